@@ -4,40 +4,25 @@
 // kit's counting allocator and material combine rule, which the kit installs for the whole process.
 // The kit's counters "positions" (a digest of every box's final position) and "events" (a digest
 // of the hook calls) stay the same when a change to the kit leaves its results alone.
-// Ratios below are Bullet's / the kit's (above 1: the kit is faster).
-// Before the contact pass read only noted manifolds (load 8-14, 8 cores shared, `taskset` to one
-// core, CPU time, bullet and kit run one after the other in each round): 1,000 boxes 0.71-1.02,
-// 5,000 boxes 0.80-1.03; the kit's own code was 10.7 % of its samples at 5,000 boxes
-// (`kit_contacts_after_detection` 3.2 %, nearly all reading each manifold's bodies' activation
-// state; `on_point_destroyed` 2.1 %, reading the point's record and pair; the dispatcher's
-// `needsCollision` 1.2 %; the early bounce 0.8 %; the step's own loops 1.2 %; the broad phase
-// filter 0.7 %).
-// Same machine and load (10-15), before and after interleaved, rounds of bullet then kit:
-//   1,000 boxes, 11 rounds: before min 0.84 / median 0.97, after min 0.76 / median 0.97;
-//   5,000 boxes, 7 rounds: before min 0.86 / median 0.91, after min 0.75 / median 0.93
-//   (wall times ran at 1.2-1.8x the CPU times).
-// The load makes these swing by a fifth, so callgrind counts both sides without it (simulated
-// 48 KiB L1 and 2 MiB L2 as the last level, cycles estimated as instructions + 10 per L1 miss +
-// 100 per L2 miss, only inside the step):
-//   1,000 boxes: Bullet 24.23 G; kit before 25.18 G (0.962), after 24.86 G (0.975); L2 misses
-//   Bullet 68.0 M, kit before 73.1 M, after 69.7 M.
-//   5,000 boxes: Bullet 196.5 G; kit before 210.1 G (0.936), after 202.9 G (0.969); L2 misses
-//   Bullet 1,057 M, kit before 1,172 M, after 1,100 M; instructions 73.6 G, 74.6 G, 75.5 G.
-// Next round ("before" is the kit with every manifold read in the contact pass; "after" adds the
-// noted-manifold pass with the compound pairs' full manifold listing, and the step's per-body marks
-// kept on the Bullet body). Counted as above:
-//   1,000 boxes: Bullet 24.27 G; kit before 25.36 G (0.957), after 24.94 G (0.973).
-//   5,000 boxes: Bullet 196.56 G; kit before 210.87 G (0.932), after 203.46 G (0.966).
-// Timed, same binaries, CPU time, `taskset -c 6`, before and after alternating (min / median):
-//   1,000 boxes, load 13-17: 9 rounds before 0.88 / 0.94, after 0.70 / 0.85; 15 rounds before
-//   0.67 / 0.84, after 0.85 / 0.95; load 2-3, 11 rounds: before 0.76 / 0.92, after 0.87 / 0.95
-//   (the kit's own median 2.10 s before, 2.02 s after; Bullet's 1.90 s and 1.95 s beside them).
-//   5,000 boxes, load 14 falling to 5, 7 rounds: before 0.74 / 0.97, after 0.88 / 0.92; load 2-9,
-//   5 rounds: before 0.77 / 0.81, after 0.78 / 0.87; Bullet and the kit run at once on two cores
-//   (both meet the same load), load 8-12, 12 rounds: before 0.86 / 0.92, after 0.86 / 0.92 (one
-//   side's time swung 16-25 s between rounds). 1,000 boxes run so, 8 rounds: before 0.74 / 0.93,
-//   after 0.84 / 0.92.
-// The noise under this load is larger than the difference measured; the counts are the figure to go by.
+// Ratios below are Bullet's / the kit's (above 1: the kit is faster), CPU time, `taskset` to one
+// core, 8 shared cores whose speed swings by a fifth from run to run even when quiet: compare
+// medians of many rounds.
+// Earlier rounds (the contact pass reading only the manifolds noted during detection, early bounce
+// per manifold, held pairs spared the filter) took callgrind's estimate of cycles inside the step
+// from 0.932 to 0.966 at 5,000 boxes and from 0.957 to 0.973 at 1,000, but the timed ratio at 5,000
+// boxes stayed near 0.87 quiet and 0.92 with both sides at once. What the count missed was layout:
+// each body's kit record, Bullet body, broad-phase proxy and tree nodes were made one after another,
+// so every walk over the bodies and proxies spread over several times the memory of Bullet's own run.
+// Kit records and Bullet bodies now come from pools, 32 side by side; the step's per-body work rides
+// on Bullet's gravity and activation passes; noted manifolds and proxies are fetched ahead.
+// Before (the kit without these) and after, results identical (same "positions" and "events"):
+//   5,000 boxes, one process per run, bullet then kit, before and after alternating, 11 rounds at
+//   load 1-4: before min 0.74 / median 0.90, after 0.83 / 1.04 (8 more at load 1-10: before
+//   0.84 / 0.93, after 0.82 / 0.97); Bullet and the kit at once on two cores, 10 rounds at load 1-2:
+//   before 0.92 / 0.95, after 0.95 / 0.96.
+//   1,000 boxes (alike within the noise): one process per run, 6 rounds at load 1: before 0.80 /
+//   0.89, after 0.82 / 0.97; at once on two cores, 30 rounds: before 0.78 / 1.00, after 0.72 / 0.97;
+//   callgrind as above: before 0.979, after 0.976.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

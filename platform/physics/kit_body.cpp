@@ -87,8 +87,20 @@ void kit_body_set_previous(kit_body* body, const btTransform& previous) {
   body->rigid->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, false);
 }
 
+namespace {
+
+constexpr size_t pool_size(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+
+kit_pool body_records{pool_size(sizeof(kit_body))};
+kit_pool bullet_bodies{pool_size(sizeof(kit_rigid_body))};
+
+}  // namespace
+
+kit_body* kit_body_new() { return kit_pool_new<kit_body>(&body_records); }
+void kit_body_free(kit_body* b) { kit_pool_delete(&body_records, b); }
+
 kit_body::~kit_body() {
-  delete rigid;
+  kit_pool_delete(&bullet_bodies, rigid);
   delete mass_wrapper;
   kit_shape_remove_reference(shape);
 }
@@ -101,7 +113,8 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   if (!kit_principal_frame(info.center_of_mass, info.inertia, &principal, &moments)) {
     return kit_fail("a body's inertia is not symmetric with moments of at least 0"), KIT_NO_OBJECT;
   }
-  kit_body* b = kit_new<kit_body>();
+  kit_body* b = kit_body_new();
+  if (!b) return KIT_NO_OBJECT;
   b->kind = KIT_BROAD_PHASE_ENTITY;
   b->filter_info = info.filter_info;
   b->shape = info.shape;
@@ -123,7 +136,11 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   ci.m_angularDamping = info.angular_damping;
   ci.m_friction = info.friction;
   ci.m_restitution = info.restitution;
-  b->rigid = new kit_rigid_body(ci);
+  b->rigid = kit_pool_new<kit_rigid_body>(&bullet_bodies, ci);
+  if (!b->rigid) {
+    kit_body_free(b);
+    return KIT_NO_OBJECT;
+  }
   b->rigid->setUserPointer(b);
   b->collision = b->rigid;
   install_shape(b, btTransform(bt_quat(info.rotation).normalized(), bt_vec(info.position)));
@@ -132,7 +149,7 @@ kit_object_id kit_body_create(const kit_body_info& info) {
   kit_body_apply_motion(b);
   kit_body_apply_deactivation(b);
   if (!kit_object_register(b)) {
-    kit_delete(b);
+    kit_body_free(b);
     return KIT_NO_OBJECT;
   }
   return b->id;

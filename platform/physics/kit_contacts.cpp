@@ -262,12 +262,29 @@ void kit_contacts_forget_manifold(kit_world* w, const btPersistentManifold* m) {
 
 void kit_contacts_before_detection(kit_world* w) { detecting_world = w; }
 
+namespace {
+
+// The noted manifolds lie scattered in memory and left the cache during detection: the pass
+// fetches a few ahead of use the lines it reads, the points' user slots and the manifold's tail,
+// where Bullet keeps its bodies and point count after the point cache.
+constexpr size_t MANIFOLDS_AHEAD = 4;
+
+void prefetch_manifold(const btPersistentManifold* m) {
+  for (int j = 0; j < MANIFOLD_CACHE_SIZE; ++j) __builtin_prefetch(&m->getContactPoint(j).m_userPersistentData);
+  __builtin_prefetch(reinterpret_cast<const char*>(m + 1) - 64);
+}
+
+}  // namespace
+
 void kit_contacts_after_detection(kit_world* w) {
   detecting_world = nullptr;
   tell_gone_points(w);
   // The noted manifolds move aside: hooks below may make and drop manifolds of their own.
   w->reading_manifolds.swap(w->fresh_manifolds);
-  for (btPersistentManifold* m : w->reading_manifolds) {
+  const kit_vector<btPersistentManifold*>& reading = w->reading_manifolds;
+  for (size_t i = 0; i < reading.size(); ++i) {
+    if (i + MANIFOLDS_AHEAD < reading.size()) prefetch_manifold(reading[i + MANIFOLDS_AHEAD]);
+    btPersistentManifold* m = reading[i];
     // Backwards: removing a point moves the last one into its place.
     for (int j = m->getNumContacts() - 1; j >= 0; --j) {
       btManifoldPoint& pt = m->getContactPoint(j);

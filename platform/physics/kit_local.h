@@ -67,6 +67,36 @@ void kit_delete(T* p) {
   kit_memory_free(p);
 }
 
+// ---- records side by side (kit_pool.cpp) ----
+// A kind of record kept in chunks of a few dozen, side by side, instead of one heap block each.
+struct kit_pool_chunk;
+struct kit_pool {
+  size_t record_size = 0;          // a multiple of 16
+  kit_pool_chunk* open = nullptr;  // chunks with a free place, newest first
+};
+// A place for one record and the chunk it lies in; null with a reason when the heap refuses a chunk.
+void* kit_pool_take(kit_pool* pool, kit_pool_chunk** chunk);
+void kit_pool_give(kit_pool* pool, kit_pool_chunk* chunk, void* record);
+
+// A record of a type that notes its `pool_chunk`, made in the pool and given back to it.
+template <class T, class... A>
+T* kit_pool_new(kit_pool* pool, A&&... args) {
+  kit_pool_chunk* chunk = nullptr;
+  void* place = kit_pool_take(pool, &chunk);
+  if (!place) return nullptr;
+  T* record = new (place) T(std::forward<A>(args)...);
+  record->pool_chunk = chunk;
+  return record;
+}
+
+template <class T>
+void kit_pool_delete(kit_pool* pool, T* record) {
+  if (!record) return;
+  kit_pool_chunk* chunk = record->pool_chunk;
+  record->~T();
+  kit_pool_give(pool, chunk, record);
+}
+
 // ---- math between the kit and Bullet ----
 inline btVector3 bt_vec(const kit_vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline kit_vec3 kit_from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -159,6 +189,7 @@ struct kit_rigid_body : btRigidBody {
   void set_mark(int mark, bool on) { setUserIndex3(on ? getUserIndex3() | mark : getUserIndex3() & ~mark); }
 
   btTransform previous = btTransform::getIdentity();  // Bullet transform before the last step
+  kit_pool_chunk* pool_chunk = nullptr;               // where the body lies
 };
 
 struct kit_body : kit_object {
@@ -183,8 +214,12 @@ struct kit_body : kit_object {
   int world_index = -1;  // place in the world's body list
   int island_slot = -1;  // place in the island view's list (active or not) of its island
   bool island_active = false;
+  kit_pool_chunk* pool_chunk = nullptr;  // where this record lies
   ~kit_body() override;
 };
+// Body records and their Bullet bodies come from pools (null with a reason when the heap refuses).
+kit_body* kit_body_new();
+void kit_body_free(kit_body* body);
 
 kit_object* kit_object_lookup(kit_object_id id);
 kit_body* kit_body_lookup(kit_object_id id);

@@ -11,6 +11,15 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
                      btConstraintSolver* solver, btCollisionConfiguration* configuration)
       : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_kit_(kit) {}
 
+  // The step's own bookkeeping of every moving body rides on Bullet's passes over them: the
+  // transform before the step in the gravity pass (the first), the border crossings in the
+  // activation pass (the last). A step Bullet does not take (too short) leaves them to `finish_step`.
+  void start_step(kit_vector<kit_object_id>* crossings) {
+    previous_pending_ = true;
+    crossings_ = crossings;
+  }
+  void finish_step();
+
   void add_non_static(btRigidBody* body) {
     if (m_nonStaticRigidBodies.findLinearSearch(body) == m_nonStaticRigidBodies.size()) {
       m_nonStaticRigidBodies.push_back(body);
@@ -23,6 +32,36 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
   // Bullet would derive a kinematic body's velocity from how its transform moved; the kit's
   // keyframed bodies move by their velocity instead (limit_and_move).
   void saveKinematicState(btScalar) override {}
+
+  void applyGravity() override {
+    const bool remember = previous_pending_;
+    previous_pending_ = false;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* r = m_nonStaticRigidBodies[i];
+      if (remember) remember_previous(static_cast<kit_rigid_body*>(r));
+      if (r->isActive()) r->applyGravity();
+    }
+  }
+
+  // Bullet's pass, body by body as Bullet does it.
+  void updateActivationState(btScalar step) override {
+    kit_vector<kit_object_id>* crossings = crossings_;
+    crossings_ = nullptr;
+    const int count = m_nonStaticRigidBodies.size();
+    for (int i = 0; i < count; ++i) {
+      btRigidBody* r = m_nonStaticRigidBodies[i];
+      if (!r) continue;
+      // The border look reads each body's broad-phase proxy, which lies apart from the body.
+      if (crossings && i + PROXIES_AHEAD < count && m_nonStaticRigidBodies[i + PROXIES_AHEAD]) {
+        if (const btBroadphaseProxy* p = m_nonStaticRigidBodies[i + PROXIES_AHEAD]->getBroadphaseHandle()) {
+          __builtin_prefetch(&p->m_aabbMin);
+          __builtin_prefetch(&p->m_aabbMax);
+        }
+      }
+      update_activation(r, step);
+      if (crossings) find_border_crossing(static_cast<kit_rigid_body*>(r), crossings);
+    }
+  }
 
   void internalSingleStepSimulation(btScalar step) override {
     predictUnconstraintMotion(step);
@@ -81,7 +120,31 @@ class kit_dynamics_world : public btDiscreteDynamicsWorld {
     if (length2 > most * most) set(v * (most / btSqrt(length2)));
   }
 
+  static void update_activation(btRigidBody* r, btScalar step) {
+    r->updateDeactivation(step);
+    if (!r->wantsSleeping()) {
+      if (r->getActivationState() != DISABLE_DEACTIVATION) r->setActivationState(ACTIVE_TAG);
+      return;
+    }
+    if (r->isStaticOrKinematicObject()) {
+      r->setActivationState(ISLAND_SLEEPING);
+      return;
+    }
+    if (r->getActivationState() == ACTIVE_TAG) r->setActivationState(WANTS_DEACTIVATION);
+    if (r->getActivationState() == ISLAND_SLEEPING) {
+      r->setAngularVelocity(btVector3(0, 0, 0));
+      r->setLinearVelocity(btVector3(0, 0, 0));
+    }
+  }
+
+  static constexpr int PROXIES_AHEAD = 8;
+
+  void remember_previous(kit_rigid_body* r);
+  void find_border_crossing(kit_rigid_body* r, kit_vector<kit_object_id>* crossings);
+
   kit_world* m_kit_;
+  bool previous_pending_ = false;
+  kit_vector<kit_object_id>* crossings_ = nullptr;
 };
 
 kit_dynamics_world* kit_dynamics_world_create(kit_world* world) {
@@ -96,41 +159,46 @@ void kit_dynamics_remove_non_static(kit_dynamics_world* dynamics, btRigidBody* b
   dynamics->remove_non_static(body);
 }
 
-namespace {
-
 // Every moving Bullet body is a kit body's. A dynamic body asleep now whose transform was taken
 // while it slept has not moved since: Bullet moves only awake bodies, wakes them before it moves
 // them and puts a moved dynamic body to sleep only in a later step's islands, before that step's
 // moves. Keyframed bodies may fall asleep right after a move, so they are always taken.
-void remember_previous(kit_dynamics_world* d) {
-  const btAlignedObjectArray<btRigidBody*>& moving = d->getNonStaticRigidBodies();
-  for (int i = 0; i < moving.size(); ++i) {
-    auto* r = static_cast<kit_rigid_body*>(moving[i]);
-    const bool asleep = !r->isActive() && !r->isKinematicObject();
-    if (asleep && r->marked(kit_rigid_body::PREVIOUS_ASLEEP)) continue;
-    r->previous = r->getWorldTransform();
-    r->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, asleep);
+void kit_dynamics_world::remember_previous(kit_rigid_body* r) {
+  const bool asleep = !r->isActive() && !r->isKinematicObject();
+  if (asleep && r->marked(kit_rigid_body::PREVIOUS_ASLEEP)) return;
+  r->previous = r->getWorldTransform();
+  r->set_mark(kit_rigid_body::PREVIOUS_ASLEEP, asleep);
+}
+
+// A body whose box no longer lies wholly inside the broad-phase box, once per crossing. The box is
+// the one the broad phase took at the start of the step (one step behind, but free).
+void kit_dynamics_world::find_border_crossing(kit_rigid_body* r, kit_vector<kit_object_id>* crossings) {
+  if (!r->isActive()) return;
+  const kit_world_info& info = m_kit_->info;
+  const btVector3& min = r->getBroadphaseHandle()->m_aabbMin;
+  const btVector3& max = r->getBroadphaseHandle()->m_aabbMax;
+  bool inside = min.x() >= info.broad_phase_min.x && min.y() >= info.broad_phase_min.y &&
+                min.z() >= info.broad_phase_min.z && max.x() <= info.broad_phase_max.x &&
+                max.y() <= info.broad_phase_max.y && max.z() <= info.broad_phase_max.z;
+  if (inside == !r->marked(kit_rigid_body::OUTSIDE_BORDER)) return;
+  if (!inside) crossings->push_back(kit_object_of(r)->id);
+  r->set_mark(kit_rigid_body::OUTSIDE_BORDER, !inside);
+}
+
+void kit_dynamics_world::finish_step() {
+  if (previous_pending_) {
+    previous_pending_ = false;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      remember_previous(static_cast<kit_rigid_body*>(m_nonStaticRigidBodies[i]));
+  }
+  if (crossings_) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      find_border_crossing(static_cast<kit_rigid_body*>(m_nonStaticRigidBodies[i]), crossings_);
+    crossings_ = nullptr;
   }
 }
 
-// Bodies whose box no longer lies wholly inside the broad-phase box, once per crossing. The boxes
-// are those the broad phase took at the start of the step (one step behind, but free).
-void find_border_crossings(kit_world* w, kit_vector<kit_object_id>* left) {
-  btVector3 lo = bt_vec(w->info.broad_phase_min), hi = bt_vec(w->info.broad_phase_max);
-  const btAlignedObjectArray<btRigidBody*>& moving = kit_dynamics_bullet(w->dynamics)->getNonStaticRigidBodies();
-  for (int i = 0; i < moving.size(); ++i) {
-    btRigidBody* r = moving[i];
-    if (!r->isActive()) continue;
-    const btVector3& min = r->getBroadphaseHandle()->m_aabbMin;
-    const btVector3& max = r->getBroadphaseHandle()->m_aabbMax;
-    bool inside = min.x() >= lo.x() && min.y() >= lo.y() && min.z() >= lo.z() && max.x() <= hi.x() &&
-                  max.y() <= hi.y() && max.z() <= hi.z();
-    auto* k = static_cast<kit_rigid_body*>(r);
-    if (inside == !k->marked(kit_rigid_body::OUTSIDE_BORDER)) continue;
-    if (!inside) left->push_back(kit_object_of(r)->id);
-    k->set_mark(kit_rigid_body::OUTSIDE_BORDER, !inside);
-  }
-}
+namespace {
 
 void apply_border_behaviour(kit_world* w, const kit_vector<kit_object_id>& left) {
   for (kit_object_id id : left) {
@@ -148,10 +216,10 @@ bool kit_dynamics_step(kit_dynamics_world* dynamics, float step_length) {
   kit_memory_report_safe_point();
   w->stepping = true;
   w->step_length = step_length;
-  remember_previous(dynamics);
-  dynamics->stepSimulation(step_length, 0, step_length);
   kit_vector<kit_object_id> left;
-  find_border_crossings(w, &left);
+  dynamics->start_step(&left);
+  dynamics->stepSimulation(step_length, 0, step_length);
+  dynamics->finish_step();
   for (kit_object_id id : left) kit_world_notify(w, [&](kit_world_listener* l) { l->entity_left_broad_phase(w, id); });
   kit_regions_after_step(w);
   kit_world_notify(w, [&](kit_world_listener* l) { l->post_simulation(w); });

@@ -141,7 +141,11 @@ void kit_object_destroy(kit_object* object) {
     kit.free_head = index;
     --kit.live;
   }
-  kit_delete(object);
+  if (object->kind == KIT_BROAD_PHASE_ENTITY) {
+    kit_body_free(static_cast<kit_body*>(object));
+  } else {
+    kit_delete(object);
+  }
 }
 
 bool kit_object_is_valid(kit_object_id object) { return kit_object_lookup(object) != nullptr; }

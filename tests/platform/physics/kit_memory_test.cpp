@@ -1,6 +1,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "tests/platform/physics/kit_fixture.h"
 
@@ -61,6 +63,39 @@ TEST_F(kit_test, memory_returns_to_its_starting_figure_after_a_world_of_1000_bod
   EXPECT_EQ(end.used, start.used);
   EXPECT_EQ(end.live_blocks, start.live_blocks);
   EXPECT_GE(end.peak, busy.used);
+}
+
+// Bodies come and go in any order, many chunks of them: each keeps its own state while places
+// freed by others are taken again, and the memory returns to its starting figure.
+TEST_F(kit_test, bodies_made_and_released_in_any_order_keep_their_own_state) {
+  kit_shape* ball = sphere(0.5f);
+  kit_memory_statistics start = statistics();
+  std::vector<std::pair<kit_object_id, float>> live;  // body, its x
+  auto make = [&](float x) {
+    kit_object_id id = kit_body_create(body_info(ball, {x, 1.0f, 2.0f}));
+    ASSERT_NE(id, KIT_NO_OBJECT) << kit_last_error();
+    live.emplace_back(id, x);
+  };
+  for (int i = 0; i < 300; ++i) make(2.0f * float(i));  // apart: nothing touches
+  for (int round = 2; round <= 3; ++round) {
+    for (size_t i = live.size(); i-- > 0;) {
+      if (i % size_t(round) != 0) continue;
+      kit_object_remove_reference(live[i].first);
+      live.erase(live.begin() + std::ptrdiff_t(i));
+    }
+    for (int i = 0; i < 100; ++i) make(1000.0f * float(round) + 2.0f * float(i));
+  }
+  kit_world* w = kit_world_create(weightless());
+  for (const auto& [id, x] : live) ASSERT_TRUE(kit_world_add_body(w, id, true)) << kit_last_error();
+  run(w, 2);
+  for (const auto& [id, x] : live) {
+    EXPECT_EQ(kit_body_position(id).x, x);
+    ASSERT_TRUE(kit_world_remove_body(w, id));  // the world's reference
+    kit_object_remove_reference(id);
+  }
+  ASSERT_TRUE(kit_world_destroy(w));
+  EXPECT_EQ(statistics().used, start.used);
+  EXPECT_EQ(statistics().live_blocks, start.live_blocks);
 }
 
 // Crossing the soft limit or the budget is only noted where it happens; the listener hears of it

@@ -194,9 +194,12 @@ TEST_F(kit_test, interpolated_transform_blends_the_last_step) {
   expect_near(t.translation, {5.0f, 5.0f, 5.0f}, 1e-6f);
 }
 
+// A step so short that Bullet does not take it.
+constexpr float TOO_SHORT = 1e-9f;
+
 // A heap of boxes and a slow keyframed box fall asleep (the keyframed box right after a move) and
-// wake (a late box, a teleport, motion changes, the keyframed box sent back): after every step the
-// blend's start is exactly where each body was before that step.
+// wake (a late box, a teleport, motion changes, the keyframed box sent back, a step too short to
+// take): after every step the blend's start is exactly where each body was before that step.
 TEST_F(kit_test, interpolation_starts_where_each_body_was_before_the_step_while_bodies_sleep_and_wake) {
   kit_world* w = world();
   ground(w);
@@ -231,7 +234,7 @@ TEST_F(kit_test, interpolation_starts_where_each_body_was_before_the_step_while_
       ASSERT_TRUE(kit_body_activate(keyframed));
     }
     for (size_t i = 0; i < bodies.size(); ++i) ASSERT_TRUE(kit_body_get_transform(bodies[i], &before[i]));
-    run(w, 1);
+    run(w, 1, step == 501 ? TOO_SHORT : STEP);
     if (HasFatalFailure()) return;
     asleep_steps += kit_world_island_count(w, false) > 0 ? 1 : 0;
     keyframed_slept = keyframed_slept || !kit_body_is_active(keyframed);
@@ -247,7 +250,8 @@ TEST_F(kit_test, interpolation_starts_where_each_body_was_before_the_step_while_
   EXPECT_GT(asleep_steps, 100) << "the heap slept";
   EXPECT_TRUE(keyframed_slept);
   EXPECT_GT(sent_back_from, 0.3f) << "the keyframed box moved before it slept";
-  EXPECT_NEAR(position_of(keyframed).z, sent_back_from - 0.2f * 100.0f * STEP, 1e-3f) << "and moved once woken";
+  // Woken for the last 100 steps, one of them too short to move it.
+  EXPECT_NEAR(position_of(keyframed).z, sent_back_from - 0.2f * 99.0f * STEP, 1e-3f) << "and moved once woken";
 }
 
 TEST_F(kit_test, transforms_that_are_not_finite_or_not_rotations_are_refused) {
@@ -359,20 +363,30 @@ TEST_F(kit_test, bodies_leaving_the_broad_phase_box_are_reported_once) {
       {KIT_BORDER_REMOVE_ENTITY, 0, 0},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.behaviour);
-    kit_world_info info = weightless();
-    info.broad_phase_min = {-10.0f, -10.0f, -10.0f};
-    info.broad_phase_max = {10.0f, 10.0f, 10.0f};
-    info.border_behaviour = r.behaviour;
-    kit_world* w = world(info);
-    logging_listener log;
-    ASSERT_TRUE(kit_world_add_listener(w, &log));
-    kit_object_id ball = add(w, body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f}));
-    ASSERT_TRUE(kit_body_set_linear_velocity(ball, {20.0f, 0.0f, 0.0f}));
-    run(w, 60);
-    EXPECT_EQ(log.count("left"), 1);
-    EXPECT_EQ(kit_world_body_count(w), r.bodies_after);
-    EXPECT_EQ(kit_body_motion_type(ball), r.motion_after);
+    // Flown out, or put out and then stepped too briefly for Bullet to take the step.
+    for (bool put_out : {false, true}) {
+      SCOPED_TRACE(testing::Message() << r.behaviour << (put_out ? " put out" : " flown out"));
+      kit_world_info info = weightless();
+      info.broad_phase_min = {-10.0f, -10.0f, -10.0f};
+      info.broad_phase_max = {10.0f, 10.0f, 10.0f};
+      info.border_behaviour = r.behaviour;
+      kit_world* w = world(info);
+      logging_listener log;
+      ASSERT_TRUE(kit_world_add_listener(w, &log));
+      kit_object_id ball = add(w, body_info(sphere(0.5f), {0.0f, 0.0f, 0.0f}));
+      if (put_out) {
+        ASSERT_TRUE(kit_body_set_position(ball, {12.0f, 0.0f, 0.0f}));
+        run(w, 1, TOO_SHORT);
+        EXPECT_EQ(log.count("left"), 1);
+      } else {
+        ASSERT_TRUE(kit_body_set_linear_velocity(ball, {20.0f, 0.0f, 0.0f}));
+      }
+      run(w, 60);
+      EXPECT_EQ(log.count("left"), 1);
+      EXPECT_EQ(kit_world_body_count(w), r.bodies_after);
+      EXPECT_EQ(kit_body_motion_type(ball), r.motion_after);
+      ASSERT_TRUE(kit_world_remove_listener(w, &log));
+    }
   }
 }
 

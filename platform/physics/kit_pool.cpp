@@ -4,6 +4,8 @@
 // cache lines and pages). A chunk goes back to the heap when its last record goes, so the kit's
 // memory figures return to where they were.
 
+#include <sanitizer/asan_interface.h>
+
 #include "platform/physics/kit_local.h"
 
 // Small enough that a body's chunks stay far below the room the game's memory watch keeps.
@@ -44,6 +46,8 @@ kit_pool_chunk* open_chunk(kit_pool* pool) {
   void* memory = kit_memory_alloc(bytes, 16);
   if (!memory) return nullptr;
   auto* c = new (memory) kit_pool_chunk();
+  // Free places are poisoned under the address sanitizer, so a use of a released body is still caught.
+  ASAN_POISON_MEMORY_REGION(records_of(c), pool->record_size * KIT_POOL_CHUNK_RECORDS);
   for (int i = 0; i < KIT_POOL_CHUNK_RECORDS; ++i) c->free_places[i] = KIT_POOL_CHUNK_RECORDS - 1 - i;
   link_open(pool, c);
   return c;
@@ -58,14 +62,18 @@ void* kit_pool_take(kit_pool* pool, kit_pool_chunk** chunk) {
   ++c->used;
   if (c->free_count == 0) unlink_open(pool, c);
   *chunk = c;
-  return records_of(c) + size_t(place) * pool->record_size;
+  unsigned char* record = records_of(c) + size_t(place) * pool->record_size;
+  ASAN_UNPOISON_MEMORY_REGION(record, pool->record_size);
+  return record;
 }
 
 void kit_pool_give(kit_pool* pool, kit_pool_chunk* c, void* record) {
   int place = int((static_cast<unsigned char*>(record) - records_of(c)) / ptrdiff_t(pool->record_size));
   if (c->free_count == 0) link_open(pool, c);
   c->free_places[c->free_count++] = place;
+  ASAN_POISON_MEMORY_REGION(record, pool->record_size);
   if (--c->used > 0) return;
   unlink_open(pool, c);
+  ASAN_UNPOISON_MEMORY_REGION(records_of(c), pool->record_size * KIT_POOL_CHUNK_RECORDS);
   kit_memory_free(c);
 }

@@ -1,9 +1,12 @@
 #include <btBulletDynamicsCommon.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "platform/physics/kit_local.h"
 #include "tests/platform/physics/kit_fixture.h"
 
 namespace {
@@ -161,3 +164,28 @@ TEST_F(kit_test, blocks_are_freed_by_the_routine_that_made_them) {
   EXPECT_EQ(other_allocations, 1);
   EXPECT_EQ(other_frees, 1);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A record given back to its pool is poisoned while its chunk lives on, so a use of a released
+// body is still caught by the address sanitizer; a place taken again is usable.
+TEST_F(kit_test, released_pool_records_are_poisoned_until_taken_again) {
+  struct record {
+    double value = 1.0;
+    kit_pool_chunk* pool_chunk = nullptr;
+  };
+  kit_pool pool{32};
+  record* kept = kit_pool_new<record>(&pool);
+  record* released = kit_pool_new<record>(&pool);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(released, nullptr);
+  EXPECT_EQ(kept->pool_chunk, released->pool_chunk);
+  kit_pool_delete(&pool, released);
+  EXPECT_TRUE(__asan_address_is_poisoned(released));
+  EXPECT_FALSE(__asan_address_is_poisoned(kept));
+  record* again = kit_pool_new<record>(&pool);
+  ASSERT_EQ(again, released);
+  EXPECT_EQ(again->value, 1.0);
+  kit_pool_delete(&pool, again);
+  kit_pool_delete(&pool, kept);
+}
+#endif

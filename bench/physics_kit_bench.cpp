@@ -23,11 +23,17 @@
 //   1,000 boxes (alike within the noise): one process per run, 6 rounds at load 1: before 0.80 /
 //   0.89, after 0.82 / 0.97; at once on two cores, 30 rounds: before 0.78 / 1.00, after 0.72 / 0.97;
 //   callgrind as above: before 0.979, after 0.976.
+// Stepped side by side (`bm_falling_boxes_side_by_side`: both scenes in one run, steps in turn,
+// each timed on the thread's CPU clock), which repeats to a per cent where separate runs swing by a
+// fifth; load about 1, `taskset -c 4`, five rounds of each build alternating, min / median:
+//   5,000 boxes: before 0.915 / 0.919, after 0.954 / 0.968; 1,000 boxes: before 0.966 / 0.972,
+//   after 0.977 / 0.987. Digests the same in every run.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/physics/kit_body.h"
@@ -134,28 +140,32 @@ kit_body_info box_info(kit_shape* shape, const btVector3& p, const btQuaternion&
   return info;
 }
 
-void bm_kit_falling_boxes(benchmark::State& state) {
-  const int boxes = int(state.range(0)), side = layer_side(boxes);
-  kit_system_init(kit_system_info{});
+// The boxes on the kit, with the game-like filter, hook listener and properties.
+struct kit_scene {
   bench_filter filter;
   bench_listener listener;
-  for (auto _ : state) {
-    state.PauseTiming();
+  kit_world* world = nullptr;
+  kit_shape* floor = nullptr;
+  kit_shape* crate = nullptr;
+  std::vector<kit_object_id> ids;
+  uint64_t seen_before = 0;
+
+  explicit kit_scene(int boxes) {
+    const int side = layer_side(boxes);
     kit_world_info info;
     kit_world_info_apply_solver_preset(&info, 5);
     info.collision_tolerance = 0.02f;  // close to Bullet's own threshold for these boxes
     info.contact_resting_velocity = 0.2f;
     info.filter = &filter;
-    kit_world* world = kit_world_create(info);
+    world = kit_world_create(info);
     kit_world_add_listener(world, &listener);
-    kit_shape* floor = kit_shape_create_box({50.0f, 0.5f, 50.0f}, RADIUS);
-    kit_shape* crate = kit_shape_create_box({HALF - RADIUS, HALF - RADIUS, HALF - RADIUS}, RADIUS);
+    floor = kit_shape_create_box({50.0f, 0.5f, 50.0f}, RADIUS);
+    crate = kit_shape_create_box({HALF - RADIUS, HALF - RADIUS, HALF - RADIUS}, RADIUS);
     kit_body_info ground = box_info(floor, btVector3(0, -0.5f - RADIUS, 0), btQuaternion::getIdentity());
     ground.motion_type = KIT_MOTION_FIXED;
     kit_object_id g = kit_body_create(ground);
     kit_world_add_body(world, g, true);
     kit_object_remove_reference(g);
-    std::vector<kit_object_id> ids;
     for (int i = 0; i < boxes; ++i) {
       kit_object_id b = kit_body_create(box_info(crate, box_position(i, side), box_rotation(i)));
       kit_object_add_property(b, 0, uint64_t(i) + 1);
@@ -165,11 +175,21 @@ void bm_kit_falling_boxes(benchmark::State& state) {
       kit_object_remove_reference(b);
       ids.push_back(b);
     }
-    const uint64_t seen_before = listener.seen;
-    state.ResumeTiming();
-    for (int s = 0; s < STEPS; ++s) kit_world_step(world, STEP);
-    state.PauseTiming();
-    // A digest of the hooks' calls: the points added (by their bodies' owners), removed, pairs.
+    seen_before = listener.seen;
+  }
+  kit_scene(const kit_scene&) = delete;
+  kit_scene& operator=(const kit_scene&) = delete;
+  ~kit_scene() {
+    kit_world_destroy(world);
+    kit_shape_remove_reference(floor);
+    kit_shape_remove_reference(crate);
+  }
+
+  void step() { kit_world_step(world, STEP); }
+
+  // A digest of the hooks' calls (the points added, by their bodies' owners, removed, pairs) and
+  // of the final positions.
+  void report(benchmark::State& state) const {
     state.counters["events"] = double(listener.seen - seen_before);
     scene_summary summary;
     for (int i = 0; i < kit_world_island_count(world, false); ++i) {
@@ -182,30 +202,24 @@ void bm_kit_falling_boxes(benchmark::State& state) {
       summary.add_position(p.x, p.y, p.z);
     }
     summary.report(state);
-    kit_world_destroy(world);
-    kit_shape_remove_reference(floor);
-    kit_shape_remove_reference(crate);
-    state.ResumeTiming();
   }
-  benchmark::DoNotOptimize(listener.seen);
-  kit_system_shutdown();
-}
+};
 
-void bm_bullet_falling_boxes(benchmark::State& state) {
-  const int boxes = int(state.range(0)), side = layer_side(boxes);
-  kit_system_init(kit_system_info{});
-  for (auto _ : state) {
-    state.PauseTiming();
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    auto* world = new btDiscreteDynamicsWorld(&dispatcher, &broadphase, &solver, &configuration);
-    world->setGravity(btVector3(0, -9.81f, 0));
-    world->getSolverInfo().m_numIterations = 4;
-    btBoxShape floor(btVector3(50.0f + RADIUS, 0.5f + RADIUS, 50.0f + RADIUS));
-    btBoxShape crate(btVector3(HALF, HALF, HALF));
-    std::vector<btRigidBody*> bodies;
+// The same boxes on bare Bullet.
+struct bullet_scene {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  btBoxShape floor{btVector3(50.0f + RADIUS, 0.5f + RADIUS, 50.0f + RADIUS)};
+  btBoxShape crate{btVector3(HALF, HALF, HALF)};
+  std::vector<btRigidBody*> bodies;
+
+  explicit bullet_scene(int boxes) {
+    const int side = layer_side(boxes);
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.getSolverInfo().m_numIterations = 4;
     btRigidBody::btRigidBodyConstructionInfo ground(0.0f, nullptr, &floor);
     ground.m_startWorldTransform.setOrigin(btVector3(0, -0.5f - RADIUS, 0));
     ground.m_friction = 0.5f;
@@ -220,10 +234,20 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
       info.m_restitution = 0.05f;
       bodies.push_back(new btRigidBody(info));
     }
-    for (btRigidBody* b : bodies) world->addRigidBody(b);
-    state.ResumeTiming();
-    for (int s = 0; s < STEPS; ++s) world->stepSimulation(STEP, 0, STEP);
-    state.PauseTiming();
+    for (btRigidBody* b : bodies) world.addRigidBody(b);
+  }
+  bullet_scene(const bullet_scene&) = delete;
+  bullet_scene& operator=(const bullet_scene&) = delete;
+  ~bullet_scene() {
+    for (btRigidBody* b : bodies) {
+      world.removeRigidBody(b);
+      delete b;
+    }
+  }
+
+  void step() { world.stepSimulation(STEP, 0, STEP); }
+
+  void report(benchmark::State& state) const {
     scene_summary summary;
     for (btRigidBody* b : bodies) {
       summary.asleep += b->getActivationState() == ISLAND_SLEEPING && b->getInvMass() > 0;
@@ -231,13 +255,66 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
       if (b->getInvMass() > 0) summary.add_position(p.x(), p.y(), p.z());
     }
     summary.report(state);
-    for (btRigidBody* b : bodies) {
-      world->removeRigidBody(b);
-      delete b;
+  }
+};
+
+// One scene's 600 steps, timed as a whole.
+template <class SCENE>
+void falling_boxes(benchmark::State& state) {
+  kit_system_init(kit_system_info{});
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      SCENE scene(int(state.range(0)));
+      state.ResumeTiming();
+      for (int s = 0; s < STEPS; ++s) scene.step();
+      state.PauseTiming();
+      scene.report(state);
     }
-    delete world;
     state.ResumeTiming();
   }
+  kit_system_shutdown();
+}
+
+void bm_kit_falling_boxes(benchmark::State& state) { falling_boxes<kit_scene>(state); }
+void bm_bullet_falling_boxes(benchmark::State& state) { falling_boxes<bullet_scene>(state); }
+
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Both scenes in one run, stepped in turn (which goes first alternates), each step timed on the
+// thread's CPU clock: the machine's speed, which drifts by a fifth over tens of seconds here, meets
+// both sides alike, so their ratio ("bullet_over_kit", the goal's figure) repeats where two
+// separate runs' times do not. Reported time is the kit's.
+void bm_falling_boxes_side_by_side(benchmark::State& state) {
+  kit_system_init(kit_system_info{});
+  double bullet_total = 0.0, kit_total = 0.0;
+  for (auto _ : state) {
+    bullet_scene bullet(int(state.range(0)));
+    kit_scene kit(int(state.range(0)));
+    bullet_total = kit_total = 0.0;
+    for (int s = 0; s < STEPS; ++s) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool kit_turn = (turn == 0) == (s % 2 == 0);
+        const double start = thread_seconds();
+        if (kit_turn) {
+          kit.step();
+          kit_total += thread_seconds() - start;
+        } else {
+          bullet.step();
+          bullet_total += thread_seconds() - start;
+        }
+      }
+    }
+    state.SetIterationTime(kit_total);
+    kit.report(state);
+  }
+  state.counters["bullet_ms"] = bullet_total * 1e3;
+  state.counters["kit_ms"] = kit_total * 1e3;
+  state.counters["bullet_over_kit"] = kit_total > 0.0 ? bullet_total / kit_total : 0.0;
   kit_system_shutdown();
 }
 
@@ -245,3 +322,9 @@ void bm_bullet_falling_boxes(benchmark::State& state) {
 
 BENCHMARK(bm_bullet_falling_boxes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(bm_kit_falling_boxes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_falling_boxes_side_by_side)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();

@@ -89,10 +89,8 @@ void kit_body_set_previous(kit_body* body, const btTransform& previous) {
 
 namespace {
 
-constexpr size_t pool_size(size_t bytes) { return (bytes + 15) & ~size_t(15); }
-
-kit_pool body_records{pool_size(sizeof(kit_body))};
-kit_pool bullet_bodies{pool_size(sizeof(kit_rigid_body))};
+kit_pool body_records{sizeof(kit_body)};
+kit_pool bullet_bodies{sizeof(kit_rigid_body)};
 
 }  // namespace
 

@@ -71,7 +71,9 @@ void kit_delete(T* p) {
 // A kind of record kept in chunks of a few dozen, side by side, instead of one heap block each.
 struct kit_pool_chunk;
 struct kit_pool {
-  size_t record_size = 0;          // a multiple of 16
+  // Records of `bytes` each, their places rounded up to 16 bytes (Bullet's alignment).
+  explicit constexpr kit_pool(size_t bytes) : record_size((bytes + 15) & ~size_t(15)) {}
+  size_t record_size;
   kit_pool_chunk* open = nullptr;  // chunks with a free place, newest first
 };
 // A place for one record and the chunk it lies in; null with a reason when the heap refuses a chunk.

@@ -14,7 +14,6 @@ constexpr int KIT_POOL_CHUNK_RECORDS = 32;
 struct kit_pool_chunk {
   kit_pool_chunk* previous_open = nullptr;
   kit_pool_chunk* next_open = nullptr;
-  int used = 0;
   int free_count = KIT_POOL_CHUNK_RECORDS;
   int free_places[KIT_POOL_CHUNK_RECORDS] = {};  // a stack, the lowest place on top at first
 };
@@ -59,7 +58,6 @@ void* kit_pool_take(kit_pool* pool, kit_pool_chunk** chunk) {
   kit_pool_chunk* c = open_chunk(pool);
   if (!c) return kit_fail("the heap refused a chunk of %zu-byte records", pool->record_size), nullptr;
   int place = c->free_places[--c->free_count];
-  ++c->used;
   if (c->free_count == 0) unlink_open(pool, c);
   *chunk = c;
   unsigned char* record = records_of(c) + size_t(place) * pool->record_size;
@@ -72,7 +70,7 @@ void kit_pool_give(kit_pool* pool, kit_pool_chunk* c, void* record) {
   if (c->free_count == 0) link_open(pool, c);
   c->free_places[c->free_count++] = place;
   ASAN_POISON_MEMORY_REGION(record, pool->record_size);
-  if (--c->used > 0) return;
+  if (c->free_count < KIT_POOL_CHUNK_RECORDS) return;  // records still live in it
   unlink_open(pool, c);
   ASAN_UNPOISON_MEMORY_REGION(records_of(c), pool->record_size * KIT_POOL_CHUNK_RECORDS);
   kit_memory_free(c);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/gameplay.h"
 #include "base/console.h"
 #include "base/message.h"
 
@@ -46,12 +45,9 @@ void on_play_command() {
 }  // namespace
 
 bool console_on_play_register() {
-  if (!console_find("on_play") &&
-      !console_command_create("on_play", "on_play COMMAND [ARGS]: runs the line once play has begun", 0,
-                              on_play_command))
-    return false;
-  return world_pass_slot_of("console on play") >= 0 ||
-         world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "console on play", console_on_play_run);
+  return console_find("on_play") ||
+         console_command_create("on_play", "on_play COMMAND [ARGS]: runs the line once play has begun", 0,
+                                on_play_command);
 }
 
 bool console_on_play_keep(const char* line) {

@@ -6,11 +6,12 @@
 
 constexpr int CONSOLE_ON_PLAY_LINES = 8;
 
-// The "on_play" command and the gameplay pass that runs the kept lines (each added once).
+// The "on_play" command (added once).
 bool console_on_play_register();
 // Keeps a line; false, with a message, when it is empty, too long or all places are taken.
 bool console_on_play_keep(const char* line);
-// Runs and forgets the kept lines (the pass), printing each with its command's answer.
+// Runs and forgets the kept lines (a pass of the gameplay frame), printing each with its command's
+// answer.
 void console_on_play_run(float frame_time);
 // Forgets the kept lines.
 void console_on_play_clear();

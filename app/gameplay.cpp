@@ -9,18 +9,14 @@
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 
 int32_t physics_step_duration_us = 0;
 
 namespace {
 
-struct world_pass {
-  world_pass_slot slot;
-  const char* name;
-  world_pass_fn run;
-};
-
-// Kept sorted by slot; a new pass goes after every pass of its slot.
+// Kept sorted by slot: the installed list, then the passes added after it, each after every pass of
+// its slot.
 world_pass g_passes[WORLD_PASSES_MAX];
 int g_pass_count = 0;
 world_pass_watch_fn g_watch = nullptr;
@@ -33,6 +29,7 @@ bool g_popup_pending[POPUP_COUNT] = {};
 void run_range(int from, int to, float frame_time) {
   for (int i = from; i < to; ++i) {
     if (g_watch) g_watch(g_passes[i].slot, g_passes[i].name);
+    const profile_zone zone(g_passes[i].name);
     g_passes[i].run(frame_time);
   }
 }
@@ -69,6 +66,23 @@ void push_requested_popup() {
   }
 }
 
+int pass_named(const char* name) {
+  for (int i = 0; name && i < g_pass_count; ++i)
+    if (std::strcmp(g_passes[i].name, name) == 0) return i;
+  return -1;
+}
+
+// Why the pass cannot join the first `count` passes of `list` (null: it can).
+const char* pass_refusal(const world_pass& pass, const world_pass* list, int count) {
+  if (pass.slot < 0 || pass.slot >= WORLD_PASS_SLOT_COUNT) return "its place is not one of the frame's";
+  if (!pass.name || !pass.name[0]) return "it has no name";
+  if (!pass.run) return "it has no function";
+  if (count >= WORLD_PASSES_MAX) return "the list is full";
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(list[i].name, pass.name) == 0) return "the name is there already";
+  return nullptr;
+}
+
 void placeholder_state(int state) {
   game_state_desc desc;
   game_state_register(state, desc);
@@ -76,13 +90,28 @@ void placeholder_state(int state) {
 
 }  // namespace
 
-bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass) {
-  if (slot < 0 || slot >= WORLD_PASS_SLOT_COUNT || !pass) {
-    msg_set("Bad world pass \"%s\"", name ? name : "");
+bool world_passes_install(const world_pass* passes, int count) {
+  if (count < 0 || count > WORLD_PASSES_MAX || (count > 0 && !passes)) {
+    msg_set("Bad world pass list of %d passes (at most %d)", count, WORLD_PASSES_MAX);
     return false;
   }
-  if (g_pass_count >= WORLD_PASSES_MAX) {
-    msg_set("Too many world passes (%d): \"%s\" refused", WORLD_PASSES_MAX, name);
+  for (int i = 0; i < count; ++i) {
+    const char* why = pass_refusal(passes[i], passes, i);
+    if (!why && i > 0 && passes[i].slot < passes[i - 1].slot) why = "its place comes before the pass above";
+    if (why) {
+      msg_set("World pass %d \"%s\" refused: %s", i, passes[i].name ? passes[i].name : "", why);
+      return false;
+    }
+  }
+  for (int i = 0; i < count; ++i) g_passes[i] = passes[i];
+  g_pass_count = count;
+  return true;
+}
+
+bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass) {
+  const world_pass added{slot, name, pass};
+  if (const char* why = pass_refusal(added, g_passes, g_pass_count)) {
+    msg_set("World pass \"%s\" refused: %s", name ? name : "", why);
     return false;
   }
   int at = g_pass_count;
@@ -90,28 +119,7 @@ bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass) 
     g_passes[at] = g_passes[at - 1];
     at--;
   }
-  g_passes[at] = {slot, name, pass};
-  g_pass_count++;
-  return true;
-}
-
-bool world_pass_add_before(const char* before, const char* name, world_pass_fn pass) {
-  int at = 0;
-  while (at < g_pass_count && !(before && g_passes[at].name && strcmp(g_passes[at].name, before) == 0)) ++at;
-  if (at == g_pass_count) {
-    msg_set("No world pass \"%s\" to put \"%s\" before", before ? before : "", name ? name : "");
-    return false;
-  }
-  if (!pass) {
-    msg_set("Bad world pass \"%s\"", name ? name : "");
-    return false;
-  }
-  if (g_pass_count >= WORLD_PASSES_MAX) {
-    msg_set("Too many world passes (%d): \"%s\" refused", WORLD_PASSES_MAX, name);
-    return false;
-  }
-  for (int i = g_pass_count; i > at; --i) g_passes[i] = g_passes[i - 1];
-  g_passes[at] = {g_passes[at + 1].slot, name, pass};
+  g_passes[at] = added;
   g_pass_count++;
   return true;
 }
@@ -119,9 +127,8 @@ bool world_pass_add_before(const char* before, const char* name, world_pass_fn p
 int world_pass_count() { return g_pass_count; }
 
 int world_pass_slot_of(const char* name) {
-  for (int i = 0; name && i < g_pass_count; ++i)
-    if (g_passes[i].name && strcmp(g_passes[i].name, name) == 0) return g_passes[i].slot;
-  return -1;
+  const int at = pass_named(name);
+  return at < 0 ? -1 : g_passes[at].slot;
 }
 
 void world_passes_clear() { g_pass_count = 0; }

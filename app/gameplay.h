@@ -1,6 +1,6 @@
 #pragma once
-// The gameplay state (1): its per-frame world update runs the registered passes of every
-// subsystem in the fixed order below, then the popup screens requested during the update.
+// The gameplay state (1): its per-frame world update runs the passes the game installed (its list
+// in game/frame_passes.cpp) at the places below, then the popup screens requested during the update.
 
 #include <cstdint>
 
@@ -64,12 +64,24 @@ constexpr int WORLD_PASSES_MAX = 256;
 
 using world_pass_fn = void (*)(float frame_time);
 
-// Adds a pass at its place; passes of one place run in the order they were added.
+// A pass of the world update: its place, its name (unique in the frame, a literal: it labels the
+// pass's profile zone) and its function.
+struct world_pass {
+  world_pass_slot slot;
+  const char* name;
+  world_pass_fn run;
+};
+
+// Puts the frame's passes in place of every pass there was; they run in the list's order, each in
+// a profile zone of its name. A list whose places go back, with a name twice, a pass without a name
+// or a function, or longer than WORLD_PASSES_MAX is refused with a reason and the frame keeps its
+// passes. The game installs its whole list with it; nothing else adds the game's passes.
+bool world_passes_install(const world_pass* passes, int count);
+// Adds one more pass after every pass of its place: a test's or a benchmark's observer, or a test's
+// stand-in. False with a reason for a bad place, no function, a name already there or a full list.
 bool world_pass_add(world_pass_slot slot, const char* name, world_pass_fn pass);
-// Adds a pass just before the named one, at its place; false with a reason when there is none.
-bool world_pass_add_before(const char* before, const char* name, world_pass_fn pass);
 int world_pass_count();
-// The slot of the first pass of that name, -1 when none.
+// The slot of the pass of that name, -1 when none.
 int world_pass_slot_of(const char* name);
 void world_passes_clear();
 // Called with each pass's place and name just before it runs (null: nothing); tests record a

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "base/cfile.h"
 #include "base/message.h"
@@ -38,12 +37,6 @@ bool load_table(gameplay_table_list& list, int first, int package) {
   }
   xtbl_close(table);
   return ok;
-}
-
-void hub_frame_pass(float) { gameplay_hooks_run(GAMEPLAY_HOOK_FRAME); }
-
-void checkpoint_pass(float) {
-  if (!checkpoint_step()) debug_printf("checkpoint: the save was not committed: %s\n", thread_message_buffer());
 }
 
 }  // namespace
@@ -139,8 +132,10 @@ bool gameplay_tables_load(int package) {
 
 bool gameplay_tables_restore() { return gameplay_table_list_restore(gameplay_tables()); }
 
-bool gameplay_tables_init() {
-  if (!gameplay_tables_load(-1)) return false;
-  return world_pass_add(WORLD_PASS_HUB, "gameplay hub", hub_frame_pass) &&
-         world_pass_add(WORLD_PASS_CHECKPOINT, "checkpoint", checkpoint_pass);
+bool gameplay_tables_init() { return gameplay_tables_load(-1); }
+
+void gameplay_hub_frame_pass(float) { gameplay_hooks_run(GAMEPLAY_HOOK_FRAME); }
+
+void gameplay_checkpoint_pass(float) {
+  if (!checkpoint_step()) debug_printf("checkpoint: the save was not committed: %s\n", thread_message_buffer());
 }

@@ -103,6 +103,8 @@ struct gameplay_table_registration {
 bool gameplay_tables_load(int package);
 // Restores the program's tables after a package.
 bool gameplay_tables_restore();
-// The "gameplay tables" start-up step: the base tables, then the hub's per-frame hooks and the
-// checkpoint step join the world update.
+// The "gameplay tables" start-up step: the base tables.
 bool gameplay_tables_init();
+// The world update's passes of the hub: its per-frame hooks, and the checkpoint step.
+void gameplay_hub_frame_pass(float frame_time);
+void gameplay_checkpoint_pass(float frame_time);

@@ -502,21 +502,6 @@ void humans_attachment_pass(float frame_time) {
 human_pass_table& human_pass_table_get() { return g_passes; }
 void human_pass_table_reset() { g_passes = PASS_DEFAULTS; }
 
-bool human_passes_install() {
-  return world_pass_add(WORLD_PASS_PLAYERS, "players' update", [](float t) { g_passes.players_update(t); }) &&
-         world_pass_add(WORLD_PASS_NPC_THINKING, "npcs' think", [](float t) { g_passes.npcs_think(t); }) &&
-         world_pass_add(WORLD_PASS_HAZARDS, "humans burning", [](float t) { g_passes.hazards(t); }) &&
-         world_pass_add(WORLD_PASS_CHARACTER_RIGS, "players' rigs", [](float t) { g_passes.players_rig(t); }) &&
-         world_pass_add(WORLD_PASS_CHARACTER_RIGS, "npcs' rigs", [](float t) { g_passes.npcs_rig(t); }) &&
-         world_pass_add(WORLD_PASS_HUMAN_LOCOMOTION, "humans' locomotion", [](float t) { g_passes.locomotion(t); }) &&
-         world_pass_add(WORLD_PASS_HUMAN_ANIMATION, "humans' root motion", [](float t) { g_passes.root_motion(t); }) &&
-         world_pass_add(WORLD_PASS_CHARACTER_CONTROLLERS, "character controllers",
-                        [](float t) { g_passes.controllers(t); }) &&
-         world_pass_add(WORLD_PASS_HUMANS_AFTER, "humans after physics", [](float t) { g_passes.post_physics(t); }) &&
-         world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "players' weapons", [](float t) { g_passes.players_weapons(t); }) &&
-         world_pass_add(WORLD_PASS_ATTACHMENTS, "human bone attachments", [](float t) { g_passes.attachments(t); });
-}
-
 human_pass_services& human_pass_services_get() { return g_services; }
 void human_pass_services_reset() { g_services = SERVICE_DEFAULTS; }
 void human_passes_world_start() {

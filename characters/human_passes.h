@@ -56,8 +56,8 @@ void npcs_rig_update_pass(float frame_time);
 void humans_locomotion_pass(float frame_time);
 void humans_attachment_pass(float frame_time);
 
-// The passes at their places; the game installs the real ones (the defaults), a test may put
-// recorders in their stead.
+// The passes at their places; the game's frame list runs each through this table, whose defaults
+// are the real passes; a test may put recorders in their stead.
 struct human_pass_table {
   world_pass_fn players_update;
   world_pass_fn npcs_think;
@@ -73,8 +73,6 @@ struct human_pass_table {
 };
 human_pass_table& human_pass_table_get();
 void human_pass_table_reset();
-// Adds the passes to the world update at their places (once per pass list).
-bool human_passes_install();
 
 // A vehicle's fade as the rig update copies it.
 struct human_vehicle_fade {

@@ -351,7 +351,3 @@ void destruction_debris_pass(float) {
   destruction_budget_frame();
   debris_trail_frame();
 }
-
-bool destruction_debris_pass_register() {
-  return world_pass_add(WORLD_PASS_DEBRIS, "destruction debris", destruction_debris_pass);
-}

@@ -66,9 +66,7 @@ void debris_trim_network();
 void debris_release_all();
 // Whether a building mover is small (largest extent below 1.5, volume below 0.1 or mass below 200).
 bool building_is_small(object* building);
-// The per-frame gameplay pass after the physics step: the budget step and the debris trails.
+// The per-frame gameplay pass before the physics step: the budget step and the debris trails.
 void destruction_debris_pass(float frame_time);
-// Adds that pass to the gameplay frame (once at start-up); false, with a reason, when refused.
-bool destruction_debris_pass_register();
 // Level start: everything but the peak (the lists are emptied too).
 void debris_budget_reset();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gameplay.h"
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/hook_table.h"
@@ -367,9 +366,6 @@ void stress_hook(object* mover) {
   if (zvk(mover)) stress_register(static_cast<zvk_mover*>(mover), false, true);
 }
 
-void update_pass(float) { destruction_manager_update(); }
-void after_step_pass(float) { destruction_manager_after_step(); }
-
 }  // namespace
 
 bool destruction_manager_install() {
@@ -380,11 +376,7 @@ bool destruction_manager_install() {
   destroyable_shape_hooks_get().mover_stress_register = stress_hook;
   // A missing or damaged table leaves the built-in control in use; say so, naming the file.
   if (!stress_controls_load()) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
-  static bool passes_added = false;
-  if (passes_added) return true;
-  passes_added = world_pass_add(WORLD_PASS_DESTRUCTION, "destruction manager", update_pass) &&
-                 world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", after_step_pass);
-  return passes_added;
+  return true;
 }
 
 void destruction_building_removed(zvk_mover* mover) {

@@ -101,7 +101,7 @@ void destruction_building_removed(zvk_mover* mover);
 void destruction_building_streamed(zvk_mover* mover, bool in);
 
 // Fills the zvk_mover hooks this module owns (take_hit, dynamic_links_restore) and the shape's
-// stress registration, and adds the update and the after-step pass to the gameplay passes.
+// stress registration.
 bool destruction_manager_install();
 // Level start or end: rubble, stress rings and nodes, links, run-time records all go.
 void destruction_manager_reset();

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/gameplay.h"
 #include "app/match_state.h"
 #include "base/float_int.h"
 #include "base/hook_table.h"
@@ -784,12 +783,6 @@ void general_mover_install() {
     if (mover && mover->type == OBJECT_TYPE_MOVER && mover->subtype == 0)
       general_mover_destroy_or_hide(static_cast<general_mover*>(mover));
   };
-}
-
-bool general_mover_passes_register() {
-  return world_pass_add(WORLD_PASS_DESTRUCTION, "general movers", [](float) { general_mover_state_pass(); }) &&
-         world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors",
-                        [](float) { general_mover_anchor_pass(); });
 }
 
 bool general_mover_debris_properties(const general_mover_debris_desc& desc, prop_block* block) {

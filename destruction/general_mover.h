@@ -188,10 +188,7 @@ general_mover* general_mover_at(int index);
 // Fills the destroyable shape's general-mover hooks (piece owners answer general movers).
 void general_mover_install();
 
-// The two per-frame passes below as world passes (the state machine before the physics step, the
-// anchor ring after it); false with a reason when the pass table is full.
-bool general_mover_passes_register();
-// Per frame: the state machine of every streamed-in general mover of the level.
+// Per frame, before the physics step: the state machine of every streamed-in general mover of the level.
 void general_mover_state_pass();
 void general_mover_state_step(general_mover* mover);
 // Starts and stops the prefix effects.
@@ -206,6 +203,7 @@ bool general_mover_collect_anchors(general_mover* mover);
 void general_mover_release_anchors(general_mover* mover);
 // Joins the anchor ring once (its slot 37); the pass builds the piece models and empties it.
 void general_mover_anchor_ring_add(general_mover* mover);
+// Per frame, after the physics step: the anchor ring.
 void general_mover_anchor_pass();
 // The distance fade (its slot 35): the squared distance from the camera; false once faded away.
 bool general_mover_distance_fade(general_mover* mover, float distance_squared);

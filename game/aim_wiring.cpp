@@ -1,7 +1,6 @@
 #include "game/aim_wiring.h"
 
 #include "app/gameflow.h"
-#include "app/gameplay.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_subject.h"
@@ -67,8 +66,6 @@ float weapon_assist(const human* h) {
   return info ? info->aim_assist : 1.0f;
 }
 
-void aim_pass(float) { player_update_aim_target(); }
-
 void shake_by_name(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
 void camera_zoom(int mode, int) { camera_view_for_zoom(mode, false); }
 // MINIMAL: camera mode 6 is not on the camera's stack while the player dies; only the view changes.
@@ -77,8 +74,6 @@ bool local_scoped() { return player_is_zoomed_scope(player_from_handle(local_pla
 
 int32_t default_rounds(const weapon_info* row) { return row ? int32_t(row->magazine_size) * row->magazines : 0; }
 bool never_in_cabinet(const weapon_info* row) { return row && (row->flags & WEAPON_NEVER_IN_CABINET) != 0; }
-void hold_pass(float) { player_update_hold_action(); }
-
 bool hold_pressed() { return control_action_was_pressed(0, control_button_action::hold_object); }
 bool attack_pressed() { return control_action_was_pressed(0, control_button_action::primary_attack); }
 float attack_value() { return control_action_get_button_value(0, control_button_action::primary_attack); }
@@ -111,6 +106,5 @@ bool aim_wiring_install() {
   hold.hold_pressed = hold_pressed;
   hold.attack_pressed = attack_pressed;
   hold.attack_value = attack_value;
-  return world_pass_add(WORLD_PASS_PLAYERS, "player aim", aim_pass) &&
-         world_pass_add(WORLD_PASS_PLAYERS, "player hold", hold_pass);
+  return true;
 }

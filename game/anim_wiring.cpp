@@ -1,6 +1,5 @@
 #include "game/anim_wiring.h"
 
-#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "characters/anim/anim_instance.h"
@@ -34,21 +33,8 @@ bool anim_lib_level_end(int) {
 }
 const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
 
-// Bone and curve leases not renewed this frame run out, the curve lists start empty and the
-// attached instances' bones wait for this frame's pose.
-void anim_lib_age_pass(float) { anim_instances_frame(); }
-
-// The players' pose jobs that the human animation pass added run on the workers; the pass waits
-// for them, so the physics step and the ragdolls read finished poses.
-void anim_jobs_pass(float) {
-  anim_jobs_run();
-  anim_jobs_wait();
-}
-
 }  // namespace
 
 bool anim_wiring_register() {
-  return startup_hook_insert_before(STARTUP_SECOND_INIT, "rigs", "animation library", anim_lib_step) &&
-         world_pass_add(WORLD_PASS_ANIMATION_LIBRARY, "animation library", anim_lib_age_pass) &&
-         world_pass_add(WORLD_PASS_HUMAN_ANIMATION, "animation jobs", anim_jobs_pass);
+  return startup_hook_insert_before(STARTUP_SECOND_INIT, "rigs", "animation library", anim_lib_step);
 }

@@ -1,7 +1,6 @@
 #include "game/camera_wiring.h"
 
 #include "app/display_settings.h"
-#include "app/gameplay.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "camera/camera_console.h"
@@ -47,26 +46,6 @@ void level_camera_start() {
   game_camera_demo_apply();
 }
 
-// While a cinematic plays the camera runs before the physics step, otherwise after the turrets.
-void cinematic_camera_pass(float frame_time) {
-  if (camera_context_hooks_get().cinematic_playing()) camera_update(frame_time);
-}
-
-void camera_pass(float frame_time) {
-  if (!camera_context_hooks_get().cinematic_playing()) camera_update(frame_time);
-}
-
-// The running mode reads look input unless the match locks the camera or a modal screen is open.
-void camera_input_pass(float) {
-  const camera_context_hooks& hooks = camera_context_hooks_get();
-  if (!hooks.multi_camera_locked() && hooks.modal_screen_count() == 0) camera_mode_input();
-}
-
-void camera_publish_pass(float) {
-  camera_publish();
-  audio_listener_set_position(camera_record().published_position);
-}
-
 }  // namespace
 
 bool camera_wiring_register() {
@@ -79,9 +58,24 @@ bool camera_wiring_register() {
   subject.view_effect_stop = view_effect_stop;
   hooks.demo_apply = level_camera_start;
   hooks.set_position = camera_set_position;
-  return startup_hook_add(STARTUP_SECOND_INIT, "camera", camera_step) &&
-         world_pass_add(WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass) &&
-         world_pass_add(WORLD_PASS_CAMERA_BEFORE, "camera input", camera_input_pass) &&
-         world_pass_add(WORLD_PASS_CAMERA, "camera", camera_pass) &&
-         world_pass_add(WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass) && camera_console_register();
+  return startup_hook_add(STARTUP_SECOND_INIT, "camera", camera_step) && camera_console_register();
+}
+
+void cinematic_camera_pass(float frame_time) {
+  if (camera_context_hooks_get().cinematic_playing()) camera_update(frame_time);
+}
+
+// The running mode reads look input unless the match locks the camera or a modal screen is open.
+void camera_look_input_pass(float) {
+  const camera_context_hooks& hooks = camera_context_hooks_get();
+  if (!hooks.multi_camera_locked() && hooks.modal_screen_count() == 0) camera_mode_input();
+}
+
+void gameplay_camera_pass(float frame_time) {
+  if (!camera_context_hooks_get().cinematic_playing()) camera_update(frame_time);
+}
+
+void camera_publish_pass(float) {
+  camera_publish();
+  audio_listener_set_position(camera_record().published_position);
 }

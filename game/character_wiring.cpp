@@ -112,5 +112,5 @@ bool character_tables_step() {
 
 bool character_wiring_install() {
   return character_wiring_install_hooks() &&
-         startup_hook_replace(STARTUP_SECOND_INIT, "characters", character_tables_step) && human_passes_install();
+         startup_hook_replace(STARTUP_SECOND_INIT, "characters", character_tables_step);
 }

@@ -1,7 +1,6 @@
 #include "game/damage_wiring.h"
 
 #include "ai/npc_awareness.h"
-#include "app/gameplay.h"
 #include "audio/audiolib.h"
 #include "audio/foley_loops.h"
 #include "audio/voice_lines.h"
@@ -123,14 +122,7 @@ void damage_wiring_install_hooks() {
   install_footsteps();
 }
 
-namespace {
-
-// The audio system's voice update: every speaking human follows its line.
-void voice_pass(float) { humans_update_voice(); }
-
-}  // namespace
-
 bool damage_wiring_install() {
   damage_wiring_install_hooks();
-  return world_pass_add(WORLD_PASS_AUDIO, "voice lines", voice_pass);
+  return true;
 }

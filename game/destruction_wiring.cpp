@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/game_state.h"
-#include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -336,22 +335,6 @@ void install_mover_services() {
 
 zvk_mover* building_of(object_handle handle) { return destruction_building(handle); }
 
-// Before the physics step: the movers' scheduled work and their event queues.
-void movers_pass(float) {
-  object_mover_frame_pass(false);
-  object_mover_events_pass();
-}
-// After the physics step: material effects and the render work the step's breakage asked for.
-void effects_after_step(float frame_time) {
-  material_effect_frame();
-  mover_fader_update(frame_time);
-  pending_render_pass();
-}
-// Once a frame: the explosion requests.
-void explosions_pass(float) { explosion_process_requests(); }
-// Once a frame: the shape cutters.
-void cutters_pass(float) { shape_cutter_frame(); }
-
 // Level unload: every effects record and fader released, the explosions still waiting dropped.
 void effects_clear() {
   explosion_reset();
@@ -444,11 +427,7 @@ bool destruction_step() {
   flow.material_effect_clear = effects_clear;
   level_world_install(flow);
   level_release_observer_set(level_released);
-  return destruction_manager_install() && machine_world_install() && destruction_debris_pass_register() &&
-         world_pass_add(WORLD_PASS_EXPLOSIONS, "explosions", explosions_pass) &&
-         world_pass_add(WORLD_PASS_DESTRUCTION, "movers", movers_pass) &&
-         world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", effects_after_step) &&
-         world_pass_add(WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", cutters_pass) && destruction_console_register();
+  return destruction_manager_install() && machine_world_install() && destruction_console_register();
 }
 
 // The HUD names a destroyed building by its chunk; the match's score counts it by handle.
@@ -496,4 +475,15 @@ bool destruction_wiring_install() {
 bool destruction_wiring_register() {
   return destruction_wiring_install() && startup_hook_add(STARTUP_SECOND_INIT, "destruction", destruction_step) &&
          shutdown_hook_insert_before("render world", "destruction effects", destruction_shutdown);
+}
+
+void mover_frame_pass(float) {
+  object_mover_frame_pass(false);
+  object_mover_events_pass();
+}
+
+void destruction_effects_pass(float frame_time) {
+  material_effect_frame();
+  mover_fader_update(frame_time);
+  pending_render_pass();
 }

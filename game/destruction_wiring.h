@@ -1,9 +1,8 @@
 #pragma once
 // What the executable wires into the destruction subsystem at start-up: the request handlers
 // and the fracture pass behind the queue, the building render model and its effects records,
-// the effects records it starts and follows, the frame passes in the gameplay frame's order (the
-// explosions the queue holds among them), the level-unload and level-release clears and the debug
-// console commands.
+// the effects records it starts and follows, the level-unload and level-release clears and the
+// debug console commands; and two of destruction's passes of the gameplay frame.
 
 bool destruction_wiring_register();
 
@@ -11,3 +10,10 @@ bool destruction_wiring_register();
 // call it alone): the HUD's destroyed message and the match's score, the AI's stimulus list, and
 // the network layer's destruction frames, round state and sender role. Always true.
 bool destruction_wiring_install();
+
+// Before the physics step: every mover's distance fade and anchor check, then the movers' event
+// queues.
+void mover_frame_pass(float frame_time);
+// After the physics step: material effects, the movers' faders and the render work the step's
+// breakage asked for.
+void destruction_effects_pass(float frame_time);

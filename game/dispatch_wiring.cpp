@@ -1,6 +1,5 @@
 #include "game/dispatch_wiring.h"
 
-#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "base/mouse.h"
 #include "camera/camera_subject.h"
@@ -24,16 +23,7 @@ namespace {
 
 bool g_in_play = false;
 
-// The first gameplay frame of a level hands the input to the player controls; leaving the level
-// takes it away.
-void control_context_frame(float frame_time) {
-  if (!g_in_play) {
-    g_in_play = true;
-    control_context_requested = CONTROL_CONTEXT_PLAYER;
-  }
-  control_context_pass(frame_time);
-}
-
+// Leaving the level takes the input away from the player controls.
 bool leave_player_context(int) {
   g_in_play = false;
   control_context_requested = control_context_current = CONTROL_CONTEXT_NONE;
@@ -92,6 +82,13 @@ bool dispatch_wiring_install() {
   equipment_services_get().turret_secondary_weapon = turret_secondary_weapon;
   camera_subject_hooks_get().look_input = camera_look;
   return onlooker_wiring_install() &&
-         world_pass_add(WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "player controls", leave_player_context);
+}
+
+void control_context_frame_pass(float frame_time) {
+  if (!g_in_play) {
+    g_in_play = true;
+    control_context_requested = CONTROL_CONTEXT_PLAYER;
+  }
+  control_context_pass(frame_time);
 }

@@ -1,6 +1,5 @@
 #include "game/effects_wiring.h"
 
-#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
@@ -168,12 +167,6 @@ bool effects_step() {
   return effect_template_stream_type_register() && effect_engine_hooks_init() && effects_load_tables();
 }
 
-void effects_pass(float frame_time) { object_effect_pass(frame_time); }
-
-void sight_blockers_pass(float) { sight_blockers_update(); }
-
-void tracers_pass(float) { tracers_update(); }
-
 // At the hand-off the particle renderer receives this frame's draw records.
 game_render_callback g_particles_handoff = {[](void*) { vfx_render_handoff(); }};
 
@@ -233,10 +226,7 @@ bool effects_wiring_install() {
   return effects_wiring_install_hooks() &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "effect tables", effects_step) &&
          startup_hook_replace(STARTUP_SECOND_INIT, "effects", effects_load_tables) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "effect objects", effects_pass) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "tracers", tracers_pass) &&
          (g_particles_handoff.linked || game_prerender_callback_add(&g_particles_handoff)) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "sight blockers", sight_blockers_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "effects", effects_level_end) &&
          gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "effect tables", effect_tables_package_load) &&
          gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "effect tables", effect_tables_package_unload) &&

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "destruction/explosion_requests.h"
@@ -41,8 +40,6 @@ void building_salvage(object* at, const vector3& impulse) {
   item* piece = salvage_spawn_piece(SALVAGE_BUILDING_MATERIAL, at->position, at->orientation);
   if (piece && piece->body != BODY_NONE) physkit_body_apply_linear_impulse(piece->body, impulse);
 }
-
-void salvage_pass(float) { salvage_pieces_expire(); }
 
 // The gauss rifle's lone effect when many explosions wait.
 void first_effect(const explosion_info* info, const vector3& position, const matrix33& orientation) {
@@ -100,6 +97,5 @@ bool explosion_wiring_install() {
   return hooks &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "level objects", "explosion table", explosion_table_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "weather", "explosion materials", explosion_materials_step) &&
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "objects", "salvage table", salvage_table_load) &&
-         world_pass_add(WORLD_PASS_ITEMS, "salvage pieces", salvage_pass);
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "objects", "salvage table", salvage_table_load);
 }

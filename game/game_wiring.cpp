@@ -16,6 +16,7 @@
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
+#include "game/frame_passes.h"
 #include "game/hit_wiring.h"
 #include "game/hits_wiring.h"
 #include "game/human_render_wiring.h"
@@ -54,6 +55,7 @@ bool game_wiring_install() {
       dispatch_wiring_install, human_render_wiring_install, progress_wiring_install,     utility_weapons_wiring_install,
       cover_wiring_install,    satellite_wiring_install,    aim_wiring_install,          charges_wiring_install,
       turret_wiring_install,   items_wiring_install,        weapon_use_wiring_install,   projectile_wiring_install,
+      frame_passes_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

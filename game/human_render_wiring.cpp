@@ -1,6 +1,5 @@
 #include "game/human_render_wiring.h"
 
-#include "app/gameplay.h"
 #include "characters/human_render.h"
 #include "effects/material_effects.h"
 #include "effects/matfx_table.h"
@@ -26,5 +25,5 @@ bool human_render_wiring_install() {
   human_render_hooks& hooks = human_render_hooks_get();
   hooks.dissolve_add = dissolve_add;
   hooks.dissolve_remove = material_effect_remove;
-  return world_pass_add(WORLD_PASS_HIGHLIGHTS, "humans' render updates", humans_render_queue_pass);
+  return true;
 }

@@ -178,13 +178,8 @@ void render_world_step() {
 // The cloth files: their stream type, then every one of the base game loaded now.
 bool cloth_step() { return cloth_stream_type_register() && cloth_preload(-1); }
 
-// The cloth the owners' updates prepared is stepped on the worker threads once the humans are
-// updated after the physics step, and turned into its owners' bones with the attachments.
-void cloth_jobs_pass(float) { cloth_submit_jobs(); }
-void cloth_poses_pass(float) { cloth_finish_frame(); }
-
-// The time of day's world pass and render callback, the sky code after it, the star field and
-// the meteor shower.
+// The time of day's render callback (and its world pass from now on), the sky code after it, the
+// star field and the meteor shower.
 bool time_of_day_step() {
   if (!time_of_day_startup() || !sky_init()) return false;
   star_field_init(star_field());
@@ -253,8 +248,6 @@ bool render_wiring_register() {
          startup_hook_replace(STARTUP_FIRST_INIT, "renderer", renderer_step) &&
          shutdown_hook_replace("render world", render_world_step) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "cloth", cloth_step) &&
-         world_pass_add(WORLD_PASS_HUMANS_AFTER, "cloth jobs", cloth_jobs_pass) &&
-         world_pass_add(WORLD_PASS_ATTACHMENTS, "cloth poses", cloth_poses_pass) &&
          shutdown_hook_insert_before("render world", "cloth", cloth_release_containers) &&
          startup_hook_add(STARTUP_SECOND_INIT, "time of day", time_of_day_step) &&
          shutdown_hook_insert_before("render world", "sky", sky_shutdown) && asset_wiring_register();

@@ -1,6 +1,5 @@
 #include "game/turret_wiring.h"
 
-#include "app/gameplay.h"
 #include "audio/foley_loops.h"
 #include "base/matrix.h"
 #include "camera/camera_context.h"
@@ -142,6 +141,5 @@ bool turret_wiring_install() {
   s.sound_length_ms = sound_length;
   s.foley_play = foley_play;
   static const bool commands = turret_console_register();
-  return commands && world_pass_add(WORLD_PASS_TURRETS_BEFORE, "turrets before", turrets_pre_update_pass) &&
-         world_pass_add(WORLD_PASS_TURRETS_AFTER, "turrets after", turrets_post_update_pass);
+  return commands;
 }

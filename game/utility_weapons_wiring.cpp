@@ -1,6 +1,5 @@
 #include "game/utility_weapons_wiring.h"
 
-#include "app/gameplay.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_effect.h"
@@ -40,8 +39,6 @@ int building_motion(object* o) {
   return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o)->mtype : -1;
 }
 
-void carried_contacts_pass(float) { weapon_carried_contacts_flush(); }
-
 void message(const char* text, float seconds, bool secondary) { hud_message_timed(text, seconds, secondary); }
 void script_event(int kind, uint32_t handle) { script_raise_event(kind, handle, OBJECT_HANDLE_NONE); }
 
@@ -60,10 +57,5 @@ bool utility_weapons_wiring_install() {
   t.pickup_icon = hud_pickup_icon;
   t.tool_tip = hud_tool_tip;
   t.script_event = script_event;
-  return world_pass_add(WORLD_PASS_WEAPONS, "weapon class steps", weapon_class_steps_pass) &&
-         world_pass_add(WORLD_PASS_ITEMS, "items", items_update_pass) &&
-         world_pass_add(WORLD_PASS_ITEMS_AFTER, "carried object contacts", carried_contacts_pass) &&
-         world_pass_add(WORLD_PASS_ITEMS_AFTER, "items after", items_post_update_pass) &&
-         // The backpacks wait for the item poses after the wind and the weather, before the effects.
-         world_pass_add_before("effect objects", "backpacks", backpacks_anim_pass);
+  return true;
 }

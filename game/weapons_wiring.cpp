@@ -5,7 +5,6 @@
 #include "ai/nav_blockers.h"
 #include "ai/npc_notices.h"
 #include "app/gameflow.h"
-#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "app/upgrades.h"
@@ -224,18 +223,14 @@ bool weapons_wiring_install_hooks() {
 }
 
 bool weapons_wiring_install() {
-  // The gameplay hooks and the console command are added once a process; the world passes, which a
-  // cleared pass list loses, with every install.
+  // The gameplay hooks and the console command are added once a process.
   static const bool hooks =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "held item textures", high_res_flush) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end) && weapon_console_register();
-  const bool passes = world_pass_add(WORLD_PASS_WEAPONS, "weapons", weapons_pre_update_pass) &&
-                      world_pass_add(WORLD_PASS_PLAYER_WEAPONS, "player weapons", weapons_update_pass) &&
-                      world_pass_add(WORLD_PASS_PROJECTILES, "projectiles", projectiles_update_pass);
-  if (!hooks || !passes || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
+  if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
   return startup_step_present("camera shake table") ||
          startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);
 }

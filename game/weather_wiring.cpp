@@ -1,7 +1,6 @@
 #include "game/weather_wiring.h"
 
 #include "ai/object_collection.h"
-#include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"
@@ -68,10 +67,6 @@ bool glass_step() {
   return true;
 }
 
-void wind_pass(float frame_time) { wind_update(frame_time); }
-void ambient_pass(float) { ambient_weather_update(); }
-void glass_pass(float) { glass_update(); }
-
 bool weather_level_start(int) {
   wind_level_start();
   ambient_weather_init();
@@ -103,14 +98,11 @@ bool weather_wiring_install_hooks() {
 
 bool weather_wiring_install() {
   return weather_wiring_install_hooks() && startup_hook_add(STARTUP_SECOND_INIT, "weather", weather_step) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "wind", wind_pass) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "ambient weather", ambient_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "weather", weather_level_start) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "weather", weather_level_end);
 }
 
 bool glass_wiring_install() {
   return startup_hook_add(STARTUP_SECOND_INIT, "glass", glass_step) &&
-         world_pass_add(WORLD_PASS_EFFECTS, "glass", glass_pass) &&
          gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "glares", glares_game_end);
 }

@@ -8,7 +8,6 @@
 #include "characters/human_anim.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_classes.h"
-#include "destruction/general_mover.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_table.h"
@@ -167,7 +166,5 @@ bool world_wiring_install_hooks() {
 bool world_wiring_install() {
   // The inventory items' table reader joins the gameplay tables before they load at start-up.
   return world_wiring_install_hooks() && world_startup_register() && chunk_startup_register() &&
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "characters", "general movers",
-                                    general_mover_passes_register) &&
          startup_hook_insert_before(STARTUP_SECOND_INIT, "gameplay tables", "inventory items", inventory_items_install);
 }

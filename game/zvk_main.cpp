@@ -1,18 +1,14 @@
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/entry.h"
-#include "app/gameplay.h"
 #include "app/help.h"
 #include "app/startup.h"
 #include "app/tweak.h"
 #include "app/version.h"
 #include "base/message.h"
 #include "camera/camera_controller.h"
-#include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_jobs.h"
-#include "characters/human_anim.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/player.h"
@@ -24,6 +20,7 @@
 #include "effects/object_effect.h"
 #include "effects/vfx/particle_manager.h"
 #include "game/game_wiring.h"
+#include "game/player_exit.h"
 #include "physics/physics_world.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
@@ -33,47 +30,8 @@ namespace {
 // The observer that was there before the exit lines' own (the destruction census).
 level_release_observer g_census_observer = nullptr;
 
-// The local player as the level went, and the ground it covered on the way.
-struct player_exit {
-  bool seen = false;
-  vector3 position;
-  double walked = 0.0;  // metres over the ground, summed frame by frame
-  int base_state = -1;
-  int sub_state = 0;
-  vector3 last;  // where the last frame left it
-  bool has_last = false;
-};
-player_exit g_player_exit;
-
 // The camera's mode as the level went (-1: no level ran).
 int g_camera_mode_at_exit = -1;
-
-// Moves further than this in one frame are placements (a spawn, a teleport), not walking.
-constexpr float PLAYER_STEP_LIMIT = 2.0f;
-
-void player_exit_take(const player* p) {
-  g_player_exit.seen = true;
-  g_player_exit.position = p->position;
-  g_player_exit.sub_state = p->action_sub_state;
-  const anim_controller* c = human_anim_controller(p);
-  g_player_exit.base_state = c && c->base_slot ? c->base_slot->action : -1;
-}
-
-// After the humans' frame: the horizontal distance the local player moved.
-void player_distance_pass(float) {
-  const player* p = local_player_get();
-  if (!p) {
-    g_player_exit.has_last = false;
-    return;
-  }
-  if (g_player_exit.has_last) {
-    const float step = std::hypot(p->position.x - g_player_exit.last.x, p->position.z - g_player_exit.last.z);
-    if (step < PLAYER_STEP_LIMIT) g_player_exit.walked += step;
-  }
-  g_player_exit.last = p->position;
-  g_player_exit.has_last = true;
-  player_exit_take(p);
-}
 
 // The level just before its release (its live objects), what destruction did, what the debris
 // cleanup took out of the world and the effects still running (live objects too), then where every
@@ -107,7 +65,8 @@ void exit_lines_level(world* w) {
 bool exit_lines_install() {
   g_census_observer = level_release_observer_get();
   level_release_observer_set(exit_lines_level);
-  return world_pass_add(WORLD_PASS_HUMANS_AFTER, "player distance", player_distance_pass);
+  player_exit_follow();
+  return true;
 }
 
 }  // namespace
@@ -162,13 +121,14 @@ int main(int argc, char** argv) {
            controllers.frames_over_capacity, HUMAN_CONTROLLERS_MAX, controllers.frames_at_round_cap,
            HUMAN_CONTROLLER_ROUNDS_MAX);
   // The local player as the level went, and what the humans' animation did over the run.
-  if (g_player_exit.seen) {
-    const vector3& at = g_player_exit.position;
+  const player_exit& seen = player_exit_get();
+  if (seen.seen) {
+    const vector3& at = seen.position;
     const human_pose_counts& poses = human_pose_counts_get();
     printf(
         "zvk: local player at (%.3f, %.3f, %.3f), walked %.2f m, base state %d, sub-state %d; humans posed %lld "
         "times, skipped %lld times; %d frames at the controller limits, %d at the job batch limit\n",
-        at.x, at.y, at.z, g_player_exit.walked, g_player_exit.base_state, g_player_exit.sub_state,
+        at.x, at.y, at.z, seen.walked, seen.base_state, seen.sub_state,
         static_cast<long long>(poses.posed), static_cast<long long>(poses.skipped),
         controllers.frames_over_capacity + controllers.frames_at_round_cap, anim_jobs_overflowed_batches());
   }

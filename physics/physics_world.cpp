@@ -146,9 +146,6 @@ int add_batch_size() {
   return chunk > uint64_t(PHYSICS_PENDING_ENTITY_ADD_CAPACITY) ? PHYSICS_PENDING_ENTITY_ADD_CAPACITY : int(chunk);
 }
 
-// ---- start-up ----
-void physics_step_pass(float) { physics_world_step(); }
-
 }  // namespace
 
 void physics_world_get_extents(vector3* min, vector3* max) {
@@ -246,10 +243,7 @@ void physics_world_shutdown() {
   physics_memory_shutdown();
 }
 
-bool physics_world_startup_step() {
-  if (!physics_world_init()) return false;
-  return world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", physics_step_pass);
-}
+bool physics_world_startup_step() { return physics_world_init() != nullptr; }
 
 bool physics_world_register() {
   ragdoll_pool_init();

@@ -64,7 +64,7 @@ void physics_world_step();
 // The ragdoll pool and the "physics world" start-up and shut-down hooks (the level flow, the
 // contact listeners and what hears them are installed by game/).
 bool physics_world_register();
-// The start-up hook: the world, and its step at WORLD_PASS_PHYSICS_STEP of the gameplay frame.
+// The start-up hook: the world (the gameplay frame's "physics step" pass steps it).
 bool physics_world_startup_step();
 // Steps taken since start-up; whether a world was made (it may be shut down again since).
 uint32_t physics_world_step_count();

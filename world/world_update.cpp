@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/game_state.h"
-#include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/match_state.h"
 #include "app/stream2.h"
@@ -331,8 +330,5 @@ bool world_update_register() {
   level_world flow = level_world_get();
   flow.object_hierarchy_init = object_hierarchy_init;
   level_world_install(flow);
-  // The index's changes of the frame (moves, and the activation box the last update set) reach
-  // its sweeps once a frame, before the update reads the group types.
-  return world_pass_add(WORLD_PASS_WORLD_UPDATE, "spatial index flush", world_spatial_flush_pass) &&
-         world_pass_add(WORLD_PASS_WORLD_UPDATE, "world update", world_update_pass);
+  return true;
 }

@@ -56,6 +56,5 @@ bool world_unload_step(world* w);
 // World release: the state files and the pool of an unfinished unload go.
 void world_release_zone_states();
 
-// Adds the spatial index flush and the world update to the gameplay state's passes, and the
-// hierarchy's level start.
+// The hierarchy's level start.
 bool world_update_register();

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "app/calendar.h"
-#include "app/gameplay.h"
 #include "base/cfile.h"
 #include "base/math_scalar.h"
 #include "base/mempool_virtual.h"
@@ -405,9 +404,15 @@ float tod_night_factor(float h) {
   return 1.0f;
 }
 
+namespace {
+bool g_started = false;
+}  // namespace
+
 bool time_of_day_startup() {
-  static bool pass_added = false;
-  if (!pass_added && !world_pass_add(WORLD_PASS_WORLD_UPDATE, "time of day", tod_update)) return false;
-  pass_added = true;
+  g_started = true;
   return tod_render_callback_register();
+}
+
+void time_of_day_pass(float frame_seconds) {
+  if (g_started) tod_update(frame_seconds);
 }

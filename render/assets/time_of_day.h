@@ -124,8 +124,10 @@ void tod_update(float frame_seconds);
 void tod_render_apply(void* data);
 // Adds tod_render_apply to the game render callbacks (once).
 bool tod_render_callback_register();
-// Start-up: tod_update as the world update's pass, tod_render_apply as a render callback.
+// Start-up: tod_render_apply as a render callback, and time_of_day_pass from now on.
 bool time_of_day_startup();
+// The world update's pass: tod_update once time_of_day_startup has run (before it, nothing).
+void time_of_day_pass(float frame_seconds);
 
 // The key light's direction at tod_clock_hours, never lower than `min_height_degrees`.
 vector3 tod_sun_direction(float min_height_degrees);

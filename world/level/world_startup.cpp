@@ -1,22 +1,18 @@
 #include "world/level/world_startup.h"
 
 #include "app/game_state.h"
-#include "app/gameplay.h"
 #include "app/level_flow.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "render/assets/time_of_day.h"
-#include "render/scene/render_world.h"
 #include "world/camera_hooks.h"
 #include "world/level/demo_scene.h"
 #include "world/level/foliage.h"
 #include "world/level/level_start.h"
 #include "world/level/saved_world.h"
 #include "world/level/terrain_stream.h"
-#include "world/object_attach.h"
-#include "world/object_moved.h"
 #include "world/world.h"
 #include "world/world_module.h"
 #include "world/world_tables.h"
@@ -54,11 +50,7 @@ void game_end_step() {
 }  // namespace
 
 bool world_startup_step() {
-  // The moved-objects pass runs last in the world update, just before the render hand-off.
-  if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() &&
-        world_pass_add(WORLD_PASS_ATTACHMENTS, "attachments", object_attach_pass) &&
-        world_pass_add(WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass) &&
-        world_pass_add(WORLD_PASS_RENDER_GLUE, "radial blur", radial_blur_update) && world_update_register() &&
+  if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() && world_update_register() &&
         saved_world_init() && level_start_register()))
     return false;
   last_level_read();  // absent or refused: the front end shows the demo scene

@@ -12,8 +12,8 @@ struct world_startup_hooks {
 world_startup_hooks& world_startup_hooks_get();
 void world_startup_hooks_reset();
 
-// The "objects" start-up step: world_module_init, the "Zones" stream type, then the attach pass
-// and the moved-objects pass, the world update, the saved world and the level flow.
+// The "objects" start-up step: world_module_init, the "Zones" stream type, the world update's
+// level start, the saved world and the level flow.
 bool world_startup_step();
 // Puts world_startup_step in place of the "objects" start-up hook, the world's table readers in
 // place of theirs and the foliage's step in place of "foliage"; call after the start-up steps are

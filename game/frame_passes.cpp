@@ -1,0 +1,150 @@
+#include "game/frame_passes.h"
+
+#include <cstring>
+
+#include "app/console_on_play.h"
+#include "app/gameplay_tables.h"
+#include "characters/anim/anim_instance.h"
+#include "characters/anim/anim_jobs.h"
+#include "characters/human_passes.h"
+#include "characters/human_render.h"
+#include "characters/human_voice.h"
+#include "characters/player_aim.h"
+#include "characters/player_hold.h"
+#include "destruction/debris_budget.h"
+#include "destruction/destruction_manager.h"
+#include "destruction/general_mover.h"
+#include "destruction/shape_cutter.h"
+#include "effects/ambient_weather.h"
+#include "effects/explosions.h"
+#include "effects/glass.h"
+#include "effects/object_effect.h"
+#include "effects/sight_blockers.h"
+#include "effects/tracers.h"
+#include "effects/weather.h"
+#include "game/camera_wiring.h"
+#include "game/destruction_wiring.h"
+#include "game/dispatch_wiring.h"
+#include "game/player_exit.h"
+#include "physics/physics_world.h"
+#include "render/assets/cloth.h"
+#include "render/assets/time_of_day.h"
+#include "render/scene/render_world.h"
+#include "weapons/item_passes.h"
+#include "weapons/projectile_flight.h"
+#include "weapons/salvage.h"
+#include "weapons/turret_fire.h"
+#include "weapons/utility_weapons.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_class_steps.h"
+#include "world/object_attach.h"
+#include "world/object_moved.h"
+#include "world/world_update.h"
+
+namespace {
+
+// The human passes run through the characters' pass table, where a test may record them.
+human_pass_table& humans() { return human_pass_table_get(); }
+
+// Every pass of the frame, in the order it runs; the places only group them (the physics step's
+// time is measured over its place).
+const world_pass FRAME_PASSES[] = {
+    // The first frame of a level hands the input to the player controls; then the console lines
+    // kept for play.
+    {WORLD_PASS_CONTROL_CONTEXT, "control context", control_context_frame_pass},
+    {WORLD_PASS_CONTROL_CONTEXT, "console on play", console_on_play_run},
+    // Every weapon's refire timer and trigger edge, then the arc welder's, repair's and flame's own
+    // steps.
+    {WORLD_PASS_WEAPONS, "weapon refire timers", weapons_pre_update_pass},
+    {WORLD_PASS_WEAPONS, "weapon class steps", weapon_class_steps_pass},
+    {WORLD_PASS_EXPLOSIONS, "explosion requests", [](float) { explosion_process_requests(); }},
+    {WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass},
+    {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
+    {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
+    {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},
+    {WORLD_PASS_CAMERA_BEFORE, "camera look input", camera_look_input_pass},
+    {WORLD_PASS_HUB, "gameplay hub", gameplay_hub_frame_pass},
+    // Bone and curve leases not renewed this frame run out, the curve lists start empty and the
+    // attached instances' bones wait for this frame's pose.
+    {WORLD_PASS_ANIMATION_LIBRARY, "animation library", [](float) { anim_instances_frame(); }},
+    {WORLD_PASS_TURRETS_BEFORE, "turrets before physics", turrets_pre_update_pass},
+    {WORLD_PASS_PLAYERS, "players' update", [](float t) { humans().players_update(t); }},
+    {WORLD_PASS_PLAYERS, "player aim", [](float) { player_update_aim_target(); }},
+    {WORLD_PASS_PLAYERS, "player hold", [](float) { player_update_hold_action(); }},
+    {WORLD_PASS_NPC_THINKING, "npcs' think", [](float t) { humans().npcs_think(t); }},
+    {WORLD_PASS_HAZARDS, "humans burning", [](float t) { humans().hazards(t); }},
+    {WORLD_PASS_ITEMS, "salvage pieces", [](float) { salvage_pieces_expire(); }},
+    {WORLD_PASS_ITEMS, "items before physics", items_update_pass},
+    {WORLD_PASS_DEBRIS, "destruction debris", destruction_debris_pass},
+    {WORLD_PASS_CHARACTER_RIGS, "players' rigs", [](float t) { humans().players_rig(t); }},
+    {WORLD_PASS_CHARACTER_RIGS, "npcs' rigs", [](float t) { humans().npcs_rig(t); }},
+    {WORLD_PASS_HUMAN_LOCOMOTION, "humans' locomotion", [](float t) { humans().locomotion(t); }},
+    {WORLD_PASS_HUMAN_ANIMATION, "humans' root motion", [](float t) { humans().root_motion(t); }},
+    // The players' pose jobs that the root motion added run on the workers and are waited for,
+    // so the physics step and the ragdolls read finished poses.
+    {WORLD_PASS_HUMAN_ANIMATION, "animation jobs",
+     [](float) {
+       anim_jobs_run();
+       anim_jobs_wait();
+     }},
+    {WORLD_PASS_PHYSICS_STEP, "physics step", [](float) { physics_world_step(); }},
+    {WORLD_PASS_CHARACTER_CONTROLLERS, "character controllers", [](float t) { humans().controllers(t); }},
+    {WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors", [](float) { general_mover_anchor_pass(); }},
+    {WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", [](float) { destruction_manager_after_step(); }},
+    {WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", destruction_effects_pass},
+    {WORLD_PASS_HUMANS_AFTER, "humans after physics", [](float t) { humans().post_physics(t); }},
+    // The cloth the owners' updates prepared is stepped on the worker threads; its poses are taken
+    // with the attachments.
+    {WORLD_PASS_HUMANS_AFTER, "cloth jobs", [](float) { cloth_submit_jobs(); }},
+    {WORLD_PASS_HUMANS_AFTER, "player distance", player_distance_pass},
+    {WORLD_PASS_PROJECTILES, "projectiles", projectiles_update_pass},
+    {WORLD_PASS_TURRETS_AFTER, "turrets after physics", turrets_post_update_pass},
+    {WORLD_PASS_CAMERA, "gameplay camera", gameplay_camera_pass},
+    // The holders fire the weapons whose triggers they hold; then every weapon's reload, heat,
+    // spread, sounds, flash and smoke.
+    {WORLD_PASS_PLAYER_WEAPONS, "held weapon triggers", [](float t) { humans().players_weapons(t); }},
+    {WORLD_PASS_PLAYER_WEAPONS, "weapon upkeep", weapons_update_pass},
+    {WORLD_PASS_ATTACHMENTS, "human bone attachments", [](float t) { humans().attachments(t); }},
+    {WORLD_PASS_ATTACHMENTS, "cloth poses", [](float) { cloth_finish_frame(); }},
+    {WORLD_PASS_ATTACHMENTS, "object attachments", object_attach_pass},
+    {WORLD_PASS_ITEMS_AFTER, "carried object contacts", [](float) { weapon_carried_contacts_flush(); }},
+    {WORLD_PASS_ITEMS_AFTER, "items after physics", items_post_update_pass},
+    {WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", [](float) { shape_cutter_frame(); }},
+    {WORLD_PASS_HIGHLIGHTS, "humans' render updates", humans_render_queue_pass},
+    // The backpacks wait for the item poses after the wind and the weather, before the effects.
+    {WORLD_PASS_EFFECTS, "wind", wind_update},
+    {WORLD_PASS_EFFECTS, "ambient weather", [](float) { ambient_weather_update(); }},
+    {WORLD_PASS_EFFECTS, "backpacks", backpacks_anim_pass},
+    {WORLD_PASS_EFFECTS, "effect objects", object_effect_pass},
+    {WORLD_PASS_EFFECTS, "tracers", [](float) { tracers_update(); }},
+    {WORLD_PASS_EFFECTS, "sight blockers", [](float) { sight_blockers_update(); }},
+    {WORLD_PASS_EFFECTS, "glass", [](float) { glass_update(); }},
+    // Every speaking human follows its line.
+    {WORLD_PASS_AUDIO, "voice lines", [](float) { humans_update_voice(); }},
+    // The render hand-off's glue: the camera, then the moved objects last before the hand-off.
+    {WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass},
+    {WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass},
+    {WORLD_PASS_RENDER_GLUE, "radial blur", radial_blur_update},
+    // The index's changes of the frame (moves, and the activation box the last update set) reach
+    // its sweeps before the world update reads the group types.
+    {WORLD_PASS_WORLD_UPDATE, "spatial index flush", world_spatial_flush_pass},
+    {WORLD_PASS_WORLD_UPDATE, "world update", world_update_pass},
+    {WORLD_PASS_WORLD_UPDATE, "time of day", time_of_day_pass},
+    {WORLD_PASS_CHECKPOINT, "checkpoint", gameplay_checkpoint_pass},
+};
+constexpr int FRAME_PASS_COUNT = sizeof FRAME_PASSES / sizeof FRAME_PASSES[0];
+
+}  // namespace
+
+const world_pass* frame_passes(int* count) {
+  *count = FRAME_PASS_COUNT;
+  return FRAME_PASSES;
+}
+
+const world_pass* frame_pass_find(const char* name) {
+  for (const world_pass& pass : FRAME_PASSES)
+    if (name && std::strcmp(pass.name, name) == 0) return &pass;
+  return nullptr;
+}
+
+bool frame_passes_install() { return world_passes_install(FRAME_PASSES, FRAME_PASS_COUNT); }

@@ -79,7 +79,7 @@ const config CONFIGS[] = {
     {"characters_frame_spread", 2, layout::spread},
 };
 
-// The passes of the characters, as the game registers them.
+// The passes of the characters, as the game's list names them.
 const char* const CHARACTER_PASSES[] = {"players' update",
                                         "player aim",
                                         "player hold",
@@ -92,7 +92,7 @@ const char* const CHARACTER_PASSES[] = {"players' update",
                                         "animation jobs",
                                         "character controllers",
                                         "humans after physics",
-                                        "players' weapons",
+                                        "held weapon triggers",
                                         "human bone attachments",
                                         "humans' render updates"};
 

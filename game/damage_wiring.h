@@ -5,5 +5,5 @@
 
 // The hook tables alone (tests install them as the game does).
 void damage_wiring_install_hooks();
-// The hook tables and the voice lines' pass in the audio slot; false with a reason.
+// The hook tables; false with a reason.
 bool damage_wiring_install();

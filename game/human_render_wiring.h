@@ -1,5 +1,5 @@
 #pragma once
-// Queues every human with a character instance for its render update once a frame, before the
-// moved objects hand their state to the renderer.
+// The humans' dissolve effects behind their render hooks (their render updates are queued by the
+// gameplay frame's "humans' render updates" pass).
 
 bool human_render_wiring_install();

@@ -11,7 +11,6 @@
 
 // The hook tables alone (tests install them as the game does). False with a reason.
 bool world_wiring_install_hooks();
-// The hook tables, then the world's and the level's start-up steps in place of theirs, the chunks'
-// step and the general movers' passes right after the "objects" step; call after the start-up
-// steps are registered. False with a reason.
+// The hook tables, then the world's and the level's start-up steps in place of theirs and the
+// chunks' step; call after the start-up steps are registered. False with a reason.
 bool world_wiring_install();

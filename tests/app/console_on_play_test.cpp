@@ -43,7 +43,6 @@ TEST_F(console_on_play, kept_lines_run_once_in_order_at_the_pass) {
   ASSERT_TRUE(console_execute("on_play test_record d"));
   EXPECT_TRUE(g_ran.empty()) << "nothing runs while the level loads";
   EXPECT_EQ(console_on_play_waiting(), 2);
-  EXPECT_EQ(world_pass_slot_of("console on play"), static_cast<int>(WORLD_PASS_CONTROL_CONTEXT));
   console_on_play_run(0.02f);
   EXPECT_EQ(g_ran, (std::vector<std::string>{"a|b c", "d"}));
   console_on_play_run(0.02f);

@@ -129,7 +129,7 @@ TEST_F(gameplay_hub, each_table_opens_once_for_its_readers_and_a_package_variant
   EXPECT_FALSE(gameplay_table_list_add(missing, "d.xtbl", nullptr));
 }
 
-TEST_F(gameplay_hub, start_up_loads_the_tables_then_the_hooks_and_joins_the_world_update) {
+TEST_F(gameplay_hub, start_up_loads_the_tables_then_the_hooks_and_the_hub_pass_runs_the_frame_hooks) {
   table_test::table_folder folder;
   folder.write("difficulty.xtbl", table_test::difficulty_text(DIFFICULTY_ITEM_COUNT, 1.0f));
   folder.write("upgrades.xtbl", table_test::upgrades_text(UPGRADE_COUNT, 100));
@@ -139,7 +139,8 @@ TEST_F(gameplay_hub, start_up_loads_the_tables_then_the_hooks_and_joins_the_worl
   EXPECT_EQ(g_trace, "a-1 ");
   EXPECT_STREQ(difficulty_item_name(26), "ITEM_26");
   ASSERT_NE(upgrade_row_at(38), nullptr);
-  EXPECT_EQ(world_pass_count(), 2);
+  EXPECT_EQ(world_pass_count(), 0) << "the game's list holds the hub's passes";
+  ASSERT_TRUE(world_pass_add(WORLD_PASS_HUB, "gameplay hub", gameplay_hub_frame_pass));
   gameplay_frame();
   EXPECT_EQ(g_trace, "a-1 b0 ");
 }

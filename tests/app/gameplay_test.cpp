@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -62,28 +63,51 @@ TEST_F(gameplay_state, world_update_runs_passes_in_the_fixed_order) {
 std::vector<std::string> g_watched;
 void watch(world_pass_slot slot, const char* name) { g_watched.push_back(std::to_string(slot) + " " + name); }
 
-TEST_F(gameplay_state, a_pass_goes_before_a_named_one_and_the_watch_sees_each_run) {
-  world_pass_add(WORLD_PASS_EFFECTS, "wind", pass<1>);
-  world_pass_add(WORLD_PASS_EFFECTS, "effects", pass<3>);
-  world_pass_add(WORLD_PASS_RENDER_GLUE, "publish", pass<4>);
-  EXPECT_TRUE(world_pass_add_before("effects", "backpacks", pass<2>));
-  EXPECT_FALSE(world_pass_add_before("nothing", "lost", pass<0>));
-  EXPECT_FALSE(world_pass_add_before("effects", "no function", nullptr));
+TEST_F(gameplay_state, an_installed_list_runs_in_its_order_an_added_pass_after_its_place_and_the_watch_sees_each) {
+  const world_pass list[] = {{WORLD_PASS_EFFECTS, "wind", pass<1>},
+                             {WORLD_PASS_EFFECTS, "backpacks", pass<2>},
+                             {WORLD_PASS_EFFECTS, "effects", pass<3>},
+                             {WORLD_PASS_RENDER_GLUE, "publish", pass<4>}};
+  ASSERT_TRUE(world_passes_install(list, 4));
+  // A refused list leaves the installed one in place.
+  const world_pass back[] = {{WORLD_PASS_RENDER_GLUE, "publish", pass<4>}, {WORLD_PASS_EFFECTS, "wind", pass<1>}};
+  const world_pass twice[] = {{WORLD_PASS_EFFECTS, "wind", pass<1>}, {WORLD_PASS_EFFECTS, "wind", pass<2>}};
+  const world_pass no_function[] = {{WORLD_PASS_EFFECTS, "no function", nullptr}};
+  const world_pass no_name[] = {{WORLD_PASS_EFFECTS, nullptr, pass<0>}};
+  const world_pass no_place[] = {{WORLD_PASS_SLOT_COUNT, "bad", pass<0>}};
+  const struct {
+    const world_pass* passes;
+    int count;
+    const char* why;
+  } refused[] = {{back, 2, "its place comes before"},
+                 {twice, 2, "the name is there already"},
+                 {no_function, 1, "no function"},
+                 {no_name, 1, "no name"},
+                 {no_place, 1, "not one of the frame's"},
+                 {list, WORLD_PASSES_MAX + 1, "at most"}};
+  for (const auto& c : refused) {
+    EXPECT_FALSE(world_passes_install(c.passes, c.count)) << c.why;
+    EXPECT_NE(std::string(thread_scratch_text()).find(c.why), std::string::npos) << thread_scratch_text();
+  }
   EXPECT_EQ(world_pass_count(), 4);
+  // An added pass goes after every pass of its place; a name already there is refused.
+  EXPECT_TRUE(world_pass_add(WORLD_PASS_EFFECTS, "observer", pass<5>));
+  EXPECT_FALSE(world_pass_add(WORLD_PASS_CHECKPOINT, "wind", pass<0>));
+  EXPECT_EQ(world_pass_count(), 5);
   EXPECT_EQ(world_pass_slot_of("backpacks"), WORLD_PASS_EFFECTS);
 
   g_watched.clear();
   world_pass_watch_set(watch);
   game_state_process();
   world_pass_watch_set(nullptr);
-  EXPECT_EQ(g_ran, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"1", "2", "3", "5", "4"}));
   const std::string effects = std::to_string(WORLD_PASS_EFFECTS) + " ";
   EXPECT_EQ(g_watched, (std::vector<std::string>{effects + "wind", effects + "backpacks", effects + "effects",
-                                                 std::to_string(WORLD_PASS_RENDER_GLUE) + " publish"}));
+                                                 effects + "observer", std::to_string(WORLD_PASS_RENDER_GLUE) + " publish"}));
   g_ran.clear();
   game_state_process();  // the watch is gone; the passes still run
-  EXPECT_EQ(g_watched.size(), 4u);
-  EXPECT_EQ(g_ran.size(), 4u);
+  EXPECT_EQ(g_watched.size(), 5u);
+  EXPECT_EQ(g_ran.size(), 5u);
 }
 
 TEST_F(gameplay_state, popups_push_one_a_frame_by_priority) {

@@ -1,14 +1,12 @@
 // The non-player character class and the human per-frame passes: the pool, creation, the clearing
-// of bodies, the release marks, the fades, facial expressions, regeneration, the close-call message
-// and the order of the passes in the world update.
+// of bodies, the release marks, the fades, facial expressions, regeneration and the close-call
+// message.
 #include "characters/npc.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
-#include "app/gameplay.h"
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/geometry.h"
@@ -249,34 +247,6 @@ TEST_F(npc_test, the_skip_bit_skips_one_fade_in) {
   n->stream_in_out(true);
   EXPECT_TRUE(n->human_flags[1] & HUMAN_F1_FADING_IN);
   EXPECT_EQ(n->removal_fade_ms, NPC_STREAM_IN_FADE_MS);
-}
-
-// ---- the order of the passes ----
-
-std::vector<std::string> g_order;
-
-TEST_F(npc_test, one_frame_runs_the_human_passes_in_their_order_once_each) {
-  world_passes_clear();
-  human_pass_table& t = human_pass_table_get();
-  t.players_update = [](float) { g_order.push_back("players think"); };
-  t.npcs_think = [](float) { g_order.push_back("npcs think"); };
-  t.hazards = [](float) { g_order.push_back("hazards"); };
-  t.players_rig = [](float) { g_order.push_back("players rig"); };
-  t.npcs_rig = [](float) { g_order.push_back("npcs rig"); };
-  t.locomotion = [](float) { g_order.push_back("locomotion"); };
-  t.controllers = [](float) { g_order.push_back("controllers"); };
-  t.post_physics = [](float) { g_order.push_back("post physics"); };
-  t.players_weapons = [](float) { g_order.push_back("players weapons"); };
-  t.attachments = [](float) { g_order.push_back("attachments"); };
-  ASSERT_TRUE(human_passes_install());
-  ASSERT_TRUE(world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", [](float) { g_order.push_back("physics"); }));
-  g_order.clear();
-  gameplay_frame();
-  const std::vector<std::string> expected = {"players think", "npcs think",      "hazards",    "players rig",
-                                             "npcs rig",      "locomotion",      "physics",    "controllers",
-                                             "post physics",  "players weapons", "attachments"};
-  EXPECT_EQ(g_order, expected);
-  world_passes_clear();
 }
 
 // ---- the rig update ----

@@ -1,5 +1,6 @@
 // The game's frame steps the cloth: a cloth its owner prepared is stepped on the job workers and
-// poses the owner's bones within one frame of the gameplay update, as the game's wiring installs it.
+// poses the owner's bones within one frame of the gameplay update, by the cloth passes of the game's
+// list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "effects/weather.h"
+#include "game/frame_passes.h"
 #include "game/render_wiring.h"
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
@@ -79,6 +81,11 @@ TEST_F(cloth_frame_test, a_prepared_cloth_is_stepped_and_poses_its_owner_in_each
   ASSERT_EQ(pole.end_pass_calls, 1);
 
   ASSERT_TRUE(startup_steps_register() && render_wiring_register()) << thread_scratch_text();
+  for (const char* name : {"cloth jobs", "cloth poses"}) {
+    const world_pass* pass = frame_pass_find(name);
+    ASSERT_NE(pass, nullptr) << name;
+    ASSERT_TRUE(world_pass_add(pass->slot, pass->name, pass->run)) << thread_scratch_text();
+  }
   for (int frame = 1; frame <= 3; ++frame) {
     const std::vector<vector3> before = particles();
     prepare();

@@ -116,8 +116,8 @@ void observe(float) {
   switch (frame) {
     case 20:
       // The pick-up scan is a step of the players' own update, not a pass of its own.
-      g_demo.notes[NOTE_PASSES] = world_pass_slot_of("items") == WORLD_PASS_ITEMS &&
-                                  world_pass_slot_of("items after") == WORLD_PASS_ITEMS_AFTER &&
+      g_demo.notes[NOTE_PASSES] = world_pass_slot_of("items before physics") == WORLD_PASS_ITEMS &&
+                                  world_pass_slot_of("items after physics") == WORLD_PASS_ITEMS_AFTER &&
                                   world_pass_slot_of("pick-up scan") == -1;
       rifle_at_feet(p);
       break;

@@ -39,8 +39,8 @@ const zvk_mover* tower() {
 void fire_at_tower(float) {
   static uint32_t frame = 0;
   if (++frame != FIRE_FRAME) return;
-  g_demo.notes[NOTE_PASSES] = world_pass_slot_of("weapons") == WORLD_PASS_WEAPONS &&
-                              world_pass_slot_of("player weapons") == WORLD_PASS_PLAYER_WEAPONS;
+  g_demo.notes[NOTE_PASSES] = world_pass_slot_of("weapon refire timers") == WORLD_PASS_WEAPONS &&
+                              world_pass_slot_of("weapon upkeep") == WORLD_PASS_PLAYER_WEAPONS;
   g_demo.notes[NOTE_SERVICES] = weapon_fire_services_get().tracer_start == tracer_start;
   const zvk_mover* t = tower();
   g_demo.notes[NOTE_TOWER_FOUND] = t != nullptr;

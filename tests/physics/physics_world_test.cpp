@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "base/job_scheduler.h"
+#include "game/frame_passes.h"
 #include "game/physics_wiring.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_workers.h"
@@ -243,6 +244,9 @@ TEST_F(physics_test, the_gameplay_frame_steps_the_world_once_a_frame) {
   ASSERT_TRUE(game_state_switch(GAME_STATE_GAMEPLAY));
   game_state_process();
   ASSERT_TRUE(physics_world_startup_step());
+  const world_pass* step = frame_pass_find("physics step");
+  ASSERT_NE(step, nullptr);
+  ASSERT_TRUE(world_passes_install(step, 1));
   uint32_t before = physics_world_step_count();
   for (int frame = 0; frame < 3; ++frame) game_state_process();
   EXPECT_EQ(physics_world_step_count(), before + 3);

@@ -25,7 +25,7 @@
 #include "render/scene/particle_renderer.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/scene.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 #include "render/scene/sky.h"
 #include "render/scene/terrain_renderer.h"
 #include "render/scene/visibility.h"

@@ -15,8 +15,6 @@
 #include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
-#include "render/resources/material.h"
-#include "render/scene/particle_renderer.h"
 
 namespace {
 
@@ -91,13 +89,8 @@ void rl_renderer::release() {
   delete this;
 }
 
-// The particle renderer's per-frame vertex and index pools start empty; last, the finished
-// rebuilds of the mesh recompile thread are installed or discarded.
-void rl_renderer::process_deferred_releases() {
-  rl_particle_renderer_reset_frame_pools();
-  mesh_recompile_drain();
-  rl_material_release_queue_drain();
-}
+// The finished rebuilds of the mesh recompile thread are installed or discarded.
+void rl_renderer::process_deferred_releases() { mesh_recompile_drain(); }
 
 int32_t rl_renderer_live_count() { return g_live_renderers; }
 

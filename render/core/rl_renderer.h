@@ -44,7 +44,8 @@ struct rl_renderer final : public rl_base_object, public rl_singleton<rl_rendere
   ~rl_renderer() override;  // rl_renderer_destroy
   // Lowers the live-renderer count and deletes the renderer.
   void release() override;
-  // Resets the per-frame scratch pools and drains the finished mesh rebuilds (hand-off).
+  // Drains the finished mesh rebuilds (hand-off); the render interface's deferred releases run it
+  // between the particle pools' reset and the material release queue.
   virtual void process_deferred_releases();
 
   int32_t first_word = -1;

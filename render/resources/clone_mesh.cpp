@@ -8,7 +8,6 @@
 
 #include "base/geometry.h"
 #include "render/core/draw.h"
-#include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/message.h"
-#include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer.h"
@@ -22,7 +21,7 @@
 #include "render/scene/instance_stream.h"
 #include "render/scene/kdtree.h"
 #include "render/scene/scene_membership.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 
 namespace {
 

@@ -11,11 +11,13 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "base/thread.h"
-#include "render/core/draw_submit.h"
+#include "render/core/bitmap_texture.h"
+#include "render/core/rl_context.h"
 #include "render/core/rl_fixed_pool.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_sampler_cache.h"
 #include "render/core/rl_shader_library.h"
+#include "render/core/rl_state_manager.h"
 #include "render/resources/layered_material.h"
 
 namespace {
@@ -564,6 +566,64 @@ void rl_material_library_set_override(uint32_t handle, rl_material* material) {
   }
   rl_render_command_set_handler(RL_CMD_MATERIAL_OVERRIDE, run_override_command);
   rl_queue_render_command(RL_CMD_MATERIAL_OVERRIDE, reinterpret_cast<uintptr_t>(record));
+}
+
+// ---- binding a parameter block ----
+
+namespace {
+
+constexpr int32_t DEPTH_ONLY_GROUP = 2;
+
+void apply_alpha_and_cull(rl_device* device, rl_state_manager* s, uint32_t flags) {
+  if (!(flags & RL_MATERIAL_KEEP_ALPHA)) {
+    const bool on = (flags & RL_MATERIAL_ALPHA_TEST) != 0;
+    rl_device_set_alpha_test_cached(device, on, RL_ALPHA_REFERENCE);
+    s->flags = on ? (s->flags | RL_STATE_MATERIAL_ALPHA) : (s->flags & ~RL_STATE_MATERIAL_ALPHA);
+  }
+  s->default_cull = (flags & RL_MATERIAL_NO_CULL) ? RL_CULL_NONE : RL_CULL_BACK;
+}
+
+// Each entry's bitmap texture on its register (the default bitmap's when the bitmap has none of its
+// own), and the entry's own sampler where it forces address modes. Without the bitmap manager there
+// is no texture at all and the register keeps what it holds.
+void bind_textures(rl_device* device, const rl_material_params* p) {
+  for (uint16_t i = 0; i < p->texture_count; ++i) {
+    const rl_material_texture& t = p->textures[i];
+    if (t.handle < 0) continue;
+    rl_texture_handle texture = rl_bitmap_texture_handle(t.handle);
+    if (texture.texture == 0) texture = rl_bitmap_texture_handle(bitmap_default_handle());
+    if (texture.texture != 0) rl_device_set_texture_cached(device, t.sampler_register, texture);
+    if (t.sampler_state >= 0)
+      rl_device_set_sampler_cached(device, t.sampler_register,
+                                   rl_sampler_cache_entry(static_cast<uint32_t>(t.sampler_state)));
+  }
+}
+
+}  // namespace
+
+void rl_material_bind_block(const rl_material_params* p, int32_t group, int32_t offset) {
+  rl_device* device;
+  rl_state_manager* s;
+  if (!p || !rl_context_get(&device, &s)) return;
+  apply_alpha_and_cull(device, s, p->flags);
+  rl_shader_library* library = rl_shader_library::instance();
+  const bool depth_only = (s->flags & RL_STATE_DEPTH_ONLY) != 0;
+  if (depth_only && !(p->flags & (RL_MATERIAL_ALPHA_TEST | RL_MATERIAL_DEPTH_SHADER))) {
+    if (library) rl_shader_library_bind(library, library->highlight, DEPTH_ONLY_GROUP, 0);
+    return;
+  }
+  if (group == -1) group = depth_only ? DEPTH_ONLY_GROUP : ((s->flags & RL_STATE_DEFAULT_GROUP_0) ? 0 : 1);
+  rl_shader_library_bind(library, p->shader, group, offset);
+  if (p->vector_count) {
+    device->set_vs_float_constants(RL_MATERIAL_FIRST_REGISTER, p->vectors[0], p->vector_count);
+    device->set_ps_float_constants(RL_MATERIAL_FIRST_REGISTER, p->vectors[0], p->vector_count);
+  }
+  bind_textures(device, p);
+}
+
+void rl_material_unbind_block() {
+  rl_state_manager* s = rl_context_state_manager();
+  if (s) s->flags &= ~RL_STATE_MATERIAL_ALPHA;
 }
 
 void rl_material_set_forced_handle(int32_t handle) { g_forced_handle.store(handle); }

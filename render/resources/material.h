@@ -63,6 +63,14 @@ rl_material_params* rl_material_read(const uint8_t* image, size_t image_size, si
 bool rl_material_setup(rl_material_params* params);
 void rl_material_params_free(rl_material_params* params);
 
+// The reference value of the alpha test a material raises.
+constexpr uint32_t RL_ALPHA_REFERENCE = 128;
+// Applies the block's flag rules and binds its shader and vectors. In a depth-only pass a block
+// without flag bits 1 and 7 binds "rl_debug_highlight" and uploads nothing.
+void rl_material_bind_block(const rl_material_params* params, int32_t group, int32_t offset);
+// Lowers the material alpha-test flag the bind raised.
+void rl_material_unbind_block();
+
 class rl_layered_material;
 
 struct rl_material {

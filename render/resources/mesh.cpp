@@ -330,6 +330,24 @@ uint32_t rl_mesh_primitive_count(const rl_mesh_data* data, const rl_submesh* sub
   return rl_draw_primitive_count(data->primitive, submesh->index_count);
 }
 
+uint32_t rl_draw_primitive_count(uint8_t primitive, uint32_t index_count) {
+  if (primitive == RL_MESH_TRIANGLE_LIST) return index_count / 3;
+  return index_count >= 3 ? index_count - 2 : 0;
+}
+
+bool rl_draw_mesh_submesh(const rl_mesh* mesh, const rl_submesh* submesh) {
+  if (!mesh || !mesh->data || !submesh) return false;
+  if (!mesh->vertex_buffer.buffer || !mesh->index_buffer.buffer) return false;
+  const rl_mesh_data& d = *mesh->data;
+  rl_device* device =
+      rl_draw_bind_geometry(d.vertex_format, mesh->vertex_buffer, d.vertex_stride, 0, mesh->index_buffer);
+  if (device == nullptr) return false;
+  rl_device_commit_state(device);
+  const uint32_t kind = d.primitive == RL_MESH_TRIANGLE_LIST ? 2 : 0;
+  device->draw_indexed(kind, 0, 0, d.vertex_count, submesh->start_index, rl_mesh_primitive_count(&d, submesh));
+  return true;
+}
+
 void rl_mesh_release(rl_mesh* mesh) {
   if (!mesh) return;
   rl_device* device = nullptr;

@@ -101,6 +101,11 @@ int rl_mesh_get_submesh_count(const rl_mesh* mesh, int lod);
 int rl_mesh_submesh_number(const rl_mesh* mesh, const rl_submesh* submesh);
 // Triangles one sub-mesh draws: count / 3 for a list, count - 2 for a strip (0 below 3 indices).
 uint32_t rl_mesh_primitive_count(const rl_mesh_data* data, const rl_submesh* submesh);
+// Triangles of `index_count` indices: a list (primitive 1) of count / 3, else a strip of count - 2.
+uint32_t rl_draw_primitive_count(uint8_t primitive, uint32_t index_count);
+// Draws the sub-mesh from the mesh's buffers with the bound material: a list of count / 3 or a
+// strip of count - 2 triangles. False when the mesh has no buffers.
+bool rl_draw_mesh_submesh(const rl_mesh* mesh, const rl_submesh* submesh);
 // Releases the buffers (unbinding them first), frees the record and gives the mesh back.
 void rl_mesh_release(rl_mesh* mesh);
 int rl_mesh_live_count();

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_state_manager.h"
 #include "render/resources/material.h"
@@ -13,7 +12,7 @@
 #include "render/scene/decals.h"
 #include "render/scene/instance_stream.h"
 #include "render/scene/scene_membership.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 
 namespace {
 

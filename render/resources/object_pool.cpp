@@ -4,7 +4,6 @@
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
-#include "render/resources/skin_instance.h"
 
 namespace {
 
@@ -180,7 +179,6 @@ void rl_object_pools_apply_render_world_capacities() {
       if (family.tag == pool->tag()) pool->set_capacity(family.render_world_capacity);
     }
   }
-  rl_skin_bone_pools_set_pages(RL_SKIN_LARGE_PAGES, RL_SKIN_SMALL_PAGES_RENDER_WORLD);
 }
 
 uint32_t rl_exhausted_pool_count() {

@@ -4,7 +4,7 @@
 
 #include "render/scene/partition.h"
 #include "render/scene/scene.h"
-#include "render/scene/visibility.h"
+#include "render/scene/visibility_queries.h"
 
 void bbox_to_bounding_volume(const vector3& min, const vector3& max, bounding_volume& out) {
   out.half_extents = (max - min) * 0.5f;

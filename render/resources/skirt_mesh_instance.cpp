@@ -3,14 +3,13 @@
 #include <atomic>
 
 #include "base/message.h"
-#include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 #include "render/scene/terrain_meshes.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/vertex_formats.h"
 #include "render/resources/effect_geometry.h"
+#include "render/resources/mesh.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/instance_stream.h"
 

@@ -19,6 +19,7 @@
 #include "render/resources/light.h"
 #include "render/resources/material.h"
 #include "render/resources/object_pool.h"
+#include "render/resources/skin_instance.h"
 #include "render/scene/effect_hooks.h"
 #include "render/scene/effect_render_values.h"
 #include "render/scene/game_camera.h"
@@ -32,7 +33,7 @@
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/terrain_renderer.h"
-#include "render/scene/visibility.h"
+#include "render/scene/visibility_queries.h"
 #include "render/shadows/shadow_system.h"
 
 namespace {
@@ -252,6 +253,7 @@ bool render_world_init(const rl_display_settings& settings) {
   if (g_started) return true;
   g_started = true;
   rl_object_pools_apply_render_world_capacities();
+  rl_skin_bone_pools_set_pages(RL_SKIN_LARGE_PAGES, RL_SKIN_SMALL_PAGES_RENDER_WORLD);
   render_effect_hooks_get().particle_limits(PARTICLE_SYSTEM_LIMITS);
   rl_particle_renderer_set_limits(PARTICLE_SYSTEM_LIMITS);
   rl_scene_renderer_set_visible_capacity(RENDER_WORLD_VISIBLE_CAPACITY);

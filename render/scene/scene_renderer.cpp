@@ -32,6 +32,7 @@
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/sky_draw.h"
 #include "render/scene/visibility.h"
+#include "render/scene/visibility_queries.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;
@@ -584,17 +585,6 @@ double rl_scene_renderer_step_ms(const rl_scene_renderer* renderer, rl_frame_ste
 
 rl_scene_renderer_hooks& rl_scene_renderer_hooks_get() { return g_hooks; }
 
-bool rl_draw_entry_add(rl_draw_entry_buffer* buffer, int32_t argument, float depth, bool fade) {
-  if (buffer == nullptr || buffer->count >= buffer->capacity) return false;
-  buffer->entries[buffer->count++] = {argument, depth, uint8_t(fade ? 1 : 0)};
-  return true;
-}
-
-int32_t rl_draw_list::size() const {
-  const int32_t n = count.load(std::memory_order_relaxed);
-  return n < capacity ? n : capacity;
-}
-
 // ---- life ----
 
 rl_scene_renderer::rl_scene_renderer() {
@@ -919,15 +909,6 @@ void rl_scene_renderer_set_mode(rl_scene_renderer* r, uint32_t bits, bool on) {
 void rl_outline_colours_reset() {
   for (uint32_t& colour : rl_outline_colours) colour = 0xFFFFFFFFu;
   rl_outline_colour_count = 0;
-}
-
-rl_scene_renderer* rl_scene_renderer_of(rl_scene* scene) {
-  return scene != nullptr ? static_cast<rl_scene_renderer*>(scene->scene_renderer) : nullptr;
-}
-
-rl_batched_pass* rl_scene_renderer_batched_pass(rl_scene* scene) {
-  rl_scene_renderer* r = rl_scene_renderer_of(scene);
-  return r != nullptr ? r->batched_pass : nullptr;
 }
 
 // ---- the frame ----

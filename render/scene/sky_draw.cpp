@@ -12,7 +12,7 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_device.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 #include "render/scene/sky.h"
 
 namespace {

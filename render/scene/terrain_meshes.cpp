@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "render/core/draw_submit.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"

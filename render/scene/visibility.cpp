@@ -1,6 +1,7 @@
 // The visibility manager: occluder selection, the view table, the walk over a partition tree with
 // containment and occluder culling of sectors, the per-entity tests and the output lists.
 #include "render/scene/visibility.h"
+#include "render/scene/visibility_queries.h"
 
 #include <emmintrin.h>
 
@@ -20,7 +21,7 @@
 #include "render/scene/pointer_sort.h"
 #include "render/scene/quadtree.h"
 #include "render/scene/scene.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 
 namespace {
 

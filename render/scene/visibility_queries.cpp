@@ -1,5 +1,7 @@
 // The GPU visibility query records: their pool, the box each one draws, the issue pass, the read
 // with its smoothing and the end-of-frame pass.
+#include "render/scene/visibility_queries.h"
+
 #include <cmath>
 
 #include "base/index_list.h"
@@ -15,7 +17,6 @@
 #include "render/core/rl_state_word.h"
 #include "render/device/rl_device.h"
 #include "render/resources/scene_entity.h"
-#include "render/scene/visibility.h"
 
 namespace {
 

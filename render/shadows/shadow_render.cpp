@@ -16,7 +16,7 @@
 #include "render/resources/mesh_instance.h"
 #include "render/resources/renderable_instance.h"
 #include "render/scene/batched_pass.h"
-#include "render/scene/scene_renderer.h"
+#include "render/scene/scene_renderer_state.h"
 #include "render/scene/terrain_renderer.h"
 #include "render/shadows/shadow_fit.h"
 

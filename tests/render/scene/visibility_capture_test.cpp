@@ -9,7 +9,7 @@
 #include "render/scene/game_camera.h"
 #include "render/scene/scene.h"
 #include "render/scene/scene_renderer.h"
-#include "render/scene/visibility.h"
+#include "render/scene/visibility_queries.h"
 #include "tests/render/gl_render_world.h"
 #include "world/level/demo_scene.h"
 

@@ -16,6 +16,7 @@
 #include "render/scene/occluder.h"
 #include "render/scene/scene_renderer.h"
 #include "render/scene/visibility.h"
+#include "render/scene/visibility_queries.h"
 #include "tests/render/render_world_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/core/rl_render_interface.h"
+#include "render/scene/rl_render_interface.h"
 
 #include "render/core/camera.h"
 #include "render/core/mesh_recompile.h"
@@ -6,6 +6,8 @@
 #include "render/core/rl_context.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_thread_states.h"
+#include "render/resources/material.h"
+#include "render/scene/particle_renderer.h"
 #include "render/scene/render_world.h"
 
 namespace {
@@ -52,8 +54,14 @@ void rl_render_interface::main_context_return() {
   if (renderer != nullptr && rl_context_is_private()) rl_set_thread_device(renderer, false);
 }
 
+// The particle renderer's per-frame vertex and index pools start empty, the finished mesh rebuilds
+// are installed or discarded, and the materials given back while the render thread drew go.
 void rl_render_interface::deferred_releases() {
-  if (rl_renderer* renderer = rl_renderer::instance()) renderer->process_deferred_releases();
+  rl_renderer* renderer = rl_renderer::instance();
+  if (renderer == nullptr) return;
+  rl_particle_renderer_reset_frame_pools();
+  renderer->process_deferred_releases();
+  rl_material_release_queue_drain();
 }
 
 bool rl_render_interface::check_device() {

@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
     printf(
         "zvk: local player at (%.3f, %.3f, %.3f), walked %.2f m, base state %d, sub-state %d; humans posed %lld "
         "times, skipped %lld times; %d frames at the controller limits, %d at the job batch limit\n",
-        at.x, at.y, at.z, seen.walked, seen.base_state, seen.sub_state,
-        static_cast<long long>(poses.posed), static_cast<long long>(poses.skipped),
-        controllers.frames_over_capacity + controllers.frames_at_round_cap, anim_jobs_overflowed_batches());
+        at.x, at.y, at.z, seen.walked, seen.base_state, seen.sub_state, static_cast<long long>(poses.posed),
+        static_cast<long long>(poses.skipped), controllers.frames_over_capacity + controllers.frames_at_round_cap,
+        anim_jobs_overflowed_batches());
   }
   fflush(stdout);
   return code;

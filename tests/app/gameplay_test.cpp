@@ -79,12 +79,9 @@ TEST_F(gameplay_state, an_installed_list_runs_in_its_order_an_added_pass_after_i
     const world_pass* passes;
     int count;
     const char* why;
-  } refused[] = {{back, 2, "its place comes before"},
-                 {twice, 2, "the name is there already"},
-                 {no_function, 1, "no function"},
-                 {no_name, 1, "no name"},
-                 {no_place, 1, "not one of the frame's"},
-                 {list, WORLD_PASSES_MAX + 1, "at most"}};
+  } refused[] = {{back, 2, "its place comes before"},     {twice, 2, "the name is there already"},
+                 {no_function, 1, "no function"},         {no_name, 1, "no name"},
+                 {no_place, 1, "not one of the frame's"}, {list, WORLD_PASSES_MAX + 1, "at most"}};
   for (const auto& c : refused) {
     EXPECT_FALSE(world_passes_install(c.passes, c.count)) << c.why;
     EXPECT_NE(std::string(thread_scratch_text()).find(c.why), std::string::npos) << thread_scratch_text();
@@ -102,8 +99,9 @@ TEST_F(gameplay_state, an_installed_list_runs_in_its_order_an_added_pass_after_i
   world_pass_watch_set(nullptr);
   EXPECT_EQ(g_ran, (std::vector<std::string>{"1", "2", "3", "5", "4"}));
   const std::string effects = std::to_string(WORLD_PASS_EFFECTS) + " ";
-  EXPECT_EQ(g_watched, (std::vector<std::string>{effects + "wind", effects + "backpacks", effects + "effects",
-                                                 effects + "observer", std::to_string(WORLD_PASS_RENDER_GLUE) + " publish"}));
+  EXPECT_EQ(g_watched,
+            (std::vector<std::string>{effects + "wind", effects + "backpacks", effects + "effects",
+                                      effects + "observer", std::to_string(WORLD_PASS_RENDER_GLUE) + " publish"}));
   g_ran.clear();
   game_state_process();  // the watch is gone; the passes still run
   EXPECT_EQ(g_watched.size(), 5u);

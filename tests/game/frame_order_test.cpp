@@ -166,10 +166,10 @@ TEST(frame_order_humans, one_frame_runs_the_human_passes_in_their_order_once_eac
   t.post_physics = [](float) { g_ran.push_back("post physics"); };
   t.players_weapons = [](float) { g_ran.push_back("players weapons"); };
   t.attachments = [](float) { g_ran.push_back("attachments"); };
-  const char* const human_passes[] = {"players' update",    "npcs' think",           "humans burning",
-                                      "players' rigs",      "npcs' rigs",            "humans' locomotion",
-                                      "humans' root motion", "character controllers", "humans after physics",
-                                      "held weapon triggers", "human bone attachments"};
+  const char* const human_passes[] = {
+      "players' update",      "npcs' think",          "humans burning",        "players' rigs",
+      "npcs' rigs",           "humans' locomotion",   "humans' root motion",   "character controllers",
+      "humans after physics", "held weapon triggers", "human bone attachments"};
   std::vector<world_pass> humans;
   int count = 0;
   const world_pass* list = frame_passes(&count);
@@ -181,9 +181,9 @@ TEST(frame_order_humans, one_frame_runs_the_human_passes_in_their_order_once_eac
   ASSERT_TRUE(world_pass_add(WORLD_PASS_PHYSICS_STEP, "physics step", [](float) { g_ran.push_back("physics"); }));
   g_ran.clear();
   gameplay_frame();
-  const std::vector<std::string> expected = {
-      "players think", "npcs think",   "hazards",      "players rig",     "npcs rig",   "locomotion",
-      "root motion",   "physics",      "controllers",  "post physics",    "players weapons", "attachments"};
+  const std::vector<std::string> expected = {"players think", "npcs think",   "hazards",         "players rig",
+                                             "npcs rig",      "locomotion",   "root motion",     "physics",
+                                             "controllers",   "post physics", "players weapons", "attachments"};
   EXPECT_EQ(g_ran, expected);
   world_passes_clear();
   human_pass_table_reset();

@@ -25,15 +25,11 @@ bool anim_lib_package_load(int) {
   return true;
 }
 
-const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation library", anim_lib_package_load);
-
 // The world's rigs and every animation's data go with the world; names and markers stay.
 bool anim_lib_level_end(int) {
   anim_lib_unload_all();
   return true;
 }
-const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
-
 // Bone and curve leases not renewed this frame run out, the curve lists start empty and the
 // attached instances' bones wait for this frame's pose.
 void anim_lib_age_pass(float) { anim_instances_frame(); }
@@ -46,6 +42,11 @@ void anim_jobs_pass(float) {
 }
 
 }  // namespace
+
+bool anim_library_hooks_register() {
+  return gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation library", anim_lib_package_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
+}
 
 bool anim_wiring_register() {
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "rigs", "animation library", anim_lib_step) &&

@@ -16,6 +16,7 @@
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
+#include "game/game_registry.h"
 #include "game/hit_wiring.h"
 #include "game/hits_wiring.h"
 #include "game/human_render_wiring.h"
@@ -41,6 +42,7 @@
 #include "game/world_wiring.h"
 
 bool game_wiring_install() {
+  if (!game_register()) return false;
   // One installer a line, in the order they must run.
   using installer = bool (*)();
   const installer installers[] = {

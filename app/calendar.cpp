@@ -19,7 +19,7 @@ constexpr int SECONDS_PER_DAY = 24 * 60 * 60;
 constexpr int NIGHT_FROM = 18;
 constexpr int NIGHT_UNTIL = 6;
 
-const tweak_registration TIME_SCALE("Clock_time_scale", &clock_time_scale);
+const tweak_variable TWEAKS[] = {tweak_of("Clock_time_scale", &clock_time_scale)};
 
 // In-game seconds not yet added to the second byte.
 double g_fraction = 0.0;
@@ -96,3 +96,5 @@ bool calendar_restore(cfile* file) {
   g_fraction = 0.0;
   return true;
 }
+
+void calendar_tweaks_register() { tweaks_register(TWEAKS); }

@@ -30,6 +30,8 @@ float clock_hours();
 void clock_advance(float game_seconds);
 // 11:00:00, running, not paused (a new game, a test).
 void clock_reset();
+// Registers "Clock_time_scale" (app's registry).
+void calendar_tweaks_register();
 
 // Section 18 of a saved game: hour, minute, second. Restoring refuses a short read or a time
 // out of range (with a reason) and leaves the clock as it was.

@@ -68,12 +68,10 @@ bool difficulty_table_read(const xml_node* table, const char* label) {
   return true;
 }
 
-namespace {
-
-const gameplay_table_registration TABLE("difficulty.xtbl", difficulty_table_read);
-const table_check_registration CHECK("difficulty.xtbl", difficulty_table_read);
-
-}  // namespace
+bool difficulty_register() {
+  return gameplay_table_add("difficulty.xtbl", difficulty_table_read) &&
+         table_check_register("difficulty.xtbl", difficulty_table_read);
+}
 
 float difficulty_value(int item) {
   if (item < 0 || item >= DIFFICULTY_ITEM_COUNT) return 1.0f;

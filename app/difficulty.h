@@ -13,6 +13,7 @@ constexpr int DIFFICULTY_NAME_SIZE = 64;
 // Items the game reads by number.
 enum difficulty_item {
   DIFFICULTY_ENEMY_DAMAGE_TAKEN = 0,
+  DIFFICULTY_ENEMY_SPREAD = 2,  // widens the spread of those who are not the player's friends
   DIFFICULTY_ENEMY_BURST_SIZE = 4,
   DIFFICULTY_ENEMY_ALERT_LEVEL_EVENTS = 6,
   DIFFICULTY_PLAYER_DAMAGE_TAKEN = 7,
@@ -29,6 +30,9 @@ enum difficulty_item {
 // it in messages. A table without exactly 27 records, or with a bad value, is refused and the
 // loaded values stay. The custom column starts as the "Medium" values.
 bool difficulty_table_read(const struct xml_node* table, const char* label);
+// Registers that reader as the gameplay table and the table check of "difficulty.xtbl" (app's
+// registry).
+bool difficulty_register();
 
 // The value of an item for the level in force; 1.0 in a multiplayer match, in the party mode
 // and for an item out of range.

@@ -23,7 +23,6 @@ void no_capture(bool) {}
 const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<frame_hooks> REGISTERED("frame_hooks", g_hooks, DEFAULT_HOOKS);
 bool g_had_focus = true;
 
 void track_focus() {
@@ -40,6 +39,8 @@ void queue_quit() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(frame_hooks, g_hooks, DEFAULT_HOOKS);
 
 frame_hooks& frame_hooks_get() { return g_hooks; }
 

@@ -161,10 +161,10 @@ namespace {
 
 const gameplay_render_hooks DEFAULT_RENDER_HOOKS{};
 gameplay_render_hooks g_render_hooks = DEFAULT_RENDER_HOOKS;
-const hook_table_registration<gameplay_render_hooks> REGISTERED("gameplay_render_hooks", g_render_hooks,
-                                                                DEFAULT_RENDER_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(gameplay_render_hooks, g_render_hooks, DEFAULT_RENDER_HOOKS);
 
 gameplay_render_hooks& gameplay_render_hooks_get() { return g_render_hooks; }
 

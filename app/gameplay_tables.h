@@ -2,9 +2,9 @@
 // The gameplay-table hub: gameplay modules hook into a few central calls (table loading at
 // start-up and for a content package, world load, start of play, the per-frame update, world
 // left, level end, game start and end, the per-package load and unload, and the step after a saved
-// game's progress was loaded). Hooks are added by
-// static initialisers and run in the order they were added; unload hooks run in the reverse
-// order, so each one undoes its load after the modules loaded later have undone theirs.
+// game's progress was loaded). Hooks are added by the folders' registrations and the game's wiring
+// at start-up and run in the order they were added; unload hooks run in the reverse order, so each
+// one undoes its load after the modules loaded later have undone theirs.
 
 struct xml_node;
 
@@ -50,13 +50,6 @@ bool gameplay_hook_add(gameplay_hook_kind kind, const char* name, gameplay_hook_
 bool gameplay_hooks_run(gameplay_hook_kind kind, int argument = 0);
 void gameplay_hooks_clear();
 
-// Adds a hook at static initialisation.
-struct gameplay_hook_registration {
-  gameplay_hook_registration(gameplay_hook_kind kind, const char* name, gameplay_hook_fn hook) {
-    gameplay_hook_add(kind, name, hook);
-  }
-};
-
 // Opens the table `name`, or its "dlc%02d_%s" variant for `package` >= 0. An absent file gives
 // null with `failed` false (for the base game only when `base_required` is false); a damaged one
 // null with `failed` true and the reader's message.
@@ -93,11 +86,6 @@ bool gameplay_table_list_restore(gameplay_table_list& list);
 // The program's list, created empty on first use.
 gameplay_table_list& gameplay_tables();
 bool gameplay_table_add(const char* name, gameplay_table_reader read);
-
-// Adds a table reader to the program's list at static initialisation.
-struct gameplay_table_registration {
-  gameplay_table_registration(const char* name, gameplay_table_reader read) { gameplay_table_add(name, read); }
-};
 
 // Loads the program's tables for `package`, then runs the table-load hooks with it.
 bool gameplay_tables_load(int package);

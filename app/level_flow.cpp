@@ -18,7 +18,6 @@ constexpr level_world DEFAULT_WORLD = {
 };
 
 level_world g_world = DEFAULT_WORLD;
-const hook_table_registration<level_world> REGISTERED("level_world", g_world, DEFAULT_WORLD);
 uint32_t g_level_flags = 0;
 uint32_t g_second_flags = 0;
 
@@ -37,6 +36,8 @@ void fill(T& entry, T fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(level_world, g_world, DEFAULT_WORLD);
 
 void level_world_install(const level_world& world) {
   level_world w = world;

@@ -21,7 +21,6 @@ const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time,
                                    no_op_music,
                                    no_op_music};
 pause_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, DEFAULT_HOOKS);
 
 std::atomic<int> g_game_pause{0};
 std::atomic<int> g_render_pause{0};
@@ -68,6 +67,8 @@ bool time_resume(std::atomic<int>& counter, const char* name) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(pause_hooks, g_hooks, DEFAULT_HOOKS);
 
 pause_hooks& pause_hooks_get() { return g_hooks; }
 

@@ -19,7 +19,6 @@ const render_glue_hooks DEFAULT_HOOKS = {no_op, no_op};
 null_render g_null_render;
 render_interface* g_renderer = &g_null_render;
 render_glue_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<render_glue_hooks> REGISTERED("render_glue_hooks", g_hooks, DEFAULT_HOOKS);
 
 struct render_thread_state {
   thread_handle thread = THREAD_HANDLE_NONE;
@@ -87,6 +86,8 @@ void pump_stream_unless_top_does() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(render_glue_hooks, g_hooks, DEFAULT_HOOKS);
 
 void render_glue_set(render_interface* renderer) { g_renderer = renderer ? renderer : &g_null_render; }
 

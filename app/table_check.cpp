@@ -21,7 +21,7 @@ struct table_check_list {
   int count = 0;
 };
 
-// Created on first use, so registrations from static initialisers find it ready.
+// Created empty on first use.
 table_check_list& registry() {
   static table_check_list list;
   return list;

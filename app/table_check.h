@@ -1,7 +1,7 @@
 #pragma once
 // The tables the game knows, each with the game's own reader, so that the data tool checks a
-// table the way the game will read it. The module that reads a table registers it at static
-// initialisation.
+// table the way the game will read it. The module that reads a table registers it at start-up
+// (its folder's registry calls the module's registration).
 
 #include "base/message.h"
 
@@ -39,8 +39,4 @@ struct table_problems {
   // True when nothing was noted; else false with the first problem and the count in the
   // message buffer.
   bool report() const;
-};
-
-struct table_check_registration {
-  table_check_registration(const char* file_name, table_check_fn check) { table_check_register(file_name, check); }
 };

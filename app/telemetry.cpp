@@ -13,7 +13,6 @@ uint32_t no_player() { return 0; }
 
 const telemetry_hooks DEFAULT_HOOKS = {no_player};
 telemetry_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<telemetry_hooks> REGISTERED("telemetry_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The values of one record, with their widths and flags.
 struct record_values {
@@ -44,6 +43,8 @@ struct record_values {
 };
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(telemetry_hooks, g_hooks, DEFAULT_HOOKS);
 
 telemetry_hooks& telemetry_hooks_get() { return g_hooks; }
 void telemetry_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

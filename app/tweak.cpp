@@ -44,7 +44,7 @@ int tweak_find(const char* name) { return tweak_table_find(tweak_registry(), nam
 
 namespace {
 
-// Runs at static initialisation: only notes the refusal (reported at start-up).
+// Only notes the refusal: the "tweak tables" step reports it.
 bool refuse(tweak_table& table, const char* name, const char* reason) {
   if (table.refusal_count < TWEAK_REFUSALS_KEPT) table.refusals[table.refusal_count] = {name ? name : "", reason};
   ++table.refusal_count;
@@ -71,6 +71,10 @@ bool tweak_table_register(tweak_table& table, const tweak_variable* variable) {
   if (table.count >= TWEAK_TABLE_CAPACITY) return refuse(table, variable->name, "table full");
   table.entries[table.count++] = variable;
   return true;
+}
+
+void tweaks_register(std::span<const tweak_variable> records) {
+  for (const tweak_variable& record : records) tweak_table_register(tweak_registry(), &record);
 }
 
 void tweak_refusals_report() {
@@ -153,10 +157,10 @@ bool tweak_table_check(const xml_node* parsed, const char* label) {
   return skipped == 0;
 }
 
-namespace {
-const table_check_registration TWEAK_CHECK("tweak_table.xtbl", tweak_table_check);
-const table_check_registration ONLINE_TWEAK_CHECK("online_tweak_table.xtbl", tweak_table_check);
-}  // namespace
+bool tweak_table_checks_register() {
+  return table_check_register("tweak_table.xtbl", tweak_table_check) &&
+         table_check_register("online_tweak_table.xtbl", tweak_table_check);
+}
 
 int tweak_tables_load(int package) {
   int base = load_one("tweak_table.xtbl", package);

@@ -1,9 +1,10 @@
 #pragma once
-// Tweak variables: named gameplay constants that modules register from static initialisers and
-// the tweak tables override by name at start-up. A module keeps the value itself and reads it
-// directly, so a table value takes effect at once.
+// Tweak variables: named gameplay constants that modules register at start-up (their folder's
+// registry calls the module's registration) and the tweak tables override by name. A module keeps
+// the value itself and reads it directly, so a table value takes effect at once.
 
 #include <cstdint>
+#include <span>
 
 struct xml_node;
 
@@ -39,7 +40,7 @@ struct tweak_table {
   int refusal_count = 0;
 };
 
-// The program's table, created empty on first use (safe from static initialisers).
+// The program's table, created empty on first use.
 tweak_table& tweak_registry();
 
 // Index of the variable named `name` (any case), -1 when unknown.
@@ -66,6 +67,8 @@ int tweak_table_apply(const tweak_table& table, const xml_node* parsed, const ch
 // The table check of the tweak tables: applies the table to the program's variables and fails
 // when an entry would be skipped.
 bool tweak_table_check(const xml_node* parsed, const char* label);
+// Registers that check for "tweak_table.xtbl" and "online_tweak_table.xtbl" (app's registry).
+bool tweak_table_checks_register();
 
 // Reads "tweak_table.xtbl" (its "dlc%02d_%s" variant for `package` >= 0) and then
 // "online_tweak_table.xtbl" onto the program's table. A missing file is skipped; a damaged one
@@ -86,27 +89,20 @@ void tweak_values_save(const tweak_table& table, tweak_values* out);
 // Puts back the values of the variables that were registered when the values were saved.
 void tweak_values_restore(const tweak_table& table, const tweak_values& values);
 
-// Registers one variable at static initialisation:
-//   static float g_repair_range = 3.0f;
-//   static const tweak_registration k_repair_range("Repair_range", &g_repair_range);
+// A variable's record, made at compile time for its module's list:
+//   float g_repair_range = 3.0f;
+//   const tweak_variable TWEAKS[] = {tweak_of("Repair_range", &g_repair_range)};
 // A stand-in passes TWEAK_STAND_IN as `flags`.
-class tweak_registration {
- public:
-  tweak_registration(const char* name, bool* value, uint32_t flags = 0) : record_{name, value, TWEAK_BOOL, flags} {
-    add();
-  }
-  tweak_registration(const char* name, float* value, uint32_t flags = 0) : record_{name, value, TWEAK_FLOAT, flags} {
-    add();
-  }
-  tweak_registration(const char* name, int32_t* value, uint32_t flags = 0) : record_{name, value, TWEAK_INT, flags} {
-    add();
-  }
-  tweak_registration(const tweak_registration&) = delete;
-  tweak_registration& operator=(const tweak_registration&) = delete;
+constexpr tweak_variable tweak_of(const char* name, bool* value, uint32_t flags = 0) {
+  return {name, value, TWEAK_BOOL, flags};
+}
+constexpr tweak_variable tweak_of(const char* name, float* value, uint32_t flags = 0) {
+  return {name, value, TWEAK_FLOAT, flags};
+}
+constexpr tweak_variable tweak_of(const char* name, int32_t* value, uint32_t flags = 0) {
+  return {name, value, TWEAK_INT, flags};
+}
 
-  const tweak_variable* record() const { return &record_; }
-
- private:
-  void add() { tweak_table_register(tweak_registry(), &record_); }
-  tweak_variable record_;
-};
+// Adds a module's records to the program's table in order; the refusals are noted in the table
+// and reported by the "tweak tables" step, as tweak_table_register does.
+void tweaks_register(std::span<const tweak_variable> records);

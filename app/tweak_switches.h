@@ -31,10 +31,3 @@ bool named_switch_set(const named_switch_list& list, const char* name, bool valu
 bool named_switch_get(const named_switch_list& list, const char* name, bool fallback);
 // Every switch back to its initial value.
 void named_switches_restore(const named_switch_list& list);
-
-// Registers a switch at static initialisation:
-//   named_switch g_disable_salvage = {"Disable_salvage", false, false};
-//   const named_switch_registration k_disable_salvage(named_game_switches(), &g_disable_salvage);
-struct named_switch_registration {
-  named_switch_registration(named_switch_list& list, named_switch* entry) { named_switch_register(list, entry); }
-};

@@ -27,7 +27,6 @@ int no_weapon(const char*) { return -1; }
 int no_player(int) { return -1; }
 const upgrade_hooks DEFAULT_HOOKS{no_weapon, no_player};
 upgrade_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<upgrade_hooks> REGISTERED("upgrade_hooks", g_hooks, DEFAULT_HOOKS);
 
 upgrades_state& state() {
   static upgrades_state s;
@@ -126,6 +125,8 @@ const upgrade_level* player_level_record(int index) {
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(upgrade_hooks, g_hooks, DEFAULT_HOOKS);
+
 bool upgrades_table_read(const xml_node* table, const char* label) {
   int count = xml_count_children(table, "Upgrade");
   if (count != UPGRADE_COUNT) {
@@ -153,12 +154,10 @@ bool upgrades_table_read(const xml_node* table, const char* label) {
   return true;
 }
 
-namespace {
-
-const gameplay_table_registration TABLE("upgrades.xtbl", upgrades_table_read);
-const table_check_registration CHECK("upgrades.xtbl", upgrades_table_read);
-
-}  // namespace
+bool upgrades_register() {
+  return gameplay_table_add("upgrades.xtbl", upgrades_table_read) &&
+         table_check_register("upgrades.xtbl", upgrades_table_read);
+}
 
 const upgrade_row* upgrade_row_at(int index) {
   const upgrades_state& s = state();

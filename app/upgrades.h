@@ -58,6 +58,9 @@ void upgrade_hooks_reset();
 // The table must hold exactly 39 "Upgrade" records; a bad table is refused and the loaded rows
 // stay.
 bool upgrades_table_read(const xml_node* table, const char* label);
+// Registers that reader as the gameplay table and the table check of "upgrades.xtbl" (app's
+// registry).
+bool upgrades_register();
 // Null for an index out of range or before a table was loaded.
 const upgrade_row* upgrade_row_at(int index);
 // Index of the row whose name checksum is `key`, -1 when none.

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Zero-initialised storage, ready before the static initialisers that register switches.
+// Zero-initialised storage, ready before any module registers a switch.
 command_line_option g_options[COMMAND_LINE_MAX_OPTIONS];
 int g_option_count;
 std::mutex g_options_lock;

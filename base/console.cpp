@@ -14,8 +14,8 @@
 
 namespace {
 
-// Filled by static initialisers of other modules: plain zero-initialised storage, so it is
-// ready before any of them runs.
+// Filled by other modules' registrations: plain zero-initialised storage, ready before any of
+// them runs.
 console_command g_commands[CONSOLE_MAX_COMMANDS];
 int g_command_count;
 std::mutex g_commands_lock;

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Zero-initialised storage, ready before the static initialisers that register tables.
+// Zero-initialised storage, ready before anything registers a table.
 hook_table_record g_tables[HOOK_TABLE_CAPACITY];
 int g_count;
 int g_refused;
@@ -40,6 +40,15 @@ bool hook_table_register(const char* name, const void* live, const void* default
   }
   g_tables[g_count++] = {name, live, defaults, size};
   return true;
+}
+
+bool hook_tables_register(const hook_table_record* tables, int count) {
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    const hook_table_record& t = tables[i];
+    all = hook_table_register(t.name, t.live, t.defaults, t.size) && all;
+  }
+  return all;
 }
 
 int hook_table_count() { return g_count; }

@@ -1,8 +1,8 @@
 #pragma once
 // The registry of hook tables. A lower folder that needs work done by a higher one declares a
 // table of function pointers with defaults; the game installs the higher folder's functions. Each
-// table registers itself here from a static initialiser, with a table holding its defaults, so a
-// check can walk every slot and tell an installed function from a default that stayed.
+// table is registered here, from its folder's list at start-up, with a table holding its defaults,
+// so a check can walk every slot and tell an installed function from a default that stayed.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ struct hook_table_record {
 bool hook_table_register(const char* name, const void* live, const void* defaults, size_t size);
 
 int hook_table_count();
-// Registrations refused so far (a static initialiser has no caller to tell).
+// Registrations refused so far.
 int hook_table_refused();
 // The record at `index`, or null outside 0..count-1.
 const hook_table_record* hook_table_at(int index);
@@ -33,12 +33,41 @@ int hook_table_slots(const hook_table_record& table);
 // Whether slot `slot` holds the same function as the defaults table (false outside the table).
 bool hook_table_slot_is_default(const hook_table_record& table, int slot);
 
-// Registers a table from a static initialiser:
+// A table's record; hook_table_of checks that the type holds function pointers only.
+template <typename table_type>
+constexpr hook_table_record hook_table_of(const char* name, const table_type& live, const table_type& defaults) {
+  static_assert(sizeof(table_type) % sizeof(void (*)()) == 0, "a hook table holds function pointers only");
+  return {name, &live, &defaults, sizeof(table_type)};
+}
+
+// Each folder registers its hook tables from one list in its registry (FOLDER_register), one line
+// a table. The table's own file defines the function that gives its record, after its anonymous
+// namespace:
+//   HOOK_TABLE_DEFINE(pause_hooks, g_hooks, DEFAULT_HOOKS);
+// and HOOK_TABLE declares that function where the list names it, so a table joins the list with
+// one line (the list is in a function at global scope):
+//   const hook_table_record tables[] = {HOOK_TABLE(frame_hooks), HOOK_TABLE(pause_hooks)};
+#define HOOK_TABLE_DEFINE(table_type, live, defaults) \
+  hook_table_record table_type##_hook_table();        \
+  hook_table_record table_type##_hook_table() { return hook_table_of(#table_type, live, defaults); }
+#define HOOK_TABLE(table_type)                          \
+  [] {                                                  \
+    extern hook_table_record table_type##_hook_table(); \
+    return table_type##_hook_table();                   \
+  }()
+
+// Registers every table of a list; false when one was refused (the others still register), with
+// the reason of the last refusal in the message buffer.
+bool hook_tables_register(const hook_table_record* tables, int count);
+
+// Deprecated, kept until the tables that still use it have joined their folder's list: registers a
+// table from a static initialiser, which reaches a program only when something else links the
+// table's file in. A table joins its folder's list instead (HOOK_TABLE above).
 //   const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, DEFAULT_HOOKS);
 template <typename table_type>
 struct hook_table_registration {
-  static_assert(sizeof(table_type) % sizeof(void (*)()) == 0, "a hook table holds function pointers only");
   hook_table_registration(const char* name, const table_type& live, const table_type& defaults) {
-    hook_table_register(name, &live, &defaults, sizeof(table_type));
+    const hook_table_record record = hook_table_of(name, live, defaults);
+    hook_table_register(record.name, record.live, record.defaults, record.size);
   }
 };

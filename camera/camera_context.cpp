@@ -28,9 +28,10 @@ camera_context_hooks defaults() {
 
 const camera_context_hooks DEFAULT_HOOKS = defaults();
 camera_context_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<camera_context_hooks> REGISTERED("camera_context_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(camera_context_hooks, g_hooks, DEFAULT_HOOKS);
 
 camera_context_hooks& camera_context_hooks_get() { return g_hooks; }
 void camera_context_hooks_reset() {

@@ -41,11 +41,10 @@ float g_recenter_rate = 1.0f;
 float g_predictive_adjust = 0.1f;
 float g_vehicle_fov = 50.0f;
 float g_falling_multiplier = 1.0f;
-const tweak_registration SMALL_ANGLE_TWEAK("Vehicle_small_angle", &g_small_angle);
-const tweak_registration RECENTER_TWEAK("Vehicle_camera_recenter_rate", &g_recenter_rate);
-const tweak_registration PREDICTIVE_TWEAK("Vehicle_predictive_adjust", &g_predictive_adjust);
-const tweak_registration VEHICLE_FOV_TWEAK("Camera_vehicle_fov", &g_vehicle_fov);
-const tweak_registration FALLING_TWEAK("Camera_vehicle_falling_multiplier", &g_falling_multiplier);
+const tweak_variable TWEAKS[] = {
+    tweak_of("Vehicle_small_angle", &g_small_angle), tweak_of("Vehicle_camera_recenter_rate", &g_recenter_rate),
+    tweak_of("Vehicle_predictive_adjust", &g_predictive_adjust), tweak_of("Camera_vehicle_fov", &g_vehicle_fov),
+    tweak_of("Camera_vehicle_falling_multiplier", &g_falling_multiplier)};
 
 // Distance, height, pivot side, pivot height, pivot forward, pivot rise, pitch limits, fov.
 constexpr float PITCH_LOW = -0.785385f, PITCH_HIGH = 1.04718f;
@@ -509,3 +508,5 @@ void follow_elevation_step(follow_camera_state& f, const follow_camera_settings&
   f.elevation += std::clamp(k, 0.0f, 1.0f) * (target - f.elevation);
   if (!manual_running(f)) f.elevation_target = f.elevation;
 }
+
+void camera_follow_tweaks_register() { tweaks_register(TWEAKS); }

@@ -120,3 +120,6 @@ float follow_recenter_weight();
 // manual timer runs.
 void follow_elevation_step(follow_camera_state& f, const follow_camera_settings& r, float frame_time,
                            float motion_length, bool no_auto);
+
+// Registers the follow camera's vehicle tweaks (camera's registry).
+void camera_follow_tweaks_register();

@@ -78,20 +78,19 @@ const satellite_services DEFAULT_SERVICES = {no_weapon,   no_projectile, no_even
                                              no_switch,   no_mode,       no_highlights, no_mode,    no_mode,
                                              count_sound, no_loop,       no_release,    no_enemy};
 satellite_services g_services = DEFAULT_SERVICES;
-const hook_table_registration<satellite_services> REGISTERED("satellite_services", g_services, DEFAULT_SERVICES);
 
-const tweak_registration TWEAKS[] = {
-    {"Satellite_fov_deg", &g_tweaks.fov_deg},
-    {"Satellite_cam_input_vel_mag", &g_tweaks.input_vel_mag},
-    {"Satellite_cam_input_zoom_vel_mag", &g_tweaks.input_zoom_vel_mag},
-    {"Satellite_cam_max_acc_mag", &g_tweaks.max_acc_mag},
-    {"Satellite_cam_max_acc_mag_seek", &g_tweaks.max_acc_mag_seek},
-    {"Satellite_cam_max_heading_acc", &g_tweaks.max_heading_acc},
-    {"Satellite_cam_height", &g_tweaks.height},
-    {"Satellite_cam_zoom_height", &g_tweaks.zoom_height},
-    {"Satellite_weapon_refire_delay", &g_tweaks.refire_delay},
-    {"Satellite_weapon_angle", &g_tweaks.weapon_angle},
-    {"Satellite_weapon_launch_dist", &g_tweaks.weapon_launch_dist},
+const tweak_variable TWEAKS[] = {
+    tweak_of("Satellite_fov_deg", &g_tweaks.fov_deg),
+    tweak_of("Satellite_cam_input_vel_mag", &g_tweaks.input_vel_mag),
+    tweak_of("Satellite_cam_input_zoom_vel_mag", &g_tweaks.input_zoom_vel_mag),
+    tweak_of("Satellite_cam_max_acc_mag", &g_tweaks.max_acc_mag),
+    tweak_of("Satellite_cam_max_acc_mag_seek", &g_tweaks.max_acc_mag_seek),
+    tweak_of("Satellite_cam_max_heading_acc", &g_tweaks.max_heading_acc),
+    tweak_of("Satellite_cam_height", &g_tweaks.height),
+    tweak_of("Satellite_cam_zoom_height", &g_tweaks.zoom_height),
+    tweak_of("Satellite_weapon_refire_delay", &g_tweaks.refire_delay),
+    tweak_of("Satellite_weapon_angle", &g_tweaks.weapon_angle),
+    tweak_of("Satellite_weapon_launch_dist", &g_tweaks.weapon_launch_dist),
 };
 
 // ---- small helpers ----
@@ -369,6 +368,8 @@ void source_command() { satellite_set_weapon_source(handle_argument()); }
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(satellite_services, g_services, DEFAULT_SERVICES);
+
 satellite_camera_state& satellite_camera_get() { return g_state; }
 satellite_tweaks& satellite_tweaks_get() { return g_tweaks; }
 satellite_services& satellite_services_get() { return g_services; }
@@ -583,3 +584,5 @@ bool satellite_console_commands_register() {
   }
   return true;
 }
+
+void camera_satellite_tweaks_register() { tweaks_register(TWEAKS); }

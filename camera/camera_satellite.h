@@ -134,3 +134,6 @@ struct satellite_tweaks {
   float weapon_launch_dist = 50.0f;
 };
 satellite_tweaks& satellite_tweaks_get();
+
+// Registers the satellite camera's tweaks (camera's registry).
+void camera_satellite_tweaks_register();

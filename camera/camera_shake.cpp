@@ -139,8 +139,6 @@ bool table_check(const xml_node* table, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECK(CAMERA_SHAKE_FILE, table_check);
-
 // ---- evaluation ----
 
 bool shakes_allowed() {
@@ -474,3 +472,5 @@ const camera_shake_slot& camera_shake_slot_at(int index) {
 
 float camera_shake_shard_impact_level() { return g_state.shard_impact_level; }
 const camera_shake_output& camera_shake_last_output() { return g_state.output; }
+
+bool camera_shake_check_register() { return table_check_register(CAMERA_SHAKE_FILE, table_check); }

@@ -83,3 +83,6 @@ struct camera_shake_output {
   float blur = 0.0f, strong = 0.0f, weak = 0.0f;
 };
 const camera_shake_output& camera_shake_last_output();
+
+// Registers the table check of the camera shake table (camera's registry).
+bool camera_shake_check_register();

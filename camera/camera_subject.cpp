@@ -37,9 +37,10 @@ camera_subject_hooks defaults() {
 
 const camera_subject_hooks DEFAULT_HOOKS = defaults();
 camera_subject_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<camera_subject_hooks> REGISTERED("camera_subject_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(camera_subject_hooks, g_hooks, DEFAULT_HOOKS);
 
 camera_subject_hooks& camera_subject_hooks_get() { return g_hooks; }
 void camera_subject_hooks_reset() { g_hooks = defaults(); }

@@ -131,8 +131,6 @@ bool table_check(const xml_node* table, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECK(CAMERA_VIEW_FILE, table_check);
-
 // ---- the controller ----
 
 camera_player_state local_player_state() {
@@ -524,3 +522,5 @@ void camera_view_state_clear() {
   stop_view_effect(views());
   g_frame = view_frame_state{};
 }
+
+bool camera_views_check_register() { return table_check_register(CAMERA_VIEW_FILE, table_check); }

@@ -138,3 +138,6 @@ bool zoom_view_on();
 int32_t zoom_view_count();
 // The view state, the frame-wide values and the zoom view back to their start.
 void camera_view_state_clear();
+
+// Registers the table check of the camera view table (camera's registry).
+bool camera_views_check_register();

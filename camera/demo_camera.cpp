@@ -13,12 +13,12 @@ namespace {
 // The demo camera's place, from the tweak table when it names them.
 float g_demo_x = 0.0f, g_demo_y = 9.0f, g_demo_z = -16.0f;
 float g_demo_yaw = 0.0f, g_demo_pitch = 22.0f, g_demo_fov = 60.0f;
-const tweak_registration DEMO_X_TWEAK("Demo_camera_x", &g_demo_x, TWEAK_STAND_IN);
-const tweak_registration DEMO_Y_TWEAK("Demo_camera_y", &g_demo_y, TWEAK_STAND_IN);
-const tweak_registration DEMO_Z_TWEAK("Demo_camera_z", &g_demo_z, TWEAK_STAND_IN);
-const tweak_registration DEMO_YAW_TWEAK("Demo_camera_yaw", &g_demo_yaw, TWEAK_STAND_IN);
-const tweak_registration DEMO_PITCH_TWEAK("Demo_camera_pitch", &g_demo_pitch, TWEAK_STAND_IN);
-const tweak_registration DEMO_FOV_TWEAK("Demo_camera_fov", &g_demo_fov, TWEAK_STAND_IN);
+const tweak_variable TWEAKS[] = {tweak_of("Demo_camera_x", &g_demo_x, TWEAK_STAND_IN),
+                                 tweak_of("Demo_camera_y", &g_demo_y, TWEAK_STAND_IN),
+                                 tweak_of("Demo_camera_z", &g_demo_z, TWEAK_STAND_IN),
+                                 tweak_of("Demo_camera_yaw", &g_demo_yaw, TWEAK_STAND_IN),
+                                 tweak_of("Demo_camera_pitch", &g_demo_pitch, TWEAK_STAND_IN),
+                                 tweak_of("Demo_camera_fov", &g_demo_fov, TWEAK_STAND_IN)};
 
 }  // namespace
 
@@ -37,3 +37,5 @@ void game_camera_demo_apply() {
   camera_external_hold({g_demo_x, g_demo_y, g_demo_z}, g_demo_yaw, g_demo_pitch, g_demo_fov);
   camera_publish();
 }
+
+void demo_camera_tweaks_register() { tweaks_register(TWEAKS); }

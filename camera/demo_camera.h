@@ -9,3 +9,6 @@ void game_camera_demo_apply();
 // environment's ZVK_DEMO_CAMERA=1 sets it too.
 bool& game_camera_demo_hold();
 bool game_camera_demo_held();
+
+// Registers the demo camera's stand-in tweaks (camera's registry).
+void demo_camera_tweaks_register();

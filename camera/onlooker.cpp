@@ -30,7 +30,6 @@ onlooker_hooks defaults() { return {living_player, local_player, local_player, n
 
 const onlooker_hooks DEFAULT_HOOKS = defaults();
 onlooker_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<onlooker_hooks> REGISTERED("onlooker_hooks", g_hooks, DEFAULT_HOOKS);
 
 void set_lock_flag(bool on) {
   uint32_t& flags = camera_record().flags;
@@ -77,6 +76,8 @@ void lock() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(onlooker_hooks, g_hooks, DEFAULT_HOOKS);
 
 onlooker_state& onlooker_get() { return g_state; }
 void onlooker_reset() { g_state = onlooker_state{}; }

@@ -47,9 +47,9 @@ constexpr uint32_t DETONATE_PLAY_FLAGS = 0x2010;
 constexpr int ANIM_GROUP_REMOTE_CHARGE = 10;
 
 control_vehicle_tweaks g_tweaks;
-const tweak_registration ANALOG_MIN("Control_vehicle_analog_min", &g_tweaks.analog_min);
-const tweak_registration HANDBRAKE_MIN("Control_handbrake_min_speed_sq", &g_tweaks.handbrake_min_speed_sq);
-const tweak_registration FACE_BUTTON_MAX("Control_vehicle_face_button_max", &g_tweaks.face_button_max);
+const tweak_variable TWEAKS[] = {tweak_of("Control_vehicle_analog_min", &g_tweaks.analog_min),
+                                 tweak_of("Control_handbrake_min_speed_sq", &g_tweaks.handbrake_min_speed_sq),
+                                 tweak_of("Control_vehicle_face_button_max", &g_tweaks.face_button_max)};
 
 // MINIMAL: the control options hold no hold-to-crouch switch: crouch toggles.
 constexpr bool HOLD_TO_CROUCH = false;
@@ -517,3 +517,5 @@ void player_action_groups(player* p) {
   else if (group & GROUP_VEHICLE)
     player_vehicle_group(p);
 }
+
+void player_actions_tweaks_register() { tweaks_register(TWEAKS); }

@@ -56,3 +56,6 @@ struct vehicle_pedal_output {
   float brake = 0.0f;
 };
 vehicle_pedal_output vehicle_pedals(const vehicle_pedal_input& in);
+
+// Registers the vehicle control tweaks (camera's registry).
+void player_actions_tweaks_register();

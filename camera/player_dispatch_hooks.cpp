@@ -57,9 +57,10 @@ player_dispatch_hooks defaults() {
 
 const player_dispatch_hooks DEFAULT_HOOKS = defaults();
 player_dispatch_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<player_dispatch_hooks> REGISTERED("player_dispatch_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_dispatch_hooks, g_hooks, DEFAULT_HOOKS);
 
 player_dispatch_hooks& player_dispatch_hooks_get() { return g_hooks; }
 void player_dispatch_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -29,10 +29,10 @@ player_look_record g_look;
 player_replication_record g_replication;
 tread_zones g_zones;
 
-const tweak_registration SIDE_ZONE("Control_tread_side_zone_dot", &g_zones.side);
-const tweak_registration ACCEL_ZONE("Control_tread_accl_dead_zone_dot", &g_zones.accel);
-const tweak_registration DEAD_ZONE("Control_tread_steer_dead_zone_dot", &g_zones.dead);
-const tweak_registration TURN("Control_tread_dead_zone_turn_mag", &g_zones.turn);
+const tweak_variable TWEAKS[] = {tweak_of("Control_tread_side_zone_dot", &g_zones.side),
+                                 tweak_of("Control_tread_accl_dead_zone_dot", &g_zones.accel),
+                                 tweak_of("Control_tread_steer_dead_zone_dot", &g_zones.dead),
+                                 tweak_of("Control_tread_dead_zone_turn_mag", &g_zones.turn)};
 
 float sign_of(float v) { return v > 0.0f ? 1.0f : -1.0f; }
 
@@ -342,3 +342,5 @@ void player_vehicle_drive_input() {
   stick_throttle = stick_throttle_of(t);
   if (in_match()) player_replication_fill(drive, steer, frame_time_step());
 }
+
+void player_movement_tweaks_register() { tweaks_register(TWEAKS); }

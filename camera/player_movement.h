@@ -82,3 +82,6 @@ void player_cover_input();
 void player_vehicle_drive_input();
 // The player's look on the turret it operates.
 void turret_look_input(float pitch, float yaw);
+
+// Registers the tread steering tweaks (camera's registry).
+void player_movement_tweaks_register();

@@ -69,9 +69,10 @@ constexpr character_services DEFAULTS{.script_raise_event = no_event,
                                       .foley_find = no_foley,
                                       .item_info_view = no_item_view};
 character_services g_services = DEFAULTS;
-const hook_table_registration<character_services> REGISTERED("character_services", g_services, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(character_services, g_services, DEFAULTS);
 
 character_services& character_services_get() { return g_services; }
 void character_services_reset() { g_services = DEFAULTS; }

@@ -397,8 +397,6 @@ bool character_table_check(const xml_node* parsed, const char* label) {
   return ok;
 }
 
-const table_check_registration CHECK(CHARACTER_TABLE_FILE, character_table_check);
-
 }  // namespace
 
 bool character_table_read(const xml_node* parsed, const char* label, mempool_base* pool, bool base_load, int* refused) {
@@ -574,3 +572,5 @@ voice_persona* character_pick_persona(const character_info* info, bool need_80, 
   if (n == 0) return persona_list_pick(info->personas, info->persona_count);
   return persona_list_pick(list, n);
 }
+
+bool character_table_check_register() { return table_check_register(CHARACTER_TABLE_FILE, character_table_check); }

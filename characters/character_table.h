@@ -159,3 +159,6 @@ const char* origin_district_name(int index);
 voice_persona* character_pick_persona(const character_info* info, bool need_80, bool need_100, bool need_200,
                                       bool need_400);
 voice_persona* persona_list_pick(voice_persona* const* list, int count);
+
+// Registers the table check of the character table (characters' registry).
+bool character_table_check_register();

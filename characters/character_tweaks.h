@@ -71,5 +71,7 @@ struct character_tweak_values {
 
 extern character_tweak_values g_character_tweaks;
 
-// The module's registrations, in the order they were made.
-std::span<const tweak_registration> character_tweak_registrations();
+// The module's records, in the order its registration adds them.
+std::span<const tweak_variable> character_tweak_registrations();
+// Adds the module's records to the program's tweak table (characters' registry).
+void character_tweaks_register();

@@ -86,9 +86,10 @@ constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .multi_weapon_slot_set = nobody_mirrored,
                                       .backpack_weapon_changed = nobody_told};
 equipment_services g_services = DEFAULTS;
-const hook_table_registration<equipment_services> REGISTERED("equipment_services", g_services, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(equipment_services, g_services, DEFAULTS);
 
 equipment_services& equipment_services_get() { return g_services; }
 void equipment_services_reset() { g_services = DEFAULTS; }

@@ -173,8 +173,6 @@ bool footsteps_check(const xml_node* parsed, const char* label) {
   return ok;
 }
 
-const table_check_registration CHECK(FOOTSTEPS_TABLE_FILE, footsteps_check);
-
 // The slot of the material's table, -1 without one.
 int32_t slot_value(int32_t* const* array, int material_count, int material, int slot) {
   if (!array || material < 0 || material >= material_count || !array[material]) return -1;
@@ -265,3 +263,5 @@ int footstep_shape_type(const char* name) {
   const int found = name ? str_list_find_nocase(SHAPE_TYPE_NAMES, FOOTSTEP_SHAPE_TYPES, name) : -1;
   return found < 0 ? 0 : found;
 }
+
+bool footsteps_check_register() { return table_check_register(FOOTSTEPS_TABLE_FILE, footsteps_check); }

@@ -56,3 +56,6 @@ int32_t footstep_jump_effect(const footstep_set* set, int material, int shape_ty
 
 // 0..4 for the shape-type names (any case); 0 ("Solid") for any other text.
 int footstep_shape_type(const char* name);
+
+// Registers the table check of the footstep table (characters' registry).
+bool footsteps_check_register();

@@ -60,7 +60,6 @@ constexpr human_base_state_hooks DEFAULTS{.weapon_set = bare_hands,
                                           .ambient_prop_states = no_ambient_prop,
                                           .weapon_anim_group = weapon_row_anim_group};
 human_base_state_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_base_state_hooks> REGISTERED("human_base_state_hooks", g_hooks, DEFAULTS);
 
 constexpr float BLEND_DEFAULT = 0.4f;
 constexpr float BLEND_POSTURE_CHANGE = 0.2f;
@@ -517,6 +516,8 @@ float ground_heading_difference(const vector3& from, const vector3& to) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_base_state_hooks, g_hooks, DEFAULTS);
 
 human_base_state_hooks& human_base_state_hooks_get() { return g_hooks; }
 void human_base_state_hooks_reset() { g_hooks = DEFAULTS; }

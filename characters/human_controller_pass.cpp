@@ -43,8 +43,6 @@ human_controller_counters g_counters;
 bool npc_never_idle(const human*) { return false; }
 constexpr human_controller_services SERVICE_DEFAULTS{.npc_idle = npc_never_idle};
 human_controller_services g_services = SERVICE_DEFAULTS;
-const hook_table_registration<human_controller_services> SERVICES_REGISTERED("human_controller_services", g_services,
-                                                                             SERVICE_DEFAULTS);
 
 bool riding(const human* h) { return h->vehicle_handle != OBJECT_HANDLE_NONE; }
 bool falling(const human* h) { return (h->human_flags[0] & HUMAN_F0_FALLING) != 0; }
@@ -291,6 +289,8 @@ void apply_one(const human_controller_entry& e) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_controller_services, g_services, SERVICE_DEFAULTS);
 
 human_controller_counters& human_controller_counters_get() { return g_counters; }
 void human_controller_counters_reset() { g_counters = human_controller_counters{}; }

@@ -30,7 +30,6 @@ void no_camera_leave(object*, bool) {}
 const human_turret_hooks DEFAULT_HOOKS = {no_view,   no_operator,     no_turret,      no_turret,
                                           no_turret, no_camera_enter, no_camera_leave};
 human_turret_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<human_turret_hooks> REGISTERED("human_turret_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The layers of the operator's turret pose: the two shuffles and the five aim layers.
 constexpr int POSE_LAYERS[] = {HUMAN_TURRET_SHUFFLE_LEFT_LAYER, HUMAN_TURRET_LAYER_FIRST,
@@ -104,6 +103,8 @@ void start_operating(human* h, const human_turret_view& v, anim_controller* c) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_turret_hooks, g_hooks, DEFAULT_HOOKS);
 
 human_turret_hooks& human_turret_hooks_get() { return g_hooks; }
 void human_turret_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -86,7 +86,6 @@ constexpr human_damage_hooks DEFAULT_HOOKS{.attacker_lagging = not_lagging,
                                            .vehicle_queue_damage = no_vehicle_damage,
                                            .vehicle_map_icon_remove = no_icon};
 human_damage_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<human_damage_hooks> REGISTERED("human_damage_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr int32_t MISSION_FLAGS_NO_DAMAGE = 8;
 constexpr float GOOD_TIMING_MIN_AMOUNT = 100.0f;
@@ -244,6 +243,8 @@ constexpr kill_row KILL_ROWS[] = {
 constexpr const char* SLEDGE_TEAM_ONE = "VIZ killed with sledge";
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_damage_hooks, g_hooks, DEFAULT_HOOKS);
 
 human_damage_hooks& human_damage_hooks_get() { return g_hooks; }
 void human_damage_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -30,7 +30,6 @@ int32_t no_length(int) { return -1; }
 
 constexpr human_face_hooks DEFAULTS{.lip_sync_data = no_lip_sync, .sound_length_ms = no_length};
 human_face_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_face_hooks> REGISTERED("human_face_hooks", g_hooks, DEFAULTS);
 
 // One pair of a record: its viseme pose, intensity and length.
 struct lip_pair {
@@ -179,6 +178,8 @@ float camera_distance(const human* h, human_face_block* face) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_face_hooks, g_hooks, DEFAULTS);
 
 human_face_hooks& human_face_hooks_get() { return g_hooks; }
 void human_face_hooks_reset() { g_hooks = DEFAULTS; }

@@ -62,7 +62,6 @@ constexpr footstep_hooks DEFAULT_HOOKS{.locomotion_markers = human_locomotion_ma
                                        .weapon_ammo_class = no_set,
                                        .weapon_ammo_is_attack_type = not_attack};
 footstep_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<footstep_hooks> REGISTERED("footstep_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr int ANIM_SET_DEATH_SCREAM_A = 11;
 constexpr int ANIM_SET_DEATH_SCREAM_B = 9;
@@ -114,6 +113,8 @@ bool override_steps(human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(footstep_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool human_locomotion_markers(const human* h, human_foot_markers* out) {
   const anim_controller* c = h ? human_anim_controller(h) : nullptr;

@@ -97,9 +97,10 @@ constexpr human_hit_hooks DEFAULTS = {
 };
 
 human_hit_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_hit_hooks> REGISTERED("human_hit_hooks", g_hooks, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_hit_hooks, g_hooks, DEFAULTS);
 
 human_hit_hooks& human_hit_hooks_get() { return g_hooks; }
 void human_hit_hooks_reset() {

@@ -89,8 +89,6 @@ constexpr human_locomotion_services SERVICE_DEFAULTS{.action_timer_running = no_
                                                      .mission_or_activity_running = no_mission,
                                                      .highlight_color = plain_color};
 human_locomotion_services g_services = SERVICE_DEFAULTS;
-const hook_table_registration<human_locomotion_services> SERVICES_REGISTERED("human_locomotion_services", g_services,
-                                                                             SERVICE_DEFAULTS);
 
 // ---- helpers ----
 
@@ -319,6 +317,8 @@ void for_each_human(void (*visit)(human* h)) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_locomotion_services, g_services, SERVICE_DEFAULTS);
 
 human_locomotion_services& human_locomotion_services_get() { return g_services; }
 void human_locomotion_services_reset() { g_services = SERVICE_DEFAULTS; }

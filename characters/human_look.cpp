@@ -61,7 +61,6 @@ float still_camera() { return 0.0f; }
 constexpr human_look_services DEFAULTS{
     .screen_size = lod_screen_size, .has_render_instance = rig_instance, .camera_yaw_speed = still_camera};
 human_look_services g_services = DEFAULTS;
-const hook_table_registration<human_look_services> REGISTERED("human_look_services", g_services, DEFAULTS);
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 bool is_local_player(const human* h) { return h->is_local_player; }
@@ -388,6 +387,8 @@ void bind_controller(human_look_record& l, int player) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_look_services, g_services, DEFAULTS);
 
 human_look_services& human_look_services_get() { return g_services; }
 void human_look_services_reset() { g_services = DEFAULTS; }

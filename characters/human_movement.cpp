@@ -94,7 +94,6 @@ constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .play_landing_sound = no_sound,
                                         .effect_create = no_effect};
 human_movement_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_movement_hooks> REGISTERED("human_movement_hooks", g_hooks, DEFAULTS);
 
 int g_airborne_frames = 0;
 
@@ -329,6 +328,8 @@ bool head_room_filter(object* obj, void* data) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_movement_hooks, g_hooks, DEFAULTS);
 
 human_movement_hooks& human_movement_hooks_get() { return g_hooks; }
 void human_movement_hooks_reset() { g_hooks = DEFAULTS; }

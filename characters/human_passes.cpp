@@ -112,8 +112,6 @@ constexpr human_pass_services SERVICE_DEFAULTS{.cutscene_frame_time = no_cutscen
                                                .difficulty_regen_gain_factor = plain_gain,
                                                .instant_regen = no_instant_regen};
 human_pass_services g_services = SERVICE_DEFAULTS;
-const hook_table_registration<human_pass_services> SERVICES_REGISTERED("human_pass_services", g_services,
-                                                                       SERVICE_DEFAULTS);
 
 constexpr human_pass_table PASS_DEFAULTS{.players_update = players_update_pass,
                                          .npcs_think = npcs_think_pass,
@@ -127,7 +125,6 @@ constexpr human_pass_table PASS_DEFAULTS{.players_update = players_update_pass,
                                          .players_weapons = players_weapon_pass,
                                          .attachments = humans_attachment_pass};
 human_pass_table g_passes = PASS_DEFAULTS;
-const hook_table_registration<human_pass_table> PASSES_REGISTERED("human_pass_table", g_passes, PASS_DEFAULTS);
 
 // ---- helpers ----
 
@@ -356,6 +353,10 @@ void close_call_step(player* p, human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_pass_table, g_passes, PASS_DEFAULTS);
+
+HOOK_TABLE_DEFINE(human_pass_services, g_services, SERVICE_DEFAULTS);
 
 const human_facial_row* human_facial_table() { return FACIAL_TABLE; }
 

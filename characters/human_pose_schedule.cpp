@@ -47,8 +47,6 @@ bool mans_turret(const human* h) { return h->status.turret != OBJECT_HANDLE_NONE
 constexpr human_pose_services SERVICE_DEFAULTS{
     .in_render_world = streamed_in, .holds_object = holds_nothing, .operates_turret = mans_turret};
 human_pose_services g_services = SERVICE_DEFAULTS;
-const hook_table_registration<human_pose_services> SERVICES_REGISTERED("human_pose_services", g_services,
-                                                                       SERVICE_DEFAULTS);
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 
@@ -135,6 +133,8 @@ void add_pose_job(human* h, int player, bool hidden, bool skip, bool lean) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_pose_services, g_services, SERVICE_DEFAULTS);
 
 human_pose_services& human_pose_services_get() { return g_services; }
 void human_pose_services_reset() { g_services = SERVICE_DEFAULTS; }

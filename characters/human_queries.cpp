@@ -66,7 +66,6 @@ constexpr human_query_hooks DEFAULTS{.weapon_hand = no_weapon_hand,
                                      .attach_item = no_prop_item,
                                      .item_kind = no_item_kind};
 human_query_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_query_hooks> REGISTERED("human_query_hooks", g_hooks, DEFAULTS);
 
 bool is_npc(const human* h) { return h->subtype == OBJECT_SUBTYPE_NPC; }
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
@@ -169,6 +168,8 @@ bool table_bone_world(human* h, int which, vector3* point, matrix33* orientation
 bool has_eye_bone(const human* h, int which) { return h->info && h->info->bones[which] >= 0; }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_query_hooks, g_hooks, DEFAULTS);
 
 human_query_hooks& human_query_hooks_get() { return g_hooks; }
 void human_query_hooks_reset() { g_hooks = DEFAULTS; }

@@ -86,7 +86,6 @@ constexpr human_ragdoll_hooks DEFAULTS{.apply_damage = damage_through_damage_cod
                                        .ragdoll_moving = ragdoll_is_moving,
                                        .npc_cowering = not_cowering};
 human_ragdoll_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_ragdoll_hooks> REGISTERED("human_ragdoll_hooks", g_hooks, DEFAULTS);
 
 bool is_npc(const human* h) { return h->subtype == OBJECT_SUBTYPE_NPC; }
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
@@ -356,6 +355,8 @@ void getting_up_step(human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_ragdoll_hooks, g_hooks, DEFAULTS);
 
 human_ragdoll_hooks& human_ragdoll_hooks_get() { return g_hooks; }
 void human_ragdoll_hooks_reset() { g_hooks = DEFAULTS; }

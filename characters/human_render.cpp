@@ -41,7 +41,6 @@ int32_t no_dissolve_add(void*, bool, int32_t, int32_t) { return -1; }
 void no_dissolve_remove(int32_t) {}
 constexpr human_render_hooks DEFAULT_HOOKS{.dissolve_add = no_dissolve_add, .dissolve_remove = no_dissolve_remove};
 human_render_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<human_render_hooks> REGISTERED("human_render_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool is_local_player(const human* h) { return h->is_local_player || object_is_local_player(h); }
 
@@ -187,6 +186,8 @@ void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_render_hooks, g_hooks, DEFAULT_HOOKS);
 
 int32_t skin_lod_for_distance(float distance) {
   constexpr float LIMITS[] = {10.0f, 30.0f, 50.0f};

@@ -99,7 +99,6 @@ bool rider_hidden(const human*) { return false; }
 
 const human_services_hooks DEFAULTS{no_turret, forget_vehicle, no_ai, no_name_id, rider_hidden};
 human_services_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_services_hooks> REGISTERED("human_services_hooks", g_hooks, DEFAULTS);
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 
@@ -227,6 +226,8 @@ void leave_ladder_for_jump(human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_services_hooks, g_hooks, DEFAULTS);
 
 human_services_hooks& human_services_hooks_get() { return g_hooks; }
 void human_services_hooks_reset() { g_hooks = DEFAULTS; }

@@ -97,7 +97,6 @@ constexpr throw_services THROW_DEFAULTS = {
     .item_is_loaded_charge = no_charge,
 };
 throw_services g_services = THROW_DEFAULTS;
-const hook_table_registration<throw_services> REGISTERED("throw_services", g_services, THROW_DEFAULTS);
 
 equipment_services& equip() { return equipment_services_get(); }
 
@@ -359,6 +358,8 @@ void release_throw(human* h, object* weapon, inventory_entry* record, const vect
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(throw_services, g_services, THROW_DEFAULTS);
 
 throw_services& throw_services_get() { return g_services; }
 void throw_services_reset() { g_services = THROW_DEFAULTS; }

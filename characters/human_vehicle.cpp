@@ -30,9 +30,10 @@ constexpr human_vehicle_hooks DEFAULTS{.vehicle_get_seat_index = no_seat_index,
                                        .vehicle_is_active = not_active,
                                        .human_vehicle_knock_down = knock_out_of_seat};
 human_vehicle_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_vehicle_hooks> REGISTERED("human_vehicle_hooks", g_hooks, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_vehicle_hooks, g_hooks, DEFAULTS);
 
 human_vehicle_hooks& human_vehicle_hooks_get() { return g_hooks; }
 void human_vehicle_hooks_reset() { g_hooks = DEFAULTS; }

@@ -52,7 +52,6 @@ constexpr voice_hooks DEFAULT_HOOKS{.line_find = no_line,
                                     .radio_message_end = no_message_end,
                                     .radio_message_sound = no_message_sound};
 voice_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<voice_hooks> REGISTERED("voice_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr const char* LINE_NAMES[VOICE_LINE_ID_COUNT] = {
     "act_ha_00A_help_res",
@@ -210,6 +209,8 @@ void follow(human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(voice_hooks, g_hooks, DEFAULT_HOOKS);
 
 voice_hooks& voice_hooks_get() { return g_hooks; }
 void voice_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

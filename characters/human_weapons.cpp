@@ -64,7 +64,6 @@ constexpr human_weapon_services DEFAULTS{.view = no_view,
                                          .camera_shake_strength = no_shake,
                                          .grinder_spun_up = spun_up};
 human_weapon_services g_services = DEFAULTS;
-const hook_table_registration<human_weapon_services> REGISTERED("human_weapon_services", g_services, DEFAULTS);
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 int zoom_mode(const human* h) { return is_player(h) ? human_movement_hooks_get().player_zoom_mode(h) : 0; }
@@ -220,6 +219,8 @@ inventory_entry* entry_to_drop(human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_weapon_services, g_services, DEFAULTS);
 
 human_weapon_services& human_weapon_services_get() { return g_services; }
 void human_weapon_services_reset() { g_services = DEFAULTS; }

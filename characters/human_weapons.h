@@ -32,11 +32,9 @@ constexpr uint32_t HUMAN_WEAPON_LOOPING_EFFECTS = 0x4;
 constexpr uint32_t HUMAN_WEAPON_DONT_DROP_ON_DEATH = 0x8;
 constexpr uint32_t HUMAN_WEAPON_ROCKET_SALVO = 0x10;
 
-constexpr int32_t HUMAN_DROP_BLOCK_MS = 2500;
 constexpr int32_t HUMAN_COMBAT_TIMER_MS = 3000;
 constexpr int32_t HUMAN_READINESS_MS = 2000;
 constexpr int32_t HUMAN_THREAT_MS = 15000;
-constexpr float HUMAN_DROP_RAISE = 0.95f;
 constexpr int HUMAN_GROUP_RELOAD = 989;
 constexpr int HUMAN_GROUP_SCRIPTED_OVERRIDE = 996;
 constexpr int HUMAN_ACTION_FACIAL_SHOOT_GROUP = 1021;

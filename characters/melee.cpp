@@ -232,7 +232,6 @@ bool melee_check(const xml_node* parsed, const char* label) {
   problems.label = label;
   return melee_table_read(scratch, parsed, problems) && problems.report();
 }
-const table_check_registration CHECK(MELEE_TABLE_FILE, melee_check);
 
 // A package's moves replace the base moves of the same name or follow them.
 bool merge_package(melee_table& out, const melee_table& base, const melee_table& package) {
@@ -274,7 +273,6 @@ constexpr melee_services DEFAULTS = {
     .weapon_melee_tag = no_weapon_tag,
 };
 melee_services g_services = DEFAULTS;
-const hook_table_registration<melee_services> REGISTERED("melee_services", g_services, DEFAULTS);
 
 // ---- strikes ----
 
@@ -474,6 +472,8 @@ int add_swept_humans(human* h, const vector3& from, const vector3& to, float rad
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(melee_services, g_services, DEFAULTS);
 
 // ---- the table ----
 
@@ -792,3 +792,5 @@ bool human_is_blocking_melee(const human* h) {
   return anim_controller_find_slot(ACTION_BLOCK_LOW, c) >= 0 || anim_controller_find_slot(ACTION_BLOCK_HIGH, c) >= 0 ||
          anim_controller_base_is(c, STATE_WALK_BLOCK);
 }
+
+bool melee_check_register() { return table_check_register(MELEE_TABLE_FILE, melee_check); }

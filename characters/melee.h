@@ -135,3 +135,6 @@ bool human_is_blocking_melee(const human* h);
 // One sweep of the strike's sphere from `from` to `to` (secondary: the forward sweep); the number
 // of objects struck.
 int melee_sweep(human* h, const vector3& from, const vector3& to, bool secondary);
+
+// Registers the table check of the melee table (characters' registry).
+bool melee_check_register();

@@ -141,7 +141,6 @@ constexpr npc_services DEFAULTS{.ai_pre_pass = no_pre_pass,
                                 .weapon_aim = no_weapon,
                                 .ambient_prop_attach = no_prop};
 npc_services g_services = DEFAULTS;
-const hook_table_registration<npc_services> REGISTERED("npc_services", g_services, DEFAULTS);
 
 // ---- helpers ----
 
@@ -221,6 +220,8 @@ bool body_replaces(const npc* candidate, const npc* chosen) {
 float vertical_limit(float error_angle, float scale, float limit) { return std::min(error_angle * scale, limit); }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(npc_services, g_services, DEFAULTS);
 
 void npc_aim_drift_reset(npc_aim_drift* drift) { *drift = npc_aim_drift{}; }
 

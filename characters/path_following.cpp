@@ -40,7 +40,6 @@ vector3 keep_goal(human*, const vector3& goal, bool) { return goal; }
 
 const human_nav_hooks DEFAULTS{no_plan, no_arc, arc_end, reachable, no_detour, no_release, no_cell, path_ok, keep_goal};
 human_nav_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_nav_hooks> REGISTERED("human_nav_hooks", g_hooks, DEFAULTS);
 
 float ground_distance(const human* h, const vector3& p) { return vector3_distance_xz(h->position, p); }
 
@@ -253,6 +252,8 @@ bool walk_direct(human* h) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_nav_hooks, g_hooks, DEFAULTS);
 
 human_nav_hooks& human_nav_hooks_get() { return g_hooks; }
 void human_nav_hooks_reset() { g_hooks = DEFAULTS; }

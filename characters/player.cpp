@@ -57,7 +57,6 @@ void no_message(uint32_t) {}
 constexpr player_hooks HOOK_DEFAULTS{full_move_speed, no_cheat,   no_veto,   no_camera_mode,
                                      no_pitch,        no_forward, no_message};
 player_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<player_hooks> REGISTERED("player_hooks", g_hooks, HOOK_DEFAULTS);
 
 void trail_reset(player* p) {
   for (player_trail_point& point : p->trail) point = {p->position, PLAYER_TRAIL_MS};
@@ -180,6 +179,8 @@ uint32_t run_elapsed_ms() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_hooks, g_hooks, HOOK_DEFAULTS);
 
 // ---- the progress block ----
 

@@ -39,7 +39,6 @@ void no_alt_fire(human*, bool) {}
 constexpr player_aim_hooks HOOK_DEFAULTS{no_camera,     no_look,   no_look_set,   no_trace,    no_lock,    plain_assist,
                                          lock_on_owned, assist_on, not_a_vehicle, no_operator, no_alt_fire};
 player_aim_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<player_aim_hooks> REGISTERED("player_aim_hooks", g_hooks, HOOK_DEFAULTS);
 
 player_aim_assist_state g_assist;
 timestamp g_fire_lockout;
@@ -206,6 +205,8 @@ void steer(player* p, const human* target, player_aim_look& look, float gain) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_aim_hooks, g_hooks, HOOK_DEFAULTS);
 
 player_aim_hooks& player_aim_hooks_get() { return g_hooks; }
 void player_aim_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

@@ -110,7 +110,6 @@ void no_shatter(object*, const vector3&, const vector3&) {}
 
 const player_cover_hooks DEFAULT_HOOKS = {no_query, no_query, no_query, no_option, no_view, never_busy, no_shatter};
 player_cover_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<player_cover_hooks> REGISTERED("player_cover_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The last frame's cover control values, read by the exit animation choice.
 float g_last_move_value = 0.0f;
@@ -643,6 +642,8 @@ void popped_up_update(player* p) {
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(player_cover_hooks, g_hooks, DEFAULT_HOOKS);
+
 player_cover_hooks& player_cover_hooks_get() { return g_hooks; }
 void player_cover_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
@@ -763,6 +764,15 @@ void player_cover_end_aim(player* p, int move) {
   c.bits |= COVER_P_AIMING_IN_COVER;
   hold_fire(c, FIRE_HOLD_MS, true);
   if (p->zoom_mode != 0) player_leave_zoom(p);
+}
+
+bool player_cover_shield_normal(const human* h, vector3* out) {
+  if (!h || h->subtype != OBJECT_SUBTYPE_PLAYER || h->movement_state != HUMAN_ACTION_COVER) return false;
+  if (h->move_kind >= COVER_MOVE_STEP_OUT_POS && h->move_kind <= COVER_MOVE_POP_UP_B) return false;
+  const vector3& normal = static_cast<const player*>(h)->cover.normal;
+  if (vector3_length_squared(normal) == 0.0f) return false;
+  *out = normal;
+  return true;
 }
 
 bool player_cover_allows_fire(player* p) {

@@ -106,6 +106,10 @@ void player_cover_end_aim(player* p, int move);
 // False while standing against high cover in move 16 or 18 without aiming; then a shot is
 // requested, which slides the player to a near edge.
 bool player_cover_allows_fire(player* p);
+// A player's cover shields it while it stays behind the wall: the cover's normal while it is in
+// cover and neither steps out past an edge nor pops up over low cover to aim (moves 20 to 23);
+// false for anyone else and for a cover without a normal.
+bool player_cover_shield_normal(const human* h, vector3* out);
 // The pop-up over low cover and the blind fire of a running shot timer.
 void player_cover_low_aim(player* p, float z);
 void player_cover_blind_fire(player* p);

@@ -22,7 +22,6 @@ bool no_position(object_handle, float*) { return false; }
 
 constexpr finds_hooks HOOK_DEFAULTS{no_message, no_tip, no, no, no_position};
 finds_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<finds_hooks> REGISTERED("finds_hooks", g_hooks, HOOK_DEFAULTS);
 
 // The local player (and its position) at the last statistics update.
 object_handle g_last_player = OBJECT_HANDLE_NONE;
@@ -35,6 +34,8 @@ void record_find(uint32_t kind, object_handle piece) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(finds_hooks, g_hooks, HOOK_DEFAULTS);
 
 finds_hooks& finds_hooks_get() { return g_hooks; }
 void finds_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

@@ -21,7 +21,6 @@ float full_value() { return 1.0f; }
 
 constexpr player_hold_hooks HOOK_DEFAULTS{nothing_pressed, nothing_pressed, full_value, nothing_pressed};
 player_hold_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<player_hold_hooks> REGISTERED("player_hold_hooks", g_hooks, HOOK_DEFAULTS);
 
 // The module's state: the live action, the grab point in the object's frame, the orientation
 // relative to the camera, the smoothed transform and the body's damping before the grab.
@@ -116,6 +115,8 @@ void forget_action() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_hold_hooks, g_hooks, HOOK_DEFAULTS);
 
 player_hold_hooks& player_hold_hooks_get() { return g_hooks; }
 void player_hold_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

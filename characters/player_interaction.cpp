@@ -57,7 +57,6 @@ const player_interaction_hooks DEFAULT_HOOKS = {
     no_activity, refuse_activity, no_vehicle, refuse_vehicle, no_switch,    no_turret, refuse_turret, no,
     no,          count_mission,   no,         no_prompt,      menu_not_held};
 player_interaction_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<player_interaction_hooks> REGISTERED("player_interaction_hooks", g_hooks, DEFAULT_HOOKS);
 
 float facing_min() { return g_character_tweaks.usable_object_facing_dot_prod_min; }
 
@@ -239,6 +238,8 @@ bool ladder_finder_busy(const player* p) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_interaction_hooks, g_hooks, DEFAULT_HOOKS);
 
 ladder* player_find_ladder(player* p) {
   if (!p || (p->human_flags[1] & HUMAN_F1_ON_LADDER) || p->control_masks.foot_mask == 0) return nullptr;

@@ -29,7 +29,6 @@ void no_flag() {}
 constexpr player_inventory_hooks HOOK_DEFAULTS{no_rounds,   never,     no_refill, not_claimed,
                                                not_claimed, not_aside, no_flag,   inventory_item_info_from_name};
 player_inventory_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<player_inventory_hooks> REGISTERED("player_inventory_hooks", g_hooks, HOOK_DEFAULTS);
 
 bool g_item_taken = false;
 
@@ -147,6 +146,8 @@ void select_defaults(player* p) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_inventory_hooks, g_hooks, HOOK_DEFAULTS);
 
 player_inventory_hooks& player_inventory_hooks_get() { return g_hooks; }
 void player_inventory_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

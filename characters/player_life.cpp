@@ -47,7 +47,6 @@ constexpr player_life_hooks HOOK_DEFAULTS{no_sound,  no_stop,   no_effect,  no_e
                                           no_shake,  no_cheat,  no_zoom,    no_scope,       no_fade,
                                           no_camera, no_camera, not_excused};
 player_life_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<player_life_hooks> REGISTERED("player_life_hooks", g_hooks, HOOK_DEFAULTS);
 
 bool g_scope_view = false;
 int32_t g_scope_views = 0;
@@ -168,6 +167,8 @@ bool change_zoom(player* p, int mode, int argument) {
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(player_life_hooks, g_hooks, HOOK_DEFAULTS);
+
 player_life_hooks& player_life_hooks_get() { return g_hooks; }
 void player_life_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
 
@@ -240,6 +241,12 @@ void player_leave_zoom(player* p) {
   if (!p) return;
   if (p->zoom_mode != PLAYER_ZOOM_NONE) change_zoom(p, PLAYER_ZOOM_NONE, 0);
   if (is_local(p)) g_hooks.camera_zoom(PLAYER_ZOOM_NONE, 0);
+}
+
+void player_round_fired(player* p, bool weapon_empty) {
+  if (!p) return;
+  timestamp_set(p->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER], PLAYER_WEAPON_USE_MS);
+  if (player_is_zoomed_scope(p) && weapon_empty && p->status.turret == OBJECT_HANDLE_NONE) player_leave_zoom(p);
 }
 
 bool player_scope_view_active() { return g_scope_view; }

@@ -78,6 +78,11 @@ void player_set_zoom_mode(player* p, int mode, int camera_argument);
 bool player_is_zoomed(const player* p);
 bool player_is_zoomed_scope(const player* p);
 void player_leave_zoom(player* p);
+// A round the player fired: the weapon-use timer runs PLAYER_WEAPON_USE_MS, and a scope on a weapon
+// left without rounds (`weapon_empty`) is left, unless the player mans a turret (which keeps its
+// view).
+constexpr int32_t PLAYER_WEAPON_USE_MS = 300;
+void player_round_fired(player* p, bool weapon_empty);
 // The scope-view flag and its single-player count.
 bool player_scope_view_active();
 int32_t player_scope_view_count();

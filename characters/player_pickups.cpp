@@ -16,7 +16,6 @@ void keep_mark(object*) {}
 const player_pickup_hooks DEFAULTS{
     .candidate = no_candidate, .touch_test = no_touch, .touch = no_touch, .untouched = keep_mark};
 player_pickup_hooks g_hooks = DEFAULTS;
-const hook_table_registration<player_pickup_hooks> REGISTERED("player_pickup_hooks", g_hooks, DEFAULTS);
 
 struct prompt_record {
   object_handle player = OBJECT_HANDLE_NONE;
@@ -50,6 +49,8 @@ int collect(object_handle* out) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_pickup_hooks, g_hooks, DEFAULTS);
 
 player_pickup_hooks& player_pickup_hooks_get() { return g_hooks; }
 void player_pickup_hooks_reset() { g_hooks = DEFAULTS; }

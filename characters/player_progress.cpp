@@ -43,7 +43,6 @@ constexpr progress_hooks HOOK_DEFAULTS{
     no_cabinet, no_unlock, no_mission,    no_line,          no_hammer,     no_item,     no_armour,
     no_straps,  no_effect, no_effect_add, no_effect_remove, no_after_load, no_district, no_district_checksum};
 progress_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<progress_hooks> REGISTERED("progress_hooks", g_hooks, HOOK_DEFAULTS);
 
 bool g_mission_check_pending = false;
 
@@ -164,6 +163,8 @@ void unlock_level(player_meta_data* block, int index, int level, unlock_visit& v
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(progress_hooks, g_hooks, HOOK_DEFAULTS);
 
 progress_hooks& progress_hooks_get() { return g_hooks; }
 void progress_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

@@ -40,7 +40,6 @@ bool node_use_starts(player*, object*) { return true; }
 
 const player_resupply_hooks DEFAULT_HOOKS = {no_count, no_count, no_count, no_event, no_icons, node_use_starts};
 player_resupply_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<player_resupply_hooks> REGISTERED("player_resupply_hooks", g_hooks, DEFAULT_HOOKS);
 
 object* weapon_of(const inventory_entry* e) { return e ? object_from_handle(e->held) : nullptr; }
 
@@ -71,6 +70,8 @@ void back_to_previous_weapon(player* p) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(player_resupply_hooks, g_hooks, DEFAULT_HOOKS);
 
 player_resupply_hooks& player_resupply_hooks_get() { return g_hooks; }
 void player_resupply_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

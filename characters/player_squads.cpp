@@ -19,7 +19,6 @@ bool no_ride(const npc*) { return false; }
 
 constexpr squad_hooks HOOK_DEFAULTS{no_icon, no_icon, no_event, no_ai, no_ai, no_ride};
 squad_hooks g_hooks = HOOK_DEFAULTS;
-const hook_table_registration<squad_hooks> REGISTERED("squad_hooks", g_hooks, HOOK_DEFAULTS);
 
 ally_squad g_squads[2];
 
@@ -116,6 +115,8 @@ bool check_member(player* p, ally_squad& s, int which, npc* m, distance_check& c
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(squad_hooks, g_hooks, HOOK_DEFAULTS);
 
 squad_hooks& squad_hooks_get() { return g_hooks; }
 void squad_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

@@ -64,7 +64,6 @@ constexpr stimulus_hooks DEFAULT_HOOKS{.hear_pain = no_pain,
                                        .building_stress_value = no_stress,
                                        .sound_audible_distance = no_distance};
 stimulus_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<stimulus_hooks> REGISTERED("stimulus_hooks", g_hooks, DEFAULT_HOOKS);
 
 // ---- the two pools and queues ----
 
@@ -131,6 +130,8 @@ void offer(npc* n, void* user) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(stimulus_hooks, g_hooks, DEFAULT_HOOKS);
 
 stimulus_hooks& stimulus_hooks_get() { return g_hooks; }
 void stimulus_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -1,8 +1,10 @@
 #include "characters/teams.h"
 
+#include "app/difficulty.h"
 #include "app/match_state.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
+#include "characters/player.h"
 #include "destruction/object_mover.h"
 
 namespace {
@@ -136,6 +138,10 @@ bool human_is_neutral(const human* h) { return h && h->team == TEAM_CIVILIAN; }
 
 bool objects_are_allied(const object* a, const object* b) { return objects_attitude(a, b) == ATTITUDE_ALLIED; }
 bool objects_are_friendly(const object* a, const object* b) { return objects_attitude(a, b) > ATTITUDE_NONE; }
+float teams_spread_factor(const object* holder) {
+  return objects_are_friendly(holder, local_player_get()) ? 1.0f : difficulty_value(DIFFICULTY_ENEMY_SPREAD);
+}
+
 bool objects_are_unfriendly(const object* a, const object* b) { return objects_attitude(a, b) < ATTITUDE_NONE; }
 bool objects_are_hostile(const object* a, const object* b) { return objects_attitude(a, b) == ATTITUDE_HOSTILE; }
 

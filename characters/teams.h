@@ -60,6 +60,9 @@ bool human_is_neutral(const human* h);
 // unfriendly or hostile; other pairs compare the attitude of their teams.
 bool objects_are_allied(const object* a, const object* b);
 bool objects_are_friendly(const object* a, const object* b);
+// How much wider than its row a holder shoots: 1 for the local player's friends, the difficulty's
+// enemy spread for anyone else.
+float teams_spread_factor(const object* holder);
 bool objects_are_unfriendly(const object* a, const object* b);
 bool objects_are_hostile(const object* a, const object* b);
 bool human_team_attitude_is_allied(const human* h, int team);

@@ -1,56 +1,3 @@
-# Programs link a project library whole when it is marked WHOLE: one of its files holds a static
-# self-registration (a tweak variable, a gameplay hook, a table check, a command-line switch) and
-# no symbol anyone references, so the linker would drop it from an archive linked the ordinary way.
-# Every other library links the ordinary way.
-set_property(GLOBAL PROPERTY ZVK_LIBRARIES "")
-
-# zvk_closure(OUT LIB ...): the project's libraries among LIB and everything they depend on.
-function(zvk_closure out)
-  get_property(own GLOBAL PROPERTY ZVK_LIBRARIES)
-  set(result)
-  set(queue ${ARGN})
-  while(queue)
-    list(POP_FRONT queue lib)
-    if(lib IN_LIST own AND NOT lib IN_LIST result)
-      list(APPEND result ${lib})
-      get_target_property(deps ${lib} ZVK_DEPS)
-      list(APPEND queue ${deps})
-    endif()
-  endwhile()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# zvk_link(PROGRAM LIB ...): links LIB into PROGRAM, the WHOLE project libraries among them (and
-# their dependencies) whole. The whole archives come first on the command line, so their order does
-# not matter and the ordinary archive links after them add nothing twice. Which libraries are the
-# project's is known only once every folder was read: zvk_link_finish, called at the end of the
-# top-level list file, adds the whole archives then.
-function(zvk_link program)
-  target_link_libraries(${program} PRIVATE ${ARGN})
-  set_target_properties(${program} PROPERTIES ZVK_LINKED "${ARGN}")
-  set_property(GLOBAL APPEND PROPERTY ZVK_PROGRAMS ${program})
-endfunction()
-
-function(zvk_link_finish)
-  get_property(programs GLOBAL PROPERTY ZVK_PROGRAMS)
-  foreach(program ${programs})
-    get_target_property(linked ${program} ZVK_LINKED)
-    zvk_closure(closure ${linked})
-    set(whole)
-    foreach(lib ${closure})
-      get_target_property(is_whole ${lib} ZVK_WHOLE)
-      if(is_whole)
-        list(APPEND whole ${lib})
-      endif()
-    endforeach()
-    if(whole)
-      list(TRANSFORM whole REPLACE "(.+)" "$<TARGET_FILE:\\1>")
-      list(JOIN whole " " archives)
-      target_link_options(${program} PRIVATE "SHELL:-Wl,--whole-archive ${archives} -Wl,--no-whole-archive")
-    endif()
-  endforeach()
-endfunction()
-
 # Unity builds: the sources of a library or a test binary compile in batches, each batch one
 # translation unit, generated in the build folder by cmake/unity_batches.py. A batch holds up to
 # ZVK_UNITY_BATCH files of one folder, and never two files whose file-level names meet (their
@@ -112,7 +59,7 @@ endfunction()
 # calling folder (sub-folders included, but not the EXCLUDE ones, which are libraries of their
 # own), excluding entry points named *_main.cpp.
 function(zvk_library name)
-  cmake_parse_arguments(ARG "WHOLE" "" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX ".*_main\\.cpp$")
   foreach(sub ${ARG_EXCLUDE})
@@ -122,8 +69,6 @@ function(zvk_library name)
   add_library(${name} STATIC ${sources})
   zvk_reuse_pch(${name} library)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  set_target_properties(${name} PROPERTIES ZVK_DEPS "${ARG_DEPS}" ZVK_WHOLE ${ARG_WHOLE})
-  set_property(GLOBAL APPEND PROPERTY ZVK_LIBRARIES ${name})
 endfunction()
 
 # Precompiled headers: the libraries compile against one precompiled header of the standard headers
@@ -193,7 +138,7 @@ function(zvk_test folder)
   add_executable(${binary} ${sources})
   target_compile_options(${binary} PRIVATE -O0)
   zvk_reuse_pch(${binary} test)
-  zvk_link(${binary} ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${binary} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_dependencies(${binary} zvktool zvk content)
   math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})

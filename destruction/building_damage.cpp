@@ -65,7 +65,6 @@ building_damage_hooks defaults() {
 }
 const building_damage_hooks DEFAULT_HOOKS = defaults();
 building_damage_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<building_damage_hooks> REGISTERED("building_damage_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool is_zvk(const object* o) { return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1; }
 
@@ -115,6 +114,8 @@ void smoke_check(zvk_mover* m) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(building_damage_hooks, g_hooks, DEFAULT_HOOKS);
 
 building_damage_hooks& building_damage_hooks_get() { return g_hooks; }
 void building_damage_hooks_reset() { g_hooks = defaults(); }

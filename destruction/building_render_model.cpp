@@ -82,7 +82,6 @@ zvk_mover* world_mover(object_handle handle) {
 }
 const building_render_hooks DEFAULT_HOOKS{world_mover};
 building_render_hooks g_render_hooks = DEFAULT_HOOKS;
-const hook_table_registration<building_render_hooks> REGISTERED("building_render_hooks", g_render_hooks, DEFAULT_HOOKS);
 
 zvk_mover* mover_from_handle(object_handle handle) { return g_render_hooks.mover_from_handle(handle); }
 
@@ -400,6 +399,8 @@ void refresh_pieces(object* obj) {
 void decal_apply(zvk_mover* mover, const uint8_t* record) { rl_destroyable_model_add_decal(model_of(mover), record); }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(building_render_hooks, g_render_hooks, DEFAULT_HOOKS);
 
 building_render_hooks& building_render_hooks_get() { return g_render_hooks; }
 void building_render_hooks_reset() { g_render_hooks = {world_mover}; }

@@ -17,7 +17,6 @@ void none_raised() {}
 const building_stimuli_hooks DEFAULT_HOOKS{no_driver,         area_class,      no_damage_raise,
                                            no_collapse_raise, no_stress_raise, none_raised};
 building_stimuli_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<building_stimuli_hooks> REGISTERED("building_stimuli_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr int COLLAPSE_EVENT = 6;
 
@@ -39,6 +38,8 @@ damage_timer* timer_of(object_handle building, bool claim) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(building_stimuli_hooks, g_hooks, DEFAULT_HOOKS);
 
 building_stimuli_hooks& building_stimuli_hooks_get() { return g_hooks; }
 void building_stimuli_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -40,7 +40,6 @@ constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 // subsystem); human_velocity (the characters subsystem) stand in until those install theirs.
 const collision_request_hooks DEFAULT_HOOKS{};
 collision_request_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<collision_request_hooks> REGISTERED("collision_request_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool owner_accepted(const object* o) {
   switch (o->type) {
@@ -60,6 +59,8 @@ bool is_fixed_building(object* o) { return is_building(o) && g_hooks.mtype && g_
 bool finite_vector(const vector3& v) { return std::isfinite(vector3_length_squared(v)); }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(collision_request_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool building_pieces_joined(object* a, uint32_t key_a, object* b, uint32_t key_b) {
   if (g_hooks.joined) return g_hooks.joined(a, key_a, b, key_b);

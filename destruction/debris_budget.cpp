@@ -63,7 +63,6 @@ debris_budget_hooks defaults() {
 }
 const debris_budget_hooks DEFAULT_HOOKS = defaults();
 debris_budget_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<debris_budget_hooks> REGISTERED("debris_budget_hooks", g_hooks, DEFAULT_HOOKS);
 
 struct budget_state {
   float activity = 0.0f;
@@ -179,6 +178,8 @@ void remove_pending(object* o) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(debris_budget_hooks, g_hooks, DEFAULT_HOOKS);
 
 debris_budget_hooks& debris_budget_hooks_get() { return g_hooks; }
 void debris_budget_hooks_reset() { g_hooks = defaults(); }

@@ -43,7 +43,6 @@ destroyable_shape_hooks default_hooks() {
 }
 const destroyable_shape_hooks DEFAULT_HOOKS = default_hooks();
 destroyable_shape_hooks installed = DEFAULT_HOOKS;
-const hook_table_registration<destroyable_shape_hooks> REGISTERED("destroyable_shape_hooks", installed, DEFAULT_HOOKS);
 
 // ---- the kit's view: owned pieces keyed by index ----
 class piece_source : public kit_collection_source {
@@ -362,6 +361,8 @@ void teardown(zvk_destroyable_shape* shape) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(destroyable_shape_hooks, installed, DEFAULT_HOOKS);
 
 destroyable_shape_hooks& destroyable_shape_hooks_get() { return installed; }
 void destroyable_shape_hooks_reset() { installed = default_hooks(); }

@@ -45,8 +45,6 @@ destruction_manager_hooks defaults() {
 }
 const destruction_manager_hooks DEFAULT_HOOKS = defaults();
 destruction_manager_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<destruction_manager_hooks> REGISTERED("destruction_manager_hooks", g_hooks,
-                                                                    DEFAULT_HOOKS);
 
 // ---- rubble pool ----
 
@@ -130,6 +128,8 @@ void heavy_step(zvk_mover* m, building_runtime* r) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(destruction_manager_hooks, g_hooks, DEFAULT_HOOKS);
 
 destruction_manager_hooks& destruction_manager_hooks_get() { return g_hooks; }
 void destruction_manager_hooks_reset() { g_hooks = defaults(); }

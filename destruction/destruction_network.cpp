@@ -31,10 +31,10 @@ destruction_network_hooks defaults() {
 
 const destruction_network_hooks DEFAULT_HOOKS = defaults();
 destruction_network_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<destruction_network_hooks> REGISTERED("destruction_network_hooks", g_hooks,
-                                                                    DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(destruction_network_hooks, g_hooks, DEFAULT_HOOKS);
 
 destruction_network_hooks& destruction_network_hooks_get() { return g_hooks; }
 void destruction_network_hooks_reset() { g_hooks = defaults(); }

@@ -19,16 +19,9 @@ destruction_queue_storage g_queue;
 // MINIMAL: the defaults of report (the network layer) stand in until those install theirs.
 const destruction_queue_hooks DEFAULT_HOOKS{};
 destruction_queue_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<destruction_queue_hooks> REGISTERED("destruction_queue_hooks", g_hooks, DEFAULT_HOOKS);
 destruction_handler g_handlers[DESTRUCTION_KIND_COUNT] = {};
 destruction_stamps g_stamps;
 bool g_keep_fragments = true;
-
-// Unload: nothing queued survives the level.
-gameplay_hook_registration g_level_end_reset(GAMEPLAY_HOOK_LEVEL_END, "destruction queue", [](int) {
-  destruction_queue_reset();
-  return true;
-});
 
 constexpr float MERGE_DISTANCE_SQUARED = 0.25f;
 constexpr float MERGE_COS = 0.8660254f;
@@ -39,6 +32,8 @@ bool merges_on(int kind) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(destruction_queue_hooks, g_hooks, DEFAULT_HOOKS);
 
 destruction_queue_storage& destruction_queue_storage_get() { return g_queue; }
 
@@ -298,4 +293,12 @@ int destruction_queue_count() { return g_queue.count; }
 
 destruction_request* destruction_queue_at(int index) {
   return index >= 0 && index < g_queue.count ? &g_queue.records[index] : nullptr;
+}
+
+bool destruction_queue_hooks_register() {
+  // Unload: nothing queued survives the level.
+  return gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "destruction queue", [](int) {
+    destruction_queue_reset();
+    return true;
+  });
 }

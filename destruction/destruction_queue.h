@@ -252,3 +252,6 @@ void destruction_queue_install();
 
 int destruction_queue_count();
 destruction_request* destruction_queue_at(int index);
+
+// Adds the level-end gameplay hook that empties the queue (destruction's registry).
+bool destruction_queue_hooks_register();

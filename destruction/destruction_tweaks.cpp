@@ -7,11 +7,11 @@ destruction_tweak_values g_destruction_tweaks;
 
 namespace {
 
-const tweak_registration REGISTRATIONS[] = {
-    {"Salvage_spawn_dead_prob", &g_destruction_tweaks.salvage_spawn_dead_prob},
-    {"Excavator_player_damage", &g_destruction_tweaks.excavator_player_damage},
-    {"Excavator_radial_damage_vel_scalar", &g_destruction_tweaks.excavator_radial_damage_vel_scalar},
-    {"Excavator_tangent_damage_vel_scalar", &g_destruction_tweaks.excavator_tangent_damage_vel_scalar},
+const tweak_variable REGISTRATIONS[] = {
+    tweak_of("Salvage_spawn_dead_prob", &g_destruction_tweaks.salvage_spawn_dead_prob),
+    tweak_of("Excavator_player_damage", &g_destruction_tweaks.excavator_player_damage),
+    tweak_of("Excavator_radial_damage_vel_scalar", &g_destruction_tweaks.excavator_radial_damage_vel_scalar),
+    tweak_of("Excavator_tangent_damage_vel_scalar", &g_destruction_tweaks.excavator_tangent_damage_vel_scalar),
 };
 
 int g_desired_destroyable_peak = DESIRED_DESTROYABLE_PEAK_DEFAULT;
@@ -38,4 +38,6 @@ bool desired_destroyable_peak_set(int peak) {
   return true;
 }
 
-std::span<const tweak_registration> destruction_tweak_registrations() { return REGISTRATIONS; }
+std::span<const tweak_variable> destruction_tweak_registrations() { return REGISTRATIONS; }
+
+void destruction_tweaks_register() { tweaks_register(REGISTRATIONS); }

@@ -16,8 +16,10 @@ struct destruction_tweak_values {
 
 extern destruction_tweak_values g_destruction_tweaks;
 
-// The module's registrations, in the order they were made.
-std::span<const tweak_registration> destruction_tweak_registrations();
+// The module's records, in the order its registration adds them.
+std::span<const tweak_variable> destruction_tweak_registrations();
+// Adds the module's records to the program's tweak table (destruction's registry).
+void destruction_tweaks_register();
 
 // The number of destroyable render instances the debris clean-up aims to stay below. The console
 // command "desired_destroyable_peak" shows and sets it; a level start keeps it.

@@ -167,7 +167,6 @@ void fall_nothing(object*, bool) {}
 // MINIMAL: the defaults of nav_obstacle_add (the AI subsystem) stand in until those install theirs.
 const dynamic_links_hooks DEFAULT_HOOKS{kit_contacts, body_motion, nav_nothing, fall_nothing};
 dynamic_links_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<dynamic_links_hooks> REGISTERED("dynamic_links_hooks", g_hooks, DEFAULT_HOOKS);
 
 // ---- helpers ----
 
@@ -316,6 +315,8 @@ void deactivate(int index) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(dynamic_links_hooks, g_hooks, DEFAULT_HOOKS);
 
 dynamic_links_hooks& dynamic_links_hooks_get() { return g_hooks; }
 void dynamic_links_hooks_reset() { g_hooks = {kit_contacts, body_motion, nav_nothing, fall_nothing}; }

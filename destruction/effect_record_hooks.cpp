@@ -20,7 +20,6 @@ constexpr effect_record_hooks DEFAULTS{no_effect,        no_position,        not
                                        no_tint,          no_transform,       unit_template_radius,     no_radius,
                                        default_category, no_material_effect, no_material_effect_remove};
 effect_record_hooks g_hooks = DEFAULTS;
-const hook_table_registration<effect_record_hooks> REGISTERED("effect_record_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {
@@ -28,6 +27,8 @@ void fill(T& entry, T fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(effect_record_hooks, g_hooks, DEFAULTS);
 
 effect_record_hooks& effect_record_hooks_get() { return g_hooks; }
 

@@ -27,7 +27,6 @@ void no_effect(const explosion_info*, const vector3&, const matrix33&) {}
 
 const explosion_request_hooks DEFAULT_HOOKS{not_gauss, no_note, no_effect};
 explosion_request_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<explosion_request_hooks> REGISTERED("explosion_request_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr int NONE = -1;
 
@@ -121,6 +120,8 @@ float falloff(const explosion_info* info, const vector3& centre, const vector3& 
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(explosion_request_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool explosion_create(const explosion_info* info, object* source, object* owner, const vector3& position,
                       const vector3* direction, int32_t weapon, bool force, const matrix33& orientation) {

@@ -93,7 +93,6 @@ fracture_hooks defaults() {
 }
 const fracture_hooks DEFAULT_HOOKS = defaults();
 fracture_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<fracture_hooks> REGISTERED("fracture_hooks", g_hooks, DEFAULT_HOOKS);
 fracture_frame_lists g_frame;
 std::atomic<uint32_t> g_serial{1};
 
@@ -240,6 +239,8 @@ bool break_effects_allowed() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(fracture_hooks, g_hooks, DEFAULT_HOOKS);
 
 fracture_hooks& fracture_hooks_get() { return g_hooks; }
 void fracture_hooks_reset() { g_hooks = defaults(); }

@@ -63,7 +63,6 @@ const general_mover_hooks DEFAULT_HOOKS = {.render_model_build = model_none,
                                            .streamed_in = mover_none,
                                            .destroy_object = destroy_in_world};
 general_mover_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<general_mover_hooks> REGISTERED("general_mover_hooks", g_hooks, DEFAULT_HOOKS);
 bool g_hooks_set = false;
 
 // The streamed-in movers the state pass walks, and the anchor ring.
@@ -211,6 +210,8 @@ void state_explode(general_mover* m) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(general_mover_hooks, g_hooks, DEFAULT_HOOKS);
 
 general_mover_hooks& general_mover_hooks_get() {
   if (!g_hooks_set) general_mover_hooks_reset();
@@ -765,9 +766,9 @@ object_handle credited_none(object* by) {
 bool crushing_none(object*) { return false; }
 const general_mover_vehicle_queries DEFAULT_VEHICLE{credited_none, crushing_none};
 general_mover_vehicle_queries g_vehicle = DEFAULT_VEHICLE;
-const hook_table_registration<general_mover_vehicle_queries> VEHICLE_REGISTERED("general_mover_vehicle_queries",
-                                                                                g_vehicle, DEFAULT_VEHICLE);
 }  // namespace
+
+HOOK_TABLE_DEFINE(general_mover_vehicle_queries, g_vehicle, DEFAULT_VEHICLE);
 
 void general_mover_vehicle_queries_install(const general_mover_vehicle_queries* queries) {
   g_vehicle = queries ? *queries : general_mover_vehicle_queries{credited_none, crushing_none};

@@ -107,7 +107,6 @@ constexpr machine_mover_hooks DEFAULT_HOOKS{
     parent_attached, linear_velocity, angular_velocity, activate,         no_speaker,    window_unchanged,
     no_human_damage, no_ragdoll,      no_impulse,       no_point_impulse, no_impact};
 machine_mover_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<machine_mover_hooks> REGISTERED("machine_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
 machine_mover_hooks& hooks() { return g_hooks; }
 
@@ -187,6 +186,8 @@ object_mover* event_mover(int event, uint32_t handle) {
 int listener_ids[MACHINE_HANDLERS] = {-1, -1, -1, -1};
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(machine_mover_hooks, g_hooks, DEFAULT_HOOKS);
 
 machine_mover_hooks& machine_mover_hooks_get() { return hooks(); }
 void machine_mover_hooks_reset() { hooks() = DEFAULT_HOOKS; }

@@ -71,7 +71,6 @@ int no_weapon(const char*) { return -1; }
 constexpr material_effect_hooks DEFAULT_HOOKS{no_object_effect, no_threshold,      mover_owns_piece,
                                               body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<material_effect_hooks> REGISTERED("material_effect_hooks", g_hooks, DEFAULT_HOOKS);
 
 effect_record_hooks& effects() { return effect_record_hooks_get(); }
 
@@ -213,6 +212,8 @@ bool start(request_system& s, material_effect_request& r) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(material_effect_hooks, g_hooks, DEFAULT_HOOKS);
 
 material_effect_hooks& material_effect_hooks_get() { return g_hooks; }
 void material_effect_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -37,7 +37,6 @@ object* main_world_object(object_handle handle) { return object_from_handle(hand
 rl_destroyable_model_instance* no_model(object_handle) { return nullptr; }
 const mover_fader_hooks DEFAULT_HOOKS{main_world_object, no_model};
 mover_fader_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<mover_fader_hooks> REGISTERED("mover_fader_hooks", g_hooks, DEFAULT_HOOKS);
 
 struct pending_call {
   mover_fader_done_fn done;
@@ -136,6 +135,8 @@ void place(mover_fader& f) {
 void render_callback(void*) { mover_fader_render(); }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(mover_fader_hooks, g_hooks, DEFAULT_HOOKS);
 
 mover_fader_hooks& mover_fader_hooks_get() { return g_hooks; }
 void mover_fader_hooks_reset() { g_hooks = {main_world_object, no_model}; }

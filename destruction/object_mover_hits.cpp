@@ -50,7 +50,6 @@ const object_mover_hooks DEFAULT_HOOKS = {.activity_hit = activity_nothing,
                                           .district_control_lose = control_nothing,
                                           .is_night = night_by_clock};
 object_mover_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<object_mover_hooks> REGISTERED("object_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
 bool is_building(const object_mover* mover) { return mover->subtype == OBJECT_SUBTYPE_ZVK_MOVER; }
 bool is_general(const object_mover* mover) { return mover->subtype == OBJECT_SUBTYPE_GENERAL_MOVER; }
@@ -59,6 +58,8 @@ bool copy_not_host() { return multi_match_active() && !multi_is_host(); }
 uint32_t gameplay_flags(const object_mover* mover) { return mover->mover_props ? mover->mover_props->chunk_flags : 0; }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(object_mover_hooks, g_hooks, DEFAULT_HOOKS);
 
 object_mover_hooks& object_mover_hooks_get() {
   if (!g_hooks.activity_hit) object_mover_hooks_reset();

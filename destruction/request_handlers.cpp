@@ -65,8 +65,6 @@ destruction_handler_hooks defaults() {
 }
 const destruction_handler_hooks DEFAULT_HOOKS = defaults();
 destruction_handler_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<destruction_handler_hooks> REGISTERED("destruction_handler_hooks", g_hooks,
-                                                                    DEFAULT_HOOKS);
 
 constexpr uint32_t FRAME_NEVER = 0xffffffffu;
 uint32_t g_slice_frame = FRAME_NEVER;
@@ -164,6 +162,8 @@ void collision_callback(uint32_t d, zvk_destroyable_shape* s, uint32_t piece, co
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(destruction_handler_hooks, g_hooks, DEFAULT_HOOKS);
 
 destruction_handler_hooks& destruction_handler_hooks_get() { return g_hooks; }
 void destruction_handler_hooks_reset() {

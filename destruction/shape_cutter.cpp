@@ -43,7 +43,6 @@ void destroy_in_main_world(object* obj) { object_destroy(obj, &world_main(), fal
 constexpr shape_cutter_hooks DEFAULT_HOOKS{spatial_objects_in_sphere, no_explosion_hit, no_explosion_effects,
                                            not_state_two, destroy_in_main_world};
 shape_cutter_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<shape_cutter_hooks> REGISTERED("shape_cutter_hooks", g_hooks, DEFAULT_HOOKS);
 int g_cursor = 0;
 
 bool is_zvk_mover(const object* o) { return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_ZVK_MOVER; }
@@ -151,6 +150,8 @@ void cut_movers(shape_cutter* c, float radius, const explosion_info* info) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(shape_cutter_hooks, g_hooks, DEFAULT_HOOKS);
 
 shape_cutter_hooks& shape_cutter_hooks_get() { return g_hooks; }
 void shape_cutter_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -87,7 +87,6 @@ void no_effect(zvk_mover*, uint32_t, int, int) {}
 // MINIMAL: the defaults of forbidden (the activities subsystem) stand in until those install theirs.
 const stress_hooks DEFAULT_HOOKS{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
 stress_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<stress_hooks> REGISTERED("stress_hooks", g_hooks, DEFAULT_HOOKS);
 
 // ---- nodes ----
 
@@ -677,6 +676,8 @@ bool in_family_registered(zvk_mover* m, int depth) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(stress_hooks, g_hooks, DEFAULT_HOOKS);
 
 stress_hooks& stress_hooks_get() { return g_hooks; }
 void stress_hooks_reset() { g_hooks = {never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range}; }

@@ -82,7 +82,6 @@ const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .player_play_time = no_player_time,
                                        .player_dead = player_not_dead};
 zvk_mover_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<zvk_mover_hooks> REGISTERED("zvk_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -106,6 +105,8 @@ float box_distance(const vector3& p, const vector3& min, const vector3& max) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(zvk_mover_hooks, g_hooks, DEFAULT_HOOKS);
 
 uint32_t zvk_flags_from_chunk_flags(uint32_t chunk_flags) {
   uint32_t out = 0;
@@ -571,6 +572,20 @@ bool parent_group_lost_fraction(const zvk_mover* mover, const char* name, float*
     return true;
   }
   return false;
+}
+
+float full_name_group_lost_fraction(zvk_mover* mover, const char* group) {
+  constexpr char SUFFIX[] = "_parent";
+  constexpr size_t SUFFIX_LENGTH = sizeof SUFFIX - 1;
+  char name[128];
+  const size_t length = group ? std::strlen(group) : 0;
+  if (length <= SUFFIX_LENGTH || length - SUFFIX_LENGTH >= sizeof name ||
+      std::strcmp(group + length - SUFFIX_LENGTH, SUFFIX) != 0)
+    return 0.0f;
+  std::memcpy(name, group, length - SUFFIX_LENGTH);
+  name[length - SUFFIX_LENGTH] = 0;
+  float lost = 0.0f;
+  return parent_group_lost_fraction(mover, name, &lost) ? lost : 0.0f;
 }
 
 bool tag_parent_group_lost_fraction(const zvk_mover* mover, int tag, float* fraction) {

@@ -171,6 +171,9 @@ bool piece_shatters(const zvk_mover* mover, int piece);
 // The lost fraction of the group "<name>_parent"; false without it or while it has not changed.
 bool parent_group_lost_fraction(const zvk_mover* mover, const char* name, float* fraction);
 bool tag_parent_group_lost_fraction(const zvk_mover* mover, int tag, float* fraction);
+// The lost fraction of a group named in full ("<tag>_parent", as the machines name it); 0 for a
+// name without that ending, a group the building lacks or one that has not changed.
+float full_name_group_lost_fraction(zvk_mover* mover, const char* group);
 void glass_ring_add(zvk_mover* mover, glass_record* record);
 // Takes the record out of the building's ring (nothing when it is in none).
 void glass_ring_remove(zvk_mover* mover, glass_record* record);

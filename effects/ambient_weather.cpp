@@ -52,7 +52,6 @@ bool local_player(vector3* position, matrix33* orientation) {
 constexpr ambient_weather_hooks DEFAULTS{no_objects,           no_particle_load, world_terrain_height,
                                          zone_ground_material, published_camera, local_player};
 ambient_weather_hooks g_hooks = DEFAULTS;
-const hook_table_registration<ambient_weather_hooks> REGISTERED("ambient_weather_hooks", g_hooks, DEFAULTS);
 
 dust_settings g_dust;
 ambient_weather_state g_state;
@@ -161,6 +160,8 @@ void ambient_spawn() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(ambient_weather_hooks, g_hooks, DEFAULTS);
 
 ambient_weather_hooks& ambient_weather_hooks_get() { return g_hooks; }
 void ambient_weather_hooks_reset() { g_hooks = DEFAULTS; }

@@ -52,21 +52,20 @@ float decal_camera_distance(const vector3& point) { return vector3_distance(came
 
 const decal_hooks DECAL_DEFAULT_HOOKS = {decal_not_protected, decal_place_nowhere, decal_camera_distance};
 decal_hooks g_decal_hooks = DECAL_DEFAULT_HOOKS;
-const hook_table_registration<decal_hooks> DECAL_HOOKS_REGISTERED("decal_hooks", g_decal_hooks, DECAL_DEFAULT_HOOKS);
 
 // ---- tweaks ----
 
-const tweak_registration DECAL_TWEAKS[] = {
-    {"Glass_min_radial_decals", &g_decal_tweaks.glass_min_radial_decals},
-    {"Glass_max_radial_decals", &g_decal_tweaks.glass_max_radial_decals},
-    {"Glass_radial_decal_prob", &g_decal_tweaks.glass_radial_decal_prob},
-    {"Blood_splatter_decal_max_dist", &g_decal_tweaks.blood_splatter_decal_max_dist},
-    {"Bullet_hole_decal_max_dist", &g_decal_tweaks.bullet_hole_decal_max_dist},
-    {"Bullet_hole_decal_max_dist_player", &g_decal_tweaks.bullet_hole_decal_max_dist_player},
-    {"Bullet_hole_decal_size_variation", &g_decal_tweaks.bullet_hole_decal_size_variation},
-    {"Blast_decal_min_bbox_dim", &g_decal_tweaks.blast_decal_min_bbox_dim},
-    {"Blast_decal_min_radius", &g_decal_tweaks.blast_decal_min_radius},
-    {"Blast_decal_min_alpha", &g_decal_tweaks.blast_decal_min_alpha},
+const tweak_variable DECAL_TWEAKS[] = {
+    tweak_of("Glass_min_radial_decals", &g_decal_tweaks.glass_min_radial_decals),
+    tweak_of("Glass_max_radial_decals", &g_decal_tweaks.glass_max_radial_decals),
+    tweak_of("Glass_radial_decal_prob", &g_decal_tweaks.glass_radial_decal_prob),
+    tweak_of("Blood_splatter_decal_max_dist", &g_decal_tweaks.blood_splatter_decal_max_dist),
+    tweak_of("Bullet_hole_decal_max_dist", &g_decal_tweaks.bullet_hole_decal_max_dist),
+    tweak_of("Bullet_hole_decal_max_dist_player", &g_decal_tweaks.bullet_hole_decal_max_dist_player),
+    tweak_of("Bullet_hole_decal_size_variation", &g_decal_tweaks.bullet_hole_decal_size_variation),
+    tweak_of("Blast_decal_min_bbox_dim", &g_decal_tweaks.blast_decal_min_bbox_dim),
+    tweak_of("Blast_decal_min_radius", &g_decal_tweaks.blast_decal_min_radius),
+    tweak_of("Blast_decal_min_alpha", &g_decal_tweaks.blast_decal_min_alpha),
 };
 
 // ---- the blood table ----
@@ -263,6 +262,8 @@ int32_t blast_decal_on_point(const blast_contact& point, const vector3& centre, 
   return decal_place_on_object(obj, &request, size, static_cast<int>(point.key), -1, -1);
 }
 }  // namespace
+
+HOOK_TABLE_DEFINE(decal_hooks, g_decal_hooks, DECAL_DEFAULT_HOOKS);
 
 decal_hooks& decal_hooks_get() { return g_decal_hooks; }
 
@@ -544,6 +545,9 @@ void player_bullet_decals_clear() {
   for (player_ring& r : g_rings) r = player_ring{};
 }
 
-namespace {
-const table_check_registration BLOOD_DECAL_CHECK(BLOOD_DECAL_FILE, blood_decal_table_read);
-}  // namespace
+namespace {}  // namespace
+
+bool decals_register() {
+  tweaks_register(DECAL_TWEAKS);
+  return table_check_register(BLOOD_DECAL_FILE, blood_decal_table_read);
+}

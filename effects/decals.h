@@ -129,3 +129,6 @@ void blast_decal_history_clear();
 void player_bullet_decal_push(object* obj, int32_t handle);
 int player_bullet_decal_count(const object* obj);
 void player_bullet_decals_clear();
+
+// Registers the decal tweaks and the table check of the blood decal table (effects' registry).
+bool decals_register();

@@ -33,13 +33,26 @@ param_ring& ring() {
 
 effect_param_node* g_by_index[EFFECT_PARAM_COUNT] = {};
 
-// Links a node into the ring at static initialisation.
-struct param_registration {
-  effect_param_node node;
-  param_registration(const char* name, int index) {
-    node.name = name;
-    node.index = index;
-    param_ring& r = ring();
+effect_param_node g_params[EFFECT_PARAM_COUNT] = {{.name = "object_speed", .index = 0},
+                                                  {.name = "object_size", .index = 1},
+                                                  {.name = "random_0_to_1", .index = 2},
+                                                  {.name = "wind_speed", .index = 3},
+                                                  {.name = "wind_los", .index = 4},
+                                                  {.name = "jetpack_fuel_percent", .index = 5},
+                                                  {.name = "backpack_color", .index = 6},
+                                                  {.name = "backpack_life", .index = 7},
+                                                  {.name = "vehicle_smoke_percent", .index = 8},
+                                                  {.name = "weapon_heat_percent", .index = 9},
+                                                  {.name = "effect_percent", .index = 10},
+                                                  {.name = "particle_load", .index = 11},
+                                                  {.name = "glass_scale_x", .index = 12},
+                                                  {.name = "glass_scale_y", .index = 13}};
+
+// Links every node into the ring, in the table's order, the first time.
+void ring_link() {
+  param_ring& r = ring();
+  if (r.first != nullptr) return;
+  for (effect_param_node& node : g_params) {
     if (r.first == nullptr) {
       node.next = node.previous = &node;
       r.first = &node;
@@ -51,14 +64,7 @@ struct param_registration {
     }
     ++r.count;
   }
-};
-
-param_registration g_params[EFFECT_PARAM_COUNT] = {
-    {"object_speed", 0},        {"object_size", 1},     {"random_0_to_1", 2},
-    {"wind_speed", 3},          {"wind_los", 4},        {"jetpack_fuel_percent", 5},
-    {"backpack_color", 6},      {"backpack_life", 7},   {"vehicle_smoke_percent", 8},
-    {"weapon_heat_percent", 9}, {"effect_percent", 10}, {"particle_load", 11},
-    {"glass_scale_x", 12},      {"glass_scale_y", 13}};
+}
 
 // ---- curves ----
 
@@ -92,6 +98,7 @@ object_handle spawn_service(const vfx_spawn_request& request) {
 }  // namespace
 
 void effect_params_init() {
+  ring_link();
   param_ring& r = ring();
   effect_param_node* n = r.first;
   for (int i = 0; i < r.count && n != nullptr; ++i, n = n->next) {

@@ -17,7 +17,7 @@ constexpr int EFFECT_PARAM_COUNT = 14;
 // Weather wind is in miles per hour; the effects read metres per second.
 constexpr float EFFECT_WIND_MPH_TO_METRES = 0.44704f;
 
-// A named parameter, registered at static initialisation on a ring.
+// A named parameter, linked on a ring by `effect_params_init`.
 struct effect_param_node {
   effect_param_node* next = nullptr;
   effect_param_node* previous = nullptr;

@@ -15,7 +15,6 @@ bool not_playing(int) { return false; }
 constexpr effect_sound_hooks DEFAULTS{no_sound, no_sound, not_looping, no_instance_at_object, no_instance, no_move,
                                       no_stop,  no_stop,  not_playing};
 effect_sound_hooks g_hooks = DEFAULTS;
-const hook_table_registration<effect_sound_hooks> REGISTERED("effect_sound_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {
@@ -23,6 +22,8 @@ void fill(T& entry, T fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(effect_sound_hooks, g_hooks, DEFAULTS);
 
 effect_sound_hooks& effect_sound_hooks_get() { return g_hooks; }
 

@@ -335,12 +335,6 @@ bool check_blurs(const xml_node* table, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECKS[] = {
-    {EFFECTS_FILE, check_effects},
-    {VFX_FILE, check_vfx},
-    {RADIAL_BLUR_FILE, check_blurs},
-};
-
 }  // namespace
 
 void vfx_containers_hold(int first) {
@@ -585,4 +579,9 @@ bool effect_template_stream_type_register() {
   };
   auto unload = [](const char* name, stream2_container*) { effect_template_on_unload(name); };
   return stream_type_register(EFFECT_TEMPLATE_STREAM_TYPE, "Effect templates", 16, 16, load, unload, pairs, 1);
+}
+
+bool effect_tables_checks_register() {
+  return table_check_register(EFFECTS_FILE, check_effects) && table_check_register(VFX_FILE, check_vfx) &&
+         table_check_register(RADIAL_BLUR_FILE, check_blurs);
 }

@@ -151,3 +151,6 @@ bool effect_template_on_load(const char* name, const void* cpu_data, uint32_t cp
 void effect_template_on_unload(const char* name);
 // Registers the two callbacks for stream type 12 (".cefct_pc").
 bool effect_template_stream_type_register();
+
+// Registers the table checks of the effect, visual and radial blur tables (effects' registry).
+bool effect_tables_checks_register();

@@ -199,8 +199,6 @@ bool check(const xml_node* table, const char* label) {
   return ok;
 }
 
-const table_check_registration CHECK(TABLE_FILE, check);
-
 }  // namespace
 
 bool explosion_info_read(explosion_info* row, const xml_node* element, table_problems& problems) {
@@ -306,3 +304,5 @@ void explosion_table_stand_in(const explosion_info* infos, int count) {
   g_stand_in = infos && count > 0 ? infos : nullptr;
   g_stand_in_count = g_stand_in ? count : 0;
 }
+
+bool explosion_table_check_register() { return table_check_register(TABLE_FILE, check); }

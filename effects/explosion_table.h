@@ -47,3 +47,6 @@ const explosion_info* explosion_info_at(int index);
 // Tests: makes `infos` (kept by pointer, not copied) rows 0..count-1 in place of the loaded table;
 // null or 0 goes back to the loaded rows.
 void explosion_table_stand_in(const explosion_info* infos, int count);
+
+// Registers the table check of the explosion table (effects' registry).
+bool explosion_table_check_register();

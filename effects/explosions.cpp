@@ -13,9 +13,11 @@
 #include "camera/camera_shake.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
+#include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
+#include "effects/explosion_table.h"
 #include "effects/object_effect.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
@@ -77,7 +79,6 @@ bool no_local_player(object*) { return false; }
 const explosion_hooks DEFAULT_HOOKS{no_send, note_activities, no_raid,      note_vehicle, note_debris, note_human,
                                     note_ai, note_decal,      note_foliage, no_backpack,  not_nano,    no_local_player};
 explosion_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<explosion_hooks> REGISTERED("explosion_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The spacing between explosions of different sources and owners.
 struct spacing_state {
@@ -239,6 +240,8 @@ vector3 nearest_on_human(const human_actor* h, const vector3& position) {
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(explosion_hooks, g_hooks, DEFAULT_HOOKS);
+
 void explosion_process_requests() {
   explosion_deferred_run();
   if (timestamp_valid(g_spacing.timer)) {
@@ -397,6 +400,18 @@ bool explosion_cone_hits_object(object* obj, const explosion_info* info, const v
   const float length = vector3_length(axis);
   if (length < 1e-6f) return false;
   return bbox_intersects_cone(min, max, apex, axis * (1.0f / length), info->cone_cos);
+}
+
+bool explosion_request_params(int info, explosion_params* out) {
+  const explosion_info* e = explosion_info_at(info);
+  if (!e || e->radius <= 0.0f) return false;
+  out->outer_radius = e->radius;
+  out->inner_radius = e->radius * EXPLOSION_INNER_RADIUS_SHARE;
+  out->damage = e->damage > 0.0f ? static_cast<uint32_t>(e->damage) : 0u;
+  out->impulse = e->impulse;
+  out->flags = e->flags;
+  out->has_debris_effect = e->effect >= 0;
+  return true;
 }
 
 bool explosion_cone_hits_box(const explosion_info* info, const vector3* direction, const vector3& min,

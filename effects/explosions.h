@@ -16,6 +16,7 @@
 class object;
 struct destruction_material;
 struct explosion_info;
+struct explosion_params;
 
 constexpr int EXPLOSION_OBJECTS_MAX = 256;
 constexpr int32_t EXPLOSION_SPACING_MIN_MS = 50;
@@ -48,6 +49,14 @@ bool explosion_cone_hits_object(object* obj, const explosion_info* info, const v
 // True without a cone; false with one and no direction; else the box-cone test.
 bool explosion_cone_hits_box(const explosion_info* info, const vector3* direction, const vector3& min,
                              const vector3& max, const vector3& apex);
+// The inner part of an explosion's reach, which pushes the pieces it breaks, as a share of its
+// radius.
+constexpr float EXPLOSION_INNER_RADIUS_SHARE = 0.5f;
+// What destruction's request handlers read of explosion row `info`: the row's radius as the outer
+// reach and EXPLOSION_INNER_RADIUS_SHARE of it as the inner, its damage (a whole number, 0 for
+// none), impulse and flags, and whether it names a debris effect. False for a row out of range or
+// without a radius.
+bool explosion_request_params(int info, explosion_params* out);
 // Plays the row's effects at the place; the count created. The tint, when not null, goes to their
 // particle instances.
 int explosion_effects_play(const explosion_info* info, const vector3& position, const matrix33& orientation,

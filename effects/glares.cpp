@@ -109,8 +109,6 @@ bool check(const xml_node* table, const char* label) {
   return rows_read(scratch, &count, table, label);
 }
 
-const table_check_registration CHECK(TABLE_FILE, check);
-
 }  // namespace
 
 bool glare_table_load() {
@@ -156,3 +154,5 @@ int glare_spare_count() {
   for (const glare_spare* s = g_spare_ring.next; s != &g_spare_ring; s = s->next) ++n;
   return n;
 }
+
+bool glares_check_register() { return table_check_register(TABLE_FILE, check); }

@@ -50,3 +50,6 @@ void glare_table_reset();
 void glare_spare_list_reset();
 // Records linked in the spare ring.
 int glare_spare_count();
+
+// Registers the table check of the glare table (effects' registry).
+bool glares_check_register();

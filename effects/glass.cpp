@@ -217,8 +217,6 @@ bool check(const xml_node* table, const char* label) {
   return rows_read(scratch, &count, table, label);
 }
 
-const table_check_registration CHECK(TABLE_FILE, check);
-
 // ---- the release queue (under the list lock) ----
 
 void queue_block(glass_module& m, uint8_t* block) {
@@ -1023,3 +1021,5 @@ int glass_shards_hold(int count) {
 }
 
 void glass_shards_unhold() { shard_ring_free(g_held, nullptr); }
+
+bool glass_check_register() { return table_check_register(TABLE_FILE, check); }

@@ -156,3 +156,6 @@ size_t glass_pool_free_bytes();
 // them back.
 int glass_shards_hold(int count);
 void glass_shards_unhold();
+
+// Registers the table check of the glass table (effects' registry).
+bool glass_check_register();

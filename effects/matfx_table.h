@@ -107,3 +107,6 @@ int material_map_library_live_count();
 int material_map_library_pending_count();
 // The number of materials of a map (0 without one).
 uint32_t material_map_material_count(const rl_material_map* map);
+
+// Registers the table check of the material effect table (effects' registry).
+bool matfx_table_check_register();

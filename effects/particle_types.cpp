@@ -46,6 +46,9 @@ const vfx_factory_class CLASSES[VFX_FACTORY_CLASS_COUNT] = {
 
 rl_factory_class_desc g_descs[VFX_FACTORY_CLASS_COUNT];
 
+// Stays a static initialiser, as the renderer's own classes do: the factory lists its classes in
+// the order they registered before the renderer's start-up (render/core/registrations.h), and
+// these sit among the renderer's.
 [[maybe_unused]] const bool REGISTERED = [] {
   for (int32_t i = 0; i < VFX_FACTORY_CLASS_COUNT; ++i) {
     const vfx_factory_class& c = CLASSES[i];

@@ -94,8 +94,6 @@ bool check(const xml_node* table, const char* label) {
   return table_read(scratch, table, label, false);
 }
 
-const table_check_registration CHECK(TABLE_FILE, check);
-
 // A new 20-second period: its target lies within 40 mph of the current speed and inside the
 // zone's limits as far as that room allows.
 void period_start() {
@@ -222,3 +220,5 @@ void weather_wind(float* direction_radians, float* speed_mph) {
 float weather_wind_direction() { return g_wind.wind_direction * DEGREES_TO_RADIANS; }
 
 void weather_set_wind_speed(float speed) { g_wind.wind_speed = g_wind.wind_target_speed = speed; }
+
+bool weather_check_register() { return table_check_register(TABLE_FILE, check); }

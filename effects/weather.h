@@ -93,3 +93,6 @@ void weather_wind(float* direction_radians, float* speed_mph);
 float weather_wind_direction();
 // Puts the current speed and its target at once (tools and tests).
 void weather_set_wind_speed(float speed);
+
+// Registers the table check of the weather table (effects' registry).
+bool weather_check_register();

@@ -24,16 +24,18 @@ bool anim_lib_package_load(int) {
   return true;
 }
 
-const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation library", anim_lib_package_load);
-
 // The world's rigs and every animation's data go with the world; names and markers stay.
 bool anim_lib_level_end(int) {
   anim_lib_unload_all();
   return true;
 }
-const gameplay_hook_registration LEVEL_END(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
 
 }  // namespace
+
+bool anim_library_hooks_register() {
+  return gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation library", anim_lib_package_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "animation library", anim_lib_level_end);
+}
 
 bool anim_wiring_register() {
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "rigs", "animation library", anim_lib_step);

@@ -86,10 +86,8 @@ bool controls_wiring_install() {
          startup_hook_replace(STARTUP_FIRST_INIT, "control bindings", control_bindings_step);
 }
 
-namespace {
-
-// `zvk --help` answers before the game's wiring runs: the section is added at static
-// initialisation.
-const bool HELP_ADDED = app_help_add_section("controls (keyboard and mouse)", controls_help_lines);
-
-}  // namespace
+bool controls_help_register() {
+  if (app_help_add_section("controls (keyboard and mouse)", controls_help_lines)) return true;
+  msg_set("the help has no room for the controls section");
+  return false;
+}

@@ -8,3 +8,6 @@
 bool controls_wiring_install();
 // The help's lines of the keyboard and mouse bindings (scheme 0), one per bound action.
 void controls_help_lines(app_help_emit_fn emit);
+// Adds those lines as the help's controls section; `zvk --help` answers before the game's wiring
+// runs, so game_register adds it. False with a reason when the help is full.
+bool controls_help_register();

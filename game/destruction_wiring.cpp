@@ -1,7 +1,5 @@
 #include "game/destruction_wiring.h"
 
-#include <cstring>
-
 #include "app/game_state.h"
 #include "app/level_flow.h"
 #include "app/shutdown.h"
@@ -55,20 +53,6 @@
 #include "world/world.h"
 
 namespace {
-
-// What the request handlers read of an explosion: its reach (the inner half pushes pieces), its
-// damage and impulse.
-bool explosion_params_of(int info, explosion_params* out) {
-  const explosion_info* e = explosion_info_at(info);
-  if (!e || e->radius <= 0.0f) return false;
-  out->outer_radius = e->radius;
-  out->inner_radius = e->radius * 0.5f;
-  out->damage = e->damage > 0.0f ? static_cast<uint32_t>(e->damage) : 0u;
-  out->impulse = e->impulse;
-  out->flags = e->flags;
-  out->has_debris_effect = e->effect >= 0;
-  return true;
-}
 
 // The handlers' effects records go to the building's render model.
 void blast_record(zvk_mover* building, const building_blast& blast) {
@@ -285,22 +269,8 @@ bool mover_is_fast(object_mover* mover, const vector3& impulse, float factor) {
   return general_mover_is_fast(mover, impulse, factor, mover->get_mass());
 }
 
-// The machines' level-object state is the mover's own; a group they name in full
-// ("<tag>_parent") is looked up by the tag's name.
+// The machines' level-object state is the mover's own.
 level_object_state* machine_level_state(object_mover* mover) { return mover->level_state; }
-float machine_group_lost(zvk_mover* mover, const char* group) {
-  constexpr char SUFFIX[] = "_parent";
-  constexpr size_t SUFFIX_LENGTH = sizeof SUFFIX - 1;
-  char name[128];
-  const size_t length = group ? std::strlen(group) : 0;
-  if (length <= SUFFIX_LENGTH || length - SUFFIX_LENGTH >= sizeof name ||
-      std::strcmp(group + length - SUFFIX_LENGTH, SUFFIX) != 0)
-    return 0.0f;
-  std::memcpy(name, group, length - SUFFIX_LENGTH);
-  name[length - SUFFIX_LENGTH] = 0;
-  float lost = 0.0f;
-  return parent_group_lost_fraction(mover, name, &lost) ? lost : 0.0f;
-}
 
 // The propaganda-destroyed message of the HUD.
 void hud_propaganda(zvk_mover*) { hud_message_show("HM_PROPAGANDA_DESTROYED"); }
@@ -325,7 +295,7 @@ void install_mover_services() {
   o.is_fast = mover_is_fast;
   machine_mover_hooks& machines = machine_mover_hooks_get();
   machines.level_state = machine_level_state;
-  machines.group_lost_fraction = machine_group_lost;
+  machines.group_lost_fraction = full_name_group_lost_fraction;
   // What counts as in view is the main camera's frustum.
   debris_budget_hooks_get().box_visible = camera_frustum_test_box;
   fracture_hooks_get().box_visible = camera_frustum_test_box;
@@ -374,7 +344,7 @@ void install_hooks() {
   shapes.mover_shape = building_shape;
   shapes.mover_clear_shape = building_clear_shape;
   destruction_handler_hooks& h = destruction_handler_hooks_get();
-  h.explosion = explosion_params_of;
+  h.explosion = explosion_request_params;
   h.building_is_protected = protected_from;
   h.building_toggle_invulnerable = building_toggle_invulnerable;
   h.dynamic_link_damage = dynamic_link_damage;

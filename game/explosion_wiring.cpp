@@ -1,7 +1,5 @@
 #include "game/explosion_wiring.h"
 
-#include <strings.h>
-
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "destruction/explosion_requests.h"
@@ -15,14 +13,10 @@
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
 #include "multi/explosion_message.h"
-#include "physics/rigid_body.h"
-#include "weapons/item.h"
 #include "weapons/salvage.h"
 #include "weapons/weapon_table.h"
 
 namespace {
-
-constexpr int SALVAGE_BUILDING_MATERIAL = 0;  // buildings throw out metal
 
 bool explosion_table_step() { return explosion_table_load(-1); }
 
@@ -33,13 +27,6 @@ bool explosion_materials_step() {
 }
 
 bool package_tables_load(int package) { return package < 0 || explosion_table_load(package); }
-
-// A piece from a building's fracture, thrown from the piece object.
-void building_salvage(object* at, const vector3& impulse) {
-  if (!at) return;
-  item* piece = salvage_spawn_piece(SALVAGE_BUILDING_MATERIAL, at->position, at->orientation);
-  if (piece && piece->body != BODY_NONE) physkit_body_apply_linear_impulse(piece->body, impulse);
-}
 
 // The gauss rifle's lone effect when many explosions wait.
 void first_effect(const explosion_info* info, const vector3& position, const matrix33& orientation) {
@@ -63,12 +50,6 @@ bool general_mover_explosion(general_mover* mover, const explosion_info* info, c
   return explosion_create(info, mover, nullptr, position, nullptr, -1, false, orientation);
 }
 
-// The gauss rifle's bullets: more waiting explosions turn theirs into the row's first effect.
-bool gauss_bullet(int32_t weapon) {
-  const weapon_info* row = weapon_info_get(weapon);
-  return row && row->name && strcasecmp(row->name, "gauss_rifle") == 0 && row->weapon_class == WEAPON_CLASS_BULLET;
-}
-
 float vehicle_damage_max(const explosion_info* info) { return info ? float(info->vehicle_damage_max) : 0.0f; }
 
 bool salvage_level_end(int) {
@@ -81,9 +62,9 @@ bool salvage_level_end(int) {
 bool explosion_wiring_install() {
   fracture_hooks& f = fracture_hooks_get();
   f.salvage_drops_enabled = salvage_spawning_allowed;
-  f.salvage_spawn = building_salvage;
+  f.salvage_spawn = salvage_throw_building_piece;
   explosion_request_hooks_get().first_effect = first_effect;
-  explosion_request_hooks_get().gauss_bullet = gauss_bullet;
+  explosion_request_hooks_get().gauss_bullet = weapon_info_is_gauss_bullet;
   explosion_hooks_get().send = explosion_send;
   explosion_hooks_get().blast_decal_place = blast_decal_place;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;

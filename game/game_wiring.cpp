@@ -17,6 +17,7 @@
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
 #include "game/frame_passes.h"
+#include "game/game_registry.h"
 #include "game/hit_wiring.h"
 #include "game/hits_wiring.h"
 #include "game/human_render_wiring.h"
@@ -42,6 +43,7 @@
 #include "game/world_wiring.h"
 
 bool game_wiring_install() {
+  if (!game_register()) return false;
   // One installer a line, in the order they must run.
   using installer = bool (*)();
   const installer installers[] = {

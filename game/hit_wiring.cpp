@@ -41,20 +41,6 @@ bool hit_vehicle(object* vehicle, object* shooter, float damage, const shot_reco
                                  hit.piece_key);
 }
 
-// The impact effect of a bullet on a destruction material: its effect material's bullet effect for
-// the group and the material's default type (the default material for an unknown one); false when
-// there is no material at all.
-bool impact_selector(uint8_t material_index, uint8_t impact_group, int32_t* effect) {
-  *effect = -1;
-  const destruction_material* material = material_from_id(material_index);
-  if (!material) material = material_from_id(0);
-  if (!material) return false;
-  const effect_material* look = material->effect;
-  const base_event_candidate* bullet = look ? look->events[EFFECT_EVENT_BULLET] : nullptr;
-  if (bullet && look->default_type >= 0) *effect = bullet->get(look->default_type, IMPACT_SMALL, 0, 0, impact_group);
-  return true;
-}
-
 // A missing or damaged table leaves the game without those looks; it goes on.
 bool material_effects_step() {
   if (!material_effect_init()) debug_printf("*** Warning: no material effects: %s ***\n", thread_scratch_text());
@@ -90,7 +76,7 @@ void hit_wiring_install_hooks() {
   hooks.vehicle_take_bullet_hit = hit_vehicle;
   hooks.stimulus_raise = npc_sound_info_queue_record;
   hit_processing_hooks_install(hooks);
-  impact_effect_hooks_get().material_effect = impact_selector;
+  impact_effect_hooks_get().material_effect = material_bullet_impact_effect;
 }
 
 bool hit_wiring_install() {

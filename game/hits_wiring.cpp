@@ -41,17 +41,6 @@ void shake(const char* name, float intensity) { camera_shake_start_by_name(name,
 object* followed_object() { return camera_target(); }
 vector3 camera_right_vector() { return camera_record().orientation.right; }
 
-// A player's cover shields it while it stays behind the wall: not while it has stepped out past an
-// edge or popped up over low cover to aim.
-bool player_cover_normal(const human* h, vector3* out) {
-  if (!h || h->subtype != OBJECT_SUBTYPE_PLAYER || h->movement_state != HUMAN_ACTION_COVER) return false;
-  if (h->move_kind >= COVER_MOVE_STEP_OUT_POS && h->move_kind <= COVER_MOVE_POP_UP_B) return false;
-  const vector3& normal = static_cast<const player*>(h)->cover.normal;
-  if (vector3_length_squared(normal) == 0.0f) return false;
-  *out = normal;
-  return true;
-}
-
 // The body part of a shot: the bone it hit, else the part at the hit point.
 bool character_bullet_hit(object* character, object* shooter, float damage, const shot_record& hit) {
   human* h = human_of(character);
@@ -108,7 +97,7 @@ void hits_wiring_install_hooks() {
   k.camera_shake = shake;
   k.camera_target = followed_object;
   k.camera_right = camera_right_vector;
-  k.cover_normal = player_cover_normal;
+  k.cover_normal = player_cover_shield_normal;
   k.blood_effect = blood_spray;
   k.blood_decal = blood_decal;
   hit_processing_hooks_get().character_take_bullet_hit = character_bullet_hit;

@@ -1,16 +1,13 @@
 #include "game/look_wiring.h"
 
-#include <algorithm>
-
 #include "app/gameflow.h"
 #include "characters/human.h"
 #include "characters/human_weapons.h"
-#include "weapons/item.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
+#include "weapons/weapon_holding.h"
 #include "weapons/weapon_table.h"
 #include "world/object.h"
-#include "world/world.h"
 
 namespace {
 
@@ -63,29 +60,10 @@ void press(object* obj) {
   if (weapon* w = weapon_from_object(obj); w && w->winfo) weapon_set_trigger(w, true);
 }
 
-void release(object* obj) {
-  weapon* w = weapon_from_object(obj);
-  if (!w || !w->winfo || !(w->state_flags & WEAPON_TRIGGER_HELD)) return;
-  if (w->winfo->trigger_type == WEAPON_TRIGGER_AUTOMATIC && (w->winfo->flags & WEAPON_LOOPING_EFFECTS) &&
-      w->shots_fired > 0)
-    weapon_stop_looping_effects(w, false);
-  weapon_set_trigger(w, false);
-}
+void release(object* obj) { weapon_trigger_let_go(weapon_from_object(obj)); }
 
-// One round along the weapon, or towards the aim point: a weapon that is not posed by a rig is
-// turned to it, and the direction to it is handed on as the round's aim.
 void fire_round(object* obj, const vector3& aim_point) {
-  weapon* w = weapon_from_object(obj);
-  if (!w || !w->winfo) return;
-  vector3 direction;
-  if (!vector3_is_zero(aim_point)) {
-    vector3 muzzle;
-    matrix33 orientation;
-    if (!weapon_get_muzzle_transform(w, &muzzle, &orientation)) muzzle = w->position;
-    direction = vector3_normalized_safe(aim_point - muzzle);
-    if (!w->render_created && !vector3_is_zero(direction)) matrix33_from_forward(w->orientation, direction);
-  }
-  weapon_fire_round(w, direction);
+  if (weapon* w = weapon_from_object(obj); w && w->winfo) weapon_fire_round_at(w, aim_point);
 }
 
 void dry_fire_sound(object* obj, bool) { weapon_play_no_ammo_sound(weapon_from_object(obj)); }
@@ -95,23 +73,13 @@ void loop_start(object* obj) {
   if (weapon* w = weapon_from_object(obj)) weapon_start_looping_effects(w);
 }
 
-// A shot held back by the player's raise leaves the weapon's refire timer cleared: the weapon may
-// fire as soon as the raise ends. (A timer started afresh would refuse the pending shot of a weapon
-// whose refire delay outlasts the raise, and the shot would be lost.)
-void reset_refire(object* obj) {
-  if (weapon* w = weapon_from_object(obj); w && w->winfo)
-    w->refire_accumulator = std::max(w->refire_accumulator, weapon_holder_refire_delay(w));
-}
+void reset_refire(object* obj) { weapon_refire_after_raise(weapon_from_object(obj)); }
 
 void begin_reload(object* obj, int32_t ms) {
   if (weapon* w = weapon_from_object(obj)) weapon_begin_reload(w, ms);
 }
 
-bool reload_test(object* obj) {
-  const weapon* w = weapon_from_object(obj);
-  if (!w || !w->winfo || weapon_is_reloading(w) || w->magazine_rounds >= weapon_get_magazine_size(w)) return false;
-  return w->reserve_rounds > 0 || weapon_has_unlimited_ammo(w) || weapon_ammo_is_free(w);
-}
+bool reload_test(object* obj) { return weapon_reload_wanted(weapon_from_object(obj)); }
 
 void stop_use(object* obj) {
   if (weapon* w = weapon_from_object(obj)) weapon_stop_looping_effects(w, true);
@@ -121,26 +89,10 @@ void stop_use(object* obj) {
 bool use_allowed(human*, object*, bool) { return true; }
 
 void drop(object* obj, human* holder, bool place, bool keep) {
-  weapon* w = weapon_from_object(obj);
-  if (!w) return;
-  if (!keep) {
-    object_destroy(w, &world_main(), false);
-    return;
-  }
-  w->set_held(nullptr, false);
-  w->physics_view.owner_handle = OBJECT_HANDLE_NONE;
-  if (place && holder) w->position = holder->position + vector3{0.0f, HUMAN_DROP_RAISE, 0.0f};
-  item_set_owner(w, OBJECT_HANDLE_NONE, false);
-  item_set_hidden(w, false);
-  item_create_physics_body(w);
-  item_set_alpha(w, 1.0f);
-  timestamp_set(w->touch_timer, HUMAN_DROP_BLOCK_MS);
+  weapon_drop_from_holder(weapon_from_object(obj), holder, place, keep);
 }
 
-bool pickup_allowed(object* obj) {
-  const weapon* w = weapon_from_object(obj);
-  return w && (!timestamp_valid(w->touch_timer) || timestamp_elapsed(w->touch_timer));
-}
+bool pickup_allowed(object* obj) { return weapon_pickup_allowed(weapon_from_object(obj)); }
 
 int weapons_in_play(object** out, int capacity) {
   int n = 0;

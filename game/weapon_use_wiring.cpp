@@ -1,6 +1,5 @@
 #include "game/weapon_use_wiring.h"
 
-#include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "audio/foley_loops.h"
 #include "characters/equipment_services.h"
@@ -17,29 +16,15 @@
 
 namespace {
 
-constexpr int32_t WEAPON_USE_MS = 300;
-// The difficulty's enemy accuracy: it widens the spread of those who are not the player's friends.
-constexpr int DIFFICULTY_ENEMY_SPREAD = 2;
-
 // Single player's unlimited-ammunition cheat. MINIMAL: a match's and the party mode's
 // unlimited-ammunition options are not built; they are off.
 bool unlimited_ammo_setting() { return game_is_plain_single_player() && cheat_is_on(CHEAT_UNLIMITED_AMMO); }
 
-// The player's weapon-use timer runs 300 ms after each round; an empty weapon leaves the scope
-// (a manned turret keeps its view).
 void player_weapon_used(object* holder, weapon* w) {
-  player* p = player_from_handle(holder->handle);
-  if (!p) return;
-  timestamp_set(p->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER], WEAPON_USE_MS);
-  if (player_is_zoomed_scope(p) && w->magazine_rounds == 0 && w->reserve_rounds == 0 &&
-      p->status.turret == OBJECT_HANDLE_NONE)
-    player_leave_zoom(p);
+  player_round_fired(player_from_handle(holder->handle), w->magazine_rounds == 0 && w->reserve_rounds == 0);
 }
 
-float hostile_spread_factor(object* holder) {
-  const object* player = local_player_get();
-  return objects_are_friendly(holder, player) ? 1.0f : difficulty_value(DIFFICULTY_ENEMY_SPREAD);
-}
+float hostile_spread_factor(object* holder) { return teams_spread_factor(holder); }
 
 bool zone_loaded(const vector3& position) { return zone_is_loaded_at(&world_main(), position); }
 

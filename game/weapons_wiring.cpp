@@ -16,10 +16,7 @@
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_pending_steps.h"
-#include "destruction/destroyable_base.h"
-#include "destruction/destroyable_shape.h"
 #include "destruction/material_effect_requests.h"
-#include "destruction/zvk_mover.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_records.h"
 #include "effects/effect_tables.h"
@@ -125,16 +122,6 @@ void flyby_sound(const vector3& point) {
   if (sound >= 0) audiolib_foley_play_3d(sound, point);
 }
 
-// A building piece whose chunk flags say it shatters (glass) lets bullets through: the shot goes on
-// from where it leaves the piece's box.
-bool building_piece_shoot_through(object* mover, int32_t piece, const vector3& from, const vector3& to,
-                                  vector3* exit_point) {
-  zvk_mover* building = dynamic_cast<zvk_mover*>(mover);
-  if (!building || !building->is_valid_piece(piece) || !piece_shatters(building, piece)) return false;
-  const destroyable_piece& p = building->shape->base->pieces[piece];
-  return weapon_shot_box_exit(from, to, p.box_min, p.box_max, building->position, building->orientation, exit_point);
-}
-
 void install_weapon_services() {
   weapon_services_table& services = weapon_services_table_get();
   services.effect_create = effect_on_weapon;
@@ -156,7 +143,7 @@ void install_weapon_services() {
   fire.flyby_sound = flyby_sound;
   fire.tracer_start = tracer_start;
   fire.send_shot = multi_send_shot;
-  fire.piece_shoot_through = building_piece_shoot_through;
+  fire.piece_shoot_through = weapon_shot_through_building_piece;
 }
 
 // A game state's end takes every projectile and turret with it.

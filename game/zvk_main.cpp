@@ -19,6 +19,7 @@
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
 #include "effects/vfx/particle_manager.h"
+#include "game/game_registry.h"
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
 #include "physics/physics_world.h"
@@ -72,6 +73,11 @@ bool exit_lines_install() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every folder's registrations first: the help lists the controls section.
+  if (!game_register()) {
+    app_message_box("Error", thread_scratch_text());
+    return APP_FATAL_EXIT_CODE;
+  }
   if (app_answer_help(argc, argv)) return 0;
   printf("%s\n", app_version_line());
   app_options options;

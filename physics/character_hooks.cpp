@@ -53,9 +53,10 @@ character_hooks defaults() {
 }
 const character_hooks DEFAULT_HOOKS = defaults();
 character_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<character_hooks> REGISTERED("character_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(character_hooks, g_hooks, DEFAULT_HOOKS);
 
 character_hooks& character_hooks_get() { return g_hooks; }
 void character_hooks_reset() { g_hooks = defaults(); }

@@ -48,7 +48,6 @@ collision_damage_hooks defaults() {
 const collision_damage_hooks DEFAULT_HOOKS = defaults();
 collision_damage_hooks g_installed = DEFAULT_HOOKS;
 collision_damage_hooks g_hooks = g_installed;
-const hook_table_registration<collision_damage_hooks> REGISTERED("collision_damage_hooks", g_hooks, DEFAULT_HOOKS);
 void (*g_chained_register)(kit_world*) = nullptr;
 
 constexpr float WALKER_HEAVY_VEHICLE_MASS = 30000.0f;
@@ -236,6 +235,8 @@ void register_and_fill(kit_world* world) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(collision_damage_hooks, g_hooks, DEFAULT_HOOKS);
 
 object_handle credited_destroyer(object* by) {
   if (is_type(by, CONTACT_OBJECT_HUMAN)) return by->handle;

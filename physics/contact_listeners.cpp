@@ -29,7 +29,6 @@ struct tables {
 tables g_tables;
 const contact_building_hooks DEFAULT_HOOKS{};
 contact_building_hooks g_building = DEFAULT_HOOKS;
-const hook_table_registration<contact_building_hooks> REGISTERED("contact_building_hooks", g_building, DEFAULT_HOOKS);
 
 // Touch nodes: one per (object, other) pair that touches, in one pool.
 // A node at count 0 that stays in use is a pair whose end event found the queue full: the
@@ -132,6 +131,8 @@ touch_node* touch_find(const object* owner, object_handle other) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(contact_building_hooks, g_building, DEFAULT_HOOKS);
 
 void touch_add(object* obj, object* other) {
   critical_section_guard guard(touch_lock());

@@ -6,7 +6,6 @@ namespace {
 
 const physics_world_hooks DEFAULT_HOOKS{};
 physics_world_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<physics_world_hooks> REGISTERED("physics_world_hooks", g_hooks, DEFAULT_HOOKS);
 
 // Calls `apply` on each entry of the installed table with the same entry of `table`.
 template <typename Apply>
@@ -31,6 +30,8 @@ void each_entry(const physics_world_hooks& table, Apply apply) {
 static_assert(sizeof(physics_world_hooks) == 14 * sizeof(void (*)()), "each_entry lists every hook");
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(physics_world_hooks, g_hooks, DEFAULT_HOOKS);
 
 void physics_world_hooks_install(const physics_world_hooks* hooks) {
   if (!hooks) return;

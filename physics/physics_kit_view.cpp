@@ -16,7 +16,6 @@ constexpr physics_kit_view DEFAULT_VIEW = {
 };
 
 physics_kit_view g_view = DEFAULT_VIEW;
-const hook_table_registration<physics_kit_view> REGISTERED("physics_kit_view", g_view, DEFAULT_VIEW);
 
 template <class Fn>
 void take(Fn& slot, Fn given, Fn fallback) {
@@ -24,6 +23,8 @@ void take(Fn& slot, Fn given, Fn fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(physics_kit_view, g_view, DEFAULT_VIEW);
 
 void physics_kit_view_install(const physics_kit_view* view) {
   if (!view) {

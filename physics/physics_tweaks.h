@@ -26,5 +26,7 @@ struct physics_tweak_values {
 
 extern physics_tweak_values g_physics_tweaks;
 
-// The module's registrations, in the order they were made.
-std::span<const tweak_registration> physics_tweak_registrations();
+// The module's records, in the order its registration adds them.
+std::span<const tweak_variable> physics_tweak_registrations();
+// Adds the module's records to the program's tweak table (physics' registry).
+void physics_tweaks_register();

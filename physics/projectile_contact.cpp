@@ -24,9 +24,10 @@ weapon_services defaults() {
 }
 const weapon_services DEFAULT_HOOKS = defaults();
 weapon_services g_services = DEFAULT_HOOKS;
-const hook_table_registration<weapon_services> REGISTERED("weapon_services", g_services, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(weapon_services, g_services, DEFAULT_HOOKS);
 
 weapon_services& weapon_services_get() { return g_services; }
 void weapon_services_reset() { g_services = defaults(); }

@@ -15,8 +15,9 @@ void touch_ignored(item_record*, object*) {}
 constexpr thrown_item_hooks DEFAULTS{
     .thrower_bonus = no_bonus, .weapon_touched = touch_ignored, .record_of = no_record};
 thrown_item_hooks g_hooks = DEFAULTS;
-const hook_table_registration<thrown_item_hooks> REGISTERED("thrown_item_hooks", g_hooks, DEFAULTS);
 }  // namespace
+
+HOOK_TABLE_DEFINE(thrown_item_hooks, g_hooks, DEFAULTS);
 
 item_record* item_get(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_ITEM) return nullptr;

@@ -16,9 +16,10 @@ void level_none() {}
 // collision_response, level_setup (the vehicles subsystem) stand in until those install theirs.
 constexpr vehicle_services DEFAULTS = {state_none, hit_none, damage_none, removal_none, response_none, level_none};
 vehicle_services g_services = DEFAULTS;
-const hook_table_registration<vehicle_services> REGISTERED("vehicle_services", g_services, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(vehicle_services, g_services, DEFAULTS);
 
 vehicle_services& vehicle_services_get() { return g_services; }
 void vehicle_services_reset() { g_services = DEFAULTS; }

@@ -1,6 +1,7 @@
 #pragma once
-// A test binary whose cases run over the world model, the physics layer or destruction installs the
-// game's hook tables before its first case, as the game does at start-up: the world's calls into
+// A test binary whose cases run over the world model, the physics layer or destruction makes the
+// game's registrations (game_register) and installs the game's hook tables before its first case,
+// as the game does at start-up: the world's calls into
 // the physics layer, destruction and the level, the physics layer's into the world and
 // destruction, and the level's into the physics layer and destruction (game/world_wiring.h,
 // game/physics_wiring.h, game/world_level_wiring.h). The binary's wiring_environment.cpp includes
@@ -10,6 +11,7 @@
 
 #include "base/message.h"
 #include "game/effects_wiring.h"
+#include "game/game_registry.h"
 #include "game/physics_wiring.h"
 #include "game/world_level_wiring.h"
 #include "game/world_wiring.h"
@@ -17,6 +19,7 @@
 class wiring_environment : public ::testing::Environment {
  public:
   void SetUp() override {
+    ASSERT_TRUE(game_register()) << thread_scratch_text();
     ASSERT_TRUE(world_wiring_install_hooks()) << thread_scratch_text();
     physics_wiring_install_hooks();
     world_level_wiring_install_hooks();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/cfile.h"
+#include "base/message.h"
+#include "tools/tool_registry.h"
 
 // One line per command, in alphabetical order.
 const tool_command TOOL_COMMANDS[] = {
@@ -73,6 +75,10 @@ bool asks_for_help(int argc, char** argv) {
 }  // namespace
 
 int zvktool_run(int argc, char** argv) {
+  if (!tool_register()) {
+    fprintf(stderr, "zvktool: %s\n", thread_scratch_text());
+    return 1;
+  }
   if (argc < 2) {
     print_tool_help(stderr);
     return 2;

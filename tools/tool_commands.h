@@ -14,8 +14,9 @@ struct tool_command {
 // The table of commands, ended by a null name.
 extern const tool_command TOOL_COMMANDS[];
 
-// Runs the tool on `argv` as main receives it (argv[0] is the program). "--help" or "-h"
-// anywhere prints the help of the tool or of the command on stdout and returns 0.
+// Runs the tool on `argv` as main receives it (argv[0] is the program), after the folders'
+// registrations (tool_register). "--help" or "-h" anywhere prints the help of the tool or of the
+// command on stdout and returns 0.
 int zvktool_run(int argc, char** argv);
 
 int tool_anim_main(int argc, char** argv);

@@ -14,9 +14,10 @@ bool no_image(char* first, char* second, int size, const char*) {
 
 const ui_prompt_hooks DEFAULT_HOOKS = {no_image};
 ui_prompt_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<ui_prompt_hooks> REGISTERED("ui_prompt_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(ui_prompt_hooks, g_hooks, DEFAULT_HOOKS);
 
 void text_replace_input_tags(char* /*text*/, size_t /*size*/) {}  // MINIMAL: no glyph codes yet
 

@@ -13,5 +13,7 @@ struct vehicle_tweak_values {
 
 extern vehicle_tweak_values g_vehicle_tweaks;
 
-// The module's registrations, in the order they were made.
-std::span<const tweak_registration> vehicle_tweak_registrations();
+// The module's records, in the order its registration adds them.
+std::span<const tweak_variable> vehicle_tweak_registrations();
+// Adds the module's records to the program's tweak table (vehicles' registry).
+void vehicle_tweaks_register();

@@ -114,8 +114,6 @@ bool table_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration TABLE_CHECK(AIM_DRIFT_FILE, table_check);
-
 }  // namespace
 
 void aim_drift_table_clear(aim_drift_table& table) {
@@ -173,3 +171,5 @@ const aim_drift_profile* aim_drift_find(const char* name) { return aim_drift_tab
 const aim_drift_table& aim_drift_main() { return main_table(); }
 
 void aim_drift_main_clear() { aim_drift_table_clear(main_table()); }
+
+bool aim_drift_check_register() { return table_check_register(AIM_DRIFT_FILE, table_check); }

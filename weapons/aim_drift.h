@@ -66,3 +66,6 @@ bool aim_drift_load(int package, bool reload);
 const aim_drift_profile* aim_drift_find(const char* name);
 const aim_drift_table& aim_drift_main();
 void aim_drift_main_clear();
+
+// Registers the table check of the aim drift table (weapons' registry).
+bool aim_drift_check_register();

@@ -39,7 +39,6 @@ bool none() { return false; }
 
 constexpr arc_welder_services DEFAULTS{no_occupant, no_startle, no_indicator, none, none};
 arc_welder_services g_services = DEFAULTS;
-const hook_table_registration<arc_welder_services> REGISTERED("arc_welder_services", g_services, DEFAULTS);
 
 float g_radius = -1.0f;
 
@@ -294,6 +293,8 @@ void strike_vehicle(weapon* w, human* wielder, object* vehicle) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(arc_welder_services, g_services, DEFAULTS);
 
 arc_welder_services& arc_welder_services_get() { return g_services; }
 void arc_welder_services_reset() { g_services = DEFAULTS; }

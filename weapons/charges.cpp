@@ -58,7 +58,6 @@ bool no_party() { return false; }
 constexpr charge_services DEFAULT_SERVICES = {default_max_charges, no_backpack, follows_nobody,
                                               no_safety,           no_activity, no_party};
 charge_services g_services = DEFAULT_SERVICES;
-const hook_table_registration<charge_services> REGISTERED("charge_services", g_services, DEFAULT_SERVICES);
 
 projectile* g_head = nullptr;
 timestamp g_grace;
@@ -100,6 +99,8 @@ void after_detonation_command(human* h, bool scheduled) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(charge_services, g_services, DEFAULT_SERVICES);
 
 float proximity_mine_delay(object* vehicle) {
   const weapon_tweak_values& t = g_weapon_tweaks;

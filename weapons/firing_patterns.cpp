@@ -173,8 +173,6 @@ bool table_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration TABLE_CHECK(FIRING_PATTERNS_FILE, table_check);
-
 }  // namespace
 
 void firing_pattern_table_clear(firing_pattern_table& table) {
@@ -281,3 +279,5 @@ float firing_pattern_min_range_for_ammo(const firing_pattern* pattern, float amm
   }
   return entries[pattern->ammo_minimum_count - 1].min_effective_range;
 }
+
+bool firing_patterns_check_register() { return table_check_register(FIRING_PATTERNS_FILE, table_check); }

@@ -91,3 +91,6 @@ int32_t firing_pattern_burst_interval(const firing_pattern* pattern, float range
 int32_t firing_pattern_longest_interval(const firing_pattern* pattern);
 // The floor of the range percent for the loaded fraction of a magazine (0 .. 1).
 float firing_pattern_min_range_for_ammo(const firing_pattern* pattern, float ammo_fraction);
+
+// Registers the table check of the firing pattern table (weapons' registry).
+bool firing_patterns_check_register();

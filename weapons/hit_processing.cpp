@@ -66,8 +66,6 @@ const hit_processing_hooks HIT_DEFAULT_HOOKS = {
 };
 
 hit_processing_hooks g_hit_hooks = HIT_DEFAULT_HOOKS;
-const hook_table_registration<hit_processing_hooks> HIT_HOOKS_REGISTERED("hit_processing_hooks", g_hit_hooks,
-                                                                         HIT_DEFAULT_HOOKS);
 
 // A player's sequential-damage window, by handle.
 struct recovery_slot {
@@ -157,6 +155,8 @@ bool hit_take_bullet_hit(object* target, object* shooter, float damage, const sh
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(hit_processing_hooks, g_hit_hooks, HIT_DEFAULT_HOOKS);
 
 hit_processing_hooks& hit_processing_hooks_get() { return g_hit_hooks; }
 

@@ -61,7 +61,6 @@ void no_melee_hit(object*, float, const vector3&, const vector3&, object_handle)
 const item_services DEFAULT_SERVICES{no_effect,           no_effect_remove, no_icon,       no_icon_remove, no_obstacle,
                                      no_obstacle_release, no_activity,      single_player, no_melee_hit};
 item_services g_services = DEFAULT_SERVICES;
-const hook_table_registration<item_services> REGISTERED("item_services", g_services, DEFAULT_SERVICES);
 
 object_class_pool<item, ITEM_POOL_SIZE> g_pool("item pool");
 item* g_live[ITEM_POOL_SIZE] = {};
@@ -270,6 +269,8 @@ matrix33 explosion_orientation(const item* it) {
 static_assert(ITEM_DAMAGE_BY_COLLISIONS == ITEM_COLLISION_DAMAGE, "the physics layer reads the same bit");
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(item_services, g_services, DEFAULT_SERVICES);
 
 item::item() {
   last_position = position;

@@ -62,7 +62,6 @@ void no_containers(item_info*, item_load_kind) {}
 
 const item_table_hooks DEFAULT_HOOKS{no_id, no_id, no_id, no_containers};
 item_table_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<item_table_hooks> REGISTERED("item_table_hooks", g_hooks, DEFAULT_HOOKS);
 
 // A pooled copy of `text` (null, noted, when the pool is full).
 const char* keep(item_table& table, const char* text, const xml_node* node, table_problems& problems) {
@@ -315,8 +314,6 @@ bool table_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration TABLE_CHECK(TABLE_FILE, table_check);
-
 // Opens the table of `package` (-1 the base table) and reads it as `kind`.
 bool load(int package, item_load_kind kind) {
   bool failed = false;
@@ -333,6 +330,8 @@ bool load(int package, item_load_kind kind) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(item_table_hooks, g_hooks, DEFAULT_HOOKS);
 
 void item_table_clear(item_table& table) {
   table.count = 0;
@@ -480,3 +479,5 @@ void item_high_res_loaded(const stream2_container* container, const void* materi
     }
   }
 }
+
+bool item_table_check_register() { return table_check_register(TABLE_FILE, table_check); }

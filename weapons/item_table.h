@@ -219,3 +219,6 @@ int item_high_res_held_count();
 // The stream categories' load and unload of a high-resolution container: rows whose container it
 // is get (or lose) the loaded bit and the material map.
 void item_high_res_loaded(const stream2_container* container, const void* material_map, bool loaded);
+
+// Registers the table check of the item table (weapons' registry).
+bool item_table_check_register();

@@ -49,7 +49,6 @@ bool not_taken(object*, item*) { return false; }
 constexpr item_touch_services DEFAULTS{keep_local_cash, no_money,  no_message, no_icon,   no_tip,    no_event,
                                        allowed,         row_delay, not_raised, not_taken, not_taken, not_taken};
 item_touch_services g_services = DEFAULTS;
-const hook_table_registration<item_touch_services> REGISTERED("item_touch_services", g_services, DEFAULTS);
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
 bool client() { return multiplayer() && item_services_get().is_client(); }
@@ -285,6 +284,8 @@ void after_consumed(item* it) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(item_touch_services, g_services, DEFAULTS);
 
 item_touch_services& item_touch_services_get() { return g_services; }
 void item_touch_services_reset() {

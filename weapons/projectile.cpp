@@ -55,7 +55,6 @@ bool host_creates(const weapon_info*) { return false; }
 const projectile_services DEFAULT_SERVICES{no_air_strike, snap_on_terrain, no_lock_on, no_replication, no_serial,
                                            one_rocket,    no_part_layer,   no_vehicle, not_host_owned, host_creates};
 projectile_services g_services = DEFAULT_SERVICES;
-const hook_table_registration<projectile_services> REGISTERED("projectile_services", g_services, DEFAULT_SERVICES);
 
 object_class_pool<projectile, PROJECTILE_POOL_SIZE> g_pool("projectile pool");
 projectile* g_live[PROJECTILE_POOL_SIZE] = {};
@@ -185,6 +184,8 @@ void set_up_body(projectile* p) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(projectile_services, g_services, DEFAULT_SERVICES);
 
 projectile::projectile() {
   spare[0] = -1;  // the last impact sound

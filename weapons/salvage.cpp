@@ -11,6 +11,7 @@
 #include "base/timestamp.h"
 #include "base/xtbl.h"
 #include "camera/camera_modes.h"
+#include "physics/rigid_body.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
@@ -24,7 +25,6 @@ constexpr const char* TABLE_FILE = "salvage.xtbl";
 constexpr const char* MATERIAL_NAMES[SALVAGE_MATERIALS] = {"metal", "ore", "chemical"};
 
 named_switch g_disable_salvage = {"Disable_salvage", false, false};
-const named_switch_registration DISABLE_SALVAGE(named_game_switches(), &g_disable_salvage);
 
 struct salvage_state {
   salvage_material_record materials[SALVAGE_MATERIALS];
@@ -54,7 +54,6 @@ bool no() { return false; }
 
 const salvage_hooks DEFAULT_HOOKS{no, no};
 salvage_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<salvage_hooks> REGISTERED("salvage_hooks", g_hooks, DEFAULT_HOOKS);
 
 // "Value": an integer whose leading "-" negates the digits after it.
 bool read_value(int32_t* out, const xml_node* element) {
@@ -105,9 +104,9 @@ bool check(const xml_node* table, const char* label) {
   return ok;
 }
 
-const table_check_registration CHECK(TABLE_FILE, check);
-
 }  // namespace
+
+HOOK_TABLE_DEFINE(salvage_hooks, g_hooks, DEFAULT_HOOKS);
 
 int salvage_material_index(const char* name) {
   for (int m = 0; name && m < SALVAGE_MATERIALS; ++m)
@@ -167,6 +166,12 @@ item* salvage_spawn_piece(int material, const vector3& position, const matrix33&
   return piece;
 }
 
+void salvage_throw_building_piece(object* at, const vector3& impulse) {
+  if (!at) return;
+  item* piece = salvage_spawn_piece(SALVAGE_BUILDING_MATERIAL, at->position, at->orientation);
+  if (piece && piece->body != BODY_NONE) physkit_body_apply_linear_impulse(piece->body, impulse);
+}
+
 salvage_hooks& salvage_hooks_get() { return g_hooks; }
 void salvage_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
@@ -192,3 +197,7 @@ void salvage_pieces_expire() {
 }
 
 void salvage_pieces_forget() { pieces().count = 0; }
+
+bool salvage_register() {
+  return named_switch_register(named_game_switches(), &g_disable_salvage) && table_check_register(TABLE_FILE, check);
+}

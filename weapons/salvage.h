@@ -7,6 +7,7 @@
 
 #include "base/matrix.h"
 
+class object;
 struct item;
 struct item_info;
 struct xml_node;
@@ -48,6 +49,11 @@ int salvage_entry_count();
 // material without entries, an entry without an item row or a full item pool. The caller pushes
 // the piece itself.
 item* salvage_spawn_piece(int material, const vector3& position, const matrix33& orientation);
+// Buildings throw out metal (material 0).
+constexpr int SALVAGE_BUILDING_MATERIAL = 0;
+// A piece thrown out of a breaking building from the piece object `at` (nothing for null): a
+// piece of SALVAGE_BUILDING_MATERIAL at its place, pushed by `impulse` when it has a body.
+void salvage_throw_building_piece(object* at, const vector3& impulse);
 
 // MINIMAL: the items' clean-up pass is not built; salvage removes its own pieces once their
 // deletion timer runs out (once a frame), unless they were picked up or taken by other code.
@@ -68,3 +74,6 @@ void salvage_hooks_reset();
 // suppresses salvage, in the satellite camera (mode 12), while riding the vehicle rail or with
 // the switch "Disable_salvage" set.
 bool salvage_spawning_allowed();
+
+// Registers the game switch "Disable_salvage" and the table check of the salvage table (weapons' registry).
+bool salvage_register();

@@ -47,7 +47,6 @@ const turret_services_table DEFAULT_SERVICES{no_event,  no_dismount, no_turret_s
                                              no_move,   no_release,  no_sound,       no_length,      no_foley,
                                              no_effect, answer_no,   answer_no,      answer_no};
 turret_services_table g_services = DEFAULT_SERVICES;
-const hook_table_registration<turret_services_table> REGISTERED("turret_services_table", g_services, DEFAULT_SERVICES);
 
 object_class_pool<turret, TURRET_POOL_SIZE> g_pool("turret pool");
 turret* g_live[TURRET_POOL_SIZE] = {};
@@ -143,6 +142,8 @@ bool weapon_refused(const turret_info* row, const char* which) {
 bool invulnerable(const turret* t) { return t->info && (t->info->flags & TURRET_INVULNERABLE); }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(turret_services_table, g_services, DEFAULT_SERVICES);
 
 turret_services_table& turret_services_get() { return g_services; }
 void turret_services_reset() { g_services = DEFAULT_SERVICES; }

@@ -72,8 +72,6 @@ const turret_vehicle_services DEFAULT_VEHICLES{
     no_tag_part, no_tag_transform, no_tag_transform, no_subtype,     not_a_kind,      not_a_kind,
     no_doors,    no_door,          no_seat,          no_seat_turret, no_wreck};
 turret_vehicle_services g_vehicles = DEFAULT_VEHICLES;
-const hook_table_registration<turret_vehicle_services> VEHICLES_REGISTERED("turret_vehicle_services", g_vehicles,
-                                                                           DEFAULT_VEHICLES);
 
 void reset_rig_record(void* record) { *static_cast<turret_rig*>(record) = turret_rig{}; }
 locked_pool_of<turret_rig, TURRET_RIG_POOL_SIZE> g_rig_pool("object pool", reset_rig_record);
@@ -440,6 +438,8 @@ bool build(turret_rig* rig, turret* t, object* vehicle) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(turret_vehicle_services, g_vehicles, DEFAULT_VEHICLES);
 
 turret_vehicle_services& turret_vehicle_services_get() { return g_vehicles; }
 void turret_vehicle_services_reset() { g_vehicles = DEFAULT_VEHICLES; }

@@ -251,8 +251,6 @@ bool check(const xml_node* table, const char* label) {
   return ok;
 }
 
-const table_check_registration CHECK(TURRETS_FILE, check);
-
 }  // namespace
 
 void turret_info_read(turret_info* row, const xml_node* element, table_problems& problems) {
@@ -326,3 +324,5 @@ int turret_info_index(const turret_info* row) {
   if (!row || row < s.rows || row >= s.rows + s.count) return -1;
   return static_cast<int>(row - s.rows);
 }
+
+bool turret_table_check_register() { return table_check_register(TURRETS_FILE, check); }

@@ -125,3 +125,6 @@ const turret_info* turret_info_find(const char* name);
 // The row at an index, null outside the table; the index of a row, -1 for null or a foreign one.
 const turret_info* turret_info_at(int index);
 int turret_info_index(const turret_info* row);
+
+// Registers the table check of the turret table (weapons' registry).
+bool turret_table_check_register();

@@ -80,7 +80,6 @@ int players_in_sphere_default(const vector3& c, float r, object** out, int max) 
 constexpr utility_weapon_services DEFAULTS{
     no_effect, no_move, no_advance, no_particles, humans_in_sphere_default, players_in_sphere_default, always, no_push};
 utility_weapon_services g_services = DEFAULTS;
-const hook_table_registration<utility_weapon_services> REGISTERED("utility_weapon_services", g_services, DEFAULTS);
 
 // ---- shared helpers ----
 
@@ -187,6 +186,8 @@ carried_contact g_contacts[CARRIED_CONTACTS_MAX];
 int g_contact_count = 0;
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(utility_weapon_services, g_services, DEFAULTS);
 
 utility_weapon_services& utility_weapon_services_get() { return g_services; }
 void utility_weapon_services_reset() { g_services = DEFAULTS; }

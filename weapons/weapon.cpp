@@ -117,7 +117,6 @@ const weapon_services_table DEFAULT_SERVICES{no_player,
                                              no_prepare};
 weapon_services_table g_services = DEFAULT_SERVICES;
 timestamp g_scope_sway_timer;
-const hook_table_registration<weapon_services_table> REGISTERED("weapon_services_table", g_services, DEFAULT_SERVICES);
 
 object_class_pool<weapon, WEAPON_POOL_SIZE> g_pool("weapon pool");
 weapon* g_live[WEAPON_POOL_SIZE] = {};
@@ -297,6 +296,8 @@ void update_smoke(weapon* w, float frame_time) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(weapon_services_table, g_services, DEFAULT_SERVICES);
 
 weapon::weapon() { reset_state(); }
 

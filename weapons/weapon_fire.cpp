@@ -9,6 +9,9 @@
 #include "base/random.h"
 #include "camera/camera_controller.h"
 #include "characters/player.h"
+#include "destruction/destroyable_base.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/zvk_mover.h"
 #include "physics/casts.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
@@ -109,7 +112,6 @@ const weapon_fire_services DEFAULT_SERVICES{
     box_bone_test,    no_materials, no_shot,   hostile,        no_last_hit, no_target, muzzle_ray, any_target,
     no_shoot_through, no_strike,    no_notice, no_flyby_sound, no_tracer,   no_send,   no_curve,   no_scope};
 weapon_fire_services g_services = DEFAULT_SERVICES;
-const hook_table_registration<weapon_fire_services> REGISTERED("weapon_fire_services", g_services, DEFAULT_SERVICES);
 weapon_fire_tweaks g_tweaks;
 timestamp g_flyby_sound_timer;
 // The weapon whose round is being traced (main thread only): a weapon that no character holds
@@ -360,6 +362,8 @@ void round_events(weapon* w, object* player) {
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(weapon_fire_services, g_services, DEFAULT_SERVICES);
+
 // ---- trigger ----
 
 void weapon_set_trigger(weapon* w, bool pressed) {
@@ -442,6 +446,18 @@ void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3*
   const float flat = vector3_length_xz(*direction);
   const float reach = flat > 1e-6f ? vector3_length_xz(holder->position - camera.published_position) / flat : 0.0f;
   *start = camera.published_position + *direction * reach;
+}
+
+void weapon_fire_round_at(weapon* w, const vector3& aim_point) {
+  vector3 direction;
+  if (!vector3_is_zero(aim_point)) {
+    vector3 muzzle;
+    matrix33 orientation;
+    if (!weapon_get_muzzle_transform(w, &muzzle, &orientation)) muzzle = w->position;
+    direction = vector3_normalized_safe(aim_point - muzzle);
+    if (!w->render_created && !vector3_is_zero(direction)) matrix33_from_forward(w->orientation, direction);
+  }
+  weapon_fire_round(w, direction);
 }
 
 void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
@@ -742,6 +758,14 @@ void weapon_apply_autoaim(weapon* w, object* shooter, bool* hit) {
   const float reach = std::min(length * random_float_range(0.7f, 1.2f), value);
   w->shot.end = w->shot.start + to_aim * reach;
   *hit = weapon_fire(shooter, &w->shot, false, 0.0f);
+}
+
+bool weapon_shot_through_building_piece(object* mover, int32_t piece, const vector3& from, const vector3& to,
+                                        vector3* exit_point) {
+  zvk_mover* building = dynamic_cast<zvk_mover*>(mover);
+  if (!building || !building->is_valid_piece(piece) || !piece_shatters(building, piece)) return false;
+  const destroyable_piece& p = building->shape->base->pieces[piece];
+  return weapon_shot_box_exit(from, to, p.box_min, p.box_max, building->position, building->orientation, exit_point);
 }
 
 bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3& box_min, const vector3& box_max,

@@ -36,6 +36,10 @@ void weapon_set_trigger(weapon* w, bool pressed);
 bool weapon_update_charged_trigger(weapon* w, int volley_size, bool control_down);
 // One round; a zero auto-aim direction means none.
 void weapon_fire_round(weapon* w, const vector3& autoaim_direction);
+// One round towards `aim_point` (a zero point: along the weapon, with no aim of its own): the
+// direction from the muzzle (the weapon's place when it has none) to the point is the round's aim,
+// and a weapon that no rig poses (not drawn) is turned to face along it.
+void weapon_fire_round_at(weapon* w, const vector3& aim_point);
 void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3* muzzle);
 // The nearest hit of one ray into the record; true when anything was hit.
 bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float radius);
@@ -50,6 +54,11 @@ float weapon_autoaim_value(object* shooter);
 // the frame (position, orientation); false when the line misses it.
 bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3& box_min, const vector3& box_max,
                           const vector3& position, const matrix33& orientation, vector3* exit_point);
+// A building piece whose chunk flags say it shatters (glass) lets bullets through: the shot goes on
+// from where it leaves the piece's box. False for anything else (not a building, not a valid piece,
+// a piece that does not shatter, a line that misses the box).
+bool weapon_shot_through_building_piece(object* mover, int32_t piece, const vector3& from, const vector3& to,
+                                        vector3* exit_point);
 // Whether a shot of the local player goes to the other players as a shot message.
 // The two inner points of a curved tracer from `start` to `end`: sideways by 0.3..0.5 and 0.2..0.5
 // of the length, at 0.25..0.35 and 0.65..0.8 of the way, on one side.

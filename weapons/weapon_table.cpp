@@ -101,7 +101,6 @@ float no_vehicle_damage(const explosion_info*) { return 0.0f; }
 // The defaults find nothing: the game installs the lookups of the tables the rows name.
 const weapon_table_hooks DEFAULT_HOOKS{no_row, no_row, no_row, no_row, no_vehicle_damage};
 weapon_table_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<weapon_table_hooks> REGISTERED("weapon_table_hooks", g_hooks, DEFAULT_HOOKS);
 
 // One record being read: the pass decides what an absent element means.
 struct record_reader {
@@ -718,9 +717,9 @@ bool table_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration TABLE_CHECK(WEAPONS_FILE, table_check);
-
 }  // namespace
+
+HOOK_TABLE_DEFINE(weapon_table_hooks, g_hooks, DEFAULT_HOOKS);
 
 int32_t weapon_class_from_name(const char* name) {
   return name ? str_list_find_nocase(WEAPON_CLASS_NAMES, WEAPON_CLASS_COUNT, name) : -1;
@@ -858,6 +857,11 @@ const weapon_info* weapon_info_get(int index) {
   return index >= 0 && index < table.count ? &table.rows[index] : nullptr;
 }
 
+bool weapon_info_is_gauss_bullet(int index) {
+  const weapon_info* row = weapon_info_get(index);
+  return row && row->name && strcasecmp(row->name, "gauss_rifle") == 0 && row->weapon_class == WEAPON_CLASS_BULLET;
+}
+
 const weapon_info* weapon_info_find_by_id(int id) {
   const weapon_table& table = main_table();
   for (int i = 0; id != WEAPON_ID_NONE && i < table.count; ++i)
@@ -890,3 +894,5 @@ bool weapon_info_can_damage_structures(const weapon_info* info) {
 int weapon_nanorifle_chunk_effect() { return g_wide.nanorifle_chunk; }
 int weapon_reconstructor_shards_effect() { return g_wide.reconstructor_shards; }
 int weapon_sheen_effect() { return g_wide.sheen; }
+
+bool weapon_table_check_register() { return table_check_register(WEAPONS_FILE, table_check); }

@@ -318,6 +318,9 @@ int weapon_info_index_by_pooled_name(const char* name);
 // Index of a row of the table; -1 for null or a record that is not a row.
 int weapon_info_index(const weapon_info* info);
 const weapon_info* weapon_info_get(int index);
+// Whether row `index` is the gauss rifle's bullet row ("gauss_rifle", any case, of the bullet
+// class): while many explosions wait, its explosions play only their first effect.
+bool weapon_info_is_gauss_bullet(int index);
 // First row with that unique id; null for 255 or no match.
 const weapon_info* weapon_info_find_by_id(int id);
 const weapon_info* weapon_info_find_by_inventory_item(const inventory_item_info* item);
@@ -333,3 +336,6 @@ bool weapon_info_can_damage_structures(const weapon_info* info);
 int weapon_nanorifle_chunk_effect();
 int weapon_reconstructor_shards_effect();
 int weapon_sheen_effect();
+
+// Registers the table check of the weapon table (weapons' registry).
+bool weapon_table_check_register();

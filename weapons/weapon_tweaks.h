@@ -43,5 +43,7 @@ struct weapon_tweak_values {
 
 extern weapon_tweak_values g_weapon_tweaks;
 
-// The module's registrations, in the order they were made.
-std::span<const tweak_registration> weapon_tweak_registrations();
+// The module's records, in the order its registration adds them.
+std::span<const tweak_variable> weapon_tweak_registrations();
+// Adds the module's records to the program's tweak table (weapons' registry).
+void weapon_tweaks_register();

@@ -13,9 +13,10 @@ camera_hooks defaults() { return {no_shake, no_view, no_demo_camera, no_position
 
 const camera_hooks DEFAULT_HOOKS = defaults();
 camera_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<camera_hooks> REGISTERED("camera_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(camera_hooks, g_hooks, DEFAULT_HOOKS);
 
 camera_hooks& camera_hooks_get() { return g_hooks; }
 void camera_hooks_reset() { g_hooks = defaults(); }

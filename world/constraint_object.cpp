@@ -15,7 +15,6 @@ void no_release(object*) {}
 
 constexpr constraint_object_hooks DEFAULT_HOOKS = {no_pin, no_unpin, no_release};
 constraint_object_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<constraint_object_hooks> REGISTERED("constraint_object_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The live constraint objects, for the kit's removal reports.
 constexpr int TRACKED = 512;
@@ -36,6 +35,8 @@ body_handle host_body(object* host, int32_t index) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(constraint_object_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool constraint_object::serialize_prop_block(prop_block* block, bool read) {
   if (!generic_world_object::serialize_prop_block(block, read)) return false;

@@ -14,7 +14,6 @@ void no_effect_stop(uint32_t, int) {}
 constexpr world_effect_hooks DEFAULTS{no_explosion_named,    no_explosion_with_id, no_explosion_index,
                                       no_effect_object_stop, no_effect_on_object,  no_effect_stop};
 world_effect_hooks g_hooks = DEFAULTS;
-const hook_table_registration<world_effect_hooks> REGISTERED("world_effect_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {
@@ -22,6 +21,8 @@ void fill(T& entry, T fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(world_effect_hooks, g_hooks, DEFAULTS);
 
 world_effect_hooks& world_effect_hooks_get() { return g_hooks; }
 

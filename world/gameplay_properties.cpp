@@ -303,7 +303,8 @@ bool gameplay_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration LOD_CHECK(LOD_FILE, lod_check);
-const table_check_registration GAMEPLAY_CHECK(GAMEPLAY_FILE, gameplay_check);
-
 }  // namespace
+
+bool gameplay_properties_checks_register() {
+  return table_check_register(LOD_FILE, lod_check) && table_check_register(GAMEPLAY_FILE, gameplay_check);
+}

@@ -98,3 +98,6 @@ bool gameplay_properties_reload(int package, mempool_base* pool);
 bool gameplay_properties_load(int package, mempool_base* pool);
 bool gameplay_properties_from_name(const char* name, const gameplay_properties** out);
 const gameplay_properties* gameplay_properties_default();
+
+// Registers the table checks of the LOD and gameplay property tables (world's registry).
+bool gameplay_properties_checks_register();

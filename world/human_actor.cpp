@@ -34,9 +34,10 @@ constexpr human_actor_hooks DEFAULTS{.play_action = no_action,
                                      .push_away = no_push,
                                      .equip_selected = nothing};
 human_actor_hooks g_hooks = DEFAULTS;
-const hook_table_registration<human_actor_hooks> REGISTERED("human_actor_hooks", g_hooks, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(human_actor_hooks, g_hooks, DEFAULTS);
 
 bool human_register(human_actor* h) {
   human_list& l = list();

@@ -28,7 +28,6 @@ constexpr uint8_t SUBTYPE_WEAPON = 7;
 void tags_kept(char*, size_t) {}
 const inventory_item_hooks DEFAULT_HOOKS{tags_kept};
 inventory_item_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<inventory_item_hooks> REGISTERED("inventory_item_hooks", g_hooks, DEFAULT_HOOKS);
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {
@@ -104,8 +103,6 @@ bool items_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration TABLE_CHECK(TABLE_FILE, items_check);
-
 bool tables_load_hook(int package) { return inventory_items_load(package); }
 bool package_unload_hook(int) {
   inventory_items_drop_package();
@@ -135,6 +132,8 @@ inventory_entry* ring_find(const human_actor* h, Test test) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(inventory_item_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, table_problems& problems) {
   for (const xml_node* record = xml_find_child(parsed, "Inventory_Item"); record;
@@ -322,3 +321,5 @@ inventory_entry* human_inventory_find_best_weapon(const human_actor* h, bool fal
 inventory_entry* human_inventory_find_item(const human_actor* h, uint32_t key) {
   return ring_find(h, [key](const inventory_entry* e) { return e->key == key; });
 }
+
+bool inventory_items_check_register() { return table_check_register(TABLE_FILE, items_check); }

@@ -111,3 +111,6 @@ inventory_entry* human_inventory_find_firearm(const human_actor* h);
 inventory_entry* human_inventory_find_melee(const human_actor* h);
 inventory_entry* human_inventory_find_best_weapon(const human_actor* h, bool fallback_first);
 inventory_entry* human_inventory_find_item(const human_actor* h, uint32_t key);
+
+// Registers the table check of the inventory item table (world's registry).
+bool inventory_items_check_register();

@@ -33,7 +33,6 @@ ladder_hooks defaults() {
 const ladder_hooks DEFAULT_HOOKS = defaults();
 ladder_hooks g_installed = DEFAULT_HOOKS;
 ladder_hooks g_hooks = g_installed;
-const hook_table_registration<ladder_hooks> REGISTERED("ladder_hooks", g_hooks, DEFAULT_HOOKS);
 
 ladder_hooks& hooks() { return g_hooks; }
 
@@ -48,6 +47,8 @@ ladder* first_ladder_child(object* building) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(ladder_hooks, g_hooks, DEFAULT_HOOKS);
 
 void ladder::get_local_bbox(vector3* min, vector3* max) {
   *min = {-LADDER_HALF_WIDTH, 0.0f, -LADDER_HALF_WIDTH};

@@ -353,8 +353,6 @@ bool level_objects_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECK(FILE_NAME, level_objects_check);
-
 }  // namespace
 
 bool level_objects_read(level_object_table& table, const xml_node* parsed, mempool_base* pool,
@@ -444,3 +442,5 @@ const level_object_info* level_object_info_from_name(const char* name) {
 }
 
 const level_object_info* level_object_info_default() { return state().default_record; }
+
+bool level_objects_check_register() { return table_check_register(FILE_NAME, level_objects_check); }

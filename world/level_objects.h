@@ -125,3 +125,6 @@ void level_objects_forget();
 // (null when there is none).
 const level_object_info* level_object_info_from_name(const char* name);
 const level_object_info* level_object_info_default();
+
+// Registers the table check of the level object table (world's registry).
+bool level_objects_check_register();

@@ -641,12 +641,11 @@ bool check(int which, const xml_node* table, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECKS[] = {
-    {TABLE_NAMES[0], [](const xml_node* table, const char* label) { return check(0, table, label); }},
-    {TABLE_NAMES[1], [](const xml_node* table, const char* label) { return check(1, table, label); }},
-    {TABLE_NAMES[2], [](const xml_node* table, const char* label) { return check(2, table, label); }},
-    {TABLE_NAMES[3], [](const xml_node* table, const char* label) { return check(3, table, label); }},
-};
+// The table check of each of the four tables, by its place in TABLE_NAMES.
+template <int which>
+bool check_table(const xml_node* table, const char* label) {
+  return check(which, table, label);
+}
 
 const materials_tables& tables() { return state().tables; }
 
@@ -683,6 +682,17 @@ const destruction_material* material_from_id(uint8_t id) {
   const materials_tables& t = tables();
   if (id < t.material_count) return &t.materials[id];
   return t.default_material ? t.default_material : &FALLBACK_MATERIAL;
+}
+
+bool material_bullet_impact_effect(uint8_t material_index, uint8_t impact_group, int32_t* effect) {
+  *effect = -1;
+  const destruction_material* material = material_from_id(material_index);
+  if (!material) material = material_from_id(0);
+  if (!material) return false;
+  const effect_material* look = material->effect;
+  const base_event_candidate* bullet = look ? look->events[EFFECT_EVENT_BULLET] : nullptr;
+  if (bullet && look->default_type >= 0) *effect = bullet->get(look->default_type, IMPACT_SMALL, 0, 0, impact_group);
+  return true;
 }
 
 uint8_t material_id_from_name(const char* name) {
@@ -794,4 +804,9 @@ int effect_candidate_best_type(const base_event_candidate* candidate, int prefer
   for (int type = 0; type < IMPACT_TYPE_COUNT; ++type)
     if (has_small(type)) return type;
   return -1;
+}
+
+bool materials_checks_register() {
+  return table_check_register(TABLE_NAMES[0], check_table<0>) && table_check_register(TABLE_NAMES[1], check_table<1>) &&
+         table_check_register(TABLE_NAMES[2], check_table<2>) && table_check_register(TABLE_NAMES[3], check_table<3>);
 }

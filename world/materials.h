@@ -227,6 +227,10 @@ uint8_t material_effect_index(uint8_t material_id);
 const effect_material* effect_material_from_index(uint8_t index);
 // True when the effect material at `index` has that name (by checksum); false for 255 or beyond.
 bool effect_material_name_is(uint8_t index, const char* name);
+// The impact effect row of a bullet on material `material_index`: its effect material's bullet
+// event for the group at the material's default type and small impacts, -1 when it has none. An
+// unknown material takes material 0; false (with -1) when there is no material at all.
+bool material_bullet_impact_effect(uint8_t material_index, uint8_t impact_group, int32_t* effect);
 uint8_t impact_group_index(const char* name);  // melee group, exact compare
 uint8_t bullet_group_index(const char* name);
 // The group of exactly that name; -1 when none has it (no default).
@@ -252,3 +256,6 @@ int32_t material_event_effect(uint8_t effect_material, int event, int type, int 
 int effect_event_priority(int event);
 // The first type with a small-size value (the preferred type when it has one); -1 when none.
 int effect_candidate_best_type(const base_event_candidate* candidate, int preferred, uint8_t row);
+
+// Registers the table checks of the four material tables (world's registry).
+bool materials_checks_register();

@@ -15,9 +15,10 @@ nav_hooks defaults() { return {no_detours, no_mesh, no_ladder_points, no_blocker
 
 const nav_hooks DEFAULT_HOOKS = defaults();
 nav_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<nav_hooks> REGISTERED("nav_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(nav_hooks, g_hooks, DEFAULT_HOOKS);
 
 nav_hooks& nav_hooks_get() { return g_hooks; }
 void nav_hooks_reset() { g_hooks = defaults(); }

@@ -13,9 +13,10 @@ object_body_hooks defaults() { return {default_material, place_nothing, no_mass,
 
 const object_body_hooks DEFAULT_HOOKS = defaults();
 object_body_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<object_body_hooks> REGISTERED("object_body_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(object_body_hooks, g_hooks, DEFAULT_HOOKS);
 
 const object_body_hooks& object_body_hooks_get() { return g_hooks; }
 

@@ -13,9 +13,10 @@ script_hooks defaults() { return {no_event, no_event_value, no_scripts, empty_st
 
 const script_hooks DEFAULT_HOOKS = defaults();
 script_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<script_hooks> REGISTERED("script_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(script_hooks, g_hooks, DEFAULT_HOOKS);
 
 script_hooks& script_hooks_get() { return g_hooks; }
 void script_hooks_reset() { g_hooks = defaults(); }

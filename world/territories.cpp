@@ -308,8 +308,6 @@ bool territory_check(const xml_node* parsed, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECK(FILE_NAME, territory_check);
-
 }  // namespace
 
 uint16_t territory_zone_word(const char* text, const xml_node* node, table_problems& problems) {
@@ -400,3 +398,5 @@ const district_info* territory_district_at_zone(const territory_info* territory,
   } while (d != territory->districts);
   return nullptr;
 }
+
+bool territories_check_register() { return table_check_register(FILE_NAME, territory_check); }

@@ -114,3 +114,6 @@ const territory_info* territory_dlc_next(const territory_info* territory);
 const district_info* district_find(int territory_index, int district_index);
 // The first district of the territory with a grid item on the zone word; null when none.
 const district_info* territory_district_at_zone(const territory_info* territory, uint16_t zone_word);
+
+// Registers the table check of the territory table (world's registry).
+bool territories_check_register();

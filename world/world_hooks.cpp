@@ -32,7 +32,6 @@ static_assert(sizeof(world_hooks) == 22 * sizeof(void (*)()), "world_hooks_insta
 const world_hooks DEFAULT_HOOKS = world_hooks_defaults();
 world_hooks g_installed = DEFAULT_HOOKS;
 world_hooks g_hooks = g_installed;
-const hook_table_registration<world_hooks> REGISTERED("world_hooks", g_hooks, DEFAULT_HOOKS);
 
 // Each null entry of `table` takes the default's.
 template <typename Fn>
@@ -41,6 +40,8 @@ void fill(Fn& entry, Fn fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(world_hooks, g_hooks, DEFAULT_HOOKS);
 
 // The zone streamer's entries are installed with the streamer at level start (the radii are the
 // layers' defaults until then).

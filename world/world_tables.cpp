@@ -16,11 +16,6 @@ bool script_points_frame(int) {
   return true;
 }
 
-const gameplay_hook_registration PACKAGE_LOAD(GAMEPLAY_HOOK_TABLES_LOAD, "world tables", world_tables_package_load);
-const gameplay_hook_registration PACKAGE_UNLOAD(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "world tables",
-                                                world_tables_package_unload);
-const gameplay_hook_registration SCRIPT_POINTS(GAMEPLAY_HOOK_FRAME, "script points", script_points_frame);
-
 }  // namespace
 
 bool world_level_objects_step() {
@@ -54,4 +49,10 @@ bool world_tables_package_load(int package) {
 bool world_tables_package_unload(int) {
   level_objects_drop_package();
   return gameplay_properties_reload(-1, static_memory_pool());
+}
+
+bool world_tables_hooks_register() {
+  return gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "world tables", world_tables_package_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "world tables", world_tables_package_unload) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "script points", script_points_frame);
 }

@@ -18,3 +18,7 @@ bool world_materials_step();
 // the package goes.
 bool world_tables_package_load(int package);
 bool world_tables_package_unload(int package);
+
+// Adds the world tables' gameplay hooks: a package's tables, their unload and the script points' frame (world's
+// registry).
+bool world_tables_hooks_register();

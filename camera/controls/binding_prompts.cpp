@@ -17,7 +17,6 @@ const char* localized_default(const char* id) { return id; }
 
 const binding_prompt_hooks DEFAULT_HOOKS = {localized_default};
 binding_prompt_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<binding_prompt_hooks> REGISTERED("binding_prompt_hooks", g_hooks, DEFAULT_HOOKS);
 
 const char* localized(const char* id) { return g_hooks.localized ? g_hooks.localized(id) : id; }
 
@@ -189,6 +188,8 @@ bool markup(const char* image, char* out, int size) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(binding_prompt_hooks, g_hooks, DEFAULT_HOOKS);
 
 binding_prompt_hooks& binding_prompt_hooks_get() { return g_hooks; }
 

@@ -301,3 +301,6 @@ void controls_update();
 // Start-up: every binding unbound, scheme 0 applied and remembered, the custom copy taken, the
 // names filled.
 bool controls_init();
+
+// Registers the stand-in tweak "Mouse_sensitivity" (camera's registry).
+void control_frame_tweaks_register();

@@ -31,11 +31,10 @@ void no_key_name_refresh() {}
 
 const control_hooks DEFAULT_HOOKS = {no_stall, no_key_name_refresh};
 control_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<control_hooks> REGISTERED("control_hooks", g_hooks, DEFAULT_HOOKS);
 
 // MINIMAL: the options menu owns the mouse sensitivity; until it lands the tweak value stands in.
 float g_mouse_sensitivity = 1.0f;
-const tweak_registration MOUSE_SENSITIVITY_TWEAK("Mouse_sensitivity", &g_mouse_sensitivity, TWEAK_STAND_IN);
+const tweak_variable TWEAKS[] = {tweak_of("Mouse_sensitivity", &g_mouse_sensitivity, TWEAK_STAND_IN)};
 
 bool g_blocked = false;
 bool g_pad_connected = false;
@@ -148,6 +147,8 @@ bool input_seen() {
 
 }  // namespace
 
+HOOK_TABLE_DEFINE(control_hooks, g_hooks, DEFAULT_HOOKS);
+
 control_hooks& control_hooks_get() { return g_hooks; }
 void control_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
@@ -229,3 +230,5 @@ int64_t control_find_moved_axis() {
     if (gamepad_axis_moved(0, a, CAPTURE_PAD_AXIS)) return control_pad(a);
   return -1;
 }
+
+void control_frame_tweaks_register() { tweaks_register(TWEAKS); }

@@ -9,9 +9,10 @@ int no_voice_line(const char*) { return -1; }
 
 constexpr anim_audio_hooks DEFAULT_HOOKS = {.foley_get_id = no_foley, .voice_line_find = no_voice_line};
 anim_audio_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<anim_audio_hooks> REGISTERED("anim_audio_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(anim_audio_hooks, g_hooks, DEFAULT_HOOKS);
 
 anim_audio_hooks& anim_audio_hooks_get() { return g_hooks; }
 void anim_audio_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -859,11 +859,11 @@ bool set_file_check(const xml_node* t, const char* label) {
   return problems.report();
 }
 
-const table_check_registration GROUPS_CHECK(GROUPS_TABLE, groups_check);
-const table_check_registration TRANSITIONS_CHECK(TRANSITIONS_TABLE, transitions_check);
-const table_check_registration SET_FILES_CHECK(SET_FILES_TABLE, set_files_check);
-const table_check_registration FILES_CHECK(FILES_TABLE, files_check);
-const table_check_registration TREES_CHECK(TREES_TABLE, trees_check);
-const table_check_registration SET_FILE_CHECK(ANIM_DEMO_SET_FILE, set_file_check);
-
 }  // namespace
+
+bool anim_tables_checks_register() {
+  return table_check_register(GROUPS_TABLE, groups_check) &&
+         table_check_register(TRANSITIONS_TABLE, transitions_check) &&
+         table_check_register(SET_FILES_TABLE, set_files_check) && table_check_register(FILES_TABLE, files_check) &&
+         table_check_register(TREES_TABLE, trees_check) && table_check_register(ANIM_DEMO_SET_FILE, set_file_check);
+}

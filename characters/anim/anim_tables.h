@@ -146,3 +146,6 @@ constexpr const char* ANIM_DEMO_SET_FILE = "anim_set_demo_human.xtbl";
 // then the preloading of the rows marked "Preload" (after the rows named their animations).
 // Problems are written to the log; a missing table leaves its part empty.
 bool anim_tables_startup_step();
+
+// Registers the table checks of the animation tables and the demo set file (characters' registry).
+bool anim_tables_checks_register();

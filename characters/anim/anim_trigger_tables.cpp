@@ -337,6 +337,6 @@ bool triggers_check(const xml_node* table, const char* label) {
   return problems.report();
 }
 
-const table_check_registration CHECK(TRIGGERS_TABLE, triggers_check);
-
 }  // namespace
+
+bool anim_trigger_tables_check_register() { return table_check_register(TRIGGERS_TABLE, triggers_check); }

@@ -87,3 +87,6 @@ int prop_trigger_count();
 int anim_ik_entry_count();
 int anim_foley_sound_count();
 int anim_voice_trigger_count();
+
+// Registers the table check of the animation trigger table (characters' registry).
+bool anim_trigger_tables_check_register();

@@ -46,7 +46,6 @@ constexpr anim_trigger_services DEFAULTS = {
     .item_drop_into_world = no_drop,
 };
 anim_trigger_services g_services = DEFAULTS;
-const hook_table_registration<anim_trigger_services> REGISTERED("anim_trigger_services", g_services, DEFAULTS);
 
 struct play_times {
   int32_t previous = 0;
@@ -194,6 +193,8 @@ void move_into_world(object* it) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(anim_trigger_services, g_services, DEFAULTS);
 
 anim_trigger_services& anim_trigger_services_get() { return g_services; }
 void anim_trigger_services_reset() { g_services = DEFAULTS; }

@@ -26,8 +26,6 @@ void default_packfile_release(int32_t) {}
 
 constexpr vfx_template_hooks DEFAULT_TEMPLATE_HOOKS = {default_packfile_load, default_packfile_release};
 vfx_template_hooks g_template_hooks = DEFAULT_TEMPLATE_HOOKS;
-const hook_table_registration<vfx_template_hooks> TEMPLATE_HOOKS_REGISTERED("vfx_template_hooks", g_template_hooks,
-                                                                            DEFAULT_TEMPLATE_HOOKS);
 
 // A keyed key of value 0: the version-26 default of the corona's keyed curve at 140.
 constexpr uint8_t CORONA_ZERO_KEY[VFX_KEYED_KEY_SIZE] = {};
@@ -702,6 +700,8 @@ void table_remove(vfx_effect_template* t) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(vfx_template_hooks, g_template_hooks, DEFAULT_TEMPLATE_HOOKS);
 
 vfx_template_hooks& vfx_template_hooks_get() { return g_template_hooks; }
 

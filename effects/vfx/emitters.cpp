@@ -68,11 +68,6 @@ vfx_class_desc g_box{VFX_EMITTER_BOX_ID, "vfx_particle_system_emitter_box",
 vfx_class_desc g_cylinder{VFX_EMITTER_CYLINDER_ID, "vfx_particle_system_emitter_cylinder",
                           [] { return static_cast<vfx_particle_system_emitter*>(cylinder_pool().take()); }};
 
-[[maybe_unused]] const bool EMITTERS_REGISTERED = [] {
-  for (vfx_class_desc* d : {&g_plane, &g_point, &g_sphere, &g_box, &g_cylinder}) vfx_class_register(d);
-  return true;
-}();
-
 // Reads `count` floats of shape data when they fit: the bytes read, or -1.
 int32_t read_floats(const uint8_t* data, size_t room, float* out, int32_t count) {
   const size_t bytes = static_cast<size_t>(count) * 4;
@@ -252,4 +247,8 @@ int32_t vfx_emitter_pool_available(uint32_t class_id) {
     case VFX_EMITTER_CYLINDER_ID: return cylinder_pool().available();
     default: return -1;
   }
+}
+
+void vfx_emitter_classes_register() {
+  for (vfx_class_desc* d : {&g_plane, &g_point, &g_sphere, &g_box, &g_cylinder}) vfx_class_register(d);
 }

@@ -35,12 +35,6 @@ vfx_class_desc g_vortex{VFX_FILTER_VORTEX_ID, "vfx_particle_system_filter_vortex
 vfx_class_desc g_orientor{VFX_FILTER_ORIENTOR_ID, "vfx_particle_system_filter_orientor", nullptr,
                           orientor_filter::create};
 
-[[maybe_unused]] const bool FILTERS_REGISTERED = [] {
-  for (vfx_class_desc* d : {&g_gravity, &g_wind, &g_magnet, &g_turbulence, &g_vortex, &g_orientor})
-    vfx_class_register(d);
-  return true;
-}();
-
 }  // namespace
 
 int32_t vfx_particle_system_filter::read_properties(const uint8_t* block, size_t size, size_t at) {
@@ -72,4 +66,9 @@ int32_t vfx_filter_pool_available(uint32_t class_id) {
     case VFX_FILTER_ORIENTOR_ID: return orientor_filter::pool().available();
     default: return -1;
   }
+}
+
+void vfx_filter_classes_register() {
+  for (vfx_class_desc* d : {&g_gravity, &g_wind, &g_magnet, &g_turbulence, &g_vortex, &g_orientor})
+    vfx_class_register(d);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of particle-engine classes that effect files name by a 32-bit class id: the five
-// emitter classes and the six filter classes, each registered by a static initialiser of its own
-// module. The template loader creates objects through it.
+// emitter classes and the six filter classes, registered by effects' registry at start-up. The
+// template loader creates objects through it.
 
 #include <cstdint>
 
@@ -22,3 +22,8 @@ void vfx_class_register(vfx_class_desc* desc);
 // The descriptor of a class id, or null.
 const vfx_class_desc* vfx_class_find(uint32_t class_id);
 int32_t vfx_class_count();
+
+// The five emitter classes (emitters.cpp) and the six filter classes (filter_classes.cpp); a second
+// call adds nothing.
+void vfx_emitter_classes_register();
+void vfx_filter_classes_register();

@@ -19,7 +19,6 @@ constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
                                      .player_character_mode_is_one = no_state,
                                      .flap_sound = no_sound};
 cloth_owner_hooks g_hooks = DEFAULTS;
-const hook_table_registration<cloth_owner_hooks> REGISTERED("cloth_owner_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 T or_default(T given, T fallback) {
@@ -27,6 +26,8 @@ T or_default(T given, T fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(cloth_owner_hooks, g_hooks, DEFAULTS);
 
 void cloth_owner_install(const cloth_owner_hooks& hooks) {
   g_hooks.is_player = or_default(hooks.is_player, DEFAULTS.is_player);

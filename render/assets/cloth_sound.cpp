@@ -9,9 +9,10 @@ void no_foley(int, const vector3&) {}
 
 const cloth_sound_hooks DEFAULT_HOOKS{no_listener, no_foley};
 cloth_sound_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<cloth_sound_hooks> REGISTERED("cloth_sound_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(cloth_sound_hooks, g_hooks, DEFAULT_HOOKS);
 
 cloth_sound_hooks& cloth_sound_hooks_get() { return g_hooks; }
 void cloth_sound_hooks_reset() { g_hooks = cloth_sound_hooks{no_listener, no_foley}; }

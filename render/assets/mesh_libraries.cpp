@@ -28,8 +28,6 @@ character_mesh* g_rim_list[RIM_COLOR_LIST_SIZE];
 int g_rim_count = 0;
 const static_mesh_collision_hooks DEFAULT_HOOKS{static_mesh_no_collision, static_mesh_no_collision};
 static_mesh_collision_hooks g_collision = DEFAULT_HOOKS;
-const hook_table_registration<static_mesh_collision_hooks> REGISTERED("static_mesh_collision_hooks", g_collision,
-                                                                      DEFAULT_HOOKS);
 
 bool load_failed(const char* name) {
   msg_set("Failed to load rl data for %s", name ? name : "");
@@ -198,6 +196,8 @@ bool file_entry(Table& table, Key key, M* m, int capacity, const char* kind) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(static_mesh_collision_hooks, g_collision, DEFAULT_HOOKS);
 
 void static_mesh_no_collision(static_mesh*) {}
 

@@ -24,9 +24,10 @@ void nothing_to_clear() {}
 
 constexpr rig_registry_hooks DEFAULTS{.index = no_index, .add = no_record, .clear = nothing_to_clear};
 rig_registry_hooks g_registry = DEFAULTS;
-const hook_table_registration<rig_registry_hooks> REGISTERED("rig_registry_hooks", g_registry, DEFAULTS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rig_registry_hooks, g_registry, DEFAULTS);
 
 void rig_registry_install(const rig_registry_hooks& hooks) {
   g_registry.index = hooks.index ? hooks.index : DEFAULTS.index;

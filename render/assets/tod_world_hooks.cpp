@@ -11,7 +11,6 @@ constexpr tod_world_hooks DEFAULTS = {
 };
 
 tod_world_hooks g_hooks = DEFAULTS;
-const hook_table_registration<tod_world_hooks> REGISTERED("tod_world_hooks", g_hooks, DEFAULTS);
 
 template <typename F>
 void install(F& slot, F given) {
@@ -22,6 +21,8 @@ void install(F& slot, F given) {
 static_assert(sizeof(tod_world_hooks) == 9 * sizeof(void (*)()), "the install lists every slot");
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(tod_world_hooks, g_hooks, DEFAULTS);
 
 int tod_no_district_count() { return 0; }
 uint32_t tod_no_district_at(int) { return TOD_DISTRICT_NONE; }

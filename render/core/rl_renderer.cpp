@@ -23,7 +23,6 @@ const char* const FAILED_RENDERER = "Failed to initialize renderer.";
 int32_t g_live_renderers = 0;
 const rl_reset_hooks DEFAULT_HOOKS{};
 rl_reset_hooks g_reset_hooks = DEFAULT_HOOKS;
-const hook_table_registration<rl_reset_hooks> REGISTERED("rl_reset_hooks", g_reset_hooks, DEFAULT_HOOKS);
 
 // The state word every frame opens with: blend variant 5, everything else 0.
 constexpr rl_state_word FRAME_STATE_WORD = 0x28000;
@@ -79,6 +78,8 @@ void set_full_viewport(rl_renderer* renderer) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rl_reset_hooks, g_reset_hooks, DEFAULT_HOOKS);
 
 rl_renderer::rl_renderer() : rl_singleton<rl_renderer>(this) {}
 

@@ -30,7 +30,6 @@ using base_t = rl_destroyable_model_instance_shared_base;
 
 const rl_destroyable_hooks DEFAULT_HOOKS{};
 rl_destroyable_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<rl_destroyable_hooks> REGISTERED("rl_destroyable_hooks", g_hooks, DEFAULT_HOOKS);
 
 constexpr uint32_t DRAWN = RL_PART_SHOWN | RL_PART_DEFORMABLE;
 constexpr uint32_t SAVED_BATCHABLE = 0x1;
@@ -398,6 +397,8 @@ void release_effects_at(instance_t* instance, int32_t first, int32_t count) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rl_destroyable_hooks, g_hooks, DEFAULT_HOOKS);
 
 rl_destroyable_hooks& rl_destroyable_hooks_get() { return g_hooks; }
 

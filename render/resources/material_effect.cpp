@@ -7,10 +7,11 @@ namespace {
 
 const rl_decal_hooks DEFAULT_HOOKS{};
 rl_decal_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<rl_decal_hooks> REGISTERED("rl_decal_hooks", g_hooks, DEFAULT_HOOKS);
 int32_t g_next_group_id = 0;
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rl_decal_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool rl_decal_update_fade(rl_decal* decal, uint32_t now_ms) {
   if (decal->lifetime_ms == -1) return true;

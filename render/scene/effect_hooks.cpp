@@ -15,7 +15,6 @@ void no_particle_manager(const particle_system_limits&) {}
 constexpr render_effect_hooks DEFAULTS{no_effect_row, no_effect_object,    no_orbital,       no_sun_offset,
                                        no_wind,       no_particle_manager, no_wind_direction};
 render_effect_hooks g_hooks = DEFAULTS;
-const hook_table_registration<render_effect_hooks> REGISTERED("render_effect_hooks", g_hooks, DEFAULTS);
 
 template <typename T>
 void fill(T& entry, T fallback) {
@@ -23,6 +22,8 @@ void fill(T& entry, T fallback) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(render_effect_hooks, g_hooks, DEFAULTS);
 
 render_effect_hooks& render_effect_hooks_get() { return g_hooks; }
 

@@ -8,9 +8,10 @@ void no_rects(hud_overlay_rects& out) { out = hud_overlay_rects{}; }
 
 const hud_render_hooks DEFAULT_HOOKS{no_rects};
 hud_render_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<hud_render_hooks> REGISTERED("hud_render_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(hud_render_hooks, g_hooks, DEFAULT_HOOKS);
 
 uint8_t hud_fog_switch = 1;
 float hud_hdr_level_scale = 1.0f;

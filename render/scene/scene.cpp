@@ -14,7 +14,6 @@ namespace {
 rl_scene* g_default_scene = nullptr;
 const rl_scene_hooks DEFAULT_HOOKS{};
 rl_scene_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<rl_scene_hooks> REGISTERED("rl_scene_hooks", g_hooks, DEFAULT_HOOKS);
 int32_t g_live = 0;
 int32_t g_peak = 0;
 
@@ -34,6 +33,8 @@ void setup_sun_light(rl_scene* scene) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rl_scene_hooks, g_hooks, DEFAULT_HOOKS);
 
 rl_scene_hooks& rl_scene_hooks_get() { return g_hooks; }
 

@@ -42,7 +42,6 @@ namespace {
 // MINIMAL: the defaults of overlay_entities (the interface) stand in until those install theirs.
 const rl_scene_renderer_hooks DEFAULT_HOOKS{};
 rl_scene_renderer_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<rl_scene_renderer_hooks> REGISTERED("rl_scene_renderer_hooks", g_hooks, DEFAULT_HOOKS);
 int32_t g_live = 0;
 int32_t g_peak = 0;
 int32_t g_visible_capacity = RL_VISIBLE_LIST_DEFAULT;
@@ -573,6 +572,8 @@ void apply_quality(const rl_quality_settings& q) {
 }();
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rl_scene_renderer_hooks, g_hooks, DEFAULT_HOOKS);
 
 void rl_scene_renderer_set_step_observer(rl_frame_step_observer observer) { g_step_observer = observer; }
 

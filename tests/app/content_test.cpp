@@ -26,10 +26,19 @@ using table_test::tweak_text;
 using table_test::upgrades_text;
 
 float g_package_tweak = 1.0f;
-const tweak_registration PACKAGE_TWEAK("Test_package_tweak", &g_package_tweak);
+const tweak_variable PACKAGE_TWEAKS[] = {tweak_of("Test_package_tweak", &g_package_tweak)};
 
 named_switch g_allow_yellow = {"Test_allow_at_yellow", false, false};
-const named_switch_registration ALLOW_YELLOW(custom_dlc_bools(), &g_allow_yellow);
+
+// The test's tweak variable and package switch join the program's lists once, as a module's
+// registration adds its own.
+void package_test_register() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  tweaks_register(PACKAGE_TWEAKS);
+  named_switch_register(custom_dlc_bools(), &g_allow_yellow);
+}
 
 std::string g_trace;
 zvk_split_mempool* g_pool = nullptr;
@@ -82,6 +91,7 @@ struct content_counts {
 class content_packages : public ::testing::Test {
  protected:
   void SetUp() override {
+    package_test_register();
     shell_test::reset_shell();
     gameplay_hooks_clear();
     g_trace.clear();

@@ -81,10 +81,18 @@ TEST(tweak_table, entries_without_a_number_keep_the_value) {
 
 float g_loaded_speed = 1.0f;
 int32_t g_loaded_count = 3;
-const tweak_registration LOADED_SPEED("Test_loaded_speed", &g_loaded_speed);
-const tweak_registration LOADED_COUNT("Test_loaded_count", &g_loaded_count);
+const tweak_variable LOADED_TWEAKS[] = {tweak_of("Test_loaded_speed", &g_loaded_speed),
+                                        tweak_of("Test_loaded_count", &g_loaded_count)};
+
+// The two variables join the program's table once, as a module's registration adds its own.
+void loaded_tweaks_register() {
+  static bool registered = false;
+  if (!registered) tweaks_register(LOADED_TWEAKS);
+  registered = true;
+}
 
 TEST(tweak_table, files_load_base_or_package_then_online_and_values_restore) {
+  loaded_tweaks_register();
   table_test::table_folder folder;
   folder.write("tweak_table.xtbl", tweak_text({{"Test_loaded_speed", "2.5"}, {"Test_loaded_count", "4.9"}}));
   folder.write("online_tweak_table.xtbl", tweak_text({{"test_loaded_count", "-6.2"}}));

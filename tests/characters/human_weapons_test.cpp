@@ -16,6 +16,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "tests/characters/equipment_fixture.h"
+#include "weapons/weapon_holding.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ class human_weapons_test : public equipment_test {
       fire_state* f = state_of(obj);
       f->dropped = true;
       f->placed = place;
-      timestamp_set(f->block, HUMAN_DROP_BLOCK_MS);
+      timestamp_set(f->block, WEAPON_DROP_BLOCK_MS);
       weapon_state(obj)->holder = weapon_state(obj)->owner = OBJECT_HANDLE_NONE;
     };
     s.pickup_allowed = [](object* obj) { return timestamp_elapsed(state_of(obj)->block); };

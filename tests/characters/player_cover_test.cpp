@@ -245,6 +245,43 @@ TEST_F(player_cover, with_the_cover_button_setting_walking_in_does_not_enter) {
   g_character_tweaks.mp_player_cover_use_button = false;
 }
 
+// A player's cover shields it while it stays behind the wall: its cover's normal in the wall moves
+// and at the edges and while blind firing, none while it steps out or pops up to aim, nor outside
+// cover, nor for a cover without a normal.
+TEST_F(player_cover, the_cover_shields_only_a_player_staying_behind_the_wall) {
+  p_->movement_state = HUMAN_ACTION_COVER;
+  p_->cover.normal = {0.0f, 0.0f, -1.0f};
+  const struct {
+    int move;
+    bool shields;
+  } moves[] = {{COVER_MOVE_WALL_A, true},         {COVER_MOVE_EDGE_NEG, true},   {COVER_MOVE_STEP_OUT_POS, false},
+               {COVER_MOVE_STEP_OUT_NEG, false},  {COVER_MOVE_POP_UP_A, false},  {COVER_MOVE_POP_UP_B, false},
+               {COVER_MOVE_BLIND_EDGE_POS, true}, {COVER_MOVE_BLIND_TOP_B, true}};
+  for (const auto& c : moves) {
+    SCOPED_TRACE(c.move);
+    p_->move_kind = c.move;
+    vector3 normal{};
+    EXPECT_EQ(player_cover_shield_normal(p_, &normal), c.shields);
+    if (c.shields) {
+      EXPECT_EQ(normal.z, -1.0f);
+    }
+  }
+  vector3 normal{};
+  p_->move_kind = COVER_MOVE_WALL_A;
+  p_->cover.normal = {};
+  EXPECT_FALSE(player_cover_shield_normal(p_, &normal)) << "a cover without a normal";
+  p_->cover.normal = {0.0f, 0.0f, -1.0f};
+  p_->movement_state = HUMAN_ACTION_ON_FOOT;
+  EXPECT_FALSE(player_cover_shield_normal(p_, &normal)) << "not in cover";
+  EXPECT_FALSE(player_cover_shield_normal(nullptr, &normal));
+  p_->movement_state = HUMAN_ACTION_COVER;
+  p_->subtype = 0;
+  EXPECT_FALSE(player_cover_shield_normal(p_, &normal)) << "no player";
+  p_->subtype = OBJECT_SUBTYPE_PLAYER;
+  p_->movement_state = HUMAN_ACTION_ON_FOOT;
+  p_->move_kind = 0;
+}
+
 }  // namespace
 
 namespace {

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/difficulty.h"
 #include "app/game_state.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
+#include "characters/teams.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {
@@ -124,6 +127,57 @@ TEST_F(player_life_test, the_scope_needs_rounds_and_leaving_it_clears_the_scope_
   human_set_equipped_entry(p_, nullptr);
   player_set_zoom_mode(p_, PLAYER_ZOOM_FINE, 0);
   EXPECT_EQ(p_->zoom_mode, PLAYER_ZOOM_NONE);
+}
+
+// A round fired runs the weapon-use timer; a scope on a weapon left without rounds is left, unless
+// the player mans a turret, whose view stays.
+TEST_F(player_life_test, a_round_fired_runs_the_use_timer_and_an_emptied_weapon_leaves_the_scope) {
+  inventory_entry* rifle = give(p_, 0, 30, 0);
+  ASSERT_NE(rifle, nullptr);
+  human_set_equipped_entry(p_, rifle);
+  const struct {
+    const char* name;
+    bool empty;
+    object_handle turret;
+    bool scoped_after;
+  } cases[] = {{"rounds left", false, OBJECT_HANDLE_NONE, true},
+               {"emptied", true, OBJECT_HANDLE_NONE, false},
+               {"emptied on a turret", true, 77u, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    weapon_of(rifle).loaded = 5;
+    player_set_zoom_mode(p_, PLAYER_ZOOM_SCOPE, 0);
+    ASSERT_TRUE(player_is_zoomed_scope(p_));
+    p_->status.turret = c.turret;
+    p_->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER] = timestamp{};
+    player_round_fired(p_, c.empty);
+    EXPECT_EQ(player_is_zoomed_scope(p_), c.scoped_after);
+    EXPECT_TRUE(timestamp_valid(p_->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER]));
+    advance_ms(PLAYER_WEAPON_USE_MS - 10);
+    EXPECT_FALSE(timestamp_elapsed(p_->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER]));
+    advance_ms(20);
+    EXPECT_TRUE(timestamp_elapsed(p_->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER]));
+    p_->status.turret = OBJECT_HANDLE_NONE;
+    player_leave_zoom(p_);
+  }
+  player_round_fired(nullptr, true);
+}
+
+// A holder shoots wider than its row by the difficulty's enemy spread unless it is the local
+// player's friend.
+TEST_F(player_life_test, only_those_who_are_not_the_players_friends_take_the_difficultys_enemy_spread) {
+  difficulty_reset();
+  ASSERT_TRUE(difficulty_set_level(DIFFICULTY_CUSTOM));
+  ASSERT_TRUE(difficulty_set_custom_value(DIFFICULTY_ENEMY_SPREAD, 2.5f));
+  npc friend_of_the_player, enemy;
+  friend_of_the_player.type = enemy.type = OBJECT_TYPE_HUMAN;
+  p_->set_team(TEAM_KORID);
+  friend_of_the_player.set_team(TEAM_KORID);
+  enemy.set_team(TEAM_VIZ);
+  EXPECT_EQ(teams_spread_factor(p_), 1.0f) << "the player itself";
+  EXPECT_EQ(teams_spread_factor(&friend_of_the_player), 1.0f);
+  EXPECT_EQ(teams_spread_factor(&enemy), 2.5f);
+  difficulty_reset();
 }
 
 TEST_F(player_life_test, death_runs_its_timer_once_and_respawn_resets_health_zoom_and_inventory) {

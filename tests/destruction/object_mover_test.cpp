@@ -411,6 +411,27 @@ TEST_F(object_mover_test, tags_are_found_without_case_and_placed_on_the_building
   EXPECT_FALSE(tag_parent_group_lost_fraction(m, 0, &lost)) << "no group \"front_parent\"";
 }
 
+// The machines name a group in full ("<tag>_parent"): its lost fraction, or 0 for a name without
+// that ending, with nothing before it, of a group the building lacks, or too long to be a tag.
+TEST_F(object_mover_test, a_group_named_in_full_gives_its_lost_fraction_and_any_other_name_none) {
+  chunk_desc d = grid(4, 1, 1);
+  d.destroyables[0].groups[0].name = "roof_parent";
+  ASSERT_TRUE(load("bldg", write(d)));
+  zvk_mover* m = building(nullptr, 610);
+  ASSERT_NE(m, nullptr);
+  destroyable_shape_set_piece(m->shape, 1, false);
+  const std::string too_long = std::string(130, 'r') + "_parent";
+  const struct {
+    const char* group;
+    float lost;
+  } cases[] = {{"roof_parent", 0.25f}, {"roof", 0.0f},           {"_parent", 0.0f},
+               {"wall_parent", 0.0f},  {too_long.c_str(), 0.0f}, {nullptr, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group ? c.group : "(null)");
+    EXPECT_FLOAT_EQ(full_name_group_lost_fraction(m, c.group), c.lost);
+  }
+}
+
 TEST_F(object_mover_test, group_fractions_glass_ring_and_motion) {
   chunk_desc d = grid(4, 1, 1);
   d.destroyables[0].groups[0].name = "roof_parent";

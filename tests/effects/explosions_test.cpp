@@ -16,6 +16,8 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
+#include "destruction/request_handlers.h"
+#include "effects/explosion_table.h"
 #include "tests/world/building_zone_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/explosion_info.h"
@@ -259,6 +261,43 @@ TEST_F(explosions_test, impulse_0_shakes_no_camera_and_a_far_unstreamed_row_does
   camera_shake_table_clear();
   camera_shake_clear_slots();
   camera_record_clear();
+}
+
+// What destruction's request handlers read of a row: its radius as the outer reach and half of it
+// as the inner, its damage as a whole number (none below zero), its impulse and flags and whether
+// it names a debris effect; no row, or one without a radius, gives nothing.
+TEST(explosion_request_params, the_inner_reach_is_half_the_rows_radius_and_damage_a_whole_number) {
+  explosion_info rows[3] = {blast_row(6.0f), blast_row(4.0f), blast_row(0.0f)};
+  rows[0].damage = 250.7f;
+  rows[0].flags = 0x12;
+  rows[0].effect = 4;
+  rows[1].damage = -3.0f;
+  rows[1].effect = -1;
+  explosion_table_stand_in(rows, 3);
+  const struct {
+    int row;
+    bool found;
+    float outer, inner;
+    uint32_t damage;
+    bool debris;
+  } cases[] = {{0, true, 6.0f, 3.0f, 250u, true},
+               {1, true, 4.0f, 2.0f, 0u, false},
+               {2, false, 0.0f, 0.0f, 0u, false},
+               {3, false, 0.0f, 0.0f, 0u, false},
+               {-1, false, 0.0f, 0.0f, 0u, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    explosion_params params;
+    ASSERT_EQ(explosion_request_params(c.row, &params), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(params.outer_radius, c.outer);
+    EXPECT_EQ(params.inner_radius, c.inner);
+    EXPECT_EQ(params.damage, c.damage);
+    EXPECT_EQ(params.impulse, rows[c.row].impulse);
+    EXPECT_EQ(params.flags, rows[c.row].flags);
+    EXPECT_EQ(params.has_debris_effect, c.debris);
+  }
+  explosion_table_stand_in(nullptr, 0);
 }
 
 }  // namespace

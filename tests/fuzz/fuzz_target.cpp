@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/message.h"
+#include "game/game_registry.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ const fuzz_target* fuzz_find(const char* name) {
 
 void fuzz_start(const fuzz_target& target) {
   debug_set_sink(silent);
+  // The readers the harnesses reach by name (table checks, tweak variables) as the game has them.
+  if (!game_register()) fprintf(stderr, "fuzz: %s\n", thread_scratch_text());
   if (target.init) target.init();
 }
 

@@ -35,7 +35,7 @@ const fuzz_target& fuzz_target_at(int index);
 // Null when no harness has that name.
 const fuzz_target* fuzz_find(const char* name);
 
-// Quiets the debug output and runs the harness's own start-up.
+// Quiets the debug output, makes the game's registrations and runs the harness's own start-up.
 void fuzz_start(const fuzz_target& target);
 
 // A folder of this process's own (ends in '/'), made on first use and removed at exit.

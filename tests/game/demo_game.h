@@ -19,9 +19,11 @@
 #include "app/gameplay.h"
 #include "app/input_script.h"
 #include "base/hook_table.h"
+#include "base/message.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
+#include "game/game_registry.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
@@ -62,12 +64,13 @@ inline const building_census* demo_census(const demo_result& r, const char* name
   return nullptr;
 }
 
-// The hook tables as they stand when the program starts (static initialisers install some), taken
-// before the first case; each run puts them back, since a case that ran before in this process may
-// have installed its own.
+// The hook tables as they stand when the program starts (the renderer's static initialisers install
+// some), once the game's registrations have listed them, taken before the first case; each run
+// puts them back, since a case that ran before in this process may have installed its own.
 class demo_hook_tables_snapshot : public ::testing::Environment {
  public:
   void SetUp() override {
+    ASSERT_TRUE(game_register()) << thread_scratch_text();
     saved_tables.clear();
     for (int i = 0; i < hook_table_count(); ++i) {
       const hook_table_record* table = hook_table_at(i);

@@ -14,10 +14,12 @@
 #include "base/xtbl.h"
 #include "camera/camera_modes.h"
 #include "physics/physics_world.h"
+#include "physics/rigid_body.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "world/script_hooks.h"
 
 namespace {
 
@@ -163,6 +165,33 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
   EXPECT_FALSE(salvage_spawning_allowed()) << "Disable_salvage";
   named_switch_set(named_game_switches(), "Disable_salvage", false);
   EXPECT_TRUE(salvage_spawning_allowed());
+}
+
+// A breaking building throws out a piece of metal (material 0) from the piece object, pushed when
+// it has a body; a missing piece object throws nothing.
+uint32_t g_spawned = 0;
+TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
+  ASSERT_TRUE(salvage_read(material("metal", "10", "scrap_a") + material("Ore", "12", "rock")));
+  script_hooks_get().raise_event = [](int, uint32_t piece, uint32_t) { g_spawned = piece; };
+  item* source = salvage_spawn_piece(1, {-10.0f, 2.0f, 10.0f}, matrix33());
+  ASSERT_NE(source, nullptr) << message();
+  EXPECT_EQ(source->salvage_material, 1);
+  g_spawned = 0;
+  const vector3 push{0.0f, 0.0f, 40.0f};
+  salvage_throw_building_piece(source, push);
+  item* piece = item_from_object(object_from_handle(g_spawned));
+  ASSERT_NE(piece, nullptr) << "a piece was thrown out";
+  EXPECT_NE(piece, source);
+  EXPECT_EQ(piece->salvage_material, SALVAGE_BUILDING_MATERIAL);
+  EXPECT_EQ(piece->info->name, std::string("scrap_a"));
+  EXPECT_NEAR(vector3_distance(piece->position, source->position), 0.0f, 1e-5f);
+  if (piece->body != BODY_NONE) {
+    EXPECT_GT(physkit_body_get_linear_velocity(piece->body).z, 0.0f);
+  }
+  g_spawned = 0;
+  salvage_throw_building_piece(nullptr, push);
+  EXPECT_EQ(g_spawned, 0u);
+  script_hooks_reset();
 }
 
 }  // namespace

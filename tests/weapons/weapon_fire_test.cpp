@@ -13,6 +13,9 @@
 
 #include "ai/npc_notices.h"
 #include "base/random.h"
+#include "destruction/destroyable_base.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/zvk_mover.h"
 #include "physics/casts.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
@@ -295,6 +298,40 @@ TEST_F(weapon_fire_test, an_auto_aim_direction_within_five_degrees_replaces_the_
   }
 }
 
+// A round at an aim point: the direction from the muzzle (a weapon without one: its place) to the
+// point is the round's aim, and a weapon that no rig poses turns to face it; a posed weapon keeps
+// its pose; a zero point fires along the weapon.
+TEST_F(weapon_fire_test, a_round_at_an_aim_point_aims_from_the_muzzle_and_turns_only_an_unposed_weapon) {
+  const vector3 ahead{0.0f, 0.0f, 1.0f};
+  const vector3 slightly_aside = vector3_normalized_safe({0.05f, 0.0f, 1.0f});  // within the auto-aim snap
+  const struct {
+    const char* name;
+    vector3 offset;  // the aim point from the weapon; zero: no aim point
+    bool posed;
+    vector3 facing;  // the weapon's forward after the round
+    vector3 shot;    // the round's direction
+  } cases[] = {
+      {"aside, not posed", {3.0f, 0.0f, 4.0f}, false, {0.6f, 0.0f, 0.8f}, {0.6f, 0.0f, 0.8f}},
+      {"slightly aside, posed by a rig", slightly_aside * 5.0f, true, ahead, slightly_aside},
+      {"no aim point", {}, false, ahead, ahead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    weapon* w = make("rifle");
+    ASSERT_NE(w, nullptr) << message();
+    w->spread = 0.0f;
+    w->render_created = c.posed;
+    g_tracer_ends.clear();
+    weapon_fire_round_at(w, vector3_is_zero(c.offset) ? vector3{} : w->position + c.offset);
+    ASSERT_EQ(g_tracer_ends.size(), 1u);
+    EXPECT_NEAR(vector3_dot(w->orientation.forward, c.facing), 1.0f, 1e-5f);
+    vector3 d = g_tracer_ends[0] - w->position;
+    vector3_normalize(d);
+    EXPECT_NEAR(vector3_dot(d, c.shot), 1.0f, 1e-5f);
+    w->render_created = false;  // it has no drawing to release
+  }
+}
+
 TEST_F(weapon_fire_test, a_round_passing_a_character_is_noticed_but_never_on_a_shot_of_three_metres_or_less) {
   shot_target* soldier = target(HUMAN, {0.5f, -1.2f, 1.5f});
   ASSERT_NE(soldier, nullptr);
@@ -546,6 +583,51 @@ TEST_F(weapon_fire_test, a_round_widens_the_spread_and_the_difficulty_widens_it_
     EXPECT_FLOAT_EQ(w->spread, (minimum + (maximum - minimum) / 4.0f) * factor);
     object_destroy(w, w_, false);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A building piece marked to shatter (glass) lets a shot through from where the shot leaves its
+// box (in the building's frame); a piece without the mark, a piece the building lacks, a building
+// without a shape and anything that is no building stop it.
+TEST(weapon_shot_through, only_a_shattering_piece_of_a_building_lets_a_shot_through) {
+  destroyable_piece pieces[2];
+  pieces[0].box_min = {-1.0f, -1.0f, -1.0f};
+  pieces[0].box_max = {1.0f, 1.0f, 1.0f};
+  pieces[0].flags = PIECE_SHATTERS;
+  pieces[1] = pieces[0];
+  pieces[1].flags = 0;
+  destroyable_base base;
+  base.piece_count = 2;
+  base.pieces = pieces;
+  zvk_destroyable_shape shape;
+  shape.base = &base;
+  zvk_mover building;
+  building.shape = &shape;
+  building.position = {10.0f, 0.0f, 0.0f};
+
+  vector3 exit{};
+  ASSERT_TRUE(weapon_shot_through_building_piece(&building, 0, {5.0f, 0.5f, 0.0f}, {15.0f, 0.5f, 0.0f}, &exit));
+  EXPECT_NEAR(exit.x, 11.0f, 1e-4f) << "the far face of the piece's box";
+  EXPECT_NEAR(exit.y, 0.5f, 1e-4f);
+  const struct {
+    const char* name;
+    int32_t piece;
+  } stopped[] = {{"a piece without the mark", 1}, {"a piece the building lacks", 2}, {"no piece", -1}};
+  for (const auto& c : stopped) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(
+        weapon_shot_through_building_piece(&building, c.piece, {5.0f, 0.5f, 0.0f}, {15.0f, 0.5f, 0.0f}, &exit));
+  }
+  EXPECT_FALSE(weapon_shot_through_building_piece(&building, 0, {5.0f, 5.0f, 0.0f}, {15.0f, 5.0f, 0.0f}, &exit))
+      << "a line past the box";
+  building.shape = nullptr;
+  EXPECT_FALSE(weapon_shot_through_building_piece(&building, 0, {5.0f, 0.5f, 0.0f}, {15.0f, 0.5f, 0.0f}, &exit))
+      << "a building without its shape";
+  shot_target other;
+  EXPECT_FALSE(weapon_shot_through_building_piece(&other, 0, {5.0f, 0.5f, 0.0f}, {15.0f, 0.5f, 0.0f}, &exit));
 }
 
 }  // namespace

@@ -416,3 +416,28 @@ TEST(weapon_table_check, the_check_warns_about_overrides_that_match_only_without
 }
 
 }  // namespace
+
+namespace {
+
+// The gauss rifle's bullets: the row named "gauss_rifle" (any case) of the bullet class, whose
+// explosions play only their first effect while many explosions wait.
+TEST_F(weapon_table_main_test, the_gauss_bullet_is_the_bullet_row_named_gauss_rifle_in_any_case) {
+  weapon_table_main_clear();
+  xml_node* parsed = xtbl_open_text(
+      table_test::table_text(weapon("rifle", 3) + weapon("Gauss_Rifle", 4) + weapon("gauss_rifle_mk2", 5)).c_str());
+  ASSERT_NE(parsed, nullptr);
+  table_problems problems{"weapon table", "test"};
+  ASSERT_TRUE(weapon_table_read(const_cast<weapon_table&>(weapon_table_main()), parsed, {}, problems));
+  xtbl_close(parsed);
+  const int gauss = weapon_info_index_by_name("gauss_rifle");
+  ASSERT_GE(gauss, 0);
+  EXPECT_TRUE(weapon_info_is_gauss_bullet(gauss));
+  EXPECT_FALSE(weapon_info_is_gauss_bullet(weapon_info_index_by_name("rifle")));
+  EXPECT_FALSE(weapon_info_is_gauss_bullet(weapon_info_index_by_name("gauss_rifle_mk2")));
+  EXPECT_FALSE(weapon_info_is_gauss_bullet(-1));
+  EXPECT_FALSE(weapon_info_is_gauss_bullet(weapon_info_count()));
+  const_cast<weapon_info*>(weapon_info_get(gauss))->weapon_class = WEAPON_CLASS_LAUNCHER;
+  EXPECT_FALSE(weapon_info_is_gauss_bullet(gauss)) << "not of the bullet class";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -16,6 +17,8 @@
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/grinder.h"
+#include "weapons/item.h"
+#include "weapons/weapon_holding.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/weapon_records.h"
@@ -586,4 +589,125 @@ TEST_F(weapon_test, a_looping_weapons_fire_loop_starts_once_stops_and_starts_aga
     object_destroy(q, w_, false);
   }
   weapon_start_looping_effects(nullptr);
+}
+
+// ---- what a holder's requests do to its weapon (weapon_holding.h) ----
+
+namespace {
+
+std::vector<int> g_stopped_sounds;
+
+}  // namespace
+
+// Letting go of a held trigger: only an automatic weapon with looping effects that has fired stops
+// them; the trigger bit and the shot count go either way, and a trigger not held is left alone.
+TEST_F(weapon_test, letting_go_stops_the_loop_only_of_an_automatic_looping_weapon_that_fired) {
+  ASSERT_TRUE(weapon_rows_load(
+      ROWS +
+      weapon_record("auto_looper", 20,
+                    "<Trigger_Type>automatic</Trigger_Type><Flags><Flag>looping effects</Flag></Flags>") +
+      weapon_record("single_looper", 21, "<Flags><Flag>looping effects</Flag></Flags>") +
+      weapon_record("auto_plain", 22, "<Trigger_Type>automatic</Trigger_Type>")))
+      << message();
+  weapon_services_table_get().sound_stop = [](int instance, int) { g_stopped_sounds.push_back(instance); };
+  constexpr int LOOP = 7;
+  const struct {
+    const char* row;
+    bool held;
+    int shots;
+    bool stops;
+  } cases[] = {
+      {"auto_looper", true, 3, true},    {"auto_looper", true, 0, false}, {"auto_looper", false, 3, false},
+      {"single_looper", true, 3, false}, {"auto_plain", true, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + (c.held ? " held" : " not held") + ", shots " + std::to_string(c.shots));
+    g_stopped_sounds.clear();
+    weapon* w = make(c.row);
+    ASSERT_NE(w, nullptr) << message();
+    w->loop_sound = LOOP;
+    w->shots_fired = c.shots;
+    if (c.held) w->state_flags |= WEAPON_TRIGGER_HELD;
+    weapon_trigger_let_go(w);
+    EXPECT_EQ(g_stopped_sounds, c.stops ? std::vector<int>{LOOP} : std::vector<int>{});
+    EXPECT_FALSE(w->state_flags & WEAPON_TRIGGER_HELD);
+    EXPECT_EQ(w->shots_fired, c.held ? 0 : c.shots);
+    w->loop_sound = -1;
+    object_destroy(w, w_, false);
+  }
+  weapon_trigger_let_go(nullptr);
+}
+
+// After the player's raise the weapon may fire at once: the refire credit is raised to a full
+// delay, never lowered.
+TEST_F(weapon_test, the_refire_credit_after_a_raise_is_at_least_one_delay) {
+  weapon* w = make("clip3");
+  ASSERT_NE(w, nullptr) << message();
+  const float delay = weapon_holder_refire_delay(w);
+  for (const float credit : {-1.0f, 0.0f, delay * 0.5f, delay * 3.0f}) {
+    SCOPED_TRACE(credit);
+    w->refire_accumulator = credit;
+    weapon_refire_after_raise(w);
+    EXPECT_EQ(w->refire_accumulator, std::max(credit, delay));
+    EXPECT_TRUE(weapon_refire_ready(w));
+  }
+  weapon_refire_after_raise(nullptr);
+}
+
+TEST_F(weapon_test, a_reload_is_wanted_with_room_in_the_magazine_and_rounds_to_fill_it) {
+  const struct {
+    const char* name;
+    int magazine, reserve;
+    bool reloading, unlimited;
+    bool wanted;
+  } cases[] = {
+      {"room and reserve", 4, 20, false, false, true},  {"a full magazine", 10, 20, false, false, false},
+      {"no reserve", 4, 0, false, false, false},        {"no reserve, unlimited ammunition", 4, 0, false, true, true},
+      {"reloading already", 4, 20, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    weapon* w = make("clip3");
+    ASSERT_NE(w, nullptr) << message();
+    w->magazine_rounds = c.magazine;
+    w->reserve_rounds = c.reserve;
+    g_flow.unlimited_setting = c.unlimited;
+    if (c.reloading) weapon_begin_reload(w, 1000);
+    EXPECT_EQ(weapon_reload_wanted(w), c.wanted);
+    object_destroy(w, w_, false);
+  }
+  EXPECT_FALSE(weapon_reload_wanted(nullptr));
+}
+
+// A weapon dropped to keep lies loose (no owner, shown, with its body) above the holder's feet
+// when placed, and no one picks it up until the block has run out; one not kept is destroyed.
+TEST_F(weapon_test, a_kept_drop_lies_loose_above_the_holder_and_blocks_pick_up_a_while) {
+  weapon* holder = make("clip3", {4.0f, 1.0f, 6.0f});
+  ASSERT_NE(holder, nullptr) << message();
+  for (const bool place : {true, false}) {
+    SCOPED_TRACE(place ? "placed" : "where it is");
+    weapon* w = make("clip3", {10.0f, 2.0f, 10.0f});
+    ASSERT_NE(w, nullptr) << message();
+    item_set_owner(w, holder->handle, true);
+    item_set_hidden(w, true);
+    item_set_alpha(w, 0.5f);
+    EXPECT_TRUE(weapon_pickup_allowed(w)) << "never dropped";
+    weapon_drop_from_holder(w, holder, place, true);
+    EXPECT_EQ(w->owner, OBJECT_HANDLE_NONE);
+    EXPECT_FALSE(w->hidden);
+    EXPECT_EQ(w->alpha, 1.0f);
+    EXPECT_NE(w->body, BODY_NONE);
+    const vector3 expected = place ? holder->position + vector3{0.0f, WEAPON_DROP_RAISE, 0.0f} : vector3{10, 2, 10};
+    EXPECT_NEAR(vector3_distance(w->position, expected), 0.0f, 1e-5f);
+    EXPECT_FALSE(weapon_pickup_allowed(w));
+    timestamp_set(w->touch_timer, 0);
+    EXPECT_TRUE(weapon_pickup_allowed(w)) << "once the block has run out";
+    object_destroy(w, w_, false);
+  }
+  weapon* gone = make("clip3");
+  ASSERT_NE(gone, nullptr) << message();
+  const object_handle handle = gone->handle;
+  weapon_drop_from_holder(gone, holder, true, false);
+  EXPECT_TRUE(object_from_handle(handle) == nullptr || object_from_handle(handle)->is_being_destroyed());
+  EXPECT_FALSE(weapon_pickup_allowed(nullptr));
 }

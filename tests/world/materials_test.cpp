@@ -339,6 +339,44 @@ TEST_F(program_materials, lookups_fall_back_to_the_default_and_never_answer_null
   EXPECT_EQ(bullet_group_index("rifle"), MATERIAL_NONE);  // no bullet groups
 }
 
+// A bullet's impact effect on a material: its effect material's bullet entry for the bullet group
+// at the effect material's default type; -1 (but an answer) when the effect material has no
+// default type; an unknown material takes the default material.
+TEST_F(program_materials, a_bullet_impact_takes_the_groups_effect_at_the_materials_default_type) {
+  materials_tables& t = materials_main();
+  ASSERT_TRUE(read(effect_materials_read,
+                   effect_record("fx_stone", "") + effect_record("fx_glass", "<DefaultType>Sheet</DefaultType>"), t));
+  ASSERT_TRUE(read(destruction_materials_read,
+                   material_record("stone", "fx_stone", "<LinkStrength>1</LinkStrength>") +
+                       material_record("glass", "fx_glass", "<LinkStrength>2</LinkStrength>"),
+                   t));
+  materials_defaults_settle(t);
+  ASSERT_TRUE(read(
+      bullet_groups_read,
+      group("Bullet_Group", "rifle", true,
+            entry("fx_glass", "Sheet", "fx4") + entry("fx_glass", "Solid", "fx3") + entry("fx_stone", "Solid", "fx5")) +
+          group("Bullet_Group", "pistol", false, entry("fx_glass", "Sheet", "fx6")),
+      t));
+  const uint8_t glass = material_id_from_name("glass");
+  const uint8_t stone = material_id_from_name("stone");
+  const struct {
+    const char* name;
+    uint8_t material, group;
+    int32_t effect;
+  } cases[] = {
+      {"glass, rifle", glass, 0, 4},
+      {"glass, pistol", glass, 1, 6},
+      {"stone: no default type", stone, 0, -1},
+      {"an unknown material: the default, stone", 7, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t effect = -2;
+    EXPECT_TRUE(material_bullet_impact_effect(c.material, c.group, &effect));
+    EXPECT_EQ(effect, c.effect);
+  }
+}
+
 TEST_F(program_materials, a_piece_of_an_object_takes_the_type_of_its_local_box) {
   struct box_object : object {
     const char* get_class_name() override { return "box"; }

@@ -20,7 +20,7 @@ namespace {
 
 enum tweak_module { PHYSICS, DESTRUCTION, WEAPONS, CHARACTERS, VEHICLES, MODULE_COUNT };
 
-std::span<const tweak_registration> module_registrations(int module) {
+std::span<const tweak_variable> module_registrations(int module) {
   switch (module) {
     case PHYSICS: return physics_tweak_registrations();
     case DESTRUCTION: return destruction_tweak_registrations();
@@ -180,7 +180,7 @@ TEST_F(module_tweaks, each_of_the_109_is_registered_once_by_its_own_module_with_
     ASSERT_GE(index, 0) << e.name;
     const tweak_variable* held = table.entries[index];
     bool own = false;
-    for (const tweak_registration& r : module_registrations(e.module)) own = own || r.record() == held;
+    for (const tweak_variable& r : module_registrations(e.module)) own = own || &r == held;
     EXPECT_TRUE(own) << e.name << " is not the record of its module";
     EXPECT_STREQ(held->name, e.name);
     EXPECT_EQ(held->type, e.type) << e.name;

@@ -19,12 +19,13 @@ int32_t create_on_mover_nothing(int32_t, object_handle, int, const vector3&, con
 // in until those install theirs.
 const impact_effect_hooks DEFAULT_HOOKS = {material_no_selector, no_override, create_nothing, create_on_mover_nothing};
 impact_effect_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<impact_effect_hooks> REGISTERED("impact_effect_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The subtype of building movers.
 constexpr uint8_t SUBTYPE_BUILDING = 1;
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(impact_effect_hooks, g_hooks, DEFAULT_HOOKS);
 
 impact_effect_hooks& impact_effect_hooks_get() {
   if (!g_hooks.material_effect) impact_effect_hooks_reset();

@@ -26,9 +26,10 @@ bool no_chunk(const char*, level_chunk*) { return false; }
 const level_physics_hooks DEFAULT_HOOKS = {no_collision_block, no_shape_release, no_terrain_body,  no_static_body,
                                            no_ground_mark,     no_body_release,  no_ground_height, no_chunk};
 level_physics_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<level_physics_hooks> REGISTERED("level_physics_hooks", g_hooks, DEFAULT_HOOKS);
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(level_physics_hooks, g_hooks, DEFAULT_HOOKS);
 
 level_physics_hooks& level_physics_hooks_get() { return g_hooks; }
 void level_physics_hooks_install(const level_physics_hooks& hooks) { g_hooks = hooks; }

@@ -52,7 +52,6 @@ void no_start(const vector3&) {}
 void no_player() {}
 const level_player_hooks DEFAULT_HOOKS{no_start, no_player};
 level_player_hooks g_player = DEFAULT_HOOKS;
-const hook_table_registration<level_player_hooks> REGISTERED("level_player_hooks", g_player, DEFAULT_HOOKS);
 // A saved game read by name, or the active slot's body, while the start reads it.
 std::vector<uint8_t> g_save_body;
 constexpr int PERSISTENT_INDEX = 15;
@@ -71,7 +70,7 @@ void lower_copy(char* out64, const char* in) {
 
 // The hour a level started from its zone name begins at (a saved game keeps its own clock).
 float g_start_hour = 11.0f;
-const tweak_registration START_HOUR("Clock_start_hour", &g_start_hour);
+const tweak_variable TWEAKS[] = {tweak_of("Clock_start_hour", &g_start_hour)};
 
 void clock_start_at_tweak_hour() {
   if (!(g_start_hour >= 0.0f && g_start_hour < 24.0f)) return;
@@ -197,6 +196,8 @@ int level_zone_names(const char* level_name, char (*zones)[64]) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(level_player_hooks, g_player, DEFAULT_HOOKS);
 
 level_info& level_state() { return g_level; }
 
@@ -544,3 +545,5 @@ bool level_start_register() {
   desc.enter = level_load_enter;
   return game_state_register(GAME_STATE_LEVEL_LOAD, desc);
 }
+
+void level_start_tweaks_register() { tweaks_register(TWEAKS); }

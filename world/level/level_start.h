@@ -88,3 +88,6 @@ bool level_start_register();
 bool mp_level_archive_exists(const char* name);
 // The front end's continue: the first autosave of the list, else back to the front end.
 void world_continue_from_autosave();
+
+// Registers the tweak "Clock_start_hour" (the level's registry).
+void level_start_tweaks_register();

@@ -57,7 +57,6 @@ bool no_player(save_transform*) { return false; }
 void settle_nothing() {}
 const saved_world_player DEFAULT_HOOKS{no_player, settle_nothing};
 saved_world_player g_player = DEFAULT_HOOKS;
-const hook_table_registration<saved_world_player> REGISTERED("saved_world_player", g_player, DEFAULT_HOOKS);
 saved_world_message_box_fn g_message_box = app_message_box;
 
 bool file_ok(cfile* file) { return file && cf_get_error(file) == 0; }
@@ -299,6 +298,8 @@ bool blocked(const world* w) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(saved_world_player, g_player, DEFAULT_HOOKS);
 
 void saved_world_section_install(int section, section_save_fn save, section_load_fn load) {
   if (section < 1 || section > SAVED_WORLD_SECTIONS) return;

@@ -24,7 +24,6 @@ namespace {
 bool no_front_end(bool (*)()) { return true; }
 const world_startup_hooks DEFAULT_HOOKS{no_front_end};
 world_startup_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<world_startup_hooks> REGISTERED("world_startup_hooks", g_hooks, DEFAULT_HOOKS);
 
 // The front end's start: the level the last-level file named, when it named one.
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
@@ -48,6 +47,8 @@ void game_end_step() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(world_startup_hooks, g_hooks, DEFAULT_HOOKS);
 
 bool world_startup_step() {
   if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() && world_update_register() &&

@@ -1,0 +1,7 @@
+#pragma once
+// What camera/ registers: its hook tables, its tweak variables and its table checks. The game calls
+// it with every folder's at start-up (game_register), as do the other programs and the test
+// binaries that need them; a second call registers nothing again.
+
+// False with a reason when a registration was refused.
+bool camera_register();

@@ -1,0 +1,30 @@
+#include "render/render_registry.h"
+
+#include <iterator>
+
+#include "base/hook_table.h"
+
+bool render_register() {
+  static bool registered = false;
+  if (registered) return true;
+  registered = true;
+  // The folder's hook tables, one a line (base/hook_table.h).
+  // clang-format off
+  const hook_table_record tables[] = {
+      HOOK_TABLE(anim_bone_hooks),
+      HOOK_TABLE(cloth_owner_hooks),
+      HOOK_TABLE(cloth_sound_hooks),
+      HOOK_TABLE(static_mesh_collision_hooks),
+      HOOK_TABLE(rig_registry_hooks),
+      HOOK_TABLE(tod_world_hooks),
+      HOOK_TABLE(rl_reset_hooks),
+      HOOK_TABLE(rl_destroyable_hooks),
+      HOOK_TABLE(rl_decal_hooks),
+      HOOK_TABLE(render_effect_hooks),
+      HOOK_TABLE(hud_render_hooks),
+      HOOK_TABLE(rl_scene_hooks),
+      HOOK_TABLE(rl_scene_renderer_hooks),
+  };
+  // clang-format on
+  return hook_tables_register(tables, static_cast<int>(std::size(tables)));
+}

@@ -1,0 +1,7 @@
+#pragma once
+// What render/ registers: its hook tables. The game calls it with every folder's at start-up
+// (game_register), as do the other programs and the test binaries that need them; a second call
+// registers nothing again.
+
+// False with a reason when a registration was refused.
+bool render_register();

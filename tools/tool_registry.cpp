@@ -1,0 +1,36 @@
+#include "tools/tool_registry.h"
+
+#include "app/app_registry.h"
+#include "camera/camera_registry.h"
+#include "characters/characters_registry.h"
+#include "destruction/destruction_registry.h"
+#include "effects/effects_registry.h"
+#include "physics/physics_registry.h"
+#include "vehicles/vehicles_registry.h"
+#include "weapons/weapons_registry.h"
+#include "world/level/world_level_registry.h"
+#include "world/world_registry.h"
+
+bool tool_register() {
+  // One folder a line, in the order the tool has always registered them (its libraries' link
+  // order): "zvktool xtbl --help" lists the known tables in this order.
+  using registration = bool (*)();
+  // clang-format off
+  const registration registrations[] = {
+      destruction_register,
+      physics_register,
+      characters_register,
+      weapons_register,
+      effects_register,
+      vehicles_register,
+      camera_register,
+      world_level_register,
+      world_register,
+      app_register,
+  };
+  // clang-format on
+  for (registration add : registrations) {
+    if (!add()) return false;
+  }
+  return true;
+}

@@ -1,0 +1,18 @@
+#include "ui/ui_registry.h"
+
+#include <iterator>
+
+#include "base/hook_table.h"
+
+bool ui_register() {
+  static bool registered = false;
+  if (registered) return true;
+  registered = true;
+  // The folder's hook tables, one a line (base/hook_table.h).
+  // clang-format off
+  const hook_table_record tables[] = {
+      HOOK_TABLE(ui_prompt_hooks),
+  };
+  // clang-format on
+  return hook_tables_register(tables, static_cast<int>(std::size(tables)));
+}

@@ -1,0 +1,7 @@
+#pragma once
+// What weapons/ registers: its hook tables, its tweak variables, its table checks and its game
+// switch. The game calls it with every folder's at start-up (game_register), as do the other
+// programs and the test binaries that need them; a second call registers nothing again.
+
+// False with a reason when a registration was refused.
+bool weapons_register();

@@ -1,0 +1,35 @@
+#include "world/world_registry.h"
+
+#include <iterator>
+
+#include "base/hook_table.h"
+#include "world/gameplay_properties.h"
+#include "world/inventory_items.h"
+#include "world/level_objects.h"
+#include "world/materials.h"
+#include "world/territories.h"
+#include "world/world_tables.h"
+
+bool world_register() {
+  static bool registered = false;
+  if (registered) return true;
+  registered = true;
+  // The folder's hook tables, one a line (base/hook_table.h).
+  // clang-format off
+  const hook_table_record tables[] = {
+      HOOK_TABLE(camera_hooks),
+      HOOK_TABLE(constraint_object_hooks),
+      HOOK_TABLE(world_effect_hooks),
+      HOOK_TABLE(human_actor_hooks),
+      HOOK_TABLE(inventory_item_hooks),
+      HOOK_TABLE(ladder_hooks),
+      HOOK_TABLE(nav_hooks),
+      HOOK_TABLE(object_body_hooks),
+      HOOK_TABLE(script_hooks),
+      HOOK_TABLE(world_hooks),
+  };
+  // clang-format on
+  return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&
+         inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
+         hook_tables_register(tables, static_cast<int>(std::size(tables)));
+}

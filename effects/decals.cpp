@@ -545,8 +545,6 @@ void player_bullet_decals_clear() {
   for (player_ring& r : g_rings) r = player_ring{};
 }
 
-namespace {}  // namespace
-
 bool decals_register() {
   tweaks_register(DECAL_TWEAKS);
   return table_check_register(BLOOD_DECAL_FILE, blood_decal_table_read);

@@ -326,6 +326,4 @@ int material_map_library_pending_count() {
 
 uint32_t material_map_material_count(const rl_material_map* map) { return map && map->handles ? map->count : 0; }
 
-namespace {}  // namespace
-
 bool matfx_table_check_register() { return table_check_register(MATFX_FILE, material_effect_table_read); }

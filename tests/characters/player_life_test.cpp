@@ -167,8 +167,10 @@ TEST_F(player_life_test, a_round_fired_runs_the_use_timer_and_an_emptied_weapon_
 // player's friend.
 TEST_F(player_life_test, only_those_who_are_not_the_players_friends_take_the_difficultys_enemy_spread) {
   difficulty_reset();
+  team_attitudes_reset();
   ASSERT_TRUE(difficulty_set_level(DIFFICULTY_CUSTOM));
   ASSERT_TRUE(difficulty_set_custom_value(DIFFICULTY_ENEMY_SPREAD, 2.5f));
+  player_set_local(p_);
   npc friend_of_the_player, enemy;
   friend_of_the_player.type = enemy.type = OBJECT_TYPE_HUMAN;
   p_->set_team(TEAM_KORID);
@@ -177,6 +179,8 @@ TEST_F(player_life_test, only_those_who_are_not_the_players_friends_take_the_dif
   EXPECT_EQ(teams_spread_factor(p_), 1.0f) << "the player itself";
   EXPECT_EQ(teams_spread_factor(&friend_of_the_player), 1.0f);
   EXPECT_EQ(teams_spread_factor(&enemy), 2.5f);
+  player_forget_local();
+  EXPECT_EQ(teams_spread_factor(&enemy), 1.0f) << "without a local player no one is told apart";
   difficulty_reset();
 }
 

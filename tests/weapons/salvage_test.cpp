@@ -167,8 +167,8 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
   EXPECT_TRUE(salvage_spawning_allowed());
 }
 
-// A breaking building throws out a piece of metal (material 0) from the piece object, pushed when
-// it has a body; a missing piece object throws nothing.
+// A breaking building throws out a piece of metal (material 0) from the piece object, pushed by
+// the impulse; a missing piece object throws nothing.
 uint32_t g_spawned = 0;
 TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
   ASSERT_TRUE(salvage_read(material("metal", "10", "scrap_a") + material("Ore", "12", "rock")));
@@ -185,9 +185,8 @@ TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
   EXPECT_EQ(piece->salvage_material, SALVAGE_BUILDING_MATERIAL);
   EXPECT_EQ(piece->info->name, std::string("scrap_a"));
   EXPECT_NEAR(vector3_distance(piece->position, source->position), 0.0f, 1e-5f);
-  if (piece->body != BODY_NONE) {
-    EXPECT_GT(physkit_body_get_linear_velocity(piece->body).z, 0.0f);
-  }
+  ASSERT_NE(piece->body, BODY_NONE);
+  EXPECT_GT(physkit_body_get_linear_velocity(piece->body).z, 0.0f) << "pushed along the impulse";
   g_spawned = 0;
   salvage_throw_building_piece(nullptr, push);
   EXPECT_EQ(g_spawned, 0u);

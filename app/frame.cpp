@@ -7,6 +7,7 @@
 #include "app/system_event.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
+#include "app/interface_services.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void no_capture(bool) {}
 // controls_update does nothing by default: the game installs the input actions' frame step.
 // MINIMAL: the defaults of controller_reset (the camera and player controls subsystem) and
 // videos_update (the front end and menus subsystem) stand in until those install theirs.
-const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
+const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<frame_hooks> REGISTERED("frame_hooks", g_hooks, DEFAULT_HOOKS);
@@ -57,7 +58,7 @@ void frame_run() {
   input_script_frame();
   g_hooks.controls_update();
   game_state_process(GAME_STATE_PROCESS);
-  g_hooks.videos_update();
+  app_interface_services_get().videos_update();
   g_hooks.controller_reset();
   g_hooks.render_handoff();
 }

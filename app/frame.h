@@ -13,7 +13,6 @@ struct frame_hooks {
   void (*input_capture)(bool captured);  // release or restore the input capture
   void (*metrics_send)();                // pending metrics events
   void (*controls_update)();             // before the states' logic
-  void (*videos_update)();
   void (*controller_reset)();  // per-frame controller records
   void (*render_handoff)();
 };

@@ -8,6 +8,7 @@
 #include "world/level_object_state.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
+#include "destruction/multiplayer_services.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ void reference_points_clear() {
 }
 
 void object_mover_remove(object_mover* mover) {
-  object_mover_hooks_get().game_mode_removed(mover);
+  destruction_multiplayer_services_get().game_mode_removed(mover);
   script_points_release(mover);
   level_object_state_free(mover->level_state);
   mover->level_state = nullptr;

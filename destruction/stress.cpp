@@ -27,6 +27,7 @@
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
 #include "world/world.h"
+#include "destruction/activity_services.h"
 
 namespace {
 
@@ -78,14 +79,13 @@ stress_state& st() {
   return s;
 }
 
-bool never() { return false; }
 void no_stimulus(zvk_mover*, float) {}
 void default_shake(float strength) { camera_hooks_get().shake_start_by_name("building_stress", strength); }
 int all_sizes(uint8_t, float) { return 2; }
 void no_effect(zvk_mover*, uint32_t, int, int) {}
 
 // MINIMAL: the defaults of forbidden (the activities subsystem) stand in until those install theirs.
-const stress_hooks DEFAULT_HOOKS{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
+const stress_hooks DEFAULT_HOOKS{no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
 stress_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<stress_hooks> REGISTERED("stress_hooks", g_hooks, DEFAULT_HOOKS);
 
@@ -679,7 +679,7 @@ bool in_family_registered(zvk_mover* m, int depth) {
 }  // namespace
 
 stress_hooks& stress_hooks_get() { return g_hooks; }
-void stress_hooks_reset() { g_hooks = {never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range}; }
+void stress_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 bool stress_controls_read(const xml_node* table) {
   stress_state& s = st();
@@ -750,7 +750,7 @@ void stress_reset() {
 }
 
 bool stress_register(zvk_mover* m, bool forced, bool by_distance) {
-  if (g_hooks.forbidden() || !m || m->is_being_destroyed() || !m->shape) return false;
+  if (destruction_activity_services_get().stress_forbidden() || !m || m->is_being_destroyed() || !m->shape) return false;
   if (m->mtype != 0 && !forced) return false;
   critical_section_guard guard(&st().lock);
   const int ring = ring_of(m);
@@ -803,7 +803,7 @@ bool stress_unregister(zvk_mover* m) {
 bool stress_is_registered(zvk_mover* m) { return m && in_family_registered(m, 0); }
 
 void stress_update() {
-  if (g_hooks.forbidden()) return;
+  if (destruction_activity_services_get().stress_forbidden()) return;
   critical_section_guard guard(&st().lock);
   // A building that lost its shape (streamed out) mid-pass ends its pass.
   if (st().current && !st().current->shape) finish(false);

@@ -39,6 +39,15 @@
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
 #include "game/world_wiring.h"
+#include "game/multiplayer_services_wiring.h"
+#include "game/audio_services_wiring.h"
+#include "game/script_services_wiring.h"
+#include "game/world_state_services_wiring.h"
+#include "game/level_object_services_wiring.h"
+#include "game/interface_services_wiring.h"
+#include "game/activity_services_wiring.h"
+#include "game/ai_services_wiring.h"
+#include "game/vehicle_services_wiring.h"
 
 bool game_wiring_install() {
   // One installer a line, in the order they must run.
@@ -54,6 +63,15 @@ bool game_wiring_install() {
       dispatch_wiring_install, human_render_wiring_install, progress_wiring_install,     utility_weapons_wiring_install,
       cover_wiring_install,    satellite_wiring_install,    aim_wiring_install,          charges_wiring_install,
       turret_wiring_install,   items_wiring_install,        weapon_use_wiring_install,   projectile_wiring_install,
+      vehicle_services_wiring_install,
+      ai_services_wiring_install,
+      activity_services_wiring_install,
+      interface_services_wiring_install,
+      level_object_services_wiring_install,
+      world_state_services_wiring_install,
+      script_services_wiring_install,
+      audio_services_wiring_install,
+      multiplayer_services_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -21,6 +21,7 @@
 #include "world/object_moved.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
+#include "weapons/multiplayer_services.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int g_cleaned = 0;
 bool g_jobs_running = false;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
-bool authority() { return !multiplayer() || !item_services_get().is_client(); }
+bool authority() { return !multiplayer() || !weapons_multiplayer_services_get().is_client(); }
 
 void clean_up(item* it) {
   if (it->is_being_destroyed()) return;

@@ -17,6 +17,7 @@
 #include "world/prop_block.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
+#include "weapons/activity_services.h"
 
 namespace {
 
@@ -48,13 +49,6 @@ salvage_state& state() {
   return s;
 }
 
-// MINIMAL: the activities subsystem installs the activities' salvage suppression and the vehicle
-// rail; until then neither holds.
-bool no() { return false; }
-
-const salvage_hooks DEFAULT_HOOKS{no, no};
-salvage_hooks g_hooks = DEFAULT_HOOKS;
-const hook_table_registration<salvage_hooks> REGISTERED("salvage_hooks", g_hooks, DEFAULT_HOOKS);
 
 // "Value": an integer whose leading "-" negates the digits after it.
 bool read_value(int32_t* out, const xml_node* element) {
@@ -167,12 +161,10 @@ item* salvage_spawn_piece(int material, const vector3& position, const matrix33&
   return piece;
 }
 
-salvage_hooks& salvage_hooks_get() { return g_hooks; }
-void salvage_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 bool salvage_spawning_allowed() {
-  return !multi_match_active() && !multi_party_mode_active() && !g_hooks.activity_suppresses() &&
-         !camera_mode_is_active(CAMERA_MODE_SATELLITE) && !g_hooks.vehicle_rail_riding() &&
+  return !multi_match_active() && !multi_party_mode_active() && !weapons_activity_services_get().activity_suppresses() &&
+         !camera_mode_is_active(CAMERA_MODE_SATELLITE) && !weapons_activity_services_get().vehicle_rail_riding() &&
          !named_switch_get(named_game_switches(), "Disable_salvage", false);
 }
 

@@ -14,6 +14,7 @@
 #include "world/human_actor.h"
 #include "world/object_attach.h"
 #include "world/world.h"
+#include "weapons/vehicle_services.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   vector3 carried = holder_velocity(holder);
   if (holder) {
     vector3 vehicle_velocity;
-    if (projectile_services_get().holder_vehicle_recoil(holder, orientation.forward * -row->recoil_impulse,
+    if (weapons_vehicle_services_get().holder_vehicle_recoil(holder, orientation.forward * -row->recoil_impulse,
                                                         &vehicle_velocity))
       carried = vehicle_velocity;
   }

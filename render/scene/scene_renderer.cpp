@@ -32,13 +32,13 @@
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/sky_draw.h"
 #include "render/scene/visibility.h"
+#include "render/interface_services.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;
 
 namespace {
 
-// MINIMAL: the defaults of overlay_entities (the interface) stand in until those install theirs.
 const rl_scene_renderer_hooks DEFAULT_HOOKS{};
 rl_scene_renderer_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<rl_scene_renderer_hooks> REGISTERED("rl_scene_renderer_hooks", g_hooks, DEFAULT_HOOKS);
@@ -494,7 +494,8 @@ void overlay_pass(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* device
   if (frame.scene == nullptr || frame.scene->overlay.enabled == 0) return;
   bind_target(device, frame.output, frame.output_depth, r->full_size[0], r->full_size[1]);
   clear_bound(nullptr, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
-  if (frame.scene->overlay.flag != 0 && g_hooks.overlay_entities != nullptr) g_hooks.overlay_entities(r, frame);
+  const render_interface_services& ui = render_interface_services_get();
+  if (frame.scene->overlay.flag != 0 && ui.overlay_entities != nullptr) ui.overlay_entities(r, frame);
   clear_bound(nullptr, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
 }
 

@@ -25,6 +25,7 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_module.h"
+#include "destruction/vehicle_services.h"
 
 class building_scene : public destroyable_test {
  protected:
@@ -43,6 +44,7 @@ class building_scene : public destroyable_test {
     zvk_mover_hooks_reset();
     stress_hooks_reset();
     building_damage_hooks_reset();
+    destruction_vehicle_services_reset();
     dynamic_links_hooks_reset();
     destruction_manager_hooks_reset();
     destruction_manager_install();

@@ -1,0 +1,17 @@
+#include "effects/ai_services.h"
+
+#include "base/hook_table.h"
+#include "effects/explosions.h"
+
+namespace {
+
+void note_ai(object*, object*, const vector3&) { ++explosion_service_calls_get().ai_reactions; }
+
+constexpr effects_ai_services DEFAULTS{note_ai};
+effects_ai_services g_services = DEFAULTS;
+const hook_table_registration<effects_ai_services> REGISTERED("effects_ai_services", g_services, DEFAULTS);
+
+}  // namespace
+
+effects_ai_services& effects_ai_services_get() { return g_services; }
+void effects_ai_services_reset() { g_services = DEFAULTS; }

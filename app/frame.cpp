@@ -2,12 +2,12 @@
 
 #include "app/game_state.h"
 #include "app/input_script.h"
+#include "app/interface_services.h"
 #include "app/render_glue.h"
 #include "app/save.h"
 #include "app/system_event.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
-#include "app/interface_services.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 
 #include <atomic>
 
+#include "app/audio_services.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/message.h"
-#include "app/audio_services.h"
 
 namespace {
-
 
 // Play time and the game clock stop in the base library; sounds have no owner yet.
 // MINIMAL: the defaults of sounds_pause, sounds_resume (the audio subsystem) stand in until those
 // install theirs.
-const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time, frame_timer_resume_play_time, game_clock_pause, game_clock_resume};
+const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time, frame_timer_resume_play_time, game_clock_pause,
+                                   game_clock_resume};
 pause_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<pause_hooks> REGISTERED("pause_hooks", g_hooks, DEFAULT_HOOKS);
 

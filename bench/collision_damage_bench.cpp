@@ -69,8 +69,8 @@ struct scene {
     physics_vehicle_services_get().state_of = [](object* o) -> vehicle_contact_state* {
       return o->type == 3 ? &static_cast<bench_object*>(o)->vehicle : nullptr;
     };
-    physics_vehicle_services_get().queue_collision_hit = [](object*, object*, int, int, const vector3&, const vector3&, float,
-                                                    int, const vector3&) { ++g_vehicle_hits; };
+    physics_vehicle_services_get().queue_collision_hit = [](object*, object*, int, int, const vector3&, const vector3&,
+                                                            float, int, const vector3&) { ++g_vehicle_hits; };
     weapon_services_get().projectile_of = [](object* o) -> projectile_contact_state* {
       return o->type == 1 ? &static_cast<bench_object*>(o)->projectile : nullptr;
     };

@@ -8,20 +8,20 @@
 #include "app/telemetry.h"
 #include "base/hook_table.h"
 #include "base/sync.h"
+#include "destruction/activity_services.h"
+#include "destruction/ai_services.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
+#include "destruction/script_services.h"
+#include "destruction/vehicle_services.h"
+#include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/materials.h"
 #include "world/world.h"
-#include "destruction/vehicle_services.h"
-#include "destruction/ai_services.h"
-#include "destruction/activity_services.h"
-#include "destruction/world_state_services.h"
-#include "destruction/script_services.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ object* local_player() { return object_from_handle(local_player_handle()); }
 
 void smoke_check(zvk_mover* m) {
   building_runtime* r = building_runtime_of(m);
-  if (!r || multi_match_active() || destruction_activity_services_get().override_active() || r->smoke_effect >= 0) return;
+  if (!r || multi_match_active() || destruction_activity_services_get().override_active() || r->smoke_effect >= 0)
+    return;
   if (!m->is_dead() || !(m->zvk_flags & ZVK_SMOKE_PLUME)) return;
   if ((building_importance(m) >= 2 && m->team == 1) || destruction_script_services_get().objective_member(m))
     r->smoke_effect = g_hooks.smoke_create(m->position);
@@ -315,7 +316,8 @@ void shatter(zvk_mover* m, int piece, const vector3& point, const vector3& direc
 bool building_take_hit(zvk_mover* m, object_handle attacker, float damage, const vector3* point,
                        const vector3* direction, int kind, int piece) {
   if (!m || piece < 0) return true;
-  if (destruction_activity_services_get().activity_state4()) destruction_activity_services_get().activity_damage(m, damage, m->damage_percent);
+  if (destruction_activity_services_get().activity_state4())
+    destruction_activity_services_get().activity_damage(m, damage, m->damage_percent);
   if (building_is_protected(m) && attacker != local_player_handle()) return true;
   if (!m->shape || static_cast<uint32_t>(piece) >= m->shape->base->piece_count) return true;
   const destroyable_piece& data = m->shape->base->pieces[piece];
@@ -342,8 +344,8 @@ bool building_take_hit(zvk_mover* m, object_handle attacker, float damage, const
       }
       break;
     case BUILDING_HIT_VEHICLE: {
-      if (!destruction_vehicle_services_get().attacker_counts_vehicle_hit(attacker) && !(material->flags & MATERIAL_MELEE_DAMAGE) &&
-          !(piece_flags & PIECE_STATE_TAKES_HITS))
+      if (!destruction_vehicle_services_get().attacker_counts_vehicle_hit(attacker) &&
+          !(material->flags & MATERIAL_MELEE_DAMAGE) && !(piece_flags & PIECE_STATE_TAKES_HITS))
         return false;
       const uint32_t value = static_cast<uint32_t>(damage * 100.0f);
       direct_hit(m, piece, value, at, dir, attacker);

@@ -10,6 +10,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
+#include "destruction/activity_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -22,7 +23,6 @@
 #include "world/nav_hooks.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "destruction/activity_services.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ void stress_timer_step(zvk_mover* m, building_runtime* r) {
     return;
   stress_level_decay(m);
   r->stress_timer = timestamp{};
-  if (!destruction_activity_services_get().override_active() && m->mtype == 0 && !m->is_being_destroyed()) stress_register(m, false, false);
+  if (!destruction_activity_services_get().override_active() && m->mtype == 0 && !m->is_being_destroyed())
+    stress_register(m, false, false);
 }
 
 void renew_filter(zvk_mover* m) {

@@ -8,6 +8,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
+#include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destruction_manager.h"
@@ -21,7 +22,6 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "world/world.h"
-#include "destruction/ai_services.h"
 
 namespace {
 

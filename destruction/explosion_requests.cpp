@@ -8,10 +8,10 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
 #include "world/explosion_info.h"
 #include "world/world.h"
-#include "destruction/multiplayer_services.h"
 
 namespace {
 
@@ -150,7 +150,8 @@ bool explosion_create(const explosion_info* info, object* source, object* owner,
     }
   }
   if (queued) {
-    if (multi_match_active() && info) destruction_multiplayer_services_get().spectator_note(position, info->knockdown_radius);
+    if (multi_match_active() && info)
+      destruction_multiplayer_services_get().spectator_note(position, info->knockdown_radius);
     return true;
   }
   if (!instead.effect || (info && info->effect_count > 0)) main_thread_do(instead, source);

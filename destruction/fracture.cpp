@@ -16,6 +16,8 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/level_object_services.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
@@ -25,8 +27,6 @@
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "destruction/level_object_services.h"
-#include "destruction/multiplayer_services.h"
 
 namespace {
 
@@ -70,7 +70,12 @@ object* resolve_default(object_handle h) { return object_from_handle(h); }
 // subsystem: the constraints and children tied to a piece); salvage_drops_enabled, salvage_spawn
 // (the weapons subsystem) stand in until those install theirs.
 fracture_hooks defaults() {
-  return {take_default, anchors_default, levels_default, set_level_default, building_level_default, building_set_level_default, damage_update_default, create_building_default, create_piece_default, destroy_default, visible_default, crumble_default, salvage_off, salvage_nothing, trail_none, trail_parameter_none, trail_stop_none, resolve_default};
+  return {take_default,          anchors_default,         levels_default,
+          set_level_default,     building_level_default,  building_set_level_default,
+          damage_update_default, create_building_default, create_piece_default,
+          destroy_default,       visible_default,         crumble_default,
+          salvage_off,           salvage_nothing,         trail_none,
+          trail_parameter_none,  trail_stop_none,         resolve_default};
 }
 const fracture_hooks DEFAULT_HOOKS = defaults();
 fracture_hooks g_hooks = DEFAULT_HOOKS;

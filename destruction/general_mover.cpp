@@ -13,9 +13,11 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "destruction/activity_services.h"
 #include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
+#include "destruction/script_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -27,8 +29,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "destruction/script_services.h"
-#include "destruction/activity_services.h"
 
 namespace {
 

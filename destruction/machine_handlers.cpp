@@ -6,8 +6,10 @@
 
 #include "base/math_scalar.h"
 #include "base/random.h"
+#include "destruction/audio_services.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/level_object_services.h"
 #include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
@@ -17,8 +19,6 @@
 #include "world/object_attach.h"
 #include "world/script_listeners.h"
 #include "world/world.h"
-#include "destruction/audio_services.h"
-#include "destruction/level_object_services.h"
 
 namespace {
 

@@ -93,7 +93,10 @@ void no_impact(const vector3&) {}
 // speaker_event (the audio subsystem); limit_repeated_damage, human_damage, ragdoll_enter,
 // ragdoll_impulse, ragdoll_point_impulse (the characters subsystem) stand in until those install
 // theirs.
-constexpr machine_mover_hooks DEFAULT_HOOKS{stored_handlers, no_state, chunk_tags_of, no_group_loss, create_effect, stop_effect, destroy_effect, no_intensity, parent_attached, linear_velocity, angular_velocity, activate, window_unchanged, no_human_damage, no_ragdoll, no_impulse, no_point_impulse, no_impact};
+constexpr machine_mover_hooks DEFAULT_HOOKS{
+    stored_handlers,  no_state,        chunk_tags_of,   no_group_loss,   create_effect,    stop_effect,
+    destroy_effect,   no_intensity,    parent_attached, linear_velocity, angular_velocity, activate,
+    window_unchanged, no_human_damage, no_ragdoll,      no_impulse,      no_point_impulse, no_impact};
 machine_mover_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<machine_mover_hooks> REGISTERED("machine_mover_hooks", g_hooks, DEFAULT_HOOKS);
 

@@ -6,6 +6,8 @@
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/ai_services.h"
+#include "destruction/audio_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "world/gameplay_properties.h"
@@ -17,8 +19,6 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
-#include "destruction/ai_services.h"
-#include "destruction/audio_services.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "destruction/activity_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
@@ -20,7 +21,6 @@
 #include "world/object_stream.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
-#include "destruction/activity_services.h"
 
 namespace {
 
@@ -31,10 +31,8 @@ bool night_by_clock() { return tod_night_factor(tod_clock_hours) > 0.5f; }
 
 // MINIMAL: the default of explosion_lost (the effects subsystem) stands in until it installs its
 // own.
-const object_mover_hooks DEFAULT_HOOKS = {.fader_start = mover_nothing,
-                                          .explosion_lost = mover_nothing,
-                                          .is_fast = never_fast,
-                                          .is_night = night_by_clock};
+const object_mover_hooks DEFAULT_HOOKS = {
+    .fader_start = mover_nothing, .explosion_lost = mover_nothing, .is_fast = never_fast, .is_night = night_by_clock};
 object_mover_hooks g_hooks = DEFAULT_HOOKS;
 const hook_table_registration<object_mover_hooks> REGISTERED("object_mover_hooks", g_hooks, DEFAULT_HOOKS);
 
@@ -139,7 +137,8 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
 
 void object_mover_district_checks(object_mover* mover) {
   const uint32_t district = district_handle_at(mover->position);
-  if (mover->team == 1 && district != DISTRICT_NONE && destruction_activity_services_get().district_liberated(district)) {
+  if (mover->team == 1 && district != DISTRICT_NONE &&
+      destruction_activity_services_get().district_liberated(district)) {
     mover->team = -1;
     mover->control = 0.0f;
   }
@@ -157,5 +156,6 @@ void object_mover_destroyed_bookkeeping(object_mover* mover) {
   w.credited_movers.insert(mover->handle);
   if (mover->control <= 0.0f) return;
   // MINIMAL: the salvage telemetry record of modes 2 and 3 is not written (telemetry is not built).
-  destruction_activity_services_get().district_control_lose(district_handle_at(mover->position), mover->control, mode < 2);
+  destruction_activity_services_get().district_control_lose(district_handle_at(mover->position), mover->control,
+                                                            mode < 2);
 }

@@ -4,11 +4,11 @@
 
 #include "app/match_state.h"
 #include "base/locked_pool.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
 #include "world/level_object_state.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
-#include "destruction/multiplayer_services.h"
 
 namespace {
 

@@ -12,19 +12,19 @@
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/sync.h"
+#include "destruction/activity_services.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destroyable_tree.h"
 #include "destruction/fracture.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/physics_hooks.h"
 #include "physics/rigid_body.h"
 #include "world/camera_position.h"
 #include "world/materials.h"
 #include "world/world.h"
-#include "destruction/activity_services.h"
-#include "destruction/multiplayer_services.h"
 
 namespace {
 
@@ -55,7 +55,10 @@ uint32_t frame_default() { return g_frame; }
 // activity_notify_damage, activity_mark_relevant, note_damager (the activities subsystem);
 // network_removal (the network layer) stand in until those install theirs.
 destruction_handler_hooks defaults() {
-  return {resolve_default, protected_default, toggle_default, link_damage_default, link_break_default, blast_default, shake_default, crumble_default, effect_default, explosion_default, reaches_default, rumble_default, total_default, reference_mass_default, objects_default, destroy_default, frame_default};
+  return {resolve_default, protected_default, toggle_default,  link_damage_default,    link_break_default,
+          blast_default,   shake_default,     crumble_default, effect_default,         explosion_default,
+          reaches_default, rumble_default,    total_default,   reference_mass_default, objects_default,
+          destroy_default, frame_default};
 }
 const destruction_handler_hooks DEFAULT_HOOKS = defaults();
 destruction_handler_hooks g_hooks = DEFAULT_HOOKS;
@@ -139,7 +142,8 @@ float random_between(float lo, float hi) { return random_float_range(lo, hi); }
 zvk_mover* handler_target(const destruction_request& r, bool need_shape, bool repair = false) {
   zvk_mover* b = destruction_building(r.target);
   if (!b) return nullptr;
-  if (r.cause != OBJECT_HANDLE_NONE && handle_is_player(r.cause)) destruction_activity_services_get().note_damager(b, r.cause, repair);
+  if (r.cause != OBJECT_HANDLE_NONE && handle_is_player(r.cause))
+    destruction_activity_services_get().note_damager(b, r.cause, repair);
   if (need_shape && (!b->shape || !b->shape->state)) return nullptr;
   return b;
 }

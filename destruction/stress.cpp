@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
+#include "destruction/activity_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -27,7 +28,6 @@
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
 #include "world/world.h"
-#include "destruction/activity_services.h"
 
 namespace {
 
@@ -750,7 +750,8 @@ void stress_reset() {
 }
 
 bool stress_register(zvk_mover* m, bool forced, bool by_distance) {
-  if (destruction_activity_services_get().stress_forbidden() || !m || m->is_being_destroyed() || !m->shape) return false;
+  if (destruction_activity_services_get().stress_forbidden() || !m || m->is_being_destroyed() || !m->shape)
+    return false;
   if (m->mtype != 0 && !forced) return false;
   critical_section_guard guard(&st().lock);
   const int ring = ring_of(m);

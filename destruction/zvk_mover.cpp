@@ -8,6 +8,7 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "destruction/ai_services.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
@@ -22,7 +23,6 @@
 #include "world/prop_keys.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
-#include "destruction/ai_services.h"
 
 namespace {
 

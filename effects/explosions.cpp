@@ -14,9 +14,14 @@
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
 #include "destruction/shape_cutter.h"
+#include "effects/activity_services.h"
+#include "effects/ai_services.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
+#include "effects/level_object_services.h"
+#include "effects/multiplayer_services.h"
 #include "effects/object_effect.h"
+#include "effects/vehicle_services.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
@@ -34,11 +39,6 @@
 #include "world/prop_keys.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
-#include "effects/activity_services.h"
-#include "effects/vehicle_services.h"
-#include "effects/level_object_services.h"
-#include "effects/ai_services.h"
-#include "effects/multiplayer_services.h"
 
 namespace {
 
@@ -176,7 +176,9 @@ int objects_in_reach(const vector3& position, float r, object* excluded, object_
   return count;
 }
 
-float reach_factor(object* owner) { return is_player(owner) ? effects_multiplayer_services_get().backpack_factor(owner) : 1.0f; }
+float reach_factor(object* owner) {
+  return is_player(owner) ? effects_multiplayer_services_get().backpack_factor(owner) : 1.0f;
+}
 
 // The hit point and its distance for a boxed object; `inside` when the centre is in its box.
 float nearest_on_box(object* obj, const vector3& position, vector3* hit, bool* inside) {
@@ -207,10 +209,12 @@ void hit_object(object* obj, const explosion_info* info, object* source, object*
                                    position, direction);
       break;
     case OBJECT_TYPE_VEHICLE:
-      effects_vehicle_services_get().vehicle_hit(obj, owner, position, VEHICLE_HIT_SHARE * info->radius, damage, push, turn, weapon, info,
-                          source);
+      effects_vehicle_services_get().vehicle_hit(obj, owner, position, VEHICLE_HIT_SHARE * info->radius, damage, push,
+                                                 turn, weapon, info, source);
       break;
-    case TYPE_DEBRIS: effects_level_object_services_get().debris_hit(obj, push, turn, !source || obj->parent_handle != source->handle); break;
+    case TYPE_DEBRIS:
+      effects_level_object_services_get().debris_hit(obj, push, turn, !source || obj->parent_handle != source->handle);
+      break;
     case TYPE_TURRET:
       turret_apply_damage(turret_from_object(obj), static_cast<uint32_t>(damage > 0 ? damage : 0), &push, &turn);
       break;
@@ -362,7 +366,8 @@ bool explosion_compute_hit(object* obj, const explosion_info* info, const vector
     bool inside = false;
     d = nearest_on_box(obj, position, &hit, &inside);
     if (inside && direction) v = *direction;
-    if (obj->type == OBJECT_TYPE_VEHICLE && effects_vehicle_services_get().holds_local_player(obj)) k = info->player_vehicle_impulse_mult;
+    if (obj->type == OBJECT_TYPE_VEHICLE && effects_vehicle_services_get().holds_local_player(obj))
+      k = info->player_vehicle_impulse_mult;
   } else {
     d = vector3_length(hit - position);
   }

@@ -9,7 +9,8 @@ void note_debris(object*, const vector3&, const vector3&, bool) { ++explosion_se
 
 constexpr effects_level_object_services DEFAULTS{note_debris};
 effects_level_object_services g_services = DEFAULTS;
-const hook_table_registration<effects_level_object_services> REGISTERED("effects_level_object_services", g_services, DEFAULTS);
+const hook_table_registration<effects_level_object_services> REGISTERED("effects_level_object_services", g_services,
+                                                                        DEFAULTS);
 
 }  // namespace
 

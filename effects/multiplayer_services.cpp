@@ -8,7 +8,8 @@ float no_backpack(object*) { return 1.0f; }
 
 constexpr effects_multiplayer_services DEFAULTS{no_backpack};
 effects_multiplayer_services g_services = DEFAULTS;
-const hook_table_registration<effects_multiplayer_services> REGISTERED("effects_multiplayer_services", g_services, DEFAULTS);
+const hook_table_registration<effects_multiplayer_services> REGISTERED("effects_multiplayer_services", g_services,
+                                                                       DEFAULTS);
 
 }  // namespace
 

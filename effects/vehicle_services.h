@@ -3,9 +3,8 @@
 // holds the local player. The vehicles' installer in game/ fills the table; until vehicles are built
 // the default hit is only counted.
 
-#include <cstdint>
 #include "base/matrix.h"
-
+#include <cstdint>
 
 class object;
 struct explosion_info;

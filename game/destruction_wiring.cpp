@@ -11,6 +11,7 @@
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/stimuli.h"
+#include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
 #include "destruction/building_stimuli.h"
@@ -54,7 +55,6 @@
 #include "world/script_hooks.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
-#include "destruction/ai_services.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "base/float_int.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"
+#include "physics/activity_services.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
@@ -19,7 +20,6 @@
 #include "world/level_object_state.h"
 #include "world/materials.h"
 #include "world/world.h"
-#include "physics/activity_services.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ void automobile_points(object* v, object* o, const contact_record& record, bool 
       walker_push(v, walker, p);
       walker_throw(v, o, walker);
     }
-    physics_vehicle_services_get().collision_response(v, part, o, p.position, p.normal, p.second_body, approach, tangent,
-                                              touching);
+    physics_vehicle_services_get().collision_response(v, part, o, p.position, p.normal, p.second_body, approach,
+                                                      tangent, touching);
   }
 }
 
@@ -608,8 +608,8 @@ void vehicle_collision_damage(object* v, object* o, const vector3& position, con
     if (is_type(o, CONTACT_OBJECT_VEHICLE))
       damage *= (self ? self->vehicle_damage_scale : 1.0f) * ramming_share(v, o, relative_velocity, record);
   }
-  physics_vehicle_services_get().queue_collision_hit(v, o, 0, kind, position, normal, strength, float_to_int_saturated(damage),
-                                             relative_velocity);
+  physics_vehicle_services_get().queue_collision_hit(v, o, 0, kind, position, normal, strength,
+                                                     float_to_int_saturated(damage), relative_velocity);
 }
 
 // ---- installation ----

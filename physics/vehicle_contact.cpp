@@ -14,7 +14,8 @@ void level_none() {}
 
 // MINIMAL: the defaults of state_of, queue_collision_hit, apply_damage, begin_removal,
 // collision_response, level_setup (the vehicles subsystem) stand in until those install theirs.
-constexpr physics_vehicle_services DEFAULTS = {state_none, hit_none, damage_none, removal_none, response_none, level_none};
+constexpr physics_vehicle_services DEFAULTS = {state_none,   hit_none,      damage_none,
+                                               removal_none, response_none, level_none};
 physics_vehicle_services g_services = DEFAULTS;
 const hook_table_registration<physics_vehicle_services> REGISTERED("physics_vehicle_services", g_services, DEFAULTS);
 

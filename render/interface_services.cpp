@@ -4,7 +4,6 @@
 
 namespace {
 
-
 constexpr render_interface_services DEFAULTS{nullptr};
 render_interface_services g_services = DEFAULTS;
 const hook_table_registration<render_interface_services> REGISTERED("render_interface_services", g_services, DEFAULTS);

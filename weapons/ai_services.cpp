@@ -1,8 +1,8 @@
 #include "weapons/ai_services.h"
 
 #include "base/hook_table.h"
-#include "weapons/utility_weapons.h"
 #include "physics/queries.h"
+#include "weapons/utility_weapons.h"
 
 namespace {
 

@@ -20,23 +20,22 @@
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
+#include "weapons/interface_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/utility_weapons.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "weapons/vehicle_services.h"
-#include "weapons/ai_services.h"
-#include "weapons/activity_services.h"
-#include "weapons/interface_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 
 constexpr int ARC_DAMAGE_KIND = 3;
 constexpr int ARC_DAMAGE_KIND_ITEM = 3;
 constexpr collision_filter_info ARC_TRACE_INFO = 2;  // the plain shot layer
-
 
 float g_radius = -1.0f;
 
@@ -255,7 +254,8 @@ void strike_character(weapon* w, human* wielder, human* h, const weapon_arc& arc
   if (camera_target() == h && w->winfo->player_hit_camera_shake)
     camera_shake_start(w->winfo->player_hit_camera_shake, 1.0f);
   const object_handle local = weapon_services_table_get().local_player();
-  if (wielder->handle == local && !(h->handle == local && h->is_dead())) weapons_interface_services_get().hud_hit_indicator(damage / 50.0f);
+  if (wielder->handle == local && !(h->handle == local && h->is_dead()))
+    weapons_interface_services_get().hud_hit_indicator(damage / 50.0f);
   if (h->is_dead() || human_is_ragdolled(h)) {
     if (multiplayer()) return;
     human_enter_ragdoll(h, true, 0);
@@ -286,12 +286,12 @@ void strike_vehicle(weapon* w, human* wielder, object* vehicle) {
     human* occupant = human_of(weapons_vehicle_services_get().vehicle_occupant(vehicle, seat));
     if (!occupant) continue;
     human_apply_damage(occupant, wielder, ARC_VEHICLE_DAMAGE, ARC_DAMAGE_KIND, w->winfo, w, true, false);
-    if (!player_from_handle(occupant->handle) && human_get_operated_turret(occupant)) weapons_ai_services_get().npc_startle(occupant);
+    if (!player_from_handle(occupant->handle) && human_get_operated_turret(occupant))
+      weapons_ai_services_get().npc_startle(occupant);
   }
 }
 
 }  // namespace
-
 
 int32_t arc_character_priority(int attitude, bool friendly_fire) {
   switch (attitude) {

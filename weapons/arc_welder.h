@@ -76,4 +76,3 @@ void arc_welder_update(weapon* w, float frame_rate);
 void arc_welder_apply_damage(weapon* w, const shot_record* shot);
 // Releases both loop sounds (the weapon is removed).
 void arc_welder_release_sounds(weapon* w);
-

@@ -20,6 +20,9 @@
 #include "physics/casts.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -28,9 +31,6 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/human_actor.h"
 #include "world/world.h"
-#include "weapons/ai_services.h"
-#include "weapons/activity_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include "destruction/explosion_requests.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/level/impact_effects.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "weapons/vehicle_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ void hit_processing_hooks_reset() { g_hit_hooks = HIT_DEFAULT_HOOKS; }
 int weapon_damage_category(object* target) {
   if (!target) return WEAPON_DAMAGE_VEHICLE;
   if (target->type == OBJECT_TYPE_VEHICLE)
-    return weapons_vehicle_services_get().holds_local_player(target) ? WEAPON_DAMAGE_PLAYER_VEHICLE : WEAPON_DAMAGE_VEHICLE;
+    return weapons_vehicle_services_get().holds_local_player(target) ? WEAPON_DAMAGE_PLAYER_VEHICLE
+                                                                     : WEAPON_DAMAGE_VEHICLE;
   return target->subtype == OBJECT_SUBTYPE_PLAYER ? WEAPON_DAMAGE_PLAYER : WEAPON_DAMAGE_NPC;
 }
 
@@ -237,7 +238,8 @@ void weapon_process_hit(object* shooter, const shot_record& hit) {
   weapon_apply_hit(shooter, hit, damage);
   if (!g_hit_hooks.multiplayer() || !object_is_local_player(shooter)) return;
   if (hit.hit_flags & SHOT_HIT_REPORTS) weapons_multiplayer_services_get().send_bullet_hit(shooter, hit, damage);
-  if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTS)) weapons_multiplayer_services_get().stats_hit(shooter, hit.info);
+  if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTS))
+    weapons_multiplayer_services_get().stats_hit(shooter, hit.info);
 }
 
 void weapon_hit_effects(object* shooter, const shot_record& hit, float damage) {

@@ -17,8 +17,11 @@
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh.h"
+#include "weapons/activity_services.h"
+#include "weapons/interface_services.h"
 #include "weapons/item_render.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -30,9 +33,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "weapons/activity_services.h"
-#include "weapons/interface_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "weapons/item_render.h"
 #include "weapons/item_table.h"
 #include "weapons/item_touch.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/camera_position.h"
@@ -21,7 +22,6 @@
 #include "world/object_moved.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

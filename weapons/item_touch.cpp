@@ -16,16 +16,16 @@
 #include "physics/casts.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/level_object_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/salvage.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "weapons/world_state_services.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world.h"
-#include "weapons/level_object_services.h"
-#include "weapons/world_state_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 
@@ -218,7 +218,9 @@ bool increase_tech_level(object* c, item* it, touch_out*) {
   return true;
 }
 
-bool blast_from_the_past(object* c, item* it, touch_out*) { return is_local(c) && weapons_level_object_services_get().vehicle_bomb(c, it); }
+bool blast_from_the_past(object* c, item* it, touch_out*) {
+  return is_local(c) && weapons_level_object_services_get().vehicle_bomb(c, it);
+}
 bool bagman_flag(object* c, item* it, touch_out*) { return weapons_multiplayer_services_get().flag_pickup(c, it); }
 
 bool fuel_cell(object* c, item* it, touch_out*) {
@@ -267,8 +269,8 @@ bool weapon_blocked(object* character, item* it) {
 // Hides the spent item until its respawn time, or takes it out of the world.
 void after_consumed(item* it) {
   const bool weapon = weapon_from_object(it) != nullptr;
-  const int32_t delay =
-      multiplayer() ? weapons_multiplayer_services_get().respawn_time(it->info->respawn_delay, weapon) : it->info->respawn_delay;
+  const int32_t delay = multiplayer() ? weapons_multiplayer_services_get().respawn_time(it->info->respawn_delay, weapon)
+                                      : it->info->respawn_delay;
   if (((it->flags & ITEM_RESPAWNS) && delay != -1) || client()) {
     item_set_hidden(it, true);
     object_mark_moved(it, false);

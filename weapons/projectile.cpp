@@ -14,6 +14,8 @@
 #include "physics/rigid_body.h"
 #include "weapons/charges.h"
 #include "weapons/item_table.h"
+#include "weapons/level_object_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
@@ -26,8 +28,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "weapons/level_object_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

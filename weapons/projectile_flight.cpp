@@ -6,6 +6,8 @@
 #include "app/match_state.h"
 #include "characters/anim/anim_controller.h"
 #include "physics/rigid_body.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
 #include "weapons/charges.h"
 #include "weapons/exotic_rounds.h"
 #include "weapons/projectile.h"
@@ -16,8 +18,6 @@
 #include "world/human_actor.h"
 #include "world/world.h"
 #include "world/world_box.h"
-#include "weapons/ai_services.h"
-#include "weapons/activity_services.h"
 
 namespace {
 

@@ -19,8 +19,10 @@
 #include "weapons/exotic_rounds.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_stick.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_fire.h"
@@ -29,8 +31,6 @@
 #include "world/materials.h"
 #include "world/object_moved.h"
 #include "world/world.h"
-#include "weapons/vehicle_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

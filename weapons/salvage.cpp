@@ -11,13 +11,13 @@
 #include "base/timestamp.h"
 #include "base/xtbl.h"
 #include "camera/camera_modes.h"
+#include "weapons/activity_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
-#include "weapons/activity_services.h"
 
 namespace {
 
@@ -48,7 +48,6 @@ salvage_state& state() {
   static salvage_state s;
   return s;
 }
-
 
 // "Value": an integer whose leading "-" negates the digits after it.
 bool read_value(int32_t* out, const xml_node* element) {
@@ -161,10 +160,10 @@ item* salvage_spawn_piece(int material, const vector3& position, const matrix33&
   return piece;
 }
 
-
 bool salvage_spawning_allowed() {
-  return !multi_match_active() && !multi_party_mode_active() && !weapons_activity_services_get().activity_suppresses() &&
-         !camera_mode_is_active(CAMERA_MODE_SATELLITE) && !weapons_activity_services_get().vehicle_rail_riding() &&
+  return !multi_match_active() && !multi_party_mode_active() &&
+         !weapons_activity_services_get().activity_suppresses() && !camera_mode_is_active(CAMERA_MODE_SATELLITE) &&
+         !weapons_activity_services_get().vehicle_rail_riding() &&
          !named_switch_get(named_game_switches(), "Disable_salvage", false);
 }
 

@@ -55,7 +55,6 @@ void salvage_pieces_expire();
 // Level release: the pieces went with the level.
 void salvage_pieces_forget();
 
-
 // Whether pieces may be spawned at all: not in a match, the party mode, under an activity that
 // suppresses salvage, in the satellite camera (mode 12), while riding the vehicle rail or with
 // the switch "Disable_salvage" set.

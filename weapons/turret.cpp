@@ -42,7 +42,8 @@ int32_t no_length(int) { return 0; }
 void no_foley(const char*, const vector3&) {}
 void no_effect(int, object*, int) {}
 
-const turret_services_table DEFAULT_SERVICES{no_event, no_dismount, no_turret_step, no_turret_step, no_loop, no_move, no_release, no_sound, no_length, no_foley, no_effect};
+const turret_services_table DEFAULT_SERVICES{no_event,   no_dismount, no_turret_step, no_turret_step, no_loop,  no_move,
+                                             no_release, no_sound,    no_length,      no_foley,       no_effect};
 turret_services_table g_services = DEFAULT_SERVICES;
 const hook_table_registration<turret_services_table> REGISTERED("turret_services_table", g_services, DEFAULT_SERVICES);
 

@@ -16,6 +16,7 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/rigid_body.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
@@ -29,7 +30,6 @@
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

@@ -155,8 +155,9 @@ bool create_part_body(turret_rig* rig, turret* t, int index, const vector3& posi
 int vehicle_part_tag(object* vehicle, int part, const char* name, int32_t* counter) {
   const int tag = weapons_vehicle_services_get().find_part_tag(vehicle, part, name);
   if (tag >= 0) return tag;
-  return turret_find_numbered_tag(
-      name, counter, [vehicle, part](const char* n) { return weapons_vehicle_services_get().find_part_tag(vehicle, part, n); });
+  return turret_find_numbered_tag(name, counter, [vehicle, part](const char* n) {
+    return weapons_vehicle_services_get().find_part_tag(vehicle, part, n);
+  });
 }
 
 bool bind_vehicle_part(turret_rig* rig, turret* t, object* vehicle, int index, int vehicle_part) {
@@ -185,7 +186,9 @@ bool bind_vehicle_parts(turret_rig* rig, turret* t, object* vehicle) {
   const int count = weapons_vehicle_services_get().part_count(vehicle);
   for (int p = 0; p < count; ++p) {
     turret_vehicle_part info;
-    if (!weapons_vehicle_services_get().part_info(vehicle, p, &info) || info.kind != TURRET_VEHICLE_PART_TURRET || !info.name) continue;
+    if (!weapons_vehicle_services_get().part_info(vehicle, p, &info) || info.kind != TURRET_VEHICLE_PART_TURRET ||
+        !info.name)
+      continue;
     for (int i = 1; i < TURRET_RIG_PARTS; ++i) {
       const char* component = part_component(t->info, i);
       if (!component[0] || std::strcmp(component, info.name) != 0) continue;
@@ -207,7 +210,8 @@ bool bind_vehicle_parts(turret_rig* rig, turret* t, object* vehicle) {
   base.tag = t->attach_tag;
   if (!(t->info->flags & TURRET_TRANSFORM_TO_TAG) && rig->parts[1].is_vehicle_part) {
     turret_vehicle_part info;
-    for (int p = rig->parts[1].vehicle_part; weapons_vehicle_services_get().part_info(vehicle, p, &info) && info.parent >= 0;) {
+    for (int p = rig->parts[1].vehicle_part;
+         weapons_vehicle_services_get().part_info(vehicle, p, &info) && info.parent >= 0;) {
       p = info.parent;
       if (weapons_vehicle_services_get().part_body(vehicle, p) != BODY_NONE) {
         base.vehicle_part = p;
@@ -301,9 +305,10 @@ void find_secondary_mount(turret_rig* rig, turret* t, object* vehicle) {
   if (t->info->flags & TURRET_SECONDARY_USES_PRIMARY_TAGS) {
     rig->secondary_mount_part = 2;
     if (vehicle && rig->parts[2].is_vehicle_part)
-      rig->secondary_mount_tag = turret_find_numbered_tag(
-          PART_TAGS[2], &rig->secondary_mount_number,
-          [vehicle, rig](const char* n) { return weapons_vehicle_services_get().find_part_tag(vehicle, rig->parts[2].vehicle_part, n); });
+      rig->secondary_mount_tag =
+          turret_find_numbered_tag(PART_TAGS[2], &rig->secondary_mount_number, [vehicle, rig](const char* n) {
+            return weapons_vehicle_services_get().find_part_tag(vehicle, rig->parts[2].vehicle_part, n);
+          });
     return;
   }
   for (int i = 2; i >= 0; --i) {
@@ -418,7 +423,6 @@ bool build(turret_rig* rig, turret* t, object* vehicle) {
 
 }  // namespace
 
-
 turret_rig* turret_rig_alloc() {
   turret_rig* rig = g_rig_pool.take();
   if (!rig) msg_set("turret: all %d rigs are in use", TURRET_RIG_POOL_SIZE);
@@ -455,7 +459,8 @@ bool turret_rig_create(turret_rig* rig, turret* t, object* vehicle) {
     object_attach_to_tag(vehicle, t, t->attach_tag, -1, false, false);
   }
   if (vehicle && (t->info->flags & TURRET_TRANSFORM_TO_TAG))
-    weapons_vehicle_services_get().tag_local_transform(vehicle, t->attach_tag, &rig->mount_offset, &rig->mount_orientation);
+    weapons_vehicle_services_get().tag_local_transform(vehicle, t->attach_tag, &rig->mount_offset,
+                                                       &rig->mount_orientation);
   object* op = object_from_handle(t->operator_handle);
   turret_rig_select_motors(rig, false, false);
   turret_rig_set_operator(rig, op ? op->handle : OBJECT_HANDLE_NONE);
@@ -489,7 +494,8 @@ bool turret_rig_part_transform(turret* t, int index, vector3* position, matrix33
   if (!rig || index < 0 || index >= TURRET_RIG_PARTS) return false;
   const turret_rig_part& part = rig->parts[index];
   object* vehicle = turret_get_vehicle(t);
-  if (part.is_vehicle_part && vehicle) return weapons_vehicle_services_get().tag_transform(vehicle, part.tag, position, orientation);
+  if (part.is_vehicle_part && vehicle)
+    return weapons_vehicle_services_get().tag_transform(vehicle, part.tag, position, orientation);
   if (part.body == BODY_NONE) return false;
   physkit_body_get_transform(part.body, position, orientation);
   if (!part.mesh || part.tag < 0) return true;

@@ -24,7 +24,9 @@
 #include "physics/casts.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "weapons/ai_services.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -34,8 +36,6 @@
 #include "world/inventory_items.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "weapons/ai_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ void tool_damage(weapon* w, object* victim_object, float amount, bool shake) {
   human* victim = human_of(victim_object);
   object* holder = holder_of(w);
   if (!victim || victim_object == holder) return;
-  if (multiplayer() && holder && player_from_handle(holder->handle) && !weapons_multiplayer_services_get().team_may_damage(holder, victim))
+  if (multiplayer() && holder && player_from_handle(holder->handle) &&
+      !weapons_multiplayer_services_get().team_may_damage(holder, victim))
     return;
   human_apply_damage(victim, holder, amount, TOOL_DAMAGE_KIND, w->winfo, w, true, false);
   if (shake && is_local_player(victim) && !victim->is_dead()) {
@@ -282,7 +283,8 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
                                     player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
-  const int n = weapons_multiplayer_services_get().players_in_sphere(point, g_weapon_tweaks.repair_radius, players, REPAIR_PLAYERS_MAX);
+  const int n = weapons_multiplayer_services_get().players_in_sphere(point, g_weapon_tweaks.repair_radius, players,
+                                                                     REPAIR_PLAYERS_MAX);
   for (int i = 0; i < n; ++i) tool_damage(w, players[i], w->winfo->far_damage.player, true);
 }
 

@@ -23,10 +23,9 @@ int no_part_layer(object*, uint32_t) { return -1; }
 bool no_vehicle(object*, const vector3&, vector3*) { return false; }
 
 const weapons_vehicle_services DEFAULTS{
-    no_parts,    no_part_info,     no_part_body,     no_part_body,   no_vehicle_body, no_part_tag,
-    no_tag_part, no_tag_transform, no_tag_transform, no_subtype,     not_a_kind,      not_a_kind,
-    no_doors,    no_door,          no_seat,          no_seat_turret, no_wreck,        not_a_kind,
-    no_occupant, no_part_layer,    no_vehicle};
+    no_parts,         no_part_info,     no_part_body, no_part_body, no_vehicle_body, no_part_tag,   no_tag_part,
+    no_tag_transform, no_tag_transform, no_subtype,   not_a_kind,   not_a_kind,      no_doors,      no_door,
+    no_seat,          no_seat_turret,   no_wreck,     not_a_kind,   no_occupant,     no_part_layer, no_vehicle};
 weapons_vehicle_services g_services = DEFAULTS;
 const hook_table_registration<weapons_vehicle_services> REGISTERED("weapons_vehicle_services", g_services, DEFAULTS);
 

@@ -11,7 +11,9 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_controller.h"
+#include "weapons/interface_services.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
 #include "weapons/utility_weapons.h"
@@ -23,8 +25,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "weapons/interface_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 
@@ -78,7 +78,36 @@ void no_prepare(int, uint32_t) {}
 // MINIMAL: the defaults of local_player and holder_spread_range (characters), effect_create
 // (effects), sound_play and alr_play (audio), firearm_stimulus (AI) and is_multiplayer
 // (multiplayer) stand in until the game installs those subsystems' own.
-const weapon_services_table DEFAULT_SERVICES{no_player, no, row_spread, plain_spread, not_scoped, loaded, no_effect, no_stop, no_param, no_stop, item_material_effect, item_material_effect_remove, no_sound, no_sound, no_sound_move, no_sound_stop, no_stimulus, single_player, no_restrictions, off, off, off, no_upgrade, no, own_action, no_use, no_script, no_zoom, no_tip, no_prepare};
+const weapon_services_table DEFAULT_SERVICES{no_player,
+                                             no,
+                                             row_spread,
+                                             plain_spread,
+                                             not_scoped,
+                                             loaded,
+                                             no_effect,
+                                             no_stop,
+                                             no_param,
+                                             no_stop,
+                                             item_material_effect,
+                                             item_material_effect_remove,
+                                             no_sound,
+                                             no_sound,
+                                             no_sound_move,
+                                             no_sound_stop,
+                                             no_stimulus,
+                                             single_player,
+                                             no_restrictions,
+                                             off,
+                                             off,
+                                             off,
+                                             no_upgrade,
+                                             no,
+                                             own_action,
+                                             no_use,
+                                             no_script,
+                                             no_zoom,
+                                             no_tip,
+                                             no_prepare};
 weapon_services_table g_services = DEFAULT_SERVICES;
 timestamp g_scope_sway_timer;
 const hook_table_registration<weapon_services_table> REGISTERED("weapon_services_table", g_services, DEFAULT_SERVICES);
@@ -772,7 +801,8 @@ void weapon_fire_effects(weapon* w) {
 
 void weapon_player_recoil(weapon* w, float fraction) {
   const int zoom = g_services.player_zoom_mode();
-  if (zoom == 3 && weapons_interface_services_get().scope_sway_option()) timestamp_set(g_scope_sway_timer, WEAPON_SCOPE_SWAY_MS);
+  if (zoom == 3 && weapons_interface_services_get().scope_sway_option())
+    timestamp_set(g_scope_sway_timer, WEAPON_SCOPE_SWAY_MS);
   if (w->turret != OBJECT_HANDLE_NONE || w->winfo->recoil_kick <= 0.0f) return;
   const float kick = zoom == 0 || zoom == 1 ? w->winfo->recoil_kick : w->winfo->recoil_kick * RECOIL_HALF;
   // The pitch grows downwards: the muzzle climbs, and the camera returns to where it was aimed.

@@ -12,6 +12,7 @@
 #include "physics/casts.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
@@ -20,7 +21,6 @@
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/world.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ bool no_scope(object*) { return false; }
 // MINIMAL: the defaults of strike_stimulus and flyby_notice (AI),
 // tracer_start (effects), remote_player_fire_ray, hit_valid_target and send_shot (multiplayer)
 // stand in until the game installs those subsystems' own.
-const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials, no_shot, hostile, no_last_hit, no_target, no_shoot_through, no_strike, no_notice, no_flyby_sound, no_tracer, no_send, no_curve, no_scope};
+const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,     no_shot,   hostile,   no_last_hit,
+                                            no_target,     no_shoot_through, no_strike, no_notice, no_flyby_sound,
+                                            no_tracer,     no_send,          no_curve,  no_scope};
 weapon_fire_services g_services = DEFAULT_SERVICES;
 const hook_table_registration<weapon_fire_services> REGISTERED("weapon_fire_services", g_services, DEFAULT_SERVICES);
 weapon_fire_tweaks g_tweaks;
@@ -349,9 +351,11 @@ void dispatch_round(weapon* w, object* holder, const vector3& origin, const vect
 void round_events(weapon* w, object* player) {
   weapon_services_table& services = weapon_services_table_get();
   const int ammo = w->winfo->ammo_type;
-  if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN) weapons_multiplayer_services_get().weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
+  if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN)
+    weapons_multiplayer_services_get().weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
   // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
-  if (services.is_multiplayer() && player->handle == local_player()) weapons_multiplayer_services_get().stats_weapon_fired(player);
+  if (services.is_multiplayer() && player->handle == local_player())
+    weapons_multiplayer_services_get().stats_weapon_fired(player);
   services.script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
 }
 

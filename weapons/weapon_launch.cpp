@@ -9,12 +9,12 @@
 #include "characters/human_anim.h"
 #include "physics/rigid_body.h"
 #include "weapons/projectile.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/human_actor.h"
 #include "world/object_attach.h"
 #include "world/world.h"
-#include "weapons/vehicle_services.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   if (holder) {
     vector3 vehicle_velocity;
     if (weapons_vehicle_services_get().holder_vehicle_recoil(holder, orientation.forward * -row->recoil_impulse,
-                                                        &vehicle_velocity))
+                                                             &vehicle_velocity))
       carried = vehicle_velocity;
   }
   drop_loaded_rockets(w, holder);

@@ -17,6 +17,7 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/interface_services.h"
 #include "render/resources/compound_mesh_instance.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
@@ -32,7 +33,6 @@
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/sky_draw.h"
 #include "render/scene/visibility.h"
-#include "render/interface_services.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;

@@ -30,11 +30,11 @@ class frame_order : public ::testing::Test {
     hooks.render_handoff = [] { g_steps.push_back("handoff top " + std::to_string(game_state_top())); };
     game_state_register_all();
     game_state_switch(GAME_STATE_FRONT_END);
+  }
   void TearDown() override {
     shell_test::reset_shell();
     app_interface_services_reset();
   }
-  void TearDown() override { shell_test::reset_shell(); }
 };
 
 TEST_F(frame_order, runs_its_steps_in_order_and_limits_time) {

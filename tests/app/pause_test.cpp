@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
 #include "app/audio_services.h"
+#include "shell_fixture.h"
 
 namespace {
 

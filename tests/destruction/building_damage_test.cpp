@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/statistics.h"
+#include "destruction/vehicle_services.h"
 #include "tests/destruction/building_scene.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/materials.h"
 #include "world/object_attach.h"
-#include "destruction/vehicle_services.h"
 
 namespace {
 

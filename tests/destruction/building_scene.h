@@ -15,6 +15,7 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
 #include "destruction/stress.h"
+#include "destruction/vehicle_services.h"
 #include "destruction/zvk_mover.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
@@ -25,7 +26,6 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_module.h"
-#include "destruction/vehicle_services.h"
 
 class building_scene : public destroyable_test {
  protected:

@@ -7,8 +7,8 @@
 
 #include "app/match_state.h"
 #include "base/message.h"
-#include "world/object.h"
 #include "destruction/multiplayer_services.h"
+#include "world/object.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "base/random.h"
 #include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/script_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -28,7 +29,6 @@
 #include "world/world.h"
 #include "world/world_module.h"
 #include "world/zone_grid.h"
-#include "destruction/script_services.h"
 
 namespace {
 

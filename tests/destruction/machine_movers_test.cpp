@@ -7,8 +7,10 @@
 #include "base/clock.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "destruction/audio_services.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/level_object_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
 #include "tests/world/world_fixture.h"
@@ -18,8 +20,6 @@
 #include "world/level_objects.h"
 #include "world/property_helpers.h"
 #include "world/script_listeners.h"
-#include "destruction/level_object_services.h"
-#include "destruction/audio_services.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/activity_services.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -34,7 +35,6 @@
 #include "world/prop_keys.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
-#include "destruction/activity_services.h"
 
 namespace {
 

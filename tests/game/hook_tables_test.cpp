@@ -12,41 +12,19 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "app/audio_services.h"
 #include "app/frame.h"
+#include "app/interface_services.h"
 #include "app/level_flow.h"
 #include "app/pause.h"
 #include "app/render_glue.h"
 #include "base/hook_table.h"
-#include "physics/activity_services.h"
-#include "render/interface_services.h"
-#include "app/interface_services.h"
-#include "app/audio_services.h"
-#include "effects/multiplayer_services.h"
-#include "effects/ai_services.h"
-#include "effects/level_object_services.h"
-#include "effects/vehicle_services.h"
-#include "effects/activity_services.h"
-#include "destruction/script_services.h"
-#include "destruction/multiplayer_services.h"
-#include "destruction/world_state_services.h"
-#include "destruction/level_object_services.h"
-#include "destruction/audio_services.h"
-#include "destruction/activity_services.h"
-#include "destruction/ai_services.h"
-#include "destruction/vehicle_services.h"
-#include "weapons/multiplayer_services.h"
-#include "weapons/world_state_services.h"
-#include "weapons/level_object_services.h"
-#include "weapons/interface_services.h"
-#include "weapons/activity_services.h"
-#include "weapons/ai_services.h"
-#include "weapons/vehicle_services.h"
 #include "camera/camera_context.h"
 #include "camera/camera_satellite.h"
 #include "camera/camera_subject.h"
@@ -89,6 +67,9 @@
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
 #include "characters/stimuli.h"
+#include "destruction/activity_services.h"
+#include "destruction/ai_services.h"
+#include "destruction/audio_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -99,18 +80,29 @@
 #include "destruction/explosion_requests.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
+#include "destruction/level_object_services.h"
 #include "destruction/machine_movers.h"
 #include "destruction/material_effect_requests.h"
 #include "destruction/mover_fader.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
+#include "destruction/script_services.h"
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
+#include "destruction/vehicle_services.h"
+#include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
+#include "effects/activity_services.h"
+#include "effects/ai_services.h"
 #include "effects/ambient_weather.h"
 #include "effects/decals.h"
 #include "effects/explosions.h"
+#include "effects/level_object_services.h"
+#include "effects/multiplayer_services.h"
+#include "effects/vehicle_services.h"
 #include "effects/vfx/effect_template.h"
+#include "physics/activity_services.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_damage.h"
 #include "physics/physics_kit_view.h"
@@ -118,24 +110,32 @@
 #include "physics/vehicle_contact.h"
 #include "render/assets/cloth_owner.h"
 #include "render/core/rl_renderer.h"
+#include "render/interface_services.h"
 #include "render/resources/material_effect.h"
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
 #include "weapons/arc_welder.h"
 #include "weapons/charges.h"
 #include "weapons/hit_processing.h"
+#include "weapons/interface_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/item_touch.h"
+#include "weapons/level_object_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/salvage.h"
 #include "weapons/turret.h"
 #include "weapons/turret_rig.h"
 #include "weapons/utility_weapons.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
+#include "weapons/world_state_services.h"
 #include "world/level/impact_effects.h"
 #include "world/world_hooks.h"
 
@@ -439,7 +439,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(charge_services, mine_safety), MISSING("an upgrade row for mine safety")},
     {SLOT(weapons_activity_services, activity_type), "the activities subsystem"},
     {SLOT(weapons_multiplayer_services, party_mode), "the multiplayer modes subsystem"},
-    {SLOT(cloth_owner_hooks, player_on_own_turret), MISSING("the characters' answer whether the player operates its own turret")},
+    {SLOT(cloth_owner_hooks, player_on_own_turret),
+     MISSING("the characters' answer whether the player operates its own turret")},
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), MISSING("the characters' player character mode")},
     {SLOT(collision_damage_hooks, debris_impact_effect), MISSING("the effects' impact effect of colliding debris")},
     {SLOT(physics_activity_services, activity_notify_damage), "the activities subsystem"},
@@ -448,7 +449,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_vehicle_services, vehicle_marked), "the vehicles subsystem"},
     {SLOT(destruction_vehicle_services, vehicle_contact_ok), "the vehicles subsystem"},
     {SLOT(destruction_vehicle_services, vehicle_part_excluded), "the vehicles subsystem"},
-    {SLOT(collision_request_hooks, human_velocity), MISSING("the characters' velocity of a character hitting a building")},
+    {SLOT(collision_request_hooks, human_velocity),
+     MISSING("the characters' velocity of a character hitting a building")},
     {SLOT(debris_budget_hooks, list_count), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, list_at), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, destroy_object), IMPLEMENTATION},
@@ -466,7 +468,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_activity_services, activity_notify_damage), "the activities subsystem"},
     {SLOT(destruction_activity_services, activity_mark_relevant), "the activities subsystem"},
     {SLOT(destruction_activity_services, note_damager), "the activities subsystem"},
-    {SLOT(destruction_handler_hooks, impulse_reference_mass), MISSING("the effects' reference mass of a blast's push on pieces")},
+    {SLOT(destruction_handler_hooks, impulse_reference_mass),
+     MISSING("the effects' reference mass of a blast's push on pieces")},
     {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, frame), IMPLEMENTATION},
     {SLOT(destruction_multiplayer_services, network_removal), "the multiplayer networking subsystem"},
@@ -536,7 +539,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_hit_hooks, npc_ai_mark_burning), "the AI subsystem"},
     {SLOT(human_hit_hooks, npc_ai_knock_down), "the AI subsystem"},
     {SLOT(human_hit_hooks, npc_ai_flinch), "the AI subsystem"},
-    {SLOT(human_hit_hooks, player_explosion_radius_scale), MISSING("the upgrade table (no row carries an explosion radius)")},
+    {SLOT(human_hit_hooks, player_explosion_radius_scale),
+     MISSING("the upgrade table (no row carries an explosion radius)")},
     {SLOT(human_damage_hooks, attacker_lagging), "the multiplayer networking subsystem"},
     {SLOT(human_damage_hooks, backpack_damage_taken_factor), "the multiplayer modes subsystem"},
     {SLOT(human_damage_hooks, backpack_direct_damage_factor), "the multiplayer modes subsystem"},
@@ -649,7 +653,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(hit_processing_hooks, reduced_recovery), MISSING("the player state's reduced-recovery flag")},
     {SLOT(weapons_vehicle_services, holds_local_player), "the vehicles subsystem"},
     {SLOT(hit_processing_hooks, impact_effect), IMPLEMENTATION},
-    {SLOT(hit_processing_hooks, shield_disintegrate), MISSING("the shield items' disintegration and the characters' shield drop")},
+    {SLOT(hit_processing_hooks, shield_disintegrate),
+     MISSING("the shield items' disintegration and the characters' shield drop")},
     {SLOT(hit_processing_hooks, player_nano_rifle_factor), MISSING("the gameplay tables' nano-rifle damage factor")},
     {SLOT(weapons_multiplayer_services, send_bullet_hit), "the multiplayer networking subsystem"},
     {SLOT(weapons_multiplayer_services, stats_hit), "the multiplayer networking subsystem"},
@@ -712,7 +717,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, ragdoll_point_impulse), MISSING("the characters' ragdoll point push from a machine")},
     {SLOT(machine_mover_hooks, grinder_impact), MISSING("the effects' grinder impact on a character")},
     {SLOT(material_effect_hooks, object_effect), MISSING("the effects' material effect of an object's impact")},
-    {SLOT(material_effect_hooks, object_impact_threshold), MISSING("the effects' impact threshold of an object's material")},
+    {SLOT(material_effect_hooks, object_impact_threshold),
+     MISSING("the effects' impact threshold of an object's material")},
     {SLOT(material_effect_hooks, object_owns_piece), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_speed), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
@@ -807,7 +813,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(physics_vehicle_services, level_setup), "the vehicles subsystem"},
     {SLOT(weapons_multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(weapons_multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
-    {SLOT(utility_weapon_services, effect_set_particles), MISSING("the particle engine's count and size from game code")},
+    {SLOT(utility_weapon_services, effect_set_particles),
+     MISSING("the particle engine's count and size from game code")},
     {SLOT(item_touch_services, add_cash), MISSING("the characters' cash")},
     {SLOT(weapons_multiplayer_services, match_allows_touch), "the multiplayer lobby subsystem"},
     {SLOT(weapons_multiplayer_services, respawn_time), "the multiplayer lobby subsystem"},
@@ -1020,9 +1027,8 @@ TEST(hook_table_reasons, only_the_implementation_a_missing_piece_or_a_subsystem_
   const struct {
     const char* reason;
     bool allowed;
-  } cases[] = {{IMPLEMENTATION, true},         {"the vehicles subsystem", true},
-               {"missing: the road network", true}, {"missing: ", false},
-               {"the weapons subsystem", false}, {"the vehicles", false}};
+  } cases[] = {{IMPLEMENTATION, true}, {"the vehicles subsystem", true}, {"missing: the road network", true},
+               {"missing: ", false},   {"the weapons subsystem", false}, {"the vehicles", false}};
   for (const auto& c : cases) EXPECT_EQ(reason_refused(c.reason) == nullptr, c.allowed) << c.reason;
 }
 

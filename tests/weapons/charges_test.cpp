@@ -30,6 +30,7 @@
 #include "weapons/exotic_rounds.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
@@ -46,7 +47,6 @@
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_stream.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "tests/characters/demo_anim_set.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -44,7 +45,6 @@
 #include "world/object_classes.h"
 #include "world/object_stream.h"
 #include "world/world_box.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

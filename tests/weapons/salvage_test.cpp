@@ -16,9 +16,9 @@
 #include "physics/physics_world.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/activity_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
-#include "weapons/activity_services.h"
 
 namespace {
 

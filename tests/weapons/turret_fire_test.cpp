@@ -15,10 +15,10 @@
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/projectile.h"
 #include "weapons/turret_aim.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_hierarchy.h"
-#include "weapons/vehicle_services.h"
 
 namespace {
 

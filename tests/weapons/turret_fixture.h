@@ -20,8 +20,8 @@
 #include "weapons/turret_fire.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
-#include "world/object_stream.h"
 #include "weapons/vehicle_services.h"
+#include "world/object_stream.h"
 
 // Part meshes: the base's swivel half a metre up, the middle's body tag 0.3 m above that, the
 // top's head tag 0.5 m forward.

@@ -23,12 +23,12 @@
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_launch.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_classes.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/grinder.h"
+#include "weapons/interface_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/weapon_records.h"
-#include "weapons/interface_services.h"
-#include "weapons/multiplayer_services.h"
 
 namespace {
 

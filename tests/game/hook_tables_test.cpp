@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -896,7 +897,10 @@ const std::map<uintptr_t, std::string>& program_symbols() {
     std::map<uintptr_t, std::string> out;
     uintptr_t base = 0;
     dl_iterate_phdr(note_load_address, &base);
-    FILE* nm = popen("nm -C --defined-only /proc/self/exe 2>/dev/null", "r");
+    char path[4096] = {};
+    if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) return out;
+    const std::string command = std::string("nm -C --defined-only '") + path + "' 2>/dev/null";
+    FILE* nm = popen(command.c_str(), "r");
     if (!nm) return out;
     char line[4096];
     while (std::fgets(line, sizeof line, nm)) {

@@ -2,6 +2,7 @@
 
 #include "app/game_state.h"
 #include "app/input_script.h"
+#include "app/interface_services.h"
 #include "app/render_glue.h"
 #include "app/save.h"
 #include "app/system_event.h"
@@ -20,7 +21,7 @@ void no_capture(bool) {}
 // controls_update does nothing by default: the game installs the input actions' frame step.
 // MINIMAL: the defaults of controller_reset (the camera and player controls subsystem) and
 // videos_update (the front end and menus subsystem) stand in until those install theirs.
-const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, no_op, render_handoff};
+const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = DEFAULT_HOOKS;
 bool g_had_focus = true;
@@ -58,7 +59,7 @@ void frame_run() {
   input_script_frame();
   g_hooks.controls_update();
   game_state_process(GAME_STATE_PROCESS);
-  g_hooks.videos_update();
+  app_interface_services_get().videos_update();
   g_hooks.controller_reset();
   g_hooks.render_handoff();
 }

@@ -13,8 +13,7 @@ struct frame_hooks {
   void (*input_capture)(bool captured);  // release or restore the input capture
   void (*metrics_send)();                // pending metrics events
   void (*controls_update)();             // before the states' logic
-  void (*videos_update)();
-  void (*controller_reset)();  // per-frame controller records
+  void (*controller_reset)();            // per-frame controller records
   void (*render_handoff)();
 };
 // The hooks of the frame (every field non-null; the defaults do nothing, the hand-off

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/audio_services.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
@@ -9,17 +10,11 @@
 
 namespace {
 
-void no_op_music(bool) {}
-
 // Play time and the game clock stop in the base library; sounds have no owner yet.
 // MINIMAL: the defaults of sounds_pause, sounds_resume (the audio subsystem) stand in until those
 // install theirs.
-const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time,
-                                   frame_timer_resume_play_time,
-                                   game_clock_pause,
-                                   game_clock_resume,
-                                   no_op_music,
-                                   no_op_music};
+const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time, frame_timer_resume_play_time, game_clock_pause,
+                                   game_clock_resume};
 pause_hooks g_hooks = DEFAULT_HOOKS;
 
 std::atomic<int> g_game_pause{0};
@@ -29,13 +24,13 @@ std::atomic<int> g_gameplay_pause{0};
 void stop_game_time(bool music) {
   g_hooks.play_time_suspend();
   g_hooks.game_clock_pause();
-  g_hooks.sounds_pause(music);
+  app_audio_services_get().sounds_pause(music);
 }
 
 void start_game_time(bool music) {
   g_hooks.play_time_resume();
   g_hooks.game_clock_resume();
-  g_hooks.sounds_resume(music);
+  app_audio_services_get().sounds_resume(music);
 }
 
 // Raises a counter; true when it left 0.

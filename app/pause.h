@@ -8,9 +8,6 @@ struct pause_hooks {
   void (*play_time_resume)();
   void (*game_clock_pause)();
   void (*game_clock_resume)();
-  // MINIMAL: the audio subsystem installs the pause of the game sounds (and of the music).
-  void (*sounds_pause)(bool music);
-  void (*sounds_resume)(bool music);
 };
 
 // The hooks the pauses call (every field non-null; defaults do nothing).

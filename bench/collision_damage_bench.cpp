@@ -65,12 +65,12 @@ struct scene {
     g_physics_tweaks.collision_damage_multiplier = 1.0f;
     g_physics_tweaks.general_mover_collision_damage_multiplier = 1.0f;
     g_physics_tweaks.general_mover_collision_damage_cutoff = 10.0f;
-    vehicle_services_reset();
-    vehicle_services_get().state_of = [](object* o) -> vehicle_contact_state* {
+    physics_vehicle_services_reset();
+    physics_vehicle_services_get().state_of = [](object* o) -> vehicle_contact_state* {
       return o->type == 3 ? &static_cast<bench_object*>(o)->vehicle : nullptr;
     };
-    vehicle_services_get().queue_collision_hit = [](object*, object*, int, int, const vector3&, const vector3&, float,
-                                                    int, const vector3&) { ++g_vehicle_hits; };
+    physics_vehicle_services_get().queue_collision_hit = [](object*, object*, int, int, const vector3&, const vector3&,
+                                                            float, int, const vector3&) { ++g_vehicle_hits; };
     weapon_services_get().projectile_of = [](object* o) -> projectile_contact_state* {
       return o->type == 1 ? &static_cast<bench_object*>(o)->projectile : nullptr;
     };

@@ -8,10 +8,15 @@
 #include "app/telemetry.h"
 #include "base/hook_table.h"
 #include "base/sync.h"
+#include "destruction/activity_services.h"
+#include "destruction/ai_services.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
+#include "destruction/script_services.h"
+#include "destruction/vehicle_services.h"
+#include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
@@ -20,16 +25,7 @@
 
 namespace {
 
-bool no() { return false; }
 void no_event(zvk_mover*, int) {}
-void no_activity(zvk_mover*, float, float) {}
-void tracker(zvk_mover* m, float damage, bool remove) {
-  if (remove) {
-    building_tracker_remove(m->handle);
-  } else {
-    building_tracker_update(m->handle, damage);
-  }
-}
 void telemetry(int kind, zvk_mover* m) {
   const float at[3] = {m->position.x, m->position.y, m->position.z};
   if (kind == BUILDING_TELEMETRY_PROPAGANDA) {
@@ -47,11 +43,8 @@ void hud_propaganda(zvk_mover* m) { hud_propaganda_destroyed(m->handle); }
 // nowhere.
 void player_report(zvk_mover*, bool) {}
 void no_mass(zvk_mover*, float) {}
-void no_mover(zvk_mover*) {}
 int32_t no_smoke(const vector3&) { return -1; }
-bool no_member(zvk_mover*) { return false; }
 void no_stimulus(zvk_mover*, const vector3&, object_handle, float) {}
-bool no_attacker(object_handle) { return false; }
 int32_t no_play_time(int) { return -1; }  // no local player
 
 // MINIMAL: the defaults of override_active, activity_state4, activity_damage (the activities
@@ -59,9 +52,7 @@ int32_t no_play_time(int) { return -1; }  // no local player
 // script subsystem); attacker_counts_vehicle_hit (the vehicles subsystem); tracker_update (the world state subsystem:
 // its default reports to the world's building-tracker stand-in) stand in until those install theirs.
 building_damage_hooks defaults() {
-  return {
-      no,      no,       no_event, no_activity, tracker,     telemetry,   no_hud,      hud_propaganda, player_report,
-      no_mass, no_mover, no_smoke, no_member,   no_stimulus, no_attacker, no_play_time};
+  return {no_event, telemetry, no_hud, hud_propaganda, player_report, no_mass, no_smoke, no_stimulus, no_play_time};
 }
 const building_damage_hooks DEFAULT_HOOKS = defaults();
 building_damage_hooks g_hooks = DEFAULT_HOOKS;
@@ -107,9 +98,10 @@ object* local_player() { return object_from_handle(local_player_handle()); }
 
 void smoke_check(zvk_mover* m) {
   building_runtime* r = building_runtime_of(m);
-  if (!r || multi_match_active() || g_hooks.override_active() || r->smoke_effect >= 0) return;
+  if (!r || multi_match_active() || destruction_activity_services_get().override_active() || r->smoke_effect >= 0)
+    return;
   if (!m->is_dead() || !(m->zvk_flags & ZVK_SMOKE_PLUME)) return;
-  if ((building_importance(m) >= 2 && m->team == 1) || g_hooks.objective_member(m))
+  if ((building_importance(m) >= 2 && m->team == 1) || destruction_script_services_get().objective_member(m))
     r->smoke_effect = g_hooks.smoke_create(m->position);
 }
 
@@ -143,7 +135,7 @@ void building_set_dead(zvk_mover* m, bool on) {
   m->zvk_flags = on ? (m->zvk_flags | ZVK_DEAD) : (m->zvk_flags & ~ZVK_DEAD);
   if (on) {
     g_hooks.mover_event(m, 1);
-    g_hooks.activity_damage(m, 0.0f, m->damage_percent);
+    destruction_activity_services_get().activity_damage(m, 0.0f, m->damage_percent);
   }
   for_zvk_children(m, [&](zvk_mover* c) { building_set_destroyed(c, on); });
   smoke_check(m);
@@ -151,8 +143,8 @@ void building_set_dead(zvk_mover* m, bool on) {
 
 void building_set_destroyed(zvk_mover* m, bool on) {
   building_set_dead(m, on);
-  if (!on || (g_hooks.activity_state4() && !(m->zvk_flags & ZVK_MINING))) return;
-  const bool plain_game = !multi_match_active() && !g_hooks.override_active();
+  if (!on || (destruction_activity_services_get().activity_state4() && !(m->zvk_flags & ZVK_MINING))) return;
+  const bool plain_game = !multi_match_active() && !destruction_activity_services_get().override_active();
   if (!zvk_parent(m) && m->parent_handle == OBJECT_HANDLE_NONE && !(m->zvk_flags & ZVK_NO_TELEMETRY) && plain_game &&
       m->team == 1 && m->control > 0.0f && !credited(m)) {
     const int importance = building_importance(m);
@@ -173,7 +165,7 @@ void building_set_destroyed(zvk_mover* m, bool on) {
 void building_set_fully_destroyed(zvk_mover* m, bool on) {
   m->zvk_flags = on ? (m->zvk_flags | ZVK_FULLY_DESTROYED) : (m->zvk_flags & ~ZVK_FULLY_DESTROYED);
   if (on) {
-    g_hooks.nav_drop(m);
+    destruction_ai_services_get().nav_drop(m);
     g_hooks.mover_event(m, 3);
   }
   for_zvk_children(m, [&](zvk_mover* c) { building_set_fully_destroyed(c, on); });
@@ -202,10 +194,10 @@ void building_damage_update(zvk_mover* m) {
   if ((m->mover_flags & MOVER_DEBRIS) || !m->shape) return;
   if (m->objective_index >= 0) {
     if (building_importance(m) <= 0) {
-      g_hooks.tracker_update(m, 0.0f, true);
+      destruction_world_state_services_get().tracker_update(m, 0.0f, true);
       m->objective_index = -1;
     } else if (!m->is_dead() && delta_damage > 0.0f) {
-      g_hooks.tracker_update(m, m->damage_percent, false);
+      destruction_world_state_services_get().tracker_update(m, m->damage_percent, false);
     }
   }
   if (!(m->zvk_flags & ZVK_MINING)) {
@@ -226,13 +218,13 @@ void building_damage_update(zvk_mover* m) {
     building_set_fully_destroyed(m, false);
   }
   g_hooks.mover_event(m, 2);
-  g_hooks.activity_damage(m, delta_damage, old_damage);
+  destruction_activity_services_get().activity_damage(m, delta_damage, old_damage);
   const destroyable_state* s = m->shape->state;
   for (uint32_t g = 0; s && g < m->shape->base->group_count; ++g) s->groups[g].flags &= ~GROUP_STATE_DETACHED;
 }
 
 bool building_is_protected(const zvk_mover* m) {
-  if (multi_match_active() || g_hooks.override_active()) return false;
+  if (multi_match_active() || destruction_activity_services_get().override_active()) return false;
   if (!(m->zvk_flags & (ZVK_MINING | ZVK_SUPPLY_CRATE))) return false;
   const object* player = local_player();
   return player && vector3_distance_squared(player->position, m->position) > BUILDING_PROTECT_DISTANCE_SQUARED;
@@ -325,7 +317,8 @@ void shatter(zvk_mover* m, int piece, const vector3& point, const vector3& direc
 bool building_take_hit(zvk_mover* m, object_handle attacker, float damage, const vector3* point,
                        const vector3* direction, int kind, int piece) {
   if (!m || piece < 0) return true;
-  if (g_hooks.activity_state4()) g_hooks.activity_damage(m, damage, m->damage_percent);
+  if (destruction_activity_services_get().activity_state4())
+    destruction_activity_services_get().activity_damage(m, damage, m->damage_percent);
   if (building_is_protected(m) && attacker != local_player_handle()) return true;
   if (!m->shape || static_cast<uint32_t>(piece) >= m->shape->base->piece_count) return true;
   const destroyable_piece& data = m->shape->base->pieces[piece];
@@ -352,8 +345,8 @@ bool building_take_hit(zvk_mover* m, object_handle attacker, float damage, const
       }
       break;
     case BUILDING_HIT_VEHICLE: {
-      if (!g_hooks.attacker_counts_vehicle_hit(attacker) && !(material->flags & MATERIAL_MELEE_DAMAGE) &&
-          !(piece_flags & PIECE_STATE_TAKES_HITS))
+      if (!destruction_vehicle_services_get().attacker_counts_vehicle_hit(attacker) &&
+          !(material->flags & MATERIAL_MELEE_DAMAGE) && !(piece_flags & PIECE_STATE_TAKES_HITS))
         return false;
       const uint32_t value = static_cast<uint32_t>(damage * 100.0f);
       direct_hit(m, piece, value, at, dir, attacker);

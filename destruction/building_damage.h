@@ -76,22 +76,15 @@ bool building_take_hit(zvk_mover* mover, object_handle attacker, float damage, c
 // MINIMAL: the interface installs the HUD's destroyed message and the network layer the match's
 // mass report.
 struct building_damage_hooks {
-  bool (*override_active)();  // a game-state override is active
-  bool (*activity_state4)();  // an activity runs in state 4
   void (*mover_event)(zvk_mover* mover,
                       int event);  // object_mover hooks: 0 destroyed, 1 death, 2 post-damage, 3 fully destroyed
-  void (*activity_damage)(zvk_mover* mover, float delta, float old_damage);
-  void (*tracker_update)(zvk_mover* mover, float damage, bool remove);
   void (*telemetry)(int kind, zvk_mover* mover);
   void (*hud_destroyed)(zvk_mover* mover, int importance);
   void (*hud_propaganda)(zvk_mover* mover);
   void (*player_report)(zvk_mover* mover, bool mining);      // mining, else supply crate
   void (*network_mass)(zvk_mover* mover, float delta_mass);  // the other players and the score
-  void (*nav_drop)(zvk_mover* mover);                        // navigation and cover let go of the building
   int32_t (*smoke_create)(const vector3& position);
-  bool (*objective_member)(zvk_mover* mover);  // shown objectives name the building
   void (*damage_stimulus)(zvk_mover* mover, const vector3& position, object_handle attacker, float damage);
-  bool (*attacker_counts_vehicle_hit)(object_handle attacker);
   int32_t (*player_play_time)(int mark);  // 0 the local player's play time, 1 its second mark (-1 none)
 };
 building_damage_hooks& building_damage_hooks_get();

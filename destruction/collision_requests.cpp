@@ -12,6 +12,7 @@
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
+#include "destruction/vehicle_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/collision_damage.h"
 #include "physics/contact_listeners.h"
@@ -198,7 +199,8 @@ bool building_contact_hook(const building_contact_event& e) {
   object* target = e.owner[side];
   object* other = e.owner[1 - side];
   if (multi_match_active() && other->type == TYPE_VEHICLE &&
-      !(g_hooks.vehicle_contact_ok && g_hooks.vehicle_contact_ok(other)) &&
+      !(destruction_vehicle_services_get().vehicle_contact_ok &&
+        destruction_vehicle_services_get().vehicle_contact_ok(other)) &&
       !destruction_network_hooks_get().vehicle_damage_allowed()) {
     return true;
   }
@@ -214,11 +216,12 @@ bool building_contact_hook(const building_contact_event& e) {
   if (!r) return true;
   r->amount.damage += static_cast<uint32_t>(std::lround(s.energy > 4.0e9f ? 4.0e9f : s.energy));
   if (is_fixed_building(target) || is_fixed_building(other) || other->type == TYPE_VEHICLE) r->flags |= REQUEST_STRONG;
-  if (other->type == TYPE_VEHICLE && g_hooks.vehicle_marked && g_hooks.vehicle_marked(other)) {
+  if (other->type == TYPE_VEHICLE && destruction_vehicle_services_get().vehicle_marked &&
+      destruction_vehicle_services_get().vehicle_marked(other)) {
     r->flags |= REQUEST_VEHICLE;
   }
-  if (other->type == TYPE_VEHICLE && g_hooks.vehicle_part_excluded &&
-      g_hooks.vehicle_part_excluded(target, other, e.key[1 - side])) {
+  if (other->type == TYPE_VEHICLE && destruction_vehicle_services_get().vehicle_part_excluded &&
+      destruction_vehicle_services_get().vehicle_part_excluded(target, other, e.key[1 - side])) {
     r->flags |= REQUEST_INVALID;
   }
   // A request that took its first part of this contact carries both transforms for the network.

@@ -26,14 +26,6 @@ struct collision_request_hooks {
   bool (*soft)(object* obj, uint32_t key) = nullptr;
   // The heavy-impact flags and timer of a building's shape (and its slice time when not set).
   void (*apply_heavy)(object* building, int heavy_class, int timer_ms, int slice_time_ms) = nullptr;
-  // A vehicle's data flag 0x4 (marked for building damage).
-  bool (*vehicle_marked)(object* vehicle) = nullptr;
-  // Networked match: the vehicle passes the contact test (its root's owner byte 1 and its property
-  // 5 between 4 and 24); one that does not makes no damage unless the match allows vehicle damage.
-  bool (*vehicle_contact_ok)(object* vehicle) = nullptr;
-  // The building's class excludes the vehicle's touching part (a walker's excluded part, or another
-  // vehicle's part of kind 0x2F): the request is marked invalid.
-  bool (*vehicle_part_excluded)(object* building, object* vehicle, uint32_t key) = nullptr;
   // A human's velocity at a contact point.
   vector3 (*human_velocity)(object* human, const vector3& at) = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
+#include "destruction/activity_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-bool no() { return false; }
 void no_slice(zvk_mover*, const vector3&) {}
 bool no_settle(zvk_mover*) { return false; }
 void no_mover(zvk_mover*) {}
@@ -41,7 +41,7 @@ void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 // building render model's out-of-view settle, not built: no building is armed for it) stand in
 // until those install theirs.
 destruction_manager_hooks defaults() {
-  return {no, no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
+  return {no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }
 const destruction_manager_hooks DEFAULT_HOOKS = defaults();
 destruction_manager_hooks g_hooks = DEFAULT_HOOKS;
@@ -96,7 +96,8 @@ void stress_timer_step(zvk_mover* m, building_runtime* r) {
     return;
   stress_level_decay(m);
   r->stress_timer = timestamp{};
-  if (!g_hooks.override_active() && m->mtype == 0 && !m->is_being_destroyed()) stress_register(m, false, false);
+  if (!destruction_activity_services_get().override_active() && m->mtype == 0 && !m->is_being_destroyed())
+    stress_register(m, false, false);
 }
 
 void renew_filter(zvk_mover* m) {

@@ -82,7 +82,6 @@ uint32_t link_other_piece(const destroyable_link& link, uint32_t piece);
 // What the manager calls elsewhere; defaults do nothing (nav blockers: the world's navigation
 // hooks, which make none until navigation installs its own).
 struct destruction_manager_hooks {
-  bool (*override_active)();
   void (*building_slice)(zvk_mover* mover, const vector3& local_point);
   bool (*settle_check)(zvk_mover* mover);  // true when the out-of-view settle check did work
   void (*settle_clear)(zvk_mover* mover);

@@ -109,8 +109,6 @@ struct destruction_queue_hooks {
   // The fracture pass over the buildings whose pieces changed.
   // The fracture pass over the buildings it takes from the active-mover queue; the number taken.
   int (*fracture_pass)() = nullptr;
-  // Networked match: a handled request is reported to the other machines.
-  void (*report)(const destruction_request& request) = nullptr;
   // Networked match: the round state (0 before the round, 1 running) and the sender role of a
   // replayed request (true: it came from the host); null: the round runs and the sender is the host
   // (the network layer installs its own).

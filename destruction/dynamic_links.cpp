@@ -8,6 +8,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
+#include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destruction_manager.h"
@@ -161,11 +162,10 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
     kit_world_update_filter(world, mover->body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
 }
 
-void nav_nothing(zvk_mover*) {}
 void fall_nothing(object*, bool) {}
 
 // MINIMAL: the defaults of nav_obstacle_add (the AI subsystem) stand in until those install theirs.
-const dynamic_links_hooks DEFAULT_HOOKS{kit_contacts, body_motion, nav_nothing, fall_nothing};
+const dynamic_links_hooks DEFAULT_HOOKS{kit_contacts, body_motion, fall_nothing};
 dynamic_links_hooks g_hooks = DEFAULT_HOOKS;
 
 // ---- helpers ----
@@ -319,7 +319,7 @@ void deactivate(int index) {
 HOOK_TABLE_DEFINE(dynamic_links_hooks, g_hooks, DEFAULT_HOOKS);
 
 dynamic_links_hooks& dynamic_links_hooks_get() { return g_hooks; }
-void dynamic_links_hooks_reset() { g_hooks = {kit_contacts, body_motion, nav_nothing, fall_nothing}; }
+void dynamic_links_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 void dynamic_link_encode(const dynamic_link& l, uint8_t* out) {
   const uint16_t halves[4] = {l.pieces[0], l.pieces[1], l.levels[0], l.levels[1]};
@@ -790,7 +790,7 @@ bool building_collect_anchors(zvk_mover* mover) {
   } else if (mover->mtype == 0 && mover->body != BODY_NONE) {
     g_hooks.set_motion(mover, 1, false);
   }
-  if (!r || !(r->marks & BUILDING_HAS_WORLD_ANCHORS)) g_hooks.nav_obstacle_add(mover);
+  if (!r || !(r->marks & BUILDING_HAS_WORLD_ANCHORS)) destruction_ai_services_get().building_nav_obstacle_add(mover);
   if (!(mover->zvk_flags & ZVK_UNTOUCHED)) building_compute_damage(mover);
   return true;
 }

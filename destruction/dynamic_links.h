@@ -105,7 +105,6 @@ struct dynamic_links_hooks {
   bool (*contacts)(zvk_mover* mover, anchor_contact_fn contact, void* user);
   // Motion 0 fixed, 1 dynamic (forced: even for a building held by others).
   void (*set_motion)(zvk_mover* mover, int motion, bool forced);
-  void (*nav_obstacle_add)(zvk_mover* mover);
   // A general mover linked (false) or let go (true) to fall.
   void (*general_free_fall)(object* mover, bool fall);
 };

@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
 #include "world/explosion_info.h"
 #include "world/world.h"
@@ -22,10 +23,9 @@ bool on_main_thread() { return std::this_thread::get_id() == MAIN_THREAD; }
 // The game installs the gauss-rifle test and the first effect; MINIMAL: the multiplayer subsystem
 // installs the spectator note (nothing until then).
 bool not_gauss(int32_t) { return false; }
-void no_note(const vector3&, float) {}
 void no_effect(const explosion_info*, const vector3&, const matrix33&) {}
 
-const explosion_request_hooks DEFAULT_HOOKS{not_gauss, no_note, no_effect};
+const explosion_request_hooks DEFAULT_HOOKS{not_gauss, no_effect};
 explosion_request_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr int NONE = -1;
@@ -151,7 +151,8 @@ bool explosion_create(const explosion_info* info, object* source, object* owner,
     }
   }
   if (queued) {
-    if (multi_match_active() && info) g_hooks.spectator_note(position, info->knockdown_radius);
+    if (multi_match_active() && info)
+      destruction_multiplayer_services_get().spectator_note(position, info->knockdown_radius);
     return true;
   }
   if (!instead.effect || (info && info->effect_count > 0)) main_thread_do(instead, source);

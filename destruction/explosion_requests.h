@@ -51,8 +51,6 @@ bool explosion_discard_requests();
 struct explosion_request_hooks {
   // Whether the weapon row is the gauss rifle with the weapon class "bullet".
   bool (*gauss_bullet)(int32_t weapon);
-  // The spectator camera hears of an explosion in a match.
-  void (*spectator_note)(const vector3& position, float knockdown_radius);
   // Plays the row's first effect at the place (the gauss rifle's shortcut), on the main thread.
   void (*first_effect)(const explosion_info* info, const vector3& position, const matrix33& orientation);
 };

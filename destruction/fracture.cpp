@@ -16,6 +16,8 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/level_object_services.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
@@ -53,9 +55,7 @@ object* create_piece_default(zvk_mover*, uint32_t, prop_block*, int, int32_t, bo
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 // Without the game's view test nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
-int received_default(zvk_mover*) { return 0; }
 void crumble_default(zvk_mover*, uint32_t) {}
-void attachments_default(zvk_mover*, object*, const uint16_t*, int) {}
 // MINIMAL: the weapons' salvage is not built: drops are off and a spawn makes nothing.
 bool salvage_off() { return false; }
 void salvage_nothing(object*, const vector3&) {}
@@ -70,26 +70,12 @@ object* resolve_default(object_handle h) { return object_from_handle(h); }
 // subsystem: the constraints and children tied to a piece); salvage_drops_enabled, salvage_spawn
 // (the weapons subsystem) stand in until those install theirs.
 fracture_hooks defaults() {
-  return {take_default,
-          anchors_default,
-          levels_default,
-          set_level_default,
-          building_level_default,
-          building_set_level_default,
-          damage_update_default,
-          create_building_default,
-          create_piece_default,
-          destroy_default,
-          visible_default,
-          received_default,
-          crumble_default,
-          attachments_default,
-          salvage_off,
-          salvage_nothing,
-          trail_none,
-          trail_parameter_none,
-          trail_stop_none,
-          resolve_default};
+  return {take_default,          anchors_default,         levels_default,
+          set_level_default,     building_level_default,  building_set_level_default,
+          damage_update_default, create_building_default, create_piece_default,
+          destroy_default,       visible_default,         crumble_default,
+          salvage_off,           salvage_nothing,         trail_none,
+          trail_parameter_none,  trail_stop_none,         resolve_default};
 }
 const fracture_hooks DEFAULT_HOOKS = defaults();
 fracture_hooks g_hooks = DEFAULT_HOOKS;
@@ -555,7 +541,7 @@ bool fracture_classify(fracture_entry* e) {
       removals = std::max(budget.removals - removed, 0);
       allowed = budget.allowed;
     } else {
-      removals = g_hooks.received_removals(b);
+      removals = destruction_multiplayer_services_get().received_removals(b);
     }
     for (int i = 0; i < bcount && allowed > 0; ++i, --allowed) {
       fracture_fragment& f = e->fragments[small_many[i]];
@@ -751,7 +737,7 @@ void fracture_create_objects(fracture_entry* e) {
     mover->mover_flags |= MOVER_DEBRIS;
     mover->destruct_uid = g_serial.fetch_add(1);
     if (multi_match_active() && !destruction_keep_fragments()) {
-      destruction_handler_hooks_get().network_removal(mover);
+      destruction_multiplayer_services_get().network_removal(mover);
       g_hooks.destroy_object(mover);
       f.object = nullptr;
       continue;
@@ -810,7 +796,7 @@ void fracture_finish(fracture_entry* e) {
       if (e->flags & FRACTURE_HEAVY)
         building_set_heavy(m, BUILDING_HEAVY | ((e->flags & FRACTURE_VERY_HEAVY) ? BUILDING_VERY_HEAVY : 0));
     }
-    g_hooks.attachments_follow(b, o, e->pieces.data() + f.first, f.piece_count);
+    destruction_level_object_services_get().attachments_follow(b, o, e->pieces.data() + f.first, f.piece_count);
     if (!is_building && f.piece_count == 1 && random_uint() % 100 <= 33 &&
         vector3_distance_squared(o->position, camera_world_position()) > 16.0f) {
       const uint16_t piece = e->pieces[f.first];
@@ -852,7 +838,7 @@ void fracture_finish(fracture_entry* e) {
   if (shape->total_mass < 1.0f || shape->owned_count == 0 || (b->mtype != 0 && shape->owned_count == 1)) {
     if (networked) {
       list_add(g_frame.removed, &g_frame.removed_count, b->handle);
-      destruction_handler_hooks_get().network_removal(b);
+      destruction_multiplayer_services_get().network_removal(b);
     }
     e->removed = true;
     g_hooks.destroy_object(b);

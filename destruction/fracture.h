@@ -97,12 +97,8 @@ struct fracture_hooks {
   void (*destroy_object)(object* obj);
   // Whether a world box is inside the camera frustum (render stand-in: nothing is visible).
   bool (*box_visible)(const vector3& min, const vector3& max);
-  // A network client's removal count for a building from the received frame.
-  int (*received_removals)(zvk_mover* building);
   // A piece leaves a fixed building that is not yet partly destroyed (crumble dust).
   void (*crumble_piece)(zvk_mover* building, uint32_t piece);
-  // Children, constraints and tags of the building attached to pieces that moved to `to`.
-  void (*attachments_follow)(zvk_mover* building, object* to, const uint16_t* pieces, int count);
   // Weapons stand-in: salvage drops and a spawned salvage item thrown with `impulse`.
   bool (*salvage_drops_enabled)();
   void (*salvage_spawn)(object* at, const vector3& impulse);

@@ -12,9 +12,11 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "destruction/activity_services.h"
 #include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
+#include "destruction/script_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -38,8 +40,6 @@ void material_effect_none(general_mover*, const vector3&, uint8_t, int) {}
 bool fader_none(general_mover*) { return false; }
 int anchors_none(general_mover*) { return 0; }
 void links_none(general_mover*) {}
-bool script_points_none(general_mover*, float, int, int) { return false; }
-void destroyed_none(general_mover*, object_handle) {}
 void mover_none(general_mover*) {}
 void body_setup_none(general_mover*, physkit_body_create_info*) {}
 void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); }
@@ -58,8 +58,6 @@ const general_mover_hooks DEFAULT_HOOKS = {.render_model_build = model_none,
                                            .fader_start = fader_none,
                                            .anchor_query = anchors_none,
                                            .dynamic_links_release = links_none,
-                                           .script_point_damage = script_points_none,
-                                           .destroyed = destroyed_none,
                                            .streamed_in = mover_none,
                                            .destroy_object = destroy_in_world};
 general_mover_hooks g_hooks = DEFAULT_HOOKS;
@@ -530,7 +528,7 @@ uint8_t general_mover::get_hit_material(uint32_t shape_key_hit, int hint, body_h
 }
 
 bool general_mover::take_hit_debris(object_handle attacker, float damage, int kind, int piece_hit) {
-  if (general_mover_hooks_get().script_point_damage(this, damage, kind, piece_hit)) return true;
+  if (destruction_script_services_get().script_point_damage(this, damage, kind, piece_hit)) return true;
   const float mass = get_mass();
   if (mass > 0.0f) level_object_state_damage(state, float_to_int_saturated(damage * 200.0f / mass), kind, false);
   bool breaks = false;
@@ -556,7 +554,6 @@ bool general_mover::take_hit(object_handle attacker, float damage, const vector3
                              const vector3* /*direction*/, object_handle /*source*/, int kind, int extra) {
   if (is_network_copy() || !state) return true;
   if (is_debris()) return take_hit_debris(attacker, damage, kind, extra);
-  general_mover_hooks& hooks = general_mover_hooks_get();
   const int32_t before = state->hitpoints;
   level_object_state_damage(state, float_to_int_saturated(damage), kind, false);
   if (before > 0 && state->hitpoints < 1) {
@@ -571,7 +568,7 @@ bool general_mover::take_hit(object_handle attacker, float damage, const vector3
         gm_flags |= GM_PREFIX_RUNNING;
       }
     }
-    hooks.destroyed(this, attacker);
+    destruction_activity_services_get().general_mover_destroyed(this, attacker);
   }
   if (state->dislodge_hitpoints < 1) gm_flags |= GM_DISLODGE;
   timestamp_set(last_hit, 0);

@@ -158,10 +158,6 @@ struct general_mover_hooks {
   int (*anchor_query)(general_mover* mover);
   // Releases the mover's dynamic links.
   void (*dynamic_links_release)(general_mover* mover);
-  // The mover's script points take the hit (true: they did, the mover's own state keeps its points).
-  bool (*script_point_damage)(general_mover* mover, float damage, int kind, int piece);
-  // The destruction event, activity notice and destroyed-mover bookkeeping of a chunk object.
-  void (*destroyed)(general_mover* mover, object_handle attacker);
   // After a stream-in: the destruction manager's notice, the navigation obstacle and script event 30.
   void (*streamed_in)(general_mover* mover);
   // Destroys the object (stream-in failure, gm_flags 0x400, breaking without second shape).

@@ -6,8 +6,10 @@
 
 #include "base/math_scalar.h"
 #include "base/random.h"
+#include "destruction/audio_services.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/level_object_services.h"
 #include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
@@ -31,7 +33,7 @@ int ring_handles(object* first, object_handle* out, bool links, int* kinds) {
   int count = 0;
   for (object* member = first; member && count < RING_MAX;) {
     int kind = -1;
-    object_handle linked = hooks().linked_object(member, &kind);
+    object_handle linked = destruction_level_object_services_get().linked_object(member, &kind);
     out[count] = links ? linked : (linked == OBJECT_HANDLE_NONE ? member->handle : linked);
     if (kinds) kinds[count] = kind;
     ++count;
@@ -164,7 +166,7 @@ void grinder_frame(int index) {
   object_mover* m = machine_entry_mover(index);
   if (!m) return;
   bool present = m->is_streamed_in() && m->body != BODY_NONE;
-  if (present && hooks().motor_running(m) && blade_level(m)) {
+  if (present && destruction_level_object_services_get().motor_running(m) && blade_level(m)) {
     hooks().body_activate(m);
     return;
   }
@@ -182,14 +184,14 @@ void grinder_frame(int index) {
 int grinder_touch(int /*event*/, uint32_t handle, uint32_t other, float /*value*/, uint32_t /*data*/) {
   object* blade = object_from_handle(handle);
   human_actor* h = human_actor_from_handle(other);
-  if (!blade || !h || !hooks().motor_running(blade)) return 0;
+  if (!blade || !h || !destruction_level_object_services_get().motor_running(blade)) return 0;
   float damage = h->is_player ? g_destruction_tweaks.excavator_player_damage : h->hit_points;
   float after = hooks().limit_repeated_damage(h, damage);
   if (after > 0.0f) hooks().human_damage(h, after, MACHINE_HIT_KIND);
   vector3 centre = human_centre(h);
   if (hooks().ragdoll_enter(h)) {
     vector3 pivot = blade->position;
-    hooks().constraint_pivot(blade, &pivot);
+    destruction_level_object_services_get().constraint_pivot(blade, &pivot);
     vector3 radial = vector3_normalized_safe(centre - pivot);
     vector3 spin = vector3_normalized_safe(hooks().body_angular_velocity(blade));
     vector3 tangent = vector3_normalized_safe(vector3_cross(spin, radial));
@@ -379,7 +381,7 @@ int machine_engine_end(object_mover* m, int, float) {
     if (!child || child->type != OBJECT_TYPE_MOVER) continue;
     auto* blade = static_cast<object_mover*>(child);
     if (strcasecmp(props_name(blade), BLADE_NAME) != 0) continue;
-    hooks().motor_off(blade);
+    destruction_level_object_services_get().motor_off(blade);
     if (level_object_state* s = machine_state(blade)) s->flags &= static_cast<uint8_t>(~LEVEL_OBJECT_GRINDER_RUNS);
     machine_mover_effects_stop(blade);
     remove_entry_and_listener(machine_mover_entry_find(blade->handle));
@@ -388,7 +390,7 @@ int machine_engine_end(object_mover* m, int, float) {
 }
 
 int machine_speaker_event(object_mover* m, int event, float value) {
-  hooks().speaker_event(m, event, value);
+  destruction_audio_services_get().speaker_event(m, event, value);
   return 0;
 }
 

@@ -77,18 +77,10 @@ void stop_effect(object_handle effect) {
 }
 void destroy_effect(object_handle effect) { object_destroy_by_handle(effect, &world_main(), false); }
 void no_intensity(object_mover*, float) {}
-object_handle no_link(object*, int* kind) {
-  *kind = -1;
-  return OBJECT_HANDLE_NONE;
-}
-bool no_pivot(object*, vector3*) { return false; }
-bool no_motor(object*) { return false; }
-void no_motor_off(object*) {}
 bool parent_attached(object* mover) { return mover->parent_handle != OBJECT_HANDLE_NONE && mover->attach; }
 vector3 linear_velocity(object* obj) { return physkit_body_get_linear_velocity(obj->body); }
 vector3 angular_velocity(object* obj) { return physkit_body_get_angular_velocity(obj->body); }
 void activate(object* obj) { physkit_body_activate(obj->body); }
-void no_speaker(object_mover*, int, float) {}
 float window_unchanged(human_actor*, float amount) { return amount; }
 void no_human_damage(human_actor*, float, int) {}
 bool no_ragdoll(human_actor*) { return false; }
@@ -102,10 +94,9 @@ void no_impact(const vector3&) {}
 // ragdoll_impulse, ragdoll_point_impulse (the characters subsystem) stand in until those install
 // theirs.
 constexpr machine_mover_hooks DEFAULT_HOOKS{
-    stored_handlers, no_state,        chunk_tags_of,    no_group_loss,    create_effect, stop_effect,
-    destroy_effect,  no_intensity,    no_link,          no_pivot,         no_motor,      no_motor_off,
-    parent_attached, linear_velocity, angular_velocity, activate,         no_speaker,    window_unchanged,
-    no_human_damage, no_ragdoll,      no_impulse,       no_point_impulse, no_impact};
+    stored_handlers,  no_state,        chunk_tags_of,   no_group_loss,   create_effect,    stop_effect,
+    destroy_effect,   no_intensity,    parent_attached, linear_velocity, angular_velocity, activate,
+    window_unchanged, no_human_damage, no_ragdoll,      no_impulse,      no_point_impulse, no_impact};
 machine_mover_hooks g_hooks = DEFAULT_HOOKS;
 
 machine_mover_hooks& hooks() { return g_hooks; }

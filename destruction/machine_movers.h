@@ -75,14 +75,6 @@ struct machine_mover_hooks {
   void (*effect_stop)(object_handle effect);                       // default: stop at level 1
   void (*effect_destroy)(object_handle effect);                    // default: destroy the object
   void (*effect_intensity)(object_mover* mover, float intensity);  // default: nothing
-  // The linked object of a constraint or dependent (and the constraint's kind, -1 for others).
-  // Default: none.
-  object_handle (*linked_object)(object* tie, int* constraint_kind);
-  // The pivot of the mover's constraint (its first constraint object) and whether its motor runs;
-  // switching the motor off. Defaults: none, false, nothing.
-  bool (*constraint_pivot)(object* mover, vector3* out);
-  bool (*motor_running)(object* mover);
-  void (*motor_off)(object* mover);
   // Whether the mover has a parent attach record with a constraint. Default: a parent and an
   // attach record.
   bool (*attached_by_constraint)(object* mover);
@@ -90,8 +82,6 @@ struct machine_mover_hooks {
   vector3 (*body_linear_velocity)(object* obj);
   vector3 (*body_angular_velocity)(object* obj);
   void (*body_activate)(object* obj);
-  // The public-address speakers' handler of events 30 and 0. Default: nothing.
-  void (*speaker_event)(object_mover* mover, int event, float value);
   // The human side of the grinder: the damage after the repeated-damage window, the damage, the
   // ragdoll, its impulses and the "grinder" impact. Defaults: the amount unchanged, the hit points
   // lowered, ragdoll refused, nothing.

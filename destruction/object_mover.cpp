@@ -6,6 +6,8 @@
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/ai_services.h"
+#include "destruction/audio_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "world/gameplay_properties.h"
@@ -188,7 +190,7 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
   if (prop_block_get_value(pk_dynamic_object.hash, block, &dynamic, 1) && dynamic)
     mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
   if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_KIOSK) && !(mover->mover_flags & MOVER_DEBRIS))
-    object_mover_hooks_get().speaker_add(mover->handle);
+    destruction_audio_services_get().speaker_add(mover->handle);
   mover->reference_point = 0xffff;
   if (!read_level_state(mover, block)) return false;
   if (!read_chunk(mover, block)) {
@@ -233,7 +235,7 @@ chunk_record* object_mover_chunk(const object_mover* mover) {
 bool object_mover_stream_in_out(object_mover* mover, bool in) {
   if (!in) {
     mover->chunk = CHUNK_ID_NONE;
-    if (mover->nav_obstacle != -1) object_mover_hooks_get().nav_obstacle_remove(mover->nav_obstacle);
+    if (mover->nav_obstacle != -1) destruction_ai_services_get().nav_obstacle_remove(mover->nav_obstacle);
     mover->nav_obstacle = -1;
     script_points_release(mover);
     return true;

@@ -123,23 +123,11 @@ class object_mover : public object {
 
 // What the mover base calls in subsystems built elsewhere; each entry has a do-nothing default.
 struct object_mover_hooks {
-  // The activity system is told of a hit of `kind` (3 bullet, 5 melee, 2 explosion).
-  void (*activity_hit)(object_mover* mover, object_handle attacker, int kind);
-  // Navigation obstacles: registration (-1 none) and release.
-  int32_t (*nav_obstacle_add)(object_mover* mover);
-  void (*nav_obstacle_remove)(int32_t obstacle);
-  // The active game mode's mover-removal hook.
-  void (*game_mode_removed)(object_mover* mover);
   // The general mover's detonation fader; its "explode again" when a spent explosion was lost;
   // whether an impulse makes it fast enough to go.
   void (*fader_start)(object_mover* mover);
   void (*explosion_lost)(object_mover* mover);
   bool (*is_fast)(object_mover* mover, const vector3& impulse, float factor);
-  // The public-address speaker list (false when full).
-  bool (*speaker_add)(object_handle mover);
-  // Districts: liberated, and a loss of occupying-army control (with the HUD message or not).
-  bool (*district_liberated)(uint32_t district);
-  void (*district_control_lose)(uint32_t district, float amount, bool with_message);
   // Whether it is night (custom effects of "Night Only" script points).
   bool (*is_night)();
 };

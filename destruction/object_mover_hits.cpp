@@ -5,6 +5,7 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "destruction/activity_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
@@ -23,32 +24,15 @@
 
 namespace {
 
-void activity_nothing(object_mover*, object_handle, int) {}
-int32_t obstacle_none(object_mover*) { return -1; }
-void obstacle_release_nothing(int32_t) {}
 void mover_nothing(object_mover*) {}
 bool never_fast(object_mover*, const vector3&, float) { return false; }
-bool speaker_refused(object_handle) { return false; }
-bool never_liberated(uint32_t) { return false; }
-void control_nothing(uint32_t, float, bool) {}
 // By the time of day: night while the night factor is above one half.
 bool night_by_clock() { return tod_night_factor(tod_clock_hours) > 0.5f; }
 
-// MINIMAL: the defaults of activity_hit, district_liberated, district_control_lose (the activities
-// subsystem); nav_obstacle_add, nav_obstacle_remove (the AI subsystem); game_mode_removed (the network
-// layer); explosion_lost (the effects subsystem); speaker_add (the audio subsystem) stand in until
-// those install theirs.
-const object_mover_hooks DEFAULT_HOOKS = {.activity_hit = activity_nothing,
-                                          .nav_obstacle_add = obstacle_none,
-                                          .nav_obstacle_remove = obstacle_release_nothing,
-                                          .game_mode_removed = mover_nothing,
-                                          .fader_start = mover_nothing,
-                                          .explosion_lost = mover_nothing,
-                                          .is_fast = never_fast,
-                                          .speaker_add = speaker_refused,
-                                          .district_liberated = never_liberated,
-                                          .district_control_lose = control_nothing,
-                                          .is_night = night_by_clock};
+// MINIMAL: the default of explosion_lost (the effects subsystem) stands in until it installs its
+// own.
+const object_mover_hooks DEFAULT_HOOKS = {
+    .fader_start = mover_nothing, .explosion_lost = mover_nothing, .is_fast = never_fast, .is_night = night_by_clock};
 object_mover_hooks g_hooks = DEFAULT_HOOKS;
 
 bool is_building(const object_mover* mover) { return mover->subtype == OBJECT_SUBTYPE_ZVK_MOVER; }
@@ -62,7 +46,7 @@ uint32_t gameplay_flags(const object_mover* mover) { return mover->mover_props ?
 HOOK_TABLE_DEFINE(object_mover_hooks, g_hooks, DEFAULT_HOOKS);
 
 object_mover_hooks& object_mover_hooks_get() {
-  if (!g_hooks.activity_hit) object_mover_hooks_reset();
+  if (!g_hooks.fader_start) object_mover_hooks_reset();
   return g_hooks;
 }
 
@@ -93,7 +77,7 @@ bool object_mover_hit_by_projectile(object_mover* mover, object_handle attacker,
                                     const vector3& direction, int piece, int weapon_kind, const vector3& impulse) {
   if (weapon_kind == WEAPON_KIND_EXPLOSIVE && is_general(mover)) object_mover_detonate(mover);
   const bool taken = mover->take_hit(attacker, damage, &point, &direction, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, piece);
-  object_mover_hooks_get().activity_hit(mover, attacker, HIT_KIND_BULLET);
+  destruction_activity_services_get().activity_hit(mover, attacker, HIT_KIND_BULLET);
   if (mover->body != BODY_NONE) {
     const uint8_t motion = physkit_body_get_motion_type(mover->body);
     if (motion != 6 && motion != 7) physkit_body_apply_point_impulse(mover->body, impulse, point);
@@ -123,7 +107,7 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   if (!explosion) return;
   if (is_general(mover) && (explosion->kind == WEAPON_KIND_EXPLOSIVE || (explosion->flags & EXPLOSION_DETONATES)))
     object_mover_detonate(mover);
-  object_mover_hooks_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
+  destruction_activity_services_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
   if (!(mover->mover_flags & MOVER_DEBRIS))
     script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
   const bool reached = script_point_explosion_damage(mover, explosion, position, attacker);
@@ -154,7 +138,8 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
 
 void object_mover_district_checks(object_mover* mover) {
   const uint32_t district = district_handle_at(mover->position);
-  if (mover->team == 1 && district != DISTRICT_NONE && object_mover_hooks_get().district_liberated(district)) {
+  if (mover->team == 1 && district != DISTRICT_NONE &&
+      destruction_activity_services_get().district_liberated(district)) {
     mover->team = -1;
     mover->control = 0.0f;
   }
@@ -172,5 +157,6 @@ void object_mover_destroyed_bookkeeping(object_mover* mover) {
   w.credited_movers.insert(mover->handle);
   if (mover->control <= 0.0f) return;
   // MINIMAL: the salvage telemetry record of modes 2 and 3 is not written (telemetry is not built).
-  object_mover_hooks_get().district_control_lose(district_handle_at(mover->position), mover->control, mode < 2);
+  destruction_activity_services_get().district_control_lose(district_handle_at(mover->position), mover->control,
+                                                            mode < 2);
 }

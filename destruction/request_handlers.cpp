@@ -12,11 +12,13 @@
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/sync.h"
+#include "destruction/activity_services.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destroyable_tree.h"
 #include "destruction/fracture.h"
+#include "destruction/multiplayer_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/physics_hooks.h"
 #include "physics/rigid_body.h"
@@ -40,9 +42,6 @@ bool effect_default(uint8_t, int, int, const vector3&) { return true; }
 bool explosion_default(int, explosion_params*) { return false; }
 bool reaches_default(int, const vector3*, const vector3&, const vector3&, const vector3&) { return true; }
 void rumble_default(float, float) {}
-void notify_default(zvk_mover*) {}
-void relevant_default(object_handle, object_handle) {}
-void damager_default(zvk_mover*, object_handle, bool) {}
 int total_default() { return 0; }
 float reference_mass_default(uint8_t) { return 100.0f; }
 int objects_default(const vector3&, const vector3&, object**, int) { return 0; }
@@ -50,18 +49,16 @@ void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 uint32_t g_frame = 0;
 uint32_t frame_default() { return g_frame; }
 // MINIMAL: the replication layer is not built: nothing is flagged for the other machines.
-void network_removal_default(object*) {}
 
 // MINIMAL: the defaults of explosion_reaches_box, impulse_reference_mass (the effects subsystem: the
 // effect materials carry no reference mass yet); camera_rumble_from_damage (the camera subsystem);
 // activity_notify_damage, activity_mark_relevant, note_damager (the activities subsystem);
 // network_removal (the network layer) stand in until those install theirs.
 destruction_handler_hooks defaults() {
-  return {resolve_default,        protected_default,      toggle_default,  link_damage_default, link_break_default,
-          blast_default,          shake_default,          crumble_default, effect_default,      explosion_default,
-          reaches_default,        rumble_default,         notify_default,  relevant_default,    damager_default,
-          total_default,          reference_mass_default, objects_default, destroy_default,     frame_default,
-          network_removal_default};
+  return {resolve_default, protected_default, toggle_default,  link_damage_default,    link_break_default,
+          blast_default,   shake_default,     crumble_default, effect_default,         explosion_default,
+          reaches_default, rumble_default,    total_default,   reference_mass_default, objects_default,
+          destroy_default, frame_default};
 }
 const destruction_handler_hooks DEFAULT_HOOKS = defaults();
 destruction_handler_hooks g_hooks = DEFAULT_HOOKS;
@@ -143,7 +140,8 @@ float random_between(float lo, float hi) { return random_float_range(lo, hi); }
 zvk_mover* handler_target(const destruction_request& r, bool need_shape, bool repair = false) {
   zvk_mover* b = destruction_building(r.target);
   if (!b) return nullptr;
-  if (r.cause != OBJECT_HANDLE_NONE && handle_is_player(r.cause)) g_hooks.note_damager(b, r.cause, repair);
+  if (r.cause != OBJECT_HANDLE_NONE && handle_is_player(r.cause))
+    destruction_activity_services_get().note_damager(b, r.cause, repair);
   if (need_shape && (!b->shape || !b->shape->state)) return nullptr;
   return b;
 }
@@ -546,7 +544,7 @@ void destruction_handle_simple(destruction_request& r) {
   r.hit_piece = piece_collision_damage(b, r.piece, r.position, r.direction, r.amount.damage, DESTRUCTION_COLLISION,
                                        (r.flags & REQUEST_STRONG) != 0);
   auto* state = static_cast<destroyable_piece_state*>(r.hit_piece);
-  if (state && (state->flags & PIECE_STATE_QUEUED)) g_hooks.activity_notify_damage(b);
+  if (state && (state->flags & PIECE_STATE_QUEUED)) destruction_activity_services_get().activity_notify_damage(b);
 }
 
 void destruction_handle_complex(destruction_request& r) {
@@ -561,7 +559,7 @@ void destruction_handle_complex(destruction_request& r) {
   for (void* hit : {r.hit_piece, r.hit_piece_b}) {
     auto* state = static_cast<destroyable_piece_state*>(hit);
     if (state && (state->flags & PIECE_STATE_QUEUED)) {
-      g_hooks.activity_notify_damage(a);
+      destruction_activity_services_get().activity_notify_damage(a);
       break;
     }
   }
@@ -585,7 +583,7 @@ void destruction_handle_shatter(destruction_request& r) {
 void destruction_handle_cut(destruction_request& r) {
   zvk_mover* b = handler_target(r, true);
   if (!b || g_hooks.building_is_protected(b, r.cause)) return;
-  g_hooks.activity_mark_relevant(r.cause, b->handle);
+  destruction_activity_services_get().activity_mark_relevant(r.cause, b->handle);
   explosion_params info;
   const bool has_info = g_hooks.explosion(r.info, &info);
   const float radius = r.amount.radius;
@@ -710,7 +708,7 @@ void destruction_handle_repair(destruction_request& r) {
 void destruction_handle_network_destroy(destruction_request& r) {
   object* o = r.target == OBJECT_HANDLE_NONE ? nullptr : g_hooks.resolve(r.target);
   if (!o || o->type != 2 || o->subtype != 1 || o->is_being_destroyed()) return;
-  g_hooks.network_removal(o);
+  destruction_multiplayer_services_get().network_removal(o);
   g_hooks.destroy_object(o);
 }
 

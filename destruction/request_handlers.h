@@ -82,9 +82,6 @@ struct destruction_handler_hooks {
   bool (*explosion_reaches_box)(int info, const vector3* direction, const vector3& min, const vector3& max,
                                 const vector3& apex);
   void (*camera_rumble_from_damage)(float damage, float distance_squared);
-  void (*activity_notify_damage)(zvk_mover* building);
-  void (*activity_mark_relevant)(object_handle a, object_handle b);
-  void (*note_damager)(zvk_mover* building, object_handle cause, bool repair);
   // Networked host: handled requests over the last 360 passes.
   int (*handled_moving_total)();
   // The effect material's reference mass for pushes (material_impulse_factor).
@@ -94,8 +91,6 @@ struct destruction_handler_hooks {
   void (*destroy_object)(object* obj);
   // The destruction frame counter (slices and dust effects count frames).
   uint32_t (*frame)();
-  // Networked match: the object is flagged for removal on every machine before it is destroyed.
-  void (*network_removal)(object* obj);
 };
 destruction_handler_hooks& destruction_handler_hooks_get();
 void destruction_handler_hooks_reset();

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
+#include "destruction/activity_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -78,14 +79,13 @@ stress_state& st() {
   return s;
 }
 
-bool never() { return false; }
 void no_stimulus(zvk_mover*, float) {}
 void default_shake(float strength) { camera_hooks_get().shake_start_by_name("building_stress", strength); }
 int all_sizes(uint8_t, float) { return 2; }
 void no_effect(zvk_mover*, uint32_t, int, int) {}
 
 // MINIMAL: the defaults of forbidden (the activities subsystem) stand in until those install theirs.
-const stress_hooks DEFAULT_HOOKS{never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
+const stress_hooks DEFAULT_HOOKS{no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
 stress_hooks g_hooks = DEFAULT_HOOKS;
 
 // ---- nodes ----
@@ -680,7 +680,7 @@ bool in_family_registered(zvk_mover* m, int depth) {
 HOOK_TABLE_DEFINE(stress_hooks, g_hooks, DEFAULT_HOOKS);
 
 stress_hooks& stress_hooks_get() { return g_hooks; }
-void stress_hooks_reset() { g_hooks = {never, no_stimulus, default_shake, all_sizes, no_effect, random_int_range}; }
+void stress_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 bool stress_controls_read(const xml_node* table) {
   stress_state& s = st();
@@ -751,7 +751,8 @@ void stress_reset() {
 }
 
 bool stress_register(zvk_mover* m, bool forced, bool by_distance) {
-  if (g_hooks.forbidden() || !m || m->is_being_destroyed() || !m->shape) return false;
+  if (destruction_activity_services_get().stress_forbidden() || !m || m->is_being_destroyed() || !m->shape)
+    return false;
   if (m->mtype != 0 && !forced) return false;
   critical_section_guard guard(&st().lock);
   const int ring = ring_of(m);
@@ -804,7 +805,7 @@ bool stress_unregister(zvk_mover* m) {
 bool stress_is_registered(zvk_mover* m) { return m && in_family_registered(m, 0); }
 
 void stress_update() {
-  if (g_hooks.forbidden()) return;
+  if (destruction_activity_services_get().stress_forbidden()) return;
   critical_section_guard guard(&st().lock);
   // A building that lost its shape (streamed out) mid-pass ends its pass.
   if (st().current && !st().current->shape) finish(false);

@@ -96,7 +96,6 @@ float stress_lever(const vector3& box_min, const vector3& box_max, const vector3
 // What the pass calls elsewhere; defaults: none forbid, nothing raised, the "building_stress"
 // camera shake (through the world's camera hooks), the program's random numbers.
 struct stress_hooks {
-  bool (*forbidden)();  // a game-state override that does not allow stress
   void (*stimulus)(zvk_mover* mover, float sum);
   void (*shake)(float strength);
   // The material's size class for a stress ratio (of the material effects); 2 allows all.

@@ -8,6 +8,7 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "destruction/ai_services.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
@@ -46,7 +47,6 @@ bool never_in_ring(zvk_mover*) { return false; }
 void attachment_nothing(zvk_mover*, int) {}
 void glass_nothing(glass_record*) {}
 glass_record* glass_none(zvk_mover*, int, const vector3&, const vector3&) { return nullptr; }
-void ai_nothing(zvk_mover*, bool) {}
 bool anchors_collected(zvk_mover*) { return true; }
 // Without a local player there is no play time and nobody is dead.
 int32_t no_player_time() { return -1; }
@@ -75,7 +75,6 @@ const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .attachment_release = attachment_nothing,
                                        .glass_release = glass_nothing,
                                        .glass_create = glass_none,
-                                       .ai_register = ai_nothing,
                                        .render_work_queue = mover_nothing,
                                        .render_model_update = mover_nothing,
                                        .collect_anchors = anchors_collected,
@@ -284,7 +283,7 @@ bool zvk_mover::stream_in_out(bool in) {
     release_shape();
     shape_kind = 0;
     active_index = -1;
-    zvk_mover_hooks_get().ai_register(this, false);
+    destruction_ai_services_get().ai_register(this, false);
     restricted_area = -1;
     return object_mover_stream_in_out(this, false);
   }
@@ -324,14 +323,14 @@ bool zvk_mover::stream_in_out(bool in) {
   }
   if (!create_body()) return give_up(nullptr);
   if (mtype != 0 && !(mover_flags & MOVER_WORLD_ANCHORS) && nav_obstacle == -1)
-    nav_obstacle = object_mover_hooks_get().nav_obstacle_add(this);
+    nav_obstacle = destruction_ai_services_get().nav_obstacle_add(this);
   decal_list_apply(this);
   script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, handle, OBJECT_HANDLE_NONE);
   if (zvk_flags & ZVK_STRESS_QUEUED) {
     zvk_flags &= ~ZVK_STRESS_QUEUED;
     if (mtype == 0 && !is_being_destroyed() && shape) zvk_mover_hooks_get().stress_queue(this);
   }
-  zvk_mover_hooks_get().ai_register(this, true);
+  destruction_ai_services_get().ai_register(this, true);
   t_last_give_up[0] = 0;
   return true;
 }

@@ -133,8 +133,6 @@ struct zvk_mover_hooks {
   // A broken shatter piece becomes a pane of breakable glass: its record (added to the building's
   // ring by the caller), or null. `position` and `impulse` are in the world.
   glass_record* (*glass_create)(zvk_mover* mover, int piece, const vector3& position, const vector3& impulse);
-  // The AI layer's registration at stream-in and stream-out (navigation points, restricted area).
-  void (*ai_register)(zvk_mover* mover, bool in);
   // Queues the building for render work (a model rebuild or a piece update is flagged).
   void (*render_work_queue)(zvk_mover* mover);
   // The render model takes the building's transform (the building moved).

@@ -24,6 +24,11 @@ bool effects_register() {
       HOOK_TABLE(effect_sound_hooks),
       HOOK_TABLE(explosion_hooks),
       HOOK_TABLE(vfx_template_hooks),
+      HOOK_TABLE(effects_activity_services),
+      HOOK_TABLE(effects_ai_services),
+      HOOK_TABLE(effects_level_object_services),
+      HOOK_TABLE(effects_multiplayer_services),
+      HOOK_TABLE(effects_vehicle_services),
   };
   // clang-format on
   vfx_emitter_classes_register();

@@ -15,10 +15,15 @@
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
+#include "effects/activity_services.h"
+#include "effects/ai_services.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
+#include "effects/level_object_services.h"
+#include "effects/multiplayer_services.h"
 #include "effects/object_effect.h"
+#include "effects/vehicle_services.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
@@ -58,26 +63,15 @@ int g_effect_requests = 0;
 // undergrowth the disturbance, the weapon table the nano rifle; until then each default records
 // its call and does nothing more. The game installs the blast decal; its default only records.
 void no_send(const explosion_info*, object*, object*, const vector3&, const matrix33&, int32_t) {}
-void note_activities(object*) { ++g_calls.activities; }
-bool no_raid(const explosion_info*, const vector3&) { return false; }
-void note_vehicle(object*, object*, const vector3&, float, int32_t, const vector3&, const vector3&, int32_t,
-                  const explosion_info*, object*) {
-  ++g_calls.vehicle_hits;
-}
-void note_debris(object*, const vector3&, const vector3&, bool) { ++g_calls.debris_hits; }
 void note_human(object*, object*, int32_t, const vector3&, const explosion_info*, object*) { ++g_calls.human_hits; }
-void note_ai(object*, object*, const vector3&) { ++g_calls.ai_reactions; }
 const destruction_material* note_decal(const vector3&, float) {
   ++g_calls.decals;
   return nullptr;
 }
 void note_foliage(const vector3&, float, bool) { ++g_calls.foliage; }
-float no_backpack(object*) { return 1.0f; }
 bool not_nano(int32_t) { return false; }
-bool no_local_player(object*) { return false; }
 
-const explosion_hooks DEFAULT_HOOKS{no_send, note_activities, no_raid,      note_vehicle, note_debris, note_human,
-                                    note_ai, note_decal,      note_foliage, no_backpack,  not_nano,    no_local_player};
+const explosion_hooks DEFAULT_HOOKS{no_send, note_human, note_decal, note_foliage, not_nano};
 explosion_hooks g_hooks = DEFAULT_HOOKS;
 
 // The spacing between explosions of different sources and owners.
@@ -183,7 +177,9 @@ int objects_in_reach(const vector3& position, float r, object* excluded, object_
   return count;
 }
 
-float reach_factor(object* owner) { return is_player(owner) ? g_hooks.backpack_factor(owner) : 1.0f; }
+float reach_factor(object* owner) {
+  return is_player(owner) ? effects_multiplayer_services_get().backpack_factor(owner) : 1.0f;
+}
 
 // The hit point and its distance for a boxed object; `inside` when the centre is in its box.
 float nearest_on_box(object* obj, const vector3& position, vector3* hit, bool* inside) {
@@ -214,10 +210,12 @@ void hit_object(object* obj, const explosion_info* info, object* source, object*
                                    position, direction);
       break;
     case OBJECT_TYPE_VEHICLE:
-      g_hooks.vehicle_hit(obj, owner, position, VEHICLE_HIT_SHARE * info->radius, damage, push, turn, weapon, info,
-                          source);
+      effects_vehicle_services_get().vehicle_hit(obj, owner, position, VEHICLE_HIT_SHARE * info->radius, damage, push,
+                                                 turn, weapon, info, source);
       break;
-    case TYPE_DEBRIS: g_hooks.debris_hit(obj, push, turn, !source || obj->parent_handle != source->handle); break;
+    case TYPE_DEBRIS:
+      effects_level_object_services_get().debris_hit(obj, push, turn, !source || obj->parent_handle != source->handle);
+      break;
     case TYPE_TURRET:
       turret_apply_damage(turret_from_object(obj), static_cast<uint32_t>(damage > 0 ? damage : 0), &push, &turn);
       break;
@@ -268,7 +266,7 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   if (!info || beyond_streaming(info, position)) return;
   ++g_applied;
   if (multi_match_active() && multi_is_host()) g_hooks.send(info, source, owner, position, orientation, weapon);
-  if (!multi_match_active()) g_hooks.activities_notify(owner);
+  if (!multi_match_active()) effects_activity_services_get().activities_notify(owner);
   shake_camera(info, position);
   const uint32_t span = EXPLOSION_SPACING_MAX_MS - EXPLOSION_SPACING_MIN_MS + 1;
   timestamp_set(g_spacing.timer, EXPLOSION_SPACING_MIN_MS + static_cast<int32_t>(g_spacing_random.next() % span));
@@ -319,7 +317,7 @@ void explosion_hit_humans(object* source, object* owner_human, int32_t weapon, c
       g_credited = p2->handle;
     }
   }
-  const bool claimed = g_hooks.raid_claims(info, position);
+  const bool claimed = effects_activity_services_get().raid_claims(info, position);
   for (int i = 0; i < human_count(); ++i) {
     human_actor* h = human_at(i);
     if (!h || h == source || h->is_being_destroyed() || h->hit_points <= 0.0f) continue;
@@ -330,7 +328,7 @@ void explosion_hit_humans(object* source, object* owner_human, int32_t weapon, c
         g_hooks.human_hit(h, owner_human, weapon, position, info, owner);
     }
     if (owner_human && h != owner_human && !h->is_player && !claimed && d2 <= a)
-      g_hooks.ai_react(h, owner_human, position);
+      effects_ai_services_get().ai_react(h, owner_human, position);
   }
   g_credited = OBJECT_HANDLE_NONE;
 }
@@ -371,7 +369,8 @@ bool explosion_compute_hit(object* obj, const explosion_info* info, const vector
     bool inside = false;
     d = nearest_on_box(obj, position, &hit, &inside);
     if (inside && direction) v = *direction;
-    if (obj->type == OBJECT_TYPE_VEHICLE && g_hooks.holds_local_player(obj)) k = info->player_vehicle_impulse_mult;
+    if (obj->type == OBJECT_TYPE_VEHICLE && effects_vehicle_services_get().holds_local_player(obj))
+      k = info->player_vehicle_impulse_mult;
   } else {
     d = vector3_length(hit - position);
   }

@@ -70,25 +70,14 @@ struct explosion_hooks {
   void (*send)(const explosion_info* info, object* source, object* owner, const vector3& position,
                const matrix33& orientation, int32_t weapon);
   // Single player: the running activities hear the owner caused an explosion; a raid claims it.
-  void (*activities_notify)(object* owner);
-  bool (*raid_claims)(const explosion_info* info, const vector3& position);
-  void (*vehicle_hit)(object* vehicle, object* owner_human, const vector3& position, float radius, int32_t damage,
-                      const vector3& push, const vector3& turn, int32_t weapon, const explosion_info* info,
-                      object* source);
-  void (*debris_hit)(object* debris, const vector3& push, const vector3& turn, bool from_elsewhere);
   void (*human_hit)(object* human, object* owner_human, int32_t weapon, const vector3& position,
                     const explosion_info* info, object* owner);
-  void (*ai_react)(object* npc, object* owner_human, const vector3& position);
   // The blast decal: the destruction material of the surface marked, or null.
   const destruction_material* (*blast_decal_place)(const vector3& position, float radius);
   // The undergrowth's disturbance queue (`ignored` for nano-rifle blasts).
   void (*foliage_disturb)(const vector3& position, float radius, bool ignored);
-  // The multiplayer backpack's area-damage factor of the owner (1 without one).
-  float (*backpack_factor)(object* owner);
   // Whether the weapon row's class is "nano_rifle".
   bool (*nano_rifle)(int32_t weapon);
-  // Whether the vehicle holds the local player (its push uses player_vehicle_impulse_mult).
-  bool (*holds_local_player)(object* vehicle);
 };
 explosion_hooks& explosion_hooks_get();
 void explosion_hooks_reset();

@@ -8,6 +8,7 @@
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/stimuli.h"
+#include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
 #include "destruction/building_stimuli.h"
@@ -256,7 +257,7 @@ void general_links_release(general_mover* mover) { dynamic_links_remove_mover(mo
 // After a stream-in: the navigation obstacle and script event 30. (The destruction load counts a
 // debris piece when the fracture pass makes it.)
 void general_streamed_in(general_mover* mover) {
-  if (mover->nav_obstacle == -1) mover->nav_obstacle = object_mover_hooks_get().nav_obstacle_add(mover);
+  if (mover->nav_obstacle == -1) mover->nav_obstacle = destruction_ai_services_get().nav_obstacle_add(mover);
   script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, mover->handle, OBJECT_HANDLE_NONE);
 }
 

@@ -7,6 +7,7 @@
 #include "base/float_int.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"
+#include "physics/activity_services.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
@@ -24,7 +25,6 @@ namespace {
 
 void impact_effect_none(const contact_record&) {}
 void debris_effect_none(object*, const vector3&, float) {}
-void notify_none(object*, object*, int, int) {}
 const level_object_state* no_mover_state(object*) { return nullptr; }
 
 object* resolve_in_world(object_handle handle) { return object_from_handle(handle); }
@@ -32,13 +32,11 @@ object* resolve_in_world(object_handle handle) { return object_from_handle(handl
 bool no_shatter_request(object*, uint32_t, const vector3&, const vector3&, object_handle) { return false; }
 void no_destroy_mark(object*) {}
 
-// MINIMAL: the defaults of debris_impact_effect (the effects subsystem); activity_notify_damage (the
-// activities subsystem) stand in until those install theirs.
+// MINIMAL: the default of debris_impact_effect stands in until the effects install theirs.
 collision_damage_hooks defaults() {
   collision_damage_hooks d;
   d.impact_effect = impact_effect_none;
   d.debris_impact_effect = debris_effect_none;
-  d.activity_notify_damage = notify_none;
   d.mover_state = no_mover_state;
   d.resolve = resolve_in_world;
   d.shatter_request = no_shatter_request;
@@ -163,8 +161,8 @@ void automobile_points(object* v, object* o, const contact_record& record, bool 
       walker_push(v, walker, p);
       walker_throw(v, o, walker);
     }
-    vehicle_services_get().collision_response(v, part, o, p.position, p.normal, p.second_body, approach, tangent,
-                                              touching);
+    physics_vehicle_services_get().collision_response(v, part, o, p.position, p.normal, p.second_body, approach,
+                                                      tangent, touching);
   }
 }
 
@@ -192,7 +190,7 @@ void walker_points(object* v, vehicle_contact_state* w, object* o, const contact
     const int damage = float_to_int_saturated(over * over * FALL_DAMAGE_SCALE);
     if (damage > 0) {
       w->fall_speed = 0.0f;
-      vehicle_services_get().apply_damage(v, nullptr, v->position, p.normal, FALL_DAMAGE_VALUE, damage);
+      physics_vehicle_services_get().apply_damage(v, nullptr, v->position, p.normal, FALL_DAMAGE_VALUE, damage);
     }
   }
   if (!any) return;
@@ -257,7 +255,6 @@ void collision_damage_hooks_install(const collision_damage_hooks& hooks) {
   collision_damage_hooks t = hooks;
   if (!t.impact_effect) t.impact_effect = d.impact_effect;
   if (!t.debris_impact_effect) t.debris_impact_effect = d.debris_impact_effect;
-  if (!t.activity_notify_damage) t.activity_notify_damage = d.activity_notify_damage;
   if (!t.mover_state) t.mover_state = d.mover_state;
   if (!t.resolve) t.resolve = d.resolve;
   if (!t.shatter_request) t.shatter_request = d.shatter_request;
@@ -504,7 +501,7 @@ void vehicle_impact(const contact_record& record) {
   vehicle_contact_state* self = vehicle_contact_state_of(v);
   if (is_type(o, CONTACT_OBJECT_VEHICLE) && v->is_dead()) {
     if (is_walker(o) && self && ++self->dead_contact_count > VEHICLE_DEAD_CONTACT_LIMIT)
-      vehicle_services_get().begin_removal(v, OBJECT_HANDLE_NONE, 0);
+      physics_vehicle_services_get().begin_removal(v, OBJECT_HANDLE_NONE, 0);
     return;
   }
   const bool touching = object_has_touches(v);
@@ -584,7 +581,7 @@ void object_damage_from_collision(object* other, uint32_t shape_key, const colli
 void vehicle_collision_damage(object* v, object* o, const vector3& position, const vector3& normal,
                               const vector3& relative_velocity, float energy, const contact_record& record) {
   const vehicle_contact_state* self = vehicle_contact_state_of(v);
-  g_hooks.activity_notify_damage(v, o, 200, self ? self->hit_points : 0);
+  physics_activity_services_get().activity_notify_damage(v, o, 200, self ? self->hit_points : 0);
   if (energy < g_physics_tweaks.vehicle_collision_damage_threshold) {
     const bool walker_hit = is_walker(o) && energy >= g_physics_tweaks.vehicle_walker_collision_damage_threshold;
     bool player_driven = false;
@@ -612,8 +609,8 @@ void vehicle_collision_damage(object* v, object* o, const vector3& position, con
     if (is_type(o, CONTACT_OBJECT_VEHICLE))
       damage *= (self ? self->vehicle_damage_scale : 1.0f) * ramming_share(v, o, relative_velocity, record);
   }
-  vehicle_services_get().queue_collision_hit(v, o, 0, kind, position, normal, strength, float_to_int_saturated(damage),
-                                             relative_velocity);
+  physics_vehicle_services_get().queue_collision_hit(v, o, 0, kind, position, normal, strength,
+                                                     float_to_int_saturated(damage), relative_velocity);
 }
 
 // ---- installation ----

@@ -44,7 +44,6 @@ struct collision_damage_event {
 struct collision_damage_hooks {
   void (*impact_effect)(const contact_record& record);  // the material impact effect of a contact
   void (*debris_impact_effect)(object* debris, const vector3& position, float speed);
-  void (*activity_notify_damage)(object* vehicle, object* other, int amount, int hit_points);
   // A mover's level-object state (default: none; game/ installs the general movers' answer).
   const level_object_state* (*mover_state)(object* mover);
   // The object of a handle (default: the main world's table).

@@ -252,7 +252,7 @@ bool physics_world_register() {
 }
 
 void physics_level_start() {
-  vehicle_services_get().level_setup();
+  physics_vehicle_services_get().level_setup();
   const physics_world_hooks& hooks = physics_world_hooks_get();
   if (hooks.ragdoll_pool_reset) hooks.ragdoll_pool_reset();
   touch_pool_init();

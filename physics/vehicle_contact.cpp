@@ -14,15 +14,16 @@ void level_none() {}
 
 // MINIMAL: the defaults of state_of, queue_collision_hit, apply_damage, begin_removal,
 // collision_response, level_setup (the vehicles subsystem) stand in until those install theirs.
-constexpr vehicle_services DEFAULTS = {state_none, hit_none, damage_none, removal_none, response_none, level_none};
-vehicle_services g_services = DEFAULTS;
+constexpr physics_vehicle_services DEFAULTS = {state_none,   hit_none,      damage_none,
+                                               removal_none, response_none, level_none};
+physics_vehicle_services g_services = DEFAULTS;
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(vehicle_services, g_services, DEFAULTS);
+HOOK_TABLE_DEFINE(physics_vehicle_services, g_services, DEFAULTS);
 
-vehicle_services& vehicle_services_get() { return g_services; }
-void vehicle_services_reset() { g_services = DEFAULTS; }
+physics_vehicle_services& physics_vehicle_services_get() { return g_services; }
+void physics_vehicle_services_reset() { g_services = DEFAULTS; }
 
 vehicle_contact_state* vehicle_contact_state_of(object* vehicle) {
   return vehicle ? g_services.state_of(vehicle) : nullptr;

@@ -61,7 +61,7 @@ struct vehicle_contact_state {
   int action_534_frames = 0;
 };
 
-struct vehicle_services {
+struct physics_vehicle_services {
   // The vehicle's contact state; null for an object that is not a vehicle with one.
   vehicle_contact_state* (*state_of)(object* vehicle);
   void (*queue_collision_hit)(object* vehicle, object* other, int unused, int hit_kind, const vector3& position,
@@ -74,8 +74,8 @@ struct vehicle_services {
   // The vehicles' part of a level start, called by the physics world's level start.
   void (*level_setup)();
 };
-vehicle_services& vehicle_services_get();
-void vehicle_services_reset();
+physics_vehicle_services& physics_vehicle_services_get();
+void physics_vehicle_services_reset();
 
 // The vehicle's state through the service table (null for none or a non-vehicle).
 vehicle_contact_state* vehicle_contact_state_of(object* vehicle);

@@ -24,6 +24,7 @@ bool render_register() {
       HOOK_TABLE(hud_render_hooks),
       HOOK_TABLE(rl_scene_hooks),
       HOOK_TABLE(rl_scene_renderer_hooks),
+      HOOK_TABLE(render_interface_services),
   };
   // clang-format on
   return hook_tables_register(tables, static_cast<int>(std::size(tables)));

@@ -20,7 +20,12 @@
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
+#include "weapons/interface_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/utility_weapons.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_hierarchy.h"
@@ -31,14 +36,6 @@ namespace {
 constexpr int ARC_DAMAGE_KIND = 3;
 constexpr int ARC_DAMAGE_KIND_ITEM = 3;
 constexpr collision_filter_info ARC_TRACE_INFO = 2;  // the plain shot layer
-
-object* no_occupant(object*, int) { return nullptr; }
-bool no_startle(object*) { return false; }
-void no_indicator(float) {}
-bool none() { return false; }
-
-constexpr arc_welder_services DEFAULTS{no_occupant, no_startle, no_indicator, none, none};
-arc_welder_services g_services = DEFAULTS;
 
 float g_radius = -1.0f;
 
@@ -257,7 +254,8 @@ void strike_character(weapon* w, human* wielder, human* h, const weapon_arc& arc
   if (camera_target() == h && w->winfo->player_hit_camera_shake)
     camera_shake_start(w->winfo->player_hit_camera_shake, 1.0f);
   const object_handle local = weapon_services_table_get().local_player();
-  if (wielder->handle == local && !(h->handle == local && h->is_dead())) g_services.hud_hit_indicator(damage / 50.0f);
+  if (wielder->handle == local && !(h->handle == local && h->is_dead()))
+    weapons_interface_services_get().hud_hit_indicator(damage / 50.0f);
   if (h->is_dead() || human_is_ragdolled(h)) {
     if (multiplayer()) return;
     human_enter_ragdoll(h, true, 0);
@@ -269,7 +267,7 @@ void strike_character(weapon* w, human* wielder, human* h, const weapon_arc& arc
   const bool player = player_from_handle(h->handle) != nullptr;
   object* turret = player ? nullptr : human_get_operated_turret(h);
   if (turret && turret->parent_handle == OBJECT_HANDLE_NONE) human_dismount_turret(h);
-  if (player || !g_services.npc_startle(h))
+  if (player || !weapons_ai_services_get().npc_startle(h))
     human_play_hit_reaction(h, arc.end_normal, ARC_HIT_STRENGTH, random_int_range(0, ARC_HIT_REACTIONS - 1));
   // MINIMAL: the characters' shield drop is not built; a struck character keeps its shield.
 }
@@ -285,19 +283,15 @@ void strike_item(weapon* w, human* wielder, object* target, const weapon_arc& ar
 
 void strike_vehicle(weapon* w, human* wielder, object* vehicle) {
   for (int seat = 0; seat < ARC_VEHICLE_SEATS; ++seat) {
-    human* occupant = human_of(g_services.vehicle_occupant(vehicle, seat));
+    human* occupant = human_of(weapons_vehicle_services_get().vehicle_occupant(vehicle, seat));
     if (!occupant) continue;
     human_apply_damage(occupant, wielder, ARC_VEHICLE_DAMAGE, ARC_DAMAGE_KIND, w->winfo, w, true, false);
-    if (!player_from_handle(occupant->handle) && human_get_operated_turret(occupant)) g_services.npc_startle(occupant);
+    if (!player_from_handle(occupant->handle) && human_get_operated_turret(occupant))
+      weapons_ai_services_get().npc_startle(occupant);
   }
 }
 
 }  // namespace
-
-HOOK_TABLE_DEFINE(arc_welder_services, g_services, DEFAULTS);
-
-arc_welder_services& arc_welder_services_get() { return g_services; }
-void arc_welder_services_reset() { g_services = DEFAULTS; }
 
 int32_t arc_character_priority(int attitude, bool friendly_fire) {
   switch (attitude) {
@@ -316,13 +310,13 @@ bool arc_search_replaces(int32_t old_priority, int32_t new_priority, bool forced
 }
 
 bool arc_welder_friendly_fire() {
-  if (g_services.activity_running()) return true;
-  if (multiplayer()) return g_services.match_friendly_fire();
+  if (weapons_activity_services_get().activity_running()) return true;
+  if (multiplayer()) return weapons_multiplayer_services_get().match_friendly_fire();
   return !player_upgrade_enabled("arc_welder_smart");
 }
 
 int arc_welder_arc_count() {
-  if (multiplayer() || g_services.activity_running()) return WEAPON_ARCS;
+  if (multiplayer() || weapons_activity_services_get().activity_running()) return WEAPON_ARCS;
   return player_upgrade_enabled("arc_welder_3rd_arc") ? WEAPON_ARCS : WEAPON_ARCS - 1;
 }
 

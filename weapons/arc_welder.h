@@ -76,21 +76,3 @@ void arc_welder_update(weapon* w, float frame_rate);
 void arc_welder_apply_damage(weapon* w, const shot_record* shot);
 // Releases both loop sounds (the weapon is removed).
 void arc_welder_release_sounds(weapon* w);
-
-// What the arc welder asks of the subsystems above it. Every entry has a default.
-struct arc_welder_services {
-  // The occupant of a vehicle's seat, null when empty. MINIMAL: the vehicles' seats are not asked;
-  // no occupant.
-  object* (*vehicle_occupant)(object* vehicle, int seat);
-  // Whether a non-player character's AI starts or runs its startle reaction. MINIMAL: the AI's
-  // reaction is not built; none (every live target flinches).
-  bool (*npc_startle)(object* character);
-  // The local player's HUD hit indicator of a strength. MINIMAL: the HUD is not built; nothing.
-  void (*hud_hit_indicator)(float strength);
-  // Whether an activity runs. MINIMAL: the activities are not built; none.
-  bool (*activity_running)();
-  // The match's friendly-fire setting. MINIMAL: the match settings are not built; off.
-  bool (*match_friendly_fire)();
-};
-arc_welder_services& arc_welder_services_get();
-void arc_welder_services_reset();

@@ -20,6 +20,9 @@
 #include "physics/casts.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -49,14 +52,9 @@ constexpr uint8_t CHARACTER_PULL_EXEMPT = 0xe0;
 constexpr uint32_t HUMAN_F0_PULL_EXEMPT = 1u << 29;
 
 int default_max_charges() { return DEFAULT_MAX_CHARGES; }
-float no_backpack(object*) { return 1.0f; }
-bool follows_nobody(object*) { return false; }
 bool no_safety() { return false; }
-int no_activity() { return -1; }
-bool no_party() { return false; }
 
-constexpr charge_services DEFAULT_SERVICES = {default_max_charges, no_backpack, follows_nobody,
-                                              no_safety,           no_activity, no_party};
+constexpr charge_services DEFAULT_SERVICES = {default_max_charges, no_safety};
 charge_services g_services = DEFAULT_SERVICES;
 
 projectile* g_head = nullptr;
@@ -117,12 +115,12 @@ namespace {
 
 bool mine_triggered_by(projectile* p, object* owner, human* h) {
   if (multiplayer() && objects_are_friendly(h, owner)) return false;
-  if (g_services.follows_leader_or_player(h)) return false;
+  if (weapons_ai_services_get().follows_leader_or_player(h)) return false;
   return !g_services.mine_safety() || !objects_are_friendly(h, owner);
 }
 
 void pull_human(projectile* p, human* h, const vector3& q, float k) {
-  if (!multiplayer() && !g_services.party_mode() &&
+  if (!multiplayer() && !weapons_multiplayer_services_get().party_mode() &&
       ((h->info && (h->info->flags & CHARACTER_PULL_EXEMPT)) || (h->human_flags[0] & HUMAN_F0_PULL_EXEMPT)))
     return;
   const float dist = vector3_distance(h->position, q);
@@ -308,7 +306,7 @@ charge_answer charge_rule(object_handle human_handle, object** o_out, weapon** w
   if (!bomb && !weapon_has_ammo(w)) return charge_answer::refused;
   int max = g_services.player_max_charges();
   if (o->subtype == OBJECT_SUBTYPE_PLAYER)
-    max = static_cast<int>(static_cast<float>(max) * g_services.backpack_charge_factor(o));
+    max = static_cast<int>(static_cast<float>(max) * weapons_multiplayer_services_get().backpack_charge_factor(o));
   int charges = 0, mines = 0;
   projectiles_count_owned(human_handle, &charges, nullptr, &mines);
   const int used = charges + (multiplayer() ? mines : 0);
@@ -340,7 +338,7 @@ void remote_charge_show_hints(object* o, const weapon_info* row) {
   if (multiplayer() || !row || !is_local_player(o)) return;
   equipment_services& s = equipment_services_get();
   if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE) s.tool_tip_show("Remote_Charge_Detonate");
-  if (g_services.activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
+  if (weapons_activity_services_get().activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
   human* h = human_of(o);
   weapon* w = h ? weapon_in_use(h) : nullptr;
   if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW) s.tool_tip_show("RC_Ammo");
@@ -444,7 +442,7 @@ void singularity_bomb_pull(projectile* p, float ox, float oy, float oz, float k)
   const vector3 q = p->start_position + vector3{ox, oy, oz};
   object_handle found[OBJECT_QUERY_SPHERE_SHAPE_CAPACITY];
   const int n = object_query_sphere_shape(p->start_position, SINGULARITY_RADIUS, found);
-  const bool party = g_services.party_mode();
+  const bool party = weapons_multiplayer_services_get().party_mode();
   const float full = party ? g_weapon_tweaks.sb_full_falloff_wc : g_weapon_tweaks.sb_full_falloff;
   const float initial = party ? g_weapon_tweaks.sb_initial_falloff_wc : g_weapon_tweaks.sb_initial_falloff;
   for (int i = 0; i < n; ++i) {

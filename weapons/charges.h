@@ -74,18 +74,8 @@ struct charge_services {
   // How many charges the local player may have placed. MINIMAL: the player's upgrades install it;
   // 3 until then.
   int (*player_max_charges)();
-  // The charge factor of the backpack a player wears (1 without one). MINIMAL: the multiplayer
-  // backpacks install it.
-  float (*backpack_charge_factor)(object* human_object);
-  // Whether a non-player character follows a squad leader or the player. MINIMAL: the AI's squads
-  // install it; nobody follows until then.
-  bool (*follows_leader_or_player)(object* human_object);
   // The local player's mine-safety upgrade. MINIMAL: the player's upgrades install it; off.
   bool (*mine_safety)();
-  // The type of the running activity, -1 none. MINIMAL: the activities install it; none runs.
-  int (*activity_type)();
-  // Whether the party mode runs. MINIMAL: the multiplayer modes install it; it never does.
-  bool (*party_mode)();
 };
 charge_services& charge_services_get();
 void charge_services_reset();

@@ -12,7 +12,9 @@
 #include "destruction/explosion_requests.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/level/impact_effects.h"
@@ -31,8 +33,6 @@ bool hit_vehicle_hit_nothing(object*, object*, float, const shot_record&) { retu
 void hit_disintegrate_nothing(object*, const vector3&) {}
 float hit_factor_one() { return 1.0f; }
 bool hit_drop_stimulus(const npc_sound_info&, size_t) { return false; }
-void hit_send_nothing(object*, const shot_record&, float) {}
-void hit_count_nothing(object*, const weapon_info*) {}
 
 // The standard impact effect, from the hit's material and the weapon's bullet group.
 int32_t hit_play_impact(object* target, const shot_record& hit, float damage) {
@@ -51,7 +51,6 @@ const hit_processing_hooks HIT_DEFAULT_HOOKS = {
     .multiplayer = hit_answer_false,
     .multiplayer_host = hit_answer_false,
     .reduced_recovery = hit_answer_false_for,
-    .holds_local_player = hit_answer_false_for,
     .effect_create = hit_create_nothing,
     .impact_effect = hit_play_impact,
     .bullet_decal = hit_place_nothing,
@@ -61,8 +60,6 @@ const hit_processing_hooks HIT_DEFAULT_HOOKS = {
     .shield_disintegrate = hit_disintegrate_nothing,
     .player_nano_rifle_factor = hit_factor_one,
     .stimulus_raise = hit_drop_stimulus,
-    .send_bullet_hit = hit_send_nothing,
-    .stats_hit = hit_count_nothing,
 };
 
 hit_processing_hooks g_hit_hooks = HIT_DEFAULT_HOOKS;
@@ -172,7 +169,8 @@ void hit_processing_hooks_reset() { g_hit_hooks = HIT_DEFAULT_HOOKS; }
 int weapon_damage_category(object* target) {
   if (!target) return WEAPON_DAMAGE_VEHICLE;
   if (target->type == OBJECT_TYPE_VEHICLE)
-    return g_hit_hooks.holds_local_player(target) ? WEAPON_DAMAGE_PLAYER_VEHICLE : WEAPON_DAMAGE_VEHICLE;
+    return weapons_vehicle_services_get().holds_local_player(target) ? WEAPON_DAMAGE_PLAYER_VEHICLE
+                                                                     : WEAPON_DAMAGE_VEHICLE;
   return target->subtype == OBJECT_SUBTYPE_PLAYER ? WEAPON_DAMAGE_PLAYER : WEAPON_DAMAGE_NPC;
 }
 
@@ -239,8 +237,9 @@ void weapon_process_hit(object* shooter, const shot_record& hit) {
   if (!hit_is_character(target) || damage > 0.0f) weapon_hit_effects(shooter, hit, damage);
   weapon_apply_hit(shooter, hit, damage);
   if (!g_hit_hooks.multiplayer() || !object_is_local_player(shooter)) return;
-  if (hit.hit_flags & SHOT_HIT_REPORTS) g_hit_hooks.send_bullet_hit(shooter, hit, damage);
-  if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTS)) g_hit_hooks.stats_hit(shooter, hit.info);
+  if (hit.hit_flags & SHOT_HIT_REPORTS) weapons_multiplayer_services_get().send_bullet_hit(shooter, hit, damage);
+  if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTS))
+    weapons_multiplayer_services_get().stats_hit(shooter, hit.info);
 }
 
 void weapon_hit_effects(object* shooter, const shot_record& hit, float damage) {

@@ -39,9 +39,6 @@ struct hit_processing_hooks {
   // The player's reduced-recovery flag. MINIMAL: the characters' player state installs it; the
   // default answers false.
   bool (*reduced_recovery)(object* player);
-  // Whether the target holds the local player (a vehicle's driver or passenger). MINIMAL: the
-  // vehicles install it; the default answers false.
-  bool (*holds_local_player)(object* target);
   // An effect of the effect-table row at a point; its handle or -1. Installed by the game from
   // the effects; the default makes none.
   int32_t (*effect_create)(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,
@@ -68,10 +65,6 @@ struct hit_processing_hooks {
   // Queues a stimulus of `size` bytes (its class's own) on the characters' stimulus queue; false
   // when it was dropped. Installed by the game; the default drops it.
   bool (*stimulus_raise)(const npc_sound_info& record, size_t size);
-  // Multiplayer: the hit is sent to the other players, or counted in the statistics. MINIMAL: the
-  // multiplayer subsystem installs them; the defaults do nothing.
-  void (*send_bullet_hit)(object* shooter, const shot_record& hit, float damage);
-  void (*stats_hit)(object* shooter, const weapon_info* info);
 };
 hit_processing_hooks& hit_processing_hooks_get();
 // Null entries take their defaults.

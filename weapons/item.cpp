@@ -17,8 +17,11 @@
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh.h"
+#include "weapons/activity_services.h"
+#include "weapons/interface_services.h"
 #include "weapons/item_render.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -47,19 +50,14 @@ constexpr collision_filter_info MOVER_FILTER = COLLISION_INFO_GENERAL_MOVER;
 
 int32_t no_effect(const void*, int, int32_t, uint32_t) { return -1; }
 void no_effect_remove(int32_t) {}
-void no_icon(object_handle, int) {}
-void no_icon_remove(object_handle) {}
 void* no_obstacle(const vector3&, const vector3&, const matrix33&, const vector3&) { return nullptr; }
 void no_obstacle_release(void*) {}
-void no_activity(object*, object_handle, float) {}
-bool single_player() { return false; }
 void no_melee_hit(object*, float, const vector3&, const vector3&, object_handle) {}
 
 // MINIMAL: the defaults of material_effect_add (effects), map_icon_add (map), nav_obstacle_register
 // (navigation), activity_damage (activities), is_client (multiplayer) and holder_take_melee_hit
 // (characters) stand in until those subsystems install theirs.
-const item_services DEFAULT_SERVICES{no_effect,           no_effect_remove, no_icon,       no_icon_remove, no_obstacle,
-                                     no_obstacle_release, no_activity,      single_player, no_melee_hit};
+const item_services DEFAULT_SERVICES{no_effect, no_effect_remove, no_obstacle, no_obstacle_release, no_melee_hit};
 item_services g_services = DEFAULT_SERVICES;
 
 object_class_pool<item, ITEM_POOL_SIZE> g_pool("item pool");
@@ -216,7 +214,7 @@ void stream_in(item* it) {
   create_props(it);
   if (it->flags2 & ITEM2_AMMO_BOX) {
     it->flags2 |= ITEM2_AMMO_ICON;
-    g_services.map_icon_add(it->handle, AMMO_BOX_ICON);
+    weapons_interface_services_get().map_icon_add(it->handle, AMMO_BOX_ICON);
   }
   if (!(it->flags & ITEM_NO_BODY)) item_create_physics_body(it);
   // An item streaming in on another character takes that character's tint flag.
@@ -248,7 +246,7 @@ void stream_out(item* it) {
   it->flags2 &= ~ITEM2_HIGH_RES;
   it->render_created = false;
   item_remove_physics_body(it);
-  if (it->flags2 & ITEM2_AMMO_ICON) g_services.map_icon_remove(it->handle);
+  if (it->flags2 & ITEM2_AMMO_ICON) weapons_interface_services_get().map_icon_remove(it->handle);
   it->flags2 &= ~ITEM2_AMMO_ICON;
 }
 
@@ -485,7 +483,7 @@ bool item::take_bullet_hit(float damage, const vector3& point, const vector3& im
   bool damaged = false;
   if (damage_flags & ITEM_DAMAGE_BY_BULLETS) {
     damaged = take_damage(damage, ITEM_DAMAGE_BULLET, point, impulse, attacker, false);
-    g_services.activity_damage(this, attacker, damage);
+    weapons_activity_services_get().activity_damage(this, attacker, damage);
   }
   push(this, impulse, point);
   return damaged;
@@ -504,7 +502,7 @@ bool item::take_melee_hit(float damage, const vector3& point, const vector3& for
 }
 
 bool item::take_damage(float amount, int, const vector3&, const vector3&, object_handle, bool forced) {
-  if (g_services.is_client() && !forced) return true;
+  if (weapons_multiplayer_services_get().is_client() && !forced) return true;
   if (hitpoints <= 0) return false;
   int32_t taken = amount >= static_cast<float>(hitpoints) ? hitpoints : static_cast<int32_t>(amount);
   if (taken < 0) taken = 0;
@@ -674,7 +672,7 @@ float item_get_render_radius(const item* it) {
 }
 
 void item_add_hit_material_effect(item* it, int row, int32_t duration_ms) {
-  if (!it || !it->render_created || g_services.is_client()) return;
+  if (!it || !it->render_created || weapons_multiplayer_services_get().is_client()) return;
   if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
   it->material_effect = g_services.material_effect_add(it, row, duration_ms, it->shadow);
 }
@@ -689,9 +687,9 @@ void item_apply_explosion(item* it, const vector3& impulse, float damage, object
 
 void item_explode(item* it) {
   if (!it || !it->info) return;
-  if (it->flags2 & ITEM2_AMMO_ICON) g_services.map_icon_remove(it->handle);
+  if (it->flags2 & ITEM2_AMMO_ICON) weapons_interface_services_get().map_icon_remove(it->handle);
   it->flags2 &= ~ITEM2_AMMO_ICON;
-  if (!g_services.is_client()) {
+  if (!weapons_multiplayer_services_get().is_client()) {
     object_mark_moved(it, true);
     object_destroy(it, &world_main(), false);
   }

@@ -233,18 +233,10 @@ struct item_services {
   // MINIMAL: the effects subsystem installs its material effects; the defaults add none.
   int32_t (*material_effect_add)(const void* instance, int row, int32_t duration_ms, uint32_t flags);
   void (*material_effect_remove)(int32_t handle);
-  // MINIMAL: the map installs its icons; the defaults show none.
-  void (*map_icon_add)(object_handle handle, int kind);
-  void (*map_icon_remove)(object_handle handle);
   // MINIMAL: the navigation code installs its obstacles; the defaults make none.
   void* (*nav_obstacle_register)(const vector3& min, const vector3& max, const matrix33& orientation,
                                  const vector3& position);
   void (*nav_obstacle_release)(void* obstacle);
-  // MINIMAL: the activities install their damage notification; the default ignores it.
-  void (*activity_damage)(object* obj, object_handle attacker, float amount);
-  // MINIMAL: the multiplayer layer answers whether this machine is a match's client (no: single
-  // player).
-  bool (*is_client)();
   // A melee hit a held shield passes on to the character holding it. MINIMAL: the characters'
   // hit taking installs it; the default takes nothing.
   void (*holder_take_melee_hit)(object* holder, float damage, const vector3& point, const vector3& force,

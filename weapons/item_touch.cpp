@@ -16,9 +16,12 @@
 #include "physics/casts.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/level_object_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/salvage.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "weapons/world_state_services.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -41,17 +44,12 @@ void no_message(const char*, float, bool) {}
 void no_icon(const char*, int, int, bool) {}
 void no_tip(const char*) {}
 void no_event(int, uint32_t) {}
-bool allowed() { return true; }
-int32_t row_delay(int32_t delay, bool) { return delay; }
-bool not_raised(float) { return false; }
-bool not_taken(object*, item*) { return false; }
 
-constexpr item_touch_services DEFAULTS{keep_local_cash, no_money,  no_message, no_icon,   no_tip,    no_event,
-                                       allowed,         row_delay, not_raised, not_taken, not_taken, not_taken};
+constexpr item_touch_services DEFAULTS{keep_local_cash, no_money, no_message, no_icon, no_tip, no_event};
 item_touch_services g_services = DEFAULTS;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
-bool client() { return multiplayer() && item_services_get().is_client(); }
+bool client() { return multiplayer() && weapons_multiplayer_services_get().is_client(); }
 bool is_local(const object* c) { return c && c->handle == weapon_services_table_get().local_player(); }
 float arg1(const item* it) { return it->touch_arg1 != 0.0f ? it->touch_arg1 : it->info->touch_arg1; }
 float arg2(const item* it) { return it->touch_arg2 != 0.0f ? it->touch_arg2 : it->info->touch_arg2; }
@@ -209,18 +207,20 @@ bool give_health_percent(object* c, item* it, touch_out*) {
 
 bool give_backpack(object* c, item* it, touch_out*) {
   if (!player_from_handle(c->handle) || it->subtype != ITEM_SUBTYPE_BACKPACK || it->is_owned()) return false;
-  return g_services.backpack_pickup(c, it);
+  return weapons_multiplayer_services_get().backpack_pickup(c, it);
 }
 
 bool increase_tech_level(object* c, item* it, touch_out*) {
   if (!is_local(c)) return false;
   const float amount = arg2(it) > 0.0f ? random_float_range(arg1(it), arg2(it)) : arg1(it);
-  g_services.raise_tech_level(amount);
+  weapons_world_state_services_get().raise_tech_level(amount);
   return true;
 }
 
-bool blast_from_the_past(object* c, item* it, touch_out*) { return is_local(c) && g_services.vehicle_bomb(c, it); }
-bool bagman_flag(object* c, item* it, touch_out*) { return g_services.flag_pickup(c, it); }
+bool blast_from_the_past(object* c, item* it, touch_out*) {
+  return is_local(c) && weapons_level_object_services_get().vehicle_bomb(c, it);
+}
+bool bagman_flag(object* c, item* it, touch_out*) { return weapons_multiplayer_services_get().flag_pickup(c, it); }
 
 bool fuel_cell(object* c, item* it, touch_out*) {
   if (!is_local(c)) return false;
@@ -268,8 +268,8 @@ bool weapon_blocked(object* character, item* it) {
 // Hides the spent item until its respawn time, or takes it out of the world.
 void after_consumed(item* it) {
   const bool weapon = weapon_from_object(it) != nullptr;
-  const int32_t delay =
-      multiplayer() ? g_services.respawn_time(it->info->respawn_delay, weapon) : it->info->respawn_delay;
+  const int32_t delay = multiplayer() ? weapons_multiplayer_services_get().respawn_time(it->info->respawn_delay, weapon)
+                                      : it->info->respawn_delay;
   if (((it->flags & ITEM_RESPAWNS) && delay != -1) || client()) {
     item_set_hidden(it, true);
     object_mark_moved(it, false);
@@ -316,7 +316,7 @@ bool item_touch_test(object* character, item* it) {
 
 bool item_touch(object* character, item* it) {
   if (!character || !it || !it->info || it->info->touch_script < 0 || it->is_being_destroyed()) return false;
-  if (multiplayer() && !g_services.match_allows_touch()) return false;
+  if (multiplayer() && !weapons_multiplayer_services_get().match_allows_touch()) return false;
   if (character->is_being_destroyed()) return false;
   touch_out out;
   const bool consumed = SCRIPTS[it->info->touch_script](character, it, &out);

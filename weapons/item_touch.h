@@ -51,19 +51,6 @@ struct item_touch_services {
   void (*tool_tip)(const char* name);
   // A mission-script event of a kind with the item's handle. MINIMAL: dropped by default.
   void (*script_event)(int kind, uint32_t item);
-  // Whether the match lets characters touch items (state 2). MINIMAL: single player; always.
-  bool (*match_allows_touch)();
-  // The match's respawn time of a row's Respawn_Delay, for a weapon or not. MINIMAL: single
-  // player; the row's delay.
-  int32_t (*respawn_time)(int32_t row_delay, bool weapon);
-  // The world's tech level raised by an amount, false when it is at its maximum. MINIMAL: the
-  // world's progression is not built; never raised.
-  bool (*raise_tech_level)(float amount);
-  // The multiplayer backpack and flag pick-ups and the vehicle-bomb activity: consumed or not.
-  // MINIMAL: none of them is built; never consumed.
-  bool (*backpack_pickup)(object* character, item* it);
-  bool (*flag_pickup)(object* character, item* it);
-  bool (*vehicle_bomb)(object* character, item* it);
 };
 item_touch_services& item_touch_services_get();
 void item_touch_services_reset();

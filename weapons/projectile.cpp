@@ -14,6 +14,8 @@
 #include "physics/rigid_body.h"
 #include "weapons/charges.h"
 #include "weapons/item_table.h"
+#include "weapons/level_object_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
@@ -34,26 +36,15 @@ constexpr float GRAVITY_CHANGE_MIN_SQUARED = 1e-6f;
 constexpr int32_t LOCK_ON_HELD_MS = 2000;
 constexpr uint16_t PROJECTILE_LAYER = 16;
 
-bool no_air_strike() { return false; }
-vector3 snap_on_terrain(const vector3& point) {
-  float height = 0.0f;
-  return terrain_height_at(point.x, point.z, true, &height, nullptr) ? vector3{point.x, height, point.z} : point;
-}
-object_handle no_lock_on(int32_t) { return OBJECT_HANDLE_NONE; }
-void no_replication(object*) {}
 uint32_t no_serial() { return 0xffffffffu; }
 int one_rocket() { return 1; }
-int no_part_layer(object*, uint32_t) { return -1; }
-bool no_vehicle(object*, const vector3&, vector3*) { return false; }
-bool not_host_owned(object*) { return false; }
 bool host_creates(const weapon_info*) { return false; }
 
 // MINIMAL: the defaults of air_strike_run_active (activities),
 // point_snap_to_terrain (AI), lock_on_target (level objects), replication_register and
 // next_client_serial (multiplayer) and rocket_count (the player's upgrades) stand in until the
 // game installs those subsystems' own.
-const projectile_services DEFAULT_SERVICES{no_air_strike, snap_on_terrain, no_lock_on, no_replication, no_serial,
-                                           one_rocket,    no_part_layer,   no_vehicle, not_host_owned, host_creates};
+const projectile_services DEFAULT_SERVICES{no_serial, one_rocket, host_creates};
 projectile_services g_services = DEFAULT_SERVICES;
 
 object_class_pool<projectile, PROJECTILE_POOL_SIZE> g_pool("projectile pool");
@@ -121,7 +112,7 @@ void read_rocket_count(projectile* p) {
   if (human* h = owner ? human_of(owner) : nullptr)
     if (const weapon* w = weapon_from_object(human_get_weapon(h))) p->extra_rockets = w->charge_count;
   if (owner && owner->type == OBJECT_TYPE_HUMAN && owner->subtype == OBJECT_SUBTYPE_PLAYER)
-    p->homing_target = g_services.lock_on_target(LOCK_ON_HELD_MS);
+    p->homing_target = weapons_level_object_services_get().lock_on_target(LOCK_ON_HELD_MS);
 }
 
 // Sums the segment lengths of the path sampled every quarter from P1 to P4.75, then to P5.
@@ -287,7 +278,7 @@ bool projectile::stream_in_out(bool in) {
   if (vector3_length_squared(target_position) > PATH_TARGET_MIN_SQUARED &&
       has_projectile_flag(this, WEAPON_PROJECTILE_USE_CLOUD_SPLINE))
     build_cloud_path(this);
-  if (multiplayer() && multi_is_host()) g_services.replication_register(this);
+  if (multiplayer() && multi_is_host()) weapons_multiplayer_services_get().replication_register(this);
   return true;
 }
 

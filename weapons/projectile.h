@@ -164,33 +164,12 @@ bool projectile_authority();
 
 // What projectiles ask of the subsystems above the weapons. Every entry has a default.
 struct projectile_services {
-  // Whether an air-bombing run is active. MINIMAL: the activities install the air strikes; none
-  // runs until then.
-  bool (*air_strike_run_active)();
-  // The point moved onto the terrain below or above it. MINIMAL: the AI installs its snap over the
-  // navigation data; until then the terrain's height at x, z.
-  vector3 (*point_snap_to_terrain)(const vector3& point);
-  // The local player's lock-on target held longer than the time, -1 none. MINIMAL: the level
-  // objects install the lock-on targets; there are none until then.
-  object_handle (*lock_on_target)(int32_t held_ms);
-  // Registers a projectile for replication on the host. MINIMAL: the multiplayer layer installs
-  // it; single player registers nothing.
-  void (*replication_register)(object* projectile);
   // The next client serial for a projectile a client creates. MINIMAL: the multiplayer layer
   // installs it; single player has none (-1).
   uint32_t (*next_client_serial)();
   // The local player's rocket-count upgrade (rockets per launch). MINIMAL: the player's upgrades
   // install it; one rocket until then.
   int (*rocket_count)();
-  // The collision layer of a vehicle's part by its shape key, -1 unknown. MINIMAL: vehicles are not
-  // built; no part is known (no armour to glance off).
-  int (*vehicle_part_layer)(object* vehicle, uint32_t shape_key);
-  // A holder inside a vehicle: the vehicle is pushed by the launch's recoil impulse at its body and
-  // its velocity given; false outside one. MINIMAL: vehicles are not built; nobody rides one.
-  bool (*holder_vehicle_recoil)(object* holder, const vector3& impulse, vector3* vehicle_velocity);
-  // Whether the match's host owns the object (its hits count on every machine). MINIMAL: the
-  // replication marks host-owned objects; until then only building movers and the terrain count.
-  bool (*host_owned)(object* obj);
   // Whether, in a match, the shooter's own machine creates the projectile of the weapon row (else
   // the host does). The multiplayer layer installs its list; by default the host creates every one.
   bool (*created_by_client)(const weapon_info* row);

@@ -6,6 +6,8 @@
 #include "app/match_state.h"
 #include "characters/anim/anim_controller.h"
 #include "physics/rigid_body.h"
+#include "weapons/activity_services.h"
+#include "weapons/ai_services.h"
 #include "weapons/charges.h"
 #include "weapons/exotic_rounds.h"
 #include "weapons/projectile.h"
@@ -107,7 +109,7 @@ void steer_air_bomb(projectile* p, float speed, const vector3& dir, vector3* vel
   if (t->type == OBJECT_TYPE_HUMAN) {
     aim = t->position + moving * (AIR_BOMB_HUMAN_LEAD * PROJECTILE_STEP);
   } else {
-    aim = projectile_services_get().point_snap_to_terrain(t->position +
+    aim = weapons_ai_services_get().point_snap_to_terrain(t->position +
                                                           moving * (AIR_BOMB_VEHICLE_LEAD * PROJECTILE_STEP));
     aim.y -= AIR_BOMB_BELOW_GROUND;
   }
@@ -123,7 +125,7 @@ void propel(projectile* p, int steps) {
   vector3 v = physkit_body_get_linear_velocity(p->body);
   const bool propelled = (p->pflags & PROJECTILE_F_PROPELLED) && !(p->pflags & PROJECTILE_F_PROPULSION_OVER);
   const bool air_bomb =
-      !propelled && has_flag(p, WEAPON_PROJECTILE_AIR_BOMB) && projectile_services_get().air_strike_run_active();
+      !propelled && has_flag(p, WEAPON_PROJECTILE_AIR_BOMB) && weapons_activity_services_get().air_strike_run_active();
   if (!propelled && !air_bomb) return;
   for (int i = 0; i < steps; ++i) {
     const float speed = vector3_length(v);

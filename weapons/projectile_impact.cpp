@@ -19,8 +19,10 @@
 #include "weapons/exotic_rounds.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_stick.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_fire.h"
@@ -59,7 +61,7 @@ object* owner_human(const projectile* p) {
 // Objects a match counts hits on: host-owned ones, building movers and the terrain.
 bool counts_online(object* o) {
   return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID) ||
-         (o && projectile_services_get().host_owned(o));
+         (o && weapons_multiplayer_services_get().host_owned(o));
 }
 
 // The ray of the line-of-sight test passes the projectile and every human.
@@ -221,7 +223,7 @@ void record_hit(contact_record* out, projectile* p, object* o, const physics_ray
 bool armoured_part(object* o, const contact_record& c) {
   if (!o || o->type != OBJECT_TYPE_VEHICLE_ID) return false;
   const uint32_t key = c.first == o ? c.points[0].first_key : c.points[0].second_key;
-  return projectile_services_get().vehicle_part_layer(o, key) == ARMOURED_PART_LAYER;
+  return weapons_vehicle_services_get().vehicle_part_layer(o, key) == ARMOURED_PART_LAYER;
 }
 
 // The humans the sweep passes: the nearest bone the segment meets (humans stand in the world as

@@ -12,6 +12,7 @@
 #include "base/xtbl.h"
 #include "camera/camera_modes.h"
 #include "physics/rigid_body.h"
+#include "weapons/activity_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
@@ -47,13 +48,6 @@ salvage_state& state() {
   static salvage_state s;
   return s;
 }
-
-// MINIMAL: the activities subsystem installs the activities' salvage suppression and the vehicle
-// rail; until then neither holds.
-bool no() { return false; }
-
-const salvage_hooks DEFAULT_HOOKS{no, no};
-salvage_hooks g_hooks = DEFAULT_HOOKS;
 
 // "Value": an integer whose leading "-" negates the digits after it.
 bool read_value(int32_t* out, const xml_node* element) {
@@ -105,8 +99,6 @@ bool check(const xml_node* table, const char* label) {
 }
 
 }  // namespace
-
-HOOK_TABLE_DEFINE(salvage_hooks, g_hooks, DEFAULT_HOOKS);
 
 int salvage_material_index(const char* name) {
   for (int m = 0; name && m < SALVAGE_MATERIALS; ++m)
@@ -172,12 +164,10 @@ void salvage_throw_building_piece(object* at, const vector3& impulse) {
   if (piece && piece->body != BODY_NONE) physkit_body_apply_linear_impulse(piece->body, impulse);
 }
 
-salvage_hooks& salvage_hooks_get() { return g_hooks; }
-void salvage_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
-
 bool salvage_spawning_allowed() {
-  return !multi_match_active() && !multi_party_mode_active() && !g_hooks.activity_suppresses() &&
-         !camera_mode_is_active(CAMERA_MODE_SATELLITE) && !g_hooks.vehicle_rail_riding() &&
+  return !multi_match_active() && !multi_party_mode_active() &&
+         !weapons_activity_services_get().activity_suppresses() && !camera_mode_is_active(CAMERA_MODE_SATELLITE) &&
+         !weapons_activity_services_get().vehicle_rail_riding() &&
          !named_switch_get(named_game_switches(), "Disable_salvage", false);
 }
 

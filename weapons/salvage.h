@@ -61,15 +61,6 @@ void salvage_pieces_expire();
 // Level release: the pieces went with the level.
 void salvage_pieces_forget();
 
-// What the activities tell salvage: an activity that suppresses salvage, the player riding in the
-// vehicle-rail activity.
-struct salvage_hooks {
-  bool (*activity_suppresses)();
-  bool (*vehicle_rail_riding)();
-};
-salvage_hooks& salvage_hooks_get();
-void salvage_hooks_reset();
-
 // Whether pieces may be spawned at all: not in a match, the party mode, under an activity that
 // suppresses salvage, in the satellite camera (mode 12), while riding the vehicle rail or with
 // the switch "Disable_salvage" set.

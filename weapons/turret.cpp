@@ -41,11 +41,9 @@ int no_sound(int, const vector3&, int32_t) { return -1; }
 int32_t no_length(int) { return 0; }
 void no_foley(const char*, const vector3&) {}
 void no_effect(int, object*, int) {}
-bool answer_no() { return false; }
 
-const turret_services_table DEFAULT_SERVICES{no_event,  no_dismount, no_turret_step, no_turret_step, no_loop,
-                                             no_move,   no_release,  no_sound,       no_length,      no_foley,
-                                             no_effect, answer_no,   answer_no,      answer_no};
+const turret_services_table DEFAULT_SERVICES{no_event,   no_dismount, no_turret_step, no_turret_step, no_loop,  no_move,
+                                             no_release, no_sound,    no_length,      no_foley,       no_effect};
 turret_services_table g_services = DEFAULT_SERVICES;
 
 object_class_pool<turret, TURRET_POOL_SIZE> g_pool("turret pool");

@@ -57,10 +57,6 @@ struct turret_services_table {
   void (*foley_play)(const char* name, const vector3& position);
   // MINIMAL: the effects: an effect row on a vehicle's tag (none by default).
   void (*effect_on_tag)(int effect, object* vehicle, int tag);
-  // MINIMAL: matches: a single-player game (not a client, not a party game).
-  bool (*is_client)();
-  bool (*is_multiplayer)();
-  bool (*party_mode)();
 };
 turret_services_table& turret_services_get();
 void turret_services_reset();

@@ -18,6 +18,7 @@
 #include "weapons/turret.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
@@ -95,7 +96,7 @@ void return_targets(turret* t, float frame_time, float* yaw, float* pitch) {
     return;
   }
   object* vehicle = turret_get_vehicle(t);
-  const bool jetter = vehicle && turret_vehicle_services_get().is_min_jetter(vehicle);
+  const bool jetter = vehicle && weapons_vehicle_services_get().is_min_jetter(vehicle);
   const float step = frame_time * (jetter ? MIN_JETTER_RETURN : TURRET_RETURN_SPEED);
   if (!(t->info->flags & TURRET_DONT_AUTO_RETURN_HORIZONTAL)) {
     *yaw = return_axis(rig->yaw, step, !jetter);
@@ -172,8 +173,8 @@ bool turret_is_driver_operated(turret* t) {
   if (!primary) return false;
   object* vehicle = turret_get_vehicle(t);
   object* owner = primary->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(primary->owner);
-  if (vehicle && !turret_vehicle_services_get().is_tank(vehicle) && is_player(owner))
-    return turret_vehicle_services_get().rider_seat(vehicle, owner) == 0;
+  if (vehicle && !weapons_vehicle_services_get().is_tank(vehicle) && is_player(owner))
+    return weapons_vehicle_services_get().rider_seat(vehicle, owner) == 0;
   return (t->info->flags & TURRET_AUTOMATED) != 0;
 }
 
@@ -181,7 +182,7 @@ bool turret_operator_own_seat(turret* t, object* op) {
   if (!t || !is_player(op)) return false;
   object* vehicle = turret_get_vehicle(t);
   if (!vehicle) return true;
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   const int seat = v.rider_seat(vehicle, op);
   return seat >= 0 && v.seat_turret(vehicle, seat) == t->handle && (seat != 0 || v.is_tank(vehicle));
 }

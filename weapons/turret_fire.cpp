@@ -16,11 +16,13 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/rigid_body.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
@@ -104,7 +106,7 @@ void play_door_cue(turret* t, int sound, int count, const vector3& door, int32_t
 }
 
 void close_part_doors(object* vehicle, int part, bool sound, turret* t) {
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   int counted = 0;
   vector3 at;
   for (int i = 0, n = v.door_count(vehicle, part); i < n; ++i) {
@@ -199,7 +201,7 @@ bool keep_ground(turret* t, turret_rig* rig) {
 }
 
 void follow_mount(turret* t, turret_rig* rig, object* vehicle) {
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   vector3 position;
   matrix33 orientation;
   if (has(t, TURRET_TRANSFORM_TO_TAG)) {
@@ -236,7 +238,7 @@ void update_off_target(turret* t, turret_rig* rig) {
 
 // The turrets that keep their mount on one vehicle, lowest attach part first.
 int stable_guns_of(object* vehicle, turret** out) {
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   int count = 0;
   int keys[TURRET_POOL_SIZE];
   turret* const* live = turrets_live();
@@ -303,7 +305,7 @@ void avoid_nearby_explosives(turret* t) {
 }  // namespace
 
 void turret_start_autofire(turret* t, int32_t period_ms) {
-  if (!t || turret_is_driver_operated(t) || turret_services_get().is_multiplayer()) return;
+  if (!t || turret_is_driver_operated(t) || weapons_multiplayer_services_get().is_multiplayer()) return;
   weapon* primary = weapon_from_handle(t->primary_weapon);
   t->autofire_on = 1;
   t->autofire_period = period_ms;
@@ -473,7 +475,7 @@ void turret_cycle_muzzle_tag(turret* t, int kind) {
   object* vehicle = gun_vehicle(t);
   turret_rig* rig = turret_rig_of(t);
   if (!vehicle || !rig) return;
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   const int part = mount_part(rig, kind);
   int32_t* counter = nullptr;
   int32_t* tag = mount_tag(rig, kind, &counter);
@@ -502,7 +504,7 @@ void turret_play_alt_fire_effect(turret* t, int kind) {
   const int effect =
       kind == TURRET_WEAPON_PRIMARY ? t->info->primary_alt_fire_effect : t->info->secondary_alt_fire_effect;
   if (!vehicle || !rig || effect < 0) return;
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   int32_t* counter = nullptr;
   const int part = v.tag_part(vehicle, *mount_tag(rig, kind, &counter));
   const int tag = part >= 0 ? v.find_part_tag(vehicle, part, "altturretfx") : -1;
@@ -514,7 +516,7 @@ bool turret_open_doors(turret* t, int kind) {
   if (!vehicle) return !turret_get_vehicle(t);
   turret_rig* rig = turret_rig_of(t);
   if (!rig) return false;
-  const turret_vehicle_services& v = turret_vehicle_services_get();
+  const weapons_vehicle_services& v = weapons_vehicle_services_get();
   const uint32_t all = kind == TURRET_WEAPON_PRIMARY ? TURRET_PRIMARY_ALL_DOORS : TURRET_SECONDARY_ALL_DOORS;
   int32_t* counter = nullptr;
   const int part = has(t, all) ? mount_part(rig, kind) : v.tag_part(vehicle, *mount_tag(rig, kind, &counter));
@@ -557,7 +559,6 @@ void turret_pre_update(turret* t) {
   turret_update_pitch_limits(t);
   if (t->operator_handle != OBJECT_HANDLE_NONE && !human_from_handle(t->operator_handle))
     t->operator_handle = OBJECT_HANDLE_NONE;
-  const turret_services_table& s = turret_services_get();
   bool aim = true;
   if (!turret_is_driver_operated(t)) {
     if (t->autofire_on) {
@@ -566,7 +567,7 @@ void turret_pre_update(turret* t) {
       turret_release_turning_sound(t);
       aim = false;
     }
-  } else if (!s.is_client()) {
+  } else if (!weapons_multiplayer_services_get().is_client()) {
     turret_autoaim_update(t);
     if (has(t, TURRET_AUTOMATED) && weapon_refire_ready(primary) && (t->state_flags & TURRET_S_TARGET) &&
         turret_can_aim_at(t, t->aim_point))
@@ -578,7 +579,7 @@ void turret_pre_update(turret* t) {
     // MINIMAL: no match runs: the turret's replication record is not sent.
     turret_rig_apply_angles(rig);
   }
-  if (s.party_mode())
+  if (weapons_multiplayer_services_get().party_mode())
     for (object_handle h : {t->primary_weapon, t->secondary_weapon})
       if (weapon* w = weapon_from_handle(h)) weapon_set_heat(w, 0.0f);
   if (has(t, TURRET_LINK_OVERHEATS)) link_overheats(t);
@@ -644,7 +645,7 @@ void vehicle_turrets_stability_pass() {
     const int count = stable_guns_of(vehicle, guns);
     for (int g = 0; g < count; ++g)
       if (!turret_rig_check_stability(guns[g]->rig, guns[g], vehicle)) {
-        turret_vehicle_services_get().wreck(vehicle);
+        weapons_vehicle_services_get().wreck(vehicle);
         break;
       }
   }

@@ -18,6 +18,7 @@
 #include "weapons/item_table.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
@@ -50,28 +51,6 @@ constexpr float STABLE_UP_DOT = 0.9961947f;
 constexpr float SNAP_UP_DOT = 0.8660254f;
 constexpr float STABLE_DISTANCE_SQ = 0.04f;
 constexpr float SNAP_DISTANCE_SQ = 1.0f;
-
-// ---- the default vehicle services: no vehicles ----
-int no_parts(object*) { return 0; }
-bool no_part_info(object*, int, turret_vehicle_part*) { return false; }
-body_handle no_part_body(object*, int) { return BODY_NONE; }
-body_handle no_vehicle_body(object*) { return BODY_NONE; }
-int no_part_tag(object*, int, const char*) { return -1; }
-int no_tag_part(object*, int) { return -1; }
-bool no_tag_transform(object*, int, vector3*, matrix33*) { return false; }
-int no_subtype(object*) { return 0; }
-bool not_a_kind(object*) { return false; }
-int no_doors(object*, int) { return 0; }
-turret_vehicle_door* no_door(object*, int, int) { return nullptr; }
-int no_seat(object*, object*) { return -1; }
-object_handle no_seat_turret(object*, int) { return OBJECT_HANDLE_NONE; }
-void no_wreck(object*) {}
-
-const turret_vehicle_services DEFAULT_VEHICLES{
-    no_parts,    no_part_info,     no_part_body,     no_part_body,   no_vehicle_body, no_part_tag,
-    no_tag_part, no_tag_transform, no_tag_transform, no_subtype,     not_a_kind,      not_a_kind,
-    no_doors,    no_door,          no_seat,          no_seat_turret, no_wreck};
-turret_vehicle_services g_vehicles = DEFAULT_VEHICLES;
 
 void reset_rig_record(void* record) { *static_cast<turret_rig*>(record) = turret_rig{}; }
 locked_pool_of<turret_rig, TURRET_RIG_POOL_SIZE> g_rig_pool("object pool", reset_rig_record);
@@ -174,17 +153,18 @@ bool create_part_body(turret_rig* rig, turret* t, int index, const vector3& posi
 
 // ---- vehicle parts ----
 int vehicle_part_tag(object* vehicle, int part, const char* name, int32_t* counter) {
-  const int tag = g_vehicles.find_part_tag(vehicle, part, name);
+  const int tag = weapons_vehicle_services_get().find_part_tag(vehicle, part, name);
   if (tag >= 0) return tag;
-  return turret_find_numbered_tag(
-      name, counter, [vehicle, part](const char* n) { return g_vehicles.find_part_tag(vehicle, part, n); });
+  return turret_find_numbered_tag(name, counter, [vehicle, part](const char* n) {
+    return weapons_vehicle_services_get().find_part_tag(vehicle, part, n);
+  });
 }
 
 bool bind_vehicle_part(turret_rig* rig, turret* t, object* vehicle, int index, int vehicle_part) {
   turret_rig_part& part = rig->parts[index];
   part.is_vehicle_part = true;
   part.vehicle_part = vehicle_part;
-  part.body = g_vehicles.create_part_body(vehicle, vehicle_part);
+  part.body = weapons_vehicle_services_get().create_part_body(vehicle, vehicle_part);
   if (part.body == BODY_NONE) {
     msg_set("turret %s: vehicle part %d has no body", t->info->name, vehicle_part);
     return false;
@@ -203,10 +183,12 @@ bool bind_vehicle_part(turret_rig* rig, turret* t, object* vehicle, int index, i
 
 bool bind_vehicle_parts(turret_rig* rig, turret* t, object* vehicle) {
   bool matched[TURRET_RIG_PARTS] = {};
-  const int count = g_vehicles.part_count(vehicle);
+  const int count = weapons_vehicle_services_get().part_count(vehicle);
   for (int p = 0; p < count; ++p) {
     turret_vehicle_part info;
-    if (!g_vehicles.part_info(vehicle, p, &info) || info.kind != TURRET_VEHICLE_PART_TURRET || !info.name) continue;
+    if (!weapons_vehicle_services_get().part_info(vehicle, p, &info) || info.kind != TURRET_VEHICLE_PART_TURRET ||
+        !info.name)
+      continue;
     for (int i = 1; i < TURRET_RIG_PARTS; ++i) {
       const char* component = part_component(t->info, i);
       if (!component[0] || std::strcmp(component, info.name) != 0) continue;
@@ -228,16 +210,17 @@ bool bind_vehicle_parts(turret_rig* rig, turret* t, object* vehicle) {
   base.tag = t->attach_tag;
   if (!(t->info->flags & TURRET_TRANSFORM_TO_TAG) && rig->parts[1].is_vehicle_part) {
     turret_vehicle_part info;
-    for (int p = rig->parts[1].vehicle_part; g_vehicles.part_info(vehicle, p, &info) && info.parent >= 0;) {
+    for (int p = rig->parts[1].vehicle_part;
+         weapons_vehicle_services_get().part_info(vehicle, p, &info) && info.parent >= 0;) {
       p = info.parent;
-      if (g_vehicles.part_body(vehicle, p) != BODY_NONE) {
+      if (weapons_vehicle_services_get().part_body(vehicle, p) != BODY_NONE) {
         base.vehicle_part = p;
-        base.body = g_vehicles.part_body(vehicle, p);
+        base.body = weapons_vehicle_services_get().part_body(vehicle, p);
         return true;
       }
     }
   }
-  base.body = g_vehicles.vehicle_body(vehicle);
+  base.body = weapons_vehicle_services_get().vehicle_body(vehicle);
   return true;
 }
 
@@ -278,7 +261,7 @@ bool create_hinge(turret_rig* rig, turret* t, object* vehicle, int index) {
     physkit_constraint_set_friction(part.hinge, HINGE_FRICTION);
     // A flyer's gun turns softly: its yaw limits give way instead of stopping the gun hard, so
     // the flyer's own pitching and rolling is not fed back through the mount.
-    if (vehicle && g_vehicles.subtype(vehicle) == TURRET_VEHICLE_FLYER)
+    if (vehicle && weapons_vehicle_services_get().subtype(vehicle) == TURRET_VEHICLE_FLYER)
       kit_constraint_set_limit_stiffness(part.hinge, 0.0f);
   }
   if (part.hinge == PHYSKIT_NO_CONSTRAINT) {
@@ -322,9 +305,10 @@ void find_secondary_mount(turret_rig* rig, turret* t, object* vehicle) {
   if (t->info->flags & TURRET_SECONDARY_USES_PRIMARY_TAGS) {
     rig->secondary_mount_part = 2;
     if (vehicle && rig->parts[2].is_vehicle_part)
-      rig->secondary_mount_tag = turret_find_numbered_tag(
-          PART_TAGS[2], &rig->secondary_mount_number,
-          [vehicle, rig](const char* n) { return g_vehicles.find_part_tag(vehicle, rig->parts[2].vehicle_part, n); });
+      rig->secondary_mount_tag =
+          turret_find_numbered_tag(PART_TAGS[2], &rig->secondary_mount_number, [vehicle, rig](const char* n) {
+            return weapons_vehicle_services_get().find_part_tag(vehicle, rig->parts[2].vehicle_part, n);
+          });
     return;
   }
   for (int i = 2; i >= 0; --i) {
@@ -439,11 +423,6 @@ bool build(turret_rig* rig, turret* t, object* vehicle) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(turret_vehicle_services, g_vehicles, DEFAULT_VEHICLES);
-
-turret_vehicle_services& turret_vehicle_services_get() { return g_vehicles; }
-void turret_vehicle_services_reset() { g_vehicles = DEFAULT_VEHICLES; }
-
 turret_rig* turret_rig_alloc() {
   turret_rig* rig = g_rig_pool.take();
   if (!rig) msg_set("turret: all %d rigs are in use", TURRET_RIG_POOL_SIZE);
@@ -480,7 +459,8 @@ bool turret_rig_create(turret_rig* rig, turret* t, object* vehicle) {
     object_attach_to_tag(vehicle, t, t->attach_tag, -1, false, false);
   }
   if (vehicle && (t->info->flags & TURRET_TRANSFORM_TO_TAG))
-    g_vehicles.tag_local_transform(vehicle, t->attach_tag, &rig->mount_offset, &rig->mount_orientation);
+    weapons_vehicle_services_get().tag_local_transform(vehicle, t->attach_tag, &rig->mount_offset,
+                                                       &rig->mount_orientation);
   object* op = object_from_handle(t->operator_handle);
   turret_rig_select_motors(rig, false, false);
   turret_rig_set_operator(rig, op ? op->handle : OBJECT_HANDLE_NONE);
@@ -514,7 +494,8 @@ bool turret_rig_part_transform(turret* t, int index, vector3* position, matrix33
   if (!rig || index < 0 || index >= TURRET_RIG_PARTS) return false;
   const turret_rig_part& part = rig->parts[index];
   object* vehicle = turret_get_vehicle(t);
-  if (part.is_vehicle_part && vehicle) return g_vehicles.tag_transform(vehicle, part.tag, position, orientation);
+  if (part.is_vehicle_part && vehicle)
+    return weapons_vehicle_services_get().tag_transform(vehicle, part.tag, position, orientation);
   if (part.body == BODY_NONE) return false;
   physkit_body_get_transform(part.body, position, orientation);
   if (!part.mesh || part.tag < 0) return true;
@@ -535,7 +516,7 @@ bool turret_rig_get_tag_transform(turret* t, int kind, vector3* position, matrix
     if (rig->secondary_mount_part < 0) return false;
     object* vehicle = turret_get_vehicle(t);
     if (vehicle && rig->secondary_mount_tag >= 0)
-      return g_vehicles.tag_transform(vehicle, rig->secondary_mount_tag, position, orientation);
+      return weapons_vehicle_services_get().tag_transform(vehicle, rig->secondary_mount_tag, position, orientation);
     return turret_rig_part_transform(t, rig->secondary_mount_part, position, orientation);
   }
   turret_rig_part_transform(t, TURRET_TAG_TOP, position, orientation);
@@ -619,7 +600,7 @@ bool turret_get_top_position(turret* t, vector3* position) {
   if (top.is_vehicle_part) {
     if (!vehicle) return false;
     matrix33 orientation;
-    return g_vehicles.tag_transform(vehicle, top.tag, position, &orientation);
+    return weapons_vehicle_services_get().tag_transform(vehicle, top.tag, position, &orientation);
   }
   matrix33 orientation;
   return physkit_body_get_transform(top.body, position, &orientation);
@@ -716,7 +697,7 @@ bool turret_rig_check_stability(turret_rig* rig, turret* t, object* vehicle) {
   turret_rig_part& middle = rig->parts[1];
   vector3 tag_position, body_position;
   matrix33 tag, body;
-  if (!g_vehicles.tag_transform(vehicle, middle.tag, &tag_position, &tag) ||
+  if (!weapons_vehicle_services_get().tag_transform(vehicle, middle.tag, &tag_position, &tag) ||
       !physkit_body_get_transform(middle.body, &body_position, &body))
     return true;
   const float c = vector3_dot(tag.up, body.up);
@@ -726,7 +707,7 @@ bool turret_rig_check_stability(turret_rig* rig, turret* t, object* vehicle) {
   matrix33 snapped;
   matrix33_from_forward_up(snapped, body.forward, tag.up);
   physkit_body_set_transform(middle.body, tag_position, snapped);
-  const body_handle vehicle_body = g_vehicles.vehicle_body(vehicle);
+  const body_handle vehicle_body = weapons_vehicle_services_get().vehicle_body(vehicle);
   physkit_body_set_linear_velocity(middle.body, physkit_body_get_linear_velocity(vehicle_body));
   physkit_body_set_angular_velocity(middle.body, physkit_body_get_angular_velocity(vehicle_body));
   turret_rig_part& top = rig->parts[2];

@@ -98,35 +98,6 @@ struct turret_vehicle_door {
   vector3 position;
 };
 
-struct turret_vehicle_services {
-  // MINIMAL: vehicles are not built: every slot answers a vehicle without parts, tags, doors or
-  // seats, and wrecking does nothing.
-  int (*part_count)(object* vehicle);
-  bool (*part_info)(object* vehicle, int part, turret_vehicle_part* out);
-  body_handle (*part_body)(object* vehicle, int part);
-  // The part's rigid body in the turret collision layer, made when it has none.
-  body_handle (*create_part_body)(object* vehicle, int part);
-  body_handle (*vehicle_body)(object* vehicle);
-  // A tag of the part (a handle of the vehicle's tags), -1 none.
-  int (*find_part_tag)(object* vehicle, int part, const char* name);
-  // The part a tag lies on, -1 none.
-  int (*tag_part)(object* vehicle, int tag);
-  bool (*tag_transform)(object* vehicle, int tag, vector3* position, matrix33* orientation);
-  bool (*tag_local_transform)(object* vehicle, int tag, vector3* position, matrix33* orientation);
-  int (*subtype)(object* vehicle);
-  bool (*is_tank)(object* vehicle);
-  bool (*is_min_jetter)(object* vehicle);
-  int (*door_count)(object* vehicle, int part);
-  turret_vehicle_door* (*door)(object* vehicle, int part, int index);
-  // The seat key the human rides in this vehicle, -1 when not riding it.
-  int (*rider_seat)(object* vehicle, object* human);
-  object_handle (*seat_turret)(object* vehicle, int seat);
-  // The vehicle is wrecked: 100,000 damage of kind 6 at its position, pushed down its up axis.
-  void (*wreck)(object* vehicle);
-};
-turret_vehicle_services& turret_vehicle_services_get();
-void turret_vehicle_services_reset();
-
 // ---- the pool ----
 turret_rig* turret_rig_alloc();
 void turret_rig_free(turret_rig* rig);

@@ -24,7 +24,9 @@
 #include "physics/casts.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "weapons/ai_services.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -51,34 +53,9 @@ object_handle no_effect(int, const vector3&, const matrix33&, bool) { return OBJ
 void no_move(object_handle, const vector3&, const matrix33&) {}
 void no_particles(object_handle, int, float, float) {}
 void no_advance(object_handle, float) {}
-bool always(object*, object*) { return true; }
 void no_push(const vector3&, float) {}
 
-// MINIMAL: the AI's sphere query is not built; every living character of the world's list whose
-// position lies in the sphere.
-int characters_in_sphere(const vector3& centre, float radius, object** out, int max, bool players_only) {
-  world& wm = world_main();
-  if (!wm.objects) return 0;
-  const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
-  int n = 0;
-  for (int i = 0; i < list.count && n < max; ++i) {
-    human* h = human_of(wm.objects[list.items[i]]);
-    if (!h || h->is_dead() || h->is_being_destroyed()) continue;
-    if (players_only && !player_from_handle(h->handle)) continue;
-    if (vector3_distance_squared(h->position, centre) <= radius * radius) out[n++] = h;
-  }
-  return n;
-}
-int humans_in_sphere_default(const vector3& c, float r, object** out, int max) {
-  return characters_in_sphere(c, r, out, max, false);
-}
-// MINIMAL: the match's player query is not built; the players among the world's characters.
-int players_in_sphere_default(const vector3& c, float r, object** out, int max) {
-  return characters_in_sphere(c, r, out, max, true);
-}
-
-constexpr utility_weapon_services DEFAULTS{
-    no_effect, no_move, no_advance, no_particles, humans_in_sphere_default, players_in_sphere_default, always, no_push};
+constexpr utility_weapon_services DEFAULTS{no_effect, no_move, no_advance, no_particles, no_push};
 utility_weapon_services g_services = DEFAULTS;
 
 // ---- shared helpers ----
@@ -145,7 +122,8 @@ void tool_damage(weapon* w, object* victim_object, float amount, bool shake) {
   human* victim = human_of(victim_object);
   object* holder = holder_of(w);
   if (!victim || victim_object == holder) return;
-  if (multiplayer() && holder && player_from_handle(holder->handle) && !g_services.team_may_damage(holder, victim))
+  if (multiplayer() && holder && player_from_handle(holder->handle) &&
+      !weapons_multiplayer_services_get().team_may_damage(holder, victim))
     return;
   human_apply_damage(victim, holder, amount, TOOL_DAMAGE_KIND, w->winfo, w, true, false);
   if (shake && is_local_player(victim) && !victim->is_dead()) {
@@ -187,6 +165,19 @@ int g_contact_count = 0;
 
 }  // namespace
 
+int weapon_characters_in_sphere(const vector3& centre, float radius, object** out, int max, bool players_only) {
+  world& wm = world_main();
+  if (!wm.objects) return 0;
+  const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
+  int n = 0;
+  for (int i = 0; i < list.count && n < max; ++i) {
+    human* h = human_of(wm.objects[list.items[i]]);
+    if (!h || h->is_dead() || h->is_being_destroyed()) continue;
+    if (players_only && !player_from_handle(h->handle)) continue;
+    if (vector3_distance_squared(h->position, centre) <= radius * radius) out[n++] = h;
+  }
+  return n;
+}
 HOOK_TABLE_DEFINE(utility_weapon_services, g_services, DEFAULTS);
 
 utility_weapon_services& utility_weapon_services_get() { return g_services; }
@@ -292,7 +283,8 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
                                     player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
-  const int n = g_services.players_in_sphere(point, g_weapon_tweaks.repair_radius, players, REPAIR_PLAYERS_MAX);
+  const int n = weapons_multiplayer_services_get().players_in_sphere(point, g_weapon_tweaks.repair_radius, players,
+                                                                     REPAIR_PLAYERS_MAX);
   for (int i = 0; i < n; ++i) tool_damage(w, players[i], w->winfo->far_damage.player, true);
 }
 
@@ -317,7 +309,7 @@ void weapon_repair_effects(weapon* w) {
 void weapon_flame_fire(weapon* w, const vector3& point) {
   if (!w || !w->winfo) return;
   object* victims[FLAME_VICTIMS_MAX];
-  const int n = g_services.humans_in_sphere(point, FLAME_RADIUS, victims, FLAME_VICTIMS_MAX);
+  const int n = weapons_ai_services_get().humans_in_sphere(point, FLAME_RADIUS, victims, FLAME_VICTIMS_MAX);
   for (int i = 0; i < n; ++i) {
     human* victim = human_of(victims[i]);
     if (!victim || victims[i] == holder_of(w)) continue;
@@ -366,7 +358,7 @@ void weapon_carried_character_collision(weapon* w, object* character, const vect
   const float speed = vector3_length(velocity);
   if (speed > CARRIED_DAMAGE_SPEED) weapon_carried_impact_damage(w, character, point, -velocity, speed / 10.0f);
   if (!h) return;
-  const bool authority = !multiplayer() || !item_services_get().is_client();
+  const bool authority = !multiplayer() || !weapons_multiplayer_services_get().is_client();
   if (w->winfo->fuse_time == 0 && has_projectile_flag(w, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) {
     if (!authority || is_local_player(h) || human_action_is_playing(h, CARRIED_SKIP_ACTION)) return;
     const vector3 back = speed > 0.0f ? velocity * (-1.0f / speed) : vector3{};
@@ -475,7 +467,7 @@ bool weapon_detonate(weapon* w) {
   const object_handle owner = holder ? holder->handle : OBJECT_HANDLE_NONE;
   const vector3 position = w->position;
   const vector3 up = w->orientation.up;
-  const bool client = multiplayer() && item_services_get().is_client();
+  const bool client = multiplayer() && weapons_multiplayer_services_get().is_client();
   if (!client) object_destroy(w, &world_main(), false);
   const explosion_info* info = row->ai_explosion && !player_holder ? row->ai_explosion : row->explosion;
   matrix33 orientation;

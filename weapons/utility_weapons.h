@@ -55,6 +55,10 @@ constexpr int CARRIED_CONTACTS_MAX = 32;
 // handle, OBJECT_HANDLE_NONE when nothing was thrown.
 object_handle weapon_throw(weapon* w, const vector3& position, const matrix33& orientation, const vector3& velocity);
 
+// Living characters (only players when `players_only`) of the world's list whose position lies in
+// the sphere, at most `max`; the count. The stand-in of the AI's and the match's sphere queries.
+int weapon_characters_in_sphere(const vector3& centre, float radius, object** out, int max, bool players_only);
+
 // Sweeps a 0.2 m sphere from `from` to `to` and attaches the charge at the first surface it meets;
 // false when nothing or a character was hit.
 bool weapon_plant_charge(projectile* p, const vector3& from, const vector3& to);
@@ -107,14 +111,6 @@ struct utility_weapon_services {
   // The particle count and size range of an effect's system. MINIMAL: the particle engine takes no
   // count or size from game code yet; the default keeps the template's.
   void (*effect_set_particles)(object_handle effect, int count, float size_min, float size_max);
-  // Living characters (humans_in_sphere) and players (players_in_sphere) within a sphere, at most
-  // `max`; the count. MINIMAL: the AI's and the match's queries are not built; the defaults walk
-  // the world's list of characters.
-  int (*humans_in_sphere)(const vector3& centre, float radius, object** out, int max);
-  int (*players_in_sphere)(const vector3& centre, float radius, object** out, int max);
-  // Whether the match's friendly-fire rule lets the attacker damage the victim. MINIMAL: the match
-  // modes are not built; always.
-  bool (*team_may_damage)(object* attacker, object* victim);
   // The local player's camera push by a hit of `damage` coming from `from`. MINIMAL: the
   // characters' camera push is not built; nothing.
   void (*push_camera_by_damage)(const vector3& from, float damage);

@@ -11,7 +11,9 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_controller.h"
+#include "weapons/interface_services.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
 #include "weapons/utility_weapons.h"
@@ -66,13 +68,9 @@ bool single_player() { return false; }
 uint16_t no_restrictions() { return 0; }
 bool off() { return false; }
 bool no_upgrade(const weapon_info*) { return false; }
-bool no_backpack(object*, float*, float*, bool*) { return false; }
 bool own_action(weapon* w, int action, float rate) { return w && weapon_controller_play(w->anim, action, rate); }
-int32_t no_length(object*) { return 0; }
 void no_use(object*, weapon*) {}
-void no_event(const weapon_info*, int, object*) {}
 void no_script(int, object_handle) {}
-void no_stats(object*) {}
 int no_zoom() { return 0; }
 void no_tip(const char*) {}
 void no_prepare(int, uint32_t) {}
@@ -104,15 +102,10 @@ const weapon_services_table DEFAULT_SERVICES{no_player,
                                              off,
                                              no_upgrade,
                                              no,
-                                             no_backpack,
                                              own_action,
-                                             no_length,
                                              no_use,
-                                             no_event,
                                              no_script,
-                                             no_stats,
                                              no_zoom,
-                                             off,
                                              no_tip,
                                              no_prepare};
 weapon_services_table g_services = DEFAULT_SERVICES;
@@ -201,7 +194,7 @@ bool backpack_of(const weapon* w, float* ammo_factor, float* refire_factor, bool
   *ammo_factor = *refire_factor = 1.0f;
   *unlimited = false;
   object* player = player_holder(w);
-  return player && g_services.backpack_factors(player, ammo_factor, refire_factor, unlimited);
+  return player && weapons_multiplayer_services_get().backpack_factors(player, ammo_factor, refire_factor, unlimited);
 }
 
 int32_t scaled(int32_t rounds, float factor) { return static_cast<int32_t>(float(rounds) * factor); }
@@ -661,7 +654,7 @@ void weapon_begin_reload(weapon* w, int32_t duration_ms) {
   // A player's weapon in a match reloads at the rate that makes its holder's reload last as long.
   float rate = 1.0f;
   if (object* player = player_holder(w); player && g_services.is_multiplayer() && duration_ms > 0) {
-    const int32_t length = g_services.holder_reload_length(player);
+    const int32_t length = weapons_multiplayer_services_get().holder_reload_length(player);
     if (length > 0) rate = float(length) / float(duration_ms);
   }
   g_services.play_action(w, WEAPON_ACTION_RELOAD, rate);
@@ -809,7 +802,8 @@ void weapon_fire_effects(weapon* w) {
 
 void weapon_player_recoil(weapon* w, float fraction) {
   const int zoom = g_services.player_zoom_mode();
-  if (zoom == 3 && g_services.scope_sway_option()) timestamp_set(g_scope_sway_timer, WEAPON_SCOPE_SWAY_MS);
+  if (zoom == 3 && weapons_interface_services_get().scope_sway_option())
+    timestamp_set(g_scope_sway_timer, WEAPON_SCOPE_SWAY_MS);
   if (w->turret != OBJECT_HANDLE_NONE || w->winfo->recoil_kick <= 0.0f) return;
   const float kick = zoom == 0 || zoom == 1 ? w->winfo->recoil_kick : w->winfo->recoil_kick * RECOIL_HALF;
   // The pitch grows downwards: the muzzle climbs, and the camera returns to where it was aimed.

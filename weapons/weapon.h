@@ -286,28 +286,16 @@ struct weapon_services_table {
   // A character flagged for unlimited ammunition. MINIMAL: the character rows carry no such flag
   // yet; nobody is flagged.
   bool (*holder_unlimited_ammo)(object* holder);
-  // The active ability block of a player's worn backpack: its ammunition and refire factors and
-  // its unlimited ammunition. MINIMAL: backpacks are the match's; outside one none is worn (false).
-  bool (*backpack_factors)(object* holder, float* ammo_factor, float* refire_factor, bool* unlimited);
   // An animation action on the weapon's own controller at a rate (weapon_controller_play by
   // default); false without one.
   bool (*play_action)(weapon* w, int action, float rate);
-  // The length in milliseconds of the holder's reload action (989), 0 when unknown. MINIMAL: only a
-  // match asks it; 0 until the multiplayer modes install it.
-  int32_t (*holder_reload_length)(object* holder);
   // A player's round: its weapon-use timer restarts; an empty weapon in the scope leaves it.
   void (*player_weapon_used)(object* player, weapon* w);
-  // A player's weapon event (kind 3: a round fired). MINIMAL: the party mode, the backpack and the
-  // match's stealth state listen; none is built, so it is dropped.
-  void (*weapon_event)(const weapon_info* row, int kind, object* player);
   // A mission-script event with an object (none by default).
   void (*script_event)(int event, object_handle handle);
-  // The match's count of the local player's rounds. MINIMAL: the statistics are the match's.
-  void (*stats_weapon_fired)(object* player);
   // The local player's zoom mode (0 without a player) and the scope sway option. MINIMAL: the
   // options menu has no scope sway option yet; off.
   int (*player_zoom_mode)();
-  bool (*scope_sway_option)();
   // A tool tip by name (nothing by default).
   void (*tool_tip)(const char* name);
   // A sound played once with flags (256 prepares it); nothing by default.

@@ -15,6 +15,7 @@
 #include "physics/casts.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
@@ -94,8 +95,6 @@ void no_shot(object*, const shot_record&) {}
 bool hostile(object*, object*) { return true; }
 void no_last_hit(object*, object_handle, const vector3&) {}
 void no_target(object*, object_handle, int32_t) {}
-bool muzzle_ray(object*, weapon*, vector3*, vector3*) { return false; }
-bool any_target(object*, object* target) { return target != nullptr; }
 bool no_shoot_through(object*, int32_t, const vector3&, const vector3&, vector3*) { return false; }
 void no_strike(object_handle, const weapon_info*, const vector3&) {}
 void no_notice(object*, object_handle) {}
@@ -108,9 +107,9 @@ bool no_scope(object*) { return false; }
 // MINIMAL: the defaults of strike_stimulus and flyby_notice (AI),
 // tracer_start (effects), remote_player_fire_ray, hit_valid_target and send_shot (multiplayer)
 // stand in until the game installs those subsystems' own.
-const weapon_fire_services DEFAULT_SERVICES{
-    box_bone_test,    no_materials, no_shot,   hostile,        no_last_hit, no_target, muzzle_ray, any_target,
-    no_shoot_through, no_strike,    no_notice, no_flyby_sound, no_tracer,   no_send,   no_curve,   no_scope};
+const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,     no_shot,   hostile,   no_last_hit,
+                                            no_target,     no_shoot_through, no_strike, no_notice, no_flyby_sound,
+                                            no_tracer,     no_send,          no_curve,  no_scope};
 weapon_fire_services g_services = DEFAULT_SERVICES;
 weapon_fire_tweaks g_tweaks;
 timestamp g_flyby_sound_timer;
@@ -245,7 +244,7 @@ uint8_t hit_flags(object* shooter, const shot_record& hit, bool single) {
   if (!weapon_services_table_get().is_multiplayer()) return 0;
   object* target = object_from_handle(hit.hit_object);
   const bool local = shooter && shooter->handle == local_player();
-  const bool valid = g_services.hit_valid_target(shooter, target);
+  const bool valid = weapons_multiplayer_services_get().hit_valid_target(shooter, target);
   uint8_t flags = 0;
   if (local) flags |= SHOT_HIT_LOCAL_SHOOTER;
   if (single) flags |= SHOT_HIT_SINGLE;
@@ -354,9 +353,11 @@ void dispatch_round(weapon* w, object* holder, const vector3& origin, const vect
 void round_events(weapon* w, object* player) {
   weapon_services_table& services = weapon_services_table_get();
   const int ammo = w->winfo->ammo_type;
-  if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN) services.weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
+  if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN)
+    weapons_multiplayer_services_get().weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
   // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
-  if (services.is_multiplayer() && player->handle == local_player()) services.stats_weapon_fired(player);
+  if (services.is_multiplayer() && player->handle == local_player())
+    weapons_multiplayer_services_get().stats_weapon_fired(player);
   services.script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
 }
 
@@ -434,7 +435,7 @@ void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3*
     return;
   }
   if (holder->handle != local_player()) {
-    g_services.remote_player_fire_ray(holder, w, start, direction);
+    weapons_multiplayer_services_get().remote_player_fire_ray(holder, w, start, direction);
     vector3_normalize_safe(*direction);
     return;
   }

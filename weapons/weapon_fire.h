@@ -79,11 +79,6 @@ struct weapon_fire_services {
   // The local player's last hit and its target (nothing by default).
   void (*set_last_hit)(object* player, object_handle hit, const vector3& point);
   void (*set_target)(object* player, object_handle target, int32_t ms);
-  // The ray of a remote player's bullets from its replicated camera; false keeps the muzzle's.
-  bool (*remote_player_fire_ray)(object* player, weapon* w, vector3* origin, vector3* direction);
-  // Whether the hit object can take a replicated hit from the shooter (its mode lets the shooter
-  // damage the target's team); any existing object by default.
-  bool (*hit_valid_target)(object* shooter, object* target);
   // A building piece that lets bullets through: the exit point of the shot on it (none by default).
   bool (*piece_shoot_through)(object* mover, int32_t piece_key, const vector3& from, const vector3& to,
                               vector3* exit_point);

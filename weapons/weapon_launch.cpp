@@ -9,6 +9,7 @@
 #include "characters/human_anim.h"
 #include "physics/rigid_body.h"
 #include "weapons/projectile.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/human_actor.h"
@@ -112,8 +113,8 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   vector3 carried = holder_velocity(holder);
   if (holder) {
     vector3 vehicle_velocity;
-    if (projectile_services_get().holder_vehicle_recoil(holder, orientation.forward * -row->recoil_impulse,
-                                                        &vehicle_velocity))
+    if (weapons_vehicle_services_get().holder_vehicle_recoil(holder, orientation.forward * -row->recoil_impulse,
+                                                             &vehicle_velocity))
       carried = vehicle_velocity;
   }
   drop_loaded_rockets(w, holder);

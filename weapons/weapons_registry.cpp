@@ -18,13 +18,10 @@ bool weapons_register() {
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
-      HOOK_TABLE(arc_welder_services),
       HOOK_TABLE(hit_processing_hooks),
       HOOK_TABLE(charge_services),
       HOOK_TABLE(item_table_hooks),
-      HOOK_TABLE(turret_vehicle_services),
       HOOK_TABLE(item_services),
-      HOOK_TABLE(salvage_hooks),
       HOOK_TABLE(item_touch_services),
       HOOK_TABLE(projectile_services),
       HOOK_TABLE(turret_services_table),
@@ -32,6 +29,13 @@ bool weapons_register() {
       HOOK_TABLE(weapon_fire_services),
       HOOK_TABLE(utility_weapon_services),
       HOOK_TABLE(weapon_services_table),
+      HOOK_TABLE(weapons_activity_services),
+      HOOK_TABLE(weapons_ai_services),
+      HOOK_TABLE(weapons_interface_services),
+      HOOK_TABLE(weapons_level_object_services),
+      HOOK_TABLE(weapons_multiplayer_services),
+      HOOK_TABLE(weapons_vehicle_services),
+      HOOK_TABLE(weapons_world_state_services),
   };
   // clang-format on
   weapon_tweaks_register();

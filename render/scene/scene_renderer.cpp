@@ -17,6 +17,7 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
+#include "render/interface_services.h"
 #include "render/resources/compound_mesh_instance.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
@@ -39,7 +40,6 @@ int32_t rl_outline_colour_count = 0;
 
 namespace {
 
-// MINIMAL: the defaults of overlay_entities (the interface) stand in until those install theirs.
 const rl_scene_renderer_hooks DEFAULT_HOOKS{};
 rl_scene_renderer_hooks g_hooks = DEFAULT_HOOKS;
 int32_t g_live = 0;
@@ -494,7 +494,8 @@ void overlay_pass(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* device
   if (frame.scene == nullptr || frame.scene->overlay.enabled == 0) return;
   bind_target(device, frame.output, frame.output_depth, r->full_size[0], r->full_size[1]);
   clear_bound(nullptr, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
-  if (frame.scene->overlay.flag != 0 && g_hooks.overlay_entities != nullptr) g_hooks.overlay_entities(r, frame);
+  const render_interface_services& ui = render_interface_services_get();
+  if (frame.scene->overlay.flag != 0 && ui.overlay_entities != nullptr) ui.overlay_entities(r, frame);
   clear_bound(nullptr, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
 }
 

@@ -55,8 +55,6 @@ struct rl_scene_renderer_hooks {
   void (*post_downsample)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   void (*post_stage)(rl_scene_renderer* renderer, rl_scene_frame& frame, rl_frame_step stage,
                      const rl_texture_handle& source, const rl_color_target& target);
-  // Step 23: the entities of the HUD layers inside the overlay rectangles.
-  void (*overlay_entities)(rl_scene_renderer* renderer, rl_scene_frame& frame);
 };
 rl_scene_renderer_hooks& rl_scene_renderer_hooks_get();
 

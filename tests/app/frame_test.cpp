@@ -6,6 +6,7 @@
 
 #include "base/frame_timer.h"
 #include "shell_fixture.h"
+#include "app/interface_services.h"
 
 namespace {
 
@@ -24,13 +25,16 @@ class frame_order : public ::testing::Test {
     hooks.input_capture = [](bool on) { g_steps.push_back(on ? "capture" : "release"); };
     hooks.metrics_send = [] { g_steps.push_back("metrics"); };
     hooks.controls_update = [] { g_steps.push_back("controls"); };
-    hooks.videos_update = [] { g_steps.push_back("videos"); };
+    app_interface_services_get().videos_update = [] { g_steps.push_back("videos"); };
     hooks.controller_reset = [] { g_steps.push_back("controller"); };
     hooks.render_handoff = [] { g_steps.push_back("handoff top " + std::to_string(game_state_top())); };
     game_state_register_all();
     game_state_switch(GAME_STATE_FRONT_END);
   }
-  void TearDown() override { shell_test::reset_shell(); }
+  void TearDown() override {
+    shell_test::reset_shell();
+    app_interface_services_reset();
+  }
 };
 
 TEST_F(frame_order, runs_its_steps_in_order_and_limits_time) {

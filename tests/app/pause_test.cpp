@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio_services.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -19,10 +20,13 @@ class pause_counters : public ::testing::Test {
     hooks.play_time_resume = [] { g_calls += "T+"; };
     hooks.game_clock_pause = [] { g_calls += "C-"; };
     hooks.game_clock_resume = [] { g_calls += "C+"; };
-    hooks.sounds_pause = [](bool music) { g_calls += music ? "SM-" : "S-"; };
-    hooks.sounds_resume = [](bool music) { g_calls += music ? "SM+" : "S+"; };
+    app_audio_services_get().sounds_pause = [](bool music) { g_calls += music ? "SM-" : "S-"; };
+    app_audio_services_get().sounds_resume = [](bool music) { g_calls += music ? "SM+" : "S+"; };
   }
-  void TearDown() override { shell_test::reset_shell(); }
+  void TearDown() override {
+    shell_test::reset_shell();
+    app_audio_services_reset();
+  }
 };
 
 // 'g' game_pause(true), 'G' game_pause(false), 'r' game_resume, 'p' render_pause, 'R'

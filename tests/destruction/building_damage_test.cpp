@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/statistics.h"
+#include "destruction/vehicle_services.h"
 #include "tests/destruction/building_scene.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
@@ -112,7 +113,7 @@ TEST_F(building_damage_test, a_vehicle_stopped_by_an_anchored_piece) {
   const vector3 at{0.5f, 0.5f, 0.0f};
   EXPECT_FALSE(building_take_hit(m, 5, 5.0f, &at, nullptr, BUILDING_HIT_VEHICLE, 0)) << "does not count";
   EXPECT_EQ(destruction_queue_count(), 0);
-  building_damage_hooks_get().attacker_counts_vehicle_hit = [](object_handle) { return true; };
+  destruction_vehicle_services_get().attacker_counts_vehicle_hit = [](object_handle) { return true; };
   for (uint32_t l = 0; l < m->shape->base->link_count; ++l) m->shape->state->links[l] = 100;
   m->shape->state->pieces[0].flags |= PIECE_ANCHORED;
   m->shape->state->pieces[0].hit_points = 1000;

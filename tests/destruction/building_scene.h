@@ -15,6 +15,7 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
 #include "destruction/stress.h"
+#include "destruction/vehicle_services.h"
 #include "destruction/zvk_mover.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
@@ -43,6 +44,7 @@ class building_scene : public destroyable_test {
     zvk_mover_hooks_reset();
     stress_hooks_reset();
     building_damage_hooks_reset();
+    destruction_vehicle_services_reset();
     dynamic_links_hooks_reset();
     destruction_manager_hooks_reset();
     destruction_manager_install();

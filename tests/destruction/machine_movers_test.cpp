@@ -7,8 +7,10 @@
 #include "base/clock.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "destruction/audio_services.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/level_object_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
 #include "tests/world/world_fixture.h"
@@ -97,6 +99,8 @@ class machine_movers_test : public world_test {
     g_log = effect_log();
     states.clear();
     machine_mover_hooks_reset();
+    destruction_level_object_services_reset();
+    destruction_audio_services_reset();
     machine_mover_entries_clear();
     machine_mover_hooks& h = machine_mover_hooks_get();
     h.level_state = [](object_mover* m) -> level_object_state* {
@@ -110,7 +114,7 @@ class machine_movers_test : public world_test {
     h.effect_stop = [](object_handle) { ++g_log.stopped; };
     h.effect_destroy = [](object_handle) { ++g_log.destroyed; };
     h.effect_intensity = [](object_mover*, float value) { g_log.intensity = value; };
-    h.linked_object = [](object* tie, int* kind) {
+    destruction_level_object_services_get().linked_object = [](object* tie, int* kind) {
       auto found = g_log.links.find(tie->handle);
       *kind = found == g_log.links.end() ? -1 : found->second.second;
       return found == g_log.links.end() ? OBJECT_HANDLE_NONE : found->second.first;
@@ -122,6 +126,8 @@ class machine_movers_test : public world_test {
   void TearDown() override {
     machine_mover_entries_clear();
     machine_mover_hooks_reset();
+    destruction_level_object_services_reset();
+    destruction_audio_services_reset();
     world_test::TearDown();
   }
 
@@ -378,10 +384,10 @@ TEST_F(machine_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   g_grinder = grinder_log();
   machine_mover_hooks& h = machine_mover_hooks_get();
   h.attached_by_constraint = [](object*) { return true; };
-  h.motor_running = [](object*) { return g_grinder.motor; };
-  h.motor_off = [](object*) { ++g_grinder.motor_offs; };
+  destruction_level_object_services_get().motor_running = [](object*) { return g_grinder.motor; };
+  destruction_level_object_services_get().motor_off = [](object*) { ++g_grinder.motor_offs; };
   h.body_activate = [](object*) { ++g_grinder.activations; };
-  h.constraint_pivot = [](object* blade, vector3* out) {
+  destruction_level_object_services_get().constraint_pivot = [](object* blade, vector3* out) {
     *out = blade->position;
     return true;
   };

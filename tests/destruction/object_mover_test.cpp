@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/activity_services.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -85,6 +86,7 @@ class object_mover_test : public effect_world_over<destroyable_test> {
     ASSERT_TRUE(tables("", visual("plain"), numbered_effect_rows())) << thread_scratch_text();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
+    destruction_activity_services_reset();
     zvk_mover_hooks_get().delete_object = [](object*) {};
     zvk_mover_hooks_get().attachment_release = [](zvk_mover*, int index) { g_released_attachments.push_back(index); };
     g_released_attachments.clear();
@@ -117,6 +119,7 @@ class object_mover_test : public effect_world_over<destroyable_test> {
     destruction_queue_reset();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
+    destruction_activity_services_reset();
     script_hooks_reset();
     effect_world_over::TearDown();
   }
@@ -512,7 +515,7 @@ namespace {
 std::vector<float> g_control_lost;
 
 TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_its_district_control) {
-  object_mover_hooks_get().district_control_lose = [](uint32_t, float amount, bool with_message) {
+  destruction_activity_services_get().district_control_lose = [](uint32_t, float amount, bool with_message) {
     g_control_lost.push_back(with_message ? -amount : amount);
   };
   g_control_lost.clear();
@@ -533,7 +536,7 @@ TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_
   object_mover_district_checks(&m);
   EXPECT_EQ(m.control, 1.0f);
   // A liberated district frees a team-1 mover.
-  object_mover_hooks_get().district_liberated = [](uint32_t district) { return district == 0x99; };
+  destruction_activity_services_get().district_liberated = [](uint32_t district) { return district == 0x99; };
   district_stand_in_add(0x99, "liberated", true);
   object_mover_district_checks(&m);
   district_stand_in_clear();

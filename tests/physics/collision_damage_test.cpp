@@ -115,8 +115,8 @@ class collision_damage_test : public physics_test {
       auto it = g.handles.find(h);
       return it == g.handles.end() ? nullptr : it->second;
     };
-    vehicle_services_reset();
-    vehicle_services& v = vehicle_services_get();
+    physics_vehicle_services_reset();
+    physics_vehicle_services& v = physics_vehicle_services_get();
     v.state_of = [](object* o) -> vehicle_contact_state* {
       return o->type == CONTACT_OBJECT_VEHICLE ? &static_cast<test_vehicle*>(o)->state : nullptr;
     };
@@ -155,7 +155,7 @@ class collision_damage_test : public physics_test {
     g_physics_tweaks = saved_tweaks_;
     materials_main() = saved_materials_;
     collision_damage_hooks_reset();
-    vehicle_services_reset();
+    physics_vehicle_services_reset();
     weapon_services_reset();
     physics_test::TearDown();
   }

@@ -32,6 +32,7 @@
 #include "tests/characters/demo_anim_set.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -178,6 +179,7 @@ class projectile_test : public world_test {
     materials_main().default_material_id = 0;
     zone_ = zone("terr_07_07");
     projectile_services_reset();
+    weapons_multiplayer_services_reset();
     g_rockets = 1;
     projectile_services_get().rocket_count = rocket_count;
     projectile_steps_reset();
@@ -196,6 +198,7 @@ class projectile_test : public world_test {
     explosion_table_stand_in(nullptr, 0);
     materials_main() = saved_materials_;
     projectile_services_reset();
+    weapons_multiplayer_services_reset();
     weapon_table_main_clear();
   }
 
@@ -751,7 +754,7 @@ TEST_F(projectile_test, a_match_hosts_rocket_kills_the_human_it_strikes_directly
   weapon_services_table& services = weapon_services_table_get();
   const weapon_services_table saved_services = services;
   services.is_multiplayer = [] { return true; };
-  projectile_services_get().host_owned = [](object*) { return true; };
+  weapons_multiplayer_services_get().host_owned = [](object*) { return true; };
   const struct {
     bool host;
     bool killed;

@@ -17,6 +17,7 @@
 #include "physics/rigid_body.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/activity_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/script_hooks.h"
@@ -64,7 +65,7 @@ class salvage_test : public world_test {
     xtbl_close(parsed);
     zone("terr_07_07");  // holds the spawning point (-10, 2, 10)
     salvage_table_reset();
-    salvage_hooks_reset();
+    weapons_activity_services_reset();
     salvage_pieces_forget();
   }
 
@@ -73,7 +74,7 @@ class salvage_test : public world_test {
     world_test::TearDown();
     physics_entity_remove_flush();
     salvage_table_reset();
-    salvage_hooks_reset();
+    weapons_activity_services_reset();
     item_table_main_clear();
   }
 };
@@ -144,13 +145,13 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
   EXPECT_TRUE(salvage_spawning_allowed());
   const struct {
     const char* what;
-    bool (*salvage_hooks::*hook)();
-  } hooks[] = {{"activity", &salvage_hooks::activity_suppresses},
-               {"vehicle rail", &salvage_hooks::vehicle_rail_riding}};
+    bool (*weapons_activity_services::*hook)();
+  } hooks[] = {{"activity", &weapons_activity_services::activity_suppresses},
+               {"vehicle rail", &weapons_activity_services::vehicle_rail_riding}};
   for (const auto& h : hooks) {
-    salvage_hooks_get().*h.hook = yes;
+    weapons_activity_services_get().*h.hook = yes;
     EXPECT_FALSE(salvage_spawning_allowed()) << h.what;
-    salvage_hooks_reset();
+    weapons_activity_services_reset();
   }
   g_multi_match.network_mode = 1;
   EXPECT_FALSE(salvage_spawning_allowed()) << "match";

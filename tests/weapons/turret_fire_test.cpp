@@ -15,6 +15,7 @@
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/projectile.h"
 #include "weapons/turret_aim.h"
+#include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_hierarchy.h"
@@ -92,7 +93,7 @@ class turret_fire_test : public turret_world_test {
   }
 
   turret* make_on_vehicle() {
-    turret_vehicle_services& v = turret_vehicle_services_get();
+    weapons_vehicle_services& v = weapons_vehicle_services_get();
     v.part_count = parts;
     v.part_info = part_info;
     v.part_body = part_body;

@@ -20,6 +20,7 @@
 #include "weapons/turret_fire.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
+#include "weapons/vehicle_services.h"
 #include "world/object_stream.h"
 
 // Part meshes: the base's swivel half a metre up, the middle's body tag 0.3 m above that, the
@@ -85,12 +86,12 @@ class turret_world_test : public world_test {
     ASSERT_TRUE(turret_items_load()) << thread_scratch_text();
     zone_ = zone("terr_07_07");
     turret_services_reset();
-    turret_vehicle_services_reset();
+    weapons_vehicle_services_reset();
     turret_services_get().weapons_streamed_in = turret_install_weapon_hooks;
   }
   void TearDown() override {
     turret_services_reset();
-    turret_vehicle_services_reset();
+    weapons_vehicle_services_reset();
     if (ground_ != BODY_NONE) physkit_rigid_body_release(ground_);
     world_test::TearDown();
     physics_entity_remove_flush();

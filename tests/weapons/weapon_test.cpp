@@ -19,6 +19,8 @@
 #include "weapons/grinder.h"
 #include "weapons/item.h"
 #include "weapons/weapon_holding.h"
+#include "weapons/interface_services.h"
+#include "weapons/multiplayer_services.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/weapon_records.h"
@@ -89,11 +91,11 @@ void install_flow() {
   s.activity_running = flow_activity;
   s.unlimited_ammo_setting = flow_unlimited;
   s.is_multiplayer = flow_match;
-  s.backpack_factors = flow_backpack;
+  weapons_multiplayer_services_get().backpack_factors = flow_backpack;
   s.play_action = flow_action;
-  s.holder_reload_length = flow_reload_length;
+  weapons_multiplayer_services_get().holder_reload_length = flow_reload_length;
   s.player_zoom_mode = flow_zoom;
-  s.scope_sway_option = flow_sway;
+  weapons_interface_services_get().scope_sway_option = flow_sway;
   s.tool_tip = flow_tip;
   s.sound_prepare = flow_prepare;
 }
@@ -107,12 +109,16 @@ class weapon_test : public world_test {
     ASSERT_TRUE(weapon_rows_load(ROWS)) << message();
     zone_ = zone("terr_07_07");
     weapon_services_table_reset();
+    weapons_multiplayer_services_reset();
+    weapons_interface_services_reset();
     g_local_player = g_player_holder = OBJECT_HANDLE_NONE;
     weapon_services_table_get().local_player = test_local_player;
     install_flow();
   }
   void TearDown() override {
     weapon_services_table_reset();
+    weapons_multiplayer_services_reset();
+    weapons_interface_services_reset();
     world_test::TearDown();
     physics_entity_remove_flush();
     weapon_table_main_clear();

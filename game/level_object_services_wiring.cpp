@@ -1,0 +1,10 @@
+#include "game/level_object_services_wiring.h"
+
+#include "destruction/level_object_services.h"
+#include "effects/level_object_services.h"
+#include "weapons/level_object_services.h"
+
+// MINIMAL: the level objects are not built; every slot of weapons_level_object_services,
+// destruction_level_object_services, effects_level_object_services keeps its default (each named in its header) until
+// they land and install theirs here.
+bool level_object_services_wiring_install() { return true; }

@@ -1,10 +1,13 @@
 #include "game/game_wiring.h"
 
 #include "app/startup_steps.h"
+#include "game/activity_services_wiring.h"
+#include "game/ai_services_wiring.h"
 #include "game/aim_wiring.h"
 #include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
+#include "game/audio_services_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
@@ -20,40 +23,86 @@
 #include "game/hits_wiring.h"
 #include "game/human_render_wiring.h"
 #include "game/items_wiring.h"
+#include "game/level_object_services_wiring.h"
 #include "game/locomotion_wiring.h"
 #include "game/look_wiring.h"
 #include "game/movement_wiring.h"
+#include "game/multi_services_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/player_wiring.h"
 #include "game/progress_wiring.h"
 #include "game/projectile_wiring.h"
 #include "game/render_wiring.h"
 #include "game/satellite_wiring.h"
+#include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
+#include "game/ui_services_wiring.h"
 #include "game/utility_weapons_wiring.h"
+#include "game/vehicle_services_wiring.h"
 #include "game/weapon_use_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
+#include "game/world_state_services_wiring.h"
 #include "game/world_wiring.h"
 
 bool game_wiring_install() {
-  // One installer a line, in the order they must run.
+  // One installer a line, in the order they must run. The services tables of the subsystems not
+  // built yet follow the start-up steps: one installer for each asked subsystem.
   using installer = bool (*)();
   const installer installers[] = {
-      startup_steps_register,  app_wiring_install,          world_wiring_install,        character_wiring_install,
-      physics_wiring_install,  render_wiring_register,      destruction_wiring_register, world_level_wiring_install,
-      anim_wiring_register,    camera_wiring_register,      anim_tables_wiring_install,  weather_wiring_install,
-      effects_wiring_install,  glass_wiring_install,        weapons_wiring_install,      explosion_wiring_install,
-      movement_wiring_install, hit_wiring_install,          equipment_wiring_install,    locomotion_wiring_install,
-      damage_wiring_install,   controls_wiring_install,     hits_wiring_install,         shot_wiring_install,
-      spots_wiring_install,    player_wiring_install,       throw_wiring_install,        look_wiring_install,
-      dispatch_wiring_install, human_render_wiring_install, progress_wiring_install,     utility_weapons_wiring_install,
-      cover_wiring_install,    satellite_wiring_install,    aim_wiring_install,          charges_wiring_install,
-      turret_wiring_install,   items_wiring_install,        weapon_use_wiring_install,   projectile_wiring_install,
+      startup_steps_register,
+      vehicle_services_install,
+      ai_services_install,
+      audio_services_install,
+      ui_services_install,
+      multi_services_install,
+      world_state_services_install,
+      script_services_install,
+      activity_services_install,
+      level_object_services_install,
+      app_wiring_install,
+      world_wiring_install,
+      character_wiring_install,
+      physics_wiring_install,
+      render_wiring_register,
+      destruction_wiring_register,
+      world_level_wiring_install,
+      anim_wiring_register,
+      camera_wiring_register,
+      anim_tables_wiring_install,
+      weather_wiring_install,
+      effects_wiring_install,
+      glass_wiring_install,
+      weapons_wiring_install,
+      explosion_wiring_install,
+      movement_wiring_install,
+      hit_wiring_install,
+      equipment_wiring_install,
+      locomotion_wiring_install,
+      damage_wiring_install,
+      controls_wiring_install,
+      hits_wiring_install,
+      shot_wiring_install,
+      spots_wiring_install,
+      player_wiring_install,
+      throw_wiring_install,
+      look_wiring_install,
+      dispatch_wiring_install,
+      human_render_wiring_install,
+      progress_wiring_install,
+      utility_weapons_wiring_install,
+      cover_wiring_install,
+      satellite_wiring_install,
+      aim_wiring_install,
+      charges_wiring_install,
+      turret_wiring_install,
+      items_wiring_install,
+      weapon_use_wiring_install,
+      projectile_wiring_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

@@ -1,0 +1,14 @@
+#include "game/vehicle_services_wiring.h"
+
+#include "characters/vehicle_services.h"
+#include "vehicles/vehicle_seats.h"
+
+bool vehicle_services_install() {
+  character_vehicle_services& vehicles = character_vehicle_services_get();
+  vehicles.human_release_vehicle_seat = human_release_vehicle_seat;
+  vehicles.escape_from_under_vehicle = human_escape_from_under_vehicle;
+  // MINIMAL: the camera's questions (the local player's seat and the vehicle operations, the
+  // followed vehicle, the onlooker's seated target) have no answers yet; camera_vehicle_services
+  // keeps its defaults.
+  return true;
+}

@@ -24,8 +24,7 @@ struct character_services {
   int (*effect_find_index)(const char* name);
   // The 3-D item row of a name (case-insensitive), null for none.
   const item_info* (*item_info_find)(const char* name);
-  // Whether the weapon of an inventory item has the flag "can scope". MINIMAL: the weapon rows are
-  // not built; no weapon can scope (false) until the weapons subsystem installs it.
+  // Whether the weapon row of an inventory item has the flag "can scope" (none can by default).
   bool (*inventory_item_can_scope)(const inventory_item_info* item);
   // The fields of an item row the character containers read; false (and `out` untouched) for null.
   bool (*item_info_view)(const item_info* item, character_item_view* out);

@@ -102,7 +102,7 @@ struct equipment_services {
   bool (*item_respawns)(object* item);
   // The weapon's sounds made ready as a character takes it into use (nothing by default).
   void (*weapon_prepare_sounds)(object* weapon);
-  // MINIMAL: projectiles: no live projectile is owned by anyone (0).
+  // The live projectiles the human owns (none by default).
   int (*projectile_count_owned)(const human* h);
   // MINIMAL: throwing: a holder may always place another charge.
   bool (*remote_charge_can_place)(const human* h, int count);

@@ -43,7 +43,7 @@ int32_t g_bone_lods[HUMAN_BONE_LOD_COUNT] = {};
 bool streamed_in(const human* h) { return h->has_flag_b(OBJECT_B_STREAMED_IN); }
 // MINIMAL: throwing and carried items: no human holds an unreleased object.
 bool holds_nothing(const human*) { return false; }
-// A rider manning its vehicle's gun is posed and drawn at any distance.
+// A rider manning its vehicle's gun (the turret it operates) is posed and drawn at any distance.
 bool mans_turret(const human* h) { return h->status.turret != OBJECT_HANDLE_NONE; }
 
 constexpr human_pose_services SERVICE_DEFAULTS{

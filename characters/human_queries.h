@@ -78,8 +78,8 @@ bool human_hit_capsule_at(const character_mesh* mesh, int index, human_hit_capsu
 
 // What the queries ask of the subsystems above them; each default is the neutral answer.
 struct human_query_hooks {
-  // The hand of the weapon with a weapon row: -1 none, 0 right, 1 left (weapon flag 0x10).
-  // MINIMAL: the weapons subsystem installs it; no human holds a weapon with a row (-1).
+  // The hand of the weapon with a weapon row: -1 none, 0 right, 1 left (weapon flag 0x10); by
+  // default no human holds a weapon with a row (-1).
   int (*weapon_hand)(const human* h);
   // MINIMAL: the character prop table: no prop item is known for an item (false), so nothing is
   // attached.

@@ -31,7 +31,7 @@ void no_look_set(const player_aim_look&) {}
 bool no_trace(human*, const vector3&, const vector3&, player_aim_hit*) { return false; }
 bool no_lock(const human*) { return false; }
 float plain_assist(const human*) { return 1.0f; }
-// MINIMAL: the upgrades are not built; every player has the lock-on.
+// Without the game's upgrades every player has the lock-on.
 bool lock_on_owned(const player*) { return true; }
 object_handle no_operator(const object*) { return OBJECT_HANDLE_NONE; }
 void no_alt_fire(human*, bool) {}

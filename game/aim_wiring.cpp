@@ -2,6 +2,7 @@
 
 #include "app/gameflow.h"
 #include "app/gameplay.h"
+#include "app/upgrades.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_subject.h"
@@ -67,6 +68,8 @@ float weapon_assist(const human* h) {
   return info ? info->aim_assist : 1.0f;
 }
 
+bool lock_on_owned(const player*) { return upgrade_lock_on_enabled(); }
+
 void aim_pass(float) { player_update_aim_target(); }
 
 void shake_by_name(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
@@ -95,6 +98,7 @@ bool aim_wiring_install() {
   aim.trace = aim_trace;
   aim.weapon_locks_on = locks_on;
   aim.weapon_aim_assist = weapon_assist;
+  aim.lock_on_enabled = lock_on_owned;
   camera_subject_hooks_get().aim_assist = player_apply_aim_assist;
   player_life_hooks& life = player_life_hooks_get();
   life.camera_shake = shake_by_name;

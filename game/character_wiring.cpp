@@ -13,6 +13,7 @@
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "weapons/item_table.h"
+#include "weapons/weapon_table.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ bool item_view(const item_info* item, character_item_view* out) {
   out->container = item->container;
   out->multiplayer = item->multiplayer != 0;
   return true;
+}
+
+// The weapon row that names the inventory item has the flag "can scope".
+bool item_can_scope(const inventory_item_info* item) {
+  const weapon_info* row = weapon_info_find_by_inventory_item(item);
+  return row && (row->flags & WEAPON_CAN_SCOPE) != 0;
 }
 
 object_handle breath_on_object(object_handle host, int row, int tag) {
@@ -46,6 +53,7 @@ bool character_wiring_install_hooks() {
   services.effect_find_index = effect_find_index;
   services.item_info_find = item_info_find;
   services.item_info_view = item_view;
+  services.inventory_item_can_scope = item_can_scope;
   npc_services_get().stimulus_pass = npc_sound_info_pass;
   install_pass_services();
   return human_classes_install();

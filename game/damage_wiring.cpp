@@ -5,6 +5,7 @@
 #include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_footsteps.h"
+#include "characters/human_queries.h"
 #include "characters/human_voice.h"
 #include "characters/stimuli.h"
 #include "effects/object_effect.h"
@@ -24,10 +25,13 @@ float projectile_flinch_radius(object* obj) {
   return p && p->winfo && p->winfo->explosion ? p->winfo->explosion->flinch_radius : 0.0f;
 }
 
+bool uses_vehicle(human* h, object* vehicle) { return human_uses_vehicle(h, vehicle); }
+
 void install_stimuli() {
   stimulus_hooks& s = stimulus_hooks_get();
   s.weapon_sound_radius = weapon_sound_radius;
   s.projectile_flinch_radius = projectile_flinch_radius;
+  s.human_uses_vehicle = uses_vehicle;
 }
 
 int32_t weapon_index(const weapon_info* weapon) { return weapon ? weapon->index : -1; }

@@ -3,6 +3,7 @@
 #include "base/timestamp.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "weapons/charges.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon.h"
@@ -143,6 +144,9 @@ bool set_tint(object* obj, bool enable, uint8_t tint_a, uint8_t tint_b) {
   return item_set_tint(item_from_object(obj), enable, tint_a, tint_b);
 }
 
+// The live projectiles the human owns (thrown, fired or placed).
+int projectiles_owned(const human* h) { return h ? projectiles_count_owned(h->handle, nullptr, nullptr, nullptr) : 0; }
+
 }  // namespace
 
 bool equipment_wiring_install() {
@@ -169,5 +173,6 @@ bool equipment_wiring_install() {
   s.item_set_fade = set_fade;
   s.item_set_render_flag = set_render_flag;
   s.item_set_tint = set_tint;
+  s.projectile_count_owned = projectiles_owned;
   return true;
 }

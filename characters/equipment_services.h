@@ -1,8 +1,8 @@
 #pragma once
-// What the inventory and the equipment ask of the weapons, items, the interface and the
-// multiplayer layer above them. Weapon rows and item rows stay opaque here: the characters read
-// the fields they need through a view. The game installs each entry; the defaults know no weapon
-// row, make no object and tell nobody.
+// What the inventory and the equipment ask of the weapons and items above them. Weapon rows and
+// item rows stay opaque here: the characters read the fields they need through a view. The game
+// installs each entry; the defaults know no weapon row, make no object and tell nobody. The
+// interface and the multiplayer game answer through their services tables.
 
 #include <cstdint>
 

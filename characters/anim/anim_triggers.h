@@ -21,8 +21,9 @@ constexpr int VOICE_TRIGGER_PRIORITY = 3;
 constexpr int32_t VOICE_LINE_PACKAGE_BIT = 0x8000;
 constexpr int PROP_TRIGGER_TYPE_CODE_DESIGNATED = 5;
 
-// What the triggers ask of audio, the weapons and items above the animation. The game installs
-// each entry; the defaults play nothing and know no item.
+// What the triggers ask of the weapons and items above the animation. The game installs each
+// entry; the defaults know no item. The sounds and voice lines go through
+// character_audio_services.
 struct anim_trigger_services {
   // The prop trigger type of an item (-1 for none or an object that is not an item).
   int (*item_prop_type)(object* item);

@@ -1,8 +1,9 @@
 #pragma once
-// What the camera asks of the folders above it: the interface's modal screens, the cinematic
-// player's flag and camera track, the match layer's camera lock and team flag, the onlooker's
-// target, the shake foley and the turret the local player operates. The game installs them; each
-// default answers as if that subsystem had nothing running.
+// What the camera asks of the folders above it: the local player's watching state, the onlooker's
+// target and the turret the local player operates. The game installs them; each default answers
+// as if that subsystem had nothing running. The interface's modal screens and cinematics, the
+// match's camera lock and team flag and the shake foley answer through the camera's services
+// tables (camera_ui_services, camera_multi_services, camera_audio_services).
 
 #include "base/matrix.h"
 #include "base/vector.h"
@@ -29,25 +30,14 @@ struct camera_turret_view {
 };
 
 struct camera_context_hooks {
-  // MINIMAL: the user-interface subsystem installs its modal-screen count; none open.
-  int (*modal_screen_count)();
-  // MINIMAL: the front end's cinematic player installs its flag and track; no cinematic plays.
-  bool (*cinematic_playing)();
-  bool (*cinematic_frame)(camera_track_frame* out);
-  // MINIMAL: the multiplayer subsystem installs the camera lock and the local team flag; neither.
-  bool (*multi_camera_locked)();
-  bool (*multi_local_team3)();
   // MINIMAL: the characters and the onlooker control context install the local player's
   // watching state and the target chooser; not watching, the local player.
   bool (*local_player_watching)();
   object_handle (*onlooker_target)(bool flag);
-  // MINIMAL: the audio subsystem installs the shake foley; plays are only counted (instance -1).
-  int (*shake_foley_play)(const char* foley, float intensity);
-  bool (*foley_playing)(int instance);
   // MINIMAL: the weapons subsystem installs the operated turret's view; the player operates none.
   bool (*turret_view)(camera_turret_view* out);
 };
 camera_context_hooks& camera_context_hooks_get();
 void camera_context_hooks_reset();
-// Shake foley plays asked of the default (for tests).
+// Shake foley plays asked of the camera's stand-in for the audio (for tests).
 int camera_foley_plays();

@@ -10,6 +10,7 @@
 #include "camera/camera_probe.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_views.h"
+#include "camera/multi_services.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/frustum.h"
 #include "render/scene/game_camera.h"
@@ -150,7 +151,7 @@ void camera_reset_to_player() {
   view_params_reset(c.view_control);
   camera_modes_reset();
   // The on-foot camera follows the player; with nothing to follow the camera stays at the origin.
-  if (!camera_context_hooks_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE)
+  if (!camera_multi_services_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE)
     camera_enter_on_foot_mode(true);
   camera_shake_clear_slots();
   camera_update(0.0f);

@@ -10,6 +10,8 @@
 #include "camera/camera_probe.h"
 #include "camera/camera_subject.h"
 #include "camera/camera_views.h"
+#include "camera/multi_services.h"
+#include "camera/vehicle_services.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
 #include "world/object.h"
@@ -92,7 +94,7 @@ float camera_pitch() { return -pitch_of_direction(cam().orientation.forward); }
 
 bool vehicle_of(const object* target, camera_vehicle_state* out) {
   *out = camera_vehicle_state{};
-  return target && camera_subject_hooks_get().vehicle_state(target, out);
+  return target && camera_vehicle_services_get().vehicle_state(target, out);
 }
 
 void select_tuning(follow_camera_state& f) {
@@ -313,7 +315,7 @@ void follow_camera_update(float frame_time, bool first_call) {
 
 vector3 follow_pivot_point(float pitch) {
   const object* target = camera_target();
-  if (camera_context_hooks_get().multi_camera_locked() || !target) return vector3{};
+  if (camera_multi_services_get().multi_camera_locked() || !target) return vector3{};
   const follow_camera_settings& r = current();
   camera_vehicle_state v;
   vector3 pivot;
@@ -438,8 +440,8 @@ void vehicle_camera_speed_effects(const object* vehicle, const camera_vehicle_st
   }
   const float shake_start = state.shake_start_mph * MPH_TO_MPS, top = state.top_speed_mph * MPH_TO_MPS;
   if (speed > shake_start && top > shake_start)
-    camera_subject_hooks_get().vehicle_speed_shake(vehicle,
-                                                   std::clamp((speed - shake_start) / (top - shake_start), 0.0f, 1.0f));
+    camera_vehicle_services_get().vehicle_speed_shake(
+        vehicle, std::clamp((speed - shake_start) / (top - shake_start), 0.0f, 1.0f));
 }
 
 float follow_car_lean_target(float speed, float side_dot) {

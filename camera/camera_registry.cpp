@@ -22,10 +22,14 @@ bool camera_register() {
       HOOK_TABLE(camera_context_hooks),
       HOOK_TABLE(satellite_services),
       HOOK_TABLE(camera_subject_hooks),
-      HOOK_TABLE(binding_prompt_hooks),
-      HOOK_TABLE(control_hooks),
-      HOOK_TABLE(onlooker_hooks),
       HOOK_TABLE(player_dispatch_hooks),
+      HOOK_TABLE(camera_activity_services),
+      HOOK_TABLE(camera_ai_services),
+      HOOK_TABLE(camera_audio_services),
+      HOOK_TABLE(camera_multi_services),
+      HOOK_TABLE(camera_script_services),
+      HOOK_TABLE(camera_ui_services),
+      HOOK_TABLE(camera_vehicle_services),
   };
   // clang-format on
   camera_follow_tweaks_register();

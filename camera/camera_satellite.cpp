@@ -16,11 +16,17 @@
 #include "base/hook_table.h"
 #include "base/math_scalar.h"
 #include "base/mouse.h"
+#include "camera/activity_services.h"
+#include "camera/ai_services.h"
+#include "camera/audio_services.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_probe.h"
 #include "camera/controls/control_actions.h"
+#include "camera/multi_services.h"
 #include "camera/player_dispatch_hooks.h"
+#include "camera/script_services.h"
+#include "camera/ui_services.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
 #include "characters/human_queries.h"
@@ -55,28 +61,15 @@ const char* g_last_sound = "";
 
 int32_t no_weapon(const char*) { return -1; }
 bool no_projectile(int32_t, const vector3&, const matrix33&, const vector3&) { return false; }
-void no_event(int, object_handle) {}
-int32_t no_mission() { return -1; }
 void restore_player(player* p);
 // MINIMAL: the world's checkpoint reload is not built: the player is put back and the view ends as
 // a reload would leave them.
 void place_player(const vector3&, const matrix33&) {
   if (player* p = local_player_get()) restore_player(p);
 }
-void no_switch(bool) {}
-void no_mode(int) {}
-void no_highlights() {}
-void count_sound(const char* name) {
-  ++g_sounds_played;
-  g_last_sound = name;
-}
-int32_t no_loop(const char*) { return -1; }
-void no_release(int32_t, int32_t) {}
 bool no_enemy(object_handle) { return false; }
 
-const satellite_services DEFAULT_SERVICES = {no_weapon,   no_projectile, no_event,      no_mission, place_player,
-                                             no_switch,   no_mode,       no_highlights, no_mode,    no_mode,
-                                             count_sound, no_loop,       no_release,    no_enemy};
+const satellite_services DEFAULT_SERVICES = {no_weapon, no_projectile, place_player, no_enemy};
 satellite_services g_services = DEFAULT_SERVICES;
 
 const tweak_variable TWEAKS[] = {
@@ -129,13 +122,13 @@ void set_heading(float heading) {
 
 void seek_sound_start() {
   if (g_state.seek_sound_on) return;
-  g_services.sound_play("AVMG_zoom_to_convoy");
+  camera_audio_services_get().sound_play("AVMG_zoom_to_convoy");
   g_state.seek_sound_on = true;
 }
 
 void seek_sound_stop() {
   if (!g_state.seek_sound_on) return;
-  g_services.sound_play("AVMG_stop_zoom_to_convoy");
+  camera_audio_services_get().sound_play("AVMG_stop_zoom_to_convoy");
   g_state.seek_sound_on = false;
 }
 
@@ -169,25 +162,25 @@ bool zone_ready_at(const vector3& point) {
   return !zone || zone->state >= ZONE_STATE_OBJECTS_CREATED;
 }
 
-void ai_ignore_off() { g_services.ai_ignore_player_set(false); }
+void ai_ignore_off() { camera_ai_services_get().ai_ignore_player_set(false); }
 
 // ---- exit ----
 void exit_outside_mission() {
   g_state.exit_requested = false;
   g_state.active = false;
   ai_ignore_off();
-  g_services.activities_resume(SUSPEND_REASON);
+  camera_activity_services_get().activities_resume(SUSPEND_REASON);
   g_services.checkpoint_at(g_state.saved_position, g_state.saved_orientation);
   clock_restore();
-  g_services.hud_remove_highlights();
+  camera_ui_services_get().hud_remove_highlights();
 }
 
 void restore_player(player* p) {
   p->set_transform(g_state.saved_position, g_state.saved_orientation, true);
   camera_mode_pop(CAMERA_MODE_SATELLITE);
-  g_services.hud_set_overlay_mode(0);
+  camera_ui_services_get().hud_set_overlay_mode(0);
   clock_restore();
-  g_services.hud_remove_highlights();
+  camera_ui_services_get().hud_remove_highlights();
   ai_ignore_off();
   // MINIMAL: the player's collision filter is not re-applied: the start does not take its body out
   // of the world (the player walks on a character proxy, not an object body).
@@ -195,13 +188,13 @@ void restore_player(player* p) {
   park(p, 0);
   human_set_render_flag_a(true, p);
   human_set_render_flag_b(true, p);
-  g_services.activities_resume(SUSPEND_REASON);
+  camera_activity_services_get().activities_resume(SUSPEND_REASON);
 }
 
 // True when the exit ran (or is flying back) and the frame's update ends.
 bool update_exit(player* p, float dt) {
   if (!g_state.exit_requested) return false;
-  if (g_services.current_mission() < 0) {
+  if (camera_script_services_get().current_mission() < 0) {
     exit_outside_mission();
     return true;
   }
@@ -262,7 +255,7 @@ vector3 update_motion(const object* target, const vector3& offset0, float dt, bo
       const bool scripted = !g_state.seek_by_player;
       g_state.seeking = false;
       *direct = true;
-      if (scripted) g_services.script_event(SATELLITE_SEEK_ARRIVED_EVENT, g_state.satellite_target);
+      if (scripted) camera_script_services_get().script_event(SATELLITE_SEEK_ARRIVED_EVENT, g_state.satellite_target);
     }
     return {a.x + d.x, d.y, a.z + d.z};
   }
@@ -299,16 +292,16 @@ vector3 update_velocity(const vector3& motion, float dt, bool direct) {
 void update_move_sound() {
   const float input_sq = g_state.input[0] * g_state.input[0] + g_state.input[1] * g_state.input[1];
   if (!g_state.seeking && input_sq >= 1.0f) {
-    if (g_state.move_sound < 0) g_state.move_sound = g_services.sound_loop_start("Map_scroll");
+    if (g_state.move_sound < 0) g_state.move_sound = camera_audio_services_get().sound_loop_start("Map_scroll");
   } else if (g_state.move_sound >= 0) {
-    g_services.sound_release(g_state.move_sound, 100);
+    camera_audio_services_get().sound_release(g_state.move_sound, 100);
     g_state.move_sound = -1;
   }
 }
 
 void fly(player* p, float dt, bool first_call) {
   camera_controller& cam = camera_record();
-  g_services.hud_set_overlay_mode(1);
+  camera_ui_services_get().hud_set_overlay_mode(1);
   object* target = target_object();
   const float h0 = g_state.height;
   const float gap = g_tweaks.height - h0;
@@ -369,6 +362,10 @@ void source_command() { satellite_set_weapon_source(handle_argument()); }
 }  // namespace
 
 HOOK_TABLE_DEFINE(satellite_services, g_services, DEFAULT_SERVICES);
+void camera_audio_stand_in_sound_play(const char* name) {
+  ++g_sounds_played;
+  g_last_sound = name;
+}
 
 satellite_camera_state& satellite_camera_get() { return g_state; }
 satellite_tweaks& satellite_tweaks_get() { return g_tweaks; }
@@ -400,7 +397,7 @@ void satellite_camera_start() {
   human_set_render_flag_a(false, p);
   human_set_render_flag_b(false, p);
   human_regen_delay_start(p);
-  g_services.ai_ignore_player_set(true);
+  camera_ai_services_get().ai_ignore_player_set(true);
   human_heal_fraction(p, 1.0f);
   if (!human_is_ragdolled(p)) p->human_flags[0] &= ~HUMAN_F1_NO_REGEN_BLOCK;
   human_set_action_state(p, SATELLITE_STATE, 0, -1.0f);
@@ -418,9 +415,9 @@ void satellite_camera_start() {
   g_state.satellite_target = OBJECT_HANDLE_NONE;
   g_state.exit_requested = g_state.disconnect = g_state.seek_sound_on = false;
   g_state.active = true;
-  g_services.hud_set_overlay_mode(1);
+  camera_ui_services_get().hud_set_overlay_mode(1);
   satellite_camera_set_range(-1.0f);
-  g_services.activities_suspend(SUSPEND_REASON);
+  camera_activity_services_get().activities_suspend(SUSPEND_REASON);
 }
 
 void satellite_camera_enter() { camera_record().desired_fov = g_tweaks.fov_deg; }
@@ -444,7 +441,7 @@ void satellite_camera_update(float frame_time, bool first_call) {
 void satellite_camera_read_input() {
   player* p = local_player_get();
   const bool locked = p && (p->human_flags[0] & HUMAN_F_CONTROLS_LOCKED) != 0;
-  const bool match_waits = multi_match_active() && player_dispatch_hooks_get().match_state() != 2;
+  const bool match_waits = multi_match_active() && camera_multi_services_get().match_state() != 2;
   if (match_waits || locked || scripted_seek()) {
     g_state.input[0] = g_state.input[1] = 0.0f;
     return;
@@ -467,7 +464,7 @@ void satellite_camera_fire() {
       g_state.weapon_index < 0) {
     return;
   }
-  g_services.sound_play("OBJ_ARTILLERY_GUN_FIRE_FAR_01");
+  camera_audio_services_get().sound_play("OBJ_ARTILLERY_GUN_FIRE_FAR_01");
   const camera_controller& cam = camera_record();
   vector3 aim = cam.position + cam.orientation.forward * AIM_RAY;
   physics_ray_hit hit;
@@ -533,7 +530,8 @@ void satellite_camera_get_hud_info(satellite_hud_info* out) {
     return;
   }
   out->enemy_in_sight = enemy_in_sight();
-  if (out->enemy_in_sight && !g_state.enemy_in_sight_before) g_services.sound_play("AVMG_target_enemy");
+  if (out->enemy_in_sight && !g_state.enemy_in_sight_before)
+    camera_audio_services_get().sound_play("AVMG_target_enemy");
   g_state.enemy_in_sight_before = out->enemy_in_sight;
   out->reloading = !timestamp_elapsed(g_state.refire_timer);
   out->can_fire = !scripted_seek();

@@ -59,31 +59,17 @@ struct satellite_hud_info {
   bool disconnect = false;
 };
 
-// What the view asks of the subsystems above the camera; the game installs them.
+// What the view asks of the weapons and the world above the camera; the game installs them. The
+// mission scripts, the AI, the HUD, the activities and the audio answer through the camera's
+// services tables.
 struct satellite_services {
   // The index of a weapon record by name, -1 when none.
   int32_t (*weapon_index)(const char* name);
   // Launches a projectile of the weapon record with no owner (the default launches nothing).
   bool (*fire_projectile)(int32_t weapon_index, const vector3& position, const matrix33& orientation,
                           const vector3& direction);
-  // Raises a script event with an object argument.
-  void (*script_event)(int event, object_handle object);
-  // The current mission index, -1 outside a mission. MINIMAL: no mission runs.
-  int32_t (*current_mission)();
   // The world saves and reloads with the player at the transform. MINIMAL: the player is put there.
   void (*checkpoint_at)(const vector3& position, const matrix33& orientation);
-  // MINIMAL: the AI ignores nothing; the HUD's overlay mode and highlights, the activities'
-  // suspension: recorded by the defaults.
-  void (*ai_ignore_player_set)(bool on);
-  void (*hud_set_overlay_mode)(int mode);
-  void (*hud_remove_highlights)();
-  void (*activities_suspend)(int reason);
-  void (*activities_resume)(int reason);
-  // Sounds by name: a one-shot, and a looping instance (-1 none) released with a fade.
-  // MINIMAL: the audio subsystem installs them; the defaults count the one-shots.
-  void (*sound_play)(const char* name);
-  int32_t (*sound_loop_start)(const char* name);
-  void (*sound_release)(int32_t instance, int32_t fade_ms);
   // Whether the object (hit by the view's ray) is an enemy: a human of team 1, or a vehicle with such
   // an occupant.
   bool (*object_is_enemy)(object_handle object);

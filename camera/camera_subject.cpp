@@ -24,15 +24,13 @@ void no_aim_assist() {}
 bool never_inside(const object*, const vector3&, float) { return false; }
 void no_fade(float) {}
 void no_look_input(camera_look_input* out) { *out = camera_look_input{}; }
-bool not_a_vehicle(const object*, camera_vehicle_state*) { return false; }
-void no_speed_shake(const object*, float) {}
 int32_t no_effect_row(const char*) { return -1; }
 object_handle no_view_effect(int32_t, const vector3&) { return OBJECT_HANDLE_NONE; }
 void no_effect_stop(object_handle) {}
 
 camera_subject_hooks defaults() {
-  return {local_player_standing, no_aim_assist,  never_inside,  no_fade,        no_look_input,
-          not_a_vehicle,         no_speed_shake, no_effect_row, no_view_effect, no_effect_stop};
+  return {local_player_standing, no_aim_assist, never_inside,   no_fade,
+          no_look_input,         no_effect_row, no_view_effect, no_effect_stop};
 }
 
 const camera_subject_hooks DEFAULT_HOOKS = defaults();

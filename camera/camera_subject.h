@@ -1,8 +1,9 @@
 #pragma once
-// What the player's cameras ask of the characters, weapons, vehicles, effects and player controls
-// above them: the followed character's stance, zoom, cover, eye point and held weapon, the look
-// input of this frame, the followed vehicle's motion and camera rows, and the view effect. The
-// game installs them; each default answers as if that subsystem had nothing to say.
+// What the player's cameras ask of the characters, weapons, effects and player controls above
+// them: the followed character's stance, zoom, cover, eye point and held weapon, the look input of
+// this frame and the view effect. The game installs them; each default answers as if that
+// subsystem had nothing to say. The followed vehicle's motion and camera rows (the record below)
+// come through camera_vehicle_services.
 
 #include <cstdint>
 
@@ -107,16 +108,13 @@ struct camera_subject_hooks {
   bool (*player_state)(const object* target, camera_player_state* out);
   // The characters' aim assist (changes nothing by default).
   void (*aim_assist)();
-  // MINIMAL: the characters subsystem installs the body test and the held-item fade; the camera is
-  // never inside the body and the fade goes nowhere.
+  // MINIMAL: the body test and the held-item fade wait for a place that keeps the view's fade of
+  // the held item (the render update rewrites the items' fade every frame); the camera is never
+  // inside the body and the fade goes nowhere.
   bool (*body_contains)(const object* player, const vector3& point, float radius);
   void (*held_item_fade)(float fade);
   // This frame's look input (the game installs the controls' one; none by default).
   void (*look_input)(camera_look_input* out);
-  // MINIMAL: the vehicles subsystem installs the followed vehicle's state; nothing is a vehicle.
-  bool (*vehicle_state)(const object* target, camera_vehicle_state* out);
-  // MINIMAL: the vehicles subsystem installs the speed shake; it is not started.
-  void (*vehicle_speed_shake)(const object* vehicle, float amount);
   // The effects subsystem installs the view effect; the defaults find none and create none.
   int32_t (*effect_find)(const char* name);
   object_handle (*view_effect_create)(int32_t row, const vector3& position);

@@ -2,13 +2,14 @@
 
 #include "app/pause.h"
 #include "base/frame_timer.h"
-#include "base/hook_table.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_follow.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_on_foot.h"
 #include "camera/controls/control_actions.h"
+#include "camera/multi_services.h"
 #include "camera/player_movement.h"
+#include "camera/vehicle_services.h"
 #include "characters/human.h"
 #include "characters/player.h"
 #include "world/object.h"
@@ -17,19 +18,6 @@
 namespace {
 
 onlooker_state g_state;
-
-bool living_player(object_handle handle) {
-  player* p = player_from_handle(handle);
-  return p && !p->is_dead();
-}
-
-object_handle local_player() { return local_player_handle(); }
-bool no_vehicle_target(const player*, object_handle*) { return false; }
-
-onlooker_hooks defaults() { return {living_player, local_player, local_player, no_vehicle_target}; }
-
-const onlooker_hooks DEFAULT_HOOKS = defaults();
-onlooker_hooks g_hooks = DEFAULT_HOOKS;
 
 void set_lock_flag(bool on) {
   uint32_t& flags = camera_record().flags;
@@ -42,7 +30,7 @@ bool worth_switching(object_handle candidate) {
   player* p = player_from_handle(candidate);
   if (!p || candidate == g_state.watched) return false;
   object_handle target = OBJECT_HANDLE_NONE;
-  return !(g_hooks.vehicle_target(p, &target) && target == g_state.watched);
+  return !(camera_vehicle_services_get().vehicle_target(p, &target) && target == g_state.watched);
 }
 
 void step(object_handle candidate, bool force) {
@@ -77,12 +65,8 @@ void lock() {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(onlooker_hooks, g_hooks, DEFAULT_HOOKS);
-
 onlooker_state& onlooker_get() { return g_state; }
 void onlooker_reset() { g_state = onlooker_state{}; }
-onlooker_hooks& onlooker_hooks_get() { return g_hooks; }
-void onlooker_hooks_reset() { g_hooks = defaults(); }
 
 void onlooker_context_enter() {
   if (g_state.locked) set_lock_flag(true);
@@ -90,7 +74,7 @@ void onlooker_context_enter() {
   camera_mode_reset_base();
   camera_record().follow.settings = ONLOOKER_FOLLOW_SETTINGS;
   camera_start_blend(ONLOOKER_BLEND_SECONDS, true);
-  if (g_hooks.watchable(g_state.watched))
+  if (camera_multi_services_get().watchable(g_state.watched))
     onlooker_watch(g_state.watched);
   else
     onlooker_next_target(false);
@@ -119,9 +103,9 @@ void onlooker_watch(object_handle handle) {
   g_state.death_timer = timestamp{};
 }
 
-void onlooker_next_target(bool force) { step(g_hooks.next_teammate(), force); }
+void onlooker_next_target(bool force) { step(camera_multi_services_get().next_teammate(), force); }
 
-void onlooker_prev_target() { step(g_hooks.prev_teammate(), false); }
+void onlooker_prev_target() { step(camera_multi_services_get().prev_teammate(), false); }
 
 object_handle onlooker_choose_target(bool force) {
   onlooker_next_target(force);

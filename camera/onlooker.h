@@ -3,6 +3,8 @@
 // camera instead of a character. It follows one living teammate, steps to the next or previous one
 // on request, moves on by itself 3 s after the followed player dies (at once when it is removed),
 // and lets the view orbit the followed player freely or lock to that player's aim (camera flag 8).
+// The match's round robin answers through camera_multi_services, a seated player's target through
+// camera_vehicle_services.
 
 #include "base/timestamp.h"
 #include "world/object_handle.h"
@@ -23,20 +25,6 @@ struct onlooker_state {
 };
 onlooker_state& onlooker_get();
 void onlooker_reset();
-
-// What the context asks of the match above the camera. The game installs the match's answers.
-struct onlooker_hooks {
-  // A living player of the local player's team (any living player without a local player).
-  bool (*watchable)(object_handle handle);
-  // The match's round robin over the living players of the local player's team; with none, the
-  // remembered player or the local player.
-  object_handle (*next_teammate)();
-  object_handle (*prev_teammate)();
-  // MINIMAL: vehicles are not built: no player sits in a vehicle, so none records a target.
-  bool (*vehicle_target)(const player* p, object_handle* target);
-};
-onlooker_hooks& onlooker_hooks_get();
-void onlooker_hooks_reset();
 
 // The context's callbacks in the control-context table.
 void onlooker_context_enter();

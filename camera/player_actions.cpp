@@ -12,9 +12,12 @@
 #include "camera/camera_views.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
+#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "camera/ui_services.h"
+#include "camera/vehicle_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/equipment_services.h"
 #include "characters/human_anim.h"
@@ -81,9 +84,9 @@ void weapon_menu(player* p) {
                        control_action_repeat(0, ba::wm_left) || control_action_repeat(0, ba::wm_right));
   (void)p;
   if (pressed(ba::weapon_menu))
-    hooks().inventory_open(INVENTORY_BUTTON_FORM);
+    camera_ui_services_get().inventory_open(INVENTORY_BUTTON_FORM);
   else if (std::fabs(wheel) > 0.3f || repeat)
-    hooks().inventory_open(INVENTORY_SCROLL_FORM);
+    camera_ui_services_get().inventory_open(INVENTORY_SCROLL_FORM);
 }
 
 // Items 3 to 5; false when the update ends here.
@@ -106,19 +109,19 @@ bool context_and_seats(player* p) {
     s.context_hold_timer = timestamp{};
   }
   dispatch_vehicle_view seat;
-  const bool seated = hooks().vehicle_view(p, &seat) && seat.vehicle;
+  const bool seated = camera_vehicle_services_get().vehicle_view(p, &seat) && seat.vehicle;
   if (seated && (p->movement_state == 6 || p->movement_state == 7) && seat.seat_ok) {
     const float move = control_action_get_value(0, control_axis_action::move);
     const float strafe = control_action_get_value(0, control_axis_action::strafe);
-    if (std::fabs(move) > 0.5f || std::fabs(strafe) > 0.5f || seat.abort) hooks().vehicle.leave(p);
+    if (std::fabs(move) > 0.5f || std::fabs(strafe) > 0.5f || seat.abort) camera_vehicle_services_get().leave(p);
   }
-  if (seated && !seat.rail && pressed(ba::veh_change_seat)) hooks().vehicle.change_seat(p);
+  if (seated && !seat.rail && pressed(ba::veh_change_seat)) camera_vehicle_services_get().change_seat(p);
   return true;
 }
 
 void backpack_and_charges(player* p) {
   const uint32_t general = p->control_masks.general_mask;
-  if ((general & GENERAL_BACKPACK) && pressed(ba::use_backpack)) hooks().backpack_activate(p);
+  if ((general & GENERAL_BACKPACK) && pressed(ba::use_backpack)) camera_multi_services_get().backpack_activate(p);
   if ((general & GENERAL_DETONATE) && pressed(ba::of_detonate) && hooks().detonate_remote_charges(p)) {
     p->player_flags |= PLAYER_CONTROL_DETONATED;
     // The gesture only on foot with the detonator in hand and nothing carried.
@@ -186,7 +189,7 @@ void jump_and_thrust(player* p) {
   if (party != -1 && party != 7) return;
   bool thrust = false;
   const bool owns_jump_pack = game_is_plain_single_player() && party == -1 && upgrade_jetpack_enabled();
-  if (hooks().backpack_allows_thrust(p) || owns_jump_pack) {
+  if (camera_multi_services_get().backpack_allows_thrust(p) || owns_jump_pack) {
     thrust = held(ba::jump);
     const bool in_air = p->move_mode == HUMAN_MODE_TAKE_OFF || p->move_mode == HUMAN_MODE_AIRBORNE;
     if ((in_air || game_is_multiplayer() || game_is_party_mode()) && held(ba::use_backpack) &&
@@ -340,7 +343,7 @@ bool context_action_pressed(player* p) {
     return result != 0;
   }
   dispatch_vehicle_view seat;
-  const bool seated = hooks().vehicle_view(p, &seat) && seat.vehicle;
+  const bool seated = camera_vehicle_services_get().vehicle_view(p, &seat) && seat.vehicle;
   if (!seated) {
     if (human_get_operated_turret(p)) {
       s.context_handled = 1;
@@ -360,14 +363,15 @@ bool context_action_pressed(player* p) {
   }
   s.context_handled = 1;
   if (!seat.rail) {
-    hooks().vehicle.leave(p);
+    camera_vehicle_services_get().leave(p);
     return true;
   }
   if (game_is_multiplayer()) player_controls_suspended = 1;
-  hooks().confirm_box("MENU_WARNING", "MENU_RS_CANCEL_MESSAGE", "MENU_CANCEL", "MENU_ACCEPT", [](int result) {
-    player* local = local_player_get();
-    if (result == 0 && local) player_dispatch_hooks_get().vehicle.leave(local);
-  });
+  camera_ui_services_get().confirm_box("MENU_WARNING", "MENU_RS_CANCEL_MESSAGE", "MENU_CANCEL", "MENU_ACCEPT",
+                                       [](int result) {
+                                         player* local = local_player_get();
+                                         if (result == 0 && local) camera_vehicle_services_get().leave(local);
+                                       });
   return true;
 }
 
@@ -447,11 +451,11 @@ void player_vehicle_group(player* p) {
   player_update_jetpack(p, 0);
   if (pressed(ba::veh_camera)) follow_next_vehicle_camera();
   dispatch_vehicle_view seat;
-  if (!hooks().vehicle_view(p, &seat) || !seat.vehicle) {
+  if (!camera_vehicle_services_get().vehicle_view(p, &seat) || !seat.vehicle) {
     s.ended = true;
     return;
   }
-  const dispatch_vehicle_ops& ops = hooks().vehicle;
+  const camera_vehicle_services& ops = camera_vehicle_services_get();
   const uint32_t mask = p->control_masks.vehicle_mask;
   const bool tank_like = seat.special_type == 3 || seat.special_type == 4 || seat.kind == DISPATCH_VEHICLE_WALKER;
   const bool allowed = vehicle_controls_allowed();

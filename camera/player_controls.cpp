@@ -4,10 +4,13 @@
 #include "base/gamepad.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_actions.h"
+#include "camera/multi_services.h"
 #include "camera/onlooker.h"
 #include "camera/player_actions.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "camera/ui_services.h"
+#include "camera/vehicle_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
@@ -92,7 +95,7 @@ void weapon_bits(player* p, player_control_masks& m) {
 }
 
 void backpack_lock(const player* p, player_control_masks& m) {
-  if (player_dispatch_hooks_get().backpack_locks_controls(p)) m = {0x41, 0x12, 0, 0, 0};
+  if (camera_multi_services_get().backpack_locks_controls(p)) m = {0x41, 0x12, 0, 0, 0};
 }
 
 void masks_standing(player* p, player_control_masks& m) {
@@ -139,7 +142,7 @@ void masks_in_air(player* p, player_control_masks& m, bool always_weapon_bits) {
 void masks_vehicle(player* p, player_control_masks& m) {
   m = {GROUP_GENERAL, 0x82 | 0xc, 0, 0, 0x80};
   dispatch_vehicle_view seat;
-  const bool seated = player_dispatch_hooks_get().vehicle_view(p, &seat);
+  const bool seated = camera_vehicle_services_get().vehicle_view(p, &seat);
   if (seated && seat.driver) {
     if (p->player_flags & PLAYER_CONTROL_VEHICLE_REQUEST) {
       m.vehicle_mask = 16;
@@ -222,7 +225,7 @@ void control_context_switch() {
   control_context_requested = 0;
   player_look_clear();
   // A modal screen, or options that allow no vibration, keep the pad still.
-  if (camera_context_hooks_get().modal_screen_count() > 0 || !gamepad_vibration_enabled())
+  if (camera_ui_services_get().modal_screen_count() > 0 || !gamepad_vibration_enabled())
     gamepad_set_vibration(0, 0.0f, 0.0f);
   control_context_row_get(control_context_current).update();
 }
@@ -245,7 +248,7 @@ bool player_switching_weapons(const player* p) {
 }
 
 bool player_look_blocked(const player* p) {
-  if (multiplayer() && player_dispatch_hooks_get().match_state() != 2) return true;
+  if (multiplayer() && camera_multi_services_get().match_state() != 2) return true;
   return p && (p->human_flags[0] & HUMAN_F0_CONTROLS_LOCKED);
 }
 
@@ -306,11 +309,11 @@ void movement_and_look(int mode, bool move, bool look) {
 }  // namespace
 
 void player_controls_update() {
-  const camera_context_hooks& context = camera_context_hooks_get();
-  const player_dispatch_hooks& hooks = player_dispatch_hooks_get();
-  if (context.modal_screen_count() > 0 || context.multi_camera_locked()) return;
+  const camera_ui_services& ui = camera_ui_services_get();
+  const camera_multi_services& multi = camera_multi_services_get();
+  if (ui.modal_screen_count() > 0 || multi.multi_camera_locked()) return;
   player* p = local_player_get();
-  const int mode = hooks.ui_control_mode();
+  const int mode = ui.ui_control_mode();
   player_dispatch_state& s = g_state;
   s.ended = false;
   if (!p || player_controls_suspended) {
@@ -320,11 +323,10 @@ void player_controls_update() {
   }
   player_controls_fill_masks(p, mode);
   s.move = !p->is_dead();
-  s.look = !hooks.backpack_locks_look(p);
+  s.look = !multi.backpack_locks_look(p);
   s.fired0 = s.fired1 = false;
-  if (hooks.hud_modal_active()) control_state_consume_all(0);
-  const bool blocked =
-      context.cinematic_playing() || (p->player_flags & (PLAYER_CONTROL_BLOCK_A | PLAYER_CONTROL_BLOCK_B));
+  if (multi.hud_modal_active()) control_state_consume_all(0);
+  const bool blocked = ui.cinematic_playing() || (p->player_flags & (PLAYER_CONTROL_BLOCK_A | PLAYER_CONTROL_BLOCK_B));
   if (blocked) s.move = s.look = false;
   if (!blocked && !(p->human_flags[0] & HUMAN_F0_CONTROLS_LOCKED)) {
     player_action_groups(p);

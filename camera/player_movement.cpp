@@ -10,8 +10,10 @@
 #include "camera/camera_follow.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_satellite.h"
+#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
+#include "camera/vehicle_services.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
@@ -51,7 +53,7 @@ float remap(float v, float a, float b, float c, float d) {
 bool in_match() { return game_is_multiplayer(); }
 
 bool seated(const player* p, dispatch_vehicle_view* seat) {
-  return p && player_dispatch_hooks_get().vehicle_view(p, seat) && seat->vehicle;
+  return p && camera_vehicle_services_get().vehicle_view(p, seat) && seat->vehicle;
 }
 
 bool is_tank(const dispatch_vehicle_view& v) { return v.special_type == 3 || v.special_type == 4; }
@@ -206,7 +208,7 @@ void route_look(float x, float y, bool vehicle, float steer_look_factor) {
 
 void player_look_input_default() {
   const player* p = local_player_get();
-  if (p && player_dispatch_hooks_get().backpack_locks_look(p)) return;
+  if (p && camera_multi_services_get().backpack_locks_look(p)) return;
   float x = 0.0f, y = 0.0f;
   stick_read_curved(control_axis_action::cam_rotate, control_axis_action::cam_elevate, &x, &y);
   route_look(x, y, false, 1.0f);
@@ -256,7 +258,7 @@ void player_move_input(bool stop) {
   const vector3 forward = flat_unit(c.desired_orientation.forward);
   const vector3 right = flat_unit(c.desired_orientation.right);
   const bool sprinting = (p->player_flags & PLAYER_CONTROL_SPRINT) != 0;
-  if (player_dispatch_hooks_get().backpack_forces_run(p)) {
+  if (camera_multi_services_get().backpack_forces_run(p)) {
     x = 0.0f, y = 1.0f;
   } else if (sprinting && x == 0.0f && y == 0.0f) {
     // The sprint goes on straight ahead.

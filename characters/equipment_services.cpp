@@ -29,18 +29,9 @@ bool no_tint(object*, bool, uint8_t, uint8_t) { return false; }
 void no_prepare(object*) {}
 int none_owned(const human*) { return 0; }
 bool may_place(const human*, int) { return true; }
-float no_backpack(const human*) { return 1.0f; }
-bool no_cutscene() { return false; }
-void overlay_not_opened(int, float) {}
-bool overlay_closed() { return false; }
-void nothing() {}
-void no_tool_tip(const char*) {}
-void nobody_mirrored(const human*, int) {}
 void not_drawn(object*) {}
 bool no_respawn(object*) { return false; }
 int one_rocket() { return 1; }
-void no_sight(int) {}
-void nobody_told(const human*) {}
 
 constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .weapon_row_view_of = no_row_view,
@@ -72,19 +63,7 @@ constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .weapon_prepare_sounds = no_prepare,
                                       .projectile_count_owned = none_owned,
                                       .remote_charge_can_place = may_place,
-                                      .backpack_ammo_factor = no_backpack,
-                                      .cutscene_playing = no_cutscene,
-                                      .upgrade_rocket_count = one_rocket,
-                                      .ovl_inventory_open = overlay_not_opened,
-                                      .ovl_inventory_is_open = overlay_closed,
-                                      .ovl_inventory_refresh = nothing,
-                                      .tool_tip_show = no_tool_tip,
-                                      .hud_sight_set_mode = no_sight,
-                                      .multi_inventory_slot_added = nobody_mirrored,
-                                      .multi_inventory_slot_ammo_changed = nobody_mirrored,
-                                      .multi_inventory_slot_removed = nobody_mirrored,
-                                      .multi_weapon_slot_set = nobody_mirrored,
-                                      .backpack_weapon_changed = nobody_told};
+                                      .upgrade_rocket_count = one_rocket};
 equipment_services g_services = DEFAULTS;
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// What the inventory and the equipment ask of the weapons, items, the interface and the
-// multiplayer layer above them. Weapon rows and item rows stay opaque here: the characters read
-// the fields they need through a view. The game installs each entry; the defaults know no weapon
-// row, make no object and tell nobody.
+// What the inventory and the equipment ask of the weapons and items above them. Weapon rows and
+// item rows stay opaque here: the characters read the fields they need through a view. The game
+// installs each entry; the defaults know no weapon row, make no object and tell nobody. The
+// interface and the multiplayer game answer through their services tables.
 
 #include <cstdint>
 
@@ -102,33 +102,12 @@ struct equipment_services {
   bool (*item_respawns)(object* item);
   // The weapon's sounds made ready as a character takes it into use (nothing by default).
   void (*weapon_prepare_sounds)(object* weapon);
-  // MINIMAL: projectiles: no live projectile is owned by anyone (0).
+  // The live projectiles the human owns (none by default).
   int (*projectile_count_owned)(const human* h);
   // MINIMAL: throwing: a holder may always place another charge.
   bool (*remote_charge_can_place)(const human* h, int count);
-  // MINIMAL: the multiplayer backpacks: nobody wears one, so the ammunition factor is 1.0.
-  float (*backpack_ammo_factor)(const human* h);
-  // MINIMAL: the front end: no in-game cutscene plays.
-  bool (*cutscene_playing)();
   // The local player's rockets per launcher shot (its launcher upgrade), 1 without one.
   int (*upgrade_rocket_count)();
-  // ---- the interface ----
-  // MINIMAL: the inventory overlay and the tool tips are recorded by the interface's stand-in.
-  void (*ovl_inventory_open)(int mode, float value);
-  bool (*ovl_inventory_is_open)();
-  void (*ovl_inventory_refresh)();
-  void (*tool_tip_show)(const char* name);
-  // The local player's weapon sight (0 none, 1 zoom, 2 rail driver, 3 sniper).
-  void (*hud_sight_set_mode)(int mode);
-  // ---- the multiplayer mirror ----
-  // MINIMAL: the multiplayer modes record the per-player weapon table's changes.
-  void (*multi_inventory_slot_added)(const human* player, int slot);
-  void (*multi_inventory_slot_ammo_changed)(const human* player, int slot);
-  void (*multi_inventory_slot_removed)(const human* player, int slot);
-  // A player's replicated weapon slot (the entry's slot, 7 for bare hands) and the worn
-  // backpack's notice that the weapon changed.
-  void (*multi_weapon_slot_set)(const human* player, int slot);
-  void (*backpack_weapon_changed)(const human* player);
 };
 equipment_services& equipment_services_get();
 void equipment_services_reset();

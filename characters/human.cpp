@@ -2,12 +2,15 @@
 
 #include "base/message.h"
 #include "characters/anim_player.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/human_render.h"
 #include "characters/npc.h"
 #include "characters/player_pool.h"
+#include "characters/script_services.h"
+#include "characters/vehicle_services.h"
 #include "render/scene/render_world.h"
 #include "world/object_classes.h"
 #include "world/object_pool.h"
@@ -137,11 +140,13 @@ bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
 void human_on_destroy(human* h) {
   if (!h) return;
   h->object::on_destroy();
-  character_services& services = character_services_get();
-  services.script_raise_event(SCRIPT_EVENT_HUMAN_DESTROYED, h->handle, OBJECT_HANDLE_NONE);
-  if (h->vehicle_handle != OBJECT_HANDLE_NONE) services.human_release_vehicle_seat(h);
+  character_vehicle_services& vehicles = character_vehicle_services_get();
+  character_audio_services& audio = character_audio_services_get();
+  character_script_services& script = character_script_services_get();
+  script.script_raise_event(SCRIPT_EVENT_HUMAN_DESTROYED, h->handle, OBJECT_HANDLE_NONE);
+  if (h->vehicle_handle != OBJECT_HANDLE_NONE) vehicles.human_release_vehicle_seat(h);
   if (h->voice_sound != -1) {
-    services.sound_stop(h->voice_sound);
+    audio.sound_stop(h->voice_sound);
     h->voice_sound = -1;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/hook_table.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
@@ -23,6 +24,7 @@
 #include "characters/human_vehicle.h"
 #include "characters/player.h"
 #include "characters/player_steering.h"
+#include "characters/world_state_services.h"
 #include "physics/human_proxy_state.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -31,17 +33,12 @@
 namespace {
 
 // MINIMAL: the weapons subsystem installs the weapon's animation set (bare hands until then) and
-// the no-ammunition pose; the world state installs the district control (full control).
+// the no-ammunition pose.
 int bare_hands(const human*) { return -1; }
 bool no_no_ammo_pose(const human*) { return false; }
-float full_control(const human*) { return 1.0f; }
 // MINIMAL: the AI's aim vector is not built; the body's forward axis stands in for it (the game
 // gives the local player its camera's direction).
 vector3 body_forward(const human* h) { return h->orientation.forward; }
-// MINIMAL: the AI's awareness is not built: no non-player character aims.
-bool npc_never_aims(const human*) { return false; }
-// MINIMAL: ambient props (the world state's props carried by characters) are not built.
-bool no_ambient_prop(const human*, int*, int*) { return false; }
 
 // The animation group of the human's weapon from its row (-1 without a weapon).
 int weapon_row_anim_group(const human* h) {
@@ -54,10 +51,7 @@ int weapon_row_anim_group(const human* h) {
 
 constexpr human_base_state_hooks DEFAULTS{.weapon_set = bare_hands,
                                           .no_ammo_pose = no_no_ammo_pose,
-                                          .district_control_ratio = full_control,
                                           .facing_direction = body_forward,
-                                          .npc_aims = npc_never_aims,
-                                          .ambient_prop_states = no_ambient_prop,
                                           .weapon_anim_group = weapon_row_anim_group};
 human_base_state_hooks g_hooks = DEFAULTS;
 
@@ -297,7 +291,7 @@ int on_foot_state(human* h, int weapon_set, float* blend, int* group) {
   int state = -1;
   human_armed_base_state(0, flags, &state, blend, group);
   if (state == STATE_STAND && !is_player(h) && h->team == TEAM_LOW_CONTROL) {
-    float control = g_hooks.district_control_ratio(h);
+    float control = character_world_state_services_get().district_control_ratio(h);
     if (control < LOW_CONTROL)
       state = STATE_LOW_CONTROL_STAND;
     else if (control < LOW_CONTROL_2)
@@ -481,7 +475,7 @@ bool melee_group(int group) { return group == 2 || group == 9 || group == 15; }
 // aim override of its weapon set.
 bool lowered_ready(human* h) {
   if (is_player(h) || g_hooks.weapon_set(h) < 0 || melee_group(g_hooks.weapon_anim_group(h))) return false;
-  if (!h->is_alert() || g_hooks.npc_aims(h)) return false;
+  if (!h->is_alert() || character_ai_services_get().npc_aims(h)) return false;
   const anim_controller* c = human_anim_controller(h);
   return !group_plays(c, BASE_GROUP_AIM_OVERRIDE) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE_2);
 }
@@ -489,7 +483,7 @@ bool lowered_ready(human* h) {
 // Flag 0x10: the action keep-alive timer runs on an aiming action layer.
 bool aiming_layer(const human* h) {
   const anim_controller* c = human_anim_controller(h);
-  if (!c || !human_locomotion_services_get().action_timer_running(h)) return false;
+  if (!c || !character_ai_services_get().action_timer_running(h)) return false;
   switch (c->anim_group) {
     case 1:
     case 4:
@@ -656,8 +650,8 @@ bool apply_state(human* h, anim_controller* c, int state, int prop_anim, float b
 void player_after_choice(human* h, anim_controller* c) {
   const player* p = static_cast<const player*>(h);
   if (c->base_slot && !timer_runs(p->dash_timer)) {
-    const bool busy = human_locomotion_services_get().action_timer_running(h) &&
-                      !group_plays(c, BASE_GROUP_AIM_OVERRIDE) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE_2);
+    const bool busy = character_ai_services_get().action_timer_running(h) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE) &&
+                      !group_plays(c, BASE_GROUP_AIM_OVERRIDE_2);
     h->turn_in_place_count = busy ? 3 : 0;
     h->turn_in_place_angle =
         busy ? ground_heading_difference(h->orientation.forward, g_hooks.facing_direction(h)) : 0.0f;
@@ -712,7 +706,7 @@ namespace {
 // The ambient prop's animation for the chosen on-foot state (-1 none).
 int ambient_prop_anim(const human* h, int state) {
   int stand = -1, walk = -1;
-  if (!g_hooks.ambient_prop_states(h, &stand, &walk)) return -1;
+  if (!character_world_state_services_get().ambient_prop_states(h, &stand, &walk)) return -1;
   if (state == STATE_STAND || state == STATE_STAND_READY) return stand;
   if (state == STATE_WALK || state == STATE_WALK_READY || state == STATE_JOG) return walk;
   return -1;

@@ -70,21 +70,16 @@ constexpr int REACTION_FADE_FRAMES = 3;
 // `human_flags` word 0: the controller is not updated by the think tail.
 constexpr uint32_t HUMAN_F0_NO_ANIM_UPDATE = 0x2;
 
-// What the choice asks of the weapons, the world state and the player. The game installs them.
+// What the choice asks of the weapons and the player. The game installs them. The world state and
+// the AI answer through their services tables.
 struct human_base_state_hooks {
   // The animation set of the weapon in use (during a switch, the one switched to); -1 bare hands.
   int (*weapon_set)(const human* h);
   // A player in single player with a weapon of set 3 whose target is not visible.
   bool (*no_ammo_pose)(const human* h);
-  // The control ratio of the human's district.
-  float (*district_control_ratio)(const human* h);
   // The facing the strafing bands compare with: a player's camera or aim direction, a non-player
   // character's aim vector.
   vector3 (*facing_direction)(const human* h);
-  // A non-player character's awareness is in its aiming state (3) or its aiming bit is set.
-  bool (*npc_aims)(const human* h);
-  // The stand and walk states of an ambient prop the human carries; false without one.
-  bool (*ambient_prop_states)(const human* h, int* stand, int* walk);
   // The animation group of the human's weapon (-1 without one).
   int (*weapon_anim_group)(const human* h);
 };

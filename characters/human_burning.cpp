@@ -3,6 +3,7 @@
 #include "app/gameflow.h"
 #include "app/match_state.h"
 #include "base/random.h"
+#include "characters/ai_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
@@ -112,7 +113,7 @@ bool human_set_on_fire(human* h, human* igniter) {
   h->human_flags[1] |= HUMAN_F1_BURNING;
   // 4.
   if (!h->is_dead() && !h->is_local_player) {
-    if (h->subtype == OBJECT_SUBTYPE_NPC) human_hit_hooks_get().npc_ai_mark_burning(h);
+    if (h->subtype == OBJECT_SUBTYPE_NPC) character_ai_services_get().npc_ai_mark_burning(h);
     human_apply_damage(h, igniter, random_float_range(BURNING_IGNITE_DAMAGE_MIN, BURNING_IGNITE_DAMAGE_MAX),
                        HUMAN_HIT_GENERIC, nullptr, nullptr, false, false);
   }

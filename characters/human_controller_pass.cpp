@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/hook_table.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
@@ -12,6 +12,7 @@
 #include "characters/human_pose_schedule.h"
 #include "characters/human_ragdoll.h"
 #include "characters/path_following.h"
+#include "characters/ui_services.h"
 #include "physics/casts.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"
@@ -40,10 +41,6 @@ constexpr int STATE_FALL_HELD_2 = 396;
 
 human_controller_counters g_counters;
 
-bool npc_never_idle(const human*) { return false; }
-constexpr human_controller_services SERVICE_DEFAULTS{.npc_idle = npc_never_idle};
-human_controller_services g_services = SERVICE_DEFAULTS;
-
 bool riding(const human* h) { return h->vehicle_handle != OBJECT_HANDLE_NONE; }
 bool falling(const human* h) { return (h->human_flags[0] & HUMAN_F0_FALLING) != 0; }
 uint32_t anim_flags(const human* h) {
@@ -60,7 +57,8 @@ bool held_still(human* h) {
 bool takes_cheap_move(human* h) {
   if (h->subtype != OBJECT_SUBTYPE_NPC || h->movement_state == ACTION_STATE_LADDER || riding(h)) return false;
   const float d = human_lod_distance(h);
-  if (g_services.npc_idle(h) && !(h->human_flags[1] & HUMAN_F1_POSE_NEEDED) && d > HUMAN_CHEAP_IDLE_DISTANCE)
+  if (character_ai_services_get().npc_idle(h) && !(h->human_flags[1] & HUMAN_F1_POSE_NEEDED) &&
+      d > HUMAN_CHEAP_IDLE_DISTANCE)
     return true;
   if (vector3_length_squared(h->root_motion_velocity) < STILL_SPEED_SQUARED &&
       h->movement_state != HUMAN_ACTION_AIRBORNE) {
@@ -122,7 +120,7 @@ void return_from_cheap_move(human* h) {
 }
 
 bool gravity_applies(const human* h) {
-  if (human_locomotion_services_get().cutscene_playing()) return false;
+  if (character_ui_services_get().cutscene_playing()) return false;
   const object* under = object_from_handle(h->standing.object);
   const bool on_ladder_object = under && under->type == OBJECT_TYPE_LADDER;
   return !(on_ladder_object && vector3_is_zero(h->root_motion_velocity));
@@ -290,12 +288,8 @@ void apply_one(const human_controller_entry& e) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(human_controller_services, g_services, SERVICE_DEFAULTS);
-
 human_controller_counters& human_controller_counters_get() { return g_counters; }
 void human_controller_counters_reset() { g_counters = human_controller_counters{}; }
-human_controller_services& human_controller_services_get() { return g_services; }
-void human_controller_services_reset() { g_services = SERVICE_DEFAULTS; }
 
 int humans_gather_controllers(human* const* humans, int count, float dt, human_controller_entry* out) {
   int n = 0;

@@ -54,14 +54,6 @@ struct human_controller_counters {
 human_controller_counters& human_controller_counters_get();
 void human_controller_counters_reset();
 
-// What the pass asks of the AI. The game installs it.
-struct human_controller_services {
-  // Whether the non-player character is idle for the AI (no action needs its body).
-  bool (*npc_idle)(const human* h);
-};
-human_controller_services& human_controller_services_get();
-void human_controller_services_reset();
-
 // The three steps over a list of humans (the pass walks the world's humans).
 int humans_gather_controllers(human* const* humans, int count, float dt, human_controller_entry* out);
 void humans_run_controllers(human_controller_entry* entries, int count, float dt);

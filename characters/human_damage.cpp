@@ -10,6 +10,9 @@
 #include "base/clock.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
@@ -26,9 +29,12 @@
 #include "characters/human_render.h"
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player_life.h"
+#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "world/ladder.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -38,53 +44,15 @@ namespace {
 
 // ---- hooks ----
 
-bool not_lagging(const player*) { return false; }
-float factor_one(const player*) { return 1.0f; }
-bool no_rhino(const player*) { return false; }
-void no_backpack(player*) {}
-bool in_play() { return true; }
-bool no_friendly_fire() { return false; }
-void no_mode_kill(player*, player*) {}
-void no_party_kill(human*, object*) {}
-int32_t no_mission_flags() { return 0; }
-bool no_mission() { return false; }
-bool combat_damage_on() { return true; }
-void no_ai_damage(npc*, object*, float, const weapon_info*) {}
-void no_activity_damage(human*, object*, float, int32_t) {}
-void no_activity_kill(human*, object*) {}
 int32_t no_index(const weapon_info*) { return -1; }
 const char* no_name(const weapon_info*) { return nullptr; }
 void no_grinder(human*) {}
-object* no_walker(human*) { return nullptr; }
-void no_vehicle_damage(object*, object*, const weapon_info*, int, const vector3&, const vector3&, float, int32_t) {}
-void no_icon(object_handle) {}
 
-// MINIMAL: the multiplayer modes and backpacks, the mission scripts, the AI, the activities, the
-// weapons and the vehicles install theirs; until then no lag, no backpack, the match in play
-// without friendly fire, no mission, nobody told and no weapon named.
-constexpr human_damage_hooks DEFAULT_HOOKS{.attacker_lagging = not_lagging,
-                                           .backpack_damage_taken_factor = factor_one,
-                                           .backpack_direct_damage_factor = factor_one,
-                                           .backpack_has_rhino = no_rhino,
-                                           .backpack_on_owner_killed = no_backpack,
-                                           .xp_award_good_timing = no_backpack,
-                                           .match_in_play = in_play,
-                                           .friendly_fire = no_friendly_fire,
-                                           .multi_mode_on_player_killed = no_mode_kill,
-                                           .party_on_player_killed = no_party_kill,
-                                           .current_mission_flags = no_mission_flags,
-                                           .mission_running = no_mission,
-                                           .npc_combat_damage_enabled = combat_damage_on,
-                                           .npc_ai_on_damaged = no_ai_damage,
-                                           .activity_notify_damage = no_activity_damage,
-                                           .activity_notify_kill = no_activity_kill,
-                                           .weapon_info_index = no_index,
+// MINIMAL: until the weapons install theirs no weapon is named.
+constexpr human_damage_hooks DEFAULT_HOOKS{.weapon_info_index = no_index,
                                            .weapon_class_name = no_name,
                                            .weapon_name = no_name,
-                                           .weapon_stop_grinder_effects = no_grinder,
-                                           .walker_piloted = no_walker,
-                                           .vehicle_queue_damage = no_vehicle_damage,
-                                           .vehicle_map_icon_remove = no_icon};
+                                           .weapon_stop_grinder_effects = no_grinder};
 human_damage_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr int32_t MISSION_FLAGS_NO_DAMAGE = 8;
@@ -137,14 +105,16 @@ float scaled_amount(human* victim, player* victim_player, float amount, int kind
 
 // Step 7's one exception: the "Good timing" award of a rhino backpack.
 void good_timing(player* victim_player, object* attacker, float amount, float hit_points) {
-  if (!victim_player || !game_is_multiplayer() || !g_hooks.backpack_has_rhino(victim_player)) return;
+  if (!victim_player || !game_is_multiplayer() || !character_multi_services_get().backpack_has_rhino(victim_player))
+    return;
   if (!is_player(attacker) || !objects_are_hostile(attacker, victim_player)) return;
-  if (amount >= GOOD_TIMING_MIN_AMOUNT && amount >= hit_points) g_hooks.xp_award_good_timing(victim_player);
+  if (amount >= GOOD_TIMING_MIN_AMOUNT && amount >= hit_points)
+    character_multi_services_get().xp_award_good_timing(victim_player);
 }
 
 // Step 10: the immunities of missions, shared vehicles and action states.
 bool immune(human* victim, player* victim_player, float amount, int kind) {
-  if (g_hooks.current_mission_flags() == MISSION_FLAGS_NO_DAMAGE) return true;
+  if (character_script_services_get().current_mission_flags() == MISSION_FLAGS_NO_DAMAGE) return true;
   if (!(amount > 0.0f) || kind == HUMAN_HIT_PERIODIC) return false;
   if (human_shares_vehicle_with_player(victim)) return true;
   if (!victim_player) return false;
@@ -254,7 +224,8 @@ bool human_is_story_character(const human* h) {
 }
 
 bool human_is_protected_character(const human* h) {
-  return game_is_plain_single_player() && human_is_story_character(h) && !g_hooks.mission_running();
+  return game_is_plain_single_player() && human_is_story_character(h) &&
+         !character_script_services_get().mission_running();
 }
 
 bool npc_dies_at_once(const npc* n) {
@@ -283,9 +254,12 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
   player* victim_player = player_of(victim);
   player* attacker_player = player_of(attacker);
   // 3. The host refuses the hits of a lagging attacker.
-  if (game_is_multiplayer() && is_host() && attacker_player && g_hooks.attacker_lagging(attacker_player)) return 0.0f;
+  if (game_is_multiplayer() && is_host() && attacker_player &&
+      character_multi_services_get().attacker_lagging(attacker_player))
+    return 0.0f;
   // 4.
-  const float factor = victim_player ? g_hooks.backpack_damage_taken_factor(victim_player) : 1.0f;
+  const float factor =
+      victim_player ? character_multi_services_get().backpack_damage_taken_factor(victim_player) : 1.0f;
   // 5.
   amount = scaled_amount(victim, victim_player, amount, kind);
   // 6. A player's hit marks the victim; some story characters complain.
@@ -310,8 +284,9 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
       if (amount > 0.0f && react) human_broadcast_death(victim, attacker, weapon, kind, silent);
       return 0.0f;
     }
-    if (!g_hooks.match_in_play()) return 0.0f;
-    if (attacker && objects_are_allied(attacker, victim) && !g_hooks.friendly_fire()) return 0.0f;
+    if (!character_multi_services_get().match_in_play()) return 0.0f;
+    if (attacker && objects_are_allied(attacker, victim) && !character_multi_services_get().friendly_fire())
+      return 0.0f;
   }
   // 10.
   if (immune(victim, victim_player, amount, kind)) return 0.0f;
@@ -325,7 +300,7 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
   } else {
     damage = amount * factor;
     if (attacker_player && weapon && kind != HUMAN_HIT_EXPLOSION)
-      damage *= g_hooks.backpack_direct_damage_factor(attacker_player);
+      damage *= character_multi_services_get().backpack_direct_damage_factor(attacker_player);
   }
   // 12.
   const float previous = victim->hit_points;
@@ -358,8 +333,9 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
   if (victim->hit_points <= 0.0f) {
     human_on_killed(victim, attacker, kind, weapon, source);
   } else if (victim_npc) {
-    g_hooks.npc_ai_on_damaged(victim_npc, attacker, damage, weapon);
-    g_hooks.activity_notify_damage(victim, attacker ? attacker : source, damage, static_cast<int32_t>(previous));
+    character_ai_services_get().npc_ai_on_damaged(victim_npc, attacker, damage, weapon);
+    character_activity_services_get().activity_notify_damage(victim, attacker ? attacker : source, damage,
+                                                             static_cast<int32_t>(previous));
   }
   // 18.
   if (damage > 0.0f && react) human_broadcast_death(victim, attacker, weapon, kind, silent);
@@ -376,13 +352,14 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   g_hooks.weapon_stop_grinder_effects(victim);
   // 3.
   if (game_is_party_mode()) {
-    g_hooks.party_on_player_killed(victim, attacker);
+    character_multi_services_get().party_on_player_killed(victim, attacker);
     return;
   }
   // 4.
   if (game_is_multiplayer() && victim_player && attacker_player)
-    g_hooks.multi_mode_on_player_killed(victim_player, attacker_player);
-  if ((!game_is_multiplayer() || is_host()) && victim_player) g_hooks.backpack_on_owner_killed(victim_player);
+    character_multi_services_get().multi_mode_on_player_killed(victim_player, attacker_player);
+  if ((!game_is_multiplayer() || is_host()) && victim_player)
+    character_multi_services_get().backpack_on_owner_killed(victim_player);
   // 5.
   record_death(victim, attacker);
   // 6.
@@ -399,7 +376,7 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   if (!victim_player) alert_on_death(victim);
   npc* victim_npc = npc_of(victim);
   if (victim_npc && !(victim_npc->npc_flags[1] & NPC_F1_KILL_PENDING))
-    g_hooks.activity_notify_kill(victim, attacker ? attacker : source);
+    character_activity_services_get().activity_notify_kill(victim, attacker ? attacker : source);
   // 8. A turret's gunner leaves it; the turret waits before it is used again.
   if (victim->status.turret != OBJECT_HANDLE_NONE) {
     turret_rearm_reuse_timer(victim->status.turret, g_character_tweaks.ai_reuse_turret_after_death_time * 1000);
@@ -411,19 +388,22 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   // 10.
   if (victim->human_flags[1] & HUMAN_F1_ON_LADDER) human_ladder_detach(victim);
   human_render_clear_first_flag(victim);
-  if (victim->movement_state == HUMAN_ACTION_STATE_DRIVING) g_hooks.vehicle_map_icon_remove(victim->vehicle_handle);
+  if (victim->movement_state == HUMAN_ACTION_STATE_DRIVING)
+    character_vehicle_services_get().vehicle_map_icon_remove(victim->vehicle_handle);
   // 11. The pilot of a walker takes the walker with it.
-  if (object* walker = g_hooks.walker_piloted(victim))
-    g_hooks.vehicle_queue_damage(walker, attacker, weapon, HUMAN_HIT_EXPLOSION, victim->position, {0.0f, 1.0f, 0.0f},
-                                 WALKER_PILOT_KILL_VALUE, WALKER_PILOT_KILL_AMOUNT);
+  if (object* walker = character_vehicle_services_get().walker_piloted(victim))
+    character_vehicle_services_get().vehicle_queue_damage(walker, attacker, weapon, HUMAN_HIT_EXPLOSION,
+                                                          victim->position, {0.0f, 1.0f, 0.0f}, WALKER_PILOT_KILL_VALUE,
+                                                          WALKER_PILOT_KILL_AMOUNT);
   // 12.
   kill_statistics(victim, attacker, weapon);
   // 13.
   if (attacker_player)
-    character_services_get().script_raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle, OBJECT_HANDLE_NONE);
+    character_script_services_get().script_raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle,
+                                                       OBJECT_HANDLE_NONE);
   // 14.
   if (victim->ladder.foley != -1) {
-    character_services_get().sound_stop(victim->ladder.foley);
+    character_audio_services_get().sound_stop(victim->ladder.foley);
     victim->ladder.foley = -1;
   }
   // 15.
@@ -436,7 +416,7 @@ bool human_take_hit(human* victim, object* attacker, const weapon_info* weapon, 
   human* attacker_human = human_of(attacker);
   if (attacker && (!victim || (attacker_human && (attacker_human->human_flags[0] & HUMAN_F0_NO_DAMAGE_DEALT))))
     amount = 0.0f;
-  if (npc_of(victim) && npc_of(attacker) && !g_hooks.npc_combat_damage_enabled()) amount = 0.0f;
+  if (npc_of(victim) && npc_of(attacker) && !character_script_services_get().npc_combat_damage_enabled()) amount = 0.0f;
   if (!victim) return false;
   // 2. An npc with a weapon restarts its aim re-acquire period.
   if (npc* n = npc_of(victim)) {
@@ -461,7 +441,8 @@ bool human_take_hit(human* victim, object* attacker, const weapon_info* weapon, 
     }
   }
   // 4.
-  if (game_is_multiplayer() && attacker && objects_are_allied(attacker, victim) && !g_hooks.friendly_fire())
+  if (game_is_multiplayer() && attacker && objects_are_allied(attacker, victim) &&
+      !character_multi_services_get().friendly_fire())
     return false;
   return amount > 0.0f;
 }

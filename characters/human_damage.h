@@ -128,42 +128,17 @@ struct human_damage_record {
 int human_damage_count();
 human_damage_record human_damage_last();
 
-// What damage asks of the subsystems above the characters. The defaults: no lag, no backpack, no
-// match rules, no mission, nobody told.
+// What damage asks of the weapons: the row's index and names, and the grinder's effects stopped at
+// a death. The defaults name nothing. The multiplayer, mission, AI, activity and vehicle questions
+// of damage go through their services tables.
 struct human_damage_hooks {
-  // ---- multiplayer ----
-  // Whether the host refuses the attacker's hits while its connection (or the session) lags.
-  bool (*attacker_lagging)(const player* attacker);
-  // The victim's active backpack block: damage taken factor, direct damage dealt factor (1 without
-  // a backpack) and the "rhino" ability.
-  float (*backpack_damage_taken_factor)(const player* p);
-  float (*backpack_direct_damage_factor)(const player* p);
-  bool (*backpack_has_rhino)(const player* p);
-  void (*backpack_on_owner_killed)(player* p);
-  void (*xp_award_good_timing)(player* p);
-  // Match state 2, and the match's friendly-fire option.
-  bool (*match_in_play)();
-  bool (*friendly_fire)();
-  void (*multi_mode_on_player_killed)(player* victim, player* attacker);
-  void (*party_on_player_killed)(human* victim, object* attacker);
-  // ---- missions, AI, activities ----
-  int32_t (*current_mission_flags)();
-  bool (*mission_running)();
-  bool (*npc_combat_damage_enabled)();
-  void (*npc_ai_on_damaged)(npc* n, object* attacker, float damage, const weapon_info* weapon);
-  void (*activity_notify_damage)(human* h, object* by, float damage, int32_t previous_hit_points);
-  void (*activity_notify_kill)(human* h, object* by);
-  // ---- weapons and vehicles ----
+  // The weapon row's index.
   int32_t (*weapon_info_index)(const weapon_info* weapon);
   // The weapon's "Weapon_Class" name and its name (null for none).
   const char* (*weapon_class_name)(const weapon_info* weapon);
   const char* (*weapon_name)(const weapon_info* weapon);
+  // A dying human's grinder stops its effects.
   void (*weapon_stop_grinder_effects)(human* h);
-  // The walker the human pilots whose pilot timer is not set, else null.
-  object* (*walker_piloted)(human* h);
-  void (*vehicle_queue_damage)(object* vehicle, object* attacker, const weapon_info* weapon, int kind,
-                               const vector3& position, const vector3& up, float value, int32_t amount);
-  void (*vehicle_map_icon_remove)(object_handle vehicle);
 };
 human_damage_hooks& human_damage_hooks_get();
 void human_damage_hooks_reset();

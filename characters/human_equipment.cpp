@@ -21,8 +21,10 @@
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/melee.h"
+#include "characters/multi_services.h"
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
+#include "characters/ui_services.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
@@ -123,11 +125,13 @@ void take_new_weapon(human* h, object* weapon, const weapon_row_view& view) {
       if (!human_create_riot_shield(h, shield, true)) destroy_handle(&h->shield_handle);
   }
   if (is_player(h) && view.name) {
-    if (h->is_local_player && strcmp(view.name, "rail_driver") == 0) svc().hud_sight_set_mode(SIGHT_RAIL_DRIVER);
-    if (h->is_local_player && strcmp(view.name, "sniper_rifle") == 0) svc().hud_sight_set_mode(SIGHT_SNIPER);
-    if (svc().ovl_inventory_is_open()) svc().ovl_inventory_refresh();
+    if (h->is_local_player && strcmp(view.name, "rail_driver") == 0)
+      character_ui_services_get().hud_sight_set_mode(SIGHT_RAIL_DRIVER);
+    if (h->is_local_player && strcmp(view.name, "sniper_rifle") == 0)
+      character_ui_services_get().hud_sight_set_mode(SIGHT_SNIPER);
+    if (character_ui_services_get().ovl_inventory_is_open()) character_ui_services_get().ovl_inventory_refresh();
   }
-  if (is_player(h)) svc().backpack_weapon_changed(h);
+  if (is_player(h)) character_multi_services_get().backpack_weapon_changed(h);
 }
 
 // A player's locomotion tree takes its speed at once when its weapon changes.
@@ -153,11 +157,11 @@ void finish_switch(human* h) {
       const char* name = h->equipped_entry && h->equipped_entry->info ? h->equipped_entry->info->name : nullptr;
       if (name && !multi_match_active() && !multi_party_mode_active()) {
         if (strcmp(name, "propane_tank") == 0 || strcmp(name, "hydrogen_tank") == 0)
-          svc().tool_tip_show("Hydrogen_Tanks");
+          character_ui_services_get().tool_tip_show("Hydrogen_Tanks");
         else if (strcmp(name, "thermobaric_rockets") == 0)
-          svc().tool_tip_show("Thermobaric_Rocket");
+          character_ui_services_get().tool_tip_show("Thermobaric_Rocket");
         else if (strcmp(name, "rpg_launcher") == 0 && svc().upgrade_rocket_count() > 1)
-          svc().tool_tip_show("Multi_Rockets");
+          character_ui_services_get().tool_tip_show("Multi_Rockets");
       }
     }
   }
@@ -180,7 +184,7 @@ bool switch_waits(human* h, const anim_controller* c) {
 // The cases that switch without animation. A human without an animation controller has no
 // action to wait for and counts among them.
 bool switch_without_animation(const human* h, const anim_controller* c) {
-  return h->vehicle_handle != OBJECT_HANDLE_NONE || svc().cutscene_playing() ||
+  return h->vehicle_handle != OBJECT_HANDLE_NONE || character_ui_services_get().cutscene_playing() ||
          (h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE) || !c;
 }
 
@@ -307,7 +311,7 @@ void human_set_equipped_entry(human* h, inventory_entry* entry) {
   use_weapon_anim_group(h, view);
   refresh_locomotion_tree(h);
   if (is_player(h) && multi_match_active() && !multi_party_mode_active())
-    svc().multi_weapon_slot_set(h, entry ? entry->slot : REPLICATED_BARE_HANDS);
+    character_multi_services_get().multi_weapon_slot_set(h, entry ? entry->slot : REPLICATED_BARE_HANDS);
 }
 
 void human_update_equipment(human* h) {
@@ -427,11 +431,11 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running) {
   const bool cover_melee = h->is_local_player && h->movement_state == ACTION_STATE_COVER && human_has_melee_weapon(h) &&
                            !(view.flags & WEAPON_ROW_DISABLE_PLAYER_COVER);
   if (h->ragdoll_state != 0 && h->ragdoll_state != 4) return false;
-  if (multi_party_mode_active() &&
-      (character_services_get().party_mode_state() != PARTY_MODE_MELEE || view.ammo_type != WEAPON_ROW_AMMO_MELEE))
+  if (multi_party_mode_active() && (character_multi_services_get().party_mode_state() != PARTY_MODE_MELEE ||
+                                    view.ammo_type != WEAPON_ROW_AMMO_MELEE))
     return false;
   if (multi_match_active() &&
-      !character_services_get().multi_mode_weapon_allowed(h, svc().weapon_row_of(weapon), MELEE_USE))
+      !character_multi_services_get().multi_mode_weapon_allowed(h, svc().weapon_row_of(weapon), MELEE_USE))
     return false;
   anim_controller* c = human_anim_controller(h);
   if (group_plays(c, HUMAN_GROUP_FIRE)) anim_stop_action(HUMAN_GROUP_FIRE, c, 0);

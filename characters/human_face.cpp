@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "base/frame_timer.h"
-#include "base/hook_table.h"
 #include "base/random.h"
 #include "characters/anim/anim_instance.h"
+#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
 #include "characters/human_voice.h"
+#include "characters/ui_services.h"
 #include "render/scene/render_world.h"
 
 namespace {
@@ -22,14 +23,6 @@ constexpr float EXPRESSION_EDGE = 0.2f;
 constexpr float EXPRESSION_STRENGTH_MIN = 0.5f;
 constexpr float EXPRESSION_STRENGTH_MAX = 1.0f;
 constexpr int RECORD_HEADER = 2;
-
-// MINIMAL: the audio subsystem's lip-sync data and sound lengths: no line has a record, no sound
-// tells its length.
-bool no_lip_sync(const voice_persona*, int32_t, lip_sync_record*) { return false; }
-int32_t no_length(int) { return -1; }
-
-constexpr human_face_hooks DEFAULTS{.lip_sync_data = no_lip_sync, .sound_length_ms = no_length};
-human_face_hooks g_hooks = DEFAULTS;
 
 // One pair of a record: its viseme pose, intensity and length.
 struct lip_pair {
@@ -78,15 +71,16 @@ void lips_off(human_face_block* face) {
 // Step 2: the line's sound has started playing: the clock starts 50 ms in.
 bool start_when_playing(human* h, human_face_block* face) {
   int sound = h->voice_sound;
-  if (sound < 0 && h->voice.radio_message != 0) sound = voice_hooks_get().radio_message_sound(h->voice.radio_message);
+  if (sound < 0 && h->voice.radio_message != 0)
+    sound = character_ui_services_get().radio_message_sound(h->voice.radio_message);
   if (sound < 0) {
     face->flags &= ~FACE_LIP_SYNC_START;
     return false;
   }
-  if (voice_hooks_get().foley_get_state(sound) != FACE_SOUND_PLAYING) return false;
+  if (character_audio_services_get().foley_get_state(sound) != FACE_SOUND_PLAYING) return false;
   face->position = 0;
   face->expression_strength = random_float_range(EXPRESSION_STRENGTH_MIN, EXPRESSION_STRENGTH_MAX);
-  const int32_t length = g_hooks.sound_length_ms(sound);
+  const int32_t length = character_audio_services_get().sound_length_ms(sound);
   face->line_duration = length >= 0 ? length : FACE_DEFAULT_LINE_MS;
   timestamp_set(face->lip_sync_clock, -FACE_LIP_SYNC_LEAD_MS);
   face->flags &= ~FACE_LIP_SYNC_START;
@@ -179,11 +173,6 @@ float camera_distance(const human* h, human_face_block* face) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(human_face_hooks, g_hooks, DEFAULTS);
-
-human_face_hooks& human_face_hooks_get() { return g_hooks; }
-void human_face_hooks_reset() { g_hooks = DEFAULTS; }
-
 void human_face_init(human_face_block* face) {
   *face = human_face_block{};
   face->channel_count = FACE_CHANNELS;
@@ -237,7 +226,8 @@ void human_lip_sync_update(human* h, human_face_block* face) {
   if (!h || !face || !h->voice.persona) return;
   lip_sync_record record;
   lip_view v;
-  if (face->lip_sync_id < 0 || !g_hooks.lip_sync_data(h->voice.persona, face->lip_sync_id, &record) ||
+  if (face->lip_sync_id < 0 ||
+      !character_audio_services_get().lip_sync_data(h->voice.persona, face->lip_sync_id, &record) ||
       !view_of(record, &v)) {
     lips_off(face);
     return;

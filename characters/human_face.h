@@ -68,16 +68,6 @@ struct lip_sync_record {
   int32_t size = 0;  // bytes available at data
 };
 
-// What the face asks of the audio system.
-struct human_face_hooks {
-  // The lip-sync record of the line id in the persona's line data; false for none.
-  bool (*lip_sync_data)(const voice_persona* persona, int32_t id, lip_sync_record* out);
-  // The length of a playing sound in ms, -1 when the library cannot tell.
-  int32_t (*sound_length_ms)(int sound);
-};
-human_face_hooks& human_face_hooks_get();
-void human_face_hooks_reset();
-
 // The set-up values: five channels, poses 16, 17, 26, 26 and 35, the blink due at once, no line.
 void human_face_init(human_face_block* face);
 // The face block of a human with a character instance, null otherwise.

@@ -4,10 +4,12 @@
 
 #include "app/gameflow.h"
 #include "base/hook_table.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
+#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/footsteps.h"
 #include "characters/human.h"
@@ -49,18 +51,14 @@ int ray_ground_material(const human* h) {
   const int material = hits[0].material_id_a;
   return material == 0xff ? -1 : material;
 }
-void no_foley(int, const human*) {}
 void no_effect(int32_t, human*) {}
 int no_set(const weapon_info*) { return -1; }
-bool not_attack(const weapon_info*) { return false; }
 
 constexpr footstep_hooks DEFAULT_HOOKS{.locomotion_markers = human_locomotion_markers,
                                        .ground_material = ray_ground_material,
-                                       .foley_play_at = no_foley,
                                        .effect_create_owned = no_effect,
                                        .weapon_anim_set = no_set,
-                                       .weapon_ammo_class = no_set,
-                                       .weapon_ammo_is_attack_type = not_attack};
+                                       .weapon_ammo_class = no_set};
 footstep_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr int ANIM_SET_DEATH_SCREAM_A = 11;
@@ -177,7 +175,7 @@ void human_step_foot(human* h, int foot) {
   const footstep_set* set = h->info ? h->info->footsteps : nullptr;
   if (!set) return;
   const int foley = h->running ? set->run_foley : set->walk_foley;
-  if (foley != -1) g_hooks.foley_play_at(foley, h);
+  if (foley != -1) character_audio_services_get().foley_play_at(foley, h);
   const int material = g_hooks.ground_material(h);
   if (material < 0) return;
   const int32_t effect = footstep_step_effect(set, material, foot, 0, h->running ? FOOTSTEP_RUNNING : FOOTSTEP_WALKING);
@@ -222,7 +220,7 @@ void human_broadcast_death(human* victim, object* attacker, const weapon_info* w
     else if (kind == HUMAN_HIT_BULLET && victim->status.turret != OBJECT_HANDLE_NONE)
       line = -1;
     else if (!is_player(victim) && attacker && attacker != victim && objects_are_allied(attacker, victim) &&
-             g_hooks.weapon_ammo_is_attack_type(weapon))
+             character_ai_services_get().weapon_ammo_is_attack_type(weapon))
       line = VOICE_LINE_ALLY_FIRE_TAKE_HIT;
     if (line >= 0) human_play_voice_line(line, victim, nullptr, nullptr, PAIN_LINE_KIND, false, false);
   }

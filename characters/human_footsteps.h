@@ -72,12 +72,10 @@ struct footstep_hooks {
   // The ground's destruction material under the human, -1 for none.
   int (*ground_material)(const human* h);
   // Plays a foley sound at the human; creates an effect owned by the human at its place.
-  void (*foley_play_at)(int foley, const human* h);
   void (*effect_create_owned)(int32_t effect, human* h);
   // The weapon's animation set, ammunition class and whether its ammunition type attacks.
   int (*weapon_anim_set)(const weapon_info* weapon);
   int (*weapon_ammo_class)(const weapon_info* weapon);
-  bool (*weapon_ammo_is_attack_type)(const weapon_info* weapon);
 };
 footstep_hooks& footstep_hooks_get();
 void footstep_hooks_reset();

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "base/hook_table.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_hits.h"
 #include "characters/human_impacts.h"
-#include "characters/human_vehicle.h"
+#include "characters/ui_services.h"
 #include "world/world.h"
 
 namespace {
@@ -22,40 +24,15 @@ bool no_pass(const vector3&, const vector3&, object*) { return false; }
 void count_blood(human*, const vector3&, int) { ++g_calls.blood_effects; }
 void count_decal(human*, const char*, const vector3&, const vector3&) { ++g_calls.blood_decals; }
 void count_impact(const vector3&, const vector3&) { ++g_calls.impact_effects; }
-void count_sound(human*, const vector3&, float, bool) { ++g_calls.vehicle_hit_sounds; }
 void count_shake(const char* name, float) {
   ++g_calls.camera_shakes;
   g_calls.last_shake = name;
 }
-void count_indicator(const vector3&, float strength) {
-  ++g_calls.hit_indicators;
-  g_calls.last_indicator_strength = strength;
-}
 object* local_player() { return object_from_handle(local_player_handle()); }
 vector3 camera_x() { return {1.0f, 0.0f, 0.0f}; }
-vector3 no_velocity(object*) { return {}; }
-bool no_wheel(object*, int) { return false; }
-bool no_vehicle(object*) { return false; }
-object_handle current_driver(object* vehicle) {
-  human* driver = human_vehicle_hooks_get().vehicle_get_driver(vehicle);
-  return driver ? driver->handle : OBJECT_HANDLE_NONE;
-}
-int class_zero(object*) { return 0; }
-bool no_human(const human*) { return false; }
 float unscaled(const human*) { return 1.0f; }
 bool no_cover(const human*, vector3*) { return false; }
 object* no_turret(object*) { return nullptr; }
-int one_seat(object*) { return 1; }
-void tell_nobody(human*) {}
-void hear_nothing(human*, human*) {}
-void push_down(human* h, const vector3& impulse, const vector3& spin, bool) {
-  ++g_calls.ai_knock_downs;
-  human_explosion_push(h, impulse, spin);
-}
-void flinch(human* h, const vector3& direction, float damage) {
-  ++g_calls.ai_flinches;
-  human_play_hit_reaction(h, direction, static_cast<int>(std::clamp(damage, 0.0f, 100.0f)), -1);
-}
 
 constexpr human_hit_hooks DEFAULTS = {
     .weapon_headshot_multiplier = one,
@@ -68,31 +45,11 @@ constexpr human_hit_hooks DEFAULTS = {
     .blood_effect = count_blood,
     .blood_decal = count_decal,
     .impact_effect = count_impact,
-    .vehicle_hit_sound = count_sound,
     .camera_shake = count_shake,
-    .hud_hit_indicator_add = count_indicator,
     .camera_target = local_player,
     .camera_right = camera_x,
-    .vehicle_velocity = no_velocity,
-    .vehicle_wheel_contact_low = no_wheel,
-    .vehicle_has_wheels = no_vehicle,
-    .vehicle_last_driver = current_driver,
-    .vehicle_is_activity_vehicle = no_vehicle,
-    .activity_relevant_object = no_vehicle,
-    .vehicle_class = class_zero,
-    .vehicle_armored = no_vehicle,
-    .vehicle_no_push = no_vehicle,
     .cover_normal = no_cover,
     .item_turret = no_turret,
-    .vehicle_seat_count = one_seat,
-    .npc_is_escorted_by_player = no_human,
-    .npc_in_melee_block_action = no_human,
-    .npc_terrorizing = no_human,
-    .npc_ai_on_hit_reaction = tell_nobody,
-    .npc_ai_hear_bump = hear_nothing,
-    .npc_ai_mark_burning = tell_nobody,
-    .npc_ai_knock_down = push_down,
-    .npc_ai_flinch = flinch,
     .player_explosion_radius_scale = unscaled,
 };
 
@@ -101,6 +58,22 @@ human_hit_hooks g_hooks = DEFAULTS;
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_hit_hooks, g_hooks, DEFAULTS);
+void human_audio_stand_in_vehicle_hit_sound(human*, const vector3&, float, bool) { ++g_calls.vehicle_hit_sounds; }
+
+void human_ui_stand_in_hit_indicator(const vector3&, float strength) {
+  ++g_calls.hit_indicators;
+  g_calls.last_indicator_strength = strength;
+}
+
+void human_ai_stand_in_knock_down(human* h, const vector3& impulse, const vector3& spin, bool) {
+  ++g_calls.ai_knock_downs;
+  human_explosion_push(h, impulse, spin);
+}
+
+void human_ai_stand_in_flinch(human* h, const vector3& direction, float damage) {
+  ++g_calls.ai_flinches;
+  human_play_hit_reaction(h, direction, static_cast<int>(std::clamp(damage, 0.0f, 100.0f)), -1);
+}
 
 human_hit_hooks& human_hit_hooks_get() { return g_hooks; }
 void human_hit_hooks_reset() {

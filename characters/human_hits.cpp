@@ -7,6 +7,7 @@
 #include "app/gameflow.h"
 #include "app/match_state.h"
 #include "base/random.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
@@ -22,7 +23,10 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
+#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "physics/ragdoll_impulses.h"
 #include "world/explosion_info.h"
 #include "world/object_hierarchy.h"
@@ -161,7 +165,8 @@ bool take_bullet_hit(human* h, object* attacker, float damage, const human_hit_r
   if (hit.body_part == 6 || hit.body_part == 7) damage *= t.mp_leg_damage_multiplier;
   // 4.
   human* a = human_of(attacker);
-  if (a && is_npc(a) && h->team == TEAM_CIVILIAN && k.npc_terrorizing(a)) damage = HUMAN_TERRORIZE_DAMAGE;
+  if (a && is_npc(a) && h->team == TEAM_CIVILIAN && character_ai_services_get().npc_terrorizing(a))
+    damage = HUMAN_TERRORIZE_DAMAGE;
   // 5.
   h->damage_records.last_body_part = hit.body_part;
   const bool was_dead = h->is_dead();
@@ -195,7 +200,7 @@ bool npc_try_block_melee(human* victim, object* attacker) {
   if (vector3_dot(flat_unit(attacker->position - victim->position), flat_unit(victim->orientation.forward)) <=
       HUMAN_MELEE_BLOCK_DOT)
     return false;
-  if (!human_hit_hooks_get().npc_in_melee_block_action(victim)) {
+  if (!character_ai_services_get().npc_in_melee_block_action(victim)) {
     if (plays_action(victim, HUMAN_GROUP_MELEE_OWN_STRIKE)) return false;
     if (random_int_range(0, 99) >= 50) return false;
   }
@@ -291,12 +296,12 @@ bool explosion_reference_standing(const human* h) {
 // Step 5: passengers of the local player's vehicle and of classes 3 and 4 take nothing.
 float passenger_share(const human* h, float s) {
   object* vehicle = human_vehicle(h);
-  if (!vehicle && !human_vehicle_hooks_get().human_vehicle_seat_is_left_side(h)) return s;
-  const human_hit_hooks& k = human_hit_hooks_get();
-  const int vehicle_class = vehicle ? k.vehicle_class(vehicle) : 0;
+  if (!vehicle && !character_vehicle_services_get().human_vehicle_seat_is_left_side(h)) return s;
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  const int vehicle_class = vehicle ? vehicles.vehicle_class(vehicle) : 0;
   if ((vehicle && vehicle->handle == local_player_vehicle_handle()) || vehicle_class == 3 || vehicle_class == 4)
     return 0.0f;
-  return s * (vehicle && k.vehicle_armored(vehicle)
+  return s * (vehicle && vehicles.vehicle_armored(vehicle)
                   ? g_character_tweaks.vehicle_armored_passenger_explosion_damage_multiplier
                   : g_character_tweaks.vehicle_passenger_explosion_damage_multiplier);
 }
@@ -312,6 +317,7 @@ void human_take_explosion_hit(human* h, object* attacker, const vector3& centre,
                               const explosion_info* info, object* source) {
   if (!h || !info) return;
   const human_hit_hooks& k = human_hit_hooks_get();
+  const character_ai_services& ai = character_ai_services_get();
   const character_tweak_values& t = g_character_tweaks;
   // 1.
   const bool lasting = info->time_between_breaks > 0 && info->duration_ms > 0;
@@ -366,12 +372,12 @@ void human_take_explosion_hit(human* h, object* attacker, const vector3& centre,
       } else if (is_npc(h)) {
         const float needed = armoured(h) ? EXPLOSION_KNOCK_DOWN_ARMOURED : EXPLOSION_KNOCK_DOWN_IMPULSE;
         if (impulse > needed)
-          k.npc_ai_knock_down(h, push, spin, info->always_ragdoll);
+          ai.npc_ai_knock_down(h, push, spin, info->always_ragdoll);
         else if (!armoured(h) || damage > 0.0f)
-          k.npc_ai_flinch(h, direction, damage);
+          ai.npc_ai_flinch(h, direction, damage);
       }
     } else if (impulse > EXPLOSION_SEAT_PUSH_IMPULSE && damage > 0.0f && passenger_share(h, 1.0f) > 0.0f &&
-               !k.vehicle_no_push(human_vehicle(h))) {
+               !character_vehicle_services_get().vehicle_no_push(human_vehicle(h))) {
       human_explosion_push(h, push, spin);
     }
   }
@@ -416,7 +422,7 @@ void human_fire_nano_rifle_hit(human* h, bool killed, bool forced, const vector3
 void human_show_hit_indicator(human* h, const vector3* from, const vector3* direction, float damage) {
   if (!h || (h->is_local_player && h->is_dead())) return;
   vector3 d = direction ? *direction : (from ? h->position - *from : vector3{});
-  human_hit_hooks_get().hud_hit_indicator_add(d, damage / HUMAN_HIT_INDICATOR_SCALE);
+  character_ui_services_get().hud_hit_indicator_add(d, damage / HUMAN_HIT_INDICATOR_SCALE);
 }
 
 // ---- queries ----
@@ -432,9 +438,9 @@ human* turret_operator(object* turret) {
 }
 
 human* first_occupant(object* vehicle) {
-  const int seats = std::max(1, human_hit_hooks_get().vehicle_seat_count(vehicle));
+  const int seats = std::max(1, character_vehicle_services_get().vehicle_seat_count(vehicle));
   for (int seat = 0; seat < seats; ++seat)
-    if (human* h = human_vehicle_hooks_get().vehicle_get_occupant(vehicle, seat)) return h;
+    if (human* h = character_vehicle_services_get().vehicle_get_occupant(vehicle, seat)) return h;
   return nullptr;
 }
 
@@ -467,7 +473,7 @@ bool object_is_held_by_human(object* obj, const human* h) {
 
 bool human_can_damage(const human* a, const human* b) {
   if (!a || !b || (a->human_flags[0] & HUMAN_F0_NO_DAMAGE_DEALT)) return false;
-  return !(is_npc(a) && is_npc(b) && !human_damage_hooks_get().npc_combat_damage_enabled());
+  return !(is_npc(a) && is_npc(b) && !character_script_services_get().npc_combat_damage_enabled());
 }
 
 bool human_shot_passes_through(const human_hit_record& hit, object* attacker) {

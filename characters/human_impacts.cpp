@@ -8,7 +8,10 @@
 #include "base/geometry.h"
 #include "base/math_scalar.h"
 #include "base/random.h"
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
@@ -19,8 +22,10 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_impulses.h"
 #include "world/object_hierarchy.h"
@@ -50,7 +55,7 @@ bool plays_action(const human* h, int id) {
 }
 uint8_t character_flags(const human* h) { return h->info ? h->info->flags : 0; }
 uint8_t character_flags2(const human* h) { return h->info ? h->info->flags2 : 0; }
-bool seat_left_side(const human* h) { return human_vehicle_hooks_get().human_vehicle_seat_is_left_side(h); }
+bool seat_left_side(const human* h) { return character_vehicle_services_get().human_vehicle_seat_is_left_side(h); }
 bool plain_single_player() { return !game_is_multiplayer() && !game_is_party_mode(); }
 
 // 0 standing, 1 walking, 2 running.
@@ -62,7 +67,8 @@ float move_speed(const human* h) { return std::max(h->current_speed, vector3_len
 
 // Sturdy humans are not thrown by a vehicle that has already knocked them down.
 bool sturdy(const human* h) {
-  return is_player(h) || (character_flags(h) & CHARACTER_VIP) || human_hit_hooks_get().npc_is_escorted_by_player(h);
+  return is_player(h) || (character_flags(h) & CHARACTER_VIP) ||
+         character_ai_services_get().npc_is_escorted_by_player(h);
 }
 
 float vehicle_damage(const human* h, object* vehicle, float speed) {
@@ -79,9 +85,9 @@ float vehicle_damage(const human* h, object* vehicle, float speed) {
 }
 
 bool run_over_contact(const human* h, object* vehicle, const vector3& normal, int wheel) {
-  const human_hit_hooks& k = human_hit_hooks_get();
-  return normal.y <= -0.9f && h->standing.object != OBJECT_HANDLE_NONE && wheel >= 0 && k.vehicle_has_wheels(vehicle) &&
-         k.vehicle_wheel_contact_low(vehicle, wheel);
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  return normal.y <= -0.9f && h->standing.object != OBJECT_HANDLE_NONE && wheel >= 0 &&
+         vehicles.vehicle_has_wheels(vehicle) && vehicles.vehicle_wheel_contact_low(vehicle, wheel);
 }
 
 // Whether the contact lies within the character body's capsule shrunk by 0.2.
@@ -95,7 +101,7 @@ bool body_touched(const human* h, const vector3& point) {
 
 // The push of a vehicle: its velocity scaled by its share along the contact normal.
 void vehicle_push(human* h, object* vehicle, const vector3& normal, const vector3& point) {
-  const vector3 v = human_hit_hooks_get().vehicle_velocity(vehicle);
+  const vector3 v = character_vehicle_services_get().vehicle_velocity(vehicle);
   const float speed = vector3_length(v);
   const float share = speed > 0.0f ? std::max(0.0f, vector3_dot(v * (1.0f / speed), normal)) : 0.0f;
   const vector3 push = v * share;
@@ -112,10 +118,11 @@ void vehicle_push(human* h, object* vehicle, const vector3& normal, const vector
 
 object_handle vehicle_ragdoll_cause(object* vehicle) {
   if (!vehicle) return OBJECT_HANDLE_NONE;
-  const human_hit_hooks& k = human_hit_hooks_get();
-  const object_handle last = k.vehicle_last_driver(vehicle);
-  if (k.vehicle_is_activity_vehicle(vehicle)) return last;
-  if (k.activity_relevant_object(vehicle)) return local_player_handle();
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  const character_activity_services& activities = character_activity_services_get();
+  const object_handle last = vehicles.vehicle_last_driver(vehicle);
+  if (activities.vehicle_is_activity_vehicle(vehicle)) return last;
+  if (activities.activity_relevant_object(vehicle)) return local_player_handle();
   return last == local_player_handle() ? OBJECT_HANDLE_NONE : last;
 }
 
@@ -125,10 +132,11 @@ void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, con
   object* vehicle = object_from_handle(vehicle_handle);
   // 1.
   if (!h || !vehicle || vehicle->type != OBJECT_TYPE_VEHICLE || seat_left_side(h)) return;
-  const human_hit_hooks& k = human_hit_hooks_get();
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  const character_audio_services& audio = character_audio_services_get();
   const character_tweak_values& t = g_character_tweaks;
-  human* driver = human_vehicle_hooks_get().vehicle_get_driver(vehicle);
-  float energy = vector3_length_squared(k.vehicle_velocity(vehicle));
+  human* driver = vehicles.vehicle_get_driver(vehicle);
+  float energy = vector3_length_squared(vehicles.vehicle_velocity(vehicle));
   // 2.
   if (run_over_contact(h, vehicle, normal, wheel)) {
     run_over = true;
@@ -162,7 +170,7 @@ void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, con
   }
   // 8.
   if (speed > t.human_vehicle_collision_speed_low || run_over)
-    k.vehicle_hit_sound(h, point, std::clamp(energy / HUMAN_RUN_OVER_ENERGY, 0.33f, 1.0f), run_over);
+    audio.vehicle_hit_sound(h, point, std::clamp(energy / HUMAN_RUN_OVER_ENERGY, 0.33f, 1.0f), run_over);
   // 9.
   const float flinch = t.human_vehicle_collision_flinch_vehicle_speed;
   if (energy > flinch * flinch && h->ragdoll_state == HUMAN_RAGDOLL_NONE && !h->is_dead() &&
@@ -214,7 +222,7 @@ float human_hit_by_object(const vector3& relative_velocity, human* h, object* ob
   // 2. Only the host computes in a match (a client's own hits are the multiplayer layer's).
   if (multi_match_active() && !multi_is_host()) return 0.0f;
   float factor = 1.0f;
-  if (is_player(h)) factor = human_damage_hooks_get().backpack_damage_taken_factor(static_cast<const player*>(h));
+  if (is_player(h)) factor = character_multi_services_get().backpack_damage_taken_factor(static_cast<const player*>(h));
   const character_tweak_values& t = g_character_tweaks;
   // 3.
   const float speed = std::min(std::sqrt(speed_squared), t.character_collision_damage_speed_max);
@@ -285,7 +293,7 @@ bool human_land_on_human(human* below, human* top) {
 void npc_bumped_by_player(human* player, human* npc) {
   if (!player || !npc) return;
   if (!running_timer(npc->hits.bump_hear_timer)) {
-    human_hit_hooks_get().npc_ai_hear_bump(npc, player);
+    character_ai_services_get().npc_ai_hear_bump(npc, player);
     timestamp_set(npc->hits.bump_hear_timer, HUMAN_BUMP_HEAR_MS);
   }
   if (running_timer(npc->hits.bump_timer)) return;
@@ -361,8 +369,9 @@ bool human_pushes_over(const human* pusher, const human* victim) {
   object* vehicle = human_vehicle(pusher);
   if (vehicle) {
     const int seat = human_vehicle_seat(pusher);
-    const human_vehicle_hooks& v = human_vehicle_hooks_get();
-    if (v.vehicle_seat_kind(vehicle, seat) == 3 && v.vehicle_seat_type(vehicle, seat) != VEHICLE_SEAT_TYPE_NEVER)
+    const character_vehicle_services& vehicles = character_vehicle_services_get();
+    if (vehicles.vehicle_seat_kind(vehicle, seat) == 3 &&
+        vehicles.vehicle_seat_type(vehicle, seat) != VEHICLE_SEAT_TYPE_NEVER)
       return true;
     if (victim->vehicle_handle == pusher->vehicle_handle && victim->desired_speed < pusher->desired_speed) return true;
   }
@@ -436,7 +445,7 @@ void play_reaction(human* h, int action, uint32_t flags) {
   if (c && anim_play_action(c, action, HUMAN_GROUP_HIT_REACTION, flags, 1.0f, 1.0f) >= 0)
     length = anim_get_length(HUMAN_GROUP_HIT_REACTION, c);
   timestamp_set(h->hits.reaction_timer, static_cast<int32_t>(length * 1000.0f));
-  if (is_npc(h)) human_hit_hooks_get().npc_ai_on_hit_reaction(h);
+  if (is_npc(h)) character_ai_services_get().npc_ai_on_hit_reaction(h);
 }
 
 bool reaction_refused(const human* h) {
@@ -466,7 +475,7 @@ void human_play_hit_reaction(human* h, const vector3& direction, int strength, i
   if (reaction_refused(h) || running_timer(h->hits.reaction_timer)) return;
   const int index = human_hit_direction_index(h, direction);
   // 4, 5.
-  const bool keep_alive = human_locomotion_services_get().action_timer_running(h);
+  const bool keep_alive = character_ai_services_get().action_timer_running(h);
   const bool stagger =
       human_can_stagger(h) && (random_int_range(0, 99) < strength || h->team == TEAM_CIVILIAN || !keep_alive);
   const bool fetal = h->human_flags[2] & HUMAN_F2_FETAL_REACTS;

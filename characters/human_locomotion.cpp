@@ -7,6 +7,8 @@
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
@@ -25,8 +27,11 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
 #include "characters/melee.h"
+#include "characters/script_services.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
@@ -57,36 +62,12 @@ constexpr float EYE_TURN = -0.1396f;  // 8 degrees down
 constexpr vector3 RAGDOLL_STILL_BOX_MAX{0.5f, 1.9f, 0.5f};
 
 // ---- the services' defaults ----
-bool no_action_timer(const human*) { return false; }
-// MINIMAL: the front end and menus subsystem: no cutscene plays.
-bool no_cutscene() { return false; }
 // MINIMAL: the weapons subsystem: no weapon changes the move speed (1).
 float plain_weapon_factor(const human*) { return 1.0f; }
-void no_nav_cells(human*, int32_t*) {}
-// MINIMAL: the vehicles subsystem: no main body, no wheel speeds, no shape properties and no real
-// seats.
-uint32_t no_main_body(const object*) { return BODY_NONE; }
-bool no_wheels(const object*, float*, float*) { return false; }
-uint32_t no_shape_property(const object*, uint32_t) { return 0; }
-bool no_real_seat(const human*) { return false; }
-// MINIMAL: the activities subsystem: no vehicle counts for a running activity, so no activity
-// takes the blame.
-bool counts_for_no_activity(const object*) { return false; }
-// MINIMAL: the script subsystem: no mission or activity runs.
-bool no_mission() { return false; }
 // MINIMAL: the effects subsystem: the colour index is 1 for friends and 0 for the others.
 uint8_t plain_color(bool friendly) { return friendly ? 1 : 0; }
 
-constexpr human_locomotion_services SERVICE_DEFAULTS{.action_timer_running = no_action_timer,
-                                                     .cutscene_playing = no_cutscene,
-                                                     .weapon_speed_factor = plain_weapon_factor,
-                                                     .nav_cells_update = no_nav_cells,
-                                                     .vehicle_main_body = no_main_body,
-                                                     .vehicle_wheel_speeds = no_wheels,
-                                                     .vehicle_shape_property = no_shape_property,
-                                                     .rides_real_seat = no_real_seat,
-                                                     .vehicle_counts_for_activity = counts_for_no_activity,
-                                                     .mission_or_activity_running = no_mission,
+constexpr human_locomotion_services SERVICE_DEFAULTS{.weapon_speed_factor = plain_weapon_factor,
                                                      .highlight_color = plain_color};
 human_locomotion_services g_services = SERVICE_DEFAULTS;
 
@@ -128,7 +109,7 @@ vector3 frame_root_translation(const human* h) {
 }
 
 bool integration_stops(const human* h) {
-  if (g_services.cutscene_playing()) return true;
+  if (character_ui_services_get().cutscene_playing()) return true;
   if (is_player(h) && h->ragdoll_state != HUMAN_RAGDOLL_NONE &&
       !(h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED && !(h->human_flags[2] & HUMAN_F2_RAGDOLL_BLEND)))
     return true;
@@ -148,7 +129,7 @@ vector3 desired_velocity(const human* h, const vector3& root, float dt) {
 void smooth_velocity(human* h, const vector3& desired, float dt) {
   if (is_local_player(h)) return;
   float step = dt * (h->loco.foot_state == 2 ? HUMAN_ACCELERATION * 0.5f : HUMAN_ACCELERATION);
-  if (!g_services.action_timer_running(h)) step *= h->speed_scale;
+  if (!character_ai_services_get().action_timer_running(h)) step *= h->speed_scale;
   h->move_velocity.x = approach(h->move_velocity.x, desired.x, step, step);
   h->move_velocity.z = approach(h->move_velocity.z, desired.z, step, step);
   h->move_velocity.y = desired.y;
@@ -242,7 +223,7 @@ void sync_running_ragdoll(human* h) {
   }
   const bool local = is_local_player(h);
   if (ragdoll_is_moving(h->ragdoll_slot) || (multi_match_active() && !local)) return;
-  if (g_services.mission_or_activity_running()) return;
+  if (character_script_services_get().mission_or_activity_running()) return;
   if (h->is_dead() && !local) {
     if (!h->is_being_destroyed()) object_destroy(h, &world_main(), false);
   } else {
@@ -265,10 +246,11 @@ bool knocked_by_vehicle(human* h, object* vehicle) {
   if (l > t.human_ragdoll_on_vehicle_speed * t.human_ragdoll_on_vehicle_speed) return true;
   if (r > t.human_ragdoll_on_vehicle_rotation * t.human_ragdoll_on_vehicle_rotation) return true;
   float first = 0.0f, second = 0.0f;
-  return touched == g_services.vehicle_main_body(vehicle) &&
-         g_services.vehicle_wheel_speeds(vehicle, &first, &second) &&
+  return touched == character_vehicle_services_get().vehicle_main_body(vehicle) &&
+         character_vehicle_services_get().vehicle_wheel_speeds(vehicle, &first, &second) &&
          std::fabs(first) > t.human_ragdoll_on_wheels_speed && std::fabs(second) > t.human_ragdoll_on_wheels_speed &&
-         g_services.vehicle_shape_property(vehicle, h->loco.contact_shape) == HUMAN_WHEELS_SHAPE_PROPERTY;
+         character_vehicle_services_get().vehicle_shape_property(vehicle, h->loco.contact_shape) ==
+             HUMAN_WHEELS_SHAPE_PROPERTY;
 }
 
 void cloth_step(human* h) {
@@ -289,7 +271,8 @@ void nav_cells_step(human* h) {
     std::fill(std::begin(h->loco.nav_cells), std::end(h->loco.nav_cells), -1);
     return;
   }
-  if ((h->human_flags[1] & HUMAN_F1_NO_NAV_CELLS) == 0) g_services.nav_cells_update(h, h->loco.nav_cells);
+  if ((h->human_flags[1] & HUMAN_F1_NO_NAV_CELLS) == 0)
+    character_ai_services_get().nav_cells_update(h, h->loco.nav_cells);
 }
 
 void post_physics(human* h) {
@@ -332,7 +315,7 @@ void human_get_body_velocity(const human* h, vector3* out) {
 }
 
 void human_set_body_velocity(human* h, const vector3& velocity) {
-  if (!h || !h->controller || (riding(h) && g_services.rides_real_seat(h))) return;
+  if (!h || !h->controller || (riding(h) && character_vehicle_services_get().rides_real_seat(h))) return;
   character_proxy_set_velocity(h->controller, velocity);
 }
 
@@ -520,7 +503,7 @@ void human_vehicle_contact_with(human* h, object* vehicle) {
   const object_handle local = local_player_handle();
   const vehicle_contact_state* contact = vehicle_contact_state_of(vehicle);
   const object_handle driver = contact ? contact->driver : OBJECT_HANDLE_NONE;
-  if (g_services.vehicle_counts_for_activity(vehicle))
+  if (character_activity_services_get().vehicle_counts_for_activity(vehicle))
     blame = local;
   else if (driver != local)
     blame = driver;

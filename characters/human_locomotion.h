@@ -37,27 +37,11 @@ constexpr uint8_t HUMAN_RENDER_CHANGE_POSE = 4;
 constexpr uint8_t HUMAN_VEHICLE_SUBTYPE_KNOCKS_DOWN = 6;  // touching it knocks every non-local human over
 constexpr uint32_t HUMAN_WHEELS_SHAPE_PROPERTY = 47;
 
-// What the locomotion asks of the subsystems above the characters. The game installs them.
+// What the locomotion asks of the weapons and effects. The game installs them. The AI, vehicles,
+// activities, mission scripts and front end answer through their services tables.
 struct human_locomotion_services {
-  // The AI: whether an action keeps the human busy (its keep-alive timer runs).
-  bool (*action_timer_running)(const human* h);
-  // Whether a cutscene plays (or is being set up).
-  bool (*cutscene_playing)();
   // The move speed factor of the weapon in use (the player's or the others' factor).
   float (*weapon_speed_factor)(const human* h);
-  // The navigation cells of a moving character, updated from its position (three handles).
-  void (*nav_cells_update)(human* h, int32_t cells[3]);
-  // Vehicles (their driver and velocity are the physics layer's contact state): the main body, the
-  // two wheel speeds and the property of a shape key for a contact; whether the human rides in a
-  // real seat.
-  uint32_t (*vehicle_main_body)(const object* vehicle);
-  bool (*vehicle_wheel_speeds)(const object* vehicle, float* first, float* second);
-  uint32_t (*vehicle_shape_property)(const object* vehicle, uint32_t shape_key);
-  bool (*rides_real_seat)(const human* h);
-  // Activities: whether the vehicle counts for the running activity.
-  bool (*vehicle_counts_for_activity)(const object* vehicle);
-  // Missions and activities: a dead body at rest stays while one runs.
-  bool (*mission_or_activity_running)();
   // The highlight's colour index for friendly and for unfriendly humans.
   uint8_t (*highlight_color)(bool friendly);
 };

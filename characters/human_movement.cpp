@@ -11,12 +11,15 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
+#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/footsteps.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_damage.h"
+#include "characters/multi_services.h"
+#include "characters/vehicle_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
@@ -38,11 +41,7 @@ int no_zoom(const human*) { return 0; }
 void no_zoom_set(human*, int) {}
 bool no_turret_zoom(const human*) { return false; }
 vector3 no_move_vector(const human*) { return vector3{}; }
-float no_backpack(const human*) { return 1.0f; }
 void no_weapon_select(human*) {}
-bool no_escape(human*, object*) { return false; }
-void no_self_damage(human*, float, int) {}
-float no_online_limit() { return 0.0f; }
 bool no_path(const human*) { return false; }
 bool path_finished(human*) { return true; }
 void no_path_release(human*) {}
@@ -58,12 +57,11 @@ void ragdoll_requested(human* h, float min_seconds, float, bool) {
 void no_ragdoll_step(human*) {}
 void no_blend_up(human*, const vector3&, float) {}
 bool instance_ready(const human*) { return true; }
-void no_sound(human*) {}
 void no_effect(int32_t, const vector3&) {}
 
-// MINIMAL: the camera, player, weapon, vehicle and multiplayer subsystems install the real ones;
-// the path following, cover, ragdoll hand-off and character instance install theirs; root motion
-// installs the up-axis blend.
+// MINIMAL: the camera, player and weapon subsystems install the real ones; the path following,
+// cover, ragdoll hand-off and character instance install theirs; root motion installs the up-axis
+// blend.
 constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .camera_shake = no_shake,
                                         .camera_mode = no_camera_mode,
@@ -75,11 +73,7 @@ constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .player_set_zoom_mode = no_zoom_set,
                                         .turret_keeps_zoom = no_turret_zoom,
                                         .player_move_vector = no_move_vector,
-                                        .backpack_jump_factor = no_backpack,
                                         .select_pending_weapon = no_weapon_select,
-                                        .escape_from_under_vehicle = no_escape,
-                                        .send_self_damage = no_self_damage,
-                                        .online_speed_limit = no_online_limit,
                                         .path_exists = no_path,
                                         .path_advance = path_finished,
                                         .path_has_jump_link = no_path,
@@ -91,7 +85,6 @@ constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .ragdoll_step = no_ragdoll_step,
                                         .blend_up = no_blend_up,
                                         .render_instance_ready = instance_ready,
-                                        .play_landing_sound = no_sound,
                                         .effect_create = no_effect};
 human_movement_hooks g_hooks = DEFAULTS;
 
@@ -191,7 +184,8 @@ void long_fall_step(human* h) {
   h->human_state_flags |= HUMAN_STATE_AIRBORNE;
   human_apply_air_drag(h);
   h->human_state_flags |= HUMAN_STATE_LONG_FALL | HUMAN_STATE_LONG_FALL_2;
-  float limit = game_is_multiplayer() ? g_hooks.online_speed_limit() : (h->info ? h->info->max_speed : 0.0f);
+  float limit = game_is_multiplayer() ? character_multi_services_get().online_speed_limit()
+                                      : (h->info ? h->info->max_speed : 0.0f);
   h->desired_speed = std::min(vector3_length_xz(h->velocity), limit);
   if (h->ragdoll_duration < RAGDOLL_REQUEST_MIN) g_hooks.request_ragdoll(h, 1.0f, 0.1f, true);
 }
@@ -516,14 +510,14 @@ void human_apply_air_drag(human* h) {
 float human_get_safe_fall_speed(const human* h, bool jumping_variant) {
   if (!h) return 0.0f;
   const character_tweak_values& t = g_character_tweaks;
-  if (is_player(h)) return t.player_safe_fall_speed * g_hooks.backpack_jump_factor(h);
+  if (is_player(h)) return t.player_safe_fall_speed * character_multi_services_get().backpack_jump_factor(h);
   return jumping_variant && jumping(h) ? t.npc_safe_jumping_fall_speed : t.npc_safe_fall_speed;
 }
 
 float human_get_fatal_fall_speed(const human* h, bool jumping_variant) {
   if (!h) return 0.0f;
   const character_tweak_values& t = g_character_tweaks;
-  if (is_player(h)) return t.player_fatal_fall_speed * g_hooks.backpack_jump_factor(h);
+  if (is_player(h)) return t.player_fatal_fall_speed * character_multi_services_get().backpack_jump_factor(h);
   return jumping_variant && jumping(h) ? t.npc_fatal_jumping_fall_speed : t.npc_fatal_fall_speed;
 }
 
@@ -536,7 +530,7 @@ void human_apply_fall_damage(human* h) {
   float damage = (h->landing_speed - safe) / (fatal - safe) * static_cast<float>(h->max_hit_points);
   if (!is_player(h) || !h->is_local_player) return;
   if (game_is_multiplayer()) {
-    g_hooks.send_self_damage(h, damage, HUMAN_SELF_DAMAGE_FALL);
+    character_multi_services_get().send_self_damage(h, damage, HUMAN_SELF_DAMAGE_FALL);
   } else if (game_is_party_mode()) {
     // MINIMAL: the weapon row "mp_killzone_cliff_suicide" is not passed until weapon objects exist.
     human_apply_damage(h, nullptr, damage, 0, nullptr, 1);
@@ -569,7 +563,7 @@ void human_land(human* h) {
   else
     land_unrecorded(h);
   h->human_state_flags &= ~HUMAN_STATE_AIRBORNE;
-  g_hooks.play_landing_sound(h);
+  character_audio_services_get().play_landing_sound(h);
   landing_effect(h);
 }
 
@@ -607,7 +601,8 @@ void human_try_uncrouch(human* h) {
       h->crouch_state = 0;
     } else if (is_player(h)) {
       object* first = object_from_handle(hits[0].object);
-      if (first && first->type == OBJECT_TYPE_VEHICLE) g_hooks.escape_from_under_vehicle(h, first);
+      if (first && first->type == OBJECT_TYPE_VEHICLE)
+        character_vehicle_services_get().escape_from_under_vehicle(h, first);
     }
   }
   if (is_player(h) && h->is_local_player && !g_hooks.camera_overridden() &&

@@ -87,9 +87,9 @@ constexpr int HUMAN_CAMERA_MODE_STANDING = 5;
 constexpr float HUMAN_CAMERA_CROUCH_BLEND = 0.3f;
 constexpr int HUMAN_SELF_DAMAGE_FALL = 2;
 
-// What the movement asks of the camera, the player, weapons, vehicles, the multiplayer modes and
-// the later character modules (paths, cover, ragdolls, instances). The game installs them; each
-// default is the neutral answer.
+// What the movement asks of the camera, the player, weapons and the later character modules
+// (paths, cover, ragdolls, instances). The game installs them; each default is the neutral answer.
+// The vehicles, the multiplayer game and the audio answer through their services tables.
 struct human_movement_hooks {
   // ---- the camera ----
   // The object the camera follows.
@@ -109,15 +109,8 @@ struct human_movement_hooks {
   bool (*turret_keeps_zoom)(const human* h);
   // The player's world-space move vector of this frame.
   vector3 (*player_move_vector)(const human* h);
-  // The jump factor of the worn backpack's active ability.
-  float (*backpack_jump_factor)(const human* h);
   // Re-selects the player's pending (or previous) weapon after a landing.
   void (*select_pending_weapon)(human* h);
-  // ---- vehicles and the multiplayer match ----
-  bool (*escape_from_under_vehicle)(human* h, object* vehicle);
-  void (*send_self_damage)(human* h, float damage, int cause);
-  // The speed limit of the online tweak table, for a long fall in a match.
-  float (*online_speed_limit)();
   // ---- paths, cover, ragdolls and the character instance ----
   bool (*path_exists)(const human* h);
   // Advances the path; true once it is finished.
@@ -132,8 +125,8 @@ struct human_movement_hooks {
   // Blends the body's up axis towards `up` over the time.
   void (*blend_up)(human* h, const vector3& up, float seconds);
   bool (*render_instance_ready)(const human* h);
-  // ---- sound and effects ----
-  void (*play_landing_sound)(human* h);
+  // ---- effects ----
+  // The landing effect of a row at a point.
   void (*effect_create)(int32_t row, const vector3& position);
 };
 human_movement_hooks& human_movement_hooks_get();

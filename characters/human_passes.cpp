@@ -27,10 +27,14 @@
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player_life.h"
 #include "characters/player_update.h"
+#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "world/camera_position.h"
 #include "world/district_control.h"
 #include "world/districts.h"
@@ -78,39 +82,19 @@ int g_breath_row = -2;  // -2: not looked up since the world started
 
 // ---- the services' defaults ----
 
-bool no_cutscene(float*) { return false; }
-bool no_vehicle_fade(object_handle, human_vehicle_fade*) { return false; }
 int no_effect_row(const char*) { return -1; }
 object_handle no_effect(object_handle, int, int) { return OBJECT_HANDLE_NONE; }
 void no_stop(object_handle) {}
 void nothing_follows(human*) {}
 bool no_player_squad(const human*) { return false; }
-void plain_match_options(human_regen_match_options* out) { *out = human_regen_match_options{}; }
-float no_team_factor(const player*) { return 1.0f; }
-void no_player_event(const player*, int) {}
-uint32_t handle_as_network_handle(const player* p) { return reinterpret_cast<const object*>(p)->handle; }
-void nobody_sent(const uint8_t*, int) {}
-bool no_mission() { return false; }
 float difficulty_delay() { return difficulty_value(DIFFICULTY_PLAYER_REGEN_DELAY); }
-float plain_gain() { return 1.0f; }
-bool no_instant_regen() { return false; }
 
-constexpr human_pass_services SERVICE_DEFAULTS{.cutscene_frame_time = no_cutscene,
-                                               .vehicle_fade = no_vehicle_fade,
-                                               .effect_find_index = no_effect_row,
+constexpr human_pass_services SERVICE_DEFAULTS{.effect_find_index = no_effect_row,
                                                .effect_create_on_object = no_effect,
                                                .effect_stop = no_stop,
                                                .items_follow_owner = nothing_follows,
                                                .npc_in_player_squad = no_player_squad,
-                                               .regen_match_options = plain_match_options,
-                                               .team_regen_factor = no_team_factor,
-                                               .player_event_record = no_player_event,
-                                               .network_handle = handle_as_network_handle,
-                                               .send_to_all = nobody_sent,
-                                               .mission_or_activity_running = no_mission,
-                                               .difficulty_regen_delay_factor = difficulty_delay,
-                                               .difficulty_regen_gain_factor = plain_gain,
-                                               .instant_regen = no_instant_regen};
+                                               .difficulty_regen_delay_factor = difficulty_delay};
 human_pass_services g_services = SERVICE_DEFAULTS;
 
 constexpr human_pass_table PASS_DEFAULTS{.players_update = players_update_pass,
@@ -227,8 +211,8 @@ void think_turret(human* h) {
 
 void fade_step(human* h) {
   human_vehicle_fade fade;
-  const bool vehicle_fading =
-      h->vehicle_handle != OBJECT_HANDLE_NONE && g_services.vehicle_fade(h->vehicle_handle, &fade) && fade.running;
+  const bool vehicle_fading = h->vehicle_handle != OBJECT_HANDLE_NONE &&
+                              character_vehicle_services_get().vehicle_fade(h->vehicle_handle, &fade) && fade.running;
   if ((h->human_flags[1] & HUMAN_F1_FADE_MASK) || vehicle_fading || h->visibility != 1.0f)
     object_mark_dirty(h, RENDER_CHANGE_FADE);
   if (vehicle_fading) {
@@ -302,22 +286,23 @@ void bounds_step(human* h) {
 float player_gain_factor(player* p, human* h, float gain, float frame_time) {
   if (multi_match_active()) {
     human_regen_match_options options;
-    g_services.regen_match_options(&options);
+    character_multi_services_get().regen_match_options(&options);
     gain *= options.percentage / 100.0f;
-    if (multi_mode_current() == MATCH_KIND_TEAMS) gain *= g_services.team_regen_factor(p);
-    return gain * character_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
+    if (multi_mode_current() == MATCH_KIND_TEAMS) gain *= character_multi_services_get().team_regen_factor(p);
+    return gain * character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
   }
   if (!h->is_local_player && h->handle != local_player_handle()) return gain;
-  if (g_services.instant_regen()) return HUMAN_REGEN_PLAYER_PER_SECOND * INSTANT_REGEN_FACTOR * frame_time;
-  gain *= g_services.difficulty_regen_gain_factor();
+  if (character_ui_services_get().instant_regen())
+    return HUMAN_REGEN_PLAYER_PER_SECOND * INSTANT_REGEN_FACTOR * frame_time;
+  gain *= character_ui_services_get().difficulty_regen_gain_factor();
   if (player_has_upgrade_bit(p, UPGRADE_REGEN_BIT)) gain *= UPGRADE_REGEN_FACTOR;
   return gain;
 }
 
 void send_close_call(player* p) {
   human_regen_match_options options;
-  g_services.regen_match_options(&options);
-  const uint32_t id = g_services.network_handle(p);
+  character_multi_services_get().regen_match_options(&options);
+  const uint32_t id = character_multi_services_get().network_handle(p);
   const int header = options.long_headers ? LONG_HEADER_BYTES : 1;
   uint8_t bytes[3 + LONG_HEADER_BYTES + 3 + 4 + EVENT_TAIL_BYTES];
   int at = 0;
@@ -331,7 +316,7 @@ void send_close_call(player* p) {
   bytes[at++] = 1;
   for (int shift = 24; shift >= 0; shift -= 8) bytes[at++] = static_cast<uint8_t>(id >> shift);
   for (int i = 0; i < EVENT_TAIL_BYTES; ++i) bytes[at++] = 0xff;
-  g_services.send_to_all(bytes, at);
+  character_multi_services_get().send_to_all(bytes, at);
 }
 
 void close_call_step(player* p, human* h) {
@@ -339,12 +324,12 @@ void close_call_step(player* p, human* h) {
   player* attacker = player_from_handle(h->status.last_attacker);
   if (!attacker || attacker == p) return;
   human_regen_match_options options;
-  g_services.regen_match_options(&options);
+  character_multi_services_get().regen_match_options(&options);
   if (!options.records_close_calls) return;
   if (h->regen_start_hit_points / static_cast<float>(h->max_hit_points) >= options.close_call_fraction) return;
   if (!timestamp_valid(h->regen_event_timer) || timestamp_elapsed(h->regen_event_timer)) {
     timestamp_set(h->regen_event_timer, options.event_interval_ms);
-    g_services.player_event_record(p, HUMAN_PLAYER_EVENT_CLOSE_CALL);
+    character_multi_services_get().player_event_record(p, HUMAN_PLAYER_EVENT_CLOSE_CALL);
     if (multi_is_host()) send_close_call(p);
   }
   h->status.damage_taken = 0.0f;
@@ -373,7 +358,7 @@ void human_think_update(human* h, float frame_time) {
   h->previous_position = h->position;
   h->previous_equipped_entry = h->equipped_entry;
   float cutscene_time = 0.0f;
-  h->think_time += g_services.cutscene_frame_time(&cutscene_time) ? cutscene_time : frame_time;
+  h->think_time += character_ui_services_get().cutscene_frame_time(&cutscene_time) ? cutscene_time : frame_time;
   if (h->is_dead()) {
     think_dead(h);
     if (h->human_flags[3] & HUMAN_F3_DESTROY_DEAD) {
@@ -433,8 +418,8 @@ void human_regen_delay_start(human* h) {
   if (is_player(h)) {
     float factor = 1.0f;
     if (multi_match_active())
-      factor = character_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
-    else if (!g_services.mission_or_activity_running())
+      factor = character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
+    else if (!character_script_services_get().mission_or_activity_running())
       factor = g_services.difficulty_regen_delay_factor();
     delay = HUMAN_REGEN_DELAY_PLAYER_MS * factor;
   }

@@ -74,31 +74,10 @@ struct human_pass_table {
 human_pass_table& human_pass_table_get();
 void human_pass_table_reset();
 
-// A vehicle's fade as the rig update copies it.
-struct human_vehicle_fade {
-  bool running = false;
-  float value = 1.0f;
-  bool fading_in = false;
-  bool keep = false;  // a fade-out that keeps its riders
-  int32_t time_left_ms = 0;
-};
-
-// The match options regeneration reads.
-struct human_regen_match_options {
-  float percentage = 100.0f;
-  float team_factor = 1.0f;          // match kind 2
-  float close_call_fraction = 0.0f;  // below this start fraction a heal counts as a close call
-  bool records_close_calls = false;
-  int32_t event_interval_ms = 0;
-  bool long_headers = false;
-};
-
-// What the per-frame update asks of the subsystems above it.
+// What the per-frame update asks of the effects, the weapons, the player's squads and the
+// difficulty settings. The front end, the vehicles, the multiplayer game and the mission scripts
+// answer through their services tables.
 struct human_pass_services {
-  // MINIMAL: the front end: no in-game cutscene plays (false).
-  bool (*cutscene_frame_time)(float* out);
-  // MINIMAL: vehicles: no vehicle fades (false).
-  bool (*vehicle_fade)(object_handle vehicle, human_vehicle_fade* out);
   // Effects on objects: the row index of a name (-1 none), creation on an object at a tag (-1 the
   // object's own transform), and a stop.
   int (*effect_find_index)(const char* name);
@@ -108,20 +87,8 @@ struct human_pass_services {
   void (*items_follow_owner)(human* h);
   // Whether the non-player character belongs to a squad a player owns.
   bool (*npc_in_player_squad)(const human* h);
-  // The multiplayer match: its regeneration options, the factor of the player's team, the player
-  // events and the reliable message to every other machine.
-  void (*regen_match_options)(human_regen_match_options* out);
-  float (*team_regen_factor)(const player* p);
-  void (*player_event_record)(const player* p, int event);
-  uint32_t (*network_handle)(const player* p);
-  void (*send_to_all)(const uint8_t* bytes, int count);
-  // Whether a mission or an activity runs (the regeneration delay then ignores the difficulty).
-  bool (*mission_or_activity_running)();
-  // The regeneration settings of the current difficulty: the delay factor, the gain factor and the
-  // instant-regeneration setting.
+  // The regeneration delay factor of the current difficulty (the difficulty table's own value).
   float (*difficulty_regen_delay_factor)();
-  float (*difficulty_regen_gain_factor)();
-  bool (*instant_regen)();
 };
 human_pass_services& human_pass_services_get();
 void human_pass_services_reset();

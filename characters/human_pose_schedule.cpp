@@ -5,6 +5,7 @@
 #include "app/match_state.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
@@ -15,6 +16,7 @@
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
+#include "characters/ui_services.h"
 #include "render/scene/render_world.h"
 #include "world/object.h"
 
@@ -41,7 +43,7 @@ int32_t g_bone_lods[HUMAN_BONE_LOD_COUNT] = {};
 bool streamed_in(const human* h) { return h->has_flag_b(OBJECT_B_STREAMED_IN); }
 // MINIMAL: throwing and carried items: no human holds an unreleased object.
 bool holds_nothing(const human*) { return false; }
-// A rider manning its vehicle's gun is posed and drawn at any distance.
+// A rider manning its vehicle's gun (the turret it operates) is posed and drawn at any distance.
 bool mans_turret(const human* h) { return h->status.turret != OBJECT_HANDLE_NONE; }
 
 constexpr human_pose_services SERVICE_DEFAULTS{
@@ -55,7 +57,7 @@ int player_of(const human* h) {
   return c ? c->player : -1;
 }
 
-bool cutscene() { return human_locomotion_services_get().cutscene_playing(); }
+bool cutscene() { return character_ui_services_get().cutscene_playing(); }
 
 // Step 3: whether the human is hidden, and whether it is important and on screen.
 bool hidden_test(human* h, float d, bool* important, bool* on_screen) {
@@ -63,7 +65,7 @@ bool hidden_test(human* h, float d, bool* important, bool* on_screen) {
   *important = false;
   if (!is_player(h) && (!g_services.in_render_world(h) || (h->human_flags[0] & HUMAN_F0_NEVER_ACTIVE))) return true;
   *important = h->ragdoll_state == HUMAN_RAGDOLL_SIMULATED || *on_screen || h->movement_state == HUMAN_ACTION_COVER ||
-               g_services.holds_object(h) || human_locomotion_services_get().action_timer_running(h) || cutscene();
+               g_services.holds_object(h) || character_ai_services_get().action_timer_running(h) || cutscene();
   if (!*important) return true;
   const bool rider = h->vehicle_handle != OBJECT_HANDLE_NONE && !g_services.operates_turret(h);
   const bool local_view = !multi_match_active() || !multi_is_host();

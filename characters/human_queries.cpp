@@ -7,9 +7,11 @@
 #include "base/geometry.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_player.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -23,7 +25,10 @@
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
+#include "characters/level_object_services.h"
 #include "characters/npc.h"
+#include "characters/script_services.h"
+#include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_impulses.h"
 #include "render/assets/mesh_libraries.h"
@@ -51,20 +56,11 @@ constexpr uint32_t CHARACTER_BODY_SLIDING = 0x8;
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 
 int no_weapon_hand(const human*) { return -1; }
-void no_music(int, int) {}
-bool no_foley(int32_t) { return false; }
-void no_cover_note(object*, human*) {}
-void no_obstacle(human*) {}
 bool no_prop_item(human*, object*) { return false; }
 int no_item_kind(const object*) { return -1; }
 
-constexpr human_query_hooks DEFAULTS{.weapon_hand = no_weapon_hand,
-                                     .music_stop_for_death = no_music,
-                                     .foley_stop = no_foley,
-                                     .cover_node_note_death = no_cover_note,
-                                     .nav_obstacle_unregister = no_obstacle,
-                                     .attach_item = no_prop_item,
-                                     .item_kind = no_item_kind};
+constexpr human_query_hooks DEFAULTS{
+    .weapon_hand = no_weapon_hand, .attach_item = no_prop_item, .item_kind = no_item_kind};
 human_query_hooks g_hooks = DEFAULTS;
 
 bool is_npc(const human* h) { return h->subtype == OBJECT_SUBTYPE_NPC; }
@@ -83,7 +79,7 @@ object* vehicle_object(object_handle handle) {
 
 // The human's seat in the vehicle, -1 none.
 int seat_in(const object* vehicle, const human* h) {
-  const int seat = human_vehicle_hooks_get().vehicle_get_seat_index(vehicle, h);
+  const int seat = character_vehicle_services_get().vehicle_get_seat_index(vehicle, h);
   return seat >= 0 && seat < VEHICLE_SEATS ? seat : -1;
 }
 
@@ -223,17 +219,17 @@ bool human_uses_vehicle(const human* h, const object* vehicle) {
   if (!v) return false;
   const int seat = seat_in(v, h);
   if (seat < 0) return false;
-  const human_vehicle_hooks& hooks = human_vehicle_hooks_get();
-  const int kind = hooks.vehicle_seat_kind(v, seat);
-  return kind != 0 && kind != 1 && hooks.vehicle_seat_type(v, seat) != VEHICLE_SEAT_TYPE_NEVER;
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  const int kind = vehicles.vehicle_seat_kind(v, seat);
+  return kind != 0 && kind != 1 && vehicles.vehicle_seat_type(v, seat) != VEHICLE_SEAT_TYPE_NEVER;
 }
 
 bool human_is_in_vehicle(const human* h, const object* vehicle) {
   if (!usable(h) || !usable(vehicle) || h->vehicle_handle != vehicle->handle) return false;
-  const human_vehicle_hooks& hooks = human_vehicle_hooks_get();
-  if (is_seated(h) || !hooks.vehicle_is_active(vehicle)) return true;
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  if (is_seated(h) || !vehicles.vehicle_is_active(vehicle)) return true;
   const int seat = seat_in(vehicle, h);
-  return seat >= 0 && hooks.vehicle_seat_type(vehicle, seat) == VEHICLE_SEAT_TYPE_INSIDE;
+  return seat >= 0 && vehicles.vehicle_seat_type(vehicle, seat) == VEHICLE_SEAT_TYPE_INSIDE;
 }
 
 bool human_is_in_vehicle_by_handle(const human* h, object_handle vehicle) {
@@ -250,10 +246,10 @@ bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_
   if (!v) return false;
   const int seat = seat_in(v, h);
   if (seat < 0) return false;
-  const human_vehicle_hooks& hooks = human_vehicle_hooks_get();
-  const int kind = hooks.vehicle_seat_kind(v, seat);
+  const character_vehicle_services& vehicles = character_vehicle_services_get();
+  const int kind = vehicles.vehicle_seat_kind(v, seat);
   if (kind != 2 && kind != 3) return false;
-  if (hooks.vehicle_seat_type(v, seat) == VEHICLE_SEAT_TYPE_NEVER) return false;
+  if (vehicles.vehicle_seat_type(v, seat) == VEHICLE_SEAT_TYPE_NEVER) return false;
   return seat_kind == 0 || seat_kind == kind;
 }
 
@@ -315,15 +311,16 @@ namespace {
 
 // Steps 1 to 5 of the death: music, foley, cover, prop, vehicle seat, path.
 void death_leave_everything(human* h) {
-  if (!multi_match_active() && !is_npc(h)) g_hooks.music_stop_for_death(DEATH_MUSIC_FADE_MS, DEATH_MUSIC_HOLD_MS);
+  if (!multi_match_active() && !is_npc(h))
+    character_audio_services_get().music_stop_for_death(DEATH_MUSIC_FADE_MS, DEATH_MUSIC_HOLD_MS);
   if (h->ladder.foley >= 0) {
-    if (g_hooks.foley_stop(h->ladder.foley)) timestamp_set(h->voice_idle_timer, 0);
+    if (character_audio_services_get().ladder_foley_stop(h->ladder.foley)) timestamp_set(h->voice_idle_timer, 0);
     h->ladder.foley = -1;
   }
   human_movement_hooks_get().leave_cover(h);
   h->human_flags[2] &= ~HUMAN_F2_CLEARED_AT_DEATH;
   human_drop_ambient_prop(h, false);
-  if (vehicle_object(h->vehicle_handle)) human_vehicle_hooks_get().human_vehicle_knock_down(h, -1);
+  if (vehicle_object(h->vehicle_handle)) character_vehicle_services_get().human_vehicle_knock_down(h, -1);
   human_movement_hooks_get().path_release(h);
 }
 
@@ -335,12 +332,12 @@ void death_tell_others(human* h) {
     for (int i = 0; i < list.count; ++i) {
       object* node = w.objects[list.items[i]];
       if (node && vector3_distance_squared(node->position, h->position) <= COVER_NODE_DEATH_RANGE_SQ)
-        g_hooks.cover_node_note_death(node, h);
+        character_level_object_services_get().cover_node_note_death(node, h);
     }
   }
   if (is_player(h)) return;
-  character_services_get().script_raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
-  g_hooks.nav_obstacle_unregister(h);
+  character_script_services_get().script_raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
+  character_ai_services_get().nav_obstacle_unregister(h);
 }
 
 }  // namespace
@@ -407,7 +404,7 @@ void human_set_move_direction(human* h, const vector3& step, object* avoid, cons
   h->move_request_object = avoid ? avoid->handle : OBJECT_HANDLE_NONE;
   timestamp_set(h->move_request_timer, HUMAN_MOVE_REQUEST_MS);
   if (npc* n = is_npc(h) ? npc_from_handle(h->handle) : nullptr; n && n->ai_info)
-    npc_services_get().ai_mark_reevaluate(n->ai_info);
+    character_ai_services_get().ai_mark_reevaluate(n->ai_info);
 }
 
 void human_clear_move_request(human* h, object_handle handle) {
@@ -417,7 +414,7 @@ void human_clear_move_request(human* h, object_handle handle) {
   h->move_request_object = handle;
   timestamp_set(h->move_request_timer, HUMAN_MOVE_REQUEST_MS);
   if (npc* n = is_npc(h) ? npc_from_handle(h->handle) : nullptr; n && n->ai_info)
-    npc_services_get().ai_mark_reevaluate(n->ai_info);
+    character_ai_services_get().ai_mark_reevaluate(n->ai_info);
 }
 
 bool human_refresh_move_request(human* h) {
@@ -635,7 +632,7 @@ void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orient
       table_bone_world(h, CHARACTER_BONE_HEAD, out_point, out_orientation))
     return;
   const object* vehicle = vehicle_object(h->vehicle_handle);
-  if (is_seated(h) && vehicle && human_vehicle_hooks_get().vehicle_is_active(vehicle))
+  if (is_seated(h) && vehicle && character_vehicle_services_get().vehicle_is_active(vehicle))
     *out_point = h->position + h->orientation.up * SEATED_EYE_HEIGHT;
   else
     *out_point = human_posture_point(h);

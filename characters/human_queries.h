@@ -78,16 +78,9 @@ bool human_hit_capsule_at(const character_mesh* mesh, int index, human_hit_capsu
 
 // What the queries ask of the subsystems above them; each default is the neutral answer.
 struct human_query_hooks {
-  // The hand of the weapon with a weapon row: -1 none, 0 right, 1 left (weapon flag 0x10).
-  // MINIMAL: the weapons subsystem installs it; no human holds a weapon with a row (-1).
+  // The hand of the weapon with a weapon row: -1 none, 0 right, 1 left (weapon flag 0x10); by
+  // default no human holds a weapon with a row (-1).
   int (*weapon_hand)(const human* h);
-  // MINIMAL: the audio subsystem: the music's stop with its fade and hold-off does nothing; no
-  // foley plays (false: no state reported).
-  void (*music_stop_for_death)(int fade_ms, int hold_off_ms);
-  bool (*foley_stop)(int32_t foley);
-  // MINIMAL: cover nodes and navigation obstacles: nobody is told of a death, nothing is released.
-  void (*cover_node_note_death)(object* node, human* h);
-  void (*nav_obstacle_unregister)(human* h);
   // MINIMAL: the character prop table: no prop item is known for an item (false), so nothing is
   // attached.
   bool (*attach_item)(human* h, object* item);

@@ -6,6 +6,7 @@
 #include "base/hook_table.h"
 #include "base/random.h"
 #include "characters/action_node_claims.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim_player.h"
@@ -23,12 +24,14 @@
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "physics/contact_listeners.h"
 #include "physics/physics_kit_view.h"
 #include "physics/queries.h"
@@ -73,18 +76,12 @@ void damage_through_damage_code(human* h, object* attacker, float amount, int hi
   human_apply_damage(h, attacker, amount, hit_kind, source, 0);
 }
 bool no_explosion(const char*, const char*, const vector3&) { return false; }
-void no_backpack(human*) {}
-bool backpack_allows(const human*) { return false; }
 void no_camera_blend(float) {}
-bool not_cowering(const human*) { return false; }
 
 constexpr human_ragdoll_hooks DEFAULTS{.apply_damage = damage_through_damage_code,
                                        .queue_explosion = no_explosion,
-                                       .backpack_knock_down = no_backpack,
-                                       .backpack_prevents_knock_down = backpack_allows,
                                        .camera_blend = no_camera_blend,
-                                       .ragdoll_moving = ragdoll_is_moving,
-                                       .npc_cowering = not_cowering};
+                                       .ragdoll_moving = ragdoll_is_moving};
 human_ragdoll_hooks g_hooks = DEFAULTS;
 
 bool is_npc(const human* h) { return h->subtype == OBJECT_SUBTYPE_NPC; }
@@ -221,7 +218,7 @@ void pinned_damage(human* h, object* pinning) {
   int kind = HIT_KIND_OBJECT;
   if (pinning && pinning->type == OBJECT_TYPE_VEHICLE) {
     kind = HIT_KIND_VEHICLE;
-    if (human* driver = human_vehicle_hooks_get().vehicle_get_driver(pinning)) attacker = driver;
+    if (human* driver = character_vehicle_services_get().vehicle_get_driver(pinning)) attacker = driver;
   }
   g_hooks.apply_damage(h, attacker, h->max_hit_points * HUMAN_PINNED_LOSS, kind, pinning);
 }
@@ -230,7 +227,7 @@ void pinned_damage(human* h, object* pinning) {
 bool no_spot_found(human* h, vector3* spot) {
   const float loss = h->max_hit_points * HUMAN_PINNED_LOSS;
   if (multi_match_active() && !multi_party_mode_active()) {
-    if (h->is_local_player) human_movement_hooks_get().send_self_damage(h, loss, -1);
+    if (h->is_local_player) character_multi_services_get().send_self_damage(h, loss, -1);
     return false;
   }
   g_hooks.apply_damage(h, h, loss, HIT_KIND_OBJECT, nullptr);
@@ -242,7 +239,9 @@ bool no_spot_found(human* h, vector3* spot) {
 }
 
 // A cowering civilian curls up on the ground instead of standing.
-bool curls_up(const human* h) { return is_npc(h) && h->team == TEAM_CIVILIAN && g_hooks.npc_cowering(h); }
+bool curls_up(const human* h) {
+  return is_npc(h) && h->team == TEAM_CIVILIAN && character_ai_services_get().npc_cowering(h);
+}
 
 // Steps 6 to 9 of the get-up: the animation chosen by how the body lies, and mode 7 kind 11.
 void start_get_up(human* h) {
@@ -364,14 +363,14 @@ void human_ragdoll_hooks_reset() { g_hooks = DEFAULTS; }
 bool human_is_immune_to_ragdoll(const human* h) {
   if (!h) return true;
   if (const_cast<human*>(h)->is_dead() || live_ragdoll(h)) return false;
-  if (is_player(h) && g_hooks.backpack_prevents_knock_down(h)) return true;
+  if (is_player(h) && character_multi_services_get().backpack_prevents_knock_down(h)) return true;
   if (h->movement_state == HUMAN_ACTION_NO_KNOCK_DOWN) return true;
   return !multi_match_active() && h->immune;
 }
 
 bool human_enter_ragdoll(human* h, bool force, int cause) {
   if (!h) return false;
-  if (is_player(h)) g_hooks.backpack_knock_down(h);
+  if (is_player(h)) character_multi_services_get().backpack_knock_down(h);
   if (!multi_match_active()) {
     if (human_is_immune_to_ragdoll(h)) return false;
   } else if (!force && (!h->is_local_player || human_is_immune_to_ragdoll(h))) {
@@ -384,7 +383,7 @@ bool human_enter_ragdoll(human* h, bool force, int cause) {
     return true;
   }
   if (human_get_vehicle(h)) {
-    human_vehicle_hooks_get().human_vehicle_knock_down(h, cause);
+    character_vehicle_services_get().human_vehicle_knock_down(h, cause);
     return true;
   }
   timestamp_set(h->ragdoll_retry_timer, HUMAN_RAGDOLL_RETRY_MS);
@@ -536,7 +535,7 @@ bool human_try_get_up(human* h) {
     return true;
   if (h->move_kind != HUMAN_KIND_RAGDOLLED) return true;
   if (object* pinning = human_find_pinning_object(h)) {
-    if (pinning->type == OBJECT_TYPE_VEHICLE && human_movement_hooks_get().escape_from_under_vehicle(h, pinning))
+    if (pinning->type == OBJECT_TYPE_VEHICLE && character_vehicle_services_get().escape_from_under_vehicle(h, pinning))
       return true;
     pinned_damage(h, pinning);
     if (h->is_dead()) return false;

@@ -46,16 +46,10 @@ struct human_ragdoll_hooks {
   // MINIMAL: the explosions: queues the named explosion at the point, caused by the named weapon;
   // the default queues nothing (false).
   bool (*queue_explosion)(const char* explosion, const char* weapon, const vector3& position);
-  // MINIMAL: the multiplayer backpacks: no backpack is worn, so none is told of a knock-down and
-  // none makes its wearer immune.
-  void (*backpack_knock_down)(human* h);
-  bool (*backpack_prevents_knock_down)(const human* h);
   // MINIMAL: the camera: the local player's camera blend does nothing.
   void (*camera_blend)(float seconds);
   // The ragdoll's at-rest test (the physics layer's `ragdoll_is_moving` by default).
   bool (*ragdoll_moving)(int slot);
-  // MINIMAL: the AI's awareness: whether a non-player character cowers; none does (false).
-  bool (*npc_cowering)(const human* h);
 };
 human_ragdoll_hooks& human_ragdoll_hooks_get();
 void human_ragdoll_hooks_reset();

@@ -15,6 +15,7 @@
 #include "base/math_scalar.h"
 #include "base/timestamp.h"
 #include "characters/action_node_claims.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_layers.h"
@@ -33,9 +34,11 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_weapons.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/standing_spot.h"
+#include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "platform/physics/kit_system.h"
 #include "world/action_node.h"
@@ -90,14 +93,9 @@ constexpr float SHUFFLE_TURN = 1.3f;
 constexpr float TURRET_ENTRY_SETTLE = 0.2f;
 
 human_turret_pose* no_turret(const human*) { return nullptr; }
-void forget_vehicle(human* h, int) {
-  if (h) h->vehicle_handle = OBJECT_HANDLE_NONE;
-}
-void no_ai(human*) {}
 int32_t no_name_id(const weapon_info*) { return 0; }
-bool rider_hidden(const human*) { return false; }
 
-const human_services_hooks DEFAULTS{no_turret, forget_vehicle, no_ai, no_name_id, rider_hidden};
+const human_services_hooks DEFAULTS{no_turret, no_name_id};
 human_services_hooks g_hooks = DEFAULTS;
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
@@ -250,12 +248,12 @@ void human_place(human* h, const vector3& position, const matrix33& orientation)
   if (h->hit_points > 0.0f && h->current_action_node != -1 &&
       action_node_of(static_cast<object_handle>(h->current_action_node)))
     human_release_action_node(h, static_cast<object_handle>(h->current_action_node));
-  if (h->subtype == OBJECT_SUBTYPE_NPC) g_hooks.ai_forget_position(h);
+  if (h->subtype == OBJECT_SUBTYPE_NPC) character_ai_services_get().ai_forget_position(h);
 }
 
 void human_teleport(human* h, const vector3& position, const matrix33& orientation, float radius, bool need_spot) {
   if (!h || !vector3_is_finite(position)) return;
-  if (h->vehicle_handle != OBJECT_HANDLE_NONE) g_hooks.exit_vehicle(h, 3);
+  if (h->vehicle_handle != OBJECT_HANDLE_NONE) character_vehicle_services_get().exit_vehicle(h, 3);
   if (!multi_match_active() || multi_party_mode_active()) {
     vector3 spot;
     if (human_find_standing_spot(&spot, h, radius, &position)) {
@@ -308,7 +306,7 @@ void human_start_jump(human* h, bool animated, bool leap) {
     h->loco.jump_speed = HUMAN_JUMP_SPEED;
     h->loco.jump_flag = (animated || leap) ? 0 : 1;
     if (is_player(h)) {
-      h->loco.jump_speed *= human_movement_hooks_get().backpack_jump_factor(h);
+      h->loco.jump_speed *= character_multi_services_get().backpack_jump_factor(h);
       if ((game_is_plain_single_player() || game_is_party_mode()) && cheat_is_on(CHEAT_SUPER_SPRINTING) &&
           cheat_is_on(CHEAT_SUPER_JETPACK))
         h->loco.jump_speed =
@@ -405,7 +403,7 @@ uint32_t human_get_collision_filter_info(const human* h) {
   const int state = h->movement_state;
   if ((h->human_flags[0] & HUMAN_F0_NEVER_ACTIVE) || state == STATE_HIDDEN) return FILTER_INACTIVE;
   const object* vehicle = h->vehicle_handle != OBJECT_HANDLE_NONE ? human_vehicle(h) : nullptr;
-  const bool shows_rider = vehicle && g_hooks.seat_shows_rider(h);
+  const bool shows_rider = vehicle && character_vehicle_services_get().seat_shows_rider(h);
   switch (state) {
     case STATE_TURRET_RIDE: return FILTER_LYING;
     case STATE_LADDER: return FILTER_LADDER;
@@ -415,7 +413,8 @@ uint32_t human_get_collision_filter_info(const human* h) {
     case STATE_PASSENGER:
     case STATE_DRIVER:
       if (!vehicle || human_shares_vehicle_with_player(h) ||
-          (human_vehicle_hooks_get().vehicle_seat_kind(vehicle, human_vehicle_seat(h)) == VEHICLE_KIND_LEFT_SIDED &&
+          (character_vehicle_services_get().vehicle_seat_kind(vehicle, human_vehicle_seat(h)) ==
+               VEHICLE_KIND_LEFT_SIDED &&
            human_vehicle_seat_on_left_side(h)))
         return FILTER_SEATED;
       if (vehicle->body != BODY_NONE) return vehicle_body_filter(vehicle);

@@ -75,19 +75,13 @@ struct human_turret_aim {
   bool posed = false;
 };
 
-// What the services ask of the subsystems above the characters; each default is the neutral
-// answer of a world without them.
+// What the services ask of the turrets and the weapons; each default is the neutral answer of a
+// world without them. The vehicles and the AI answer through their services tables.
 struct human_services_hooks {
   // MINIMAL: turrets: no human operates one (null).
   human_turret_pose* (*operated_turret)(const human* h);
-  // MINIMAL: vehicles: getting out (exit mode 3) only forgets the vehicle.
-  void (*exit_vehicle)(human* h, int mode);
-  // MINIMAL: the AI: forgetting that the position is known does nothing.
-  void (*ai_forget_position)(human* h);
   // MINIMAL: weapons: the name id of a weapon row for the kill record is 0 (the game installs the row index).
   int32_t (*weapon_name_id)(const weapon_info* weapon);
-  // MINIMAL: vehicles: no seat shows its rider (seat flag 0x80).
-  bool (*seat_shows_rider)(const human* h);
 };
 human_services_hooks& human_services_hooks_get();
 void human_services_hooks_reset();

@@ -9,6 +9,7 @@
 #include "base/math_scalar.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
@@ -27,6 +28,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
+#include "characters/multi_services.h"
 #include "characters/player_inventory.h"
 #include "characters/stimuli.h"
 #include "physics/casts.h"
@@ -73,9 +75,7 @@ bool no_camera(matrix33*, vector3*) { return false; }
 float no_speed(const weapon_info*) { return 0.0f; }
 uint32_t no_projectile_flags(const weapon_info*) { return 0; }
 void no_sound(const human*, const weapon_info*, bool) {}
-bool use_allowed(const human*, const weapon_info*, int) { return true; }
 void no_weapon_use(human*, object*) {}
-void no_npc_report(human*, object_handle) {}
 bool no_reload(object*) { return false; }
 void no_reload_step(object*) {}
 int32_t no_kind(const weapon_info*) { return -1; }
@@ -87,9 +87,7 @@ constexpr throw_services THROW_DEFAULTS = {
     .throw_speed = no_speed,
     .projectile_flags = no_projectile_flags,
     .play_sound = no_sound,
-    .weapon_use_allowed = use_allowed,
     .weapon_used = no_weapon_use,
-    .npc_thrown = no_npc_report,
     .reload_running = no_reload,
     .reload_clear = no_reload_step,
     .reload_finish = no_reload_step,
@@ -341,7 +339,7 @@ void release_throw(human* h, object* weapon, inventory_entry* record, const vect
   if (!multi_match_active() || is_local(h)) {
     if (along_normal) velocity = -normal * (vector3_length(velocity) * 0.5f);
     const object_handle projectile = g_services.launch(h, weapon, from, hand_orientation, velocity);
-    if (!is_player(h)) g_services.npc_thrown(h, projectile);
+    if (!is_player(h)) character_ai_services_get().npc_thrown(h, projectile);
     if (projectile != OBJECT_HANDLE_NONE && view.weapon_class == WEAPON_ROW_CLASS_SINGULARITY_BOMB)
       raise_bomb_set_stimulus(projectile, h->handle);
   }
@@ -369,7 +367,7 @@ bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool r
   if (!is_player(h) && !velocity) return false;
   const weapon_info* row = row_of(weapon);
   // MINIMAL: weapon handling keeps no aiming counter yet, so a firing human is not told apart.
-  if (!g_services.weapon_use_allowed(h, row, THROW_USE_KIND)) return false;
+  if (!character_multi_services_get().weapon_use_allowed(h, row, THROW_USE_KIND)) return false;
   if (!equip().weapon_has_ammo(weapon)) return false;
   if (group_plays(h, HUMAN_GROUP_HELD_ACTION) || group_plays(h, HUMAN_GROUP_AIR_MELEE) ||
       group_plays(h, HUMAN_GROUP_NO_LANDING))
@@ -615,7 +613,8 @@ bool human_drop_thrown_item(human* h) {
   h->throw_item = OBJECT_HANDLE_NONE;
   h->throw_released = false;
   anim_stop_action(HUMAN_GROUP_UPPER_BODY, human_anim_controller(h), 0);
-  if (!is_player(h) && !h->is_dead() && projectile != OBJECT_HANDLE_NONE) g_services.npc_thrown(h, projectile);
+  if (!is_player(h) && !h->is_dead() && projectile != OBJECT_HANDLE_NONE)
+    character_ai_services_get().npc_thrown(h, projectile);
   return true;
 }
 

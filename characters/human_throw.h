@@ -49,14 +49,8 @@ struct throw_services {
   // Plays the row's throw sound (release false) or release sound at the human. MINIMAL: the weapon
   // rows keep no throw or release sound yet; none plays.
   void (*play_sound)(const human* h, const weapon_info* row, bool release);
-  // Whether the game mode lets the human use the row for the use kind. MINIMAL: the multiplayer
-  // modes are not built; every use is allowed.
-  bool (*weapon_use_allowed)(const human* h, const weapon_info* row, int use);
   // The game's weapon-use bookkeeping for a player's throw. MINIMAL: not kept yet; nothing is counted.
   void (*weapon_used)(human* h, object* weapon);
-  // Tells the AI of a non-player character that its throw left the hand. MINIMAL: the AI is not
-  // built; nobody is told.
-  void (*npc_thrown)(human* h, object_handle projectile);
   // The weapon's reload timer: whether it runs, clearing it, and completing the reload (the
   // magazine refilled from the reserve). MINIMAL: until the game installs the weapons' reload no
   // reload runs.

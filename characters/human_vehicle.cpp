@@ -1,42 +1,29 @@
 #include "characters/human_vehicle.h"
 
-#include "base/hook_table.h"
-#include "characters/character_services.h"
 #include "characters/human.h"
+#include "characters/vehicle_services.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr int VEHICLE_SEATS_MAX = 8;
 
-int no_seat_index(const object*, const human*) { return -1; }
-human* no_occupant(const object*, int) { return nullptr; }
-human* no_driver(const object*) { return nullptr; }
-bool not_left_side(const human*) { return false; }
-int seat_zero(const object*, int) { return 0; }
-bool not_active(const object*) { return false; }
-void knock_out_of_seat(human* h, int) {
+}  // namespace
+
+void human_vehicle_stand_in_knock_down(human* h, int) {
   if (!h) return;
-  character_services_get().human_release_vehicle_seat(h);
+  character_vehicle_services_get().human_release_vehicle_seat(h);
   h->vehicle_handle = OBJECT_HANDLE_NONE;
 }
 
-constexpr human_vehicle_hooks DEFAULTS{.vehicle_get_seat_index = no_seat_index,
-                                       .vehicle_get_occupant = no_occupant,
-                                       .vehicle_get_driver = no_driver,
-                                       .human_vehicle_seat_is_left_side = not_left_side,
-                                       .vehicle_seat_kind = seat_zero,
-                                       .vehicle_seat_type = seat_zero,
-                                       .vehicle_is_active = not_active,
-                                       .human_vehicle_knock_down = knock_out_of_seat};
-human_vehicle_hooks g_hooks = DEFAULTS;
+void human_vehicle_stand_in_exit(human* h, int) {
+  if (h) h->vehicle_handle = OBJECT_HANDLE_NONE;
+}
 
-}  // namespace
-
-HOOK_TABLE_DEFINE(human_vehicle_hooks, g_hooks, DEFAULTS);
-
-human_vehicle_hooks& human_vehicle_hooks_get() { return g_hooks; }
-void human_vehicle_hooks_reset() { g_hooks = DEFAULTS; }
+object_handle human_vehicle_stand_in_last_driver(object* vehicle) {
+  human* driver = character_vehicle_services_get().vehicle_get_driver(vehicle);
+  return driver ? driver->handle : OBJECT_HANDLE_NONE;
+}
 
 object* human_vehicle(const human* h) {
   if (!h || h->vehicle_handle == OBJECT_HANDLE_NONE) return nullptr;
@@ -46,13 +33,13 @@ object* human_vehicle(const human* h) {
 int human_vehicle_seat(const human* h) {
   const object* vehicle = human_vehicle(h);
   if (!vehicle) return -1;
-  const int seat = g_hooks.vehicle_get_seat_index(vehicle, h);
+  const int seat = character_vehicle_services_get().vehicle_get_seat_index(vehicle, h);
   return seat >= 0 && seat < VEHICLE_SEATS_MAX ? seat : -1;
 }
 
 human* human_vehicle_driver(const human* h) {
   const object* vehicle = human_vehicle(h);
-  return vehicle ? g_hooks.vehicle_get_driver(vehicle) : nullptr;
+  return vehicle ? character_vehicle_services_get().vehicle_get_driver(vehicle) : nullptr;
 }
 
 bool human_is_vehicle_driver(const human* h) { return h && human_vehicle_driver(h) == h; }
@@ -60,9 +47,9 @@ bool human_is_vehicle_driver(const human* h) { return h && human_vehicle_driver(
 human* human_vehicle_occupant(const human* h, int seat) {
   const object* vehicle = human_vehicle(h);
   if (!vehicle || seat < 0 || seat >= VEHICLE_SEATS_MAX) return nullptr;
-  return g_hooks.vehicle_get_occupant(vehicle, seat);
+  return character_vehicle_services_get().vehicle_get_occupant(vehicle, seat);
 }
 
 bool human_vehicle_seat_on_left_side(const human* h) {
-  return human_vehicle(h) != nullptr && g_hooks.human_vehicle_seat_is_left_side(h);
+  return human_vehicle(h) != nullptr && character_vehicle_services_get().human_vehicle_seat_is_left_side(h);
 }

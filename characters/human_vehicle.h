@@ -1,29 +1,10 @@
 #pragma once
 // A human's seat in a vehicle, as the characters ask about it: which seat it holds, who drives, who
 // sits in a seat, and whether its seat is on the left side. The vehicles subsystem answers through
-// the hook table; the defaults are the neutral answers of a world without vehicles.
+// character_vehicle_services; the defaults are the neutral answers of a world without vehicles.
 
 class human;
 class object;
-
-struct human_vehicle_hooks {
-  // MINIMAL: the vehicles subsystem's seat queries: no vehicle has a seat for the human (-1), an
-  // occupant (null) or a driver (null), and no seat is on the left side.
-  int (*vehicle_get_seat_index)(const object* vehicle, const human* h);
-  human* (*vehicle_get_occupant)(const object* vehicle, int seat);
-  human* (*vehicle_get_driver)(const object* vehicle);
-  bool (*human_vehicle_seat_is_left_side)(const human* h);
-  // MINIMAL: the vehicles subsystem's seat tables: every seat is of kind 0 and type 0, and no
-  // vehicle is active.
-  int (*vehicle_seat_kind)(const object* vehicle, int seat);
-  int (*vehicle_seat_type)(const object* vehicle, int seat);
-  bool (*vehicle_is_active)(const object* vehicle);
-  // MINIMAL: the vehicles subsystem: knocking a human out of its seat gives the seat back and
-  // clears the human's vehicle.
-  void (*human_vehicle_knock_down)(human* h, int cause);
-};
-human_vehicle_hooks& human_vehicle_hooks_get();
-void human_vehicle_hooks_reset();
 
 // The vehicle the human's vehicle handle names, null without one (or when it is gone).
 object* human_vehicle(const human* h);

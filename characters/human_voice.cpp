@@ -2,56 +2,13 @@
 
 #include <algorithm>
 
-#include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/ui_services.h"
 
 namespace {
-
-// ---- hooks ----
-
-int no_line(const char*) { return -1; }
-bool no_entry(int, const voice_persona*, voice_line_entry*) { return false; }
-bool lacks_line(const voice_persona*, int) { return false; }
-int status_refused(const voice_persona*) { return VOICE_NO_SUCH_LINE; }
-void no_reset(int) {}
-int can_play(int, const voice_persona*, int32_t) { return 0; }
-bool not_radio(int) { return false; }
-bool no_play(int, voice_persona*, const vector3*, int, int*, bool, bool, bool, object*, uint16_t*, int*) {
-  return false;
-}
-int invalid_state(int) { return AUDIO_STATE_INVALID; }
-void no_sound(int) {}
-void no_move(int, const vector3&) {}
-int no_foley(const char*) { return -1; }
-int no_foley_play(int, const vector3&) { return -1; }
-void no_volume(int, float, int32_t) {}
-bool no_message(uint16_t) { return false; }
-void no_message_end(uint16_t) {}
-int no_message_sound(uint16_t) { return -1; }
-
-// MINIMAL: the audio subsystem's voice personas and lines and the HUD's radio messages install
-// theirs; until then no line is found and no sound plays.
-constexpr voice_hooks DEFAULT_HOOKS{.line_find = no_line,
-                                    .line_entry = no_entry,
-                                    .persona_has_line = lacks_line,
-                                    .persona_status = status_refused,
-                                    .line_reset_repeat = no_reset,
-                                    .line_can_play = can_play,
-                                    .line_is_radio = not_radio,
-                                    .line_play = no_play,
-                                    .foley_get_state = invalid_state,
-                                    .foley_stop = no_sound,
-                                    .foley_resume = no_sound,
-                                    .foley_set_position = no_move,
-                                    .foley_find = no_foley,
-                                    .foley_play_3d = no_foley_play,
-                                    .foley_set_volume = no_volume,
-                                    .radio_message_playing = no_message,
-                                    .radio_message_end = no_message_end,
-                                    .radio_message_sound = no_message_sound};
-voice_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr const char* LINE_NAMES[VOICE_LINE_ID_COUNT] = {
     "act_ha_00A_help_res",
@@ -193,7 +150,7 @@ bool speaking(const human* h) {
 }
 
 bool sound_finished(int sound) {
-  const int state = g_hooks.foley_get_state(sound);
+  const int state = character_audio_services_get().foley_get_state(sound);
   return state == AUDIO_STATE_IDLE || state == AUDIO_STATE_INVALID || state == AUDIO_STATE_NOT_STARTED;
 }
 
@@ -205,15 +162,10 @@ void end_line(human* h) {
 
 void follow(human* h) {
   if (h->voice_sound == -1 || (h->human_flags[3] & HUMAN_F3_VOICE_NON_POSITIONAL)) return;
-  g_hooks.foley_set_position(h->voice_sound, is_local_player(h) ? vector3{} : human_eye(h));
+  character_audio_services_get().foley_set_position(h->voice_sound, is_local_player(h) ? vector3{} : human_eye(h));
 }
 
 }  // namespace
-
-HOOK_TABLE_DEFINE(voice_hooks, g_hooks, DEFAULT_HOOKS);
-
-voice_hooks& voice_hooks_get() { return g_hooks; }
-void voice_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 const char* voice_line_name(int id) { return id >= 0 && id < VOICE_LINE_ID_COUNT ? LINE_NAMES[id] : nullptr; }
 
@@ -223,14 +175,14 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   if (!h || !h->voice.persona || line < 0) return VOICE_REFUSED;
   voice_persona* persona = h->voice.persona;
   voice_line_entry entry;
-  if (!g_hooks.line_entry(line, persona, &entry) || !entry.enabled) return VOICE_REFUSED;
+  if (!character_audio_services_get().line_entry(line, persona, &entry) || !entry.enabled) return VOICE_REFUSED;
   // 2.
   if (!force && entry.chance < 100 && random_int_range(0, 99) >= entry.chance) return VOICE_SKIPPED_BY_CHANCE;
   // 3.
-  if (!g_hooks.persona_has_line(persona, line)) return VOICE_NO_SUCH_LINE;
+  if (!character_audio_services_get().persona_has_line(persona, line)) return VOICE_NO_SUCH_LINE;
   // 4.
   if (force) {
-    g_hooks.line_reset_repeat(line);
+    character_audio_services_get().line_reset_repeat(line);
   } else if (speaking(h)) {
     const int current = h->voice_priority;
     if (entry.priority < current || (entry.priority == current && entry.priority < VOICE_PRIORITY_INTERRUPTS_EQUAL))
@@ -241,8 +193,9 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   if (!no_delay && entry.delay_range_ms > 0)
     delay = random_int_range(entry.min_delay_ms, std::max<int32_t>(entry.min_delay_ms, entry.delay_range_ms));
   // 6.
-  if (!g_hooks.line_entry(line, persona, &entry)) return g_hooks.persona_status(persona);
-  const int verdict = g_hooks.line_can_play(line, persona, delay);
+  if (!character_audio_services_get().line_entry(line, persona, &entry))
+    return character_audio_services_get().persona_status(persona);
+  const int verdict = character_audio_services_get().line_can_play(line, persona, delay);
   if (verdict != 0) return verdict;
   // 7.
   const int old_priority = h->voice_priority;
@@ -255,15 +208,16 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   timestamp_set(h->voice.start_delay, delay);
   h->voice.callback = callback;
   h->voice.callback_data = callback_data;
-  if (g_hooks.line_is_radio(line) || is_local_player(h)) h->human_flags[3] |= HUMAN_F3_VOICE_NON_POSITIONAL;
+  if (character_audio_services_get().line_is_radio(line) || is_local_player(h))
+    h->human_flags[3] |= HUMAN_F3_VOICE_NON_POSITIONAL;
   const vector3 eye = human_eye(h);
   const vector3* position = is_local_player(h) ? nullptr : &eye;
   // 8.
   int sound = -1;
   uint16_t radio = 0;
   int mouth = -1;
-  if (!g_hooks.line_play(line, persona, position, kind, &sound, delay > 0, flag_a, flag_b,
-                         is_local_player(h) ? nullptr : h, &radio, &mouth)) {
+  if (!character_audio_services_get().line_play(line, persona, position, kind, &sound, delay > 0, flag_a, flag_b,
+                                                is_local_player(h) ? nullptr : h, &radio, &mouth)) {
     h->voice_priority = old_priority;
     timestamp_set(h->voice.idle_time, 0);
     return VOICE_REFUSED;
@@ -278,7 +232,7 @@ int human_play_voice_line(int id, human* h, voice_line_callback callback, void* 
                           bool no_delay) {
   const char* name = voice_line_name(id);
   if (!name || !h) return VOICE_REFUSED;
-  const int line = g_hooks.line_find(name);
+  const int line = character_audio_services_get().voice_line_find(name);
   if (line < 0) return VOICE_REFUSED;
   return human_play_voice_action(h, line, callback, callback_data, kind, force, no_delay, true, true);
 }
@@ -287,8 +241,8 @@ bool human_stop_voice_line(int priority, human* h) {
   if (!h) return false;
   if (priority != VOICE_PRIORITY_FORCE && priority < h->voice_priority) return false;
   if (h->info && (h->info->flags3 & CHARACTER3_TALKS_UNTIL_DEATH) && !h->is_dead()) return false;
-  if (h->voice.radio_message != 0) g_hooks.radio_message_end(h->voice.radio_message);
-  if (h->voice_sound != -1) g_hooks.foley_stop(h->voice_sound);
+  if (h->voice.radio_message != 0) character_ui_services_get().radio_message_end(h->voice.radio_message);
+  if (h->voice_sound != -1) character_audio_services_get().foley_stop(h->voice_sound);
   h->voice_sound = -1;
   h->voice.radio_message = 0;
   h->human_flags[3] &= ~HUMAN_F3_VOICE_NON_POSITIONAL;
@@ -318,9 +272,9 @@ int human_update_voice(human* h) {
       return 0;
     }
     if (h->voice_sound != -1 && h->voice.radio_message == 0) {
-      const int state = g_hooks.foley_get_state(h->voice_sound);
+      const int state = character_audio_services_get().foley_get_state(h->voice_sound);
       if (state == AUDIO_STATE_PAUSED)
-        g_hooks.foley_resume(h->voice_sound);
+        character_audio_services_get().foley_resume(h->voice_sound);
       else if (sound_finished(h->voice_sound))
         h->voice_sound = -1;
       else
@@ -332,7 +286,7 @@ int human_update_voice(human* h) {
   }
   // 2. The line plays.
   if (h->voice.radio_message != 0) {
-    if (!g_hooks.radio_message_playing(h->voice.radio_message)) {
+    if (!character_ui_services_get().radio_message_playing(h->voice.radio_message)) {
       timestamp_set(h->voice.idle_time, 0);
       h->voice.radio_message = 0;
       h->voice.speaking = false;
@@ -348,7 +302,8 @@ int human_update_voice(human* h) {
     h->voice_sound = -1;
     return 0;
   }
-  if (g_hooks.foley_get_state(h->voice_sound) == AUDIO_STATE_PAUSED) g_hooks.foley_resume(h->voice_sound);
+  if (character_audio_services_get().foley_get_state(h->voice_sound) == AUDIO_STATE_PAUSED)
+    character_audio_services_get().foley_resume(h->voice_sound);
   follow(h);
   return 0;
 }
@@ -361,14 +316,14 @@ int human_get_voice_line_progress(const human* h) {
 int human_get_voice_sound(const human* h) {
   if (!h) return -1;
   if (h->voice_sound != -1) return h->voice_sound;
-  return h->voice.radio_message != 0 ? g_hooks.radio_message_sound(h->voice.radio_message) : -1;
+  return h->voice.radio_message != 0 ? character_ui_services_get().radio_message_sound(h->voice.radio_message) : -1;
 }
 
 void human_stop_voice_sound(human* h) {
   if (!h) return;
   const int sound = h->voice_sound;
   h->voice_sound = -1;
-  if (sound != -1) g_hooks.foley_stop(sound);
+  if (sound != -1) character_audio_services_get().foley_stop(sound);
   if (sound == -1 || sound_finished(sound)) timestamp_set(h->voice.idle_time, 0);
 }
 
@@ -376,17 +331,19 @@ void human_play_vehicle_hit_sound(const vector3& position, human* h, float inten
   if (!h || (h->human_flags[3] & HUMAN_F3_NO_VEHICLE_HIT_SOUNDS)) return;
   int id;
   if (run_over) {
-    id = g_hooks.foley_find("MOV_BODY_CAR_CRUNCH");
+    id = character_audio_services_get().sound_id_find("MOV_BODY_CAR_CRUNCH");
     timestamp_set(h->voice.collision_timer, -VEHICLE_CRUNCH_TIMER_BACK_MS);
   } else {
     const timestamp& t = h->voice.collision_timer;
     if (timestamp_valid(t) && timestamp_time_since(t) < VEHICLE_HIT_SOUND_GAP_MS) return;
-    id = g_hooks.foley_find("MOV_BODY_CAR_HIT");
+    id = character_audio_services_get().sound_id_find("MOV_BODY_CAR_HIT");
     timestamp_set(h->voice.collision_timer, 0);
   }
   if (id < 0) return;
-  const int sound = g_hooks.foley_play_3d(id, position);
-  if (sound >= 0) g_hooks.foley_set_volume(sound, std::clamp(intensity, 0.0f, 1.0f), VEHICLE_HIT_VOLUME_RAMP_MS);
+  const int sound = character_audio_services_get().foley_play_3d(id, position);
+  if (sound >= 0)
+    character_audio_services_get().foley_set_volume(sound, std::clamp(intensity, 0.0f, 1.0f),
+                                                    VEHICLE_HIT_VOLUME_RAMP_MS);
 }
 
 void humans_update_voice() {

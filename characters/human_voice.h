@@ -5,12 +5,14 @@
 // speaker. Also the body sounds of humans hit by vehicles.
 //
 // The persona banks, the line records with their repeat rules and the playback belong to the
-// audio system, which the game installs through voice_hooks.
+// audio system, which the game installs through character_audio_services; the radio messages
+// belong to the HUD (character_ui_services).
 
 #include <cstdint>
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "characters/audio_services.h"
 
 class human;
 class object;
@@ -33,27 +35,6 @@ constexpr int32_t VEHICLE_HIT_VOLUME_RAMP_MS = 100;
 constexpr uint32_t HUMAN_F3_VOICE_NON_POSITIONAL = 0x2000;
 constexpr uint32_t HUMAN_F3_NO_VEHICLE_HIT_SOUNDS = 0x1000000;
 constexpr uint8_t CHARACTER3_TALKS_UNTIL_DEATH = 0x01;
-
-// Result codes of the play operations (the audio system's own refusal codes pass through).
-enum voice_result : int {
-  VOICE_STARTED = 0,
-  VOICE_SKIPPED_BY_CHANCE = 1,
-  VOICE_NO_SUCH_LINE = 2,
-  VOICE_HIGHER_PRIORITY_SPEAKING = 10,
-  VOICE_REFUSED = 13,
-};
-
-// Foley states as the audio system reports them.
-enum audio_sound_state : int {
-  AUDIO_STATE_INVALID = -104,
-  AUDIO_STATE_NOT_STARTED = -1,
-  AUDIO_STATE_IDLE = 0,  // stopped or finished
-  AUDIO_STATE_PREPARING = 1,
-  AUDIO_STATE_PREPARED = 2,
-  AUDIO_STATE_PAUSED = 3,
-  AUDIO_STATE_PLAYING = 4,
-  AUDIO_STATE_STOPPING = 5,
-};
 
 // The per-persona entry of a line that decides whether it may start.
 struct voice_line_entry {
@@ -99,34 +80,3 @@ void human_stop_voice_sound(human* h);
 void human_play_vehicle_hit_sound(const vector3& position, human* h, float intensity, bool run_over);
 // Every speaking human follows its line (the audio system's voice update).
 void humans_update_voice();
-
-// What the voice lines ask of the audio system and the HUD. The defaults know no line, play no
-// sound and report every sound invalid.
-struct voice_hooks {
-  // The line record of a line name, -1 for none (bound when the voice data loads).
-  int (*line_find)(const char* name);
-  bool (*line_entry)(int line, const voice_persona* persona, voice_line_entry* out);
-  bool (*persona_has_line)(const voice_persona* persona, int line);
-  int (*persona_status)(const voice_persona* persona);
-  void (*line_reset_repeat)(int line);
-  // 0 when the repeat rules let the line play after the delay, else their reason code.
-  int (*line_can_play)(int line, const voice_persona* persona, int32_t delay_ms);
-  bool (*line_is_radio)(int line);
-  // Starts the line (null position: non-positional); false when it did not start.
-  bool (*line_play)(int line, voice_persona* persona, const vector3* position, int kind, int* out_sound, bool delayed,
-                    bool flag_a, bool flag_b, object* emitter, uint16_t* out_radio_message, int* out_mouth);
-  // Foley sounds by instance.
-  int (*foley_get_state)(int sound);
-  void (*foley_stop)(int sound);
-  void (*foley_resume)(int sound);
-  void (*foley_set_position)(int sound, const vector3& position);
-  int (*foley_find)(const char* name);
-  int (*foley_play_3d)(int id, const vector3& position);
-  void (*foley_set_volume)(int sound, float volume, int32_t ramp_ms);
-  // The HUD's radio messages: whether it still plays, and its end.
-  bool (*radio_message_playing)(uint16_t message);
-  void (*radio_message_end)(uint16_t message);
-  int (*radio_message_sound)(uint16_t message);
-};
-voice_hooks& voice_hooks_get();
-void voice_hooks_reset();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/hook_table.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/equipment_services.h"
@@ -67,7 +68,7 @@ human_weapon_services g_services = DEFAULTS;
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 int zoom_mode(const human* h) { return is_player(h) ? human_movement_hooks_get().player_zoom_mode(h) : 0; }
-bool action_timer_runs(const human* h) { return human_locomotion_services_get().action_timer_running(h); }
+bool action_timer_runs(const human* h) { return character_ai_services_get().action_timer_running(h); }
 bool view_of(object* weapon, human_weapon_view* out) { return weapon && g_services.view(weapon, out); }
 bool has_rounds(const human_weapon_view& v) { return v.magazine_rounds + v.reserve_rounds > 0 || v.unlimited_ammo; }
 bool in_cover(const human* h) { return h->movement_state == HUMAN_ACTION_COVER; }

@@ -11,6 +11,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "characters/ai_services.h"
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/human_damage.h"
@@ -21,6 +22,9 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
+#include "characters/multi_services.h"
+#include "characters/ui_services.h"
+#include "characters/world_state_services.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
 #include "world/object_pool.h"
@@ -83,63 +87,18 @@ void visibility_remove(object_handle handle) {
 
 // ---- the services' defaults ----
 
-void no_pre_pass() {}
-void no_replan(npc_ai_info*) {}
-void no_think(npc_ai_info*) {}
 // MINIMAL: the AI planner: its records are plain tokens of a pool of one per character.
 struct ai_token_pool {
   uint8_t used[NPC_POOL_SIZE] = {};
 };
 ai_token_pool g_ai_tokens;
-npc_ai_info* token_alloc() {
-  for (int i = 0; i < NPC_POOL_SIZE; ++i) {
-    if (!g_ai_tokens.used[i]) {
-      g_ai_tokens.used[i] = 1;
-      return reinterpret_cast<npc_ai_info*>(&g_ai_tokens.used[i]);
-    }
-  }
-  return nullptr;
-}
-void token_free(npc_ai_info* info) {
-  auto* byte = reinterpret_cast<uint8_t*>(info);
-  if (byte >= g_ai_tokens.used && byte < g_ai_tokens.used + NPC_POOL_SIZE) *byte = 0;
-}
-void no_init(npc_ai_info*, npc*) {}
-void no_stand_down(npc_ai_info*) {}
-bool no_squad(npc_ai_info*) { return false; }
-void no_reset(npc_ai_info*) {}
-void no_reaction(npc_ai_info*, npc*) {}
-void no_reevaluate(npc_ai_info*) {}
-int not_alert(const npc_ai_info*) { return 0; }
-object* no_target(const npc_ai_info*) { return nullptr; }
-bool not_in_player_squad(const npc*) { return false; }
-void no_housekeeping() {}
-void no_stimuli() {}
-void no_icon(object_handle) {}
-void no_replication(object*) {}
-npc_weapon_aim no_weapon(const npc*) { return {}; }
-bool no_prop(npc*) { return false; }
 
-constexpr npc_services DEFAULTS{.ai_pre_pass = no_pre_pass,
-                                .ai_npc_check_replan = no_replan,
-                                .ai_npc_think = no_think,
-                                .npc_ai_info_alloc = token_alloc,
-                                .npc_ai_info_free = token_free,
-                                .ai_npc_init = no_init,
-                                .ai_npc_stand_down = no_stand_down,
-                                .ai_npc_leave_squad = no_squad,
-                                .ai_npc_reset = no_reset,
-                                .ai_refresh_player_reaction = no_reaction,
-                                .ai_mark_reevaluate = no_reevaluate,
-                                .ai_combat_alert = not_alert,
-                                .ai_squad_target_object = no_target,
-                                .npc_in_player_squad = not_in_player_squad,
-                                .nav_housekeeping = no_housekeeping,
-                                .stimulus_pass = no_stimuli,
-                                .map_icon_remove = no_icon,
-                                .multi_object_register = no_replication,
-                                .weapon_aim = no_weapon,
-                                .ambient_prop_attach = no_prop};
+bool not_in_player_squad(const npc*) { return false; }
+void no_stimuli() {}
+npc_weapon_aim no_weapon(const npc*) { return {}; }
+
+constexpr npc_services DEFAULTS{
+    .npc_in_player_squad = not_in_player_squad, .stimulus_pass = no_stimuli, .weapon_aim = no_weapon};
 npc_services g_services = DEFAULTS;
 
 // ---- helpers ----
@@ -222,6 +181,20 @@ float vertical_limit(float error_angle, float scale, float limit) { return std::
 }  // namespace
 
 HOOK_TABLE_DEFINE(npc_services, g_services, DEFAULTS);
+npc_ai_info* npc_ai_stand_in_alloc() {
+  for (int i = 0; i < NPC_POOL_SIZE; ++i) {
+    if (!g_ai_tokens.used[i]) {
+      g_ai_tokens.used[i] = 1;
+      return reinterpret_cast<npc_ai_info*>(&g_ai_tokens.used[i]);
+    }
+  }
+  return nullptr;
+}
+
+void npc_ai_stand_in_free(npc_ai_info* info) {
+  auto* byte = reinterpret_cast<uint8_t*>(info);
+  if (byte >= g_ai_tokens.used && byte < g_ai_tokens.used + NPC_POOL_SIZE) *byte = 0;
+}
 
 void npc_aim_drift_reset(npc_aim_drift* drift) { *drift = npc_aim_drift{}; }
 
@@ -246,13 +219,13 @@ bool npc::serialize_prop_block(prop_block* block, bool read) {
   prop_block_get_value(pk_manager.hash, block, &manager, sizeof manager);
   creator = manager;
   prop_block_get_value(pk_creator.hash, block, &creator, sizeof creator);
-  if (!ai_info) ai_info = g_services.npc_ai_info_alloc();
+  if (!ai_info) ai_info = character_ai_services_get().npc_ai_info_alloc();
   if (!ai_info) {
     msg_set("npc \"%s\": no AI record is free", info->name ? info->name : "");
     return false;
   }
-  g_services.ai_npc_init(ai_info, this);
-  if (multi_match_active() && multi_is_host()) g_services.multi_object_register(this);
+  character_ai_services_get().ai_npc_init(ai_info, this);
+  if (multi_match_active() && multi_is_host()) character_multi_services_get().multi_object_register(this);
   if (npc_flags[0] & NPC_F0_TEAM_FROM_TABLE) set_team(info->team);
   // Kept out of zone states, which also marks the body as one that may be cleared away after death.
   // The world's remove-on-stream-out bit is left alone: it would destroy the character again while
@@ -266,13 +239,13 @@ bool npc::stream_in_out(bool in) {
     visibility_add(handle);
   } else {
     visibility_remove(handle);
-    if (!is_dead() && ai_info) g_services.ai_npc_stand_down(ai_info);
+    if (!is_dead() && ai_info) character_ai_services_get().ai_npc_stand_down(ai_info);
   }
   const bool done = human::stream_in_out(in);
   if (in && done) {
     if (!(npc_flags[2] & NPC_F2_SKIP_FADE_IN)) human_fade_in(this, NPC_STREAM_IN_FADE_MS);
     npc_flags[2] &= ~NPC_F2_SKIP_FADE_IN;
-    g_services.ambient_prop_attach(this);
+    character_world_state_services_get().ambient_prop_attach(this);
     // A character streamed in empty-handed takes its table's inventory and draws the first weapon.
     if (!inventory) human_give_character_inventory(this);
     if (!equipped_entry && !next_inventory_entry && inventory) human_select_inventory_entry(this, inventory);
@@ -282,12 +255,12 @@ bool npc::stream_in_out(bool in) {
 
 void npc::detach_all() {
   if (ai_info) {
-    g_services.ai_npc_leave_squad(ai_info);
-    g_services.ai_npc_reset(ai_info);
-    g_services.npc_ai_info_free(ai_info);
+    character_ai_services_get().ai_npc_leave_squad(ai_info);
+    character_ai_services_get().ai_npc_reset(ai_info);
+    character_ai_services_get().npc_ai_info_free(ai_info);
     ai_info = nullptr;
   }
-  if (npc_flags[2] & NPC_F2_MAP_ICON) g_services.map_icon_remove(handle);
+  if (npc_flags[2] & NPC_F2_MAP_ICON) character_ui_services_get().map_icon_remove(handle);
   human::detach_all();
 }
 
@@ -295,9 +268,9 @@ void npc::on_destroy() {
   human_on_destroy(this);
   if (!ai_info) return;
   if (is_dead())
-    g_services.ai_npc_reset(ai_info);
+    character_ai_services_get().ai_npc_reset(ai_info);
   else
-    g_services.ai_npc_leave_squad(ai_info);
+    character_ai_services_get().ai_npc_leave_squad(ai_info);
 }
 
 void npc::release() { npc_release(this); }
@@ -316,13 +289,13 @@ bool npc::set_team(int new_team) {
   if (new_team == team) return true;
   team = new_team;
   if (ai_info) {
-    g_services.ai_refresh_player_reaction(ai_info, this);
-    g_services.ai_mark_reevaluate(ai_info);
+    character_ai_services_get().ai_refresh_player_reaction(ai_info, this);
+    character_ai_services_get().ai_mark_reevaluate(ai_info);
   }
   return true;
 }
 
-bool npc::is_alert() { return ai_info && g_services.ai_combat_alert(ai_info) != 0; }
+bool npc::is_alert() { return ai_info && character_ai_services_get().ai_combat_alert(ai_info) != 0; }
 
 // ---- the pool ----
 
@@ -340,7 +313,7 @@ void npc_release(npc* record) {
   if (g_release_callback) g_release_callback(record);
   // A record given back before its destruction still holds its AI record.
   if (record->ai_info) {
-    g_services.npc_ai_info_free(record->ai_info);
+    character_ai_services_get().npc_ai_info_free(record->ai_info);
     record->ai_info = nullptr;
   }
   visibility_remove(record->handle);
@@ -389,9 +362,9 @@ void npcs_for_each(void (*visit)(npc* n, void* user), void* user) {
 // ---- the think pass ----
 
 void npcs_think_pass(float frame_time) {
-  g_services.nav_housekeeping();
-  g_services.stimulus_pass();
-  g_services.ai_pre_pass();
+  character_ai_services_get().nav_housekeeping();
+  npc_services_get().stimulus_pass();
+  character_ai_services_get().ai_pre_pass();
   npcs_for_each(
       [](npc* n, void*) {
         n->human_flags[1] &= ~HUMAN_F1_ACTIVE;
@@ -404,14 +377,14 @@ void npcs_think_pass(float frame_time) {
         const bool present = n->body != BODY_NONE || n->controller != nullptr;
         if ((n->human_flags[0] & HUMAN_F0_NEVER_ACTIVE) || !present || !rig_bound(n)) return;
         n->human_flags[1] |= HUMAN_F1_ACTIVE;
-        if (n->ai_info) g_services.ai_npc_check_replan(n->ai_info);
+        if (n->ai_info) character_ai_services_get().ai_npc_check_replan(n->ai_info);
       },
       nullptr);
   npcs_for_each(
       [](npc* n, void* user) {
         if (!(n->human_flags[1] & HUMAN_F1_ACTIVE) || n->is_being_destroyed()) return;
         const float dt = *static_cast<float*>(user);
-        if (n->ai_info) g_services.ai_npc_think(n->ai_info);
+        if (n->ai_info) character_ai_services_get().ai_npc_think(n->ai_info);
         if (!n->is_dead()) npc_update_aim_drift(n, dt);
         if (n->movement_state == ACTION_STATE_COVER && n->move_kind >= MOVE_KIND_COVER_FIRST &&
             n->move_kind <= MOVE_KIND_COVER_LAST)
@@ -601,7 +574,7 @@ void npc_use_male_anim_set(npc* n) {
 
 bool npc_squad_target_is_player(const npc* n) {
   if (!n || !n->ai_info) return false;
-  return object_is_player(g_services.ai_squad_target_object(n->ai_info));
+  return object_is_player(character_ai_services_get().ai_squad_target_object(n->ai_info));
 }
 
 int despawn_type_from_name(const char* text) {

@@ -167,40 +167,16 @@ void npc_visibility_clear();
 // given (destruction is deferred to the world's pending pass).
 void npcs_for_each(void (*visit)(npc* n, void* user), void* user);
 
-// What the non-player characters ask of the subsystems above them.
+// What the non-player characters ask of the code that sits beside or above them (the player's
+// squads, the stimulus queue, the weapons); the AI, the map, the network layer and the world state
+// answer through their services tables.
 struct npc_services {
-  // MINIMAL: the AI planner: the pre-pass and the two per-character calls do nothing; records come
-  // from the AI's own pool (null when none is free).
-  void (*ai_pre_pass)();
-  void (*ai_npc_check_replan)(npc_ai_info* info);
-  void (*ai_npc_think)(npc_ai_info* info);
-  npc_ai_info* (*npc_ai_info_alloc)();
-  void (*npc_ai_info_free)(npc_ai_info* info);
-  void (*ai_npc_init)(npc_ai_info* info, npc* n);
-  void (*ai_npc_stand_down)(npc_ai_info* info);
-  bool (*ai_npc_leave_squad)(npc_ai_info* info);
-  // Resets awareness and planner and releases the claims.
-  void (*ai_npc_reset)(npc_ai_info* info);
-  void (*ai_refresh_player_reaction)(npc_ai_info* info, npc* n);
-  // Marks the awareness for re-evaluation (flag byte 0x6 unless 0x2 is set).
-  void (*ai_mark_reevaluate)(npc_ai_info* info);
-  // The combat alert value (0: not alert).
-  int (*ai_combat_alert)(const npc_ai_info* info);
-  // The object the character's squad targets, null for none.
-  object* (*ai_squad_target_object)(const npc_ai_info* info);
   // Whether the character belongs to a squad a player owns.
   bool (*npc_in_player_squad)(const npc* n);
-  // Navigation's two passes over all non-player characters, and the stimulus pass.
-  void (*nav_housekeeping)();
+  // The stimulus pass (the characters' own queue of sound stimuli; nothing by default).
   void (*stimulus_pass)();
-  // MINIMAL: the map: removes the character's icon.
-  void (*map_icon_remove)(object_handle owner);
-  // Registers the character for replication on the machine that runs the match.
-  void (*multi_object_register)(object* obj);
   // The weapon in use as the aim drift sees it.
   npc_weapon_aim (*weapon_aim)(const npc* n);
-  // Gives back the ambient prop the character holds to its hand; false when another has it.
-  bool (*ambient_prop_attach)(npc* n);
 };
 npc_services& npc_services_get();
 void npc_services_reset();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/hook_table.h"
 #include "base/matrix.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
@@ -28,19 +28,6 @@ constexpr float DETOUR_REPLAN_SQUARED = 25.0f;
 constexpr int32_t ANCHOR_MIN_MS = 150;
 constexpr int32_t ANCHOR_MAX_MS = 300;
 
-bool no_plan(human*, const vector3&, const vector3&, int, int, human_path_state*) { return false; }
-bool no_arc(human*) { return false; }
-vector3 arc_end(const human* h) { return h->path.arc_turn.end; }
-bool reachable(const human*, const vector3&, const vector3&) { return true; }
-bool no_detour(const human*, const path_waypoint&, vector3*) { return false; }
-void no_release(human*) {}
-bool no_cell(const vector3&, const nav_cell_handle&, nav_cell_handle*) { return false; }
-bool path_ok(const human*) { return true; }
-vector3 keep_goal(human*, const vector3& goal, bool) { return goal; }
-
-const human_nav_hooks DEFAULTS{no_plan, no_arc, arc_end, reachable, no_detour, no_release, no_cell, path_ok, keep_goal};
-human_nav_hooks g_hooks = DEFAULTS;
-
 float ground_distance(const human* h, const vector3& p) { return vector3_distance_xz(h->position, p); }
 
 vector3 ground_direction(const vector3& from, const vector3& to) {
@@ -52,7 +39,7 @@ vector3 ground_direction(const vector3& from, const vector3& to) {
 bool arcs_suppressed(const human* h) { return (h->human_flags[2] & HUMAN_F2_NO_ARCS) != 0; }
 
 void lay_arc(human* h) {
-  if (g_hooks.lay_arc_turn(h))
+  if (character_ai_services_get().nav_lay_arc_turn(h))
     h->path.path_flags |= PATH_FLAG_ARC;
   else
     h->path.path_flags &= ~PATH_FLAG_ARC;
@@ -110,7 +97,9 @@ bool replan_ahead(human* h) {
   if (!has_next_after(p)) return false;
   const path_waypoint& after = p.points[p.first + 1];
   vector3 side;
-  if (g_hooks.detour_at(h, after, &side) || !g_hooks.straight_reachable(h, h->position, after.position)) return false;
+  if (character_ai_services_get().nav_detour_at(h, after, &side) ||
+      !character_ai_services_get().nav_straight_reachable(h, h->position, after.position))
+    return false;
   p.current_link = p.points[p.first].link_value;
   drop_first(p);
   p.path_flags &= ~PATH_FLAG_ARC;
@@ -124,7 +113,7 @@ void anchor_cell(human* h) {
   if (timestamp_valid(p.reposition_timer) && !timestamp_elapsed(p.reposition_timer)) return;
   timestamp_set_random(p.reposition_timer, ANCHOR_MIN_MS, ANCHOR_MAX_MS);
   nav_cell_handle cell;
-  if (!g_hooks.find_cell(h->position, p.current_cell, &cell)) return;
+  if (!character_ai_services_get().nav_find_cell(h->position, p.current_cell, &cell)) return;
   if (cell.words[0] == p.current_cell.words[0] && cell.words[1] == p.current_cell.words[1]) return;
   p.current_cell = cell;
   if (p.first == 0) return;  // no room in front
@@ -133,13 +122,13 @@ void anchor_cell(human* h) {
   w.position = h->position;
   w.cell = cell;
   w.direction = p.points[p.first + 1].direction;
-  if (!g_hooks.path_check(h)) ++p.first;
+  if (!character_ai_services_get().nav_path_check(h)) ++p.first;
 }
 
 // Step 7: steering towards the goal; false when the body still turns on the spot.
 bool steer_towards(human* h, const vector3& goal, bool replanned) {
   human_path_state& p = h->path;
-  p.steer_goal = g_hooks.steer(h, goal, replanned);
+  p.steer_goal = character_ai_services_get().nav_steer(h, goal, replanned);
   if (!human_turn_towards(h, p.steer_goal) && h->current_speed < STILL_SPEED) return false;
   const bool same = vector3_distance_xz(p.steer_goal, goal) < STEER_SAME ||
                     vector3_distance_xz(p.steer_goal, h->position) < STEER_SAME;
@@ -214,7 +203,8 @@ bool walk_path(human* h) {
   const bool no_mesh = (h->human_flags[1] & HUMAN_F1_NO_NAV_MESH) != 0;
   const bool replanned = !no_mesh && replan_ahead(h);
   if (p.first >= p.count) return false;
-  const vector3 goal = (p.path_flags & PATH_FLAG_ARC) ? g_hooks.arc_steer_point(h) : p.points[p.first].position;
+  const vector3 goal =
+      (p.path_flags & PATH_FLAG_ARC) ? character_ai_services_get().nav_arc_steer_point(h) : p.points[p.first].position;
   p.goal = goal;
   if (!no_mesh) anchor_cell(h);
   if (!steer_towards(h, goal, replanned)) return true;
@@ -253,10 +243,7 @@ bool walk_direct(human* h) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(human_nav_hooks, g_hooks, DEFAULTS);
-
-human_nav_hooks& human_nav_hooks_get() { return g_hooks; }
-void human_nav_hooks_reset() { g_hooks = DEFAULTS; }
+vector3 human_ai_stand_in_arc_steer_point(const human* h) { return h->path.arc_turn.end; }
 
 bool human_has_path(const human* h) { return h && h->path.first < h->path.count; }
 
@@ -300,11 +287,12 @@ bool human_request_path_move(human* h, const vector3& point, int option_a, int o
 bool human_plan_path(human* h, const vector3& from, const vector3& to, int option_a, int option_b) {
   if (!h) return false;
   human_path_state& p = h->path;
-  g_hooks.detour_release(h);
+  character_ai_services_get().nav_detour_release(h);
   if (p.detour_count > 0 && vector3_distance_squared(p.detour_point, h->position) > DETOUR_REPLAN_SQUARED)
     p.detour_count = 0;
   human_path_state planned;
-  if (!g_hooks.plan_path(h, from, to, option_a, option_b, &planned) || planned.count <= 0) return false;
+  if (!character_ai_services_get().nav_plan_path(h, from, to, option_a, option_b, &planned) || planned.count <= 0)
+    return false;
   human_set_path(h, planned.points, std::min(planned.count, HUMAN_PATH_MAX));
   h->move_target = to;
   return true;
@@ -368,7 +356,7 @@ bool human_path_needs_detour(human* h) {
   if (timestamp_valid(p.detour_timer) && !timestamp_elapsed(p.detour_timer)) return p.near;
   timestamp_set(p.detour_timer, PATH_DETOUR_MS);
   vector3 side;
-  p.near = g_hooks.detour_at(h, *w, &side) &&
+  p.near = character_ai_services_get().nav_detour_at(h, *w, &side) &&
            vector3_distance_squared_xz(vector3{side.x, h->position.y, side.z}, h->position) <= PATH_DETOUR_NEAR_SQUARED;
   return p.near;
 }

@@ -97,31 +97,6 @@ struct human_path_state {
   bool near = false;
 };
 
-// What path following asks of the navigation layer. The game installs the AI's.
-struct human_nav_hooks {
-  // MINIMAL: navigation: no path is found (false); the AI's planner fills `out` (points and count).
-  bool (*plan_path)(human* h, const vector3& from, const vector3& to, int option_a, int option_b,
-                    human_path_state* out);
-  // MINIMAL: navigation: no arc turn is laid (false).
-  bool (*lay_arc_turn)(human* h);
-  // MINIMAL: navigation: the arc's steering point is its end.
-  vector3 (*arc_steer_point)(const human* h);
-  // MINIMAL: navigation: every point is reachable in a straight line.
-  bool (*straight_reachable)(const human* h, const vector3& from, const vector3& to);
-  // MINIMAL: navigation: no detour obstacle lies at a waypoint (false).
-  bool (*detour_at)(const human* h, const path_waypoint& w, vector3* side_point);
-  // MINIMAL: navigation: the human holds no detour obstacle to release.
-  void (*detour_release)(human* h);
-  // MINIMAL: navigation: no cell is found (false).
-  bool (*find_cell)(const vector3& point, const nav_cell_handle& hint, nav_cell_handle* out);
-  // MINIMAL: navigation: the path check accepts every path.
-  bool (*path_check)(const human* h);
-  // MINIMAL: navigation: the obstacle steering keeps the goal.
-  vector3 (*steer)(human* h, const vector3& goal, bool replanned);
-};
-human_nav_hooks& human_nav_hooks_get();
-void human_nav_hooks_reset();
-
 bool human_has_path(const human* h);
 // The next waypoint, null without a path.
 const path_waypoint* human_path_next(const human* h);

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "characters/activity_services.h"
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
@@ -48,14 +49,11 @@ bool g_first_stream_in_sent = false;
 
 float full_move_speed(const human*) { return 1.0f; }
 bool no_cheat() { return false; }
-bool no_veto(const player*) { return false; }
 int no_camera_mode() { return 0; }
 float no_pitch() { return 0.0f; }
 vector3 no_forward() { return {0.0f, 0.0f, 1.0f}; }
-void no_message(uint32_t) {}
 
-constexpr player_hooks HOOK_DEFAULTS{full_move_speed, no_cheat,   no_veto,   no_camera_mode,
-                                     no_pitch,        no_forward, no_message};
+constexpr player_hooks HOOK_DEFAULTS{full_move_speed, no_cheat, no_camera_mode, no_pitch, no_forward};
 player_hooks g_hooks = HOOK_DEFAULTS;
 
 void trail_reset(player* p) {
@@ -213,7 +211,9 @@ bool player::stream_in_out(bool in) { return player_stream_in_out(this, in); }
 void player::detach_all() { player_detach_all(this); }
 void player::release() { player_pool_release(this); }
 
-bool player::hit_timer_expired() { return human::hit_timer_expired() && !g_hooks.activity_vetoes_hit_timer(this); }
+bool player::hit_timer_expired() {
+  return human::hit_timer_expired() && !character_activity_services_get().activity_vetoes_hit_timer(this);
+}
 
 player_hooks& player_hooks_get() { return g_hooks; }
 void player_hooks_reset() { g_hooks = HOOK_DEFAULTS; }

@@ -207,21 +207,18 @@ class player : public human {
   timestamp prompt_timer;
 };
 
-// What the player code asks of the subsystems above the characters (weapons, camera, activities,
-// cheats, the HUD and the districts). The game installs them; each default is the neutral answer.
+// What the player code asks of the subsystems above the characters (weapons, camera and cheats).
+// The game installs them; each default is the neutral answer. The activities and the HUD answer
+// through their services tables.
 struct player_hooks {
   // The equipped weapon's "Player_Move_Speed" (1.0 without a weapon).
   float (*weapon_move_speed)(const human* h);
   // The "MENU_SUPER_SPRINTING" cheat is on.
   bool (*super_sprint_cheat)();
-  // A running activity keeps the hit timer from expiring.
-  bool (*activity_vetoes_hit_timer)(const player* p);
   // The camera: its mode, pitch (radians) and forward row.
   int (*camera_mode)();
   float (*camera_pitch)();
   vector3 (*camera_forward)();
-  // The HUD message of a district the player enters ("HM_NEW_SECTOR" with its name).
-  void (*district_message)(uint32_t district);
 };
 player_hooks& player_hooks_get();
 void player_hooks_reset();

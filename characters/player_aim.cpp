@@ -14,6 +14,8 @@
 #include "characters/human_queries.h"
 #include "characters/human_weapons.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "world/human_actor.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -29,15 +31,13 @@ void no_look_set(const player_aim_look&) {}
 bool no_trace(human*, const vector3&, const vector3&, player_aim_hit*) { return false; }
 bool no_lock(const human*) { return false; }
 float plain_assist(const human*) { return 1.0f; }
-// MINIMAL: the upgrades are not built; every player has the lock-on.
+// Without the game's upgrades every player has the lock-on.
 bool lock_on_owned(const player*) { return true; }
-bool assist_on() { return true; }
-bool not_a_vehicle(const object*, player_aim_vehicle*) { return false; }
 object_handle no_operator(const object*) { return OBJECT_HANDLE_NONE; }
 void no_alt_fire(human*, bool) {}
 
-constexpr player_aim_hooks HOOK_DEFAULTS{no_camera,     no_look,   no_look_set,   no_trace,    no_lock,    plain_assist,
-                                         lock_on_owned, assist_on, not_a_vehicle, no_operator, no_alt_fire};
+constexpr player_aim_hooks HOOK_DEFAULTS{no_camera,    no_look,       no_look_set, no_trace,   no_lock,
+                                         plain_assist, lock_on_owned, no_operator, no_alt_fire};
 player_aim_hooks g_hooks = HOOK_DEFAULTS;
 
 player_aim_assist_state g_assist;
@@ -70,7 +70,7 @@ bool lock_still_valid(const player* p, const object* locked) {
     return h && h->hit_points > 0.0f && !objects_are_friendly(locked, p);
   }
   player_aim_vehicle v;
-  if (!g_hooks.vehicle_state(locked, &v)) return true;
+  if (!character_vehicle_services_get().vehicle_state(locked, &v)) return true;
   return !v.destroyed && v.seats > 0 && !human_team_attitude_is_friendly(p, v.team);
 }
 
@@ -236,7 +236,7 @@ bool aim_assist_is_valid_target(const object* obj, const object* shooter) {
   if (!obj || obj == shooter) return false;
   if (!is_human(obj)) {
     player_aim_vehicle v;
-    return is_vehicle(obj) && g_hooks.vehicle_state(obj, &v) && v.seats > 0;
+    return is_vehicle(obj) && character_vehicle_services_get().vehicle_state(obj, &v) && v.seats > 0;
   }
   const human* h = human_of(const_cast<object*>(obj));
   // MINIMAL: the NPC flag that makes a human targetable whatever its attitude and the human flag
@@ -250,7 +250,7 @@ human* object_get_hostile_occupant(const object* shooter, const object* obj) {
   if (is_human(obj)) return occupant_if_hostile(shooter, obj->handle);
   if (obj->type == AIM_OBJECT_TYPE_TURRET) return occupant_if_hostile(shooter, g_hooks.turret_operator(obj));
   player_aim_vehicle v;
-  if (!is_vehicle(obj) || !g_hooks.vehicle_state(obj, &v)) return nullptr;
+  if (!is_vehicle(obj) || !character_vehicle_services_get().vehicle_state(obj, &v)) return nullptr;
   if (!v.check_all_seats) return occupant_if_hostile(shooter, v.driver);
   for (object_handle seated : v.seat_humans)
     if (human* h = occupant_if_hostile(shooter, seated)) return h;
@@ -307,7 +307,7 @@ void player_update_aim_target() {
 
 void player_apply_aim_assist() {
   player* p = player_from_handle(local_player_handle());
-  if (!p || !g_hooks.assist_option()) return;
+  if (!p || !character_ui_services_get().assist_option()) return;
   const human* target = human_from_handle(g_assist.target);
   // MINIMAL: the multiplayer backpacks are not built; none switches the assist off.
   if (!target || (p->player_flags & PLAYER_F_SPRINTING)) return;

@@ -64,8 +64,9 @@ struct player_aim_vehicle {
                                   OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
 };
 
-// What the aim asks of the camera, the weapons, the vehicles and the options. The game installs
-// them; each default is the neutral answer.
+// What the aim asks of the camera, the weapons and the upgrades. The game installs them; each
+// default is the neutral answer. The vehicles and the options menu answer through their services
+// tables.
 struct player_aim_hooks {
   // The main camera (false: none; the aim does nothing).
   bool (*camera)(player_aim_camera* out);
@@ -79,10 +80,6 @@ struct player_aim_hooks {
   float (*weapon_aim_assist)(const human* h);
   // The player's lock-on upgrade.
   bool (*lock_on_enabled)(const player* p);
-  // The options menu's aim assist.
-  bool (*assist_option)();
-  // The vehicle's seats, state and occupants (false: not a vehicle).
-  bool (*vehicle_state)(const object* vehicle, player_aim_vehicle* out);
   // The human operating a turret object, or none.
   object_handle (*turret_operator)(const object* turret);
   // The alternate fire's press or release to the weapon in use.

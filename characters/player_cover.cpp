@@ -20,6 +20,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_weapons.h"
 #include "characters/player_life.h"
+#include "characters/ui_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "world/inventory_items.h"
@@ -103,12 +104,11 @@ constexpr float LOOK_PITCH_MAX = 0.34906f;
 constexpr float LOOK_DISTANCE = 10000.0f;
 
 bool no_query(const player*) { return false; }
-bool no_option() { return false; }
 void no_view(const char*) {}
 bool never_busy(const human*) { return false; }
 void no_shatter(object*, const vector3&, const vector3&) {}
 
-const player_cover_hooks DEFAULT_HOOKS = {no_query, no_query, no_query, no_option, no_view, never_busy, no_shatter};
+const player_cover_hooks DEFAULT_HOOKS = {no_query, no_query, no_query, no_view, never_busy, no_shatter};
 player_cover_hooks g_hooks = DEFAULT_HOOKS;
 
 // The last frame's cover control values, read by the exit animation choice.
@@ -663,7 +663,7 @@ bool player_cover_probe(const human* h, float height, float lateral, vector3* ou
 }
 
 void player_update_cover_detection(player* p) {
-  if (!p || game_is_multiplayer() || game_is_party_mode() || g_hooks.cover_disabled()) return;
+  if (!p || game_is_multiplayer() || game_is_party_mode() || character_ui_services_get().cover_disabled()) return;
   player_cover_state& c = p->cover;
   dive_update(p);
   arm_entry(p);

@@ -72,14 +72,13 @@ struct player_cover_state {
   float lean_blend = 0.0f;
 };
 
-// What the cover asks of the controls, the camera and the options. The game installs them.
+// What the cover asks of the controls, the camera and the weapons. The game installs them. The
+// options menu answers through character_ui_services.
 struct player_cover_hooks {
   // The "cover" action was pressed this frame; "jump" and "sprint" are held.
   bool (*cover_pressed)(const player* p);
   bool (*jump_held)(const player* p);
   bool (*sprint_held)(const player* p);
-  // The player's option "MENU_DISABLE_COVER".
-  bool (*cover_disabled)();
   // The camera views of cover ("cover", "cover_low", "normal"), applied by name; none by default.
   void (*camera_view)(const char* name);
   // The equipped weapon is busy (reloading, switching, firing a burst).

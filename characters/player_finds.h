@@ -29,18 +29,12 @@ constexpr int STAT_TIME_IN_ACTIVITY = 95;
 constexpr int STAT_DISTANCE_ON_FOOT = 96;
 constexpr int STAT_DISTANCE_IN_VEHICLE = 97;
 
-// What the finds ask of the subsystems above the characters; every default does nothing.
-// MINIMAL: the content settings and the mission runtime do not install theirs: crates stay crates
-// and no mission runs.
+// What the finds ask of the subsystems above the characters; every default does nothing. The HUD
+// and the mission scripts answer through their services tables.
+// MINIMAL: the content settings do not install theirs: crates stay crates.
 struct finds_hooks {
-  // A HUD message without time limit: the localised text `key` formatted with the count.
-  void (*hud_count_message)(const char* key, int32_t count);
-  // The tool tip of that name.
-  void (*tool_tip)(const char* name);
   // The content setting "Replace_crates_with_totems".
   bool (*crates_are_totems)();
-  // Whether a mission runs.
-  bool (*mission_running)();
   // The position of a destroyed piece; false when it no longer resolves.
   bool (*piece_position)(object_handle piece, float xyz[3]);
 };

@@ -4,6 +4,7 @@
 
 #include "app/gameflow.h"
 #include "base/hook_table.h"
+#include "characters/activity_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
@@ -12,6 +13,9 @@
 #include "characters/path_following.h"
 #include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "world/action_node.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
@@ -38,24 +42,11 @@ constexpr float NODE_ENTRY_SQ = 1.0f;
 constexpr uint32_t CONTEXT_WEAPON_MENU_BIT = 0x1;
 constexpr uint32_t LADDER_BLOCKING_FLAGS0 = 0x4000000 | 0x8000000;
 
-bool no_activity(player*, int32_t, interaction_candidate*) { return false; }
-bool refuse_activity(player*, int32_t, object_handle, bool) { return false; }
-object_handle no_vehicle(player*, bool* may_enter) {
-  *may_enter = false;
-  return OBJECT_HANDLE_NONE;
-}
-bool refuse_vehicle(player*, object_handle, bool, bool) { return false; }
-bool no_switch(player*, interaction_candidate*) { return false; }
 object_handle no_turret(player*) { return OBJECT_HANDLE_NONE; }
 bool refuse_turret(player*, object_handle, bool) { return false; }
-bool no() { return false; }
-void count_mission(object*) {}
-void no_prompt(int32_t, object_handle) {}
 bool menu_not_held(const player*) { return false; }
 
-const player_interaction_hooks DEFAULT_HOOKS = {
-    no_activity, refuse_activity, no_vehicle, refuse_vehicle, no_switch,    no_turret, refuse_turret, no,
-    no,          count_mission,   no,         no_prompt,      menu_not_held};
+const player_interaction_hooks DEFAULT_HOOKS = {no_turret, refuse_turret, menu_not_held};
 player_interaction_hooks g_hooks = DEFAULT_HOOKS;
 
 float facing_min() { return g_character_tweaks.usable_object_facing_dot_prod_min; }
@@ -146,14 +137,14 @@ void run_activity_finders(player* p) {
                                       INTERACTION_KIND_ACTIVITY_E};
   for (int32_t kind : KINDS) {
     interaction_candidate c;
-    if (g_hooks.activity_candidate(p, kind, &c)) offer(p, c);
+    if (character_activity_services_get().activity_candidate(p, kind, &c)) offer(p, c);
   }
 }
 
 void show_prompt(player* p, const interaction_candidate& before) {
   const interaction_candidate& now = p->interaction;
   if (now.target == before.target && now.prompt == before.prompt && now.action == before.action) return;
-  g_hooks.prompt(now.action ? now.prompt : 0, now.action ? now.target : OBJECT_HANDLE_NONE);
+  character_ui_services_get().prompt(now.action ? now.prompt : 0, now.action ? now.target : OBJECT_HANDLE_NONE);
 }
 
 // Steps 1 to 6 of the update; the slot is left as the frame decides.
@@ -178,7 +169,8 @@ void update_slot(player* p) {
   }
   if (!on_foot(p)) {
     interaction_candidate c;
-    if (slot.action != player_enter_vehicle && g_hooks.vehicle_switch_candidate(p, &c)) slot = c;
+    if (slot.action != player_enter_vehicle && character_vehicle_services_get().vehicle_switch_candidate(p, &c))
+      slot = c;
     // MINIMAL: the pick-up-from-vehicle upgrade is not built; nothing is picked up from a vehicle.
     return;
   }
@@ -335,14 +327,14 @@ bool player_find_mission_start(player* p, interaction_candidate* out) {
   float d2 = 0.0f;
   object* marker =
       nearest_of_kind(p, INTERACTION_OBJECT_MISSION_MARKER, OBJECT_TYPE_MISSION_MARKER, INTERACTION_MISSION_RANGE, &d2);
-  if (!marker || g_hooks.missions_blocked()) return false;
+  if (!marker || character_script_services_get().missions_blocked()) return false;
   fill(out, marker->handle, INTERACTION_KIND_MISSION, PROMPT_MISSION, 1.0f, d2, player_start_mission);
   return true;
 }
 
 bool player_find_safehouse(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
-  if (game_is_multiplayer() || !on_foot(p) || g_hooks.mission_running()) return false;
+  if (game_is_multiplayer() || !on_foot(p) || character_script_services_get().mission_running()) return false;
   float d2 = 0.0f;
   object* house =
       nearest_of_kind(p, INTERACTION_OBJECT_SAFEHOUSE, OBJECT_TYPE_SAFEHOUSE, INTERACTION_SAFEHOUSE_RANGE, &d2);
@@ -356,7 +348,7 @@ bool player_find_vehicle(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
   if (!on_foot(p)) return false;
   bool may_enter = false;
-  const object_handle vehicle = g_hooks.vehicle_near(p, &may_enter);
+  const object_handle vehicle = character_vehicle_services_get().vehicle_near(p, &may_enter);
   object* obj = object_from_handle(vehicle);
   if (!obj) return false;
   const float d2 = vector3_distance_squared(obj->position, p->position);
@@ -364,7 +356,8 @@ bool player_find_vehicle(player* p, interaction_candidate* out) {
     fill(out, vehicle, INTERACTION_KIND_VEHICLE, PROMPT_VEHICLE, INTERACTION_VEHICLE_SCORE, d2, player_enter_vehicle);
     return true;
   }
-  if (vehicle == p->standing.object || !g_hooks.vehicle_enter(p, vehicle, true, false)) return false;
+  if (vehicle == p->standing.object || !character_vehicle_services_get().vehicle_enter(p, vehicle, true, false))
+    return false;
   fill(out, vehicle, INTERACTION_KIND_VEHICLE, PROMPT_ITEM, INTERACTION_VEHICLE_SCORE, d2, player_push_vehicle);
   return true;
 }
@@ -420,27 +413,27 @@ bool player_pickup_weapon(player* p, bool execute) {
 bool player_start_mission(player* p, bool execute) {
   object* marker = target_of(p);
   interaction_object* entry = marker ? interaction_object_of(marker->handle) : nullptr;
-  if (game_is_multiplayer() || g_hooks.mission_running() || !on_foot(p) || !entry ||
+  if (game_is_multiplayer() || character_script_services_get().mission_running() || !on_foot(p) || !entry ||
       entry->kind != INTERACTION_OBJECT_MISSION_MARKER)
     return false;
   if (!execute) return true;
   ++entry->uses;
-  g_hooks.mission_start(marker);
+  character_script_services_get().mission_start(marker);
   return true;
 }
 
 bool player_enter_safehouse(player* p, bool execute) {
   object* house = target_of(p);
   if (!house || house->type != OBJECT_TYPE_SAFEHOUSE) return false;
-  return !execute || g_hooks.safehouse_open();
+  return !execute || character_ui_services_get().safehouse_open();
 }
 
 bool player_enter_vehicle(player* p, bool execute) {
-  return g_hooks.vehicle_enter(p, p->interaction.target, false, execute);
+  return character_vehicle_services_get().vehicle_enter(p, p->interaction.target, false, execute);
 }
 
 bool player_push_vehicle(player* p, bool execute) {
-  return g_hooks.vehicle_enter(p, p->interaction.target, true, execute);
+  return character_vehicle_services_get().vehicle_enter(p, p->interaction.target, true, execute);
 }
 
 bool player_mount_turret(player* p, bool execute) { return g_hooks.turret_mount(p, p->interaction.target, execute); }

@@ -47,27 +47,13 @@ struct interaction_candidate {
   interaction_action action = nullptr;
 };
 
-// What the finders and actions ask of the activities, vehicles, turrets, missions and the HUD.
-// The game installs them; the defaults offer nothing and refuse.
+// What the finders and actions ask of the turrets and the controls. The game installs them; the
+// defaults offer nothing and refuse. The activities, vehicles, missions, safehouse screen and HUD
+// answer through their services tables.
 struct player_interaction_hooks {
-  // MINIMAL: the activities: no activity of the kind (13, 14, 15, 16, 18) offers a candidate.
-  bool (*activity_candidate)(player* p, int32_t kind, interaction_candidate* out);
-  bool (*activity_start)(player* p, int32_t kind, object_handle target, bool execute);
-  // MINIMAL: the vehicles: no vehicle is near (none); entering, pushing and switching are refused.
-  object_handle (*vehicle_near)(player* p, bool* may_enter);
-  bool (*vehicle_enter)(player* p, object_handle vehicle, bool push, bool execute);
-  bool (*vehicle_switch_candidate)(player* p, interaction_candidate* out);
   // The turrets: the nearest usable turret for the player (none), and mounting it.
   object_handle (*turret_near)(player* p);
   bool (*turret_mount)(player* p, object_handle turret, bool execute);
-  // MINIMAL: the missions: none is running or blocked by the alert; a started one only counts.
-  bool (*mission_running)();
-  bool (*missions_blocked)();
-  void (*mission_start)(object* marker);
-  // MINIMAL: the game states: the safehouse state is not opened (false).
-  bool (*safehouse_open)();
-  // The HUD's prompt (style, target).
-  void (*prompt)(int32_t style, object_handle target);
   // The weapon-menu control is held.
   bool (*weapon_menu_held)(const player* p);
 };

@@ -7,6 +7,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/timestamp.h"
+#include "characters/activity_services.h"
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
@@ -14,6 +15,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
+#include "characters/ui_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -23,11 +25,9 @@ int32_t no_rounds(const weapon_info*) { return 0; }
 bool never(const weapon_info*) { return false; }
 void no_refill(object*) {}
 bool not_claimed(object*, player*) { return false; }
-bool not_aside() { return false; }
-void no_flag() {}
 
-constexpr player_inventory_hooks HOOK_DEFAULTS{no_rounds,   never,     no_refill, not_claimed,
-                                               not_claimed, not_aside, no_flag,   inventory_item_info_from_name};
+constexpr player_inventory_hooks HOOK_DEFAULTS{no_rounds,   never,       no_refill,
+                                               not_claimed, not_claimed, inventory_item_info_from_name};
 player_inventory_hooks g_hooks = HOOK_DEFAULTS;
 
 bool g_item_taken = false;
@@ -282,7 +282,7 @@ void player_select_melee(player* p) {
   inventory_entry* hammer = sledgehammer_of(p);
   if (!hammer || hammer == p->equipped_entry) return;
   player_select_weapon(p, hammer);
-  if (p->is_local_player) g_hooks.weapon_changed();
+  if (p->is_local_player) character_ui_services_get().weapon_changed();
 }
 
 bool player_auto_switch_weapon(player*) { return false; }
@@ -370,7 +370,8 @@ bool player_inventory_apply(player* p, const player_saved_inventory& inventory, 
 
 bool player_inventory_save(player* p, cfile* file) {
   if (!file) return false;
-  if (p && p->hit_points > 0.0f && g_hooks.inventory_aside()) return player_inventory_copy_snapshot(p, file);
+  if (p && p->hit_points > 0.0f && character_activity_services_get().inventory_aside())
+    return player_inventory_copy_snapshot(p, file);
   static player_saved_inventory inventory;  // main thread only
   inventory.count = 0;
   if (p) player_inventory_capture(p, &inventory);

@@ -41,8 +41,8 @@ struct player_saved_inventory {
   player_saved_record records[PLAYER_INVENTORY_RECORDS_MAX];
 };
 
-// What the rules ask of the weapons, the items, the activities and the HUD. The game installs
-// them; each default is the neutral answer.
+// What the rules ask of the weapons and the items. The game installs them; each default is the
+// neutral answer. The activities and the HUD answer through their services tables.
 struct player_inventory_hooks {
   // Magazine_Size x Num_Magazines of the row, and whether the row is "never in cabinet".
   int32_t (*default_rounds)(const weapon_info* row);
@@ -52,10 +52,6 @@ struct player_inventory_hooks {
   // The item's own take operation claims it, and its own pick-up of a non-weapon item.
   bool (*item_claims)(object* item, player* p);
   bool (*item_own_pick_up)(object* item, player* p);
-  // The running activity keeps the inventory aside (its snapshot is saved instead).
-  bool (*inventory_aside)();
-  // The HUD's weapon-changed flag.
-  void (*weapon_changed)();
   // The inventory item of a saved name (the program's item table by default).
   const inventory_item_info* (*item_by_name)(const char* name);
 };

@@ -11,6 +11,7 @@
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"
+#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
@@ -24,14 +25,13 @@
 #include "characters/inventory.h"
 #include "characters/player_inventory.h"
 #include "characters/player_update.h"
+#include "characters/ui_services.h"
 #include "physics/character_proxy.h"
 #include "world/object.h"
 #include "world/world.h"
 
 namespace {
 
-int32_t no_sound(const char*, const player*, bool) { return -1; }
-void no_stop(int32_t, int32_t) {}
 object_handle no_effect(player*) { return OBJECT_HANDLE_NONE; }
 void no_effect_stop(object_handle) {}
 void no_fuel(object_handle, float) {}
@@ -39,13 +39,10 @@ void no_shake(const char*, float) {}
 bool no_cheat() { return false; }
 void no_zoom(int, int) {}
 void no_scope(bool) {}
-void no_fade(player*, float) {}
 void no_camera() {}
-bool not_excused() { return false; }
 
-constexpr player_life_hooks HOOK_DEFAULTS{no_sound,  no_stop,   no_effect,  no_effect_stop, no_fuel,
-                                          no_shake,  no_cheat,  no_zoom,    no_scope,       no_fade,
-                                          no_camera, no_camera, not_excused};
+constexpr player_life_hooks HOOK_DEFAULTS{no_effect, no_effect_stop, no_fuel,   no_shake, no_cheat,
+                                          no_zoom,   no_scope,       no_camera, no_camera};
 player_life_hooks g_hooks = HOOK_DEFAULTS;
 
 bool g_scope_view = false;
@@ -60,10 +57,12 @@ bool is_local(const player* p) { return p && (p->is_local_player || p->handle ==
 
 bool on_ground(const player* p) { return p->controller && (p->controller->flags & CHARACTER_SUPPORTED) != 0; }
 
-int32_t play(const char* name, const player* p) { return g_hooks.sound_play(name, p, is_local(p)); }
+int32_t play(const char* name, const player* p) {
+  return character_audio_services_get().game_sound_play(name, p, is_local(p));
+}
 
 void replace_sound(player* p, int32_t sound) {
-  if (p->jetpack_sound >= 0) g_hooks.sound_stop(p->jetpack_sound, 0);
+  if (p->jetpack_sound >= 0) character_audio_services_get().game_sound_stop(p->jetpack_sound, 0);
   p->jetpack_sound = sound;
 }
 
@@ -84,7 +83,7 @@ void end_thrust(player* p) {
   p->jetpack_flags &= ~JETPACK_THRUSTING;
   if (p->jetpack_effect != OBJECT_HANDLE_NONE) g_hooks.effect_stop(p->jetpack_effect);
   p->jetpack_effect = OBJECT_HANDLE_NONE;
-  if (p->jetpack_sound >= 0) g_hooks.sound_stop(p->jetpack_sound, JETPACK_FADE_MS);
+  if (p->jetpack_sound >= 0) character_audio_services_get().game_sound_stop(p->jetpack_sound, JETPACK_FADE_MS);
   p->jetpack_sound = play(is_local(p) ? "Release_PC" : "Release_NPC", p);
 }
 
@@ -141,12 +140,12 @@ bool zoom_allowed(player* p, int mode) {
 // Step 4 of a change for the local player: weapons, the scope view and the camera.
 void local_zoom_change(player* p, int previous, int mode, int argument) {
   if (previous == PLAYER_ZOOM_SCOPE && mode != PLAYER_ZOOM_SCOPE) {
-    g_hooks.weapons_fade(p, 1.0f);
+    character_ui_services_get().weapons_fade(p, 1.0f);
     g_hooks.scope_view(false);
     if (g_scope_view && g_scope_views > 0) --g_scope_views;
     g_scope_view = false;
   } else if (mode == PLAYER_ZOOM_SCOPE && previous != PLAYER_ZOOM_SCOPE) {
-    g_hooks.weapons_fade(p, 0.0f);
+    character_ui_services_get().weapons_fade(p, 0.0f);
     // MINIMAL: the rail driver's view and the humans' render refresh of penetrating weapons are not
     // built; every scope sets the scope view.
     g_hooks.scope_view(true);
@@ -220,7 +219,7 @@ void player_stop_radiation() {
   p->player_flags &= ~PLAYER_F_RADIATED;
   p->radiation_level = 0.0f;
   p->radiation_timer = timestamp{};
-  if (p->radiation_sound >= 0) g_hooks.sound_stop(p->radiation_sound, 0);
+  if (p->radiation_sound >= 0) character_audio_services_get().game_sound_stop(p->radiation_sound, 0);
   p->radiation_sound = -1;
   play("Radiation_kill", p);
 }

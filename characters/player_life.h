@@ -36,13 +36,10 @@ constexpr uint32_t PLAYER_UI_FLAG = 0x40000000;  // in human_flags[0]
 constexpr int32_t PLAYER_SIDE_SEAT_BLEND_MS = 200;
 constexpr float PLAYER_CLOSE_TARGET_DISTANCE_SQUARED = 900.0f;  // 30 m
 
-// What the player's life asks of the audio, effects, camera, cheats and activities. The game
-// installs them; the defaults play nothing, make nothing and leave the camera alone.
+// What the player's life asks of the effects, the camera and the cheats. The game installs them;
+// the defaults make nothing and leave the camera alone. The audio, the HUD and the activities
+// answer through their services tables.
 struct player_life_hooks {
-  // A sound of the game audio table by name (local: the player's own, else at its position);
-  // the sound's handle, -1 none.
-  int32_t (*sound_play)(const char* name, const player* p, bool local);
-  void (*sound_stop)(int32_t sound, int32_t fade_ms);
   // The "jetpack" effect on the carried jetpack's "Attach_To_Rack" tag; its stop and its fuel.
   object_handle (*jetpack_effect_start)(player* p);
   void (*effect_stop)(object_handle effect);
@@ -50,16 +47,13 @@ struct player_life_hooks {
   void (*camera_shake)(const char* name, float intensity);
   // The "MENU_SUPER_JETPACK" cheat.
   bool (*super_jetpack_cheat)();
-  // The camera's view of a zoom mode, the scope view flag and the weapons' fade.
+  // The camera's view of a zoom mode, and the scope view flag.
   void (*camera_zoom)(int mode, int argument);
   void (*scope_view)(bool on);
-  void (*weapons_fade)(player* p, float fade);
   // The death's camera: the "normal" view at once and camera mode 6 removed.
   void (*camera_death)();
   // The camera back on the local player.
   void (*camera_reset)();
-  // The running activity excuses deaths (no morale change).
-  bool (*activity_excuses_death)();
 };
 player_life_hooks& player_life_hooks_get();
 void player_life_hooks_reset();

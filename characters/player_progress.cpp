@@ -15,7 +15,9 @@
 #include "base/hash.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "characters/audio_services.h"
 #include "characters/player_metrics.h"
+#include "characters/script_services.h"
 #include "world/level/level_start.h"
 #include "world/object.h"
 
@@ -26,8 +28,6 @@ constexpr const char* HAMMERS[3] = {"golden_hammer", "sledge_upgrade_1", "sledge
 
 bool no_cabinet(int) { return false; }
 void no_unlock(int) {}
-bool no_mission(const char*) { return false; }
-void no_line(int) {}
 void no_hammer(player*, const char*) {}
 bool no_item(player*, const char*, int) { return false; }
 bool no_armour(const player*) { return false; }
@@ -39,9 +39,9 @@ void no_after_load(player_meta_data*) {}
 const char* no_district() { return ""; }
 uint32_t no_district_checksum(uint32_t) { return 0; }
 
-constexpr progress_hooks HOOK_DEFAULTS{
-    no_cabinet, no_unlock, no_mission,    no_line,          no_hammer,     no_item,     no_armour,
-    no_straps,  no_effect, no_effect_add, no_effect_remove, no_after_load, no_district, no_district_checksum};
+constexpr progress_hooks HOOK_DEFAULTS{no_cabinet,       no_unlock,     no_hammer,   no_item,
+                                       no_armour,        no_straps,     no_effect,   no_effect_add,
+                                       no_effect_remove, no_after_load, no_district, no_district_checksum};
 progress_hooks g_hooks = HOOK_DEFAULTS;
 
 bool g_mission_check_pending = false;
@@ -132,7 +132,8 @@ void purchase_effects(player_meta_data* block, int index, int level, const upgra
   }
   if (price != 0) {
     metrics_upgrade_bought(index, level);
-    g_hooks.ally_voice_line(level > 1 || row.voice_line < 0 ? PROGRESS_VOICE_LINE_DEFAULT : row.voice_line);
+    character_audio_services_get().ally_voice_line(level > 1 || row.voice_line < 0 ? PROGRESS_VOICE_LINE_DEFAULT
+                                                                                   : row.voice_line);
   }
   if (index >= UPGRADE_SLEDGEHAMMER && index < UPGRADE_SLEDGEHAMMER + 3) hammer_bought(block, index);
   player* p = local();
@@ -395,7 +396,7 @@ void progress_block_track_district(player_meta_data* block) {
 
 bool upgrade_check_mission_unlock() {
   const bool pending = g_mission_check_pending;
-  if (pending) g_hooks.district_mission_available("Zuz");
+  if (pending) character_script_services_get().district_mission_available("Zuz");
   g_mission_check_pending = false;
   return pending;
 }

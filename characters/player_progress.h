@@ -54,18 +54,13 @@ struct progress_saved {
 };
 
 // What the progress block asks of the subsystems above the characters. Every default is the
-// neutral answer.
-// MINIMAL: the weapon cabinet, the mission runtime, the voice lines, the hammer, armour and jetpack
-// items and the material effects do not install theirs yet: nothing is unlocked, spoken, created
-// or shown.
+// neutral answer. The mission scripts and the voice lines answer through their services tables.
+// MINIMAL: the weapon cabinet, the hammer, armour and jetpack items and the material effects do not
+// install theirs yet: nothing is unlocked, created or shown.
 struct progress_hooks {
   // The weapon cabinet: whether a weapon row is unlocked there, and its unlock.
   bool (*cabinet_has)(int weapon_row);
   void (*cabinet_unlock)(int weapon_row);
-  // The mission runtime: whether the mission of a district has become available (and announced).
-  bool (*district_mission_available)(const char* district);
-  // A voice line spoken by the first ally with a story-character flag (unless one is playing).
-  void (*ally_voice_line)(int line);
   // Replaces the melee weapon of inventory slot 3 by the named hammer (selected when the old one
   // was held).
   void (*hammer_replace)(player* p, const char* hammer);

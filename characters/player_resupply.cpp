@@ -14,6 +14,9 @@
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
 #include "characters/inventory.h"
+#include "characters/level_object_services.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
 #include "world/action_node.h"
 #include "world/district_control.h"
 #include "world/interaction_objects.h"
@@ -34,11 +37,8 @@ constexpr int INVENTORY_RING_MAX = 64;
 constexpr float APPROACH_FORWARD = 0.8f;
 
 int32_t no_count(const inventory_entry*) { return 0; }
-void no_event(const inventory_entry*) {}
-void no_icons(const inventory_entry* const*, const int32_t*, int) {}
-bool node_use_starts(player*, object*) { return true; }
 
-const player_resupply_hooks DEFAULT_HOOKS = {no_count, no_count, no_count, no_event, no_icons, node_use_starts};
+const player_resupply_hooks DEFAULT_HOOKS = {no_count, no_count, no_count};
 player_resupply_hooks g_hooks = DEFAULT_HOOKS;
 
 object* weapon_of(const inventory_entry* e) { return e ? object_from_handle(e->held) : nullptr; }
@@ -163,7 +163,7 @@ int player_resupply_restock(player* p) {
     const int32_t restock = e->info ? g_hooks.row_restock(e) : 0;
     object* weapon = weapon_of(e);
     if (restock != 0 && weapon) {
-      g_hooks.script_event_5(e);
+      character_script_services_get().script_event_5(e);
       const int32_t max_rounds = g_hooks.max_rounds(e);
       const weapon_rounds rounds = equipment_services_get().weapon_get_rounds(weapon);
       // MINIMAL: projectiles: a thrown weapon's rounds out in the world are not counted.
@@ -180,7 +180,7 @@ int player_resupply_restock(player* p) {
     }
     if (e->next == p->inventory) break;
   }
-  if (count > 0) g_hooks.restock_shown(listed, amounts, count);
+  if (count > 0) character_ui_services_get().restock_shown(listed, amounts, count);
   return restocked;
 }
 
@@ -241,7 +241,7 @@ void player_action_node_update(player* p) {
     return;
   }
   if (!(p->player_flags & PLAYER_F_NODE_IN_USE)) {
-    if (g_hooks.node_use_can_start(p, node))
+    if (character_level_object_services_get().node_use_can_start(p, node))
       p->player_flags |= PLAYER_F_NODE_IN_USE;
     else
       player_release_action_node(p, nullptr);

@@ -22,20 +22,14 @@ constexpr uint32_t PLAYER_F2_BACKPACK_SHOWING = 0x2;
 constexpr uint8_t METRICS_RESUPPLY_NODE = 0;
 constexpr uint8_t METRICS_RESUPPLY_AMMO_BOX = 1;
 
-// What the resupply asks of the weapons, the districts, the HUD and the action nodes. The game
-// installs them; the defaults are neutral.
+// What the resupply asks of the weapons. The game installs them; the defaults are neutral. The
+// mission scripts, the HUD and the action nodes answer through their services tables.
 struct player_resupply_hooks {
   // The weapon row's "Ammo_Box_Restock" and "Max_Rounds" (0 without a row) and the weapon object's
   // current maximum (weapon_get_max_rounds).
   int32_t (*row_restock)(const inventory_entry* e);
   int32_t (*row_max_rounds)(const inventory_entry* e);
   int32_t (*max_rounds)(const inventory_entry* e);
-  // MINIMAL: the scripts are not built: script event 5 with the weapon's row goes nowhere.
-  void (*script_event_5)(const inventory_entry* e);
-  // MINIMAL: the HUD: the restock icons (up to three weapons and amounts) are not shown.
-  void (*restock_shown)(const inventory_entry* const* entries, const int32_t* amounts, int count);
-  // MINIMAL: the action nodes' use action: it may always start while the node is held.
-  bool (*node_use_can_start)(player* p, object* node);
 };
 player_resupply_hooks& player_resupply_hooks_get();
 void player_resupply_hooks_reset();

@@ -2,23 +2,17 @@
 
 #include <cstring>
 
-#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/vector.h"
+#include "characters/ai_services.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
 
 namespace {
-
-void no_icon(object_handle) {}
-void no_event(object_handle) {}
-void no_ai(npc*) {}
-bool no_ride(const npc*) { return false; }
-
-constexpr squad_hooks HOOK_DEFAULTS{no_icon, no_icon, no_event, no_ai, no_ai, no_ride};
-squad_hooks g_hooks = HOOK_DEFAULTS;
 
 ally_squad g_squads[2];
 
@@ -48,21 +42,21 @@ void add(player* p, npc* member, int which) {
   const bool accepted = which == 0 ? objects_are_allied(member, p) : objects_are_friendly(member, p);
   if (!accepted) return;
   if (player_squad_has_member(member)) return;
-  if (member->ai_info) npc_services_get().ai_npc_leave_squad(member->ai_info);
+  if (member->ai_info) character_ai_services_get().ai_npc_leave_squad(member->ai_info);
   member->npc_flags[0] |= NPC_F0_IN_PLAYER_SQUAD;
   s.members[s.count++] = member->handle;
   ally_squad_refresh_map_icons(which);
   member->set_team(p->team);
   member->npc_flags[1] &= ~MEMBER_FLAGS;
-  g_hooks.script_event_joined(member->handle);
+  character_script_services_get().script_event_joined(member->handle);
 }
 
 // The member leaves the squad; a dismissed one also forgets the distance check's marks.
 void drop(ally_squad& s, npc* member, bool dismissed) {
-  g_hooks.map_icon_remove(member->handle);
+  character_ui_services_get().squad_icon_remove(member->handle);
   remove_member(s, member->handle);
   member->npc_flags[0] &= ~NPC_F0_IN_PLAYER_SQUAD;
-  g_hooks.awareness_reset(member);
+  character_ai_services_get().awareness_reset(member);
   if (dismissed) member->npc_flags[1] &= ~MEMBER_FLAGS;
 }
 
@@ -86,7 +80,7 @@ struct distance_check {
 
 bool check_member(player* p, ally_squad& s, int which, npc* m, distance_check& c) {
   bool left = false;
-  if (!g_hooks.rides_with_player(m)) {
+  if (!character_ai_services_get().rides_with_player(m)) {
     const float d_sq = vector3_length_squared(m->position - p->position);
     uint32_t& flags = m->npc_flags[1];
     const bool vip = is_vip(m);
@@ -116,11 +110,6 @@ bool check_member(player* p, ally_squad& s, int which, npc* m, distance_check& c
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(squad_hooks, g_hooks, HOOK_DEFAULTS);
-
-squad_hooks& squad_hooks_get() { return g_hooks; }
-void squad_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
-
 ally_squad* player_ally_squad(int which) {
   return which >= 0 && which < 2 && g_squads[which].exists ? &g_squads[which] : nullptr;
 }
@@ -145,7 +134,7 @@ void player_ally_squad_remove_second(player* p, npc* member) { remove(p, member,
 
 void player_ally_died(player* p, npc* member) {
   if (!p || !member) return;
-  g_hooks.map_icon_remove(member->handle);
+  character_ui_services_get().squad_icon_remove(member->handle);
   ally_format_message(member, "%s has just died!", "An ally");
   if (g_squads[0].count > 0) ally_squad_refresh_map_icons(0);
 }
@@ -154,13 +143,13 @@ void ally_squad_refresh_map_icons(int which) {
   const ally_squad* s = player_ally_squad(which);
   if (!s) return;
   for (int i = 0; i < s->count; ++i) {
-    g_hooks.map_icon_remove(s->members[i]);
-    g_hooks.map_icon_request(s->members[i]);
+    character_ui_services_get().squad_icon_remove(s->members[i]);
+    character_ui_services_get().squad_icon_request(s->members[i]);
   }
 }
 
 void player_ally_squad_refresh_icons_second(player*, object_handle character) {
-  g_hooks.map_icon_remove(character);
+  character_ui_services_get().squad_icon_remove(character);
   if (g_squads[1].count > 0) ally_squad_refresh_map_icons(1);
 }
 
@@ -217,7 +206,7 @@ bool player_ally_squad_check_distances(player* p, int which) {
 void player_ally_squads_replan(player*) {
   for (const ally_squad& s : g_squads) {
     for (int i = 0; i < s.count; ++i)
-      if (npc* m = npc_from_handle(s.members[i])) g_hooks.replan(m);
+      if (npc* m = npc_from_handle(s.members[i])) character_ai_services_get().squad_replan(m);
   }
 }
 

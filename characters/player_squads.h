@@ -2,7 +2,8 @@
 // The player's two ally squads: allied fighters (the first squad) and friendly characters of the
 // activities (the second) who join when recruited, follow the player, and drop out when they die,
 // are left far behind or are dismissed; with the distance check's warnings and messages and the
-// members' map icons.
+// members' map icons. The map, the script events and the AI answer through their services tables
+// (character_ui_services, character_script_services, character_ai_services).
 
 #include <cstdint>
 
@@ -34,24 +35,6 @@ struct ally_squad {
   object_handle members[SQUAD_MEMBERS_MAX] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE,
                                               OBJECT_HANDLE_NONE};
 };
-
-// What the squads ask of the subsystems above the characters; every default does nothing.
-// MINIMAL: the map, the script events and the AI planner do not install theirs: no icon is shown,
-// no event raised, no plan made, and no member rides with the player.
-struct squad_hooks {
-  // The map: a member's icon is requested or removed.
-  void (*map_icon_request)(object_handle member);
-  void (*map_icon_remove)(object_handle member);
-  // Script event 31 with the character's handle.
-  void (*script_event_joined)(object_handle member);
-  // The AI: the character's awareness reset, and all members asked for a new plan.
-  void (*awareness_reset)(npc* member);
-  void (*replan)(npc* member);
-  // Whether the member rides a vehicle while its squad is bound to the player.
-  bool (*rides_with_player)(const npc* member);
-};
-squad_hooks& squad_hooks_get();
-void squad_hooks_reset();
 
 // The squad `which` (0 first, 1 second) of the local player; null before it is created.
 ally_squad* player_ally_squad(int which);

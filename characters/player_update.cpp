@@ -24,6 +24,7 @@
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
+#include "characters/ui_services.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
 #include "world/districts.h"
@@ -124,7 +125,7 @@ void side_seat_update(player* p) {
 void district_update(player* p) {
   const uint32_t district = district_handle_at(p->position);
   if (district == p->message_district) return;
-  player_hooks_get().district_message(district);
+  character_ui_services_get().district_message(district);
   p->message_district = district;
   progress_block_track_district(&p->meta);
 }

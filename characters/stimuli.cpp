@@ -5,10 +5,14 @@
 #include <thread>
 
 #include "base/hook_table.h"
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -16,53 +20,16 @@ namespace {
 
 // ---- hooks ----
 
-void no_pain(npc*, human*, human*, const weapon_info*) {}
-void no_disturbance(npc*, const vector3&, human*) {}
-void no_notice(npc*, object*, float, uint32_t) {}
-void no_footsteps(npc*, human*) {}
-int no_attitude(npc*, object*) { return -1; }
-void no_gunfire(npc*, human*, const weapon_info*) {}
-void no_position_heard(npc*, human*, const vector3&) {}
-void no_object_heard(npc*, object*) {}
-void no_vehicle_heard(npc*, object*, human*, const vector3&, bool) {}
-void no_note(npc*, object*, int, float) {}
-void no_replan(npc*) {}
-object* no_squad_target(npc*) { return nullptr; }
-bool no_reach(npc*, object*, float) { return false; }
-bool not_a_target(object*) { return false; }
-int no_vehicle_team(object*) { return -1; }
 bool uses_no_vehicle(human*, object*) { return false; }
 float no_weapon_radius(const weapon_info*) { return 0.0f; }
 float no_object_radius(object*) { return 0.0f; }
 float no_stress(object*) { return 0.0f; }
-float no_distance(int) { return 0.0f; }
 
-// MINIMAL: the AI's awareness and planner install the reactions; the weapons, vehicles,
-// activities, destruction and audio install the facts. Until then nobody reacts.
-constexpr stimulus_hooks DEFAULT_HOOKS{.hear_pain = no_pain,
-                                       .hear_disturbance = no_disturbance,
-                                       .notice_object = no_notice,
-                                       .hear_footsteps = no_footsteps,
-                                       .attitude_to = no_attitude,
-                                       .hear_gunfire = no_gunfire,
-                                       .hear_bullet_impact = no_position_heard,
-                                       .hear_building_damage = no_position_heard,
-                                       .hear_building_collapse = no_object_heard,
-                                       .hear_building_stress = no_object_heard,
-                                       .hear_vehicle_damage = no_vehicle_heard,
-                                       .note_object = no_note,
-                                       .set_danger_object = no_object_heard,
-                                       .request_replan = no_replan,
-                                       .hear_charge_placed = no_object_heard,
-                                       .squad_target_object = no_squad_target,
-                                       .target_mover_in_reach = no_reach,
-                                       .is_activity_target = not_a_target,
-                                       .vehicle_team = no_vehicle_team,
-                                       .human_uses_vehicle = uses_no_vehicle,
+// MINIMAL: the characters, weapons and destruction install the facts; until then nobody knows them.
+constexpr stimulus_hooks DEFAULT_HOOKS{.human_uses_vehicle = uses_no_vehicle,
                                        .weapon_sound_radius = no_weapon_radius,
                                        .projectile_flinch_radius = no_object_radius,
-                                       .building_stress_value = no_stress,
-                                       .sound_audible_distance = no_distance};
+                                       .building_stress_value = no_stress};
 stimulus_hooks g_hooks = DEFAULT_HOOKS;
 
 // ---- the two pools and queues ----
@@ -112,7 +79,7 @@ object* projectile_of(const npc_sound_info* s) {
 void react_as_pain(npc* listener, object_handle victim, object_handle attacker, const weapon_info* info) {
   human* by = human_of_handle(attacker);
   if (!by) return;
-  g_hooks.hear_pain(listener, human_of_handle(victim), by, info);
+  character_ai_services_get().hear_pain(listener, human_of_handle(victim), by, info);
 }
 
 struct broadcast_context {
@@ -160,7 +127,7 @@ size_t npc_sound_info_block_size(int32_t kind) {
 void npc_sound_info::broadcast(int sound) {
   if (!object_from_handle(source)) return;
   float radius = 0.0f;
-  if (sound != NPC_SOUND_NO_SOUND) radius = g_hooks.sound_audible_distance(sound);
+  if (sound != NPC_SOUND_NO_SOUND) radius = character_audio_services_get().sound_audible_distance(sound);
   if (!(radius > 0.0f)) radius = default_radius();
   broadcast_context c{this, {}, radius * radius};
   get_position(&c.position);
@@ -220,7 +187,7 @@ void npc_sound_info_silent_death::react(npc* listener) {
   if (vector3_distance_squared(listener->position, victim_position) <= NPC_SOUND_SILENT_DEATH_NEAR_SQ)
     react_as_pain(listener, source, attacker, info);
   else
-    g_hooks.hear_disturbance(listener, victim_position, by);
+    character_ai_services_get().hear_disturbance(listener, victim_position, by);
 }
 
 // ---- footsteps ----
@@ -235,9 +202,9 @@ float npc_sound_info_footsteps::default_radius() { return g_character_tweaks.run
 
 void npc_sound_info_footsteps::react(npc* listener) {
   human* walker = human_of_handle(source);
-  switch (g_hooks.attitude_to(listener, walker)) {
-    case 0: g_hooks.notice_object(listener, walker, 1.0f, 1); break;
-    case 1: g_hooks.hear_footsteps(listener, walker); break;
+  switch (character_ai_services_get().attitude_to(listener, walker)) {
+    case 0: character_ai_services_get().notice_object(listener, walker, 1.0f, 1); break;
+    case 1: character_ai_services_get().hear_footsteps(listener, walker); break;
     default: break;
   }
 }
@@ -246,10 +213,12 @@ void npc_sound_info_footsteps::react(npc* listener) {
 
 float npc_sound_info_firearm::default_radius() { return info ? g_hooks.weapon_sound_radius(info) : 0.0f; }
 
-void npc_sound_info_firearm::react(npc* listener) { g_hooks.hear_gunfire(listener, human_of_handle(source), info); }
+void npc_sound_info_firearm::react(npc* listener) {
+  character_ai_services_get().hear_gunfire(listener, human_of_handle(source), info);
+}
 
 void npc_sound_info_bullet_strike::react(npc* listener) {
-  g_hooks.hear_bullet_impact(listener, human_of_handle(source), point);
+  character_ai_services_get().hear_bullet_impact(listener, human_of_handle(source), point);
 }
 
 vector3 npc_sound_info_bullet_strike::get_position(vector3* out) {
@@ -276,14 +245,14 @@ bool npc_sound_info_building_damage::can_hear(npc* listener) {
   object* building = npc_sound_info_building_of(this);
   if (!building) return false;
   if (human_team_attitude_is_allied(listener, object_get_team(building))) return true;
-  if (g_hooks.is_activity_target(building)) return true;
-  if (g_hooks.squad_target_object(listener) == building) return true;
-  return g_hooks.target_mover_in_reach(listener, building, BUILDING_REACH);
+  if (character_activity_services_get().is_activity_target(building)) return true;
+  if (character_ai_services_get().squad_target_object(listener) == building) return true;
+  return character_ai_services_get().target_mover_in_reach(listener, building, BUILDING_REACH);
 }
 
 void npc_sound_info_building_damage::react(npc* listener) {
   human* by = human_of_handle(attacker);
-  if (by) g_hooks.hear_building_damage(listener, by, position);
+  if (by) character_ai_services_get().hear_building_damage(listener, by, position);
 }
 
 vector3 npc_sound_info_building_damage::get_position(vector3* out) {
@@ -301,13 +270,14 @@ float npc_sound_info_building_collapse::default_radius() {
 }
 
 void npc_sound_info_building_collapse::react(npc* listener) {
-  if (object* building = npc_sound_info_building_of(this)) g_hooks.hear_building_collapse(listener, building);
+  if (object* building = npc_sound_info_building_of(this))
+    character_ai_services_get().hear_building_collapse(listener, building);
 }
 
 void npc_sound_info_stress::react(npc* listener) {
   object* building = npc_sound_info_building_of(this);
   if (building && g_hooks.building_stress_value(building) >= NPC_SOUND_STRESS_MIN)
-    g_hooks.hear_building_stress(listener, building);
+    character_ai_services_get().hear_building_stress(listener, building);
 }
 
 // ---- vehicles ----
@@ -329,7 +299,7 @@ bool npc_sound_info_vehicle_damage::can_hear(npc* listener) {
   human* by = human_of_handle(attacker);
   object* vehicle = object_from_handle(source);
   if (!by || !objects_are_unfriendly(by, listener) || !vehicle || vehicle->type != OBJECT_TYPE_VEHICLE) return false;
-  if (human_team_attitude_is_allied(listener, g_hooks.vehicle_team(vehicle))) return true;
+  if (human_team_attitude_is_allied(listener, character_vehicle_services_get().vehicle_team(vehicle))) return true;
   human* rider = human_of_handle(occupant);
   if (rider && objects_are_allied(rider, listener)) return true;
   return listener->vehicle_handle == source;
@@ -339,7 +309,7 @@ void npc_sound_info_vehicle_damage::react(npc* listener) {
   object* vehicle = object_from_handle(source);
   human* by = human_of_handle(attacker);
   if (vehicle && vehicle->type == OBJECT_TYPE_VEHICLE && by)
-    g_hooks.hear_vehicle_damage(listener, vehicle, by, position, kind_1);
+    character_ai_services_get().hear_vehicle_damage(listener, vehicle, by, position, kind_1);
 }
 
 vector3 npc_sound_info_vehicle_damage::get_position(vector3* out) {
@@ -358,7 +328,7 @@ void npc_sound_info_unimportant_vehicle_damage::react(npc* listener) {
   if (g_hooks.human_uses_vehicle(listener, vehicle))
     npc_sound_info_vehicle_damage::react(listener);
   else
-    g_hooks.hear_disturbance(listener, position, by);
+    character_ai_services_get().hear_disturbance(listener, position, by);
 }
 
 // ---- bombs and charges ----
@@ -375,12 +345,15 @@ float npc_sound_info_bomb_set::default_radius() {
 
 void npc_sound_info_bomb_set::react(npc* listener) {
   object* projectile = projectile_of(this);
-  g_hooks.note_object(listener, projectile, NPC_SOUND_DANGER_NOTE_KIND, NPC_SOUND_DANGER_NOTE_SECONDS);
-  g_hooks.set_danger_object(listener, projectile);
-  g_hooks.request_replan(listener);
+  character_ai_services_get().note_object(listener, projectile, NPC_SOUND_DANGER_NOTE_KIND,
+                                          NPC_SOUND_DANGER_NOTE_SECONDS);
+  character_ai_services_get().set_danger_object(listener, projectile);
+  character_ai_services_get().request_replan(listener);
 }
 
-void npc_sound_info_charge_placed::react(npc* listener) { g_hooks.hear_charge_placed(listener, projectile_of(this)); }
+void npc_sound_info_charge_placed::react(npc* listener) {
+  character_ai_services_get().hear_charge_placed(listener, projectile_of(this));
+}
 
 // ---- the queue ----
 

@@ -282,38 +282,17 @@ void npc_sound_info_queue_clear();
 // Bytes charged in the pool that takes new stimuli.
 size_t npc_sound_info_pool_used();
 
-// What the classes ask of the subsystems above the characters: the listener's awareness and the
-// facts some classes decide by. The defaults react to nothing and know nothing.
+// What the classes ask of the subsystems above the characters: the facts some classes decide by.
+// The defaults know nothing. The listener's awareness (the AI), the vehicles, the activities and
+// the audio answer through their services tables.
 struct stimulus_hooks {
-  // ---- the listener's awareness ----
-  void (*hear_pain)(npc* listener, human* victim, human* attacker, const weapon_info* weapon);
-  void (*hear_disturbance)(npc* listener, const vector3& position, human* attacker);
-  void (*notice_object)(npc* listener, object* obj, float strength, uint32_t flags);
-  void (*hear_footsteps)(npc* listener, human* walker);
-  int (*attitude_to)(npc* listener, object* obj);
-  void (*hear_gunfire)(npc* listener, human* shooter, const weapon_info* weapon);
-  void (*hear_bullet_impact)(npc* listener, human* shooter, const vector3& position);
-  void (*hear_building_damage)(npc* listener, human* attacker, const vector3& position);
-  void (*hear_building_collapse)(npc* listener, object* building);
-  void (*hear_building_stress)(npc* listener, object* building);
-  void (*hear_vehicle_damage)(npc* listener, object* vehicle, human* attacker, const vector3& position, bool kind_1);
-  void (*note_object)(npc* listener, object* obj, int kind, float seconds);
-  void (*set_danger_object)(npc* listener, object* obj);
-  // Asks the listener's planner to replan and re-evaluate (bits 0x2 and 0x4, unless 0x2 is set).
-  void (*request_replan)(npc* listener);
-  void (*hear_charge_placed)(npc* listener, object* projectile);
-  // ---- facts ----
-  object* (*squad_target_object)(npc* listener);
-  bool (*target_mover_in_reach)(npc* listener, object* mover, float reach);
-  bool (*is_activity_target)(object* building);
-  int (*vehicle_team)(object* vehicle);
+  // Whether the human rides the vehicle, and how far the weapon's shots are heard.
   bool (*human_uses_vehicle)(human* h, object* vehicle);
   float (*weapon_sound_radius)(const weapon_info* weapon);
   // The "FlinchRadius" of the explosion of a bomb projectile's weapon, 0 for none.
   float (*projectile_flinch_radius)(object* projectile);
+  // The stress value a building reports to its listeners.
   float (*building_stress_value)(object* building);
-  // The audible distance of a playing sound instance, 0 for none.
-  float (*sound_audible_distance)(int sound);
 };
 stimulus_hooks& stimulus_hooks_get();
 void stimulus_hooks_reset();

@@ -2,9 +2,12 @@
 
 #include "app/difficulty.h"
 #include "app/match_state.h"
+#include "characters/ai_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/player.h"
+#include "characters/multi_services.h"
+#include "characters/ui_services.h"
 #include "destruction/object_mover.h"
 
 namespace {
@@ -48,7 +51,7 @@ attitude_table g_attitudes;
 
 bool team_in_range(int team) { return static_cast<uint32_t>(team) < TEAM_COUNT; }
 
-bool free_for_all() { return multi_match_active() && !character_services_get().multi_mode_is_team_mode(); }
+bool free_for_all() { return multi_match_active() && !character_multi_services_get().multi_mode_is_team_mode(); }
 
 // The attitude between the teams of two objects; null or identical objects are allied.
 int objects_attitude(const object* a, const object* b) {
@@ -71,13 +74,13 @@ void team_set_attitude(int team_a, int attitude, int team_b) {
   if (static_cast<uint32_t>(attitude) > ATTITUDE_ALLIED) return;
   g_attitudes.cells[team_a][team_b] = attitude;
   g_attitudes.cells[team_b][team_a] = attitude;
-  character_services_get().npcs_team_attitude_changed(team_a);
-  character_services_get().npcs_team_attitude_changed(team_b);
+  character_ai_services_get().npcs_team_attitude_changed(team_a);
+  character_ai_services_get().npcs_team_attitude_changed(team_b);
 }
 
 void team_attitudes_reset() {
   g_attitudes.copy_defaults();
-  for (int team = 0; team < TEAM_COUNT; ++team) character_services_get().npcs_team_attitude_changed(team);
+  for (int team = 0; team < TEAM_COUNT; ++team) character_ai_services_get().npcs_team_attitude_changed(team);
 }
 
 const char* team_get_name(int team) {
@@ -93,10 +96,10 @@ const char16_t* team_get_display_name(int team) {
   if (!team_in_range(team)) return u"None";
   const char16_t* text = nullptr;
   if (multi_match_active() && team == TEAM_CIVILIAN) {
-    text = character_services_get().loc_text_by_name("MENU_NEUTRAL", nullptr);
+    text = character_ui_services_get().loc_text_by_name("MENU_NEUTRAL", nullptr);
   } else {
     const uint32_t id = teams().teams[team].display_checksum.value;
-    if (!id || !character_services_get().loc_text_by_hash(id, &text)) text = nullptr;
+    if (!id || !character_ui_services_get().loc_text_by_hash(id, &text)) text = nullptr;
   }
   return text ? text : u"!!Null team name";
 }

@@ -1,6 +1,7 @@
 #include "game/aim_wiring.h"
 
 #include "app/gameflow.h"
+#include "app/upgrades.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_subject.h"
@@ -66,6 +67,8 @@ float weapon_assist(const human* h) {
   return info ? info->aim_assist : 1.0f;
 }
 
+bool lock_on_owned(const player*) { return upgrade_lock_on_enabled(); }
+
 void shake_by_name(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
 void camera_zoom(int mode, int) { camera_view_for_zoom(mode, false); }
 // MINIMAL: camera mode 6 is not on the camera's stack while the player dies; only the view changes.
@@ -90,6 +93,7 @@ bool aim_wiring_install() {
   aim.trace = aim_trace;
   aim.weapon_locks_on = locks_on;
   aim.weapon_aim_assist = weapon_assist;
+  aim.lock_on_enabled = lock_on_owned;
   camera_subject_hooks_get().aim_assist = player_apply_aim_assist;
   player_life_hooks& life = player_life_hooks_get();
   life.camera_shake = shake_by_name;

@@ -2,9 +2,6 @@
 
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
-#include "audio/voice_lines.h"
-#include "characters/anim/anim_audio_hooks.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_tables.h"
@@ -36,9 +33,6 @@ bool add_once(gameplay_hook_kind kind, const char* name, gameplay_hook_fn hook) 
 }  // namespace
 
 bool anim_tables_wiring_install() {
-  anim_audio_hooks& audio = anim_audio_hooks_get();
-  audio.foley_get_id = audiolib_foley_get_id;
-  audio.voice_line_find = voice_line_find;
   // The tables name their animations in the library's registry: they load once the library has
   // started (before the rigs) and before the decals.
   // The controllers' free ring is built in the second start-up step's "animation triggers".

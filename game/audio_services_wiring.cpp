@@ -1,8 +1,64 @@
 #include "game/audio_services_wiring.h"
 
 #include "app/audio_services.h"
+#include "audio/audiolib.h"
+#include "audio/foley_loops.h"
+#include "audio/voice_lines.h"
+#include "characters/audio_services.h"
+#include "characters/human.h"
 #include "destruction/audio_services.h"
 
-// MINIMAL: the audio are not built; every slot of destruction_audio_services, app_audio_services keeps its default
+namespace {
+
+void foley_at_object(int foley_id, object_handle owner) { game_audio_play_at_object(foley_id, owner); }
+void step_sound(int foley, const human* h) { audiolib_foley_play_3d(foley, h->position); }
+int foley_play(int id, const vector3& position) { return audio_sound_play(id, position, 1.0f); }
+void foley_stop(int sound) { audio_sound_stop(sound, 0); }
+
+float audible_distance(int sound) {
+  float distance = 0.0f;
+  return audiolib_foley_get_distances(sound, &distance) == 0 ? distance : 0.0f;
+}
+
+int line_count(bool package) { return package ? 0 : voice_line_count(); }
+int persona_kind(const human* speaker) { return speaker ? voice_persona_kind(speaker->voice.persona) : -1; }
+bool line_is_radio_for(int line, int) { return voice_line_is_radio(line); }
+void radio_line(int line, human* speaker, int priority) {
+  radio_line_request_from_character(line, speaker ? speaker->handle : OBJECT_HANDLE_NONE, priority);
+}
+
+}  // namespace
+
+// MINIMAL: audio is not built; every slot of destruction_audio_services, app_audio_services keeps its default
 // (each named in its header) until they land and install theirs here.
-bool audio_services_wiring_install() { return true; }
+bool audio_services_wiring_install() {
+  character_audio_services& audio = character_audio_services_get();
+  audio.foley_find = audiolib_foley_find;
+  audio.foley_get_id = audiolib_foley_get_id;
+  audio.sound_id_find = audio_foley_id;
+  audio.foley_play_at_object = foley_at_object;
+  audio.foley_play_at = step_sound;
+  audio.foley_play_3d = foley_play;
+  audio.foley_get_state = audiolib_foley_get_state;
+  audio.foley_stop = foley_stop;
+  audio.foley_resume = audiolib_foley_resume;
+  audio.foley_set_position = audio_sound_set_position;
+  audio.foley_set_volume = audiolib_foley_set_volume;
+  audio.sound_stop = audiolib_sound_stop;
+  audio.sound_audible_distance = audible_distance;
+  audio.voice_line_find = voice_line_find;
+  audio.voice_line_count = line_count;
+  audio.line_entry = voice_line_entry_of;
+  audio.persona_has_line = voice_persona_find_line;
+  audio.persona_status = voice_persona_status;
+  audio.line_reset_repeat = voice_line_reset_repeat;
+  audio.line_can_play = voice_line_can_play;
+  audio.line_is_radio = voice_line_is_radio;
+  audio.voice_line_is_radio_for = line_is_radio_for;
+  audio.line_play = voice_line_play;
+  audio.radio_line_request = radio_line;
+  audio.voice_persona_kind = persona_kind;
+  // MINIMAL: the camera's questions (the shake foley, the satellite view's sounds) have no answers
+  // yet; camera_audio_services keeps its counting stand-ins.
+  return true;
+}

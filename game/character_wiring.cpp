@@ -1,11 +1,7 @@
 #include "game/character_wiring.h"
 
-#include "ai/ai_allies.h"
-#include "ai/ai_npc.h"
-#include "ai/nav_services.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
 #include "characters/character_containers.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
@@ -16,12 +12,8 @@
 #include "characters/stimuli.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
-#include "multi/multi_modes.h"
-#include "multi/multi_send.h"
-#include "script/script_events.h"
-#include "ui/map_icons.h"
-#include "vehicles/vehicle_seats.h"
 #include "weapons/item_table.h"
+#include "weapons/weapon_table.h"
 
 namespace {
 
@@ -35,7 +27,11 @@ bool item_view(const item_info* item, character_item_view* out) {
   return true;
 }
 
-void init_ai(npc_ai_info* info, npc* n) { ai_npc_init(info, n); }
+// The weapon row that names the inventory item has the flag "can scope".
+bool item_can_scope(const inventory_item_info* item) {
+  const weapon_info* row = weapon_info_find_by_inventory_item(item);
+  return row && (row->flags & WEAPON_CAN_SCOPE) != 0;
+}
 
 object_handle breath_on_object(object_handle host, int row, int tag) {
   return effect_create_on_object_by_index(host, row, tag, false, host, 1.0f);
@@ -43,47 +39,22 @@ object_handle breath_on_object(object_handle host, int row, int tag) {
 
 void stop_effect(object_handle effect) { object_effect_stop(object_effect_from_handle(effect), 1); }
 
-void install_npc_services() {
-  npc_services& s = npc_services_get();
-  s.ai_pre_pass = ai_pre_pass;
-  s.ai_npc_check_replan = ai_npc_check_replan;
-  s.ai_npc_think = ai_npc_think;
-  s.npc_ai_info_alloc = npc_ai_info_alloc;
-  s.npc_ai_info_free = npc_ai_info_free;
-  s.ai_npc_init = init_ai;
-  s.ai_npc_stand_down = ai_npc_stand_down;
-  s.ai_npc_leave_squad = ai_npc_leave_squad;
-  s.ai_mark_reevaluate = ai_npc_mark_reevaluate;
-  s.ai_combat_alert = ai_npc_combat_alert;
-  s.nav_housekeeping = nav_npc_housekeeping;
-  s.map_icon_remove = map_icon_remove;
-  s.stimulus_pass = npc_sound_info_pass;
-}
-
 void install_pass_services() {
   human_pass_services& s = human_pass_services_get();
   s.effect_find_index = effect_find_index;
   s.effect_create_on_object = breath_on_object;
   s.effect_stop = stop_effect;
-  s.send_to_all = multi_send_reliable_to_all;
 }
 
 }  // namespace
 
 bool character_wiring_install_hooks() {
   character_services& services = character_services_get();
-  services.script_raise_event = script_raise_event;
-  services.human_release_vehicle_seat = human_release_vehicle_seat;
-  services.sound_stop = audiolib_sound_stop;
-  services.multi_mode_is_team_mode = multi_mode_is_team_mode;
-  services.multi_mode_weapon_allowed = multi_mode_weapon_allowed;
-  services.multi_class_default_weapon = multi_class_default_weapon;
-  services.npcs_team_attitude_changed = npcs_team_attitude_changed;
   services.effect_find_index = effect_find_index;
   services.item_info_find = item_info_find;
-  services.foley_find = audiolib_foley_find;
   services.item_info_view = item_view;
-  install_npc_services();
+  services.inventory_item_can_scope = item_can_scope;
+  npc_services_get().stimulus_pass = npc_sound_info_pass;
   install_pass_services();
   return human_classes_install();
 }

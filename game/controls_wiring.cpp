@@ -12,8 +12,6 @@
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_config.h"
 #include "camera/controls/control_presets.h"
-#include "multi/multi_match_stall.h"
-#include "ui/control_key_name.h"
 #include "ui/input_tags.h"
 
 namespace {
@@ -76,9 +74,6 @@ bool controls_wiring_install() {
   frame_hooks& frame = frame_hooks_get();
   frame.controls_update = controls_update;
   frame.input_capture = input_capture;
-  control_hooks& hooks = control_hooks_get();
-  hooks.match_stalled = multi_match_stalled;
-  hooks.context_key_name_refresh = control_context_key_name;
   ui_prompt_hooks_get().binding_image = control_ui_binding_image;
   profile_set_options_reset(control_options_reset);
   return startup_hook_replace(STARTUP_FIRST_INIT, "input devices", input_devices_step) &&

@@ -8,7 +8,6 @@
 #include "characters/player_interaction.h"
 #include "characters/player_resupply.h"
 #include "destruction/destruction_queue.h"
-#include "ui/hud_messages.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -27,8 +26,6 @@ void shatter(object* mover, const vector3& from, const vector3& to) {
 }
 
 void leave_cover(human* h) { human_end_cover(h, 0); }
-
-void show_prompt(int32_t style, object_handle target) { hud_interaction_prompt(style, target); }
 
 bool weapon_menu_held(const player*) { return control_action_is_down(0, control_button_action::weapon_menu); }
 
@@ -59,7 +56,6 @@ bool cover_wiring_install() {
   cover.shatter = shatter;
   human_movement_hooks_get().leave_cover = leave_cover;
   player_interaction_hooks_get().weapon_menu_held = weapon_menu_held;
-  player_interaction_hooks_get().prompt = show_prompt;
   player_resupply_hooks& resupply = player_resupply_hooks_get();
   resupply.row_restock = row_restock;
   resupply.row_max_rounds = row_max_rounds;

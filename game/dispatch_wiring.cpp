@@ -10,10 +10,6 @@
 #include "characters/equipment_services.h"
 #include "characters/player.h"
 #include "game/onlooker_wiring.h"
-#include "multi/multi_match.h"
-#include "ui/inventory_overlay.h"
-#include "ui/message_box.h"
-#include "ui/ui_control_mode.h"
 #include "weapons/charges.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
@@ -47,8 +43,6 @@ void camera_look(camera_look_input* out) {
   }
 }
 
-void inventory_open(int form) { ovl_inventory_open(form, 1.0f); }
-
 uint32_t projectile_flags(object* obj) {
   const weapon* w = weapon_from_object(obj);
   return w && w->winfo ? w->winfo->projectile_flags : 0;
@@ -71,11 +65,7 @@ void refusal_sound(object* weapon_object) { weapon_play_no_ammo_sound(weapon_fro
 
 bool dispatch_wiring_install() {
   player_dispatch_hooks& hooks = player_dispatch_hooks_get();
-  hooks.ui_control_mode = ui_control_mode;
-  hooks.inventory_open = inventory_open;
-  hooks.confirm_box = message_box_confirm;
   hooks.projectile_flags = projectile_flags;
-  hooks.match_state = multi_match_state;
   hooks.detonate_remote_charges = detonate_remote_charges;
   hooks.turret_has_secondary = turret_has_secondary;
   hooks.refusal_sound = refusal_sound;

@@ -3,8 +3,7 @@
 #include "base/timestamp.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
-#include "multi/multi_inventory.h"
-#include "ui/inventory_overlay.h"
+#include "weapons/charges.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon.h"
@@ -145,6 +144,9 @@ bool set_tint(object* obj, bool enable, uint8_t tint_a, uint8_t tint_b) {
   return item_set_tint(item_from_object(obj), enable, tint_a, tint_b);
 }
 
+// The live projectiles the human owns (thrown, fired or placed).
+int projectiles_owned(const human* h) { return h ? projectiles_count_owned(h->handle, nullptr, nullptr, nullptr) : 0; }
+
 }  // namespace
 
 bool equipment_wiring_install() {
@@ -171,12 +173,6 @@ bool equipment_wiring_install() {
   s.item_set_fade = set_fade;
   s.item_set_render_flag = set_render_flag;
   s.item_set_tint = set_tint;
-  s.ovl_inventory_open = ovl_inventory_open;
-  s.ovl_inventory_is_open = ovl_inventory_is_open;
-  s.ovl_inventory_refresh = ovl_inventory_refresh;
-  s.tool_tip_show = tool_tip_show;
-  s.multi_inventory_slot_added = multi_inventory_slot_added;
-  s.multi_inventory_slot_ammo_changed = multi_inventory_slot_ammo_changed;
-  s.multi_inventory_slot_removed = multi_inventory_slot_removed;
+  s.projectile_count_owned = projectiles_owned;
   return true;
 }

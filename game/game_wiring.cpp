@@ -53,10 +53,20 @@
 
 bool game_wiring_install() {
   if (!game_register()) return false;
-  // One installer a line, in the order they must run.
+  // One installer a line, in the order they must run. The services tables of the subsystems not
+  // built yet follow the start-up steps: one installer for each asked subsystem.
   using installer = bool (*)();
   const installer installers[] = {
       startup_steps_register,
+      vehicle_services_wiring_install,
+      ai_services_wiring_install,
+      audio_services_wiring_install,
+      interface_services_wiring_install,
+      multiplayer_services_wiring_install,
+      world_state_services_wiring_install,
+      script_services_wiring_install,
+      activity_services_wiring_install,
+      level_object_services_wiring_install,
       app_wiring_install,
       world_wiring_install,
       character_wiring_install,
@@ -96,15 +106,7 @@ bool game_wiring_install() {
       items_wiring_install,
       weapon_use_wiring_install,
       projectile_wiring_install,
-      vehicle_services_wiring_install,
-      ai_services_wiring_install,
-      activity_services_wiring_install,
-      interface_services_wiring_install,
-      level_object_services_wiring_install,
-      world_state_services_wiring_install,
-      script_services_wiring_install,
-      audio_services_wiring_install,
-      multiplayer_services_wiring_install,
+      frame_passes_install,
   };
   for (installer install : installers) {
     if (!install()) return false;

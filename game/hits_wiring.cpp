@@ -9,6 +9,7 @@
 #include "characters/human_hits.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
+#include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/player_cover.h"
 #include "effects/decals.h"
@@ -78,6 +79,14 @@ void blood_decal(human* h, const char* decal, const vector3& position, const vec
   blood_decal_place_named(decal, position, direction, h, BLOOD_HIT_MELEE);
 }
 
+// The hand of the weapon in use: left for a row with the flag "held in left hand", none without a
+// row.
+int weapon_hand(const human* h) {
+  const weapon_info* row = human_get_weapon_info(h);
+  if (!row) return -1;
+  return (row->flags & WEAPON_HELD_IN_LEFT_HAND) != 0 ? 1 : 0;
+}
+
 bool fires_level_start(int) {
   burning_init();
   return true;
@@ -100,6 +109,7 @@ void hits_wiring_install_hooks() {
   k.cover_normal = player_cover_shield_normal;
   k.blood_effect = blood_spray;
   k.blood_decal = blood_decal;
+  human_query_hooks_get().weapon_hand = weapon_hand;
   hit_processing_hooks_get().character_take_bullet_hit = character_bullet_hit;
   explosion_hooks_get().human_hit = explosion_hits_human;
 }

@@ -6,8 +6,6 @@
 #include "characters/human_hits.h"
 #include "characters/human_weapons.h"
 #include "characters/player_pickups.h"
-#include "multi/multi_inventory.h"
-#include "ui/hud_sight.h"
 #include "weapons/grinder.h"
 #include "weapons/item.h"
 #include "weapons/item_touch.h"
@@ -62,8 +60,5 @@ bool items_wiring_install() {
   e.weapon_draw = draw_weapon;
   e.item_respawns = respawns;
   e.upgrade_rocket_count = rocket_count;
-  e.hud_sight_set_mode = hud_sight_set_mode;
-  e.multi_weapon_slot_set = multi_replicated_weapon_slot_set;
-  e.backpack_weapon_changed = multi_backpack_weapon_changed;
   return true;
 }

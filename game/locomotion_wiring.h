@@ -1,5 +1,5 @@
 #pragma once
-// Installs what the humans' locomotion, their character controller pass and their pose level of
-// detail ask of the AI, and fills the human rig's bone level-of-detail table when a world loads.
+// Fills the human rig's bone level-of-detail table at installation and when a world loads (what
+// the locomotion and the controller pass ask of the AI comes with the AI services).
 
 bool locomotion_wiring_install();

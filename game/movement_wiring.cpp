@@ -11,8 +11,6 @@
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
 #include "effects/object_effect.h"
-#include "multi/multi_backpack.h"
-#include "vehicles/vehicle_seats.h"
 #include "weapons/weapon_sets.h"
 #include "weapons/weapon_table.h"
 #include "world/object.h"
@@ -69,9 +67,6 @@ bool movement_wiring_install() {
   movement.camera_set_mode = camera_stance_set_mode;
   movement.camera_previous_mode = camera_stance_previous;
   movement.camera_view_normal = view_normal;
-  movement.backpack_jump_factor = backpack_jump_factor;
-  movement.escape_from_under_vehicle = human_escape_from_under_vehicle;
-  movement.send_self_damage = multi_send_self_damage;
   movement.effect_create = landing_effect;
   movement.enter_ragdoll = knock_down;
   movement.request_ragdoll = human_request_ragdoll;

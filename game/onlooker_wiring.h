@@ -1,6 +1,6 @@
 #pragma once
-// Installs the onlooker control context's match answers (who may be followed, the teammates'
-// round robin) and the camera's watching test and target chooser.
+// Installs the camera's watching test and the onlooker's target chooser (the match's answers,
+// who may be followed and the teammates' round robin, come with the multiplayer services).
 
 // Always true.
 bool onlooker_wiring_install();

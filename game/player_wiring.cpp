@@ -1,5 +1,6 @@
 #include "game/player_wiring.h"
 
+#include "app/gameflow.h"
 #include "app/level_flow.h"
 #include "app/startup.h"
 #include "camera/camera_controller.h"
@@ -27,6 +28,8 @@ float weapon_move_speed(const human* h) {
   const weapon_info* row = entry ? weapon_info_find_by_inventory_item(entry->info) : nullptr;
   return row ? row->player_move_speed : 1.0f;
 }
+
+bool super_sprint_cheat() { return cheat_is_on(CHEAT_SUPER_SPRINTING); }
 
 int camera_mode_now() { return camera_record().mode; }
 float camera_pitch_now() { return camera_record().pitch; }
@@ -80,6 +83,7 @@ bool player_wiring_install() {
   hooks.camera_mode = camera_mode_now;
   hooks.camera_pitch = camera_pitch_now;
   hooks.camera_forward = camera_flat_forward;
+  hooks.super_sprint_cheat = super_sprint_cheat;
   human_movement_hooks& movement = human_movement_hooks_get();
   movement.player_zoom_mode = zoom_of;
   movement.player_set_zoom_mode = set_zoom_of;

@@ -1,6 +1,5 @@
 #include "game/progress_wiring.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/gameplay_tables.h"
@@ -16,20 +15,11 @@
 #include "characters/player_squads.h"
 #include "destruction/building_damage.h"
 #include "destruction/zvk_mover.h"
-#include "ui/hud_messages.h"
-#include "ui/inventory_overlay.h"
 #include "world/districts.h"
 #include "world/object.h"
 #include "world/world.h"
 
 namespace {
-
-// MINIMAL: the localised texts are not built; the message is the text's key and the count.
-void hud_count_message(const char* key, int32_t count) {
-  char text[96];
-  snprintf(text, sizeof text, "%s %d", key, static_cast<int>(count));
-  hud_message_show(text);
-}
 
 bool piece_position(object_handle piece, float xyz[3]) {
   const object* obj = object_from_handle(piece);
@@ -103,8 +93,6 @@ bool progress_wiring_install() {
   telemetry_hooks_get().player_context = local_player_context;
   upgrade_hooks_get().player_level = player_upgrade_level;
   finds_hooks& finds = finds_hooks_get();
-  finds.hud_count_message = hud_count_message;
-  finds.tool_tip = tool_tip_show;
   finds.piece_position = piece_position;
   progress_hooks& progress = progress_hooks_get();
   progress.district_name = local_district_name;

@@ -4,7 +4,6 @@
 #include "app/gameplay_tables.h"
 #include "camera/camera_satellite.h"
 #include "characters/human.h"
-#include "script/script_events.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
 #include "world/world.h"
@@ -20,8 +19,6 @@ bool fire_projectile(int32_t index, const vector3& position, const matrix33& ori
   return projectile_create(OBJECT_HANDLE_NONE, row, orientation, position, direction * row->start_speed, vector3{},
                            0xffffffffu) != nullptr;
 }
-
-void script_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
 
 // MINIMAL: the vehicles are not built: only a human of team 1 is an enemy under the view.
 bool object_is_enemy(object_handle handle) {
@@ -40,7 +37,6 @@ bool satellite_wiring_install() {
   satellite_services& services = satellite_services_get();
   services.weapon_index = weapon_index;
   services.fire_projectile = fire_projectile;
-  services.script_event = script_event;
   services.object_is_enemy = object_is_enemy;
   return satellite_console_commands_register() && console_on_play_register() &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "console on play", drop_kept_lines);

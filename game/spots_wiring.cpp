@@ -1,6 +1,5 @@
 #include "game/spots_wiring.h"
 
-#include "ai/nav_services.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
@@ -26,9 +25,6 @@ bool spots_wiring_install() {
   movement.path_has_jump_link = human_path_has_jump_link;
   movement.path_release = human_path_release;
   movement.start_path_move = start_path_again;
-  human_nav_hooks& nav = human_nav_hooks_get();
-  nav.plan_path = nav_plan_straight_path;
-  nav.find_cell = nav_find_flat_cell;
   human_services_hooks& services = human_services_hooks_get();
   services.weapon_name_id = weapon_name_id;
   return true;

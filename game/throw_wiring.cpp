@@ -4,8 +4,6 @@
 
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
-#include "audio/foley_loops.h"
-#include "audio/voice_lines.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_triggers.h"
@@ -78,18 +76,6 @@ void reload_finish(object* weapon_object) {
 
 // ---- triggers ----
 
-void foley_at_object(int foley_id, object_handle owner) { game_audio_play_at_object(foley_id, owner); }
-
-int line_count(bool package) { return package ? 0 : voice_line_count(); }
-
-int persona_kind(const human* speaker) { return speaker ? voice_persona_kind(speaker->voice.persona) : -1; }
-
-bool line_is_radio_for(int line, int) { return voice_line_is_radio(line); }
-
-void radio_line(int line, human* speaker, int priority) {
-  radio_line_request_from_character(line, speaker ? speaker->handle : OBJECT_HANDLE_NONE, priority);
-}
-
 int item_prop_type(object* obj) {
   const item* it = item_from_object(obj);
   return it ? it->prop_type : -1;
@@ -154,11 +140,6 @@ bool throw_wiring_install() {
   t.reload_clear = reload_clear;
   t.reload_finish = reload_finish;
   anim_trigger_services& a = anim_trigger_services_get();
-  a.foley_play_at_object = foley_at_object;
-  a.voice_line_count = line_count;
-  a.voice_persona_kind = persona_kind;
-  a.voice_line_is_radio_for = line_is_radio_for;
-  a.radio_line_request = radio_line;
   a.item_prop_type = item_prop_type;
   a.item_create_props = create_props;
   a.item_find_tag = item_tag;

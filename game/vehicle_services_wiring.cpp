@@ -1,11 +1,21 @@
 #include "game/vehicle_services_wiring.h"
 
+#include "characters/vehicle_services.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
 #include "physics/vehicle_contact.h"
+#include "vehicles/vehicle_seats.h"
 #include "weapons/vehicle_services.h"
 
 // MINIMAL: the vehicles are not built; every slot of weapons_vehicle_services, destruction_vehicle_services,
 // effects_vehicle_services, physics_vehicle_services keeps its default (each named in its header) until they land and
 // install theirs here.
-bool vehicle_services_wiring_install() { return true; }
+bool vehicle_services_wiring_install() {
+  character_vehicle_services& vehicles = character_vehicle_services_get();
+  vehicles.human_release_vehicle_seat = human_release_vehicle_seat;
+  vehicles.escape_from_under_vehicle = human_escape_from_under_vehicle;
+  // MINIMAL: the camera's questions (the local player's seat and the vehicle operations, the
+  // followed vehicle, the onlooker's seated target) have no answers yet; camera_vehicle_services
+  // keeps its defaults.
+  return true;
+}

@@ -1,5 +1,9 @@
 #pragma once
 // Fills every services table the folders below declare for the vehicles: one installer for
 // all their questions, so that when the vehicles land this is the one place that changes.
+//
+// Installs what the characters and the camera ask of the vehicles (character_vehicle_services,
+// camera_vehicle_services): what exists of them today, a seat given back and a human freed from
+// under a vehicle.
 
 bool vehicle_services_wiring_install();

@@ -15,7 +15,9 @@
 #include "characters/human_hits.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
+#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
 #include "destruction/destruction_queue.h"
 #include "physics/casts.h"
 #include "physics/queries.h"
@@ -281,7 +283,7 @@ bool player_detonate_remote_charges(object_handle owner) {
   human* h = is_human(o) && o->subtype == OBJECT_SUBTYPE_PLAYER ? human_of(o) : nullptr;
   if (h) after_detonation_command(h, scheduled);
   if (scheduled) {
-    character_services_get().script_raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
+    character_script_services_get().script_raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
     if (is_local_player(o)) timestamp_set(g_grace, CHARGE_GRACE_MS);
   }
   return result;
@@ -336,12 +338,12 @@ bool human_may_place_charge(object_handle human_handle) {
 
 void remote_charge_show_hints(object* o, const weapon_info* row) {
   if (multiplayer() || !row || !is_local_player(o)) return;
-  equipment_services& s = equipment_services_get();
-  if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE) s.tool_tip_show("Remote_Charge_Detonate");
+  character_ui_services& ui = character_ui_services_get();
+  if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE) ui.tool_tip_show("Remote_Charge_Detonate");
   if (weapons_activity_services_get().activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
   human* h = human_of(o);
   weapon* w = h ? weapon_in_use(h) : nullptr;
-  if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW) s.tool_tip_show("RC_Ammo");
+  if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW) ui.tool_tip_show("RC_Ammo");
 }
 
 void charge_grace_reset() { g_grace = timestamp(); }

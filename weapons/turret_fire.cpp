@@ -15,6 +15,7 @@
 #include "characters/human_vehicle.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "physics/rigid_body.h"
 #include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
@@ -380,7 +381,7 @@ void turret_autoaim_update(turret* t) {
     }
     const float score = length - dot * g_weapon_tweaks.turret_autoaim_angle_bias;
     object* seat = h->vehicle_handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h->vehicle_handle);
-    if (seat && human_vehicle_hooks_get().human_vehicle_seat_is_left_side(h)) {
+    if (seat && character_vehicle_services_get().human_vehicle_seat_is_left_side(h)) {
       if (!best_vehicle || score < best_vehicle_score) {
         best_vehicle = seat;
         best_vehicle_score = score;

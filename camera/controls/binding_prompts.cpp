@@ -7,18 +7,17 @@
 #include <strings.h>
 
 #include "base/gamepad.h"
-#include "base/hook_table.h"
 #include "base/keyboard.h"
 #include "camera/controls/control_presets.h"
+#include "camera/ui_services.h"
 
 namespace {
 
-const char* localized_default(const char* id) { return id; }
-
-const binding_prompt_hooks DEFAULT_HOOKS = {localized_default};
-binding_prompt_hooks g_hooks = DEFAULT_HOOKS;
-
-const char* localized(const char* id) { return g_hooks.localized ? g_hooks.localized(id) : id; }
+// The interface's localised text of a string id (the id itself without a text service).
+const char* localized(const char* id) {
+  const auto text = camera_ui_services_get().localized;
+  return text ? text(id) : id;
+}
 
 // Entries whose picture does not exist name "key_01".
 constexpr int NO_PICTURE[] = {21, 22, 67, 68, 90, 91, 113, 150, 160, 173};
@@ -188,12 +187,6 @@ bool markup(const char* image, char* out, int size) {
 }
 
 }  // namespace
-
-HOOK_TABLE_DEFINE(binding_prompt_hooks, g_hooks, DEFAULT_HOOKS);
-
-binding_prompt_hooks& binding_prompt_hooks_get() { return g_hooks; }
-
-void binding_prompt_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 const char* control_image_name(int entry) {
   return entry >= 0 && entry < CONTROL_IMAGE_COUNT ? names().names[entry] : names().names[0];

@@ -16,14 +16,6 @@ constexpr int CONTROL_IMAGE_COUNT = 182;
 // The image of an unbound binding.
 constexpr const char* CONTROL_UNBOUND_IMAGE = "key_67";
 
-struct binding_prompt_hooks {
-  // The localised text of a string id. MINIMAL: the interface's string table is not built: the id
-  // itself stands for its text.
-  const char* (*localized)(const char* id);
-};
-binding_prompt_hooks& binding_prompt_hooks_get();
-void binding_prompt_hooks_reset();
-
 // The name of image entry `entry` (0-based), "key_01" for entries without a picture.
 const char* control_image_name(int entry);
 

@@ -283,16 +283,6 @@ int control_axis_action_find(const char* name);
 // The user's mouse sensitivity (default 1.0): scales the mouse axis values.
 float control_mouse_sensitivity();
 void control_set_mouse_sensitivity(float sensitivity);
-// What the controls ask of the folders above: the game installs them.
-struct control_hooks {
-  // MINIMAL: the multiplayer subsystem installs its stalled-match test; no match stalls.
-  bool (*match_stalled)();
-  // MINIMAL: the HUD installs its refresh of the context action's key name; it does nothing.
-  void (*context_key_name_refresh)();
-};
-control_hooks& control_hooks_get();
-void control_hooks_reset();
-
 // True for the frame when input is blocked (the state was cleared).
 bool controls_input_blocked();
 // The per-frame step: polls the devices, confines the cursor, keeps the display awake, reads the

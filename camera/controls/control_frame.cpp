@@ -4,12 +4,13 @@
 
 #include "app/tweak.h"
 #include "base/gamepad.h"
-#include "base/hook_table.h"
 #include "base/keyboard.h"
 #include "base/mouse.h"
 #include "base/window.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
+#include "camera/multi_services.h"
+#include "camera/ui_services.h"
 #include "characters/human.h"
 #include "characters/human_queries.h"
 #include "platform/window.h"
@@ -25,12 +26,6 @@ constexpr float TRIGGER_HYSTERESIS = 0.1f;
 // its rest value.
 constexpr int CAPTURE_MOUSE_COUNTS = 2;
 constexpr float CAPTURE_PAD_AXIS = 0.2f;
-
-bool no_stall() { return false; }
-void no_key_name_refresh() {}
-
-const control_hooks DEFAULT_HOOKS = {no_stall, no_key_name_refresh};
-control_hooks g_hooks = DEFAULT_HOOKS;
 
 // MINIMAL: the options menu owns the mouse sensitivity; until it lands the tweak value stands in.
 float g_mouse_sensitivity = 1.0f;
@@ -147,11 +142,6 @@ bool input_seen() {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(control_hooks, g_hooks, DEFAULT_HOOKS);
-
-control_hooks& control_hooks_get() { return g_hooks; }
-void control_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
-
 float control_mouse_sensitivity() { return g_mouse_sensitivity; }
 void control_set_mouse_sensitivity(float sensitivity) { g_mouse_sensitivity = sensitivity; }
 
@@ -176,7 +166,7 @@ void controls_update() {
   mouse_frame_update();
   // The display and the system stay awake while the player uses any input.
   if (input_seen()) os_set_execution_state(OS_ES_DISPLAY_REQUIRED | OS_ES_SYSTEM_REQUIRED);
-  g_blocked = input_guide_open() || g_hooks.match_stalled();
+  g_blocked = input_guide_open() || camera_multi_services_get().match_stalled();
   control_state_read_input(0);
   if (g_blocked) control_state_clear(0);
 }
@@ -188,7 +178,7 @@ bool controls_init() {
   g_pad_connected = gamepad_is_connected(0);
   control_config_set_startup_scheme(CONTROL_SCHEME_KEYBOARD);
   *control_custom_bindings() = *live;
-  g_hooks.context_key_name_refresh();
+  camera_ui_services_get().context_key_name_refresh();
   control_action_names_init();
   return true;
 }

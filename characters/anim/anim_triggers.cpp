@@ -7,9 +7,11 @@
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/anim_trigger_tables.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
+#include "characters/multi_services.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -22,11 +24,6 @@ constexpr int MATCH_KIND_FOLEY_MIN = 2;
 constexpr int PARTY_STATE_IDLE = 0;
 constexpr int PARTY_STATE_PLAYING = 7;
 
-void no_foley(int, object_handle) {}
-int no_lines(bool) { return 0; }
-int no_persona(const human*) { return -1; }
-bool not_radio(int, int) { return false; }
-void no_radio(int, human*, int) {}
 int no_prop_type(object*) { return -1; }
 int no_props(object*, int, object*, int) { return 0; }
 bool no_designated(human*, int, object*, int) { return false; }
@@ -34,11 +31,6 @@ int no_tag(object*, const char*) { return -1; }
 void no_drop(object*) {}
 
 constexpr anim_trigger_services DEFAULTS = {
-    .foley_play_at_object = no_foley,
-    .voice_line_count = no_lines,
-    .voice_persona_kind = no_persona,
-    .voice_line_is_radio_for = not_radio,
-    .radio_line_request = no_radio,
     .item_prop_type = no_prop_type,
     .item_create_props = no_props,
     .create_code_designated = no_designated,
@@ -62,17 +54,17 @@ human* human_owner(object* owner) { return owner && owner->type == OBJECT_TYPE_H
 // Foley sounds are silent in a match of kind below 2 and while the party mode is between rounds.
 bool foley_allowed() {
   if (multi_match_active() && multi_mode_current() < MATCH_KIND_FOLEY_MIN) return false;
-  const int party = character_services_get().party_mode_state();
+  const int party = character_multi_services_get().party_mode_state();
   return party == -1 || party == PARTY_STATE_IDLE || party == PARTY_STATE_PLAYING;
 }
 
 void speak(human* h, int32_t line) {
   const bool package = (line & VOICE_LINE_PACKAGE_BIT) != 0;
-  if ((line & ~VOICE_LINE_PACKAGE_BIT) >= g_services.voice_line_count(package)) return;
-  const int kind = g_services.voice_persona_kind(h);
+  if ((line & ~VOICE_LINE_PACKAGE_BIT) >= character_audio_services_get().voice_line_count(package)) return;
+  const int kind = character_audio_services_get().voice_persona_kind(h);
   if (kind < 0 || kind > 2) return;
-  if (g_services.voice_line_is_radio_for(line, kind)) {
-    g_services.radio_line_request(line, h, VOICE_TRIGGER_PRIORITY);
+  if (character_audio_services_get().voice_line_is_radio_for(line, kind)) {
+    character_audio_services_get().radio_line_request(line, h, VOICE_TRIGGER_PRIORITY);
     return;
   }
   human_play_voice_action(h, line, nullptr, nullptr, 1, false, false, true, true);
@@ -84,7 +76,8 @@ void fire_row_audio(const anim_action_info* row, const play_times& t, object* ow
   if (foley) {
     for (int i = 0; i < row->foley_count; ++i)
       if (passed(t, row->foley_sounds[i].frame))
-        g_services.foley_play_at_object(row->foley_sounds[i].foley_id, owner ? owner->handle : OBJECT_HANDLE_NONE);
+        character_audio_services_get().foley_play_at_object(row->foley_sounds[i].foley_id,
+                                                            owner ? owner->handle : OBJECT_HANDLE_NONE);
   }
   human* h = human_owner(owner);
   if (!h) return;

@@ -21,19 +21,10 @@ constexpr int VOICE_TRIGGER_PRIORITY = 3;
 constexpr int32_t VOICE_LINE_PACKAGE_BIT = 0x8000;
 constexpr int PROP_TRIGGER_TYPE_CODE_DESIGNATED = 5;
 
-// What the triggers ask of audio, the weapons and items above the animation. The game installs
-// each entry; the defaults play nothing and know no item.
+// What the triggers ask of the weapons and items above the animation. The game installs each
+// entry; the defaults know no item. The sounds and voice lines go through
+// character_audio_services.
 struct anim_trigger_services {
-  // Plays a foley sound at the owner (OBJECT_HANDLE_NONE: no owner).
-  void (*foley_play_at_object)(int foley_id, object_handle owner);
-  // The number of lines of the base (package false) or the package line table.
-  int (*voice_line_count)(bool package);
-  // The speaker's persona kind (0-2), -1 without a persona.
-  int (*voice_persona_kind)(const human* speaker);
-  // Whether the line is a radio line for the persona kind.
-  bool (*voice_line_is_radio_for)(int line, int kind);
-  // Queues a radio line spoken by the human with the priority.
-  void (*radio_line_request)(int line, human* speaker, int priority);
   // The prop trigger type of an item (-1 for none or an object that is not an item).
   int (*item_prop_type)(object* item);
   // Creates every prop of the source item's row whose prop trigger type is `type` at the

@@ -7,6 +7,7 @@
 #include "base/math_scalar.h"
 
 #include "camera/camera_probe.h"
+#include "camera/vehicle_services.h"
 #include "tests/camera/camera_player_fixture.h"
 #include "tests/camera/vector_near.h"
 
@@ -202,7 +203,7 @@ TEST_F(camera_follow_test, vehicle_cameras_cycle_and_skip_the_ones_the_driver_ma
   vehicle.entries[1].not_for_driver = true;
   vehicle.entries[2].distance = 9.0f;
   vehicle.local_player_drives = true;
-  camera_subject_hooks_get().vehicle_state = [](const object*, camera_vehicle_state* out) {
+  camera_vehicle_services_get().vehicle_state = [](const object*, camera_vehicle_state* out) {
     *out = vehicle;
     return true;
   };

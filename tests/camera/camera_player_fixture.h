@@ -14,6 +14,7 @@
 #include "camera/camera_shake.h"
 #include "camera/camera_subject.h"
 #include "camera/camera_views.h"
+#include "camera/vehicle_services.h"
 #include "platform/physics/kit_world.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/world/world_fixture.h"
@@ -31,6 +32,7 @@ class camera_player_test : public physics_test {
     camera_shake_table_clear();
     camera_view_table_clear();
     camera_subject_hooks_reset();
+    camera_vehicle_services_reset();
     follow_camera_settings_reset();
     ASSERT_TRUE(probe_class_register()) << thread_scratch_text();
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
@@ -67,6 +69,7 @@ class camera_player_test : public physics_test {
     camera_record_clear();
     camera_view_table_clear();
     camera_subject_hooks_reset();
+    camera_vehicle_services_reset();
     world_release(w_);
     objects_moved_clear();
     game_clock_reset();

@@ -8,8 +8,13 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "camera/activity_services.h"
+#include "camera/ai_services.h"
+#include "camera/audio_services.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
+#include "camera/script_services.h"
+#include "camera/ui_services.h"
 
 namespace {
 
@@ -22,6 +27,11 @@ class camera_satellite_test : public ::testing::Test {
     advance_ms(1000);
     camera_record_clear();
     satellite_services_reset();
+    camera_activity_services_reset();
+    camera_ai_services_reset();
+    camera_audio_services_reset();
+    camera_script_services_reset();
+    camera_ui_services_reset();
     satellite_camera_get() = satellite_camera_state{};
     satellite_services_get().weapon_index = [](const char* name) {
       return strcmp(name, "satellite_rpg") == 0 ? 3 : -1;
@@ -36,6 +46,11 @@ class camera_satellite_test : public ::testing::Test {
   void TearDown() override {
     camera_mode_pop_if_present(CAMERA_MODE_SATELLITE);
     satellite_services_reset();
+    camera_activity_services_reset();
+    camera_ai_services_reset();
+    camera_audio_services_reset();
+    camera_script_services_reset();
+    camera_ui_services_reset();
     satellite_camera_get() = satellite_camera_state{};
     camera_record_clear();
     game_clock_reset();

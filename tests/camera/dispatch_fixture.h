@@ -7,9 +7,12 @@
 
 #include "app/gameflow.h"
 #include "camera/camera_controller.h"
+#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
+#include "camera/ui_services.h"
+#include "camera/vehicle_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/player.h"
@@ -37,6 +40,9 @@ class dispatch_test : public controls_fixture {
     camera_record_clear();
     player_dispatch_reset();
     player_dispatch_hooks_reset();
+    camera_multi_services_reset();
+    camera_ui_services_reset();
+    camera_vehicle_services_reset();
     g_vehicle = recorded_vehicle{};
     ASSERT_TRUE(human_classes_install());
     ASSERT_TRUE(world_classes_register());
@@ -60,6 +66,9 @@ class dispatch_test : public controls_fixture {
     player_set_local(nullptr);
     if (p_) p_->release();
     player_dispatch_hooks_reset();
+    camera_multi_services_reset();
+    camera_ui_services_reset();
+    camera_vehicle_services_reset();
     player_dispatch_reset();
     gameflow_reset();
     controls_fixture::TearDown();
@@ -72,18 +81,18 @@ class dispatch_test : public controls_fixture {
     g_vehicle.seat.kind = kind;
     g_vehicle.seat.driver = driver;
     g_vehicle.seat.special_type = special_type;
-    player_dispatch_hooks& h = player_dispatch_hooks_get();
-    h.vehicle_view = [](const player*, dispatch_vehicle_view* out) {
+    camera_vehicle_services& vehicles = camera_vehicle_services_get();
+    vehicles.vehicle_view = [](const player*, dispatch_vehicle_view* out) {
       *out = g_vehicle.seat;
       return g_vehicle.seated;
     };
-    h.vehicle.leave = [](player*) { ++g_vehicle.leaves; };
-    h.vehicle.change_seat = [](player*) { ++g_vehicle.seat_changes; };
-    h.vehicle.steer = [](object*, float s, float d) { g_vehicle.steer = s, g_vehicle.drive = d; };
-    h.vehicle.set_throttle = [](object*, float t) { g_vehicle.throttle = t; };
-    h.vehicle.set_brake = [](object*, float b) { g_vehicle.brake = b; };
-    h.vehicle.set_handbrake = [](object*, bool on) { g_vehicle.handbrake = on; };
-    h.vehicle.release_throttle = [](object*) { g_vehicle.released = true; };
+    vehicles.leave = [](player*) { ++g_vehicle.leaves; };
+    vehicles.change_seat = [](player*) { ++g_vehicle.seat_changes; };
+    vehicles.steer = [](object*, float s, float d) { g_vehicle.steer = s, g_vehicle.drive = d; };
+    vehicles.set_throttle = [](object*, float t) { g_vehicle.throttle = t; };
+    vehicles.set_brake = [](object*, float b) { g_vehicle.brake = b; };
+    vehicles.set_handbrake = [](object*, bool on) { g_vehicle.handbrake = on; };
+    vehicles.release_throttle = [](object*) { g_vehicle.released = true; };
     p_->movement_state = 9;
   }
 

@@ -9,6 +9,8 @@
 #include "base/mouse.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_presets.h"
+#include "camera/ui_services.h"
+#include "camera/vehicle_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover.h"
 #include "characters/human_movement.h"
@@ -52,8 +54,8 @@ TEST_F(player_actions, a_rail_vehicle_asks_before_the_player_leaves) {
   g_vehicle.seat.rail = true;
   static int s_boxes;
   s_boxes = 0;
-  player_dispatch_hooks_get().confirm_box = [](const char* title, const char*, const char* b0, const char* b1,
-                                               void (*result)(int)) {
+  camera_ui_services_get().confirm_box = [](const char* title, const char*, const char* b0, const char* b1,
+                                            void (*result)(int)) {
     ++s_boxes;
     EXPECT_STREQ(title, "MENU_WARNING");
     EXPECT_STREQ(b0, "MENU_CANCEL");
@@ -196,8 +198,8 @@ TEST_F(player_actions, the_vehicle_control_switch_holds_the_walkers_moves) {
   seat(DISPATCH_VEHICLE_WALKER, true);
   static int s_moves;
   s_moves = 0;
-  player_dispatch_hooks_get().vehicle.walker_move = [](object*, int) { ++s_moves; };
-  player_dispatch_hooks_get().vehicle.walk = [](object*, float, float) {};
+  camera_vehicle_services_get().walker_move = [](object*, int) { ++s_moves; };
+  camera_vehicle_services_get().walk = [](object*, float, float) {};
   mouse_post_button(MOUSE_RIGHT, true);  // veh_mech_melee1
   vehicle_controls_set_allowed(false);
   step();
@@ -254,10 +256,10 @@ TEST_F(player_actions, a_modal_screen_stops_the_pads_vibration) {
   gamepad_set_vibration(0, 1.0f, 1.0f);
   step();
   EXPECT_EQ(s_rumble[0], 65535) << "no modal screen: the pad keeps vibrating";
-  const camera_context_hooks saved = camera_context_hooks_get();
-  camera_context_hooks_get().modal_screen_count = [] { return 1; };
+  const camera_ui_services saved = camera_ui_services_get();
+  camera_ui_services_get().modal_screen_count = [] { return 1; };
   step();
-  camera_context_hooks_get() = saved;
+  camera_ui_services_get() = saved;
   EXPECT_EQ(s_rumble[0], 0);
   EXPECT_EQ(s_rumble[1], 0);
 }

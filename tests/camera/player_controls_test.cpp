@@ -4,6 +4,7 @@
 
 #include "camera/camera_modes.h"
 #include "camera/controls/control_config.h"
+#include "camera/ui_services.h"
 #include "characters/human_movement.h"
 #include "tests/camera/dispatch_fixture.h"
 
@@ -78,7 +79,7 @@ TEST_F(player_controls, a_driver_gets_the_vehicle_group_and_a_request_takes_it_o
 // Control mode 1 fills no mask: the crouch press and the movement keys do nothing.
 TEST_F(player_controls, control_mode_1_lets_no_action_act) {
   g_ui_mode = 1;
-  player_dispatch_hooks_get().ui_control_mode = [] { return g_ui_mode; };
+  camera_ui_services_get().ui_control_mode = [] { return g_ui_mode; };
   key(KEY_C, true);
   key(KEY_W, true);
   step();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "camera/multi_services.h"
 #include "characters/human_movement.h"
 #include "tests/camera/dispatch_fixture.h"
 
@@ -137,7 +138,7 @@ TEST_F(player_movement, released_vehicle_sticks_fade_to_zero_within_a_few_frames
 
 TEST_F(player_movement, before_a_match_runs_every_movement_and_look_value_is_zero) {
   game_mode_set_bits(GAME_MODE_MP_HOST);
-  player_dispatch_hooks_get().match_state = [] { return 1; };
+  camera_multi_services_get().match_state = [] { return 1; };
   key(KEY_W, true);
   mouse_post_move(0, 0, 40, 0);
   step();
@@ -148,7 +149,7 @@ TEST_F(player_movement, before_a_match_runs_every_movement_and_look_value_is_zer
   EXPECT_EQ(stick_drive, 0.0f);
   EXPECT_EQ(player_look_last().rotate, 0.0f);
   // The match runs: the same keys move.
-  player_dispatch_hooks_get().match_state = [] { return 2; };
+  camera_multi_services_get().match_state = [] { return 2; };
   step();
   EXPECT_FLOAT_EQ(stick_drive, 1.0f);
 }

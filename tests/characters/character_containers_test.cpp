@@ -22,10 +22,17 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "characters/ai_services.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_rig_registry.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/multi_services.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
+#include "characters/world_state_services.h"
 #include "render/assets/mesh_libraries.h"
 #include "tests/build_paths.h"
 #include "tools/asset_desc.h"
@@ -72,6 +79,13 @@ class character_containers_test : public ::testing::Test {
     anim_rigs_clear();
     anim_rig_instance_maps_clear();
     character_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
+    character_world_state_services_reset();
   }
 
   // The plan of one "Character" element's inner XML.
@@ -267,6 +281,13 @@ class container_callbacks_test : public ::testing::Test {
     anim_rigs_clear();
     anim_rig_instance_maps_clear();
     character_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
+    character_world_state_services_reset();
   }
 
   // Loads characters of the given inner XML and gives every one `container`.

@@ -15,15 +15,23 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_passes.h"
 #include "characters/human_voice.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
+#include "characters/script_services.h"
 #include "characters/stimuli.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
+#include "characters/world_state_services.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"
@@ -56,12 +64,19 @@ class damage_world_test : public ::testing::Test {
  protected:
   void SetUp() override {
     npc_services_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
+    character_world_state_services_reset();
     human_pass_services_reset();
+    character_script_services_reset();
+    character_vehicle_services_reset();
     human_pass_table_reset();
     human_damage_hooks_reset();
+    character_activity_services_reset();
     stimulus_hooks_reset();
+    character_audio_services_reset();
     footstep_hooks_reset();
-    voice_hooks_reset();
     npc_sound_info_queue_clear();
     human_kills_clear();
     g_multi_match = multi_match_state{};
@@ -101,12 +116,19 @@ class damage_world_test : public ::testing::Test {
     world_release(w_);
     character_tables_clear();
     npc_services_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
+    character_world_state_services_reset();
     human_pass_services_reset();
+    character_script_services_reset();
+    character_vehicle_services_reset();
     human_pass_table_reset();
     human_damage_hooks_reset();
+    character_activity_services_reset();
     stimulus_hooks_reset();
+    character_audio_services_reset();
     footstep_hooks_reset();
-    voice_hooks_reset();
     camera_view_reset();
     g_multi_match = multi_match_state{};
     game_mode_set_bits(0);

@@ -16,7 +16,9 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_files_table.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
@@ -24,6 +26,11 @@
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
+#include "characters/multi_services.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
+#include "characters/world_state_services.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/inventory_items.h"
@@ -87,7 +94,14 @@ class equipment_test : public anim_controller_test {
     g_fakes = &fakes_;
     g_multi_match = multi_match_state{};
     equipment_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
     character_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_script_services_reset();
+    character_vehicle_services_reset();
+    character_world_state_services_reset();
     ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
     fakes_.w = &world_main();
@@ -130,7 +144,14 @@ class equipment_test : public anim_controller_test {
     world_release(fakes_.w);
     character_tables_clear();
     equipment_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
     character_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_script_services_reset();
+    character_vehicle_services_reset();
+    character_world_state_services_reset();
     inventory_entry_pool_init();
     g_multi_match = multi_match_state{};
     g_fakes = nullptr;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
@@ -14,6 +15,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "characters/world_state_services.h"
 #include "tests/characters/human_movement_fixture.h"
 
 namespace {
@@ -30,7 +32,7 @@ class base_states : public human_movement_test {
   static void armed() {
     human_base_state_hooks& hooks = human_base_state_hooks_get();
     hooks.weapon_set = [](const human*) { return g_weapon_set; };
-    hooks.district_control_ratio = [](const human*) { return g_control; };
+    character_world_state_services_get().district_control_ratio = [](const human*) { return g_control; };
     g_weapon_set = 0;
   }
   static int choose(human* h, int* group = nullptr, float* blend = nullptr) {
@@ -211,13 +213,13 @@ TEST_F(base_states, the_lowered_and_aiming_layer_flags) {
   npc* n = static_cast<npc*>(make_npc());
   static char ai_record;
   n->ai_info = reinterpret_cast<npc_ai_info*>(&ai_record);
-  npc_services_get().ai_combat_alert = [](const npc_ai_info*) { return 1; };
+  character_ai_services_get().ai_combat_alert = [](const npc_ai_info*) { return 1; };
   armed();
   static int s_group = 1;
   static bool s_aims = false, s_busy = false;
   human_base_state_hooks_get().weapon_anim_group = [](const human*) { return s_group; };
-  human_base_state_hooks_get().npc_aims = [](const human*) { return s_aims; };
-  human_locomotion_services_get().action_timer_running = [](const human*) { return s_busy; };
+  character_ai_services_get().npc_aims = [](const human*) { return s_aims; };
+  character_ai_services_get().action_timer_running = [](const human*) { return s_busy; };
   load_movement_set();
   animated(n);
   struct row {
@@ -240,14 +242,14 @@ TEST_F(base_states, the_lowered_and_aiming_layer_flags) {
     c_->anim_group = r.group;
     s_aims = r.aims;
     s_busy = r.busy;
-    npc_services_get().ai_combat_alert =
+    character_ai_services_get().ai_combat_alert =
         r.alert ? [](const npc_ai_info*) { return 1; } : [](const npc_ai_info*) { return 0; };
     const uint32_t flags = human_compute_locomotion_flags(n, 0, 0);
     EXPECT_EQ(flags & LOCO_LOWERED, r.lowered) << r.group;
     EXPECT_EQ(flags & LOCO_AIMING, r.aiming) << r.group;
   }
   n->ai_info = nullptr;
-  npc_services_reset();
+  character_ai_services_reset();
   human_locomotion_services_reset();
 }
 
@@ -568,7 +570,7 @@ TEST_F(base_states, an_ambient_prop_walks_in_its_own_animation) {
   s_walk = anim_controller_find_anim(c_, state_id("crouch walk"), c_->anim_group);
   ASSERT_GE(s_stand, 0);
   ASSERT_GE(s_walk, 0);
-  human_base_state_hooks_get().ambient_prop_states = [](const human*, int* stand, int* walk) {
+  character_world_state_services_get().ambient_prop_states = [](const human*, int* stand, int* walk) {
     *stand = s_stand;
     *walk = s_walk;
     return true;

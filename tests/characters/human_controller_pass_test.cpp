@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/frame_timer.h"
+#include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
 #include "characters/npc.h"
@@ -22,11 +23,11 @@ class controller_pass : public ::testing::Test {
  protected:
   void SetUp() override {
     human_controller_counters_reset();
-    human_controller_services_reset();
+    character_ai_services_reset();
   }
   void TearDown() override {
     human_controller_counters_reset();
-    human_controller_services_reset();
+    character_ai_services_reset();
   }
 
   // `count` non-player characters with bodies (no kit proxies), far from the camera and walking.
@@ -95,7 +96,7 @@ TEST_F(controller_pass, who_takes_the_cheap_move) {
       {51.0f, true, true, true},     // an idle one beyond 50 that needs no pose
       {49.0f, true, false, false},
   };
-  human_controller_services_get().npc_idle = [](const human* h) { return h->desired_speed == 0.0f; };
+  character_ai_services_get().npc_idle = [](const human* h) { return h->desired_speed == 0.0f; };
   int i = 0;
   for (const row& r : rows) {
     make(1, r.distance);

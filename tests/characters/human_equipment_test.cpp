@@ -12,6 +12,8 @@
 #include "base/message.h"
 #include "characters/anim_player.h"
 #include "characters/human_movement.h"
+#include "characters/multi_services.h"
+#include "characters/ui_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/characters/equipment_fixture.h"
 
@@ -309,11 +311,12 @@ void record_interface() {
   g_draws = 0;
   g_replicated = -1;
   equipment_services& s = equipment_services_get();
-  s.hud_sight_set_mode = [](int mode) { g_sight = mode; };
-  s.tool_tip_show = [](const char* name) { g_tip = name; };
+  character_ui_services& ui = character_ui_services_get();
+  ui.hud_sight_set_mode = [](int mode) { g_sight = mode; };
+  ui.tool_tip_show = [](const char* name) { g_tip = name; };
   s.upgrade_rocket_count = [] { return g_rockets; };
   s.weapon_draw = [](object*) { ++g_draws; };
-  s.multi_weapon_slot_set = [](const human*, int slot) { g_replicated = slot; };
+  character_multi_services_get().multi_weapon_slot_set = [](const human*, int slot) { g_replicated = slot; };
 }
 
 // What the local player's equip tells the interface: the rail driver's and the sniper rifle's

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "characters/audio_services.h"
 #include "characters/human_voice.h"
+#include "characters/ui_services.h"
 #include "render/scene/game_camera.h"
 #include "tests/characters/human_instance_fixture.h"
 
@@ -95,11 +97,11 @@ class lip_sync : public ::testing::Test {
  protected:
   void SetUp() override {
     clock_set_stepped_source();
-    human_face_hooks_reset();
-    voice_hooks_reset();
-    human_face_hooks_get().lip_sync_data = test_record;
-    human_face_hooks_get().sound_length_ms = test_length;
-    voice_hooks_get().foley_get_state = test_state;
+    character_audio_services_reset();
+    character_ui_services_reset();
+    character_audio_services_get().lip_sync_data = test_record;
+    character_audio_services_get().sound_length_ms = test_length;
+    character_audio_services_get().foley_get_state = test_state;
     g_sound_state = FACE_SOUND_PLAYING;
     human_face_init(&face_);
     h_.voice.persona = reinterpret_cast<voice_persona*>(&persona_);
@@ -108,8 +110,8 @@ class lip_sync : public ::testing::Test {
     face_.flags |= FACE_LIP_SYNC_START;
   }
   void TearDown() override {
-    human_face_hooks_reset();
-    voice_hooks_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
   }
   // Starts the line (the clock begins 50 ms in), then moves it to `ms` into the line.
   void at(int ms) {

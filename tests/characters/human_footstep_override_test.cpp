@@ -8,7 +8,9 @@
 
 #include "base/clock.h"
 
+#include "characters/ai_services.h"
 #include "characters/anim/anim_lib.h"
+#include "characters/audio_services.h"
 #include "characters/footsteps.h"
 #include "characters/human_anim.h"
 #include "characters/human_footsteps.h"
@@ -39,8 +41,10 @@ class footstep_override : public equipment_test {
     anim_marker_names_resolve();
     g_sounds = g_locomotion_reads = 0;
     footstep_hooks_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
     footstep_hooks& f = footstep_hooks_get();
-    f.foley_play_at = [](int, const human*) { ++g_sounds; };
+    character_audio_services_get().foley_play_at = [](int, const human*) { ++g_sounds; };
     f.ground_material = [](const human*) { return -1; };
     f.locomotion_markers = [](const human*, human_foot_markers* m) {
       ++g_locomotion_reads;
@@ -57,6 +61,8 @@ class footstep_override : public equipment_test {
   void TearDown() override {
     for (human* h : animated_) human_anim_attach(h, nullptr);
     footstep_hooks_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
     npc_sound_info_queue_clear();
     local_player_set_handle(OBJECT_HANDLE_NONE);
     equipment_test::TearDown();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "characters/audio_services.h"
 #include "characters/footsteps.h"
 #include "tests/characters/damage_fixture.h"
 
@@ -31,10 +32,11 @@ class footsteps_broadcast : public damage_world_test {
     damage_world_test::SetUp();
     g_sounds = g_effects = g_lines = 0;
     footstep_hooks& f = footstep_hooks_get();
-    f.foley_play_at = [](int, const human*) { ++g_sounds; };
+    character_audio_services& audio = character_audio_services_get();
+    audio.foley_play_at = [](int, const human*) { ++g_sounds; };
     f.effect_create_owned = [](int32_t, human*) { ++g_effects; };
     f.ground_material = [](const human*) { return 0; };
-    voice_hooks_get().line_find = [](const char*) {
+    audio.voice_line_find = [](const char*) {
       ++g_lines;
       return -1;
     };

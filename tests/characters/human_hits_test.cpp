@@ -9,10 +9,16 @@
 
 #include <cmath>
 
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/equipment_services.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_vehicle.h"
+#include "characters/multi_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "render/core/frustum.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/explosion_info.h"
@@ -29,14 +35,23 @@ class human_hits : public damage_world_test {
   void SetUp() override {
     damage_world_test::SetUp();
     human_hit_hooks_reset();
-    human_vehicle_hooks_reset();
+    character_activity_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     team_attitudes_reset();
   }
   void TearDown() override {
     human_hit_hooks_reset();
+    character_activity_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     human_weapon_services_reset();
-    human_vehicle_hooks_reset();
     equipment_services_reset();
+    character_multi_services_reset();
     team_attitudes_reset();
     local_player_set_vehicle(OBJECT_HANDLE_NONE);
     damage_world_test::TearDown();
@@ -166,7 +181,7 @@ TEST_F(human_hits, a_vururedo_with_a_melee_weapon_blocks_about_half_of_frontal_s
   EXPECT_GT(blocks, 160);
   EXPECT_LT(blocks, 240);
   EXPECT_EQ(fighter->hits.reaction_action, HUMAN_ACTION_BLOCK_FLINCH_HIGH);
-  human_hit_hooks_get().npc_in_melee_block_action = [](const human*) { return true; };
+  character_ai_services_get().npc_in_melee_block_action = [](const human*) { return true; };
   blocks = 0;
   for (int i = 0; i < 50; ++i) blocks += npc_try_block_melee(fighter, p) ? 1 : 0;
   EXPECT_EQ(blocks, 50);

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_queries.h"
 #include "characters/human_reactions.h"
 #include "characters/human_vehicle.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/object_hierarchy.h"
 
@@ -22,13 +27,21 @@ class human_impacts : public damage_world_test {
   void SetUp() override {
     damage_world_test::SetUp();
     human_hit_hooks_reset();
-    human_vehicle_hooks_reset();
+    character_activity_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     saved_ = g_character_tweaks;
   }
   void TearDown() override {
     g_character_tweaks = saved_;
     human_hit_hooks_reset();
-    human_vehicle_hooks_reset();
+    character_activity_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     damage_world_test::TearDown();
   }
   object* make_vehicle(vector3 offset, uint8_t subtype = 0) {

@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
+#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
 #include "characters/human_damage.h"
 #include "characters/human_movement.h"
+#include "characters/multi_services.h"
+#include "characters/vehicle_services.h"
+#include "characters/world_state_services.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "world/human_actor.h"
 #include "world/object_classes.h"
@@ -41,7 +46,12 @@ class human_movement_test : public anim_controller_test {
     g_character_tweaks.npc_safe_jumping_fall_speed = TEST_NPC_JUMP_SAFE;
     g_character_tweaks.npc_fatal_jumping_fall_speed = TEST_NPC_JUMP_FATAL;
     human_movement_hooks_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_vehicle_services_reset();
     human_base_state_hooks_reset();
+    character_ai_services_reset();
+    character_world_state_services_reset();
     human_kills_clear();
     human_airborne_frames_clear();
     ASSERT_TRUE(human_classes_install());
@@ -54,7 +64,12 @@ class human_movement_test : public anim_controller_test {
     }
     humans_clear();
     human_movement_hooks_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_vehicle_services_reset();
     human_base_state_hooks_reset();
+    character_ai_services_reset();
+    character_world_state_services_reset();
     human_kills_clear();
     g_character_tweaks = saved_tweaks_;
     anim_controller_test::TearDown();

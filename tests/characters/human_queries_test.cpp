@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "base/random.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
 #include "characters/human_vehicle.h"
+#include "characters/level_object_services.h"
+#include "characters/vehicle_services.h"
 #include "render/assets/mesh_libraries.h"
 #include "tests/world/world_fixture.h"
 #include "world/object_hierarchy.h"
@@ -34,8 +38,11 @@ class human_queries_test : public world_test {
   void TearDown() override {
     if (g_vehicle) g_vehicle->type = vehicle_type_;
     g_vehicle = nullptr;
-    human_vehicle_hooks_reset();
+    character_vehicle_services_reset();
     human_query_hooks_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_level_object_services_reset();
     world_test::TearDown();
   }
   human* make_npc(vector3 at = {}) {
@@ -56,13 +63,13 @@ class human_queries_test : public world_test {
     g_vehicle->type = OBJECT_TYPE_VEHICLE;
     rider->vehicle_handle = g_vehicle->handle;
     rider_ = rider;
-    human_vehicle_hooks& hooks = human_vehicle_hooks_get();
-    hooks.vehicle_get_seat_index = [](const object* v, const human* h) {
+    character_vehicle_services& vehicles = character_vehicle_services_get();
+    vehicles.vehicle_get_seat_index = [](const object* v, const human* h) {
       return v == g_vehicle && h->vehicle_handle == v->handle ? 2 : -1;
     };
-    hooks.vehicle_seat_kind = [](const object*, int) { return g_seat_kind; };
-    hooks.vehicle_seat_type = [](const object*, int) { return g_seat_type; };
-    hooks.vehicle_is_active = [](const object*) { return g_active; };
+    vehicles.vehicle_seat_kind = [](const object*, int) { return g_seat_kind; };
+    vehicles.vehicle_seat_type = [](const object*, int) { return g_seat_type; };
+    vehicles.vehicle_is_active = [](const object*) { return g_active; };
   }
   world_zone* zone_ = nullptr;
   human* rider_ = nullptr;

@@ -13,12 +13,16 @@
 
 #include "app/metrics.h"
 #include "base/clock.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
+#include "characters/vehicle_services.h"
 #include "tests/base/scratch_dir.h"
 #include "world/inventory_items.h"
 
@@ -31,8 +35,11 @@ class human_services_test : public testing::Test {
   void SetUp() override {
     game_clock_reset();
     human_services_hooks_reset();
-    human_nav_hooks_reset();
+    character_ai_services_reset();
+    character_vehicle_services_reset();
     human_movement_hooks_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
     for (human* h : {static_cast<human*>(&n_), static_cast<human*>(&p_)}) {
       h->type = OBJECT_TYPE_HUMAN;
       h->hit_points = 100.0f;
@@ -45,8 +52,11 @@ class human_services_test : public testing::Test {
   }
   void TearDown() override {
     human_services_hooks_reset();
-    human_nav_hooks_reset();
+    character_ai_services_reset();
+    character_vehicle_services_reset();
     human_movement_hooks_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
     metrics_close();
     metrics_flush();
     metrics_mode = METRICS_OFF;
@@ -78,7 +88,8 @@ TEST_F(human_services_test, a_path_move_without_a_path_keeps_the_target_pending_
   EXPECT_FALSE(human_start_path_move(&n_, {10.0f, 0.0f, 0.0f}, 0, HUMAN_SUB_RUN, 0, 0));
   EXPECT_TRUE(n_.human_flags[3] & HUMAN_F3_PATH_REQUEST_PENDING);
   EXPECT_FLOAT_EQ(n_.move_target.x, 10.0f);
-  human_nav_hooks_get().plan_path = [](human*, const vector3&, const vector3& to, int, int, human_path_state* out) {
+  character_ai_services_get().nav_plan_path = [](human*, const vector3&, const vector3& to, int, int,
+                                                 human_path_state* out) {
     out->count = 1;
     out->points[0] = path_waypoint{};
     out->points[0].position = to;

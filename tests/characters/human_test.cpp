@@ -12,11 +12,18 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
+#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
+#include "characters/multi_services.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
+#include "characters/world_state_services.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/anim_test_pose.h"
@@ -48,19 +55,28 @@ class human_test : public ::testing::Test {
  protected:
   void SetUp() override {
     g_calls = service_calls{};
-    character_services& s = character_services_get();
-    s.script_raise_event = [](int event, uint32_t a, uint32_t) {
+    character_vehicle_services& vehicles = character_vehicle_services_get();
+    character_audio_services& audio = character_audio_services_get();
+    character_script_services& script = character_script_services_get();
+    script.script_raise_event = [](int event, uint32_t a, uint32_t) {
       g_calls.events.push_back(event);
       g_calls.event_handles.push_back(a);
     };
-    s.human_release_vehicle_seat = [](human* h) {
+    vehicles.human_release_vehicle_seat = [](human* h) {
       ++g_calls.seats;
       g_calls.in_play_at_seat = human_from_handle(h->handle) == h;
     };
-    s.sound_stop = [](int32_t sound) { g_calls.sounds.push_back(sound); };
+    audio.sound_stop = [](int32_t sound) { g_calls.sounds.push_back(sound); };
   }
   void TearDown() override {
     character_services_reset();
+    character_ai_services_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
+    character_world_state_services_reset();
     camera_view_reset();
     humans_clear();
   }

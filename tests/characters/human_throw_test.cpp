@@ -10,8 +10,10 @@
 
 #include "base/math_scalar.h"
 #include "base/message.h"
+#include "characters/ai_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
+#include "characters/multi_services.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"
@@ -55,6 +57,8 @@ class human_throw : public equipment_test {
     g_projectile_flags = 0;
     g_has_camera = false;
     throw_services_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
     throw_services& s = throw_services_get();
     s.launch = [](human*, object* weapon, const vector3& at, const matrix33&, const vector3& v) {
       g_launches.push_back({weapon->handle, at, v});
@@ -94,6 +98,8 @@ class human_throw : public equipment_test {
     }
     for (human* h : animated_) human_anim_attach(h, nullptr);
     throw_services_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
     equipment_test::TearDown();
   }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "characters/human.h"
+#include "characters/vehicle_services.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -17,22 +18,22 @@ human* g_seated = nullptr;
 class human_vehicle_test : public world_test {
  protected:
   void TearDown() override {
-    human_vehicle_hooks_reset();
+    character_vehicle_services_reset();
     world_test::TearDown();
   }
   // The vehicles subsystem's answers over one vehicle: the driver in seat 0, another human in seat 3.
   static void install_vehicle() {
-    human_vehicle_hooks& hooks = human_vehicle_hooks_get();
-    hooks.vehicle_get_seat_index = [](const object* v, const human* h) {
+    character_vehicle_services& vehicles = character_vehicle_services_get();
+    vehicles.vehicle_get_seat_index = [](const object* v, const human* h) {
       if (v != g_vehicle) return -1;
       return h == g_driver ? 0 : h == g_seated ? 3 : -1;
     };
-    hooks.vehicle_get_occupant = [](const object* v, int seat) -> human* {
+    vehicles.vehicle_get_occupant = [](const object* v, int seat) -> human* {
       if (v != g_vehicle) return nullptr;
       return seat == 0 ? g_driver : seat == 3 ? g_seated : nullptr;
     };
-    hooks.vehicle_get_driver = [](const object* v) -> human* { return v == g_vehicle ? g_driver : nullptr; };
-    hooks.human_vehicle_seat_is_left_side = [](const human* h) { return h == g_seated; };
+    vehicles.vehicle_get_driver = [](const object* v) -> human* { return v == g_vehicle ? g_driver : nullptr; };
+    vehicles.human_vehicle_seat_is_left_side = [](const human* h) { return h == g_seated; };
   }
 };
 
@@ -56,7 +57,7 @@ TEST_F(human_vehicle_test, without_a_vehicle_every_query_answers_neutrally) {
     EXPECT_FALSE(human_vehicle_seat_on_left_side(h));
   }
   // The defaults: the vehicle exists, but no vehicle has seats yet.
-  human_vehicle_hooks_reset();
+  character_vehicle_services_reset();
   EXPECT_EQ(human_vehicle(&rider), g_vehicle);
   EXPECT_EQ(human_vehicle_seat(&rider), -1);
   EXPECT_EQ(human_vehicle_driver(&rider), nullptr);
@@ -88,7 +89,7 @@ TEST_F(human_vehicle_test, a_seated_human_reaches_its_seat_driver_and_fellow_occ
   EXPECT_TRUE(human_vehicle_seat_on_left_side(&passenger));
   EXPECT_FALSE(human_vehicle_seat_on_left_side(&driver));
   // A seat index out of the table's range is no seat.
-  human_vehicle_hooks_get().vehicle_get_seat_index = [](const object*, const human*) { return 8; };
+  character_vehicle_services_get().vehicle_get_seat_index = [](const object*, const human*) { return 8; };
   EXPECT_EQ(human_vehicle_seat(&driver), -1);
   g_vehicle = nullptr;
   g_driver = g_seated = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "characters/audio_services.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {
@@ -33,23 +34,24 @@ class voice_lines : public damage_world_test {
     for (voice_line_entry& e : g_entries) e = voice_line_entry{0, 0, 100, 5, true};
     g_next_sound = g_hit_sounds = g_crunches = 0;
     for (bool& b : g_playing) b = false;
-    voice_hooks& v = voice_hooks_get();
-    v.line_find = line_of;
-    v.line_entry = [](int line, const voice_persona*, voice_line_entry* out) {
+    character_audio_services& audio = character_audio_services_get();
+    audio.voice_line_find = line_of;
+    audio.line_entry = [](int line, const voice_persona*, voice_line_entry* out) {
       *out = g_entries[line];
       return true;
     };
-    v.persona_has_line = [](const voice_persona*, int) { return true; };
-    v.line_play = [](int, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*, int*) {
+    audio.persona_has_line = [](const voice_persona*, int) { return true; };
+    audio.line_play = [](int, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
+                         int*) {
       *sound = g_next_sound % 64;
       g_playing[*sound] = true;
       ++g_next_sound;
       return true;
     };
-    v.foley_get_state = [](int sound) -> int { return g_playing[sound] ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
-    v.foley_stop = [](int sound) { g_playing[sound] = false; };
-    v.foley_find = [](const char* name) { return strcmp(name, "MOV_BODY_CAR_CRUNCH") == 0 ? 2 : 1; };
-    v.foley_play_3d = [](int id, const vector3&) {
+    audio.foley_get_state = [](int sound) -> int { return g_playing[sound] ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
+    audio.foley_stop = [](int sound) { g_playing[sound] = false; };
+    audio.sound_id_find = [](const char* name) { return strcmp(name, "MOV_BODY_CAR_CRUNCH") == 0 ? 2 : 1; };
+    audio.foley_play_3d = [](int id, const vector3&) {
       (id == 2 ? g_crunches : g_hit_sounds)++;
       return 0;
     };
@@ -127,7 +129,7 @@ TEST_F(voice_lines, refusals_give_their_codes) {
   for (int id : ids) EXPECT_EQ(human_play_voice_line(id, h, nullptr, nullptr, -1, false, true), VOICE_REFUSED) << id;
   g_entries[40].enabled = false;
   EXPECT_EQ(human_play_voice_line(40, h, nullptr, nullptr, -1, false, true), VOICE_REFUSED) << "disabled";
-  voice_hooks_get().persona_has_line = [](const voice_persona*, int) { return false; };
+  character_audio_services_get().persona_has_line = [](const voice_persona*, int) { return false; };
   EXPECT_EQ(human_play_voice_line(41, h, nullptr, nullptr, -1, false, true), VOICE_NO_SUCH_LINE);
   h->voice.persona = nullptr;
   EXPECT_EQ(human_play_voice_line(41, h, nullptr, nullptr, -1, false, true), VOICE_REFUSED) << "no persona";

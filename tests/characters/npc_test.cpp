@@ -14,9 +14,15 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "characters/ai_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_passes.h"
+#include "characters/multi_services.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
+#include "characters/world_state_services.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"
@@ -42,7 +48,13 @@ class npc_test : public ::testing::Test {
  protected:
   void SetUp() override {
     npc_services_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
+    character_world_state_services_reset();
     human_pass_services_reset();
+    character_script_services_reset();
+    character_vehicle_services_reset();
     human_pass_table_reset();
     npc_visibility_clear();
     g_multi_match = multi_match_state{};
@@ -74,7 +86,13 @@ class npc_test : public ::testing::Test {
     world_release(w_);
     character_tables_clear();
     npc_services_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
+    character_world_state_services_reset();
     human_pass_services_reset();
+    character_script_services_reset();
+    character_vehicle_services_reset();
     human_pass_table_reset();
     npc_visibility_clear();
     camera_view_reset();
@@ -131,10 +149,10 @@ TEST_F(npc_test, a_failed_creation_gives_its_record_back) {
   const int used = npc_pool_used();
   EXPECT_EQ(create("npc", {}, false), nullptr) << "no character-table entry";
   EXPECT_EQ(npc_pool_used(), used);
-  npc_services_get().npc_ai_info_alloc = []() -> npc_ai_info* { return nullptr; };
+  character_ai_services_get().npc_ai_info_alloc = []() -> npc_ai_info* { return nullptr; };
   EXPECT_EQ(create("npc", {}), nullptr) << "no free AI record";
   EXPECT_EQ(npc_pool_used(), used);
-  npc_services_reset();
+  character_ai_services_reset();
   npc* n = make_npc();
   ASSERT_NE(n, nullptr) << thread_scratch_text();
   EXPECT_NE(n->ai_info, nullptr);
@@ -366,7 +384,7 @@ TEST_F(npc_test, the_regeneration_delay) {
   human_regen_delay_start(ph);
   EXPECT_EQ(timestamp_time_left(ph->regen_timer), 8250);
   EXPECT_FLOAT_EQ(ph->regen_start_hit_points, 42.0f);
-  human_pass_services_get().mission_or_activity_running = []() { return true; };
+  character_script_services_get().mission_or_activity_running = []() { return true; };
   human_regen_delay_start(ph);
   EXPECT_EQ(timestamp_time_left(ph->regen_timer), HUMAN_REGEN_DELAY_PLAYER_MS);
 }
@@ -381,14 +399,14 @@ TEST_F(npc_test, a_host_sends_the_close_call_event) {
   human* ph = human_of(p);
   g_multi_match.network_mode = 1;
   g_multi_match.host = 1;
-  human_pass_services& s = human_pass_services_get();
-  s.regen_match_options = [](human_regen_match_options* out) {
+  character_multi_services& multi = character_multi_services_get();
+  multi.regen_match_options = [](human_regen_match_options* out) {
     *out = human_regen_match_options{};
     out->close_call_fraction = 0.25f;
     out->records_close_calls = true;
   };
-  s.network_handle = [](const player*) -> uint32_t { return 0x01020304u; };
-  s.send_to_all = [](const uint8_t* bytes, int count) { g_sent.assign(bytes, bytes + count); };
+  multi.network_handle = [](const player*) -> uint32_t { return 0x01020304u; };
+  multi.send_to_all = [](const uint8_t* bytes, int count) { g_sent.assign(bytes, bytes + count); };
   g_sent.clear();
   ph->max_hit_points = 100;
   ph->regen_cap = 100.0f;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
+#include "characters/vehicle_services.h"
 
 namespace {
 
@@ -17,18 +21,26 @@ class path_following_test : public testing::Test {
  protected:
   void SetUp() override {
     game_clock_reset();
-    human_nav_hooks_reset();
+    character_ai_services_reset();
     human_movement_hooks_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_vehicle_services_reset();
     // No short cuts: each test walks the waypoints it lays.
-    human_nav_hooks_get().straight_reachable = [](const human*, const vector3&, const vector3&) { return false; };
+    character_ai_services_get().nav_straight_reachable = [](const human*, const vector3&, const vector3&) {
+      return false;
+    };
     h_.type = OBJECT_TYPE_HUMAN;
     h_.subtype = OBJECT_SUBTYPE_NPC;
     h_.handle = 0x7201;
     h_.hit_points = 100.0f;
   }
   void TearDown() override {
-    human_nav_hooks_reset();
+    character_ai_services_reset();
     human_movement_hooks_reset();
+    character_audio_services_reset();
+    character_multi_services_reset();
+    character_vehicle_services_reset();
   }
 
   // Two waypoints straight ahead along +z from the origin.
@@ -63,7 +75,7 @@ TEST_F(path_following_test, the_arrival_radius_grows_with_speed_above_a_floor_of
 }
 
 TEST_F(path_following_test, a_detour_side_point_within_two_metres_sets_the_near_flag) {
-  human_nav_hooks_get().detour_at = [](const human*, const path_waypoint&, vector3* side) {
+  character_ai_services_get().nav_detour_at = [](const human*, const path_waypoint&, vector3* side) {
     *side = g_side_point;
     return true;
   };
@@ -91,7 +103,7 @@ TEST_F(path_following_test, a_waypoint_behind_the_human_is_passed_only_within_te
   EXPECT_TRUE(human_update_path(&h_));
   EXPECT_EQ(h_.path.first, 1);
   // The near flag passes one at any distance, but never the last.
-  human_nav_hooks_get().detour_at = [](const human* h, const path_waypoint&, vector3* side) {
+  character_ai_services_get().nav_detour_at = [](const human* h, const path_waypoint&, vector3* side) {
     *side = h->position;
     return true;
   };
@@ -105,7 +117,7 @@ TEST_F(path_following_test, a_waypoint_behind_the_human_is_passed_only_within_te
 }
 
 TEST_F(path_following_test, while_an_arc_turn_runs_no_waypoint_is_passed) {
-  human_nav_hooks_get().lay_arc_turn = [](human* h) {
+  character_ai_services_get().nav_lay_arc_turn = [](human* h) {
     path_arc_turn& a = h->path.arc_turn;
     a.start = h->position;
     a.centre = h->position + vector3{2.0f, 0.0f, 0.0f};

@@ -12,6 +12,8 @@
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -36,6 +38,8 @@ class player_aim_test : public equipment_test {
     g_stage = &stage_;
     player_aim_reset();
     player_aim_hooks_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     human_weapon_services_reset();
     team_attitudes_reset();
     team_set_attitude(0, 0, 1);
@@ -48,7 +52,7 @@ class player_aim_test : public equipment_test {
       return g_stage->hit;
     };
     hooks.weapon_locks_on = [](const human*) { return true; };
-    hooks.vehicle_state = [](const object* obj, player_aim_vehicle* out) {
+    character_vehicle_services_get().vehicle_state = [](const object* obj, player_aim_vehicle* out) {
       if (obj->type != OBJECT_TYPE_VEHICLE) return false;
       return *out = g_stage->vehicle, true;
     };
@@ -72,6 +76,8 @@ class player_aim_test : public equipment_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     player_aim_hooks_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     human_weapon_services_reset();
     team_attitudes_reset();
     frame_timer_reset();

@@ -9,9 +9,13 @@
 #include "base/clock.h"
 
 #include "characters/action_node_claims.h"
+#include "characters/activity_services.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
 #include "characters/player_resupply.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/action_node.h"
 #include "world/interaction_objects.h"
@@ -33,16 +37,21 @@ class player_interaction : public equipment_test {
     g_prompt = -1;
     g_prompt_target = g_vehicle = g_turret = OBJECT_HANDLE_NONE;
     player_interaction_hooks_reset();
+    character_activity_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     player_interaction_hooks& hooks = player_interaction_hooks_get();
-    hooks.prompt = [](int32_t style, object_handle target) {
+    character_vehicle_services& vehicles = character_vehicle_services_get();
+    character_ui_services_get().prompt = [](int32_t style, object_handle target) {
       g_prompt = style;
       g_prompt_target = target;
     };
-    hooks.vehicle_near = [](player*, bool* may_enter) {
+    vehicles.vehicle_near = [](player*, bool* may_enter) {
       *may_enter = true;
       return g_vehicle;
     };
-    hooks.vehicle_enter = [](player*, object_handle, bool, bool) { return true; };
+    vehicles.vehicle_enter = [](player*, object_handle, bool, bool) { return true; };
     hooks.turret_near = [](player*) { return g_turret; };
     hooks.turret_mount = [](player*, object_handle, bool) { return true; };
     p_ = make_player();
@@ -53,6 +62,10 @@ class player_interaction : public equipment_test {
   void TearDown() override {
     interaction_objects_clear();
     player_interaction_hooks_reset();
+    character_activity_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
     equipment_test::TearDown();
   }
   object* place(const char* class_name, const vector3& at, int32_t kind, uint32_t flags = 0) {

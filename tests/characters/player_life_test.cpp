@@ -16,6 +16,11 @@
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/teams.h"
+#include "characters/activity_services.h"
+#include "characters/audio_services.h"
+#include "characters/player.h"
+#include "characters/player_inventory.h"
+#include "characters/ui_services.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {
@@ -30,8 +35,11 @@ class player_life_test : public equipment_test {
     equipment_test::SetUp();
     g_sounds = &sounds_;
     player_life_hooks_reset();
-    player_life_hooks& hooks = player_life_hooks_get();
-    hooks.sound_play = [](const char* name, const player*, bool) {
+    character_activity_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
+    character_audio_services& audio = character_audio_services_get();
+    audio.game_sound_play = [](const char* name, const player*, bool) {
       g_sounds->push_back(name);
       return static_cast<int32_t>(g_sounds->size());
     };
@@ -45,6 +53,9 @@ class player_life_test : public equipment_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     player_life_hooks_reset();
+    character_activity_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
     frame_timer_reset();
     g_sounds = nullptr;
     equipment_test::TearDown();

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "base/message.h"
+#include "characters/ai_services.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_squads.h"
+#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
 #include "tests/characters/human_movement_fixture.h"
 
 namespace {
@@ -20,9 +23,11 @@ class player_squads_test : public human_movement_test {
  protected:
   void SetUp() override {
     human_movement_test::SetUp();
-    squad_hooks_reset();
+    character_ai_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
     g_joined = 0;
-    squad_hooks_get().script_event_joined = [](object_handle) { ++g_joined; };
+    character_script_services_get().script_event_joined = [](object_handle) { ++g_joined; };
     player_create_ally_squads();
     p_ = static_cast<player*>(make_player());
     p_->team = 1;
@@ -31,7 +36,9 @@ class player_squads_test : public human_movement_test {
   }
   void TearDown() override {
     player_ally_squads_clear();
-    squad_hooks_reset();
+    character_ai_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
     human_movement_test::TearDown();
   }
   // An allied character `distance` metres from the player.

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "characters/ai_services.h"
+#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "tests/characters/damage_fixture.h"
 
@@ -24,12 +26,14 @@ heard_log g_heard;
 
 void install_listeners() {
   g_heard = heard_log{};
-  stimulus_hooks& s = stimulus_hooks_get();
-  s.hear_pain = [](npc* listener, human*, human*, const weapon_info*) { g_heard.pain.push_back(listener->handle); };
-  s.hear_disturbance = [](npc* listener, const vector3&, human*) { g_heard.disturbance.push_back(listener->handle); };
-  s.hear_footsteps = [](npc* listener, human*) { g_heard.footsteps.push_back(listener->handle); };
-  s.notice_object = [](npc* listener, object*, float, uint32_t) { g_heard.noticed.push_back(listener->handle); };
-  s.attitude_to = [](npc* listener, object* obj) { return human_get_attitude_to_team(listener, object_get_team(obj)); };
+  character_ai_services& ai = character_ai_services_get();
+  ai.hear_pain = [](npc* listener, human*, human*, const weapon_info*) { g_heard.pain.push_back(listener->handle); };
+  ai.hear_disturbance = [](npc* listener, const vector3&, human*) { g_heard.disturbance.push_back(listener->handle); };
+  ai.hear_footsteps = [](npc* listener, human*) { g_heard.footsteps.push_back(listener->handle); };
+  ai.notice_object = [](npc* listener, object*, float, uint32_t) { g_heard.noticed.push_back(listener->handle); };
+  ai.attitude_to = [](npc* listener, object* obj) {
+    return human_get_attitude_to_team(listener, object_get_team(obj));
+  };
 }
 
 class stimuli : public damage_world_test {
@@ -53,7 +57,7 @@ TEST_F(stimuli, a_radius_of_exactly_the_distance_to_the_eye_point_reaches_the_li
   npc_sound_info_pain(victim, attacker, nullptr).broadcast(NPC_SOUND_NO_SOUND);
   EXPECT_EQ(g_heard.pain.size(), 1u);
   // A playing sound's audible distance replaces the class's radius.
-  stimulus_hooks_get().sound_audible_distance = [](int) { return 16.0f; };
+  character_audio_services_get().sound_audible_distance = [](int) { return 16.0f; };
   npc_sound_info_pain(victim, attacker, nullptr).broadcast(3);
   EXPECT_EQ(g_heard.pain.size(), 2u);
 }

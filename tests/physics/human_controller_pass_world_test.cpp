@@ -9,8 +9,13 @@
 
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "characters/activity_services.h"
+#include "characters/ai_services.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_locomotion.h"
+#include "characters/script_services.h"
+#include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/physics_world.h"
@@ -31,8 +36,12 @@ class controller_world : public human_movement_test {
     human_movement_test::SetUp();
     physics_wiring_install_hooks();
     human_controller_counters_reset();
-    human_controller_services_reset();
+    character_ai_services_reset();
     human_locomotion_services_reset();
+    character_activity_services_reset();
+    character_script_services_reset();
+    character_ui_services_reset();
+    character_vehicle_services_reset();
   }
   void TearDown() override {
     for (auto& c : controllers_) character_proxy_destroy(c.get());
@@ -40,7 +49,7 @@ class controller_world : public human_movement_test {
     zone_terrain_body_set(8, 7, BODY_NONE);
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
     physics_entity_remove_flush();
-    human_controller_services_reset();
+    character_ai_services_reset();
     human_movement_test::TearDown();
   }
 
@@ -166,7 +175,7 @@ TEST_F(controller_world, standing_on_an_edge_for_400_ms_while_falling_knocks_the
 TEST_F(controller_world, a_far_idle_character_moves_cheaply_and_comes_back_onto_the_terrain) {
   body_handle ground = box({100.0f, -0.5f, 100.0f}, {40.0f, 1.0f, 40.0f});
   zone_terrain_body_set(8, 7, ground);
-  human_controller_services_get().npc_idle = [](const human*) { return true; };
+  character_ai_services_get().npc_idle = [](const human*) { return true; };
   human* h = walker({100.0f, 0.0f, 100.0f});
   distance(h, 60.0f);
   h->root_motion_velocity = {0.0f, -3.0f, 3.0f};

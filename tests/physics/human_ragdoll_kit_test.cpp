@@ -10,8 +10,10 @@
 #include "base/math_scalar.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
+#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_impacts.h"
 #include "characters/human_locomotion.h"
@@ -20,9 +22,11 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
+#include "characters/ui_services.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
@@ -67,6 +71,8 @@ class human_ragdoll_kit_test : public physics_test {
     ragdoll_pool_init();
     ragdoll_pool_reset();
     human_ragdoll_hooks_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
     g_multi_match.network_mode = 0;
     matrix43 pose[ANIM_TEST_HUMAN_BONES];
     anim_test_human_rig(&rig_, pose);
@@ -80,7 +86,10 @@ class human_ragdoll_kit_test : public physics_test {
     objects_moved_clear();
     humans_clear();
     human_ragdoll_hooks_reset();
-    voice_hooks_reset();
+    character_ai_services_reset();
+    character_multi_services_reset();
+    character_audio_services_reset();
+    character_ui_services_reset();
     object_body_hooks_install(body_hooks_);
     if (listeners_joined_) physics_listeners_unregister(physics_world_get());
     listeners_joined_ = false;
@@ -448,7 +457,7 @@ TEST_F(human_ragdoll_kit_test, a_cowering_civilian_curls_up_instead_of_standing)
     TearDown();
     SetUp();
     ground({50.0f, 299.5f, 50.0f});
-    if (r.cowering) human_ragdoll_hooks_get().npc_cowering = cowers;
+    if (r.cowering) character_ai_services_get().npc_cowering = cowers;
     human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 300.0f, 50.0f});
     h->team = r.team;
     ASSERT_TRUE(human_enter_ragdoll(h, true, 4)) << r.name;
@@ -478,23 +487,25 @@ scream_record g_scream;
 // A body falling fast screams "voc_thrown" once: the line is not started again while it plays.
 TEST_F(human_ragdoll_kit_test, a_falling_body_screams_once_while_the_line_plays) {
   g_scream = {};
-  voice_hooks& v = voice_hooks_get();
-  v.line_find = [](const char* name) { return std::string(name) == voice_line_name(VOICE_LINE_THROWN) ? 126 : -1; };
-  v.line_entry = [](int, const voice_persona*, voice_line_entry* out) {
+  character_audio_services& audio = character_audio_services_get();
+  audio.voice_line_find = [](const char* name) {
+    return std::string(name) == voice_line_name(VOICE_LINE_THROWN) ? 126 : -1;
+  };
+  audio.line_entry = [](int, const voice_persona*, voice_line_entry* out) {
     *out = voice_line_entry{0, 0, 100, 5, true};
     return true;
   };
-  v.persona_has_line = [](const voice_persona*, int) { return true; };
-  v.line_play = [](int line, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
-                   int*) {
+  audio.persona_has_line = [](const voice_persona*, int) { return true; };
+  audio.line_play = [](int line, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
+                       int*) {
     ++g_scream.plays;
     g_scream.last_line = line;
     g_scream.playing = true;
     *sound = 1;
     return true;
   };
-  v.foley_get_state = [](int) -> int { return g_scream.playing ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
-  v.foley_stop = [](int) { g_scream.playing = false; };
+  audio.foley_get_state = [](int) -> int { return g_scream.playing ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
+  audio.foley_stop = [](int) { g_scream.playing = false; };
   int persona = 0;
   human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 500.0f, 50.0f});
   h->voice.persona = reinterpret_cast<voice_persona*>(&persona);

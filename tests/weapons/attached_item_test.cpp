@@ -10,7 +10,9 @@
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
+#include "characters/multi_services.h"
 #include "characters/npc.h"
+#include "characters/ui_services.h"
 #include "game/equipment_wiring.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
@@ -43,6 +45,8 @@ class attached_item_test : public world_test {
     xtbl_close(parsed);
     zone_ = zone("terr_07_07");
     equipment_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
     ASSERT_TRUE(equipment_wiring_install());
     inventory_entry_pool_init();
     holder_.handle = 0x7123;
@@ -50,6 +54,8 @@ class attached_item_test : public world_test {
   }
   void TearDown() override {
     equipment_services_reset();
+    character_multi_services_reset();
+    character_ui_services_reset();
     inventory_entry_pool_init();
     world_test::TearDown();
     physics_entity_remove_flush();

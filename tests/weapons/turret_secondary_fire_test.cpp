@@ -11,6 +11,7 @@
 #include "camera/controls/control_actions.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
+#include "camera/vehicle_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_weapons.h"
@@ -62,17 +63,19 @@ class turret_secondary_fire : public turret_world_test {
     gameflow_reset();
     player_dispatch_reset();
     saved_hooks_ = player_dispatch_hooks_get();
+    saved_vehicles_ = camera_vehicle_services_get();
     saved_equipment_ = equipment_services_get();
     saved_weapon_services_ = human_weapon_services_get();
     saved_weapon_table_ = weapon_services_table_get();
     ASSERT_TRUE(look_wiring_install());  // the human's weapon operations
-    player_dispatch_hooks_get().vehicle_view = gunner_seat;
+    camera_vehicle_services_get().vehicle_view = gunner_seat;
     player_dispatch_hooks_get().turret_has_secondary = has_secondary;
     equipment_services_get().turret_secondary_weapon = secondary_of;
     human_turret_hooks_get().view = turret_view_for_humans;  // the operator's turret, as the game reads it
   }
   void TearDown() override {
     player_dispatch_hooks_get() = saved_hooks_;
+    camera_vehicle_services_get() = saved_vehicles_;
     equipment_services_get() = saved_equipment_;
     human_weapon_services_get() = saved_weapon_services_;
     weapon_services_table_get() = saved_weapon_table_;
@@ -95,6 +98,7 @@ class turret_secondary_fire : public turret_world_test {
   }
 
   player_dispatch_hooks saved_hooks_;
+  camera_vehicle_services saved_vehicles_;
   equipment_services saved_equipment_;
   human_weapon_services saved_weapon_services_;
   weapon_services_table saved_weapon_table_;

@@ -13,6 +13,8 @@
 #include "base/mouse.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
+#include "camera/multi_services.h"
+#include "camera/ui_services.h"
 
 class controls_fixture : public ::testing::Test {
  protected:
@@ -24,7 +26,8 @@ class controls_fixture : public ::testing::Test {
     keyboard_reset();
     mouse_reset();
     input_set_guide_open(false);
-    control_hooks_reset();
+    camera_multi_services_reset();
+    camera_ui_services_reset();
     gamepad_enable_vibration(true);
     control_state_clear(0);
     ASSERT_TRUE(controls_init());

@@ -1,0 +1,24 @@
+#pragma once
+// Every question the characters ask of the world state: the faction control of the districts, the
+// alert level and the ambient props that the population hands out. The game installs the world
+// state's answers in one place; the defaults are a world without a state (no district controlled
+// by the map's view, full control for a human's stance, no alert, no ambient prop).
+
+class human;
+class npc;
+
+struct character_world_state_services {
+  // MINIMAL: the control ratio a district shows (0), and the control ratio of a human's district
+  // (1.0: fully controlled).
+  float (*district_viz_control_ratio)(int district);
+  float (*district_control_ratio)(const human* h);
+  // MINIMAL: no alert is raised (level 0, yellow alert off).
+  int (*alert_level_get)();
+  bool (*alert_is_yellow)();
+  // MINIMAL: the stand and walk states of an ambient prop the human carries (false: none), and the
+  // ambient prop a character holds given back to its hand (false: another has it).
+  bool (*ambient_prop_states)(const human* h, int* stand, int* walk);
+  bool (*ambient_prop_attach)(npc* n);
+};
+character_world_state_services& character_world_state_services_get();
+void character_world_state_services_reset();

@@ -18,6 +18,8 @@ enum camera_mode_number : int32_t {
   CAMERA_MODE_SATELLITE = 12,
 };
 
+// A mode's row of the camera's constant mode table. Not a hook table: the rows are fixed code of
+// the camera, nothing installs into them.
 struct camera_mode_desc {
   void (*init)();
   void (*reset)();

@@ -18,6 +18,8 @@ constexpr int CONTROL_CONTEXT_PLAYER = 1;
 constexpr int CONTROL_CONTEXT_ONLOOKER = 2;
 constexpr int CONTROL_CONTEXT_COUNT = 3;
 
+// A context's row of the controls' constant context table. Not a hook table: the rows are fixed
+// code of the controls, nothing installs into them.
 struct control_context_row {
   void (*enter)();
   void (*exit)();

@@ -5,8 +5,8 @@
 #include "characters/ai_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
-#include "characters/player.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "characters/ui_services.h"
 #include "destruction/object_mover.h"
 

@@ -9,6 +9,7 @@
 #include "app/table_check.h"
 #include "base/bitmap.h"
 #include "base/hash_table.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
@@ -336,6 +337,8 @@ bool check_blurs(const xml_node* table, const char* label) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(vfx_stream_set, g_stream_set, DEFAULT_STREAM_SET);
 
 void vfx_containers_hold(int first) {
   tables_state& s = state();

@@ -29,6 +29,10 @@ bool effects_register() {
       HOOK_TABLE(effects_level_object_services),
       HOOK_TABLE(effects_multiplayer_services),
       HOOK_TABLE(effects_vehicle_services),
+      HOOK_TABLE(matfx_stream_set),
+      HOOK_TABLE(vfx_object_hooks),
+      HOOK_TABLE(vfx_stream_set),
+      HOOK_TABLE(wind_sources),
   };
   // clang-format on
   vfx_emitter_classes_register();

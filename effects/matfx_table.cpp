@@ -6,6 +6,7 @@
 #include "app/stream2.h"
 #include "app/stream2_package.h"
 #include "app/table_check.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "render/assets/material_library.h"
@@ -175,6 +176,8 @@ bool map_entry_build(material_map_library_entry* entry, int matfx_index, rl_mate
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(matfx_stream_set, g_matfx_stream_set, MATFX_DEFAULT_STREAM_SET);
 
 bool material_effect_table_read(const xml_node* table, const char* label) {
   material_effect_table_clear();

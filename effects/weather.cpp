@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/table_check.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
@@ -122,6 +123,8 @@ float approach(float value, float target, float frame_seconds) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(wind_sources, g_sources, WORLD_SOURCES);
 
 void wind_sources_set(const wind_sources& sources) {
   g_sources = sources;

@@ -25,6 +25,7 @@ bool render_register() {
       HOOK_TABLE(rl_scene_hooks),
       HOOK_TABLE(rl_scene_renderer_hooks),
       HOOK_TABLE(render_interface_services),
+      HOOK_TABLE(rl_factory_steps),
   };
   // clang-format on
   return hook_tables_register(tables, static_cast<int>(std::size(tables)));

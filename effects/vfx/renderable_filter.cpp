@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/hook_table.h"
 #include "base/quaternion.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
@@ -61,6 +62,8 @@ vector3 randomised(const vector3& direction, float spread) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(vfx_object_hooks, g_hooks, DEFAULT_HOOKS);
 
 vfx_object_hooks& vfx_object_hooks_get() { return g_hooks; }
 

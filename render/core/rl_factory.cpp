@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "render/core/rl_context.h"
 #include "render/core/rl_device_choice.h"
@@ -20,7 +21,10 @@ constexpr uint32_t POOL_ELEMENT_OVERHEAD = 20;
 
 rl_pool_description* g_descriptions = nullptr;
 rl_factory_registry* g_registry = nullptr;
-rl_factory_step_hooks g_steps[RL_STEP_COUNT];
+// The steps the render wiring fills; a step left empty is skipped.
+using rl_factory_steps = rl_factory_step_hooks[RL_STEP_COUNT];
+constexpr rl_factory_steps NO_STEPS = {};
+rl_factory_steps g_steps;
 
 void* default_block_alloc(uint64_t size) { return std::aligned_alloc(16, (size + 15) & ~uint64_t(15)); }
 void default_block_free(void* block) { std::free(block); }
@@ -124,6 +128,8 @@ bool section(const char* name, F body) {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(rl_factory_steps, g_steps, NO_STEPS);
 
 void rl_pool_description_register(rl_pool_description* description) {
   if (g_descriptions == nullptr) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/interface_services.h"
 #include "base/frame_timer.h"
 #include "shell_fixture.h"
-#include "app/interface_services.h"
 
 namespace {
 

@@ -81,12 +81,12 @@
 #include "characters/player_squads.h"
 #include "characters/script_services.h"
 #include "characters/stimuli.h"
-#include "destruction/activity_services.h"
-#include "destruction/ai_services.h"
-#include "destruction/audio_services.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "destruction/activity_services.h"
+#include "destruction/ai_services.h"
+#include "destruction/audio_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -114,11 +114,14 @@
 #include "effects/ai_services.h"
 #include "effects/ambient_weather.h"
 #include "effects/decals.h"
+#include "effects/effect_tables.h"
 #include "effects/explosions.h"
 #include "effects/level_object_services.h"
+#include "effects/matfx_table.h"
 #include "effects/multiplayer_services.h"
 #include "effects/vehicle_services.h"
 #include "effects/vfx/effect_template.h"
+#include "effects/weather.h"
 #include "physics/activity_services.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_damage.h"
@@ -126,6 +129,7 @@
 #include "physics/projectile_contact.h"
 #include "physics/vehicle_contact.h"
 #include "render/assets/cloth_owner.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_renderer.h"
 #include "render/interface_services.h"
 #include "render/resources/material_effect.h"
@@ -289,6 +293,7 @@ const char* const TABLES[] = {
     "turret_services_table",
     "ui_prompt_hooks",
     "upgrade_hooks",
+    "utility_weapon_services",
     "vfx_template_hooks",
     "weapon_fire_services",
     "weapon_services",
@@ -322,6 +327,11 @@ const char* const TABLES[] = {
     "render_interface_services",
     "physics_activity_services",
     "physics_vehicle_services",
+    "matfx_stream_set",
+    "vfx_object_hooks",
+    "vfx_stream_set",
+    "wind_sources",
+    "rl_factory_steps",
     "zvk_mover_hooks",
 };
 
@@ -387,8 +397,40 @@ struct expected_default {
 #define SLOT(table_type, field) \
 #table_type, static_cast < int>(offsetof(table_type, field) / sizeof(void (*)())), #field
 
+// A start-up step of the renderer: its start or stop slot in the steps table.
+#define STEP(step, which) "rl_factory_steps", static_cast<int>(step) * 2 + (#which[2] == 'o' ? 1 : 0), #step "." #which
+
 // The slots that keep their defaults after the wiring and the run, and why.
 const expected_default EXPECTED_DEFAULTS[] = {
+    // The defaults are the game's own: the world's player and zones, the streaming system's
+    // containers and packs (tests put fakes).
+    {SLOT(wind_sources, player_position), IMPLEMENTATION},
+    {SLOT(wind_sources, zone_limits), IMPLEMENTATION},
+    {SLOT(vfx_stream_set, request), IMPLEMENTATION},
+    {SLOT(vfx_stream_set, release), IMPLEMENTATION},
+    {SLOT(vfx_stream_set, pack_load), IMPLEMENTATION},
+    {SLOT(vfx_stream_set, pack_unload), IMPLEMENTATION},
+    {SLOT(matfx_stream_set, request), IMPLEMENTATION},
+    {SLOT(matfx_stream_set, preload_list), IMPLEMENTATION},
+    // The renderer's start-up steps: a stop left empty has nothing to undo (the singletons' step
+    // releases them), a start left empty belongs to a step that only shuts down.
+    {STEP(RL_STEP_SHADER_LIBRARY_CREATE, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_PRIMITIVE_RENDERER, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_SHADER_LIBRARY_LOAD, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_MATERIAL_SYSTEM, start), MISSING("the renderer's material system start-up")},
+    {STEP(RL_STEP_MATERIAL_SYSTEM, stop), MISSING("the renderer's material system start-up")},
+    {STEP(RL_STEP_PARTICLE_RENDERER, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_PRIMITIVE_RENDERER_INIT, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_DEFORMATION_WEIGHTS, start), MISSING("the renderer's deformation weights")},
+    {STEP(RL_STEP_DEFORMATION_WEIGHTS, stop), MISSING("the renderer's deformation weights")},
+    {STEP(RL_STEP_SKY, start), MISSING("the renderer's star field, meteor shower and orbital shader")},
+    {STEP(RL_STEP_SKY, stop), MISSING("the renderer's star field, meteor shower and orbital shader")},
+    {STEP(RL_STEP_VISIBILITY_MANAGER, start), MISSING("the renderer's visibility manager start-up")},
+    {STEP(RL_STEP_VISIBILITY_MANAGER, stop), MISSING("the renderer's visibility manager start-up")},
+    {STEP(RL_STEP_OUTLINE_COLOURS, start), MISSING("the renderer's outline colours")},
+    {STEP(RL_STEP_OUTLINE_COLOURS, stop), MISSING("the renderer's outline colours")},
+    {STEP(RL_STEP_SHADER_LIBRARY_UNLOAD, start), IMPLEMENTATION},
+    {STEP(RL_STEP_RELEASE_SINGLETONS, start), IMPLEMENTATION},
     // The services tables of the subsystems not built yet: their installers fill them.
     {SLOT(character_vehicle_services, vehicle_get_seat_index), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_get_occupant), "the vehicles subsystem"},
@@ -466,17 +508,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_audio_services, voice_persona_request), "the audio subsystem"},
     {SLOT(character_ui_services, loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(character_ui_services, loc_text_by_name), "the user-interface subsystem"},
-    {SLOT(character_ui_services, district_message), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, hud_hit_indicator_add), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, weapon_changed), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, weapons_fade), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, restock_shown), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, radio_message_playing), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, radio_message_end), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, radio_message_sound), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, safehouse_open), "the HUD and popup screens subsystem"},
-    {SLOT(character_ui_services, squad_icon_request), "the map and minimap subsystem"},
-    {SLOT(character_ui_services, squad_icon_remove), "the map and minimap subsystem"},
+    {SLOT(character_ui_services, district_message), "the HUD subsystem"},
+    {SLOT(character_ui_services, hud_hit_indicator_add), "the HUD subsystem"},
+    {SLOT(character_ui_services, weapon_changed), "the HUD subsystem"},
+    {SLOT(character_ui_services, weapons_fade), "the HUD subsystem"},
+    {SLOT(character_ui_services, restock_shown), "the HUD subsystem"},
+    {SLOT(character_ui_services, radio_message_playing), "the HUD subsystem"},
+    {SLOT(character_ui_services, radio_message_end), "the HUD subsystem"},
+    {SLOT(character_ui_services, radio_message_sound), "the HUD subsystem"},
+    {SLOT(character_ui_services, safehouse_open), "the HUD subsystem"},
+    {SLOT(character_ui_services, squad_icon_request), "the map subsystem"},
+    {SLOT(character_ui_services, squad_icon_remove), "the map subsystem"},
     {SLOT(character_ui_services, cutscene_playing), "the front end and menus subsystem"},
     {SLOT(character_ui_services, cutscene_frame_time), "the front end and menus subsystem"},
     {SLOT(character_ui_services, assist_option), "the front end and menus subsystem"},
@@ -507,12 +549,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_multi_services, backpack_on_owner_killed), "the multiplayer modes subsystem"},
     {SLOT(character_multi_services, backpack_knock_down), "the multiplayer modes subsystem"},
     {SLOT(character_multi_services, backpack_prevents_knock_down), "the multiplayer modes subsystem"},
-    {SLOT(character_world_state_services, district_viz_control_ratio), "the population and world state subsystem"},
-    {SLOT(character_world_state_services, district_control_ratio), "the population and world state subsystem"},
-    {SLOT(character_world_state_services, alert_level_get), "the population and world state subsystem"},
-    {SLOT(character_world_state_services, alert_is_yellow), "the population and world state subsystem"},
-    {SLOT(character_world_state_services, ambient_prop_states), "the population and world state subsystem"},
-    {SLOT(character_world_state_services, ambient_prop_attach), "the population and world state subsystem"},
+    {SLOT(character_world_state_services, district_viz_control_ratio), "the world state subsystem"},
+    {SLOT(character_world_state_services, district_control_ratio), "the world state subsystem"},
+    {SLOT(character_world_state_services, alert_level_get), "the world state subsystem"},
+    {SLOT(character_world_state_services, alert_is_yellow), "the world state subsystem"},
+    {SLOT(character_world_state_services, ambient_prop_states), "the world state subsystem"},
+    {SLOT(character_world_state_services, ambient_prop_attach), "the world state subsystem"},
     {SLOT(character_script_services, script_event_5), "the mission scripts subsystem"},
     {SLOT(character_script_services, script_event_joined), "the mission scripts subsystem"},
     {SLOT(character_script_services, mission_running), "the mission scripts subsystem"},
@@ -550,8 +592,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_vehicle_services, vehicle_target), "the vehicles subsystem"},
     {SLOT(camera_ui_services, modal_screen_count), "the user-interface subsystem"},
     {SLOT(camera_ui_services, localized), "the user-interface subsystem"},
-    {SLOT(camera_ui_services, hud_set_overlay_mode), "the HUD and popup screens subsystem"},
-    {SLOT(camera_ui_services, hud_remove_highlights), "the HUD and popup screens subsystem"},
+    {SLOT(camera_ui_services, hud_set_overlay_mode), "the HUD subsystem"},
+    {SLOT(camera_ui_services, hud_remove_highlights), "the HUD subsystem"},
     {SLOT(camera_ui_services, cinematic_playing), "the front end and menus subsystem"},
     {SLOT(camera_ui_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(camera_multi_services, multi_camera_locked), "the multiplayer networking subsystem"},
@@ -585,9 +627,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_script_services, objective_member), "the mission scripts subsystem"},
     {SLOT(destruction_vehicle_services, attacker_counts_vehicle_hit), "the vehicles subsystem"},
     {SLOT(camera_subject_hooks, body_contains),
-     MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera fade has no field to keep it)")},
+     MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera "
+             "fade has no field to keep it)")},
     {SLOT(camera_subject_hooks, held_item_fade),
-     MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera fade has no field to keep it)")},
+     MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera "
+             "fade has no field to keep it)")},
     {SLOT(character_hooks, vehicle_of), MISSING("the characters' record of the vehicle a character rides")},
     {SLOT(equipment_services, remote_charge_can_place),
      MISSING("the charge limit for a weapon being equipped (the charge rule answers for the weapon in use only)")},
@@ -677,7 +721,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, select_pending_weapon),
      MISSING("the inventory's re-selection of the pending weapon after a landing")},
     {SLOT(player_dispatch_hooks, use_equipped_item), MISSING("the use operation of the equipped item")},
-    {SLOT(finds_hooks, crates_are_totems), "the content setting \"Replace_crates_with_totems\""},
+    {SLOT(finds_hooks, crates_are_totems), MISSING("the content setting \"Replace_crates_with_totems\"")},
     {SLOT(progress_hooks, cabinet_has), MISSING("the safehouse's weapon cabinet")},
     {SLOT(progress_hooks, cabinet_unlock), MISSING("the safehouse's weapon cabinet")},
     {SLOT(progress_hooks, hammer_replace),
@@ -906,6 +950,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
 };
 
 #undef SLOT
+#undef STEP
 #undef MISSING
 
 // Where the forked run leaves the slots that held their defaults, one "table slot" a line, and

@@ -67,7 +67,8 @@ struct zone_stream_layer {
 };
 
 // What the streamer does to containers, hold regions and the clock; the defaults are the streaming
-// system, the object spatial index and the game clock. Tests install fakes.
+// system, the object spatial index and the game clock. Tests pass fakes. Not a hook table: each call
+// takes its set as an argument, so there is no installed copy to check.
 struct zone_streamer_ops {
   stream2_container* (*find)(const char* name);
   // Takes a reference and raises the priority to `priority` when that is not lower than its own.

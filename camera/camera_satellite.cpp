@@ -26,6 +26,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_render.h"
 #include "characters/human_services.h"
+#include "characters/path_following.h"
 #include "characters/player.h"
 #include "physics/casts.h"
 #include "physics/queries.h"

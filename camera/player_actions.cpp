@@ -26,6 +26,7 @@
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
+#include "characters/player_interaction.h"
 #include "characters/player_life.h"
 #include "characters/player_steering.h"
 #include "world/weapon_records.h"

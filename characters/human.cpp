@@ -7,6 +7,7 @@
 #include "characters/human_instance.h"
 #include "characters/human_render.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/player_pool.h"
 #include "render/scene/render_world.h"
 #include "world/object_classes.h"

@@ -14,17 +14,18 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
-#include "characters/human_damage.h"
-#include "characters/human_footsteps.h"
+#include "characters/human_damage_state.h"
+#include "characters/human_footstep_state.h"
 #include "characters/human_hit_state.h"
 #include "characters/human_locomotion_state.h"
-#include "characters/human_look.h"
-#include "characters/human_voice.h"
-#include "characters/human_weapons.h"
-#include "characters/path_following.h"
+#include "characters/human_look_state.h"
+#include "characters/human_path_state.h"
+#include "characters/human_voice_state.h"
+#include "characters/human_weapon_state.h"
 #include "physics/human_proxy_state.h"
 
 class npc;
+class player;
 struct character_info;
 struct human_melee_combat_move_data;
 struct inventory_entry;
@@ -306,6 +307,3 @@ player* player_from_handle(object_handle handle);
 // Puts the class pools of "npc" and "player" in place of the world's generic ones (before the
 // world's classes register); each object taken is entered among the humans in play.
 bool human_classes_install();
-
-// The player class derives from the human (after it, so every includer of the human has it).
-#include "characters/player.h"  // IWYU pragma: export

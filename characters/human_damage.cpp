@@ -27,6 +27,7 @@
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "world/ladder.h"

@@ -21,6 +21,8 @@
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/melee.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
 #include "physics/body_actions.h"

@@ -11,9 +11,9 @@
 #include "base/matrix.h"
 #include "characters/anim/anim_root_motion.h"
 #include "characters/anim_player.h"
-#include "characters/human_face.h"
-#include "characters/human_render.h"
-#include "characters/limb_ik.h"
+#include "characters/human_face_state.h"
+#include "characters/human_limb_state.h"
+#include "characters/human_render_state.h"
 #include "physics/character_proxy.h"
 #include "world/human_actor.h"
 

@@ -28,6 +28,7 @@
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/player_update.h"
 #include "characters/teams.h"

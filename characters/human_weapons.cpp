@@ -18,6 +18,7 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "world/inventory_items.h"

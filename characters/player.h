@@ -11,9 +11,9 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "characters/human.h"
-#include "characters/human_damage.h"
-#include "characters/player_cover.h"
-#include "characters/player_interaction.h"
+#include "characters/human_damage_state.h"
+#include "characters/player_cover_state.h"
+#include "characters/player_interaction_state.h"
 
 class cfile;
 struct character_info;

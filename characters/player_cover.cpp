@@ -19,6 +19,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_weapons.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"

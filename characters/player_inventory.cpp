@@ -10,10 +10,13 @@
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "world/object.h"
 #include "world/world.h"
 

@@ -14,6 +14,8 @@
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "world/action_node.h"
 #include "world/district_control.h"
 #include "world/interaction_objects.h"

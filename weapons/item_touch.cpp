@@ -12,6 +12,7 @@
 #include "characters/human_cover_turrets.h"
 #include "characters/human_pending_steps.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "physics/casts.h"
 #include "weapons/item.h"

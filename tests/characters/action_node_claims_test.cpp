@@ -7,6 +7,7 @@
 #include "characters/action_node_claims.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "tests/world/world_fixture.h"
 #include "world/action_node.h"
 #include "world/object_classes.h"

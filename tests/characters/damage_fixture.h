@@ -22,6 +22,7 @@
 #include "characters/human_passes.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/stimuli.h"
 #include "characters/teams.h"
 #include "render/scene/render_world.h"

@@ -24,6 +24,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/inventory_items.h"

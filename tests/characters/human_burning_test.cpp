@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "characters/human_hit_hooks.h"
+#include "characters/player.h"
 #include "render/core/frustum.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/camera_position.h"

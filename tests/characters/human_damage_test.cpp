@@ -9,6 +9,7 @@
 
 #include "characters/human_impacts.h"
 #include "characters/human_pending_steps.h"
+#include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {

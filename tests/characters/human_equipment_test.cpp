@@ -12,6 +12,7 @@
 #include "base/message.h"
 #include "characters/anim_player.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/characters/equipment_fixture.h"
 

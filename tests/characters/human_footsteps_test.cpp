@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "characters/footsteps.h"
+#include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {

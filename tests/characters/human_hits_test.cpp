@@ -13,6 +13,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_vehicle.h"
+#include "characters/player.h"
 #include "render/core/frustum.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/explosion_info.h"

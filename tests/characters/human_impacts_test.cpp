@@ -9,6 +9,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_reactions.h"
 #include "characters/human_vehicle.h"
+#include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/object_hierarchy.h"
 

@@ -19,6 +19,7 @@
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
+#include "characters/player.h"
 #include "tests/base/scratch_dir.h"
 #include "world/inventory_items.h"
 

@@ -17,6 +17,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
+#include "characters/player.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/anim_test_pose.h"

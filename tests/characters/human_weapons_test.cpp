@@ -15,6 +15,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/player.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_passes.h"
+#include "characters/player.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"

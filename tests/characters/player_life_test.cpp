@@ -11,6 +11,7 @@
 #include "app/game_state.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "characters/human_damage.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "tests/characters/equipment_fixture.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "characters/character_tweaks.h"
+#include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {

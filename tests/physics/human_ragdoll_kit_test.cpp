@@ -21,6 +21,7 @@
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
 #include "game/physics_wiring.h"

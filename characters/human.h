@@ -24,8 +24,6 @@
 #include "characters/human_weapon_state.h"
 #include "physics/human_proxy_state.h"
 
-class npc;
-class player;
 struct character_info;
 struct human_melee_combat_move_data;
 struct inventory_entry;
@@ -98,6 +96,9 @@ class human : public human_record {
   human();
 
   // ---- object operations ----
+  // Those that hand over to a concern are defined with it, above this record: slots 5, 7 and 8 and
+  // the transform with the instance (characters/human_instance.cpp), slot 15 with the render state
+  // (characters/human_render.cpp).
   void get_world_bbox(vector3* min, vector3* max) override;
   void get_local_bbox(vector3* min, vector3* max) override;
   const char* get_class_name() override { return "human"; }
@@ -287,23 +288,11 @@ class human : public human_record {
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat
 // given back, the voice line's sound stopped.
 void human_on_destroy(human* h);
-// Slot 5 of every human. Reading: the object's part, the character-table entry named by
-// "npc_type", then the character instance's properties and the instance itself
-// (human_instance_serialize: the flag words, hit points, team, animation controller); a block
-// without a known entry, a damaged property or a controller that cannot be made fails the read
-// (the message names the reason) and the world drops the human. Writing: the object's part,
-// "npc_type" when there is an entry, and the instance's properties.
-bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // Whether the human stands wholly outside the main camera's view (only with the on-screen test set).
 bool human_is_off_screen(const human* h);
 
 // The human of the object (type 0), or null.
 human* human_of(object* obj);
-// Humans in play by handle: any human, a non-player character, a player; null otherwise.
+// Humans in play by handle: any human, null otherwise (characters/npc.h and player.h have
+// npc_from_handle and player_from_handle).
 human* human_from_handle(object_handle handle);
-npc* npc_from_handle(object_handle handle);
-player* player_from_handle(object_handle handle);
-
-// Puts the class pools of "npc" and "player" in place of the world's generic ones (before the
-// world's classes register); each object taken is entered among the humans in play.
-bool human_classes_install();

@@ -72,6 +72,13 @@ bool human_create_character_instance(human* h);
 // "nav_cell" (a record of the wrong size fails the read), "importance", "ambient_behavior", the
 // character instance and the runtime reset. A failed read gives the record back.
 bool human_instance_serialize(human* h, prop_block* block, bool read);
+// Slot 5 of every human. Reading: the object's part, the character-table entry named by
+// "npc_type", then the character instance's properties and the instance itself
+// (human_instance_serialize: the flag words, hit points, team, animation controller); a block
+// without a known entry, a damaged property or a controller that cannot be made fails the read
+// (the message names the reason) and the world drops the human. Writing: the object's part,
+// "npc_type" when there is an entry, and the instance's properties.
+bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // In: the rig instance of the row's character, the animation instance attached with its skin (its
 // player becomes the human's animation player), the character body, the head slot. A character
 // whose rig instance is not there streams in without a skin (logged): it is not posed or drawn.

@@ -15,6 +15,7 @@
 #include "characters/character_table.h"
 #include "characters/human_damage.h"
 #include "characters/human_equipment.h"
+#include "characters/human_instance.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"

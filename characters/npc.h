@@ -130,6 +130,8 @@ int npc_pool_used();
 void npc_pool_set_release_callback(void (*callback)(npc* record));
 // Puts the pool in place of the world's generic one for "npc".
 bool npc_class_install();
+// The non-player character of the handle, null otherwise.
+npc* npc_from_handle(object_handle handle);
 
 // ---- the think pass and its steps ----
 // Once a frame after the players' update: housekeeping, `active`, the AI, the think updates, the

@@ -274,6 +274,11 @@ void player_set_local(player* p) {
 }
 
 player* local_player_get() { return g_local; }
+
+player* player_from_handle(object_handle handle) {
+  human* h = human_from_handle(handle);
+  return h && h->subtype == OBJECT_SUBTYPE_PLAYER ? dynamic_cast<player*>(h) : nullptr;
+}
 player_meta_data* player_get_salvage_record() { return g_local ? &g_local->meta : nullptr; }
 
 const character_info* player_character_info_get() {

@@ -242,6 +242,8 @@ void player_forget_local();
 // Makes a player the local one (its handle becomes the world's local player); null forgets it.
 void player_set_local(player* p);
 player* local_player_get();
+// The player of the handle (any player in play, not only the local one), null otherwise.
+player* player_from_handle(object_handle handle);
 player_meta_data* player_get_salvage_record();
 // In single player "zvk_PC_DLC" when the table has it, else "zvk_PC".
 const character_info* player_character_info_get();

@@ -15,6 +15,7 @@
 #include "base/hash.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "characters/player.h"
 #include "characters/player_metrics.h"
 #include "world/level/level_start.h"
 #include "world/object.h"

@@ -6,6 +6,7 @@
 #include "base/random.h"
 #include "characters/action_node_claims.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "tests/world/world_fixture.h"

@@ -17,6 +17,7 @@
 #include "base/xtbl.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/human_damage.h"
 #include "characters/human_footsteps.h"
 #include "characters/human_passes.h"

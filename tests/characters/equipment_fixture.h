@@ -22,6 +22,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_classes.h"
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
 #include "characters/player.h"

@@ -9,6 +9,7 @@
 
 #include "base/random.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"

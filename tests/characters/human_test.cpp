@@ -16,6 +16,7 @@
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/human_classes.h"
 #include "characters/human_instance.h"
 #include "characters/player.h"
 #include "physics/human_proxy_state.h"

@@ -18,6 +18,7 @@
 #include "base/xtbl.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/human_passes.h"
 #include "characters/player.h"
 #include "render/scene/render_world.h"

@@ -18,7 +18,6 @@
 #include "characters/human_impacts.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"

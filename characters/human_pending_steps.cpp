@@ -3,11 +3,8 @@
 #include <cmath>
 
 #include "base/geometry.h"
-#include "characters/equipment_services.h"
 #include "characters/human.h"
-#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
-#include "characters/human_passes.h"
 #include "characters/player.h"
 #include "world/inventory_items.h"
 #include "world/world.h"

@@ -17,7 +17,6 @@
 #include "characters/human_impacts.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_throw.h"
 #include "characters/human_vehicle.h"

@@ -13,7 +13,6 @@
 #include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_throw.h"

@@ -10,7 +10,6 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/player_life.h"

@@ -16,7 +16,6 @@
 #include "characters/human_cover_turrets.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "world/inventory_items.h"
 #include "world/object.h"

@@ -31,8 +31,6 @@
 #include "characters/human_hits.h"
 #include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
-#include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_weapons.h"

@@ -14,7 +14,6 @@
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
-#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"

@@ -12,7 +12,6 @@
 #include "characters/human.h"
 #include "characters/human_damage.h"
 #include "characters/human_equipment.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/player.h"

@@ -14,7 +14,6 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_passes.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_vehicle.h"
 #include "characters/player.h"

@@ -58,8 +58,36 @@ constexpr uint32_t HUMAN_F1_AIM_AT_LOOK_TARGET = 0x10000000;
 // Word 2.
 constexpr uint32_t HUMAN_F2_WAIT_FOR_GROUND = 0x1;
 constexpr uint32_t HUMAN_F2_STUCK = 0x40000;
+constexpr uint32_t HUMAN_F2_PLAIN_JUMP = 0x80;
+constexpr uint32_t HUMAN_F2_COVER_AIMING = 0x1000;
+constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_ACTIVE = 0x8000;
+constexpr uint32_t HUMAN_F2_FETAL_REACTS = 0x40000000;
 // Word 3.
 constexpr uint32_t HUMAN_F3_PATH_REQUEST_PENDING = 0x100000;
+
+// Action states of the world part's `movement_state` (characters/human_movement.h has the others).
+constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
+constexpr int HUMAN_ACTION_STATE_COVER = 12;
+constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
+
+// Bits of `locomotion_flags` (characters/human_base_state.h).
+constexpr uint32_t LOCO_PRONE = 0x1;
+constexpr uint32_t LOCO_CROUCHED = 0x2;
+constexpr uint32_t LOCO_LOWERED = 0x4;
+constexpr uint32_t LOCO_READY = 0x8;
+constexpr uint32_t LOCO_AIMING = 0x10;
+constexpr uint32_t LOCO_FINE_AIMING = 0x20;
+constexpr uint32_t LOCO_NO_AMMO = 0x40;
+constexpr uint32_t LOCO_WALKING = 0x80;
+constexpr uint32_t LOCO_RUNNING = 0x100;
+constexpr uint32_t LOCO_LEFT = 0x200;
+constexpr uint32_t LOCO_RIGHT = 0x400;
+constexpr uint32_t LOCO_BACK = 0x800;
+constexpr uint32_t LOCO_BACKPEDAL = 0x1000;
+constexpr uint32_t LOCO_STANDING_READY = 0x2000;
+constexpr uint32_t LOCO_DRIVING = 0x4000;
+constexpr uint32_t LOCO_RIDING = 0x8000;
+constexpr uint32_t LOCO_RIDING_LEFT = 0x10000;
 
 // A turn of the body towards a direction while an action of the group plays (group -1: none).
 // Kinds 0 and 2 also hold back the stick input.

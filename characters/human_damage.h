@@ -23,15 +23,11 @@ struct weapon_info;
 constexpr uint32_t HUMAN_F0_STORY_VOICE = 0x800;
 constexpr uint32_t HUMAN_F0_NO_DAMAGE_DEALT = 0x80;  // an attacker whose hits count for nothing
 constexpr uint32_t HUMAN_F0_HURT_BY_PLAYER = 0x40000;
-constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_ACTIVE = 0x8000;
 constexpr uint32_t HUMAN_F3_DAMAGED = 0x1000;
 constexpr uint32_t HUMAN_F3_DEATH_BUFFER_USED = 0x4000000;
 constexpr uint32_t HUMAN_F3_STORY_VOICE = 0x80000000;
 constexpr uint8_t CHARACTER2_STORY_CHARACTERS = 0xe0;
 
-constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
-constexpr int HUMAN_ACTION_STATE_COVER = 12;
-constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
 constexpr int HUMAN_GET_UP_ACTION = 1023;
 constexpr float HUMAN_DEATH_BUFFER_SCALE = -600.0f;
 constexpr float HUMAN_DEATH_BUFFER_RAGDOLL = -150.0f;

@@ -14,7 +14,6 @@
 #include "characters/human_anim.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
-#include "characters/human_impacts.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"

@@ -43,6 +43,7 @@ constexpr int PLAYER_PARTICIPANTS = 16;
 constexpr int PLAYER_UPGRADES = 39;
 constexpr uint32_t PLAYER_PLAY_TIME_MAX = 1800000000u;
 constexpr int32_t PLAYER_SALVAGE_MAX = 30000;
+constexpr int32_t PLAYER_RADIATION_MS = 1000;  // the radiation check's period
 
 // Metrics events the player code sends.
 constexpr int PLAYER_METRICS_FIRST_STREAM_IN = 2;

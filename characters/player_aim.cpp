@@ -9,7 +9,6 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
-#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"

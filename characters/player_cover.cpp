@@ -12,7 +12,6 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"

@@ -10,7 +10,6 @@
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
-#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"

@@ -1,5 +1,7 @@
 #include "characters/human.h"
 
+#include <algorithm>
+
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "render/scene/render_world.h"
@@ -108,3 +110,17 @@ human* human_of(object* obj) { return obj && obj->type == OBJECT_TYPE_HUMAN ? dy
 
 human* human_from_handle(object_handle handle) { return human_of(human_actor_from_handle(handle)); }
 
+void human_fade_in(human* h, int ms) {
+  if (!h) return;
+  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_IN) & ~(HUMAN_F1_FADING_OUT | HUMAN_F1_DESTROY_AFTER_FADE);
+  timestamp_set(h->removal_fade, 0);
+  h->removal_fade_ms = std::max(0, ms);
+}
+
+void human_fade_out(human* h, int ms, bool destroy_at_end) {
+  if (!h) return;
+  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_OUT) & ~(HUMAN_F1_FADING_IN | HUMAN_F1_DESTROY_AFTER_FADE);
+  if (destroy_at_end) h->human_flags[1] |= HUMAN_F1_DESTROY_AFTER_FADE;
+  timestamp_set(h->removal_fade, 0);
+  h->removal_fade_ms = std::max(0, ms);
+}

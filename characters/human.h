@@ -55,6 +55,9 @@ constexpr uint32_t HUMAN_F1_POSE_NEEDED = 0x2000000;
 constexpr uint32_t HUMAN_F1_ADD_ROOT_MOTION = 0x4000000;
 constexpr uint32_t HUMAN_F1_MOVE_DIRECTION_FORCED = 0x8000000;
 constexpr uint32_t HUMAN_F1_AIM_AT_LOOK_TARGET = 0x10000000;
+constexpr uint32_t HUMAN_F1_FADING_IN = 0x10;
+constexpr uint32_t HUMAN_F1_FADING_OUT = 0x20;
+constexpr uint32_t HUMAN_F1_DESTROY_AFTER_FADE = 0x40;
 // Word 2.
 constexpr uint32_t HUMAN_F2_WAIT_FOR_GROUND = 0x1;
 constexpr uint32_t HUMAN_F2_STUCK = 0x40000;
@@ -324,3 +327,8 @@ human* human_of(object* obj);
 // Humans in play by handle: any human, null otherwise (characters/npc.h and player.h have
 // npc_from_handle and player_from_handle).
 human* human_from_handle(object_handle handle);
+
+// The removal fade: in, or out (with destroy_at_end the human goes when it ends); the fading pass
+// is characters/human_passes.h's.
+void human_fade_in(human* h, int ms);
+void human_fade_out(human* h, int ms, bool destroy_at_end);

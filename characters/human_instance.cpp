@@ -25,6 +25,13 @@
 
 namespace {
 
+constexpr const char* LIMB_BONES[HUMAN_LIMBS][3] = {
+    {"l-upperarmtwist1", "l-foretwist", "L-hand"},
+    {"r-upperarmtwist1", "r-foretwist", "R-hand"},
+    {"l-thigh", "l-calf", "l-foot"},
+    {"r-thigh", "r-calf", "r-foot"},
+};
+
 human_instance g_records[HUMAN_INSTANCE_CAPACITY];
 int g_used = 0;
 
@@ -346,4 +353,15 @@ bool human::stream_in_out(bool in) {
 
 void human::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
   human_set_transform(this, new_position, new_orientation, move_body);
+}
+
+void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]) {
+  for (int i = 0; i < HUMAN_LIMBS; ++i) {
+    limbs[i] = human_limb{};
+    limbs[i].location = i;
+    if (!h || !h->anim) continue;
+    limbs[i].upper_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][0]);
+    limbs[i].lower_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][1]);
+    limbs[i].end_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][2]);
+  }
 }

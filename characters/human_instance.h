@@ -103,3 +103,6 @@ void human_use_player_anim_set(anim_controller* c);
 // The start-up and world-load steps of the human module.
 bool humans_module_init();
 bool humans_world_init();
+
+// The four records with their bones from the human's rig (-1 for a bone the rig lacks), no target.
+void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]);

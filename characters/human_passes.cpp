@@ -28,6 +28,7 @@
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
 #include "characters/npc.h"
+#include "characters/npc_update.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/player_update.h"
@@ -440,21 +441,6 @@ void human_regen_delay_start(human* h) {
   }
   timestamp_set(h->regen_timer, static_cast<int32_t>(delay));
   h->regen_start_hit_points = h->hit_points;
-}
-
-void human_fade_in(human* h, int ms) {
-  if (!h) return;
-  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_IN) & ~(HUMAN_F1_FADING_OUT | HUMAN_F1_DESTROY_AFTER_FADE);
-  timestamp_set(h->removal_fade, 0);
-  h->removal_fade_ms = std::max(0, ms);
-}
-
-void human_fade_out(human* h, int ms, bool destroy_at_end) {
-  if (!h) return;
-  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_OUT) & ~(HUMAN_F1_FADING_IN | HUMAN_F1_DESTROY_AFTER_FADE);
-  if (destroy_at_end) h->human_flags[1] |= HUMAN_F1_DESTROY_AFTER_FADE;
-  timestamp_set(h->removal_fade, 0);
-  h->removal_fade_ms = std::max(0, ms);
 }
 
 void human_update_bone_attachments(human* h) {

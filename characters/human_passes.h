@@ -46,8 +46,6 @@ void human_think_update(human* h, float frame_time);
 void human_update_rig(human* h, float frame_time);
 void human_regen_update(human* h, float frame_time);
 void human_regen_delay_start(human* h);
-void human_fade_in(human* h, int ms);
-void human_fade_out(human* h, int ms, bool destroy_at_end);
 void human_update_bone_attachments(human* h);
 void human_stop_attached_effects(human* h);
 

@@ -173,3 +173,6 @@ object* human_find_attached_item(const human* h, int item_kind);
 bool human_attach_item(human* h, object* item);
 // The sub-items that a draw creates for the chances, in order: bit i set for sub-item i.
 uint32_t human_sub_items_created(const float* chances, int count, float draw);
+
+int hit_zone_body_part(int part);
+bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b, float r);

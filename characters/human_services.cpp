@@ -439,42 +439,6 @@ void human_stop_idle_variation(human* h) {
   if (anim_controller_get_play(HUMAN_GROUP_IDLE_VARIATION, c) >= 0) anim_stop_action(HUMAN_GROUP_IDLE_VARIATION, c, 0);
 }
 
-int hit_zone_body_part(int part) {
-  switch (part) {
-    case -1: return -1;
-    case 0: return 1;
-    case 1:
-    case 2: return 6;
-    case 3:
-    case 4: return 7;
-    case 5:
-    case 6: return 3;
-    case 7:
-    case 8: return 4;
-    case 9: return 2;
-    case 10: return 5;
-    default: return 0;
-  }
-}
-
-bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b,
-                           float r) {
-  constexpr float END_EPSILON = 1.1920929e-7f;
-  const vector3 start = centre - axis * a;
-  vector3 q;
-  segment_closest_point(q, point, start, centre + axis * (a + b));
-  const float t = vector3_distance(q, start);
-  const vector3 offset = point - q;
-  if (std::fabs(vector3_dot(offset, axis)) >= END_EPSILON) return false;
-  const float d = vector3_length(offset);
-  if (d <= r) return true;
-  if (d > r + a) return false;
-  if (t >= a && t <= a + b) return true;
-  const vector3 c = t < a ? centre : centre + axis * b;
-  const vector3 rim = c + vector3_normalized_safe(offset) * r;
-  return vector3_within_distance(rim, point, a);
-}
-
 int human_log_kill(const human_kill_record* record) {
   if (!record) return -1;
   if (metrics_mode != METRICS_ALL &&

@@ -27,8 +27,6 @@ constexpr int LIMB_IK_DESCENDANTS_MAX = 100;
 constexpr int ANIM_ROW_INDEX_LIMIT = 4096;
 constexpr int TURRET_BLOCKING_GROUP = 1001;
 
-// The four records with their bones from the human's rig (-1 for a bone the rig lacks), no target.
-void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]);
 // The four records of a human with a character instance, null otherwise.
 human_limb* human_limbs_of(const human* h);
 

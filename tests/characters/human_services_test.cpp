@@ -16,6 +16,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"

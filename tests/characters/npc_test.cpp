@@ -20,6 +20,7 @@
 #include "characters/human.h"
 #include "characters/human_classes.h"
 #include "characters/human_passes.h"
+#include "characters/npc_update.h"
 #include "characters/player.h"
 #include "render/scene/render_world.h"
 #include "tests/characters/demo_anim_set.h"

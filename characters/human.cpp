@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/frame_timer.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "render/scene/render_world.h"
@@ -123,4 +124,13 @@ void human_fade_out(human* h, int ms, bool destroy_at_end) {
   if (destroy_at_end) h->human_flags[1] |= HUMAN_F1_DESTROY_AFTER_FADE;
   timestamp_set(h->removal_fade, 0);
   h->removal_fade_ms = std::max(0, ms);
+}
+
+float human_lod_distance(human* h) {
+  const uint32_t frame = frame_timer_get().frame_count;
+  if (h->loco.lod_frame != frame) {
+    h->loco.lod_distance = camera_lod_distance(h->position);
+    h->loco.lod_frame = frame;
+  }
+  return h->loco.lod_distance;
 }

@@ -64,6 +64,7 @@ constexpr uint32_t HUMAN_F2_STUCK = 0x40000;
 constexpr uint32_t HUMAN_F2_PLAIN_JUMP = 0x80;
 constexpr uint32_t HUMAN_F2_COVER_AIMING = 0x1000;
 constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_ACTIVE = 0x8000;
+constexpr uint32_t HUMAN_F2_RAGDOLL_ACTIVE = 0x8000;
 constexpr uint32_t HUMAN_F2_FETAL_REACTS = 0x40000000;
 // Word 3.
 constexpr uint32_t HUMAN_F3_PATH_REQUEST_PENDING = 0x100000;
@@ -72,6 +73,11 @@ constexpr uint32_t HUMAN_F3_PATH_REQUEST_PENDING = 0x100000;
 constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
 constexpr int HUMAN_ACTION_STATE_COVER = 12;
 constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
+constexpr int HUMAN_ACTION_DYING = 4;
+constexpr int HUMAN_ACTION_DEAD = 11;
+constexpr int HUMAN_ACTION_SEATED = 8;
+constexpr int HUMAN_ACTION_SEATED_2 = 9;
+constexpr int HUMAN_ACTION_NO_KNOCK_DOWN = 13;
 
 // Bits of `locomotion_flags` (characters/human_base_state.h).
 constexpr uint32_t LOCO_PRONE = 0x1;
@@ -91,6 +97,14 @@ constexpr uint32_t LOCO_STANDING_READY = 0x2000;
 constexpr uint32_t LOCO_DRIVING = 0x4000;
 constexpr uint32_t LOCO_RIDING = 0x8000;
 constexpr uint32_t LOCO_RIDING_LEFT = 0x10000;
+
+// Values of the physics part's `ragdoll_state` (characters/human_ragdoll.h).
+constexpr int HUMAN_RAGDOLL_NONE = 0;
+constexpr int HUMAN_RAGDOLL_SIMULATED = 1;
+constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
+constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
+constexpr int HUMAN_RAGDOLL_FROZEN = 5;    // dead, the ragdoll kept
+constexpr int HUMAN_RAGDOLL_RELEASED = 6;  // dead, the ragdoll given up, the pose kept
 
 // A turn of the body towards a direction while an action of the group plays (group -1: none).
 // Kinds 0 and 2 also hold back the stick input.
@@ -332,3 +346,6 @@ human* human_from_handle(object_handle handle);
 // is characters/human_passes.h's.
 void human_fade_in(human* h, int ms);
 void human_fade_out(human* h, int ms, bool destroy_at_end);
+
+// The camera distance of the human, measured at most once a frame.
+float human_lod_distance(human* h);

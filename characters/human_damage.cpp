@@ -21,7 +21,6 @@
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
 #include "characters/human_render.h"
 #include "characters/human_services.h"

@@ -468,3 +468,13 @@ void human_melee_recoil(human* h) {
   h->human_flags[1] |= HUMAN_F1_MELEE_RECOIL;
   if (c) anim_play_action(c, HUMAN_ACTION_IMPACT_FROM_FRONT, HUMAN_GROUP_MELEE_STRIKE, RECOIL_PLAY_FLAGS, 1.0f, 1.0f);
 }
+
+void human_equip_selected(human_actor* h) {
+  if (!h->equipped_entry) return;
+  ++h->weapon_equips;
+  if (human* character = human_of(h)) {
+    human_set_equipped_entry(character, h->equipped_entry);
+  } else {
+    h->weapon_held = true;
+  }
+}

@@ -12,6 +12,7 @@
 #include "world/object_handle.h"
 
 class human;
+class human_actor;
 class object;
 struct inventory_entry;
 struct item_info;
@@ -67,3 +68,6 @@ void human_give_character_inventory(human* h);
 bool human_start_melee_attack(human* h, int index, bool force, bool running);
 // While the weapon-lock counter runs: the strike freezes and the recoil action plays.
 void human_melee_recoil(human* h);
+
+// Equips the selected inventory entry again.
+void human_equip_selected(human_actor* h);

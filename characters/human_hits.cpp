@@ -17,7 +17,6 @@
 #include "characters/human_hit_hooks.h"
 #include "characters/human_impacts.h"
 #include "characters/human_movement.h"
-#include "characters/human_passes.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"

@@ -15,7 +15,6 @@
 #include "characters/human_face.h"
 #include "characters/human_services.h"
 #include "characters/inventory.h"
-#include "characters/limb_ik.h"
 #include "characters/teams.h"
 #include "physics/ragdoll_slots.h"
 #include "render/resources/skin_instance.h"

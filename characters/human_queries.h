@@ -17,16 +17,9 @@ struct character_mesh;
 // `human_flags` word 2 bits used here.
 constexpr uint32_t HUMAN_F2_CROUCH_REQUEST = 0x08;
 constexpr uint32_t HUMAN_F2_CROUCH_REQUEST_2 = 0x10;
-constexpr uint32_t HUMAN_F2_RAGDOLL_ACTIVE = 0x8000;
 constexpr uint32_t HUMAN_F2_CLEARED_AT_DEATH = 0x20000;
 // Word 0: the collision was switched off.
 constexpr uint32_t HUMAN_F0_COLLISION_OFF = 0x2;
-
-constexpr int HUMAN_ACTION_DYING = 4;
-constexpr int HUMAN_ACTION_DEAD = 11;
-constexpr int HUMAN_ACTION_SEATED = 8;
-constexpr int HUMAN_ACTION_SEATED_2 = 9;
-constexpr int HUMAN_ACTION_NO_KNOCK_DOWN = 13;
 
 // The death action plays in the landing group (HUMAN_GROUP_LANDING): a fatal fall lands as "land slam".
 constexpr int HUMAN_GROUP_DEATH = 991;

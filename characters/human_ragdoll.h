@@ -13,14 +13,6 @@ class human;
 class human_record;
 class object;
 
-// `ragdoll_state`.
-constexpr int HUMAN_RAGDOLL_NONE = 0;
-constexpr int HUMAN_RAGDOLL_SIMULATED = 1;
-constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
-constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
-constexpr int HUMAN_RAGDOLL_FROZEN = 5;    // dead, the ragdoll kept
-constexpr int HUMAN_RAGDOLL_RELEASED = 6;  // dead, the ragdoll given up, the pose kept
-
 // `human_flags` word 2: the request's flag and the getting-up bit.
 constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_FLAG = 0x4000;
 constexpr uint32_t HUMAN_F2_GETTING_UP = 0x100000;

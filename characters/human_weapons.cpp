@@ -13,7 +13,6 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
 #include "characters/player.h"

@@ -16,6 +16,7 @@
 #include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_death.h"
 #include "characters/human_equipment.h"
 #include "characters/human_face.h"
 #include "characters/human_locomotion.h"

@@ -104,7 +104,6 @@ bool human_is_ragdolled(const human* h);
 bool human_ragdoll_is_settled(const human* h);
 bool object_handle_is_not_living_human(object_handle handle);
 bool human_is_falling_fast(const human* h);
-void human_begin_death(human* h);
 void human_update_fall_scream(human* h);
 // Whether an action slot of the group is in use (scanned from the first slot to the first free).
 bool human_action_group_playing(const human* h, int group);

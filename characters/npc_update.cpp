@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "characters/character_table.h"
 #include "characters/human_damage.h"
+#include "characters/human_death.h"
 #include "characters/human_instance.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"

@@ -5,6 +5,7 @@
 
 #include "app/match_state.h"
 #include "base/random.h"
+#include "characters/human_death.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/npc.h"

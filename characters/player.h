@@ -45,6 +45,10 @@ constexpr uint32_t PLAYER_PLAY_TIME_MAX = 1800000000u;
 constexpr int32_t PLAYER_SALVAGE_MAX = 30000;
 constexpr int32_t PLAYER_RADIATION_MS = 1000;  // the radiation check's period
 
+// The character-table entries of the local player in single player.
+constexpr const char* PLAYER_ENTRY = "zvk_PC";
+constexpr const char* PLAYER_ENTRY_DLC = "zvk_PC_DLC";
+
 // Metrics events the player code sends.
 constexpr int PLAYER_METRICS_FIRST_STREAM_IN = 2;
 constexpr int PLAYER_METRICS_RESUPPLY = 7;
@@ -234,11 +238,9 @@ bool player_stream_in_out(player* p, bool in);
 // Slot 8.
 void player_detach_all(player* p);
 
-// Creates the local player at world load at the start transform the level set (false without a
-// player: the character entry is missing, the pool is full or a saved section is damaged).
-bool player_create_local();
 // The start the level start gives; the world's release forgets the local player.
 void player_set_start(const vector3& position);
+vector3 player_start_get();
 void player_forget_local();
 // Makes a player the local one (its handle becomes the world's local player); null forgets it.
 void player_set_local(player* p);
@@ -259,15 +261,6 @@ void player_load_sound_ids();
 // settling of its current action.
 bool player_save_transform(struct save_transform* out);
 void player_settle_action();
-// Sections 21 (inventory) and 22 (progress block) as the world's save writes them.
-bool player_inventory_section_save(cfile* file);
-bool player_progress_section_save(cfile* file);
-// Installs both sections' pair into the world's save.
-bool player_install_save_sections();
-// The restore of both at creation: each framed section's start offset must be the stream position
-// and its data must end at its end offset. Both are read before anything reaches the player; on
-// any fault the save stream is closed and the answer is false.
-bool player_restore_sections(player* p, cfile** stream);
 
 // Metrics events 2 (first stream-in), 7 (kind 1 ammo box, 0 action node) and 31 (the jetpack's nine
 // values); each answers the record's handle or -1.

@@ -31,7 +31,7 @@
 #include "characters/npc.h"
 #include "characters/npc_update.h"
 #include "characters/player.h"
-#include "characters/player_life.h"
+#include "characters/player_respawn.h"
 #include "characters/player_update.h"
 #include "characters/teams.h"
 #include "world/camera_position.h"

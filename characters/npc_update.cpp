@@ -11,7 +11,6 @@
 #include "characters/human_instance.h"
 #include "characters/human_passes.h"
 #include "characters/human_pending_steps.h"
-#include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_throw.h"
 #include "characters/inventory.h"

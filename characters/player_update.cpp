@@ -23,6 +23,7 @@
 #include "characters/player_life.h"
 #include "characters/player_pickups.h"
 #include "characters/player_progress.h"
+#include "characters/player_respawn.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
 #include "physics/character_proxy.h"

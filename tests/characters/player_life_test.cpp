@@ -14,6 +14,7 @@
 #include "characters/human_damage.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
+#include "characters/player_respawn.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {

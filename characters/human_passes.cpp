@@ -8,10 +8,14 @@
 #include "base/clock.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/anim/anim_triggers.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_base_state.h"
 #include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
@@ -19,7 +23,9 @@
 #include "characters/human_death.h"
 #include "characters/human_equipment.h"
 #include "characters/human_face.h"
+#include "characters/human_footsteps.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_pose_schedule.h"
@@ -28,6 +34,7 @@
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
+#include "characters/melee.h"
 #include "characters/npc.h"
 #include "characters/npc_update.h"
 #include "characters/player.h"
@@ -358,6 +365,30 @@ void close_call_step(player* p, human* h) {
   h->regen_start_hit_points = 0.0f;
 }
 
+// ---- the locomotion pass's step ----
+
+constexpr float POSE_BOX_SCALE = 1.33f;
+
+bool has_presence(const human* h) { return h->controller || h->ragdoll_slot >= 0; }
+
+int player_handle_of(const human* h) {
+  const anim_controller* c = human_anim_controller(h);
+  return c ? c->player : -1;
+}
+
+// The pose box: half the bounds' extent times 1.33 either side of their centre.
+void pose_box_from_bounds(human* h, const vector3& min, const vector3& max) {
+  const vector3 centre = (min + max) * 0.5f;
+  const vector3 half = (max - min) * (0.5f * POSE_BOX_SCALE);
+  h->loco.pose_bbox_min = centre - half;
+  h->loco.pose_bbox_max = centre + half;
+}
+
+void update_pose_box(human* h) {
+  vector3 min, max;
+  if (anim_player_get_pose_bounds(player_handle_of(h), &min, &max)) pose_box_from_bounds(h, min, max);
+}
+
 }  // namespace
 
 const human_facial_row* human_facial_table() { return FACIAL_TABLE; }
@@ -510,4 +541,33 @@ void human_pass_services_reset() { g_services = SERVICE_DEFAULTS; }
 void human_passes_world_start() {
   g_breath_row = -2;
   human_bone_lod_table_init();
+}
+
+void human_update_locomotion(human* h) {
+  if (!h || !has_presence(h)) return;
+  const bool pose_needed = (h->human_flags[1] & HUMAN_F1_POSE_NEEDED) != 0;
+  // The pose and its matrices were computed by the frame's pose job (characters/human_pose_schedule.h),
+  // awaited by the locomotion pass before any human is updated; here they are only read.
+  switch (h->ragdoll_state) {
+    case HUMAN_RAGDOLL_NONE:
+      if (pose_needed) update_pose_box(h);
+      break;
+    case HUMAN_RAGDOLL_GETTING_UP:
+    case HUMAN_RAGDOLL_REQUESTED: update_pose_box(h); break;
+    default: break;
+  }
+  const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
+  if (!h->is_dead() && standing) {
+    human_integrate_move(h);
+    human_update_turn_in_place(h);
+    if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
+      h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
+  }
+  // The feet that came down this frame (not while a ragdoll moves the body).
+  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP ||
+      h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED)
+    human_update_footsteps(h);
+  // The strike's sweeps and the triggers of the frames the animation update just passed.
+  human_melee_update(h);
+  anim_controller_fire_triggers(human_anim_controller(h), h);
 }

@@ -127,3 +127,6 @@ human_pass_services& human_pass_services_get();
 void human_pass_services_reset();
 // Forgets the effect row of "char_breath" (looked up again at the next world start).
 void human_passes_world_start();
+
+// The locomotion and pose update of an active human (the locomotion pass).
+void human_update_locomotion(human* h);

@@ -25,6 +25,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
+#include "characters/melee.h"
 #include "characters/player.h"
 #include "characters/player_interaction.h"
 #include "characters/player_life.h"

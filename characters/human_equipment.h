@@ -64,8 +64,6 @@ void human_remove_worn_shield(human* h);
 bool human_shield_faces_point(const human* h, const vector3& point, bool need_flag);
 // Replaces the inventory with the character table's default inventory.
 void human_give_character_inventory(human* h);
-// Starts a melee attack (index 0..3) with the weapon in hand; false when none may start.
-bool human_start_melee_attack(human* h, int index, bool force, bool running);
 // While the weapon-lock counter runs: the strike freezes and the recoil action plays.
 void human_melee_recoil(human* h);
 

@@ -19,7 +19,6 @@
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/player.h"
-#include "characters/player_inventory.h"
 #include "characters/player_life.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
@@ -429,5 +428,31 @@ void human_equip_selected(human_actor* h) {
     human_set_equipped_entry(character, h->equipped_entry);
   } else {
     h->weapon_held = true;
+  }
+}
+
+bool human_holds_non_inventory_item(const human* h) {
+  const inventory_entry* e = h ? h->equipped_entry : nullptr;
+  return h && (weapon_row_view_get(e && e->info ? svc().weapon_row_of_item(e->info) : nullptr).flags &
+               WEAPON_ROW_NON_INVENTORY) != 0;
+}
+
+void human_drop_equipped_item(human* h) {
+  inventory_entry* e = h ? h->equipped_entry : nullptr;
+  if (!e) return;
+  object* item = weapon_object_from_handle(e->held);
+  const bool weapon_was_next = h->next_inventory_entry != nullptr && h->next_inventory_entry != e;
+  human_set_equipped_entry(h, nullptr);
+  if (item) {
+    svc().item_set_owner(item, OBJECT_HANDLE_NONE);
+    svc().item_set_held(item, nullptr, false);
+    svc().item_create_physics_body(item);
+  }
+  e->held = OBJECT_HANDLE_NONE;  // the item stays in the world
+  inventory_use_ammo(h, e, e->count > 0 ? e->count : 1);
+  if (!weapon_was_next) {
+    h->next_inventory_entry = h->previous_inventory_entry;
+    h->previous_inventory_entry = h->previous_inventory_entry_2;
+    h->previous_inventory_entry_2 = nullptr;
   }
 }

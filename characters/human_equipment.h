@@ -69,3 +69,9 @@ void human_melee_recoil(human* h);
 
 // Equips the selected inventory entry again.
 void human_equip_selected(human_actor* h);
+
+// The equipped record's row is "non-inventory" (a carried item).
+bool human_holds_non_inventory_item(const human* h);
+// Lays the equipped item down in the world; its record goes, and the history shifts up when no
+// weapon was next.
+void human_drop_equipped_item(human* h);

@@ -16,7 +16,6 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
 #include "characters/standing_spot.h"

@@ -24,7 +24,6 @@
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
-#include "characters/player_inventory.h"
 #include "characters/stimuli.h"
 #include "physics/casts.h"
 #include "physics/rigid_body.h"

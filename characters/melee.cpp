@@ -38,7 +38,6 @@
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/player_cover.h"
-#include "characters/player_inventory.h"
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "destruction/material_effect_requests.h"

@@ -44,6 +44,7 @@ constexpr uint32_t HUMAN_F0_FULL_ANIM_LOD = 0x2000000;
 constexpr uint32_t HUMAN_F0_EQUIPPING = 0x04000000;
 constexpr uint32_t HUMAN_F0_UNEQUIPPING = 0x08000000;
 constexpr uint32_t HUMAN_F0_SWITCH_AT_ONCE = 0x10000000;
+constexpr uint32_t HUMAN_F0_COLLISION_OFF = 0x2;  // the collision was switched off
 // Word 1.
 constexpr uint32_t HUMAN_F1_ACTIVE = 0x1;
 constexpr uint32_t HUMAN_F1_PARTIAL_PATH = 0x800;  // set by the navigation layer

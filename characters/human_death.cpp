@@ -5,6 +5,7 @@
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_collision.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"

@@ -15,7 +15,6 @@
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_services.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
@@ -248,12 +247,6 @@ bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_
   return seat_kind == 0 || seat_kind == kind;
 }
 
-bool human_shares_vehicle_with_player(const human* h) {
-  if (!h || h->vehicle_handle == OBJECT_HANDLE_NONE) return false;
-  const human* local = human_from_handle(local_player_handle());
-  return local && local->vehicle_handle == h->vehicle_handle;
-}
-
 // ---- life, knock-down and falling ----
 
 bool human_is_ragdolled(const human* h) {
@@ -302,9 +295,7 @@ void human_update_fall_scream(human* h) {
   human_play_voice_line(VOICE_LINE_THROWN, h, nullptr, nullptr, 3, false, true);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- movement and posture commands ----
 
@@ -565,19 +556,6 @@ void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orient
 }
 
 // ---- physics, rig and attachments ----
-
-void human_update_collision_filter(human* h, bool use_state) {
-  if (!h || !h->controller) return;
-  const collision_filter_info info = use_state ? human_get_collision_filter_info(h) : COLLISION_INFO_DEFAULT_BODY;
-  character_proxy_set_filter_info(h->controller, info);
-}
-
-void human_restore_collision(human* h) {
-  if (!h || !(h->human_flags[0] & HUMAN_F0_COLLISION_OFF)) return;
-  h->human_flags[0] &= ~HUMAN_F0_COLLISION_OFF;
-  object_mark_moved(h, true);
-  human_update_collision_filter(h, true);
-}
 
 void human_apply_root_scale(human* h) {
   if (h && h->anim) h->anim->scale = h->scale;

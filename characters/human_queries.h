@@ -18,8 +18,6 @@ struct character_mesh;
 constexpr uint32_t HUMAN_F2_CROUCH_REQUEST = 0x08;
 constexpr uint32_t HUMAN_F2_CROUCH_REQUEST_2 = 0x10;
 constexpr uint32_t HUMAN_F2_CLEARED_AT_DEATH = 0x20000;
-// Word 0: the collision was switched off.
-constexpr uint32_t HUMAN_F0_COLLISION_OFF = 0x2;
 
 // The death action plays in the landing group (HUMAN_GROUP_LANDING): a fatal fall lands as "land slam".
 constexpr int HUMAN_GROUP_DEATH = 991;
@@ -97,7 +95,6 @@ bool human_is_in_vehicle(const human* h, const object* vehicle);
 bool human_is_in_vehicle_by_handle(const human* h, object_handle vehicle);
 bool human_rides_walker(const human* h);
 bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_kind);
-bool human_shares_vehicle_with_player(const human* h);
 
 // ---- life, knock-down and falling ----
 bool human_is_ragdolled(const human* h);
@@ -134,10 +131,6 @@ void human_get_eyes_transform(human* h, vector3* out_point, matrix33* out_orient
 void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orientation);
 
 // ---- physics, rig and attachments ----
-// The character body's filter: the human's own filter for its state (use_state), or the default
-// filter of loose objects; a dead or lying human's layer no longer touches its ragdoll's bones.
-void human_update_collision_filter(human* h, bool use_state);
-void human_restore_collision(human* h);
 void human_apply_root_scale(human* h);
 // The posed shapes of the human's character instance (an empty rig without one).
 human_hit_rig human_hit_rig_of(human* h);

@@ -12,6 +12,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_collision.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
 #include "characters/human_equipment.h"

@@ -26,7 +26,6 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
@@ -52,23 +51,6 @@ bool jump_clears_both_combat_timers(const human* h) {
   return std::find(std::begin(CLASSES), std::end(CLASSES), weapon_class) != std::end(CLASSES);
 }
 
-// Action states the filter answers for.
-constexpr int STATE_TURRET_RIDE = 4;
-constexpr int STATE_LADDER = 5;
-constexpr int STATE_SEATED = 7;
-constexpr int STATE_PASSENGER = 8;
-constexpr int STATE_DRIVER = 9;
-constexpr int STATE_GUNNER = 10;
-constexpr int STATE_HIDDEN = 13;
-constexpr uint32_t FILTER_INACTIVE = 0x60016;
-constexpr uint32_t FILTER_LYING = 0x60025;
-constexpr uint32_t FILTER_LADDER = 0x32;
-constexpr uint32_t FILTER_SEATED = 0x3F;
-constexpr uint32_t FILTER_NO_VEHICLE_BODY = 0x9;
-constexpr uint32_t FILTER_PLAYER_LAYER = 6;
-constexpr uint32_t FILTER_NPC_34 = 0x34;
-constexpr uint32_t FILTER_NPC = 0x7;
-constexpr int VEHICLE_KIND_LEFT_SIDED = 1;
 constexpr int HUMAN_GROUP_IDLE_VARIATION = 997;
 
 constexpr float BAND = 0.436325f;           // 25 degrees
@@ -105,22 +87,6 @@ float heading_of(const vector3& forward) { return float_atan2_safe(forward.x, fo
 
 float pitch_of(const vector3& forward) {
   return float_atan2_safe(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z));
-}
-
-uint32_t vehicle_body_filter(const object* vehicle) {
-  if (!vehicle || vehicle->body == BODY_NONE) return FILTER_NO_VEHICLE_BODY;
-  return kit_object_filter_info(vehicle->body);
-}
-
-uint32_t default_filter(const human* h) {
-  if (h->hit_points <= 0.0f || (h->ragdoll_state != 0 && h->ragdoll_state != 2)) return FILTER_LYING;
-  if (is_player(h)) {
-    const uint32_t group = h->controller ? collision_filter_group(h->controller->filter_info) : 0u;
-    return (group << 16) | FILTER_PLAYER_LAYER;
-  }
-  const npc* n = h->subtype == OBJECT_SUBTYPE_NPC ? static_cast<const npc*>(h) : nullptr;
-  if (n && (n->npc_flags[1] & NPC_F1_RELEASE_RAGDOLL)) return FILTER_NPC_34;
-  return FILTER_NPC;
 }
 
 void apply_layers(human* h, const human_turret_aim& aim) {
@@ -393,34 +359,6 @@ void human_posture_eye_point(const human* h, vector3* out) {
 int32_t human_time_since_spawn(const human* h) {
   if (!h || !timestamp_valid(h->spawn_timer)) return 0;
   return timestamp_time_since(h->spawn_timer);
-}
-
-uint32_t human_get_collision_filter_info(const human* h) {
-  if (!h) return 0;
-  const int state = h->movement_state;
-  if ((h->human_flags[0] & HUMAN_F0_NEVER_ACTIVE) || state == STATE_HIDDEN) return FILTER_INACTIVE;
-  const object* vehicle = h->vehicle_handle != OBJECT_HANDLE_NONE ? human_vehicle(h) : nullptr;
-  const bool shows_rider = vehicle && g_hooks.seat_shows_rider(h);
-  switch (state) {
-    case STATE_TURRET_RIDE: return FILTER_LYING;
-    case STATE_LADDER: return FILTER_LADDER;
-    case STATE_SEATED:
-      if (!vehicle || vehicle->body == BODY_NONE || !shows_rider) return FILTER_SEATED;
-      return vehicle_body_filter(vehicle);
-    case STATE_PASSENGER:
-    case STATE_DRIVER:
-      if (!vehicle || human_shares_vehicle_with_player(h) ||
-          (human_vehicle_hooks_get().vehicle_seat_kind(vehicle, human_vehicle_seat(h)) == VEHICLE_KIND_LEFT_SIDED &&
-           human_vehicle_seat_on_left_side(h)))
-        return FILTER_SEATED;
-      if (vehicle->body != BODY_NONE) return vehicle_body_filter(vehicle);
-      return default_filter(h);
-    case STATE_GUNNER:
-      if (!vehicle) return FILTER_SEATED;
-      if (vehicle->body != BODY_NONE && shows_rider) return vehicle_body_filter(vehicle);
-      return default_filter(h);
-    default: return default_filter(h);
-  }
 }
 
 void human_reset_movement(human* h) {

@@ -33,6 +33,7 @@ constexpr uint32_t NPC_F1_DIES_AT_ONCE = 0x4;  // unless NPC_F1_DIES_NORMALLY: a
 constexpr uint32_t NPC_F1_DIES_NORMALLY = 0x8;
 constexpr uint32_t NPC_F1_NEVER_RELEASED = 0x2000;
 constexpr uint32_t NPC_F1_KILL_PENDING = 0x2000000;
+constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;  // a dead body gives its ragdoll back and keeps its pose
 // Word 2.
 constexpr uint32_t NPC_F2_MAP_ICON = 0x4;
 constexpr uint32_t NPC_F2_SKIP_FADE_IN = 0x100;

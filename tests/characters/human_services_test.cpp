@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_collision.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"

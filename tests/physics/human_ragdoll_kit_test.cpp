@@ -13,6 +13,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
 #include "characters/human.h"
+#include "characters/human_collision.h"
 #include "characters/human_impacts.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"

@@ -110,3 +110,8 @@ struct human_damage_hooks {
 };
 human_damage_hooks& human_damage_hooks_get();
 void human_damage_hooks_reset();
+
+// A hit restarts the regeneration's delay (characters/human_passes.h regains the hit points); a
+// death stops the effects attached to the human.
+void human_regen_delay_start(human* h);
+void human_stop_attached_effects(human* h);

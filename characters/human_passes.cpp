@@ -20,6 +20,7 @@
 #include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_damage.h"
 #include "characters/human_death.h"
 #include "characters/human_equipment.h"
 #include "characters/human_face.h"
@@ -460,33 +461,10 @@ void human_regen_update(human* h, float frame_time) {
   if (p) close_call_step(p, h);
 }
 
-void human_regen_delay_start(human* h) {
-  if (!h) return;
-  float delay = static_cast<float>(HUMAN_REGEN_DELAY_NPC_MS);
-  if (is_player(h)) {
-    float factor = 1.0f;
-    if (multi_match_active())
-      factor = character_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
-    else if (!g_services.mission_or_activity_running())
-      factor = g_services.difficulty_regen_delay_factor();
-    delay = HUMAN_REGEN_DELAY_PLAYER_MS * factor;
-  }
-  timestamp_set(h->regen_timer, static_cast<int32_t>(delay));
-  h->regen_start_hit_points = h->hit_points;
-}
-
 void human_update_bone_attachments(human* h) {
   if (!h || !h->anim || !anim_player_has_rig(h->anim) || h->anim_locks != 0) return;
   human_bone_attachments_apply(h);
   human_limbs_ik_apply(h);
-}
-
-void human_stop_attached_effects(human* h) {
-  if (!h) return;
-  for (object_handle& effect : h->attached_effects) {
-    if (effect != OBJECT_HANDLE_NONE) g_services.effect_stop(effect);
-    effect = OBJECT_HANDLE_NONE;
-  }
 }
 
 void npcs_rig_update_pass(float frame_time) {

@@ -45,9 +45,7 @@ int human_facial_rows_for(float v, int32_t out[HUMAN_FACIAL_ROWS]);
 void human_think_update(human* h, float frame_time);
 void human_update_rig(human* h, float frame_time);
 void human_regen_update(human* h, float frame_time);
-void human_regen_delay_start(human* h);
 void human_update_bone_attachments(human* h);
-void human_stop_attached_effects(human* h);
 
 // ---- the passes ----
 void npcs_rig_update_pass(float frame_time);

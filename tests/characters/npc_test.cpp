@@ -19,6 +19,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_classes.h"
+#include "characters/human_damage.h"
 #include "characters/human_passes.h"
 #include "characters/npc_update.h"
 #include "characters/player.h"

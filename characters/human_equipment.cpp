@@ -15,7 +15,6 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
-#include "characters/human_throw.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/player.h"

@@ -19,7 +19,6 @@
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
-#include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"

@@ -132,6 +132,8 @@ void human_play_fire_action(human* h, object* weapon);
 
 // ---- reload, holster, drop ----
 bool human_reload_weapon(object* weapon, human* h, bool animate);
+// Ends a running reload: the ammunition comes in when the grenade-ready action passed its marker.
+void human_end_reload(human* h);
 void human_holster_weapon(human* h);
 void human_drop_weapon(human* h);
 void human_drop_inventory_weapon(human* h, inventory_entry* entry);

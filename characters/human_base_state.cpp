@@ -12,7 +12,6 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
-#include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"

@@ -9,8 +9,6 @@
 #include "characters/human_anim.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
-#include "characters/human_pose_schedule.h"
-#include "characters/human_ragdoll.h"
 #include "characters/path_following.h"
 #include "characters/ui_services.h"
 #include "physics/casts.h"

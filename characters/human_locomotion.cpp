@@ -13,20 +13,13 @@
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/anim/anim_root_motion.h"
-#include "characters/anim/anim_triggers.h"
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_footsteps.h"
-#include "characters/human_instance.h"
-#include "characters/human_look.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
-#include "characters/human_reactions.h"
-#include "characters/melee.h"
 #include "characters/script_services.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
@@ -47,7 +40,6 @@ namespace {
 
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr int MOVE_KIND_CAMERA = 8;
-constexpr float POSE_BOX_SCALE = 1.33f;
 constexpr float ROOT_VERTICAL_EPSILON = 0.0001f;
 constexpr float TURN_SHARP = 0.4f;  // squared change of direction
 constexpr float TURN_ANY = 0.01f;
@@ -75,7 +67,6 @@ human_locomotion_services g_services = SERVICE_DEFAULTS;
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 bool is_local_player(const human* h) { return h->is_local_player || h->handle == local_player_handle(); }
-bool has_presence(const human* h) { return h->controller || h->ragdoll_slot >= 0; }
 bool riding(const human* h) { return h->vehicle_handle != OBJECT_HANDLE_NONE; }
 
 int player_handle_of(const human* h) {
@@ -86,19 +77,6 @@ int player_handle_of(const human* h) {
 float approach(float value, float target, float rise, float fall) {
   if (value < target) return std::min(target, value + rise);
   return std::max(target, value - fall);
-}
-
-// The pose box: half the bounds' extent times 1.33 either side of their centre.
-void pose_box_from_bounds(human* h, const vector3& min, const vector3& max) {
-  const vector3 centre = (min + max) * 0.5f;
-  const vector3 half = (max - min) * (0.5f * POSE_BOX_SCALE);
-  h->loco.pose_bbox_min = centre - half;
-  h->loco.pose_bbox_max = centre + half;
-}
-
-void update_pose_box(human* h) {
-  vector3 min, max;
-  if (anim_player_get_pose_bounds(player_handle_of(h), &min, &max)) pose_box_from_bounds(h, min, max);
 }
 
 // The root translation (in the animation's own frame) and turn of the frame's update.
@@ -364,35 +342,6 @@ float human_playback_rate_step(float rate, float q, float dt) {
     if (q < 2.0f * rate) rate -= dt;
   }
   return std::clamp(rate, HUMAN_PLAYBACK_RATE_MIN, HUMAN_PLAYBACK_RATE_MAX);
-}
-
-void human_update_locomotion(human* h) {
-  if (!h || !has_presence(h)) return;
-  const bool pose_needed = (h->human_flags[1] & HUMAN_F1_POSE_NEEDED) != 0;
-  // The pose and its matrices were computed by the frame's pose job (characters/human_pose_schedule.h),
-  // awaited by the locomotion pass before any human is updated; here they are only read.
-  switch (h->ragdoll_state) {
-    case HUMAN_RAGDOLL_NONE:
-      if (pose_needed) update_pose_box(h);
-      break;
-    case HUMAN_RAGDOLL_GETTING_UP:
-    case HUMAN_RAGDOLL_REQUESTED: update_pose_box(h); break;
-    default: break;
-  }
-  const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
-  if (!h->is_dead() && standing) {
-    human_integrate_move(h);
-    human_update_turn_in_place(h);
-    if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
-      h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
-  }
-  // The feet that came down this frame (not while a ragdoll moves the body).
-  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP ||
-      h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED)
-    human_update_footsteps(h);
-  // The strike's sweeps and the triggers of the frames the animation update just passed.
-  human_melee_update(h);
-  anim_controller_fire_triggers(human_anim_controller(h), h);
 }
 
 void human_integrate_move(human* h) {

@@ -64,8 +64,6 @@ void human_record_standing_spot(human* h);
 bool human_snap_to_ground(human* h);
 
 // ---- the per-frame steps ----
-// The locomotion and pose update of an active human (the locomotion pass).
-void human_update_locomotion(human* h);
 // The move integration: desired velocity, smoothing, blend weights, zig-zag, playback rate and the
 // velocity the body is given.
 void human_integrate_move(human* h);

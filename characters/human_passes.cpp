@@ -8,17 +8,25 @@
 #include "base/clock.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/anim/anim_triggers.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_base_state.h"
 #include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_damage.h"
+#include "characters/human_death.h"
 #include "characters/human_equipment.h"
 #include "characters/human_face.h"
+#include "characters/human_footsteps.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_pose_schedule.h"
@@ -27,9 +35,12 @@
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
+#include "characters/melee.h"
 #include "characters/multi_services.h"
 #include "characters/npc.h"
-#include "characters/player_life.h"
+#include "characters/npc_update.h"
+#include "characters/player.h"
+#include "characters/player_respawn.h"
 #include "characters/player_update.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
@@ -337,6 +348,30 @@ void close_call_step(player* p, human* h) {
   h->regen_start_hit_points = 0.0f;
 }
 
+// ---- the locomotion pass's step ----
+
+constexpr float POSE_BOX_SCALE = 1.33f;
+
+bool has_presence(const human* h) { return h->controller || h->ragdoll_slot >= 0; }
+
+int player_handle_of(const human* h) {
+  const anim_controller* c = human_anim_controller(h);
+  return c ? c->player : -1;
+}
+
+// The pose box: half the bounds' extent times 1.33 either side of their centre.
+void pose_box_from_bounds(human* h, const vector3& min, const vector3& max) {
+  const vector3 centre = (min + max) * 0.5f;
+  const vector3 half = (max - min) * (0.5f * POSE_BOX_SCALE);
+  h->loco.pose_bbox_min = centre - half;
+  h->loco.pose_bbox_max = centre + half;
+}
+
+void update_pose_box(human* h) {
+  vector3 min, max;
+  if (anim_player_get_pose_bounds(player_handle_of(h), &min, &max)) pose_box_from_bounds(h, min, max);
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_pass_table, g_passes, PASS_DEFAULTS);
@@ -412,48 +447,10 @@ void human_regen_update(human* h, float frame_time) {
   if (p) close_call_step(p, h);
 }
 
-void human_regen_delay_start(human* h) {
-  if (!h) return;
-  float delay = static_cast<float>(HUMAN_REGEN_DELAY_NPC_MS);
-  if (is_player(h)) {
-    float factor = 1.0f;
-    if (multi_match_active())
-      factor = character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
-    else if (!character_script_services_get().mission_or_activity_running())
-      factor = g_services.difficulty_regen_delay_factor();
-    delay = HUMAN_REGEN_DELAY_PLAYER_MS * factor;
-  }
-  timestamp_set(h->regen_timer, static_cast<int32_t>(delay));
-  h->regen_start_hit_points = h->hit_points;
-}
-
-void human_fade_in(human* h, int ms) {
-  if (!h) return;
-  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_IN) & ~(HUMAN_F1_FADING_OUT | HUMAN_F1_DESTROY_AFTER_FADE);
-  timestamp_set(h->removal_fade, 0);
-  h->removal_fade_ms = std::max(0, ms);
-}
-
-void human_fade_out(human* h, int ms, bool destroy_at_end) {
-  if (!h) return;
-  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_OUT) & ~(HUMAN_F1_FADING_IN | HUMAN_F1_DESTROY_AFTER_FADE);
-  if (destroy_at_end) h->human_flags[1] |= HUMAN_F1_DESTROY_AFTER_FADE;
-  timestamp_set(h->removal_fade, 0);
-  h->removal_fade_ms = std::max(0, ms);
-}
-
 void human_update_bone_attachments(human* h) {
   if (!h || !h->anim || !anim_player_has_rig(h->anim) || h->anim_locks != 0) return;
   human_bone_attachments_apply(h);
   human_limbs_ik_apply(h);
-}
-
-void human_stop_attached_effects(human* h) {
-  if (!h) return;
-  for (object_handle& effect : h->attached_effects) {
-    if (effect != OBJECT_HANDLE_NONE) g_services.effect_stop(effect);
-    effect = OBJECT_HANDLE_NONE;
-  }
 }
 
 void npcs_rig_update_pass(float frame_time) {
@@ -493,4 +490,33 @@ void human_pass_services_reset() { g_services = SERVICE_DEFAULTS; }
 void human_passes_world_start() {
   g_breath_row = -2;
   human_bone_lod_table_init();
+}
+
+void human_update_locomotion(human* h) {
+  if (!h || !has_presence(h)) return;
+  const bool pose_needed = (h->human_flags[1] & HUMAN_F1_POSE_NEEDED) != 0;
+  // The pose and its matrices were computed by the frame's pose job (characters/human_pose_schedule.h),
+  // awaited by the locomotion pass before any human is updated; here they are only read.
+  switch (h->ragdoll_state) {
+    case HUMAN_RAGDOLL_NONE:
+      if (pose_needed) update_pose_box(h);
+      break;
+    case HUMAN_RAGDOLL_GETTING_UP:
+    case HUMAN_RAGDOLL_REQUESTED: update_pose_box(h); break;
+    default: break;
+  }
+  const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
+  if (!h->is_dead() && standing) {
+    human_integrate_move(h);
+    human_update_turn_in_place(h);
+    if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
+      h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
+  }
+  // The feet that came down this frame (not while a ragdoll moves the body).
+  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP ||
+      h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED)
+    human_update_footsteps(h);
+  // The strike's sweeps and the triggers of the frames the animation update just passed.
+  human_melee_update(h);
+  anim_controller_fire_triggers(human_anim_controller(h), h);
 }

@@ -45,11 +45,7 @@ int human_facial_rows_for(float v, int32_t out[HUMAN_FACIAL_ROWS]);
 void human_think_update(human* h, float frame_time);
 void human_update_rig(human* h, float frame_time);
 void human_regen_update(human* h, float frame_time);
-void human_regen_delay_start(human* h);
-void human_fade_in(human* h, int ms);
-void human_fade_out(human* h, int ms, bool destroy_at_end);
 void human_update_bone_attachments(human* h);
-void human_stop_attached_effects(human* h);
 
 // ---- the passes ----
 void npcs_rig_update_pass(float frame_time);
@@ -94,3 +90,6 @@ human_pass_services& human_pass_services_get();
 void human_pass_services_reset();
 // Forgets the effect row of "char_breath" (looked up again at the next world start).
 void human_passes_world_start();
+
+// The locomotion and pose update of an active human (the locomotion pass).
+void human_update_locomotion(human* h);

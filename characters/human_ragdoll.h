@@ -13,21 +13,11 @@ class human;
 class human_record;
 class object;
 
-// `ragdoll_state`.
-constexpr int HUMAN_RAGDOLL_NONE = 0;
-constexpr int HUMAN_RAGDOLL_SIMULATED = 1;
-constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
-constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
-constexpr int HUMAN_RAGDOLL_FROZEN = 5;    // dead, the ragdoll kept
-constexpr int HUMAN_RAGDOLL_RELEASED = 6;  // dead, the ragdoll given up, the pose kept
-
 // `human_flags` word 2: the request's flag and the getting-up bit.
 constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_FLAG = 0x4000;
 constexpr uint32_t HUMAN_F2_GETTING_UP = 0x100000;
 // `human_flags` word 3: a curled-up human keeps its pose.
 constexpr uint32_t HUMAN_F3_KEEP_POSE = 0x10;
-// `npc_flags` word 1: a dead body gives its ragdoll back and keeps its pose.
-constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;
 
 constexpr int HUMAN_GROUP_GET_UP = 985;
 constexpr int HUMAN_GROUP_SHORT_KNOCK_DOWN = 1012;

@@ -16,6 +16,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "characters/audio_services.h"
+#include "characters/player.h"
 #include "characters/player_metrics.h"
 #include "characters/script_services.h"
 #include "world/level/level_start.h"

@@ -6,6 +6,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/human_instance.h"
 #include "characters/human_passes.h"
 #include "characters/npc.h"

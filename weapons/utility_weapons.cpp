@@ -19,6 +19,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "physics/casts.h"

@@ -16,7 +16,7 @@
 #include "camera/player_controls.h"
 #include "camera/vehicle_services.h"
 #include "characters/player.h"
-#include "game/multi_services_wiring.h"
+#include "game/multiplayer_services_wiring.h"
 #include "game/onlooker_wiring.h"
 #include "multi/multi_watch.h"
 #include "physics/physics_world.h"
@@ -47,7 +47,7 @@ class onlooker_test : public world_test {
     player_dispatch_reset();
     multi_watch_reset();
     saved_camera_ = camera_context_hooks_get();
-    ASSERT_TRUE(onlooker_wiring_install() && multi_services_install());  // the match's round robin
+    ASSERT_TRUE(onlooker_wiring_install() && multiplayer_services_wiring_install());  // the match's round robin
     zone_ = zone("terr_07_07");
     local_ = add_player(0, {0, 0, 0});
     ASSERT_NE(local_, nullptr) << thread_scratch_text();

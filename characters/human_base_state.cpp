@@ -16,8 +16,6 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
-#include "characters/human_impacts.h"
-#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_vehicle.h"

@@ -1,7 +1,6 @@
 #include "characters/human_collision.h"
 
 #include "characters/human.h"
-#include "characters/human_services.h"
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "characters/vehicle_services.h"

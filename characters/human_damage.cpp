@@ -22,7 +22,7 @@
 #include "characters/human_footsteps.h"
 #include "characters/human_impacts.h"
 #include "characters/human_movement.h"
-#include "characters/human_passes.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_reactions.h"
 #include "characters/human_render.h"

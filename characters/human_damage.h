@@ -88,5 +88,7 @@ void human_damage_hooks_reset();
 
 // A hit restarts the regeneration's delay (characters/human_passes.h regains the hit points); a
 // death stops the effects attached to the human.
+constexpr int HUMAN_REGEN_DELAY_NPC_MS = 2500;
+constexpr int HUMAN_REGEN_DELAY_PLAYER_MS = 5500;
 void human_regen_delay_start(human* h);
 void human_stop_attached_effects(human* h);

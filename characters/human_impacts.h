@@ -12,7 +12,6 @@
 class human;
 class object;
 
-constexpr int HUMAN_GROUP_HIT_REACTION = 996;
 constexpr uint32_t HUMAN_HIT_REACTION_PLAY_FLAGS = 0x10;
 constexpr uint32_t HUMAN_STORY_REACTION_PLAY_FLAGS = 0x2010;
 constexpr int32_t HUMAN_COLLISION_WINDOW_MS = 500;

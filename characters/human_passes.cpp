@@ -1,4 +1,5 @@
 #include "characters/human_passes.h"
+#include "characters/human_pass_services.h"
 
 #include <algorithm>
 
@@ -90,23 +91,6 @@ constexpr int LONG_HEADER_BYTES = 3;
 constexpr int EVENT_TAIL_BYTES = 5;
 
 int g_breath_row = -2;  // -2: not looked up since the world started
-
-// ---- the services' defaults ----
-
-int no_effect_row(const char*) { return -1; }
-object_handle no_effect(object_handle, int, int) { return OBJECT_HANDLE_NONE; }
-void no_stop(object_handle) {}
-void nothing_follows(human*) {}
-bool no_player_squad(const human*) { return false; }
-float difficulty_delay() { return difficulty_value(DIFFICULTY_PLAYER_REGEN_DELAY); }
-
-constexpr human_pass_services SERVICE_DEFAULTS{.effect_find_index = no_effect_row,
-                                               .effect_create_on_object = no_effect,
-                                               .effect_stop = no_stop,
-                                               .items_follow_owner = nothing_follows,
-                                               .npc_in_player_squad = no_player_squad,
-                                               .difficulty_regen_delay_factor = difficulty_delay};
-human_pass_services g_services = SERVICE_DEFAULTS;
 
 constexpr human_pass_table PASS_DEFAULTS{.players_update = players_update_pass,
                                          .npcs_think = npcs_think_pass,
@@ -264,10 +248,10 @@ void breath_step(human* h) {
   if (h->vehicle_handle != OBJECT_HANDLE_NONE || human_team_attitude_is_allied(h, TEAM_BREATH_EXEMPT)) return;
   const vector3 offset = h->position - camera_world_position();
   if (!is_player(h) && vector3_length_squared(offset) > BREATH_CAMERA_DISTANCE * BREATH_CAMERA_DISTANCE) return;
-  if (g_breath_row == -2) g_breath_row = g_services.effect_find_index("char_breath");
+  if (g_breath_row == -2) g_breath_row = human_pass_services_get().effect_find_index("char_breath");
   if (g_breath_row < 0) return;
   const int tag = h->info ? h->info->bones[CHARACTER_BONE_HEAD] : -1;
-  g_services.effect_create_on_object(h->handle, g_breath_row, tag);
+  human_pass_services_get().effect_create_on_object(h->handle, g_breath_row, tag);
 }
 
 void night_lights_step(human* h) {
@@ -282,12 +266,12 @@ void night_lights_step(human* h) {
   for (int i = 0; i < 2; ++i) {
     const char* tag_name = h->info->light_tags[i];
     const int tag = tag_name ? h->find_tag(tag_name) : -1;
-    h->attached_effects[i] = g_services.effect_create_on_object(h->handle, h->info->light_effect, tag);
+    h->attached_effects[i] = human_pass_services_get().effect_create_on_object(h->handle, h->info->light_effect, tag);
   }
 }
 
 void bounds_step(human* h) {
-  g_services.items_follow_owner(h);
+  human_pass_services_get().items_follow_owner(h);
   vector3 min, max;
   h->get_world_bbox(&min, &max);
   h->world_box = {min, max};
@@ -376,8 +360,6 @@ void update_pose_box(human* h) {
 
 HOOK_TABLE_DEFINE(human_pass_table, g_passes, PASS_DEFAULTS);
 
-HOOK_TABLE_DEFINE(human_pass_services, g_services, SERVICE_DEFAULTS);
-
 const human_facial_row* human_facial_table() { return FACIAL_TABLE; }
 
 int human_facial_rows_for(float v, int32_t out[HUMAN_FACIAL_ROWS]) {
@@ -428,7 +410,7 @@ void human_update_rig(human* h, float frame_time) {
 void human_regen_update(human* h, float frame_time) {
   if (!h) return;
   player* p = is_player(h) ? player_from_handle(h->handle) : nullptr;
-  if (!p && !(is_npc(h) && g_services.npc_in_player_squad(h))) return;
+  if (!p && !(is_npc(h) && human_pass_services_get().npc_in_player_squad(h))) return;
   const bool running = timestamp_valid(h->regen_timer);
   const float max = static_cast<float>(h->max_hit_points);
   const bool below = h->hit_points > 0.0f && h->hit_points < max;
@@ -485,8 +467,6 @@ void humans_attachment_pass(float frame_time) {
 human_pass_table& human_pass_table_get() { return g_passes; }
 void human_pass_table_reset() { g_passes = PASS_DEFAULTS; }
 
-human_pass_services& human_pass_services_get() { return g_services; }
-void human_pass_services_reset() { g_services = SERVICE_DEFAULTS; }
 void human_passes_world_start() {
   g_breath_row = -2;
   human_bone_lod_table_init();

@@ -17,8 +17,6 @@ class player;
 
 constexpr float HUMAN_REGEN_PLAYER_PER_SECOND = 80.0f;
 constexpr float HUMAN_REGEN_SQUAD_PER_SECOND = 5.0f;
-constexpr int HUMAN_REGEN_DELAY_NPC_MS = 2500;
-constexpr int HUMAN_REGEN_DELAY_PLAYER_MS = 5500;
 constexpr int HUMAN_FACIAL_ROWS = 10;
 constexpr int HUMAN_PLAYER_EVENT_CLOSE_CALL = 55;
 constexpr uint8_t MULTI_MESSAGE_PLAYER_EVENT = 0x78;
@@ -70,24 +68,6 @@ struct human_pass_table {
 human_pass_table& human_pass_table_get();
 void human_pass_table_reset();
 
-// What the per-frame update asks of the effects, the weapons, the player's squads and the
-// difficulty settings. The front end, the vehicles, the multiplayer game and the mission scripts
-// answer through their services tables.
-struct human_pass_services {
-  // Effects on objects: the row index of a name (-1 none), creation on an object at a tag (-1 the
-  // object's own transform), and a stop.
-  int (*effect_find_index)(const char* name);
-  object_handle (*effect_create_on_object)(object_handle host, int row, int tag);
-  void (*effect_stop)(object_handle effect);
-  // MINIMAL: the weapons: no inventory item follows its owner, nothing is moved.
-  void (*items_follow_owner)(human* h);
-  // Whether the non-player character belongs to a squad a player owns.
-  bool (*npc_in_player_squad)(const human* h);
-  // The regeneration delay factor of the current difficulty (the difficulty table's own value).
-  float (*difficulty_regen_delay_factor)();
-};
-human_pass_services& human_pass_services_get();
-void human_pass_services_reset();
 // Forgets the effect row of "char_breath" (looked up again at the next world start).
 void human_passes_world_start();
 

@@ -10,28 +10,17 @@
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/character_table.h"
-#include "characters/human_equipment.h"
-#include "characters/human_instance.h"
-#include "characters/human_pending_steps.h"
-#include "characters/inventory.h"
 #include "characters/multi_services.h"
 #include "characters/ui_services.h"
 #include "characters/world_state_services.h"
 #include "world/object_pool.h"
 #include "world/prop_block.h"
-#include "world/prop_keys.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr int TEAM_LAST = 3;
 constexpr int TEAM_CIVILIAN = 2;
-constexpr int BASE_STATE_STANDING = 10;
-constexpr int BASE_STATE_CROUCHED_FIRST = 12;
-constexpr int BASE_STATE_LAST = 13;
-constexpr int SUB_STATE_STANDING = 356;
-constexpr float IDLE_BLEND_SECONDS = 0.3f;
-constexpr int NPC_FLAGS_BYTES = 12;
 constexpr const char* const DESPAWN_NAMES[] = {"Low", "Medium", "High", "Withdraw", "Retreat"};
 
 // ---- the pool ----
@@ -111,59 +100,6 @@ void npc_ai_stand_in_free(npc_ai_info* info) {
 void npc_aim_drift_reset(npc_aim_drift* drift) { *drift = npc_aim_drift{}; }
 
 npc::npc() { npc_aim_drift_reset(&aim_drift); }
-
-bool npc::serialize_prop_block(prop_block* block, bool read) {
-  if (!read) return human_serialize_prop_block(this, block, false);
-  // The human's part refuses a block that names no character-table entry.
-  if (!human_serialize_prop_block(this, block, true)) return false;
-  flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
-  for (uint32_t& word : npc_flags) word = 0;
-  reserved = 0;
-  release_source = manager = creator = OBJECT_HANDLE_NONE;
-  offscreen_since = timestamp{};
-  release_timer = timestamp{};
-  npc_aim_drift_reset(&aim_drift);
-  human_state_flags &= ~HUMAN_STATE_CLEARED_AT_CREATION;
-  uint32_t given[3] = {};
-  if (prop_block_get_value(pk_npc_flags.hash, block, given, NPC_FLAGS_BYTES))
-    for (int i = 0; i < 3; ++i) npc_flags[i] |= given[i];
-  prop_block_get_value(pk_priority.hash, block, &priority, sizeof priority);
-  prop_block_get_value(pk_manager.hash, block, &manager, sizeof manager);
-  creator = manager;
-  prop_block_get_value(pk_creator.hash, block, &creator, sizeof creator);
-  if (!ai_info) ai_info = character_ai_services_get().npc_ai_info_alloc();
-  if (!ai_info) {
-    msg_set("npc \"%s\": no AI record is free", info->name ? info->name : "");
-    return false;
-  }
-  character_ai_services_get().ai_npc_init(ai_info, this);
-  if (multi_match_active() && multi_is_host()) character_multi_services_get().multi_object_register(this);
-  if (npc_flags[0] & NPC_F0_TEAM_FROM_TABLE) set_team(info->team);
-  // Kept out of zone states, which also marks the body as one that may be cleared away after death.
-  // The world's remove-on-stream-out bit is left alone: it would destroy the character again while
-  // the world deletes it.
-  flags_a |= NPC_CLEAN_UP_FLAG;
-  return true;
-}
-
-bool npc::stream_in_out(bool in) {
-  if (in) {
-    visibility_add(handle);
-  } else {
-    visibility_remove(handle);
-    if (!is_dead() && ai_info) character_ai_services_get().ai_npc_stand_down(ai_info);
-  }
-  const bool done = human::stream_in_out(in);
-  if (in && done) {
-    if (!(npc_flags[2] & NPC_F2_SKIP_FADE_IN)) human_fade_in(this, NPC_STREAM_IN_FADE_MS);
-    npc_flags[2] &= ~NPC_F2_SKIP_FADE_IN;
-    character_world_state_services_get().ambient_prop_attach(this);
-    // A character streamed in empty-handed takes its table's inventory and draws the first weapon.
-    if (!inventory) human_give_character_inventory(this);
-    if (!equipped_entry && !next_inventory_entry && inventory) human_select_inventory_entry(this, inventory);
-  }
-  return done;
-}
 
 void npc::detach_all() {
   if (ai_info) {
@@ -318,24 +254,6 @@ bool npc_release_long_over(const npc* n) {
   return n && timestamp_elapsed(n->release_timer) && timestamp_time_since(n->release_timer) > NPC_RELEASE_LONG_MS;
 }
 
-void npc_choose_idle_pose(npc* n, bool crouched_only) {
-  if (!n) return;
-  int state = BASE_STATE_STANDING;
-  if (n->equipped_entry) {
-    if (crouched_only) return;
-  } else {
-    state = random_int_range(crouched_only ? BASE_STATE_CROUCHED_FIRST : BASE_STATE_STANDING, BASE_STATE_LAST);
-  }
-  n->posture = state < BASE_STATE_CROUCHED_FIRST ? 0 : 1;
-  human_set_idle_base_state(n, state, IDLE_BLEND_SECONDS, state == BASE_STATE_STANDING ? SUB_STATE_STANDING : -1);
-}
-
-void npc_use_male_anim_set(npc* n) {
-  if (!n || (n->team != 0 && n->team != TEAM_CIVILIAN)) return;
-  if (!n->info || (n->info->flags & CHARACTER_FEMALE)) return;
-  human_use_anim_set(n, "Male");
-}
-
 bool npc_squad_target_is_player(const npc* n) {
   if (!n || !n->ai_info) return false;
   return object_is_player(character_ai_services_get().ai_squad_target_object(n->ai_info));
@@ -353,6 +271,8 @@ void npcs_destroy_all() {
   npc_visibility_clear();
 }
 
+void npc_visibility_add(object_handle handle) { visibility_add(handle); }
+void npc_visibility_remove(object_handle handle) { visibility_remove(handle); }
 int npc_visibility_count() { return g_visible_count; }
 
 object_handle npc_visibility_at(int index) {

@@ -143,15 +143,15 @@ void npc_start_removal(npc* n, int fade_ms);
 void npc_mark_squad_released(npc* n, int kind, object_handle releasing);
 bool npc_release_wait_over(const npc* n);
 bool npc_release_long_over(const npc* n);
-void npc_choose_idle_pose(npc* n, bool crouched_only);
-void npc_use_male_anim_set(npc* n);
 bool npc_squad_target_is_player(const npc* n);
 // 0 "Low", 1 "Medium", 2 "High", 3 "Withdraw", 4 "Retreat" in any case; -1 for other text.
 int despawn_type_from_name(const char* text);
 // Destroys every non-player character (world unload).
 void npcs_destroy_all();
 
-// The visibility list: handles of the streamed-in characters.
+// The visibility list: handles of the streamed-in characters (entered and left as they stream).
+void npc_visibility_add(object_handle handle);
+void npc_visibility_remove(object_handle handle);
 int npc_visibility_count();
 object_handle npc_visibility_at(int index);
 void npc_visibility_clear();

@@ -22,6 +22,12 @@
 
 namespace {
 
+constexpr int BASE_STATE_STANDING = 10;
+constexpr int BASE_STATE_CROUCHED_FIRST = 12;
+constexpr int BASE_STATE_LAST = 13;
+constexpr int SUB_STATE_STANDING = 356;
+constexpr float IDLE_BLEND_SECONDS = 0.3f;
+
 constexpr int ACTION_STATE_IDLE = 0;
 constexpr int ACTION_STATE_COVER = 12;
 constexpr int MOVE_KIND_COVER_FIRST = 20;
@@ -245,4 +251,22 @@ void npc_update_death(npc* n) {
   human_update_held_items(n);
   if ((n->npc_flags[2] & NPC_F2_REMOVAL_STARTED) && !(n->human_flags[1] & HUMAN_F1_FADING_OUT))
     object_destroy(n, &world_main(), false);
+}
+
+void npc_choose_idle_pose(npc* n, bool crouched_only) {
+  if (!n) return;
+  int state = BASE_STATE_STANDING;
+  if (n->equipped_entry) {
+    if (crouched_only) return;
+  } else {
+    state = random_int_range(crouched_only ? BASE_STATE_CROUCHED_FIRST : BASE_STATE_STANDING, BASE_STATE_LAST);
+  }
+  n->posture = state < BASE_STATE_CROUCHED_FIRST ? 0 : 1;
+  human_set_idle_base_state(n, state, IDLE_BLEND_SECONDS, state == BASE_STATE_STANDING ? SUB_STATE_STANDING : -1);
+}
+
+void npc_use_male_anim_set(npc* n) {
+  if (!n || (n->team != 0 && n->team != TEAM_CIVILIAN)) return;
+  if (!n->info || (n->info->flags & CHARACTER_FEMALE)) return;
+  human_use_anim_set(n, "Male");
 }

@@ -15,3 +15,7 @@ void npc_update_aim_drift(npc* n, float frame_time);
 void npc_update_cover_aim(npc* n);
 // The locomotion pass's death step: a pending kill, the held items, the end of a removal.
 void npc_update_death(npc* n);
+// An idle base state for a non-player character (a crouched one only when `crouched_only`), and
+// the male animation set for the male friends and civilians.
+void npc_choose_idle_pose(npc* n, bool crouched_only);
+void npc_use_male_anim_set(npc* n);

@@ -7,28 +7,16 @@
 #include "app/telemetry.h"
 #include "base/clock.h"
 #include "base/hook_table.h"
-#include "characters/activity_services.h"
 #include "characters/character_table.h"
-#include "characters/human_instance.h"
-#include "characters/human_movement.h"
 #include "characters/player_metrics.h"
-#include "characters/player_pool.h"
-#include "characters/player_progress.h"
-#include "characters/player_squads.h"
 #include "platform/online.h"
 #include "world/human_actor.h"
 #include "world/level/saved_world.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
 
 namespace {
 
 constexpr int32_t LOCK_STATE_FULL_MS = 2000;
 constexpr int32_t LOCK_STATE_HALF_MS = 500;
-constexpr uint32_t HUMAN_STATE_MULTI = 0x1;
-constexpr uint32_t HUMAN_STATE_RESET_CLEAR = 0x200 | 0x400;
-constexpr uint32_t HUMAN_F0_RESET_CLEAR = 0x20;
-constexpr uint32_t HUMAN_F3_RESET_CLEAR = 0x400000;
 
 player* g_local = nullptr;
 vector3 g_start{};
@@ -43,69 +31,6 @@ vector3 no_forward() { return {0.0f, 0.0f, 1.0f}; }
 constexpr player_hooks HOOK_DEFAULTS{full_move_speed, no_cheat, no_camera_mode, no_pitch, no_forward};
 player_hooks g_hooks = HOOK_DEFAULTS;
 
-void trail_reset(player* p) {
-  for (player_trail_point& point : p->trail) point = {p->position, PLAYER_TRAIL_MS};
-  p->trail_index = 0;
-  timestamp_set(p->trail_timer, 0);
-}
-
-// The per-life state a fresh creation property block gives the player.
-void reset_life(player* p) {
-  p->backpack = nullptr;
-  if (game_is_multiplayer())
-    p->human_state_flags |= HUMAN_STATE_MULTI;
-  else
-    p->human_state_flags &= ~HUMAN_STATE_MULTI;
-  p->human_state_flags &= ~HUMAN_STATE_RESET_CLEAR;
-  p->player_flags = PLAYER_F_RESET;
-  p->player_flags2 = 0;
-  p->human_flags[0] = (p->human_flags[0] | PLAYER_HUMAN_F0_RESET_SET) & ~HUMAN_F0_RESET_CLEAR;
-  p->human_flags[3] &= ~HUMAN_F3_RESET_CLEAR;
-  p->jetpack_fuel = 1.0f;
-  p->jetpack_sound = -1;
-  p->jetpack_effect = OBJECT_HANDLE_NONE;
-  p->can_hold = 0;
-  p->held_object = OBJECT_HANDLE_NONE;
-  for (player_attached_effect& e : p->attached_ring) e = {};
-  p->attached_held = 0;
-  p->vehicle_entry_state = 0;
-  p->multi_slot_in_use = 0;
-  p->spawn_object = OBJECT_HANDLE_NONE;
-  for (float& damage : p->damage_by_participant) damage = 0.0f;
-  timestamp_set(p->ladder_timer, 0);
-  p->metrics_log_handle = 0;
-  p->cover_lean = p->look_down_lean = 0.0f;
-  timestamp_set(p->idle_action_timer, 0);
-  timestamp_set(p->footstep_noise_timer, 0);
-  timestamp_set(p->push_timer, 0);
-  p->resupply_target = OBJECT_HANDLE_NONE;
-  p->move_lock_timer = timestamp{};
-  timestamp_set(p->dash_timer, 0);
-  p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
-  timestamp_set(p->squad_check_timer, 0);
-  p->zoom_air_timer = timestamp{};
-  p->ignored_item = OBJECT_HANDLE_NONE;
-  p->aim_weight = -1.0f;
-  player_meta_reset(&p->meta);
-  p->radiation_timer = timestamp{};
-  p->radiation_level = 0.0f;
-  p->radiation_sound = -1;
-  p->backpack_fade_timer = timestamp_percent{};
-  trail_reset(p);
-  p->move_target = p->position;
-  p->remote_camera_position = p->position;
-  p->remote_camera_orientation = p->orientation;
-}
-
-// Locomotion back at rest: no desired speed, on foot and still, stopped unless a ragdoll runs.
-void reset_locomotion(player* p) {
-  p->desired_speed = -1.0f;
-  p->movement_state = HUMAN_ACTION_ON_FOOT;
-  p->action_sub_state = HUMAN_SUB_STILL;
-  if (p->ragdoll_state != 1 && p->ragdoll_state != 2) human_set_move_mode(p, HUMAN_MODE_DIRECT, HUMAN_KIND_PLAIN);
-  p->steer_velocity = p->desired_velocity = vector3{};
-}
-
 uint32_t run_elapsed_ms() {
   return static_cast<uint32_t>(timer_get_time(1000) - metrics_run_state_current.run_start_ms);
 }
@@ -116,13 +41,6 @@ HOOK_TABLE_DEFINE(player_hooks, g_hooks, HOOK_DEFAULTS);
 
 // ---- the progress block ----
 
-void player_meta_reset(player_meta_data* meta) {
-  meta->salvage = meta->mining_finds = meta->crate_finds = 0;
-  meta->district_hash = meta->district_entered_ms = 0;
-  meta->play_time_ms = meta->play_time_at_death = 0;
-  upgrades_init(meta);
-}
-
 void player_meta_count_play_time(player_meta_data* meta, uint32_t ms) {
   const uint64_t sum = static_cast<uint64_t>(meta->play_time_ms) + ms;
   meta->play_time_ms = sum > PLAYER_PLAY_TIME_MAX ? PLAYER_PLAY_TIME_MAX : static_cast<uint32_t>(sum);
@@ -130,68 +48,14 @@ void player_meta_count_play_time(player_meta_data* meta, uint32_t ms) {
 
 // ---- the class ----
 
-player::player() {
-  // Handles and timestamps start at -1 and numbers at 0 (their initialisers); the progress block
-  // is initialised.
-  player_meta_reset(&meta);
-}
+// ---- the class ----
 
 player::~player() {
   if (g_local == this) g_local = nullptr;
 }
 
-bool player::serialize_prop_block(prop_block* block, bool read) { return player_serialize_props(this, block, read); }
-bool player::stream_in_out(bool in) { return player_stream_in_out(this, in); }
-void player::detach_all() { player_detach_all(this); }
-void player::release() { player_pool_release(this); }
-
-bool player::hit_timer_expired() {
-  return human::hit_timer_expired() && !character_activity_services_get().activity_vetoes_hit_timer(this);
-}
-
 player_hooks& player_hooks_get() { return g_hooks; }
 void player_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
-
-bool player_serialize_props(player* p, prop_block* block, bool read) {
-  if (!p || !block) return false;
-  if (read) {
-    int32_t handle = -1;
-    p->game_data_handle = prop_block_get_value(pk_game_data_handle.hash, block, &handle, sizeof handle) ? handle : -1;
-  }
-  if (!human_serialize_prop_block(p, block, read)) return false;
-  if (!read) return true;
-  reset_life(p);
-  int32_t team = p->info->team;
-  int32_t multi_team = -1;
-  if (game_is_multiplayer() && prop_block_get_value(pk_multi_team.hash, block, &multi_team, sizeof multi_team))
-    team = multi_team;
-  p->set_team(team);
-  reset_locomotion(p);
-  return true;
-}
-
-bool player_stream_in_out(player* p, bool in) {
-  if (!p) return false;
-  if (!p->human::stream_in_out(in)) return false;  // the human's part streams the character instance
-  if (!in) return true;
-  if (!g_first_stream_in_sent && p->handle == local_player_handle()) {
-    player_metrics_event_2(p);
-    g_first_stream_in_sent = true;
-  }
-  return true;
-}
-
-void player_detach_all(player* p) {
-  if (!p) return;
-  if (p == g_local) player_ally_squads_clear();
-  p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
-  p->player_flags &= ~PLAYER_F_DETACHED;
-  if (p->metrics_log_handle != 0) {
-    log_close_record(p->metrics_log_handle);
-    p->metrics_log_handle = 0;
-  }
-  p->human::detach_all();
-}
 
 // ---- the local player ----
 

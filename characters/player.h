@@ -81,8 +81,6 @@ class player_meta_data {
   uint32_t play_time_ms = 0;
   uint32_t play_time_at_death = 0;
 };
-// Counters and play times 0, the upgrade records initialised.
-void player_meta_reset(player_meta_data* meta);
 // Adds to the play time, which stops at PLAYER_PLAY_TIME_MAX.
 void player_meta_count_play_time(player_meta_data* meta, uint32_t ms);
 
@@ -227,13 +225,6 @@ struct player_hooks {
 };
 player_hooks& player_hooks_get();
 void player_hooks_reset();
-
-// Slot 5: the creation properties, then the per-life reset.
-bool player_serialize_props(player* p, prop_block* block, bool read);
-// Slot 7.
-bool player_stream_in_out(player* p, bool in);
-// Slot 8.
-void player_detach_all(player* p);
 
 // The start the level start gives; the world's release forgets the local player.
 void player_set_start(const vector3& position);

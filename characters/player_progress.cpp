@@ -198,6 +198,13 @@ void upgrade_unlock_level(player_meta_data* block, int index, int level) {
   unlock_level(block, index, level, visit);
 }
 
+void player_meta_reset(player_meta_data* meta) {
+  meta->salvage = meta->mining_finds = meta->crate_finds = 0;
+  meta->district_hash = meta->district_entered_ms = 0;
+  meta->play_time_ms = meta->play_time_at_death = 0;
+  upgrades_init(meta);
+}
+
 void upgrades_init(player_meta_data* block) {
   if (!block) return;
   for (int i = 0; i < PLAYER_UPGRADES; ++i) {

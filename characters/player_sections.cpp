@@ -8,6 +8,7 @@
 #include "characters/character_table.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
+#include "characters/player_progress.h"
 #include "characters/player_squads.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"

@@ -8,6 +8,7 @@
 #include "characters/human.h"
 #include "characters/human_classes.h"
 #include "characters/human_instance.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/npc.h"
 #include "characters/stimuli.h"

@@ -23,6 +23,7 @@
 #include "characters/human_classes.h"
 #include "characters/human_damage.h"
 #include "characters/human_footsteps.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/human_voice.h"
 #include "characters/multi_services.h"

@@ -14,6 +14,7 @@
 #include "base/frame_timer.h"
 #include "characters/multi_services.h"
 #include "tests/characters/human_movement_fixture.h"
+#include "characters/human_landing.h"
 
 namespace {
 

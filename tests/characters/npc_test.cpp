@@ -19,6 +19,7 @@
 #include "characters/human.h"
 #include "characters/human_classes.h"
 #include "characters/human_damage.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/multi_services.h"
 #include "characters/npc_update.h"

@@ -55,6 +55,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"

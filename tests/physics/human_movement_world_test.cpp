@@ -21,6 +21,7 @@
 #include "physics/rigid_body.h"
 #include "tests/characters/human_movement_fixture.h"
 #include "tests/physics/physics_fixture.h"
+#include "characters/human_landing.h"
 
 namespace {
 

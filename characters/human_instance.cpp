@@ -14,7 +14,6 @@
 #include "characters/human.h"
 #include "characters/human_collision.h"
 #include "characters/human_face.h"
-#include "characters/inventory.h"
 #include "characters/teams.h"
 #include "physics/ragdoll_slots.h"
 #include "render/resources/skin_instance.h"
@@ -259,15 +258,6 @@ void human_release_instance(human* h) {
   give_back(h, r);
   // A ragdoll (a dead body keeps its one) goes with the human: its bodies name the human as owner.
   if (h->ragdoll_slot >= 0 && ragdoll_release(h->ragdoll_slot)) h->ragdoll_slot = -1;
-}
-
-bool human_detach_all(human* h) {
-  if (!h) return false;
-  human_release_instance(h);
-  inventory_clear(h, true, false);
-  h->equipped_entry = nullptr;
-  h->weapon_held = false;
-  return true;
 }
 
 void human_get_local_bbox(vector3* min, vector3* max) {

@@ -84,8 +84,6 @@ bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // whose rig instance is not there streams in without a skin (logged): it is not posed or drawn.
 // Out: the body released, the instance detached, the human's animation player gone. True.
 bool human_stream_in_out(human* h, bool in);
-// The animation controller back to its ring, the equipped entry cleared, the record given back.
-bool human_detach_all(human* h);
 // Gives back the instance, its body and the ragdoll: what names the human in other systems.
 void human_release_instance(human* h);
 // The box of every human: (-0.5, 0, -0.5) to (0.5, the character height, 0.5).

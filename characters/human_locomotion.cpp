@@ -19,7 +19,6 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
-#include "characters/human_ragdoll.h"
 #include "characters/script_services.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
@@ -50,8 +49,6 @@ constexpr float RATE_FALL = 1.4f;
 constexpr float RATE_RATIO_LIMIT = 3.0f;
 constexpr float SNAP_ABOVE = 1.0f;
 constexpr float SNAP_BELOW = 4.0f;
-constexpr float EYE_TURN = -0.1396f;  // 8 degrees down
-constexpr vector3 RAGDOLL_STILL_BOX_MAX{0.5f, 1.9f, 0.5f};
 
 // ---- the services' defaults ----
 // MINIMAL: the weapons subsystem: no weapon changes the move speed (1).
@@ -168,47 +165,6 @@ void update_playback_rate(human* h, float s, float f, const vector3& root, float
   anim_player_set_phase_speed(player_handle_of(h), h->anim_rate);
 }
 
-// The ragdoll's root body, or BODY_NONE.
-body_handle ragdoll_root(const human* h) {
-  const ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot);
-  return slot ? slot->bodies[RAGDOLL_BODY_ROOT] : BODY_NONE;
-}
-
-// The running ragdoll (state 1) carries the object, the pose box and the bone matrices.
-void sync_running_ragdoll(human* h) {
-  if (!(h->human_flags[1] & HUMAN_F1_POSE_NEEDED)) {
-    h->loco.pose_bbox_max = RAGDOLL_STILL_BOX_MAX;
-    return;
-  }
-  vector3 root;
-  matrix33 orientation;
-  if (physkit_body_get_transform(ragdoll_root(h), &root, &orientation)) {
-    h->position = root;
-    object_mark_moved(h, true);
-  }
-  object_mark_dirty(h, HUMAN_RENDER_CHANGE_POSE);
-  bbox box;
-  if (ragdoll_bounds(h->ragdoll_slot, &box)) {
-    h->loco.pose_bbox_min = box.min - h->position;
-    h->loco.pose_bbox_max = box.max - h->position;
-  }
-  if (h->anim && h->ragdoll_slot >= 0) {
-    ragdoll_write_pose(h->ragdoll_slot, h->position, h->orientation);
-    if (h->info)
-      for (int eye : {h->info->bones[CHARACTER_BONE_L_EYE], h->info->bones[CHARACTER_BONE_R_EYE]})
-        if (matrix43* m = anim_player_bone_matrix(h->anim, eye)) matrix33_rotate_about_right(m->orientation, EYE_TURN);
-    anim_player_pose_changed(h->anim);
-  }
-  const bool local = is_local_player(h);
-  if (ragdoll_is_moving(h->ragdoll_slot) || (multi_match_active() && !local)) return;
-  if (character_script_services_get().mission_or_activity_running()) return;
-  if (h->is_dead() && !local) {
-    if (!h->is_being_destroyed()) object_destroy(h, &world_main(), false);
-  } else {
-    human_exit_ragdoll(h, h->is_dead());
-  }
-}
-
 bool knocked_by_vehicle(human* h, object* vehicle) {
   if (vehicle->subtype == HUMAN_VEHICLE_SUBTYPE_KNOCKS_DOWN) return !is_local_player(h);
   if (riding(h) || h->ragdoll_state != HUMAN_RAGDOLL_NONE) return false;
@@ -253,21 +209,6 @@ void nav_cells_step(human* h) {
     character_ai_services_get().nav_cells_update(h, h->loco.nav_cells);
 }
 
-void post_physics(human* h) {
-  human_update_highlight(h);
-  if (h->human_flags[1] & HUMAN_F1_ACTIVE) {
-    human_vehicle_contact(h);
-    if (h->anim && anim_player_has_rig(h->anim)) {
-      human_sync_ragdoll_pose(h);
-      if (!h->is_dead() && !riding(h)) human_record_standing_spot(h);
-    }
-    h->think_time = 0.0f;
-  }
-  if (h->is_being_destroyed()) return;
-  cloth_step(h);
-  nav_cells_step(h);
-}
-
 // Every human of the world in list order.
 void for_each_human(void (*visit)(human* h)) {
   world& w = world_main();
@@ -280,6 +221,9 @@ void for_each_human(void (*visit)(human* h)) {
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_locomotion_services, g_services, SERVICE_DEFAULTS);
+
+void human_cloth_step(human* h) { cloth_step(h); }
+void human_nav_cells_step(human* h) { nav_cells_step(h); }
 
 human_locomotion_services& human_locomotion_services_get() { return g_services; }
 void human_locomotion_services_reset() { g_services = SERVICE_DEFAULTS; }
@@ -383,34 +327,6 @@ void human_integrate_move(human* h) {
   h->root_motion_velocity = velocity;
 }
 
-void human_sync_ragdoll_pose(human* h) {
-  if (!h || (h->human_flags[0] & HUMAN_F0_NO_POSE)) return;
-  switch (h->ragdoll_state) {
-    case HUMAN_RAGDOLL_REQUESTED: {
-      h->ragdoll_duration -= frame_time_step();
-      const bool granted = h->ragdoll_slot >= 0 || (h->human_flags[2] & HUMAN_F2_RAGDOLL_GRANTED);
-      if (!granted) {
-        if (h->ragdoll_duration < 0.0f) {
-          human_exit_ragdoll(h, false);
-        } else if (h->is_dead()) {
-          object_mark_dirty(h, HUMAN_RENDER_CHANGE_POSE);
-        }
-        return;
-      }
-      human_movement_hooks_get().enter_ragdoll(h, false);
-      h->loco.ragdoll_speed_limit = 0.0f;
-      h->ragdoll_state = HUMAN_RAGDOLL_SIMULATED;
-      sync_running_ragdoll(h);
-      return;
-    }
-    case HUMAN_RAGDOLL_SIMULATED: sync_running_ragdoll(h); return;
-    case HUMAN_RAGDOLL_FROZEN:
-      if (h->loco.cloth) h->loco.cloth_waits = true;
-      return;
-    default: return;
-  }
-}
-
 void human_root_motion_update(human* h) {
   anim_controller* c = human_anim_controller(h);
   if (!c) return;
@@ -474,5 +390,3 @@ bool human_local_player_in_vehicle_seat() {
 // ---- the passes ----
 
 void humans_root_motion_pass(float) { for_each_human(human_root_motion_update); }
-
-void humans_post_physics_pass(float) { for_each_human(post_physics); }

@@ -356,6 +356,23 @@ void update_pose_box(human* h) {
   if (anim_player_get_pose_bounds(player_handle_of(h), &min, &max)) pose_box_from_bounds(h, min, max);
 }
 
+// The post-physics step: the outline, a vehicle's contact, the ragdoll's pose, the standing spot,
+// the cloth and the navigation cells.
+void post_physics(human* h) {
+  human_update_highlight(h);
+  if (h->human_flags[1] & HUMAN_F1_ACTIVE) {
+    human_vehicle_contact(h);
+    if (h->anim && anim_player_has_rig(h->anim)) {
+      human_sync_ragdoll_pose(h);
+      if (!h->is_dead() && h->vehicle_handle == OBJECT_HANDLE_NONE) human_record_standing_spot(h);
+    }
+    h->think_time = 0.0f;
+  }
+  if (h->is_being_destroyed()) return;
+  human_cloth_step(h);
+  human_nav_cells_step(h);
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_pass_table, g_passes, PASS_DEFAULTS);
@@ -499,4 +516,12 @@ void human_update_locomotion(human* h) {
   // The strike's sweeps and the triggers of the frames the animation update just passed.
   human_melee_update(h);
   anim_controller_fire_triggers(human_anim_controller(h), h);
+}
+
+void humans_post_physics_pass(float frame_time) {
+  for_each_human(
+      [](human* h, float) {
+        if (!h->is_being_destroyed()) post_physics(h);
+      },
+      frame_time);
 }

@@ -48,6 +48,9 @@ void human_update_bone_attachments(human* h);
 // ---- the passes ----
 void npcs_rig_update_pass(float frame_time);
 void humans_locomotion_pass(float frame_time);
+// The post-physics pass: every human after the physics step (characters/human_locomotion.h and
+// human_ragdoll.h hold its steps).
+void humans_post_physics_pass(float frame_time);
 void humans_attachment_pass(float frame_time);
 
 // The passes at their places; the game's frame list runs each through this table, whose defaults

@@ -59,3 +59,5 @@ bool human_ragdoll_is_moving(const human* h);
 void human_ragdoll_push(human* h, const vector3& impulse);
 // The knock-down of the physics layer's character listener: forced, no cause.
 void human_enter_ragdoll_from_contact(human_record* h);
+// Follows the ragdoll by its state (requested, running, frozen).
+void human_sync_ragdoll_pose(human* h);

@@ -42,17 +42,6 @@ bool is_npc(const human* h) { return !human_is_player(h); }
 bool jumping(const human* h) { return (h->human_state_flags & HUMAN_STATE_SCRIPTED_JUMP) != 0; }
 anim_controller* controller_of(const human* h) { return human_anim_controller(h); }
 
-bool group_plays(const human* h, int group) {
-  anim_controller* c = controller_of(h);
-  return c && anim_controller_find_slot(group, c) >= 0;
-}
-
-bool action_plays(const human* h, const char* name) {
-  anim_controller* c = controller_of(h);
-  int id = anim_action_from_name(name);
-  return c && id >= 0 && anim_controller_find_slot(id, c) >= 0;
-}
-
 vector3 ground_direction(const vector3& v) {
   vector3 flat{v.x, 0.0f, v.z};
   vector3_normalize_safe(flat);
@@ -93,7 +82,7 @@ bool airborne_melee_goes_on(human* h) {
 }
 
 bool melee_lands(const human* h) {
-  return (h->human_state_flags & HUMAN_STATE_MELEE_STANCE) && group_plays(h, HUMAN_GROUP_AIR_MELEE) &&
+  return (h->human_state_flags & HUMAN_STATE_MELEE_STANCE) && human_group_plays(h, HUMAN_GROUP_AIR_MELEE) &&
          h->landing_speed < LAND_MELEE_SPEED;
 }
 
@@ -126,7 +115,7 @@ void stop_upper_body_layers(human* h) {
 const char* choose_landing(human* h, bool* scripted) {
   *scripted = jumping(h);
   if (*scripted) {
-    bool jumped_down = action_plays(h, "jump down");
+    bool jumped_down = human_action_plays(h, "jump down");
     if (anim_controller* c = controller_of(h)) anim_stop_action(HUMAN_GROUP_TAKE_OFF, c, 0);
     return jumped_down ? "land normal" : "land hard";
   }
@@ -214,7 +203,7 @@ void human_apply_fall_damage(human* h) {
 
 void human_land(human* h) {
   if (!h) return;
-  if (is_player(h) && group_plays(h, HUMAN_GROUP_NO_LANDING)) return;
+  if (is_player(h) && human_group_plays(h, HUMAN_GROUP_NO_LANDING)) return;
   if (h->ragdoll_slot != -1 && h->ragdoll_state != 4) return;
   float fatal = human_get_fatal_fall_speed(h, true);
   float ratio = fatal > 0.0f ? h->landing_speed / fatal : 0.0f;

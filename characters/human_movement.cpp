@@ -99,16 +99,8 @@ bool is_npc(const human* h) { return !human_is_player(h); }
 
 anim_controller* controller_of(const human* h) { return human_anim_controller(h); }
 
-bool group_plays(const human* h, int group) {
-  anim_controller* c = controller_of(h);
-  return c && anim_controller_find_slot(group, c) >= 0;
-}
-
-bool action_plays(const human* h, const char* name) {
-  anim_controller* c = controller_of(h);
-  int id = anim_action_from_name(name);
-  return c && id >= 0 && anim_controller_find_slot(id, c) >= 0;
-}
+bool group_plays(const human* h, int group) { return human_group_plays(h, group); }
+bool action_plays(const human* h, const char* name) { return human_action_plays(h, name); }
 
 bool ran_out(const timestamp& t) { return !timestamp_valid(t) || timestamp_elapsed(t); }
 
@@ -177,6 +169,17 @@ bool head_room_filter(object* obj, void* data) {
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_movement_hooks, g_hooks, DEFAULTS);
+
+bool human_group_plays(const human* h, int group) {
+  anim_controller* c = controller_of(h);
+  return c && anim_controller_find_slot(group, c) >= 0;
+}
+
+bool human_action_plays(const human* h, const char* name) {
+  anim_controller* c = controller_of(h);
+  int id = anim_action_from_name(name);
+  return c && id >= 0 && anim_controller_find_slot(id, c) >= 0;
+}
 
 human_movement_hooks& human_movement_hooks_get() { return g_hooks; }
 void human_movement_hooks_reset() { g_hooks = DEFAULTS; }

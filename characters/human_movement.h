@@ -134,6 +134,10 @@ struct human_movement_hooks {
 human_movement_hooks& human_movement_hooks_get();
 void human_movement_hooks_reset();
 
+// An action of the group, or the named action, is in the human's controller slots.
+bool human_group_plays(const human* h, int group);
+bool human_action_plays(const human* h, const char* name);
+
 // The one rule that changes the move mode (refusals are silent: callers do not retry).
 void human_set_move_mode(human* h, int mode, int kind);
 // Stores the three values; -1 for the state or the sub-state keeps the current one.

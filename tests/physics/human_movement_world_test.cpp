@@ -10,6 +10,7 @@
 
 #include "camera/camera_stance_modes.h"
 #include "characters/human_base_state.h"
+#include "characters/human_landing.h"
 #include "characters/human_movement.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"
@@ -21,7 +22,6 @@
 #include "physics/rigid_body.h"
 #include "tests/characters/human_movement_fixture.h"
 #include "tests/physics/physics_fixture.h"
-#include "characters/human_landing.h"
 
 namespace {
 

@@ -1,21 +1,15 @@
 #include "characters/human.h"
 
-#include "base/message.h"
+#include <algorithm>
+
+#include "base/frame_timer.h"
 #include "characters/anim_player.h"
 #include "characters/audio_services.h"
 #include "characters/character_services.h"
-#include "characters/character_table.h"
-#include "characters/human_instance.h"
-#include "characters/human_render.h"
-#include "characters/npc.h"
-#include "characters/player_pool.h"
 #include "characters/script_services.h"
 #include "characters/vehicle_services.h"
 #include "render/scene/render_world.h"
-#include "world/object_classes.h"
 #include "world/object_pool.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
 
 namespace {
 
@@ -47,33 +41,12 @@ void human::get_world_bbox(vector3* min, vector3* max) {
   *max = position + LOCAL_BOX_MAX;
 }
 
-void human::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
-  human_set_transform(this, new_position, new_orientation, move_body);
-}
-
 void human::get_local_bbox(vector3* min, vector3* max) {
   *min = LOCAL_BOX_MIN;
   *max = LOCAL_BOX_MAX;
 }
 
-bool human::serialize_prop_block(prop_block* block, bool read) { return human_serialize_prop_block(this, block, read); }
-
 void human::on_destroy() { human_on_destroy(this); }
-
-// Removal gives back what names the human in other systems (instance, body, ragdoll); its
-// inventory's weapons are world objects that the world removes on its own.
-void human::detach_all() {
-  human_release_instance(this);
-  object::detach_all();
-}
-
-// The rig instance, skin, animation player and character body come and go with the zone.
-bool human::stream_in_out(bool in) {
-  human_stream_in_out(this, in);
-  return object::stream_in_out(in);
-}
-
-void human::update_render() { human_update_render(this); }
 
 int human::find_tag(const char* name) {
   if (!name || !anim) return -1;
@@ -119,24 +92,6 @@ bool human::is_alert() {
 
 bool human::hit_timer_expired() { return team == 0 && timestamp_elapsed(status.hit_timer); }
 
-bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
-  if (!h || !block || !h->object::serialize_prop_block(block, read)) return false;
-  if (!read)
-    return (!h->info || prop_block_add_string(h->info->name, block, pk_npc_type)) &&
-           human_instance_serialize(h, block, false);
-  // "npc_info" holds a row pointer of the writing process: never trusted, the row goes by name.
-  // Without a character-table entry there is no human: the world drops the object.
-  const char* name = prop_block_get_text(pk_npc_type, block);
-  h->info = character_info_find(name);
-  if (!h->info) {
-    msg_set("Unable to create character instance for character '%s'!\n", name ? name : "");
-    return false;
-  }
-  // The flag words, the character instance (hit points, team, animation controller) and the
-  // runtime state; a damaged property or a controller that cannot be made fails the read.
-  return human_instance_serialize(h, block, true);
-}
-
 void human_on_destroy(human* h) {
   if (!h) return;
   h->object::on_destroy();
@@ -161,9 +116,26 @@ human* human_of(object* obj) { return obj && obj->type == OBJECT_TYPE_HUMAN ? dy
 
 human* human_from_handle(object_handle handle) { return human_of(human_actor_from_handle(handle)); }
 
-player* player_from_handle(object_handle handle) {
-  human* h = human_from_handle(handle);
-  return h && h->subtype == OBJECT_SUBTYPE_PLAYER ? dynamic_cast<player*>(h) : nullptr;
+void human_fade_in(human* h, int ms) {
+  if (!h) return;
+  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_IN) & ~(HUMAN_F1_FADING_OUT | HUMAN_F1_DESTROY_AFTER_FADE);
+  timestamp_set(h->removal_fade, 0);
+  h->removal_fade_ms = std::max(0, ms);
 }
 
-bool human_classes_install() { return npc_class_install() && world_class_pool_install("player", player_pool_class()); }
+void human_fade_out(human* h, int ms, bool destroy_at_end) {
+  if (!h) return;
+  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_OUT) & ~(HUMAN_F1_FADING_IN | HUMAN_F1_DESTROY_AFTER_FADE);
+  if (destroy_at_end) h->human_flags[1] |= HUMAN_F1_DESTROY_AFTER_FADE;
+  timestamp_set(h->removal_fade, 0);
+  h->removal_fade_ms = std::max(0, ms);
+}
+
+float human_lod_distance(human* h) {
+  const uint32_t frame = frame_timer_get().frame_count;
+  if (h->loco.lod_frame != frame) {
+    h->loco.lod_distance = camera_lod_distance(h->position);
+    h->loco.lod_frame = frame;
+  }
+  return h->loco.lod_distance;
+}

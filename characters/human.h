@@ -14,17 +14,16 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
-#include "characters/human_damage.h"
-#include "characters/human_footsteps.h"
+#include "characters/human_damage_state.h"
+#include "characters/human_footstep_state.h"
 #include "characters/human_hit_state.h"
 #include "characters/human_locomotion_state.h"
-#include "characters/human_look.h"
-#include "characters/human_voice.h"
-#include "characters/human_weapons.h"
-#include "characters/path_following.h"
+#include "characters/human_look_state.h"
+#include "characters/human_path_state.h"
+#include "characters/human_voice_state.h"
+#include "characters/human_weapon_state.h"
 #include "physics/human_proxy_state.h"
 
-class npc;
 struct character_info;
 struct human_melee_combat_move_data;
 struct inventory_entry;
@@ -45,6 +44,7 @@ constexpr uint32_t HUMAN_F0_FULL_ANIM_LOD = 0x2000000;
 constexpr uint32_t HUMAN_F0_EQUIPPING = 0x04000000;
 constexpr uint32_t HUMAN_F0_UNEQUIPPING = 0x08000000;
 constexpr uint32_t HUMAN_F0_SWITCH_AT_ONCE = 0x10000000;
+constexpr uint32_t HUMAN_F0_COLLISION_OFF = 0x2;  // the collision was switched off
 // Word 1.
 constexpr uint32_t HUMAN_F1_ACTIVE = 0x1;
 constexpr uint32_t HUMAN_F1_PARTIAL_PATH = 0x800;  // set by the navigation layer
@@ -56,11 +56,56 @@ constexpr uint32_t HUMAN_F1_POSE_NEEDED = 0x2000000;
 constexpr uint32_t HUMAN_F1_ADD_ROOT_MOTION = 0x4000000;
 constexpr uint32_t HUMAN_F1_MOVE_DIRECTION_FORCED = 0x8000000;
 constexpr uint32_t HUMAN_F1_AIM_AT_LOOK_TARGET = 0x10000000;
+constexpr uint32_t HUMAN_F1_FADING_IN = 0x10;
+constexpr uint32_t HUMAN_F1_FADING_OUT = 0x20;
+constexpr uint32_t HUMAN_F1_DESTROY_AFTER_FADE = 0x40;
 // Word 2.
 constexpr uint32_t HUMAN_F2_WAIT_FOR_GROUND = 0x1;
 constexpr uint32_t HUMAN_F2_STUCK = 0x40000;
+constexpr uint32_t HUMAN_F2_PLAIN_JUMP = 0x80;
+constexpr uint32_t HUMAN_F2_COVER_AIMING = 0x1000;
+constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_ACTIVE = 0x8000;
+constexpr uint32_t HUMAN_F2_RAGDOLL_ACTIVE = 0x8000;
+constexpr uint32_t HUMAN_F2_FETAL_REACTS = 0x40000000;
 // Word 3.
 constexpr uint32_t HUMAN_F3_PATH_REQUEST_PENDING = 0x100000;
+
+// Action states of the world part's `movement_state` (characters/human_movement.h has the others).
+constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
+constexpr int HUMAN_ACTION_STATE_COVER = 12;
+constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
+constexpr int HUMAN_ACTION_DYING = 4;
+constexpr int HUMAN_ACTION_DEAD = 11;
+constexpr int HUMAN_ACTION_SEATED = 8;
+constexpr int HUMAN_ACTION_SEATED_2 = 9;
+constexpr int HUMAN_ACTION_NO_KNOCK_DOWN = 13;
+
+// Bits of `locomotion_flags` (characters/human_base_state.h).
+constexpr uint32_t LOCO_PRONE = 0x1;
+constexpr uint32_t LOCO_CROUCHED = 0x2;
+constexpr uint32_t LOCO_LOWERED = 0x4;
+constexpr uint32_t LOCO_READY = 0x8;
+constexpr uint32_t LOCO_AIMING = 0x10;
+constexpr uint32_t LOCO_FINE_AIMING = 0x20;
+constexpr uint32_t LOCO_NO_AMMO = 0x40;
+constexpr uint32_t LOCO_WALKING = 0x80;
+constexpr uint32_t LOCO_RUNNING = 0x100;
+constexpr uint32_t LOCO_LEFT = 0x200;
+constexpr uint32_t LOCO_RIGHT = 0x400;
+constexpr uint32_t LOCO_BACK = 0x800;
+constexpr uint32_t LOCO_BACKPEDAL = 0x1000;
+constexpr uint32_t LOCO_STANDING_READY = 0x2000;
+constexpr uint32_t LOCO_DRIVING = 0x4000;
+constexpr uint32_t LOCO_RIDING = 0x8000;
+constexpr uint32_t LOCO_RIDING_LEFT = 0x10000;
+
+// Values of the physics part's `ragdoll_state` (characters/human_ragdoll.h).
+constexpr int HUMAN_RAGDOLL_NONE = 0;
+constexpr int HUMAN_RAGDOLL_SIMULATED = 1;
+constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
+constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
+constexpr int HUMAN_RAGDOLL_FROZEN = 5;    // dead, the ragdoll kept
+constexpr int HUMAN_RAGDOLL_RELEASED = 6;  // dead, the ragdoll given up, the pose kept
 
 // A turn of the body towards a direction while an action of the group plays (group -1: none).
 // Kinds 0 and 2 also hold back the stick input.
@@ -97,6 +142,9 @@ class human : public human_record {
   human();
 
   // ---- object operations ----
+  // Those that hand over to a concern are defined with it, above this record: slots 5, 7 and 8 and
+  // the transform with the instance (characters/human_instance.cpp), slot 15 with the render state
+  // (characters/human_render.cpp).
   void get_world_bbox(vector3* min, vector3* max) override;
   void get_local_bbox(vector3* min, vector3* max) override;
   const char* get_class_name() override { return "human"; }
@@ -286,26 +334,19 @@ class human : public human_record {
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat
 // given back, the voice line's sound stopped.
 void human_on_destroy(human* h);
-// Slot 5 of every human. Reading: the object's part, the character-table entry named by
-// "npc_type", then the character instance's properties and the instance itself
-// (human_instance_serialize: the flag words, hit points, team, animation controller); a block
-// without a known entry, a damaged property or a controller that cannot be made fails the read
-// (the message names the reason) and the world drops the human. Writing: the object's part,
-// "npc_type" when there is an entry, and the instance's properties.
-bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // Whether the human stands wholly outside the main camera's view (only with the on-screen test set).
 bool human_is_off_screen(const human* h);
 
 // The human of the object (type 0), or null.
 human* human_of(object* obj);
-// Humans in play by handle: any human, a non-player character, a player; null otherwise.
+// Humans in play by handle: any human, null otherwise (characters/npc.h and player.h have
+// npc_from_handle and player_from_handle).
 human* human_from_handle(object_handle handle);
-npc* npc_from_handle(object_handle handle);
-player* player_from_handle(object_handle handle);
 
-// Puts the class pools of "npc" and "player" in place of the world's generic ones (before the
-// world's classes register); each object taken is entered among the humans in play.
-bool human_classes_install();
+// The removal fade: in, or out (with destroy_at_end the human goes when it ends); the fading pass
+// is characters/human_passes.h's.
+void human_fade_in(human* h, int ms);
+void human_fade_out(human* h, int ms, bool destroy_at_end);
 
-// The player class derives from the human (after it, so every includer of the human has it).
-#include "characters/player.h"  // IWYU pragma: export
+// The camera distance of the human, measured at most once a frame.
+float human_lod_distance(human* h);

@@ -4,7 +4,6 @@
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/human.h"
-#include "characters/human_equipment.h"
 #include "world/human_actor.h"
 
 namespace {
@@ -86,13 +85,3 @@ void human_anim_blend_to(human_actor* h, const vector3& position, const matrix33
 }
 
 void human_push_away(human_actor* h, const vector3& /*from*/) { ++h->pushes; }  // MINIMAL: counted
-
-void human_equip_selected(human_actor* h) {
-  if (!h->equipped_entry) return;
-  ++h->weapon_equips;
-  if (human* character = human_of(h)) {
-    human_set_equipped_entry(character, h->equipped_entry);
-  } else {
-    h->weapon_held = true;
-  }
-}

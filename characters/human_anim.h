@@ -34,5 +34,3 @@ void human_anim_blend_to(human_actor* h, const vector3& position, const matrix33
 
 // Gives the human a push away from `from`.
 void human_push_away(human_actor* h, const vector3& from);
-// Equips the selected inventory entry again.
-void human_equip_selected(human_actor* h);

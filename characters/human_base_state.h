@@ -12,25 +12,6 @@
 class human;
 struct anim_controller;
 
-// Locomotion flags.
-constexpr uint32_t LOCO_PRONE = 0x1;
-constexpr uint32_t LOCO_CROUCHED = 0x2;
-constexpr uint32_t LOCO_LOWERED = 0x4;
-constexpr uint32_t LOCO_READY = 0x8;
-constexpr uint32_t LOCO_AIMING = 0x10;
-constexpr uint32_t LOCO_FINE_AIMING = 0x20;
-constexpr uint32_t LOCO_NO_AMMO = 0x40;
-constexpr uint32_t LOCO_WALKING = 0x80;
-constexpr uint32_t LOCO_RUNNING = 0x100;
-constexpr uint32_t LOCO_LEFT = 0x200;
-constexpr uint32_t LOCO_RIGHT = 0x400;
-constexpr uint32_t LOCO_BACK = 0x800;
-constexpr uint32_t LOCO_BACKPEDAL = 0x1000;
-constexpr uint32_t LOCO_STANDING_READY = 0x2000;
-constexpr uint32_t LOCO_DRIVING = 0x4000;
-constexpr uint32_t LOCO_RIDING = 0x8000;
-constexpr uint32_t LOCO_RIDING_LEFT = 0x10000;
-
 // Layer groups of the base states.
 constexpr int BASE_GROUP_FALL_JUMP = 1025;
 constexpr int BASE_GROUP_RUN = 1026;
@@ -45,8 +26,6 @@ constexpr float STRAFE_HOLD_DEGREES = 4.0f;
 
 // `human_flags` word 2 bits of the choice.
 constexpr uint32_t HUMAN_F2_NO_BASE_STATE = 0x8;
-constexpr uint32_t HUMAN_F2_PLAIN_JUMP = 0x80;
-constexpr uint32_t HUMAN_F2_COVER_AIMING = 0x1000;
 constexpr uint32_t HUMAN_F2_COVER_SIDE = 0x2000;
 constexpr uint32_t HUMAN_F2_KEEP_STRAFE_YAW = 0x80000;
 // The cover's fire timers (`human_cover_fire_timers`).

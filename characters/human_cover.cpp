@@ -2,7 +2,7 @@
 
 #include "characters/human.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
+#include "characters/player_cover.h"
 #include "world/world.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "app/difficulty.h"
 #include "app/gameflow.h"
+#include "app/match_state.h"
 #include "app/statistics.h"
 #include "app/upgrades.h"
 #include "base/clock.h"
@@ -21,16 +22,16 @@
 #include "characters/human_footsteps.h"
 #include "characters/human_impacts.h"
 #include "characters/human_movement.h"
-#include "characters/human_passes.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_pending_steps.h"
-#include "characters/human_queries.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
 #include "characters/human_render.h"
 #include "characters/human_services.h"
+#include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/multi_services.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
@@ -56,6 +57,7 @@ constexpr human_damage_hooks DEFAULT_HOOKS{.weapon_info_index = no_index,
 human_damage_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr int32_t MISSION_FLAGS_NO_DAMAGE = 8;
+constexpr int REGEN_STATISTIC = 0;  // the rubber band's statistic of regeneration
 constexpr float GOOD_TIMING_MIN_AMOUNT = 100.0f;
 constexpr int DEATH_BUFFER_HIT_POINTS_MIN = 1;
 constexpr int DEATH_BUFFER_HIT_POINTS_MAX = 20;
@@ -481,3 +483,26 @@ void human_kills_clear() {
 int human_damage_count() { return g_request_count; }
 
 human_damage_record human_damage_last() { return g_last_request; }
+
+void human_regen_delay_start(human* h) {
+  if (!h) return;
+  float delay = static_cast<float>(HUMAN_REGEN_DELAY_NPC_MS);
+  if (is_player(h)) {
+    float factor = 1.0f;
+    if (multi_match_active())
+      factor = character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
+    else if (!character_script_services_get().mission_or_activity_running())
+      factor = human_pass_services_get().difficulty_regen_delay_factor();
+    delay = HUMAN_REGEN_DELAY_PLAYER_MS * factor;
+  }
+  timestamp_set(h->regen_timer, static_cast<int32_t>(delay));
+  h->regen_start_hit_points = h->hit_points;
+}
+
+void human_stop_attached_effects(human* h) {
+  if (!h) return;
+  for (object_handle& effect : h->attached_effects) {
+    if (effect != OBJECT_HANDLE_NONE) human_pass_services_get().effect_stop(effect);
+    effect = OBJECT_HANDLE_NONE;
+  }
+}

@@ -9,6 +9,7 @@
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "characters/human_damage_state.h"
 #include "physics/character_hooks.h"
 #include "world/object_handle.h"
 
@@ -18,78 +19,20 @@ class object;
 class player;
 struct weapon_info;
 
-// Hit kinds of a damage request.
-enum human_hit_kind : int32_t {
-  HUMAN_HIT_GENERIC = 0,  // scripts, hazards, kill regions, activities, weapons without a kind
-  HUMAN_HIT_VEHICLE = 1,  // run over, hit by a vehicle
-  HUMAN_HIT_EXPLOSION = 2,
-  HUMAN_HIT_BULLET = 3,
-  HUMAN_HIT_DEBRIS = 4,    // physics objects and debris
-  HUMAN_HIT_MELEE = 5,     // melee and body contact
-  HUMAN_HIT_PERIODIC = 7,  // a player's periodic damage, once a second
-};
-
 // Flag bits this file reads and sets.
 constexpr uint32_t HUMAN_F0_STORY_VOICE = 0x800;
 constexpr uint32_t HUMAN_F0_NO_DAMAGE_DEALT = 0x80;  // an attacker whose hits count for nothing
 constexpr uint32_t HUMAN_F0_HURT_BY_PLAYER = 0x40000;
-constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_ACTIVE = 0x8000;
 constexpr uint32_t HUMAN_F3_DAMAGED = 0x1000;
 constexpr uint32_t HUMAN_F3_DEATH_BUFFER_USED = 0x4000000;
 constexpr uint32_t HUMAN_F3_STORY_VOICE = 0x80000000;
 constexpr uint8_t CHARACTER2_STORY_CHARACTERS = 0xe0;
-// The player's two flag words.
-constexpr uint32_t PLAYER_F0_CANNOT_DIE = 0x10;
-constexpr uint32_t PLAYER_F0_CLEARED_AT_DEATH = 0x80000;
-constexpr uint32_t PLAYER_F0_HIT_GIVEN_LOCAL = 0x2000000;
-constexpr uint32_t PLAYER_F1_HIT_TAKEN = 0x20;
-constexpr uint32_t PLAYER_F1_HIT_GIVEN = 0x40;
-constexpr int PLAYER_DAMAGE_RECEIVED_SLOTS = 16;
 
-constexpr int HUMAN_ACTION_STATE_DRIVING = 9;
-constexpr int HUMAN_ACTION_STATE_COVER = 12;
-constexpr int HUMAN_ACTION_STATE_INACTIVE = 13;
 constexpr int HUMAN_GET_UP_ACTION = 1023;
 constexpr float HUMAN_DEATH_BUFFER_SCALE = -600.0f;
 constexpr float HUMAN_DEATH_BUFFER_RAGDOLL = -150.0f;
 constexpr int SCRIPT_EVENT_KILLED_BY_PLAYER = 36;
 constexpr int32_t WALKER_PILOT_KILL_AMOUNT = 2147483647;
-
-// The last hit, the death and the last kill of a human (handles -1 and times -1 when none).
-struct human_damage_records {
-  // The last hit: by anyone, and by someone other than the human itself.
-  object_handle last_attacker = OBJECT_HANDLE_NONE;
-  object_handle last_other_attacker = OBJECT_HANDLE_NONE;
-  int32_t last_weapon = -1;
-  int32_t last_other_weapon = -1;
-  int32_t last_kind = -1;
-  int32_t last_other_kind = -1;
-  int32_t last_time_ms = -1;
-  int32_t last_other_time_ms = -1;
-  // The death.
-  object_handle killer = OBJECT_HANDLE_NONE;
-  object_handle other_killer = OBJECT_HANDLE_NONE;
-  int32_t death_time_ms = -1;
-  int32_t other_death_time_ms = -1;
-  vector3 death_position;
-  // The kills this human made.
-  object_handle last_victim = OBJECT_HANDLE_NONE;
-  object_handle last_other_victim = OBJECT_HANDLE_NONE;
-  int32_t kill_time_ms = -1;
-  int32_t other_kill_time_ms = -1;
-  int32_t last_body_part = -1;  // of the last hit (set by the hits themselves)
-  // The object whose hit knocked the human into its ragdoll.
-  object_handle ragdoll_cause = OBJECT_HANDLE_NONE;
-  // When the next pain stimulus may be posted.
-  timestamp pain_broadcast_timer;
-};
-
-// The player's part of the damage rules.
-struct player_damage_state {
-  uint32_t flags[2] = {};
-  int32_t multi_id = -1;  // its low 16 bits index the per-player tables
-  float damage_received[PLAYER_DAMAGE_RECEIVED_SLOTS] = {};
-};
 
 // `human_apply_damage` (victim, attacker, amount, kind, weapon, source, react, silent): the damage
 // dealt, 0 when refused. A negative amount kills outright.
@@ -142,3 +85,10 @@ struct human_damage_hooks {
 };
 human_damage_hooks& human_damage_hooks_get();
 void human_damage_hooks_reset();
+
+// A hit restarts the regeneration's delay (characters/human_passes.h regains the hit points); a
+// death stops the effects attached to the human.
+constexpr int HUMAN_REGEN_DELAY_NPC_MS = 2500;
+constexpr int HUMAN_REGEN_DELAY_PLAYER_MS = 5500;
+void human_regen_delay_start(human* h);
+void human_stop_attached_effects(human* h);

@@ -8,7 +8,6 @@
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
-#include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
@@ -16,13 +15,10 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
-#include "characters/human_throw.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
-#include "characters/melee.h"
 #include "characters/multi_services.h"
-#include "characters/player_inventory.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/ui_services.h"
 #include "physics/body_actions.h"
@@ -44,11 +40,6 @@ constexpr int ACTION_STATE_COVER = 12;
 constexpr int MOVE_MODE_TAKE_OFF = 4;
 constexpr int MOVE_MODE_AIRBORNE = 5;
 constexpr int HELD_ACTION_MODE_CARRY = 2;
-constexpr int GROUP_IDLE_VARIATION = 997;
-constexpr int PARTY_MODE_MELEE = 7;
-constexpr int MELEE_USE = 5;
-constexpr int MELEE_INDEX_LAST = 3;
-constexpr uint32_t F2_NO_HELD_ACTION = 0x1;
 constexpr uint32_t F2_RAGDOLL_LOCKED = 0x8000;
 constexpr float FRAMES_PER_SECOND = 30.0f;
 constexpr float GRAVITY = 9.8f;
@@ -56,7 +47,6 @@ constexpr float PLAYER_TREE_SPEED = 5.0f;  // the locomotion tree's input is the
 constexpr int SIGHT_RAIL_DRIVER = 2;
 constexpr int SIGHT_SNIPER = 3;
 constexpr int REPLICATED_BARE_HANDS = 7;
-constexpr int MELEE_INDEX_SECOND = 1;
 
 equipment_services& svc() { return equipment_services_get(); }
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
@@ -424,45 +414,6 @@ void human_give_character_inventory(human* h) {
   }
 }
 
-bool human_start_melee_attack(human* h, int index, bool force, bool running) {
-  object* weapon = human_get_weapon(h);
-  if (!weapon || h->status.turret != OBJECT_HANDLE_NONE) return false;
-  const weapon_row_view view = view_of_weapon(weapon);
-  const bool cover_melee = h->is_local_player && h->movement_state == ACTION_STATE_COVER && human_has_melee_weapon(h) &&
-                           !(view.flags & WEAPON_ROW_DISABLE_PLAYER_COVER);
-  if (h->ragdoll_state != 0 && h->ragdoll_state != 4) return false;
-  if (multi_party_mode_active() && (character_multi_services_get().party_mode_state() != PARTY_MODE_MELEE ||
-                                    view.ammo_type != WEAPON_ROW_AMMO_MELEE))
-    return false;
-  if (multi_match_active() &&
-      !character_multi_services_get().multi_mode_weapon_allowed(h, svc().weapon_row_of(weapon), MELEE_USE))
-    return false;
-  anim_controller* c = human_anim_controller(h);
-  if (group_plays(c, HUMAN_GROUP_FIRE)) anim_stop_action(HUMAN_GROUP_FIRE, c, 0);
-  if (group_plays(c, HUMAN_GROUP_EQUIP) || group_plays(c, HUMAN_GROUP_HELD_ACTION)) return false;
-  if (is_player(h) && h->movement_state == ACTION_STATE_COVER && !cover_melee) human_end_cover(h, 0);
-  if (group_plays(c, GROUP_IDLE_VARIATION)) anim_stop_action(GROUP_IDLE_VARIATION, c, 0);
-  // A thrown charge not in the render world (its item is not drawn) strikes with the second move.
-  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
-      view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !weapon->has_flag_b(OBJECT_B_STREAMED_IN))
-    index = MELEE_INDEX_SECOND;
-  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
-      !human_melee_attack_with_weapon(h, index, force, running))
-    return false;
-  if (multi_match_active() && index >= 0 && index <= MELEE_INDEX_LAST) {
-    // The strike's two-bit counter, replicated to the other machines.
-    const int shift = 1 + 2 * index;
-    const uint32_t counter = ((h->human_state_flags >> shift) + 1) & 0x3u;
-    h->human_state_flags = (h->human_state_flags & ~(0x3u << shift)) | (counter << shift);
-  }
-  if (!(h->human_flags[2] & F2_NO_HELD_ACTION)) h->held_action_mode = is_player(h) ? HELD_ACTION_MODE_CARRY : 0;
-  if (is_player(h)) {
-    player* p = static_cast<player*>(h);
-    if (p->zoom_mode != 0 && !turret_keeps_zoom(p)) player_leave_zoom(p);
-  }
-  return true;
-}
-
 void human_melee_recoil(human* h) {
   if (!h || h->weapon_lock == 0) return;
   anim_controller* c = human_anim_controller(h);
@@ -471,4 +422,40 @@ void human_melee_recoil(human* h) {
     anim_player_set_speed(c->player, strike->play, 0.0f);
   h->human_flags[1] |= HUMAN_F1_MELEE_RECOIL;
   if (c) anim_play_action(c, HUMAN_ACTION_IMPACT_FROM_FRONT, HUMAN_GROUP_MELEE_STRIKE, RECOIL_PLAY_FLAGS, 1.0f, 1.0f);
+}
+
+void human_equip_selected(human_actor* h) {
+  if (!h->equipped_entry) return;
+  ++h->weapon_equips;
+  if (human* character = human_of(h)) {
+    human_set_equipped_entry(character, h->equipped_entry);
+  } else {
+    h->weapon_held = true;
+  }
+}
+
+bool human_holds_non_inventory_item(const human* h) {
+  const inventory_entry* e = h ? h->equipped_entry : nullptr;
+  return h && (weapon_row_view_get(e && e->info ? svc().weapon_row_of_item(e->info) : nullptr).flags &
+               WEAPON_ROW_NON_INVENTORY) != 0;
+}
+
+void human_drop_equipped_item(human* h) {
+  inventory_entry* e = h ? h->equipped_entry : nullptr;
+  if (!e) return;
+  object* item = weapon_object_from_handle(e->held);
+  const bool weapon_was_next = h->next_inventory_entry != nullptr && h->next_inventory_entry != e;
+  human_set_equipped_entry(h, nullptr);
+  if (item) {
+    svc().item_set_owner(item, OBJECT_HANDLE_NONE);
+    svc().item_set_held(item, nullptr, false);
+    svc().item_create_physics_body(item);
+  }
+  e->held = OBJECT_HANDLE_NONE;  // the item stays in the world
+  inventory_use_ammo(h, e, e->count > 0 ? e->count : 1);
+  if (!weapon_was_next) {
+    h->next_inventory_entry = h->previous_inventory_entry;
+    h->previous_inventory_entry = h->previous_inventory_entry_2;
+    h->previous_inventory_entry_2 = nullptr;
+  }
 }

@@ -12,6 +12,7 @@
 #include "world/object_handle.h"
 
 class human;
+class human_actor;
 class object;
 struct inventory_entry;
 struct item_info;
@@ -63,7 +64,14 @@ void human_remove_worn_shield(human* h);
 bool human_shield_faces_point(const human* h, const vector3& point, bool need_flag);
 // Replaces the inventory with the character table's default inventory.
 void human_give_character_inventory(human* h);
-// Starts a melee attack (index 0..3) with the weapon in hand; false when none may start.
-bool human_start_melee_attack(human* h, int index, bool force, bool running);
 // While the weapon-lock counter runs: the strike freezes and the recoil action plays.
 void human_melee_recoil(human* h);
+
+// Equips the selected inventory entry again.
+void human_equip_selected(human_actor* h);
+
+// The equipped record's row is "non-inventory" (a carried item).
+bool human_holds_non_inventory_item(const human* h);
+// Lays the equipped item down in the world; its record goes, and the history shifts up when no
+// weapon was next.
+void human_drop_equipped_item(human* h);

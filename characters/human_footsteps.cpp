@@ -14,7 +14,6 @@
 #include "characters/footsteps.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_damage.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/stimuli.h"

@@ -9,18 +9,11 @@
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "characters/human_footstep_state.h"
 
 class human;
 class object;
 struct weapon_info;
-
-// `foot_state`: which foot is planted.
-enum human_foot_state : int32_t {
-  FOOT_LEFT_DOWN = 0,
-  FOOT_RIGHT_DOWN = 1,
-  FOOT_BETWEEN_STEPS = 2,
-  FOOT_NOT_STEPPING = 3,
-};
 
 constexpr float FOOTSTEP_AUDIBLE_DISTANCE_SQ = 100.0f;  // from the local player
 constexpr int32_t FOOTSTEP_NOISE_INTERVAL_MS = 500;
@@ -30,14 +23,6 @@ constexpr int32_t PAIN_BROADCAST_INTERVAL_MS = 2000;
 constexpr int LOCOMOTION_SUB_STATE_IDLE = 0;
 constexpr int LOCOMOTION_SUB_STATE_RUN = 2;
 constexpr int LOCOMOTION_SUB_STATE_SPRINT = 3;
-
-// The footstep fields of a human.
-struct human_footstep_state {
-  int32_t foot_state = FOOT_NOT_STEPPING;
-  timestamp step_timer;   // armed at every step (the look pose reads it)
-  timestamp noise_timer;  // a player's footstep noise
-  float previous_frame = -1.0f;
-};
 
 // The four foot markers of a locomotion cycle (frames at 30 per second, -1 when the animation has
 // none), the cycle's length and the frame reached this update.

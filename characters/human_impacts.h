@@ -12,7 +12,6 @@
 class human;
 class object;
 
-constexpr int HUMAN_GROUP_HIT_REACTION = 996;
 constexpr uint32_t HUMAN_HIT_REACTION_PLAY_FLAGS = 0x10;
 constexpr uint32_t HUMAN_STORY_REACTION_PLAY_FLAGS = 0x2010;
 constexpr int32_t HUMAN_COLLISION_WINDOW_MS = 500;
@@ -44,7 +43,6 @@ constexpr int HUMAN_ACTION_STORY_FLINCH_LEFT = 978;
 
 // Flag bits read here.
 constexpr uint32_t HUMAN_F2_SCRIPTED = 0x100000;
-constexpr uint32_t HUMAN_F2_FETAL_REACTS = 0x40000000;
 constexpr uint32_t HUMAN_F3_NO_REACTION = 0x20000000;
 constexpr uint32_t NPC_F1_NO_REACTION = 0x4;
 constexpr uint32_t NPC_F1_REACTION_BLOCKED = 0x4000000;

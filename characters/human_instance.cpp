@@ -12,8 +12,8 @@
 #include "characters/character_containers.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
-#include "characters/human_services.h"
-#include "characters/inventory.h"
+#include "characters/human_collision.h"
+#include "characters/human_face.h"
 #include "characters/teams.h"
 #include "physics/ragdoll_slots.h"
 #include "render/resources/skin_instance.h"
@@ -22,6 +22,13 @@
 #include "world/prop_keys.h"
 
 namespace {
+
+constexpr const char* LIMB_BONES[HUMAN_LIMBS][3] = {
+    {"l-upperarmtwist1", "l-foretwist", "L-hand"},
+    {"r-upperarmtwist1", "r-foretwist", "R-hand"},
+    {"l-thigh", "l-calf", "l-foot"},
+    {"r-thigh", "r-calf", "r-foot"},
+};
 
 human_instance g_records[HUMAN_INSTANCE_CAPACITY];
 int g_used = 0;
@@ -253,15 +260,6 @@ void human_release_instance(human* h) {
   if (h->ragdoll_slot >= 0 && ragdoll_release(h->ragdoll_slot)) h->ragdoll_slot = -1;
 }
 
-bool human_detach_all(human* h) {
-  if (!h) return false;
-  human_release_instance(h);
-  inventory_clear(h, true, false);
-  h->equipped_entry = nullptr;
-  h->weapon_held = false;
-  return true;
-}
-
 void human_get_local_bbox(vector3* min, vector3* max) {
   if (min) *min = vector3{-0.5f, 0.0f, -0.5f};
   if (max) *max = vector3{0.5f, anim_character_height(), 0.5f};
@@ -305,4 +303,54 @@ bool humans_module_init() {
 bool humans_world_init() {
   human_instances_clear();
   return true;
+}
+
+// ---- the human's object operations that hand over to its instance ----
+
+bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
+  if (!h || !block || !h->object::serialize_prop_block(block, read)) return false;
+  if (!read)
+    return (!h->info || prop_block_add_string(h->info->name, block, pk_npc_type)) &&
+           human_instance_serialize(h, block, false);
+  // "npc_info" holds a row pointer of the writing process: never trusted, the row goes by name.
+  // Without a character-table entry there is no human: the world drops the object.
+  const char* name = prop_block_get_text(pk_npc_type, block);
+  h->info = character_info_find(name);
+  if (!h->info) {
+    msg_set("Unable to create character instance for character '%s'!\n", name ? name : "");
+    return false;
+  }
+  // The flag words, the character instance (hit points, team, animation controller) and the
+  // runtime state; a damaged property or a controller that cannot be made fails the read.
+  return human_instance_serialize(h, block, true);
+}
+
+bool human::serialize_prop_block(prop_block* block, bool read) { return human_serialize_prop_block(this, block, read); }
+
+// Removal gives back what names the human in other systems (instance, body, ragdoll); its
+// inventory's weapons are world objects that the world removes on its own.
+void human::detach_all() {
+  human_release_instance(this);
+  object::detach_all();
+}
+
+// The rig instance, skin, animation player and character body come and go with the zone.
+bool human::stream_in_out(bool in) {
+  human_stream_in_out(this, in);
+  return object::stream_in_out(in);
+}
+
+void human::set_transform(const vector3& new_position, const matrix33& new_orientation, bool move_body) {
+  human_set_transform(this, new_position, new_orientation, move_body);
+}
+
+void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]) {
+  for (int i = 0; i < HUMAN_LIMBS; ++i) {
+    limbs[i] = human_limb{};
+    limbs[i].location = i;
+    if (!h || !h->anim) continue;
+    limbs[i].upper_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][0]);
+    limbs[i].lower_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][1]);
+    limbs[i].end_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][2]);
+  }
 }

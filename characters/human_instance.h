@@ -11,9 +11,9 @@
 #include "base/matrix.h"
 #include "characters/anim/anim_root_motion.h"
 #include "characters/anim_player.h"
-#include "characters/human_face.h"
-#include "characters/human_render.h"
-#include "characters/limb_ik.h"
+#include "characters/human_face_state.h"
+#include "characters/human_limb_state.h"
+#include "characters/human_render_state.h"
 #include "physics/character_proxy.h"
 #include "world/human_actor.h"
 
@@ -72,13 +72,18 @@ bool human_create_character_instance(human* h);
 // "nav_cell" (a record of the wrong size fails the read), "importance", "ambient_behavior", the
 // character instance and the runtime reset. A failed read gives the record back.
 bool human_instance_serialize(human* h, prop_block* block, bool read);
+// Slot 5 of every human. Reading: the object's part, the character-table entry named by
+// "npc_type", then the character instance's properties and the instance itself
+// (human_instance_serialize: the flag words, hit points, team, animation controller); a block
+// without a known entry, a damaged property or a controller that cannot be made fails the read
+// (the message names the reason) and the world drops the human. Writing: the object's part,
+// "npc_type" when there is an entry, and the instance's properties.
+bool human_serialize_prop_block(human* h, prop_block* block, bool read);
 // In: the rig instance of the row's character, the animation instance attached with its skin (its
 // player becomes the human's animation player), the character body, the head slot. A character
 // whose rig instance is not there streams in without a skin (logged): it is not posed or drawn.
 // Out: the body released, the instance detached, the human's animation player gone. True.
 bool human_stream_in_out(human* h, bool in);
-// The animation controller back to its ring, the equipped entry cleared, the record given back.
-bool human_detach_all(human* h);
 // Gives back the instance, its body and the ragdoll: what names the human in other systems.
 void human_release_instance(human* h);
 // The box of every human: (-0.5, 0, -0.5) to (0.5, the character height, 0.5).
@@ -96,3 +101,6 @@ void human_use_player_anim_set(anim_controller* c);
 // The start-up and world-load steps of the human module.
 bool humans_module_init();
 bool humans_world_init();
+
+// The four records with their bones from the human's rig (-1 for a bone the rig lacks), no target.
+void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]);

@@ -13,20 +13,12 @@
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/anim/anim_root_motion.h"
-#include "characters/anim/anim_triggers.h"
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_footsteps.h"
-#include "characters/human_instance.h"
-#include "characters/human_look.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
-#include "characters/human_ragdoll.h"
-#include "characters/human_reactions.h"
-#include "characters/melee.h"
 #include "characters/script_services.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
@@ -47,7 +39,6 @@ namespace {
 
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr int MOVE_KIND_CAMERA = 8;
-constexpr float POSE_BOX_SCALE = 1.33f;
 constexpr float ROOT_VERTICAL_EPSILON = 0.0001f;
 constexpr float TURN_SHARP = 0.4f;  // squared change of direction
 constexpr float TURN_ANY = 0.01f;
@@ -58,8 +49,6 @@ constexpr float RATE_FALL = 1.4f;
 constexpr float RATE_RATIO_LIMIT = 3.0f;
 constexpr float SNAP_ABOVE = 1.0f;
 constexpr float SNAP_BELOW = 4.0f;
-constexpr float EYE_TURN = -0.1396f;  // 8 degrees down
-constexpr vector3 RAGDOLL_STILL_BOX_MAX{0.5f, 1.9f, 0.5f};
 
 // ---- the services' defaults ----
 // MINIMAL: the weapons subsystem: no weapon changes the move speed (1).
@@ -75,7 +64,6 @@ human_locomotion_services g_services = SERVICE_DEFAULTS;
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 bool is_local_player(const human* h) { return h->is_local_player || h->handle == local_player_handle(); }
-bool has_presence(const human* h) { return h->controller || h->ragdoll_slot >= 0; }
 bool riding(const human* h) { return h->vehicle_handle != OBJECT_HANDLE_NONE; }
 
 int player_handle_of(const human* h) {
@@ -86,19 +74,6 @@ int player_handle_of(const human* h) {
 float approach(float value, float target, float rise, float fall) {
   if (value < target) return std::min(target, value + rise);
   return std::max(target, value - fall);
-}
-
-// The pose box: half the bounds' extent times 1.33 either side of their centre.
-void pose_box_from_bounds(human* h, const vector3& min, const vector3& max) {
-  const vector3 centre = (min + max) * 0.5f;
-  const vector3 half = (max - min) * (0.5f * POSE_BOX_SCALE);
-  h->loco.pose_bbox_min = centre - half;
-  h->loco.pose_bbox_max = centre + half;
-}
-
-void update_pose_box(human* h) {
-  vector3 min, max;
-  if (anim_player_get_pose_bounds(player_handle_of(h), &min, &max)) pose_box_from_bounds(h, min, max);
 }
 
 // The root translation (in the animation's own frame) and turn of the frame's update.
@@ -190,47 +165,6 @@ void update_playback_rate(human* h, float s, float f, const vector3& root, float
   anim_player_set_phase_speed(player_handle_of(h), h->anim_rate);
 }
 
-// The ragdoll's root body, or BODY_NONE.
-body_handle ragdoll_root(const human* h) {
-  const ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot);
-  return slot ? slot->bodies[RAGDOLL_BODY_ROOT] : BODY_NONE;
-}
-
-// The running ragdoll (state 1) carries the object, the pose box and the bone matrices.
-void sync_running_ragdoll(human* h) {
-  if (!(h->human_flags[1] & HUMAN_F1_POSE_NEEDED)) {
-    h->loco.pose_bbox_max = RAGDOLL_STILL_BOX_MAX;
-    return;
-  }
-  vector3 root;
-  matrix33 orientation;
-  if (physkit_body_get_transform(ragdoll_root(h), &root, &orientation)) {
-    h->position = root;
-    object_mark_moved(h, true);
-  }
-  object_mark_dirty(h, HUMAN_RENDER_CHANGE_POSE);
-  bbox box;
-  if (ragdoll_bounds(h->ragdoll_slot, &box)) {
-    h->loco.pose_bbox_min = box.min - h->position;
-    h->loco.pose_bbox_max = box.max - h->position;
-  }
-  if (h->anim && h->ragdoll_slot >= 0) {
-    ragdoll_write_pose(h->ragdoll_slot, h->position, h->orientation);
-    if (h->info)
-      for (int eye : {h->info->bones[CHARACTER_BONE_L_EYE], h->info->bones[CHARACTER_BONE_R_EYE]})
-        if (matrix43* m = anim_player_bone_matrix(h->anim, eye)) matrix33_rotate_about_right(m->orientation, EYE_TURN);
-    anim_player_pose_changed(h->anim);
-  }
-  const bool local = is_local_player(h);
-  if (ragdoll_is_moving(h->ragdoll_slot) || (multi_match_active() && !local)) return;
-  if (character_script_services_get().mission_or_activity_running()) return;
-  if (h->is_dead() && !local) {
-    if (!h->is_being_destroyed()) object_destroy(h, &world_main(), false);
-  } else {
-    human_exit_ragdoll(h, h->is_dead());
-  }
-}
-
 bool knocked_by_vehicle(human* h, object* vehicle) {
   if (vehicle->subtype == HUMAN_VEHICLE_SUBTYPE_KNOCKS_DOWN) return !is_local_player(h);
   if (riding(h) || h->ragdoll_state != HUMAN_RAGDOLL_NONE) return false;
@@ -275,21 +209,6 @@ void nav_cells_step(human* h) {
     character_ai_services_get().nav_cells_update(h, h->loco.nav_cells);
 }
 
-void post_physics(human* h) {
-  human_update_highlight(h);
-  if (h->human_flags[1] & HUMAN_F1_ACTIVE) {
-    human_vehicle_contact(h);
-    if (h->anim && anim_player_has_rig(h->anim)) {
-      human_sync_ragdoll_pose(h);
-      if (!h->is_dead() && !riding(h)) human_record_standing_spot(h);
-    }
-    h->think_time = 0.0f;
-  }
-  if (h->is_being_destroyed()) return;
-  cloth_step(h);
-  nav_cells_step(h);
-}
-
 // Every human of the world in list order.
 void for_each_human(void (*visit)(human* h)) {
   world& w = world_main();
@@ -302,6 +221,9 @@ void for_each_human(void (*visit)(human* h)) {
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_locomotion_services, g_services, SERVICE_DEFAULTS);
+
+void human_cloth_step(human* h) { cloth_step(h); }
+void human_nav_cells_step(human* h) { nav_cells_step(h); }
 
 human_locomotion_services& human_locomotion_services_get() { return g_services; }
 void human_locomotion_services_reset() { g_services = SERVICE_DEFAULTS; }
@@ -366,35 +288,6 @@ float human_playback_rate_step(float rate, float q, float dt) {
   return std::clamp(rate, HUMAN_PLAYBACK_RATE_MIN, HUMAN_PLAYBACK_RATE_MAX);
 }
 
-void human_update_locomotion(human* h) {
-  if (!h || !has_presence(h)) return;
-  const bool pose_needed = (h->human_flags[1] & HUMAN_F1_POSE_NEEDED) != 0;
-  // The pose and its matrices were computed by the frame's pose job (characters/human_pose_schedule.h),
-  // awaited by the locomotion pass before any human is updated; here they are only read.
-  switch (h->ragdoll_state) {
-    case HUMAN_RAGDOLL_NONE:
-      if (pose_needed) update_pose_box(h);
-      break;
-    case HUMAN_RAGDOLL_GETTING_UP:
-    case HUMAN_RAGDOLL_REQUESTED: update_pose_box(h); break;
-    default: break;
-  }
-  const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
-  if (!h->is_dead() && standing) {
-    human_integrate_move(h);
-    human_update_turn_in_place(h);
-    if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
-      h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
-  }
-  // The feet that came down this frame (not while a ragdoll moves the body).
-  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP ||
-      h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED)
-    human_update_footsteps(h);
-  // The strike's sweeps and the triggers of the frames the animation update just passed.
-  human_melee_update(h);
-  anim_controller_fire_triggers(human_anim_controller(h), h);
-}
-
 void human_integrate_move(human* h) {
   if (!h) return;
   const float dt = frame_time_step();
@@ -432,34 +325,6 @@ void human_integrate_move(human* h) {
     h->human_flags[1] &= ~HUMAN_F1_ADD_ROOT_MOTION;
   }
   h->root_motion_velocity = velocity;
-}
-
-void human_sync_ragdoll_pose(human* h) {
-  if (!h || (h->human_flags[0] & HUMAN_F0_NO_POSE)) return;
-  switch (h->ragdoll_state) {
-    case HUMAN_RAGDOLL_REQUESTED: {
-      h->ragdoll_duration -= frame_time_step();
-      const bool granted = h->ragdoll_slot >= 0 || (h->human_flags[2] & HUMAN_F2_RAGDOLL_GRANTED);
-      if (!granted) {
-        if (h->ragdoll_duration < 0.0f) {
-          human_exit_ragdoll(h, false);
-        } else if (h->is_dead()) {
-          object_mark_dirty(h, HUMAN_RENDER_CHANGE_POSE);
-        }
-        return;
-      }
-      human_movement_hooks_get().enter_ragdoll(h, false);
-      h->loco.ragdoll_speed_limit = 0.0f;
-      h->ragdoll_state = HUMAN_RAGDOLL_SIMULATED;
-      sync_running_ragdoll(h);
-      return;
-    }
-    case HUMAN_RAGDOLL_SIMULATED: sync_running_ragdoll(h); return;
-    case HUMAN_RAGDOLL_FROZEN:
-      if (h->loco.cloth) h->loco.cloth_waits = true;
-      return;
-    default: return;
-  }
 }
 
 void human_root_motion_update(human* h) {
@@ -525,5 +390,3 @@ bool human_local_player_in_vehicle_seat() {
 // ---- the passes ----
 
 void humans_root_motion_pass(float) { for_each_human(human_root_motion_update); }
-
-void humans_post_physics_pass(float) { for_each_human(post_physics); }

@@ -64,15 +64,11 @@ void human_record_standing_spot(human* h);
 bool human_snap_to_ground(human* h);
 
 // ---- the per-frame steps ----
-// The locomotion and pose update of an active human (the locomotion pass).
-void human_update_locomotion(human* h);
 // The move integration: desired velocity, smoothing, blend weights, zig-zag, playback rate and the
 // velocity the body is given.
 void human_integrate_move(human* h);
 // One step of the playback rate toward the speed ratio q (above 3 counts as 1), within 0.1 to 1.5.
 float human_playback_rate_step(float rate, float q, float dt);
-// Follows the ragdoll by its state (requested, running, frozen).
-void human_sync_ragdoll_pose(human* h);
 // The root-motion pass of the human's animation controller, then its finished slots go.
 void human_root_motion_update(human* h);
 // The outline toward the local player: colour and alpha (a dead human's fades to 30 over 5 s).
@@ -87,6 +83,10 @@ bool human_cloth_owner_is_player(const object* owner);
 // The local player sits in a vehicle.
 bool human_local_player_in_vehicle_seat();
 
+// The post-physics steps of the cloth (its frame begins on the pose) and of the navigation cells
+// the human stands in.
+void human_cloth_step(human* h);
+void human_nav_cells_step(human* h);
+
 // ---- the passes ----
 void humans_root_motion_pass(float frame_time);
-void humans_post_physics_pass(float frame_time);

@@ -17,7 +17,6 @@
 #include "characters/human_equipment.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_pose_schedule.h"
 #include "characters/human_queries.h"
 
 namespace {

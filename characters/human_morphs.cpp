@@ -4,7 +4,6 @@
 
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_lib.h"
-#include "characters/anim/rig_instances.h"
 #include "characters/human_face.h"
 #include "render/resources/morph.h"
 #include "render/resources/skin_instance.h"

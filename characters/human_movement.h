@@ -61,6 +61,8 @@ constexpr int HUMAN_GROUP_LANDING = 991;
 constexpr int HUMAN_GROUP_TAKE_OFF_2 = 992;
 constexpr int HUMAN_GROUP_TAKE_OFF = 993;
 constexpr int HUMAN_GROUP_NO_LANDING = 995;
+// The hit reactions' group (characters/human_impacts.h), which the base state waits for.
+constexpr int HUMAN_GROUP_HIT_REACTION = 996;
 constexpr int HUMAN_GROUP_SHUFFLE_LEFT = 1002;
 constexpr int HUMAN_GROUP_SHUFFLE_RIGHT = 1003;
 constexpr int HUMAN_GROUP_FACE = 1021;
@@ -132,6 +134,10 @@ struct human_movement_hooks {
 human_movement_hooks& human_movement_hooks_get();
 void human_movement_hooks_reset();
 
+// An action of the group, or the named action, is in the human's controller slots.
+bool human_group_plays(const human* h, int group);
+bool human_action_plays(const human* h, const char* name);
+
 // The one rule that changes the move mode (refusals are silent: callers do not retry).
 void human_set_move_mode(human* h, int mode, int kind);
 // Stores the three values; -1 for the state or the sub-state keeps the current one.
@@ -143,9 +149,6 @@ void human_update_move(human* h);
 void human_launch_jump(human* h);
 void human_update_airborne(human* h);
 void human_apply_air_drag(human* h);
-// The landing, once, when the character controller reports ground after a jump or fall.
-void human_land(human* h);
-void human_apply_fall_damage(human* h);
 float human_get_safe_fall_speed(const human* h, bool jumping);
 float human_get_fatal_fall_speed(const human* h, bool jumping);
 void human_crouch(human* h);

@@ -1,4 +1,5 @@
 #include "characters/human_passes.h"
+#include "characters/human_pass_services.h"
 
 #include <algorithm>
 
@@ -8,17 +9,25 @@
 #include "base/clock.h"
 #include "base/hook_table.h"
 #include "base/random.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/anim/anim_triggers.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_base_state.h"
 #include "characters/human_burning.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_damage.h"
+#include "characters/human_death.h"
 #include "characters/human_equipment.h"
 #include "characters/human_face.h"
+#include "characters/human_footsteps.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_pose_schedule.h"
@@ -27,9 +36,12 @@
 #include "characters/human_services.h"
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
+#include "characters/melee.h"
 #include "characters/multi_services.h"
 #include "characters/npc.h"
-#include "characters/player_life.h"
+#include "characters/npc_update.h"
+#include "characters/player.h"
+#include "characters/player_respawn.h"
 #include "characters/player_update.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
@@ -79,23 +91,6 @@ constexpr int LONG_HEADER_BYTES = 3;
 constexpr int EVENT_TAIL_BYTES = 5;
 
 int g_breath_row = -2;  // -2: not looked up since the world started
-
-// ---- the services' defaults ----
-
-int no_effect_row(const char*) { return -1; }
-object_handle no_effect(object_handle, int, int) { return OBJECT_HANDLE_NONE; }
-void no_stop(object_handle) {}
-void nothing_follows(human*) {}
-bool no_player_squad(const human*) { return false; }
-float difficulty_delay() { return difficulty_value(DIFFICULTY_PLAYER_REGEN_DELAY); }
-
-constexpr human_pass_services SERVICE_DEFAULTS{.effect_find_index = no_effect_row,
-                                               .effect_create_on_object = no_effect,
-                                               .effect_stop = no_stop,
-                                               .items_follow_owner = nothing_follows,
-                                               .npc_in_player_squad = no_player_squad,
-                                               .difficulty_regen_delay_factor = difficulty_delay};
-human_pass_services g_services = SERVICE_DEFAULTS;
 
 constexpr human_pass_table PASS_DEFAULTS{.players_update = players_update_pass,
                                          .npcs_think = npcs_think_pass,
@@ -253,10 +248,10 @@ void breath_step(human* h) {
   if (h->vehicle_handle != OBJECT_HANDLE_NONE || human_team_attitude_is_allied(h, TEAM_BREATH_EXEMPT)) return;
   const vector3 offset = h->position - camera_world_position();
   if (!is_player(h) && vector3_length_squared(offset) > BREATH_CAMERA_DISTANCE * BREATH_CAMERA_DISTANCE) return;
-  if (g_breath_row == -2) g_breath_row = g_services.effect_find_index("char_breath");
+  if (g_breath_row == -2) g_breath_row = human_pass_services_get().effect_find_index("char_breath");
   if (g_breath_row < 0) return;
   const int tag = h->info ? h->info->bones[CHARACTER_BONE_HEAD] : -1;
-  g_services.effect_create_on_object(h->handle, g_breath_row, tag);
+  human_pass_services_get().effect_create_on_object(h->handle, g_breath_row, tag);
 }
 
 void night_lights_step(human* h) {
@@ -271,12 +266,12 @@ void night_lights_step(human* h) {
   for (int i = 0; i < 2; ++i) {
     const char* tag_name = h->info->light_tags[i];
     const int tag = tag_name ? h->find_tag(tag_name) : -1;
-    h->attached_effects[i] = g_services.effect_create_on_object(h->handle, h->info->light_effect, tag);
+    h->attached_effects[i] = human_pass_services_get().effect_create_on_object(h->handle, h->info->light_effect, tag);
   }
 }
 
 void bounds_step(human* h) {
-  g_services.items_follow_owner(h);
+  human_pass_services_get().items_follow_owner(h);
   vector3 min, max;
   h->get_world_bbox(&min, &max);
   h->world_box = {min, max};
@@ -337,11 +332,50 @@ void close_call_step(player* p, human* h) {
   h->regen_start_hit_points = 0.0f;
 }
 
+// ---- the locomotion pass's step ----
+
+constexpr float POSE_BOX_SCALE = 1.33f;
+
+bool has_presence(const human* h) { return h->controller || h->ragdoll_slot >= 0; }
+
+int player_handle_of(const human* h) {
+  const anim_controller* c = human_anim_controller(h);
+  return c ? c->player : -1;
+}
+
+// The pose box: half the bounds' extent times 1.33 either side of their centre.
+void pose_box_from_bounds(human* h, const vector3& min, const vector3& max) {
+  const vector3 centre = (min + max) * 0.5f;
+  const vector3 half = (max - min) * (0.5f * POSE_BOX_SCALE);
+  h->loco.pose_bbox_min = centre - half;
+  h->loco.pose_bbox_max = centre + half;
+}
+
+void update_pose_box(human* h) {
+  vector3 min, max;
+  if (anim_player_get_pose_bounds(player_handle_of(h), &min, &max)) pose_box_from_bounds(h, min, max);
+}
+
+// The post-physics step: the outline, a vehicle's contact, the ragdoll's pose, the standing spot,
+// the cloth and the navigation cells.
+void post_physics(human* h) {
+  human_update_highlight(h);
+  if (h->human_flags[1] & HUMAN_F1_ACTIVE) {
+    human_vehicle_contact(h);
+    if (h->anim && anim_player_has_rig(h->anim)) {
+      human_sync_ragdoll_pose(h);
+      if (!h->is_dead() && h->vehicle_handle == OBJECT_HANDLE_NONE) human_record_standing_spot(h);
+    }
+    h->think_time = 0.0f;
+  }
+  if (h->is_being_destroyed()) return;
+  human_cloth_step(h);
+  human_nav_cells_step(h);
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_pass_table, g_passes, PASS_DEFAULTS);
-
-HOOK_TABLE_DEFINE(human_pass_services, g_services, SERVICE_DEFAULTS);
 
 const human_facial_row* human_facial_table() { return FACIAL_TABLE; }
 
@@ -393,7 +427,7 @@ void human_update_rig(human* h, float frame_time) {
 void human_regen_update(human* h, float frame_time) {
   if (!h) return;
   player* p = is_player(h) ? player_from_handle(h->handle) : nullptr;
-  if (!p && !(is_npc(h) && g_services.npc_in_player_squad(h))) return;
+  if (!p && !(is_npc(h) && human_pass_services_get().npc_in_player_squad(h))) return;
   const bool running = timestamp_valid(h->regen_timer);
   const float max = static_cast<float>(h->max_hit_points);
   const bool below = h->hit_points > 0.0f && h->hit_points < max;
@@ -412,48 +446,10 @@ void human_regen_update(human* h, float frame_time) {
   if (p) close_call_step(p, h);
 }
 
-void human_regen_delay_start(human* h) {
-  if (!h) return;
-  float delay = static_cast<float>(HUMAN_REGEN_DELAY_NPC_MS);
-  if (is_player(h)) {
-    float factor = 1.0f;
-    if (multi_match_active())
-      factor = character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
-    else if (!character_script_services_get().mission_or_activity_running())
-      factor = g_services.difficulty_regen_delay_factor();
-    delay = HUMAN_REGEN_DELAY_PLAYER_MS * factor;
-  }
-  timestamp_set(h->regen_timer, static_cast<int32_t>(delay));
-  h->regen_start_hit_points = h->hit_points;
-}
-
-void human_fade_in(human* h, int ms) {
-  if (!h) return;
-  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_IN) & ~(HUMAN_F1_FADING_OUT | HUMAN_F1_DESTROY_AFTER_FADE);
-  timestamp_set(h->removal_fade, 0);
-  h->removal_fade_ms = std::max(0, ms);
-}
-
-void human_fade_out(human* h, int ms, bool destroy_at_end) {
-  if (!h) return;
-  h->human_flags[1] = (h->human_flags[1] | HUMAN_F1_FADING_OUT) & ~(HUMAN_F1_FADING_IN | HUMAN_F1_DESTROY_AFTER_FADE);
-  if (destroy_at_end) h->human_flags[1] |= HUMAN_F1_DESTROY_AFTER_FADE;
-  timestamp_set(h->removal_fade, 0);
-  h->removal_fade_ms = std::max(0, ms);
-}
-
 void human_update_bone_attachments(human* h) {
   if (!h || !h->anim || !anim_player_has_rig(h->anim) || h->anim_locks != 0) return;
   human_bone_attachments_apply(h);
   human_limbs_ik_apply(h);
-}
-
-void human_stop_attached_effects(human* h) {
-  if (!h) return;
-  for (object_handle& effect : h->attached_effects) {
-    if (effect != OBJECT_HANDLE_NONE) g_services.effect_stop(effect);
-    effect = OBJECT_HANDLE_NONE;
-  }
 }
 
 void npcs_rig_update_pass(float frame_time) {
@@ -488,9 +484,44 @@ void humans_attachment_pass(float frame_time) {
 human_pass_table& human_pass_table_get() { return g_passes; }
 void human_pass_table_reset() { g_passes = PASS_DEFAULTS; }
 
-human_pass_services& human_pass_services_get() { return g_services; }
-void human_pass_services_reset() { g_services = SERVICE_DEFAULTS; }
 void human_passes_world_start() {
   g_breath_row = -2;
   human_bone_lod_table_init();
+}
+
+void human_update_locomotion(human* h) {
+  if (!h || !has_presence(h)) return;
+  const bool pose_needed = (h->human_flags[1] & HUMAN_F1_POSE_NEEDED) != 0;
+  // The pose and its matrices were computed by the frame's pose job (characters/human_pose_schedule.h),
+  // awaited by the locomotion pass before any human is updated; here they are only read.
+  switch (h->ragdoll_state) {
+    case HUMAN_RAGDOLL_NONE:
+      if (pose_needed) update_pose_box(h);
+      break;
+    case HUMAN_RAGDOLL_GETTING_UP:
+    case HUMAN_RAGDOLL_REQUESTED: update_pose_box(h); break;
+    default: break;
+  }
+  const bool standing = h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED;
+  if (!h->is_dead() && standing) {
+    human_integrate_move(h);
+    human_update_turn_in_place(h);
+    if ((h->human_flags[2] & HUMAN_F2_WAIT_FOR_GROUND) && human_on_ground(h))
+      h->human_flags[2] &= ~HUMAN_F2_WAIT_FOR_GROUND;
+  }
+  // The feet that came down this frame (not while a ragdoll moves the body).
+  if (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == HUMAN_RAGDOLL_GETTING_UP ||
+      h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED)
+    human_update_footsteps(h);
+  // The strike's sweeps and the triggers of the frames the animation update just passed.
+  human_melee_update(h);
+  anim_controller_fire_triggers(human_anim_controller(h), h);
+}
+
+void humans_post_physics_pass(float frame_time) {
+  for_each_human(
+      [](human* h, float) {
+        if (!h->is_being_destroyed()) post_physics(h);
+      },
+      frame_time);
 }

@@ -17,8 +17,6 @@ class player;
 
 constexpr float HUMAN_REGEN_PLAYER_PER_SECOND = 80.0f;
 constexpr float HUMAN_REGEN_SQUAD_PER_SECOND = 5.0f;
-constexpr int HUMAN_REGEN_DELAY_NPC_MS = 2500;
-constexpr int HUMAN_REGEN_DELAY_PLAYER_MS = 5500;
 constexpr int HUMAN_FACIAL_ROWS = 10;
 constexpr int HUMAN_PLAYER_EVENT_CLOSE_CALL = 55;
 constexpr uint8_t MULTI_MESSAGE_PLAYER_EVENT = 0x78;
@@ -45,15 +43,14 @@ int human_facial_rows_for(float v, int32_t out[HUMAN_FACIAL_ROWS]);
 void human_think_update(human* h, float frame_time);
 void human_update_rig(human* h, float frame_time);
 void human_regen_update(human* h, float frame_time);
-void human_regen_delay_start(human* h);
-void human_fade_in(human* h, int ms);
-void human_fade_out(human* h, int ms, bool destroy_at_end);
 void human_update_bone_attachments(human* h);
-void human_stop_attached_effects(human* h);
 
 // ---- the passes ----
 void npcs_rig_update_pass(float frame_time);
 void humans_locomotion_pass(float frame_time);
+// The post-physics pass: every human after the physics step (characters/human_locomotion.h and
+// human_ragdoll.h hold its steps).
+void humans_post_physics_pass(float frame_time);
 void humans_attachment_pass(float frame_time);
 
 // The passes at their places; the game's frame list runs each through this table, whose defaults
@@ -74,23 +71,8 @@ struct human_pass_table {
 human_pass_table& human_pass_table_get();
 void human_pass_table_reset();
 
-// What the per-frame update asks of the effects, the weapons, the player's squads and the
-// difficulty settings. The front end, the vehicles, the multiplayer game and the mission scripts
-// answer through their services tables.
-struct human_pass_services {
-  // Effects on objects: the row index of a name (-1 none), creation on an object at a tag (-1 the
-  // object's own transform), and a stop.
-  int (*effect_find_index)(const char* name);
-  object_handle (*effect_create_on_object)(object_handle host, int row, int tag);
-  void (*effect_stop)(object_handle effect);
-  // MINIMAL: the weapons: no inventory item follows its owner, nothing is moved.
-  void (*items_follow_owner)(human* h);
-  // Whether the non-player character belongs to a squad a player owns.
-  bool (*npc_in_player_squad)(const human* h);
-  // The regeneration delay factor of the current difficulty (the difficulty table's own value).
-  float (*difficulty_regen_delay_factor)();
-};
-human_pass_services& human_pass_services_get();
-void human_pass_services_reset();
 // Forgets the effect row of "char_breath" (looked up again at the next world start).
 void human_passes_world_start();
+
+// The locomotion and pose update of an active human (the locomotion pass).
+void human_update_locomotion(human* h);

@@ -3,11 +3,7 @@
 #include <cmath>
 
 #include "base/geometry.h"
-#include "characters/equipment_services.h"
 #include "characters/human.h"
-#include "characters/human_damage.h"
-#include "characters/human_equipment.h"
-#include "characters/human_passes.h"
 #include "characters/player.h"
 #include "world/inventory_items.h"
 #include "world/world.h"
@@ -25,9 +21,6 @@ bool player_in_mount_state(const player*) { return false; }
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
 
-bool human_start_attack(human* h, int kind) {
-  return human_start_melee_attack(h, kind == 0 ? 0 : kind - 1, false, false);
-}
 bool human_try_melee_attack(object*, uint32_t) { return false; }
 void player_drop_held_object(player* p) {
   if (p) p->held_object = OBJECT_HANDLE_NONE;

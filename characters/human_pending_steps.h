@@ -33,9 +33,6 @@ bool player_in_mount_state(const player* p);
 void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
-// MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's
-// melee moves 0, 1 and 2.
-bool human_start_attack(human* h, int kind);
 // MINIMAL: the thrown-weapon and melee press of the player's weapon does nothing (false).
 bool human_try_melee_attack(object* weapon, uint32_t flags);
 // MINIMAL: carried objects: dropping one only forgets it.

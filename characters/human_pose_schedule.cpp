@@ -15,7 +15,6 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
-#include "characters/human_ragdoll.h"
 #include "characters/ui_services.h"
 #include "render/scene/render_world.h"
 #include "world/object.h"
@@ -147,15 +146,6 @@ void human_bone_lod_table_init() {
 }
 
 const int32_t* human_bone_lod_table() { return g_bone_lods; }
-
-float human_lod_distance(human* h) {
-  const uint32_t frame = frame_timer_get().frame_count;
-  if (h->loco.lod_frame != frame) {
-    h->loco.lod_distance = camera_lod_distance(h->position);
-    h->loco.lod_frame = frame;
-  }
-  return h->loco.lod_distance;
-}
 
 int human_anim_lod_for_distance(float d) {
   if (d > HUMAN_LOD_FAR) return 3;

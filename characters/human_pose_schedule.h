@@ -36,8 +36,6 @@ void human_pose_services_reset();
 void human_bone_lod_table_init();
 const int32_t* human_bone_lod_table();
 
-// The camera distance of the human, measured at most once a frame.
-float human_lod_distance(human* h);
 // 3 beyond 70, 2 beyond 45, 1 beyond 20, else 0.
 int human_anim_lod_for_distance(float distance);
 // Whether a far human's pose is skipped this frame, by distance, body speed and frames skipped.

@@ -12,19 +12,13 @@
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_player.h"
 #include "characters/audio_services.h"
-#include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
-#include "characters/human_ragdoll.h"
-#include "characters/human_services.h"
-#include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
-#include "characters/human_weapons.h"
 #include "characters/level_object_services.h"
 #include "characters/npc.h"
 #include "characters/script_services.h"
@@ -48,9 +42,6 @@ constexpr float STEEP_LOOK_RATIO = 0.577f;
 constexpr float SEATED_EYE_HEIGHT = 0.75f;
 constexpr float EYE_RAISE = 0.08f;
 constexpr int32_t ALERT_EXTRA_MS = 1500;
-constexpr int32_t DEATH_MUSIC_FADE_MS = 3000;
-constexpr int32_t DEATH_MUSIC_HOLD_MS = 5000;
-constexpr float COVER_NODE_DEATH_RANGE_SQ = 1.0f;
 constexpr int VEHICLE_SEATS = 8;
 constexpr uint32_t CHARACTER_BODY_SLIDING = 0x8;
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
@@ -253,12 +244,6 @@ bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_
   return seat_kind == 0 || seat_kind == kind;
 }
 
-bool human_shares_vehicle_with_player(const human* h) {
-  if (!h || h->vehicle_handle == OBJECT_HANDLE_NONE) return false;
-  const human* local = human_from_handle(local_player_handle());
-  return local && local->vehicle_handle == h->vehicle_handle;
-}
-
 // ---- life, knock-down and falling ----
 
 bool human_is_ragdolled(const human* h) {
@@ -305,84 +290,6 @@ void human_update_fall_scream(human* h) {
   const int current = timestamp_valid(h->voice_idle_timer) ? -1 : h->voice_line_id;
   if (current == VOICE_LINE_THROWN) return;
   human_play_voice_line(VOICE_LINE_THROWN, h, nullptr, nullptr, 3, false, true);
-}
-
-namespace {
-
-// Steps 1 to 5 of the death: music, foley, cover, prop, vehicle seat, path.
-void death_leave_everything(human* h) {
-  if (!multi_match_active() && !is_npc(h))
-    character_audio_services_get().music_stop_for_death(DEATH_MUSIC_FADE_MS, DEATH_MUSIC_HOLD_MS);
-  if (h->ladder.foley >= 0) {
-    if (character_audio_services_get().ladder_foley_stop(h->ladder.foley)) timestamp_set(h->voice_idle_timer, 0);
-    h->ladder.foley = -1;
-  }
-  human_movement_hooks_get().leave_cover(h);
-  h->human_flags[2] &= ~HUMAN_F2_CLEARED_AT_DEATH;
-  human_drop_ambient_prop(h, false);
-  if (vehicle_object(h->vehicle_handle)) character_vehicle_services_get().human_vehicle_knock_down(h, -1);
-  human_movement_hooks_get().path_release(h);
-}
-
-// Steps 14 and 15: cover nodes near the body, script event and navigation obstacle.
-void death_tell_others(human* h) {
-  world& w = world_main();
-  if (w.objects) {
-    const world_object_list& list = w.type_lists[OBJECT_TYPE_COVER_NODE];
-    for (int i = 0; i < list.count; ++i) {
-      object* node = w.objects[list.items[i]];
-      if (node && vector3_distance_squared(node->position, h->position) <= COVER_NODE_DEATH_RANGE_SQ)
-        character_level_object_services_get().cover_node_note_death(node, h);
-    }
-  }
-  if (is_player(h)) return;
-  character_script_services_get().script_raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
-  character_ai_services_get().nav_obstacle_unregister(h);
-}
-
-}  // namespace
-
-void human_begin_death(human* h) {
-  if (!h) return;
-  death_leave_everything(h);
-  const int previous_state = h->movement_state;
-  h->human_flags[2] &= ~(HUMAN_F2_CROUCH_REQUEST | HUMAN_F2_CROUCH_REQUEST_2);
-  h->desired_speed = -1.0f;
-  h->cover_shoot_state = -1;
-  h->movement_state = HUMAN_ACTION_DYING;
-  h->action_sub_state = 0;
-  const bool scripted = human_action_group_playing(h, HUMAN_GROUP_SCRIPTED_DEATH);
-  const bool held = h->ragdoll_slot >= 0 && h->ragdoll_state != HUMAN_RAGDOLL_GETTING_UP &&
-                    h->ragdoll_state != HUMAN_RAGDOLL_REQUESTED;
-  if (!scripted && !held) human_enter_ragdoll(h, true, -1);
-  if (h->ragdoll_slot < 0 && h->ragdoll_state != HUMAN_RAGDOLL_REQUESTED) {
-    object_mark_moved_recursive(h, true);
-    human_update_collision_filter(h, true);
-  }
-  timestamp_set_random(h->status.timers[HUMAN_STATUS_BODY_TIMER], HUMAN_BODY_TIMER_MIN_MS, HUMAN_BODY_TIMER_MAX_MS);
-  if (!scripted && (h->ragdoll_state == HUMAN_RAGDOLL_NONE || h->ragdoll_state == 3) && human_anim_controller(h)) {
-    if (h->anim) anim_player_pose_reset(h->anim);
-    const int action = previous_state == HUMAN_ACTION_AIRBORNE ? HUMAN_ACTION_LAND_SLAM : HUMAN_ACTION_DEATH;
-    anim_play_action(human_anim_controller(h), action, HUMAN_GROUP_DEATH, HUMAN_DEATH_PLAY_FLAGS, 1.0f, 1.0f);
-  }
-  if (h->ragdoll_slot < 0 && !(is_npc(h) && (h->human_flags[1] & HUMAN_F1_ON_LADDER)) &&
-      h->ragdoll_state != HUMAN_RAGDOLL_SIMULATED && h->ragdoll_state != HUMAN_RAGDOLL_GETTING_UP) {
-    h->move_direction = vector3{};
-    if (h->move_mode != HUMAN_MODE_STOPPED) {
-      h->previous_move_mode = h->move_mode;
-      h->move_mode = HUMAN_MODE_STOPPED;
-    }
-    h->move_kind = 0;
-    h->path_node = -1;
-    human_movement_hooks_get().path_release(h);
-  }
-  if (multi_match_active()) {
-    human_drop_thrown_item(h);
-    human_drop_weapon(h);
-  } else if (is_npc(h)) {
-    human_drop_thrown_item(h);
-  }
-  death_tell_others(h);
 }
 
 // ---- movement and posture commands ----
@@ -645,19 +552,6 @@ void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orient
 
 // ---- physics, rig and attachments ----
 
-void human_update_collision_filter(human* h, bool use_state) {
-  if (!h || !h->controller) return;
-  const collision_filter_info info = use_state ? human_get_collision_filter_info(h) : COLLISION_INFO_DEFAULT_BODY;
-  character_proxy_set_filter_info(h->controller, info);
-}
-
-void human_restore_collision(human* h) {
-  if (!h || !(h->human_flags[0] & HUMAN_F0_COLLISION_OFF)) return;
-  h->human_flags[0] &= ~HUMAN_F0_COLLISION_OFF;
-  object_mark_moved(h, true);
-  human_update_collision_filter(h, true);
-}
-
 void human_apply_root_scale(human* h) {
   if (h && h->anim) h->anim->scale = h->scale;
 }
@@ -815,4 +709,40 @@ uint32_t human_sub_items_created(const float* chances, int count, float draw) {
     if (draw < 0.0f) created |= 1u << i;
   }
   return created;
+}
+
+int hit_zone_body_part(int part) {
+  switch (part) {
+    case -1: return -1;
+    case 0: return 1;
+    case 1:
+    case 2: return 6;
+    case 3:
+    case 4: return 7;
+    case 5:
+    case 6: return 3;
+    case 7:
+    case 8: return 4;
+    case 9: return 2;
+    case 10: return 5;
+    default: return 0;
+  }
+}
+
+bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b,
+                           float r) {
+  constexpr float END_EPSILON = 1.1920929e-7f;
+  const vector3 start = centre - axis * a;
+  vector3 q;
+  segment_closest_point(q, point, start, centre + axis * (a + b));
+  const float t = vector3_distance(q, start);
+  const vector3 offset = point - q;
+  if (std::fabs(vector3_dot(offset, axis)) >= END_EPSILON) return false;
+  const float d = vector3_length(offset);
+  if (d <= r) return true;
+  if (d > r + a) return false;
+  if (t >= a && t <= a + b) return true;
+  const vector3 c = t < a ? centre : centre + axis * b;
+  const vector3 rim = c + vector3_normalized_safe(offset) * r;
+  return vector3_within_distance(rim, point, a);
 }

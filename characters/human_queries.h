@@ -17,16 +17,7 @@ struct character_mesh;
 // `human_flags` word 2 bits used here.
 constexpr uint32_t HUMAN_F2_CROUCH_REQUEST = 0x08;
 constexpr uint32_t HUMAN_F2_CROUCH_REQUEST_2 = 0x10;
-constexpr uint32_t HUMAN_F2_RAGDOLL_ACTIVE = 0x8000;
 constexpr uint32_t HUMAN_F2_CLEARED_AT_DEATH = 0x20000;
-// Word 0: the collision was switched off.
-constexpr uint32_t HUMAN_F0_COLLISION_OFF = 0x2;
-
-constexpr int HUMAN_ACTION_DYING = 4;
-constexpr int HUMAN_ACTION_DEAD = 11;
-constexpr int HUMAN_ACTION_SEATED = 8;
-constexpr int HUMAN_ACTION_SEATED_2 = 9;
-constexpr int HUMAN_ACTION_NO_KNOCK_DOWN = 13;
 
 // The death action plays in the landing group (HUMAN_GROUP_LANDING): a fatal fall lands as "land slam".
 constexpr int HUMAN_GROUP_DEATH = 991;
@@ -97,14 +88,12 @@ bool human_is_in_vehicle(const human* h, const object* vehicle);
 bool human_is_in_vehicle_by_handle(const human* h, object_handle vehicle);
 bool human_rides_walker(const human* h);
 bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_kind);
-bool human_shares_vehicle_with_player(const human* h);
 
 // ---- life, knock-down and falling ----
 bool human_is_ragdolled(const human* h);
 bool human_ragdoll_is_settled(const human* h);
 bool object_handle_is_not_living_human(object_handle handle);
 bool human_is_falling_fast(const human* h);
-void human_begin_death(human* h);
 void human_update_fall_scream(human* h);
 // Whether an action slot of the group is in use (scanned from the first slot to the first free).
 bool human_action_group_playing(const human* h, int group);
@@ -135,10 +124,6 @@ void human_get_eyes_transform(human* h, vector3* out_point, matrix33* out_orient
 void human_get_head_transform(human* h, vector3* out_point, matrix33* out_orientation);
 
 // ---- physics, rig and attachments ----
-// The character body's filter: the human's own filter for its state (use_state), or the default
-// filter of loose objects; a dead or lying human's layer no longer touches its ragdoll's bones.
-void human_update_collision_filter(human* h, bool use_state);
-void human_restore_collision(human* h);
 void human_apply_root_scale(human* h);
 // The posed shapes of the human's character instance (an empty rig without one).
 human_hit_rig human_hit_rig_of(human* h);
@@ -166,3 +151,6 @@ object* human_find_attached_item(const human* h, int item_kind);
 bool human_attach_item(human* h, object* item);
 // The sub-items that a draw creates for the chances, in order: bit i set for sub-item i.
 uint32_t human_sub_items_created(const float* chances, int count, float draw);
+
+int hit_zone_body_part(int part);
+bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b, float r);

@@ -1,4 +1,9 @@
 #include "characters/human_ragdoll.h"
+#include "base/frame_timer.h"
+#include "characters/human_locomotion.h"
+#include "characters/script_services.h"
+#include "physics/rigid_body.h"
+#include "world/object_moved.h"
 
 #include <cmath>
 
@@ -13,21 +18,19 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_collision.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
-#include "characters/human_impacts.h"
+#include "characters/human_equipment.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
-#include "characters/human_throw.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
 #include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
@@ -353,6 +356,52 @@ void getting_up_step(human* h) {
   if (!human_action_group_playing(h, HUMAN_GROUP_GET_UP)) human_exit_ragdoll(h, false);
 }
 
+// ---- following the ragdoll ----
+
+constexpr float EYE_TURN = -0.1396f;  // 8 degrees down
+constexpr vector3 RAGDOLL_STILL_BOX_MAX{0.5f, 1.9f, 0.5f};
+
+// The ragdoll's root body, or BODY_NONE.
+body_handle ragdoll_root(const human* h) {
+  const ragdoll_slot* slot = ragdoll_slot_in_use(h->ragdoll_slot);
+  return slot ? slot->bodies[RAGDOLL_BODY_ROOT] : BODY_NONE;
+}
+
+// The running ragdoll (state 1) carries the object, the pose box and the bone matrices.
+void sync_running_ragdoll(human* h) {
+  if (!(h->human_flags[1] & HUMAN_F1_POSE_NEEDED)) {
+    h->loco.pose_bbox_max = RAGDOLL_STILL_BOX_MAX;
+    return;
+  }
+  vector3 root;
+  matrix33 orientation;
+  if (physkit_body_get_transform(ragdoll_root(h), &root, &orientation)) {
+    h->position = root;
+    object_mark_moved(h, true);
+  }
+  object_mark_dirty(h, HUMAN_RENDER_CHANGE_POSE);
+  bbox box;
+  if (ragdoll_bounds(h->ragdoll_slot, &box)) {
+    h->loco.pose_bbox_min = box.min - h->position;
+    h->loco.pose_bbox_max = box.max - h->position;
+  }
+  if (h->anim && h->ragdoll_slot >= 0) {
+    ragdoll_write_pose(h->ragdoll_slot, h->position, h->orientation);
+    if (h->info)
+      for (int eye : {h->info->bones[CHARACTER_BONE_L_EYE], h->info->bones[CHARACTER_BONE_R_EYE]})
+        if (matrix43* m = anim_player_bone_matrix(h->anim, eye)) matrix33_rotate_about_right(m->orientation, EYE_TURN);
+    anim_player_pose_changed(h->anim);
+  }
+  const bool local = (h->is_local_player || h->handle == local_player_handle());
+  if (ragdoll_is_moving(h->ragdoll_slot) || (multi_match_active() && !local)) return;
+  if (character_script_services_get().mission_or_activity_running()) return;
+  if (h->is_dead() && !local) {
+    if (!h->is_being_destroyed()) object_destroy(h, &world_main(), false);
+  } else {
+    human_exit_ragdoll(h, h->is_dead());
+  }
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_ragdoll_hooks, g_hooks, DEFAULTS);
@@ -568,4 +617,32 @@ void human_enter_ragdoll_from_contact(human_record* record) {
   if (!record) return;
   ++record->ragdoll_entries;
   if (human* h = human_of(record)) human_enter_ragdoll(h, true, -1);
+}
+
+void human_sync_ragdoll_pose(human* h) {
+  if (!h || (h->human_flags[0] & HUMAN_F0_NO_POSE)) return;
+  switch (h->ragdoll_state) {
+    case HUMAN_RAGDOLL_REQUESTED: {
+      h->ragdoll_duration -= frame_time_step();
+      const bool granted = h->ragdoll_slot >= 0 || (h->human_flags[2] & HUMAN_F2_RAGDOLL_GRANTED);
+      if (!granted) {
+        if (h->ragdoll_duration < 0.0f) {
+          human_exit_ragdoll(h, false);
+        } else if (h->is_dead()) {
+          object_mark_dirty(h, HUMAN_RENDER_CHANGE_POSE);
+        }
+        return;
+      }
+      human_movement_hooks_get().enter_ragdoll(h, false);
+      h->loco.ragdoll_speed_limit = 0.0f;
+      h->ragdoll_state = HUMAN_RAGDOLL_SIMULATED;
+      sync_running_ragdoll(h);
+      return;
+    }
+    case HUMAN_RAGDOLL_SIMULATED: sync_running_ragdoll(h); return;
+    case HUMAN_RAGDOLL_FROZEN:
+      if (h->loco.cloth) h->loco.cloth_waits = true;
+      return;
+    default: return;
+  }
 }

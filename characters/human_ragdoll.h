@@ -13,21 +13,11 @@ class human;
 class human_record;
 class object;
 
-// `ragdoll_state`.
-constexpr int HUMAN_RAGDOLL_NONE = 0;
-constexpr int HUMAN_RAGDOLL_SIMULATED = 1;
-constexpr int HUMAN_RAGDOLL_GETTING_UP = 2;
-constexpr int HUMAN_RAGDOLL_REQUESTED = 4;
-constexpr int HUMAN_RAGDOLL_FROZEN = 5;    // dead, the ragdoll kept
-constexpr int HUMAN_RAGDOLL_RELEASED = 6;  // dead, the ragdoll given up, the pose kept
-
 // `human_flags` word 2: the request's flag and the getting-up bit.
 constexpr uint32_t HUMAN_F2_RAGDOLL_REQUEST_FLAG = 0x4000;
 constexpr uint32_t HUMAN_F2_GETTING_UP = 0x100000;
 // `human_flags` word 3: a curled-up human keeps its pose.
 constexpr uint32_t HUMAN_F3_KEEP_POSE = 0x10;
-// `npc_flags` word 1: a dead body gives its ragdoll back and keeps its pose.
-constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;
 
 constexpr int HUMAN_GROUP_GET_UP = 985;
 constexpr int HUMAN_GROUP_SHORT_KNOCK_DOWN = 1012;
@@ -69,3 +59,5 @@ bool human_ragdoll_is_moving(const human* h);
 void human_ragdoll_push(human* h, const vector3& impulse);
 // The knock-down of the physics layer's character listener: forced, no cause.
 void human_enter_ragdoll_from_contact(human_record* h);
+// Follows the ragdoll by its state (requested, running, frozen).
+void human_sync_ragdoll_pose(human* h);

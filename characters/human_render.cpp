@@ -347,3 +347,6 @@ bool human_touches_mover_or_vehicle(const human* h) {
 void human_render_clear_first_flag(human* h) {
   if (human_render_state* s = human_render_state_of(h)) s->instance.flags &= ~RI_FIRST_FLAG;
 }
+
+// Slot 15 of every human.
+void human::update_render() { human_update_render(this); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "characters/human_render_state.h"
 #include "world/object_handle.h"
 
 class human;
@@ -26,17 +27,8 @@ constexpr uint32_t HUMAN_F3_TEAM_TINT = 0x400000;
 constexpr uint32_t ITEM_RENDER_FLAG_A = 0x2000;
 constexpr uint32_t ITEM_RENDER_FLAG_B = 0x4000;
 
-// Flags of the render instance.
-constexpr uint32_t HUMAN_RI_TRANSLUCENT = 0x20;
-constexpr uint32_t HUMAN_RI_FLAG_A = 0x40;
-constexpr uint32_t HUMAN_RI_FLAG_B = 0x100;
-constexpr uint32_t HUMAN_RI_ITEMS_SHOWN = 0x200;
-constexpr uint32_t HUMAN_RI2_CUT = 0x1;
-constexpr uint32_t HUMAN_RI2_TEAM_TINT = 0x100;
-
 constexpr float HUMAN_RIDER_HIDE_DISTANCE = 60.0f;
 constexpr float HUMAN_FULL_SKIN_DISTANCE = 20.0f;
-constexpr float HUMAN_NO_CUT_HEIGHT = 100000.0f;
 constexpr float HUMAN_CUT_MIN_FRACTION = 0.0001f;
 constexpr float HUMAN_CUT_MARGIN = 0.3f;
 constexpr float HUMAN_CUT_IN_USE_FRACTION = 0.01f;
@@ -46,30 +38,6 @@ constexpr int HUMAN_HIT_REACTION_GROUP = 996;
 // The skin's level of detail at a camera distance (characters' and items' skins): 0 to 10 m, 1 to
 // 30 m, 2 to 50 m, 3 beyond.
 int32_t skin_lod_for_distance(float distance);
-
-// What the renderer takes of the human's instance each update.
-struct human_render_instance {
-  bool on = false;
-  uint32_t flags = 0;   // HUMAN_RI_*
-  uint32_t flags2 = 0;  // HUMAN_RI2_*
-  uint8_t tint[2] = {};
-  float alpha = 1.0f;
-  float cut_height = HUMAN_NO_CUT_HEIGHT;
-  int32_t mesh_lod = 0;
-  int32_t palettes = 0;  // bone palettes handed to the skin
-};
-
-// The human's render fields (beside the character instance).
-struct human_render_state {
-  float camera_distance = 0.0f;
-  uint32_t camera_distance_stamp = 0xffffffffu;
-  float alpha = 1.0f;
-  float cut_fraction = 0.0f;
-  uint8_t team_tint[2] = {};
-  human_render_instance instance;
-  int32_t dissolve_effect = -1;  // handle of the dissolve material effect on the skin, -1 none
-  int32_t poses_seen = 0;        // the pose computations counted at the last palette
-};
 
 // The dissolve material effect on a human's skin (the effects install it): `add` puts the effect
 // ("reconstructor_shards" for a dead human, "nanorifle_damage" otherwise) on the skin instance with

@@ -19,19 +19,14 @@
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_layers.h"
-#include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_base_state.h"
 #include "characters/human_cover_turrets.h"
-#include "characters/human_damage.h"
 #include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_weapons.h"
 #include "characters/multi_services.h"
@@ -59,23 +54,6 @@ bool jump_clears_both_combat_timers(const human* h) {
   return std::find(std::begin(CLASSES), std::end(CLASSES), weapon_class) != std::end(CLASSES);
 }
 
-// Action states the filter answers for.
-constexpr int STATE_TURRET_RIDE = 4;
-constexpr int STATE_LADDER = 5;
-constexpr int STATE_SEATED = 7;
-constexpr int STATE_PASSENGER = 8;
-constexpr int STATE_DRIVER = 9;
-constexpr int STATE_GUNNER = 10;
-constexpr int STATE_HIDDEN = 13;
-constexpr uint32_t FILTER_INACTIVE = 0x60016;
-constexpr uint32_t FILTER_LYING = 0x60025;
-constexpr uint32_t FILTER_LADDER = 0x32;
-constexpr uint32_t FILTER_SEATED = 0x3F;
-constexpr uint32_t FILTER_NO_VEHICLE_BODY = 0x9;
-constexpr uint32_t FILTER_PLAYER_LAYER = 6;
-constexpr uint32_t FILTER_NPC_34 = 0x34;
-constexpr uint32_t FILTER_NPC = 0x7;
-constexpr int VEHICLE_KIND_LEFT_SIDED = 1;
 constexpr int HUMAN_GROUP_IDLE_VARIATION = 997;
 
 constexpr float BAND = 0.436325f;           // 25 degrees
@@ -106,22 +84,6 @@ float heading_of(const vector3& forward) { return float_atan2_safe(forward.x, fo
 
 float pitch_of(const vector3& forward) {
   return float_atan2_safe(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z));
-}
-
-uint32_t vehicle_body_filter(const object* vehicle) {
-  if (!vehicle || vehicle->body == BODY_NONE) return FILTER_NO_VEHICLE_BODY;
-  return kit_object_filter_info(vehicle->body);
-}
-
-uint32_t default_filter(const human* h) {
-  if (h->hit_points <= 0.0f || (h->ragdoll_state != 0 && h->ragdoll_state != 2)) return FILTER_LYING;
-  if (is_player(h)) {
-    const uint32_t group = h->controller ? collision_filter_group(h->controller->filter_info) : 0u;
-    return (group << 16) | FILTER_PLAYER_LAYER;
-  }
-  const npc* n = h->subtype == OBJECT_SUBTYPE_NPC ? static_cast<const npc*>(h) : nullptr;
-  if (n && (n->npc_flags[1] & NPC_F1_RELEASE_RAGDOLL)) return FILTER_NPC_34;
-  return FILTER_NPC;
 }
 
 void apply_layers(human* h, const human_turret_aim& aim) {
@@ -398,35 +360,6 @@ int32_t human_time_since_spawn(const human* h) {
   return timestamp_time_since(h->spawn_timer);
 }
 
-uint32_t human_get_collision_filter_info(const human* h) {
-  if (!h) return 0;
-  const int state = h->movement_state;
-  if ((h->human_flags[0] & HUMAN_F0_NEVER_ACTIVE) || state == STATE_HIDDEN) return FILTER_INACTIVE;
-  const object* vehicle = h->vehicle_handle != OBJECT_HANDLE_NONE ? human_vehicle(h) : nullptr;
-  const bool shows_rider = vehicle && character_vehicle_services_get().seat_shows_rider(h);
-  switch (state) {
-    case STATE_TURRET_RIDE: return FILTER_LYING;
-    case STATE_LADDER: return FILTER_LADDER;
-    case STATE_SEATED:
-      if (!vehicle || vehicle->body == BODY_NONE || !shows_rider) return FILTER_SEATED;
-      return vehicle_body_filter(vehicle);
-    case STATE_PASSENGER:
-    case STATE_DRIVER:
-      if (!vehicle || human_shares_vehicle_with_player(h) ||
-          (character_vehicle_services_get().vehicle_seat_kind(vehicle, human_vehicle_seat(h)) ==
-               VEHICLE_KIND_LEFT_SIDED &&
-           human_vehicle_seat_on_left_side(h)))
-        return FILTER_SEATED;
-      if (vehicle->body != BODY_NONE) return vehicle_body_filter(vehicle);
-      return default_filter(h);
-    case STATE_GUNNER:
-      if (!vehicle) return FILTER_SEATED;
-      if (vehicle->body != BODY_NONE && shows_rider) return vehicle_body_filter(vehicle);
-      return default_filter(h);
-    default: return default_filter(h);
-  }
-}
-
 void human_reset_movement(human* h) {
   if (!h) return;
   human_path_release(h);
@@ -441,42 +374,6 @@ void human_stop_idle_variation(human* h) {
   anim_controller* c = h ? human_anim_controller(h) : nullptr;
   if (!c) return;
   if (anim_controller_get_play(HUMAN_GROUP_IDLE_VARIATION, c) >= 0) anim_stop_action(HUMAN_GROUP_IDLE_VARIATION, c, 0);
-}
-
-int hit_zone_body_part(int part) {
-  switch (part) {
-    case -1: return -1;
-    case 0: return 1;
-    case 1:
-    case 2: return 6;
-    case 3:
-    case 4: return 7;
-    case 5:
-    case 6: return 3;
-    case 7:
-    case 8: return 4;
-    case 9: return 2;
-    case 10: return 5;
-    default: return 0;
-  }
-}
-
-bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b,
-                           float r) {
-  constexpr float END_EPSILON = 1.1920929e-7f;
-  const vector3 start = centre - axis * a;
-  vector3 q;
-  segment_closest_point(q, point, start, centre + axis * (a + b));
-  const float t = vector3_distance(q, start);
-  const vector3 offset = point - q;
-  if (std::fabs(vector3_dot(offset, axis)) >= END_EPSILON) return false;
-  const float d = vector3_length(offset);
-  if (d <= r) return true;
-  if (d > r + a) return false;
-  if (t >= a && t <= a + b) return true;
-  const vector3 c = t < a ? centre : centre + axis * b;
-  const vector3 rim = c + vector3_normalized_safe(offset) * r;
-  return vector3_within_distance(rim, point, a);
 }
 
 int human_log_kill(const human_kill_record* record) {

@@ -100,9 +100,6 @@ void human_heal_fraction(human* h, float fraction);
 void human_get_center_point(human* h, vector3* out);
 void human_posture_eye_point(const human* h, vector3* out);
 int32_t human_time_since_spawn(const human* h);
-uint32_t human_get_collision_filter_info(const human* h);
-int hit_zone_body_part(int part);
-bool body_capsule_contains(const vector3& point, const vector3& centre, const vector3& axis, float a, float b, float r);
 void human_reset_movement(human* h);
 void human_stop_idle_variation(human* h);
 

@@ -13,10 +13,8 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
-#include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_root_motion.h"
 #include "characters/anim/anim_triggers.h"
-#include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
@@ -25,11 +23,9 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
 #include "characters/multi_services.h"
-#include "characters/player_inventory.h"
 #include "characters/stimuli.h"
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
@@ -44,7 +40,6 @@ namespace {
 constexpr int MARKER_IMPACT_START = 9;
 constexpr int MARKER_IMPACT_END = 12;
 constexpr int MARKER_TAG_START = 17;
-constexpr int MARKER_RELOAD_GIVE_AMMO = 22;
 constexpr int CLEAR_CHECK_FRAME = 8;
 constexpr int OFF_HAND_HELD_FRAME = 12;
 constexpr float MOVING_THROW_LIMIT = 0.7f;
@@ -65,7 +60,6 @@ constexpr float CARRY_DROP_CONE = 0.866f;
 constexpr float CARRY_DROP_SPEED_MIN = 2.0f;
 constexpr float CARRY_DROP_SPEED_MAX = 3.0f;
 constexpr uint32_t ITEM_ROW_WORN_SHIELD = 0x2000;
-constexpr int32_t WEAPON_ROW_KIND_CHARGE_LOADER = 21;
 constexpr uint8_t ITEM_OBJECT_TYPE = 1;
 constexpr int ACTION_STATE_SEATED = 9;
 constexpr int BASE_STATE_SEATED_B = 15;
@@ -646,28 +640,6 @@ void human_drop_carried_object(human* h) {
   equip().item_set_held(it, nullptr, false);
   if (equip().item_create_physics_body(it) && it->body != BODY_NONE)
     physkit_body_set_linear_velocity(it->body, velocity);
-}
-
-void human_end_reload(human* h) {
-  if (!h) return;
-  object* weapon = human_get_weapon(h);
-  if (!weapon || !g_services.reload_running(weapon)) return;
-  g_services.reload_clear(weapon);
-  anim_controller* c = human_anim_controller(h);
-  if (!c || anim_controller_find_slot(HUMAN_GROUP_GRENADE_READY, c) < 0) return;
-  anim_controller_release_props(c, h);
-  if (anim_controller_marker_triggered(HUMAN_GROUP_GRENADE_READY, c, anim_standard_marker(MARKER_RELOAD_GIVE_AMMO)) ||
-      anim_controller_marker_active(HUMAN_GROUP_GRENADE_READY, c, anim_standard_marker(MARKER_RELOAD_GIVE_AMMO))) {
-    g_services.reload_finish(weapon);
-  } else if (g_services.row_kind(row_of(weapon)) == WEAPON_ROW_KIND_CHARGE_LOADER) {
-    for (object* child = weapon->first_child; child; child = object_next_child(weapon, child)) {
-      if (child->type == ITEM_OBJECT_TYPE && g_services.item_is_loaded_charge(child)) {
-        object_destroy(child, &world_main(), false);
-        break;
-      }
-    }
-  }
-  anim_stop_action(HUMAN_GROUP_GRENADE_READY, c, 0);
 }
 
 void raise_bomb_set_stimulus(object_handle projectile, object_handle thrower) {

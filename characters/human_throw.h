@@ -77,5 +77,4 @@ void human_attach_thrown_item_right(object* item, human* h, bool attach);
 void human_throw_origin(const human* h, vector3* out);
 bool human_drop_thrown_item(human* h);
 void human_drop_carried_object(human* h);
-void human_end_reload(human* h);
 void raise_bomb_set_stimulus(object_handle projectile, object_handle thrower);

@@ -53,3 +53,9 @@ human* human_vehicle_occupant(const human* h, int seat) {
 bool human_vehicle_seat_on_left_side(const human* h) {
   return human_vehicle(h) != nullptr && character_vehicle_services_get().human_vehicle_seat_is_left_side(h);
 }
+
+bool human_shares_vehicle_with_player(const human* h) {
+  if (!h || h->vehicle_handle == OBJECT_HANDLE_NONE) return false;
+  const human* local = human_from_handle(local_player_handle());
+  return local && local->vehicle_handle == h->vehicle_handle;
+}

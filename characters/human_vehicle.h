@@ -18,3 +18,5 @@ bool human_is_vehicle_driver(const human* h);
 human* human_vehicle_occupant(const human* h, int seat);
 // Whether the human's seat is entered by a door on the left (false without a vehicle).
 bool human_vehicle_seat_on_left_side(const human* h);
+
+bool human_shares_vehicle_with_player(const human* h);

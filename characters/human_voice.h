@@ -13,6 +13,7 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "characters/audio_services.h"
+#include "characters/human_voice_state.h"
 
 class human;
 class object;
@@ -43,25 +44,6 @@ struct voice_line_entry {
   uint8_t chance = 100;         // percent; 100 or more: always
   uint8_t priority = 0;
   bool enabled = false;
-};
-
-// The test asked when a line's delay ends; false cancels the line.
-using voice_line_callback = bool (*)(human* h, void* data);
-
-// The voice fields of a human (the current line, its priority and its sound are the record's
-// `voice_line_id`, `voice_priority` and `voice_sound`).
-struct human_voice_state {
-  voice_persona* persona = nullptr;  // null: the human cannot speak
-  int32_t progress = -1;
-  int32_t kind = -1;
-  uint16_t radio_message = 0;
-  timestamp idle_time;  // set when a line ends or fails; unset while one is pending or playing
-  int32_t mouth = -1;
-  timestamp start_delay;
-  voice_line_callback callback = nullptr;
-  void* callback_data = nullptr;
-  bool speaking = false;      // the speaking bit of the animation flags
-  timestamp collision_timer;  // shared with the collision-damage window
 };
 
 // The line name of an id, null outside 0..128.

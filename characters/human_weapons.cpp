@@ -6,27 +6,33 @@
 #include "base/hook_table.h"
 #include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
+#include "characters/anim/anim_triggers.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "world/inventory_items.h"
+#include "world/object_attach.h"
 #include "world/weapon_records.h"
+#include "world/world.h"
 
 namespace {
 
 constexpr int WEAPONS_SCAN_MAX = 256;
+// The reload's end.
+constexpr int MARKER_RELOAD_GIVE_AMMO = 22;
+constexpr int32_t WEAPON_ROW_KIND_CHARGE_LOADER = 21;
+constexpr uint8_t ITEM_OBJECT_TYPE = 1;
 constexpr float RUN_SPEED = 5.75f;
 constexpr float DEGREES_TO_RADIANS = 0.017453f;
 constexpr int FIRE_STOP_FRAMES = 3;
@@ -629,4 +635,27 @@ void players_weapon_pass(float) {
   const int n = g_services.weapons_in_play(weapons, WEAPONS_SCAN_MAX);
   for (int i = 0; i < n; ++i)
     if (weapons[i]) weapon_pass_step(weapons[i]);
+}
+
+void human_end_reload(human* h) {
+  if (!h) return;
+  object* weapon = human_get_weapon(h);
+  if (!weapon || !throw_services_get().reload_running(weapon)) return;
+  throw_services_get().reload_clear(weapon);
+  anim_controller* c = human_anim_controller(h);
+  if (!c || anim_controller_find_slot(HUMAN_GROUP_GRENADE_READY, c) < 0) return;
+  anim_controller_release_props(c, h);
+  if (anim_controller_marker_triggered(HUMAN_GROUP_GRENADE_READY, c, anim_standard_marker(MARKER_RELOAD_GIVE_AMMO)) ||
+      anim_controller_marker_active(HUMAN_GROUP_GRENADE_READY, c, anim_standard_marker(MARKER_RELOAD_GIVE_AMMO))) {
+    throw_services_get().reload_finish(weapon);
+  } else if (throw_services_get().row_kind(equipment_services_get().weapon_row_of(weapon)) ==
+             WEAPON_ROW_KIND_CHARGE_LOADER) {
+    for (object* child = weapon->first_child; child; child = object_next_child(weapon, child)) {
+      if (child->type == ITEM_OBJECT_TYPE && throw_services_get().item_is_loaded_charge(child)) {
+        object_destroy(child, &world_main(), false);
+        break;
+      }
+    }
+  }
+  anim_stop_action(HUMAN_GROUP_GRENADE_READY, c, 0);
 }

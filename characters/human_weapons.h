@@ -10,6 +10,7 @@
 
 #include "base/matrix.h"
 #include "base/timestamp.h"
+#include "characters/human_weapon_state.h"
 #include "world/object_handle.h"
 
 class human;
@@ -61,24 +62,6 @@ struct human_weapon_view {
   int32_t reserve_rounds = 0;
   int32_t magazine_size = 0;
   bool unlimited_ammo = false;
-};
-
-// The human's weapon-handling record.
-struct human_weapon_state {
-  bool shot_pending = false;
-  bool raising = false;  // the player's raise flag
-  bool dry_fired = false;
-  bool fire_control_held = false;  // the fire control was down in the last press
-  bool fired_from_cover = false;
-  matrix33 aim_frame;
-  float aim_weight = -1.0f;
-  vector3 aim_point;  // handed to the next shot, zeroed after it
-  timestamp combat_timer;
-  timestamp readiness_timer;
-  int32_t shot_counter = 0;  // the two-bit counter replicated in a match
-  int32_t dry_fire_sounds = 0;
-  int32_t fire_actions = 0;
-  int32_t fire_action_slot = -1;
 };
 
 // What weapon handling asks of the weapons subsystem and the game. The game installs them; the
@@ -147,6 +130,8 @@ void human_play_fire_action(human* h, object* weapon);
 
 // ---- reload, holster, drop ----
 bool human_reload_weapon(object* weapon, human* h, bool animate);
+// Ends a running reload: the ammunition comes in when the grenade-ready action passed its marker.
+void human_end_reload(human* h);
 void human_holster_weapon(human* h);
 void human_drop_weapon(human* h);
 void human_drop_inventory_weapon(human* h, inventory_entry* entry);

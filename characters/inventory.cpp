@@ -1,4 +1,5 @@
 #include "characters/inventory.h"
+#include "characters/human_instance.h"
 
 #include <strings.h>
 
@@ -10,9 +11,9 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "characters/player_life.h"
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
@@ -478,4 +479,13 @@ void human_put_away_weapon(human* h) {
   h->previous_inventory_entry = h->equipped_entry;
   h->next_inventory_entry = nullptr;
   h->busy_timer = timestamp{};
+}
+
+bool human_detach_all(human* h) {
+  if (!h) return false;
+  human_release_instance(h);
+  inventory_clear(h, true, false);
+  h->equipped_entry = nullptr;
+  h->weapon_held = false;
+  return true;
 }

@@ -48,3 +48,7 @@ void human_put_away_weapon(human* h);
 // Links the entry into the human's ring (the owner of its weapon becomes the human) and fills a
 // player's empty history pointers.
 void inventory_link_entry(human* h, inventory_entry* entry);
+
+// The human's instance released (characters/human_instance.h: the animation controller back to
+// its ring, the record given back), its inventory cleared and the equipped entry with it. True.
+bool human_detach_all(human* h);

@@ -16,7 +16,6 @@
 #include "characters/human_cover_turrets.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "world/inventory_items.h"
 #include "world/object.h"
@@ -24,12 +23,6 @@
 
 namespace {
 
-constexpr const char* LIMB_BONES[HUMAN_LIMBS][3] = {
-    {"l-upperarmtwist1", "l-foretwist", "L-hand"},
-    {"r-upperarmtwist1", "r-foretwist", "R-hand"},
-    {"l-thigh", "l-calf", "l-foot"},
-    {"r-thigh", "r-calf", "r-foot"},
-};
 constexpr float TURN_AXIS_MIN = 1e-05f;
 constexpr int TURRET_RIGHT_HAND_TAG = 5, TURRET_OTHER_HAND_TAG = 4;
 // MINIMAL: weapon rows name no grip tag yet: the weapon's tag of this name is its grip.
@@ -160,17 +153,6 @@ bool weapon_grip(human* h, vector3* out) {
 void limb_ik_points(const vector3& upper, const vector3& lower, const vector3& end, const vector3& target,
                     vector3* new_lower, vector3* new_end) {
   two_bone_ik_solve(upper, lower, end, target, 0.0f, *new_lower, *new_end);
-}
-
-void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]) {
-  for (int i = 0; i < HUMAN_LIMBS; ++i) {
-    limbs[i] = human_limb{};
-    limbs[i].location = i;
-    if (!h || !h->anim) continue;
-    limbs[i].upper_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][0]);
-    limbs[i].lower_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][1]);
-    limbs[i].end_bone = anim_player_find_bone(h->anim, LIMB_BONES[i][2]);
-  }
 }
 
 human_limb* human_limbs_of(const human* h) {

@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "characters/human_limb_state.h"
 #include "world/object_handle.h"
 
 class human;
 struct anim_ik_entry;
 
-constexpr int HUMAN_LIMBS = 4;
 constexpr int LIMB_LEFT_HAND = 0, LIMB_RIGHT_HAND = 1, LIMB_LEFT_FOOT = 2, LIMB_RIGHT_FOOT = 3;
 constexpr int LIMB_IK_MODE_WEAPON_GRIP = 1, LIMB_IK_MODE_TURRET_GRIP = 2, LIMB_IK_MODE_MELEE_GRIP = 3,
               LIMB_IK_MODE_OBJECT_POINT = 5;
@@ -27,20 +27,6 @@ constexpr int LIMB_IK_DESCENDANTS_MAX = 100;
 constexpr int ANIM_ROW_INDEX_LIMIT = 4096;
 constexpr int TURRET_BLOCKING_GROUP = 1001;
 
-struct human_limb {
-  int32_t upper_bone = -1;
-  int32_t lower_bone = -1;
-  int32_t end_bone = -1;
-  float ik_weight = 0.0f;
-  float ik_blend_rate = 0.0f;
-  object_handle ik_target_object = OBJECT_HANDLE_NONE;
-  vector3 ik_target_point;
-  int32_t location = 0;
-  vector3 work_point;  // the target of this frame's solve, in the human's frame
-};
-
-// The four records with their bones from the human's rig (-1 for a bone the rig lacks), no target.
-void human_limbs_init(human* h, human_limb limbs[HUMAN_LIMBS]);
 // The four records of a human with a character instance, null otherwise.
 human_limb* human_limbs_of(const human* h);
 

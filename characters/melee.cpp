@@ -21,20 +21,25 @@
 #include "characters/anim/anim_root_motion.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/anim_variants.h"
+#include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_damage.h"
 #include "characters/human_equipment.h"
 #include "characters/human_hits.h"
 #include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
-#include "characters/player_inventory.h"
+#include "characters/human_weapons.h"
+#include "characters/multi_services.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
+#include "characters/player_life.h"
 #include "characters/teams.h"
 #include "destruction/material_effect_requests.h"
 #include "physics/casts.h"
@@ -78,6 +83,14 @@ constexpr int CAMERA_MODE_MELEE_SIGHT = 8;
 // The sweep sees what a shot's ray sees: the world, items and the characters' bodies.
 constexpr collision_filter_info MELEE_SWEEP_INFO = 2;
 constexpr int32_t MELEE_CLASS_SLEDGEHAMMER = 7;
+// The start of a strike.
+constexpr int GROUP_IDLE_VARIATION = 997;
+constexpr int PARTY_MODE_MELEE = 7;
+constexpr int MELEE_USE = 5;
+constexpr int MELEE_INDEX_LAST = 3;
+constexpr int MELEE_INDEX_SECOND = 1;
+constexpr uint32_t F2_NO_HELD_ACTION = 0x1;
+constexpr int HELD_ACTION_MODE_CARRY = 2;
 
 // ---- the tables ----
 
@@ -791,6 +804,49 @@ bool human_is_blocking_melee(const human* h) {
   if (!c) return false;
   return anim_controller_find_slot(ACTION_BLOCK_LOW, c) >= 0 || anim_controller_find_slot(ACTION_BLOCK_HIGH, c) >= 0 ||
          anim_controller_base_is(c, STATE_WALK_BLOCK);
+}
+
+bool human_start_melee_attack(human* h, int index, bool force, bool running) {
+  object* weapon = human_get_weapon(h);
+  if (!weapon || h->status.turret != OBJECT_HANDLE_NONE) return false;
+  const weapon_row_view view = weapon_row_view_get(equipment_services_get().weapon_row_of(weapon));
+  const bool cover_melee = h->is_local_player && h->movement_state == HUMAN_ACTION_STATE_COVER &&
+                           human_has_melee_weapon(h) && !(view.flags & WEAPON_ROW_DISABLE_PLAYER_COVER);
+  if (h->ragdoll_state != 0 && h->ragdoll_state != 4) return false;
+  if (multi_party_mode_active() && (character_multi_services_get().party_mode_state() != PARTY_MODE_MELEE ||
+                                    view.ammo_type != WEAPON_ROW_AMMO_MELEE))
+    return false;
+  if (multi_match_active() && !character_multi_services_get().multi_mode_weapon_allowed(
+                                  h, equipment_services_get().weapon_row_of(weapon), MELEE_USE))
+    return false;
+  anim_controller* c = human_anim_controller(h);
+  if (group_plays(h, HUMAN_GROUP_FIRE)) anim_stop_action(HUMAN_GROUP_FIRE, c, 0);
+  if (group_plays(h, HUMAN_GROUP_EQUIP) || group_plays(h, HUMAN_GROUP_HELD_ACTION)) return false;
+  if (is_player(h) && h->movement_state == HUMAN_ACTION_STATE_COVER && !cover_melee) human_end_cover(h, 0);
+  if (group_plays(h, GROUP_IDLE_VARIATION)) anim_stop_action(GROUP_IDLE_VARIATION, c, 0);
+  // A thrown charge not in the render world (its item is not drawn) strikes with the second move.
+  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
+      view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !weapon->has_flag_b(OBJECT_B_STREAMED_IN))
+    index = MELEE_INDEX_SECOND;
+  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
+      !human_melee_attack_with_weapon(h, index, force, running))
+    return false;
+  if (multi_match_active() && index >= 0 && index <= MELEE_INDEX_LAST) {
+    // The strike's two-bit counter, replicated to the other machines.
+    const int shift = 1 + 2 * index;
+    const uint32_t counter = ((h->human_state_flags >> shift) + 1) & 0x3u;
+    h->human_state_flags = (h->human_state_flags & ~(0x3u << shift)) | (counter << shift);
+  }
+  if (!(h->human_flags[2] & F2_NO_HELD_ACTION)) h->held_action_mode = is_player(h) ? HELD_ACTION_MODE_CARRY : 0;
+  if (is_player(h)) {
+    player* p = static_cast<player*>(h);
+    if (p->zoom_mode != 0 && !human_movement_hooks_get().turret_keeps_zoom(p)) player_leave_zoom(p);
+  }
+  return true;
+}
+
+bool human_start_attack(human* h, int kind) {
+  return human_start_melee_attack(h, kind == 0 ? 0 : kind - 1, false, false);
 }
 
 bool melee_check_register() { return table_check_register(MELEE_TABLE_FILE, melee_check); }

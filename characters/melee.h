@@ -136,5 +136,11 @@ bool human_is_blocking_melee(const human* h);
 // of objects struck.
 int melee_sweep(human* h, const vector3& from, const vector3& to, bool secondary);
 
+// Starts a melee attack (index 0..3) with the weapon in hand; false when none may start.
+bool human_start_melee_attack(human* h, int index, bool force, bool running);
+// MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's
+// melee moves 0, 1 and 2.
+bool human_start_attack(human* h, int kind);
+
 // Registers the table check of the melee table (characters' registry).
 bool melee_check_register();

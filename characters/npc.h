@@ -1,9 +1,9 @@
 #pragma once
 // The non-player character: the concrete human class "npc" (object type 0, subtype 2) with its
-// pool of 100 records, its creation properties, its overrides of the human's operations, the think
-// pass that drives every non-player character and asks the AI for plans, the clearing away of dead
-// bodies, the off-screen bookkeeping, the aim drift that makes it miss, the squad-release marks and
-// the death handling that the locomotion pass runs.
+// pool of 100 records, its creation properties, its overrides of the human's operations, the
+// off-screen bookkeeping and the squad-release marks. The think pass that drives every non-player
+// character, the clearing away of dead bodies, the aim drift and the death handling are
+// characters/npc_update.h's.
 //
 // What it asks of the AI, the map, the weapons and the multiplayer layer above it is the hook table
 // npc_services, which the game installs.
@@ -33,6 +33,7 @@ constexpr uint32_t NPC_F1_DIES_AT_ONCE = 0x4;  // unless NPC_F1_DIES_NORMALLY: a
 constexpr uint32_t NPC_F1_DIES_NORMALLY = 0x8;
 constexpr uint32_t NPC_F1_NEVER_RELEASED = 0x2000;
 constexpr uint32_t NPC_F1_KILL_PENDING = 0x2000000;
+constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;  // a dead body gives its ragdoll back and keeps its pose
 // Word 2.
 constexpr uint32_t NPC_F2_MAP_ICON = 0x4;
 constexpr uint32_t NPC_F2_SKIP_FADE_IN = 0x100;
@@ -42,10 +43,9 @@ constexpr uint32_t NPC_F2_RELEASE_KIND_A = 0x8000;
 constexpr uint32_t NPC_F2_RELEASE_KIND_B = 0x10000;
 
 // Human flag bits the non-player character uses.
-constexpr uint32_t HUMAN_F1_FADING_IN = 0x10;
-constexpr uint32_t HUMAN_F1_FADING_OUT = 0x20;
-constexpr uint32_t HUMAN_F1_DESTROY_AFTER_FADE = 0x40;
 constexpr uint32_t HUMAN_STATE_CLEARED_AT_CREATION = 0x1 | 0x200 | 0x400;
+// The object flag of bodies that may be cleared away after death.
+constexpr uint8_t NPC_CLEAN_UP_FLAG = OBJECT_A_NOT_IN_ZONE_STATE;
 
 // The aim drift: a wobble that swings from side to side and an error that follows a target error.
 struct npc_aim_drift {
@@ -130,19 +130,12 @@ int npc_pool_used();
 void npc_pool_set_release_callback(void (*callback)(npc* record));
 // Puts the pool in place of the world's generic one for "npc".
 bool npc_class_install();
+// The non-player character of the handle, null otherwise.
+npc* npc_from_handle(object_handle handle);
 
-// ---- the think pass and its steps ----
-// Once a frame after the players' update: housekeeping, `active`, the AI, the think updates, the
-// off-screen checks and the clearing of bodies.
-void npcs_think_pass(float frame_time);
-// Up to four entries of the visibility list a frame.
+// Up to four entries of the visibility list a frame (a step of the think pass,
+// characters/npc_update.h).
 void npc_check_offscreen();
-// At most one body a frame starts its removal.
-void npcs_clear_bodies();
-void npc_update_aim_drift(npc* n, float frame_time);
-void npc_update_cover_aim(npc* n);
-// The locomotion pass's death step: a pending kill, the held items, the end of a removal.
-void npc_update_death(npc* n);
 
 // ---- other operations ----
 // Once per character: the removal fade-out; the locomotion pass destroys it when the fade ends.
@@ -150,15 +143,15 @@ void npc_start_removal(npc* n, int fade_ms);
 void npc_mark_squad_released(npc* n, int kind, object_handle releasing);
 bool npc_release_wait_over(const npc* n);
 bool npc_release_long_over(const npc* n);
-void npc_choose_idle_pose(npc* n, bool crouched_only);
-void npc_use_male_anim_set(npc* n);
 bool npc_squad_target_is_player(const npc* n);
 // 0 "Low", 1 "Medium", 2 "High", 3 "Withdraw", 4 "Retreat" in any case; -1 for other text.
 int despawn_type_from_name(const char* text);
 // Destroys every non-player character (world unload).
 void npcs_destroy_all();
 
-// The visibility list: handles of the streamed-in characters.
+// The visibility list: handles of the streamed-in characters (entered and left as they stream).
+void npc_visibility_add(object_handle handle);
+void npc_visibility_remove(object_handle handle);
 int npc_visibility_count();
 object_handle npc_visibility_at(int index);
 void npc_visibility_clear();

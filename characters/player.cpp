@@ -1,47 +1,22 @@
 #include "characters/player.h"
 
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "app/gameflow.h"
 #include "app/metrics.h"
 #include "app/telemetry.h"
-#include "base/cfile.h"
 #include "base/clock.h"
 #include "base/hook_table.h"
-#include "base/message.h"
-#include "characters/activity_services.h"
 #include "characters/character_table.h"
-#include "characters/human_instance.h"
-#include "characters/human_movement.h"
-#include "characters/player_inventory.h"
 #include "characters/player_metrics.h"
-#include "characters/player_pool.h"
-#include "characters/player_progress.h"
-#include "characters/player_sections.h"
-#include "characters/player_squads.h"
 #include "platform/online.h"
-#include "world/districts.h"
 #include "world/human_actor.h"
 #include "world/level/saved_world.h"
-#include "world/object.h"
-#include "world/object_type_registry.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
-#include "world/world.h"
 
 namespace {
 
 constexpr int32_t LOCK_STATE_FULL_MS = 2000;
 constexpr int32_t LOCK_STATE_HALF_MS = 500;
-constexpr int32_t MULTI_TEAM_DEFAULT = 2;
-constexpr uint32_t HUMAN_STATE_MULTI = 0x1;
-constexpr uint32_t HUMAN_STATE_RESET_CLEAR = 0x200 | 0x400;
-constexpr uint32_t HUMAN_F0_RESET_CLEAR = 0x20;
-constexpr uint32_t HUMAN_F3_RESET_CLEAR = 0x400000;
-constexpr const char* PLAYER_ENTRY = "zvk_PC";
-constexpr const char* PLAYER_ENTRY_DLC = "zvk_PC_DLC";
 
 player* g_local = nullptr;
 vector3 g_start{};
@@ -56,122 +31,6 @@ vector3 no_forward() { return {0.0f, 0.0f, 1.0f}; }
 constexpr player_hooks HOOK_DEFAULTS{full_move_speed, no_cheat, no_camera_mode, no_pitch, no_forward};
 player_hooks g_hooks = HOOK_DEFAULTS;
 
-void trail_reset(player* p) {
-  for (player_trail_point& point : p->trail) point = {p->position, PLAYER_TRAIL_MS};
-  p->trail_index = 0;
-  timestamp_set(p->trail_timer, 0);
-}
-
-// The per-life state a fresh creation property block gives the player.
-void reset_life(player* p) {
-  p->backpack = nullptr;
-  if (game_is_multiplayer())
-    p->human_state_flags |= HUMAN_STATE_MULTI;
-  else
-    p->human_state_flags &= ~HUMAN_STATE_MULTI;
-  p->human_state_flags &= ~HUMAN_STATE_RESET_CLEAR;
-  p->player_flags = PLAYER_F_RESET;
-  p->player_flags2 = 0;
-  p->human_flags[0] = (p->human_flags[0] | PLAYER_HUMAN_F0_RESET_SET) & ~HUMAN_F0_RESET_CLEAR;
-  p->human_flags[3] &= ~HUMAN_F3_RESET_CLEAR;
-  p->jetpack_fuel = 1.0f;
-  p->jetpack_sound = -1;
-  p->jetpack_effect = OBJECT_HANDLE_NONE;
-  p->can_hold = 0;
-  p->held_object = OBJECT_HANDLE_NONE;
-  for (player_attached_effect& e : p->attached_ring) e = {};
-  p->attached_held = 0;
-  p->vehicle_entry_state = 0;
-  p->multi_slot_in_use = 0;
-  p->spawn_object = OBJECT_HANDLE_NONE;
-  for (float& damage : p->damage_by_participant) damage = 0.0f;
-  timestamp_set(p->ladder_timer, 0);
-  p->metrics_log_handle = 0;
-  p->cover_lean = p->look_down_lean = 0.0f;
-  timestamp_set(p->idle_action_timer, 0);
-  timestamp_set(p->footstep_noise_timer, 0);
-  timestamp_set(p->push_timer, 0);
-  p->resupply_target = OBJECT_HANDLE_NONE;
-  p->move_lock_timer = timestamp{};
-  timestamp_set(p->dash_timer, 0);
-  p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
-  timestamp_set(p->squad_check_timer, 0);
-  p->zoom_air_timer = timestamp{};
-  p->ignored_item = OBJECT_HANDLE_NONE;
-  p->aim_weight = -1.0f;
-  player_meta_reset(&p->meta);
-  p->radiation_timer = timestamp{};
-  p->radiation_level = 0.0f;
-  p->radiation_sound = -1;
-  p->backpack_fade_timer = timestamp_percent{};
-  trail_reset(p);
-  p->move_target = p->position;
-  p->remote_camera_position = p->position;
-  p->remote_camera_orientation = p->orientation;
-}
-
-// Locomotion back at rest: no desired speed, on foot and still, stopped unless a ragdoll runs.
-void reset_locomotion(player* p) {
-  p->desired_speed = -1.0f;
-  p->movement_state = HUMAN_ACTION_ON_FOOT;
-  p->action_sub_state = HUMAN_SUB_STILL;
-  if (p->ragdoll_state != 1 && p->ragdoll_state != 2) human_set_move_mode(p, HUMAN_MODE_DIRECT, HUMAN_KIND_PLAIN);
-  p->steer_velocity = p->desired_velocity = vector3{};
-}
-
-// A framed section: its start offset (which must be where it is read), its end offset, its data.
-bool section_frame_read(cfile* file, int section, uint32_t* end) {
-  const uint32_t at = static_cast<uint32_t>(cf_tell(file));
-  const uint32_t start = static_cast<uint32_t>(cf_read_int(file));
-  *end = static_cast<uint32_t>(cf_read_int(file));
-  if (cf_get_error(file) != 0 || start != at)
-    return msg_set("player: saved section %d starts at %u, read at %u", section, start, at), false;
-  if (*end < at + 8 || *end > cf_get_size(file))
-    return msg_set("player: saved section %d ends at %u (from %u)", section, *end, at), false;
-  return true;
-}
-
-bool section_frame_end(cfile* file, int section, uint32_t end) {
-  const uint32_t at = static_cast<uint32_t>(cf_tell(file));
-  if (cf_get_error(file) == 0 && at == end) return true;
-  return msg_set("player: saved section %d read to %u, its frame ends at %u", section, at, end), false;
-}
-
-// An inventory body; an empty one (saves made before the inventory was kept) holds nothing to take.
-bool inventory_body_read(cfile* file, uint32_t end, player_saved_inventory* out, bool* present) {
-  *present = static_cast<uint32_t>(cf_tell(file)) != end;
-  return !*present || player_inventory_read(file, out);
-}
-
-// The inventory section read on its own: checked, and taken by the local player when there is one.
-bool inventory_section_load(cfile* file) {
-  static player_saved_inventory inventory;  // main thread only
-  if (!player_inventory_read(file, &inventory)) return false;
-  return !g_local || player_inventory_apply(g_local, inventory, false);
-}
-
-// The progress block fills its section up to the frame's end.
-bool progress_body_read(cfile* file, uint32_t end, progress_saved* out) {
-  const uint32_t at = static_cast<uint32_t>(cf_tell(file));
-  const size_t size = end > at ? end - at : 0;
-  std::vector<uint8_t> bytes(size);
-  if (cf_read(bytes.data(), size, file) != size) return msg_set("player: the progress block is cut short"), false;
-  return progress_block_parse(bytes.data(), size, out);
-}
-// The world's reader has read the frame: its end word lies just before the body.
-bool progress_section_load(cfile* file) {
-  const int64_t at = cf_tell(file);
-  if (at < 4 || !cf_seek(file, at - 4, SEEK_SET)) return false;
-  const uint32_t end = static_cast<uint32_t>(cf_read_int(file));
-  static progress_saved progress;
-  return cf_get_error(file) == 0 && progress_body_read(file, end, &progress);
-}
-
-void close_stream(cfile** stream) {
-  if (*stream) cf_close(*stream);
-  *stream = nullptr;
-}
-
 uint32_t run_elapsed_ms() {
   return static_cast<uint32_t>(timer_get_time(1000) - metrics_run_state_current.run_start_ms);
 }
@@ -182,13 +41,6 @@ HOOK_TABLE_DEFINE(player_hooks, g_hooks, HOOK_DEFAULTS);
 
 // ---- the progress block ----
 
-void player_meta_reset(player_meta_data* meta) {
-  meta->salvage = meta->mining_finds = meta->crate_finds = 0;
-  meta->district_hash = meta->district_entered_ms = 0;
-  meta->play_time_ms = meta->play_time_at_death = 0;
-  upgrades_init(meta);
-}
-
 void player_meta_count_play_time(player_meta_data* meta, uint32_t ms) {
   const uint64_t sum = static_cast<uint64_t>(meta->play_time_ms) + ms;
   meta->play_time_ms = sum > PLAYER_PLAY_TIME_MAX ? PLAYER_PLAY_TIME_MAX : static_cast<uint32_t>(sum);
@@ -196,72 +48,19 @@ void player_meta_count_play_time(player_meta_data* meta, uint32_t ms) {
 
 // ---- the class ----
 
-player::player() {
-  // Handles and timestamps start at -1 and numbers at 0 (their initialisers); the progress block
-  // is initialised.
-  player_meta_reset(&meta);
-}
+// ---- the class ----
 
 player::~player() {
   if (g_local == this) g_local = nullptr;
 }
 
-bool player::serialize_prop_block(prop_block* block, bool read) { return player_serialize_props(this, block, read); }
-bool player::stream_in_out(bool in) { return player_stream_in_out(this, in); }
-void player::detach_all() { player_detach_all(this); }
-void player::release() { player_pool_release(this); }
-
-bool player::hit_timer_expired() {
-  return human::hit_timer_expired() && !character_activity_services_get().activity_vetoes_hit_timer(this);
-}
-
 player_hooks& player_hooks_get() { return g_hooks; }
 void player_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
-
-bool player_serialize_props(player* p, prop_block* block, bool read) {
-  if (!p || !block) return false;
-  if (read) {
-    int32_t handle = -1;
-    p->game_data_handle = prop_block_get_value(pk_game_data_handle.hash, block, &handle, sizeof handle) ? handle : -1;
-  }
-  if (!human_serialize_prop_block(p, block, read)) return false;
-  if (!read) return true;
-  reset_life(p);
-  int32_t team = p->info->team;
-  int32_t multi_team = -1;
-  if (game_is_multiplayer() && prop_block_get_value(pk_multi_team.hash, block, &multi_team, sizeof multi_team))
-    team = multi_team;
-  p->set_team(team);
-  reset_locomotion(p);
-  return true;
-}
-
-bool player_stream_in_out(player* p, bool in) {
-  if (!p) return false;
-  if (!p->human::stream_in_out(in)) return false;  // the human's part streams the character instance
-  if (!in) return true;
-  if (!g_first_stream_in_sent && p->handle == local_player_handle()) {
-    player_metrics_event_2(p);
-    g_first_stream_in_sent = true;
-  }
-  return true;
-}
-
-void player_detach_all(player* p) {
-  if (!p) return;
-  if (p == g_local) player_ally_squads_clear();
-  p->ally_squads[0] = p->ally_squads[1] = OBJECT_HANDLE_NONE;
-  p->player_flags &= ~PLAYER_F_DETACHED;
-  if (p->metrics_log_handle != 0) {
-    log_close_record(p->metrics_log_handle);
-    p->metrics_log_handle = 0;
-  }
-  p->human::detach_all();
-}
 
 // ---- the local player ----
 
 void player_set_start(const vector3& position) { g_start = position; }
+vector3 player_start_get() { return g_start; }
 void player_forget_local() {
   g_local = nullptr;
   local_player_set_handle(OBJECT_HANDLE_NONE);
@@ -275,6 +74,11 @@ void player_set_local(player* p) {
 }
 
 player* local_player_get() { return g_local; }
+
+player* player_from_handle(object_handle handle) {
+  human* h = human_from_handle(handle);
+  return h && h->subtype == OBJECT_SUBTYPE_PLAYER ? dynamic_cast<player*>(h) : nullptr;
+}
 player_meta_data* player_get_salvage_record() { return g_local ? &g_local->meta : nullptr; }
 
 const character_info* player_character_info_get() {
@@ -298,69 +102,6 @@ int player_lock_state(const player* p) {
 
 void player_load_sound_ids() {}
 
-bool player_sections_read(cfile* file, player_saved_sections* out) {
-  if (!file || !out) return false;
-  uint32_t end = 0;
-  out->has_inventory = false;
-  return section_frame_read(file, PLAYER_SAVE_SECTION_INVENTORY, &end) &&
-         inventory_body_read(file, end, &out->inventory, &out->has_inventory) &&
-         section_frame_end(file, PLAYER_SAVE_SECTION_INVENTORY, end) &&
-         section_frame_read(file, PLAYER_SAVE_SECTION_PROGRESS, &end) &&
-         progress_body_read(file, end, &out->progress) && section_frame_end(file, PLAYER_SAVE_SECTION_PROGRESS, end);
-}
-
-bool player_restore_sections(player* p, cfile** stream) {
-  cfile* file = stream ? *stream : nullptr;
-  if (!p || !file) return false;
-  // Both sections are read into records of their own; the player takes them only when both are whole.
-  static player_saved_sections sections;  // main thread only
-  if (!player_sections_read(file, &sections)) {
-    close_stream(stream);
-    return false;
-  }
-  // The inventory first: the progress block's after-load steps refill the weapons it holds.
-  const bool inventory_taken = !sections.has_inventory || player_inventory_apply(p, sections.inventory, false);
-  progress_block_apply(&p->meta, sections.progress);
-  return inventory_taken;
-}
-
-bool player_create_local() {
-  world* w = &world_main();
-  const character_info* info = player_character_info_get();
-  if (!info) return msg_set("player: no character entry \"%s\"", PLAYER_ENTRY), false;
-  prop_block block;
-  const matrix33 facing{};
-  prop_block_set_transform(&block, pk_op, g_start, facing);
-  prop_block_add_string(info->name, &block, pk_npc_type);
-  if (game_is_multiplayer()) {
-    const int32_t team = MULTI_TEAM_DEFAULT;
-    prop_block_set_value(&block, pk_multi_team.hash, &team, sizeof team);
-  }
-  object* obj = object_create(w, object_type_id("player"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  player* p = obj ? player_from_handle(obj->handle) : nullptr;
-  if (!p) return false;
-  g_local = p;
-  p->is_player = p->is_local_player = true;
-  local_player_set_handle(p->handle);
-  player_meta_reset(&p->meta);
-  if (w->save_file && !player_restore_sections(p, &w->save_file)) return false;
-  if (!game_is_multiplayer()) player_create_ally_squads();
-  // MINIMAL: the match's participant records are not built.
-  p->message_district = district_handle_at(p->position);
-  if (!game_is_multiplayer()) progress_block_track_district(&p->meta);
-  p->desired_speed = -1.0f;
-  p->movement_state = HUMAN_ACTION_ON_FOOT;
-  p->action_sub_state = HUMAN_SUB_STILL;
-  p->zoom_mode = 0;
-  p->human_flags[2] |= PLAYER_HUMAN_F2_LOCAL;
-  if (p->is_streamed_in() && !g_first_stream_in_sent) {
-    player_metrics_event_2(p);
-    g_first_stream_in_sent = true;
-  }
-  return true;
-}
-
 bool player_save_transform(save_transform* out) {
   if (!g_local || !out) return false;
   out->position = g_local->position;
@@ -371,20 +112,6 @@ bool player_save_transform(save_transform* out) {
 
 // MINIMAL: an interaction or action-node use that is running is not settled here; nothing is done.
 void player_settle_action() {}
-
-bool player_inventory_section_save(cfile* file) { return player_inventory_save(g_local, file); }
-bool player_progress_section_save(cfile* file) {
-  // Without a local player the fresh-game block is saved.
-  static player_meta_data fresh;
-  if (!g_local) player_meta_reset(&fresh);
-  return progress_block_save(g_local ? &g_local->meta : &fresh, file);
-}
-
-bool player_install_save_sections() {
-  saved_world_section_install(PLAYER_SAVE_SECTION_INVENTORY, player_inventory_section_save, inventory_section_load);
-  saved_world_section_install(PLAYER_SAVE_SECTION_PROGRESS, player_progress_section_save, progress_section_load);
-  return true;
-}
 
 // ---- metrics ----
 

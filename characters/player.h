@@ -11,9 +11,9 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "characters/human.h"
-#include "characters/human_damage.h"
-#include "characters/player_cover.h"
-#include "characters/player_interaction.h"
+#include "characters/human_damage_state.h"
+#include "characters/player_cover_state.h"
+#include "characters/player_interaction_state.h"
 
 class cfile;
 struct character_info;
@@ -43,6 +43,11 @@ constexpr int PLAYER_PARTICIPANTS = 16;
 constexpr int PLAYER_UPGRADES = 39;
 constexpr uint32_t PLAYER_PLAY_TIME_MAX = 1800000000u;
 constexpr int32_t PLAYER_SALVAGE_MAX = 30000;
+constexpr int32_t PLAYER_RADIATION_MS = 1000;  // the radiation check's period
+
+// The character-table entries of the local player in single player.
+constexpr const char* PLAYER_ENTRY = "zvk_PC";
+constexpr const char* PLAYER_ENTRY_DLC = "zvk_PC_DLC";
 
 // Metrics events the player code sends.
 constexpr int PLAYER_METRICS_FIRST_STREAM_IN = 2;
@@ -76,8 +81,6 @@ class player_meta_data {
   uint32_t play_time_ms = 0;
   uint32_t play_time_at_death = 0;
 };
-// Counters and play times 0, the upgrade records initialised.
-void player_meta_reset(player_meta_data* meta);
 // Adds to the play time, which stops at PLAYER_PLAY_TIME_MAX.
 void player_meta_count_play_time(player_meta_data* meta, uint32_t ms);
 
@@ -223,22 +226,15 @@ struct player_hooks {
 player_hooks& player_hooks_get();
 void player_hooks_reset();
 
-// Slot 5: the creation properties, then the per-life reset.
-bool player_serialize_props(player* p, prop_block* block, bool read);
-// Slot 7.
-bool player_stream_in_out(player* p, bool in);
-// Slot 8.
-void player_detach_all(player* p);
-
-// Creates the local player at world load at the start transform the level set (false without a
-// player: the character entry is missing, the pool is full or a saved section is damaged).
-bool player_create_local();
 // The start the level start gives; the world's release forgets the local player.
 void player_set_start(const vector3& position);
+vector3 player_start_get();
 void player_forget_local();
 // Makes a player the local one (its handle becomes the world's local player); null forgets it.
 void player_set_local(player* p);
 player* local_player_get();
+// The player of the handle (any player in play, not only the local one), null otherwise.
+player* player_from_handle(object_handle handle);
 player_meta_data* player_get_salvage_record();
 // In single player "zvk_PC_DLC" when the table has it, else "zvk_PC".
 const character_info* player_character_info_get();
@@ -253,15 +249,6 @@ void player_load_sound_ids();
 // settling of its current action.
 bool player_save_transform(struct save_transform* out);
 void player_settle_action();
-// Sections 21 (inventory) and 22 (progress block) as the world's save writes them.
-bool player_inventory_section_save(cfile* file);
-bool player_progress_section_save(cfile* file);
-// Installs both sections' pair into the world's save.
-bool player_install_save_sections();
-// The restore of both at creation: each framed section's start offset must be the stream position
-// and its data must end at its end offset. Both are read before anything reaches the player; on
-// any fault the save stream is closed and the answer is false.
-bool player_restore_sections(player* p, cfile** stream);
 
 // Metrics events 2 (first stream-in), 7 (kind 1 ammo box, 0 action node) and 31 (the jetpack's nine
 // values); each answers the record's handle or -1.

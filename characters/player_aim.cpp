@@ -13,6 +13,8 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_weapons.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "characters/teams.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"

@@ -7,6 +7,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 #include "characters/player_steering.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "characters/player_cover_state.h"
 
 class human;
 class object;
@@ -28,49 +29,12 @@ constexpr int COVER_MOVE_BLIND_EDGE_NEG = 25;
 constexpr int COVER_MOVE_BLIND_TOP_A = 26;
 constexpr int COVER_MOVE_BLIND_TOP_B = 27;
 
-// Cover flags of the state.
-constexpr uint32_t COVER_F_LOW = 0x1;
-constexpr uint32_t COVER_F_TOP_FREE = 0x2;
-constexpr uint32_t COVER_F_TOP_BLOCKED = 0x4;
-constexpr uint32_t COVER_F_DIVING = 0x8;
-// Player bits of the state.
-constexpr uint32_t COVER_P_ARMED = 0x1;
-constexpr uint32_t COVER_P_ENTERING = 0x2;
-constexpr uint32_t COVER_P_AIMING_IN_COVER = 0x4;
-constexpr uint32_t COVER_P_SHOT_REQUEST = 0x8;
-constexpr uint32_t COVER_P_POPPED_UP = 0x10;
-constexpr uint32_t COVER_P_SPRINT_HELD = 0x20;  // the sprint hold's start time is recorded
-
-// Check phases of the wall checks while in cover.
-constexpr int32_t COVER_PHASE_HEIGHT = 4;
-constexpr int32_t COVER_PHASE_PRESENCE = 5;
-constexpr int32_t COVER_PHASE_IDLE = 6;
-
 constexpr float COVER_HIGH_HEIGHT = 1.35f;
 constexpr float COVER_SLIDE_SPEED_MAX = 4.4f;
 constexpr float COVER_SHOT_SLIDE_REACH = 1.25f;
 constexpr int32_t COVER_SETTLE_MS = 300;
 constexpr int32_t COVER_REENTRY_MS = 300;
 constexpr int32_t COVER_DIVE_MS = 2000;
-
-// The player's cover record.
-struct player_cover_state {
-  vector3 normal;                    // N: from the wall towards the player, horizontal unit
-  vector3 lateral;                   // R = N x up
-  vector3 probe_direction;           // the last wall normal found
-  vector3 previous_probe_direction;  // its value in the previous frame
-  float slide_ramp = 0.0f;
-  bool near_edge = false;
-  vector3 last_wall_point, edge_point;
-  int32_t check_phase = COVER_PHASE_IDLE;
-  timestamp settle_timer, reentry_timer, dive_timer, grace_timer, edge_timer, move_timer, shot_timer, aim_timer;
-  timestamp fire_hold_timer;  // the trigger is held at least until it runs out
-  timestamp sprint_hold;      // when the sprint hold began
-  uint32_t flags = 0;         // COVER_F_*
-  uint32_t bits = 0;          // COVER_P_*
-  float blend = 1.0f;
-  float lean_blend = 0.0f;
-};
 
 // What the cover asks of the controls, the camera and the weapons. The game installs them. The
 // options menu answers through character_ui_services.

@@ -6,6 +6,7 @@
 #include "base/hook_table.h"
 #include "characters/human.h"
 #include "characters/human_queries.h"
+#include "characters/player.h"
 #include "characters/player_aim.h"
 #include "physics/casts.h"
 #include "physics/physics_world.h"

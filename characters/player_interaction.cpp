@@ -11,6 +11,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/path_following.h"
+#include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
 #include "characters/script_services.h"

@@ -8,44 +8,18 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "characters/player_interaction_state.h"
 #include "world/object_handle.h"
 
 class object;
 class ladder;
 class player;
 
-using interaction_action = bool (*)(player* p, bool execute);
-
-// Interaction kinds (bit k of the control context's interaction mask allows kind k; -1: every
-// context allows it).
-constexpr int32_t INTERACTION_KIND_ANY = -1;
-constexpr int32_t INTERACTION_KIND_TURRET = 4;
-constexpr int32_t INTERACTION_KIND_PICK_UP = 6;
-constexpr int32_t INTERACTION_KIND_VEHICLE = 7;
-constexpr int32_t INTERACTION_KIND_AMMO_BOX = 9;
-constexpr int32_t INTERACTION_KIND_MISSION = 12;
-constexpr int32_t INTERACTION_KIND_ACTIVITY_A = 13;
-constexpr int32_t INTERACTION_KIND_ACTIVITY_C = 14;
-constexpr int32_t INTERACTION_KIND_ACTIVITY_E = 15;
-constexpr int32_t INTERACTION_KIND_ACTIVITY_B = 16;
-constexpr int32_t INTERACTION_KIND_SAFEHOUSE = 17;
-constexpr int32_t INTERACTION_KIND_ACTIVITY_D = 18;
-
 constexpr int32_t INTERACTION_SEARCH_MS = 100;
 constexpr float INTERACTION_VEHICLE_SCORE = 0.01f;
 constexpr float INTERACTION_MISSION_RANGE = 3.0f;
 constexpr float INTERACTION_SAFEHOUSE_RANGE = 1.0f;
 constexpr float INTERACTION_NODE_RANGE = 15.0f;
-
-// A candidate and the slot: six 32-bit values (the action a function pointer).
-struct interaction_candidate {
-  object_handle target = OBJECT_HANDLE_NONE;
-  int32_t kind = INTERACTION_KIND_ANY;
-  int32_t prompt = 0;
-  float score = -1.0f;
-  float distance = -1.0f;  // squared
-  interaction_action action = nullptr;
-};
 
 // What the finders and actions ask of the turrets and the controls. The game installs them; the
 // defaults offer nothing and refuse. The activities, vehicles, missions, safehouse screen and HUD

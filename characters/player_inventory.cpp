@@ -12,9 +12,10 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
-#include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "characters/ui_services.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -177,30 +178,6 @@ bool player_select_weapon(player* p, inventory_entry* entry) {
   if (p->movement_state == HUMAN_ACTION_STATE_COVER && (row_view_of(entry).flags & WEAPON_ROW_DISABLE_PLAYER_COVER))
     human_end_cover(p, 0);
   return true;
-}
-
-bool human_holds_non_inventory_item(const human* h) {
-  return h && (row_view_of(h->equipped_entry).flags & WEAPON_ROW_NON_INVENTORY) != 0;
-}
-
-void human_drop_equipped_item(human* h) {
-  inventory_entry* e = h ? h->equipped_entry : nullptr;
-  if (!e) return;
-  object* item = weapon_object_from_handle(e->held);
-  const bool weapon_was_next = h->next_inventory_entry != nullptr && h->next_inventory_entry != e;
-  human_set_equipped_entry(h, nullptr);
-  if (item) {
-    svc().item_set_owner(item, OBJECT_HANDLE_NONE);
-    svc().item_set_held(item, nullptr, false);
-    svc().item_create_physics_body(item);
-  }
-  e->held = OBJECT_HANDLE_NONE;  // the item stays in the world
-  inventory_use_ammo(h, e, e->count > 0 ? e->count : 1);
-  if (!weapon_was_next) {
-    h->next_inventory_entry = h->previous_inventory_entry;
-    h->previous_inventory_entry = h->previous_inventory_entry_2;
-    h->previous_inventory_entry_2 = nullptr;
-  }
 }
 
 bool inventory_has_free_slot(const human* h) {

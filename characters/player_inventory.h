@@ -60,11 +60,6 @@ void player_inventory_hooks_reset();
 
 // ---- the rules ----
 bool player_select_weapon(player* p, inventory_entry* entry);
-// The equipped record's row is "non-inventory" (a carried item).
-bool human_holds_non_inventory_item(const human* h);
-// Lays the equipped item down in the world; its record goes, and the history shifts up when no
-// weapon was next.
-void human_drop_equipped_item(human* h);
 bool inventory_has_free_slot(const human* h);
 bool inventory_entry_is_swappable(const inventory_entry* entry);
 inventory_entry* inventory_find_replaced_entry(human* h);

@@ -1,9 +1,8 @@
 #pragma once
 // What the player has beyond the human's common logic: the jetpack (a short vertical boost after a
 // jump, with fuel, sounds and an effect on the carried jetpack), the zoom modes of the weapon view
-// (lowered for sprinting, fine aim, scope), the local player's death sequence, the reset that
-// places a player with full health and its default weapons, the radiation sound and a few player
-// queries.
+// (lowered for sprinting, fine aim, scope), the radiation sound and a few player queries. The death
+// sequence and the respawn are characters/player_respawn.h's.
 
 #include <cstdint>
 
@@ -28,10 +27,7 @@ constexpr int PLAYER_ZOOM_NONE = 0;
 constexpr int PLAYER_ZOOM_SPRINT = 1;
 constexpr int PLAYER_ZOOM_FINE = 2;
 constexpr int PLAYER_ZOOM_SCOPE = 3;
-constexpr int32_t PLAYER_DEATH_MS = 4000;
-constexpr int PLAYER_DEATH_HELD_STATE = 2;
 constexpr int PLAYER_ZOOM_BLOCKING_ACTION = 995;
-constexpr float PLAYER_RESPAWN_SEARCH = 6.0f;
 constexpr uint32_t PLAYER_UI_FLAG = 0x40000000;  // in human_flags[0]
 constexpr int32_t PLAYER_SIDE_SEAT_BLEND_MS = 200;
 constexpr float PLAYER_CLOSE_TARGET_DISTANCE_SQUARED = 900.0f;  // 30 m
@@ -80,19 +76,6 @@ void player_round_fired(player* p, bool weapon_empty);
 // The scope-view flag and its single-player count.
 bool player_scope_view_active();
 int32_t player_scope_view_count();
-
-// ---- death and respawn ----
-void player_start_death(player* p);
-void player_on_death_local(player* p);
-// A zero position keeps the player where it is.
-void player_respawn_reset(player* p, const vector3& position, const matrix33& orientation);
-// MINIMAL: the match's participants are not built; index 0 names the local player.
-void player_spawn_at(int spawn_index);
-void player_reset_inventory(player* p);
-// MINIMAL: the game flow's death sequence (its fade, the choice of the place to come back, the
-// mission's failure) is not built: once the local player's death timer has run out in single
-// player, it is reset at the nearest player start (where it lies without one). True when it was.
-bool player_respawn_step(player* p);
 
 // ---- queries ----
 float player_nearest_distance_squared(const vector3& point);

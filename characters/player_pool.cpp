@@ -1,6 +1,7 @@
 #include "characters/player_pool.h"
 
 #include "characters/human.h"
+#include "characters/player.h"
 #include "world/human_actor.h"
 #include "world/object_pool.h"
 

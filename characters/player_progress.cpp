@@ -16,6 +16,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "characters/audio_services.h"
+#include "characters/player.h"
 #include "characters/player_metrics.h"
 #include "characters/script_services.h"
 #include "world/level/level_start.h"
@@ -195,6 +196,13 @@ void upgrade_unlock_level(player_meta_data* block, int index, int level) {
   if (!block || index < 0 || index >= PLAYER_UPGRADES) return;
   unlock_visit visit;
   unlock_level(block, index, level, visit);
+}
+
+void player_meta_reset(player_meta_data* meta) {
+  meta->salvage = meta->mining_finds = meta->crate_finds = 0;
+  meta->district_hash = meta->district_entered_ms = 0;
+  meta->play_time_ms = meta->play_time_at_death = 0;
+  upgrades_init(meta);
 }
 
 void upgrades_init(player_meta_data* block) {

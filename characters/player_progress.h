@@ -94,6 +94,8 @@ constexpr int PROGRESS_SLOT_JETPACK = 2;
 int upgrade_purchase(player_meta_data* block, int index, bool grant, bool ignore_cost);
 void upgrade_unlock_level(player_meta_data* block, int index, int level);
 void upgrades_init(player_meta_data* block);
+// Counters and play times 0, the upgrade records initialised.
+void player_meta_reset(player_meta_data* meta);
 void upgrades_announce_available(player_meta_data* block);
 // -1 marks every upgrade.
 void upgrades_mark_viewed(player_meta_data* block, int index);

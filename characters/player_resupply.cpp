@@ -15,6 +15,8 @@
 #include "characters/human_services.h"
 #include "characters/inventory.h"
 #include "characters/level_object_services.h"
+#include "characters/player.h"
+#include "characters/player_cover.h"
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
 #include "world/action_node.h"

@@ -10,6 +10,7 @@
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 
 namespace {
 

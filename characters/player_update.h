@@ -16,7 +16,6 @@ constexpr int PLAYER_IDLE_ACTION = 322;
 constexpr int PLAYER_IDLE_ACTION_GROUP = 1021;
 constexpr int32_t PLAYER_SQUAD_CHECK_MIN_MS = 900;
 constexpr int32_t PLAYER_SQUAD_CHECK_MAX_MS = 1100;
-constexpr int32_t PLAYER_RADIATION_MS = 1000;
 constexpr int PLAYER_RADIATION_HIT_KIND = 7;
 constexpr float PLAYER_EFFECT_FADE_PER_FRAME = 0.005f;
 constexpr int32_t PLAYER_PARKED_CHECK_MS = 10000;

@@ -9,6 +9,7 @@
 #include "camera/controls/control_actions.h"
 #include "characters/human.h"
 #include "characters/human_weapons.h"
+#include "characters/player.h"
 #include "characters/player_aim.h"
 #include "characters/player_hold.h"
 #include "characters/player_inventory.h"

@@ -4,6 +4,7 @@
 #include "camera/controls/control_actions.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 #include "characters/player_cover.h"
 #include "characters/player_interaction.h"
 #include "characters/player_resupply.h"

@@ -10,6 +10,7 @@
 #include "characters/human_movement.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
+#include "characters/player_sections.h"
 #include "characters/player_update.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"

@@ -6,6 +6,7 @@
 #include "app/telemetry.h"
 #include "app/upgrades.h"
 #include "base/hash.h"
+#include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/npc.h"
 #include "characters/player.h"

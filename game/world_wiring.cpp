@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "audio/foley_loops.h"
 #include "characters/human_anim.h"
+#include "characters/human_equipment.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_classes.h"
 #include "destruction/object_mover.h"

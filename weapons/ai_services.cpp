@@ -2,7 +2,7 @@
 
 #include "base/hook_table.h"
 #include "physics/queries.h"
-#include "weapons/utility_weapons.h"
+#include "weapons/characters_in_sphere.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/casts.h"
 #include "physics/rigid_body.h"

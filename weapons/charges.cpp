@@ -14,6 +14,7 @@
 #include "characters/human_equipment.h"
 #include "characters/human_hits.h"
 #include "characters/human_queries.h"
+#include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"

@@ -1,7 +1,7 @@
 #include "weapons/multiplayer_services.h"
 
 #include "base/hook_table.h"
-#include "weapons/utility_weapons.h"
+#include "weapons/characters_in_sphere.h"
 
 namespace {
 

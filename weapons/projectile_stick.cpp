@@ -8,6 +8,7 @@
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_damage.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"

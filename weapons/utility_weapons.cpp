@@ -19,6 +19,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "physics/casts.h"
@@ -165,19 +166,6 @@ int g_contact_count = 0;
 
 }  // namespace
 
-int weapon_characters_in_sphere(const vector3& centre, float radius, object** out, int max, bool players_only) {
-  world& wm = world_main();
-  if (!wm.objects) return 0;
-  const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
-  int n = 0;
-  for (int i = 0; i < list.count && n < max; ++i) {
-    human* h = human_of(wm.objects[list.items[i]]);
-    if (!h || h->is_dead() || h->is_being_destroyed()) continue;
-    if (players_only && !player_from_handle(h->handle)) continue;
-    if (vector3_distance_squared(h->position, centre) <= radius * radius) out[n++] = h;
-  }
-  return n;
-}
 HOOK_TABLE_DEFINE(utility_weapon_services, g_services, DEFAULTS);
 
 utility_weapon_services& utility_weapon_services_get() { return g_services; }

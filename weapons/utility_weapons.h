@@ -55,10 +55,6 @@ constexpr int CARRIED_CONTACTS_MAX = 32;
 // handle, OBJECT_HANDLE_NONE when nothing was thrown.
 object_handle weapon_throw(weapon* w, const vector3& position, const matrix33& orientation, const vector3& velocity);
 
-// Living characters (only players when `players_only`) of the world's list whose position lies in
-// the sphere, at most `max`; the count. The stand-in of the AI's and the match's sphere queries.
-int weapon_characters_in_sphere(const vector3& centre, float radius, object** out, int max, bool players_only);
-
 // Sweeps a 0.2 m sphere from `from` to `to` and attaches the charge at the first surface it meets;
 // false when nothing or a character was hit.
 bool weapon_plant_charge(projectile* p, const vector3& from, const vector3& to);

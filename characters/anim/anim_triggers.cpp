@@ -11,6 +11,7 @@
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
+#include "characters/human_voice.h"
 #include "characters/multi_services.h"
 #include "world/object.h"
 #include "world/object_attach.h"

@@ -15,6 +15,7 @@
 #include "camera/vehicle_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/player.h"
 #include "physics/character_proxy.h"
 #include "tests/camera/controls/controls_fixture.h"

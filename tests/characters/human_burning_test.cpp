@@ -8,6 +8,7 @@
 #include "characters/ai_services.h"
 #include "characters/audio_services.h"
 #include "characters/human_hit_hooks.h"
+#include "characters/player.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "render/core/frustum.h"

@@ -12,6 +12,7 @@
 #include "characters/human_impacts.h"
 #include "characters/human_pending_steps.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "characters/script_services.h"
 #include "characters/vehicle_services.h"
 #include "tests/characters/damage_fixture.h"

@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/audio_services.h"
+#include "characters/human_death.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/level_object_services.h"

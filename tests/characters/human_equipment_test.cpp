@@ -13,6 +13,7 @@
 #include "characters/anim_player.h"
 #include "characters/human_movement.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "characters/ui_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/characters/equipment_fixture.h"

@@ -14,6 +14,7 @@
 #include "characters/footsteps.h"
 #include "characters/human_anim.h"
 #include "characters/human_footsteps.h"
+#include "characters/player.h"
 #include "characters/stimuli.h"
 #include "tests/characters/equipment_fixture.h"
 

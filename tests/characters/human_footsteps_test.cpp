@@ -8,6 +8,7 @@
 
 #include "characters/audio_services.h"
 #include "characters/footsteps.h"
+#include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {

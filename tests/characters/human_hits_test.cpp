@@ -17,6 +17,7 @@
 #include "characters/human_hit_hooks.h"
 #include "characters/human_vehicle.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "render/core/frustum.h"

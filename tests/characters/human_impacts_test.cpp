@@ -12,6 +12,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_reactions.h"
 #include "characters/human_vehicle.h"
+#include "characters/player.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "tests/characters/damage_fixture.h"

@@ -5,6 +5,7 @@
 #include "tests/characters/human_instance_fixture.h"
 
 #include "base/xtbl.h"
+#include "characters/inventory.h"
 
 namespace {
 

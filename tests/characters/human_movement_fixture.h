@@ -17,6 +17,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_base_state.h"
+#include "characters/human_classes.h"
 #include "characters/human_damage.h"
 #include "characters/human_movement.h"
 #include "characters/multi_services.h"

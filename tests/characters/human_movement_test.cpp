@@ -12,6 +12,7 @@
 #include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "base/frame_timer.h"
+#include "characters/human_landing.h"
 #include "characters/multi_services.h"
 #include "tests/characters/human_movement_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "characters/ai_services.h"
 #include "characters/audio_services.h"
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"

@@ -14,6 +14,7 @@
 #include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/human_passes.h"
+#include "characters/inventory.h"
 #include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/player_progress.h"

@@ -14,6 +14,7 @@
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"

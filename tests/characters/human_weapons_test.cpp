@@ -17,6 +17,7 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/multi_services.h"
+#include "characters/player.h"
 #include "characters/vehicle_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "weapons/weapon_holding.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "characters/player.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {

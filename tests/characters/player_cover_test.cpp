@@ -13,6 +13,7 @@
 #include "characters/character_tweaks.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 #include "characters/ui_services.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "characters/human.h"
+#include "characters/human_classes.h"
 #include "characters/player.h"
 #include "characters/player_pickups.h"
 #include "tests/world/world_fixture.h"

@@ -21,6 +21,7 @@
 #include "characters/player_controls.h"
 #include "characters/player_pool.h"
 #include "characters/player_progress.h"
+#include "characters/player_sections.h"
 #include "characters/player_steering.h"
 #include "characters/player_update.h"
 #include "characters/ui_services.h"

@@ -12,6 +12,7 @@
 #include "characters/ai_services.h"
 #include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
+#include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {

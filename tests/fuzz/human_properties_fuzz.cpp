@@ -9,6 +9,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
+#include "characters/inventory.h"
 #include "characters/npc.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "world/prop_block.h"

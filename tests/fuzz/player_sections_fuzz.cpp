@@ -8,6 +8,7 @@
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "characters/player.h"
+#include "characters/player_progress.h"
 #include "characters/player_sections.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/player_inventory_seeds.h"

@@ -12,6 +12,7 @@
 #include "characters/footsteps.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
+#include "characters/inventory.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "weapons/item_table.h"

@@ -16,6 +16,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
 #include "characters/player_cover.h"
 #include "characters/player_inventory.h"
 #include "physics/collision_filter.h"

@@ -12,6 +12,7 @@
 #include "characters/anim/anim_pose.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
+#include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"

@@ -12,6 +12,7 @@
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
+#include "characters/player.h"
 #include "characters/player_controls.h"
 #include "characters/player_steering.h"
 #include "tests/game/demo_game.h"

@@ -15,6 +15,7 @@
 #include "characters/human_passes.h"
 #include "characters/human_pose_schedule.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "tests/game/demo_game.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"

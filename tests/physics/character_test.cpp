@@ -11,6 +11,7 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/teams.h"
 #include "game/physics_wiring.h"
 #include "game/weapons_wiring.h"

@@ -10,6 +10,7 @@
 
 #include "camera/camera_stance_modes.h"
 #include "characters/human_base_state.h"
+#include "characters/human_landing.h"
 #include "characters/human_movement.h"
 #include "game/movement_wiring.h"
 #include "game/physics_wiring.h"

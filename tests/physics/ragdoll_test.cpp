@@ -13,6 +13,7 @@
 #include "characters/anim_player.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "game/physics_wiring.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"

@@ -61,7 +61,8 @@ const std::string ROWS =
                   "</Visuals>") +
     weapon_record("repair_tool", 9, "<Ammo_Type>repair</Ammo_Type><Weapon_Class>repair</Weapon_Class>") +
     weapon_record("widening", 10,
-                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Max>4</To_Spread_Max>");
+                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Max>4</To_Spread_Max>") +
+    weapon_record_without_ammo_type("untyped", 11, "<Visuals><Tracer_Frequency>1</Tracer_Frequency></Visuals>");
 
 // A world object with a box: the scene's characters, terrain, building pieces and crates.
 class shot_target : public object {
@@ -275,6 +276,16 @@ TEST_F(weapon_fire_test, a_shotgun_with_even_spread_fires_a_centre_pellet_and_se
     while (step < 0.0f) step += 6.2831853f;
     EXPECT_NEAR(step, 6.2831853f / 7.0f, 1e-3f) << i;
   }
+}
+
+TEST_F(weapon_fire_test, a_row_without_an_ammo_type_fires_bullets) {
+  weapon* w = make("untyped");
+  ASSERT_NE(w, nullptr) << message();
+  ASSERT_EQ(w->winfo->ammo_type, AMMO_BULLET);
+  const int rounds = w->magazine_rounds;
+  weapon_fire_round(w, vector3{});
+  EXPECT_EQ(g_tracer_ends.size(), 1u) << "one traced shot";
+  EXPECT_EQ(w->magazine_rounds, rounds - 1);
 }
 
 TEST_F(weapon_fire_test, an_auto_aim_direction_within_five_degrees_replaces_the_spread_direction) {

@@ -27,9 +27,9 @@
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
 #include "weapons/multiplayer_services.h"
+#include "weapons/projectile.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
-#include "weapons/weapon_launch.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_classes.h"
 
@@ -180,7 +180,6 @@ class weapon_fire_test : public world_test {
     g_player = OBJECT_HANDLE_NONE;
     g_scoped = false;
     weapon_hits_clear();
-    weapon_launches_clear();
     npc_notices_clear();
     random_seed(1234);
     body_info_ = shot_layer();
@@ -374,11 +373,15 @@ TEST_F(weapon_fire_test, a_rocket_launcher_launches_from_the_muzzle_at_the_aim_p
   weapon* w = make("launcher", {3.0f, 1.0f, 4.0f});
   ASSERT_NE(w, nullptr) << message();
   const int rounds = w->magazine_rounds;
+  const int before = projectiles_used();
   weapon_fire_round(w, vector3{});
-  ASSERT_EQ(weapon_launches(), 1);
-  EXPECT_EQ(weapon_launch_at(0)->w, w);
-  EXPECT_NEAR(vector3_distance(weapon_launch_at(0)->start, {3.0f, 1.0f, 4.0f}), 0.0f, 1e-6f);
-  EXPECT_NEAR(vector3_distance(weapon_launch_at(0)->target, {3.0f, 1.0f, 4.0f + SHOT_LENGTH}), 0.0f, 1e-3f);
+  ASSERT_EQ(projectiles_used(), before + 1) << message();
+  const projectile* launched = nullptr;
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+    if (projectiles_live()[i] && projectiles_live()[i]->winfo == w->winfo) launched = projectiles_live()[i];
+  ASSERT_NE(launched, nullptr);
+  EXPECT_NEAR(vector3_distance(launched->start_position, {3.0f, 1.0f, 4.0f}), 0.0f, 1e-6f);
+  EXPECT_NEAR(vector3_distance(launched->target_position, {3.0f, 1.0f, 4.0f + SHOT_LENGTH}), 0.0f, 1e-3f);
   EXPECT_EQ(weapon_hits_processed(), 0);
   EXPECT_TRUE(g_tracer_ends.empty());
   EXPECT_EQ(w->magazine_rounds, rounds - 1);

@@ -6,55 +6,20 @@
 
 namespace {
 
-foley_log& log() {
-  static foley_log instance;
-  return instance;
-}
+int g_loops_started = 0;
 
 }  // namespace
 
-int foley_loop_start(const char* /*name*/, const vector3& /*position*/, bool /*positioned*/) {  // MINIMAL
-  foley_log& l = log();
-  ++l.loops_running;
-  return ++l.loops_started;
+// MINIMAL: a loop is a handle; nothing plays.
+int foley_loop_start(const char* /*name*/, const vector3& /*position*/, bool /*positioned*/) {
+  return ++g_loops_started;
 }
-
-void foley_loop_update(int handle, const vector3& /*position*/, float volume) {
-  if (handle >= 0) log().last_volume = volume;
-}
-
-void foley_loop_stop(int handle) {
-  if (handle >= 0 && log().loops_running > 0) --log().loops_running;
-}
-
-void foley_play(const char* name, const vector3& /*position*/) {
-  foley_log& l = log();
-  ++l.one_shots;
-  strncpy(l.last_one_shot, name, sizeof l.last_one_shot - 1);
-}
-
-const foley_log& foley_calls() { return log(); }
-
-void audio_sound_play_once(int sound, uint32_t) {
-  if (sound < 0) return;
-  ++log().prepared;
-  log().last_prepared = sound;
-}
-
-void game_audio_play_at_object(int foley_id, uint32_t object) {
-  foley_log& l = log();
-  ++l.object_sounds;
-  l.last_object_sound = foley_id;
-  l.last_object = object;
-}
-
-void radio_line_request_from_character(int line, uint32_t /*speaker*/, int priority) {
-  foley_log& l = log();
-  ++l.radio_lines;
-  l.last_radio_line = line;
-  l.last_radio_priority = priority;
-}
-void foley_calls_clear() { log() = foley_log(); }
+void foley_loop_update(int, const vector3&, float) {}
+void foley_loop_stop(int) {}
+void foley_play(const char*, const vector3&) {}
+void audio_sound_play_once(int, uint32_t) {}
+void game_audio_play_at_object(int, uint32_t) {}
+void radio_line_request_from_character(int, uint32_t, int) {}
 
 namespace {
 
@@ -193,8 +158,6 @@ int audiolib_sound_length(int sound, int32_t* length_ms) {
   return 0;
 }
 
-void audiolib_foley_set_volume(int instance, float volume, int32_t) {
-  if (audio_sound_is_playing(instance)) log().last_volume = volume;
-}
+void audiolib_foley_set_volume(int, float, int32_t) {}
 
 void audiolib_foley_resume(int) {}

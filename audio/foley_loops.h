@@ -13,31 +13,13 @@ void foley_loop_stop(int handle);
 // Plays a one-shot at the position.
 void foley_play(const char* name, const vector3& position);
 
-// MINIMAL: the audio subsystem is not built: loops and one-shots are only recorded.
-struct foley_log {
-  int loops_running = 0;
-  int loops_started = 0;
-  int one_shots = 0;
-  float last_volume = 0.0f;
-  char last_one_shot[48] = {};
-  // Foley sounds by id at objects (the animation triggers') and radio lines asked of characters.
-  int object_sounds = 0;
-  int last_object_sound = -1;
-  uint32_t last_object = 0xffffffffu;
-  int radio_lines = 0;
-  int last_radio_line = -1;
-  int last_radio_priority = 0;
-  // Sounds asked to be made ready (the play-once call with the prepare flag) and the last one.
-  int prepared = 0;
-  int last_prepared = -1;
-};
-const foley_log& foley_calls();
-// Plays a foley sound by id at an object (0xffffffff: no object). MINIMAL: only recorded.
+// MINIMAL: the audio subsystem is not built: a loop is only given a handle; one-shots, object
+// sounds, radio lines and prepared sounds play nothing.
+// Plays a foley sound by id at an object (0xffffffff: no object).
 void game_audio_play_at_object(int foley_id, uint32_t object);
-// Queues a radio line spoken by a character with a priority. MINIMAL: only recorded.
+// Queues a radio line spoken by a character with a priority.
 void radio_line_request_from_character(int line, uint32_t speaker, int priority);
-void foley_calls_clear();
-// The play-once call with flags; flag 256 only makes the sound ready. MINIMAL: recorded.
+// The play-once call with flags; flag 256 only makes the sound ready.
 void audio_sound_play_once(int sound, uint32_t flags);
 
 // Effect sounds: plain (foley) and attack-loop-release sounds by id, played at a position or for
@@ -70,7 +52,7 @@ int audiolib_foley_get_distances(int instance, float* audible);
 void audio_sound_set_audible_distance(int sound, float distance);
 // The sound's length in milliseconds: 0 and the length, -104 for an unknown sound.
 int audiolib_sound_length(int sound, int32_t* length_ms);
-// Sets the instance's volume over the ramp. MINIMAL: only the last volume is kept (foley_calls).
+// Sets the instance's volume over the ramp. MINIMAL: nothing plays; nothing to change.
 void audiolib_foley_set_volume(int instance, float volume, int32_t ramp_ms);
 // Resumes a paused instance. MINIMAL: instances never pause; nothing to do.
 void audiolib_foley_resume(int instance);

@@ -200,6 +200,9 @@ void camera_publish() {
   game.position = c.published_position;
   game.orientation = c.published_orientation;
   game.field_of_view = c.fov;
+  game.near_distance = c.near_clip;
+  game.far_distance = c.far_clip;
+  game.second_far_distance = c.render_distance;
   game.base_position = c.published_position;
   game.eye_position = c.published_position;
   camera_world_position_publish(c.published_position);

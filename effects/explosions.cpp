@@ -338,11 +338,8 @@ object_handle explosion_credited_player() { return g_credited; }
 void explosion_impulse_compute(const vector3& p, float s, float b, vector3* push, vector3* turn) {
   const float length = vector3_length(p);
   vector3 d = length > 1e-6f ? p * (1.0f / length) : vector3{0.0f, 1.0f, 0.0f};
-  if (b > 0.0f && d.y > 0.0f) {
-    d.y += (1.0f - d.y) * b;
-    const float l = vector3_length(d);
-    if (l > 1e-6f) d = d * (1.0f / l);
-  }
+  // The bias lifts the direction and is kept unnormalised: a lifted push is the stronger one.
+  if (b > 0.0f && d.y > 0.0f) d.y += (1.0f - d.y) * b;
   vector3 axis = vector3_cross({0.0f, 1.0f, 0.0f}, d);
   const float axis_length = vector3_length(axis);
   *turn = axis_length > 1e-6f ? axis * (s / axis_length) : vector3{};

@@ -41,7 +41,8 @@ object_handle explosion_credited_player();
 // null, is the hit point); false for a missing object or row and for humans.
 bool explosion_compute_hit(object* obj, const explosion_info* info, const vector3& position, const vector3* direction,
                            const vector3* point, int32_t* damage, vector3* push, vector3* turn);
-// The push and turning impulses of strength `s` along `p` (normalised here) with upward bias `b`.
+// The push and turning impulses of strength `s` along `p` (normalised here) with upward bias `b`
+// (added to a rising direction's height after normalising, not normalised again).
 void explosion_impulse_compute(const vector3& p, float s, float b, vector3* push, vector3* turn);
 // True without a cone; else whether the object's local box meets the cone.
 bool explosion_cone_hits_object(object* obj, const explosion_info* info, const vector3& position,

@@ -12,14 +12,5 @@ int hud_sight_mode();
 // same mode again changes nothing.
 void hud_sight_set_mode(int mode);
 
-// MINIMAL: the HUD is not built: the sight documents are not loaded; their openings and closings
-// are counted.
-struct hud_sight_record {
-  int zoom_closed = 0;
-  int raildriver_opened = 0;
-  int raildriver_closed = 0;
-  int sniper_opened = 0;
-  int sniper_closed = 0;
-};
-const hud_sight_record& hud_sight_recorded();
-void hud_sight_clear();
+// MINIMAL: the HUD is not built: the sight documents are neither loaded nor opened; only the
+// mode is kept.

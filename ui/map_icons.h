@@ -3,9 +3,5 @@
 
 #include <cstdint>
 
-// MINIMAL: the map and minimap are not built: removing an owner's icon is only recorded (the
-// count and the last owner's handle).
+// MINIMAL: the map and minimap are not built: no object has an icon, so removing one does nothing.
 void map_icon_remove(uint32_t owner);
-int map_icons_removed();
-uint32_t map_icon_last_removed();
-void map_icons_clear();

@@ -24,12 +24,6 @@ constexpr float GRINDER_BLADE_TILT = -0.3f;
 constexpr float DIRECTION_MIN_LENGTH = 1e-6f;
 constexpr int ANIM_GROUP_ROCKET_LAUNCHER = 21;
 
-struct launch_log {
-  weapon_launch_call calls[LAUNCH_RECORDS_MAX];
-  int count = 0;
-};
-launch_log g_log;
-
 // The holder's own velocity: its body's, or its character's.
 vector3 holder_velocity(object* holder) {
   if (!holder) return {};
@@ -78,7 +72,6 @@ bool weapon_projectile_created_here(const weapon_info* row, object_handle holder
 }
 
 bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& target) {
-  if (g_log.count < LAUNCH_RECORDS_MAX) g_log.calls[g_log.count++] = {w, start, target};
   const weapon_info* row = w ? w->winfo : nullptr;
   if (!row || !row->projectile_model) {
     msg_set("launch: %s has no projectile model", row ? row->name : "(no weapon)");
@@ -130,9 +123,3 @@ bool weapon_launch_projectile(weapon* w, const vector3& start, const vector3& ta
   if (human* h = holder ? human_of(holder) : nullptr) h->last_projectile = p->handle;
   return true;
 }
-
-int weapon_launches() { return g_log.count; }
-const weapon_launch_call* weapon_launch_at(int index) {
-  return index >= 0 && index < g_log.count ? &g_log.calls[index] : nullptr;
-}
-void weapon_launches_clear() { g_log.count = 0; }

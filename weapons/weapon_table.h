@@ -122,8 +122,11 @@ struct weapon_damage {
 };
 
 // One row. The base part holds the row's index, its class and its ammunition type, as the
-// world's inventory reads them.
+// world's inventory reads them. A row's ammunition type defaults to "bullet" (the record alone
+// has none).
 struct weapon_info : weapon_info_record {
+  weapon_info() { ammo_type = AMMO_BULLET; }
+
   const char* name = nullptr;
   uint32_t name_checksum = 0;  // checksum_stri of the name (seed 0)
   int32_t unique_id = WEAPON_ID_NONE;

@@ -140,6 +140,9 @@ TEST_F(camera_controller_test, publish_hands_the_transform_to_the_renderer_world
   EXPECT_TRUE(vector_near(game_camera().position, vector3{1, 2, 3}));
   EXPECT_TRUE(matrix33_nearly_equal(game_camera().orientation, heading(0.5f), 1e-5f));
   EXPECT_FLOAT_EQ(game_camera().field_of_view, 50.0f);
+  EXPECT_FLOAT_EQ(game_camera().near_distance, 0.1f);
+  EXPECT_FLOAT_EQ(game_camera().far_distance, 475.0f);
+  EXPECT_FLOAT_EQ(game_camera().second_far_distance, 320.0f) << "the render distance";
   EXPECT_TRUE(vector_near(camera_world_position(), vector3{1, 2, 3}));
   EXPECT_FLOAT_EQ(camera_dof_params().focal[0], -1.0f);
   EXPECT_FLOAT_EQ(camera_dof_params().focal[3], 1001.0f);

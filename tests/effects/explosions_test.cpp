@@ -190,6 +190,31 @@ TEST_F(explosions_test, damage_and_impulse_by_distance) {
   EXPECT_FALSE(explosion_compute_hit(&target, &row, {}, nullptr, nullptr, &damage, &push, &turn)) << "humans";
 }
 
+TEST(explosion_impulse, the_upward_bias_lifts_a_rising_push_without_renormalising_it) {
+  const float h = 0.70710677f;
+  const float lifted = h + (1.0f - h) * 0.7071f;
+  const struct {
+    const char* what;
+    vector3 p;
+    float b;
+    vector3 push;
+  } cases[] = {
+      {"rising, biased", {2.0f, 2.0f, 0.0f}, 0.7071f, {h, lifted, 0.0f}},
+      {"rising, no bias", {2.0f, 2.0f, 0.0f}, 0.0f, {h, h, 0.0f}},
+      {"falling, biased", {2.0f, -2.0f, 0.0f}, 0.7071f, {h, -h, 0.0f}},
+      {"level, biased", {0.0f, 0.0f, 3.0f}, 0.7071f, {0.0f, 0.0f, 1.0f}},
+      {"straight up, biased", {0.0f, 5.0f, 0.0f}, 0.7071f, {0.0f, 1.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    vector3 push, turn;
+    explosion_impulse_compute(c.p, 10.0f, c.b, &push, &turn);
+    EXPECT_NEAR(vector3_distance(push, c.push * 10.0f), 0.0f, 1e-4f) << c.what;
+    if (c.p.x != 0.0f || c.p.z != 0.0f) {
+      EXPECT_NEAR(vector3_length(turn), 10.0f, 1e-4f) << c.what << ": the turn keeps the strength";
+    }
+  }
+}
+
 TEST_F(explosions_test, the_cone_reaches_boxes_along_its_axis_only) {
   explosion_info row = blast_row(4.0f);
   const vector3 up{0.0f, 1.0f, 0.0f};

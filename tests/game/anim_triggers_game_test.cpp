@@ -4,13 +4,13 @@
 // frame 8, deleted at frame 12). The firing pass plays the sound in exactly the frames whose update
 // passed frame 10, the made prop hangs on the hand from frame 4, and the test prop hangs on the hand
 // tag, then is gone, at the marked frames.
-#include "audio/foley_loops.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/anim_trigger_tables.h"
 #include "characters/anim_player.h"
+#include "characters/audio_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "characters/npc.h"
@@ -126,6 +126,19 @@ void patch(npc* n) {
   g_demo.notes[NOTE_PATCHED] = 1;
 }
 
+// The test's own ear on the characters' foley at objects: the count, the last sound and its owner.
+struct object_sounds {
+  int count = 0;
+  int last_sound = -1;
+  object_handle last_owner = OBJECT_HANDLE_NONE;
+};
+object_sounds g_heard_sounds;
+void hear_object_sound(int foley_id, object_handle owner) {
+  ++g_heard_sounds.count;
+  g_heard_sounds.last_sound = foley_id;
+  g_heard_sounds.last_owner = owner;
+}
+
 void before_think(float) {
   ++g_frame;
   if (g_frame == PLACE_FRAME) place();
@@ -133,8 +146,11 @@ void before_think(float) {
   if (!n) return;
   n->move_direction = {0.0f, 0.0f, 1.0f};
   n->desired_speed = 3.0f;
-  if (g_frame == PATCH_FRAME) patch(n);
-  g_sounds_before = foley_calls().object_sounds;
+  if (g_frame == PATCH_FRAME) {
+    character_audio_services_get().foley_play_at_object = hear_object_sound;
+    patch(n);
+  }
+  g_sounds_before = g_heard_sounds.count;
 }
 
 bool passed(int play, int frame) {
@@ -150,10 +166,10 @@ void observe(float) {
   const anim_controller* c = human_anim_controller(n);
   if (!c || !c->base_slot) return;
   const int play = c->base_slot->play;
-  const bool heard = foley_calls().object_sounds > g_sounds_before && foley_calls().last_object_sound == TEST_FOLEY;
+  const bool heard = g_heard_sounds.count > g_sounds_before && g_heard_sounds.last_sound == TEST_FOLEY;
   if (heard) {
     g_demo.notes[NOTE_HEARD]++;
-    if (foley_calls().last_object == n->handle) g_demo.notes[NOTE_LAST_OWNER_OK]++;
+    if (g_heard_sounds.last_owner == n->handle) g_demo.notes[NOTE_LAST_OWNER_OK]++;
   }
   const bool due = passed(play, SOUND_FRAME);
   if (due) g_demo.notes[NOTE_PASSED]++;

@@ -24,9 +24,10 @@ constexpr uint32_t FRAMES = 120;
 
 enum note : int {
   NOTE_FRAMES_SEEN,
-  NOTE_HANDOFF_MATCHES,     // frames whose hand-off camera equals the last publish
-  NOTE_EXTERNAL_MODE,       // frames in the external mode
-  NOTE_WORLD_POSITION_SAME  // frames whose world camera position equals the last publish
+  NOTE_HANDOFF_MATCHES,      // frames whose hand-off camera equals the last publish
+  NOTE_EXTERNAL_MODE,        // frames in the external mode
+  NOTE_WORLD_POSITION_SAME,  // frames whose world camera position equals the last publish
+  NOTE_DISTANCES_MATCH       // frames whose hand-off camera has the controller's three distances
 };
 
 bool same(const vector3& a, const vector3& b) { return vector3_distance_squared(a, b) < 1e-8f; }
@@ -42,6 +43,9 @@ void observe(float) {
       same(handed->transform.orientation.forward, c.published_orientation.forward) &&
       std::fabs(handed->field_of_view - c.fov) < 1e-5f)
     ++notes[NOTE_HANDOFF_MATCHES];
+  if (handed && handed->near_distance == c.near_clip && handed->far_distance == c.far_clip &&
+      handed->second_far_distance == c.render_distance)
+    ++notes[NOTE_DISTANCES_MATCH];
   if (c.mode == CAMERA_MODE_EXTERNAL) ++notes[NOTE_EXTERNAL_MODE];
   if (same(camera_world_position(), c.published_position)) ++notes[NOTE_WORLD_POSITION_SAME];
   // Where the demo pose put the camera, kept for the comparison with the tweak table.
@@ -63,6 +67,7 @@ TEST_F(camera_demo_pose, the_camera_is_published_every_frame_and_handed_to_the_r
   ASSERT_GT(seen, 100);
   // The first frame's hand-off comes after the first observation.
   EXPECT_GE(r.notes[NOTE_HANDOFF_MATCHES], seen - 1);
+  EXPECT_GE(r.notes[NOTE_DISTANCES_MATCH], seen - 1) << "near, far and render distance";
   EXPECT_EQ(r.notes[NOTE_EXTERNAL_MODE], seen);
   EXPECT_EQ(r.notes[NOTE_WORLD_POSITION_SAME], seen);
   const std::string tweaks = demo_probes::content_text("tweak_table.xtbl");

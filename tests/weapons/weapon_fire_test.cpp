@@ -27,9 +27,9 @@
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
 #include "weapons/multiplayer_services.h"
+#include "weapons/projectile.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
-#include "weapons/weapon_launch.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_classes.h"
 
@@ -61,7 +61,8 @@ const std::string ROWS =
                   "</Visuals>") +
     weapon_record("repair_tool", 9, "<Ammo_Type>repair</Ammo_Type><Weapon_Class>repair</Weapon_Class>") +
     weapon_record("widening", 10,
-                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Max>4</To_Spread_Max>");
+                  "<Spread_Min>2</Spread_Min><Spread_Max>10</Spread_Max><To_Spread_Max>4</To_Spread_Max>") +
+    weapon_record_without_ammo_type("untyped", 11, "<Visuals><Tracer_Frequency>1</Tracer_Frequency></Visuals>");
 
 // A world object with a box: the scene's characters, terrain, building pieces and crates.
 class shot_target : public object {
@@ -179,7 +180,6 @@ class weapon_fire_test : public world_test {
     g_player = OBJECT_HANDLE_NONE;
     g_scoped = false;
     weapon_hits_clear();
-    weapon_launches_clear();
     npc_notices_clear();
     random_seed(1234);
     body_info_ = shot_layer();
@@ -277,6 +277,16 @@ TEST_F(weapon_fire_test, a_shotgun_with_even_spread_fires_a_centre_pellet_and_se
   }
 }
 
+TEST_F(weapon_fire_test, a_row_without_an_ammo_type_fires_bullets) {
+  weapon* w = make("untyped");
+  ASSERT_NE(w, nullptr) << message();
+  ASSERT_EQ(w->winfo->ammo_type, AMMO_BULLET);
+  const int rounds = w->magazine_rounds;
+  weapon_fire_round(w, vector3{});
+  EXPECT_EQ(g_tracer_ends.size(), 1u) << "one traced shot";
+  EXPECT_EQ(w->magazine_rounds, rounds - 1);
+}
+
 TEST_F(weapon_fire_test, an_auto_aim_direction_within_five_degrees_replaces_the_spread_direction) {
   const struct {
     float off_degrees;
@@ -363,11 +373,15 @@ TEST_F(weapon_fire_test, a_rocket_launcher_launches_from_the_muzzle_at_the_aim_p
   weapon* w = make("launcher", {3.0f, 1.0f, 4.0f});
   ASSERT_NE(w, nullptr) << message();
   const int rounds = w->magazine_rounds;
+  const int before = projectiles_used();
   weapon_fire_round(w, vector3{});
-  ASSERT_EQ(weapon_launches(), 1);
-  EXPECT_EQ(weapon_launch_at(0)->w, w);
-  EXPECT_NEAR(vector3_distance(weapon_launch_at(0)->start, {3.0f, 1.0f, 4.0f}), 0.0f, 1e-6f);
-  EXPECT_NEAR(vector3_distance(weapon_launch_at(0)->target, {3.0f, 1.0f, 4.0f + SHOT_LENGTH}), 0.0f, 1e-3f);
+  ASSERT_EQ(projectiles_used(), before + 1) << message();
+  const projectile* launched = nullptr;
+  for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
+    if (projectiles_live()[i] && projectiles_live()[i]->winfo == w->winfo) launched = projectiles_live()[i];
+  ASSERT_NE(launched, nullptr);
+  EXPECT_NEAR(vector3_distance(launched->start_position, {3.0f, 1.0f, 4.0f}), 0.0f, 1e-6f);
+  EXPECT_NEAR(vector3_distance(launched->target_position, {3.0f, 1.0f, 4.0f + SHOT_LENGTH}), 0.0f, 1e-3f);
   EXPECT_EQ(weapon_hits_processed(), 0);
   EXPECT_TRUE(g_tracer_ends.empty());
   EXPECT_EQ(w->magazine_rounds, rounds - 1);

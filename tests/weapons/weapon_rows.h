@@ -23,6 +23,13 @@ inline std::string weapon_record(const std::string& name, int id, const std::str
          "<aim_assist>0.5</aim_assist></Weapon>";
 }
 
+// The same record without its "Ammo_Type" element.
+inline std::string weapon_record_without_ammo_type(const std::string& name, int id, const std::string& fields = "") {
+  std::string record = weapon_record(name, id, fields);
+  const std::string ammo = "<Ammo_Type>bullet</Ammo_Type>";
+  return record.erase(record.find(ammo), ammo.size());
+}
+
 // Replaces the program's weapon table with the records over the item table as it stands.
 inline bool weapon_rows_read(const std::string& records) {
   weapon_table_main_clear();

@@ -122,6 +122,9 @@ TEST_F(weapon_table_test, fields_take_their_stored_forms_and_defaults) {
        [](const weapon_info& w) { return w.ai_penetrating_distance; }, 9.0f},
       {"trigger", "<Trigger_Type>charge</Trigger_Type>", [](const weapon_info& w) { return float(w.trigger_type); },
        2.0f},
+      {"ammo absent is bullet", "", [](const weapon_info& w) { return float(w.ammo_type); }, float(AMMO_BULLET)},
+      {"ammo", "<Ammo_Type>flame</Ammo_Type>", [](const weapon_info& w) { return float(w.ammo_type); },
+       float(AMMO_FLAME)},
       {"unknown flags ignored", "<Flags><Flag>wobbly</Flag><Flag>shatter</Flag></Flags>",
        [](const weapon_info& w) { return float(w.flags); }, float(WEAPON_SHATTER)},
   };

@@ -1,6 +1,8 @@
 // Ladders: rung geometry, properties, building damage, and climbing with recorded animation calls.
 #include "world/ladder.h"
 
+#include <string>
+
 #include "app/match_state.h"
 #include "audio/foley_loops.h"
 #include "characters/human.h"
@@ -16,6 +18,8 @@
 
 namespace {
 
+std::string g_last_one_shot;  // the last foley one-shot the ladders played
+
 class ladder_test : public world_test {
  protected:
   void SetUp() override {
@@ -26,12 +30,13 @@ class ladder_test : public world_test {
     ladder_hooks_reset();
     ladder_hooks& hooks = ladder_hooks_get();
     hooks.ground_below = [](const vector3&, const vector3&) { return ground; };
-    // The audio's recording foley.
+    // The audio's loops; the test hears the one-shots.
     hooks.foley_loop_start = foley_loop_start;
     hooks.foley_loop_update = foley_loop_update;
     hooks.foley_loop_stop = foley_loop_stop;
-    hooks.foley_play = foley_play;
+    hooks.foley_play = [](const char* name, const vector3&) { g_last_one_shot = name ? name : ""; };
     ground = true;
+    g_last_one_shot.clear();
     z_ = zone("terr_07_07");
     g_multi_match = multi_match_state();
   }
@@ -240,7 +245,7 @@ TEST_F(ladder_test, a_slide_ends_at_its_stop_rung_or_at_the_bottom) {
   human_ladder_update(low, -1.0f);
   EXPECT_TRUE(recorded_action_is(low, "ladder exit bottom"));
   EXPECT_TRUE(low->ladder.leaving);
-  EXPECT_STREQ(foley_calls().last_one_shot, "MOV_FOLEY_LADDER_RELEASE_01");
+  EXPECT_EQ(g_last_one_shot, "MOV_FOLEY_LADDER_RELEASE_01");
   ground = false;
   human_actor* above_gap = climber(l, l->position.y + 0.02f);
   start_slide(above_gap, l, 3.0f);

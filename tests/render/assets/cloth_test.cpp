@@ -65,6 +65,19 @@ struct owner {
   }
 };
 
+// The test's own ear on the cloth's flaps: the count, the last sound and where it played.
+struct flap_sounds {
+  int calls = 0;
+  int last_sound = -1;
+  vector3 last_position;
+};
+flap_sounds g_flaps;
+void hear_flap(int sound_id, const vector3& position) {
+  ++g_flaps.calls;
+  g_flaps.last_sound = sound_id;
+  g_flaps.last_position = position;
+}
+
 struct cloth_fixture : testing::Test {
   std::vector<cloth_instance*> made;
 
@@ -75,10 +88,10 @@ struct cloth_fixture : testing::Test {
     cloth_set_enabled(true);
     cloth_set_calm(false);
     weather_set_wind_speed(0.0f);
-    cloth_sound_hooks_get().listener_position = audio_listener_position;  // the audio's recording foley
-    cloth_sound_hooks_get().foley_play_3d = audiolib_foley_play_3d;
+    cloth_sound_hooks_get().listener_position = audio_listener_position;
+    cloth_sound_hooks_get().foley_play_3d = hear_flap;
     render_effect_hooks_get().wind_speed = weather_wind_speed;
-    audiolib_foley_calls_clear();
+    g_flaps = flap_sounds{};
     cloth_sims_clear();
   }
   void TearDown() override {
@@ -380,19 +393,19 @@ TEST_F(cloth_fixture, a_flapping_item_plays_its_sound_only_near_the_listener) {
   const object* item = reinterpret_cast<const object*>(&item);  // any distinct owner address
   ASSERT_TRUE(cloth_owner_set_flap_sound(item, 42, {3, 0, 4}));
   for (float listener_x : {3.0f, 20.0f}) {
-    audiolib_foley_calls_clear();
+    g_flaps = flap_sounds{};
     audio_listener_set_position({listener_x, 0, 0});
     owner o;
     cloth_instance* c = make("pennant", o);
     cloth_instance_set_flags(c, CLOTH_NEW_GUST_DIRECTION, true);
     frames(c, o, 240, item);  // the wind rises past 50 within 5 s
     if (listener_x < 10.0f) {
-      EXPECT_GE(audiolib_foley_calls().calls, 1);
-      EXPECT_LE(audiolib_foley_calls().calls, 2) << "3 to 5 s between flaps";
-      EXPECT_EQ(audiolib_foley_calls().last_sound, 42);
-      EXPECT_TRUE(vector3_nearly_equal(audiolib_foley_calls().last_position, {3, 0, 4}, 0.0f));
+      EXPECT_GE(g_flaps.calls, 1);
+      EXPECT_LE(g_flaps.calls, 2) << "3 to 5 s between flaps";
+      EXPECT_EQ(g_flaps.last_sound, 42);
+      EXPECT_TRUE(vector3_nearly_equal(g_flaps.last_position, {3, 0, 4}, 0.0f));
     } else {
-      EXPECT_EQ(audiolib_foley_calls().calls, 0);
+      EXPECT_EQ(g_flaps.calls, 0);
     }
     cloth_instance_release(c);
     made.clear();

@@ -101,6 +101,19 @@ matrix43 chunk_piece_transform(const zvk_destroyable_shape* shape, uint32_t piec
   return t;
 }
 
+// The shake's jitter only moves drawn pieces: it draws from its own generator, so that shaking a
+// building leaves the game's random numbers (and what breaks and falls) as they were.
+mt_random_generator& jitter_random() {
+  static mt_random_generator generator;
+  return generator;
+}
+vector3 jitter_vector() {
+  mt_random_generator& g = jitter_random();
+  const float x = mt_random_unit_float(g) * 2.0f - 1.0f;
+  const float y = mt_random_unit_float(g) * 2.0f - 1.0f;
+  return {x, y, mt_random_unit_float(g) * 2.0f - 1.0f};
+}
+
 void model_take_shape_transform(zvk_mover* mover) {
   rl_destroyable_model_set_transform(model_of(mover), mover->position, mover->orientation);
 }
@@ -342,15 +355,15 @@ void displace(zvk_mover* mover, const collected_piece* pieces, int count) {
       stop_piece_fader(mover, c.piece);
       const shake_setting& k = K_SHAKE[c.kind];
       const matrix43 chunk = chunk_piece_transform(shape, c.piece);
-      vector3 direction{random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f),
-                        random_float_range(-1.0f, 1.0f)};
+      vector3 direction = jitter_vector();
       if (vector3_length_squared(direction) < 1e-6f) direction = {0.0f, 1.0f, 0.0f};
       vector3_normalize(direction);
-      vector3 axis{random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f)};
+      vector3 axis = jitter_vector();
       if (vector3_length_squared(axis) < 1e-6f) axis = {1.0f, 0.0f, 0.0f};
       vector3_normalize(axis);
       matrix33 turn;
-      matrix33_from_axis_angle(turn, axis, random_unit_float() * k.angle_jitter * c.factor * 0.017453292f);
+      matrix33_from_axis_angle(turn, axis,
+                               mt_random_unit_float(jitter_random()) * k.angle_jitter * c.factor * 0.017453292f);
       matrix43 moved;
       moved.position = chunk.position + direction * (k.position_jitter * c.factor);
       matrix33_multiply(moved.orientation, chunk.orientation, turn);

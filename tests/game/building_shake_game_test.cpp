@@ -6,6 +6,7 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "tests/game/demo_game.h"
+#include "world/materials.h"
 #include "world/world.h"
 
 namespace {
@@ -37,8 +38,11 @@ void note_max(int n, int value) {
 }
 
 // After the physics step's destruction (which leaves the records) and before the frame's
-// moved-objects pass (which plays them).
+// moved-objects pass (which plays them). The demo's concrete is not marked jittery: the run marks
+// it so, that the blast shakes the tower's concrete pieces.
 void observe_records(float) {
+  const uint8_t concrete = material_id_from_name("Concrete");
+  if (concrete != MATERIAL_NONE) materials_main().materials[concrete].flags |= MATERIAL_ALLOW_JITTER;
   note_max(NOTE_BLASTS_SEEN, building_blast_count());
   note_max(NOTE_SEEDS_SEEN, building_crumble_seed_count());
   note_max(NOTE_DISPLACED_SEEN, displaced_pieces());

@@ -107,7 +107,8 @@ std::vector<zvk_mover*> placed_buildings() {
 // the building's box, the others direct hits on three pieces.
 int queue_requests(const std::vector<zvk_mover*>& buildings) {
   destruction_queue_reset();
-  const int grenade = explosion_definition_index(explosion_info_from_name("grenade"));
+  const explosion_info* grenade_row = explosion_info_from_name("grenade");
+  const int grenade = grenade_row ? grenade_row->id : 255;
   uint32_t seed = 12345;
   auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
   for (int i = 0; i < 4 * DESTRUCTION_QUEUE_CAPACITY && destruction_queue_count() < DESTRUCTION_QUEUE_CAPACITY; ++i) {

@@ -13,6 +13,7 @@
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
 #include "world/materials.h"
+#include "world/object_moved.h"
 #include "world/world.h"
 
 namespace {
@@ -98,6 +99,19 @@ matrix43 chunk_piece_transform(const zvk_destroyable_shape* shape, uint32_t piec
   t.position = p.position;
   if (p.group < shape->base->group_count) t.orientation = shape->base->groups[p.group].orientation;
   return t;
+}
+
+// The shake's jitter only moves drawn pieces: it draws from its own generator, so that shaking a
+// building leaves the game's random numbers (and what breaks and falls) as they were.
+mt_random_generator& jitter_random() {
+  static mt_random_generator generator;
+  return generator;
+}
+vector3 jitter_vector() {
+  mt_random_generator& g = jitter_random();
+  const float x = mt_random_unit_float(g) * 2.0f - 1.0f;
+  const float y = mt_random_unit_float(g) * 2.0f - 1.0f;
+  return {x, y, mt_random_unit_float(g) * 2.0f - 1.0f};
 }
 
 void model_take_shape_transform(zvk_mover* mover) {
@@ -341,15 +355,15 @@ void displace(zvk_mover* mover, const collected_piece* pieces, int count) {
       stop_piece_fader(mover, c.piece);
       const shake_setting& k = K_SHAKE[c.kind];
       const matrix43 chunk = chunk_piece_transform(shape, c.piece);
-      vector3 direction{random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f),
-                        random_float_range(-1.0f, 1.0f)};
+      vector3 direction = jitter_vector();
       if (vector3_length_squared(direction) < 1e-6f) direction = {0.0f, 1.0f, 0.0f};
       vector3_normalize(direction);
-      vector3 axis{random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f), random_float_range(-1.0f, 1.0f)};
+      vector3 axis = jitter_vector();
       if (vector3_length_squared(axis) < 1e-6f) axis = {1.0f, 0.0f, 0.0f};
       vector3_normalize(axis);
       matrix33 turn;
-      matrix33_from_axis_angle(turn, axis, random_unit_float() * k.angle_jitter * c.factor * 0.017453292f);
+      matrix33_from_axis_angle(turn, axis,
+                               mt_random_unit_float(jitter_random()) * k.angle_jitter * c.factor * 0.017453292f);
       matrix43 moved;
       moved.position = chunk.position + direction * (k.position_jitter * c.factor);
       matrix33_multiply(moved.orientation, chunk.orientation, turn);
@@ -388,6 +402,20 @@ void free_mover_records(object_handle mover) {
   for (crumble_seed& c : s.seeds)
     if (c.mover == mover) c.mover = OBJECT_HANDLE_NONE;
 }
+
+// Whether the mover holds a blast record or a crumble seed (the shake pass has work).
+bool holds_shake_work(object_handle mover) {
+  const model_system& s = sys();
+  for (const blast_record& b : s.blasts)
+    if (b.mover == mover) return true;
+  for (const crumble_seed& c : s.seeds)
+    if (c.mover == mover) return true;
+  return false;
+}
+
+// A record left for the mover's next update: the mover joins the frame's moved objects, whose
+// pass runs its update.
+void mark_for_update(zvk_mover* mover) { object_mark_dirty(mover, 1); }
 
 // The shape hook of a piece joining the change ring.
 void refresh_pieces(object* obj) {
@@ -433,6 +461,7 @@ bool building_blast_add(zvk_mover* mover, const vector3& local_centre, float rad
   }
   if (!free_record) return false;
   *free_record = {mover->handle, local_centre, radius, inner, second_kind ? 1u : 0u, explosion_id};
+  mark_for_update(mover);
   return true;
 }
 
@@ -443,6 +472,7 @@ bool building_crumble_seed_add(zvk_mover* mover, uint16_t piece) {
   for (crumble_seed& c : s.seeds) {
     if (c.mover != OBJECT_HANDLE_NONE) continue;
     c = {mover->handle, piece};
+    mark_for_update(mover);
     return true;
   }
   return false;
@@ -455,6 +485,7 @@ bool building_shake_add(zvk_mover* mover, const vector3& local_centre, float rad
   for (shake_record& r : s.shakes) {
     if (r.mover != OBJECT_HANDLE_NONE) continue;
     r = {mover->handle, local_centre, radius};
+    mark_for_update(mover);
     return true;
   }
   return false;
@@ -537,6 +568,8 @@ void building_model_release(zvk_mover* mover) {
   rl_destroyable_model_release(model_of(mover));
   mover->render_model = nullptr;
   free_mover_records(mover->handle);
+  for (shake_record& r : sys().shakes)
+    if (r.mover == mover->handle) r.mover = OBJECT_HANDLE_NONE;
 }
 
 void building_render_queue(zvk_mover* mover) {
@@ -628,6 +661,7 @@ void building_shake_pass(zvk_mover* mover) {
     free_mover_records(mover->handle);
     return;
   }
+  if (!holds_shake_work(mover->handle)) return;
   auto* collected = new (std::nothrow) collected_piece[BUILDING_CRUMBLE_SEEDS * 4];
   if (!collected) return;
   int count = 0;
@@ -675,6 +709,13 @@ void building_shake_ring_pass(zvk_mover* mover) {
   }
 }
 
+void building_mover_update(zvk_mover* mover) {
+  if (!mover) return;
+  building_shake_pass(mover);
+  building_shake_ring_pass(mover);
+  if (model_of(mover)) model_follow_mover(mover);
+}
+
 void piece_fader_done(object_handle handle, int32_t piece) {
   zvk_mover* mover = mover_from_handle(handle);
   if (!mover || !mover->shape || piece < 0 || static_cast<uint32_t>(piece) >= mover->shape->base->piece_count) return;
@@ -699,7 +740,7 @@ void building_render_model_install() {
   hooks.render_model_release = building_model_release;
   hooks.decal_apply = decal_apply;
   hooks.render_work_queue = building_render_queue;
-  hooks.render_model_update = model_follow_mover;
+  hooks.render_model_update = building_mover_update;
   destroyable_shape_hooks_get().mover_refresh_pieces = refresh_pieces;
   mover_fader_hooks_get().owner_model = [](object_handle owner) { return model_of(mover_from_handle(owner)); };
   mover_fader_system_init();

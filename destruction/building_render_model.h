@@ -46,8 +46,9 @@ float building_blast_factor(float distance, float inner, float radius);
 // seed (1 at the seed).
 float building_crumble_factor(int intact_links, int chunk_links, int depth);
 
-// The records the request handlers and the damage state leave for the mover's next update; false
-// when the mover already has a blast or the pool is full. `explosion_id` is the explosion
+// The records the request handlers and the damage state leave for the mover's next update (the
+// mover joins the frame's moved objects, whose pass runs it); false when the mover already has a
+// blast or the pool is full. `explosion_id` is the explosion
 // definition's id (255 none), whose radius replaces the record's.
 bool building_blast_add(zvk_mover* mover, const vector3& local_centre, float radius, float inner, bool second_kind,
                         uint8_t explosion_id);
@@ -75,9 +76,12 @@ void pending_render_pass();
 // ones are hidden, and so are pieces that now belong to other movers of the family.
 void building_piece_changes(zvk_mover* mover);
 void building_group_reshow(uint32_t group, zvk_mover* mover);
-// The first two steps of the mover's update.
+// The first two steps of the mover's update; each frees the records it took.
 void building_shake_pass(zvk_mover* mover);
 void building_shake_ring_pass(zvk_mover* mover);
+// The mover's update (its render-model update hook): the two shake steps, then the model takes
+// the building's transform.
+void building_mover_update(zvk_mover* mover);
 // The completion callback of every fader made for a piece of a building.
 void piece_fader_done(object_handle mover, int32_t piece);
 

@@ -9,6 +9,7 @@
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destruction_manager.h"
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
@@ -131,24 +132,24 @@ bool collision_impact_energy(collision_summary* s) {
   return std::isfinite(s->energy);
 }
 
-int building_heavy_class(object* building) {
+uint32_t building_heavy_class(object* building) {
   if (!building || !g_hooks.mtype || g_hooks.mtype(building) == 0 || !g_hooks.shape_mass) return 0;
   float mass = g_hooks.shape_mass(building);
-  if (mass > VERY_HEAVY_MASS) return BUILDING_HEAVY | BUILDING_VERY_HEAVY;
-  if (mass > HEAVY_MASS) return BUILDING_HEAVY;
+  if (mass > VERY_HEAVY_MASS) return SHAPE_HEAVY | SHAPE_VERY_HEAVY;
+  if (mass > HEAVY_MASS) return SHAPE_HEAVY;
   return 0;
 }
 
-void building_set_heavy(object* building, int heavy_class) {
+void building_set_heavy(object* building, uint32_t heavy_class) {
   if (!building || !heavy_class || !g_hooks.apply_heavy) return;
   bool fixed = g_hooks.mtype && g_hooks.mtype(building) == 0;
-  int timer = fixed ? 3000 : (heavy_class & BUILDING_VERY_HEAVY) ? 30000 : 10000;
-  int slice = !fixed && (heavy_class & BUILDING_VERY_HEAVY) ? 1500 : 0;
+  int timer = fixed ? 3000 : (heavy_class & SHAPE_VERY_HEAVY) ? 30000 : 10000;
+  int slice = !fixed && (heavy_class & SHAPE_VERY_HEAVY) ? 1500 : 0;
   g_hooks.apply_heavy(building, heavy_class, timer, slice);
 }
 
 void collision_request_finish(destruction_request* request, object* a, object* b) {
-  int heavy = 0;
+  uint32_t heavy = 0;
   for (object* o : {a, b}) {
     if (is_building(o)) heavy |= building_heavy_class(o);
   }
@@ -276,16 +277,6 @@ bool zvk_soft(object* o, uint32_t key) {
          (shape->base->pieces[key].flags & PIECE_SHATTERS) != 0;
 }
 
-// The shape's heavy-impact flags are its bits 0x4 and 0x8; the destruction manager clears them
-// when the timer has passed.
-void zvk_apply_heavy(object* o, int heavy_class, int timer_ms, int slice_time_ms) {
-  zvk_destroyable_shape* shape = is_building(o) ? static_cast<zvk_mover*>(o)->shape : nullptr;
-  if (!shape) return;
-  shape->flags |= static_cast<uint32_t>(heavy_class & (BUILDING_HEAVY | BUILDING_VERY_HEAVY));
-  timestamp_set(shape->timer, timer_ms);
-  (void)slice_time_ms;  // the building mover keeps no slice time yet
-}
-
 }  // namespace
 
 collision_request_hooks& collision_request_hooks_get() { return g_hooks; }
@@ -318,7 +309,7 @@ void collision_requests_install() {
   if (!g_hooks.shape_mass) g_hooks.shape_mass = zvk_shape_mass;
   if (!g_hooks.piece_of) g_hooks.piece_of = zvk_piece_of;
   if (!g_hooks.soft) g_hooks.soft = zvk_soft;
-  if (!g_hooks.apply_heavy) g_hooks.apply_heavy = zvk_apply_heavy;
+  if (!g_hooks.apply_heavy) g_hooks.apply_heavy = building_apply_heavy;
   contact_building_hooks hooks;
   hooks.contact = building_contact_hook;
   hooks.contact_removed = building_contact_removed_hook;

@@ -25,7 +25,8 @@ struct collision_request_hooks {
   // A general mover with its soft bit, or a building whose touched piece is a shatter piece.
   bool (*soft)(object* obj, uint32_t key) = nullptr;
   // The heavy-impact flags and timer of a building's shape (and its slice time when not set).
-  void (*apply_heavy)(object* building, int heavy_class, int timer_ms, int slice_time_ms) = nullptr;
+  // Default: the destruction manager's building_apply_heavy.
+  void (*apply_heavy)(object* building, uint32_t heavy_class, int timer_ms, int slice_time_ms) = nullptr;
   // A human's velocity at a contact point.
   vector3 (*human_velocity)(object* human, const vector3& at) = nullptr;
 };
@@ -51,10 +52,10 @@ struct collision_summary {
 // Fills energy and weak from the velocities and masses; false when a velocity is not finite.
 bool collision_impact_energy(collision_summary* summary);
 
-constexpr int BUILDING_HEAVY = 0x4;
-constexpr int BUILDING_VERY_HEAVY = 0x8;
-int building_heavy_class(object* building);
-void building_set_heavy(object* building, int heavy_class);
+// The heavy-impact class of a building (its shape flags SHAPE_HEAVY and SHAPE_VERY_HEAVY by its
+// mass), and the class set on its shape through the `apply_heavy` hook.
+uint32_t building_heavy_class(object* building);
+void building_set_heavy(object* building, uint32_t heavy_class);
 
 // Two pieces of one building's key joined by a link (intact or broken) with flag 0x01; walks the
 // link list of the piece with fewer links. The `joined` hook answers instead when installed.

@@ -621,8 +621,8 @@ void destroyable_piece_box(const zvk_destroyable_shape* shape, uint32_t piece, v
 
 void destroyable_shape_update(zvk_destroyable_shape* shape) {
   if (!shape || !shape->state || shape->owned_count == 0) return;
-  if ((shape->flags & SHAPE_TIMER_PENDING) && shape->total_mass < 50000.0f) {
-    shape->flags &= ~SHAPE_TIMER_PENDING;
+  if ((shape->flags & SHAPE_VERY_HEAVY) && shape->total_mass < 50000.0f) {
+    shape->flags &= ~SHAPE_VERY_HEAVY;
     if (timestamp_time_left(shape->timer) > 10000) timestamp_set(shape->timer, 10000);
   }
   if (shape->flags & SHAPE_BOX_STALE) {

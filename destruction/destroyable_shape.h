@@ -44,8 +44,10 @@ constexpr uint8_t GROUP_STATE_OWNER_STALE = 0x04;
 constexpr uint8_t GROUP_STATE_SOUND = 0x08;
 constexpr uint8_t GROUP_STATE_SOUND_STALE = 0x10;
 
-// Shape flags.
-constexpr uint32_t SHAPE_TIMER_PENDING = 0x8;
+// Shape flags. The heavy-impact flags (heavy, very heavy) raise the damage the shape's pieces take
+// until the shape's timer runs out.
+constexpr uint32_t SHAPE_HEAVY = 0x4;
+constexpr uint32_t SHAPE_VERY_HEAVY = 0x8;
 constexpr uint32_t SHAPE_CHANGED = 0x10;
 constexpr uint32_t SHAPE_BOX_STALE = 0x400;
 constexpr uint32_t SHAPE_FIRST_COMPACTION = 0x800;

@@ -58,20 +58,18 @@ zvk_mover* building_nearest(const vector3& point) {
   return best;
 }
 
-// The explosion (by name, else the first of the table) and its scale from the arguments at `first`.
+// The explosion (by name, else the one of id 0) and its scale from the arguments at `first`.
 bool explosion_arguments(int first, const explosion_info** row, int* info, float* scale) {
   *row = nullptr;
   *info = 0;
   *scale = 1.0f;
   if (const char* name = console_arg(first)) {
-    const world_effect_hooks& fx = world_effect_hooks_get();
-    *row = fx.explosion_from_name(name);
-    const int index = fx.explosion_index(*row);
-    if (index < 0) {
+    *row = world_effect_hooks_get().explosion_from_name(name);
+    if (!*row || (*row)->id == 255) {
       msg_set("No explosion named \"%s\"\n", name);
       return false;
     }
-    *info = index;
+    *info = (*row)->id;
   }
   if (console_arg(first + 1) && (!console_arg_float(first + 1, scale) || *scale <= 0.0f)) {
     msg_set("The scale must be a positive number\n");

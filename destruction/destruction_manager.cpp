@@ -107,12 +107,12 @@ void renew_filter(zvk_mover* m) {
 
 void heavy_step(zvk_mover* m, building_runtime* r) {
   zvk_destroyable_shape* shape = m->shape;
-  if ((shape->flags & SHAPE_FLAG_HEAVY) && timestamp_valid(shape->timer) && timestamp_elapsed(shape->timer)) {
-    shape->flags &= ~(SHAPE_FLAG_HEAVY | SHAPE_FLAG_VERY_HEAVY);
+  if ((shape->flags & SHAPE_HEAVY) && timestamp_valid(shape->timer) && timestamp_elapsed(shape->timer)) {
+    shape->flags &= ~(SHAPE_HEAVY | SHAPE_VERY_HEAVY);
     shape->timer = timestamp{};
     renew_filter(m);
   }
-  if (!(shape->flags & SHAPE_FLAG_VERY_HEAVY) || m->mtype == 0 || !timestamp_valid(r->slice_time) ||
+  if (!(shape->flags & SHAPE_VERY_HEAVY) || m->mtype == 0 || !timestamp_valid(r->slice_time) ||
       !timestamp_elapsed(r->slice_time))
     return;
   if (m->shape->owned_count <= SLICE_PIECES_MIN) {
@@ -169,11 +169,11 @@ void destruction_manager_after_step() {
   dynamic_links_frame();
 }
 
-void building_apply_heavy(object* building, int heavy_class, int timer_ms, int slice_time_ms) {
+void building_apply_heavy(object* building, uint32_t heavy_class, int timer_ms, int slice_time_ms) {
   if (!zvk(building) || !heavy_class) return;
   zvk_mover* m = static_cast<zvk_mover*>(building);
   if (!m->shape) return;
-  m->shape->flags |= static_cast<uint32_t>(heavy_class) & (SHAPE_FLAG_HEAVY | SHAPE_FLAG_VERY_HEAVY);
+  m->shape->flags |= heavy_class & (SHAPE_HEAVY | SHAPE_VERY_HEAVY);
   timestamp_set(m->shape->timer, timer_ms);
   building_runtime* r = building_runtime_of(m);
   if (r && slice_time_ms > 0 && !timestamp_valid(r->slice_time)) timestamp_set(r->slice_time, slice_time_ms);
@@ -305,7 +305,7 @@ void rubble_areas_release() {
 uint32_t mover_collision_filter_for_motion_type(int motion_type, uint32_t shape_flags) {
   switch (motion_type) {
     case 0: return 0x00080027;
-    case 1: return (shape_flags & SHAPE_FLAG_HEAVY) ? 0x00060029 : 0x00000028;
+    case 1: return (shape_flags & SHAPE_HEAVY) ? 0x00060029 : 0x00000028;
     case 2: return 0x0006002A;
     case 3: return 0x0006002B;
     case 4: return 0x0006002C;

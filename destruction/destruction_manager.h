@@ -62,17 +62,14 @@ int mover_quality_for_motion_type(int motion_type);
 // Gives a mover's body a filter info; the physics world re-filters a body it holds (with `always`
 // even when the info is unchanged).
 void mover_body_set_filter(body_handle body, uint32_t filter_info, bool always);
-// Heavy-impact flags of a building's shape (its timer runs on the shape's timer); the stress pass
-// parks a living building whose shape has the first.
-constexpr uint32_t SHAPE_FLAG_HEAVY = 0x4;
-constexpr uint32_t SHAPE_FLAG_VERY_HEAVY = 0x8;
 
 // A debris piece (mover flag 0x4) not marked large (0x2) moving faster than a x b.
 bool general_mover_is_fast(const object_mover* mover, const vector3& velocity, float a, float b);
 
-// The heavy-impact flags and timer of a building's shape and its (unset) slice time (the
-// collision path).
-void building_apply_heavy(object* building, int heavy_class, int timer_ms, int slice_time_ms);
+// The heavy-impact flags (SHAPE_HEAVY, SHAPE_VERY_HEAVY) and timer of a building's shape and its
+// slice time when not set (the collision path's rule; the stress pass parks a living building
+// whose shape is heavy).
+void building_apply_heavy(object* building, uint32_t heavy_class, int timer_ms, int slice_time_ms);
 
 // Small helpers.
 matrix33 piece_group_orientation(const zvk_mover* mover, uint32_t piece);

@@ -16,8 +16,10 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/general_mover.h"
 #include "destruction/level_object_services.h"
 #include "destruction/multiplayer_services.h"
+#include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
@@ -50,8 +52,8 @@ uint16_t building_level_default(zvk_mover*) { return SUPPORT_LEVEL_NONE; }
 void building_set_level_default(zvk_mover*, uint16_t) {}
 void damage_update_default(zvk_mover*) {}
 zvk_mover* create_building_default(zvk_mover* building, zvk_destroyable_shape* shape, int motion_type);
-// MINIMAL: the general mover class is not built; its stand-in refuses to carry a piece.
-object* create_piece_default(zvk_mover*, uint32_t, prop_block*, int, int32_t, bool) { return nullptr; }
+// Refuses to carry a piece until the game installs the general movers' creation.
+object* create_piece_default(zvk_mover*, prop_block*) { return nullptr; }
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 // Without the game's view test nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
@@ -631,22 +633,19 @@ object* fracture_piece_object(zvk_mover* building, uint32_t piece, int motion_ty
     }
   }
   // The carried shape and the building are named by id and handle, never by address.
+  general_mover_debris_desc desc;
+  desc.building = building;
+  desc.piece = piece;
+  desc.motion_type = motion_type;
+  desc.destruct_uid = building->destruct_uid;
   prop_block props;
-  creation_properties(&props, building);
-  int32_t mtype = motion_type;
-  uint32_t index = piece, none = 0;
-  prop_block_set_value(&props, pk_chunk_uid.hash, &building->chunk, sizeof building->chunk);
-  prop_block_set_value(&props, pk_uid.hash, &building->object_key, sizeof building->object_key);
-  prop_block_set_value(&props, pk_sh_ptr.hash, &shape->key, sizeof shape->key);
-  prop_block_set_value(&props, pk_destruct_uid.hash, &building->destruct_uid, sizeof building->destruct_uid);
-  prop_block_set_value(&props, pk_original_object.hash, &building->handle, sizeof building->handle);
-  prop_block_set_value(&props, pk_mtype.hash, &mtype, sizeof mtype);
-  prop_block_set_value(&props, pk_idx.hash, &index, sizeof index);
-  prop_block_set_value(&props, pk_gm_flags.hash, &none, sizeof none);
-  object* o = g_hooks.create_piece_object(building, piece, &props, motion_type, delay, network_id);
+  if (!general_mover_debris_properties(desc, &props)) return nullptr;
+  object* o = g_hooks.create_piece_object(building, &props);
   if (!o) return nullptr;
   destroyable_shape_assign_owner(o, piece, shape);
   if (network_id) list_add(g_frame.new_general_movers, &g_frame.new_general_mover_count, o->handle);
+  if (delay >= 0)
+    if (auto* mover = dynamic_cast<object_mover*>(o)) object_mover_schedule_removal(mover, delay);
   return o;
 }
 
@@ -794,7 +793,7 @@ void fracture_finish(fracture_entry* e) {
       m->zvk_flags &= ~ZVK_UNTOUCHED;
       if (f.flags & FRAGMENT_LARGE) m->mover_flags |= MOVER_LARGE;
       if (e->flags & FRACTURE_HEAVY)
-        building_set_heavy(m, BUILDING_HEAVY | ((e->flags & FRACTURE_VERY_HEAVY) ? BUILDING_VERY_HEAVY : 0));
+        building_set_heavy(m, SHAPE_HEAVY | ((e->flags & FRACTURE_VERY_HEAVY) ? SHAPE_VERY_HEAVY : 0));
     }
     destruction_level_object_services_get().attachments_follow(b, o, e->pieces.data() + f.first, f.piece_count);
     if (!is_building && f.piece_count == 1 && random_uint() % 100 <= 33 &&

@@ -91,9 +91,10 @@ struct fracture_hooks {
   // New objects: a building mover over a new shape and a general mover carrying one piece; null
   // when refused (the pieces are then removed).
   zvk_mover* (*create_building)(zvk_mover* building, zvk_destroyable_shape* shape, int motion_type);
-  // The piece object's creation properties are in `props` (names as ids, see fracture.cpp).
-  object* (*create_piece_object)(zvk_mover* building, uint32_t piece, prop_block* props, int motion_type,
-                                 int32_t removal_delay_ms, bool network_id);
+  // The piece object made from its creation properties (the building's transform, chunk and
+  // piece, with names as ids: general_mover_debris_properties); the pass then gives it the piece,
+  // its network listing and its removal delay.
+  object* (*create_piece_object)(zvk_mover* building, prop_block* props);
   void (*destroy_object)(object* obj);
   // Whether a world box is inside the camera frustum (render stand-in: nothing is visible).
   bool (*box_visible)(const vector3& min, const vector3& max);

@@ -818,8 +818,14 @@ bool general_mover_debris_properties(const general_mover_debris_desc& desc, prop
 general_mover* general_mover_create_debris(const general_mover_debris_desc& desc) {
   prop_block block;
   if (!general_mover_debris_properties(desc, &block)) return nullptr;
+  general_mover* m = general_mover_create_piece(desc.building, &block);
+  if (m) destroyable_shape_assign_owner(m, desc.piece, desc.building->shape);
+  return m;
+}
+
+general_mover* general_mover_create_piece(zvk_mover* building, prop_block* block) {
   world* w = &world_main();
-  object* obj = object_create(w, object_type_id("general_mover"), &block, zone_from_handle(desc.building->handle, w),
+  object* obj = object_create(w, object_type_id("general_mover"), block, zone_from_handle(building->handle, w),
                               OBJECT_HANDLE_NONE);
   if (!obj) return nullptr;
   if (obj->type != OBJECT_TYPE_MOVER || obj->subtype != 0) {
@@ -827,9 +833,7 @@ general_mover* general_mover_create_debris(const general_mover_debris_desc& desc
     object_destroy(obj, w, false);
     return nullptr;
   }
-  general_mover* m = static_cast<general_mover*>(obj);
-  destroyable_shape_assign_owner(m, desc.piece, desc.building->shape);
-  return m;
+  return static_cast<general_mover*>(obj);
 }
 
 general_mover* general_mover_create_from_template(object_mover* templ, const vector3& position,

@@ -225,6 +225,9 @@ struct general_mover_debris_desc {
   uint32_t gm_flags = 0;
 };
 general_mover* general_mover_create_debris(const general_mover_debris_desc& desc);
+// The general mover of a building's piece from its creation properties (in the building's zone),
+// not yet owning the piece; null when refused.
+general_mover* general_mover_create_piece(zvk_mover* building, prop_block* block);
 // The creation properties of such a debris piece (what general_mover_create_debris reads back).
 bool general_mover_debris_properties(const general_mover_debris_desc& desc, prop_block* block);
 // A chunk object from a template object (its "uid" and flag 0x20), at the transform given.

@@ -90,9 +90,8 @@ void no_impact(const vector3&) {}
 
 // MINIMAL: the defaults of linked_object, constraint_pivot, motor_running, motor_off (the level
 // objects subsystem: its constraint objects); effect_intensity, grinder_impact (the effects subsystem);
-// speaker_event (the audio subsystem); limit_repeated_damage, human_damage, ragdoll_enter,
-// ragdoll_impulse, ragdoll_point_impulse (the characters subsystem) stand in until those install
-// theirs.
+// speaker_event (the audio subsystem) stand in until those install theirs. The game installs the
+// human side (window, damage, ragdoll and its impulses) from the characters.
 constexpr machine_mover_hooks DEFAULT_HOOKS{
     stored_handlers,  no_state,        chunk_tags_of,   no_group_loss,   create_effect,    stop_effect,
     destroy_effect,   no_intensity,    parent_attached, linear_velocity, angular_velocity, activate,

@@ -10,6 +10,7 @@
 #include "destruction/audio_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/machine_movers.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -193,6 +194,7 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
     destruction_audio_services_get().speaker_add(mover->handle);
   mover->reference_point = 0xffff;
   if (!read_level_state(mover, block)) return false;
+  machine_mover_handlers_choose(mover);
   if (!read_chunk(mover, block)) {
     level_object_state_free(mover->level_state);
     mover->level_state = nullptr;

@@ -114,8 +114,7 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   if (is_building(mover) && !(explosion->flags & EXPLOSION_NO_DESTRUCTION)) {
     if (copy_not_host() || mover->is_being_destroyed()) return;
     // MINIMAL: multiplayer backpacks are not built: the damage multiplier is 1.
-    destruction_queue_add_explosion(mover->handle, attacker, world_effect_hooks_get().explosion_index(explosion), 1.0f,
-                                    position, direction, false);
+    destruction_queue_add_explosion(mover->handle, attacker, explosion->id, 1.0f, position, direction, false);
     return;
   }
   if (!reached)

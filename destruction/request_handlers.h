@@ -24,9 +24,7 @@ constexpr uint32_t PIECE_STATE_LINKS_SHATTERED = 0x1000;
 constexpr uint32_t PIECE_STATE_CUT_DEBRIS = 0x8000;
 constexpr uint32_t PIECE_STATE_CUT_BARE = 0x200000;
 constexpr uint32_t PIECE_STATE_SPECIAL = 0x80000000u;
-// Shape heavy-impact flags and the mover's big-blast and invulnerable marks.
-constexpr uint32_t SHAPE_HEAVY = 0x4;
-constexpr uint32_t SHAPE_VERY_HEAVY = 0x8;
+// The mover's big-blast and invulnerable marks.
 constexpr uint32_t ZVK_PART_SOUNDED = 0x4;
 constexpr uint32_t ZVK_INVULNERABLE = 0x8;
 constexpr uint32_t ZVK_BIG_BLAST = 0x40;

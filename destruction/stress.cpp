@@ -319,7 +319,7 @@ void stage_pick() {
   }
   ring_remove(m);
   if (!m->shape) return;
-  if ((m->shape->flags & SHAPE_FLAG_HEAVY) && !m->is_dead()) {
+  if ((m->shape->flags & SHAPE_HEAVY) && !m->is_dead()) {
     marks(m) |= BUILDING_STRESS_AGAIN;
     ring_insert(m, RING_PARKED, nullptr);
     return;

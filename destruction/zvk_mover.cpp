@@ -354,9 +354,8 @@ void zvk_mover::set_transform(const vector3& new_position, const matrix33& new_o
   zvk_flags |= ZVK_TRANSFORM_SET;
 }
 
-void zvk_mover::update_render() {
-  if (render_model) zvk_mover_hooks_get().render_model_update(this);
-}
+// Runs without a model too: the update frees the records a building without one still holds.
+void zvk_mover::update_render() { zvk_mover_hooks_get().render_model_update(this); }
 
 bool zvk_mover::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orientation) {
   const chunk_record* record = shape ? object_mover_chunk(this) : nullptr;

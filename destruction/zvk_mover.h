@@ -135,7 +135,8 @@ struct zvk_mover_hooks {
   glass_record* (*glass_create)(zvk_mover* mover, int piece, const vector3& position, const vector3& impulse);
   // Queues the building for render work (a model rebuild or a piece update is flagged).
   void (*render_work_queue)(zvk_mover* mover);
-  // The render model takes the building's transform (the building moved).
+  // The building's update from the moved-objects pass: its blast, crumble and shake records play
+  // on the render model, which then takes the building's transform. Default: nothing.
   void (*render_model_update)(zvk_mover* mover);
   // Slot 33: collects the building's anchors; false when it cannot yet. Default: true.
   bool (*collect_anchors)(zvk_mover* mover);

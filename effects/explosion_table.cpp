@@ -294,8 +294,6 @@ int explosion_info_index_of(const explosion_info* info) {
   return static_cast<int>(info - first);
 }
 
-int explosion_definition_index(const explosion_info* info) { return explosion_info_index_of(info); }
-
 const explosion_info* explosion_info_at(int index) {
   return index >= 0 && index < row_count() ? &rows()[index] : nullptr;
 }

@@ -39,8 +39,6 @@ int explosion_info_index(const char* name);
 const explosion_info* explosion_info_from_id(uint8_t id);
 // Index of a row given by its address; -1 for null or anything outside the loaded rows.
 int explosion_info_index_of(const explosion_info* info);
-// The same, by the name the destruction code uses.
-int explosion_definition_index(const explosion_info* info);
 // The row at that index; null outside the table.
 const explosion_info* explosion_info_at(int index);
 

@@ -399,7 +399,7 @@ bool explosion_cone_hits_object(object* obj, const explosion_info* info, const v
 }
 
 bool explosion_request_params(int info, explosion_params* out) {
-  const explosion_info* e = explosion_info_at(info);
+  const explosion_info* e = info >= 0 && info < 255 ? explosion_info_from_id(static_cast<uint8_t>(info)) : nullptr;
   if (!e || e->radius <= 0.0f) return false;
   out->outer_radius = e->radius;
   out->inner_radius = e->radius * EXPLOSION_INNER_RADIUS_SHARE;

@@ -53,10 +53,10 @@ bool explosion_cone_hits_box(const explosion_info* info, const vector3* directio
 // The inner part of an explosion's reach, which pushes the pieces it breaks, as a share of its
 // radius.
 constexpr float EXPLOSION_INNER_RADIUS_SHARE = 0.5f;
-// What destruction's request handlers read of explosion row `info`: the row's radius as the outer
-// reach and EXPLOSION_INNER_RADIUS_SHARE of it as the inner, its damage (a whole number, 0 for
-// none), impulse and flags, and whether it names a debris effect. False for a row out of range or
-// without a radius.
+// What destruction's request handlers read of the explosion row whose unique id is `info`: the
+// row's radius as the outer reach and EXPLOSION_INNER_RADIUS_SHARE of it as the inner, its damage
+// (a whole number, 0 for none), impulse and flags, and whether it names a debris effect. False for
+// an unknown id or a row without a radius.
 bool explosion_request_params(int info, explosion_params* out);
 // Plays the row's effects at the place; the count created. The tint, when not null, goes to their
 // particle instances.

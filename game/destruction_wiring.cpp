@@ -5,6 +5,9 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "camera/camera_shake.h"
+#include "characters/human_damage.h"
+#include "characters/human_impacts.h"
+#include "characters/human_ragdoll.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/stimuli.h"
@@ -41,6 +44,7 @@
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
+#include "physics/ragdoll_impulses.h"
 #include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
 #include "render/scene/render_world.h"
@@ -81,14 +85,7 @@ void salvage_report(zvk_mover* building, bool mining) {
 }
 
 // The fracture pass's piece objects are general movers carrying the piece.
-object* piece_object(zvk_mover* building, uint32_t piece, prop_block*, int motion_type, int32_t, bool) {
-  general_mover_debris_desc desc;
-  desc.building = building;
-  desc.piece = piece;
-  desc.motion_type = motion_type;
-  desc.destruct_uid = building->destruct_uid;
-  return general_mover_create_debris(desc);
-}
+object* piece_object(zvk_mover* building, prop_block* props) { return general_mover_create_piece(building, props); }
 void collect_anchors(zvk_mover* building) { building_collect_anchors(building); }
 
 // The building mover's stress rings and links.
@@ -273,6 +270,27 @@ bool mover_is_fast(object_mover* mover, const vector3& impulse, float factor) {
 // The machines' level-object state is the mover's own.
 level_object_state* machine_level_state(object_mover* mover) { return mover->level_state; }
 
+// ---- the machines' humans (the mining machine's blade grinds whoever touches it) ----
+
+// The blade's damage passes the human's collision-damage window, so a human held against it is
+// not ground again every contact.
+float machine_damage_window(human_actor* actor, float amount) {
+  human* h = human_of(actor);
+  return h ? human_collision_damage_window(h, amount) : amount;
+}
+void machine_human_damage(human_actor* actor, float amount, int kind) {
+  human_apply_damage(actor, nullptr, amount, kind, nullptr, HUMAN_DAMAGE_REACT);
+}
+bool machine_ragdoll_enter(human_actor* actor) { return human_enter_ragdoll(human_of(actor), false, -1); }
+void machine_ragdoll_impulse(human_actor* actor, const vector3& velocity_change) {
+  const human* h = human_of(actor);
+  if (h && h->ragdoll_slot >= 0) ragdoll_apply_impulse(h->ragdoll_slot, velocity_change);
+}
+void machine_ragdoll_point_impulse(human_actor* actor, const vector3& impulse, const vector3& point) {
+  const human* h = human_of(actor);
+  if (h && h->ragdoll_slot >= 0) ragdoll_apply_point_impulse(h->ragdoll_slot, impulse, point);
+}
+
 // The propaganda-destroyed message of the HUD.
 void hud_propaganda(zvk_mover*) { hud_message_show("HM_PROPAGANDA_DESTROYED"); }
 
@@ -297,6 +315,11 @@ void install_mover_services() {
   machine_mover_hooks& machines = machine_mover_hooks_get();
   machines.level_state = machine_level_state;
   machines.group_lost_fraction = full_name_group_lost_fraction;
+  machines.limit_repeated_damage = machine_damage_window;
+  machines.human_damage = machine_human_damage;
+  machines.ragdoll_enter = machine_ragdoll_enter;
+  machines.ragdoll_impulse = machine_ragdoll_impulse;
+  machines.ragdoll_point_impulse = machine_ragdoll_point_impulse;
   // What counts as in view is the main camera's frustum.
   debris_budget_hooks_get().box_visible = camera_frustum_test_box;
   fracture_hooks_get().box_visible = camera_frustum_test_box;
@@ -386,7 +409,6 @@ void install_hooks() {
   sh.size_class = stress_size_class;
   sh.material_effect = stress_effect;
   destruction_manager_hooks_get().building_slice = slice_building;
-  collision_request_hooks_get().apply_heavy = building_apply_heavy;
   shape_cutter_hooks_get().explosion_hit = cutter_explosion_hit;
   shape_cutter_hooks_get().game_state_two = game_state_two;
   install_mover_services();

@@ -38,7 +38,8 @@ void first_effect(const explosion_info* info, const vector3& position, const mat
 
 // The cone of a row with one, for the pieces an explosion request reaches.
 bool reaches_box(int info, const vector3* direction, const vector3& min, const vector3& max, const vector3& apex) {
-  return explosion_cone_hits_box(explosion_info_at(info), direction, min, max, apex);
+  const explosion_info* row = info >= 0 && info < 255 ? explosion_info_from_id(static_cast<uint8_t>(info)) : nullptr;
+  return explosion_cone_hits_box(row, direction, min, max, apex);
 }
 
 void cutter_effects(const explosion_info* info, object_handle, const vector3& centre) {

@@ -95,7 +95,6 @@ void install_effects() {
   world_effect_hooks hooks = world_effect_hooks_get();
   hooks.explosion_from_name = explosion_info_from_name;
   hooks.explosion_from_id = explosion_info_from_id;
-  hooks.explosion_index = explosion_definition_index;
   world_effect_hooks_install(hooks);
 }
 

@@ -1,17 +1,24 @@
 #include "script/script_events.h"
 
+#include "world/script_listeners.h"
+
 namespace {
 int g_count = 0;
 int g_last = -1;
 uint32_t g_handles[2] = {0xffffffffu, 0xffffffffu};
 float g_value = 0.0f;
-}  // namespace
 
-void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b) {
+void record(int event, uint32_t handle_a, uint32_t handle_b) {
   ++g_count;
   g_last = event;
   g_handles[0] = handle_a;
   g_handles[1] = handle_b;
+}
+}  // namespace
+
+void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b) {
+  record(event, handle_a, handle_b);
+  script_listeners_dispatch(event, handle_a, handle_b, 0.0f);
 }
 int script_event_count() { return g_count; }
 int script_last_event() { return g_last; }
@@ -23,7 +30,8 @@ void script_events_clear() {
   g_value = 0.0f;
 }
 void script_raise_event_value(int event, uint32_t handle, float value) {
-  script_raise_event(event, handle, 0xffffffffu);
+  record(event, handle, 0xffffffffu);
   g_value = value;
+  script_listeners_dispatch(event, handle, 0xffffffffu, value);
 }
 float script_last_event_value() { return g_value; }

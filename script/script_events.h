@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// MINIMAL: mission scripts are not built: an event is only counted, with the last event's id and
-// its two handles, for the callers' tests.
+// Every listener of the event (world/script_listeners.h) is called with its object, its second
+// handle and its value. MINIMAL: mission scripts are not built: no script hears the event; it is
+// counted, with the last event's id, handles and value, for the callers' tests.
 void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b);
 int script_event_count();
 int script_last_event();

@@ -6,13 +6,12 @@ namespace {
 
 const explosion_info* no_explosion_named(const char*) { return nullptr; }
 const explosion_info* no_explosion_with_id(uint8_t) { return nullptr; }
-int no_explosion_index(const explosion_info*) { return -1; }
 void no_effect_object_stop(object*, int) {}
 uint32_t no_effect_on_object(int, uint32_t, int, bool) { return 0xffffffffu; }
 void no_effect_stop(uint32_t, int) {}
 
-constexpr world_effect_hooks DEFAULTS{no_explosion_named,    no_explosion_with_id, no_explosion_index,
-                                      no_effect_object_stop, no_effect_on_object,  no_effect_stop};
+constexpr world_effect_hooks DEFAULTS{no_explosion_named, no_explosion_with_id, no_effect_object_stop,
+                                      no_effect_on_object, no_effect_stop};
 world_effect_hooks g_hooks = DEFAULTS;
 
 template <typename T>
@@ -30,7 +29,6 @@ void world_effect_hooks_install(const world_effect_hooks& hooks) {
   world_effect_hooks h = hooks;
   fill(h.explosion_from_name, DEFAULTS.explosion_from_name);
   fill(h.explosion_from_id, DEFAULTS.explosion_from_id);
-  fill(h.explosion_index, DEFAULTS.explosion_index);
   fill(h.object_effect_stop, DEFAULTS.object_effect_stop);
   fill(h.effect_create_on_object, DEFAULTS.effect_create_on_object);
   fill(h.effect_stop_handle, DEFAULTS.effect_stop_handle);

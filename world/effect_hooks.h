@@ -11,11 +11,10 @@ struct explosion_info;
 
 struct world_effect_hooks {
   // The explosion definition named `name` (any case), or with that unique id (255: none); null
-  // when there is none. The index of a definition of the table; -1 for null or anything else.
+  // when there is none. Requests, records and messages carry a definition by its id (its `id`).
   // MINIMAL: the effects subsystem installs the explosion table; the defaults know no explosion.
   const explosion_info* (*explosion_from_name)(const char* name);
   const explosion_info* (*explosion_from_id)(uint8_t id);
-  int (*explosion_index)(const explosion_info* info);
   // Level 1 stops an effect object emitting (an effect without live parts is destroyed).
   // MINIMAL: the effects subsystem installs its effect objects; the default does nothing.
   void (*object_effect_stop)(object* effect, int level);

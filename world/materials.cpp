@@ -250,10 +250,11 @@ struct event_reader {
   effect_material& material;
   table_problems& problems;
 
-  // An effect row, or for the rows of "explode" read as explosions the definition's index.
+  // An effect row, or for the rows of "explode" read as explosions the definition's id (-1 none).
   static int32_t value_of(const char* text, bool explosion) {
-    const world_effect_hooks& fx = world_effect_hooks_get();
-    return explosion ? fx.explosion_index(fx.explosion_from_name(text)) : effect_row(text);
+    if (!explosion) return effect_row(text);
+    const explosion_info* info = world_effect_hooks_get().explosion_from_name(text);
+    return info && info->id != 255 ? info->id : -1;
   }
 
   // Reads "Small", "Medium", "Large" of `child` into the candidate under `type` and `row`; sizes

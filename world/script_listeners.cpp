@@ -13,7 +13,7 @@ listener g_listeners[SCRIPT_LISTENERS_MAX] = {};
 
 }  // namespace
 
-int script_listener_add(int event, uint32_t handle, script_listener_fn fn, uint32_t data) {  // MINIMAL
+int script_listener_add(int event, uint32_t handle, script_listener_fn fn, uint32_t data) {
   if (!fn) return -1;
   for (int i = 0; i < SCRIPT_LISTENERS_MAX; ++i)
     if (!g_listeners[i].fn) {

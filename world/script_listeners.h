@@ -13,8 +13,8 @@ constexpr int SCRIPT_LISTENER_REMOVE = 1;
 // (event, the event's object handle, its second handle, its value, the listener's own data)
 using script_listener_fn = int (*)(int event, uint32_t handle, uint32_t other, float value, uint32_t data);
 
-// MINIMAL: mission scripts are not built: listeners are a fixed table that script_listeners_dispatch
-// walks; the script system's raise calls it once it exists.
+// Listeners are a fixed table that script_listeners_dispatch walks; the script system's raise
+// calls it for every event.
 // The listener's handle (>= 0), or -1 when the table is full or the function is null.
 int script_listener_add(int event, uint32_t handle, script_listener_fn fn, uint32_t data);
 void script_listener_remove(int listener);

@@ -4,6 +4,7 @@
 
 #include "app/match_state.h"
 #include "base/timestamp.h"
+#include "destruction/building_runtime.h"
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
@@ -23,7 +24,8 @@ class part_object : public object {
 struct collision_world {
   static inline int mtype = 1;
   static inline float mass = 1000.0f;
-  static inline int heavy_class = 0, timer = 0, slice = 0;
+  static inline uint32_t heavy_class = 0;
+  static inline int timer = 0, slice = 0;
 };
 
 class collision_requests_test : public ::testing::Test {
@@ -32,7 +34,8 @@ class collision_requests_test : public ::testing::Test {
     destruction_queue_reset();
     collision_world::mtype = 1;
     collision_world::mass = 1000.0f;
-    collision_world::heavy_class = collision_world::timer = collision_world::slice = 0;
+    collision_world::heavy_class = 0;
+    collision_world::timer = collision_world::slice = 0;
     building_.type = 2;
     building_.subtype = 1;
     building_.handle = 20;
@@ -48,7 +51,7 @@ class collision_requests_test : public ::testing::Test {
     hooks.joined = [](object* a, uint32_t ka, object* b, uint32_t kb) {
       return a->type == 2 && b->type == 2 && ka == 1 && kb == 2;
     };
-    hooks.apply_heavy = [](object*, int c, int t, int s) {
+    hooks.apply_heavy = [](object*, uint32_t c, int t, int s) {
       collision_world::heavy_class = c;
       collision_world::timer = t;
       collision_world::slice = s;
@@ -115,13 +118,15 @@ TEST_F(collision_requests_test, heavy_dynamic_buildings_get_their_flags_and_time
   struct {
     int mtype;
     float mass;
-    int heavy, timer, slice;
+    uint32_t heavy;
+    int timer, slice;
   } cases[] = {
       {1, 300000.0f, 0xC, 30000, 1500}, {1, 60000.0f, 0x4, 10000, 0}, {1, 50000.0f, 0, 0, 0}, {0, 300000.0f, 0, 0, 0}};
   for (auto c : cases) {
     collision_world::mtype = c.mtype;
     collision_world::mass = c.mass;
-    collision_world::heavy_class = collision_world::timer = collision_world::slice = 0;
+    collision_world::heavy_class = 0;
+    collision_world::timer = collision_world::slice = 0;
     EXPECT_EQ(building_heavy_class(&building_), c.heavy) << c.mass;
     building_set_heavy(&building_, building_heavy_class(&building_));
     EXPECT_EQ(collision_world::timer, c.timer) << c.mass;
@@ -203,22 +208,38 @@ TEST_F(joined_pieces_test, only_links_with_flag_0x01_join_the_parts_of_one_build
   for (uint32_t i = 0; i < base->link_count; ++i) links[i].flags &= ~1;
 }
 
+// The one heavy-impact rule the collision path installs by default: the shape's flags, its timer,
+// and for a very heavy dynamic building its slice time.
 TEST_F(joined_pieces_test, the_building_movers_answers_mark_a_heavy_dynamic_shape_with_its_timer) {
   const destroyable_base* base = load_grid("heavy", 2, 1, 1);
   ASSERT_NE(base, nullptr);
   collision_requests_install();
-  zvk_mover m;
-  m.type = 2;
-  m.subtype = 1;
-  m.mtype = 1;
-  m.shape = destroyable_shape_create(base, 11);
-  ASSERT_NE(m.shape, nullptr);
-  destroyable_shape_set_piece(m.shape, 0, true);
-  m.shape->total_mass = 300000.0f;
-  ASSERT_EQ(building_heavy_class(&m), BUILDING_HEAVY | BUILDING_VERY_HEAVY);
-  building_set_heavy(&m, building_heavy_class(&m));
-  EXPECT_EQ(m.shape->flags & 0xCu, 0xCu);
-  EXPECT_GT(timestamp_time_left(m.shape->timer), 20000);
+  const struct {
+    float mass;
+    uint32_t flags;
+    int min_timer_ms;
+    bool sliced;
+  } cases[] = {{300000.0f, SHAPE_HEAVY | SHAPE_VERY_HEAVY, 20000, true}, {60000.0f, SHAPE_HEAVY, 5000, false}};
+  for (const auto& c : cases) {
+    zvk_mover m;
+    m.type = 2;
+    m.subtype = 1;
+    m.mtype = 1;
+    m.handle = 0x7700;
+    m.shape = destroyable_shape_create(base, 11);
+    ASSERT_NE(m.shape, nullptr);
+    destroyable_shape_set_piece(m.shape, 0, true);
+    m.shape->total_mass = c.mass;
+    ASSERT_EQ(building_heavy_class(&m), c.flags) << c.mass;
+    building_set_heavy(&m, building_heavy_class(&m));
+    EXPECT_EQ(m.shape->flags & (SHAPE_HEAVY | SHAPE_VERY_HEAVY), c.flags) << c.mass;
+    EXPECT_GT(timestamp_time_left(m.shape->timer), c.min_timer_ms) << c.mass;
+    const building_runtime* r = building_runtime_find(&m);
+    EXPECT_EQ(r && timestamp_valid(r->slice_time), c.sliced) << c.mass;
+    building_runtime_forget(&m);
+    destroyable_shape_release(m.shape);
+    m.shape = nullptr;
+  }
   collision_request_hooks_install(nullptr);
   contact_building_hooks_install(nullptr);
 }

@@ -55,17 +55,17 @@ TEST_F(destruction_manager_test, heavy_flags_last_by_weight_and_motion) {
     int heavy_class;
     int64_t lasts_ms;
   };
-  for (const row& r : {row{1, BUILDING_HEAVY, 10000}, row{1, BUILDING_HEAVY | BUILDING_VERY_HEAVY, 30000},
-                       row{0, BUILDING_HEAVY, 3000}}) {
+  for (const row& r :
+       {row{1, SHAPE_HEAVY, 10000}, row{1, SHAPE_HEAVY | SHAPE_VERY_HEAVY, 30000}, row{0, SHAPE_HEAVY, 3000}}) {
     mtype = r.mtype;
     building_set_heavy(m, r.heavy_class);
-    EXPECT_TRUE(m->shape->flags & SHAPE_FLAG_HEAVY);
+    EXPECT_TRUE(m->shape->flags & SHAPE_HEAVY);
     advance_ms(r.lasts_ms - 100);
     destruction_manager_update();
-    EXPECT_TRUE(m->shape->flags & SHAPE_FLAG_HEAVY) << r.lasts_ms;
+    EXPECT_TRUE(m->shape->flags & SHAPE_HEAVY) << r.lasts_ms;
     advance_ms(200);
     destruction_manager_update();
-    EXPECT_FALSE(m->shape->flags & (SHAPE_FLAG_HEAVY | SHAPE_FLAG_VERY_HEAVY)) << r.lasts_ms;
+    EXPECT_FALSE(m->shape->flags & (SHAPE_HEAVY | SHAPE_VERY_HEAVY)) << r.lasts_ms;
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(destruction_manager_test, a_very_heavy_falling_building_is_sliced_only_wi
   ASSERT_TRUE(big && small);
   for (zvk_mover* m : {big, small}) {
     m->mtype = 1;
-    building_apply_heavy(m, BUILDING_HEAVY | BUILDING_VERY_HEAVY, 30000, 1500);
+    building_apply_heavy(m, SHAPE_HEAVY | SHAPE_VERY_HEAVY, 30000, 1500);
   }
   advance_ms(1000);
   destruction_manager_update();
@@ -139,7 +139,7 @@ TEST_F(destruction_manager_test, a_full_rubble_pool_gives_up_its_oldest_area) {
 }
 
 TEST_F(destruction_manager_test, motion_type_tables_and_fast_debris) {
-  EXPECT_EQ(mover_collision_filter_for_motion_type(1, SHAPE_FLAG_HEAVY), 0x00060029u);
+  EXPECT_EQ(mover_collision_filter_for_motion_type(1, SHAPE_HEAVY), 0x00060029u);
   EXPECT_EQ(mover_collision_filter_for_motion_type(1, 0), 0x00000028u);
   EXPECT_EQ(mover_collision_filter_for_motion_type(0, 0), 0x00080027u);
   EXPECT_EQ(mover_collision_filter_for_motion_type(9, 0), 0x00060016u);

@@ -267,7 +267,7 @@ class fracture_objects_test : public fracture_test {
     carrier_world::originals.clear();
     carrier_world::salvage = carrier_world::trails_started = carrier_world::trails_stopped = 0;
     fracture_hooks& h = fracture_hooks_get();
-    h.create_piece_object = [](zvk_mover*, uint32_t, prop_block* props, int, int32_t, bool) -> object* {
+    h.create_piece_object = [](zvk_mover*, prop_block* props) -> object* {
       uint32_t id = 0, index = 0;
       object_handle original = OBJECT_HANDLE_NONE;
       prop_block_get_value(pk_sh_ptr.hash, props, &id, sizeof id);
@@ -310,6 +310,38 @@ TEST_F(fracture_objects_test, a_single_piece_becomes_a_carried_piece_named_by_id
   const piece_tally t = tally(b);
   EXPECT_EQ(t.carried, 1u);
   EXPECT_EQ(t.building + t.carried, 3u);
+}
+
+// The piece object keeps what the pass chose for it: a piece an explosion cut away is removed
+// after 1 to 2 s, a light fragment's piece after 2 to 5 s, any other stays; each is made once
+// from the pass's own creation properties.
+TEST_F(fracture_objects_test, a_piece_object_keeps_its_removal_delay) {
+  ASSERT_NE(load_grid("tower", 1, 4, 1), nullptr);
+  zvk_mover* b = building("tower", 724);
+  const struct {
+    uint32_t piece;
+    uint32_t marks;
+    bool delayed;
+    bool removed;
+    int64_t min_ms, max_ms;
+  } cases[] = {
+      {1, PIECE_STATE_CUT_DEBRIS, false, true, 1000, 2000}, {2, 0, true, true, 2000, 5000}, {3, 0, false, false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.piece);
+    b->shape->state->pieces[c.piece].flags |= c.marks;
+    destroyable_shape_set_piece(b->shape, c.piece, false);  // the pass takes it off the building first
+    const size_t made = carrier_world::made.size();
+    object* o = fracture_piece_object(b, c.piece, 4, c.delayed);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(carrier_world::made.size(), made + 1) << "one object per piece";
+    EXPECT_EQ(carrier_world::pieces.back(), c.piece) << "made from the pass's properties";
+    EXPECT_EQ(destroyable_shape_piece_owner(c.piece, b->shape), o);
+    const auto* m = static_cast<const object_mover*>(o);
+    EXPECT_EQ((m->mover_flags & MOVER_REMOVAL_PENDING) != 0, c.removed);
+    if (!c.removed) continue;
+    EXPECT_GE(timestamp_time_left(m->removal_timer), c.min_ms - 1);
+    EXPECT_LE(timestamp_time_left(m->removal_timer), c.max_ms);
+  }
 }
 
 // The pass hands its new part and piece mover to the debris budget's lists; once they rest away

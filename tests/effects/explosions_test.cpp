@@ -288,9 +288,10 @@ TEST_F(explosions_test, impulse_0_shakes_no_camera_and_a_far_unstreamed_row_does
   camera_record_clear();
 }
 
-// What destruction's request handlers read of a row: its radius as the outer reach and half of it
-// as the inner, its damage as a whole number (none below zero), its impulse and flags and whether
-// it names a debris effect; no row, or one without a radius, gives nothing.
+// What destruction's request handlers read of a row, named by its unique id as the requests carry
+// it (not by its place in the table): its radius as the outer reach and half of it as the inner,
+// its damage as a whole number (none below zero), its impulse and flags and whether it names a
+// debris effect; no row of that id, or one without a radius, gives nothing.
 TEST(explosion_request_params, the_inner_reach_is_half_the_rows_radius_and_damage_a_whole_number) {
   explosion_info rows[3] = {blast_row(6.0f), blast_row(4.0f), blast_row(0.0f)};
   rows[0].damage = 250.7f;
@@ -298,23 +299,25 @@ TEST(explosion_request_params, the_inner_reach_is_half_the_rows_radius_and_damag
   rows[0].effect = 4;
   rows[1].damage = -3.0f;
   rows[1].effect = -1;
+  rows[0].id = 40;
+  rows[1].id = 0;
+  rows[2].id = 1;
   explosion_table_stand_in(rows, 3);
   const struct {
-    int row;
-    bool found;
+    int id;
+    int row;  // the row it names, -1 none
     float outer, inner;
     uint32_t damage;
     bool debris;
-  } cases[] = {{0, true, 6.0f, 3.0f, 250u, true},
-               {1, true, 4.0f, 2.0f, 0u, false},
-               {2, false, 0.0f, 0.0f, 0u, false},
-               {3, false, 0.0f, 0.0f, 0u, false},
-               {-1, false, 0.0f, 0.0f, 0u, false}};
+  } cases[] = {{40, 0, 6.0f, 3.0f, 250u, true}, {0, 1, 4.0f, 2.0f, 0u, false},
+               {1, -1, 0.0f, 0.0f, 0u, false},  // row 2, without a radius
+               {2, -1, 0.0f, 0.0f, 0u, false},  {255, -1, 0.0f, 0.0f, 0u, false},
+               {-1, -1, 0.0f, 0.0f, 0u, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.row);
+    SCOPED_TRACE(c.id);
     explosion_params params;
-    ASSERT_EQ(explosion_request_params(c.row, &params), c.found);
-    if (!c.found) continue;
+    ASSERT_EQ(explosion_request_params(c.id, &params), c.row >= 0);
+    if (c.row < 0) continue;
     EXPECT_EQ(params.outer_radius, c.outer);
     EXPECT_EQ(params.inner_radius, c.inner);
     EXPECT_EQ(params.damage, c.damage);

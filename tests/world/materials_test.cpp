@@ -23,7 +23,13 @@ namespace {
 // Effect rows are their index here ("fx3" is row 3); "boom" is explosion 0, "hole_a" decal 0.
 const char* const EFFECTS[] = {"fx0", "fx1", "fx2", "fx3", "fx4", "fx5", "fx6", "fx7"};
 const char* const DECALS[] = {"hole_a", "hole_b"};
-const explosion_info EXPLOSIONS[] = {{"boom"}};
+// "boom" has unique id 0, which the material keeps.
+explosion_info boom_row() {
+  explosion_info row{"boom"};
+  row.id = 0;
+  return row;
+}
+const explosion_info EXPLOSIONS[] = {boom_row()};
 
 using reader_fn = bool (*)(materials_tables&, const xml_node*, table_problems&);
 
@@ -76,7 +82,6 @@ class materials_test : public ::testing::Test {
     ASSERT_TRUE(decal_info_read_text(("<root><Table>" + rows + "</Table></root>").c_str(), false));
     explosion_table_stand_in(EXPLOSIONS, 1);
     world_effect_hooks_get().explosion_from_name = explosion_info_from_name;
-    world_effect_hooks_get().explosion_index = explosion_definition_index;
     pool_.reset();
     tables_ = materials_tables();
     tables_.pool = &pool_;

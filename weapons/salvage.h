@@ -8,7 +8,7 @@
 #include "base/matrix.h"
 
 class object;
-struct item;
+class item;
 struct item_info;
 struct xml_node;
 

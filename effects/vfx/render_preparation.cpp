@@ -443,7 +443,7 @@ struct render_snapshot {
   particle_template templ;
   particle_parameter_block block;
 };
-constinit render_snapshot g_snapshots[VFX_RENDER_SNAPSHOTS];
+render_snapshot g_snapshots[VFX_RENDER_SNAPSHOTS];
 int32_t g_snapshot_count = 0;
 int32_t g_culled_count = 0;
 

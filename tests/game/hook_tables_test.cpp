@@ -401,7 +401,12 @@ struct expected_default {
 #table_type, static_cast < int>(offsetof(table_type, field) / sizeof(void (*)())), #field
 
 // A start-up step of the renderer: its start or stop slot in the steps table.
-#define STEP(step, which) "rl_factory_steps", static_cast<int>(step) * 2 + (#which[2] == 'o' ? 1 : 0), #step "." #which
+#define STEP(step, which)                                                                                        \
+  "rl_factory_steps",                                                                                            \
+      static_cast<int>(                                                                                          \
+          (static_cast<size_t>(step) * sizeof(rl_factory_step_hooks) + offsetof(rl_factory_step_hooks, which)) / \
+          sizeof(void (*)())),                                                                                   \
+      #step "." #which
 
 // The slots that keep their defaults after the wiring and the run, and why.
 const expected_default EXPECTED_DEFAULTS[] = {
@@ -969,7 +974,11 @@ const std::map<uintptr_t, std::string>& program_symbols() {
     dl_iterate_phdr(note_load_address, &base);
     char path[4096] = {};
     if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) return out;
-    const std::string command = std::string("nm -C --defined-only '") + path + "' 2>/dev/null";
+    // The path goes to the shell single-quoted, its own quotes escaped.
+    std::string quoted = "'";
+    for (const char* c = path; *c; ++c) quoted += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    quoted += "'";
+    const std::string command = "nm -C --defined-only " + quoted + " 2>/dev/null";
     FILE* nm = popen(command.c_str(), "r");
     if (!nm) return out;
     char line[4096];

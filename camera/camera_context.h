@@ -30,11 +30,11 @@ struct camera_turret_view {
 };
 
 struct camera_context_hooks {
-  // MINIMAL: the characters and the onlooker control context install the local player's
-  // watching state and the target chooser; not watching, the local player.
+  // The local player's watching state and the target chooser (the characters' and the onlooker
+  // control context's); by default not watching, the local player.
   bool (*local_player_watching)();
   object_handle (*onlooker_target)(bool flag);
-  // MINIMAL: the weapons subsystem installs the operated turret's view; the player operates none.
+  // The operated turret's view (the weapons'); by default the player operates none.
   bool (*turret_view)(camera_turret_view* out);
 };
 camera_context_hooks& camera_context_hooks_get();

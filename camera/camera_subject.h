@@ -102,9 +102,8 @@ struct camera_vehicle_state {
 };
 
 struct camera_subject_hooks {
-  // MINIMAL: the characters and weapons subsystems install the followed character's state; until
-  // then the local player counts as a standing player character with its eye 1.6 m up and its
-  // camera bone 0.25 m above its feet.
+  // The followed character's state (the characters' and weapons'); by default the local player counts as a standing
+  // player character with its eye 1.6 m up and its camera bone 0.25 m above its feet.
   bool (*player_state)(const object* target, camera_player_state* out);
   // The characters' aim assist (changes nothing by default).
   void (*aim_assist)();

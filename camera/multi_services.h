@@ -12,7 +12,8 @@ struct camera_multi_services {
   // ---- the match ----
   // The match flow's state; 2 (the match runs) by default.
   int (*match_state)();
-  // MINIMAL: no match stalls, locks the camera or puts the local player in team 3.
+  // Whether the match stalls (the match layer's; by default none does). MINIMAL: no match locks the
+  // camera or puts the local player in team 3.
   bool (*match_stalled)();
   bool (*multi_camera_locked)();
   bool (*multi_local_team3)();

@@ -9,7 +9,7 @@ struct camera_track_frame;
 
 struct camera_ui_services {
   // ---- the user-interface system ----
-  // MINIMAL: the control mode is 0 (normal play) and no modal screen is open.
+  // The interface's control mode (0, normal play, by default). MINIMAL: no modal screen is open.
   int (*ui_control_mode)();
   int (*modal_screen_count)();
   // A game-pausing confirmation box with two buttons; `result` gets the pressed button's result.

@@ -21,8 +21,8 @@ struct weapon_info;
 
 struct character_ai_services {
   // ---- the planner ----
-  // MINIMAL: the pre-pass and the two per-character calls do nothing; records come from a pool of
-  // tokens, one per character (null when none is free).
+  // The planner's pre-pass, per-character calls and records (the AI's; by default they do nothing,
+  // and records come from a pool of tokens, one per character, null when none is free).
   void (*ai_pre_pass)();
   void (*ai_npc_check_replan)(npc_ai_info* info);
   void (*ai_npc_think)(npc_ai_info* info);
@@ -60,9 +60,9 @@ struct character_ai_services {
   // Whether a weapon's ammunition type counts as an attack (no by default).
   bool (*weapon_ammo_is_attack_type)(const weapon_info* weapon);
   // ---- what happens to a character ----
-  // MINIMAL: the AI is not told of damage, hit reactions, bumps, burning, a throw leaving the hand
-  // or a position it should forget; its knock-down reaction is the explosion push and its flinch
-  // the hit reaction (the characters' stand-ins below).
+  // The AI is told of damage (the AI's, nothing by default). MINIMAL: it is not told of hit reactions, bumps, burning,
+  // a throw leaving the hand or a position it should forget; its knock-down reaction is the explosion push and its
+  // flinch the hit reaction (the characters' stand-ins below).
   void (*npc_ai_on_damaged)(npc* n, object* attacker, float damage, const weapon_info* weapon);
   void (*npc_ai_on_hit_reaction)(human* h);
   void (*npc_ai_hear_bump)(human* npc, human* player);
@@ -98,7 +98,8 @@ struct character_ai_services {
   void (*squad_replan)(npc* member);
   bool (*rides_with_player)(const npc* member);
   // ---- navigation ----
-  // MINIMAL: no path is found (false); the planner fills `out` (points and count).
+  // A path (the navigation's; by default none is found, false); the planner fills `out` (points
+  // and count).
   bool (*nav_plan_path)(human* h, const vector3& from, const vector3& to, int option_a, int option_b,
                         human_path_state* out);
   // MINIMAL: no arc turn is laid (false), and the arc's steering point is its end.
@@ -109,7 +110,7 @@ struct character_ai_services {
   // MINIMAL: no detour obstacle lies at a waypoint (false); the human holds none to release.
   bool (*nav_detour_at)(const human* h, const path_waypoint& w, vector3* side_point);
   void (*nav_detour_release)(human* h);
-  // MINIMAL: no cell is found (false).
+  // The cell of a point (the navigation's; by default none is found, false).
   bool (*nav_find_cell)(const vector3& point, const nav_cell_handle& hint, nav_cell_handle* out);
   // MINIMAL: the path check accepts every path, and the obstacle steering keeps the goal.
   bool (*nav_path_check)(const human* h);

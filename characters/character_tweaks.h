@@ -1,6 +1,6 @@
 #pragma once
-// MINIMAL: the characters are not built; their tweak variables are registered here under their
-// names and defaults so that the tweak tables reach them.
+// The characters' tweak variables, registered under their names and defaults so that the tweak
+// tables reach them.
 
 #include <cstdint>
 #include <span>

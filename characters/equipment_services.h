@@ -50,7 +50,7 @@ struct weapon_rounds {
 
 struct equipment_services {
   // ---- weapon rows ----
-  // MINIMAL: the weapons install their table: until then no inventory item has a weapon row.
+  // The weapons' table; by default no inventory item has a weapon row.
   const weapon_info* (*weapon_row_of_item)(const inventory_item_info* item);
   // False (and `out` untouched) for null.
   bool (*weapon_row_view_of)(const weapon_info* row, weapon_row_view* out);

@@ -42,7 +42,7 @@ struct human_hit_hooks {
   // The right vector of the main camera (x by default).
   vector3 (*camera_right)();
   // ---- cover and turrets ----
-  // MINIMAL: the cover subsystem gives the cover normal of a player in cover that does not peek
+  // The player cover gives the cover normal of a player in cover that does not peek
   // out; the default knows no cover (false).
   bool (*cover_normal)(const human* h, vector3* out);
   // The turret an item is mounted on (none by default; the game installs the weapons' walk up the

@@ -33,10 +33,10 @@ constexpr float HUMAN_PINNED_LOSS = 0.1f;
 struct human_ragdoll_hooks {
   // Damage to the human: `human_apply_damage` of the damage code.
   void (*apply_damage)(human* h, object* attacker, float amount, int hit_kind, object* source);
-  // MINIMAL: the explosions: queues the named explosion at the point, caused by the named weapon;
+  // The explosions: queues the named explosion at the point, caused by the named weapon;
   // the default queues nothing (false).
   bool (*queue_explosion)(const char* explosion, const char* weapon, const vector3& position);
-  // MINIMAL: the camera: the local player's camera blend does nothing.
+  // The camera: the local player's camera blend (nothing by default).
   void (*camera_blend)(float seconds);
   // The ragdoll's at-rest test (the physics layer's `ragdoll_is_moving` by default).
   bool (*ragdoll_moving)(int slot);

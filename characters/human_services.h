@@ -78,9 +78,9 @@ struct human_turret_aim {
 // What the services ask of the turrets and the weapons; each default is the neutral answer of a
 // world without them. The vehicles and the AI answer through their services tables.
 struct human_services_hooks {
-  // MINIMAL: turrets: no human operates one (null).
+  // Turrets: the operated turret's pose (by default no human operates one, null).
   human_turret_pose* (*operated_turret)(const human* h);
-  // MINIMAL: weapons: the name id of a weapon row for the kill record is 0 (the game installs the row index).
+  // Weapons: the name id of a weapon row for the kill record; 0 by default (the game installs the row index).
   int32_t (*weapon_name_id)(const weapon_info* weapon);
 };
 human_services_hooks& human_services_hooks_get();

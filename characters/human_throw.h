@@ -35,8 +35,8 @@ constexpr float THROW_DROP_SPEED_MAX = 3.0f;
 // What throwing asks of the subsystems above the characters. The game installs each entry.
 struct throw_services {
   // Creates and arms the thrown weapon's projectile at the transform with the velocity; its
-  // handle, OBJECT_HANDLE_NONE when none was made. MINIMAL: until the game installs the
-  // projectiles no projectile is made.
+  // handle, OBJECT_HANDLE_NONE when none was made. By default (without the
+  // projectiles) no projectile is made.
   object_handle (*launch)(human* thrower, object* weapon, const vector3& position, const matrix33& orientation,
                           const vector3& velocity);
   // The local camera's orientation and position; false without a camera (the human's own frame
@@ -52,7 +52,7 @@ struct throw_services {
   // The game's weapon-use bookkeeping for a player's throw. MINIMAL: not kept yet; nothing is counted.
   void (*weapon_used)(human* h, object* weapon);
   // The weapon's reload timer: whether it runs, clearing it, and completing the reload (the
-  // magazine refilled from the reserve). MINIMAL: until the game installs the weapons' reload no
+  // magazine refilled from the reserve). By default (without the weapons' reload) no
   // reload runs.
   bool (*reload_running)(object* weapon);
   void (*reload_clear)(object* weapon);

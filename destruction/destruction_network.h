@@ -24,7 +24,7 @@ struct destruction_frame_lists {
 // copies the raw value, objects have no network handle (0), nothing takes a contact's transforms
 // and vehicles may damage buildings.
 struct destruction_network_hooks {
-  // MINIMAL: the network layer installs its destruction frames.
+  // The network layer installs its destruction frames.
   // The sending side: whether a frame is open; open one (the next frame number); append a handled
   // request of a kind to it; close it unsent; complete it with the lists and send it.
   bool (*frame_is_open)();

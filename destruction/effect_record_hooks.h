@@ -12,7 +12,7 @@
 
 struct effect_record_hooks {
   // A live effect of the row; its handle, or -1.
-  // MINIMAL: the effects subsystem installs its effects; the default makes none (-1).
+  // The effects'; the default makes none (-1).
   int32_t (*create)(int row, const vector3& position, const matrix33& orientation, object_handle owner, float strength,
                     bool looping);
   // The place of a live effect; false for a handle that names none (the default's answer).

@@ -58,19 +58,17 @@ void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 // Without the game's view test nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
 void crumble_default(zvk_mover*, uint32_t) {}
-// MINIMAL: the weapons' salvage is not built: drops are off and a spawn makes nothing.
+// Without the weapons' salvage drops are off and a spawn makes nothing.
 bool salvage_off() { return false; }
 void salvage_nothing(object*, const vector3&) {}
-// MINIMAL: the effects are not built: a trail effect is never created.
+// Without the effects a trail effect is never created.
 uint32_t trail_none(int32_t, object*) { return 0; }
 void trail_parameter_none(uint32_t, int, float) {}
 void trail_stop_none(uint32_t) {}
 object* resolve_default(object_handle h) { return object_from_handle(h); }
 
-// MINIMAL: the defaults of received_removals (the network layer); crumble_piece, trail_start,
-// trail_parameter, trail_stop (the effects subsystem); attachments_follow (the level objects
-// subsystem: the constraints and children tied to a piece); salvage_drops_enabled, salvage_spawn
-// (the weapons subsystem) stand in until those install theirs.
+// The game installs the weapons' salvage and the effects' trails over these defaults. MINIMAL: the
+// default of crumble_piece (the effects' crumble of a building piece, not built) stands in.
 fracture_hooks defaults() {
   return {take_default,          anchors_default,         levels_default,
           set_level_default,     building_level_default,  building_set_level_default,

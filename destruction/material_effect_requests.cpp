@@ -62,12 +62,11 @@ float body_speed(object* obj) {
   return vector3_length(physkit_body_get_linear_velocity(obj->body));
 }
 object* main_world_object(object_handle handle) { return object_from_handle(handle); }
-// MINIMAL: the weapon table is not built: no weapon is found by its name until the weapons install
-// their look-up.
+// Without the weapon table no weapon is found by its name; the game installs the weapons' look-up.
 int no_weapon(const char*) { return -1; }
 
-// MINIMAL: the defaults of object_effect, object_impact_threshold (the effects subsystem);
-// weapon_index (the weapons subsystem) stand in until those install theirs.
+// MINIMAL: the defaults of object_effect, object_impact_threshold (an object's own impact effect
+// and threshold, not built) stand in; the game installs the weapons' weapon_index.
 constexpr material_effect_hooks DEFAULT_HOOKS{no_object_effect, no_threshold,      mover_owns_piece,
                                               body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = DEFAULT_HOOKS;

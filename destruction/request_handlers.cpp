@@ -37,7 +37,7 @@ void link_break_default(zvk_mover*, uint32_t, bool) {}
 void blast_default(zvk_mover*, const building_blast&) {}
 void shake_default(zvk_mover*, const vector3&, float) {}
 void crumble_default(zvk_mover*, uint32_t) {}
-// MINIMAL: material effects are not built; every requested effect counts as played.
+// Without material effects every requested effect counts as played.
 bool effect_default(uint8_t, int, int, const vector3&) { return true; }
 bool explosion_default(int, explosion_params*) { return false; }
 bool reaches_default(int, const vector3*, const vector3&, const vector3&, const vector3&) { return true; }
@@ -48,12 +48,10 @@ int objects_default(const vector3&, const vector3&, object**, int) { return 0; }
 void destroy_default(object* o) { object_destroy(o, &world_main(), false); }
 uint32_t g_frame = 0;
 uint32_t frame_default() { return g_frame; }
-// MINIMAL: the replication layer is not built: nothing is flagged for the other machines.
 
-// MINIMAL: the defaults of explosion_reaches_box, impulse_reference_mass (the effects subsystem: the
-// effect materials carry no reference mass yet); camera_rumble_from_damage (the camera subsystem);
-// activity_notify_damage, activity_mark_relevant, note_damager (the activities subsystem);
-// network_removal (the network layer) stand in until those install theirs.
+// The game installs the effects', the camera's and the destruction history's slots over these
+// defaults. MINIMAL: the default of impulse_reference_mass stands in (the effect materials carry no
+// reference mass yet).
 destruction_handler_hooks defaults() {
   return {resolve_default, protected_default, toggle_default,  link_damage_default,    link_break_default,
           blast_default,   shake_default,     crumble_default, effect_default,         explosion_default,

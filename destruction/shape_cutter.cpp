@@ -38,8 +38,7 @@ void no_explosion_effects(const explosion_info*, object_handle, const vector3&) 
 bool not_state_two() { return false; }
 void destroy_in_main_world(object* obj) { object_destroy(obj, &world_main(), false); }
 
-// MINIMAL: the defaults of explosion_effects (the effects subsystem) stand in until those install
-// theirs.
+// The game installs the explosions' hits, effects and game state over these defaults.
 constexpr shape_cutter_hooks DEFAULT_HOOKS{spatial_objects_in_sphere, no_explosion_hit, no_explosion_effects,
                                            not_state_two, destroy_in_main_world};
 shape_cutter_hooks g_hooks = DEFAULT_HOOKS;

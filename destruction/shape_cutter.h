@@ -57,10 +57,10 @@ struct shape_cutter_hooks {
   // Objects whose boxes meet the sphere (type -1: any); default: the object spatial index.
   int (*objects_in_sphere)(const vector3& centre, float radius, int type, object** out, int capacity);
   // The explosion's damage and impulse (scaled) applied to one object of a type the cutter does
-  // not handle itself. MINIMAL: items, vehicles, level objects and turrets are not built: nothing.
+  // not handle itself; default: nothing (the game installs the explosions' hit of such objects).
   void (*explosion_hit)(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
                         float damage_scale, float impulse_scale);
-  // The explosion's effects. MINIMAL: explosion effects are not built: nothing.
+  // The explosion's effects; default: nothing (the game installs the explosion's effects).
   void (*explosion_effects)(const explosion_info* info, object_handle owner, const vector3& centre);
   // Whether the game state is 2 (every active cutter works in one frame); default false.
   bool (*game_state_two)();

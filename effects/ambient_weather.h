@@ -52,7 +52,7 @@ struct ambient_weather_state {
 // layer and the camera directly; the game installs the AI's object collection.
 struct ambient_weather_hooks {
   // Objects within the radius of the point, at most `capacity`.
-  // MINIMAL: the AI's object collection installs the real query; the default finds none.
+  // The AI's object collection; the default finds none.
   int (*collect_objects)(const vector3& centre, float radius, object** out, int capacity);
   // The used fraction of the particle engine's parametric particle pool.
   // The particle engine's is installed by the game; the default is 0.

@@ -8,7 +8,7 @@
 
 struct effect_sound_hooks {
   // The id of a plain or attack-loop-release sound by name; -1 when the audio library lacks it.
-  // MINIMAL: the audio subsystem installs its library; the defaults know no sound.
+  // The audio library's; the defaults know no sound.
   int (*foley_id)(const char* name);
   int (*alr_id)(const char* name);
   // Whether a plain sound loops.

@@ -7,7 +7,7 @@
 class object;
 
 struct physics_ai_hooks {
-  // MINIMAL: the AI installs its teams and its reset.
+  // The AI's teams and its reset.
   bool (*objects_are_allied)(const object* a, const object* b);
   void (*npc_reset)(object* npc);
 };

@@ -15,9 +15,7 @@ projectile_pass pass_stop(object*, object*, uint32_t) { return {}; }
 void turret_none(const vector3&, object*, float) {}
 object* turret_find_none(object*) { return nullptr; }
 
-// MINIMAL: the defaults of projectile_of, item_flags, item_collision_damage, projectile_handle_impact,
-// weapon_handle_contact, projectile_mover_pass_test, turret_collision_damage, find_parent_turret (the
-// weapons subsystem) stand in until those install theirs.
+// Do-nothing defaults for a world without weapons; the game installs the weapons' own.
 weapon_services defaults() {
   return {projectile_none, flags_none, item_damage_none, impact_none,
           contact_none,    pass_stop,  turret_none,      turret_find_none};

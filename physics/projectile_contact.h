@@ -1,8 +1,9 @@
 #pragma once
-// MINIMAL: the item, weapon, projectile and turret classes are not built. What the collision
-// handlers read of them (a projectile's owner, "Projectile_Flags", "Ammo_Type" and last touch, an
-// item's flags) is one record per item that the weapons code hands out through `projectile_of`
-// and `item_flags`; their reactions to contacts are service entries with do-nothing defaults.
+// The item, weapon, projectile and turret classes live with the weapons, above physics. What the
+// collision handlers read of them (a projectile's owner, "Projectile_Flags", "Ammo_Type" and last
+// touch, an item's flags) is one record per item that the weapons code hands out through
+// `projectile_of` and `item_flags`; their reactions to contacts are service entries with
+// do-nothing defaults, which the game replaces with the weapons' own.
 
 #include <cstdint>
 

@@ -7,11 +7,11 @@ namespace {
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 
 item_record* no_record(object*) { return nullptr; }
-// MINIMAL: the weapons are not built; a thrower gives no bonus until they install theirs.
+// MINIMAL: the weapons' thrower bonus of a thrown item is not built; a thrower gives none.
 float no_bonus(object*) { return 0.0f; }
 void touch_ignored(item_record*, object*) {}
 
-// MINIMAL: the defaults of thrower_bonus (the weapons subsystem) stand in until those install theirs.
+// The game installs the weapons' touch and records over these defaults.
 constexpr thrown_item_hooks DEFAULTS{
     .thrower_bonus = no_bonus, .weapon_touched = touch_ignored, .record_of = no_record};
 thrown_item_hooks g_hooks = DEFAULTS;

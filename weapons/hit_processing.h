@@ -50,10 +50,10 @@ struct hit_processing_hooks {
   int32_t (*bullet_decal)(const shot_record& hit, object* target, object* shooter, float damage);
   // A one-shot sound at a point. Installed by the game from the audio; the default plays none.
   void (*sound_play)(int32_t sound, const vector3& point);
-  // A vehicle's take-bullet-hit. MINIMAL: the vehicles install it; the default applies nothing.
+  // A vehicle's take-bullet-hit (the vehicles'); the default applies nothing.
   bool (*vehicle_take_bullet_hit)(object* vehicle, object* shooter, float damage, const shot_record& hit);
-  // A character's take-bullet-hit. MINIMAL: the characters' hit code installs it; the default
-  // hands the damage to the humans' damage stand-in.
+  // A character's take-bullet-hit (the characters' hit code); the default hands the damage to the
+  // humans' damage code.
   bool (*character_take_bullet_hit)(object* character, object* shooter, float damage, const shot_record& hit);
   // A nano-rifle hit disintegrates a shield item (its owner drops it, it fades and goes, the
   // "reconstructor_shards" material effect runs on it). MINIMAL: the weapons' shield items and

@@ -54,9 +54,8 @@ void* no_obstacle(const vector3&, const vector3&, const matrix33&, const vector3
 void no_obstacle_release(void*) {}
 void no_melee_hit(object*, float, const vector3&, const vector3&, object_handle) {}
 
-// MINIMAL: the defaults of material_effect_add (effects), map_icon_add (map), nav_obstacle_register
-// (navigation), activity_damage (activities), is_client (multiplayer) and holder_take_melee_hit
-// (characters) stand in until those subsystems install theirs.
+// Defaults for items without their neighbours; the game installs the effects', the navigation's
+// and the characters' own.
 const item_services DEFAULT_SERVICES{no_effect, no_effect_remove, no_obstacle, no_obstacle_release, no_melee_hit};
 item_services g_services = DEFAULT_SERVICES;
 

@@ -230,15 +230,15 @@ void items_destroy_all();
 
 // What items ask of the subsystems above the weapons.
 struct item_services {
-  // MINIMAL: the effects subsystem installs its material effects; the defaults add none.
+  // The effects' material effects; the defaults add none.
   int32_t (*material_effect_add)(const void* instance, int row, int32_t duration_ms, uint32_t flags);
   void (*material_effect_remove)(int32_t handle);
-  // MINIMAL: the navigation code installs its obstacles; the defaults make none.
+  // The navigation's obstacles; the defaults make none.
   void* (*nav_obstacle_register)(const vector3& min, const vector3& max, const matrix33& orientation,
                                  const vector3& position);
   void (*nav_obstacle_release)(void* obstacle);
-  // A melee hit a held shield passes on to the character holding it. MINIMAL: the characters'
-  // hit taking installs it; the default takes nothing.
+  // A melee hit a held shield passes on to the character holding it (the characters' hit taking);
+  // the default takes nothing.
   void (*holder_take_melee_hit)(object* holder, float damage, const vector3& point, const vector3& force,
                                 object_handle attacker);
 };

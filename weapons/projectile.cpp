@@ -40,10 +40,8 @@ uint32_t no_serial() { return 0xffffffffu; }
 int one_rocket() { return 1; }
 bool host_creates(const weapon_info*) { return false; }
 
-// MINIMAL: the defaults of air_strike_run_active (activities),
-// point_snap_to_terrain (AI), lock_on_target (level objects), replication_register and
-// next_client_serial (multiplayer) and rocket_count (the player's upgrades) stand in until the
-// game installs those subsystems' own.
+// The game installs the match layer's serials and creation rule over these defaults. MINIMAL: the
+// default of rocket_count stands in (no upgrade row gives rockets per launch).
 const projectile_services DEFAULT_SERVICES{no_serial, one_rocket, host_creates};
 projectile_services g_services = DEFAULT_SERVICES;
 

@@ -164,8 +164,8 @@ bool projectile_authority();
 
 // What projectiles ask of the subsystems above the weapons. Every entry has a default.
 struct projectile_services {
-  // The next client serial for a projectile a client creates. MINIMAL: the multiplayer layer
-  // installs it; single player has none (-1).
+  // The next client serial for a projectile a client creates (the multiplayer layer's); by
+  // default none (-1).
   uint32_t (*next_client_serial)();
   // The local player's rocket-count upgrade (rockets per launch). MINIMAL: the player's upgrades
   // install it; one rocket until then.

@@ -48,7 +48,7 @@ struct turret_services_table {
   void (*weapons_streamed_in)(turret* t);
   // The turning sound stops (nothing by default).
   void (*turning_sound_release)(turret* t);
-  // MINIMAL: the audio library's loops and cues: the defaults play nothing (-1).
+  // The audio library's loops and cues: the defaults play nothing (-1).
   int (*loop_play)(int sound, const vector3& position);
   void (*sound_move)(int instance, const vector3& position);
   void (*loop_release)(int instance);

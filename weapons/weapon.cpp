@@ -75,9 +75,9 @@ int no_zoom() { return 0; }
 void no_tip(const char*) {}
 void no_prepare(int, uint32_t) {}
 
-// MINIMAL: the defaults of local_player and holder_spread_range (characters), effect_create
-// (effects), sound_play and alr_play (audio), firearm_stimulus (AI) and is_multiplayer
-// (multiplayer) stand in until the game installs those subsystems' own.
+// Defaults for weapons without their neighbours; the game installs the characters', effects',
+// sounds', stimuli's and match layer's own. MINIMAL: the defaults of unlimited_reserves,
+// ammo_upgrade_enabled and holder_unlimited_ammo stand in (see the table).
 const weapon_services_table DEFAULT_SERVICES{no_player,
                                              no,
                                              row_spread,

@@ -247,8 +247,8 @@ bool weapon_controller_play(anim_controller* c, int action, float rate);
 
 // What weapons ask of the subsystems above them. Every entry has a default.
 struct weapon_services_table {
-  // MINIMAL: the characters install the local player, a holder's kind and its spread ranges;
-  // until then there is no local player and every holder takes the row's spread range.
+  // The local player, a holder's kind and its spread ranges (the characters'); by default there is
+  // no local player and every holder takes the row's spread range.
   object_handle (*local_player)();
   bool (*is_player)(object* obj);
   bool (*holder_spread_range)(object* holder, const weapon_info* row, float* minimum, float* maximum);
@@ -271,14 +271,15 @@ struct weapon_services_table {
   int (*alr_play)(int sound, const vector3& position, float volume);
   void (*sound_set_position)(int instance, const vector3& position);
   void (*sound_stop)(int instance, int fade_ms);
-  // The firearm stimulus (holder, weapon row); dropped by default. MINIMAL: the AI installs it.
+  // The firearm stimulus (holder, weapon row) for the AI; dropped by default.
   void (*firearm_stimulus)(object_handle holder, const weapon_info* row);
-  // MINIMAL: the multiplayer layer answers whether a match runs (no) and its restriction word.
+  // Whether a match runs and its restriction word (the multiplayer layer's); by default no match.
   bool (*is_multiplayer)();
   uint16_t (*restriction_word)();
   // Ammunition settings of the game flow: the unlimited-ammunition setting (single player's cheat,
   // a match's or the party's option), the unlimited reserves, a running activity and the local
-  // player's ammunition upgrade of a weapon row. MINIMAL: none of them is on by default.
+  // player's ammunition upgrade of a weapon row; none of them is on by default. MINIMAL: the game
+  // flow's unlimited reserves and ammunition upgrades are not built and stay off.
   bool (*unlimited_ammo_setting)();
   bool (*unlimited_reserves)();
   bool (*activity_running)();

@@ -104,9 +104,8 @@ void no_send(object_handle, const shot_record&) {}
 void no_curve(int, const vector3&, const vector3&, const vector3&, const vector3&, object_handle, int) {}
 bool no_scope(object*) { return false; }
 
-// MINIMAL: the defaults of strike_stimulus and flyby_notice (AI),
-// tracer_start (effects), remote_player_fire_ray, hit_valid_target and send_shot (multiplayer)
-// stand in until the game installs those subsystems' own.
+// Defaults for shots without their neighbours; the game installs the characters', AI's, effects'
+// and match layer's own.
 const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,     no_shot,   hostile,   no_last_hit,
                                             no_target,     no_shoot_through, no_strike, no_notice, no_flyby_sound,
                                             no_tracer,     no_send,          no_curve,  no_scope};

@@ -12,15 +12,15 @@ struct explosion_info;
 struct world_effect_hooks {
   // The explosion definition named `name` (any case), or with that unique id (255: none); null
   // when there is none. Requests, records and messages carry a definition by its id (its `id`).
-  // MINIMAL: the effects subsystem installs the explosion table; the defaults know no explosion.
+  // The effects' explosion table; the defaults know no explosion.
   const explosion_info* (*explosion_from_name)(const char* name);
   const explosion_info* (*explosion_from_id)(uint8_t id);
   // Level 1 stops an effect object emitting (an effect without live parts is destroyed).
-  // MINIMAL: the effects subsystem installs its effect objects; the default does nothing.
+  // The effects' objects; the default does nothing.
   void (*object_effect_stop)(object* effect, int level);
   // An effect made on or at an object (at one of its tags, attached, looping or not): its handle,
   // or 0xffffffff; and its stop by handle (nothing for 0xffffffff).
-  // MINIMAL: the defaults create nothing and have nothing to stop.
+  // The defaults create nothing and have nothing to stop.
   uint32_t (*effect_create_on_object)(int row, uint32_t owner, int tag, bool looping);
   void (*effect_stop_handle)(uint32_t effect, int level);
 };

@@ -72,7 +72,7 @@ bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, t
 // What reading a description asks of the interface: its input tags ("INT_..." names of controls)
 // replaced by the controls' glyphs, within `size` bytes. The default leaves the text as it is.
 struct inventory_item_hooks {
-  // MINIMAL: the interface installs its glyph codes.
+  // The interface's glyph codes.
   void (*replace_input_tags)(char* text, size_t size);
 };
 inventory_item_hooks& inventory_item_hooks_get();

@@ -74,7 +74,7 @@ struct ladder_hooks {
   float (*building_damage)(object* building);
   bool (*building_moves)(object* building);
   // The climbing sounds; the defaults play nothing (a loop's handle is -1).
-  // MINIMAL: the audio subsystem installs its foley loops and one-shots.
+  // The audio's foley loops and one-shots.
   // A loop that follows the climber (at the position when `positioned`, else heard everywhere): its
   // handle or -1; moved with its volume (0..1); stopped. A one-shot at the position.
   int (*foley_loop_start)(const char* name, const vector3& position, bool positioned);

@@ -14,7 +14,7 @@
 class object;
 
 struct nav_hooks {
-  // MINIMAL: the navigation mesh installs its own.
+  // The navigation mesh's own.
   void (*mover_detours_rebuild)(object* mover);
   // The mesh at that offset of a terrain's CPU image.
   void (*mesh_prepare)(const uint8_t* image, size_t image_size, uint32_t offset);

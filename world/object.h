@@ -183,6 +183,6 @@ bool object_is_player(const object* obj);
 bool handle_is_player(object_handle handle);
 bool object_is_local_player(const object* obj);
 bool handle_is_local_player(object_handle handle);
-// MINIMAL: the characters are not built; the local player's handle is whatever they last set.
+// The local player's handle is whatever the characters last set.
 void local_player_set_handle(object_handle handle);
 object_handle local_player_handle();

@@ -10,7 +10,7 @@
 class cfile;
 
 struct script_hooks {
-  // MINIMAL: the script subsystem installs its events, its loader and its saved state.
+  // The script subsystem's events, loader and saved state.
   void (*raise_event)(int event, uint32_t handle_a, uint32_t handle_b);
   // An event about one object with a value (a mover's damage fraction).
   void (*raise_event_value)(int event, uint32_t handle, float value);

@@ -27,8 +27,8 @@ const char* container_name(const stream2_container* c) { return c ? c->name : ""
 // Every entry is filled in world_hooks_install: a new one must be added there.
 static_assert(sizeof(world_hooks) == 22 * sizeof(void (*)()), "world_hooks_install fills every entry");
 
-// MINIMAL: the defaults of road_refresh (the road network); object_effect_state (the effects
-// subsystem) stand in until those install theirs.
+// The game installs the effects' object_effect_state over its default. MINIMAL: the default of
+// road_refresh (the road network, not built) stands in.
 const world_hooks DEFAULT_HOOKS = world_hooks_defaults();
 world_hooks g_installed = DEFAULT_HOOKS;
 world_hooks g_hooks = g_installed;

@@ -175,9 +175,9 @@ struct vfx_effect_template {
 // What the particle engine asks of the game's physics objects.
 struct vfx_template_hooks {
   // The slot handle of a physics packfile by name, -1 when none.
-  // MINIMAL: the particle physics objects install the packfile loader; the default loads none.
+  // The particle physics objects' packfile loader; the default loads none.
   int32_t (*packfile_load)(const char* name);
-  // MINIMAL: the particle physics objects install the packfile release; the default has none.
+  // The particle physics objects' packfile release; the default has none.
   void (*packfile_release)(int32_t handle);
 };
 vfx_template_hooks& vfx_template_hooks_get();

@@ -5,7 +5,7 @@
 #include "base/vector.h"
 
 struct cloth_sound_hooks {
-  // MINIMAL: the audio subsystem installs its listener and foley player.
+  // The audio's listener and foley player.
   vector3 (*listener_position)();
   void (*foley_play_3d)(int sound_id, const vector3& position);
 };

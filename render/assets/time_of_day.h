@@ -32,7 +32,7 @@ struct tod_blend_state {
   bool valid = false;
 };
 
-// MINIMAL: the game camera is not built; the camera code writes its positions here. The second
+// The game camera writes its positions here. The second
 // position serves the blend, the camera light and the orbital effects while `use_second` is set.
 struct tod_camera_view {
   vector3 position;

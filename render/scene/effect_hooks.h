@@ -15,10 +15,10 @@ constexpr uint32_t EFFECT_OBJECT_NONE = 0xffffffffu;
 
 struct render_effect_hooks {
   // The row of the effect named `name` (any case); -1 when there is none or the name is null.
-  // MINIMAL: the effects subsystem installs the effect table; the default knows no effect.
+  // The effects' table; the default knows no effect.
   int (*effect_find_index)(const char* name);
   // Creates an effect object of table row `row` at the position; its handle, or EFFECT_OBJECT_NONE.
-  // MINIMAL: the effects subsystem installs its effect objects; the default creates nothing.
+  // The effects' objects; the default creates nothing.
   uint32_t (*effect_create)(int row, const vector3& position, const matrix33& orientation);
   // Tells the effect object behind the handle which orbital of the sky it follows (nothing for a
   // handle that names no effect object). Default: nothing to tell.
@@ -26,7 +26,7 @@ struct render_effect_hooks {
   // The offset from the camera at which the sun's effect object last placed itself. Default: zero.
   vector3 (*sun_offset)();
   // The wind speed of the current weather.
-  // MINIMAL: the effects subsystem installs the weather; the default has no wind (0).
+  // The effects' weather; the default has no wind (0).
   float (*wind_speed)();
   // The three particle counts the render world hands the particle system manager. Default: nothing.
   void (*particle_limits)(const particle_system_limits& limits);

@@ -23,7 +23,7 @@ struct hud_overlay_rects {
 
 // What the render world asks of the HUD; the default leaves the rectangles empty.
 struct hud_render_hooks {
-  // MINIMAL: the interface installs the HUD documents' rectangles.
+  // The interface's HUD documents' rectangles.
   void (*overlay_rects_refresh)(hud_overlay_rects& out);
 };
 hud_render_hooks& hud_render_hooks_get();

@@ -15,8 +15,7 @@ impact_override no_override(object*, int, uint8_t) { return {}; }
 int32_t create_nothing(int32_t, const vector3&, const matrix33&, object_handle, float) { return -1; }
 int32_t create_on_mover_nothing(int32_t, object_handle, int, const vector3&, const matrix33&) { return -1; }
 
-// MINIMAL: the defaults of material_effect, create_at, create_on_mover (the effects subsystem) stand
-// in until those install theirs.
+// The game installs the effects' selector and effect objects over these defaults.
 const impact_effect_hooks DEFAULT_HOOKS = {material_no_selector, no_override, create_nothing, create_on_mover_nothing};
 impact_effect_hooks g_hooks = DEFAULT_HOOKS;
 

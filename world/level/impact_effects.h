@@ -15,14 +15,14 @@ constexpr float IMPACT_FULL_STRENGTH_DAMAGE = 10.0f;
 
 struct impact_effect_hooks {
   // The material's selector answer for the impact group (-1 none); false when there is no
-  // material at all (nothing is played). MINIMAL: the destruction materials have no selector
-  // object yet; the default answers -1 for every known material.
+  // material at all (nothing is played). The default answers -1 for every known material; the game
+  // installs the materials' selector.
   bool (*material_effect)(uint8_t material_index, uint8_t impact_group, int32_t* effect);
   // The mover's override for the hit (world/impact_override.h); default: no table. Destruction's
   // (the bullet overrides of the script point on the hit piece, else those of the mover's
   // level-object record) is installed by game/.
   impact_override (*mover_override)(object* mover, int shape_key, uint8_t impact_group);
-  // MINIMAL: effect creation (effects are not built): the default records nothing and answers -1.
+  // Effect creation (the effects'): the default records nothing and answers -1.
   int32_t (*create_at)(int32_t effect, const vector3& point, const matrix33& orientation, object_handle owner,
                        float strength);
   int32_t (*create_on_mover)(int32_t effect, object_handle mover, int tag, const vector3& point,

@@ -5,7 +5,7 @@
 // What the start-up asks of the interface: the front end's start (game state 0) registered with
 // the world's start of the last level (or of the demo scene) to call when it is entered.
 struct world_startup_hooks {
-  // MINIMAL: the interface installs its front end; until then state 0 keeps the shell's
+  // The interface's front end; by default state 0 keeps the shell's
   // placeholder and nothing starts a level (true).
   bool (*front_end_register)(bool (*start_level)());
 };

@@ -49,6 +49,8 @@ TEST(game_run, help_version_and_refused_values) {
        "",
        "\"-display\" needs a display number (1 is the first display), not \"abc\""},
       {{"ZVK_VIDEO=null"}, {"-display"}, 2, "", "The switch \"-display\" needs a value."},
+      {{"ZVK_VIDEO=null"}, {"-scirpt", "demo_shot.txt"}, 2, "", "Unknown command-line switch \"-scirpt\"."},
+      {{"ZVK_VIDEO=null"}, {"-verbose", "extra"}, 2, "", "usage: zvk [SWITCH...]"},
       {{"ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=ten"},
        {},
        2,

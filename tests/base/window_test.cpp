@@ -106,7 +106,7 @@ bool count_sizes(uint32_t message, uintptr_t wparam, intptr_t lparam) {
   return false;
 }
 
-TEST(window_on_display, opens_reports_resize_and_closes_on_quit) {
+TEST(window_on_display, opens_reports_resize_and_hides_on_quit) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb";
   setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -128,8 +128,9 @@ TEST(window_on_display, opens_reports_resize_and_closes_on_quit) {
   SDL_PushEvent(&quit);
   window_pump_messages();
   EXPECT_TRUE(window_quit_requested());
-  EXPECT_EQ(window_get_hwnd(), nullptr);
+  EXPECT_NE(window_get_hwnd(), nullptr) << "the window stays, hidden, until shut-down";
   window_remove_message_hooks();
   window_shutdown();
+  EXPECT_EQ(window_get_hwnd(), nullptr);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
 }

@@ -9,6 +9,7 @@
 #include "app/display_settings.h"
 #include "app/frame.h"
 #include "app/game_state.h"
+#include "app/help.h"
 #include "app/input_script.h"
 #include "app/render_glue.h"
 #include "app/shutdown.h"
@@ -135,8 +136,8 @@ bool app_command_line_read(int argc, char** argv) {
       !switch_register("-verbose", false))
     return false;
   command_line_reset();
-  // Unknown switches are reported as warnings by the parser and otherwise ignored.
-  if (argc > 1) command_line_parse(argc, argv);
+  // An unknown switch or a stray word is a usage mistake, as is a switch without its value.
+  const bool clean = argc <= 1 || command_line_parse(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const command_line_option* option = command_line_option_find(argv[i]);
     if (option && option->takes_argument && !option->found) {
@@ -144,6 +145,7 @@ bool app_command_line_read(int argc, char** argv) {
       return false;
     }
   }
+  if (!clean) return false;
   rl_display_settings& settings = app_display_settings();
   display_settings_init(&settings);
   app_render_backends() = render_backend_flags{};
@@ -162,7 +164,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   g_exit_code = 0;
   shutdown_sequence_arm();
   if (!app_command_line_read(argc, argv)) {
-    fprintf(stderr, "zvk: %s (zvk --help lists the switches)\n", thread_scratch_text());
+    fprintf(stderr, "zvk: %s (zvk --help lists the switches)\n%s\n", thread_scratch_text(), APP_USAGE_LINE);
     return APP_USAGE_EXIT_CODE;
   }
   frame_time_apply();

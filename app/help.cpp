@@ -81,7 +81,7 @@ int g_section_count = 0;
 void emit_line(const char* name, const char* text) { print_line(app_help_line{name, text}); }
 
 void print_help() {
-  printf("%s\n\nusage: zvk [SWITCH...]\n\nswitches:\n", app_version_line());
+  printf("%s\n\n%s\n\nswitches:\n", app_version_line(), APP_USAGE_LINE);
   print_lines(APP_HELP_SWITCHES);
   printf("\nenvironment:\n");
   print_lines(APP_HELP_ENVIRONMENT);

@@ -2,6 +2,9 @@
 // What `zvk --help` lists: every command-line switch and environment variable the game reads.
 // A module that reads a new one adds its line to the tables in help.cpp.
 
+// The help's usage line, also shown under a usage mistake.
+constexpr const char* APP_USAGE_LINE = "usage: zvk [SWITCH...]";
+
 struct app_help_line {
   const char* name;
   const char* text;

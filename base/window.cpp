@@ -100,8 +100,11 @@ void set_focus(bool focused) {
   mouse_apply_clip();
 }
 
+// A quit hides the window at once; the window and its drawing contexts stay until shut-down has
+// stopped the render thread and released the device (window_shutdown), so that nothing draws into
+// or checks a window that is gone.
 void close_window() {
-  os_window_close();
+  os_window_hide();
   g_window.quit = true;
   run_hooks(window_message{WM_QUIT, 0, 0});
 }
@@ -147,7 +150,7 @@ bool window_create(int width, int height, bool fullscreen, void* param) {
     return false;
   }
   app_set_fullscreen_flag(fullscreen);
-  if (!existed) {
+  if (!existed || g_window.quit) {
     g_window.focused = true;
     g_window.minimized = false;
     g_window.quit = false;
@@ -162,13 +165,13 @@ void* window_get_hwnd() { return os_window_handle(); }
 
 bool window_is_minimized() { return os_window_exists() && g_window.minimized; }
 
-bool window_is_active() { return os_window_exists() && g_window.focused && !g_window.minimized; }
+bool window_is_active() { return os_window_exists() && !g_window.quit && g_window.focused && !g_window.minimized; }
 
 void window_pump_messages() {
   os_window_event e;
   while (os_poll_event(&e)) {
     // Closing the window by its frame also ends the session: one close is enough.
-    if (e.type == OS_WINDOW_EVENT_QUIT && g_window.quit && !os_window_exists()) continue;
+    if (e.type == OS_WINDOW_EVENT_QUIT && g_window.quit) continue;
     if (!run_hooks(message_for(e))) default_handling(e);
   }
 }

@@ -131,7 +131,10 @@ bool os_message_box(const char* caption, const char* text) {
 }
 
 bool os_window_open(int width, int height, bool fullscreen) {
-  if (g_window) return os_window_reshape(width, height, fullscreen);
+  if (g_window) {
+    SDL_ShowWindow(g_window);
+    return os_window_reshape(width, height, fullscreen);
+  }
   if (!os_video_start()) return false;
   Uint32 gl = 0;
   if (g_use_gl) {
@@ -171,6 +174,10 @@ void os_window_close() {
   g_window = nullptr;
   // The focus change the destruction queued belongs to the closed window.
   SDL_FlushEvent(SDL_WINDOWEVENT);
+}
+
+void os_window_hide() {
+  if (g_window) SDL_HideWindow(g_window);
 }
 
 void* os_window_handle() { return g_window; }

@@ -30,6 +30,9 @@ bool os_window_exists();
 // Resizes and restyles the open window.
 bool os_window_reshape(int width, int height, bool fullscreen);
 void os_window_close();
+// Hides the window and keeps it (and its drawing contexts) until it is closed; shown again by
+// os_window_open.
+void os_window_hide();
 // Opaque handle of the window (null when none).
 void* os_window_handle();
 bool os_window_size(int* width, int* height);

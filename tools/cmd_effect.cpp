@@ -110,7 +110,15 @@ int list(const char* file_arg) {
   if (!t) return tool_fail(COMMAND, thread_scratch_text());
   printf("%s: %zu bytes, version %d, duration %g\n", file_arg, bytes.size(), t->version, double(t->duration));
   printf("strings %zu\n", t->strings.size());
-  for (size_t i = 0; i < t->strings.size(); ++i) printf("  %zu \"%s\"\n", i, t->strings[i]);
+  // The loader reads a stored last letter n as a; such a string is shown as loaded and as stored.
+  for (size_t i = 0; i < t->strings.size(); ++i) {
+    if (!t->string_n_to_a[i]) {
+      printf("  %zu \"%s\"\n", i, t->strings[i]);
+      continue;
+    }
+    const std::string stored = std::string(t->strings[i], strlen(t->strings[i]) - 1) + "n";
+    printf("  %zu \"%s\" (stored \"%s\"; a last letter n loads as a)\n", i, t->strings[i], stored.c_str());
+  }
   printf("emitters %zu\n", t->emitters.size());
   for (size_t i = 0; i < t->emitters.size(); ++i) print_emitter(t->emitters[i], int(i));
   printf("filters %zu\n", t->filters.size());

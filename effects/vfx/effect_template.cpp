@@ -240,13 +240,17 @@ bool template_parser::strings() {
   }
   t_->string_text.resize(total);
   t_->strings.resize(size_t(count));
+  t_->string_n_to_a.assign(size_t(count), false);
   size_t at = 0;
   for (int32_t i = 0; i < count; ++i) {
     char* s = t_->string_text.data() + at;
     memcpy(s, d_ + string_offsets_[size_t(i)].first, lengths[size_t(i)]);
     // A name ending in "n" reads as ending in "a".
     const size_t length = lengths[size_t(i)] - 1;
-    if (length > 0 && s[length - 1] == 'n') s[length - 1] = 'a';
+    if (length > 0 && s[length - 1] == 'n') {
+      s[length - 1] = 'a';
+      t_->string_n_to_a[size_t(i)] = true;
+    }
     t_->strings[size_t(i)] = s;
     at += lengths[size_t(i)];
   }

@@ -161,7 +161,8 @@ struct vfx_effect_template {
   float duration = 0.0f;
   int category = VFX_TEMPLATE_DEFAULT_CATEGORY;
   std::vector<const char*> strings;
-  std::vector<char> string_text;  // the strings' letters as the template reads them
+  std::vector<char> string_text;    // the strings' letters as the template reads them
+  std::vector<bool> string_n_to_a;  // per string: its stored last letter n reads as a
   std::vector<vfx_mesh_record> meshes;
   std::vector<vfx_emitter_record> emitters;
   std::vector<vfx_light_record> lights;

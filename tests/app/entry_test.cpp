@@ -194,21 +194,24 @@ TEST(app_fatal, shows_the_error_box_and_ends_the_process) {
       ::testing::ExitedWithCode(APP_FATAL_EXIT_CODE), "Error: Failed to create window.");
 }
 
-TEST_F(app_entry, reads_the_display_switches_and_skips_unknown_ones) {
+TEST_F(app_entry, reads_the_display_switches_and_refuses_unknown_ones) {
   ASSERT_TRUE(startup_steps_register());
   app_options options;
   options.quit_after_frames = 2;
   options.headless = true;
   char program[] = "zvk", nod3d9[] = "-NOD3D9", unknown[] = "-fast", display[] = "-display", two[] = "2";
-  char* argv[] = {program, nod3d9, unknown, display, two};
+  char* with_unknown[] = {program, nod3d9, unknown, display, two};
   app_run_summary summary;
-  EXPECT_EQ(app_run(5, argv, options, &summary), 0);
+  EXPECT_EQ(app_run(5, with_unknown, options, &summary), APP_USAGE_EXIT_CODE);
+  EXPECT_STREQ(thread_scratch_text(), "Unknown command-line switch \"-fast\".");
+  EXPECT_EQ(command_line_option_find("-fast"), nullptr);
+  char* argv[] = {program, nod3d9, display, two};
+  EXPECT_EQ(app_run(4, argv, options, &summary), 0);
   EXPECT_TRUE(command_line_option_find("-nod3d9")->found);
   EXPECT_FALSE(command_line_option_find("-nod3d10")->found);
   EXPECT_EQ(app_display_settings().adapter, 1u);
   EXPECT_FALSE(app_render_backends().d3d9_enabled);
   EXPECT_TRUE(app_render_backends().d3d10_enabled);
-  EXPECT_EQ(command_line_option_find("-fast"), nullptr);
 }
 
 TEST(display_settings, start_at_720p_windowed_and_take_the_switches) {

@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
+#include "tests/app/x_window_close.h"
 #include "tests/base/run_program.h"
+#include "tests/base/x_display.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ TEST(game_run, help_version_and_refused_values) {
        "",
        "\"-display\" needs a display number (1 is the first display), not \"abc\""},
       {{"ZVK_VIDEO=null"}, {"-display"}, 2, "", "The switch \"-display\" needs a value."},
+      {{"ZVK_VIDEO=null"}, {"-scirpt", "demo_shot.txt"}, 2, "", "Unknown command-line switch \"-scirpt\"."},
+      {{"ZVK_VIDEO=null"}, {"-verbose", "extra"}, 2, "", "usage: zvk [SWITCH...]"},
       {{"ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=ten"},
        {},
        2,
@@ -93,6 +98,35 @@ TEST(game_run, opens_and_closes_a_window_on_a_virtual_display) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("zvk: video: a 1280x720 window"), std::string::npos) << r.err;
+}
+
+// How a quit reaches the running game: the window's close button, Ctrl-C or SIGTERM. The quit is
+// sent once the level has started.
+struct quit_watch {
+  int signal;  // 0: close the window
+  bool sent = false;
+};
+
+void quit_once_started(const std::string& out, pid_t child, void* context) {
+  auto* w = static_cast<quit_watch*>(context);
+  if (w->sent || out.find("zvk: territory demo started") == std::string::npos) return;
+  w->sent = w->signal ? kill(child, w->signal) == 0 : x_window_close("zvk");
+}
+
+TEST(game_run, quits_cleanly_when_the_window_closes_on_ctrl_c_and_on_sigterm) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no X server could be started";
+  for (int signal : {0, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    quit_watch w{signal};
+    // timeout hands INT and TERM on to the game.
+    program_result r = run_program({"timeout", "120", game_program()},
+                                   {"ZVK_DATA", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES"}, "", quit_once_started, &w);
+    EXPECT_TRUE(w.sent);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("zvk: territory demo released"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" frames run, mean frame time"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

@@ -54,8 +54,12 @@ inline std::vector<char*> pointers(std::vector<std::string>& words) {
 // Runs `args` (the program first, looked up in PATH when it has no '/') in `folder` (empty:
 // this process's), with the environment changed by `env` ("NAME=value" sets a variable, "NAME"
 // removes it).
+// `watch`, when given, sees the standard output so far and the child's process id after each
+// piece the child printed (to signal it at a moment of its run, say).
+using program_watch = void (*)(const std::string& out, pid_t child, void* context);
 inline program_result run_program(std::vector<std::string> args, const std::vector<std::string>& env_changes = {},
-                                  const std::string& folder = "") {
+                                  const std::string& folder = "", program_watch watch = nullptr,
+                                  void* watch_context = nullptr) {
   program_result result;
   std::vector<std::string> env = run_program_detail::environment(env_changes);
   std::vector<char*> argv = run_program_detail::pointers(args), envp = run_program_detail::pointers(env);
@@ -88,6 +92,7 @@ inline program_result run_program(std::vector<std::string> args, const std::vect
       ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
       if (n > 0) {
         sinks[i]->append(chunk, static_cast<size_t>(n));
+        if (watch && i == 0) watch(result.out, child, watch_context);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;

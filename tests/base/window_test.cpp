@@ -66,7 +66,8 @@ TEST_F(window, consuming_hook_hides_the_message_from_later_hooks_and_the_keyboar
   EXPECT_FALSE(window_add_message_hook(nullptr));
 }
 
-TEST_F(window, quit_closes_the_window_and_sends_the_quit_message) {
+// The quit hides the window; it stays, with its drawing contexts, until shut-down closes it.
+TEST_F(window, quit_hides_the_window_and_sends_the_quit_message_once) {
   record_messages();
   push_window(SDL_WINDOWEVENT_CLOSE);
   SDL_Event quit{};
@@ -77,12 +78,17 @@ TEST_F(window, quit_closes_the_window_and_sends_the_quit_message) {
   EXPECT_EQ(g_messages[0].message, WM_CLOSE);
   EXPECT_EQ(g_messages[1].message, WM_QUIT);
   EXPECT_TRUE(window_quit_requested());
-  EXPECT_EQ(window_get_hwnd(), nullptr);
+  ASSERT_NE(window_get_hwnd(), nullptr);
+  EXPECT_NE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window_get_hwnd())) & SDL_WINDOW_HIDDEN, 0u);
   EXPECT_FALSE(window_is_active());
+  push_window(SDL_WINDOWEVENT_CLOSE);
+  window_pump_messages();
+  EXPECT_EQ(g_messages.size(), 2u) << "a second close after the quit is dropped";
   // A new window starts over.
   ASSERT_TRUE(window_create(320, 200, true, nullptr));
   EXPECT_FALSE(window_quit_requested());
   EXPECT_TRUE(app_fullscreen_flag());
+  EXPECT_EQ(SDL_GetWindowFlags(static_cast<SDL_Window*>(window_get_hwnd())) & SDL_WINDOW_HIDDEN, 0u);
 }
 
 TEST(window_create_args, refuses_an_empty_size) {
@@ -100,7 +106,7 @@ bool count_sizes(uint32_t message, uintptr_t wparam, intptr_t lparam) {
   return false;
 }
 
-TEST(window_on_display, opens_reports_resize_and_closes_on_quit) {
+TEST(window_on_display, opens_reports_resize_and_hides_on_quit) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb";
   setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -122,8 +128,9 @@ TEST(window_on_display, opens_reports_resize_and_closes_on_quit) {
   SDL_PushEvent(&quit);
   window_pump_messages();
   EXPECT_TRUE(window_quit_requested());
-  EXPECT_EQ(window_get_hwnd(), nullptr);
+  EXPECT_NE(window_get_hwnd(), nullptr) << "the window stays, hidden, until shut-down";
   window_remove_message_hooks();
   window_shutdown();
+  EXPECT_EQ(window_get_hwnd(), nullptr);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,45 @@ TEST_F(effect_template_test, the_tool_writes_a_description_and_lists_what_the_lo
   const tool_result bad = run_command(tool_effect_main, {"create", dir.path + "bad.xml", out});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("unknown class \"teapot\""), std::string::npos) << bad.err;
+}
+
+// Names of 15, 16 and 17 letters come back whole through the writer, the loader and the listing;
+// only a last letter n reads as a, and the listing shows the stored name beside it.
+TEST_F(effect_template_test, names_of_any_length_survive_the_writer_the_loader_and_the_listing) {
+  files_.reserve(8);
+  scratch_dir dir;
+  const struct {
+    const char* stored;
+    const char* loaded;
+  } cases[] = {
+      {"abcdefghijklmno", "abcdefghijklmno"},     {"rocket_explosion", "rocket_explosioa"},
+      {"rocket_explosionx", "rocket_explosionx"}, {"rocket_explosionn", "rocket_explosiona"},
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    effect_desc d;
+    effect_desc_emitter e;
+    e.name = c.stored;
+    effect_emitter_set(&e, "class_id", {double(VFX_EMITTER_BOX_ID)});
+    d.emitters.push_back(e);
+    const std::vector<uint8_t> bytes = effect_file_write(d);
+    vfx_effect_template* t = load(bytes);
+    ASSERT_NE(t, nullptr) << thread_message_buffer();
+    ASSERT_EQ(t->emitters.size(), 1u);
+    EXPECT_STREQ(t->emitters[0].name, c.loaded);
+    const std::string out = dir.path + "names.cefct_pc";
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const tool_result r = run_command(tool_effect_main, {"list", out});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.out.find("emitter 0 \"" + std::string(c.loaded) + "\""), std::string::npos) << r.out;
+    const size_t stored_at = r.out.find("(stored \"" + std::string(c.stored) + "\"");
+    if (std::strcmp(c.stored, c.loaded) != 0)
+      EXPECT_NE(stored_at, std::string::npos) << r.out;
+    else
+      EXPECT_EQ(r.out.find("(stored"), std::string::npos) << r.out;
+  }
 }
 
 // A file whose first emitter is a box, for the refusals.

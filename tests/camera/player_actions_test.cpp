@@ -86,9 +86,7 @@ TEST_F(player_actions, the_start_of_a_sprint_arms_the_dash_timer_once) {
 // The crouch key crouches the player, and the movement that follows carries the crouch to the
 // posture the base state and the locomotion flags read; a second press stands it up again.
 TEST_F(player_actions, the_crouch_key_reaches_the_posture_of_the_moving_body) {
-  const struct {
-    int crouch_state, posture;
-  } presses[] = {{1, 1}, {0, 0}};
+  const struct { int crouch_state, posture; } presses[] = {{1, 1}, {0, 0}};
   for (const auto& r : presses) {
     key(KEY_C, true);
     step();

@@ -19,8 +19,9 @@ void no_capture(bool) {}
 // always signed in, so no system-level request comes, and the window releases and restores the
 // input capture itself when it loses or gains the focus.
 // controls_update does nothing by default: the game installs the input actions' frame step.
-// MINIMAL: the defaults of controller_reset (the camera and player controls subsystem) and
-// videos_update (the front end and menus subsystem) stand in until those install theirs.
+// controller_reset does nothing by default: the game installs the player controls' end of frame.
+// MINIMAL: the default of videos_update (the front end and menus subsystem) stands in until it
+// installs its own.
 const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = DEFAULT_HOOKS;

@@ -30,6 +30,7 @@
 #include "characters/human_weapons.h"
 #include "characters/melee.h"
 #include "characters/player.h"
+#include "characters/player_aim.h"
 #include "characters/player_interaction.h"
 #include "characters/player_life.h"
 #include "characters/player_steering.h"
@@ -266,10 +267,13 @@ void reload_and_fire(player* p) {
       const bool mid_air =
           v.ammo_type == AMMO_PROJECTILE && (hooks().projectile_flags(weapon) & DISPATCH_PROJECTILE_MID_AIR_DETONATION);
       if (!(mid_air && hooks().detonate_mid_air(p, weapon))) {
+        // A refused press is dropped, not kept for later: a shot held back by the lock-out must not
+        // go off when it ends.
         p->weapons.shot_pending = false;
-        player_fire(p, 0);
-        timestamp_set(s.shot_timer, SHOT_TIMER_MS);
-        s.fired0 = true;
+        if (player_fire(p, 0)) {
+          timestamp_set(s.shot_timer, SHOT_TIMER_MS);
+          s.fired0 = true;
+        }
       }
     }
   }
@@ -285,9 +289,10 @@ void reload_and_fire(player* p) {
   if (turret && (foot & FOOT_WEAPON_MELEE) && hooks().turret_has_secondary(turret) &&
       (held(ba::veh_tank_fire_sec) || pressed(ba::veh_tank_fire_sec) || s.buffered_secondary)) {
     s.buffered_secondary = false;
-    player_fire(p, 1);
-    timestamp_set(s.shot_timer, SHOT_TIMER_MS);
-    s.fired1 = true;
+    if (player_fire(p, 1)) {
+      timestamp_set(s.shot_timer, SHOT_TIMER_MS);
+      s.fired1 = true;
+    }
   }
   if (in_seat(p)) {
     if (held(ba::veh_brake))
@@ -319,14 +324,13 @@ bool weapon_needs_reload(object* weapon) {
   return v.reserve_rounds > 0 || v.unlimited_ammo;
 }
 
-void player_fire(player* p, int which) {
-  if (!p) return;
-  if (which == 0) {
-    human_fire_weapon(p);
-  } else if (human_get_operated_turret(p)) {
-    human_fire_turret_secondary(p, true);
-    st().secondary_held = true;
-  }
+bool player_fire(player* p, int which) {
+  // Every press goes through the fire button's handler, which refuses it during the fire lock-out
+  // (a held object just dropped or thrown), in cover when the cover holds the shot back, or while
+  // the weapon charges or an action forbids firing.
+  if (!p || !player_fire_input(true, which == 1)) return false;
+  if (which == 1) st().secondary_held = true;
+  return true;
 }
 
 void player_fire_release(player* p, int which) {

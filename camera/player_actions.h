@@ -33,8 +33,9 @@ bool weapon_needs_reload(object* weapon);
 // Zoom is held (not toggled) when the first binding of `zoom` is pad button 4, 5, 6 or 7.
 bool zoom_is_hold();
 
-// Fire (0 primary, 1 secondary) and the release of a trigger not fired this frame.
-void player_fire(player* p, int which);
+// Fire (0 primary, 1 secondary) through the fire button's handler; false when it refused the
+// press. The release of a trigger not fired this frame is never refused.
+bool player_fire(player* p, int which);
 void player_fire_release(player* p, int which);
 
 // The pedals of an automobile: what the accelerate and brake values, the stick throttle and the

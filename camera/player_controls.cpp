@@ -308,6 +308,14 @@ void movement_and_look(int mode, bool move, bool look) {
 
 }  // namespace
 
+void player_controls_frame_end() {
+  g_state.move = g_state.look = g_state.fired0 = g_state.fired1 = g_state.ended = false;
+  player* p = local_player_get();
+  if (!p) return;
+  p->control_masks = player_control_masks{};
+  p->control_requests[0] = p->control_requests[1] = p->control_requests[2] = 0;
+}
+
 void player_controls_update() {
   const camera_ui_services& ui = camera_ui_services_get();
   const camera_multi_services& multi = camera_multi_services_get();

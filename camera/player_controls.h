@@ -101,3 +101,7 @@ bool player_look_blocked(const player* p);
 void player_controls_fill_masks(player* p, int ui_control_mode);
 // The update of context 1.
 void player_controls_update();
+// The end of the frame: the frame's controller records (the local player's permission masks and
+// control requests, the dispatch's flags of this frame) are cleared, so a frame whose controls do
+// not run (a modal screen, the controls suspended, another context) grants nothing from the last.
+void player_controls_frame_end();

@@ -19,6 +19,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/script_services.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
@@ -27,6 +28,7 @@
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
+#include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
@@ -234,6 +236,12 @@ bool human_on_ground(const human* h) { return h && h->controller && (h->controll
 
 void human_get_body_velocity(const human* h, vector3* out) {
   if (out) *out = h && h->controller ? character_proxy_get_velocity(h->controller) : vector3{};
+}
+
+vector3 human_contact_velocity(const human* h) {
+  if (!h) return {};
+  if (human_is_ragdolled(h)) return h->ragdoll_slot >= 0 ? ragdoll_get_root_velocity(h->ragdoll_slot) : vector3{};
+  return h->controller ? character_proxy_get_velocity(h->controller) : vector3{};
 }
 
 void human_set_body_velocity(human* h, const vector3& velocity) {

@@ -52,6 +52,9 @@ void human_locomotion_services_reset();
 // The body reports ground contact (its supported bit); false without a body.
 bool human_on_ground(const human* h);
 void human_get_body_velocity(const human* h, vector3* out);
+// How fast the human moves where it touches something: a ragdolled human at its ragdoll's
+// velocity, a walking one at its character body's; zero without either (or without a human).
+vector3 human_contact_velocity(const human* h);
 // Unless the human rides a vehicle in a real seat or has no body.
 void human_set_body_velocity(human* h, const vector3& velocity);
 void human_get_body_position(const human* h, vector3* out);

@@ -21,6 +21,13 @@ void drop_finished_body_turn(player* p) {
   if (!c || anim_controller_find_slot(request.action_group, c) < 0) request.action_group = -1;
 }
 
+// The base state and the locomotion flags read the posture: a crouched player walks crouched. In
+// cover the cover code keeps the posture itself (low cover crouches a standing player).
+void follow_crouch(player* p) {
+  if (p->movement_state == HUMAN_ACTION_COVER) return;
+  p->posture = p->crouch_state == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 vector3 player_controls_world_stick(float stick_x, float stick_y, const vector3& camera_forward) {
@@ -32,25 +39,15 @@ vector3 player_controls_world_stick(float stick_x, float stick_y, const vector3&
 
 void player_controls_apply(player* p, const player_move_request& request) {
   if (!p || p->is_dead()) return;
-  float x = std::clamp(request.stick_x, -1.0f, 1.0f);
-  float y = std::clamp(request.stick_y, -1.0f, 1.0f);
-  if (request.walk) {
-    x *= PLAYER_CONTROLS_WALK_FACTOR;
-    y *= PLAYER_CONTROLS_WALK_FACTOR;
-  }
+  const float x = std::clamp(request.stick_x, -1.0f, 1.0f);
+  const float y = std::clamp(request.stick_y, -1.0f, 1.0f);
   if (request.sprint)
     p->player_flags |= PLAYER_F_SPRINTING;
   else
     p->player_flags &= ~PLAYER_F_SPRINTING;
-  if (request.crouch) {
-    if (p->crouch_state == 1)
-      human_try_uncrouch(p);
-    else
-      human_crouch(p);
-  }
+  follow_crouch(p);
   drop_finished_body_turn(p);
   human_apply_move_input(p, x, y, request.sprint, false);
-  // The jump is the control dispatch's action (human_start_jump); `request.jump` is not read here.
   const vector3 stick = player_controls_world_stick(x, y, player_hooks_get().camera_forward());
   const float amount = std::min(1.0f, vector3_length(stick));
   const vector3 direction = amount > 0.0f ? vector3_normalized(stick) : vector3{};

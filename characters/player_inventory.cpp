@@ -262,6 +262,34 @@ void player_select_melee(player* p) {
   if (p->is_local_player) character_ui_services_get().weapon_changed();
 }
 
+bool player_replace_hammer(player* p, const char* hammer) {
+  const inventory_item_info* item = p && hammer ? g_hooks.item_by_name(hammer) : nullptr;
+  if (!item || !row_of(item)) {
+    msg_set("no hammer \"%s\" to put in the melee slot", hammer ? hammer : "");
+    return false;
+  }
+  inventory_entry* old = entry_in_slot(p, PLAYER_MELEE_SLOT);
+  if (old && old->info == item) return true;
+  const weapon_row_view old_view = row_view_of(old);
+  const bool old_melee = old && old_view.ammo_type == WEAPON_ROW_AMMO_MELEE;
+  // Another kind of weapon in the slot is no hammer to replace: the new one cannot take the slot.
+  if (old && !old_melee) {
+    msg_set("the melee slot holds no melee weapon");
+    return false;
+  }
+  const bool held = old && old == p->equipped_entry && old_view.weapon_class == PLAYER_WEAPON_CLASS_MELEE_SLEDGEHAMMER;
+  const inventory_item_info* old_item = old ? old->info : nullptr;
+  if (old) inventory_remove_entry(p, old, true, false);
+  inventory_entry* added = inventory_add_weapon(p, item, 1, 0, PLAYER_MELEE_SLOT, false, false, false);
+  if (!added) {
+    // The old hammer goes back rather than leave the player without one.
+    if (old_item) inventory_add_weapon(p, old_item, 1, 0, PLAYER_MELEE_SLOT, false, false, false);
+    return false;
+  }
+  if (held) player_select_weapon(p, added);
+  return true;
+}
+
 bool player_auto_switch_weapon(player*) { return false; }
 
 void player_refill_weapons() {

@@ -28,6 +28,7 @@ constexpr int PLAYER_MULTI_SLOT_NONE = 7;
 constexpr int PLAYER_ACTION_STATE_LOCKED = 5;
 constexpr int32_t PLAYER_WEAPON_CLASS_MELEE_SLEDGEHAMMER = 7;
 constexpr int32_t PLAYER_WEAPON_CLASS_REPAIR = 15;
+constexpr int PLAYER_MELEE_SLOT = 3;  // the weapon slot the hammer keeps in single player
 
 struct player_saved_record {
   int32_t slot = -1;
@@ -67,6 +68,11 @@ void human_fix_previous_weapon(human* h);
 bool player_can_pick_up(human* h, object* item);
 bool player_pick_up_weapon(player* p, int slot, object_handle item);
 void player_select_melee(player* p);
+// The melee weapon of slot 3 gives way to the named hammer in that slot (an empty slot just takes
+// it); the new hammer is selected when the old sledgehammer was in hand. False with a reason when
+// there is no such hammer, the slot holds a weapon that is no melee weapon, or the hammer cannot be
+// added (the old one is kept then).
+bool player_replace_hammer(player* p, const char* hammer);
 // The automatic switch away from an empty weapon is switched off: it never switches.
 bool player_auto_switch_weapon(player* p);
 void player_refill_weapons();

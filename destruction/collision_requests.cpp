@@ -39,7 +39,7 @@ constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 // joined has no default: the walk of the building's link lists (building_pieces_joined) answers
 // unless a hook is installed.
 // MINIMAL: the defaults of vehicle_marked, vehicle_contact_ok, vehicle_part_excluded (the vehicles
-// subsystem); human_velocity (the characters subsystem) stand in until those install theirs.
+// subsystem) stand in until those install theirs.
 const collision_request_hooks DEFAULT_HOOKS{};
 collision_request_hooks g_hooks = DEFAULT_HOOKS;
 

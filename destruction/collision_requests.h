@@ -31,9 +31,7 @@ struct collision_request_hooks {
   vector3 (*human_velocity)(object* human, const vector3& at) = nullptr;
 };
 // MINIMAL: the vehicles carry no vehicle data yet and install none of their entries: no vehicle is
-// marked for building damage, passes the networked contact test or has a part excluded. Nor do the
-// characters reach the character controller's and ragdolls' velocities: a human's velocity at a
-// contact is zero.
+// marked for building damage, passes the networked contact test or has a part excluded.
 void collision_request_hooks_install(const collision_request_hooks* hooks);
 collision_request_hooks& collision_request_hooks_get();
 

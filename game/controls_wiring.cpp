@@ -12,6 +12,7 @@
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_config.h"
 #include "camera/controls/control_presets.h"
+#include "camera/player_controls.h"
 #include "ui/input_tags.h"
 
 namespace {
@@ -73,6 +74,7 @@ void controls_help_lines(app_help_emit_fn emit) {
 bool controls_wiring_install() {
   frame_hooks& frame = frame_hooks_get();
   frame.controls_update = controls_update;
+  frame.controller_reset = player_controls_frame_end;
   frame.input_capture = input_capture;
   ui_prompt_hooks_get().binding_image = control_ui_binding_image;
   profile_set_options_reset(control_options_reset);

@@ -3,7 +3,9 @@
 #include "ai/ai_npc.h"
 #include "app/level_flow.h"
 #include "characters/anim_player.h"
+#include "characters/human.h"
 #include "characters/human_damage.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_reactions.h"
 #include "characters/teams.h"
@@ -41,6 +43,9 @@ void general_mover_destroy_mark(object* mover) {
 // The material impact effect of an item's or a mover's contact after the step.
 void impact_effect(const contact_record& record) { contact_impact_effect(record); }
 
+// A human touching a building moves at its ragdoll's or its character body's velocity.
+vector3 human_velocity_at(object* o, const vector3&) { return human_contact_velocity(human_of(o)); }
+
 void install_characters() {
   character_hooks& c = character_hooks_get();
   c.enter_ragdoll = human_enter_ragdoll_from_contact;
@@ -65,6 +70,7 @@ void install_characters() {
   c.pose_reset = anim_player_pose_reset;
   c.pose_changed = anim_player_pose_changed;
   thrown_item_hooks_get().weapon_touched = weapon_handle_contact;
+  collision_request_hooks_get().human_velocity = human_velocity_at;
 }
 
 void install_ai() {

@@ -82,6 +82,9 @@ void after_progress_load(player_meta_data*) {
   }
 }
 
+// A bought hammer takes the melee slot (a hammer the item table does not know leaves the old one).
+void replace_hammer(player* p, const char* hammer) { player_replace_hammer(p, hammer); }
+
 // The telemetry records' player context: the local player's handle.
 uint32_t local_player_context() {
   const player* p = local_player_get();
@@ -99,6 +102,7 @@ bool progress_wiring_install() {
   progress.district_name = local_district_name;
   progress.district_checksum = district_checksum;
   progress.after_load = after_progress_load;
+  progress.hammer_replace = replace_hammer;
   building_damage_hooks_get().player_play_time = local_play_time_mark;
   zvk_mover_hooks& mover = zvk_mover_hooks_get();
   mover.player_play_time = local_play_time;

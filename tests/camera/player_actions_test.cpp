@@ -30,6 +30,7 @@ constexpr int KEY_SPACE = 0x39;
 constexpr int KEY_LCTRL = 0x1D;
 constexpr int MOUSE_RIGHT = 2;
 constexpr int KEY_F = 0x21;
+constexpr int KEY_C = 0x2E;
 
 using player_actions = dispatch_test;
 
@@ -80,6 +81,20 @@ TEST_F(player_actions, the_start_of_a_sprint_arms_the_dash_timer_once) {
   step();
   ASSERT_TRUE(p_->player_flags & PLAYER_CONTROL_SPRINT);
   EXPECT_EQ(timestamp_time_left(p_->dash_timer), PLAYER_DASH_MS - 100) << "not armed again while sprinting";
+}
+
+// The crouch key crouches the player, and the movement that follows carries the crouch to the
+// posture the base state and the locomotion flags read; a second press stands it up again.
+TEST_F(player_actions, the_crouch_key_reaches_the_posture_of_the_moving_body) {
+  const struct { int crouch_state, posture; } presses[] = {{1, 1}, {0, 0}};
+  for (const auto& r : presses) {
+    key(KEY_C, true);
+    step();
+    key(KEY_C, false);
+    step();
+    EXPECT_EQ(p_->crouch_state, r.crouch_state);
+    EXPECT_EQ(p_->posture, r.posture);
+  }
 }
 
 TEST_F(player_actions, zoom_is_held_on_a_shoulder_or_trigger_and_toggled_otherwise) {

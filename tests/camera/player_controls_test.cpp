@@ -117,6 +117,35 @@ TEST_F(player_controls, suspended_controls_skip_the_actions_and_stop_the_charact
   EXPECT_EQ(stick_drive, 0.0f);
 }
 
+// The frame's end clears the frame's controller records: a frame whose controls do not run (here
+// suspended, then a modal screen) keeps no permission or handbrake request from the one before.
+TEST_F(player_controls, a_frame_without_controls_keeps_nothing_from_the_last_frame) {
+  seat(DISPATCH_VEHICLE_AUTOMOBILE, true);
+  key(0x39, true);  // Spacebar: the handbrake
+  const struct {
+    const char* what;
+    bool suspended, modal;
+  } rows[] = {{"suspended", true, false}, {"a modal screen", false, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    player_controls_suspended = 0;
+    camera_ui_services_reset();
+    step();
+    ASSERT_NE(p_->control_masks.group_mask, 0u);
+    ASSERT_EQ(p_->control_requests[0], CONTROL_REQUEST_HANDBRAKE);
+    player_controls_frame_end();
+    player_controls_suspended = r.suspended ? 1 : 0;
+    if (r.modal) camera_ui_services_get().modal_screen_count = [] { return 1; };
+    step();
+    EXPECT_EQ(p_->control_masks.group_mask | p_->control_masks.general_mask | p_->control_masks.foot_mask |
+                  p_->control_masks.vehicle_mask | p_->control_masks.extra_mask,
+              0u);
+    EXPECT_EQ(p_->control_requests[0], 0u);
+  }
+  player_controls_suspended = 0;
+  camera_ui_services_reset();
+}
+
 TEST_F(player_controls, the_switch_enters_the_requested_context_once) {
   control_context_requested = CONTROL_CONTEXT_PLAYER;
   control_context_switch();

@@ -105,6 +105,33 @@ TEST_F(player_inventory_test, a_pick_up_with_four_slots_used_replaces_the_equipp
   EXPECT_EQ(inventory_count(p_), 4);
 }
 
+// A bought hammer takes the melee slot: the old hammer leaves it, and the new one comes to hand
+// when the old one was in hand; an unknown hammer leaves the inventory as it was.
+TEST_F(player_inventory_test, a_bought_hammer_takes_the_melee_slot_and_the_hand_of_the_old_one) {
+  define_row(SHOTGUN, "golden_hammer", PLAYER_WEAPON_CLASS_MELEE_SLEDGEHAMMER, WEAPON_ROW_AMMO_MELEE, 0);
+  inventory_entry* rifle = give(p_, RIFLE, 30, 0);
+  inventory_entry* hammer = give(p_, HAMMER, 0, PLAYER_MELEE_SLOT);
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_NE(hammer, nullptr);
+  human_set_equipped_entry(p_, hammer);
+  EXPECT_FALSE(player_replace_hammer(p_, "diamond_hammer"));
+  EXPECT_EQ(inventory_find_by_name("sledgehammer", p_), hammer) << "an unknown hammer keeps the old one";
+  ASSERT_TRUE(player_replace_hammer(p_, "golden_hammer"));
+  EXPECT_EQ(inventory_find_by_name("sledgehammer", p_), nullptr);
+  inventory_entry* golden = inventory_find_by_name("golden_hammer", p_);
+  ASSERT_NE(golden, nullptr);
+  EXPECT_EQ(golden->slot, PLAYER_MELEE_SLOT);
+  EXPECT_EQ(p_->next_inventory_entry, golden) << "the hammer in hand gives way to the new one";
+  // With the rifle in hand the new hammer only takes the slot.
+  human_set_equipped_entry(p_, rifle);
+  p_->next_inventory_entry = nullptr;
+  ASSERT_TRUE(player_replace_hammer(p_, "sledgehammer"));
+  EXPECT_EQ(inventory_find_by_name("golden_hammer", p_), nullptr);
+  EXPECT_NE(inventory_find_by_name("sledgehammer", p_), nullptr);
+  EXPECT_NE(p_->next_inventory_entry, inventory_find_by_name("sledgehammer", p_));
+  EXPECT_EQ(inventory_count(p_), 2);
+}
+
 TEST_F(player_inventory_test, selecting_in_a_vehicle_shifts_the_history_and_the_automatic_switch_never_switches) {
   fill_four();
   inventory_entry* rifle = inventory_find_by_name("rifle", p_);

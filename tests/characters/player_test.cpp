@@ -474,20 +474,20 @@ TEST_F(player_test, the_controls_give_walk_and_run_sub_states_and_a_camera_relat
   const vector3 stick = player_controls_world_stick(0.0f, 1.0f, {1.0f, -0.3f, 0.0f});
   EXPECT_NEAR(stick.x, 1.0f, 1e-6f);
   EXPECT_NEAR(player_controls_world_stick(1.0f, 0.0f, {1.0f, 0.0f, 0.0f}).z, -1.0f, 1e-6f) << "right of +x is -z";
+  // The walk key reaches the controls as a halved stick.
   const struct {
-    bool walk;
+    float stick;
     int sub_state;
     float speed;
-  } cases[] = {{false, HUMAN_SUB_RUN, WALK_SPEED}, {true, HUMAN_SUB_WALK, WALK_SPEED * 0.5f}};
+  } cases[] = {{1.0f, HUMAN_SUB_RUN, WALK_SPEED}, {0.5f, HUMAN_SUB_WALK, WALK_SPEED * 0.5f}};
   for (const auto& c : cases) {
     player_move_request request;
-    request.stick_y = 1.0f;
-    request.walk = c.walk;
+    request.stick_y = c.stick;
     p->steer_velocity = vector3{};
     for (int i = 0; i < 60; ++i) {
       player_controls_apply(p, request);
     }
-    EXPECT_EQ(p->action_sub_state, c.sub_state) << "walk " << c.walk;
+    EXPECT_EQ(p->action_sub_state, c.sub_state) << "stick " << c.stick;
     EXPECT_FLOAT_EQ(p->steer_velocity.x, c.speed) << "along the camera's flat forward";
     EXPECT_NEAR(p->steer_velocity.z, 0.0f, 1e-6f);
   }

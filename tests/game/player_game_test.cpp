@@ -13,8 +13,10 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
-#include "characters/player_controls.h"
 #include "characters/player_steering.h"
+#include "destruction/collision_requests.h"
+#include "physics/character_proxy.h"
+#include "platform/physics/kit_body.h"
 #include "tests/game/demo_game.h"
 #include "world/object.h"
 
@@ -43,6 +45,8 @@ enum note : int {
   NOTE_STEER_SPEED,
   NOTE_RISE,
   NOTE_STEPS,
+  NOTE_CONTACT_SPEED,  // mm/s: the player's velocity where it would touch a building
+  NOTE_PROXY_SPEED,    // mm/s: its character body's
 };
 
 bool g_walk = false;
@@ -76,7 +80,7 @@ void drive(float) {
     keyboard_post(KEY_W, true, 0);
     if (g_walk) keyboard_post(PLAYER_WALK_KEY, true, 0);
   }
-  const float target = player_get_move_speeds(p).maximum * (g_walk ? PLAYER_CONTROLS_WALK_FACTOR : 1.0f);
+  const float target = player_get_move_speeds(p).maximum * (g_walk ? PLAYER_WALK_FACTOR : 1.0f);
   g_speed = std::min(target, g_speed + player_steer_step(dt, target - g_speed, PLAYER_ACCELERATION, true));
   g_predicted += static_cast<double>(g_speed) * dt;
   g_driven += dt;
@@ -112,6 +116,12 @@ void observe(float) {
       static_cast<int32_t>(std::lround(std::hypot(p->loco.body_velocity.x, p->loco.body_velocity.z) * 1000.0f));
   notes[NOTE_STEER_SPEED] = static_cast<int32_t>(std::lround(vector3_length(p->steer_velocity) * 1000.0f));
   notes[NOTE_RISE] = static_cast<int32_t>(std::lround(moved.y * 1000.0f));
+  vector3 at_contact;
+  float mass = 0.0f;
+  collision_point_velocity(p, KIT_NO_OBJECT, p->position, &at_contact, &mass);
+  notes[NOTE_CONTACT_SPEED] = static_cast<int32_t>(std::lround(vector3_length(at_contact) * 1000.0f));
+  notes[NOTE_PROXY_SPEED] =
+      static_cast<int32_t>(std::lround(vector3_length(character_proxy_get_velocity(p->controller)) * 1000.0f));
 }
 
 class player_game : public demo_game {
@@ -144,6 +154,8 @@ TEST_F(player_game, the_local_player_walks_and_runs_forward_under_the_controls_a
     EXPECT_EQ(r.notes[NOTE_SUB_STATE], walk ? HUMAN_SUB_WALK : HUMAN_SUB_RUN);
     EXPECT_EQ(r.notes[NOTE_CAMERA_BEHIND], r.notes[NOTE_CAMERA_FRAMES]) << "the camera stays behind the player";
     EXPECT_GT(r.notes[NOTE_CAMERA_FRAMES], 0);
+    EXPECT_GT(r.notes[NOTE_CONTACT_SPEED], 0) << "a walking player hits a building at its body's velocity";
+    EXPECT_EQ(r.notes[NOTE_CONTACT_SPEED], r.notes[NOTE_PROXY_SPEED]);
   }
 }
 

@@ -48,6 +48,13 @@ object* secondary_of(object_handle handle) {
   return t ? turret_get_secondary_weapon(t) : nullptr;
 }
 
+// The operator's weapon is the turret's gun, as the game answers: the fire button passes a press on
+// only for a ranged weapon in use.
+object* primary_of(object_handle handle) {
+  turret* t = turret_from_handle(handle);
+  return t ? turret_get_primary_weapon(t) : nullptr;
+}
+
 class turret_secondary_fire : public turret_world_test {
  protected:
   void SetUp() override {
@@ -71,6 +78,7 @@ class turret_secondary_fire : public turret_world_test {
     camera_vehicle_services_get().vehicle_view = gunner_seat;
     player_dispatch_hooks_get().turret_has_secondary = has_secondary;
     equipment_services_get().turret_secondary_weapon = secondary_of;
+    equipment_services_get().turret_weapon = primary_of;
     human_turret_hooks_get().view = turret_view_for_humans;  // the operator's turret, as the game reads it
   }
   void TearDown() override {

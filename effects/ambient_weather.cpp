@@ -6,16 +6,15 @@
 #include <cmath>
 
 #include "app/table_check.h"
-#include "base/hash.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/text.h"
 #include "base/xtbl.h"
 #include "camera/camera_controller.h"
+#include "effects/effect_params.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
-#include "effects/vfx/expressions.h"
 #include "effects/weather.h"
 #include "physics/queries.h"
 #include "render/assets/material_library.h"
@@ -27,7 +26,6 @@
 namespace {
 
 constexpr const char* STEALTH_MATERIAL = "vfx_stealth_dist_matfx";
-constexpr const char* WIND_LOS = "wind_los";
 constexpr const char* BUILDING_CLASS = "zvk_mover";
 
 int no_objects(const vector3&, float, object**, int) { return 0; }
@@ -83,8 +81,7 @@ float shelter_at(const vector3& camera) {
 
 void wind_los_publish(float value) {
   g_state.wind_los = value;
-  const int32_t index = vfx_variable_index(name_crc(WIND_LOS));
-  if (index >= 0) vfx_variable_set(index, value);
+  effect_param_write(EFFECT_PARAM_WIND_LOS, value);
 }
 
 void dust_stop() {
@@ -205,7 +202,7 @@ void ambient_weather_update() {
   g_hooks.camera_transform(&camera, &orientation);
   g_state.shelter = shelter_at(camera);
   const wind_state& wind = wind_record();
-  wind_los_publish(wind.wind_speed * std::clamp(1.0f - wind.wind_damping, 0.0f, 1.0f) * MPH_TO_METRES_PER_SECOND *
+  wind_los_publish(effect_wind_speed(wind.wind_speed * std::clamp(1.0f - wind.wind_damping, 0.0f, 1.0f)) *
                    g_state.shelter);
   dust_update(camera, orientation);
   if (!g_state.spawns_enabled) return;

@@ -14,6 +14,11 @@ class vfx_particle_system_emitter;
 class zvk_mover;
 
 constexpr int EFFECT_PARAM_COUNT = 14;
+// The indices the effects themselves write.
+constexpr int EFFECT_PARAM_RANDOM = 2;
+constexpr int EFFECT_PARAM_WIND_SPEED = 3;
+constexpr int EFFECT_PARAM_WIND_LOS = 4;
+constexpr int EFFECT_PARAM_PARTICLE_LOAD = 11;
 // Weather wind is in miles per hour; the effects read metres per second.
 constexpr float EFFECT_WIND_MPH_TO_METRES = 0.44704f;
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/hash.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "camera/camera_controller.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
+#include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
 #include "effects/effect_tables.h"
 #include "effects/sight_blockers.h"
@@ -46,8 +46,6 @@ constexpr float TIME_EPSILON = 1e-4f;
 constexpr float START_TIME_NUDGE = 1e-7f;
 constexpr int SOUND_FADE_MS = 1000;
 constexpr int ALR_RELEASE_MS = 100;
-constexpr int EXPRESSION_RANDOM = 2;
-constexpr float MPH_TO_METRES = 0.44704f;
 // MINIMAL: the sky's orbital effects sit this far from the camera until the sky places them itself.
 constexpr float SKY_ELEMENT_DISTANCE = 1000.0f;
 constexpr float SKY_OPACITY_HEIGHT = 0.02f;
@@ -118,21 +116,6 @@ void overrides_release(object_effect* e) {
   }
   e->first_override = NO_OVERRIDE;
   e->override_count = 0;
-}
-
-// The effect parameters by index: each lives in the game variable of its name's checksum.
-constexpr const char* EFFECT_PARAM_NAMES[EFFECT_PARAMS] = {
-    "object_speed",        "object_size",    "random_0_to_1",
-    "wind_speed",          "wind_los",       "jetpack_fuel_percent",
-    "backpack_color",      "backpack_life",  "vehicle_smoke_percent",
-    "weapon_heat_percent", "effect_percent", "particle_load",
-    "glass_scale_x",       "glass_scale_y"};
-
-// The game-variable slot of a parameter index, -1 for an index that names no parameter (or when
-// the variables are all taken).
-int32_t param_slot(int index) {
-  if (index < 0 || index >= EFFECT_PARAMS) return -1;
-  return vfx_variable_index(name_crc(EFFECT_PARAM_NAMES[index]));
 }
 
 // Writes the effect's overrides into their game variables, right before the effect runs.
@@ -255,7 +238,7 @@ void stream_in(object_effect* e) {
     }
   }
   if (v && v->radial_blur) blur_claim(e, v->radial_blur);
-  object_effect_set_param(e, EXPRESSION_RANDOM, vfx_random_unit());
+  object_effect_set_param(e, EFFECT_PARAM_RANDOM, vfx_random_unit());
   if (v && (v->flags & VFX_FLAG_BLOCKER))
     sight_blocker_add(v->blocker_lifespan, e->position, v->radius, v->blocker_opacity, e->handle);
   const int pending = e->stop_level;
@@ -409,14 +392,14 @@ void particles_frame() {
   vfx_camera_record& camera = vfx_camera();
   camera.position = camera_world_position();
   camera.orientation = camera_record().published_orientation;
-  const float wind = weather_wind_speed() * MPH_TO_METRES;
+  const float wind = effect_wind_speed(weather_wind_speed());
   if (vfx_filter_instance* world_wind = vfx_world_wind()) {
     world_wind->orientation = matrix33();
     world_wind->position = {};
     world_wind->parameter1 = wind;
   }
-  vfx_variable_set(vfx_variable_index(name_crc("wind_speed", 0)), wind);
-  vfx_variable_set(vfx_variable_index(name_crc("particle_load", 0)), vfx_parametric_load());
+  effect_param_write(EFFECT_PARAM_WIND_SPEED, wind);
+  effect_param_write(EFFECT_PARAM_PARTICLE_LOAD, vfx_parametric_load());
 }
 
 object* effect_alloc() { return effect_pool().take(); }
@@ -752,7 +735,7 @@ void object_effect_set_param(object_effect* e, int index, float value) {
   n.used = true;
   n.index = index;
   n.value = value;
-  n.slot = param_slot(index);
+  n.slot = effect_param_slot(index);
   ++s.used;
   if (e->first_override == NO_OVERRIDE) {
     n.previous = n.next = node;

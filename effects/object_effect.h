@@ -20,8 +20,7 @@ constexpr const char* OBJECT_EFFECT_CLASS_NAME = "object_effect";
 constexpr uint8_t OBJECT_EFFECT_TYPE = 4;
 constexpr int OBJECT_EFFECTS_MAX = 512;
 constexpr int EFFECT_PARAM_OVERRIDES_MAX = 3072;
-// The effect parameters (game variables named "object_speed" ... "glass_scale_y") by index.
-constexpr int EFFECT_PARAMS = 14;
+// Indices of the effect parameters callers set most (the whole list is in effect_params.h).
 constexpr int EFFECT_PARAM_OBJECT_SPEED = 0;
 constexpr int EFFECT_PARAM_OBJECT_SIZE = 1;
 // Particle renderables an effect with a visual needs free to be created.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
+#include "effects/effect_params.h"
 #include "game/effects_wiring.h"
 #include "game/game_registry.h"
 #include "game/physics_wiring.h"
@@ -24,6 +25,7 @@ class wiring_environment : public ::testing::Environment {
     physics_wiring_install_hooks();
     world_level_wiring_install_hooks();
     ASSERT_TRUE(effects_wiring_install_hooks()) << thread_scratch_text();
+    effect_params_init();  // the effect parameters' index, as the effects' start-up fills it
   }
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/quaternion.h"
+#include "effects/effect_params.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/emitters.h"
 #include "effects/vfx/filters.h"
@@ -44,17 +45,34 @@ vfx_simulated_particle* simulated_of(vfx_particle* p) { return static_cast<vfx_s
 
 // ---- start values of a simulated particle ----
 
+using emitter_curve_fn = float (*)(const vfx_particle_system_emitter*, float);
+
+// The evaluators of the four size (or height) keys in key order (start, end, middle A, middle B)
+// and the curve slot of each key; its variance curve is the next slot.
+struct key_curves {
+  emitter_curve_fn value[4];
+  int32_t slot[4];
+};
+constexpr key_curves SIZE_CURVES{
+    {emitter_size_start_x, emitter_size_end_x, emitter_size_a_x, emitter_size_b_x},
+    {VFX_CURVE_SIZE_START, VFX_CURVE_SIZE_END, VFX_CURVE_SIZE_MID_A, VFX_CURVE_SIZE_MID_B}};
+constexpr int32_t HEIGHT_SHIFT = VFX_CURVE_HEIGHT_START - VFX_CURVE_SIZE_START;
+constexpr key_curves HEIGHT_CURVES{
+    {emitter_size_start_y, emitter_size_end_y, emitter_size_a_y, emitter_size_b_y},
+    {VFX_CURVE_SIZE_START + HEIGHT_SHIFT, VFX_CURVE_SIZE_END + HEIGHT_SHIFT, VFX_CURVE_SIZE_MID_A + HEIGHT_SHIFT,
+     VFX_CURVE_SIZE_MID_B + HEIGHT_SHIFT}};
+
 // Size or height keys: the curves at the effect time times the size scale, each ± its variance.
-void size_keys(float out[4], const vfx_particle_system_emitter* e, int32_t first, float t, float r0, bool variance) {
-  const int32_t slots[4] = {first, first + 8, first + 2, first + 5};  // start, end, middle A, middle B
+void size_keys(float out[4], const vfx_particle_system_emitter* e, const key_curves& curves, float t, float r0,
+               bool variance) {
   const float scale = e->size_scale;
   for (int k = 0; k < 4; ++k) {
     if ((k == VFX_KEY_MID_A || k == VFX_KEY_MID_B) && !e->size_middle_keys) {
       out[k] = 0.0f;
       continue;
     }
-    const float value = curve_evaluate(e->curves[slots[k]], t) * scale;
-    const float spread = variance ? curve_evaluate(e->curves[slots[k] + 1], t) * scale : 0.0f;
+    const float value = curves.value[k](e, t);
+    const float spread = variance ? curve_evaluate(e->curves[curves.slot[k] + 1], t) * scale : 0.0f;
     out[k] = std::max(0.0f, plus_minus(value, spread, r0));
   }
 }
@@ -93,9 +111,9 @@ void simulated_start(vfx_simulated_particle* p, const vfx_emitter_instance* ei) 
   const vfx_particle_system_emitter* e = ei->emitter;
   const float t = ei->effect_time;
   const float r0 = p->random[3];
-  size_keys(p->size_keys, e, VFX_CURVE_SIZE_START, t, r0, e->size_variance_enabled);
+  size_keys(p->size_keys, e, SIZE_CURVES, t, r0, e->size_variance_enabled);
   if (e->separate_height)
-    size_keys(p->height_keys, e, VFX_CURVE_HEIGHT_START, t, r0, e->height_variance_enabled);
+    size_keys(p->height_keys, e, HEIGHT_CURVES, t, r0, e->height_variance_enabled);
   else
     std::copy(p->size_keys, p->size_keys + 4, p->height_keys);
   p->extra_a = 1.0f;
@@ -120,9 +138,9 @@ void rotation_start(vfx_particle* p, vfx_simulated_particle* sp, const vfx_emitt
   p->rotation = e->random_initial_rotation ? r0 * 4.0f * PI - 2.0f * PI : 0.0f;
   if (sp) {
     sp->angular_birth =
-        plus_minus(curve_evaluate(e->curves[VFX_CURVE_ANGULAR_BIRTH], ei->effect_time), e->angular_variance_birth, r0);
+        plus_minus(emitter_angular_speed_start(e, ei->effect_time), e->angular_variance_birth, r0);
     sp->angular_death =
-        plus_minus(curve_evaluate(e->curves[VFX_CURVE_ANGULAR_DEATH], ei->effect_time), e->angular_variance_death, r0);
+        plus_minus(emitter_angular_speed_end(e, ei->effect_time), e->angular_variance_death, r0);
   }
   const float speed = vector3_length(p->velocity);
   const vector3 along = speed < LENGTH_EPSILON ? vector3{} : p->velocity * (1.0f / speed);
@@ -279,7 +297,7 @@ float emitter_instance_emission_rate(vfx_emitter_instance* ei) {
   if (cull > 0.0f && vector3_distance_squared(ei->parent_position, vfx_camera().position) > cull * cull)
     ei->rate = 0.0f;
   else
-    ei->rate = curve_evaluate(e->curves[VFX_CURVE_EMISSION_RATE], ei->effect_time) * e->emission_rate_scale;
+    ei->rate = emitter_emission_rate(e, ei->effect_time);
   ei->rate_valid = true;
   return ei->rate;
 }
@@ -334,7 +352,7 @@ int32_t emitter_instance_spawn(vfx_emitter_instance* ei, int32_t n, float s) {
     ei->spawn_position = ei->spawn_position + spawn_step;
     if (sp) sp->birth_position = p->position;
     p->serial = ei->serial++;
-    const float speed = plus_minus(curve_evaluate(e->curves[VFX_CURVE_SPEED], ei->effect_time), e->speed_variance, r0);
+    const float speed = plus_minus(emitter_speed(e, ei->effect_time), e->speed_variance, r0);
     if (e->inherit_direction)
       p->velocity =
           ei->parent_particle ? ei->parent_particle->velocity * speed : (ei->position - ei->previous_position) * speed;

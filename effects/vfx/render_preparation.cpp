@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/quaternion.h"
+#include "effects/effect_params.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
 #include "effects/vfx/emitters.h"
@@ -57,6 +58,11 @@ float at0(const vfx_particle_system_emitter* e, int32_t slot) { return curve_eva
 float size_value(const vfx_particle_system_emitter* e, int32_t slot) { return at0(e, slot) * e->size_scale; }
 float height_value(const vfx_particle_system_emitter* e, int32_t slot) {
   return e->separate_height ? at0(e, slot + HEIGHT_OFFSET) * e->size_scale : size_value(e, slot);
+}
+// A size key through its evaluators at time 0: the height one when the height is separate.
+using emitter_curve_fn = float (*)(const vfx_particle_system_emitter*, float);
+float height_key(const vfx_particle_system_emitter* e, emitter_curve_fn size, emitter_curve_fn height) {
+  return e->separate_height ? height(e, 0.0f) : size(e, 0.0f);
 }
 float height_time(const vfx_particle_system_emitter* e, int32_t slot) {
   return at0(e, e->separate_height ? slot + HEIGHT_OFFSET : slot);
@@ -392,18 +398,18 @@ void vfx_parameter_block_fill(const vfx_emitter_instance* ei, particle_parameter
     birth = birth + direction * (wind->parameter1 * e->weight_birth * e->weight_scale);
     death = death + direction * (wind->parameter1 * e->weight_death * e->weight_scale);
   }
-  set4(b[4], birth.x, birth.y, birth.z, height_value(e, VFX_CURVE_SIZE_START));
+  set4(b[4], birth.x, birth.y, birth.z, height_key(e, emitter_size_start_x, emitter_size_start_y));
   const vector3& vb = e->acceleration_variance_birth;
   const vector3& vd = e->acceleration_variance_death;
-  set4(b[5], vb.x, vb.y, vb.z, height_value(e, VFX_CURVE_SIZE_END));
+  set4(b[5], vb.x, vb.y, vb.z, height_key(e, emitter_size_end_x, emitter_size_end_y));
   set4(b[6], death.x, death.y, death.z, height_time(e, SIZE_MID_A_TIME));
   set4(b[7], vd.x, vd.y, vd.z, height_time(e, SIZE_MID_B_TIME));
   const float* a = e->colour + VFX_COLOUR_EXTRA_A;  // start, variance, end, variance, A, var, B, var
   const float* x = e->extra_b;
-  set4(b[8], a[0], at0(e, VFX_CURVE_ANGULAR_BIRTH), size_value(e, VFX_CURVE_SIZE_START), x[0]);
-  set4(b[9], a[4], height_value(e, VFX_CURVE_SIZE_MID_A), size_value(e, VFX_CURVE_SIZE_MID_A), x[4]);
-  set4(b[10], a[6], height_value(e, VFX_CURVE_SIZE_MID_B), size_value(e, VFX_CURVE_SIZE_MID_B), x[6]);
-  set4(b[11], a[2], at0(e, VFX_CURVE_ANGULAR_DEATH), size_value(e, VFX_CURVE_SIZE_END), x[2]);
+  set4(b[8], a[0], emitter_angular_speed_start(e, 0.0f), emitter_size_start_x(e, 0.0f), x[0]);
+  set4(b[9], a[4], height_key(e, emitter_size_a_x, emitter_size_a_y), emitter_size_a_x(e, 0.0f), x[4]);
+  set4(b[10], a[6], height_key(e, emitter_size_b_x, emitter_size_b_y), emitter_size_b_x(e, 0.0f), x[6]);
+  set4(b[11], a[2], emitter_angular_speed_end(e, 0.0f), emitter_size_end_x(e, 0.0f), x[2]);
   set4(b[12], e->colour[VFX_COLOUR_MID_A_TIME], e->colour[VFX_COLOUR_MID_B_TIME], at0(e, SIZE_MID_A_TIME),
        at0(e, SIZE_MID_B_TIME));
   set4(b[13], ei->local_time, e->local_space ? VFX_BLOCK_LOCAL_SPACE : 0.0f, e->drag, e->drag_variance);

@@ -28,7 +28,10 @@ fuzz_input sample_body() {
     std::vector<uint8_t> packed;
     switch (n) {
       case 1: cf_write_int(1, f), cf_write_int(0x12340001, f); break;
-      case 2: cf_write_int(-1, f); break;
+      case 2: cf_write_int(3, f), cf_write_int(0x12340003, f); break;
+      case 6: cf_write_int(0, f); break;
+      case 8: cf_write_int(5, f); break;
+      case 19: cf_write_int(3, f); break;
       case 3:
         zlib_deflate_all(&packed, "", 0, 1);
         cf_write_int(static_cast<int32_t>(packed.size()), f);

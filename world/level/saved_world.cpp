@@ -10,6 +10,7 @@
 
 #include "app/calendar.h"
 #include "app/level_flow.h"
+#include "app/mission_flow.h"
 #include "app/save.h"
 #include "app/startup.h"
 #include "app/statistics.h"
@@ -43,11 +44,16 @@ bool nothing_loaded(cfile*) { return true; }
 // Section 3's body is the script system's state.
 bool script_state_save(cfile* file) { return script_hooks_get().state_save(file); }
 bool script_state_load(cfile* file) { return script_hooks_get().state_load(file); }
-// Section 2 always starts with the mission to resume; without a mission runtime that is none.
-bool mission_none_save(cfile* file) { return cf_write_int(-1, file); }
-bool mission_word_load(cfile* file) {
-  cf_read_int(file);
-  return cf_get_error(file) == 0;
+// Section 2: the mission flow writes the whole section, the mission to resume first (the running
+// mission only for a mission checkpoint, which goes to slot 1). On load the world keeps that first
+// word as the mission flow's resume field and the mission flow reads the rest.
+bool mission_section_save(cfile* file) { return mission_state_save(file, g_state.active_slot == 1); }
+bool mission_section_load(cfile* file) {
+  const int32_t resume = cf_read_int(file);
+  if (cf_get_error(file) != 0) return msg_set("saved mission state is cut short"), false;
+  if (resume < -1) return msg_set("saved mission to resume %d is not a mission", resume), false;
+  mission_flow.resume_mission = resume;
+  return mission_state_load(file);
 }
 
 section_save_fn g_save[SAVED_WORLD_SECTIONS + 1];
@@ -197,7 +203,11 @@ bool section_read(cfile* file, int n) {
   const uint32_t end = static_cast<uint32_t>(cf_read_int(file));
   if (!file_ok(file) || marker != at) return msg_set("saved world: section %d marker %u at %u", n, marker, at), false;
   if (end < at + 8 || end > cf_get_size(file)) return msg_set("saved world: section %d ends at %u", n, end), false;
-  if (!world_section(n).load(file)) return msg_set("saved world: section %d does not read", n), false;
+  if (!world_section(n).load(file)) {
+    char reason[THREAD_MESSAGE_SIZE];
+    str_ncopy(reason, thread_scratch_text(), sizeof reason);
+    return msg_set("saved world: section %d does not read: %s", n, reason), false;
+  }
   if (!file_ok(file) || offset(file) != end)
     return msg_set("saved world: section %d read to %u, its frame ends at %u", n, offset(file), end), false;
   return true;
@@ -324,18 +334,26 @@ void saved_world_reset() {
     g_state.slots[i].buffer = buffers[i];
     g_state.slots[i].capacity = capacity;
   }
-  // MINIMAL: the owners of sections 2 to 9, 12, 14, 15, 17 to 19 and 21 to 23 are later pieces;
-  // until they install theirs, their sections are empty (section 2 holds the "no mission" word).
+  // MINIMAL: the owners of sections 4, 5, 7, 9, 12, 14, 15, 17 and 21 to 23 are not built; until
+  // they install theirs, their sections are empty.
   for (int n = 1; n <= SAVED_WORLD_SECTIONS; ++n) {
     g_save[n] = nothing_saved;
     g_load[n] = nothing_loaded;
   }
-  g_save[2] = mission_none_save;
-  g_load[2] = mission_word_load;
-  g_save[3] = script_state_save;
-  g_load[3] = script_state_load;
-  g_save[18] = calendar_save;
-  g_load[18] = calendar_restore;
+  const struct {
+    int section;
+    section_save_fn save;
+    section_load_fn load;
+  } owners[] = {{2, mission_section_save, mission_section_load},
+                {3, script_state_save, script_state_load},
+                {6, district_state_save, district_state_load},
+                {8, mission_progress_save, mission_progress_load},
+                {18, calendar_save, calendar_restore},
+                {19, mission_state_save_2, mission_state_load_2}};
+  for (const auto& o : owners) {
+    g_save[o.section] = o.save;
+    g_load[o.section] = o.load;
+  }
 }
 
 bool saved_world_init() {

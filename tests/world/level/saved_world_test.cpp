@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/mission_flow.h"
 #include "app/startup.h"
 #include "app/statistics.h"
 #include "base/cfile.h"
@@ -133,6 +134,62 @@ TEST_F(saved_world_test, save_then_load_restores_every_world_section_and_zone_st
   EXPECT_EQ(std::vector<uint8_t>(z_->state_buffer, z_->state_buffer + z_->state_bytes), state);
   EXPECT_EQ(s.slots[0].player.position.x, centre_.x);
   EXPECT_EQ(g_section5_reads, 1);
+}
+
+// The mission flow's sections 2, 6, 8 and 19 go through the checkpoint's save and come back on a
+// load, word for word; the mission to resume is the running mission only in a mission checkpoint.
+TEST_F(saved_world_test, mission_sections_are_saved_by_checkpoints_and_restored_by_a_load) {
+  const auto word = [](const std::vector<uint8_t>& body, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, &body[at], 4);
+    return v;
+  };
+  for (bool mission : {true, false}) {
+    SCOPED_TRACE(mission);
+    mission_flow_reset();
+    mission_flow.running_mission = 7;
+    mission_flow.checkpoint_player_start = 0x00450012u;
+    mission_flow.completed_missions = 0x80000005u;
+    checkpoint(mission);
+    const std::vector<uint8_t> body = slot_bytes(mission ? 1 : 0);
+    saved_world_listing listing;
+    ASSERT_TRUE(saved_world_list(body.data(), body.size(), &listing)) << message();
+    const struct {
+      int section;
+      std::vector<uint32_t> words;
+    } sections[] = {{2, {mission ? 7u : 0xffffffffu, 0x00450012u}}, {6, {0u}}, {8, {0x80000005u}}, {19, {7u}}};
+    for (const auto& c : sections) {
+      ASSERT_EQ(listing.sizes[c.section], 4 * c.words.size()) << "section " << c.section;
+      for (size_t k = 0; k < c.words.size(); ++k)
+        EXPECT_EQ(word(body, listing.markers[c.section] + 8 + 4 * k), c.words[k]) << "section " << c.section;
+    }
+
+    mission_flow_reset();
+    ASSERT_TRUE(read_back(body, 1)) << message();
+    EXPECT_EQ(mission_flow.resume_mission, mission ? 7 : -1);
+    EXPECT_EQ(mission_flow.checkpoint_player_start, 0x00450012u);
+    EXPECT_EQ(mission_flow.completed_missions, 0x80000005u);
+    EXPECT_EQ(mission_flow.running_mission, 7);
+  }
+
+  // Damaged mission sections are refused with a reason and the load-failed message.
+  const std::vector<uint8_t> body = slot_bytes(0);
+  saved_world_listing listing;
+  ASSERT_TRUE(saved_world_list(body.data(), body.size(), &listing));
+  const struct {
+    int section;
+    uint32_t value;
+    const char* reason;
+  } damages[] = {{2, 0xfffffff0u, "mission to resume"}, {6, 3u, "district state"}, {19, 0xfffffffeu, "running mission"}};
+  for (const auto& d : damages) {
+    std::vector<uint8_t> bad = body;
+    std::memcpy(&bad[listing.markers[d.section] + 8], &d.value, 4);
+    g_boxes.clear();
+    EXPECT_FALSE(read_back(bad, 1)) << d.section;
+    EXPECT_NE(std::string(message()).find(d.reason), std::string::npos) << message();
+    EXPECT_EQ(g_boxes.size(), 1u) << d.section;
+  }
+  mission_flow_reset();
 }
 
 TEST_F(saved_world_test, damaged_bodies_are_refused_with_the_load_failed_message) {

@@ -126,7 +126,7 @@ void run_start_script() {
   if (!path_is_safe_relative(option->argument))
     std::printf("zvk: the script \"%s\" is not a name inside the data folder\n", option->argument);
   else if (!console_run_script(option->argument, script_reply))
-    std::printf("zvk: the script \"%s\" could not be read\n", option->argument);
+    std::printf("zvk: the script \"%s\" could not be read: %s\n", option->argument, thread_scratch_text());
 }
 
 // The territory's name for the player: the name its zones start with, else the level's.

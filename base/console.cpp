@@ -11,6 +11,7 @@
 #include "base/file_bytes.h"
 #include "base/mempool_virtual.h"
 #include "base/message.h"
+#include "base/text.h"
 
 namespace {
 
@@ -150,6 +151,12 @@ bool console_run_script(const char* name, console_reply_fn reply) {
   size_t size = 0;
   if (!pool.create("console script", CONSOLE_SCRIPT_POOL_SIZE)) return false;
   if (xml_load_file_bytes(name, &pool, &text, &size) != file_bytes_result::ok) return false;
+  // A script that is not text is refused whole: its bytes would reach the terminal as replies.
+  const long bad = text_first_binary_byte(reinterpret_cast<const uint8_t*>(text), size);
+  if (bad >= 0) {
+    msg_set("%s: not a text file (byte 0x%02X at offset %ld)", name, static_cast<uint8_t>(text[bad]), bad);
+    return false;
+  }
   for (char* line = text; line < text + size;) {
     char* end = static_cast<char*>(memchr(line, '\n', static_cast<size_t>(text + size - line)));
     if (end) *end = 0;

@@ -36,8 +36,9 @@ int console_command_count();
 // Runs one console line. False, with a message, when the line names no known command or is
 // too long; an empty or comment ("//") line does nothing and answers true.
 bool console_execute(const char* line);
-// Runs every line of a console script; false, silently, when it does not exist. `reply`, when
-// given, sees each line that is not empty or a comment with what its command answered.
+// Runs every line of a console script. False with the reason when it cannot be read or is not
+// text ("NAME: not a text file (byte 0xNN at offset N)"); none of its lines runs then. `reply`,
+// when given, sees each line that is not empty or a comment with what its command answered.
 using console_reply_fn = void (*)(const char* line, const char* answer);
 bool console_run_script(const char* name, console_reply_fn reply = nullptr);
 

@@ -93,3 +93,19 @@ const char* format_count_grouped(uint64_t n) {
   out[o] = 0;
   return out;
 }
+
+long text_first_binary_byte(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = bytes[i];
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') return static_cast<long>(i);
+    if (b == 0x7f) return static_cast<long>(i);
+    if (b < 0x80) continue;
+    // A UTF-8 sequence: a lead byte of 2 to 4 bytes, then its continuation bytes.
+    const size_t length = (b & 0xe0) == 0xc0 ? 2 : (b & 0xf0) == 0xe0 ? 3 : (b & 0xf8) == 0xf0 ? 4 : 0;
+    if (length == 0 || b == 0xc0 || b == 0xc1 || b > 0xf4) return static_cast<long>(i);
+    for (size_t k = 1; k < length; ++k)
+      if (i + k >= size || (bytes[i + k] & 0xc0) != 0x80) return static_cast<long>(i + k < size ? i + k : i);
+    i += length - 1;
+  }
+  return -1;
+}

@@ -26,3 +26,7 @@ int str_list_find_nocase(const char* const* names, int count, const char* name);
 // `n` with commas between groups of three digits ("1,234,567"). The text lives in one of 16
 // rotating buffers of 513 bytes (per thread): valid until 16 more calls on the same thread.
 const char* format_count_grouped(uint64_t n);
+
+// The offset of the first byte no text file holds (a control character other than tab, line
+// feed, carriage return and form feed, or a byte outside well-formed UTF-8); -1 when it is text.
+long text_first_binary_byte(const uint8_t* bytes, size_t size);

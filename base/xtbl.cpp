@@ -187,6 +187,12 @@ bool read_xyz(float* out, const xml_node* vector, bool required) {
 
 xml_node* xtbl_open(const char* file_name) { return open_table_from(file_name ? file_name : "", nullptr, false); }
 
+bool xtbl_open_optional(const char* file_name, xml_node** out) {
+  msg_clear();
+  *out = open_table_from(file_name ? file_name : "", nullptr, true);
+  return *out || !*thread_scratch_text();
+}
+
 xml_node* xtbl_open_text(const char* text) { return open_table_from(nullptr, text ? text : "", false); }
 
 bool xtbl_dlc_file_name(char* out, size_t size, int package, const char* base_name) {

@@ -20,6 +20,9 @@ constexpr size_t XTBL_TEMP_POOL_SIZE = 64u << 20;
 // The "Table" element of the file, or null with "The table file \"%s\" is missing or invalid."
 // (a second line gives the reason).
 xml_node* xtbl_open(const char* file_name);
+// A table the game runs without: true with *out null when the file does not exist, true with
+// its "Table" element when it parses, false with xtbl_open's report when it exists and does not.
+bool xtbl_open_optional(const char* file_name, xml_node** out);
 // The same for table text in memory; null with "The table file is missing or invalid.".
 xml_node* xtbl_open_text(const char* text);
 // Opens the downloadable-content variant "dlc%02d_%s" of `base_name` for package `package`

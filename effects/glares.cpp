@@ -113,8 +113,8 @@ bool check(const xml_node* table, const char* label) {
 
 bool glare_table_load() {
   g_count = 0;
-  msg_clear();
-  xml_node* table = xtbl_open(TABLE_FILE);
+  xml_node* table = nullptr;
+  if (!xtbl_open_optional(TABLE_FILE, &table)) return false;
   if (!table) return true;  // no glares
   rows_read(g_rows, &g_count, table, TABLE_FILE);
   xtbl_close(table);

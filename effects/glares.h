@@ -35,8 +35,9 @@ struct glare_spare {
   glare_spare* previous = nullptr;
 };
 
-// Reads "glares.xtbl"; a missing file gives an empty table (true). More than GLARE_INFO_MAX rows
-// keep the first ones and report the rest.
+// Reads "glares.xtbl"; a missing file gives an empty table (true), one that does not parse is
+// false with the file and reason. More than GLARE_INFO_MAX rows keep the first ones and report
+// the rest.
 bool glare_table_load();
 // Reads a parsed table into the program's rows; false when something was skipped or defaulted.
 bool glare_table_read(const xml_node* table, const char* label);

@@ -711,8 +711,7 @@ bool glass_init() {
   m.render_node.callback = [](void*) { glass_render_update(); };
   if (!m.render_node.linked && !game_render_callback_add(&m.render_node)) return false;
   m.initialised = true;
-  glass_table_load();
-  return true;
+  return glass_table_load();
 }
 
 void glass_teardown() {
@@ -741,8 +740,8 @@ void glass_reset() {
 bool glass_table_load() {
   glass_module& m = module();
   m.table_count = 0;
-  msg_clear();
-  xml_node* table = xtbl_open(TABLE_FILE);
+  xml_node* table = nullptr;
+  if (!xtbl_open_optional(TABLE_FILE, &table)) return false;
   if (!table) return true;  // no tints: every piece is white
   rows_read(m.table, &m.table_count, table, TABLE_FILE);
   xtbl_close(table);

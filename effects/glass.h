@@ -110,7 +110,8 @@ void glass_teardown();
 // Everything back to the start (tests): teardown, the pools and the table emptied.
 void glass_reset();
 
-// Reads "glass.xtbl"; a missing file leaves the table empty (true).
+// Reads "glass.xtbl"; a missing file leaves the table empty (true), one that does not parse is
+// false with the file and reason.
 bool glass_table_load();
 // Reads a parsed table; false when something was skipped or defaulted.
 bool glass_table_read(const xml_node* table, const char* label);

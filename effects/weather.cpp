@@ -143,8 +143,8 @@ void wind_reset() {
 }
 
 bool weather_table_load() {
-  msg_clear();
-  xml_node* table = xtbl_open(TABLE_FILE);
+  xml_node* table = nullptr;
+  if (!xtbl_open_optional(TABLE_FILE, &table)) return false;
   if (!table) {
     // A missing table is accepted: the wind runs without ranges and the dust stays off.
     g_table = wind_table{};

@@ -70,8 +70,8 @@ const wind_table& wind_ranges();
 // Back to the start-up values (no ranges, the default rate and limits, inactive).
 void wind_reset();
 
-// Reads "weather.xtbl"; a missing file is accepted. A damaged one is reported and read as far as
-// it goes.
+// Reads "weather.xtbl"; a missing file is accepted, one that does not parse is false with the file
+// and reason. Damaged rows are reported and the rest read.
 bool weather_table_load();
 // Reads a parsed table (its "Weather" element, or the table itself holding "Wind" and "Dust"):
 // the ranges, sorted by "Min_Speed", and the dust settings. More than WIND_RANGES_MAX ranges keep

@@ -56,8 +56,7 @@ bool weather_step() {
 }
 
 bool glass_step() {
-  if (!glass_init()) return false;
-  glare_table_load();
+  if (!glass_init() || !glare_table_load()) return false;
   glare_spare_list_reset();
   // The preloaded materials are optional: without them x-ray draws nothing special.
   if (!effect_materials_preload())

@@ -154,7 +154,8 @@ int manifest(int argc, const char* const* argv) {
 
 int list_manifest(cfile* file, const char* path) {
   package_manifest m;
-  if (!package_manifest_read(file, path, &m)) return fail(path);
+  // The reader's reason names the file already.
+  if (!package_manifest_read(file, path, &m)) return tool_fail("str2", thread_scratch_text());
   printf("%zu containers\n", m.containers.size());
   for (const package_container& c : m.containers) {
     printf("%s category %u flags %u\n", c.name, c.category, c.flags);
@@ -168,7 +169,7 @@ int list_manifest(cfile* file, const char* path) {
 
 int list_container(cfile* file, const char* path) {
   std::vector<stream2_file_entry> entries;
-  if (!stream2_file_read_directory(file, path, &entries)) return fail(path);
+  if (!stream2_file_read_directory(file, path, &entries)) return tool_fail("str2", thread_scratch_text());
   printf("%zu prims\n", entries.size());
   for (const stream2_file_entry& e : entries) {
     printf("%s type %u cpu %u gpu %u\n", e.name, e.stream_type, e.cpu_size, e.gpu_size);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/message.h"
+#include "base/text.h"
 #include "base/whole_file.h"
 
 namespace {
@@ -62,6 +63,15 @@ bool write_temporary(const tool_output& output, std::string* temporary) {
   return ok;
 }
 
+// An output goes where nothing is yet or over a regular file: the rename that puts it in place
+// would replace a device, a pipe or a socket with a regular file.
+bool writable_target(const char* path) {
+  const mode_t existing = kind_of(path);
+  if (existing == 0 || existing == S_IFREG) return true;
+  msg_set(existing == S_IFDIR ? "%s: is a folder" : "%s: is not a regular file", path);
+  return false;
+}
+
 }  // namespace
 
 bool tool_input_path(const char* arg, tool_path_kind kind, std::string* out) {
@@ -108,6 +118,8 @@ bool tool_output_path(const char* arg, std::string* out, tool_path_kind kind) {
 }
 
 bool write_files(const std::vector<tool_output>& outputs) {
+  for (const tool_output& output : outputs)
+    if (!writable_target(output.path.c_str())) return false;
   std::vector<std::string> temporaries;
   bool ok = true;
   for (const tool_output& output : outputs) {
@@ -130,26 +142,9 @@ bool write_files(const std::vector<tool_output>& outputs) {
 
 bool write_whole_file(const char* path, const std::vector<uint8_t>& bytes) { return write_files({{path, &bytes}}); }
 
-long tool_first_binary_byte(const std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const uint8_t b = bytes[i];
-    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') return static_cast<long>(i);
-    if (b == 0x7f) return static_cast<long>(i);
-    if (b < 0x80) continue;
-    // A UTF-8 sequence: a lead byte of 2 to 4 bytes, then its continuation bytes.
-    const size_t length = (b & 0xe0) == 0xc0 ? 2 : (b & 0xf0) == 0xe0 ? 3 : (b & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || b == 0xc0 || b == 0xc1 || b > 0xf4) return static_cast<long>(i);
-    for (size_t k = 1; k < length; ++k)
-      if (i + k >= bytes.size() || (bytes[i + k] & 0xc0) != 0x80)
-        return static_cast<long>(i + k < bytes.size() ? i + k : i);
-    i += length - 1;
-  }
-  return -1;
-}
-
 bool tool_read_text(const std::string& path, std::vector<uint8_t>* bytes, uint64_t limit) {
   if (!read_whole_file(path.c_str(), *bytes, limit)) return false;
-  const long bad = tool_first_binary_byte(*bytes);
+  const long bad = text_first_binary_byte(bytes->data(), bytes->size());
   if (bad < 0) return true;
   msg_set("%s: not a text file (byte 0x%02X at offset %ld)", path.c_str(), (*bytes)[size_t(bad)], bad);
   return false;

@@ -24,16 +24,14 @@ struct tool_output {
   const std::vector<uint8_t>* bytes;
 };
 
-// Writes every output, or none: each goes to a temporary file beside its target first; when
+// Writes every output, or none: an output that exists and is not a regular file (a device, a
+// pipe) refuses them all with "PATH: is not a regular file". Each goes to a temporary file beside its target first; when
 // all were written they are renamed into place. Should a rename fail, the outputs already
 // moved are removed again. False with a reason naming the file and the system's reason.
 bool write_files(const std::vector<tool_output>& outputs);
 // write_files of one output.
 bool write_whole_file(const char* path, const std::vector<uint8_t>& bytes);
 
-// The first byte of `bytes` that no text file holds (a control character other than tab, line
-// feed, carriage return and form feed, or a byte outside well-formed UTF-8); -1 when it is text.
-long tool_first_binary_byte(const std::vector<uint8_t>& bytes);
 // Reads a text file whole. False with "PATH: not a text file (byte 0xNN at offset N)" for binary
 // bytes, which are never echoed, or the file layer's reason.
 bool tool_read_text(const std::string& path, std::vector<uint8_t>* bytes, uint64_t limit = 1ull << 30);

@@ -10,6 +10,7 @@
 #include "base/hash_table.h"
 #include "base/message.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "render/resources/material.h"
 
 asset_key asset_key_make(uint32_t name_checksum, const stream2_container* container) {
@@ -22,6 +23,23 @@ asset_key asset_key_make(uint32_t name_checksum, const stream2_container* contai
 bool asset_u32(const uint8_t* image, size_t size, size_t at, uint32_t* out) {
   if (!image || at > size || size - at < 4) return false;
   *out = load_le32(image + at);
+  return true;
+}
+
+bool asset_load_failed(const char* name, const char* fallback) {
+  char reason[THREAD_MESSAGE_SIZE];
+  str_ncopy(reason, *thread_scratch_text() ? thread_scratch_text() : fallback, sizeof reason);
+  msg_set("Failed to load rl data for %s: %s", name ? name : "", reason);
+  return false;
+}
+
+bool asset_header_check(const uint8_t* image, uint32_t size, size_t header_size, uint32_t magic, uint32_t version,
+                        const char* kind) {
+  uint32_t found = 0;
+  if (!asset_u32(image, size, 0, &found) || found != magic) return msg_set("not a %s file", kind), false;
+  if (asset_u32(image, size, 4, &found) && found != version)
+    return msg_set("version %u, this game reads version %u", found, version), false;
+  if (size < header_size) return msg_set("%u bytes, shorter than its %zu-byte header", size, header_size), false;
   return true;
 }
 
@@ -142,11 +160,6 @@ void file_release(material_file* f) {
   delete f;
 }
 
-bool load_failed(const char* name) {
-  msg_set("Failed to load rl data for %s", name);
-  return false;
-}
-
 }  // namespace
 
 bool material_stream_type_register() {
@@ -158,11 +171,12 @@ bool material_stream_type_register() {
 bool material_library_load(const char* name, stream2_container* container, void* cpu, uint32_t cpu_size, void*,
                            uint32_t) {
   const uint8_t* image = static_cast<const uint8_t*>(cpu);
-  if (!name || strlen(name) >= ASSET_NAME_SIZE) return load_failed(name ? name : "");
-  uint32_t magic = 0, version = 0, key_block = 0, offsets = 0, count = 0, shared = 0;
-  if (!image || cpu_size < MATERIAL_FILE_HEADER_SIZE || !asset_u32(image, cpu_size, 0, &magic) ||
-      magic != MATERIAL_FILE_MAGIC || !asset_u32(image, cpu_size, 4, &version) || version != MATERIAL_FILE_VERSION)
-    return load_failed(name);
+  msg_clear();
+  if (!name || strlen(name) >= ASSET_NAME_SIZE) return asset_load_failed(name, "the name is too long");
+  uint32_t key_block = 0, offsets = 0, count = 0, shared = 0;
+  if (!asset_header_check(image, cpu_size, MATERIAL_FILE_HEADER_SIZE, MATERIAL_FILE_MAGIC, MATERIAL_FILE_VERSION,
+                          "material"))
+    return asset_load_failed(name, "");
   asset_u32(image, cpu_size, 8, &key_block);
   asset_u32(image, cpu_size, 12, &offsets);
   asset_u32(image, cpu_size, 16, &count);
@@ -173,12 +187,12 @@ bool material_library_load(const char* name, stream2_container* container, void*
     return false;
   }
   material_file* f = new (std::nothrow) material_file();
-  if (!f) return load_failed(name);
+  if (!f) return asset_load_failed(name, "out of memory");
   snprintf(f->name, sizeof f->name, "%s", name);
   f->key = key;
   if (!asset_material_set_read(image, cpu_size, key_block, offsets, count, shared, &f->set)) {
     delete f;
-    return load_failed(name);
+    return asset_load_failed(name, "damaged material records");
   }
   if (g_table.insert(key, f) == material_table::NONE) {
     file_release(f);

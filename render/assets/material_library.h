@@ -50,6 +50,14 @@ bool asset_material_set_read_run(const uint8_t* image, size_t size, size_t* pos,
 // Releases the map, then removes each material from the library and releases it.
 void asset_material_set_release(asset_material_set* set);
 
+// A refused asset file: "Failed to load rl data for NAME: REASON", the reason being what the step
+// that failed left in the message buffer, else `fallback`. Always false.
+bool asset_load_failed(const char* name, const char* fallback);
+// The magic and version words an asset file starts with, and room for its `header_size`-byte
+// header; false with the reason ("not a KIND file", the versions, the sizes) otherwise.
+bool asset_header_check(const uint8_t* image, uint32_t size, size_t header_size, uint32_t magic, uint32_t version,
+                        const char* kind);
+
 // Little-endian words of an image, with the range check every reader needs.
 bool asset_u32(const uint8_t* image, size_t size, size_t at, uint32_t* out);
 // True when `count` records of `record_size` bytes fit at `offset` of the image.

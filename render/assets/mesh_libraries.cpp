@@ -29,17 +29,7 @@ int g_rim_count = 0;
 const static_mesh_collision_hooks DEFAULT_HOOKS{static_mesh_no_collision, static_mesh_no_collision};
 static_mesh_collision_hooks g_collision = DEFAULT_HOOKS;
 
-bool load_failed(const char* name) {
-  msg_set("Failed to load rl data for %s", name ? name : "");
-  return false;
-}
-
 uint32_t word(const uint8_t* image, size_t at) { return load_le32(image + at); }
-
-// The header words every kind has: magic, version and a header of `header_size` bytes.
-bool header_ok(const uint8_t* image, uint32_t size, size_t header_size, uint32_t magic, uint32_t version) {
-  return image && size >= header_size && word(image, 0) == magic && word(image, 4) == version;
-}
 
 void block_release(mesh_block* b) {
   rl_mesh_release(b->mesh);
@@ -230,6 +220,7 @@ namespace {
 template <typename M>
 struct mesh_kind {
   const char* name;
+  const char* file_kind;  // as a refusal names it
   size_t header_size;
   uint32_t magic;
   uint32_t version;
@@ -245,6 +236,7 @@ bool foliage_blocks_read(const uint8_t* image, uint32_t size, foliage_mesh* m) {
 }
 
 const mesh_kind<character_mesh> CHARACTER_KIND = {"character",
+                                                  "character mesh",
                                                   56,
                                                   CHARACTER_MESH_MAGIC,
                                                   CHARACTER_MESH_VERSION,
@@ -254,6 +246,7 @@ const mesh_kind<character_mesh> CHARACTER_KIND = {"character",
                                                   character_release,
                                                   character_release};
 const mesh_kind<static_mesh> STATIC_KIND = {"static",
+                                            "static mesh",
                                             48,
                                             STATIC_MESH_MAGIC,
                                             STATIC_MESH_VERSION,
@@ -263,6 +256,7 @@ const mesh_kind<static_mesh> STATIC_KIND = {"static",
                                             static_release,
                                             static_unfile};
 const mesh_kind<foliage_mesh> FOLIAGE_KIND = {"foliage",
+                                              "foliage mesh",
                                               36,
                                               FOLIAGE_MESH_MAGIC,
                                               FOLIAGE_MESH_VERSION,
@@ -276,19 +270,21 @@ template <typename M, typename Table, typename Key>
 bool load_mesh(const mesh_kind<M>& kind, Table& table, Key key, const char* name, void* cpu, uint32_t cpu_size,
                void* gpu, uint32_t gpu_size) {
   const uint8_t* image = static_cast<const uint8_t*>(cpu);
-  if ((kind.split && !gpu) || !header_ok(image, cpu_size, kind.header_size, kind.magic, kind.version))
-    return load_failed(name);
+  msg_clear();
+  if (!asset_header_check(image, cpu_size, kind.header_size, kind.magic, kind.version, kind.file_kind))
+    return asset_load_failed(name, "");
+  if (kind.split && !gpu) return asset_load_failed(name, "its GPU half is missing");
   M* m = entry_new<M>(name);
-  if (!m) return load_failed(name);
+  if (!m) return asset_load_failed(name, "out of memory");
   const uint8_t* gpu_image = kind.split ? static_cast<const uint8_t*>(gpu) : nullptr;
   if (!block_read(image, cpu_size, gpu_image, kind.split ? gpu_size : 0, &m->block)) {
     delete m;
-    return load_failed(name);
+    return asset_load_failed(name, "damaged mesh or material records");
   }
   m->key = key;
   if (!kind.blocks(image, cpu_size, m)) {
     kind.release(m);
-    return load_failed(name);
+    return asset_load_failed(name, "damaged records after the mesh");
   }
   if (!file_entry(table, key, m, kind.capacity, kind.name)) {
     kind.release(m);

@@ -129,6 +129,23 @@ TEST_F(console_commands, scripts_run_line_by_line_past_bad_lines) {
   EXPECT_EQ(g_peak, 7);
   EXPECT_EQ(g_seen, "run [last] [line]");
   EXPECT_FALSE(console_run_script("/no/such/script.txt"));
+  EXPECT_NE(std::string(thread_scratch_text()).find("/no/such/script.txt"), std::string::npos) << thread_scratch_text();
+}
+
+// A script holding bytes no text holds is refused whole with its name and the first bad byte's
+// offset: none of its lines runs, so none of its bytes is echoed back as a reply.
+TEST_F(console_commands, a_script_that_is_not_text_is_refused_before_any_line_runs) {
+  const std::string path = write_test_file("binary.txt", std::string("Test_flag false\nTest_record \x1b[2J\0x\n", 35));
+  g_flag = true;
+  g_seen.clear();
+  int replies = 0;
+  static int* counted;
+  counted = &replies;
+  EXPECT_FALSE(console_run_script(path.c_str(), [](const char*, const char*) { ++*counted; }));
+  EXPECT_TRUE(g_flag);
+  EXPECT_EQ(g_seen, "");
+  EXPECT_EQ(replies, 0);
+  EXPECT_EQ(std::string(thread_scratch_text()), path + ": not a text file (byte 0x1B at offset 28)");
 }
 
 }  // namespace

@@ -144,6 +144,30 @@ TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {
   EXPECT_NE(r.err.find("The level \"nowhere_08_08\" could not start"), std::string::npos) << r.err;
 }
 
+// Start-up stops, with the failure code and a reason naming the file, on a table that exists and
+// does not parse and on a start zone whose file is missing.
+TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_with_the_file) {
+  struct {
+    const char* file;
+    const char* text;
+    const char* named;
+  } cases[] = {
+      {"weather.xtbl", "<Table><Weather>", "weather.xtbl"},
+      {"glass.xtbl", "not a table", "glass.xtbl"},
+      {"glares.xtbl", "<Table><Glare></Table>", "glares.xtbl"},
+      {"zvk_last_level_pc.txt", "demo_09_09\nsingle\n", "demo_09_09.zvkzone_pc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    scratch_dir home, data;
+    std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+    std::ofstream(data.path + c.file, std::ios::trunc) << c.text;
+    const program_result r = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=2", "ZVK_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.out << r.err;
+  }
+}
+
 // A frame count too small for the level alone still gives the level's picture: the capture is
 // of the drawn level, not of the black frames before it.
 TEST(game_exit, a_short_run_captures_the_drawn_level) {

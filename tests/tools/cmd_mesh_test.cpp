@@ -80,7 +80,9 @@ TEST_F(cmd_mesh_test, bad_descriptions_and_damaged_files_are_refused) {
     EXPECT_EQ(r.code, 1) << file << ": a refused file is a failed run, not a usage error";
     EXPECT_EQ(r.out, "") << file;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find("Failed to load rl data for"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(path(file) + ": Failed to load rl data for " + file + ": its GPU half is missing"),
+              std::string::npos)
+        << r.err;
   }
 }
 
@@ -96,7 +98,8 @@ TEST_F(cmd_mesh_test, material_files_round_trip) {
   write("bad.mat_pc", "not a material file at all, just text");
   r = run_tool({"material", "list", path("bad.mat_pc")});
   EXPECT_EQ(r.code, 1) << "a refused file is a failed run, not a usage error";
-  EXPECT_NE(r.err.find("bad.mat_pc"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.mat_pc: Failed to load rl data for bad.mat_pc: not a material file"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {

@@ -32,7 +32,7 @@ TEST(zvktool_str2, create_pairs_the_sides_and_list_shows_them) {
   std::ofstream(out, std::ios::binary | std::ios::in) << "JUNK";
   tool_result damaged = run_command(tool_str2_main, {"list", out});
   EXPECT_EQ(damaged.code, 1);
-  EXPECT_NE(damaged.output.find("magic"), std::string::npos) << damaged.output;
+  EXPECT_EQ(damaged.err, "zvktool str2: " + out + ": not a stream container (wrong magic)\n");  // the file named once
 }
 
 TEST(zvktool_str2, manifest_groups_files_under_containers_and_list_reads_it_back) {
@@ -65,7 +65,7 @@ TEST(zvktool_str2, manifest_groups_files_under_containers_and_list_reads_it_back
   std::ofstream(out, std::ios::binary | std::ios::in) << "JUNK";
   tool_result damaged = run_command(tool_str2_main, {"list", out});
   EXPECT_EQ(damaged.code, 1);
-  EXPECT_NE(damaged.output.find("houses.asm_pc"), std::string::npos) << damaged.output;
+  EXPECT_EQ(damaged.err, "zvktool str2: " + out + ": not a package manifest (entry 0)\n");
 }
 
 TEST(zvktool_str2, bad_input_and_bad_arguments_say_what_is_wrong) {

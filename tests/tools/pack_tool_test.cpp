@@ -73,7 +73,7 @@ TEST(zvktool_pack, refusals_say_what_and_why) {
   work.put("dst/a.txt/keep", "a folder where the entry's file goes");
   tool_result r = run_command(tool_pack_main, {"extract", archive, work.path + "/dst"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find(work.path + "/dst/a.txt: cannot write (Is a directory)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(work.path + "/dst/a.txt: is a folder"), std::string::npos) << r.err;
 }
 
 // An archive whose entry climbs out of the target is refused before anything is written.

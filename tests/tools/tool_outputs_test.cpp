@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,34 @@ TEST(zvktool_outputs, a_refused_or_failing_run_leaves_no_output) {
   for (int i : {1, 4, 6, 8}) {
     EXPECT_EQ(run_with_write_limit(cases[i].args, 0), 0) << cases[i].args[0];
     for (const std::string& output : cases[i].outputs) EXPECT_TRUE(std::filesystem::exists(d + output)) << output;
+  }
+}
+
+// An output that exists as a pipe (or a link to one) is refused, whether named on the command line
+// or made from another output's name, and stays what it was: renaming over it would replace it.
+TEST(zvktool_outputs, an_output_that_is_not_a_regular_file_is_refused_and_left_in_place) {
+  scratch_dir dir;
+  const std::string& d = dir.path;
+  std::ofstream(d + "rock.cchk_pc", std::ios::binary) << std::string(100, 'r');
+  ASSERT_EQ(mkfifo((d + "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((d + "f.cpeg_pc").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((d + "pipe").c_str(), (d + "link").c_str()), 0);
+  struct {
+    std::vector<std::string> args;
+    std::string refused;
+  } cases[] = {
+      {{"str2", "create", d + "pipe", d + "rock.cchk_pc"}, d + "pipe"},
+      {{"str2", "create", d + "link", d + "rock.cchk_pc"}, d + "link"},
+      {{"font", "create", d + "f", DEMO_TTF, "16"}, d + "f.cpeg_pc"},  // the texture named after the font
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    const std::set<std::string> before = folder_names(d);
+    const tool_result r = run_tool(c.args);
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.err.find(c.refused + ": is not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(folder_names(d), before);
+    EXPECT_TRUE(std::filesystem::is_fifo(c.refused)) << "replaced";
   }
 }
 

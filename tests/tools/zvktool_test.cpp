@@ -5,6 +5,7 @@
 
 #include "tests/base/run_program.h"
 #include "tests/tools/tool_run.h"
+#include "base/text.h"
 #include "tools/tool_files.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(zvktool_text, the_first_byte_no_text_holds) {
       {"ok \xff", 3},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(tool_first_binary_byte(std::vector<uint8_t>(row.bytes.begin(), row.bytes.end())), row.offset)
+    EXPECT_EQ(text_first_binary_byte(reinterpret_cast<const uint8_t*>(row.bytes.data()), row.bytes.size()), row.offset)
         << row.bytes;
   }
 }

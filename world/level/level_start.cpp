@@ -126,7 +126,7 @@ void run_start_script() {
   if (!path_is_safe_relative(option->argument))
     std::printf("zvk: the script \"%s\" is not a name inside the data folder\n", option->argument);
   else if (!console_run_script(option->argument, script_reply))
-    std::printf("zvk: the script \"%s\" could not be read\n", option->argument);
+    std::printf("zvk: the script \"%s\" could not be read: %s\n", option->argument, thread_scratch_text());
 }
 
 // The territory's name for the player: the name its zones start with, else the level's.
@@ -311,7 +311,9 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
   str_ncopy(g_level.level_name, zone_name, sizeof g_level.level_name);
   if (!world_zones_create(w, count, zones, w->save_file)) return nullptr;
   if (!zone_file_register_persistent(zone_name) || !world_streaming_init(w)) return close_save(w), nullptr;
-  return zone_named(w, zone_name);
+  world_zone* start = zone_named(w, zone_name);
+  if (!start) msg_set("the start zone's file %s%s does not exist", zone_name, ZONE_EXTENSION);
+  return start;
 }
 
 bool world_streaming_init(world* w) {

@@ -118,42 +118,49 @@ TEST_F(mesh_library_test, a_static_mesh_loads_is_found_and_unloads_everything_it
   static_mesh_unload("crate.csmesh_pc", nullptr);  // unknown now: nothing happens
 }
 
-TEST_F(mesh_library_test, damaged_files_fail_with_the_message_and_leave_nothing) {
+// Each refusal names the file and says what is wrong with it.
+TEST_F(mesh_library_test, damaged_files_fail_with_the_file_and_reason_and_leave_nothing) {
   const images good = write(mesh_desc(MESH_FILE_STATIC));
   const uint32_t offsets = load_le32(good.cpu.data() + 16);
   struct fault {
     const char* what;
     std::function<void(images&)> damage;
+    const char* reason;
   };
   const fault faults[] = {
-      {"magic", [](images& m) { m.cpu[0] ^= 1; }},
-      {"version", [](images& m) { m.cpu[4] = 3; }},
-      {"no GPU half", [](images& m) { m.gpu.clear(); }},
-      {"truncated", [](images& m) { m.cpu.resize(m.cpu.size() / 2); }},
-      {"truncated GPU half", [](images& m) { m.gpu.resize(m.gpu.size() / 2); }},
+      {"magic", [](images& m) { m.cpu[0] ^= 1; }, "not a static mesh file"},
+      {"version", [](images& m) { m.cpu[4] = 3; }, "version 3, this game reads version "},
+      {"no GPU half", [](images& m) { m.gpu.clear(); }, "its GPU half is missing"},
+      {"truncated", [](images& m) { m.cpu.resize(m.cpu.size() / 2); }, "the CPU part runs past the image"},
+      {"truncated GPU half", [](images& m) { m.gpu.resize(m.gpu.size() / 2); }, "the vertex data runs past the image"},
       {"material past the end",
        [&](images& m) {
          uint32_t past = static_cast<uint32_t>(m.cpu.size() + 64);
          memcpy(m.cpu.data() + offsets + 4, &past, 4);
-       }},
+       },
+       "material record 1 starts past the image"},
       {"tag count past the end",
        [](images& m) {
          uint32_t tags = load_le32(m.cpu.data() + 36);
          uint32_t count = 1000;
          memcpy(m.cpu.data() + tags, &count, 4);
-       }},
+       },
+       "damaged records after the mesh"},
       {"mesh record past the end",
        [](images& m) {
          uint32_t past = 0x7fffffff;
          memcpy(m.cpu.data() + 8, &past, 4);
-       }},
+       },
+       "mesh record outside the image"},
   };
   for (const fault& f : faults) {
     images m = good;
     f.damage(m);
     msg_set("-");
     EXPECT_FALSE(load_static("crate.csmesh_pc", m)) << f.what;
-    EXPECT_STREQ(thread_scratch_text(), "Failed to load rl data for crate.csmesh_pc") << f.what;
+    const std::string message = thread_scratch_text();
+    EXPECT_EQ(message.rfind("Failed to load rl data for crate.csmesh_pc: ", 0), 0u) << message;
+    EXPECT_NE(message.find(f.reason), std::string::npos) << f.what << ": " << message;
     EXPECT_EQ(static_mesh_count(), 0) << f.what;
     EXPECT_TRUE(live_counts{} == before) << f.what;
   }
@@ -198,7 +205,7 @@ TEST_F(mesh_library_test, character_records_are_scaled_to_metres_and_keyed_per_i
   images m = write(d);
   EXPECT_FALSE(
       character_mesh_load("bob.ccmesh_pc", &each[0], m.cpu.data(), static_cast<uint32_t>(m.cpu.size()), nullptr, 0));
-  EXPECT_STREQ(thread_scratch_text(), "Failed to load rl data for bob.ccmesh_pc");
+  EXPECT_STREQ(thread_scratch_text(), "Failed to load rl data for bob.ccmesh_pc: its GPU half is missing");
   ASSERT_TRUE(load_character("bob.ccmesh_pc", m, &each[0])) << thread_scratch_text();
   ASSERT_TRUE(load_character("bob.ccmesh_pc", m, &each[1]));
   character_mesh* a = character_mesh_find("bob", &each[0]);
@@ -276,7 +283,7 @@ TEST_F(mesh_library_test, material_files_load_per_container_and_unload) {
   std::vector<uint8_t> bad = file;
   bad[4] = 2;
   EXPECT_FALSE(material_library_load("x.mat_pc", &shared, bad.data(), static_cast<uint32_t>(bad.size()), nullptr, 0));
-  EXPECT_STREQ(thread_scratch_text(), "Failed to load rl data for x.mat_pc");
+  EXPECT_STREQ(thread_scratch_text(), "Failed to load rl data for x.mat_pc: version 2, this game reads version 1");
   material_library_unload("blood.mat_pc", &shared);
   EXPECT_EQ(material_library_count(), 0);
   EXPECT_TRUE(live_counts{} == before);

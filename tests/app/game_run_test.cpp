@@ -92,8 +92,11 @@ TEST(game_run, a_display_that_cannot_be_reached_falls_back_to_headless) {
 }
 
 TEST(game_run, opens_and_closes_a_window_on_a_virtual_display) {
-  if (access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  program_result r = run_program({"timeout", "120", "xvfb-run", "-a", game_program(), "-display", "1", "-verbose"},
+  // Our own X server (Xvfb picks a free display itself): xvfb-run's guess of a free display races
+  // with other test processes starting theirs.
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no X server could be started";
+  program_result r = run_program({"timeout", "120", game_program(), "-display", "1", "-verbose"},
                                  {"ZVK_DATA", "ZVK_VIDEO", "ZVK_QUIT_AFTER_FRAMES=30"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;

@@ -48,6 +48,7 @@ constexpr int SETTLED_FRAME = 150;  // the first blast's pieces have come to res
 enum note : int {
   NOTE_CAMERA_MODE,                                       // the camera's mode on the first fire frame
   NOTE_BEHIND_MM,                                         // the player ahead of the camera along its forward
+  NOTE_LEFT_MM,                                           // the player left of the camera along its right
   NOTE_TURNED_TO_TOWER,                                   // the camera's forward line meets the tower
   NOTE_FIRE_FRAME,                                        // two notes: the frames the rounds were fired
   NOTE_ROUNDS_LOST = NOTE_FIRE_FRAME + SHOTS,             // two: rounds the launcher lost that frame
@@ -151,6 +152,7 @@ void on_first_fire_frame(const player* p) {
   const camera_controller& c = camera_record();
   n[NOTE_CAMERA_MODE] = c.mode;
   n[NOTE_BEHIND_MM] = mm(vector3_dot(p->position - c.published_position, c.published_orientation.forward));
+  n[NOTE_LEFT_MM] = mm(-vector3_dot(p->position - c.published_position, c.published_orientation.right));
   if (zvk_mover* t = tower()) {
     // Its forward line meets the tower's box: a cone of 3 degrees about it does (the view sits over the shoulder).
     vector3 lo, hi;
@@ -263,6 +265,9 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   const int32_t* n = r.notes;
   EXPECT_EQ(n[NOTE_CAMERA_MODE], CAMERA_MODE_ON_FOOT);
   EXPECT_GT(n[NOTE_BEHIND_MM], 0) << "the camera is behind the player";
+  // Over the right shoulder: the aim line passes the player's body (about 0.25 m either side of
+  // its middle) on the right, so what it aims at stays clear of the player.
+  EXPECT_GT(n[NOTE_LEFT_MM], 450) << "the camera sits over the player's right shoulder";
   EXPECT_EQ(n[NOTE_TURNED_TO_TOWER], 1) << "and turned to the tower";
   // Per shot: the frame of the round, of the queued explosion and of its application.
   struct shot_row {

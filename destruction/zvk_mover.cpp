@@ -252,11 +252,18 @@ bool zvk_mover::create_body() {
   info.position = position;
   info.orientation = orientation;
   info.owner = this;
-  info.flags = PHYSKIT_BODY_EXPLICIT_MASS | PHYSKIT_BODY_NO_ACTIVATE;
-  if (!first_constraint && !first_dependent) info.flags |= PHYSKIT_BODY_DEFERRED;
+  if (mover_flags & MOVER_DEBRIS) {
+    // A part that broke off enters the world awake: nothing would wake it in mid-air.
+    info.flags = PHYSKIT_BODY_EXPLICIT_MASS | PHYSKIT_BODY_DEFERRED;
+  } else {
+    info.flags = PHYSKIT_BODY_EXPLICIT_MASS | PHYSKIT_BODY_NO_ACTIVATE;
+    if (!first_constraint && !first_dependent) info.flags |= PHYSKIT_BODY_DEFERRED;
+  }
   info.center_of_mass = shape->center_of_mass;
   info.inertia = destroyable_shape_box_inertia(shape);
-  const bool fixed = mtype == 0 || (mover_flags & MOVER_WORLD_ANCHORS);
+  // The motion type alone holds a mover in place. A part that broke off a building carries the
+  // building's flags, its world anchors among them, and must still fall.
+  const bool fixed = mtype == 0;
   // The layer of its motion: building parts and pieces collide with the terrain and each other.
   info.filter_info = mover_collision_filter_for_motion_type(mtype, shape->flags);
   info.quality_type = fixed ? 1 : 3;

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/destroyable_shape.h"
+#include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/gameplay_properties.h"
@@ -127,6 +128,32 @@ TEST_F(zvk_mover_test, breakage_survives_stream_out_and_a_property_round_trip) {
     EXPECT_EQ((again->shape->state->pieces[i].flags & PIECE_ANCHORED) != 0, i == 0 || i == 4) << i;
   ASSERT_TRUE(again->stream_in_out(false));
   again->detach_all();
+}
+
+// The motion type alone decides whether the body is held in place: world anchors carried over
+// from the building a part broke off must not hang the part in the air.
+TEST_F(zvk_mover_test, the_body_is_fixed_by_the_motion_type_not_by_inherited_anchors) {
+  ASSERT_NE(load_grid("bldg", 4, 3, 1), nullptr);
+  const struct {
+    int32_t mtype;
+    uint32_t flags;
+    uint8_t motion;
+  } cases[] = {{0, 0, KIT_MOTION_FIXED},
+               {0, MOVER_DEBRIS | MOVER_WORLD_ANCHORS, KIT_MOTION_FIXED},
+               {1, MOVER_DEBRIS | MOVER_WORLD_ANCHORS, KIT_MOTION_DYNAMIC},
+               {2, MOVER_DEBRIS, KIT_MOTION_DYNAMIC}};
+  uint32_t key = 520;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mtype " << c.mtype << ", flags " << std::hex << c.flags);
+    prop_block block;
+    set(block, pk_flags, c.flags);
+    set(block, pk_mtype, static_cast<uint32_t>(c.mtype));
+    zvk_mover* m = make("bldg", key++, &block);
+    ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    EXPECT_EQ(kit_body_motion_type(m->body), c.motion);
+    ASSERT_TRUE(m->stream_in_out(false));
+    m->detach_all();
+  }
 }
 
 TEST_F(zvk_mover_test, a_state_of_other_chunk_content_fails_the_stream_in) {

@@ -9,6 +9,7 @@
 // later one.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/geometry.h"
@@ -30,6 +31,7 @@
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/renderable_instance.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/tower_part.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
@@ -46,6 +48,7 @@ constexpr int SETTLED_FRAME = 150;  // the first blast's pieces have come to res
 enum note : int {
   NOTE_CAMERA_MODE,                                       // the camera's mode on the first fire frame
   NOTE_BEHIND_MM,                                         // the player ahead of the camera along its forward
+  NOTE_LEFT_MM,                                           // the player left of the camera along its right
   NOTE_TURNED_TO_TOWER,                                   // the camera's forward line meets the tower
   NOTE_FIRE_FRAME,                                        // two notes: the frames the rounds were fired
   NOTE_ROUNDS_LOST = NOTE_FIRE_FRAME + SHOTS,             // two: rounds the launcher lost that frame
@@ -67,8 +70,8 @@ enum note : int {
   NOTE_DECALS_AFTER,           // two: decals placed by the end of the frame each explosion was applied
   NOTE_TOWER_DECALS = NOTE_DECALS_AFTER + SHOTS,  // the most decals the tower's model held after the first blast
   NOTE_GROUND_DECALS,                             // the most terrain pieces near the second blast that held a decal
-  NOTE_TOWER_IN_PARTS,                            // the tower's pieces on parts once the first blast settled
-  NOTE_TOWER_PARTS,                               // and its live parts then
+  NOTE_TOWER_IN_PARTS,                            // the most tower pieces on parts before the first blast settled
+  NOTE_TOWER_PARTS,                               // the most live parts then
   NOTE_TOWER_TOP_MM,                              // the tower's top before the shot
   NOTE_TOWER_STANDING_MM,                         // the top of what it still holds once the first blast settled
   NOTE_LAST
@@ -149,6 +152,7 @@ void on_first_fire_frame(const player* p) {
   const camera_controller& c = camera_record();
   n[NOTE_CAMERA_MODE] = c.mode;
   n[NOTE_BEHIND_MM] = mm(vector3_dot(p->position - c.published_position, c.published_orientation.forward));
+  n[NOTE_LEFT_MM] = mm(-vector3_dot(p->position - c.published_position, c.published_orientation.right));
   if (zvk_mover* t = tower()) {
     // Its forward line meets the tower's box: a cone of 3 degrees about it does (the view sits over the shoulder).
     vector3 lo, hi;
@@ -177,16 +181,27 @@ void note_detonation(const explosion_request& r) {
   }
 }
 
-// The tower's census once the first blast's pieces settled, before the second round.
-void note_tower_census() {
+// The tower's census now; false while the tower is whole.
+bool tower_census(building_census* out) {
   building_census census[CENSUS_CAPACITY];
   const int count = destruction_census_take(&world_main(), census, CENSUS_CAPACITY);
   for (int i = 0; i < count; ++i)
     if (std::strcmp(census[i].name, "tower") == 0) {
-      g_demo.notes[NOTE_TOWER_IN_PARTS] = static_cast<int32_t>(census[i].in_parts);
-      g_demo.notes[NOTE_TOWER_PARTS] = static_cast<int32_t>(census[i].parts);
-      g_demo.notes[NOTE_TOWER_STANDING_MM] = mm(census[i].standing_top);
+      *out = census[i];
+      return true;
     }
+  return false;
+}
+
+// The tower's census until the first blast's pieces settled, before the second round: the parts
+// that broke off fall and break up, so the most seen on parts; what stands once it settled.
+void note_tower_census() {
+  building_census c;
+  if (!tower_census(&c)) return;
+  int32_t* n = g_demo.notes;
+  n[NOTE_TOWER_IN_PARTS] = std::max(n[NOTE_TOWER_IN_PARTS], static_cast<int32_t>(c.in_parts));
+  n[NOTE_TOWER_PARTS] = std::max(n[NOTE_TOWER_PARTS], static_cast<int32_t>(c.parts));
+  n[NOTE_TOWER_STANDING_MM] = mm(c.standing_top);
 }
 
 void observe(float) {
@@ -237,7 +252,7 @@ void observe(float) {
   g_explosions = explosion_applied_count();
   g_effects_live = effect_object_count();
   g_rounds = rounds_left(p);
-  if (g_frame == SETTLED_FRAME) note_tower_census();
+  if (g_frame <= SETTLED_FRAME) note_tower_census();
 }
 
 class shot_game : public demo_game {};
@@ -250,6 +265,9 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   const int32_t* n = r.notes;
   EXPECT_EQ(n[NOTE_CAMERA_MODE], CAMERA_MODE_ON_FOOT);
   EXPECT_GT(n[NOTE_BEHIND_MM], 0) << "the camera is behind the player";
+  // Over the right shoulder: the aim line passes the player's body (about 0.25 m either side of
+  // its middle) on the right, so what it aims at stays clear of the player.
+  EXPECT_GT(n[NOTE_LEFT_MM], 450) << "the camera sits over the player's right shoulder";
   EXPECT_EQ(n[NOTE_TURNED_TO_TOWER], 1) << "and turned to the tower";
   // Per shot: the frame of the round, of the queued explosion and of its application.
   struct shot_row {
@@ -271,7 +289,8 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   const building_census* t = demo_census(r, "tower");
   ASSERT_NE(t, nullptr);
   EXPECT_GT(t->pieces - t->intact, 0u) << "the rocket broke tower pieces";
-  // The blast cut through the tower's middle levels: the levels above broke off whole, as one part.
+  // The blast cut through the tower's middle levels: the levels above broke off whole, as a part,
+  // and fell.
   EXPECT_GE(r.counts.parts_created, 1u) << "the upper levels broke off as a part";
   EXPECT_GE(n[NOTE_TOWER_PARTS], 1);
   EXPECT_GE(n[NOTE_TOWER_IN_PARTS], 8) << "two levels of four walls at least";
@@ -292,6 +311,74 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   EXPECT_GT(n[NOTE_TOWER_DECALS], 0) << "the first blast marked the tower";
   EXPECT_GT(n[NOTE_DECALS_AFTER + 1], n[NOTE_DECALS_AFTER]);
   EXPECT_GT(n[NOTE_GROUND_DECALS], 0) << "a terrain piece within the blast radius holds the second scorch mark";
+}
+
+// ---- the part the first rocket cuts off ----
+
+constexpr uint32_t PART_FRAMES = 150;  // app frames: the part has fallen for more than 2 s
+constexpr int FALL_FRAMES = 60;        // 2 s at 30 frames a second
+
+enum part_note : int {
+  PART_FIRST_FRAME,      // the frame the part was first seen
+  PART_LAST_FRAME,       // the last frame observed
+  PART_START_BOTTOM_MM,  // the lowest point of its pieces, placed by its body, then
+  PART_LOWEST_MM,        // the lowest that point came within FALL_FRAMES of that frame
+  PART_STANDING_MM,      // the top of what the tower still held when the part was first seen
+  PART_START_PIECES,     // the part's pieces when first seen
+  PART_END_PIECES,       // and FALL_FRAMES later (0 once it broke up entirely)
+  PART_TILT_MDEG,        // the most its body's up axis turned from the vertical in that time
+  PART_NOTES
+};
+static_assert(PART_NOTES <= DEMO_NOTES);
+
+object_handle g_part = OBJECT_HANDLE_NONE;
+
+void follow_part(float) {
+  int32_t* n = g_demo.notes;
+  n[PART_LAST_FRAME] = ++g_frame;
+  vector3 lo, hi;
+  if (g_part == OBJECT_HANDLE_NONE) {
+    zvk_mover* part = tower_part_largest();
+    building_census c;
+    if (!part || !body_pieces_box(part, &lo, &hi) || !tower_census(&c)) return;
+    g_part = part->handle;
+    n[PART_FIRST_FRAME] = g_frame;
+    n[PART_START_BOTTOM_MM] = n[PART_LOWEST_MM] = mm(lo.y);
+    n[PART_STANDING_MM] = mm(c.standing_top);
+    n[PART_START_PIECES] = n[PART_END_PIECES] = static_cast<int32_t>(part->shape->owned_count);
+    return;
+  }
+  if (g_frame > n[PART_FIRST_FRAME] + FALL_FRAMES) return;
+  object* o = object_from_handle(g_part);
+  auto* part = o && o->subtype == OBJECT_SUBTYPE_ZVK_MOVER ? static_cast<zvk_mover*>(o) : nullptr;
+  n[PART_END_PIECES] = part && part->shape ? static_cast<int32_t>(part->shape->owned_count) : 0;
+  vector3 at;
+  matrix33 frame;
+  if (!part || part->body == BODY_NONE || !physkit_body_get_transform(part->body, &at, &frame)) return;
+  const float tilt = std::acos(std::clamp(frame.up.y, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+  n[PART_TILT_MDEG] = std::max(n[PART_TILT_MDEG], mm(tilt));
+  if (body_pieces_box(part, &lo, &hi)) n[PART_LOWEST_MM] = std::min(n[PART_LOWEST_MM], mm(lo.y));
+}
+
+// The levels above the rocket's cut break off as one part that nothing holds up: followed through
+// its physics body, within 2 s its lowest point comes down onto what still stands (or below it,
+// beside the tower), it tips on the way and breaks when it lands.
+TEST_F(shot_game, the_part_the_rocket_cuts_off_falls_onto_what_still_stands_within_two_seconds) {
+  frame_time_us_ = 33333;
+  input_ = "demo_shot_input.txt";
+  const demo_result r = run("demo_shot.txt", PART_FRAMES, follow_part);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_GT(n[PART_FIRST_FRAME], 0) << "the rocket cut the upper levels off the tower as one part";
+  ASSERT_GE(n[PART_LAST_FRAME], n[PART_FIRST_FRAME] + FALL_FRAMES) << "the run followed it for 2 s";
+  ASSERT_GT(n[PART_START_BOTTOM_MM], n[PART_STANDING_MM] + 1000) << "the blast left a gap under the part";
+  std::printf("part: lowest point %.2f m at the cut, %.2f m at most 2 s later; what stands reaches %.2f m; "
+              "%d pieces, %d after 2 s; tipped %.1f degrees\n",
+              n[PART_START_BOTTOM_MM] * 0.001, n[PART_LOWEST_MM] * 0.001, n[PART_STANDING_MM] * 0.001,
+              n[PART_START_PIECES], n[PART_END_PIECES], n[PART_TILT_MDEG] * 0.001);
+  EXPECT_LE(n[PART_LOWEST_MM], n[PART_STANDING_MM] + 300) << "the part fell onto what still stands";
+  EXPECT_GT(n[PART_TILT_MDEG], 5000) << "the part tipped as it fell";
+  EXPECT_LT(n[PART_END_PIECES], n[PART_START_PIECES]) << "the part broke on landing";
 }
 
 }  // namespace

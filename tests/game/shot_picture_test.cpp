@@ -6,7 +6,9 @@
 // before the shot, the frame after it and a frame just after the blast. The probes are projected
 // through each run's recorded camera: the muzzle flash brightens the muzzle, the blast's fire
 // brightens where it went off, and the tower above what still stands has changed once the blast's
-// particles are gone. A longer run past the
+// particles are gone. The observer also follows the top the blast cuts off through its body: 3 s
+// after, the place where that top stood (its pieces' box when it broke off) no longer shows it,
+// compared point by point with the frame before the shot. A longer run past the
 // second rocket, which meets the open ground, and one just before that rocket leaves show the
 // ground at the second blast darker under its scorch mark.
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include "destruction/zvk_mover.h"
 #include "render/scene/game_camera.h"
 #include "tests/game/picture_fork.h"
+#include "tests/game/tower_part.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "weapons/weapon.h"
@@ -41,6 +44,7 @@ constexpr int64_t FRAME_US = 33333;
 constexpr int SHOTS = 2;
 constexpr uint32_t BEFORE = 3, AFTER_SHOT = 1;  // frames from the first round
 constexpr uint32_t AFTER_BLAST = 2;             // frames from the first detonation
+constexpr uint32_t AFTER_CUT = 90;              // frames from the top breaking off: 3 s
 // App frames to a settled frame after the second blast, and the frames from the second round to the
 // frame before it.
 constexpr uint32_t SECOND_SETTLED_FRAMES = 320;
@@ -63,6 +67,9 @@ struct picture_run {
   // The tower's census at the end of the run: the top of the pieces the placed tower still holds.
   bool standing_seen = false;
   float standing_top = 0.0f;
+  // The top the blast cut off: the frame it broke off and its pieces' box, placed by its body, then.
+  uint32_t part_frame = 0;
+  vector3 part_min, part_max;
 };
 picture_run g_record;
 int g_fired = 0;
@@ -83,6 +90,9 @@ void observe(float) {
       r.standing_seen = true;
       r.standing_top = census[i].standing_top;
     }
+  if (r.part_frame == 0)
+    if (zvk_mover* part = tower_part_largest(); part && body_pieces_box(part, &r.part_min, &r.part_max))
+      r.part_frame = r.frames;
   player* p = local_player_get();
   if (p && weapon_counts_get().rounds_fired > g_fired) {
     g_fired = weapon_counts_get().rounds_fired;
@@ -165,6 +175,27 @@ screen_box projected_around(const game_camera_record& camera, const vector3& poi
   return around(view, point, half);
 }
 
+// A grid of world points over the middle of a box, across its width and height.
+constexpr int GRID = 6;
+void box_grid(const vector3& min, const vector3& max, vector3* out) {
+  for (int i = 0; i < GRID; ++i)
+    for (int j = 0; j < GRID; ++j) {
+      const float u = (i + 0.5f) / GRID, v = (j + 0.5f) / GRID;
+      out[i * GRID + j] = {min.x + (max.x - min.x) * u, min.y + (max.y - min.y) * v, (min.z + max.z) * 0.5f};
+    }
+}
+
+// The pixels of the points through a run's camera; false when one is off the screen.
+bool project_points(const game_camera_record& camera, const vector3* points, int count, int* x, int* y) {
+  const recorded_view view(camera);
+  for (int i = 0; i < count; ++i) {
+    float px = 0.0f, py = 0.0f;
+    if (!view.project(points[i], &px, &py) || px < 0.0f || py < 0.0f || px >= WIDTH || py >= HEIGHT) return false;
+    x[i] = int(px), y[i] = int(py);
+  }
+  return true;
+}
+
 class shot_picture : public picture_test {
  protected:
   bool capture(uint32_t frames, picture_run* record, rgba_image* frame) {
@@ -213,19 +244,40 @@ TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper
     std::printf("first blast: luminance %.1f before, %.1f after it\n", dark, lit);
     EXPECT_GT(lit, dark + 10.0f) << "the blast's fire brightens where it went off";
   }
-  // Once the blast's particles are gone, the tower above what still stands (its height from the
-  // run's census) has changed: the levels that broke off are missing.
-  const recorded_view view(settled.camera);
-  ASSERT_NE(view.camera, nullptr);
-  ASSERT_TRUE(settled.standing_seen) << "the tower's census";
-  ASSERT_LT(settled.standing_top, settled.tower_max.y - 1.0f) << "the tower's upper levels broke off";
-  vector3 upper_min = settled.tower_min;
-  upper_min.y = std::max(settled.tower_min.y, settled.standing_top);
-  const screen_box upper = project_box(view, upper_min, settled.tower_max);
-  ASSERT_FALSE(upper.empty()) << "the tower's upper part is off the screen";
-  const float share = changed_share(still, broken, upper);
-  std::printf("tower's upper part: %.0f%% of its pixels changed\n", share * 100.0f);
-  EXPECT_GT(share, 0.05f) << "the tower's upper levels broke";
+  {
+    // Once the blast's particles are gone, the tower above what still stands (its height from the
+    // run's census) has changed: the levels that broke off are missing.
+    const recorded_view view(settled.camera);
+    ASSERT_NE(view.camera, nullptr);
+    ASSERT_TRUE(settled.standing_seen) << "the tower's census";
+    ASSERT_LT(settled.standing_top, settled.tower_max.y - 1.0f) << "the tower's upper levels broke off";
+    vector3 upper_min = settled.tower_min;
+    upper_min.y = std::max(settled.tower_min.y, settled.standing_top);
+    const screen_box upper = project_box(view, upper_min, settled.tower_max);
+    ASSERT_FALSE(upper.empty()) << "the tower's upper part is off the screen";
+    const float share = changed_share(still, broken, upper);
+    std::printf("tower's upper part: %.0f%% of its pixels changed\n", share * 100.0f);
+    EXPECT_GT(share, 0.05f) << "the tower's upper levels broke";
+  }
+  // 3 s after the top broke off, the place where it stood (its pieces' box placed by its body then)
+  // no longer shows it: the same world points, projected through each run's camera, have changed
+  // colour against the frame before the shot.
+  ASSERT_GT(settled.part_frame, 0u) << "the blast cut the top off";
+  picture_run later;
+  rgba_image open;
+  ASSERT_TRUE(capture(offset + settled.part_frame + AFTER_CUT, &later, &open));
+  vector3 points[GRID * GRID];
+  box_grid(settled.part_min, settled.part_max, points);
+  int bx[GRID * GRID], by[GRID * GRID], ax[GRID * GRID], ay[GRID * GRID];
+  ASSERT_TRUE(project_points(before.camera, points, GRID * GRID, bx, by)) << "where the top stood is off the screen";
+  ASSERT_TRUE(project_points(later.camera, points, GRID * GRID, ax, ay)) << "where the top stood is off the screen";
+  int changed = 0;
+  for (int i = 0; i < GRID * GRID; ++i) {
+    const uint8_t *p = pixel(still, bx[i], by[i]), *q = pixel(open, ax[i], ay[i]);
+    changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30;
+  }
+  std::printf("where the top stood, 3 s after it broke off: %d of %d points changed\n", changed, GRID * GRID);
+  EXPECT_GT(changed, GRID * GRID * 3 / 4) << "the top that broke off no longer stands where it stood";
 }
 
 // Past the second rocket, which meets the open ground, the ground under its scorch mark is darker

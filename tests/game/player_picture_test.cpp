@@ -4,7 +4,8 @@
 // are projected through that camera. The torso and thigh show the demo mesh's red and purple, the
 // ground beside the player shows ground, and a walking frame shows the player's torso elsewhere. A
 // the demo zone's guard ahead and to the left of the start shows the same colours where its own bones
-// are in the standing frame.
+// are in the standing frame. The recorded hands of both hang below their shoulders, and the guard's
+// rifle is drawn where it is held, in a colour of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/human_anim.h"
+#include "characters/human_equipment.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "render/scene/game_camera.h"
@@ -29,10 +31,19 @@ constexpr uint32_t LOAD_FRAMES = 8;
 constexpr uint32_t STANDING_FRAME = 25, WALKING_FRAME = 60;  // frames of "demo_walk.txt"
 constexpr int64_t FRAME_US = 33333;
 
-enum bone_probe : int { PROBE_TORSO, PROBE_THIGH, PROBE_COUNT };
-constexpr const char* PROBE_BONES[PROBE_COUNT] = {"spine1", "l-thigh"};
-// The thigh probe lies half way down the thigh, where its box is widest.
-constexpr float THIGH_DOWN = 0.22f;
+enum bone_probe : int {
+  PROBE_TORSO,
+  PROBE_THIGH,
+  PROBE_LEFT_HAND,
+  PROBE_RIGHT_HAND,
+  PROBE_LEFT_SHOULDER,
+  PROBE_RIGHT_SHOULDER,
+  PROBE_COUNT
+};
+constexpr const char* PROBE_BONES[PROBE_COUNT] = {"spine1", "l-thigh", "l-hand", "r-hand", "l-upperarm", "r-upperarm"};
+// The offsets in each bone's frame: the thigh probe lies half way down the thigh, where its box is
+// widest; a hand probe in the middle of the hand's box.
+const vector3 PROBE_OFFSETS[PROBE_COUNT] = {{}, {0.0f, -0.22f, 0.0f}, {-0.08f, 0.0f, 0.0f}, {0.08f, 0.0f, 0.0f}, {}, {}};
 
 // What the run recorded at its last frame (plain data: it crosses the pipe from the forked run).
 struct picture_result {
@@ -44,6 +55,8 @@ struct picture_result {
   bool guard_seen = false;
   vector3 guard;
   vector3 guard_bones[PROBE_COUNT];
+  bool guard_armed = false;
+  vector3 guard_weapon;  // the middle of its held weapon's box
 };
 picture_result g_result;
 
@@ -54,9 +67,9 @@ bool bone_probes(const human* h, vector3* out) {
   const matrix43 object{h->orientation, h->position};
   for (int i = 0; i < PROBE_COUNT; ++i) {
     const int bone = anim_player_find_bone(c->player, PROBE_BONES[i]);
-    const vector3 offset = i == PROBE_THIGH ? vector3{0.0f, -THIGH_DOWN, 0.0f} : vector3{};
     matrix33 orientation;
-    if (bone < 0 || !anim_player_get_bone_world_transform(c->player, bone, object, offset, &out[i], &orientation))
+    if (bone < 0 ||
+        !anim_player_get_bone_world_transform(c->player, bone, object, PROBE_OFFSETS[i], &out[i], &orientation))
       return false;
   }
   return true;
@@ -66,6 +79,18 @@ void observe_guard() {
   npc* guard = demo_guard();
   g_result.guard_seen = guard && bone_probes(guard, g_result.guard_bones);
   if (guard) g_result.guard = guard->position;
+  if (object* weapon = guard ? human_get_weapon(guard) : nullptr) {
+    vector3 low, high;
+    weapon->get_world_bbox(&low, &high);
+    g_result.guard_weapon = (low + high) * 0.5f;
+    g_result.guard_armed = true;
+  }
+}
+
+// Each recorded hand hangs below its shoulder.
+void expect_hands_low(const vector3* bones, const char* who) {
+  EXPECT_LT(bones[PROBE_LEFT_HAND].y, bones[PROBE_LEFT_SHOULDER].y) << who << ": the left hand is raised";
+  EXPECT_LT(bones[PROBE_RIGHT_HAND].y, bones[PROBE_RIGHT_SHOULDER].y) << who << ": the right hand is raised";
 }
 
 void observe(float) {
@@ -136,6 +161,17 @@ void check_guard(const rgba_image& still, const recorded_view& view, const pictu
   EXPECT_GT(torso.colour.r, torso.colour.b + 30.0f) << "the guard's torso probe shows no red torso";
   EXPECT_GT(thigh.colour.b, thigh.colour.g + 15.0f) << "the guard's thigh probe shows no purple thigh";
   EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the guard is not the guard";
+  expect_hands_low(standing.guard_bones, "the guard");
+  // Its rifle is drawn where it is held: neither the ground behind it nor the missing texture's
+  // magenta.
+  ASSERT_TRUE(standing.guard_armed) << "the guard holds a weapon";
+  const probe_colour weapon = probe(still, view, standing.guard_weapon);
+  ASSERT_TRUE(weapon.on_screen);
+  std::printf("guard weapon %.0f %.0f %.0f at %.0f %.0f\n", weapon.colour.r, weapon.colour.g, weapon.colour.b, weapon.x,
+              weapon.y);
+  EXPECT_GT(weapon.colour.distance(ground.colour), 60.0f) << "the weapon probe shows the ground: no weapon drawn";
+  const bool magenta = weapon.colour.r > weapon.colour.g + 60.0f && weapon.colour.b > weapon.colour.g + 60.0f;
+  EXPECT_FALSE(magenta) << "the weapon shows the missing texture's colour";
 }
 
 class player_picture : public picture_test {
@@ -161,6 +197,8 @@ TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhe
     check_standing(still, view, standing);
     check_guard(still, view, standing);
   }
+  expect_hands_low(standing.bones, "the standing player");
+  expect_hands_low(walking.bones, "the walking player");
   // Walking: elsewhere, its torso drawn where its bone is under the walking frame's own camera.
   EXPECT_GT(vector3_length(walking.player - standing.player), 1.0f);
   const recorded_view walking_view(walking.camera);

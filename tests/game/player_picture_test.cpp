@@ -4,8 +4,8 @@
 // are projected through that camera. The torso and thigh show the demo mesh's red and purple, the
 // ground beside the player shows ground, and a walking frame shows the player's torso elsewhere. A
 // the demo zone's guard ahead and to the left of the start shows the same colours where its own bones
-// are in the standing frame. The recorded hands of both hang below their shoulders, and the guard's
-// rifle is drawn where it is held, in a colour of its own.
+// are in the standing frame. The recorded hands of both hang below their shoulders, and once the
+// guard holds its rifle the rifle is drawn where it is held, in a colour of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +15,6 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/human_anim.h"
-#include "characters/human_equipment.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "render/scene/game_camera.h"
@@ -23,12 +22,15 @@
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
+#include "world/object_attach.h"
 
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t LOAD_FRAMES = 8;
 constexpr uint32_t STANDING_FRAME = 25, WALKING_FRAME = 60;  // frames of "demo_walk.txt"
+// A frame soon after the walk starts: the guard, still on the screen, holds its rifle by then.
+constexpr uint32_t ARMED_FRAME = 45;
 constexpr int64_t FRAME_US = 33333;
 
 enum bone_probe : int {
@@ -79,7 +81,11 @@ void observe_guard() {
   npc* guard = demo_guard();
   g_result.guard_seen = guard && bone_probes(guard, g_result.guard_bones);
   if (guard) g_result.guard = guard->position;
-  if (object* weapon = guard ? human_get_weapon(guard) : nullptr) {
+  // What the guard holds: the first object hung from its main-hand tag.
+  object* weapon = nullptr;
+  for (object* c = guard ? guard->first_child : nullptr; c && !weapon; c = object_next_child(guard, c))
+    if (c->attach && c->attach->parent_tag == guard->main_hand_tag) weapon = c;
+  if (weapon) {
     vector3 low, high;
     weapon->get_world_bbox(&low, &high);
     g_result.guard_weapon = (low + high) * 0.5f;
@@ -162,11 +168,17 @@ void check_guard(const rgba_image& still, const recorded_view& view, const pictu
   EXPECT_GT(thigh.colour.b, thigh.colour.g + 15.0f) << "the guard's thigh probe shows no purple thigh";
   EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the guard is not the guard";
   expect_hands_low(standing.guard_bones, "the guard");
-  // Its rifle is drawn where it is held: neither the ground behind it nor the missing texture's
-  // magenta.
-  ASSERT_TRUE(standing.guard_armed) << "the guard holds a weapon";
-  const probe_colour weapon = probe(still, view, standing.guard_weapon);
-  ASSERT_TRUE(weapon.on_screen);
+}
+
+// The guard's rifle, once it holds one, is drawn where it is held: neither the ground beside the
+// guard nor the missing texture's magenta. (The middle of the rifle's box lies in its body.)
+void check_guard_weapon(const rgba_image& frame, const recorded_view& view, const picture_result& run) {
+  ASSERT_TRUE(run.guard_armed) << "the guard holds a weapon";
+  const probe_colour weapon = probe(frame, view, run.guard_weapon);
+  // The ground a metre and a half to the guard's right on the screen.
+  const vector3& right = run.camera.orientation.right;
+  const probe_colour ground = probe(frame, view, run.guard + vector3{right.x, 0.0f, right.z} * 1.5f);
+  ASSERT_TRUE(weapon.on_screen && ground.on_screen);
   std::printf("guard weapon %.0f %.0f %.0f at %.0f %.0f\n", weapon.colour.r, weapon.colour.g, weapon.colour.b, weapon.x,
               weapon.y);
   EXPECT_GT(weapon.colour.distance(ground.colour), 60.0f) << "the weapon probe shows the ground: no weapon drawn";
@@ -199,6 +211,7 @@ TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhe
   }
   expect_hands_low(standing.bones, "the standing player");
   expect_hands_low(walking.bones, "the walking player");
+  expect_hands_low(walking.guard_bones, "the guard while the player walks");
   // Walking: elsewhere, its torso drawn where its bone is under the walking frame's own camera.
   EXPECT_GT(vector3_length(walking.player - standing.player), 1.0f);
   const recorded_view walking_view(walking.camera);
@@ -206,6 +219,16 @@ TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhe
   const probe_colour walking_torso = probe(moving, walking_view, walking.bones[PROBE_TORSO]);
   ASSERT_TRUE(walking_torso.on_screen);
   EXPECT_GT(walking_torso.colour.r, walking_torso.colour.g + 30.0f) << "the walking torso probe shows no red torso";
+}
+
+TEST_F(player_picture, the_guards_rifle_is_drawn_in_its_hands) {
+  picture_result armed;
+  rgba_image frame;
+  ASSERT_TRUE(capture(ARMED_FRAME, &armed, &frame)) << "the run or its capture";
+  const recorded_view view(armed.camera);
+  ASSERT_NE(view.camera, nullptr);
+  expect_hands_low(armed.guard_bones, "the armed guard");
+  check_guard_weapon(frame, view, armed);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "base/hash.h"
-#include "base/vector.h"
 #include "base/whole_file.h"
 
 namespace {
@@ -473,18 +472,6 @@ struct mesh_builder {
   }
 };
 
-// Rows of unit length at right angles to each other, turning right-handed.
-bool is_rotation(const matrix33& m) {
-  constexpr float TOLERANCE = 1e-3f;
-  const vector3* rows[3] = {&m.right, &m.up, &m.forward};
-  for (int i = 0; i < 3; ++i)
-    if (std::fabs(vector3_length(*rows[i]) - 1.0f) > TOLERANCE) return false;
-  if (std::fabs(vector3_dot(m.right, m.up)) > TOLERANCE || std::fabs(vector3_dot(m.up, m.forward)) > TOLERANCE ||
-      std::fabs(vector3_dot(m.right, m.forward)) > TOLERANCE)
-    return false;
-  return vector3_dot(vector3_cross(m.right, m.up), m.forward) > 0.0f;
-}
-
 }  // namespace
 
 bool mesh_desc_build_text(const char* text, const std::string& folder, mesh_file_desc* out, std::string* error) {
@@ -535,19 +522,12 @@ bool rig_desc_build_text(const char* text, const std::string& name, rig_desc* ou
       return "";
     }
     if (w[0] == "tag") {
-      float m[12];
-      const bool turned = w.size() == 15 && floats(w, 3, 12, m);
-      if (!turned && (w.size() != 6 || !floats(w, 3, 3, m))) return "expected: tag NAME BONE X Y Z [RIGHT UP FORWARD]";
+      if (w.size() != 6 || !floats(w, 3, 3, f)) return "expected: tag NAME BONE X Y Z";
       rig_tag_desc t;
       t.name = w[1];
       t.bone = bone_index(w[2]);
       if (t.bone < 0) return "no bone named " + w[2];
-      t.transform.position = {m[0], m[1], m[2]};
-      // An optional turn: the tag's right, up and forward axes in its bone's frame.
-      if (turned) {
-        t.transform.orientation = {{m[3], m[4], m[5]}, {m[6], m[7], m[8]}, {m[9], m[10], m[11]}};
-        if (!is_rotation(t.transform.orientation)) return "tag " + w[1] + ": its axes are not a rotation";
-      }
+      t.transform.position = {f[0], f[1], f[2]};
       out->tags.push_back(t);
       return "";
     }

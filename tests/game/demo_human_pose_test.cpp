@@ -1,9 +1,9 @@
 // The demo humanoid's clips as the game poses them: the content build's rig and clips, loaded from
 // the demo's animation package, played by a library player and posed at several times across each
 // clip. Arms rest along the x axis, so a clip that turns them the wrong way about z shows its hands
-// above the shoulders. A weapon hangs from the main-hand tag with its barrel along the tag's
-// forward axis: the holding clips keep it before the chest and pointing ahead, the aim and the shot
-// keep it within a few degrees of the facing.
+// above the shoulders. A held weapon hangs from the right hand's bone with its barrel along the
+// bone's forward axis and its top along the bone's up axis: the holding clips keep it before the
+// chest and pointing ahead, the aim and the shot keep it within a few degrees of the facing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,8 +47,8 @@ const clip_case CLIPS[] = {
 };
 
 struct posed_points {
-  vector3 chest, hand[2], shoulder[2], tag_position;
-  matrix33 tag;
+  vector3 chest, hand[2], shoulder[2];
+  matrix33 grip;  // the right hand's bone: the held weapon's frame
 };
 
 float angle_between(const vector3& a, const vector3& b) {
@@ -74,10 +74,7 @@ class demo_human_pose : public testing::Test {
     cf_shutdown();
   }
 
-  int point(const char* name) const {
-    const int bone = anim_rig_find_bone(rig_, name);
-    return bone >= 0 ? bone : anim_rig_find_tag(rig_, name);
-  }
+  int point(const char* name) const { return anim_rig_find_bone(rig_, name); }
   vector3 at(int p) const {
     vector3 out;
     EXPECT_TRUE(anim_player_get_bone_transform(player_.handle, p, &out, nullptr)) << p;
@@ -98,7 +95,7 @@ class demo_human_pose : public testing::Test {
     out->hand[1] = at(point("r-hand"));
     out->shoulder[0] = at(point("l-upperarm"));
     out->shoulder[1] = at(point("r-upperarm"));
-    return anim_player_get_bone_transform(player_.handle, point("mainhand"), &out->tag_position, &out->tag);
+    return anim_player_get_bone_transform(player_.handle, point("r-hand"), nullptr, &out->grip);
   }
 
   const anim_rig* rig_ = nullptr;
@@ -129,12 +126,12 @@ TEST_F(demo_human_pose, every_clip_keeps_the_hands_low_and_the_weapon_ahead) {
       }
       if (c.kind != HOLDS && c.kind != AIMS) continue;
       // The main hand before the chest, the other hand ahead of the chest too, under the weapon.
-      EXPECT_GT(p.tag_position.z, p.chest.z + CHEST_FRONT) << "main hand behind the chest's front at " << t;
+      EXPECT_GT(p.hand[1].z, p.chest.z + CHEST_FRONT) << "main hand behind the chest's front at " << t;
       EXPECT_GT(p.hand[0].z, p.chest.z + CHEST_FRONT) << "other hand behind the chest's front at " << t;
-      EXPECT_LT(p.hand[0].y, p.tag_position.y) << "other hand above the weapon at " << t;
-      const float off = angle_between(p.tag.forward, facing);
+      EXPECT_LT(p.hand[0].y, p.hand[1].y) << "other hand above the weapon at " << t;
+      const float off = angle_between(p.grip.forward, facing);
       EXPECT_LT(off, c.kind == AIMS ? 4.0f : 30.0f) << "the barrel points " << off << " degrees off the facing at " << t;
-      EXPECT_LT(angle_between(p.tag.up, vector3{0.0f, 1.0f, 0.0f}), 35.0f) << "the weapon is not upright at " << t;
+      EXPECT_LT(angle_between(p.grip.up, vector3{0.0f, 1.0f, 0.0f}), 35.0f) << "the weapon is not upright at " << t;
     }
     if (c.kind == LIFTS) {
       EXPECT_TRUE(raised) << "the take-off lifts no hand above its shoulder";

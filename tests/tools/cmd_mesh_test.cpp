@@ -102,7 +102,7 @@ TEST_F(cmd_mesh_test, material_files_round_trip) {
 TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
   std::string desc = write("r.txt",
                            "bone root - 0 0 0\nbone spine root 0 1 0\nbone head spine 0 0.5 0\n"
-                           "tag hat head 0 0.2 0\ntag hand spine 0.1 0 0  0 0 -1  0 1 0  1 0 0\n");
+                           "tag hat head 0 0.2 0\n");
   tool_result r = run_tool({"rig", "create", path("human.rig_pc"), desc});
   ASSERT_EQ(r.code, 0) << r.output;
   r = run_tool({"rig", "list", path("human.rig_pc")});
@@ -118,18 +118,7 @@ TEST_F(cmd_mesh_test, a_written_rig_registers_with_its_bone_count) {
   EXPECT_EQ(rig->bones[2].parent, 1);
   EXPECT_STREQ(rig->bones[1].name, "spine");
   EXPECT_EQ(anim_rig_index("HUMAN"), 0);
-  // A turned tag keeps its axes: its forward is the bone's x axis.
-  ASSERT_EQ(rig->tag_count, 2u);
-  EXPECT_EQ(rig->tags[1].transform.orientation.forward.x, 1.0f);
-  EXPECT_EQ(rig->tags[1].transform.orientation.right.z, -1.0f);
-  EXPECT_EQ(rig->tags[0].transform.orientation.forward.z, 1.0f) << "a tag without axes is unturned";
   anim_rigs_clear();
-
-  // Axes that are no rotation (here a mirror) are refused with their line.
-  write("m.txt", "bone a - 0 0 0\ntag t a 0 0 0  1 0 0  0 1 0  0 0 -1\n");
-  r = run_tool({"rig", "create", path("x.rig_pc"), path("m.txt")});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("line 2: tag t: its axes are not a rotation"), std::string::npos) << r.err;
 
   write("b.txt", "bone a - 0 0 0\nbone b c 0 0 0\n");
   r = run_tool({"rig", "create", path("x.rig_pc"), path("b.txt")});

@@ -4,7 +4,8 @@
 // are projected through that camera. The torso and thigh show the demo mesh's red and purple, the
 // ground beside the player shows ground, and a walking frame shows the player's torso elsewhere. A
 // the demo zone's guard ahead and to the left of the start shows the same colours where its own bones
-// are in the standing frame.
+// are in the standing frame. The recorded hands of both hang below their shoulders, and once the
+// guard holds its rifle the rifle is drawn where it is held, in a colour of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,18 +22,30 @@
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
+#include "world/object_attach.h"
 
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t LOAD_FRAMES = 8;
 constexpr uint32_t STANDING_FRAME = 25, WALKING_FRAME = 60;  // frames of "demo_walk.txt"
+// A frame soon after the walk starts: the guard, still on the screen, holds its rifle by then.
+constexpr uint32_t ARMED_FRAME = 45;
 constexpr int64_t FRAME_US = 33333;
 
-enum bone_probe : int { PROBE_TORSO, PROBE_THIGH, PROBE_COUNT };
-constexpr const char* PROBE_BONES[PROBE_COUNT] = {"spine1", "l-thigh"};
-// The thigh probe lies half way down the thigh, where its box is widest.
-constexpr float THIGH_DOWN = 0.22f;
+enum bone_probe : int {
+  PROBE_TORSO,
+  PROBE_THIGH,
+  PROBE_LEFT_HAND,
+  PROBE_RIGHT_HAND,
+  PROBE_LEFT_SHOULDER,
+  PROBE_RIGHT_SHOULDER,
+  PROBE_COUNT
+};
+constexpr const char* PROBE_BONES[PROBE_COUNT] = {"spine1", "l-thigh", "l-hand", "r-hand", "l-upperarm", "r-upperarm"};
+// The offsets in each bone's frame: the thigh probe lies half way down the thigh, where its box is
+// widest; a hand probe in the middle of the hand's box.
+const vector3 PROBE_OFFSETS[PROBE_COUNT] = {{}, {0.0f, -0.22f, 0.0f}, {-0.08f, 0.0f, 0.0f}, {0.08f, 0.0f, 0.0f}, {}, {}};
 
 // What the run recorded at its last frame (plain data: it crosses the pipe from the forked run).
 struct picture_result {
@@ -44,6 +57,8 @@ struct picture_result {
   bool guard_seen = false;
   vector3 guard;
   vector3 guard_bones[PROBE_COUNT];
+  bool guard_armed = false;
+  vector3 guard_weapon;  // the middle of its held weapon's box
 };
 picture_result g_result;
 
@@ -54,9 +69,9 @@ bool bone_probes(const human* h, vector3* out) {
   const matrix43 object{h->orientation, h->position};
   for (int i = 0; i < PROBE_COUNT; ++i) {
     const int bone = anim_player_find_bone(c->player, PROBE_BONES[i]);
-    const vector3 offset = i == PROBE_THIGH ? vector3{0.0f, -THIGH_DOWN, 0.0f} : vector3{};
     matrix33 orientation;
-    if (bone < 0 || !anim_player_get_bone_world_transform(c->player, bone, object, offset, &out[i], &orientation))
+    if (bone < 0 ||
+        !anim_player_get_bone_world_transform(c->player, bone, object, PROBE_OFFSETS[i], &out[i], &orientation))
       return false;
   }
   return true;
@@ -66,6 +81,22 @@ void observe_guard() {
   npc* guard = demo_guard();
   g_result.guard_seen = guard && bone_probes(guard, g_result.guard_bones);
   if (guard) g_result.guard = guard->position;
+  // What the guard holds: the first object hung from its main-hand tag.
+  object* weapon = nullptr;
+  for (object* c = guard ? guard->first_child : nullptr; c && !weapon; c = object_next_child(guard, c))
+    if (c->attach && c->attach->parent_tag == guard->main_hand_tag) weapon = c;
+  if (weapon) {
+    vector3 low, high;
+    weapon->get_world_bbox(&low, &high);
+    g_result.guard_weapon = (low + high) * 0.5f;
+    g_result.guard_armed = true;
+  }
+}
+
+// Each recorded hand hangs below its shoulder.
+void expect_hands_low(const vector3* bones, const char* who) {
+  EXPECT_LT(bones[PROBE_LEFT_HAND].y, bones[PROBE_LEFT_SHOULDER].y) << who << ": the left hand is raised";
+  EXPECT_LT(bones[PROBE_RIGHT_HAND].y, bones[PROBE_RIGHT_SHOULDER].y) << who << ": the right hand is raised";
 }
 
 void observe(float) {
@@ -136,6 +167,23 @@ void check_guard(const rgba_image& still, const recorded_view& view, const pictu
   EXPECT_GT(torso.colour.r, torso.colour.b + 30.0f) << "the guard's torso probe shows no red torso";
   EXPECT_GT(thigh.colour.b, thigh.colour.g + 15.0f) << "the guard's thigh probe shows no purple thigh";
   EXPECT_GT(ground.colour.distance(torso.colour), 60.0f) << "the ground beside the guard is not the guard";
+  expect_hands_low(standing.guard_bones, "the guard");
+}
+
+// The guard's rifle, once it holds one, is drawn where it is held: neither the ground beside the
+// guard nor the missing texture's magenta. (The middle of the rifle's box lies in its body.)
+void check_guard_weapon(const rgba_image& frame, const recorded_view& view, const picture_result& run) {
+  ASSERT_TRUE(run.guard_armed) << "the guard holds a weapon";
+  const probe_colour weapon = probe(frame, view, run.guard_weapon);
+  // The ground a metre and a half to the guard's right on the screen.
+  const vector3& right = run.camera.orientation.right;
+  const probe_colour ground = probe(frame, view, run.guard + vector3{right.x, 0.0f, right.z} * 1.5f);
+  ASSERT_TRUE(weapon.on_screen && ground.on_screen);
+  std::printf("guard weapon %.0f %.0f %.0f at %.0f %.0f\n", weapon.colour.r, weapon.colour.g, weapon.colour.b, weapon.x,
+              weapon.y);
+  EXPECT_GT(weapon.colour.distance(ground.colour), 60.0f) << "the weapon probe shows the ground: no weapon drawn";
+  const bool magenta = weapon.colour.r > weapon.colour.g + 60.0f && weapon.colour.b > weapon.colour.g + 60.0f;
+  EXPECT_FALSE(magenta) << "the weapon shows the missing texture's colour";
 }
 
 class player_picture : public picture_test {
@@ -161,6 +209,9 @@ TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhe
     check_standing(still, view, standing);
     check_guard(still, view, standing);
   }
+  expect_hands_low(standing.bones, "the standing player");
+  expect_hands_low(walking.bones, "the walking player");
+  expect_hands_low(walking.guard_bones, "the guard while the player walks");
   // Walking: elsewhere, its torso drawn where its bone is under the walking frame's own camera.
   EXPECT_GT(vector3_length(walking.player - standing.player), 1.0f);
   const recorded_view walking_view(walking.camera);
@@ -168,6 +219,16 @@ TEST_F(player_picture, the_player_is_drawn_where_its_bones_are_and_walks_elsewhe
   const probe_colour walking_torso = probe(moving, walking_view, walking.bones[PROBE_TORSO]);
   ASSERT_TRUE(walking_torso.on_screen);
   EXPECT_GT(walking_torso.colour.r, walking_torso.colour.g + 30.0f) << "the walking torso probe shows no red torso";
+}
+
+TEST_F(player_picture, the_guards_rifle_is_drawn_in_its_hands) {
+  picture_result armed;
+  rgba_image frame;
+  ASSERT_TRUE(capture(ARMED_FRAME, &armed, &frame)) << "the run or its capture";
+  const recorded_view view(armed.camera);
+  ASSERT_NE(view.camera, nullptr);
+  expect_hands_low(armed.guard_bones, "the armed guard");
+  check_guard_weapon(frame, view, armed);
 }
 
 }  // namespace

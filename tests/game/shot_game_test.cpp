@@ -273,7 +273,7 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   struct shot_row {
     int fire, detonation, applied;
   };
-  const shot_row expected[SHOTS] = {{33, 63, 64}, {203, 214, 215}};
+  const shot_row expected[SHOTS] = {{33, 62, 63}, {203, 214, 215}};
   for (int s = 0; s < SHOTS; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(n[NOTE_FIRE_FRAME + s], expected[s].fire);

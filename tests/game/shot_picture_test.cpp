@@ -150,6 +150,17 @@ float mean_luminance(const rgba_image& image, const screen_box& b) {
   return n > 0 ? sum / float(n) : 0.0f;
 }
 
+// The brightest pixel of the box.
+float max_luminance(const rgba_image& image, const screen_box& b) {
+  float best = 0.0f;
+  for (int y = b.y0; y <= b.y1; ++y)
+    for (int x = b.x0; x <= b.x1; ++x) {
+      const uint8_t* p = pixel(image, x, y);
+      best = std::max(best, 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]);
+    }
+  return best;
+}
+
 // The share of the box's pixels whose colours differ by more than a little.
 float changed_share(const rgba_image& a, const rgba_image& b, const screen_box& box) {
   int changed = 0, n = 0;
@@ -225,14 +236,16 @@ TEST_F(shot_picture, the_muzzle_flashes_the_blast_lights_up_and_the_towers_upper
   EXPECT_EQ(before.fire_frame, 0u) << "the frame before the shot";
   EXPECT_EQ(shot.fire_frame, settled.fire_frame) << "the runs agree";
   {
-    // Right after the shot the muzzle flash brightens the muzzle.
+    // Right after the shot the muzzle flash glows around the muzzle. Seen from behind the player
+    // the launcher's own tube covers the muzzle point, so the test looks for the flash's bright
+    // core around it rather than at the point.
     const recorded_view view(shot.camera);
     ASSERT_NE(view.camera, nullptr);
-    const screen_box muzzle = around(view, settled.muzzle, 4);
+    const screen_box muzzle = around(view, settled.muzzle, 10);
     ASSERT_FALSE(muzzle.empty()) << "the muzzle is off the screen";
-    const float dark = mean_luminance(still, muzzle), lit = mean_luminance(flash, muzzle);
-    std::printf("muzzle: luminance %.1f before, %.1f after the shot\n", dark, lit);
-    EXPECT_GT(lit, dark + 10.0f) << "the muzzle flash brightens the muzzle";
+    const float dark = max_luminance(still, muzzle), lit = max_luminance(flash, muzzle);
+    std::printf("muzzle: brightest luminance %.1f before, %.1f after the shot\n", dark, lit);
+    EXPECT_GT(lit, dark + 15.0f) << "the muzzle flash glows around the muzzle";
   }
   {
     // Just after the first blast its fire brightens where it went off (one projection renderer

@@ -25,9 +25,9 @@ struct tool_output {
 };
 
 // Writes every output, or none: an output that exists and is not a regular file (a device, a
-// pipe) refuses them all with "PATH: is not a regular file". Each goes to a temporary file beside its target first; when
-// all were written they are renamed into place. Should a rename fail, the outputs already
-// moved are removed again. False with a reason naming the file and the system's reason.
+// pipe) refuses them all with "PATH: is not a regular file". Each goes to a temporary file beside its target first;
+// when all were written they are renamed into place. Should a rename fail, the outputs already moved are removed again.
+// False with a reason naming the file and the system's reason.
 bool write_files(const std::vector<tool_output>& outputs);
 // write_files of one output.
 bool write_whole_file(const char* path, const std::vector<uint8_t>& bytes);

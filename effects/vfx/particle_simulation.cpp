@@ -57,10 +57,9 @@ constexpr key_curves SIZE_CURVES{
     {emitter_size_start_x, emitter_size_end_x, emitter_size_a_x, emitter_size_b_x},
     {VFX_CURVE_SIZE_START, VFX_CURVE_SIZE_END, VFX_CURVE_SIZE_MID_A, VFX_CURVE_SIZE_MID_B}};
 constexpr int32_t HEIGHT_SHIFT = VFX_CURVE_HEIGHT_START - VFX_CURVE_SIZE_START;
-constexpr key_curves HEIGHT_CURVES{
-    {emitter_size_start_y, emitter_size_end_y, emitter_size_a_y, emitter_size_b_y},
-    {VFX_CURVE_SIZE_START + HEIGHT_SHIFT, VFX_CURVE_SIZE_END + HEIGHT_SHIFT, VFX_CURVE_SIZE_MID_A + HEIGHT_SHIFT,
-     VFX_CURVE_SIZE_MID_B + HEIGHT_SHIFT}};
+constexpr key_curves HEIGHT_CURVES{{emitter_size_start_y, emitter_size_end_y, emitter_size_a_y, emitter_size_b_y},
+                                   {VFX_CURVE_SIZE_START + HEIGHT_SHIFT, VFX_CURVE_SIZE_END + HEIGHT_SHIFT,
+                                    VFX_CURVE_SIZE_MID_A + HEIGHT_SHIFT, VFX_CURVE_SIZE_MID_B + HEIGHT_SHIFT}};
 
 // Size or height keys: the curves at the effect time times the size scale, each ± its variance.
 void size_keys(float out[4], const vfx_particle_system_emitter* e, const key_curves& curves, float t, float r0,
@@ -137,10 +136,8 @@ void rotation_start(vfx_particle* p, vfx_simulated_particle* sp, const vfx_emitt
   }
   p->rotation = e->random_initial_rotation ? r0 * 4.0f * PI - 2.0f * PI : 0.0f;
   if (sp) {
-    sp->angular_birth =
-        plus_minus(emitter_angular_speed_start(e, ei->effect_time), e->angular_variance_birth, r0);
-    sp->angular_death =
-        plus_minus(emitter_angular_speed_end(e, ei->effect_time), e->angular_variance_death, r0);
+    sp->angular_birth = plus_minus(emitter_angular_speed_start(e, ei->effect_time), e->angular_variance_birth, r0);
+    sp->angular_death = plus_minus(emitter_angular_speed_end(e, ei->effect_time), e->angular_variance_death, r0);
   }
   const float speed = vector3_length(p->velocity);
   const vector3 along = speed < LENGTH_EPSILON ? vector3{} : p->velocity * (1.0f / speed);

@@ -28,8 +28,8 @@ constexpr int SAMPLES = 9;  // times across each clip, both ends included
 constexpr float CHEST_FRONT = 0.11f;
 
 enum clip_kind : int {
-  HOLDS,   // carries the weapon at the ready: hands low, weapon ahead, pointing roughly forward
-  AIMS,    // the weapon raised along the facing
+  HOLDS,    // carries the weapon at the ready: hands low, weapon ahead, pointing roughly forward
+  AIMS,     // the weapon raised along the facing
   LIFTS,    // swings the arms above the shoulders (a jump's take-off)
   STRIKES,  // may lift the striking hand to its shoulder's height and above
   MOVES,    // an arm movement of its own (drawing, holstering): only the hands' height is checked
@@ -41,9 +41,9 @@ struct clip_case {
 };
 
 const clip_case CLIPS[] = {
-    {"idle", HOLDS},          {"walk", HOLDS},     {"run", HOLDS},          {"sprint", HOLDS},
-    {"land_normal", HOLDS},   {"land_run", HOLDS}, {"aim", AIMS},           {"stand_fire", AIMS},
-    {"jump_standing", LIFTS}, {"melee", STRIKES},  {"equip", MOVES},        {"unequip", MOVES},
+    {"idle", HOLDS},          {"walk", HOLDS},     {"run", HOLDS},   {"sprint", HOLDS},
+    {"land_normal", HOLDS},   {"land_run", HOLDS}, {"aim", AIMS},    {"stand_fire", AIMS},
+    {"jump_standing", LIFTS}, {"melee", STRIKES},  {"equip", MOVES}, {"unequip", MOVES},
 };
 
 struct posed_points {
@@ -130,7 +130,8 @@ TEST_F(demo_human_pose, every_clip_keeps_the_hands_low_and_the_weapon_ahead) {
       EXPECT_GT(p.hand[0].z, p.chest.z + CHEST_FRONT) << "other hand behind the chest's front at " << t;
       EXPECT_LT(p.hand[0].y, p.hand[1].y) << "other hand above the weapon at " << t;
       const float off = angle_between(p.grip.forward, facing);
-      EXPECT_LT(off, c.kind == AIMS ? 4.0f : 30.0f) << "the barrel points " << off << " degrees off the facing at " << t;
+      EXPECT_LT(off, c.kind == AIMS ? 4.0f : 30.0f)
+          << "the barrel points " << off << " degrees off the facing at " << t;
       EXPECT_LT(angle_between(p.grip.up, vector3{0.0f, 1.0f, 0.0f}), 35.0f) << "the weapon is not upright at " << t;
     }
     if (c.kind == LIFTS) {

@@ -45,7 +45,8 @@ enum bone_probe : int {
 constexpr const char* PROBE_BONES[PROBE_COUNT] = {"spine1", "l-thigh", "l-hand", "r-hand", "l-upperarm", "r-upperarm"};
 // The offsets in each bone's frame: the thigh probe lies half way down the thigh, where its box is
 // widest; a hand probe in the middle of the hand's box.
-const vector3 PROBE_OFFSETS[PROBE_COUNT] = {{}, {0.0f, -0.22f, 0.0f}, {-0.08f, 0.0f, 0.0f}, {0.08f, 0.0f, 0.0f}, {}, {}};
+const vector3 PROBE_OFFSETS[PROBE_COUNT] = {{}, {0.0f, -0.22f, 0.0f}, {-0.08f, 0.0f, 0.0f}, {0.08f, 0.0f, 0.0f}, {},
+                                            {}};
 
 // What the run recorded at its last frame (plain data: it crosses the pipe from the forked run).
 struct picture_result {

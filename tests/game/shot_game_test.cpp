@@ -372,10 +372,11 @@ TEST_F(shot_game, the_part_the_rocket_cuts_off_falls_onto_what_still_stands_with
   ASSERT_GT(n[PART_FIRST_FRAME], 0) << "the rocket cut the upper levels off the tower as one part";
   ASSERT_GE(n[PART_LAST_FRAME], n[PART_FIRST_FRAME] + FALL_FRAMES) << "the run followed it for 2 s";
   ASSERT_GT(n[PART_START_BOTTOM_MM], n[PART_STANDING_MM] + 1000) << "the blast left a gap under the part";
-  std::printf("part: lowest point %.2f m at the cut, %.2f m at most 2 s later; what stands reaches %.2f m; "
-              "%d pieces, %d after 2 s; tipped %.1f degrees\n",
-              n[PART_START_BOTTOM_MM] * 0.001, n[PART_LOWEST_MM] * 0.001, n[PART_STANDING_MM] * 0.001,
-              n[PART_START_PIECES], n[PART_END_PIECES], n[PART_TILT_MDEG] * 0.001);
+  std::printf(
+      "part: lowest point %.2f m at the cut, %.2f m at most 2 s later; what stands reaches %.2f m; "
+      "%d pieces, %d after 2 s; tipped %.1f degrees\n",
+      n[PART_START_BOTTOM_MM] * 0.001, n[PART_LOWEST_MM] * 0.001, n[PART_STANDING_MM] * 0.001, n[PART_START_PIECES],
+      n[PART_END_PIECES], n[PART_TILT_MDEG] * 0.001);
   EXPECT_LE(n[PART_LOWEST_MM], n[PART_STANDING_MM] + 300) << "the part fell onto what still stands";
   EXPECT_GT(n[PART_TILT_MDEG], 5000) << "the part tipped as it fell";
   EXPECT_LT(n[PART_END_PIECES], n[PART_START_PIECES]) << "the part broke on landing";

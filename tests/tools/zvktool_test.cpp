@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "tests/base/run_program.h"
 #include "tests/tools/tool_run.h"
-#include "base/text.h"
 #include "tools/tool_files.h"
 
 namespace {

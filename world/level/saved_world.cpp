@@ -344,12 +344,9 @@ void saved_world_reset() {
     int section;
     section_save_fn save;
     section_load_fn load;
-  } owners[] = {{2, mission_section_save, mission_section_load},
-                {3, script_state_save, script_state_load},
-                {6, district_state_save, district_state_load},
-                {8, mission_progress_save, mission_progress_load},
-                {18, calendar_save, calendar_restore},
-                {19, mission_state_save_2, mission_state_load_2}};
+  } owners[] = {{2, mission_section_save, mission_section_load}, {3, script_state_save, script_state_load},
+                {6, district_state_save, district_state_load},   {8, mission_progress_save, mission_progress_load},
+                {18, calendar_save, calendar_restore},           {19, mission_state_save_2, mission_state_load_2}};
   for (const auto& o : owners) {
     g_save[o.section] = o.save;
     g_load[o.section] = o.load;

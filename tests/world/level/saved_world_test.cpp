@@ -180,7 +180,8 @@ TEST_F(saved_world_test, mission_sections_are_saved_by_checkpoints_and_restored_
     int section;
     uint32_t value;
     const char* reason;
-  } damages[] = {{2, 0xfffffff0u, "mission to resume"}, {6, 3u, "district state"}, {19, 0xfffffffeu, "running mission"}};
+  } damages[] = {
+      {2, 0xfffffff0u, "mission to resume"}, {6, 3u, "district state"}, {19, 0xfffffffeu, "running mission"}};
   for (const auto& d : damages) {
     std::vector<uint8_t> bad = body;
     std::memcpy(&bad[listing.markers[d.section] + 8], &d.value, 4);

@@ -22,7 +22,9 @@ constexpr const char* TRANSITIONS_TABLE = "anim_transitions.xtbl";
 constexpr const char* SET_FILES_TABLE = "anim_set_filenames.xtbl";
 constexpr const char* FILES_TABLE = "anim_files.xtbl";
 constexpr const char* TREES_TABLE = "anim_blend_trees.xtbl";
-constexpr const char* SET_FILES_GROUP = "animation set files";  // the set files that do not open
+// The set files that do not open are one cause, said once with their count at the end of the load.
+constexpr const char* SET_FILES_GROUP = "animation set files";
+constexpr const char* SET_FILES_UNOPENED = "animation set files: unable to open";
 constexpr float MS_PER_FREQUENCY_UNIT = 180.0f;
 constexpr float CANCEL_RANGE_MARGIN = 4000.0f;
 
@@ -554,7 +556,7 @@ bool load_set_files(tables_state& s) {
       xml_node* table = xtbl_open(name);
       if (!table) {
         msg_set("unable to open %s", name);
-        if (pass == 1) say_once_like(SET_FILES_GROUP, "%s\n", thread_scratch_text());
+        if (pass == 1) say_once(SET_FILES_UNOPENED, "%s\n", thread_scratch_text());
         ok = false;
         continue;
       }

@@ -20,6 +20,7 @@
 #include "base/frame_timer.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "base/say_once.h"
 
 const char* const APP_REMOTE_REFUSAL = "Application may not be launched remotely.";
 
@@ -191,6 +192,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   }
   input_script_end();
   shutdown_sequence();
+  say_once_summary(nullptr);  // the warnings that repeated until the end, each with its count
   const frame_timer& timer = frame_timer_get();
   summary->frames = timer.frame_count;
   summary->mean_frame_ms = timer.frame_count > 0 ? loop_us / 1000.0 / timer.frame_count : 0.0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/message.h"
+#include "base/say_once.h"
 #include "base/xml.h"
 
 namespace {
@@ -33,6 +34,12 @@ table_check_fn find_exact(const char* name) {
     if (strcasecmp(list.entries[i].file_name, name) == 0) return list.entries[i].check;
   }
   return nullptr;
+}
+
+// The say-once group of a table's problems: "The TABLE \"LABEL\"".
+const char* group_of(char* out, size_t size, const char* table, const char* label) {
+  snprintf(out, size, "The %s \"%s\"", table, label);
+  return out;
 }
 
 }  // namespace
@@ -70,7 +77,14 @@ void table_problems::note(const xml_node* node) {
   snprintf(reason, sizeof reason, "%s", thread_scratch_text());
   msg_set("The %s \"%s\" (line %d): %s", table, label, node ? node->line : 0, reason);
   if (count++ == 0) snprintf(first, sizeof first, "%s", thread_scratch_text());
-  debug_printf("%s\n", thread_scratch_text());
+  char group[THREAD_MESSAGE_SIZE];
+  say_once_like(group_of(group, sizeof group, table, label), "%s", thread_scratch_text());
+}
+
+table_problems::~table_problems() {
+  if (count == 0) return;
+  char group[THREAD_MESSAGE_SIZE];
+  say_once_summary(group_of(group, sizeof group, table, label));
 }
 
 bool table_problems::report() const {

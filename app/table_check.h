@@ -26,15 +26,18 @@ const char* table_check_name(int index);
 bool table_record_refused(const char* table, const char* label, const char* record, int index, const xml_node* node);
 
 // What a lenient table reader met while it went on: a record it skipped, a field that kept its
-// default, a text it cut. The game writes each as a debug line; the table check refuses the table.
+// default, a text it cut. The game writes a debug line for each kind of problem (say_once_like):
+// problems that differ only in their row, numbers or names are said once, and once more with their
+// count when the load ends (the record goes out of scope). The table check refuses the table.
 struct table_problems {
   const char* table = "";  // what the table is, for messages ("level object table")
   const char* label = "";  // the file's name
   int count = 0;
   char first[THREAD_MESSAGE_SIZE] = {};
 
+  ~table_problems();
   // Puts "The TABLE \"LABEL\" (line N): " before the reason in the message buffer, keeps the
-  // first such text and writes a debug line. `node` may be null.
+  // first such text and writes a debug line for a new kind of problem. `node` may be null.
   void note(const xml_node* node);
   // True when nothing was noted; else false with the first problem and the count in the
   // message buffer.

@@ -5,6 +5,7 @@
 
 #include "base/message.h"
 #include "base/random.h"
+#include "base/say_once.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_tables.h"
@@ -232,7 +233,7 @@ bool human_stream_in_out(human* h, bool in) {
     debug_printf("*** Warning: character '%s' has no rig instance: it streams in without a skin ***\n",
                  info ? info->name : "");
   else if (r->anim && !r->anim->has_skin && !anim_instance_attach(r->anim, r->rig))
-    debug_printf("*** Warning: character '%s': %s ***\n", info->name, thread_scratch_text());
+    say_once_like("character skins", "*** Warning: character '%s': %s ***\n", info->name, thread_scratch_text());
   else if (r->anim && r->anim->skin)
     skin_start_in_bind_pose(r);
   bind_player(h, r);

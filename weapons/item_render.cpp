@@ -4,6 +4,7 @@
 
 #include "base/frame_timer.h"
 #include "base/message.h"
+#include "base/say_once.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_jobs.h"
@@ -54,7 +55,9 @@ void attach_skin(item* it, bool warn) {
   const rig_instance* rig = rig_instance_find(it->info->name, it->container);
   if (!rig) return;
   if (!anim_instance_attach(ci, rig)) {
-    if (warn) debug_printf("*** Warning: item %s has no skin yet: %s ***\n", it->info->name, thread_scratch_text());
+    if (warn)
+      say_once_like("item skins", "*** Warning: item %s has no skin yet: %s ***\n", it->info->name,
+                    thread_scratch_text());
     return;
   }
   if (it->flags2 & ITEM2_AMMO_BOX) anim_controller_set_base_state(it->anim, BASE_BLEND, AMMO_BOX_STATE, -1, -1, -1);

@@ -71,12 +71,13 @@ void sort_rows(files_state& s) {
   s.sorted_valid = true;
 }
 
+// The reason goes to the message buffer only: the table reader that asked notes it with its file
+// and line.
 void report_missing(const char* path) {
   msg_set(
       "One of the animation set files (male.xtbl, player.xtbl, etc.) is inconsistent with anim_files.xtbl; the "
       "latter is missing animation file '%s'.",
       path);
-  debug_printf("%s\n", thread_scratch_text());
 }
 
 // Preloads one row: "Preload" must be "True" (any case); an ".animx" name loads as ".anim".

@@ -7,6 +7,7 @@
 #include "app/table_check.h"
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/say_once.h"
 #include "base/text.h"
 #include "base/xtbl.h"
 #include "characters/anim/anim_files_table.h"
@@ -21,6 +22,9 @@ constexpr const char* TRANSITIONS_TABLE = "anim_transitions.xtbl";
 constexpr const char* SET_FILES_TABLE = "anim_set_filenames.xtbl";
 constexpr const char* FILES_TABLE = "anim_files.xtbl";
 constexpr const char* TREES_TABLE = "anim_blend_trees.xtbl";
+// The set files that do not open are one cause, said once with their count at the end of the load.
+constexpr const char* SET_FILES_GROUP = "animation set files";
+constexpr const char* SET_FILES_UNOPENED = "animation set files: unable to open";
 constexpr float MS_PER_FREQUENCY_UNIT = 180.0f;
 constexpr float CANCEL_RANGE_MARGIN = 4000.0f;
 
@@ -552,7 +556,7 @@ bool load_set_files(tables_state& s) {
       xml_node* table = xtbl_open(name);
       if (!table) {
         msg_set("unable to open %s", name);
-        debug_printf("%s\n", thread_scratch_text());
+        if (pass == 1) say_once(SET_FILES_UNOPENED, "%s\n", thread_scratch_text());
         ok = false;
         continue;
       }
@@ -566,6 +570,7 @@ bool load_set_files(tables_state& s) {
       anim_set_ranges_build(problems);
     }
   }
+  say_once_summary(SET_FILES_GROUP);
   return ok;
 }
 

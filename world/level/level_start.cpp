@@ -403,7 +403,7 @@ void start_failed(level_start_result result) {
 
 level_start_result level_start_steps(world* w) {
   w->stream_position = camera_world_position();
-  say_once_reset();  // a new level says its warnings afresh
+  say_once_summary(nullptr);  // the last level's repeats are counted out; a new level says its warnings afresh
   level_reload();
   hub_step(level_world_load(), "world load");
   w->streamed_object_count = 0;

@@ -267,9 +267,9 @@ inventory_entry* inventory_entry_alloc_for_player() {
 
 void inventory_entry_free(inventory_entry* entry) {
   item_state& s = state();
-  inventory_entry** ring = within(entry, s.entries, INVENTORY_ENTRIES)                  ? &s.free_ring
-                           : within(entry, s.player_entries, INVENTORY_PLAYER_ENTRIES) ? &s.player_free_ring
-                                                                                       : nullptr;
+  inventory_entry** ring = nullptr;
+  if (within(entry, s.entries, INVENTORY_ENTRIES)) ring = &s.free_ring;
+  if (within(entry, s.player_entries, INVENTORY_PLAYER_ENTRIES)) ring = &s.player_free_ring;
   if (!entry || !ring) return;
   --s.entries_used;
   inventory_ring_append(ring, entry);

@@ -22,7 +22,8 @@ constexpr size_t LARGE_PAGE_SIZE = RL_SKIN_MAX_BONES * RL_SKIN_BONE_SIZE + 16;
 
 // Pages of a pool's largest request (a run header in front of its matrices).
 constexpr uint32_t pages_for(int32_t bones, size_t page_size) {
-  return static_cast<uint32_t>((static_cast<size_t>(bones) * RL_SKIN_BONE_SIZE + page_mempool::RUN_HEADER_SIZE + page_size - 1) / page_size);
+  return static_cast<uint32_t>(
+      (static_cast<size_t>(bones) * RL_SKIN_BONE_SIZE + page_mempool::RUN_HEADER_SIZE + page_size - 1) / page_size);
 }
 constexpr uint32_t LARGE_PAGES_PER_SKIN = pages_for(RL_SKIN_MAX_BONES, LARGE_PAGE_SIZE);
 constexpr uint32_t SMALL_PAGES_PER_SKIN = pages_for(RL_SKIN_SMALL_POOL_MAX_BONES, RL_SKIN_SMALL_PAGE_SIZE);

@@ -216,6 +216,26 @@ bool human_instance_serialize(human* h, prop_block* block, bool read) {
   return true;
 }
 
+namespace {
+
+// The local player (or a player made before the local one is named) takes the held palette.
+int32_t bone_reserve_of(const human* h) {
+  if (h->subtype != OBJECT_SUBTYPE_PLAYER) return -1;
+  const object_handle local = local_player_handle();
+  return local == OBJECT_HANDLE_NONE || local == h->handle ? HUMAN_PLAYER_BONE_RESERVE : -1;
+}
+
+// The skin of the streamed-in character. A crowd that fills the bone pools is told once: each
+// newcomer after that is refused without a word.
+bool attach_skin(human* h, human_instance* r) {
+  if (anim_instance_attach(r->anim, r->rig, bone_reserve_of(h))) return true;
+  // Characters refused for want of bones are one cause: said once, counted at the end.
+  say_once_like("character skins", "*** Warning: character '%s': %s ***\n", h->info->name, thread_scratch_text());
+  return false;
+}
+
+}  // namespace
+
 bool human_stream_in_out(human* h, bool in) {
   human_instance* r = find_record(h);
   if (!h || !r) return true;
@@ -232,9 +252,7 @@ bool human_stream_in_out(human* h, bool in) {
   if (!r->rig)
     debug_printf("*** Warning: character '%s' has no rig instance: it streams in without a skin ***\n",
                  info ? info->name : "");
-  else if (r->anim && !r->anim->has_skin && !anim_instance_attach(r->anim, r->rig))
-    say_once_like("character skins", "*** Warning: character '%s': %s ***\n", info->name, thread_scratch_text());
-  else if (r->anim && r->anim->skin)
+  else if (r->anim && (r->anim->has_skin || attach_skin(h, r)) && r->anim->skin)
     skin_start_in_bind_pose(r);
   bind_player(h, r);
   // The hands that hold the weapon and the off-hand item (-1 when the rig lacks them).

@@ -24,6 +24,12 @@ struct anim_instance;
 struct rig_instance;
 
 constexpr int HUMAN_INSTANCE_CAPACITY = HUMANS_MAX;
+// The renderer's held bone palettes: the local player's skin and the skin of the item in its hand,
+// so a crowd never leaves the player without them.
+constexpr int32_t HUMAN_PLAYER_BONE_RESERVE = 0;
+constexpr int32_t HUMAN_PLAYER_ITEM_BONE_RESERVE = 1;
+// Skins the renderer's bone pools make room for: every character and the items in its two hands.
+constexpr uint32_t HUMAN_SKINS_MAX = HUMANS_MAX * 3;
 constexpr uint16_t HUMAN_FLAGS_PROP_SIZE = 16;
 constexpr uint16_t HUMAN_NAV_CELL_PROP_SIZE = 8;
 constexpr int HUMAN_DEFAULT_TEAM = 2;

@@ -30,6 +30,11 @@ constexpr int STOP_BLEND_FRAMES = 3;
 
 equipment_services& svc() { return equipment_services_get(); }
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
+
+// The local player takes from its held-back entries first: a crowd never takes its weapons away.
+inventory_entry* entry_alloc(const human* h) {
+  return h->is_local_player ? inventory_entry_alloc_for_player() : inventory_entry_alloc();
+}
 bool is_client() { return multi_match_active() && !multi_is_host(); }
 bool is_host() { return multi_match_active() && multi_is_host(); }
 bool in_match() { return multi_match_active() && !multi_party_mode_active(); }
@@ -195,7 +200,7 @@ inventory_entry* inventory_add_weapon(human* h, const inventory_item_info* item,
     msg_set("No free weapon slot for \"%s\"", item->name ? item->name : "");
     return nullptr;
   }
-  inventory_entry* e = inventory_entry_alloc();
+  inventory_entry* e = entry_alloc(h);
   if (!e) {
     msg_set("The inventory pool is full");
     return nullptr;
@@ -273,7 +278,7 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
   if (respawns) return inventory_add_weapon(h, info, 1, -1, -1, true, false, true);
   int32_t slot = inventory_first_free_slot(h);
   if (is_player(h) && !is_client() && !(view.flags & WEAPON_ROW_NON_INVENTORY) && slot < 0) return nullptr;
-  inventory_entry* e = inventory_entry_alloc();
+  inventory_entry* e = entry_alloc(h);
   if (!e) {
     msg_set("The inventory pool is full");
     return nullptr;

@@ -17,6 +17,7 @@
 #include "base/window.h"
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
+#include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/weather.h"
@@ -41,6 +42,7 @@
 #include "render/core/rl_renderer_metrics.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/resources/skin_instance.h"
 #include "render/scene/effect_hooks.h"
 #include "render/scene/hud_render_services.h"
 #include "render/scene/render_callbacks.h"
@@ -126,6 +128,8 @@ bool renderer_step() {
   choice.null_device = app_is_headless() || choice.hardware == nullptr;
   rl_set_window_create(window_create);
   rl_render_commands_set_frame_wait(render_wait_frame_done);
+  // The bone pools hold every character's skin and the skins of what it holds.
+  rl_skin_bone_pools_set_skins(HUMAN_SKINS_MAX);
   if (!render_world_init(app_display_settings())) {
     char text[256];
     snprintf(text, sizeof text, "%s", thread_scratch_text());

@@ -11,6 +11,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/human.h"
+#include "characters/human_instance.h"
 #include "characters/human_render.h"
 #include "render/assets/material_library.h"
 #include "render/assets/mesh_libraries.h"
@@ -48,24 +49,26 @@ void release_instance(rl_mesh_instance*& instance) {
   instance = nullptr;
 }
 
+// The character holding the item (its parent), or null.
+human* holder_of(item* it) {
+  return it->parent_handle != OBJECT_HANDLE_NONE ? human_of(object_from_handle(it->parent_handle)) : nullptr;
+}
+
 // The skin of the rig the item's container registered under the row's name, once it is there.
 void attach_skin(item* it, bool warn) {
   anim_instance* ci = it->character_instance;
   if (!ci || ci->has_skin) return;
   const rig_instance* rig = rig_instance_find(it->info->name, it->container);
   if (!rig) return;
-  if (!anim_instance_attach(ci, rig)) {
+  // The local player's item takes the held palette, so a crowd never leaves it without its skin.
+  const int32_t reserve = object_is_local_player(holder_of(it)) ? HUMAN_PLAYER_ITEM_BONE_RESERVE : -1;
+  if (!anim_instance_attach(ci, rig, reserve)) {
     if (warn)
       say_once_like("item skins", "*** Warning: item %s has no skin yet: %s ***\n", it->info->name,
                     thread_scratch_text());
     return;
   }
   if (it->flags2 & ITEM2_AMMO_BOX) anim_controller_set_base_state(it->anim, BASE_BLEND, AMMO_BOX_STATE, -1, -1, -1);
-}
-
-// The character holding the item (its parent), or null.
-human* holder_of(item* it) {
-  return it->parent_handle != OBJECT_HANDLE_NONE ? human_of(object_from_handle(it->parent_handle)) : nullptr;
 }
 
 // The items of a far rider are hidden with it (the rider's render update queues them when it

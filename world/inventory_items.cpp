@@ -88,6 +88,8 @@ struct item_state {
   bool package_loaded = false;
   inventory_entry entries[INVENTORY_ENTRIES];
   inventory_entry* free_ring = nullptr;
+  inventory_entry player_entries[INVENTORY_PLAYER_ENTRIES];
+  inventory_entry* player_free_ring = nullptr;
   int entries_used = 0;
 };
 
@@ -216,38 +218,61 @@ bool inventory_items_install() {
   return installed;
 }
 
-void inventory_entry_pool_init() {
-  item_state& s = state();
-  s.free_ring = nullptr;
-  for (inventory_entry& entry : s.entries) {
+namespace {
+
+void init_ring(inventory_entry* entries, int count, inventory_entry** free_ring) {
+  *free_ring = nullptr;
+  for (int i = 0; i < count; ++i) {
+    inventory_entry& entry = entries[i];
     entry = inventory_entry();
     for (inventory_ring_link& ring : entry.rings) ring.next = ring.previous = &ring;
-    inventory_ring_append(&s.free_ring, &entry);
+    inventory_ring_append(free_ring, &entry);
   }
-  s.entries_used = 0;
 }
 
-inventory_entry* inventory_entry_alloc() {
-  item_state& s = state();
-  inventory_entry* entry = s.free_ring;
+inventory_entry* take_from(inventory_entry** free_ring) {
+  inventory_entry* entry = *free_ring;
   if (!entry) return nullptr;
   if (entry->next == entry) {
-    s.free_ring = nullptr;
+    *free_ring = nullptr;
   } else {
     entry->previous->next = entry->next;
     entry->next->previous = entry->previous;
-    s.free_ring = entry->next;
+    *free_ring = entry->next;
   }
   entry->next = entry->previous = nullptr;
-  ++s.entries_used;
+  ++state().entries_used;
   return entry;
+}
+
+bool within(const inventory_entry* entry, const inventory_entry* entries, int count) {
+  return entry >= entries && entry < entries + count;
+}
+
+}  // namespace
+
+void inventory_entry_pool_init() {
+  item_state& s = state();
+  init_ring(s.entries, INVENTORY_ENTRIES, &s.free_ring);
+  init_ring(s.player_entries, INVENTORY_PLAYER_ENTRIES, &s.player_free_ring);
+  s.entries_used = 0;
+}
+
+inventory_entry* inventory_entry_alloc() { return take_from(&state().free_ring); }
+
+inventory_entry* inventory_entry_alloc_for_player() {
+  inventory_entry* entry = take_from(&state().player_free_ring);
+  return entry ? entry : inventory_entry_alloc();
 }
 
 void inventory_entry_free(inventory_entry* entry) {
   item_state& s = state();
-  if (!entry || entry < s.entries || entry >= s.entries + INVENTORY_ENTRIES) return;
+  inventory_entry** ring = nullptr;
+  if (within(entry, s.entries, INVENTORY_ENTRIES)) ring = &s.free_ring;
+  if (within(entry, s.player_entries, INVENTORY_PLAYER_ENTRIES)) ring = &s.player_free_ring;
+  if (!entry || !ring) return;
   --s.entries_used;
-  inventory_ring_append(&s.free_ring, entry);
+  inventory_ring_append(ring, entry);
   entry->info = nullptr;
   entry->held = OBJECT_HANDLE_NONE;
 }

@@ -15,6 +15,9 @@ struct xml_node;
 
 constexpr int INVENTORY_ITEMS_MAX = 64;
 constexpr int INVENTORY_ENTRIES = 200;
+// Entries held back beside the shared pool for the local player, so a crowd that takes every
+// shared entry never leaves it without its weapons.
+constexpr int INVENTORY_PLAYER_ENTRIES = 16;
 constexpr size_t INVENTORY_ITEM_TEXT_SIZE = 1024;
 // Room for every copied name, display name and description.
 constexpr size_t INVENTORY_ITEM_ARENA_SIZE = 96 * 1024;
@@ -95,6 +98,8 @@ bool inventory_items_install();
 // ---- the entry pool ----
 void inventory_entry_pool_init();
 inventory_entry* inventory_entry_alloc();
+// For the local player: a held-back entry while one is free, else one of the shared pool.
+inventory_entry* inventory_entry_alloc_for_player();
 void inventory_entry_free(inventory_entry* entry);
 int inventory_entries_used();
 // Appends the entry to the ring that starts at *first.

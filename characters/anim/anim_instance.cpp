@@ -168,7 +168,7 @@ void anim_instance_free(anim_instance* instance) {
   ++g_free_count;
 }
 
-bool anim_instance_attach(anim_instance* instance, const rig_instance* rig) {
+bool anim_instance_attach(anim_instance* instance, const rig_instance* rig, int32_t bone_reserve) {
   if (!instance || !instance->in_use || !rig) {
     msg_set("Animation instance attach without an instance or a rig instance");
     return false;
@@ -190,7 +190,7 @@ bool anim_instance_attach(anim_instance* instance, const rig_instance* rig) {
     return false;
   }
   const int32_t bones = static_cast<int32_t>(rig->bone_count);
-  if (!rl_skin_instance_can_alloc_bones(bones)) {
+  if (!rl_skin_instance_can_alloc_bones(bones, bone_reserve)) {
     msg_set("No room in the renderer's bone pool for %d bones of \"%s\"", bones, rig->name);
     attach_undo(instance);
     return false;
@@ -202,7 +202,7 @@ bool anim_instance_attach(anim_instance* instance, const rig_instance* rig) {
     return false;
   }
   instance->skin->init(const_cast<rl_mesh*>(mesh), rig->mesh->block.materials.map, 0);
-  if (!rl_skin_instance_alloc_bones(instance->skin, bones)) {
+  if (!rl_skin_instance_alloc_bones(instance->skin, bones, bone_reserve)) {
     msg_set("No room in the renderer's bone pool for %d bones of \"%s\"", bones, rig->name);
     attach_undo(instance);
     return false;
@@ -242,13 +242,12 @@ bool anim_instance_remake_skin(anim_instance* instance, const character_mesh* me
     return false;
   }
   skin->init(render_mesh, mesh->block.materials.map, 0);
-  if (!rl_skin_instance_alloc_bones(skin, old->bone_count)) {
-    msg_set("No room in the renderer's bone pool for %d bones", old->bone_count);
-    skin->release();
-    return false;
-  }
+  // The new skin takes the old one's palette (a held one included), so the switch never needs room.
+  skin->bones = old->bones;
+  skin->bone_capacity = old->bone_capacity;
   skin->bone_count = old->bone_count;
-  rl_skin_instance_set_bones(skin, old->bone_count, old->bones);
+  old->bones = nullptr;
+  old->bone_count = 0;
   skin->copy_display_state(*old);
   rl_mesh_instance_refresh_bounds(skin);
   old->release();

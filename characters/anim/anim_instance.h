@@ -58,12 +58,13 @@ anim_instance* anim_instance_alloc_around(anim_controller* controller, float val
 // Detaches the record, frees its controller (when it owns it) and returns it to the free list.
 void anim_instance_free(anim_instance* instance);
 // A player for the record's rig and map key, a skin with its bones (the renderer's pool checked
-// first), bounds and radius; the controller's player is set and the record joins the used list.
-// False with a reason, and nothing kept, on any failure.
-bool anim_instance_attach(anim_instance* instance, const rig_instance* rig);
+// first; the held palette `bone_reserve` first when it is free, -1 for none), bounds and radius;
+// the controller's player is set and the record joins the used list. False with a reason, and
+// nothing kept, on any failure.
+bool anim_instance_attach(anim_instance* instance, const rig_instance* rig, int32_t bone_reserve = -1);
 // The attached skin made anew over `mesh` (same bones, visibility and material table): a new
-// skin is taken first, so a failure (no mesh, no free skin or bones) keeps the old one and leaves
-// its reason. True without change when the skin already draws that mesh.
+// skin is taken first and takes over the old one's bones, so a failure (no mesh, no free skin)
+// keeps the old one and leaves its reason. True without change when the skin already draws that mesh.
 bool anim_instance_remake_skin(anim_instance* instance, const character_mesh* mesh);
 // With a skin: releases it, frees the player, clears the controller's player and leaves the used
 // list.

@@ -20,14 +20,42 @@ namespace {
 // A large page holds a 64-bone palette with the page pool's run header in front of it.
 constexpr size_t LARGE_PAGE_SIZE = RL_SKIN_MAX_BONES * RL_SKIN_BONE_SIZE + 16;
 
+// Pages of a pool's largest request (a run header in front of its matrices).
+constexpr uint32_t pages_for(int32_t bones, size_t page_size) {
+  return static_cast<uint32_t>(
+      (static_cast<size_t>(bones) * RL_SKIN_BONE_SIZE + page_mempool::RUN_HEADER_SIZE + page_size - 1) / page_size);
+}
+constexpr uint32_t LARGE_PAGES_PER_SKIN = pages_for(RL_SKIN_MAX_BONES, LARGE_PAGE_SIZE);
+constexpr uint32_t SMALL_PAGES_PER_SKIN = pages_for(RL_SKIN_SMALL_POOL_MAX_BONES, RL_SKIN_SMALL_PAGE_SIZE);
+
 struct bone_pools {
   uint32_t large_pages = RL_SKIN_LARGE_PAGES;
   uint32_t small_pages = RL_SKIN_SMALL_PAGES;
+  uint32_t skins = 0;
+  uint32_t refusals = 0;
   uint8_t* block = nullptr;
   page_mempool large;
   page_mempool small;
 };
 bone_pools g_bones;
+
+// The held palettes: outside the pools, so nothing else can use them up.
+struct bone_reserve {
+  alignas(16) matrix43 bones[RL_SKIN_MAX_BONES];
+  bool taken = false;
+};
+bone_reserve g_reserves[RL_SKIN_BONE_RESERVES];
+
+bool reserve_free(int32_t reserve) {
+  return reserve >= 0 && reserve < RL_SKIN_BONE_RESERVES && !g_reserves[reserve].taken;
+}
+
+// The reserve whose palette `bones` is, or -1.
+int32_t reserve_of(const matrix43* bones) {
+  for (int32_t i = 0; i < RL_SKIN_BONE_RESERVES; ++i)
+    if (bones == g_reserves[i].bones) return i;
+  return -1;
+}
 
 page_mempool* pool_for(int32_t n) {
   if (!g_bones.block) return nullptr;
@@ -124,24 +152,40 @@ void rl_skin_instance::draw_material_effects(rl_draw_context*, int32_t count, rl
   unbind_morph();
 }
 
-bool rl_skin_instance_can_alloc_bones(int32_t n) {
-  page_mempool* pool = bones_ok(n) ? pool_for(n) : nullptr;
-  return pool && pool->can_allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16);
+bool rl_skin_instance_can_alloc_bones(int32_t n, int32_t reserve) {
+  if (!bones_ok(n)) return false;
+  if (reserve_free(reserve)) return true;
+  page_mempool* pool = pool_for(n);
+  if (pool && pool->can_allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16)) return true;
+  ++g_bones.refusals;
+  return false;
 }
 
-bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n) {
+bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n, int32_t reserve) {
   if (!instance || instance->bones || !bones_ok(n)) return false;
-  page_mempool* pool = pool_for(n);
-  void* block = pool ? pool->allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16) : nullptr;
-  if (!block) return false;
+  void* block = nullptr;
+  if (reserve_free(reserve)) {
+    g_reserves[reserve].taken = true;
+    block = g_reserves[reserve].bones;
+  } else if (page_mempool* pool = pool_for(n)) {
+    block = pool->allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16);
+  }
+  if (!block) {
+    ++g_bones.refusals;
+    return false;
+  }
   instance->bones = new (block) matrix43[static_cast<size_t>(n)];
   instance->bone_capacity = n;
   return true;
 }
 
+uint32_t rl_skin_bone_refusals() { return g_bones.refusals; }
+
 void rl_skin_instance_free_bones(rl_skin_instance* instance) {
   if (!instance) return;
-  if (instance->bones && instance->bone_capacity > 0) {
+  if (const int32_t reserve = reserve_of(instance->bones); reserve >= 0) {
+    g_reserves[reserve].taken = false;
+  } else if (instance->bones && instance->bone_capacity > 0) {
     if (page_mempool* pool = pool_for(instance->bone_capacity)) pool->free(instance->bones);
   }
   instance->bones = nullptr;
@@ -183,10 +227,13 @@ void rl_skin_bone_pools_set_pages(uint32_t large_pages, uint32_t small_pages) {
   g_bones.small_pages = small_pages;
 }
 
+void rl_skin_bone_pools_set_skins(uint32_t skins) { g_bones.skins = skins; }
+
 bool rl_skin_bone_pools_create() {
   if (g_bones.block) return true;
-  const size_t large = size_t{g_bones.large_pages} * LARGE_PAGE_SIZE;
-  const size_t small = size_t{g_bones.small_pages} * RL_SKIN_SMALL_PAGE_SIZE;
+  const size_t skins = g_bones.skins;
+  const size_t large = (g_bones.large_pages + skins * LARGE_PAGES_PER_SKIN) * LARGE_PAGE_SIZE;
+  const size_t small = (g_bones.small_pages + skins * SMALL_PAGES_PER_SKIN) * RL_SKIN_SMALL_PAGE_SIZE;
   // Each pool moves its start until its first page's data is 16-aligned: 16 bytes of slack each.
   uint8_t* block = new (std::nothrow) uint8_t[large + small + 32];
   if (!block) return false;
@@ -199,6 +246,7 @@ bool rl_skin_bone_pools_create() {
 void rl_skin_bone_pools_destroy() {
   delete[] g_bones.block;
   g_bones.block = nullptr;
+  for (bone_reserve& reserve : g_reserves) reserve.taken = false;
 }
 
 page_mempool* rl_skin_bone_pool(bool large) {

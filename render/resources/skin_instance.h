@@ -58,11 +58,19 @@ rl_skin_instance* rl_skin_instance_new();
 class rl_object_pool;
 rl_object_pool& rl_skin_instance_pool();
 
-// Whether the pool chosen by n has room for n bones (false outside 1..64).
-bool rl_skin_instance_can_alloc_bones(int32_t n);
-// Only without bones and for 1..64: the bones from the chosen pool; false (nothing changed) else.
-bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n);
-// Gives the bones back (bone_capacity stays as it was).
+// Held-back palettes of 64 bones outside the pools, each for one owner that must never go without
+// a skin (the game keeps them for the local player and the item in its hand).
+constexpr int32_t RL_SKIN_BONE_RESERVES = 2;
+
+// Whether the pool chosen by n has room for n bones, or the held palette `reserve` (0..reserves-1,
+// -1 for none) is free (false outside 1..64).
+bool rl_skin_instance_can_alloc_bones(int32_t n, int32_t reserve = -1);
+// Only without bones and for 1..64: the bones from the held palette `reserve` while it is free, else
+// from the chosen pool; false (nothing changed) else.
+bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n, int32_t reserve = -1);
+// How many requests found no room for their bones since the start.
+uint32_t rl_skin_bone_refusals();
+// Gives the bones back, a held palette to its reserve (bone_capacity stays as it was).
 void rl_skin_instance_free_bones(rl_skin_instance* instance);
 // Copies n matrices when n is at most the capacity; otherwise nothing.
 void rl_skin_instance_set_bones(rl_skin_instance* instance, int32_t n, const matrix43* matrices);
@@ -79,6 +87,9 @@ void rl_skin_instance_release_morph(rl_skin_instance* instance);
 // The bone pools: their page counts (before the factory start-up), their creation and freeing
 // (the factory's first step and its shut-down), and the pools themselves (null when not made).
 void rl_skin_bone_pools_set_pages(uint32_t large_pages, uint32_t small_pages);
+// Room on top of those page counts for `skins` skins in each pool, each of the pool's largest
+// request (64 bones large, 40 small): the share of the characters and what they hold.
+void rl_skin_bone_pools_set_skins(uint32_t skins);
 bool rl_skin_bone_pools_create();
 void rl_skin_bone_pools_destroy();
 page_mempool* rl_skin_bone_pool(bool large);

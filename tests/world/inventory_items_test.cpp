@@ -116,7 +116,7 @@ TEST(inventory_items, package_items_follow_the_base_items_and_leave_with_the_pac
   inventory_items_clear();
 }
 
-TEST(inventory_items, the_entry_pool_hands_out_two_hundred_entries_and_takes_them_back) {
+TEST(inventory_items, the_entry_pool_hands_out_two_hundred_entries_and_the_players_own_and_takes_them_back) {
   inventory_entry_pool_init();
   inventory_entry* taken[INVENTORY_ENTRIES];
   for (auto& entry : taken) {
@@ -131,6 +131,15 @@ TEST(inventory_items, the_entry_pool_hands_out_two_hundred_entries_and_takes_the
   inventory_entry_free(taken[7]);
   EXPECT_EQ(taken[7]->info, nullptr);
   EXPECT_EQ(inventory_entry_alloc(), taken[7]);
+  // With the shared pool full the local player still has its held-back entries; one it gives back
+  // is held for it again, not handed to the next character.
+  inventory_entry* held[INVENTORY_PLAYER_ENTRIES];
+  for (auto& entry : held) ASSERT_NE(entry = inventory_entry_alloc_for_player(), nullptr);
+  EXPECT_EQ(inventory_entry_alloc_for_player(), nullptr);
+  inventory_entry_free(held[3]);
+  EXPECT_EQ(inventory_entry_alloc(), nullptr);
+  EXPECT_EQ(inventory_entry_alloc_for_player(), held[3]);
+  EXPECT_EQ(inventory_entries_used(), INVENTORY_ENTRIES + INVENTORY_PLAYER_ENTRIES);
   inventory_entry_pool_init();
   EXPECT_EQ(inventory_entries_used(), 0);
 }

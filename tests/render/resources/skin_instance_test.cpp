@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/matrix.h"
 #include "base/mempool.h"
 #include "base/mempool_page.h"
@@ -69,6 +71,45 @@ TEST_F(skin_instance_test, bone_counts_pick_their_pool_and_out_of_range_counts_f
   }
   EXPECT_FALSE(rl_skin_instance_can_alloc_bones(64));
   EXPECT_TRUE(rl_skin_instance_can_alloc_bones(40));
+  for (rl_skin_instance* s : skins) s->release();
+}
+
+// The pools grow by one largest request per skin planned; a full pool refuses (and counts it), while
+// a free held palette still gives any count its bones, and takes them back when the skin goes.
+TEST_F(skin_instance_test, a_full_pool_refuses_newcomers_but_a_free_held_palette_still_gives_bones) {
+  constexpr uint32_t SKINS = 3;
+  rl_skin_bone_pools_destroy();
+  rl_skin_bone_pools_set_skins(SKINS);
+  ASSERT_TRUE(rl_skin_bone_pools_create());
+  rl_skin_bone_pools_set_skins(0);
+  EXPECT_EQ(rl_skin_bone_pool(true)->page_count(), RL_SKIN_LARGE_PAGES + SKINS);
+  EXPECT_EQ(rl_skin_bone_pool(false)->page_count(), RL_SKIN_SMALL_PAGES + SKINS * 21);  // 40 bones: 21 pages
+  std::vector<rl_skin_instance*> skins;
+  while (rl_skin_instance_can_alloc_bones(64)) {
+    skins.push_back(rl_skin_instance_new());
+    ASSERT_TRUE(rl_skin_instance_alloc_bones(skins.back(), 64));
+  }
+  EXPECT_EQ(skins.size(), RL_SKIN_LARGE_PAGES + SKINS);
+  const uint32_t refusals = rl_skin_bone_refusals();
+  rl_skin_instance* newcomer = rl_skin_instance_new();
+  EXPECT_FALSE(rl_skin_instance_alloc_bones(newcomer, 64));
+  EXPECT_EQ(rl_skin_bone_refusals(), refusals + 1);
+
+  rl_skin_instance* held = rl_skin_instance_new();
+  EXPECT_TRUE(rl_skin_instance_can_alloc_bones(64, 1));
+  ASSERT_TRUE(rl_skin_instance_alloc_bones(held, 64, 1));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(held->bones) % 16, 0u);
+  EXPECT_FALSE(rl_skin_instance_alloc_bones(newcomer, 64, 1)) << "the palette is taken, the pool full";
+  EXPECT_FALSE(rl_skin_instance_can_alloc_bones(64, RL_SKIN_BONE_RESERVES)) << "no such palette";
+  skins.back()->release();  // one page back to the pool
+  skins.pop_back();
+  held->release();  // the palette back to its reserve, not to the pool
+  EXPECT_EQ(free_pages(true), 1u);
+  held = rl_skin_instance_new();
+  EXPECT_TRUE(rl_skin_instance_alloc_bones(held, 3, 1));
+  EXPECT_EQ(free_pages(true), 1u);
+  held->release();
+  newcomer->release();
   for (rl_skin_instance* s : skins) s->release();
 }
 

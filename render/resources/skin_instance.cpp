@@ -32,7 +32,6 @@ struct bone_pools {
   uint32_t large_pages = RL_SKIN_LARGE_PAGES;
   uint32_t small_pages = RL_SKIN_SMALL_PAGES;
   uint32_t skins = 0;
-  uint32_t refusals = 0;
   uint8_t* block = nullptr;
   page_mempool large;
   page_mempool small;
@@ -156,9 +155,7 @@ bool rl_skin_instance_can_alloc_bones(int32_t n, int32_t reserve) {
   if (!bones_ok(n)) return false;
   if (reserve_free(reserve)) return true;
   page_mempool* pool = pool_for(n);
-  if (pool && pool->can_allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16)) return true;
-  ++g_bones.refusals;
-  return false;
+  return pool && pool->can_allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16);
 }
 
 bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n, int32_t reserve) {
@@ -170,16 +167,11 @@ bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n, int32_t
   } else if (page_mempool* pool = pool_for(n)) {
     block = pool->allocate(RL_SKIN_BONE_SIZE * static_cast<size_t>(n), 16);
   }
-  if (!block) {
-    ++g_bones.refusals;
-    return false;
-  }
+  if (!block) return false;
   instance->bones = new (block) matrix43[static_cast<size_t>(n)];
   instance->bone_capacity = n;
   return true;
 }
-
-uint32_t rl_skin_bone_refusals() { return g_bones.refusals; }
 
 void rl_skin_instance_free_bones(rl_skin_instance* instance) {
   if (!instance) return;

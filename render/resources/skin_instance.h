@@ -68,8 +68,6 @@ bool rl_skin_instance_can_alloc_bones(int32_t n, int32_t reserve = -1);
 // Only without bones and for 1..64: the bones from the held palette `reserve` while it is free, else
 // from the chosen pool; false (nothing changed) else.
 bool rl_skin_instance_alloc_bones(rl_skin_instance* instance, int32_t n, int32_t reserve = -1);
-// How many requests found no room for their bones since the start.
-uint32_t rl_skin_bone_refusals();
 // Gives the bones back, a held palette to its reserve (bone_capacity stays as it was).
 void rl_skin_instance_free_bones(rl_skin_instance* instance);
 // Copies n matrices when n is at most the capacity; otherwise nothing.

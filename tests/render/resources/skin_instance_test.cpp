@@ -90,10 +90,9 @@ TEST_F(skin_instance_test, a_full_pool_refuses_newcomers_but_a_free_held_palette
     ASSERT_TRUE(rl_skin_instance_alloc_bones(skins.back(), 64));
   }
   EXPECT_EQ(skins.size(), RL_SKIN_LARGE_PAGES + SKINS);
-  const uint32_t refusals = rl_skin_bone_refusals();
   rl_skin_instance* newcomer = rl_skin_instance_new();
+  EXPECT_FALSE(rl_skin_instance_can_alloc_bones(64));
   EXPECT_FALSE(rl_skin_instance_alloc_bones(newcomer, 64));
-  EXPECT_EQ(rl_skin_bone_refusals(), refusals + 1);
 
   rl_skin_instance* held = rl_skin_instance_new();
   EXPECT_TRUE(rl_skin_instance_can_alloc_bones(64, 1));

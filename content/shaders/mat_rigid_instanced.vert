@@ -4,7 +4,7 @@
 // (0..3) projects, register 5 holds the light, register 4 the camera vector, 12 the fog record.
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 normal;
-layout(location = 2) in vec2 uv;
+layout(location = 2) in ivec2 uv;  // whole numbers, 4096 a unit
 layout(location = 9) in vec4 instance_row0;
 layout(location = 10) in vec4 instance_row1;
 layout(location = 11) in vec4 instance_row2;
@@ -22,7 +22,7 @@ void main() {
       normalize(vec3(dot(n, instance_row0.xyz), dot(n, instance_row1.xyz), dot(n, instance_row2.xyz)));
   vec3 to_light = -normalize(vs_c[5].xyz);
   v_light = max(dot(world_normal, to_light), 0.0);
-  v_uv = uv * (1.0 / 4096.0);
+  v_uv = vec2(uv) * (1.0 / 4096.0);
   v_fog = clamp(1.0 - exp2(-max(vs_c[12].y, 0.0) * length(world.xyz - vs_c[4].xyz)), 0.0, 1.0);
   vec4 clip = vec4(dot(world, vs_c[0]), dot(world, vs_c[1]), dot(world, vs_c[2]), dot(world, vs_c[3]));
   v_shadow = world.xyz;

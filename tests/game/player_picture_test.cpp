@@ -6,6 +6,7 @@
 // the demo zone's guard ahead and to the left of the start shows the same colours where its own bones
 // are in the standing frame. The recorded hands of both hang below their shoulders, and once the
 // guard holds its rifle the rifle is drawn where it is held, in a colour of its own.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,7 +173,8 @@ void check_guard(const rgba_image& still, const recorded_view& view, const pictu
 }
 
 // The guard's rifle, once it holds one, is drawn where it is held: neither the ground beside the
-// guard nor the missing texture's magenta. (The middle of the rifle's box lies in its body.)
+// guard, nor black (texture coordinates read as the wrong kind of number sample NaN), nor the
+// missing texture's magenta. (The middle of the rifle's box lies in its body.)
 void check_guard_weapon(const rgba_image& frame, const recorded_view& view, const picture_result& run) {
   ASSERT_TRUE(run.guard_armed) << "the guard holds a weapon";
   const probe_colour weapon = probe(frame, view, run.guard_weapon);
@@ -185,6 +187,8 @@ void check_guard_weapon(const rgba_image& frame, const recorded_view& view, cons
   EXPECT_GT(weapon.colour.distance(ground.colour), 60.0f) << "the weapon probe shows the ground: no weapon drawn";
   const bool magenta = weapon.colour.r > weapon.colour.g + 60.0f && weapon.colour.b > weapon.colour.g + 60.0f;
   EXPECT_FALSE(magenta) << "the weapon shows the missing texture's colour";
+  const float brightest = std::max({weapon.colour.r, weapon.colour.g, weapon.colour.b});
+  EXPECT_GT(brightest, 40.0f) << "the weapon is drawn black";
 }
 
 class player_picture : public picture_test {

@@ -440,6 +440,28 @@ TEST_F(gl_draw_test, instanced_quads_from_a_first_instance_equal_the_quads_drawn
   for (const gfx_buffer& b : {vertices, index, instances}) gfx->release_buffer(b);
 }
 
+// A vertex shader that reads an attribute as the other kind of number than the format gives gets
+// undefined values from GL (whole-number texture coordinates read as floats can be NaN and draw
+// black): the draw is refused with the location, and a matching shader on the same format draws.
+TEST_F(gl_draw_test, a_shader_reading_an_attribute_as_the_wrong_kind_of_number_is_refused) {
+  const char wrong[] =
+      "layout(location = 0) in vec3 position;\n"
+      "layout(location = 1) in ivec2 uv;\n"
+      "layout(location = 2) in vec4 color;\n"
+      "out vec2 v_uv;\nout vec4 v_color;\n"
+      "void main() { gl_Position = zvk_position(vec4(position.xy + vec2(uv) * 1e-9, position.z, 1.0));"
+      " v_uv = vec2(0.0); v_color = color; }\n";
+  gfx_vertex_shader vs = shader(wrong, false);
+  use(vs, ps_, format11_);
+  quad(-1, -1, 1, 1, 0.5f, RED);
+  EXPECT_STREQ(gfx->failure(), "The vertex shader reads attribute 1 as whole numbers; the vertex format gives floats.");
+  EXPECT_TRUE(pixel_is(at(picture(), 32, 32), 0, 0, 0)) << "the refused draw left the target as it was";
+  use(vs11_, ps_, format11_);
+  quad(-1, -1, 1, 1, 0.5f, RED);
+  EXPECT_TRUE(pixel_is(at(picture(), 32, 32), 255, 0, 0));
+  gfx->release_vertex_shader(vs);
+}
+
 TEST_F(gl_draw_test, a_glsl_compile_error_returns_null_with_the_compiler_log) {
   const char broken[] = "void main() { zvk_output(vec4(undeclared_name)); }\n";
   EXPECT_EQ(gfx->create_pixel_shader(broken, sizeof(broken)), 0u);

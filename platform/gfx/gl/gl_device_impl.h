@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gfx/gfx_rules.h"
@@ -319,6 +320,16 @@ class gl_device final : public gfx_device {
   std::mutex programs_lock_;
   std::unordered_map<uint64_t, GLuint> programs_;  // (vertex << 32 | pixel) -> linked program
   GLuint current_program_ = 0;
+  // Attribute locations each linked program reads as whole numbers (ivec/uvec) and as floats.
+  struct gl_attribute_kinds {
+    uint32_t integer = 0, floating = 0;
+  };
+  std::unordered_map<GLuint, gl_attribute_kinds> attribute_kinds_;
+  GLuint checked_program_ = 0;  // the last program and format whose attribute kinds matched
+  const gl_vertex_format* checked_format_ = nullptr;
+  std::unordered_set<uint64_t> mismatches_said_;  // (program << 32 | location) already warned about
+  static gl_attribute_kinds attribute_kinds_of(GLuint program);
+  bool attribute_kinds_match();
   gl_constants constants_;
   gl_vertex_format* format_ = nullptr;
   gl_stream streams_[GFX_STREAM_COUNT];

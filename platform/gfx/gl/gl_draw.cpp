@@ -426,6 +426,7 @@ void gl_device::release_vertex_format(gfx_vertex_format format) {
   gl_vertex_format* f = from_handle<gl_vertex_format>(format);
   if (!f) return;
   if (format_ == f) format_ = nullptr;
+  if (checked_format_ == f) checked_format_ = nullptr;
   delete f;
 }
 
@@ -515,6 +516,7 @@ bool gl_device::prepare_draw(uint32_t first_instance, bool base_instance) {
     glUseProgram(program);
     current_program_ = program;
   }
+  if (!attribute_kinds_match()) return false;
   const void* shadows[GL_BLOCK_COUNT] = {constants_.vs_floats, constants_.vs_ints, constants_.ps_floats,
                                          constants_.ps_ints};
   const GLsizeiptr sizes[GL_BLOCK_COUNT] = {sizeof(constants_.vs_floats), sizeof(constants_.vs_ints),
@@ -530,6 +532,32 @@ bool gl_device::prepare_draw(uint32_t first_instance, bool base_instance) {
   uint32_t offset_instance = base_instance ? 0 : first_instance;
   if (layout_dirty_ || layout_first_instance_ != offset_instance) setup_attributes(offset_instance);
   drew_ = true;
+  return true;
+}
+
+// An attribute the format gives as whole numbers must be read as whole numbers and a float one as
+// floats: GL leaves a mismatch undefined (the bits come through as the other kind, negative
+// texture coordinates as NaN), so such a draw is refused with the location, once a pair.
+bool gl_device::attribute_kinds_match() {
+  if (current_program_ == checked_program_ && format_ == checked_format_) return true;
+  auto found = attribute_kinds_.find(current_program_);
+  if (found == attribute_kinds_.end()) return true;
+  for (uint32_t i = 0; i < format_->count && i < 32; ++i) {
+    gfx_vertex_type type = gfx_vertex_type(format_->elements[i].type);
+    bool integer = type == GFX_UINT8X4 || type == GFX_SINT16X2 || type == GFX_SINT16X4;
+    uint32_t bit = 1u << i;
+    if ((integer && (found->second.floating & bit)) || (!integer && (found->second.integer & bit))) {
+      char text[160];
+      snprintf(text, sizeof(text), "The vertex shader reads attribute %u as %s; the vertex format gives %s.", i,
+               integer ? "floats" : "whole numbers", integer ? "whole numbers" : "floats");
+      set_failure(text);
+      uint64_t pair = uint64_t(current_program_) << 32 | i;
+      if (mismatches_said_.insert(pair).second) fprintf(stderr, "zvk: warning: draw refused: %s\n", text);
+      return false;
+    }
+  }
+  checked_program_ = current_program_;
+  checked_format_ = format_;
   return true;
 }
 

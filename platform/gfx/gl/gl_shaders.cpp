@@ -92,6 +92,41 @@ gfx_pixel_shader gl_device::create_pixel_shader(const void* code, uint32_t size)
   return compile(GL_FRAGMENT_SHADER, code, size);
 }
 
+namespace {
+
+bool integer_attribute_type(GLenum type) {
+  switch (type) {
+    case GL_INT:
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC4: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// Which attribute locations the linked program reads as whole numbers and which as floats.
+gl_device::gl_attribute_kinds gl_device::attribute_kinds_of(GLuint program) {
+  gl_attribute_kinds kinds;
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[64];
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(program, GLuint(i), sizeof(name), nullptr, &size, &type, name);
+    GLint location = glGetAttribLocation(program, name);
+    if (location < 0 || location >= 32) continue;  // built-ins such as gl_VertexID have none
+    (integer_attribute_type(type) ? kinds.integer : kinds.floating) |= 1u << location;
+  }
+  return kinds;
+}
+
 // The linked program of the pair, made on first use; 0 with the link log as failure.
 GLuint gl_device::program_for(GLuint vertex, GLuint pixel) {
   std::lock_guard<std::mutex> hold(programs_lock_);
@@ -122,6 +157,7 @@ GLuint gl_device::program_for(GLuint vertex, GLuint pixel) {
       if (location >= 0) glUniform1i(location, GLint(unit));
     }
     glUseProgram(current_program_);
+    attribute_kinds_[program] = attribute_kinds_of(program);
   }
   programs_[program_key(vertex, pixel)] = program;
   return program;
@@ -136,6 +172,8 @@ void gl_device::forget_programs(GLuint shader) {
         glUseProgram(0);
         current_program_ = 0;
       }
+      if (it->second == checked_program_) checked_program_ = 0;
+      attribute_kinds_.erase(it->second);
       if (it->second) glDeleteProgram(it->second);
       it = programs_.erase(it);
     } else {

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <set>
+#include <string>
+
 #include "app/level_flow.h"
 #include "base/cfile.h"
 #include "base/message.h"
@@ -85,7 +88,13 @@ xml_node* gameplay_table_open(const char* name, int package, bool base_required,
     }
     return table;
   }
-  if (!base_required && !cf_file_exists(name)) return nullptr;
+  if (!base_required && !cf_file_exists(name)) {
+    // Said once a run: the tables are read again at every level load.
+    static std::set<std::string, std::less<>> said;
+    if (said.insert(name).second)
+      debug_printf("The table \"%s\" does not exist; the game goes on without its rows.\n", name);
+    return nullptr;
+  }
   xml_node* table = xtbl_open(name);
   *failed = table == nullptr;
   return table;

@@ -51,8 +51,8 @@ bool gameplay_hooks_run(gameplay_hook_kind kind, int argument = 0);
 void gameplay_hooks_clear();
 
 // Opens the table `name`, or its "dlc%02d_%s" variant for `package` >= 0. An absent file gives
-// null with `failed` false (for the base game only when `base_required` is false); a damaged one
-// null with `failed` true and the reader's message.
+// null with `failed` false (for the base game only when `base_required` is false, said once as a
+// warning naming the file); a damaged one null with `failed` true and the reader's message.
 xml_node* gameplay_table_open(const char* name, int package, bool base_required, bool* failed);
 
 // A table reader gets the parsed table and its name (for messages); false refuses the table.

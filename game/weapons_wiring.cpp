@@ -7,6 +7,7 @@
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "app/table_references.h"
 #include "app/upgrades.h"
 #include "audio/audiolib.h"
 #include "audio/foley_loops.h"
@@ -218,6 +219,8 @@ bool weapons_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end) && weapon_console_register();
   if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
-  return startup_step_present("camera shake table") ||
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup);
+  return (startup_step_present("camera shake table") ||
+          startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup)) &&
+         (startup_step_present("table references") ||
+          startup_hook_add(STARTUP_SECOND_INIT, "table references", table_references_check_all));
 }

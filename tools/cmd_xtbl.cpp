@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/table_check.h"
+#include "app/table_references.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "tools/tool_args.h"
@@ -16,6 +17,8 @@ const char TOOL_XTBL_HELP[] =
     "Parses each table as the game does. A table the game knows by its file name (see below;\n"
     "\"dlcNN_\" variants included) is then read by the game's own reader. Prints \"FILE: ok (N records)\"\n"
     "on stdout, or what the game would refuse, with the file and line, on stderr (exit code 1).\n"
+    "Names of rows of other tables (a weapon's explosion, an explosion's effects) must name a row of\n"
+    "that table when it lies in the same folder.\n"
     "Layout: docs/formats.md (\"XML tables\").\n";
 
 namespace {
@@ -46,6 +49,9 @@ bool check_table(const char* arg) {
   }
   table_check_fn read = table_check_find(arg);
   bool ok = !read || read(table, arg);
+  // Names of rows of other tables are checked against those tables in the same folder.
+  const size_t slash = path.find_last_of('/');
+  if (ok) ok = table_references_check(table, arg, slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str());
   if (ok)
     printf("%s: ok (%d records)\n", arg, count_records(table));
   else

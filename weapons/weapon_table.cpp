@@ -803,7 +803,8 @@ bool weapon_info_load(int package, bool mp_overrides, bool override_rows) {
   if (!mp_overrides && !aim_drift_load(package, override_rows)) return false;
   if (mp_overrides && !override_rows) return true;
   bool failed = false;
-  xml_node* parsed = gameplay_table_open(WEAPONS_FILE, package, false, &failed);
+  // The base table is required: its rows fix the table's capacity and every weapon the game makes.
+  xml_node* parsed = gameplay_table_open(WEAPONS_FILE, package, package < 0, &failed);
   if (!parsed) return !failed;
   weapon_table& table = main_table();
   table_problems problems{"weapon table", WEAPONS_FILE};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,48 @@ TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_w
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.out << r.err;
   }
+}
+
+// A file the level needs stops start-up with its name; one the game runs without is named once in a
+// warning and the run goes on.
+TEST(game_exit, a_missing_data_file_is_named_and_stops_the_run_only_when_the_level_needs_it) {
+  struct {
+    const char* file;
+    int exit_code;
+    const char* said;
+  } cases[] = {
+      {"weapons.xtbl", 1, "File \"weapons.xtbl\" does not exist"},
+      {"tweak_table.xtbl", 0, "The table \"tweak_table.xtbl\" does not exist"},
+      {"items_inventory.xtbl", 0, "The table \"items_inventory.xtbl\" does not exist"},
+      {"zvk_last_level_pc.txt", 0, "No level to start: \"zvk_last_level_pc.txt\" does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    scratch_dir home, data;
+    std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(data.path + c.file);
+    const program_result r = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=2", "ZVK_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.said), std::string::npos) << all;
+    EXPECT_EQ(all.find(c.said, all.find(c.said) + 1), std::string::npos) << "said once: " << all;
+  }
+}
+
+// A name that no row of the table it names carries stops start-up with the file, record and name.
+TEST(game_exit, a_misspelt_name_of_another_tables_row_stops_the_run_with_the_file_and_name) {
+  scratch_dir home, data;
+  std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+  std::ifstream in(data.path + "weapons.xtbl");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("<Explosion>rocket</Explosion>");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 29, "<Explosion>rockett</Explosion>");
+  std::ofstream(data.path + "weapons.xtbl", std::ios::trunc) << text;
+  const program_result r = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=2", "ZVK_DATA=" + data.path});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("weapons.xtbl, Weapon \"rocket_launcher\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Explosion \"rockett\" names no row of explosions.xtbl"), std::string::npos) << r.err;
 }
 
 // A frame count too small for the level alone still gives the level's picture: the capture is

@@ -83,6 +83,37 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
   EXPECT_EQ(run_tool({"xtbl", "lint", dir.path + "plain.xtbl"}).code, 2);
 }
 
+// A name of a row of another table is checked against that table in the same folder: a weapon's
+// misspelt explosion and an explosion's misspelt effect are refused with file, record, line and
+// name; with the target table absent from the folder the name is not checked.
+TEST(zvktool_xtbl, names_of_rows_of_other_tables_must_name_a_row) {
+  scratch_dir dir;
+  const std::string weapons = content_table("weapons.xtbl"), explosions = content_table("explosions.xtbl");
+  std::ofstream(dir.path + "weapons.xtbl", std::ios::binary)
+      << replace_nth(weapons, "<Explosion>rocket</Explosion>", "<Explosion>rockett</Explosion>", 0);
+  tool_result alone = run_tool({"xtbl", "check", dir.path + "weapons.xtbl"});
+  EXPECT_EQ(alone.code, 0) << "no explosions.xtbl beside it: " << alone.err;
+  std::ofstream(dir.path + "explosions.xtbl", std::ios::binary)
+      << replace_nth(explosions, "<Element>rocket_explosion</Element>", "<Element>rocket_explosoin</Element>", 0);
+  std::ofstream(dir.path + "effects.xtbl", std::ios::binary) << content_table("effects.xtbl");
+  struct {
+    const char* file;
+    std::string said;
+  } cases[] = {
+      {"weapons.xtbl", "weapons.xtbl, Weapon \"rocket_launcher\" (line " +
+                           std::to_string(line_of(weapons, "<Explosion>rocket</Explosion>", 0)) +
+                           "): Explosion \"rockett\" names no row of explosions.xtbl"},
+      {"explosions.xtbl", "explosions.xtbl, Explosion \"demo_charge\" (line " +
+                              std::to_string(line_of(explosions, "<Element>rocket_explosion</Element>", 0)) +
+                              "): Element \"rocket_explosoin\" names no row of effects.xtbl"},
+  };
+  for (const auto& c : cases) {
+    tool_result r = run_tool({"xtbl", "check", dir.path + c.file});
+    EXPECT_EQ(r.code, 1) << c.file;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
 // The weapon tables: the content passes; a weapon missing a required element is refused with the
 // file, the line of its record and the reason; an override matching only without case is a warning.
 TEST(zvktool_xtbl, the_weapon_tables_are_checked_by_their_readers) {

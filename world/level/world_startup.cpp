@@ -4,6 +4,7 @@
 #include "app/level_flow.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "base/cfile.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "render/assets/time_of_day.h"
@@ -54,7 +55,12 @@ bool world_startup_step() {
   if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() && world_update_register() &&
         saved_world_init() && level_start_register()))
     return false;
-  last_level_read();  // absent or refused: the front end shows the demo scene
+  // Absent or refused: no level starts and the front end shows the demo scene.
+  if (!cf_file_exists(LAST_LEVEL_FILE))
+    debug_printf("No level to start: \"%s\" does not exist; the front end shows the demo scene.\n", LAST_LEVEL_FILE);
+  else if (!last_level_read())
+    debug_printf("No level to start: \"%s\" names none (%s); the front end shows the demo scene.\n", LAST_LEVEL_FILE,
+                 thread_scratch_text());
   if (!shutdown_hook_insert_before("render world", "demo scene", demo_scene_release) &&
       !shutdown_hook_add("demo scene", demo_scene_release))
     return false;

@@ -1,0 +1,29 @@
+#pragma once
+// Names one table gives for rows of another (a weapon's explosion, an explosion's effects, a
+// turret's weapon). Each table's reader looks its names up as it loads; a name no row carries
+// would be taken as "none" without a word (a rocket that detonates with no explosion), so the
+// game at start-up and the data tool check every such name against the table it names, in the
+// same folder, and refuse one that names no row: "FILE, RECORD \"NAME\" (line N): FIELD \"X\" names
+// no row of TARGET".
+
+struct xml_node;
+
+struct table_reference {
+  const char* table;   // the file holding the names ("weapons.xtbl"; "dlcNN_" variants match too)
+  const char* record;  // its record element ("Weapon")
+  const char* field;   // the element holding a name, at any depth in the record ("Muzzle_Flash")
+  const char* target;  // the file whose records' "Name" the name must be ("effects.xtbl")
+};
+
+// The references the game's tables make, in a fixed order; null past the last.
+const table_reference* table_reference_at(int index);
+
+// Checks the names of the parsed table `label` (a path; its file name picks the rules) against
+// the targets in `folder` ("" for the game's file layer). A target file that does not exist is
+// not checked (its own loader says so). False, with every dangling name said and the first in
+// the message buffer, when a name is found in no row.
+bool table_references_check(const xml_node* parsed, const char* label, const char* folder);
+
+// Opens every base table that holds references in the game's file layer and checks it; false with
+// the first dangling name in the message buffer.
+bool table_references_check_all();

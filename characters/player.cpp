@@ -20,6 +20,7 @@ constexpr int32_t LOCK_STATE_HALF_MS = 500;
 
 player* g_local = nullptr;
 vector3 g_start{};
+matrix33 g_start_orientation{};
 bool g_first_stream_in_sent = false;
 
 float full_move_speed(const human*) { return 1.0f; }
@@ -59,8 +60,12 @@ void player_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
 
 // ---- the local player ----
 
-void player_set_start(const vector3& position) { g_start = position; }
+void player_set_start(const vector3& position, const matrix33& orientation) {
+  g_start = position;
+  g_start_orientation = orientation;
+}
 vector3 player_start_get() { return g_start; }
+matrix33 player_start_orientation_get() { return g_start_orientation; }
 void player_forget_local() {
   g_local = nullptr;
   local_player_set_handle(OBJECT_HANDLE_NONE);

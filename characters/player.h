@@ -227,8 +227,10 @@ player_hooks& player_hooks_get();
 void player_hooks_reset();
 
 // The start the level start gives; the world's release forgets the local player.
-void player_set_start(const vector3& position);
+void player_set_start(const vector3& position, const matrix33& orientation);
 vector3 player_start_get();
+// The facing of the player start the level chose (identity when it chose none).
+matrix33 player_start_orientation_get();
 void player_forget_local();
 // Makes a player the local one (its handle becomes the world's local player); null forgets it.
 void player_set_local(player* p);

@@ -9,6 +9,7 @@
 #include "characters/human_movement.h"
 #include "characters/player.h"
 #include "characters/player_progress.h"
+#include "characters/player_respawn.h"
 #include "characters/player_squads.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"
@@ -110,8 +111,7 @@ bool player_create_local() {
   const character_info* info = player_character_info_get();
   if (!info) return msg_set("player: no character entry \"%s\"", PLAYER_ENTRY), false;
   prop_block block;
-  const matrix33 facing{};
-  prop_block_set_transform(&block, pk_op, player_start_get(), facing);
+  prop_block_set_transform(&block, pk_op, player_start_get(), player_start_orientation_get());
   prop_block_add_string(info->name, &block, pk_npc_type);
   if (game_is_multiplayer()) {
     const int32_t team = MULTI_TEAM_DEFAULT;
@@ -124,6 +124,8 @@ bool player_create_local() {
   player_set_local(p);
   player_meta_reset(&p->meta);
   if (w->save_file && !player_restore_sections(p, &w->save_file)) return false;
+  // A new game hands the player its character's inventory, as a respawn does.
+  if (!w->save_file && !game_is_multiplayer()) player_reset_inventory(p);
   if (!game_is_multiplayer()) player_create_ally_squads();
   // MINIMAL: the match's participant records are not built.
   p->message_district = district_handle_at(p->position);

@@ -79,11 +79,12 @@ def zone_files():
                    "    <prop><key>terrain_file_name</key><text>%s.cterrain_pc</text></prop></object>\n" % (prefix, cx, cz, zone)]
         if (column, row) == (8, 8):
             sx, sz = 30.0, -30.0
+            # Facing south-east, toward the house, the tower and the wall: rows right, up, forward.
             objects.append("  <object><class>player_start</class><handle>%s02</handle>\n"
                            "    <box>%g %g %g %g %g %g</box>\n"
-                           "    <prop><key>just_pos</key><vector>%g %g %g</vector></prop>\n"
+                           "    <prop><key>op</key><transform>%g %g %g -0.7071 0 -0.7071 0 1 0 0.7071 0 -0.7071</transform></prop>\n"
                            "    <prop><key>initial_spawn</key><byte>1</byte></prop></object>\n"
-                           % (prefix, sx - 1, GROUND, sz - 1, sx + 1, GROUND + 2, sz + 1, sx, GROUND + 1, sz))
+                           % (prefix, sx - 1, GROUND, sz - 1, sx + 1, GROUND + 2, sz + 1, sx, GROUND, sz))
             for n, (name, chunk_name, bx, bz) in enumerate(BUILDINGS):
                 lo, hi = BUILDING_BOXES[name]
                 objects.append(

@@ -48,7 +48,7 @@ namespace {
 
 level_info g_level;
 level_release_observer g_release_observer = nullptr;
-void no_start(const vector3&) {}
+void no_start(const vector3&, const matrix33&) {}
 void no_player() {}
 const level_player_hooks DEFAULT_HOOKS{no_start, no_player};
 level_player_hooks g_player = DEFAULT_HOOKS;
@@ -360,6 +360,7 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
   }
   const bool from_zone = (level_flags() & LEVEL_FLAG_FROM_ZONE_NAME) != 0;
   vector3 start{};
+  matrix33 facing{};
   if (from_zone) {
     start = (start_zone->bounds_min + start_zone->bounds_max) * 0.5f;
   } else {
@@ -379,10 +380,11 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
       object* found = player_start_from_handle(w, starts[i]);
       if (!found) continue;
       start = found->position;
+      facing = found->orientation;
       if (static_cast<player_start*>(found)->initial_spawn) break;
     }
   }
-  g_player.set_start(start);
+  g_player.set_start(start, facing);
   if (start_zone && start_zone->state == ZONE_STATE_OBJECTS_CREATED && !level_post_load()) return false;
   if (w->save_file) {
     const bool ok = saved_world_read_section(w->save_file, 23);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "base/vector.h"
 
 class cfile;
@@ -49,7 +50,7 @@ level_release_observer level_release_observer_get();
 // What the level start tells the local player: where it starts, and that the level's world is
 // released. The player is the characters'; until they install theirs, each entry does nothing.
 struct level_player_hooks {
-  void (*set_start)(const vector3& position);
+  void (*set_start)(const vector3& position, const matrix33& orientation);
   void (*forget)();
 };
 // Null entries take the default.

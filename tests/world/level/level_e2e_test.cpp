@@ -55,7 +55,7 @@ const char K_ZONE[] = R"(<zone>
 // The level's local player as the characters keep it: the start the level gives is its transform.
 bool g_player_placed = false;
 vector3 g_player_start;
-void player_start_at(const vector3& position) {
+void player_start_at(const vector3& position, const matrix33&) {
   g_player_placed = true;
   g_player_start = position;
 }

@@ -1,6 +1,7 @@
 #include "game/controls_wiring.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/frame.h"
 #include "app/profile.h"
@@ -52,7 +53,26 @@ void emit_action(app_help_emit_fn emit, const char* name, const control_binding*
 
 }  // namespace
 
-void controls_help_lines(app_help_emit_fn emit) {
+namespace {
+
+// The actions the game answers today: on foot, the weapons, cover, the context action, the held
+// object, the weapon menu and the satellite view. The others wait for their parts of the game
+// (vehicles, the spectator and match screens, backpacks).
+constexpr const char* WORKING_ACTIONS[] = {
+    "move",         "strafe",  "cam_rotate", "cam_elevate", "primary_attack", "melee_attack", "jump",
+    "sprint",       "crouch",  "reload",     "zoom",        "cover",          "of_action",    "of_detonate",
+    "hold_object",  "weapon_menu", "wm_up",  "wm_down",     "wm_left",        "wm_right",     "sat_fire",
+    "sat_hold",     "sat_return",
+};
+
+bool working(const char* name) {
+  for (const char* w : WORKING_ACTIONS)
+    if (std::strcmp(w, name) == 0) return true;
+  return false;
+}
+
+// Every bound action of the keyboard scheme whose name is (or is not) one the game answers.
+void emit_bindings(app_help_emit_fn emit, bool answered) {
   static control_bindings table;
   table = control_bindings{};
   control_preset_apply_to(CONTROL_SCHEME_KEYBOARD, &table);
@@ -60,16 +80,24 @@ void controls_help_lines(app_help_emit_fn emit) {
     const char* name = control_button_action_name(a);
     const control_button_record& r = table.buttons[a];
     control_binding codes[2] = {r.binding0, r.binding1};
-    if (name) emit_action(emit, name, codes, 2, false);
+    if (name && working(name) == answered) emit_action(emit, name, codes, 2, false);
   }
   for (int a = 0; a < CONTROL_AXIS_ACTION_COUNT; ++a) {
     const char* name = control_axis_action_name(a);
     const control_axis_record& r = table.axes[a];
     control_binding codes[2] = {r.binding0, r.binding1};
-    if (name) emit_action(emit, name, codes, 2, true);
+    if (name && working(name) == answered) emit_action(emit, name, codes, 2, true);
   }
+}
+
+}  // namespace
+
+void controls_help_lines(app_help_emit_fn emit) {
+  emit_bindings(emit, true);
   emit("walk", "Z (halves the movement)");
 }
+
+void controls_help_other_lines(app_help_emit_fn emit) { emit_bindings(emit, false); }
 
 bool controls_wiring_install() {
   frame_hooks& frame = frame_hooks_get();
@@ -84,7 +112,9 @@ bool controls_wiring_install() {
 }
 
 bool controls_help_register() {
-  if (app_help_add_section("controls (keyboard and mouse)", controls_help_lines)) return true;
-  msg_set("the help has no room for the controls section");
+  if (app_help_add_section("controls (keyboard and mouse)", controls_help_lines) &&
+      app_help_add_section("other bindings (their parts of the game are not built yet)", controls_help_other_lines))
+    return true;
+  msg_set("the help has no room for the controls sections");
   return false;
 }

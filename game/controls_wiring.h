@@ -6,8 +6,11 @@
 #include "app/help.h"
 
 bool controls_wiring_install();
-// The help's lines of the keyboard and mouse bindings (scheme 0), one per bound action.
+// The help's lines of the keyboard and mouse bindings (scheme 0), one per bound action the game
+// answers today, then the walk key.
 void controls_help_lines(app_help_emit_fn emit);
-// Adds those lines as the help's controls section; `zvk --help` answers before the game's wiring
+// The bound actions of parts of the game not built yet (vehicles, spectating, match screens).
+void controls_help_other_lines(app_help_emit_fn emit);
+// Adds those lines as the help's two controls sections; `zvk --help` answers before the game's wiring
 // runs, so game_register adds it. False with a reason when the help is full.
 bool controls_help_register();

@@ -71,6 +71,16 @@ TEST(controls_help, lists_the_keyboard_and_mouse_bindings) {
   };
   for (const auto& [name, text] : expected) EXPECT_EQ(g_help[name], text) << name;
   EXPECT_EQ(g_help.count("hold_object"), 0u);  // no binding in scheme 0
+  // Bindings of parts of the game not built yet are listed apart, after the ones that work.
+  std::map<std::string, std::string> other;
+  static std::map<std::string, std::string>* collect = nullptr;
+  collect = &other;
+  controls_help_other_lines([](const char* name, const char* text) { (*collect)[name] = text; });
+  for (const char* name : {"veh_accelerate", "scoreboard", "spec_next", "vote_yes"}) {
+    EXPECT_EQ(g_help.count(name), 0u) << name;
+    EXPECT_EQ(other.count(name), 1u) << name;
+  }
+  for (const auto& [name, text] : expected) EXPECT_EQ(other.count(name), 0u) << name;
 }
 
 }  // namespace

@@ -204,11 +204,12 @@ object_handle g_rifle = OBJECT_HANDLE_NONE;
 constexpr int KEY_E = 0x12;
 
 // An ammo box on the ground `ahead` metres in front of the player, facing it.
-object_handle set_down_box(const player* p, float ahead) {
+// A box `ahead` metres in front of the player and `aside` to its right.
+object_handle set_down_box(const player* p, float ahead, float aside = 0.0f) {
   vector3 f = p->orientation.forward;
   f.y = 0.0f;
   f = vector3_normalized_safe(f);
-  const vector3 at = p->position + f * ahead;
+  const vector3 at = p->position + f * ahead + vector3{-f.z, 0.0f, f.x} * aside;
   matrix33 facing;
   facing.forward = -f;
   facing.right = {-f.z, 0.0f, f.x};
@@ -248,10 +249,14 @@ void box_drive(float) {
   switch (g_box_phase) {
     case BOX_SETTLE: {
       if (g_time < SETTLE_SECONDS || !human_on_ground(p)) return;
+      // The rifle alone, with 30 rounds: the start's loadout is put away first.
+      inventory_clear(p, false, false);
       inventory_entry* e = inventory_add_weapon_by_name("rifle", p, 1, 30, inventory_first_free_slot(p), false, false);
       g_rifle = e ? e->held : OBJECT_HANDLE_NONE;
       notes[NOTE_BOX_ROUNDS_BEFORE] = rifle_rounds();
-      g_boxes[0] = set_down_box(p, 1.6f);
+      // The first box a little off the line ahead, so that the nearer one, straight ahead, faces
+      // the player better as well (a tie on the line would be decided by rounding).
+      g_boxes[0] = set_down_box(p, 1.6f, 0.2f);
       g_box_phase = BOX_FIRST;
       g_time = 0.0f;
       return;

@@ -10,6 +10,7 @@
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_names.h"
+#include "characters/player.h"
 #include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
 #include "render/resources/skin_instance.h"
@@ -24,6 +25,14 @@
 #include "world/world.h"
 
 namespace {
+
+// A point in the view's frame (right, up, ahead of the camera): the camera looks along the local
+// player's facing.
+vector3 in_view(float right, float up, float ahead) {
+  const player* p = local_player_get();
+  const matrix33 facing = p ? p->orientation : matrix33{};
+  return camera_world_position() + facing.right * right + vector3{0.0f, up, 0.0f} + facing.forward * ahead;
+}
 
 constexpr uint32_t FRAMES = 60;
 enum note : int {
@@ -80,7 +89,7 @@ void observe_doll(uint32_t frame) {
   switch (frame) {
     case 28:
       g_skins_available = static_cast<int>(rl_skin_instance_pool().available());
-      g_doll = spawn("demo_doll", camera_world_position() + vector3{1.0f, -1.5f, 4.0f});
+      g_doll = spawn("demo_doll", in_view(1.0f, -1.5f, 4.0f));
       g_demo.notes[NOTE_DOLL_MADE] = g_doll != OBJECT_HANDLE_NONE;
       break;
     case 32:
@@ -119,7 +128,7 @@ void observe(float) {
   switch (frame) {
     case 10: {
       g_available_before = static_cast<int>(rl_mesh_instance_pool().available());
-      const vector3 at = camera_world_position() + vector3{0.0f, -1.0f, 3.0f};
+      const vector3 at = in_view(0.0f, -1.0f, 3.0f);
       prop_block block;
       if (!item_create_props_init(&block, at, matrix33(), item_info_find("rifle"), ITEM_NO_BODY, 0, -1.0f)) break;
       world& wm = world_main();
@@ -197,7 +206,7 @@ enum marks_note : int {
 void observe_marks(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[MARKS_FRAME]);
   item* rifle = item_from_object(object_from_handle(g_rifle));
-  if (frame == 10) g_rifle = spawn("rifle", camera_world_position() + vector3{0.0f, -1.0f, 3.0f});
+  if (frame == 10) g_rifle = spawn("rifle", in_view(0.0f, -1.0f, 3.0f));
   if (!rifle || !rifle->mesh_instance) return;
   const rl_mesh_instance* mi = rifle->mesh_instance;
   constexpr uint16_t SHADOWS = RL_ENTITY_INSTANCE_A | RL_ENTITY_INSTANCE_B;

@@ -64,7 +64,7 @@ enum note : int {
   NOTE_DEATH_RAN_OUT,  // the sequence ran out and the game flow reset the player
   NOTE_WHOLE,          // full hit points and alive after the reset
   NOTE_AT_START_MM,    // distance from the player start after the reset
-  NOTE_RIFLE_AFTER,    // the rifle after the reset (the default inventory has none)
+  NOTE_RIFLE_AFTER,    // the picked weapon after the reset (the default inventory has none)
   NOTE_ENTRIES_AFTER,  // the inventory entries after the reset
   NOTE_ZOOM_AFTER,
   NOTE_WALKED_AGAIN_MM,
@@ -86,9 +86,12 @@ object* live(object_handle handle) {
 
 int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * MM)); }
 
+// The weapon picked up: one the player's character inventory does not start with.
+constexpr const char* PICKED_WEAPON = "shotgun";
+
 object_handle spawn_rifle(const vector3& at) {
   prop_block block;
-  if (!weapon_create_props_init(&block, at, matrix33(), weapon_info_find("rifle"))) return OBJECT_HANDLE_NONE;
+  if (!weapon_create_props_init(&block, at, matrix33(), weapon_info_find(PICKED_WEAPON))) return OBJECT_HANDLE_NONE;
   world& wm = world_main();
   object* o = object_create(&wm, object_type_id("weapon"), &block, zone_from_position(&wm, at), OBJECT_HANDLE_NONE);
   return o ? o->handle : OBJECT_HANDLE_NONE;
@@ -125,11 +128,11 @@ void observe(float) {
   switch (frame) {
     case RIFLE_FRAME:
       notes[NOTE_ENTRIES_AT_START] = inventory_count(p);
-      notes[NOTE_RIFLE_BEFORE] = inventory_find_by_name("rifle", p) != nullptr;
+      notes[NOTE_RIFLE_BEFORE] = inventory_find_by_name(PICKED_WEAPON, p) != nullptr;
       g_rifle = spawn_rifle(p->position + ahead * 0.5f + vector3{0.0f, 0.3f, 0.0f});
       break;
     case RIFLE_FRAME + 20: {
-      const inventory_entry* rifle = inventory_find_by_name("rifle", p);
+      const inventory_entry* rifle = inventory_find_by_name(PICKED_WEAPON, p);
       notes[NOTE_RIFLE_CARRIED] = rifle != nullptr;
       const weapon* lying = weapon_from_handle(g_rifle);
       notes[NOTE_RIFLE_LEFT_WORLD] = !lying || lying->is_being_destroyed() || lying->is_owned();
@@ -181,7 +184,7 @@ void observe(float) {
     case RESPAWN_FRAME + 10: {
       notes[NOTE_WHOLE] = !p->is_dead() && p->hit_points == static_cast<float>(p->max_hit_points);
       notes[NOTE_AT_START_MM] = mm(vector3_distance_xz(p->position, g_start));
-      notes[NOTE_RIFLE_AFTER] = inventory_find_by_name("rifle", p) != nullptr;
+      notes[NOTE_RIFLE_AFTER] = inventory_find_by_name(PICKED_WEAPON, p) != nullptr;
       notes[NOTE_ENTRIES_AFTER] = inventory_count(p);
       notes[NOTE_ZOOM_AFTER] = p->zoom_mode;
       g_walk_from = p->position;

@@ -64,8 +64,10 @@ bool world_startup_step() {
   if (!shutdown_hook_insert_before("render world", "demo scene", demo_scene_release) &&
       !shutdown_hook_add("demo scene", demo_scene_release))
     return false;
-  // A running level is released before the render and physics worlds go.
-  if (!shutdown_hook_insert_before("render world", "level", level_shutdown) &&
+  // A running level is released before the render assets its objects hold (character meshes,
+  // item meshes) and before the render and physics worlds go.
+  if (!shutdown_hook_insert_before("render assets", "level", level_shutdown) &&
+      !shutdown_hook_insert_before("render world", "level", level_shutdown) &&
       !shutdown_hook_add("level", level_shutdown))
     return false;
   // The game ends after its level.

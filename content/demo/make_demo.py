@@ -78,7 +78,7 @@ def zone_files():
                    "    <prop><key>just_pos</key><vector>%g 0 %g</vector></prop>\n"
                    "    <prop><key>terrain_file_name</key><text>%s.cterrain_pc</text></prop></object>\n" % (prefix, cx, cz, zone)]
         if (column, row) == (8, 8):
-            sx, sz = 22.0, -22.0
+            sx, sz = 24.0, -18.0
             # Facing south-east, toward the house, the tower and the wall: rows right, up, forward.
             objects.append("  <object><class>player_start</class><handle>%s02</handle>\n"
                            "    <box>%g %g %g %g %g %g</box>\n"

@@ -44,9 +44,7 @@ int engine_sound_wavebank(int engine_sound) {
 }
 
 // MINIMAL: the audio subsystem's wave banks are not built; a small list stands in.
-int wavebank_find(const char* name) {
-  return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS);
-}
+int wavebank_find(const char* name) { return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS); }
 
 constexpr vehicle_audio_hooks DEFAULTS{foley_get_id, engine_sound_find, engine_sound_wavebank, wavebank_find};
 vehicle_audio_hooks g_hooks = DEFAULTS;

@@ -72,9 +72,10 @@ void run(const uint8_t* data, size_t size) {
 }
 
 void seeds(fuzz_seed_list& out) {
-  out.push_back(fuzz_join({fuzz_source_file("content/vehicle_defaults.xtbl"), fuzz_source_file("content/vehicle_cover.xtbl"),
-                           fuzz_source_file("content/vehicle_groups.xtbl"), fuzz_source_file("content/vehicles.xtbl"),
-                           fuzz_source_file("content/vehicle_wheel_surface_effects.xtbl")}));
+  out.push_back(
+      fuzz_join({fuzz_source_file("content/vehicle_defaults.xtbl"), fuzz_source_file("content/vehicle_cover.xtbl"),
+                 fuzz_source_file("content/vehicle_groups.xtbl"), fuzz_source_file("content/vehicles.xtbl"),
+                 fuzz_source_file("content/vehicle_wheel_surface_effects.xtbl")}));
 }
 
 }  // namespace

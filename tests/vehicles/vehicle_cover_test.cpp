@@ -44,8 +44,8 @@ TEST(vehicle_cover_test, a_chassis_keeps_ten_nodes_and_skips_a_bad_one) {
 
 TEST(vehicle_cover_test, refused_chassis_return_their_entry_and_equal_names_are_all_kept) {
   auto t = vehicle_tables_make();
-  ASSERT_TRUE(read_cover(*t, chassis(std::string(32, 'm'), node("forwards", 0)) +
-                                 chassis("twin", node("forwards", 1)) + chassis("TWIN.x", node("backwards", 2)) +
+  ASSERT_TRUE(read_cover(*t, chassis(std::string(32, 'm'), node("forwards", 0)) + chassis("twin", node("forwards", 1)) +
+                                 chassis("TWIN.x", node("backwards", 2)) +
                                  "<Chassis><Mesh_Name>bare</Mesh_Name></Chassis>"));
   EXPECT_EQ(t->covers.entries.used_count(), 2);
   EXPECT_EQ(t->problems.count, 2);
@@ -82,14 +82,16 @@ TEST(vehicle_cover_test, a_vehicle_finds_its_cover_by_mesh_name) {
   auto t = vehicle_tables_make();
   ASSERT_TRUE(read_cover(*t, chassis("jeep.cmesh", node("forwards", 0))));
   ASSERT_TRUE(t->read_demo_defaults());
-  ASSERT_TRUE(t->add_group("<Name>Cars</Name><Mass>1</Mass><Engine><Torque>1</Torque></Engine><Axles><Axle>"
-                           "<Wheel_Does_Steer>true</Wheel_Does_Steer><Wheel_Does_Handbrake>true</Wheel_Does_Handbrake>"
-                           "<Wheel_Engine_Torque>1</Wheel_Engine_Torque></Axle></Axles>"
-                           "<Transmission><Gear_Ratios><Element>1</Element></Gear_Ratios></Transmission>"));
+  ASSERT_TRUE(
+      t->add_group("<Name>Cars</Name><Mass>1</Mass><Engine><Torque>1</Torque></Engine><Axles><Axle>"
+                   "<Wheel_Does_Steer>true</Wheel_Does_Steer><Wheel_Does_Handbrake>true</Wheel_Does_Handbrake>"
+                   "<Wheel_Engine_Torque>1</Wheel_Engine_Torque></Axle></Axles>"
+                   "<Transmission><Gear_Ratios><Element>1</Element></Gear_Ratios></Transmission>"));
   vehicle_info v;
-  ASSERT_TRUE(t->parse_vehicle(&v, "<Name>jeep</Name><Mesh_Name><Filename>Jeep.cmesh</Filename></Mesh_Name>"
-                                   "<Display_Name>Jeep</Display_Name><Group>Cars</Group><Default_Team>Neutral"
-                                   "</Default_Team><Value>1</Value><Props>0</Props>"));
+  ASSERT_TRUE(t->parse_vehicle(&v,
+                               "<Name>jeep</Name><Mesh_Name><Filename>Jeep.cmesh</Filename></Mesh_Name>"
+                               "<Display_Name>Jeep</Display_Name><Group>Cars</Group><Default_Team>Neutral"
+                               "</Default_Team><Value>1</Value><Props>0</Props>"));
   EXPECT_EQ(v.cover, vehicle_cover_find(&t->covers, "jeep.ccar_pc"));
   EXPECT_NE(v.cover, nullptr);
 }

@@ -34,8 +34,9 @@ TEST(vehicle_defaults_test, a_missing_element_stores_its_default_not_the_text_re
   std::string text = vehicle_content_text("vehicle_defaults.xtbl");
   text = vehicle_text_replace(text, "Pitch_Torque_Factor", "");  // follows Roll_Torque_Factor 0.3
   text = vehicle_text_replace(text, "Horn", "");
-  text = vehicle_text_replace(text, "LODs", "<LODs><LOD_Distance>40</LOD_Distance><LOD_Distance/>"
-                                            "<LOD_Distance>70</LOD_Distance></LODs>");
+  text = vehicle_text_replace(text, "LODs",
+                              "<LODs><LOD_Distance>40</LOD_Distance><LOD_Distance/>"
+                              "<LOD_Distance>70</LOD_Distance></LODs>");
   ASSERT_TRUE(t->read_defaults(text)) << thread_scratch_text();
   EXPECT_EQ(t->defaults.values.pitch_torque_factor, 0.0f);
   EXPECT_EQ(t->defaults.values.horn, -1);
@@ -45,18 +46,20 @@ TEST(vehicle_defaults_test, a_missing_element_stores_its_default_not_the_text_re
   EXPECT_NE(strstr(t->problems.first, "Pitch_Torque_Factor"), nullptr) << t->problems.first;
 
   // A group that states no gear-shift sound takes the defaults' none.
-  ASSERT_TRUE(t->add_group("<Name>Cars</Name><Mass>1</Mass><Engine><Torque>1</Torque></Engine><Axles/>"
-                           "<Transmission><Gear_Ratios><Element>1</Element><Element>2</Element></Gear_Ratios>"
-                           "</Transmission>"));
+  ASSERT_TRUE(
+      t->add_group("<Name>Cars</Name><Mass>1</Mass><Engine><Torque>1</Torque></Engine><Axles/>"
+                   "<Transmission><Gear_Ratios><Element>1</Element><Element>2</Element></Gear_Ratios>"
+                   "</Transmission>"));
   EXPECT_EQ(t->groups[0].gear_shift, -1);
   EXPECT_EQ(t->groups[0].downshift_rpms[0], t->defaults.values.downshift_rpms[0]);
 }
 
 TEST(vehicle_defaults_test, lists_longer_than_their_fields_refuse_the_defaults) {
   auto t = vehicle_tables_make();
-  std::string text = vehicle_table("<Defaults><LODs><LOD_Distance>1</LOD_Distance><LOD_Distance>2</LOD_Distance>"
-                                   "<LOD_Distance>3</LOD_Distance><LOD_Distance>4</LOD_Distance>"
-                                   "<LOD_Distance>5</LOD_Distance></LODs></Defaults>");
+  std::string text = vehicle_table(
+      "<Defaults><LODs><LOD_Distance>1</LOD_Distance><LOD_Distance>2</LOD_Distance>"
+      "<LOD_Distance>3</LOD_Distance><LOD_Distance>4</LOD_Distance>"
+      "<LOD_Distance>5</LOD_Distance></LODs></Defaults>");
   EXPECT_FALSE(t->read_defaults(text));
   EXPECT_NE(strstr(thread_scratch_text(), "Defaults"), nullptr) << thread_scratch_text();
   EXPECT_FALSE(t->read_defaults(vehicle_table("<Nothing/>")));

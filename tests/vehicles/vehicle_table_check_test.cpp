@@ -42,12 +42,15 @@ TEST(vehicle_table_check_test, the_demo_tables_pass_and_damaged_ones_fail_naming
   } cases[] = {
       {"unknown group", vehicle_text_replace(vehicles, "Group", "<Group>Trucks</Group>"), "no vehicle group"},
       {"missing value", vehicle_text_replace(vehicles, "Value", ""), "Vehicle:Value"},
-      {"zero spring", vehicle_text_replace(vehicles, "Cameras", "<Axles><Axle><Wheel_Spring_Strength>0"
-                                                                "</Wheel_Spring_Strength></Axle></Axles>"),
+      {"zero spring",
+       vehicle_text_replace(vehicles, "Cameras",
+                            "<Axles><Axle><Wheel_Spring_Strength>0"
+                            "</Wheel_Spring_Strength></Axle></Axles>"),
        "Wheel_Spring_Strength"},
       {"no driven axle",
-       vehicle_text_replace(vehicles, "Cameras", "<Axles><Axle><Wheel_Engine_Torque>0</Wheel_Engine_Torque></Axle>"
-                                                 "<Axle><Wheel_Engine_Torque>0</Wheel_Engine_Torque></Axle></Axles>"),
+       vehicle_text_replace(vehicles, "Cameras",
+                            "<Axles><Axle><Wheel_Engine_Torque>0</Wheel_Engine_Torque></Axle>"
+                            "<Axle><Wheel_Engine_Torque>0</Wheel_Engine_Torque></Axle></Axles>"),
        "drives no wheel"},
   };
   for (const damage& c : cases) {

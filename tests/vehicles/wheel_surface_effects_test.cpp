@@ -26,17 +26,19 @@ TEST(wheel_surface_effects_test, a_missing_record_clears_the_effects_and_keeps_t
   ASSERT_TRUE(effect_table_read(effects, "effects.xtbl"));
   xtbl_close(effects);
   vehicle_wheel_surface_effects surface;
-  ASSERT_TRUE(read(&surface, "<Vehicle_wheel_surface_effect><Skid_effect>dust</Skid_effect><Skid_foley>VEH_SKID"
-                             "</Skid_foley><Brake_foley>VEH_BRAKE</Brake_foley><Peel_effect>none</Peel_effect>"
-                             "</Vehicle_wheel_surface_effect>"));
+  ASSERT_TRUE(read(&surface,
+                   "<Vehicle_wheel_surface_effect><Skid_effect>dust</Skid_effect><Skid_foley>VEH_SKID"
+                   "</Skid_foley><Brake_foley>VEH_BRAKE</Brake_foley><Peel_effect>none</Peel_effect>"
+                   "</Vehicle_wheel_surface_effect>"));
   EXPECT_EQ(surface.skid_effect, effect_find_index("dust"));
   EXPECT_EQ(surface.peel_effect, -1);
   EXPECT_EQ(surface.skid_foley, foley("VEH_SKID"));
   EXPECT_EQ(surface.treads_foley, foley(VEHICLE_TREADS_FOLEY));
 
   // A reload without "Skid_foley" keeps the skid sound.
-  ASSERT_TRUE(read(&surface, "<Vehicle_wheel_surface_effect><Brake_foley>VEH_BRAKE_2</Brake_foley>"
-                             "</Vehicle_wheel_surface_effect>"));
+  ASSERT_TRUE(read(&surface,
+                   "<Vehicle_wheel_surface_effect><Brake_foley>VEH_BRAKE_2</Brake_foley>"
+                   "</Vehicle_wheel_surface_effect>"));
   EXPECT_EQ(surface.skid_foley, foley("VEH_SKID"));
   EXPECT_EQ(surface.brake_foley, foley("VEH_BRAKE_2"));
   EXPECT_EQ(surface.skid_effect, -1);

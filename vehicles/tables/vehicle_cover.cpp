@@ -59,7 +59,8 @@ bool read_node(const xml_node* element, vehicle_cover_node* node) {
   for (const orientation& o : ORIENTATIONS)
     if (strcasecmp(o.text, facing) == 0) found = &o;
   if (!found) {
-    msg_set("\"Orientation\" \"%s\" is none of \"forwards\", \"backwards\", \"to the left\", \"to the right\".", facing);
+    msg_set("\"Orientation\" \"%s\" is none of \"forwards\", \"backwards\", \"to the left\", \"to the right\".",
+            facing);
     return false;
   }
   node->direction = found->direction;

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t DEFAULTS_NAME_BUFFER_SIZE = 128;
 
 void defaults_floats(const vehicle_field_reader& reader, const xml_node* section, const vehicle_float_field* fields,
-                 int count, vehicle_info* values) {
+                     int count, vehicle_info* values) {
   for (int i = 0; i < count; ++i) {
     float value = 0.0f;
     if (vehicle_field_required_float(reader, section, fields[i].element, &value))
@@ -25,14 +25,14 @@ void defaults_floats(const vehicle_field_reader& reader, const xml_node* section
 }
 
 template <size_t N>
-void defaults_floats(const vehicle_field_reader& reader, const xml_node* section, const vehicle_float_field (&fields)[N],
-                 vehicle_info* values) {
+void defaults_floats(const vehicle_field_reader& reader, const xml_node* section,
+                     const vehicle_float_field (&fields)[N], vehicle_info* values) {
   defaults_floats(reader, section, fields, static_cast<int>(N), values);
 }
 
 // A sound or effect name: null when absent (noted unless optional) or too long for its buffer.
 const char* defaults_name(const vehicle_field_reader& reader, const xml_node* section, const char* element,
-                      bool optional) {
+                          bool optional) {
   const char* text =
       optional ? vehicle_field_text(section, element) : vehicle_field_required_text(reader, section, element);
   if (text && strlen(text) >= DEFAULTS_NAME_BUFFER_SIZE) {
@@ -50,7 +50,8 @@ int defaults_foley_id(const char* name) {
 }
 
 void defaults_foleys(const vehicle_field_reader& reader, const xml_node* foleys, vehicle_info* values) {
-  if (const char* name = defaults_name(reader, foleys, "Engine_Start", false)) values->engine_start = defaults_foley_id(name);
+  if (const char* name = defaults_name(reader, foleys, "Engine_Start", false))
+    values->engine_start = defaults_foley_id(name);
   if (const char* name = defaults_name(reader, foleys, "Engine", false))
     values->foley_engine = vehicle_audio_hooks_get().engine_sound_find(name);
   int bank = vehicle_audio_hooks_get().engine_sound_wavebank(values->foley_engine);
@@ -127,7 +128,8 @@ bool vehicle_read_lod_list(const vehicle_field_reader& reader, const xml_node* l
   if (count > VEHICLE_LOD_MAX)
     return vehicle_field_refuse(reader, "\"LODs\" lists %d \"LOD_Distance\"; at most %d fit.", count, VEHICLE_LOD_MAX);
   record->lod_count = 0;
-  for (const xml_node* lod = xml_find_child(lods, "LOD_Distance"); lod; lod = xml_find_next(lods, lod, "LOD_Distance")) {
+  for (const xml_node* lod = xml_find_child(lods, "LOD_Distance"); lod;
+       lod = xml_find_next(lods, lod, "LOD_Distance")) {
     float distance = 0.0f;
     if (!lod->text || !*lod->text) {
       msg_set("Attribute \"LOD_Distance\" contains no text.");
@@ -161,7 +163,8 @@ bool vehicle_defaults_parse(vehicle_defaults* out, const xml_node* element, tabl
   defaults_floats(reader, defaults_section(reader, element, "Aerodynamics"), VEHICLE_AERODYNAMICS_FIELDS, &values);
   defaults_foleys(reader, defaults_section(reader, element, "Foleys"), &values);
   defaults_effects(reader, defaults_section(reader, element, "Effects"), &values);
-  defaults_floats(reader, defaults_section(reader, element, "Angular_Damping"), VEHICLE_ANGULAR_DAMPING_FIELDS, &values);
+  defaults_floats(reader, defaults_section(reader, element, "Angular_Damping"), VEHICLE_ANGULAR_DAMPING_FIELDS,
+                  &values);
   defaults_floats(reader, defaults_section(reader, element, "speed_effects"), VEHICLE_SPEED_EFFECT_FIELDS, &values);
   return true;
 }

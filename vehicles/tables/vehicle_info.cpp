@@ -26,8 +26,8 @@
 namespace {
 
 constexpr const char* VEHICLE_CLASS_NAMES[] = {"Automobile", "Flyer", "Walker"};
-constexpr const char* SPECIAL_TYPE_NAMES[] = {"None", "Courier", "Ambulance", "Tank", "Artillery Tank", "Bomber",
-                                              "Special"};
+constexpr const char* SPECIAL_TYPE_NAMES[] = {"None",           "Courier", "Ambulance", "Tank",
+                                              "Artillery Tank", "Bomber",  "Special"};
 constexpr const char* MOUNT_FLAG_NAMES[] = {"Driver Turret"};
 // Foley names are cut to this many characters by the audio's lookup; a longer one is refused.
 constexpr size_t FOLEY_NAME_MAX = 31;
@@ -388,8 +388,7 @@ bool vehicle_info_read_transmission(const record_parse& p) {
   }
   const xml_node* gears = xtbl_find(transmission, "Gear_Ratios");
   if (gears) {
-    if (!vehicle_field_float_list(p.reader, gears, "Gear_Ratios", rec->gear_ratios, VEHICLE_GEAR_MAX,
-                                  &rec->gear_count))
+    if (!vehicle_field_float_list(p.reader, gears, "Gear_Ratios", rec->gear_ratios, VEHICLE_GEAR_MAX, &rec->gear_count))
       return false;
   } else if (p.group) {
     return vehicle_field_refuse(p.reader, "a group needs \"Transmission\"/\"Gear_Ratios\".");
@@ -538,8 +537,7 @@ bool vehicle_info_read_turrets(const record_parse& p) {
   }
   int count = xml_count_children(turrets, "Mount");
   if (count > VEHICLE_MOUNT_MAX)
-    return vehicle_field_refuse(p.reader, "\"Turrets\" lists %d \"Mount\"; at most %d fit.", count,
-                                VEHICLE_MOUNT_MAX);
+    return vehicle_field_refuse(p.reader, "\"Turrets\" lists %d \"Mount\"; at most %d fit.", count, VEHICLE_MOUNT_MAX);
   rec->mount_count = 0;
   for (const xml_node* mount = xml_find_child(turrets, "Mount"); mount; mount = xml_find_next(turrets, mount, "Mount"))
     if (!read_mount(p, mount, &rec->mounts[rec->mount_count++])) return false;
@@ -621,11 +619,13 @@ bool vehicle_info_read_speed_effects(const record_parse& p) {
 
 using section_reader = bool (*)(const record_parse& p);
 constexpr section_reader SECTION_READERS[] = {
-    vehicle_info_read_lods,           vehicle_info_read_engine,        vehicle_info_read_axles,
-    vehicle_info_read_transmission,   vehicle_info_read_steering,      vehicle_info_read_braking,
-    vehicle_info_read_aerodynamics,   vehicle_info_read_foley,         vehicle_info_read_effects,
-    vehicle_info_read_angular_damping, vehicle_info_read_turrets,      vehicle_info_read_rig,
-    vehicle_info_read_flyer_params,   vehicle_info_read_speed_effects,
+    vehicle_info_read_lods,         vehicle_info_read_engine,
+    vehicle_info_read_axles,        vehicle_info_read_transmission,
+    vehicle_info_read_steering,     vehicle_info_read_braking,
+    vehicle_info_read_aerodynamics, vehicle_info_read_foley,
+    vehicle_info_read_effects,      vehicle_info_read_angular_damping,
+    vehicle_info_read_turrets,      vehicle_info_read_rig,
+    vehicle_info_read_flyer_params, vehicle_info_read_speed_effects,
 };
 
 // Step 14: the vehicle's container, its preload and its road blocking.

@@ -18,8 +18,8 @@ bool parse_bool(const char* text, void* out) { return xtbl_parse_bool(text, stat
 
 // Parses into a temporary first so that a bad text leaves `out` as it was.
 template <typename T>
-bool read_value(const vehicle_field_reader& reader, const xml_node* element, const char* name, T* out,
-                parse_fn parse, bool required) {
+bool read_value(const vehicle_field_reader& reader, const xml_node* element, const char* name, T* out, parse_fn parse,
+                bool required) {
   const xml_node* child = xtbl_find(element, name);
   const char* text = child ? child->text : nullptr;
   if (!text || !*text) {
@@ -77,8 +77,7 @@ const char* vehicle_field_text(const xml_node* element, const char* name) {
   return text && *text ? text : nullptr;
 }
 
-const char* vehicle_field_required_text(const vehicle_field_reader& reader, const xml_node* element,
-                                        const char* name) {
+const char* vehicle_field_required_text(const vehicle_field_reader& reader, const xml_node* element, const char* name) {
   const char* text = xtbl_get_required_text(element, name);
   if (text && *text) return text;
   if (text) msg_set("Attribute \"%s\" contains no text.", name);
@@ -98,8 +97,7 @@ bool vehicle_field_int(const vehicle_field_reader& reader, const xml_node* eleme
 bool vehicle_field_bool(const vehicle_field_reader& reader, const xml_node* element, const char* name, bool* out) {
   return read_value(reader, element, name, out, parse_bool, false);
 }
-bool vehicle_field_vector(const vehicle_field_reader& reader, const xml_node* element, const char* name,
-                          vector3* out) {
+bool vehicle_field_vector(const vehicle_field_reader& reader, const xml_node* element, const char* name, vector3* out) {
   return read_vector(reader, element, name, out, false);
 }
 

@@ -11,8 +11,8 @@ struct table_problems;
 struct xml_node;
 
 struct vehicle_field_reader {
-  const char* kind = "";    // the record's element ("Vehicle", "Vehicle_Group", "Defaults", ...)
-  const char* record = "";  // its name, once known
+  const char* kind = "";               // the record's element ("Vehicle", "Vehicle_Group", "Defaults", ...)
+  const char* record = "";             // its name, once known
   table_problems* problems = nullptr;  // may be null: the message stays in the buffer
 };
 
@@ -25,8 +25,7 @@ bool vehicle_field_refuse(const vehicle_field_reader& reader, const char* format
 // The child's text; null when the child is missing or has no text (silent).
 const char* vehicle_field_text(const xml_node* element, const char* name);
 // The same for a required child: a missing one, or one without text, is noted.
-const char* vehicle_field_required_text(const vehicle_field_reader& reader, const xml_node* element,
-                                        const char* name);
+const char* vehicle_field_required_text(const vehicle_field_reader& reader, const xml_node* element, const char* name);
 
 // Optional fields: true and `out` written when the child has text that parses; a text that does
 // not parse is noted and `out` kept.
@@ -34,8 +33,7 @@ bool vehicle_field_float(const vehicle_field_reader& reader, const xml_node* ele
 bool vehicle_field_uint(const vehicle_field_reader& reader, const xml_node* element, const char* name, uint32_t* out);
 bool vehicle_field_int(const vehicle_field_reader& reader, const xml_node* element, const char* name, int32_t* out);
 bool vehicle_field_bool(const vehicle_field_reader& reader, const xml_node* element, const char* name, bool* out);
-bool vehicle_field_vector(const vehicle_field_reader& reader, const xml_node* element, const char* name,
-                          vector3* out);
+bool vehicle_field_vector(const vehicle_field_reader& reader, const xml_node* element, const char* name, vector3* out);
 
 // Required fields: as above, and a missing child (or one without text) is noted too.
 bool vehicle_field_required_float(const vehicle_field_reader& reader, const xml_node* element, const char* name,

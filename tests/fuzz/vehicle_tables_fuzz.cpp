@@ -3,59 +3,35 @@
 #include <memory>
 #include <string>
 
-#include "base/string_pool.h"
 #include "base/xtbl.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/tables/vehicle_parse_set.h"
 #include "vehicles/tables/wheel_surface_effects.h"
 
 namespace {
 
 constexpr int PARTS = 5;
 
-struct fuzz_tables {
-  vehicle_defaults defaults;
-  vehicle_info groups[VEHICLE_GROUP_MAX];
+struct fuzz_tables : vehicle_parse_set {
   vehicle_info vehicle;
-  char name_memory[8192];
-  char family_memory[512];
-  char string_memory[16384];
-  string_pool names;
-  string_pool families;
-  string_pool strings;
   vehicle_cover_pool covers;
   vehicle_wheel_surface_effects surface;
 };
 
-void read_groups(fuzz_tables& t, const xml_node* table, vehicle_parse_context& context) {
-  for (const xml_node* group = xml_find_child(table, "Vehicle_Group"); group && context.group_count < VEHICLE_GROUP_MAX;
-       group = xml_find_next(table, group, "Vehicle_Group"))
-    if (vehicle_info_parse(&t.groups[context.group_count], group, true, false, context)) ++context.group_count;
-}
-
-void read_vehicles(fuzz_tables& t, const xml_node* table, const vehicle_parse_context& context) {
+void read_vehicles(fuzz_tables& t, const xml_node* table) {
   for (const xml_node* vehicle = xml_find_child(table, "Vehicle"); vehicle;
        vehicle = xml_find_next(table, vehicle, "Vehicle")) {
-    vehicle_info_parse(&t.vehicle, vehicle, false, true, context);
+    vehicle_info_parse(&t.vehicle, vehicle, false, true, t.context);
     vehicle_info_release_rig(&t.vehicle);
   }
 }
 
 void run(const uint8_t* data, size_t size) {
   auto t = std::make_unique<fuzz_tables>();
-  t->names.attach(t->name_memory, sizeof t->name_memory, "names");
-  t->families.attach(t->family_memory, sizeof t->family_memory, "families");
-  t->strings.attach(t->string_memory, sizeof t->string_memory, "strings");
-  vehicle_parse_context context;
-  context.defaults = &t->defaults;
-  context.groups = t->groups;
-  context.names = &t->names;
-  context.families = &t->families;
-  context.strings = &t->strings;
-  context.package_strings = &t->strings;
-  context.covers = &t->covers;
+  t->context.covers = &t->covers;
   const std::vector<fuzz_input> parts = fuzz_split(data, size, PARTS);
   for (int i = 0; i < PARTS && i < static_cast<int>(parts.size()); ++i) {
     const std::string text(parts[i].begin(), parts[i].end());
@@ -63,12 +39,13 @@ void run(const uint8_t* data, size_t size) {
     if (!table) continue;
     if (i == 0) vehicle_defaults_read(&t->defaults, table, nullptr);
     if (i == 1) vehicle_cover_table_read(table, -1, &t->covers, &t->names, nullptr);
-    if (i == 2) read_groups(*t, table, context);
-    if (i == 3) read_vehicles(*t, table, context);
+    for (const xml_node* group = xml_find_child(table, "Vehicle_Group"); i == 2 && group;
+         group = xml_find_next(table, group, "Vehicle_Group"))
+      t->add_group(group);
+    if (i == 3) read_vehicles(*t, table);
     if (i == 4) vehicle_surface_effects_read(&t->surface, table);
     xtbl_close(table);
   }
-  for (int i = 0; i < context.group_count; ++i) vehicle_info_release_rig(&t->groups[i]);
 }
 
 void seeds(fuzz_seed_list& out) {

@@ -10,12 +10,12 @@
 
 #include "app/table_check.h"
 #include "base/message.h"
-#include "base/string_pool.h"
 #include "base/xtbl.h"
 #include "tests/build_paths.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/tables/vehicle_parse_set.h"
 
 inline std::string vehicle_content_text(const char* name) {
   std::string text;
@@ -39,35 +39,14 @@ inline std::string vehicle_text_replace(std::string text, const std::string& ele
 
 inline std::string vehicle_table(const std::string& records) { return "<root><Table>" + records + "</Table></root>"; }
 
-struct vehicle_tables {
-  vehicle_defaults defaults;
-  vehicle_info groups[VEHICLE_GROUP_MAX];
-  int group_count = 0;
-  char name_memory[8192];
-  char family_memory[512];
-  char string_memory[4096];
-  string_pool names;
-  string_pool families;
-  string_pool strings;
+// The parse set with a cover pool and a problem list of its own.
+struct vehicle_tables : vehicle_parse_set {
   vehicle_cover_pool covers;
   table_problems problems{"vehicle table", "test"};
-  vehicle_parse_context context;
 
   vehicle_tables() {
-    names.attach(name_memory, sizeof name_memory, "Vehicle info strings");
-    families.attach(family_memory, sizeof family_memory, "Vehicle Family Name");
-    strings.attach(string_memory, sizeof string_memory, "vehicle strings");
-    context.defaults = &defaults;
-    context.groups = groups;
-    context.names = &names;
-    context.families = &families;
-    context.strings = &strings;
-    context.package_strings = &strings;
     context.covers = &covers;
     context.problems = &problems;
-  }
-  ~vehicle_tables() {
-    for (int i = 0; i < group_count; ++i) vehicle_info_release_rig(&groups[i]);
   }
 
   bool read_defaults(const std::string& table_text) {
@@ -89,8 +68,10 @@ struct vehicle_tables {
     return ok;
   }
   bool add_group(const std::string& body) {
-    bool ok = parse(&groups[group_count], "<Vehicle_Group>" + body + "</Vehicle_Group>", true);
-    if (ok) context.group_count = ++group_count;
+    xml_node* table = xtbl_open_text(vehicle_table("<Vehicle_Group>" + body + "</Vehicle_Group>").c_str());
+    if (!table) return false;
+    bool ok = vehicle_parse_set::add_group(table->child);
+    xtbl_close(table);
     return ok;
   }
   bool parse_vehicle(vehicle_info* out, const std::string& body) {

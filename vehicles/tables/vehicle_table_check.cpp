@@ -7,47 +7,14 @@
 
 #include "app/table_check.h"
 #include "base/message.h"
-#include "base/string_pool.h"
 #include "base/xtbl.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/tables/vehicle_parse_set.h"
 #include "vehicles/tables/wheel_surface_effects.h"
 
 namespace {
-
-constexpr size_t NAME_POOL_SIZE = 8192;
-constexpr size_t FAMILY_POOL_SIZE = 512;
-constexpr size_t STRING_MEMORY_SIZE = 65536;
-
-// What a check reads beside the table: the defaults and groups, and the pools the parser fills.
-struct check_tables {
-  vehicle_defaults defaults;
-  vehicle_info groups[VEHICLE_GROUP_MAX];
-  int group_count = 0;
-  char name_memory[NAME_POOL_SIZE];
-  char family_memory[FAMILY_POOL_SIZE];
-  char string_memory[STRING_MEMORY_SIZE];
-  string_pool names;
-  string_pool families;
-  string_pool strings;
-  vehicle_parse_context context;
-
-  check_tables() {
-    names.attach(name_memory, sizeof name_memory, "Vehicle info strings");
-    families.attach(family_memory, sizeof family_memory, "Vehicle Family Name");
-    strings.attach(string_memory, sizeof string_memory, "vehicle table strings");
-    context.defaults = &defaults;
-    context.groups = groups;
-    context.names = &names;
-    context.families = &families;
-    context.strings = &strings;
-    context.package_strings = &strings;
-  }
-  ~check_tables() {
-    for (int i = 0; i < group_count; ++i) vehicle_info_release_rig(&groups[i]);
-  }
-};
 
 // The file `name` in the folder of `label`.
 std::string beside(const char* label, const char* name) {
@@ -77,25 +44,17 @@ bool read_beside(const char* label, const char* name, read_fn read) {
   return ok;
 }
 
-bool read_groups(check_tables& tables, const xml_node* table, const char* label, table_problems* problems) {
+bool read_groups(vehicle_parse_set& tables, const xml_node* table, const char* label, table_problems* problems) {
   int index = 0;
   tables.context.problems = problems;
   for (const xml_node* group = xml_find_child(table, "Vehicle_Group"); group;
-       group = xml_find_next(table, group, "Vehicle_Group"), ++index) {
-    if (tables.group_count == VEHICLE_GROUP_MAX) {
-      msg_set("more than %d groups.", VEHICLE_GROUP_MAX);
+       group = xml_find_next(table, group, "Vehicle_Group"), ++index)
+    if (!tables.add_group(group))
       return table_record_refused("vehicle group table", label, "Vehicle_Group", index, group);
-    }
-    vehicle_info* slot = &tables.groups[tables.group_count];
-    if (!vehicle_info_parse(slot, group, true, false, tables.context))
-      return table_record_refused("vehicle group table", label, "Vehicle_Group", index, group);
-    ++tables.group_count;
-  }
-  tables.context.group_count = tables.group_count;
   return true;
 }
 
-bool read_defaults_beside(check_tables& tables, const char* label) {
+bool read_defaults_beside(vehicle_parse_set& tables, const char* label) {
   return read_beside(label, VEHICLE_DEFAULTS_FILE,
                      [&](const xml_node* table) { return vehicle_defaults_read(&tables.defaults, table, nullptr); });
 }
@@ -107,14 +66,14 @@ bool check_defaults(const xml_node* table, const char* label) {
 }
 
 bool check_groups(const xml_node* table, const char* label) {
-  auto tables = std::make_unique<check_tables>();
+  auto tables = std::make_unique<vehicle_parse_set>();
   if (!read_defaults_beside(*tables, label)) return false;
   table_problems problems{"vehicle group table", label};
   return read_groups(*tables, table, label, &problems) && problems.report();
 }
 
 bool check_vehicles(const xml_node* table, const char* label) {
-  auto tables = std::make_unique<check_tables>();
+  auto tables = std::make_unique<vehicle_parse_set>();
   if (!read_defaults_beside(*tables, label)) return false;
   if (!read_beside(label, VEHICLE_GROUPS_FILE,
                    [&](const xml_node* groups) { return read_groups(*tables, groups, label, nullptr); }))
@@ -138,7 +97,7 @@ bool check_vehicles(const xml_node* table, const char* label) {
 
 bool check_cover(const xml_node* table, const char* label) {
   auto pool = std::make_unique<vehicle_cover_pool>();
-  auto tables = std::make_unique<check_tables>();
+  auto tables = std::make_unique<vehicle_parse_set>();
   table_problems problems{"vehicle cover table", label};
   vehicle_cover_table_read(table, is_package(label) ? 0 : -1, pool.get(), &tables->names, &problems);
   return problems.report();

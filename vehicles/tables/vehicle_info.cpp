@@ -72,7 +72,7 @@ const char* bounded_name(const record_parse& p, const xml_node* section, const c
 
 const char* copy_string(const record_parse& p, const char* text) { return p.memory ? p.memory->add(text) : nullptr; }
 
-// ---- steps 2 to 12 ----
+// ---- the record's own values ----
 
 void read_spawn_box(const record_parse& p) {
   vehicle_info* rec = p.rec;
@@ -121,7 +121,7 @@ bool read_mesh_and_display_name(const record_parse& p, const vehicle_parse_conte
   return true;
 }
 
-// Step 10: hit points, the abandon threshold as a fraction of them, mass, value and props.
+// A vehicle's hit points, the abandon threshold as a fraction of them, mass, value and props.
 void read_vehicle_values(const record_parse& p) {
   vehicle_info* rec = p.rec;
   rec->max_hitpoints = p.base->max_hitpoints;
@@ -209,7 +209,7 @@ bool vehicle_info_read_cameras(const record_parse& p) {
   return true;
 }
 
-// Step 12: the other top-level values, each inherited then overwritten when present.
+// The other top-level values, each inherited then overwritten when present.
 void read_top_level(const record_parse& p) {
   vehicle_info* rec = p.rec;
   if (const char* type = vehicle_field_text(p.element, "Special_Vehicle_Type"))
@@ -628,7 +628,7 @@ constexpr section_reader SECTION_READERS[] = {
     vehicle_info_read_flyer_params, vehicle_info_read_speed_effects,
 };
 
-// Step 14: the vehicle's container, its preload and its road blocking.
+// A vehicle's container, its preload and whether it may block roads.
 void read_streaming(const record_parse& p) {
   vehicle_info* rec = p.rec;
   rec->stream_container = stream2_container_find(rec->mesh_name);
@@ -636,6 +636,9 @@ void read_streaming(const record_parse& p) {
   vehicle_field_bool(p.reader, p.element, "Preload", &preload);
   if (preload && rec->stream_container && stream2_container_wait(rec->stream_container))
     rec->flags |= VEHICLE_INFO_PRELOADED;
+  bool blocks_roads = false;
+  vehicle_field_bool(p.reader, p.element, "CanBlockRoads", &blocks_roads);
+  if (blocks_roads) rec->flags |= VEHICLE_INFO_CAN_BLOCK_ROADS;
 }
 
 bool read_identity(record_parse& p, const vehicle_parse_context& context) {
@@ -658,7 +661,7 @@ bool read_identity(record_parse& p, const vehicle_parse_context& context) {
   return true;
 }
 
-// Steps 7 to 9: the mesh, display name, group and team of a vehicle.
+// The mesh, display name, group and team of a vehicle.
 bool read_vehicle_identity(record_parse& p, const vehicle_parse_context& context) {
   if (!read_mesh_and_display_name(p, context)) return false;
   const char* group = vehicle_field_text(p.element, "Group");
@@ -710,9 +713,6 @@ bool parse_record(vehicle_info* record, const xml_node* element, bool group_mode
   for (section_reader read : SECTION_READERS)
     if (!read(p)) return false;
   if (!group_mode) read_streaming(p);
-  bool blocks_roads = false;
-  vehicle_field_bool(p.reader, element, "CanBlockRoads", &blocks_roads);
-  if (blocks_roads) record->flags |= VEHICLE_INFO_CAN_BLOCK_ROADS;
   return true;
 }
 

@@ -292,6 +292,15 @@ TEST_F(vehicle_info_test, a_missing_required_value_is_reported_and_stores_a_defi
   EXPECT_EQ(v_.ai_drive_kind, 0);
 }
 
+TEST_F(vehicle_info_test, a_gear_ratio_that_does_not_parse_is_reported) {
+  ASSERT_TRUE(t_->parse_vehicle(&v_, minimal("jeep",
+                                             "<Transmission><Gear_Ratios><Element>3</Element><Element>x"
+                                             "</Element></Gear_Ratios></Transmission>")));
+  EXPECT_EQ(v_.gear_count, 2u);
+  EXPECT_EQ(t_->problems.count, 1);
+  EXPECT_NE(strstr(t_->problems.first, "\"x\""), nullptr) << t_->problems.first;
+}
+
 TEST_F(vehicle_info_test, mounts_copy_their_strings_into_the_table_memory_and_refuse_when_it_is_full) {
   const std::string turrets =
       "<Turrets><Mount><Name>hood_gun</Name><PropPoint>gun_hood</PropPoint>"

@@ -127,6 +127,9 @@ bool vehicle_field_float_list(const vehicle_field_reader& reader, const xml_node
   int entries = xml_count_children(list, "Element");
   if (entries > capacity)
     return vehicle_field_refuse(reader, "\"%s\" lists %d entries; at most %d fit.", name, entries, capacity);
+  // An entry that does not parse reads as 0 and leaves its reason: noted, for the table check.
+  msg_clear();
   *count = static_cast<uint32_t>(xtbl_read_float_list(out, capacity, list));
+  if (thread_scratch_text()[0]) vehicle_field_note(reader, list);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "vehicles/tables/vehicle_info_record.h"
 
 struct table_problems;
+struct vehicle_field_reader;
 struct xml_node;
 
 constexpr const char* VEHICLE_DEFAULTS_FILE = "vehicle_defaults.xtbl";
@@ -24,5 +25,4 @@ bool vehicle_defaults_parse(vehicle_defaults* out, const xml_node* element, tabl
 
 // Reads the "LOD_Distance" children of `lods` into the record; an element without a number is
 // skipped with its message. False when there are more than VEHICLE_LOD_MAX.
-struct vehicle_field_reader;
 bool vehicle_read_lod_list(const vehicle_field_reader& reader, const xml_node* lods, vehicle_info* record);

@@ -7,6 +7,7 @@
 #include "characters/audio_services.h"
 #include "characters/human.h"
 #include "destruction/audio_services.h"
+#include "vehicles/vehicle_audio_hooks.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ bool audio_services_wiring_install() {
   audio.line_play = voice_line_play;
   audio.radio_line_request = radio_line;
   audio.voice_persona_kind = persona_kind;
+  // The vehicle tables' sound names; their engine sounds and wave banks wait for the audio.
+  vehicle_audio_hooks_get().foley_get_id = audiolib_foley_get_id;
   // MINIMAL: the camera's questions (the shake foley, the satellite view's sounds) have no answers
   // yet; camera_audio_services keeps its counting stand-ins.
   return true;

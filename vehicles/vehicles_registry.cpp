@@ -1,5 +1,9 @@
 #include "vehicles/vehicles_registry.h"
 
+#include <iterator>
+
+#include "base/hook_table.h"
+#include "vehicles/tables/vehicle_table_check.h"
 #include "vehicles/vehicle_tweaks.h"
 
 bool vehicles_register() {
@@ -7,5 +11,11 @@ bool vehicles_register() {
   if (registered) return true;
   registered = true;
   vehicle_tweaks_register();
-  return true;
+  // The folder's hook tables, one a line (base/hook_table.h).
+  // clang-format off
+  const hook_table_record tables[] = {
+      HOOK_TABLE(vehicle_audio_hooks),
+  };
+  // clang-format on
+  return vehicle_tables_check_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -139,6 +139,7 @@
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "vehicles/vehicle_audio_hooks.h"
 #include "weapons/activity_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/arc_welder.h"
@@ -336,6 +337,7 @@ const char* const TABLES[] = {
     "wind_sources",
     "rl_factory_steps",
     "zvk_mover_hooks",
+    "vehicle_audio_hooks",
 };
 
 constexpr const char* IMPLEMENTATION = "the default is the implementation";
@@ -936,6 +938,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(world_hooks, road_refresh), MISSING("the road network")},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
     {SLOT(zvk_mover_hooks, attachment_release), MISSING("the building render model's parent-tag attachments")},
+    {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
     {SLOT(destruction_ai_services, ai_register), "the AI subsystem"},
     {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},
     {SLOT(throw_services, play_sound), MISSING("the weapon rows' throw and release sounds")},

@@ -30,9 +30,17 @@ namespace {
 constexpr const char* CPU_EXT = ".ccar_pc";
 constexpr const char* GPU_EXT = ".gcar_pc";
 // Names the game looks prop points and groups up by.
-constexpr const char* KNOWN_NAMES[] = {"exhaust", "engine", "gas_tank", "turret_mount", "Taillight_Point_Glare",
-                                       "Brakelight_Point_Glare", "Reverselight_Point_Glare", "headlight", "taillight",
-                                       "brakelight", "reverselight"};
+constexpr const char* KNOWN_NAMES[] = {"exhaust",
+                                       "engine",
+                                       "gas_tank",
+                                       "turret_mount",
+                                       "Taillight_Point_Glare",
+                                       "Brakelight_Point_Glare",
+                                       "Reverselight_Point_Glare",
+                                       "headlight",
+                                       "taillight",
+                                       "brakelight",
+                                       "reverselight"};
 
 double d(float value) { return static_cast<double>(value); }
 
@@ -185,8 +193,8 @@ int info(const char* arg, const char* desc_arg) {
   if (!read_whole_file(gpu_file_of(file).c_str(), gpu)) gpu.clear();
   vehicle_mesh m;
   collision_model model;
-  bool ok = vehicle_mesh_parse(path_get_filename(file.c_str()), cpu.data(), cpu.size(), gpu.empty() ? nullptr : gpu.data(),
-                               gpu.size(), &m);
+  bool ok = vehicle_mesh_parse(path_get_filename(file.c_str()), cpu.data(), cpu.size(),
+                               gpu.empty() ? nullptr : gpu.data(), gpu.size(), &m);
   if (ok && m.packfile != VEHICLE_OFFSET_NONE) {
     ok = collision_model_parse(cpu.data() + m.packfile, m.packfile_size, &model);
     if (!ok) {

@@ -10,9 +10,8 @@
 namespace {
 
 constexpr const char* KNOWN_KINDS[] = {
-    "Front Wheel",  "Rear Wheel",    "Axel Wheel 3",   "Axel Wheel 4", "Door",        "Hood",   "Trunk",
-    "glass",        "Bumper",        "Wheel Collision", "Wheel_Bumpers", "Chassis_Collision", "Tread Segment",
-    "Turret",       "Body",          "Light",
+    "Front Wheel", "Rear Wheel",      "Axel Wheel 3",  "Axel Wheel 4",      "Door",          "Hood",   "Trunk", "glass",
+    "Bumper",      "Wheel Collision", "Wheel_Bumpers", "Chassis_Collision", "Tread Segment", "Turret", "Body",  "Light",
 };
 
 constexpr int CYLINDER_SIDES = 12;

@@ -15,8 +15,9 @@ void run(const uint8_t* data, size_t size) {
 void seeds(fuzz_seed_list& out) {
   fuzz_input desc = fuzz_source_file("content/vehicles/demo_car.txt");
   if (!desc.empty()) out.push_back(desc);
-  out.push_back(fuzz_bytes("material m s 1 1 1\nchassis\ncylinder 0 0 0 0 1 0 0.5 m\npart p\nkind Door\n"
-                           "box 0 0 0 1 1 1\nconstraint ragdoll p chassis 0 0 0 1 2 3 4 5 6\n"));
+  out.push_back(
+      fuzz_bytes("material m s 1 1 1\nchassis\ncylinder 0 0 0 0 1 0 0.5 m\npart p\nkind Door\n"
+                 "box 0 0 0 1 1 1\nconstraint ragdoll p chassis 0 0 0 1 2 3 4 5 6\n"));
 }
 
 void init() {}

@@ -117,8 +117,8 @@ class vehicle_mesh_test : public ::testing::Test {
     blocks_.push_back(f);
     vehicle_files& kept = blocks_.back();
     msg_clear();
-    return vehicle_mesh_on_load(name, nullptr, kept.cpu.data(), static_cast<uint32_t>(kept.cpu.size()),
-                                kept.gpu.data(), static_cast<uint32_t>(kept.gpu.size()));
+    return vehicle_mesh_on_load(name, nullptr, kept.cpu.data(), static_cast<uint32_t>(kept.cpu.size()), kept.gpu.data(),
+                                static_cast<uint32_t>(kept.gpu.size()));
   }
   bool nothing_made() const {
     return shape_registry_free_count() == free_shapes_ && rl_material_live_count() == live_materials_ &&
@@ -130,7 +130,9 @@ class vehicle_mesh_test : public ::testing::Test {
     memcpy(&v, b.data() + at, 4);
     return v;
   }
-  static size_t part_at(int part, size_t field) { return VEHICLE_MESH_HEADER_SIZE + VEHICLE_MESH_PART_SIZE * part + field; }
+  static size_t part_at(int part, size_t field) {
+    return VEHICLE_MESH_HEADER_SIZE + VEHICLE_MESH_PART_SIZE * part + field;
+  }
 
   static inline static_mempool morph_memory_{1u << 16, "vehicle test morphs"};
   materials_tables saved_;

@@ -11,8 +11,8 @@
 #include "platform/physics/kit_shape.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
-#include "tools/tool_files.h"
 #include "tests/vehicles/vehicle_mesh_fixture.h"
+#include "tools/tool_files.h"
 
 namespace {
 
@@ -171,8 +171,7 @@ TEST_F(vehicle_mesh_test, damaged_containers_are_refused_with_the_field_named_an
       {"parts", nullptr, [](auto& b) { put32(b, VEHICLE_AT_PART_COUNT, 66); }},
       {"prop_points", nullptr, [](auto& b) { put32(b, get32(b, 68), 0x10000000u); }},
       {"mesh", nullptr, [](auto& b) { put32(b, 36, static_cast<uint32_t>(b.size() + 16)); }},
-      {"material record offset", nullptr,
-       [](auto& b) { put32(b, get32(b, 44), static_cast<uint32_t>(b.size())); }},
+      {"material record offset", nullptr, [](auto& b) { put32(b, get32(b, 44), static_cast<uint32_t>(b.size())); }},
       {"part parent index", nullptr, [](auto& b) { put32(b, part_at(1, 16), 9); }},
       {"part child index", nullptr, [](auto& b) { put32(b, get32(b, part_at(2, 24)), 40); }},
       {"part submesh index", nullptr, [](auto& b) { put32(b, part_at(0, 116), 99); }},
@@ -185,7 +184,8 @@ TEST_F(vehicle_mesh_test, damaged_containers_are_refused_with_the_field_named_an
       {"packfile shape count", nullptr, [](auto& b) { put32(b, get32(b, 16) + 12, 100000); }},
       {"Failed to load the collision models!", nullptr, [](auto& b) { put32(b, get32(b, 16) + 12, 5); }},
       {"morph", nullptr, [](auto& b) { put32(b, get32(b, 56), 0); }},
-      {"MOPP block", [](vehicle_mesh_desc& d) { d.mopp_count = 1; }, [](auto& b) { put32(b, get32(b, get32(b, 24)), 0); }},
+      {"MOPP block", [](vehicle_mesh_desc& d) { d.mopp_count = 1; },
+       [](auto& b) { put32(b, get32(b, get32(b, 24)), 0); }},
       {"door_record part index",
        [](vehicle_mesh_desc& d) {
          d.has_door_record = true;

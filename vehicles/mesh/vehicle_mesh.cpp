@@ -136,13 +136,13 @@ bool load_packfile(vehicle_mesh* m, std::vector<int>* slots) {
   slots->assign(m->shape_count, SHAPE_INDEX_NONE);
   uint32_t size = 0, count = 0;
   msg_clear();
-  if (!physkit_packfile_load(m->block + m->packfile, m->packfile_size, slots->data(),
-                             static_cast<int>(slots->size()), &size, &count) ||
+  if (!physkit_packfile_load(m->block + m->packfile, m->packfile_size, slots->data(), static_cast<int>(slots->size()),
+                             &size, &count) ||
       count != m->shape_count) {
     char reason[THREAD_MESSAGE_SIZE];
     str_ncopy(reason, *thread_scratch_text() ? thread_scratch_text() : "refused", sizeof reason);
-    msg_set("physkit_vehicle_load_collision_model: Failed to load the collision models! (vehicle mesh %s: %s)",
-            m->name, reason);
+    msg_set("physkit_vehicle_load_collision_model: Failed to load the collision models! (vehicle mesh %s: %s)", m->name,
+            reason);
     return false;
   }
   m->shape_slots.insert(m->shape_slots.end(), slots->begin(), slots->end());

@@ -62,7 +62,7 @@ struct prop_point {
 // group's own 56 bytes (the rest of them carried as stored), then two point lists.
 struct prop_point_group {
   uint8_t data[VEHICLE_PROP_GROUP_DATA_SIZE] = {};
-  std::vector<prop_point> points;        // the list at 56
+  std::vector<prop_point> points;         // the list at 56
   std::vector<prop_point> second_points;  // the list at 68
   uint32_t name_crc() const;
   int32_t on_submesh() const;

@@ -375,7 +375,8 @@ bool vehicle_mesh_parse(const char* name, const uint8_t* cpu, size_t cpu_size, c
   const parser p{m->name, cpu, cpu ? cpu_size : 0};
   m->block = cpu;
   m->block_size = p.size;
-  if (!read_header(p, m) || !read_packfile(p, m) || !read_mopps(p, m) || !read_render(p, gpu, gpu_size, m)) return false;
+  if (!read_header(p, m) || !read_packfile(p, m) || !read_mopps(p, m) || !read_render(p, gpu, gpu_size, m))
+    return false;
   if (!read_prop_points(p, 68, "prop_points", &m->prop_points) ||
       !read_prop_groups(p, p.u32(144), p.u32(140), "prop_groups", &m->prop_groups) ||
       !read_point_sets(p, p.u32(156), p.u32(148), &m->point_sets))

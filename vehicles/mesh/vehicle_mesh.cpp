@@ -63,8 +63,9 @@ bool build_render(vehicle_mesh* m) {
     material->params = m->material_records[i];
     m->material_records[i] = nullptr;
     m->materials.push_back(material);
+    // Handles carry a serial in their upper half and may read negative: only -1 is a refusal.
     const int32_t handle = rl_material_library_add(material);
-    if (handle < 0) return refuse(m, "material (library full)");
+    if (handle == -1) return refuse(m, "material (library full)");
     m->material_handles.push_back(static_cast<uint32_t>(handle));
   }
   m->material_map = rl_material_map_new(m->material_handles.data(), static_cast<uint32_t>(m->material_handles.size()));

@@ -175,6 +175,8 @@ TEST_F(vehicle_mesh_test, damaged_containers_are_refused_with_the_field_named_an
       {"part parent index", nullptr, [](auto& b) { put32(b, part_at(1, 16), 9); }},
       {"part child index", nullptr, [](auto& b) { put32(b, get32(b, part_at(2, 24)), 40); }},
       {"part submesh index", nullptr, [](auto& b) { put32(b, part_at(0, 116), 99); }},
+      {"part submesh index", nullptr, [](auto& b) { put32(b, part_at(1, 116), 0xFFFFFFFFu); }},  // shape -1
+      {"prop point group submesh index", nullptr, [](auto& b) { put32(b, get32(b, 144) + 8, 99); }},
       {"part shape index", nullptr, [](auto& b) { put32(b, part_at(0, 180), 4); }},
       {"part mopp index", nullptr, [](auto& b) { put32(b, part_at(0, 184), 0); }},
       {"constraint part index", nullptr, [](auto& b) { b[get32(b, 32) + 68] = 9; }},

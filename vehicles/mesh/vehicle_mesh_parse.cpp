@@ -71,7 +71,8 @@ bool read_prop_points(const parser& p, size_t field, const char* what, std::vect
   return true;
 }
 
-bool read_prop_groups(const parser& p, uint32_t offset, uint32_t count, const char* what,
+// Each group's on and off sub-meshes are -1 or below `submeshes`.
+bool read_prop_groups(const parser& p, uint32_t offset, uint32_t count, uint32_t submeshes, const char* what,
                       std::vector<prop_point_group>* out) {
   if (count == 0) return true;
   if (offset == VEHICLE_OFFSET_NONE || !p.fits(offset, count, VEHICLE_PROP_GROUP_SIZE)) return p.fail(what);
@@ -80,6 +81,9 @@ bool read_prop_groups(const parser& p, uint32_t offset, uint32_t count, const ch
     const size_t at = offset + size_t{i} * VEHICLE_PROP_GROUP_SIZE;
     prop_point_group& g = (*out)[i];
     memcpy(g.data, p.block + at, VEHICLE_PROP_GROUP_DATA_SIZE);
+    for (int32_t submesh : {g.on_submesh(), g.off_submesh()})
+      if (submesh < -1 || (submesh >= 0 && static_cast<uint32_t>(submesh) >= submeshes))
+        return p.fail("prop point group submesh index");
     if (!read_prop_points(p, at + 56, what, &g.points) || !read_prop_points(p, at + 68, what, &g.second_points))
       return false;
   }
@@ -247,9 +251,9 @@ bool read_part(const parser& p, const vehicle_mesh* m, size_t at, vehicle_mesh_p
   memcpy(part->name, p.block + at + 76, VEHICLE_PART_NAME_SIZE);
   if (!memchr(part->name, 0, VEHICLE_PART_NAME_SIZE)) return p.fail("part name");
   part->submesh = p.i32(at + 116);
-  if (!submesh_index_ok(m, part->submesh)) return p.fail("part submesh index");
   if (!read_prop_points(p, at + 120, "part prop_points", &part->prop_points) ||
-      !read_prop_groups(p, p.u32(at + 132), p.u32(at + 128), "part prop_groups", &part->prop_groups))
+      !read_prop_groups(p, p.u32(at + 132), p.u32(at + 128), m->mesh_data->lod_count, "part prop_groups",
+                        &part->prop_groups))
     return false;
   const uint32_t hinge = p.u32(at + 136);
   if (hinge != VEHICLE_OFFSET_NONE) {
@@ -268,6 +272,9 @@ bool read_part(const parser& p, const vehicle_mesh* m, size_t at, vehicle_mesh_p
   part->shape = p.i32(at + 180);
   part->mopp = p.i32(at + 184);
   if (!shape_index_ok(m, part->shape)) return p.fail("part shape index");
+  // A part drawn by nothing (-1) needs a shape of its own: its box would come from its sub-mesh.
+  if ((part->submesh != -1 || part->shape == -1) && !submesh_index_ok(m, part->submesh))
+    return p.fail("part submesh index");
   if (!mopp_index_ok(m, part->mopp)) return p.fail("part mopp index");
   part->mass = p.f32(at + 188);
   part->centre_of_mass = p.vec(at + 192);
@@ -378,7 +385,7 @@ bool vehicle_mesh_parse(const char* name, const uint8_t* cpu, size_t cpu_size, c
   if (!read_header(p, m) || !read_packfile(p, m) || !read_mopps(p, m) || !read_render(p, gpu, gpu_size, m))
     return false;
   if (!read_prop_points(p, 68, "prop_points", &m->prop_points) ||
-      !read_prop_groups(p, p.u32(144), p.u32(140), "prop_groups", &m->prop_groups) ||
+      !read_prop_groups(p, p.u32(144), p.u32(140), m->mesh_data->lod_count, "prop_groups", &m->prop_groups) ||
       !read_point_sets(p, p.u32(156), p.u32(148), &m->point_sets))
     return false;
   return read_parts(p, m) && header_indices_ok(p, m) && read_constraints(p, m);

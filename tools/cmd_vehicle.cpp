@@ -158,7 +158,6 @@ void print_part(const vehicle_mesh& m, const collision_model& model, const name_
 }
 
 void print_mesh(const vehicle_mesh& m, const collision_model& model, const name_map& names) {
-  static const char* const KINDS[] = {"ball", "hinge", "prismatic", "ragdoll"};
   printf("version: %u\nparts: %zu\nmaterials: %zu\nmorph: %s\nshapes: %zu\nMOPP blocks: %zu\n", VEHICLE_MESH_VERSION,
          m.parts.size(), m.material_records.size(), m.morph_data ? "yes" : "no", model.shapes.size(),
          m.mopp_offsets.size());
@@ -174,7 +173,7 @@ void print_mesh(const vehicle_mesh& m, const collision_model& model, const name_
            d(m.point_sets[i].centre.x), d(m.point_sets[i].centre.y), d(m.point_sets[i].centre.z));
   for (size_t i = 0; i < m.constraints.size(); ++i) {
     const vehicle_mesh_constraint& c = m.constraints[i];
-    printf("constraint %zu: %s, part %s, other %s, pivot (%g %g %g)\n", i, KINDS[c.kind],
+    printf("constraint %zu: %s, part %s, other %s, pivot (%g %g %g)\n", i, vehicle_constraint_kind_name(c.kind),
            m.parts[static_cast<size_t>(c.part - 1)].name,
            c.other == 0 ? "chassis" : m.parts[static_cast<size_t>(c.other - 1)].name, d(c.frame.position.x),
            d(c.frame.position.y), d(c.frame.position.z));

@@ -429,14 +429,13 @@ bool statement(builder& b, const std::string& word, std::istringstream& in, std:
   } else if (word == "constraint") {
     std::string kind, part, other;
     vehicle_mesh_constraint c;
-    static const char* const KINDS[] = {"ball", "hinge", "prismatic", "ragdoll"};
     if (!(in >> kind >> part >> other) || !read_vector(in, &c.frame.position)) {
       *why = "constraint KIND PART OTHER|chassis X Y Z [VALUES...]";
       return false;
     }
     c.kind = -1;
-    for (int k = 0; k < 4; ++k)
-      if (kind == KINDS[k]) c.kind = k;
+    for (int k = VEHICLE_CONSTRAINT_BALL; k <= VEHICLE_CONSTRAINT_RAGDOLL; ++k)
+      if (kind == vehicle_constraint_kind_name(k)) c.kind = k;
     const int p = find_part(b, part), o = other == "chassis" ? -1 : find_part(b, other);
     if (c.kind < 0 || p < 0 || (o < 0 && other != "chassis")) {
       *why = "constraint: unknown kind or part";
@@ -457,6 +456,11 @@ bool statement(builder& b, const std::string& word, std::istringstream& in, std:
 }
 
 }  // namespace
+
+const char* vehicle_constraint_kind_name(int32_t kind) {
+  constexpr const char* NAMES[] = {"ball", "hinge", "prismatic", "ragdoll"};
+  return kind >= VEHICLE_CONSTRAINT_BALL && kind <= VEHICLE_CONSTRAINT_RAGDOLL ? NAMES[kind] : nullptr;
+}
 
 const char* vehicle_part_kind_name(uint32_t kind) {
   for (const char* name : KNOWN_KINDS)

@@ -98,6 +98,8 @@ bool vehicle_mesh_write(const vehicle_mesh_desc& desc, std::vector<uint8_t>* cpu
 
 // A description from text. False with "line N: reason" in `error`.
 bool vehicle_desc_build_text(const char* text, vehicle_mesh_desc* out, std::string* error);
+// "ball", "hinge", "prismatic" or "ragdoll"; null for another kind.
+const char* vehicle_constraint_kind_name(int32_t kind);
 // The part kinds the game knows by name ("Front Wheel", "Door", ...), for the inspector; null
 // when the hash is none of them.
 const char* vehicle_part_kind_name(uint32_t kind);

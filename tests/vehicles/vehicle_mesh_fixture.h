@@ -26,7 +26,7 @@
 // A chassis box with a headlight group and a point set; a body part with its own shape, a wheel
 // of shape -1, a hinged door with a glass child of an unknown material, a hinge constraint and a
 // morph. Every part is of damage class 1.
-inline const char* VEHICLE_SAMPLE =
+inline constexpr char VEHICLE_SAMPLE[] =
     "material paint mat_rigid 1 0 0\n"
     "material clear mat_rigid 0 0 1\n"
     "chassis\n"
@@ -73,7 +73,8 @@ class vehicle_mesh_test : public ::testing::Test {
     ASSERT_TRUE(kit_system_init(kit_system_info{}));
     shape_registry_init();
     // The renderer's start-up carves the morph containers' pool; here the test does.
-    ASSERT_TRUE(rl_morph_container_pool().init(&morph_memory_));
+    static static_mempool morph_memory{1u << 16, "vehicle test morphs"};
+    ASSERT_TRUE(rl_morph_container_pool().init(&morph_memory));
     saved_ = materials_main();
     static destruction_material rows[2];
     const char* names[2] = {"metal", "glass"};
@@ -134,7 +135,6 @@ class vehicle_mesh_test : public ::testing::Test {
     return VEHICLE_MESH_HEADER_SIZE + VEHICLE_MESH_PART_SIZE * part + field;
   }
 
-  static inline static_mempool morph_memory_{1u << 16, "vehicle test morphs"};
   materials_tables saved_;
   int free_shapes_ = 0, live_materials_ = 0, live_meshes_ = 0;
   std::list<vehicle_files> blocks_;

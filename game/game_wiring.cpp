@@ -43,6 +43,7 @@
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
+#include "game/vehicle_mesh_wiring.h"
 #include "game/vehicle_services_wiring.h"
 #include "game/weapon_use_wiring.h"
 #include "game/weapons_wiring.h"
@@ -73,6 +74,7 @@ bool game_wiring_install() {
       physics_wiring_install,
       render_wiring_register,
       destruction_wiring_register,
+      vehicle_mesh_wiring_register,
       world_level_wiring_install,
       anim_wiring_register,
       camera_wiring_register,

@@ -41,6 +41,8 @@ const tool_command TOOL_COMMANDS[] = {
      TOOL_TERRAIN_HELP, nullptr},
     {"tod", tool_tod_main, "time-of-day files (.dtodx, .gtodx): keys, filled slots, values at an hour", TOOL_TOD_HELP,
      nullptr},
+    {"vehicle", tool_vehicle_main, "vehicle mesh containers (.ccar_pc + .gcar_pc) from descriptions; print them",
+     TOOL_VEHICLE_HELP, nullptr},
     {"xtbl", tool_xtbl_main, "checks tables (.xtbl) the way the game reads them", TOOL_XTBL_HELP,
      tool_xtbl_print_known},
     {"zone", tool_zone_main, "zone (.zvkzone_pc) and layer (.layer_pc) files from XML descriptions; print them",

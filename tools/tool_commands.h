@@ -67,3 +67,5 @@ int tool_rig_main(int argc, char** argv);
 extern const char TOOL_MESH_HELP[];
 extern const char TOOL_MATERIAL_HELP[];
 extern const char TOOL_RIG_HELP[];
+int tool_vehicle_main(int argc, char** argv);
+extern const char TOOL_VEHICLE_HELP[];

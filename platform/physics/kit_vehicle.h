@@ -47,7 +47,8 @@
 // - Ray wheel collide: a ray from the hardpoint along the suspension direction of length + radius;
 //   suspension length = fraction (length + radius) - radius, within [0, length]. Sphere casts (when
 //   asked) sweep the wheel's phantom sphere from the hardpoint over the suspension length; the
-//   fraction of the full ray follows from the swept distance. No hit: full length, no body, the
+//   fraction of the full ray follows from the swept distance (the phantom is not moved: phantoms
+//   change only between steps, and the sweep needs its sphere alone). No hit: full length, no body, the
 //   normal opposite to the suspension direction, the contact point at the ray's end.
 // - Suspension (per wheel, spring and damper): with c = static compression = g / (n strength),
 //   F = M (strength (static length + c - length) - damping v_c), v_c the closing speed (the hardpoint's

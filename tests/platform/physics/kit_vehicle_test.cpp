@@ -446,6 +446,32 @@ TEST_F(vehicle_test, steering_turns_towards_the_right_column_and_the_tyres_slip)
   EXPECT_FALSE(v->brake_output().blocked[0]);
 }
 
+TEST_F(vehicle_test, the_chassis_keeps_its_velocity_limit) {
+  kit_world* w = world();
+  field(w, 0.0f, 10.0f);
+  kit_vehicle_instance* v = car(w, {0.0f, REST_Y, 0.0f});
+  ASSERT_TRUE(kit_body_set_max_velocities(v->chassis(), 5.0f, 200.0f));
+  float fastest = 0.0f;
+  drive(w, v, 300, 1.0f, 0.0f, [&] { fastest = std::max(fastest, length(kit_body_linear_velocity(v->chassis()))); });
+  EXPECT_LE(fastest, 5.0f + 1e-3f);
+  EXPECT_GT(fastest, 4.5f);
+}
+
+TEST_F(vehicle_test, default_curves_follow_their_formulas) {
+  kit_vehicle_default_analog_driver_input input;
+  input.slope_change_point = 0.5f;
+  input.initial_slope = 0.5f;
+  input.dead_zone = 0.1f;
+  const float curve[][2] = {{0.05f, 0.0f}, {0.4f, 0.2f}, {0.75f, 0.625f}, {1.0f, 1.0f}, {-0.4f, -0.2f}, {-2.0f, -1.0f}};
+  for (const auto& c : curve) EXPECT_NEAR(input.steering_curve(c[0]), c[1], 1e-6f) << c[0];
+
+  kit_vehicle_default_engine engine;  // maximum torque 500, resistance 0.05 / 0.1 / 0.3
+  EXPECT_FLOAT_EQ(engine.torque_at(engine.opt_rpm, 1.0f), 450.0f);
+  EXPECT_FLOAT_EQ(engine.torque_at(engine.min_rpm, 1.0f), 500.0f * 0.8f - 25.0f);
+  EXPECT_FLOAT_EQ(engine.torque_at(engine.max_rpm, 1.0f), -150.0f);
+  EXPECT_FLOAT_EQ(engine.torque_at(engine.opt_rpm, 0.0f), -50.0f);
+}
+
 // ---- run-time writes ----
 
 TEST_F(vehicle_test, hardpoint_and_length_writes_change_the_next_cast) {

@@ -13,11 +13,11 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_paired.h"
 #include "platform/physics/kit_action.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
@@ -315,12 +315,6 @@ void circles(benchmark::State& state) {
 void bm_kit_vehicle_circles(benchmark::State& state) { circles<kit_cars>(state); }
 void bm_bullet_vehicle_circles(benchmark::State& state) { circles<bullet_cars>(state); }
 
-double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Both scenes in one run, their steps in turn, each timed on the thread's CPU clock.
 void bm_vehicle_circles_side_by_side(benchmark::State& state) {
   kit_system_init(kit_system_info{});
@@ -331,21 +325,10 @@ void bm_vehicle_circles_side_by_side(benchmark::State& state) {
     bullet.settle();
     kit.settle();
     bullet_total = kit_total = 0.0;
-    for (int s = 0; s < STEPS; ++s) {
-      for (int turn = 0; turn < 2; ++turn) {
-        const bool kit_turn = (turn == 0) == (s % 2 == 0);
-        const double start = thread_seconds();
-        if (kit_turn) {
-          kit.step();
-          kit_total += thread_seconds() - start;
-        } else {
-          bullet.step();
-          bullet_total += thread_seconds() - start;
-        }
-      }
+    bench_paired_steps(kit, bullet, STEPS, &kit_total, &bullet_total, [&] {
       kit.summary.moved(kit.positions());
       bullet.summary.moved(bullet.positions());
-    }
+    });
     state.SetIterationTime(kit_total);
     report(state, kit.summary, "_kit");
     report(state, bullet.summary, "_bullet");

@@ -259,13 +259,14 @@ bool step_cast_allowed(const kit_world* world) {
   return true;
 }
 
-bool ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector) {
+bool ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector,
+              kit_object_id skip = KIT_NO_OBJECT) {
   query_scope scope(world);
   kit_filter* filter = world->filter;
   ray_walk walk(filter, ray, collector);
   btVector3 from = bt_vec(ray.from), to = bt_vec(ray.to), zero(0, 0, 0);
   walk_broad_phase(world, from, to, zero, zero, [&](const kit_object* o) {
-    if (collector->early_out_fraction <= 0.0f || o->kind != KIT_BROAD_PHASE_ENTITY) return;
+    if (collector->early_out_fraction <= 0.0f || o->kind != KIT_BROAD_PHASE_ENTITY || o->id == skip) return;
     if (filter && !filter->ray_against_collidable(ray.filter_info, kit_collidable_of(o))) return;
     walk.cast(o, kit_object_shape_frame(o));
   });
@@ -286,8 +287,8 @@ bool kit_world_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_coll
   return kit_query_allowed(world) && valid_ray(ray, collector) && ray_cast(world, ray, collector);
 }
 
-bool kit_step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector) {
-  return step_cast_allowed(world) && valid_ray(ray, collector) && ray_cast(world, ray, collector);
+bool kit_step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector, kit_object_id skip) {
+  return step_cast_allowed(world) && valid_ray(ray, collector) && ray_cast(world, ray, collector, skip);
 }
 
 bool kit_step_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector) {

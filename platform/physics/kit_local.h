@@ -437,8 +437,10 @@ bool kit_query_allowed(const kit_world* world);
 
 // Casts for the kit's own actions, which run inside the step after collision detection and before
 // the solver, while the broad phase and the bodies stand still. Refused while the world walks its
-// pairs or another cast runs; otherwise as kit_world_ray_cast and kit_world_linear_cast.
-bool kit_step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector);
+// pairs or another cast runs; otherwise as kit_world_ray_cast and kit_world_linear_cast. The ray
+// passes `skip` (the action's own body) without testing it.
+bool kit_step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector,
+                       kit_object_id skip = KIT_NO_OBJECT);
 bool kit_step_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector);
 
 // Walks a kit shape placed at `t` down to its leaves (convex shapes, meshes, height fields), looking

@@ -10,21 +10,6 @@
 
 namespace {
 
-// The closest hit that is not the vehicle's own chassis.
-class wheel_ray_collector : public kit_ray_collector {
- public:
-  explicit wheel_ray_collector(kit_object_id chassis) : chassis_(chassis) {}
-  void add_hit(const kit_ray_hit& h) override {
-    if (h.root == chassis_) return;
-    hit = h;
-    early_out_fraction = h.fraction;
-  }
-  kit_ray_hit hit;
-
- private:
-  kit_object_id chassis_;
-};
-
 btVector3 line_direction(const kit_vehicle_suspension::wheel_line& line) {
   const btVector3 d = bt_vec(line.direction);
   return d.length2() > 1e-12f ? d.normalized() : btVector3(0, -1, 0);
@@ -85,8 +70,8 @@ bool kit_vehicle_ray_wheel_collide::cast_ray(kit_vehicle_instance& vehicle, kit_
   ray.from = w.hardpoint;
   ray.to = w.ray_end;
   ray.filter_info = filter_info;
-  wheel_ray_collector collector(vehicle.chassis());
-  if (!kit_step_ray_cast(world, ray, &collector) || collector.hit.root == KIT_NO_OBJECT) return false;
+  kit_closest_ray_collector collector;
+  if (!kit_step_ray_cast(world, ray, &collector, vehicle.chassis()) || !collector.has_hit()) return false;
   result->fraction = collector.hit.fraction;
   result->body = collector.hit.root;
   result->shape_key = kit_key_path_innermost(collector.hit.path);

@@ -8,6 +8,17 @@
 // (the main angle falls with the square of the speed above the full-angle speed).
 // Counters: "distance" (metres a car covers, mean), "rest_y" (chassis height after settling,
 // mean), and in the side-by-side run both of each, the times and Bullet's / the kit's time.
+// Side by side, `taskset` to one core of 8 shared ones at load 20, three runs: Bullet 324 / 401 /
+// 423 ms, the kit 290 / 355 / 375 ms, ratio 1.12 / 1.13 / 1.13 (the kit a little faster: its wheel
+// rays pass their own chassis, which Bullet's vehicle raycaster tests and then finds nothing in).
+// Behaviour: both rest at 0.749 (the static length puts the chassis at 0.75); the kit's cars cover
+// 92.2 m, Bullet's 80.2 m. The kit's engine gives more torque as it revs and shifts up, less its
+// drag, where Bullet's force stays constant. Other differences by design: Bullet's wheel ray ends
+// at the spring's free length (the kit's at its full travel); Bullet pushes at the contact point
+// (the kit at the hardpoint), solves side friction against the chassis's true inertia with a roll
+// influence (the kit against its unit inertias with per-axis torque factors), limits grip by a
+// skid factor (the kit by a friction circle per wheel), and runs after the integration of its step
+// (the kit before the solver).
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>

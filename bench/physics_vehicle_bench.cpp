@@ -36,7 +36,7 @@
 #include "platform/physics/kit_vehicle.h"
 #include "platform/physics/kit_world.h"
 
-namespace vehicle_bench {
+namespace {
 
 constexpr int CARS = 50;
 constexpr int SETTLE_STEPS = 90;
@@ -350,11 +350,8 @@ void bm_vehicle_circles_side_by_side(benchmark::State& state) {
   kit_system_shutdown();
 }
 
-}  // namespace vehicle_bench
+}  // namespace
 
-BENCHMARK(vehicle_bench::bm_bullet_vehicle_circles)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(vehicle_bench::bm_kit_vehicle_circles)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(vehicle_bench::bm_vehicle_circles_side_by_side)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
+BENCHMARK(bm_bullet_vehicle_circles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_kit_vehicle_circles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bm_vehicle_circles_side_by_side)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -12,7 +12,9 @@
 #include "platform/physics/kit_phantom.h"
 #include "tests/platform/physics/kit_fixture.h"
 
+// Named around the file-local namespace: the test binary compiles files in batches.
 namespace kit_vehicle_tests {
+namespace {
 
 constexpr float HALF_X = 0.9f, HALF_Y = 0.35f, HALF_Z = 2.0f;
 constexpr float MASS = 1200.0f;
@@ -649,4 +651,5 @@ TEST_F(vehicle_test, two_runs_of_the_same_inputs_give_identical_transforms) {
   EXPECT_EQ(std::memcmp(&end[0], &end[1], sizeof(kit_transform)), 0);
 }
 
+}  // namespace
 }  // namespace kit_vehicle_tests

@@ -36,6 +36,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/bench_paired.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
@@ -279,12 +280,6 @@ void falling_boxes(benchmark::State& state) {
 void bm_kit_falling_boxes(benchmark::State& state) { falling_boxes<kit_scene>(state); }
 void bm_bullet_falling_boxes(benchmark::State& state) { falling_boxes<bullet_scene>(state); }
 
-double thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Both scenes in one run, stepped in turn (which goes first alternates), each step timed on the
 // thread's CPU clock: the machine's speed, which drifts by a fifth over tens of seconds here, meets
 // both sides alike, so their ratio ("bullet_over_kit", the goal's figure) repeats where two
@@ -296,19 +291,7 @@ void bm_falling_boxes_side_by_side(benchmark::State& state) {
     bullet_scene bullet(int(state.range(0)));
     kit_scene kit(int(state.range(0)));
     bullet_total = kit_total = 0.0;
-    for (int s = 0; s < STEPS; ++s) {
-      for (int turn = 0; turn < 2; ++turn) {
-        const bool kit_turn = (turn == 0) == (s % 2 == 0);
-        const double start = thread_seconds();
-        if (kit_turn) {
-          kit.step();
-          kit_total += thread_seconds() - start;
-        } else {
-          bullet.step();
-          bullet_total += thread_seconds() - start;
-        }
-      }
-    }
+    bench_paired_steps(kit, bullet, STEPS, &kit_total, &bullet_total, [] {});
     state.SetIterationTime(kit_total);
     kit.report(state);
   }

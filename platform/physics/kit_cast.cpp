@@ -250,18 +250,49 @@ btTransform kit_object_shape_frame(const kit_object* object) {
   return object->collision->getWorldTransform();
 }
 
-bool kit_world_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector) {
-  if (!kit_query_allowed(world) || !valid_ray(ray, collector)) return false;
+namespace {
+
+bool step_cast_allowed(const kit_world* world) {
+  if (!world) return kit_fail("no world");
+  if (world->lock_depth > 0) return kit_fail("casts cannot run while the world walks its pairs");
+  if (world->querying > 0) return kit_fail("casts and queries cannot run inside a filter callback");
+  return true;
+}
+
+bool ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector,
+              kit_object_id skip = KIT_NO_OBJECT) {
   query_scope scope(world);
   kit_filter* filter = world->filter;
   ray_walk walk(filter, ray, collector);
   btVector3 from = bt_vec(ray.from), to = bt_vec(ray.to), zero(0, 0, 0);
   walk_broad_phase(world, from, to, zero, zero, [&](const kit_object* o) {
-    if (collector->early_out_fraction <= 0.0f || o->kind != KIT_BROAD_PHASE_ENTITY) return;
+    if (collector->early_out_fraction <= 0.0f || o->kind != KIT_BROAD_PHASE_ENTITY || o->id == skip) return;
     if (filter && !filter->ray_against_collidable(ray.filter_info, kit_collidable_of(o))) return;
     walk.cast(o, kit_object_shape_frame(o));
   });
   return true;
+}
+
+bool linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector) {
+  query_scope scope(world);
+  cast_walk walk(world->filter, cast, collector);
+  walk_broad_phase(world, walk.from(), walk.to(), walk.aabb_min(), walk.aabb_max(),
+                   [&](const kit_object* o) { walk.visit(o); });
+  return true;
+}
+
+}  // namespace
+
+bool kit_world_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector) {
+  return kit_query_allowed(world) && valid_ray(ray, collector) && ray_cast(world, ray, collector);
+}
+
+bool kit_step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector, kit_object_id skip) {
+  return step_cast_allowed(world) && valid_ray(ray, collector) && ray_cast(world, ray, collector, skip);
+}
+
+bool kit_step_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector) {
+  return step_cast_allowed(world) && valid_cast(cast, collector) && linear_cast(world, cast, collector);
 }
 
 bool kit_body_ray_cast(kit_object_id body, const kit_ray_input& ray, kit_ray_collector* collector) {
@@ -290,12 +321,7 @@ bool kit_shape_ray_cast(const kit_shape* shape, const kit_ray_input& ray, kit_ra
 }
 
 bool kit_world_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector) {
-  if (!kit_query_allowed(world) || !valid_cast(cast, collector)) return false;
-  query_scope scope(world);
-  cast_walk walk(world->filter, cast, collector);
-  walk_broad_phase(world, walk.from(), walk.to(), walk.aabb_min(), walk.aabb_max(),
-                   [&](const kit_object* o) { walk.visit(o); });
-  return true;
+  return kit_query_allowed(world) && valid_cast(cast, collector) && linear_cast(world, cast, collector);
 }
 
 bool kit_linear_cast_against(kit_world* world, const kit_linear_cast_input& cast, const kit_object_id* bodies,

@@ -217,6 +217,7 @@ struct kit_body : kit_object {
   int island_slot = -1;  // place in the island view's list (active or not) of its island
   bool island_active = false;
   kit_pool_chunk* pool_chunk = nullptr;  // where this record lies
+  kit_vector<kit_body_listener*> listeners;
   ~kit_body() override;
 };
 // Body records and their Bullet bodies come from pools (null with a reason when the heap refuses).
@@ -228,6 +229,9 @@ kit_body* kit_body_lookup(kit_object_id id);
 // Gives the object an id (false when the table is full).
 bool kit_object_register(kit_object* object);
 inline kit_object* kit_object_of(const btCollisionObject* co) { return static_cast<kit_object*>(co->getUserPointer()); }
+// The body's listeners hear it leave its world, or its deletion (kit_world.cpp).
+void kit_body_notify_removed(kit_body* body, kit_world* world);
+void kit_body_notify_deleted(kit_body* body);
 // Frees the object's Bullet parts and record (its id goes stale).
 void kit_object_destroy(kit_object* object);
 void kit_system_world_count_change(int delta);
@@ -430,6 +434,14 @@ void kit_islands_build(kit_world* world);
 // False with a reason when a cast or query may not run now (inside the step, its hooks or another
 // cast's filter callbacks).
 bool kit_query_allowed(const kit_world* world);
+
+// Casts for the kit's own actions, which run inside the step after collision detection and before
+// the solver, while the broad phase and the bodies stand still. Refused while the world walks its
+// pairs or another cast runs; otherwise as kit_world_ray_cast and kit_world_linear_cast. The ray
+// passes `skip` (the action's own body) without testing it.
+bool kit_step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector,
+                       kit_object_id skip = KIT_NO_OBJECT);
+bool kit_step_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector);
 
 // Walks a kit shape placed at `t` down to its leaves (convex shapes, meshes, height fields), looking
 // through wrappers and descending into the enabled children of lists and collections. The visitor's

@@ -142,6 +142,7 @@ void kit_object_destroy(kit_object* object) {
     --kit.live;
   }
   if (object->kind == KIT_BROAD_PHASE_ENTITY) {
+    kit_body_notify_deleted(static_cast<kit_body*>(object));
     kit_body_free(static_cast<kit_body*>(object));
   } else {
     kit_delete(object);

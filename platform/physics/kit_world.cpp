@@ -278,6 +278,7 @@ bool kit_world_remove_body(kit_world* world, kit_object_id body) {
   kit_regions_body_left(world, body);
   kit_actions_body_left(world, body);
   kit_constraints_body_left(world, body);
+  kit_body_notify_removed(b, world);
   {
     // Bullet drops the body's pairs here: the removed and pair-ended hooks run now.
     kit_world_lock lock(world);
@@ -422,4 +423,59 @@ void kit_world_refresh_pairs(kit_world* world, kit_object* object, int collectio
     kit_contacts_refilter(world, static_cast<kit_body*>(object), collection_mode);
   }
   world->islands_valid = false;
+}
+
+// ---- body listeners ----
+
+bool kit_body_add_listener(kit_object_id body, kit_body_listener* listener) {
+  kit_body* b = kit_body_lookup(body);
+  if (!b || !listener) return kit_fail("no listener or body %08x is stale", body);
+  if (std::find(b->listeners.begin(), b->listeners.end(), listener) != b->listeners.end()) {
+    return kit_fail("the listener is on body %08x already", body);
+  }
+  if (int(b->listeners.size()) == KIT_BODY_LISTENER_CAPACITY) {
+    return kit_fail("a body takes %d listeners", KIT_BODY_LISTENER_CAPACITY);
+  }
+  b->listeners.push_back(listener);
+  return true;
+}
+
+bool kit_body_remove_listener(kit_object_id body, kit_body_listener* listener) {
+  kit_body* b = kit_body_lookup(body);
+  if (!b) return kit_fail("body %08x is stale", body);
+  auto it = std::find(b->listeners.begin(), b->listeners.end(), listener);
+  if (it == b->listeners.end()) return kit_fail("the listener is not on body %08x", body);
+  b->listeners.erase(it);
+  return true;
+}
+
+int kit_body_listener_count(kit_object_id body) {
+  const kit_body* b = kit_body_lookup(body);
+  return b ? int(b->listeners.size()) : 0;
+}
+
+namespace {
+
+// Each listener on the body when the call starts hears it once, unless an earlier one removed it.
+template <class F>
+void notify_body_listeners(kit_body* b, F&& call) {
+  const kit_vector<kit_body_listener*> copy = b->listeners;
+  for (kit_body_listener* l : copy) {
+    if (std::find(b->listeners.begin(), b->listeners.end(), l) != b->listeners.end()) call(l);
+  }
+}
+
+}  // namespace
+
+void kit_body_notify_removed(kit_body* body, kit_world* world) {
+  if (body->listeners.empty()) return;
+  const kit_object_id id = body->id;
+  notify_body_listeners(body, [&](kit_body_listener* l) { l->body_removed(world, id); });
+}
+
+void kit_body_notify_deleted(kit_body* body) {
+  if (body->listeners.empty()) return;
+  const kit_object_id id = body->id;
+  notify_body_listeners(body, [&](kit_body_listener* l) { l->body_deleted(id); });
+  body->listeners.clear();
 }

@@ -187,6 +187,23 @@ constexpr int KIT_LISTENER_CAPACITY = 8;
 bool kit_world_add_listener(kit_world* world, kit_world_listener* listener);
 bool kit_world_remove_listener(kit_world* world, kit_world_listener* listener);
 
+// ---- body listeners ----
+// Hear one body leave its world (outside the step, as kit_world_remove_body runs or the world is
+// destroyed) or be deleted (its id goes stale right after the call). A listener stays on the body
+// until it removes itself or the body is deleted; it may remove itself from inside its own call.
+class kit_body_listener {
+ public:
+  virtual ~kit_body_listener() = default;
+  virtual void body_removed(kit_world* world, kit_object_id body) {}
+  virtual void body_deleted(kit_object_id body) {}
+};
+
+constexpr int KIT_BODY_LISTENER_CAPACITY = 1024;  // per body (a floor under many cars); a full list refuses
+// Refused for a stale id, a phantom, a null listener or one already on the body.
+bool kit_body_add_listener(kit_object_id body, kit_body_listener* listener);
+bool kit_body_remove_listener(kit_object_id body, kit_body_listener* listener);
+int kit_body_listener_count(kit_object_id body);
+
 // ---- islands after a step ----
 // Bullet builds its islands afresh every step from the overlapping pairs, so the view is that of
 // the last step: bodies joined by pairs or constraints share an island, and an island is active

@@ -112,11 +112,34 @@ bool skipped(const anim_player_record& r, int position, const int32_t* levels, i
   return levels[position] < threshold || linked_position(r, position);
 }
 
+// ---- decode cursors ----
+
+// The key cursors of one playing entry's clip: the tracks step on from where the last pose left
+// them. They belong to the clip whose bytes they were set in; another clip starts them afresh.
+struct cursor_set {
+  const uint8_t* clip = nullptr;
+  anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
+  anim_key_cursor root;
+};
+
+// One set a play slot of each player; a player is posed by one thread at a time.
+cursor_set g_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
+
+cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
+  cursor_set& set = g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][slot];
+  if (set.clip != image.bytes.data()) {
+    set = cursor_set{};
+    set.clip = image.bytes.data();
+  }
+  return &set;
+}
+
 // ---- layer weights ----
 
 struct entry_view {
   const anim_play_entry* entry = nullptr;
   const anim_image* image = nullptr;
+  cursor_set* cursors = nullptr;
   int32_t time = 0;
   int8_t track_of[ANIM_POSE_MAX_BONES];  // position to track, -1 none
 };
@@ -125,13 +148,15 @@ int32_t sample_time(const anim_play_entry& e) {
   return (e.flags & ANIM_PLAY_QUANTISE) ? e.time / QUANTISE_TICKS * QUANTISE_TICKS : e.time;
 }
 
-int gather_entries(const anim_player_record& r, entry_view* views) {
+// Cursors for the entries with a player's handle (-1: none, nothing is sampled).
+int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
   int count = 0;
   for (int i = 0; i < r.play_count; ++i) {
     const anim_play_entry& e = r.plays[i];
     entry_view& v = views[count];
     v.entry = &e;
     v.image = e.anim >= 0 ? anim_get_image(e.anim) : nullptr;
+    v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : nullptr;
     v.time = sample_time(e);
     memset(v.track_of, -1, sizeof v.track_of);
     if (v.image) {
@@ -492,7 +517,7 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   if (n <= 0 || !local) return 0;
   if (!levels) levels = anim_lib_default_bone_levels();
   entry_view views[ANIM_PLAY_CAPACITY];
-  const int count = gather_entries(*r, views);
+  const int count = gather_entries(*r, handle, views);
   bone_accum bones[ANIM_POSE_MAX_BONES];
   float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY] = {};
   bool evaluated[ANIM_POSE_MAX_BONES] = {};
@@ -507,7 +532,9 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       if (!evaluated[p] || weights[p][i] <= 0.0f) continue;
       quaternion q;
       vector3 t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t)) continue;
+      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
+                             &v.cursors->root))
+        continue;
       blend_sample(*r, p, bones[p], q, t, weights[p][i]);
     }
   }
@@ -521,7 +548,9 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       vector3 t;
       quaternion ref_q;
       vector3 ref_t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t)) continue;
+      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
+                             &v.cursors->root))
+        continue;
       if (!sync && !anim_sample_track(*v.image, v.track_of[p], 0, &ref_q, &ref_t)) continue;
       additive_sample(bones[p], q, t, ref_q, ref_t, weights[p][i]);
     }
@@ -641,7 +670,7 @@ bool anim_player_is_bone_animated(int handle, int bone) {
   if (p < 0) return false;
   if (r->bone_states) return (r->bone_states[p].flags & ANIM_BONE_ANIMATED) != 0;
   entry_view views[ANIM_PLAY_CAPACITY];
-  const int count = gather_entries(*r, views);
+  const int count = gather_entries(*r, -1, views);
   for (int i = 0; i < count; ++i) {
     if (views[i].image && views[i].track_of[p] >= 0) return true;
   }

@@ -228,7 +228,7 @@ bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion
 }
 
 bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation,
-                       anim_track_cursor* cursor, anim_key_cursor* root_cursor) {
+                       anim_track_cursor* cursor, anim_rotation_cursor* root_cursor) {
   anim_track keys;
   if (!anim_image_track(image, track, &keys) ||
       !anim_track_rotation(keys, t, rotation, cursor ? &cursor->rotation : nullptr) ||

@@ -73,7 +73,7 @@ bool anim_image_root_track(const anim_image& image, anim_track* out);
 bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation);
 // The same through the track's cursor (null: none), and `root` for the root-motion rotation.
 bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation,
-                       anim_track_cursor* cursor, anim_key_cursor* root);
+                       anim_track_cursor* cursor, anim_rotation_cursor* root);
 // Weight of track `track` at `t` (1.0 without weight curves).
 bool anim_image_track_weight(const anim_image& image, int track, int32_t t, float* out);
 // Event curve `index` of the curve offset table.

@@ -201,11 +201,35 @@ quaternion rotation_from_sums(const anim_track& track, size_t record, const int3
   return {components[0], components[1], components[2], components[3]};
 }
 
-// Rotation keys `lo` and lo + 1 from the record at `record` (first key `first`) holding `lo`.
-void rotation_pair(const anim_track& track, size_t record, uint32_t first, uint32_t lo, quaternion* q0,
-                   quaternion* q1) {
-  int32_t sums[4];
-  rotation_sums(track, first, lo, sums);
+// The record holding rotation key `lo` and the key's delta sums, stepping on from the cursor when
+// it lies at or before the key (the sums carry on within the same record).
+size_t rotation_place(const anim_track& track, const anim_rotation_cursor* cursor, uint32_t lo, uint32_t* first,
+                      int32_t sums[4]) {
+  if (!cursor || cursor->key == UINT16_MAX || cursor->first > lo || cursor->block < track.rotation_records) {
+    *first = 0;
+    const size_t record = rotation_record_from(track, track.rotation_records, lo, first);
+    rotation_sums(track, *first, lo, sums);
+    return record;
+  }
+  *first = cursor->first;
+  const size_t record = rotation_record_from(track, cursor->block, lo, first);
+  if (record != cursor->block || cursor->key > lo) {
+    rotation_sums(track, *first, lo, sums);
+    return record;
+  }
+  for (int c = 0; c < 4; c++) sums[c] = cursor->sums[c];
+  const uint8_t* delta = track.image.data() + track.rotation_deltas + ROTATION_DELTA_SIZE * (cursor->key + 1u);
+  for (uint32_t k = cursor->key + 1u; k <= lo; k++, delta += ROTATION_DELTA_SIZE) {
+    for (int c = 0; c < 4; c++) sums[c] += int8_t(delta[c]);
+  }
+  return record;
+}
+
+// Rotation keys `lo` and lo + 1 from the record at `record` (first key `first`) holding `lo`, whose
+// delta sums are `lo_sums`.
+void rotation_pair(const anim_track& track, size_t record, uint32_t first, uint32_t lo, const int32_t lo_sums[4],
+                   quaternion* q0, quaternion* q1) {
+  int32_t sums[4] = {lo_sums[0], lo_sums[1], lo_sums[2], lo_sums[3]};
   *q0 = rotation_from_sums(track, record, sums);
   const uint32_t hi = lo + 1;
   const uint8_t* delta = track.image.data() + track.rotation_deltas + ROTATION_DELTA_SIZE * hi;
@@ -395,7 +419,7 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out) {
   return anim_track_rotation(track, t, out, nullptr);
 }
 
-bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_key_cursor* cursor) {
+bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_rotation_cursor* cursor) {
   if (track.rotation_count == 0) {
     *out = quaternion{};
     return true;
@@ -414,11 +438,16 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, an
   if (!anim_key_factor(track.image, track.rotation_times, track.flags, bracket, t, &u)) return false;
   const uint32_t lo = uint32_t(bracket.lo);
   uint32_t first = 0;
-  size_t record = record_through(cursor, track.rotation_records, lo, &first);
-  record = rotation_record_from(track, record, lo, &first);
+  int32_t sums[4];
+  const size_t record = rotation_place(track, cursor, lo, &first, sums);
   quaternion q0, q1;
-  rotation_pair(track, record, first, lo, &q0, &q1);
-  if (cursor) *cursor = {uint16_t(lo), uint16_t(first), uint32_t(record)};
+  rotation_pair(track, record, first, lo, sums, &q0, &q1);
+  if (cursor) {
+    cursor->key = uint16_t(lo);
+    cursor->first = uint16_t(first);
+    cursor->block = uint32_t(record);
+    for (int c = 0; c < 4; c++) cursor->sums[c] = uint16_t(uint32_t(sums[c]));
+  }
   *out = rotation_blend(q0, q1, u);
   return true;
 }

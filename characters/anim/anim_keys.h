@@ -81,8 +81,12 @@ struct anim_key_cursor {
   uint16_t first = 0;
   uint32_t block = 0;
 };
+// A rotation list's cursor also keeps the key's delta sums (modulo 2^16, all a key needs).
+struct anim_rotation_cursor : anim_key_cursor {
+  uint16_t sums[4] = {};
+};
 struct anim_track_cursor {
-  anim_key_cursor rotation;
+  anim_rotation_cursor rotation;
   anim_key_cursor translation;
 };
 
@@ -132,7 +136,7 @@ bool anim_track_rotation_key(const anim_track& track, uint32_t key, quaternion* 
 // weights when 1 - dot <= 0.05); not normalised.
 bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out);
 // The same through the track's cursor (null: none); the result does not depend on the cursor.
-bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_key_cursor* cursor);
+bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_rotation_cursor* cursor);
 // Translation key `key` (metres) and the translation at `t` (zero without keys).
 bool anim_track_translation_key(const anim_track& track, uint32_t key, vector3* out);
 bool anim_track_translation(const anim_track& track, int32_t t, vector3* out);

@@ -119,7 +119,7 @@ bool skipped(const anim_player_record& r, int position, const int32_t* levels, i
 struct cursor_set {
   const uint8_t* clip = nullptr;
   anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
-  anim_key_cursor root;
+  anim_rotation_cursor root;
 };
 
 // One set a play slot of each player; a player is posed by one thread at a time.
@@ -202,6 +202,42 @@ void layer_weights(const entry_view* views, int count, int position, float* w) {
     covered += s;
   }
 }
+
+bool any_weight_curves(const entry_view* views, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (views[i].image && (views[i].image->flags & ANIM_FLAG_WEIGHT_CURVES)) return true;
+  }
+  return false;
+}
+
+// Without weight curves a position's layer weights depend only on which entries have a track for
+// it: positions of the same set of entries take the weights worked out for the first of them.
+struct weight_memo {
+  static constexpr int SIZE = 4;
+  bool usable = false;
+  uint32_t masks[SIZE] = {};
+  int positions[SIZE] = {};
+  int used = 0;
+
+  void weights_of(const entry_view* views, int count, int position, float (*weights)[ANIM_PLAY_CAPACITY]) {
+    if (!usable) return layer_weights(views, count, position, weights[position]);
+    uint32_t mask = 0;
+    for (int i = 0; i < count; ++i) {
+      const entry_view& v = views[i];
+      if (v.image && v.entry->weight > 0.0f && v.track_of[position] >= 0) mask |= 1u << i;
+    }
+    for (int k = 0; k < used; ++k) {
+      if (masks[k] != mask) continue;
+      std::copy(weights[positions[k]], weights[positions[k]] + count, weights[position]);
+      return;
+    }
+    layer_weights(views, count, position, weights[position]);
+    if (used < SIZE) {
+      masks[used] = mask;
+      positions[used++] = position;
+    }
+  }
+};
 
 quaternion quaternion_multiply(const quaternion& a, const quaternion& b) {
   // The turn a then b (row vectors: the matrix of a x the matrix of b).
@@ -521,9 +557,11 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   bone_accum bones[ANIM_POSE_MAX_BONES];
   float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY] = {};
   bool evaluated[ANIM_POSE_MAX_BONES] = {};
+  weight_memo memo;
+  memo.usable = !any_weight_curves(views, count);
   for (int p = 0; p < n; ++p) {
     evaluated[p] = !skipped(*r, p, levels, threshold);
-    if (evaluated[p]) layer_weights(views, count, p, weights[p]);
+    if (evaluated[p]) memo.weights_of(views, count, p, weights);
   }
   for (int i = 0; i < count; ++i) {
     const entry_view& v = views[i];

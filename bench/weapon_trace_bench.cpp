@@ -65,20 +65,24 @@ collision_filter_info shot_layer() {
 }
 
 // The same boxes in a bare Bullet collision world.
+// Bullet's objects are made on its own aligned heap, as its headers ask.
 struct bullet_scene {
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &configuration};
-  btBoxShape crate{btVector3(0.5f, 0.5f, 0.5f)};
-  btBoxShape piece{btVector3(0.5f, 0.5f, 0.1f)};
+  btDefaultCollisionConfiguration* configuration = new btDefaultCollisionConfiguration();
+  btCollisionDispatcher* dispatcher = new btCollisionDispatcher(configuration);
+  btDbvtBroadphase* broadphase = new btDbvtBroadphase();
+  btCollisionWorld* world = new btCollisionWorld(dispatcher, broadphase, configuration);
+  btBoxShape* crate = new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
+  btBoxShape* piece = new btBoxShape(btVector3(0.5f, 0.5f, 0.1f));
   std::vector<btCollisionObject*> objects;
 
   void add(btCollisionShape* shape, const vector3& at) {
     auto* o = new btCollisionObject();
     o->setCollisionShape(shape);
     o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
-    world.addCollisionObject(o, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+    // Fixed boxes never pair with each other (crates overlap): the rays meet them all.
+    world->addCollisionObject(o, btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    world->updateSingleAabb(o);
     objects.push_back(o);
   }
 };
@@ -99,7 +103,7 @@ struct trace_scene {
   bullet_scene bullet;
 
   void add(int index, kit_shape* shape, vector3 at, collision_filter_info info) {
-    bullet.add(index < CRATES ? static_cast<btCollisionShape*>(&bullet.crate) : &bullet.piece, at);
+    bullet.add(index < CRATES ? static_cast<btCollisionShape*>(bullet.crate) : bullet.piece, at);
     kit_body_info body;
     body.shape = shape;
     body.motion_type = KIT_MOTION_FIXED;
@@ -211,8 +215,8 @@ void weapon_trace_vs_bullet(benchmark::State& state) {
           for (const shot_line& shot : scene.shots) {
             hits.clear();
             bullet_all_hits result(&hits);
-            scene.bullet.world.rayTest(btVector3(shot.from.x, shot.from.y, shot.from.z),
-                                       btVector3(shot.to.x, shot.to.y, shot.to.z), result);
+            scene.bullet.world->rayTest(btVector3(shot.from.x, shot.from.y, shot.from.z),
+                                        btVector3(shot.to.x, shot.to.y, shot.to.z), result);
             std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             theirs += int64_t(hits.size());
             benchmark::DoNotOptimize(hits.data());

@@ -2,8 +2,8 @@
 // rotation and translation at 10,000 times spread over the clip, decoded on the fly from the packed
 // image ("anim_keys_packed"). The anchor ("anim_keys_plain_floats") keeps the same clip as plain
 // float keys, decoded once up front, and samples them with the same key search and slerp: no
-// decoding.
-// Measured: the packed keys take about 5.6 times the anchor's time (about 8.3 ms against 1.5 ms of
+// decoding. "anim_keys_packed_cursor" samples the packed keys through a cursor per track.
+// Measured before the cursors: the packed keys take about 5.6 times the anchor's time (about 8.3 ms against 1.5 ms of
 // CPU per 10,000 times, 15 tracks, on a loaded machine): each sample walks the rotation records to
 // the key's record, sums its deltas per component and checks every read against the image, where
 // the anchor reads two ready keys.
@@ -156,6 +156,32 @@ void anim_keys_packed(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * SAMPLES * int64_t(f.tracks.size()));
 }
 BENCHMARK(anim_keys_packed)->Unit(benchmark::kMillisecond);
+
+// The same samples through one cursor per track, as a playing track keeps it: the times move on
+// a little between samples, so each sample steps on from the last one's key and record.
+void anim_keys_packed_cursor(benchmark::State& state) {
+  fixture& f = the_fixture();
+  if (!f.ready) {
+    state.SkipWithError("no run clip");
+    return;
+  }
+  std::vector<anim_track_cursor> cursors(f.tracks.size());
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (int32_t t : f.times) {
+      for (size_t i = 0; i < f.tracks.size(); ++i) {
+        quaternion q;
+        vector3 v;
+        anim_track_rotation(f.tracks[i], t, &q, &cursors[i].rotation);
+        anim_track_translation(f.tracks[i], t, &v, &cursors[i].translation);
+        sum += q.w + v.y;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * SAMPLES * int64_t(f.tracks.size()));
+}
+BENCHMARK(anim_keys_packed_cursor)->Unit(benchmark::kMillisecond);
 
 void anim_keys_plain_floats(benchmark::State& state) {
   fixture& f = the_fixture();

@@ -191,14 +191,19 @@ void rotation_sums(const anim_track& track, uint32_t first, uint32_t key, int32_
 
 quaternion rotation_from_sums(const anim_track& track, size_t record, const int32_t sums[4]) {
   const uint8_t* bytes = track.image.data() + record;
-  const int index =
-      ((bytes[0] >> 7) << 3 | (bytes[1] >> 7) << 2 | (bytes[2] >> 7) << 1 | (bytes[3] >> 7)) * 16 + (bytes[4] >> 4);
-  float components[4];
-  for (int c = 0; c < 4; c++) {
-    const int16_t v = int16_t(uint16_t(uint32_t(signed_base(bytes[c]) * 256 + scale_table[index][c] * sums[c])));
-    components[c] = float(v) * ANIM_ROTATION_KEY_SCALE;
-  }
-  return {components[0], components[1], components[2], components[3]};
+  const uint8_t* scale =
+      scale_table[((bytes[0] >> 7) << 3 | (bytes[1] >> 7) << 2 | (bytes[2] >> 7) << 1 | (bytes[3] >> 7)) * 16 +
+                  (bytes[4] >> 4)];
+  const auto component = [&](int c) {
+    const int16_t v = int16_t(uint16_t(uint32_t(signed_base(bytes[c]) * 256 + scale[c] * sums[c])));
+    return float(v) * ANIM_ROTATION_KEY_SCALE;
+  };
+  quaternion q;
+  q.x = component(0);
+  q.y = component(1);
+  q.z = component(2);
+  q.w = component(3);
+  return q;
 }
 
 // The record holding rotation key `lo` and the key's delta sums, stepping on from the cursor when
@@ -250,6 +255,13 @@ vector3 translation_from_segment(const anim_track& track, size_t segment, uint32
                  float(int8_t(track.image[delta + axis])) * ANIM_TRANSLATION_DELTA_SCALE;
   }
   return {axes[0], axes[1], axes[2]};
+}
+
+// The bracket's factor from a checked track's times (the reads were checked with the track).
+float bracket_factor(const anim_track& track, size_t times, const anim_key_bracket& bracket, int32_t t) {
+  const float from = float(key_frame(track.image, times, track.flags, uint32_t(bracket.lo)));
+  const float to = float(key_frame(track.image, times, track.flags, uint32_t(bracket.hi)));
+  return to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);
 }
 
 // Slerp along the short arc from q0 to q1 at u (linear weights when the keys are close).
@@ -434,8 +446,7 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, an
     msg_set("animation keys: the key-scale table is not built");
     return false;
   }
-  float u = 0.0f;
-  if (!anim_key_factor(track.image, track.rotation_times, track.flags, bracket, t, &u)) return false;
+  const float u = bracket_factor(track, track.rotation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
   uint32_t first = 0;
   int32_t sums[4];
@@ -479,8 +490,7 @@ bool anim_track_translation(const anim_track& track, int32_t t, vector3* out, an
     return false;
   }
   if (bracket.lo == bracket.hi) return anim_track_translation_key(track, uint32_t(bracket.lo), out);
-  float u = 0.0f;
-  if (!anim_key_factor(track.image, track.translation_times, track.flags, bracket, t, &u)) return false;
+  const float u = bracket_factor(track, track.translation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
   uint32_t first = 0;
   size_t segment = record_through(cursor, track.translation_segments, lo, &first);

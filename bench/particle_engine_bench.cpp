@@ -4,10 +4,11 @@
 // ("particle_engine_frame"), against the anchor: a plain struct-of-arrays loop applying the same
 // forces, drag and integration to 900 particles ("particle_forces_anchor").
 //
-// "particle_advance_vs_soa" advances only the three simulated emitters (900 particles, the
+// "particle_advance_vs_soa/0" advances only the three simulated emitters (900 particles, the
 // simulated pool's capacity: 10,000 or 100,000 simulated particles cannot be made with the game's
 // pools) side by side with the anchor in every round, and gives each side's min and median and
-// the ratios anchor / ours (bench_side_by_side.h).
+// the ratios anchor / ours (bench_side_by_side.h); its wind blows along one direction as the
+// anchor's does, "/1" keeps the frame's wind cone.
 //
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
@@ -110,6 +111,9 @@ void particle_advance_vs_soa(benchmark::State& state) {
   vfx_random_seed(3);
   effect_desc d = frame_desc(false);
   for (effect_desc_emitter& e : d.emitters) effect_emitter_set(&e, "tail_length", {0.0});
+  // Argument 0: the anchor's wind, one direction; 1: the frame's wind, within a cone of spread 0.1
+  // (two random draws and a turn a particle).
+  if (state.range(0) == 0) d.filters[1].properties[1] = {{0, 0.0f}};
   const std::vector<uint8_t> file = effect_file_write(d);
   vfx_effect_template* t = effect_template_load("bench.cefct_pc", file.data(), file.size(), nullptr, 0);
   effect_instance* i = t ? effect_instance_create(t) : nullptr;
@@ -140,6 +144,6 @@ void particle_advance_vs_soa(benchmark::State& state) {
   effect_instance_destroy(i);
   effect_template_release(t);
 }
-BENCHMARK(particle_advance_vs_soa)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(particle_advance_vs_soa)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "base/job_scheduler.h"
 #include "base/mempool_page.h"
 #include "base/whole_file.h"
+#include "bench/anim_plain_keys.h"
 #include "bench/bench_side_by_side.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
@@ -218,13 +219,6 @@ BENCHMARK(anim_pose_glm_palette)->Unit(benchmark::kMicrosecond);
 
 // ---- side by side with the same clips as plain float keys ----
 
-struct plain_track {
-  std::vector<uint32_t> rotation_frames;
-  std::vector<quaternion> rotations;
-  std::vector<uint32_t> translation_frames;
-  std::vector<vector3> translations;
-};
-
 struct plain_clip {
   int32_t length = 0;  // ticks
   std::vector<plain_track> tracks;
@@ -234,81 +228,14 @@ struct plain_clip {
 plain_clip plain_of(const anim_image& image) {
   plain_clip c;
   c.length = int32_t(image.frames) * ANIM_TICKS_PER_KEY_FRAME;
-  const size_t width = (image.flags & ANIM_FLAG_WIDE_TIMES) ? 2 : 1;
   for (uint32_t i = 0; i < image.track_count; ++i) {
     anim_track t;
     anim_image_track(image, int(i), &t);
-    plain_track p;
-    for (uint32_t k = 0; k < t.rotation_count; k++) {
-      quaternion q;
-      anim_track_rotation_key(t, k, &q);
-      p.rotations.push_back(q);
-      const size_t at = t.rotation_times + width * k;
-      p.rotation_frames.push_back(width == 2 ? t.image[at] | (t.image[at + 1] << 8) : t.image[at]);
-    }
-    for (uint32_t k = 0; k < t.translation_count; k++) {
-      vector3 v;
-      anim_track_translation_key(t, k, &v);
-      p.translations.push_back(v);
-      const size_t at = t.translation_times + width * k;
-      p.translation_frames.push_back(width == 2 ? t.image[at] | (t.image[at + 1] << 8) : t.image[at]);
-    }
+    const plain_track p = plain_track_of(t);
     c.tracks.push_back(p);
     c.bone.push_back(image.track_bone[i] == ANIM_TRACK_NO_BONE ? -1 : int(image.track_bone[i]));
   }
   return c;
-}
-
-void plain_bracket(const std::vector<uint32_t>& frames, int32_t t, int* lo, int* hi) {
-  *lo = 0;
-  *hi = int(frames.size()) - 1;
-  while (*lo < *hi - 1) {
-    const int mid = (*lo + *hi) / 2;
-    const int64_t at = int64_t(frames[size_t(mid)]) * ANIM_TICKS_PER_KEY_FRAME;
-    if (at == t) {
-      *lo = *hi = mid;
-      return;
-    }
-    (at < t ? *lo : *hi) = mid;
-  }
-}
-
-float plain_factor(const std::vector<uint32_t>& frames, int lo, int hi, int32_t t) {
-  const float from = float(frames[size_t(lo)]), to = float(frames[size_t(hi)]);
-  return to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);
-}
-
-quaternion plain_rotation(const plain_track& p, int32_t t) {
-  if (p.rotations.empty()) return quaternion{};
-  if (p.rotations.size() == 1) return p.rotations[0];
-  int lo, hi;
-  plain_bracket(p.rotation_frames, t, &lo, &hi);
-  if (lo == hi) return p.rotations[size_t(lo)];
-  const float u = plain_factor(p.rotation_frames, lo, hi, t);
-  const quaternion& q0 = p.rotations[size_t(lo)];
-  quaternion q1 = p.rotations[size_t(hi)];
-  float d = quaternion_dot(q0, q1);
-  if (d < 0.0f) {
-    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
-    d = -d;
-  }
-  float w0 = 1.0f - u, w1 = u;
-  if (1.0f - d > 0.05f) {
-    const float theta = std::acos(d), s = std::sin(theta);
-    w0 = std::sin((1.0f - u) * theta) / s;
-    w1 = std::sin(u * theta) / s;
-  }
-  return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
-}
-
-vector3 plain_translation(const plain_track& p, int32_t t) {
-  if (p.translations.empty()) return vector3{};
-  if (p.translations.size() == 1) return p.translations[0];
-  int lo, hi;
-  plain_bracket(p.translation_frames, t, &lo, &hi);
-  if (lo == hi) return p.translations[size_t(lo)];
-  const float u = plain_factor(p.translation_frames, lo, hi, t);
-  return p.translations[size_t(lo)] * (1.0f - u) + p.translations[size_t(hi)] * u;
 }
 
 struct peer_bone {

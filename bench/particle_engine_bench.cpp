@@ -67,22 +67,34 @@ effect_desc frame_desc(bool parametric = true) {
   return d;
 }
 
-void particle_engine_frame(benchmark::State& state) {
+// An instance of the effect after three frames, with a fresh particle manager and generator, its
+// file kept in `file` while the template lives; null (the benchmark skipped) when the template or
+// instance cannot be made.
+effect_instance* warmed_instance(benchmark::State& state, const effect_desc& d, std::vector<uint8_t>* file,
+                                 vfx_effect_template** t) {
   vfx_manager_set_limits(PARTICLE_SYSTEM_LIMITS);
   vfx_system_init();
   vfx_random_seed(3);
-  const std::vector<uint8_t> file = effect_file_write(frame_desc());
-  vfx_effect_template* t = effect_template_load("bench.cefct_pc", file.data(), file.size(), nullptr, 0);
-  effect_instance* i = t ? effect_instance_create(t) : nullptr;
+  *file = effect_file_write(d);
+  *t = effect_template_load("bench.cefct_pc", file->data(), file->size(), nullptr, 0);
+  effect_instance* i = *t ? effect_instance_create(*t) : nullptr;
   if (!i) {
     state.SkipWithError("no template or instance");
-    if (t) effect_template_release(t);
-    return;
+    if (*t) effect_template_release(*t);
+    return nullptr;
   }
   for (int warm = 0; warm < 3; ++warm) {
     i->time += FRAME;
     effect_instance_advance(i, FRAME);
   }
+  return i;
+}
+
+void particle_engine_frame(benchmark::State& state) {
+  std::vector<uint8_t> file;
+  vfx_effect_template* t = nullptr;
+  effect_instance* i = warmed_instance(state, frame_desc(), &file, &t);
+  if (!i) return;
   for (auto _ : state) {
     i->time += FRAME;
     effect_instance_advance(i, FRAME);
@@ -106,26 +118,15 @@ void particle_forces_anchor(benchmark::State& state) {
 BENCHMARK(particle_forces_anchor)->Unit(benchmark::kMicrosecond);
 
 void particle_advance_vs_soa(benchmark::State& state) {
-  vfx_manager_set_limits(PARTICLE_SYSTEM_LIMITS);
-  vfx_system_init();
-  vfx_random_seed(3);
   effect_desc d = frame_desc(false);
   for (effect_desc_emitter& e : d.emitters) effect_emitter_set(&e, "tail_length", {0.0});
   // Argument 0: the anchor's wind, one direction; 1: the frame's wind, within a cone of spread 0.1
   // (two random draws and a turn a particle).
   if (state.range(0) == 0) d.filters[1].properties[1] = {{0, 0.0f}};
-  const std::vector<uint8_t> file = effect_file_write(d);
-  vfx_effect_template* t = effect_template_load("bench.cefct_pc", file.data(), file.size(), nullptr, 0);
-  effect_instance* i = t ? effect_instance_create(t) : nullptr;
-  if (!i) {
-    state.SkipWithError("no template or instance");
-    if (t) effect_template_release(t);
-    return;
-  }
-  for (int warm = 0; warm < 3; ++warm) {
-    i->time += FRAME;
-    effect_instance_advance(i, FRAME);
-  }
+  std::vector<uint8_t> file;
+  vfx_effect_template* t = nullptr;
+  effect_instance* i = warmed_instance(state, d, &file, &t);
+  if (!i) return;
   particle_soa particles(SIMULATED);
   bench_side_by_side rounds;
   for (auto _ : state) {

@@ -124,7 +124,10 @@ uint32_t record_covers(const anim_track& track, size_t record) { return (track.i
 // `*first` (at most `key`); `*first` becomes the found record's first key.
 size_t rotation_record_from(const anim_track& track, size_t at, uint32_t key, uint32_t* first) {
   uint32_t start = *first;
-  for (uint32_t covered = record_covers(track, at); key >= start + covered; covered = record_covers(track, at)) {
+  // The walk never leaves the records, whatever cursor it started from.
+  const size_t last = track.rotation_deltas - ROTATION_RECORD_SIZE;
+  for (uint32_t covered = record_covers(track, at); key >= start + covered && at < last;
+       covered = record_covers(track, at)) {
     start += covered;
     at += ROTATION_RECORD_SIZE;
   }
@@ -142,7 +145,9 @@ size_t rotation_record_of(const anim_track& track, uint32_t key, uint32_t* first
 // is `*first` (at most `key`).
 size_t translation_segment_from(const anim_track& track, size_t at, uint32_t key, uint32_t* first) {
   uint32_t start = *first;
-  for (uint32_t running = start + read_u16(track.image, at); running <= key; running += read_u16(track.image, at)) {
+  const size_t last = track.translation_deltas - TRANSLATION_SEGMENT_SIZE;
+  for (uint32_t running = start + read_u16(track.image, at); running <= key && at < last;
+       running += read_u16(track.image, at)) {
     start = running;
     at += TRANSLATION_SEGMENT_SIZE;
   }
@@ -152,8 +157,8 @@ size_t translation_segment_from(const anim_track& track, size_t at, uint32_t key
 
 // The key's record (or segment) through the cursor when it lies at or before the key, else from
 // the start of the list at `list`.
-size_t record_through(const anim_key_cursor* cursor, size_t list, uint32_t key, uint32_t* first) {
-  if (cursor && cursor->key != UINT16_MAX && cursor->first <= key && cursor->block >= list) {
+size_t record_through(const anim_key_cursor* cursor, size_t list, size_t end, uint32_t key, uint32_t* first) {
+  if (cursor && cursor->key != UINT16_MAX && cursor->first <= key && cursor->block >= list && cursor->block < end) {
     *first = cursor->first;
     return cursor->block;
   }
@@ -210,7 +215,8 @@ quaternion rotation_from_sums(const anim_track& track, size_t record, const int3
 // it lies at or before the key (the sums carry on within the same record).
 size_t rotation_place(const anim_track& track, const anim_rotation_cursor* cursor, uint32_t lo, uint32_t* first,
                       int32_t sums[4]) {
-  if (!cursor || cursor->key == UINT16_MAX || cursor->first > lo || cursor->block < track.rotation_records) {
+  if (!cursor || cursor->key == UINT16_MAX || cursor->first > lo || cursor->block < track.rotation_records ||
+      cursor->block >= track.rotation_deltas) {
     *first = 0;
     const size_t record = rotation_record_from(track, track.rotation_records, lo, first);
     rotation_sums(track, *first, lo, sums);
@@ -493,7 +499,7 @@ bool anim_track_translation(const anim_track& track, int32_t t, vector3* out, an
   const float u = bracket_factor(track, track.translation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
   uint32_t first = 0;
-  size_t segment = record_through(cursor, track.translation_segments, lo, &first);
+  size_t segment = record_through(cursor, track.translation_segments, track.translation_deltas, lo, &first);
   segment = translation_segment_from(track, segment, lo, &first);
   const vector3 from = translation_from_segment(track, segment, lo);
   uint32_t next_first = first;

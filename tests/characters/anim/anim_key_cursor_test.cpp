@@ -152,6 +152,27 @@ TEST_F(anim_key_cursor_test, cursor_samples_equal_samples_decoded_from_the_start
   }
 }
 
+// A cursor left by other data (a clip streamed into the same place) may misplace a sample, but the
+// walk from it stays within the track's own records and keys (the sanitiser would see a stray read).
+TEST_F(anim_key_cursor_test, a_cursor_of_other_keys_never_reads_outside_the_track) {
+  anim_track track;
+  ASSERT_TRUE(anim_image_track(image_, 0, &track));
+  const int32_t end = int32_t(FRAMES) * ANIM_TICKS_PER_KEY_FRAME;
+  for (int32_t t : {end - 90, end / 2, 170}) {
+    anim_track_cursor cursor;
+    quaternion q;
+    vector3 v;
+    ASSERT_TRUE(anim_track_rotation(track, end - 1, &q, &cursor.rotation));
+    ASSERT_TRUE(anim_track_translation(track, end - 1, &v, &cursor.translation));
+    // As if the last record's first key were the track's first: a walk on from it finds no end.
+    cursor.rotation.first = 0;
+    cursor.translation.first = 0;
+    EXPECT_TRUE(anim_track_rotation(track, t, &q, &cursor.rotation));
+    EXPECT_TRUE(anim_track_translation(track, t, &v, &cursor.translation));
+    EXPECT_TRUE(std::isfinite(q.x + q.y + q.z + q.w + v.x + v.y + v.z)) << "t " << t;
+  }
+}
+
 TEST_F(anim_key_cursor_test, pose_is_the_same_however_often_the_player_was_posed) {
   anim_rig rig;
   rig.bone_count = rig.base_bone_count = 3;

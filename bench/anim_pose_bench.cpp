@@ -14,6 +14,12 @@
 // holds the bone blocks of 40 players of the demo rig: this benchmark gives it nine times its
 // pages (which the game never does), so all 350 are posed.
 //
+// Measured side by side (RelWithDebInfo, three runs at load 17 to 26 on 8 cores while other builds
+// ran; peer / ours, min and median of the rounds): 100 players 0.61 / 0.45-0.60, 350 players
+// 0.53-0.60 / 0.44-0.60 (ours 0.71-1.1 ms and 2.7-4.7 ms at best). What is left of the gap: two
+// rotation keys decoded per sample (scale lookup, 16-bit wrap, conversion), the track layout
+// copied per sample, and the blend's per-position bookkeeping.
+//
 // Measured before the decode cursors (100 players, a machine at load 18 to 20 on 8 cores): one
 // thread about 790 us of CPU, 18 times the anchor's 44 us.
 #include <benchmark/benchmark.h>

@@ -10,6 +10,11 @@
 // the ratios anchor / ours (bench_side_by_side.h); its wind blows along one direction as the
 // anchor's does, "/1" keeps the frame's wind cone.
 //
+// Measured side by side (three runs at load 19 to 23 on 8 cores while other builds ran; anchor /
+// ours, min and median): one-direction wind 0.23 / 0.24-0.26 (ours 47-53 us at best), the wind
+// cone 0.14 / 0.13 (its random draws and turns make 40 % of ours). Left: the colour, size and
+// height keys each particle ages through (the anchor has none) and the linked 320-byte records.
+//
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
 // us a particle): about 7.5 times the anchor a particle, 35 times a frame.

@@ -8,6 +8,11 @@
 // all-hits ray tests of the same rays over the same boxes (a collision world of its own, the
 // hits sorted by fraction), and gives each side's min and median, the ratios Bullet / ours and
 // both sides' hit counts (bench_side_by_side.h).
+// Measured (three runs at load 20 to 26 on 8 cores while other builds ran; Bullet / ours, min and
+// median): 0.69-0.84 / 0.74-0.81, 43,539 hits against Bullet's 43,538. A profile puts about 90 %
+// of the trace in Bullet's broad phase and convex ray casts, as on the peer's side; the game's own
+// layers (the kit's broad-phase visit, the hit collector and sorted insert, the owner look-ups, the
+// shot filter and the hit list) make the rest.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -2,8 +2,8 @@
 // rotation and translation at 10,000 times spread over the clip, decoded on the fly from the packed
 // image ("anim_keys_packed"). The anchor ("anim_keys_plain_floats") keeps the same clip as plain
 // float keys, decoded once up front, and samples them with the same key search and slerp: no
-// decoding.
-// Measured: the packed keys take about 5.6 times the anchor's time (about 8.3 ms against 1.5 ms of
+// decoding. "anim_keys_packed_cursor" samples the packed keys through a cursor per track.
+// Measured before the cursors: the packed keys take about 5.6 times the anchor's time (about 8.3 ms against 1.5 ms of
 // CPU per 10,000 times, 15 tracks, on a loaded machine): each sample walks the rotation records to
 // the key's record, sums its deltas per component and checks every read against the image, where
 // the anchor reads two ready keys.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/whole_file.h"
+#include "bench/anim_plain_keys.h"
 #include "characters/anim/anim_image.h"
 #include "characters/anim/anim_keys.h"
 #include "tests/build_paths.h"
@@ -21,13 +22,6 @@
 namespace {
 
 constexpr int SAMPLES = 10000;
-
-struct plain_track {
-  std::vector<uint32_t> rotation_frames;
-  std::vector<quaternion> rotations;
-  std::vector<uint32_t> translation_frames;
-  std::vector<vector3> translations;
-};
 
 struct fixture {
   std::vector<uint8_t> bytes;
@@ -48,90 +42,17 @@ struct fixture {
       anim_track t;
       if (i < int(image.track_count) ? !anim_image_track(image, i, &t) : !anim_image_root_track(image, &t)) return;
       tracks.push_back(t);
-      plain.push_back(decoded(t));
+      plain.push_back(plain_track_of(t));
     }
     const int32_t length = int32_t(image.frames) * ANIM_TICKS_PER_KEY_FRAME;
     for (int i = 0; i < SAMPLES; i++) times.push_back(int32_t(int64_t(length) * i / SAMPLES));
     ready = true;
-  }
-
-  static plain_track decoded(const anim_track& t) {
-    plain_track p;
-    const size_t width = (t.flags & ANIM_FLAG_WIDE_TIMES) ? 2 : 1;
-    for (uint32_t k = 0; k < t.rotation_count; k++) {
-      quaternion q;
-      anim_track_rotation_key(t, k, &q);
-      p.rotations.push_back(q);
-      const size_t at = t.rotation_times + width * k;
-      p.rotation_frames.push_back(width == 2 ? t.image[at] | (t.image[at + 1] << 8) : t.image[at]);
-    }
-    for (uint32_t k = 0; k < t.translation_count; k++) {
-      vector3 v;
-      anim_track_translation_key(t, k, &v);
-      p.translations.push_back(v);
-      const size_t at = t.translation_times + width * k;
-      p.translation_frames.push_back(width == 2 ? t.image[at] | (t.image[at + 1] << 8) : t.image[at]);
-    }
-    return p;
   }
 };
 
 fixture& the_fixture() {
   static fixture f;
   return f;
-}
-
-// The library's bracket search over plain frame numbers.
-void bracket(const std::vector<uint32_t>& frames, int32_t t, int* lo, int* hi) {
-  *lo = 0;
-  *hi = int(frames.size()) - 1;
-  while (*lo < *hi - 1) {
-    const int mid = (*lo + *hi) / 2;
-    const int64_t at = int64_t(frames[size_t(mid)]) * ANIM_TICKS_PER_KEY_FRAME;
-    if (at == t) {
-      *lo = *hi = mid;
-      return;
-    }
-    (at < t ? *lo : *hi) = mid;
-  }
-}
-
-float factor(const std::vector<uint32_t>& frames, int lo, int hi, int32_t t) {
-  const float from = float(frames[size_t(lo)]), to = float(frames[size_t(hi)]);
-  return to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);
-}
-
-quaternion plain_rotation(const plain_track& p, int32_t t) {
-  if (p.rotations.empty()) return quaternion{};
-  if (p.rotations.size() == 1) return p.rotations[0];
-  int lo, hi;
-  bracket(p.rotation_frames, t, &lo, &hi);
-  if (lo == hi) return p.rotations[size_t(lo)];
-  const float u = factor(p.rotation_frames, lo, hi, t);
-  const quaternion& q0 = p.rotations[size_t(lo)];
-  quaternion q1 = p.rotations[size_t(hi)];
-  float d = quaternion_dot(q0, q1);
-  if (d < 0.0f) {
-    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
-    d = -d;
-  }
-  float w0 = 1.0f - u, w1 = u;
-  if (1.0f - d > 0.05f) {
-    const float theta = std::acos(d), s = std::sin(theta);
-    w0 = std::sin((1.0f - u) * theta) / s;
-    w1 = std::sin(u * theta) / s;
-  }
-  return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
-}
-
-vector3 plain_translation(const plain_track& p, int32_t t) {
-  if (p.translations.empty()) return vector3{};
-  if (p.translations.size() == 1) return p.translations[0];
-  int lo, hi;
-  bracket(p.translation_frames, t, &lo, &hi);
-  if (lo == hi) return p.translations[size_t(lo)];
-  const float u = factor(p.translation_frames, lo, hi, t);
-  return p.translations[size_t(lo)] * (1.0f - u) + p.translations[size_t(hi)] * u;
 }
 
 void anim_keys_packed(benchmark::State& state) {
@@ -156,6 +77,32 @@ void anim_keys_packed(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * SAMPLES * int64_t(f.tracks.size()));
 }
 BENCHMARK(anim_keys_packed)->Unit(benchmark::kMillisecond);
+
+// The same samples through one cursor per track, as a playing track keeps it: the times move on
+// a little between samples, so each sample steps on from the last one's key and record.
+void anim_keys_packed_cursor(benchmark::State& state) {
+  fixture& f = the_fixture();
+  if (!f.ready) {
+    state.SkipWithError("no run clip");
+    return;
+  }
+  std::vector<anim_track_cursor> cursors(f.tracks.size());
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (int32_t t : f.times) {
+      for (size_t i = 0; i < f.tracks.size(); ++i) {
+        quaternion q;
+        vector3 v;
+        anim_track_rotation(f.tracks[i], t, &q, &cursors[i].rotation);
+        anim_track_translation(f.tracks[i], t, &v, &cursors[i].translation);
+        sum += q.w + v.y;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * SAMPLES * int64_t(f.tracks.size()));
+}
+BENCHMARK(anim_keys_packed_cursor)->Unit(benchmark::kMillisecond);
 
 void anim_keys_plain_floats(benchmark::State& state) {
   fixture& f = the_fixture();

@@ -1,18 +1,31 @@
-// Posing up to 100 players of the demo rig (build/data/demo_human.rig_pc), each blending walk and run
-// with the standing jump on the layer above and a look controller on its spine and head: update,
-// pose, look and matrices, once on one thread ("anim_pose_one_thread") and once through the
-// animation job batch on two workers ("anim_pose_job_batch"). The anchor ("anim_pose_glm_palette")
+// Posing players of the demo rig (build/data/demo_human.rig_pc), each blending walk and run with the
+// standing jump on the layer above and a look controller on its spine and head: update, pose, look
+// and matrices, once on one thread ("anim_pose_one_thread") and once through the animation job
+// batch on two workers ("anim_pose_job_batch"), 100 players. The anchor ("anim_pose_glm_palette")
 // builds the same model and skinning palette with GLM from local transforms sampled up front: the
 // arithmetic floor, without decoding, blending or modifiers.
-// The game's small bone pool holds the bone blocks of 40 players of the demo rig: this benchmark
-// gives it three times its pages (which the game never does), so all 100 are posed.
-// Measured (100 players, a machine at load 18 to 20 on 8 cores): one thread about 790 us of CPU, 18
-// times the anchor's 44 us; the job batch about 1.1 ms of wall time (260 us on the calling thread),
-// 25 times the anchor: the workers waited for cores. Earlier, with 40 players: one thread 310 us,
-// the anchor 15 us. Sampling the packed keys, the layer weights per
-// bone and the slerps make up most of the gap.
+//
+// "anim_pose_vs_plain_keys/100" and "/350" time sampling and blending side by side in each round:
+// our update, pose and matrices of every player, then the peer, which keeps the same three clips
+// as plain float keys (decoded once up front), advances the same clock, samples them with the
+// same key search and slerp, blends them with the same layer weights and builds the same palette.
+// Counters: each side's min and median over the rounds and the ratio peer / ours (1 = as fast).
+// The player pool holds 356 players, so 350 is the most this runs; the game's small bone pool
+// holds the bone blocks of 40 players of the demo rig: this benchmark gives it nine times its
+// pages (which the game never does), so all 350 are posed.
+//
+// Measured side by side (RelWithDebInfo, three runs at load 17 to 26 on 8 cores while other builds
+// ran; peer / ours, min and median of the rounds): 100 players 0.61 / 0.45-0.60, 350 players
+// 0.53-0.60 / 0.44-0.60 (ours 0.71-1.1 ms and 2.7-4.7 ms at best). What is left of the gap: two
+// rotation keys decoded per sample (scale lookup, 16-bit wrap, conversion), the track layout
+// copied per sample, and the blend's per-position bookkeeping.
+//
+// Measured before the decode cursors (100 players, a machine at load 18 to 20 on 8 cores): one
+// thread about 790 us of CPU, 18 times the anchor's 44 us.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <glm/glm.hpp>
 #include <string>
@@ -21,6 +34,8 @@
 #include "base/job_scheduler.h"
 #include "base/mempool_page.h"
 #include "base/whole_file.h"
+#include "bench/anim_plain_keys.h"
+#include "bench/bench_side_by_side.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_look.h"
@@ -30,9 +45,11 @@
 
 namespace {
 
-constexpr int PLAYERS = 100;
+constexpr int PLAYERS = 350;
+// The one-thread, job-batch and anchor benchmarks pose this many.
+constexpr int BASE_PLAYERS = 100;
 constexpr float DT = 1.0f / 30.0f;
-alignas(16) uint8_t g_small_bones[3 * ANIM_SMALL_POOL_SIZE];
+alignas(16) uint8_t g_small_bones[9 * ANIM_SMALL_POOL_SIZE];
 
 struct glm_bone {
   glm::mat3 rotation;
@@ -130,8 +147,10 @@ struct fixture {
     }
   }
 
+  int base() const { return std::min(count, BASE_PLAYERS); }
+
   void add_jobs(uint32_t extra) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < base(); ++i) {
       anim_job* job = anim_job_add();
       job->player = players[i];
       job->look = &looks[i];
@@ -153,9 +172,9 @@ void anim_pose_one_thread(benchmark::State& state) {
     f.add_jobs(ANIM_JOB_CALLING_THREAD);
     anim_jobs_run();
     anim_jobs_wait();
-    benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.count - 1]));
+    benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.base() - 1]));
   }
-  state.SetLabel(std::to_string(f.count) + " players");
+  state.SetLabel(std::to_string(f.base()) + " players");
 }
 BENCHMARK(anim_pose_one_thread)->Unit(benchmark::kMicrosecond);
 
@@ -167,10 +186,10 @@ void anim_pose_job_batch(benchmark::State& state) {
     f.add_jobs(0);
     anim_jobs_run();
     anim_jobs_wait();
-    benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.count - 1]));
+    benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.base() - 1]));
   }
   job_scheduler_shutdown();
-  state.SetLabel(std::to_string(f.count) + " players");
+  state.SetLabel(std::to_string(f.base()) + " players");
 }
 BENCHMARK(anim_pose_job_batch)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -180,7 +199,7 @@ void anim_pose_glm_palette(benchmark::State& state) {
   std::vector<glm_bone> model(static_cast<size_t>(f.bones));
   std::vector<glm_bone> skin(static_cast<size_t>(PLAYERS * f.bones));
   for (auto _ : state) {
-    for (int i = 0; i < f.count; ++i) {
+    for (int i = 0; i < f.base(); ++i) {
       const glm_bone* local = &f.local[static_cast<size_t>(i * f.bones)];
       glm_bone* out = &skin[static_cast<size_t>(i * f.bones)];
       for (int b = 0; b < f.bones; ++b) {
@@ -200,8 +219,134 @@ void anim_pose_glm_palette(benchmark::State& state) {
     benchmark::DoNotOptimize(skin.data());
     benchmark::ClobberMemory();
   }
-  state.SetLabel(std::to_string(f.count) + " players");
+  state.SetLabel(std::to_string(f.base()) + " players");
 }
 BENCHMARK(anim_pose_glm_palette)->Unit(benchmark::kMicrosecond);
+
+// ---- side by side with the same clips as plain float keys ----
+
+struct plain_clip {
+  int32_t length = 0;  // ticks
+  std::vector<plain_track> tracks;
+  std::vector<int> bone;  // rig bone of each track, -1 none
+};
+
+plain_clip plain_of(const anim_image& image) {
+  plain_clip c;
+  c.length = int32_t(image.frames) * ANIM_TICKS_PER_KEY_FRAME;
+  for (uint32_t i = 0; i < image.track_count; ++i) {
+    anim_track t;
+    anim_image_track(image, int(i), &t);
+    const plain_track p = plain_track_of(t);
+    c.tracks.push_back(p);
+    c.bone.push_back(image.track_bone[i] == ANIM_TRACK_NO_BONE ? -1 : int(image.track_bone[i]));
+  }
+  return c;
+}
+
+struct peer_bone {
+  quaternion rotation;
+  vector3 translation;
+  float weight = 0.0f;
+};
+
+// The peer: the three clips of every player at their clocks, blended walk 0.6 / run 0.4 under the
+// jump at 0.5 (layer weights 0.3, 0.2 and 0.5 once the jump covers half), then the palette.
+struct plain_peer {
+  plain_clip clips[3];
+  float weights[3] = {0.3f, 0.2f, 0.5f};
+  std::vector<int32_t> times;  // three a player
+  std::vector<matrix43> local, model, skin;
+  const anim_rig* rig = nullptr;
+  int bones = 0;
+
+  void init(const fixture& f) {
+    rig = f.rig;
+    bones = f.bones;
+    for (int k = 0; k < 3; ++k) clips[k] = plain_of(*anim_get_image(f.anims[k]));
+    for (int i = 0; i < PLAYERS; ++i) {
+      times.push_back(0);
+      times.push_back(0);
+      times.push_back(int32_t(0.005f * float(i) * ANIM_TICKS_PER_SECOND) % clips[2].length);
+    }
+    local.resize(size_t(bones));
+    model.resize(size_t(bones));
+    skin.resize(size_t(PLAYERS * bones));
+  }
+
+  void run(int players) {
+    const int32_t step = int32_t(DT * ANIM_TICKS_PER_SECOND);
+    peer_bone accum[ANIM_POSE_MAX_BONES];
+    for (int i = 0; i < players; ++i) {
+      for (int b = 0; b < bones; ++b) accum[b] = peer_bone{};
+      for (int k = 0; k < 3; ++k) {
+        int32_t& t = times[size_t(3 * i + k)];
+        t = (t + step) % clips[k].length;
+        const plain_clip& c = clips[k];
+        for (size_t track = 0; track < c.tracks.size(); ++track) {
+          const int b = c.bone[track];
+          if (b < 0 || b >= bones) continue;
+          const quaternion q = plain_rotation(c.tracks[track], t);
+          const vector3 p = plain_translation(c.tracks[track], t);
+          peer_bone& a = accum[b];
+          if (a.weight == 0.0f) {
+            a = {q, p, weights[k]};
+            continue;
+          }
+          const float keep = a.weight / (a.weight + weights[k]);
+          a.translation = a.translation * keep + p * (1.0f - keep);
+          quaternion out;
+          quaternion_slerp(out, a.rotation, q, 1.0f - keep);
+          quaternion_normalize(out);
+          a.rotation = out;
+          a.weight += weights[k];
+        }
+      }
+      matrix43* out = &skin[size_t(i * bones)];
+      for (int b = 0; b < bones; ++b) {
+        matrix43& l = local[size_t(b)];
+        quaternion_to_matrix33(l.orientation, accum[b].rotation);
+        l.position = accum[b].translation + rig->bones[b].from_parent;
+        const int parent = rig->bones[b].parent;
+        matrix43& m = model[size_t(b)];
+        if (parent < 0) {
+          m = l;
+        } else {
+          const matrix43& pm = model[size_t(parent)];
+          matrix33_multiply(m.orientation, l.orientation, pm.orientation);
+          m.position = vector3_to_world(l.position, pm.position, pm.orientation);
+        }
+        out[b].orientation = m.orientation;
+        out[b].position = m.position + vector3_rotated(rig->bones[b].bind, m.orientation);
+      }
+    }
+  }
+};
+
+void anim_pose_vs_plain_keys(benchmark::State& state) {
+  fixture& f = the_fixture();
+  if (!f.ready) return state.SkipWithError("demo content missing");
+  const int players = std::min(int(state.range(0)), f.count);
+  static plain_peer peer;
+  if (peer.clips[0].tracks.empty()) peer.init(f);
+  matrix43 local[ANIM_POSE_MAX_BONES];
+  bench_side_by_side rounds;
+  for (auto _ : state) {
+    rounds.round(
+        state,
+        [&] {
+          for (int i = 0; i < players; ++i) {
+            anim_player_update(f.players[i], DT);
+            anim_player_compute_pose(f.players[i], local, nullptr, 0);
+            anim_player_build_matrices(f.players[i], local, nullptr, 0);
+          }
+        },
+        [&] { peer.run(players); });
+    benchmark::DoNotOptimize(peer.skin.data());
+  }
+  rounds.report(state);
+  state.SetLabel(std::to_string(players) + " players");
+}
+BENCHMARK(anim_pose_vs_plain_keys)->Arg(100)->Arg(350)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

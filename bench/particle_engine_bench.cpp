@@ -3,13 +3,26 @@
 // particles with tails), and whose parametric emitter spawns and expires 3,584 particles a frame
 // ("particle_engine_frame"), against the anchor: a plain struct-of-arrays loop applying the same
 // forces, drag and integration to 900 particles ("particle_forces_anchor").
-// Measured (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us wall,
-// 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU
-// for 900 (0.0057 us a particle): about 7.5 times the anchor a particle, 35 times a frame.
+//
+// "particle_advance_vs_soa/0" advances only the three simulated emitters (900 particles, the
+// simulated pool's capacity: 10,000 or 100,000 simulated particles cannot be made with the game's
+// pools) side by side with the anchor in every round, and gives each side's min and median and
+// the ratios anchor / ours (bench_side_by_side.h); its wind blows along one direction as the
+// anchor's does, "/1" keeps the frame's wind cone.
+//
+// Measured side by side (three runs at load 19 to 23 on 8 cores while other builds ran; anchor /
+// ours, min and median): one-direction wind 0.23 / 0.24-0.26 (ours 47-53 us at best), the wind
+// cone 0.14 / 0.13 (its random draws and turns make 40 % of ours). Left: the colour, size and
+// height keys each particle ages through (the anchor has none) and the linked 320-byte records.
+//
+// Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
+// wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
+// us a particle): about 7.5 times the anchor a particle, 35 times a frame.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/bench_side_by_side.h"
 #include "bench/particle_soa.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
@@ -23,7 +36,7 @@ constexpr float FRAME = 1.0f / 30.0f;
 constexpr int SIMULATED = 900;
 constexpr int PARAMETRIC = 3584;
 
-effect_desc frame_desc() {
+effect_desc frame_desc(bool parametric = true) {
   effect_desc d;
   d.duration = 1000.0f;
   for (int k = 0; k < 3; ++k) {
@@ -43,7 +56,7 @@ effect_desc frame_desc() {
   effect_emitter_set(&p, "lifetime", {FRAME});
   effect_emitter_set(&p, "max_particles", {PARAMETRIC});
   p.curves[VFX_CURVE_EMISSION_RATE].values = {0, PARAMETRIC / FRAME};
-  d.emitters.push_back(p);
+  if (parametric) d.emitters.push_back(p);
   effect_desc_filter gravity, wind, magnet;
   gravity.class_id = 0x197aec63;
   gravity.properties = {{{0, 9.8f}}};
@@ -59,22 +72,34 @@ effect_desc frame_desc() {
   return d;
 }
 
-void particle_engine_frame(benchmark::State& state) {
+// An instance of the effect after three frames, with a fresh particle manager and generator, its
+// file kept in `file` while the template lives; null (the benchmark skipped) when the template or
+// instance cannot be made.
+effect_instance* warmed_instance(benchmark::State& state, const effect_desc& d, std::vector<uint8_t>* file,
+                                 vfx_effect_template** t) {
   vfx_manager_set_limits(PARTICLE_SYSTEM_LIMITS);
   vfx_system_init();
   vfx_random_seed(3);
-  const std::vector<uint8_t> file = effect_file_write(frame_desc());
-  vfx_effect_template* t = effect_template_load("bench.cefct_pc", file.data(), file.size(), nullptr, 0);
-  effect_instance* i = t ? effect_instance_create(t) : nullptr;
+  *file = effect_file_write(d);
+  *t = effect_template_load("bench.cefct_pc", file->data(), file->size(), nullptr, 0);
+  effect_instance* i = *t ? effect_instance_create(*t) : nullptr;
   if (!i) {
     state.SkipWithError("no template or instance");
-    if (t) effect_template_release(t);
-    return;
+    if (*t) effect_template_release(*t);
+    return nullptr;
   }
   for (int warm = 0; warm < 3; ++warm) {
     i->time += FRAME;
     effect_instance_advance(i, FRAME);
   }
+  return i;
+}
+
+void particle_engine_frame(benchmark::State& state) {
+  std::vector<uint8_t> file;
+  vfx_effect_template* t = nullptr;
+  effect_instance* i = warmed_instance(state, frame_desc(), &file, &t);
+  if (!i) return;
   for (auto _ : state) {
     i->time += FRAME;
     effect_instance_advance(i, FRAME);
@@ -96,5 +121,35 @@ void particle_forces_anchor(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * SIMULATED);
 }
 BENCHMARK(particle_forces_anchor)->Unit(benchmark::kMicrosecond);
+
+void particle_advance_vs_soa(benchmark::State& state) {
+  effect_desc d = frame_desc(false);
+  for (effect_desc_emitter& e : d.emitters) effect_emitter_set(&e, "tail_length", {0.0});
+  // Argument 0: the anchor's wind, one direction; 1: the frame's wind, within a cone of spread 0.1
+  // (two random draws and a turn a particle).
+  if (state.range(0) == 0) d.filters[1].properties[1] = {{0, 0.0f}};
+  std::vector<uint8_t> file;
+  vfx_effect_template* t = nullptr;
+  effect_instance* i = warmed_instance(state, d, &file, &t);
+  if (!i) return;
+  particle_soa particles(SIMULATED);
+  bench_side_by_side rounds;
+  for (auto _ : state) {
+    rounds.round(
+        state,
+        [&] {
+          i->time += FRAME;
+          effect_instance_advance(i, FRAME);
+        },
+        [&] { particles.step(FRAME); });
+    benchmark::DoNotOptimize(i->live_particles);
+    benchmark::DoNotOptimize(particles.px.data());
+  }
+  rounds.report(state);
+  state.counters["live"] = float(i->live_particles);
+  effect_instance_destroy(i);
+  effect_template_release(t);
+}
+BENCHMARK(particle_advance_vs_soa)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

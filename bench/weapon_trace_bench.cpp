@@ -3,7 +3,18 @@
 // physics layer directly with a plain sort of the hits by distance (the anchor), over one scene of
 // a few hundred fixed bodies owned by objects: crates and the pieces of a building's walls.
 // 10,000 shots per iteration on each side.
+//
+// "weapon_trace_vs_bullet" times the traced shots side by side, in every round, with bare Bullet
+// all-hits ray tests of the same rays over the same boxes (a collision world of its own, the
+// hits sorted by fraction), and gives each side's min and median, the ratios Bullet / ours and
+// both sides' hit counts (bench_side_by_side.h).
+// Measured (three runs at load 20 to 26 on 8 cores while other builds ran; Bullet / ours, min and
+// median): 0.69-0.84 / 0.74-0.81, 43,539 hits against Bullet's 43,538. A profile puts about 90 %
+// of the trace in Bullet's broad phase and convex ray casts, as on the peer's side; the game's own
+// layers (the kit's broad-phase visit, the hit collector and sorted insert, the owner look-ups, the
+// shot filter and the hit list) make the rest.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +22,7 @@
 #include <vector>
 
 #include "base/message.h"
+#include "bench/bench_side_by_side.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
@@ -57,11 +69,46 @@ collision_filter_info shot_layer() {
   return 0;
 }
 
+// The same boxes in a bare Bullet collision world.
+// Bullet's objects are made on its own aligned heap, as its headers ask.
+struct bullet_scene {
+  btDefaultCollisionConfiguration* configuration = new btDefaultCollisionConfiguration();
+  btCollisionDispatcher* dispatcher = new btCollisionDispatcher(configuration);
+  btDbvtBroadphase* broadphase = new btDbvtBroadphase();
+  btCollisionWorld* world = new btCollisionWorld(dispatcher, broadphase, configuration);
+  btBoxShape* crate = new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
+  btBoxShape* piece = new btBoxShape(btVector3(0.5f, 0.5f, 0.1f));
+  std::vector<btCollisionObject*> objects;
+
+  void add(btCollisionShape* shape, const vector3& at) {
+    auto* o = new btCollisionObject();
+    o->setCollisionShape(shape);
+    o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)));
+    // Fixed boxes never pair with each other (crates overlap): the rays meet them all.
+    world->addCollisionObject(o, btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    world->updateSingleAabb(o);
+    objects.push_back(o);
+  }
+};
+
+struct bullet_all_hits : btCollisionWorld::RayResultCallback {
+  std::vector<std::pair<btScalar, const btCollisionObject*>>* hits;
+  explicit bullet_all_hits(std::vector<std::pair<btScalar, const btCollisionObject*>>* out) : hits(out) {}
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+    hits->push_back({r.m_hitFraction, r.m_collisionObject});
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;
+  }
+};
+
 struct trace_scene {
   std::vector<bench_owner> owners{size_t(CRATES + WALLS * PIECES_PER_WALL)};
   std::vector<shot_line> shots;
+  bullet_scene bullet;
 
   void add(int index, kit_shape* shape, vector3 at, collision_filter_info info) {
+    bullet.add(index < CRATES ? static_cast<btCollisionShape*>(bullet.crate) : bullet.piece, at);
     kit_body_info body;
     body.shape = shape;
     body.motion_type = KIT_MOTION_FIXED;
@@ -148,5 +195,43 @@ void bm_weapon_trace_shot(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * SHOTS);
 }
 BENCHMARK(bm_weapon_trace_shot)->Unit(benchmark::kMillisecond);
+
+void weapon_trace_vs_bullet(benchmark::State& state) {
+  trace_scene& scene = the_scene();
+  static shot_hit_list list;
+  std::vector<std::pair<btScalar, const btCollisionObject*>> hits;
+  int64_t ours = 0, theirs = 0;
+  bench_side_by_side rounds;
+  for (auto _ : state) {
+    ours = theirs = 0;
+    rounds.round(
+        state,
+        [&] {
+          for (const shot_line& shot : scene.shots) {
+            shot_record record;
+            weapon_shot_record_init(shot.from, shot.to, &record, nullptr);
+            shot_hit_list_init(&list, true);
+            weapon_trace_shot(&record, &list, nullptr, true);
+            ours += list.count;
+            benchmark::DoNotOptimize(list.head);
+          }
+        },
+        [&] {
+          for (const shot_line& shot : scene.shots) {
+            hits.clear();
+            bullet_all_hits result(&hits);
+            scene.bullet.world->rayTest(btVector3(shot.from.x, shot.from.y, shot.from.z),
+                                        btVector3(shot.to.x, shot.to.y, shot.to.z), result);
+            std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            theirs += int64_t(hits.size());
+            benchmark::DoNotOptimize(hits.data());
+          }
+        });
+  }
+  rounds.report(state);
+  state.counters["hits"] = double(ours);
+  state.counters["bullet_hits"] = double(theirs);
+}
+BENCHMARK(weapon_trace_vs_bullet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

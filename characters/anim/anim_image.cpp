@@ -58,7 +58,8 @@ bool track_ok(anim_bytes b, size_t at, uint32_t flags, uint32_t frames, anim_tra
 }
 
 // Checks the weight-curve section of `tracks` tracks at `at`; `*end` is where the next part starts.
-bool weight_section_ok(anim_bytes b, size_t at, uint32_t tracks, uint32_t flags, uint32_t frames, size_t* end) {
+bool weight_section_ok(anim_bytes b, size_t at, uint32_t tracks, uint32_t flags, uint32_t frames, size_t* end,
+                       anim_image* keep = nullptr) {
   const size_t width = count_width(flags);
   if (!fits(b, at, tracks * width)) return refuse("weight-curve counts at %zu run past the end", at);
   size_t total = 0;
@@ -78,6 +79,16 @@ bool weight_section_ok(anim_bytes b, size_t at, uint32_t tracks, uint32_t flags,
   for (uint32_t k = 0; k < tracks; k++) {
     if (!times_ok(b, own_times, counts[k], flags, frames, "weight-curve")) return false;
     own_times += counts[k] * time_width(flags);
+  }
+  if (keep) {
+    keep->weight_values = values;
+    keep->weight_times = times;
+    uint32_t first = 0;
+    for (uint32_t k = 0; k < tracks; k++) {
+      keep->weight_first[k] = first;
+      keep->weight_count[k] = uint16_t(counts[k]);
+      first += counts[k];
+    }
   }
   *end = times + total * time_width(flags);
   return true;
@@ -130,12 +141,12 @@ bool bone_table_ok(anim_bytes b, size_t* at, anim_image* out) {
 bool tracks_ok(anim_bytes b, size_t at, anim_image* out) {
   if (out->flags & ANIM_FLAG_WEIGHT_CURVES) {
     out->weight_section = at;
-    if (!weight_section_ok(b, at, out->track_count, out->flags, out->frames, &at)) return false;
+    if (!weight_section_ok(b, at, out->track_count, out->flags, out->frames, &at, out)) return false;
   }
   for (uint32_t i = 0; i < out->track_count; i++) {
     anim_track track;
     if (!track_ok(b, at, out->flags, out->frames, &track)) return false;
-    out->track_blocks[i] = at;
+    out->tracks[i] = anim_track_layout_of(track);
     at = track.end;
   }
   return true;
@@ -151,6 +162,7 @@ bool root_ok(anim_bytes b, size_t sections, anim_image* out) {
   anim_track root;
   if (!track_ok(b, at, out->flags, out->frames, &root)) return false;
   out->root_block = at;
+  out->root = anim_track_layout_of(root);
   return true;
 }
 
@@ -198,7 +210,8 @@ bool anim_image_track(const anim_image& image, int track, anim_track* out) {
     msg_set("animation image: track %d of %u", track, image.track_count);
     return false;
   }
-  return anim_track_read(image.bytes, image.track_blocks[track], image.flags, out);
+  *out = anim_track_from_layout(image.bytes, image.flags, image.tracks[track]);
+  return true;
 }
 
 bool anim_image_root_track(const anim_image& image, anim_track* out) {
@@ -206,13 +219,20 @@ bool anim_image_root_track(const anim_image& image, anim_track* out) {
     msg_set("animation image: not parsed");
     return false;
   }
-  return anim_track_read(image.bytes, image.root_block, image.flags, out);
+  *out = anim_track_from_layout(image.bytes, image.flags, image.root);
+  return true;
 }
 
 bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation) {
+  return anim_sample_track(image, track, t, rotation, translation, nullptr, nullptr);
+}
+
+bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation,
+                       anim_track_cursor* cursor, anim_rotation_cursor* root_cursor) {
   anim_track keys;
-  if (!anim_image_track(image, track, &keys) || !anim_track_rotation(keys, t, rotation) ||
-      !anim_track_translation(keys, t, translation)) {
+  if (!anim_image_track(image, track, &keys) ||
+      !anim_track_rotation(keys, t, rotation, cursor ? &cursor->rotation : nullptr) ||
+      !anim_track_translation(keys, t, translation, cursor ? &cursor->translation : nullptr)) {
     return false;
   }
   if (track != 0 ||
@@ -223,7 +243,7 @@ bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion
   if (!anim_image_root_track(image, &root)) return false;
   if (root.rotation_count == 0) return true;
   quaternion turn;
-  if (!anim_track_rotation(root, t, &turn)) return false;
+  if (!anim_track_rotation(root, t, &turn, root_cursor)) return false;
   quaternion_normalize(turn);
   matrix33 m;
   quaternion_to_matrix33(m, turn);
@@ -236,7 +256,13 @@ bool anim_image_track_weight(const anim_image& image, int track, int32_t t, floa
     msg_set("animation image: track %d of %u", track, image.track_count);
     return false;
   }
-  return anim_weight_curve(image.bytes, image.weight_section, image.track_count, image.flags, uint32_t(track), t, out);
+  if (!(image.flags & ANIM_FLAG_WEIGHT_CURVES)) {
+    *out = 1.0f;
+    return true;
+  }
+  return anim_weight_keys(image.bytes, image.weight_values + 4 * size_t(image.weight_first[track]),
+                          image.weight_times + time_width(image.flags) * image.weight_first[track],
+                          image.weight_count[track], image.flags, t, out);
 }
 
 bool anim_image_curve(const anim_image& image, uint32_t index, anim_event_curve* out) {

@@ -46,9 +46,16 @@ struct anim_image {
   uint8_t track_bone[ANIM_IMAGE_MAX_TRACKS] = {};
   bool has_bone_table = false;
   size_t weight_section = 0;  // 0 without flag 0x40
-  size_t track_blocks[ANIM_IMAGE_MAX_TRACKS] = {};
+  // Each track's checked layout and, with weight curves, where its curve keys start and how many
+  // it has: read once here so that samplers never walk the blocks or the curve counts.
+  anim_track_layout tracks[ANIM_IMAGE_MAX_TRACKS] = {};
+  uint32_t weight_first[ANIM_IMAGE_MAX_TRACKS] = {};
+  uint16_t weight_count[ANIM_IMAGE_MAX_TRACKS] = {};
+  size_t weight_values = 0;
+  size_t weight_times = 0;
   size_t root_weight_section = 0;  // 0 without flag 0x40
   size_t root_block = 0;           // the root-motion track block
+  anim_track_layout root;
   uint32_t curve_count = 0;
   size_t curve_table = 0;  // 0: no curves (flag 0x10 clear or offset -1)
 };
@@ -64,6 +71,9 @@ bool anim_image_root_track(const anim_image& image, anim_track* out);
 // translation, when it is off the vertical axis by more than 0.001 in x or z, is turned by the
 // root-motion rotation at `t` (when the root-motion block has a rotation key).
 bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation);
+// The same through the track's cursor (null: none), and `root` for the root-motion rotation.
+bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion* rotation, vector3* translation,
+                       anim_track_cursor* cursor, anim_rotation_cursor* root);
 // Weight of track `track` at `t` (1.0 without weight curves).
 bool anim_image_track_weight(const anim_image& image, int track, int32_t t, float* out);
 // Event curve `index` of the curve offset table.

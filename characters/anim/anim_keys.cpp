@@ -113,13 +113,21 @@ bool skip_third_part(anim_bytes image, size_t* at, uint32_t flags, const anim_tr
   return place_times(image, at, track.third_count, flags, false, &times, "third key times");
 }
 
-// The record covering rotation key `key` and that record's first key.
-size_t rotation_record_of(const anim_track& track, uint32_t key, uint32_t* first) {
-  size_t at = track.rotation_records;
-  uint32_t start = 0;
-  for (;;) {
-    const uint32_t covered = (track.image[at + 4] & 0x0F) + 1u;
-    if (key < start + covered) break;
+int32_t signed_base(uint8_t byte) { return (byte & 0x40) ? int32_t(byte & 0x7F) - 128 : int32_t(byte & 0x7F); }
+
+// Keys a cursor steps over before the search takes over.
+constexpr uint32_t CURSOR_STEPS = 4;
+
+uint32_t record_covers(const anim_track& track, size_t record) { return (track.image[record + 4] & 0x0F) + 1u; }
+
+// The record covering rotation key `key`, walking on from the record at `at` whose first key is
+// `*first` (at most `key`); `*first` becomes the found record's first key.
+size_t rotation_record_from(const anim_track& track, size_t at, uint32_t key, uint32_t* first) {
+  uint32_t start = *first;
+  // The walk never leaves the records, whatever cursor it started from.
+  const size_t last = track.rotation_deltas - ROTATION_RECORD_SIZE;
+  for (uint32_t covered = record_covers(track, at); key >= start + covered && at < last;
+       covered = record_covers(track, at)) {
     start += covered;
     at += ROTATION_RECORD_SIZE;
   }
@@ -127,7 +135,158 @@ size_t rotation_record_of(const anim_track& track, uint32_t key, uint32_t* first
   return at;
 }
 
-int32_t signed_base(uint8_t byte) { return (byte & 0x40) ? int32_t(byte & 0x7F) - 128 : int32_t(byte & 0x7F); }
+// The record covering rotation key `key` and that record's first key.
+size_t rotation_record_of(const anim_track& track, uint32_t key, uint32_t* first) {
+  *first = 0;
+  return rotation_record_from(track, track.rotation_records, key, first);
+}
+
+// The translation segment covering key `key`, walking on from the segment at `at` whose first key
+// is `*first` (at most `key`).
+size_t translation_segment_from(const anim_track& track, size_t at, uint32_t key, uint32_t* first) {
+  uint32_t start = *first;
+  const size_t last = track.translation_deltas - TRANSLATION_SEGMENT_SIZE;
+  for (uint32_t running = start + read_u16(track.image, at); running <= key && at < last;
+       running += read_u16(track.image, at)) {
+    start = running;
+    at += TRANSLATION_SEGMENT_SIZE;
+  }
+  *first = start;
+  return at;
+}
+
+// The key's record (or segment) through the cursor when it lies at or before the key, else from
+// the start of the list at `list`.
+size_t record_through(const anim_key_cursor* cursor, size_t list, size_t end, uint32_t key, uint32_t* first) {
+  if (cursor && cursor->key != UINT16_MAX && cursor->first <= key && cursor->block >= list && cursor->block < end) {
+    *first = cursor->first;
+    return cursor->block;
+  }
+  *first = 0;
+  return list;
+}
+
+// The bracket of `t` through the cursor: its key when `t` lies strictly between that key's time and
+// the next one's, or a few keys on. Exact hits, earlier times and times outside the keys go to the
+// search, which gives the same bracket for every time the cursor accepts.
+bool cursor_bracket(anim_bytes image, size_t times, uint32_t count, uint32_t flags, int32_t t,
+                    const anim_key_cursor* cursor, anim_key_bracket* out) {
+  if (cursor && cursor->key != UINT16_MAX && cursor->key + 1u < count &&
+      int64_t(key_frame(image, times, flags, cursor->key)) * ANIM_TICKS_PER_KEY_FRAME < t) {
+    for (uint32_t k = cursor->key, steps = 0; steps < CURSOR_STEPS && k + 1 < count; ++k, ++steps) {
+      const int64_t next = int64_t(key_frame(image, times, flags, k + 1)) * ANIM_TICKS_PER_KEY_FRAME;
+      if (next == t) break;
+      if (next > t) {
+        *out = {int(k), int(k + 1)};
+        return true;
+      }
+    }
+  }
+  return anim_key_search(image, times, count, flags, t, out);
+}
+
+// Sums of the rotation deltas of keys first..key, per component.
+void rotation_sums(const anim_track& track, uint32_t first, uint32_t key, int32_t sums[4]) {
+  sums[0] = sums[1] = sums[2] = sums[3] = 0;
+  const uint8_t* delta = track.image.data() + track.rotation_deltas + ROTATION_DELTA_SIZE * first;
+  for (uint32_t k = first; k <= key; k++, delta += ROTATION_DELTA_SIZE) {
+    for (int c = 0; c < 4; c++) sums[c] += int8_t(delta[c]);
+  }
+}
+
+quaternion rotation_from_sums(const anim_track& track, size_t record, const int32_t sums[4]) {
+  const uint8_t* bytes = track.image.data() + record;
+  const uint8_t* scale =
+      scale_table[((bytes[0] >> 7) << 3 | (bytes[1] >> 7) << 2 | (bytes[2] >> 7) << 1 | (bytes[3] >> 7)) * 16 +
+                  (bytes[4] >> 4)];
+  const auto component = [&](int c) {
+    const int16_t v = int16_t(uint16_t(uint32_t(signed_base(bytes[c]) * 256 + scale[c] * sums[c])));
+    return float(v) * ANIM_ROTATION_KEY_SCALE;
+  };
+  quaternion q;
+  q.x = component(0);
+  q.y = component(1);
+  q.z = component(2);
+  q.w = component(3);
+  return q;
+}
+
+// The record holding rotation key `lo` and the key's delta sums, stepping on from the cursor when
+// it lies at or before the key (the sums carry on within the same record).
+size_t rotation_place(const anim_track& track, const anim_rotation_cursor* cursor, uint32_t lo, uint32_t* first,
+                      int32_t sums[4]) {
+  if (!cursor || cursor->key == UINT16_MAX || cursor->first > lo || cursor->block < track.rotation_records ||
+      cursor->block >= track.rotation_deltas) {
+    *first = 0;
+    const size_t record = rotation_record_from(track, track.rotation_records, lo, first);
+    rotation_sums(track, *first, lo, sums);
+    return record;
+  }
+  *first = cursor->first;
+  const size_t record = rotation_record_from(track, cursor->block, lo, first);
+  if (record != cursor->block || cursor->key > lo) {
+    rotation_sums(track, *first, lo, sums);
+    return record;
+  }
+  for (int c = 0; c < 4; c++) sums[c] = cursor->sums[c];
+  const uint8_t* delta = track.image.data() + track.rotation_deltas + ROTATION_DELTA_SIZE * (cursor->key + 1u);
+  for (uint32_t k = cursor->key + 1u; k <= lo; k++, delta += ROTATION_DELTA_SIZE) {
+    for (int c = 0; c < 4; c++) sums[c] += int8_t(delta[c]);
+  }
+  return record;
+}
+
+// Rotation keys `lo` and lo + 1 from the record at `record` (first key `first`) holding `lo`, whose
+// delta sums are `lo_sums`.
+void rotation_pair(const anim_track& track, size_t record, uint32_t first, uint32_t lo, const int32_t lo_sums[4],
+                   quaternion* q0, quaternion* q1) {
+  int32_t sums[4] = {lo_sums[0], lo_sums[1], lo_sums[2], lo_sums[3]};
+  *q0 = rotation_from_sums(track, record, sums);
+  const uint32_t hi = lo + 1;
+  const uint8_t* delta = track.image.data() + track.rotation_deltas + ROTATION_DELTA_SIZE * hi;
+  if (hi < first + record_covers(track, record)) {
+    for (int c = 0; c < 4; c++) sums[c] += int8_t(delta[c]);
+  } else {
+    record += ROTATION_RECORD_SIZE;
+    for (int c = 0; c < 4; c++) sums[c] = int8_t(delta[c]);
+  }
+  *q1 = rotation_from_sums(track, record, sums);
+}
+
+vector3 translation_from_segment(const anim_track& track, size_t segment, uint32_t key) {
+  const size_t delta = track.translation_deltas + TRANSLATION_DELTA_SIZE * key;
+  float axes[3];
+  for (size_t axis = 0; axis < 3; axis++) {
+    axes[axis] = float(read_s16(track.image, segment + 2 + 2 * axis)) * ANIM_TRANSLATION_SEGMENT_SCALE +
+                 float(int8_t(track.image[delta + axis])) * ANIM_TRANSLATION_DELTA_SCALE;
+  }
+  return {axes[0], axes[1], axes[2]};
+}
+
+// The bracket's factor from a checked track's times (the reads were checked with the track).
+float bracket_factor(const anim_track& track, size_t times, const anim_key_bracket& bracket, int32_t t) {
+  const float from = float(key_frame(track.image, times, track.flags, uint32_t(bracket.lo)));
+  const float to = float(key_frame(track.image, times, track.flags, uint32_t(bracket.hi)));
+  return to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);
+}
+
+// Slerp along the short arc from q0 to q1 at u (linear weights when the keys are close).
+quaternion rotation_blend(const quaternion& q0, quaternion q1, float u) {
+  float d = quaternion_dot(q0, q1);
+  if (d < 0.0f) {
+    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
+    d = -d;
+  }
+  float w0 = 1.0f - u;
+  float w1 = u;
+  if (1.0f - d > LINEAR_WEIGHTS_LIMIT) {
+    const float theta = std::acos(d);
+    const float s = std::sin(theta);
+    w0 = std::sin((1.0f - u) * theta) / s;
+    w1 = std::sin(u * theta) / s;
+  }
+  return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+}
 
 float normalised_curve(float value) { return value > ANIM_CURVE_CAP ? 1.0f : value; }
 
@@ -191,6 +350,34 @@ bool anim_track_read(anim_bytes image, size_t offset, uint32_t flags, anim_track
   return true;
 }
 
+anim_track_layout anim_track_layout_of(const anim_track& track) {
+  anim_track_layout layout;
+  layout.rotation_records = uint32_t(track.rotation_records);
+  layout.rotation_deltas = uint32_t(track.rotation_deltas);
+  layout.rotation_times = uint32_t(track.rotation_times);
+  layout.translation_segments = uint32_t(track.translation_segments);
+  layout.translation_deltas = uint32_t(track.translation_deltas);
+  layout.translation_times = uint32_t(track.translation_times);
+  layout.rotation_count = uint16_t(track.rotation_count);
+  layout.translation_count = uint16_t(track.translation_count);
+  return layout;
+}
+
+anim_track anim_track_from_layout(anim_bytes image, uint32_t flags, const anim_track_layout& layout) {
+  anim_track track;
+  track.image = image;
+  track.flags = flags;
+  track.rotation_count = layout.rotation_count;
+  track.translation_count = layout.translation_count;
+  track.rotation_records = layout.rotation_records;
+  track.rotation_deltas = layout.rotation_deltas;
+  track.rotation_times = layout.rotation_times;
+  track.translation_segments = layout.translation_segments;
+  track.translation_deltas = layout.translation_deltas;
+  track.translation_times = layout.translation_times;
+  return track;
+}
+
 bool anim_key_search(anim_bytes image, size_t times, uint32_t count, uint32_t flags, int32_t t, anim_key_bracket* out) {
   if (count < 2) {
     msg_set("animation keys: a key search needs 2 keys, got %u", count);
@@ -240,54 +427,45 @@ bool anim_track_rotation_key(const anim_track& track, uint32_t key, quaternion* 
   }
   uint32_t first = 0;
   const size_t record = rotation_record_of(track, key, &first);
-  const uint8_t* bytes = track.image.data() + record;
-  const int index =
-      ((bytes[0] >> 7) << 3 | (bytes[1] >> 7) << 2 | (bytes[2] >> 7) << 1 | (bytes[3] >> 7)) * 16 + (bytes[4] >> 4);
-  float components[4];
-  for (int c = 0; c < 4; c++) {
-    int32_t sum = 0;
-    for (uint32_t k = first; k <= key; k++) {
-      sum += int8_t(track.image[track.rotation_deltas + ROTATION_DELTA_SIZE * k + size_t(c)]);
-    }
-    const int16_t v = int16_t(uint16_t(uint32_t(signed_base(bytes[c]) * 256 + scale_table[index][c] * sum)));
-    components[c] = float(v) * ANIM_ROTATION_KEY_SCALE;
-  }
-  *out = {components[0], components[1], components[2], components[3]};
+  int32_t sums[4];
+  rotation_sums(track, first, key, sums);
+  *out = rotation_from_sums(track, record, sums);
   return true;
 }
 
 bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out) {
+  return anim_track_rotation(track, t, out, nullptr);
+}
+
+bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_rotation_cursor* cursor) {
   if (track.rotation_count == 0) {
     *out = quaternion{};
     return true;
   }
   if (track.rotation_count == 1) return anim_track_rotation_key(track, 0, out);
   anim_key_bracket bracket;
-  if (!anim_key_search(track.image, track.rotation_times, track.rotation_count, track.flags, t, &bracket)) {
+  if (!cursor_bracket(track.image, track.rotation_times, track.rotation_count, track.flags, t, cursor, &bracket)) {
     return false;
   }
   if (bracket.lo == bracket.hi) return anim_track_rotation_key(track, uint32_t(bracket.lo), out);
-  quaternion q0, q1;
-  float u = 0.0f;
-  if (!anim_track_rotation_key(track, uint32_t(bracket.lo), &q0) ||
-      !anim_track_rotation_key(track, uint32_t(bracket.hi), &q1) ||
-      !anim_key_factor(track.image, track.rotation_times, track.flags, bracket, t, &u)) {
+  if (!scale_table_ready) {
+    msg_set("animation keys: the key-scale table is not built");
     return false;
   }
-  float d = quaternion_dot(q0, q1);
-  if (d < 0.0f) {
-    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
-    d = -d;
+  const float u = bracket_factor(track, track.rotation_times, bracket, t);
+  const uint32_t lo = uint32_t(bracket.lo);
+  uint32_t first = 0;
+  int32_t sums[4];
+  const size_t record = rotation_place(track, cursor, lo, &first, sums);
+  quaternion q0, q1;
+  rotation_pair(track, record, first, lo, sums, &q0, &q1);
+  if (cursor) {
+    cursor->key = uint16_t(lo);
+    cursor->first = uint16_t(first);
+    cursor->block = uint32_t(record);
+    for (int c = 0; c < 4; c++) cursor->sums[c] = uint16_t(uint32_t(sums[c]));
   }
-  float w0 = 1.0f - u;
-  float w1 = u;
-  if (1.0f - d > LINEAR_WEIGHTS_LIMIT) {
-    const float theta = std::acos(d);
-    const float s = std::sin(theta);
-    w0 = std::sin((1.0f - u) * theta) / s;
-    w1 = std::sin(u * theta) / s;
-  }
-  *out = {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+  *out = rotation_blend(q0, q1, u);
   return true;
 }
 
@@ -296,38 +474,38 @@ bool anim_track_translation_key(const anim_track& track, uint32_t key, vector3* 
     msg_set("animation keys: translation key %u of %u", key, track.translation_count);
     return false;
   }
-  size_t segment = track.translation_segments;
-  for (uint32_t running = read_u16(track.image, segment); running <= key; running += read_u16(track.image, segment)) {
-    segment += TRANSLATION_SEGMENT_SIZE;
-  }
-  const size_t delta = track.translation_deltas + TRANSLATION_DELTA_SIZE * key;
-  float axes[3];
-  for (size_t axis = 0; axis < 3; axis++) {
-    axes[axis] = float(read_s16(track.image, segment + 2 + 2 * axis)) * ANIM_TRANSLATION_SEGMENT_SCALE +
-                 float(int8_t(track.image[delta + axis])) * ANIM_TRANSLATION_DELTA_SCALE;
-  }
-  *out = {axes[0], axes[1], axes[2]};
+  uint32_t first = 0;
+  const size_t segment = translation_segment_from(track, track.translation_segments, key, &first);
+  *out = translation_from_segment(track, segment, key);
   return true;
 }
 
 bool anim_track_translation(const anim_track& track, int32_t t, vector3* out) {
+  return anim_track_translation(track, t, out, nullptr);
+}
+
+bool anim_track_translation(const anim_track& track, int32_t t, vector3* out, anim_key_cursor* cursor) {
   if (track.translation_count == 0) {
     *out = vector3{};
     return true;
   }
   if (track.translation_count == 1) return anim_track_translation_key(track, 0, out);
   anim_key_bracket bracket;
-  if (!anim_key_search(track.image, track.translation_times, track.translation_count, track.flags, t, &bracket)) {
+  if (!cursor_bracket(track.image, track.translation_times, track.translation_count, track.flags, t, cursor,
+                      &bracket)) {
     return false;
   }
   if (bracket.lo == bracket.hi) return anim_track_translation_key(track, uint32_t(bracket.lo), out);
-  vector3 from, to;
-  float u = 0.0f;
-  if (!anim_track_translation_key(track, uint32_t(bracket.lo), &from) ||
-      !anim_track_translation_key(track, uint32_t(bracket.hi), &to) ||
-      !anim_key_factor(track.image, track.translation_times, track.flags, bracket, t, &u)) {
-    return false;
-  }
+  const float u = bracket_factor(track, track.translation_times, bracket, t);
+  const uint32_t lo = uint32_t(bracket.lo);
+  uint32_t first = 0;
+  size_t segment = record_through(cursor, track.translation_segments, track.translation_deltas, lo, &first);
+  segment = translation_segment_from(track, segment, lo, &first);
+  const vector3 from = translation_from_segment(track, segment, lo);
+  uint32_t next_first = first;
+  const vector3 to =
+      translation_from_segment(track, translation_segment_from(track, segment, lo + 1, &next_first), lo + 1);
+  if (cursor) *cursor = {uint16_t(lo), uint16_t(first), uint32_t(segment)};
   *out = from * (1.0f - u) + to * u;
   return true;
 }
@@ -358,8 +536,13 @@ bool anim_weight_curve(anim_bytes image, size_t offset, uint32_t track_count, ui
   const size_t times = values + 4 * total;
   if (!keys_fit(image, values, 4 * total)) return keys_refuse("weight-curve values", values);
   if (!keys_fit(image, times, total * time_width(flags))) return keys_refuse("weight-curve times", times);
-  const size_t own_values = values + 4 * start;
-  const size_t own_times = times + start * time_width(flags);
+  return anim_weight_keys(image, values + 4 * start, times + start * time_width(flags), count, flags, t, out);
+}
+
+bool anim_weight_keys(anim_bytes image, size_t own_values, size_t own_times, uint32_t count, uint32_t flags, int32_t t,
+                      float* out) {
+  if (!keys_fit(image, own_values, 4 * size_t(count)) || !keys_fit(image, own_times, count * time_width(flags)))
+    return keys_refuse("weight-curve keys", own_values);
   if (count == 0) {
     *out = 1.0f;
     return true;

@@ -58,6 +58,38 @@ struct anim_track {
   size_t end = 0;  // the next block starts here
 };
 
+// Where the parts of a checked track block start (offsets from the image start), kept once per
+// clip so that sampling never walks the block again.
+struct anim_track_layout {
+  uint32_t rotation_records = 0;
+  uint32_t rotation_deltas = 0;
+  uint32_t rotation_times = 0;
+  uint32_t translation_segments = 0;
+  uint32_t translation_deltas = 0;
+  uint32_t translation_times = 0;
+  uint16_t rotation_count = 0;
+  uint16_t translation_count = 0;
+};
+
+// A sampler's place in one key list: the lower key of the last bracket, the first key of the
+// rotation record (or translation segment) holding it and that record's offset. A playing track
+// keeps one per list so the next, slightly later sample steps on from it instead of searching
+// the times and walking the records from the start. Only a cursor of the same track may be
+// passed; a cursor that does not fit the time is ignored and set anew.
+struct anim_key_cursor {
+  uint16_t key = UINT16_MAX;  // none yet
+  uint16_t first = 0;
+  uint32_t block = 0;
+};
+// A rotation list's cursor also keeps the key's delta sums (modulo 2^16, all a key needs).
+struct anim_rotation_cursor : anim_key_cursor {
+  uint16_t sums[4] = {};
+};
+struct anim_track_cursor {
+  anim_rotation_cursor rotation;
+  anim_key_cursor translation;
+};
+
 // The bracket of a key search: lo == hi on an exact hit.
 struct anim_key_bracket {
   int lo = 0;
@@ -85,6 +117,11 @@ const uint8_t* anim_keys_scale_entry(int index);
 // Checks the track block at `offset` and fills `out`; false when it does not fit the image.
 bool anim_track_read(anim_bytes image, size_t offset, uint32_t flags, anim_track* out);
 
+// The layout of a checked track and the track again from it (no checks: the layout came from a
+// checked block of the same image).
+anim_track_layout anim_track_layout_of(const anim_track& track);
+anim_track anim_track_from_layout(anim_bytes image, uint32_t flags, const anim_track_layout& layout);
+
 // Bracket of time `t` among `count` >= 2 key times at `times` (8- or 16-bit by `flags`). The end
 // keys are never reported exact; a time outside the keys gives the first or last bracket.
 // False when the times do not fit the image.
@@ -98,14 +135,21 @@ bool anim_track_rotation_key(const anim_track& track, uint32_t key, quaternion* 
 // Rotation at `t`: identity without keys, slerp along the short arc between brackets (linear
 // weights when 1 - dot <= 0.05); not normalised.
 bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out);
+// The same through the track's cursor (null: none); the result does not depend on the cursor.
+bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_rotation_cursor* cursor);
 // Translation key `key` (metres) and the translation at `t` (zero without keys).
 bool anim_track_translation_key(const anim_track& track, uint32_t key, vector3* out);
 bool anim_track_translation(const anim_track& track, int32_t t, vector3* out);
+bool anim_track_translation(const anim_track& track, int32_t t, vector3* out, anim_key_cursor* cursor);
 
 // Weight of track `track` at `t` from the weight-curve section at `offset` of an animation with
 // `track_count` tracks: 1.0 without keys; a result above 1.01 becomes 1.0.
 bool anim_weight_curve(anim_bytes image, size_t offset, uint32_t track_count, uint32_t flags, uint32_t track, int32_t t,
                        float* out);
+
+// The same from one track's own curve keys: `count` values at `values` and times at `times`.
+bool anim_weight_keys(anim_bytes image, size_t values, size_t times, uint32_t count, uint32_t flags, int32_t t,
+                      float* out);
 
 // Checks the event curve at `offset`; its value at `t` (0..1; 1.0 without keys).
 bool anim_event_curve_read(anim_bytes image, size_t offset, uint32_t flags, anim_event_curve* out);

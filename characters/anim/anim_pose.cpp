@@ -112,11 +112,37 @@ bool skipped(const anim_player_record& r, int position, const int32_t* levels, i
   return levels[position] < threshold || linked_position(r, position);
 }
 
+// ---- decode cursors ----
+
+// The key cursors of one playing entry's clip: the tracks step on from where the last pose left
+// them. They belong to the clip whose bytes they were set in; another clip starts them afresh (and
+// a stale cursor can only misplace a sample within its own track's keys, never read outside them).
+struct cursor_set {
+  const uint8_t* clip = nullptr;
+  size_t size = 0;
+  anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
+  anim_rotation_cursor root;
+};
+
+// One set a play slot of each player; a player is posed by one thread at a time.
+cursor_set g_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
+
+cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
+  cursor_set& set = g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][slot];
+  if (set.clip != image.bytes.data() || set.size != image.bytes.size()) {
+    set = cursor_set{};
+    set.clip = image.bytes.data();
+    set.size = image.bytes.size();
+  }
+  return &set;
+}
+
 // ---- layer weights ----
 
 struct entry_view {
   const anim_play_entry* entry = nullptr;
   const anim_image* image = nullptr;
+  cursor_set* cursors = nullptr;
   int32_t time = 0;
   int8_t track_of[ANIM_POSE_MAX_BONES];  // position to track, -1 none
 };
@@ -125,13 +151,15 @@ int32_t sample_time(const anim_play_entry& e) {
   return (e.flags & ANIM_PLAY_QUANTISE) ? e.time / QUANTISE_TICKS * QUANTISE_TICKS : e.time;
 }
 
-int gather_entries(const anim_player_record& r, entry_view* views) {
+// Cursors for the entries with a player's handle (-1: none, nothing is sampled).
+int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
   int count = 0;
   for (int i = 0; i < r.play_count; ++i) {
     const anim_play_entry& e = r.plays[i];
     entry_view& v = views[count];
     v.entry = &e;
     v.image = e.anim >= 0 ? anim_get_image(e.anim) : nullptr;
+    v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : nullptr;
     v.time = sample_time(e);
     memset(v.track_of, -1, sizeof v.track_of);
     if (v.image) {
@@ -177,6 +205,42 @@ void layer_weights(const entry_view* views, int count, int position, float* w) {
     covered += s;
   }
 }
+
+bool any_weight_curves(const entry_view* views, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (views[i].image && (views[i].image->flags & ANIM_FLAG_WEIGHT_CURVES)) return true;
+  }
+  return false;
+}
+
+// Without weight curves a position's layer weights depend only on which entries have a track for
+// it: positions of the same set of entries take the weights worked out for the first of them.
+struct weight_memo {
+  static constexpr int SIZE = 4;
+  bool usable = false;
+  uint32_t masks[SIZE] = {};
+  int positions[SIZE] = {};
+  int used = 0;
+
+  void weights_of(const entry_view* views, int count, int position, float (*weights)[ANIM_PLAY_CAPACITY]) {
+    if (!usable) return layer_weights(views, count, position, weights[position]);
+    uint32_t mask = 0;
+    for (int i = 0; i < count; ++i) {
+      const entry_view& v = views[i];
+      if (v.image && v.entry->weight > 0.0f && v.track_of[position] >= 0) mask |= 1u << i;
+    }
+    for (int k = 0; k < used; ++k) {
+      if (masks[k] != mask) continue;
+      std::copy(weights[positions[k]], weights[positions[k]] + count, weights[position]);
+      return;
+    }
+    layer_weights(views, count, position, weights[position]);
+    if (used < SIZE) {
+      masks[used] = mask;
+      positions[used++] = position;
+    }
+  }
+};
 
 quaternion quaternion_multiply(const quaternion& a, const quaternion& b) {
   // The turn a then b (row vectors: the matrix of a x the matrix of b).
@@ -492,13 +556,15 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   if (n <= 0 || !local) return 0;
   if (!levels) levels = anim_lib_default_bone_levels();
   entry_view views[ANIM_PLAY_CAPACITY];
-  const int count = gather_entries(*r, views);
+  const int count = gather_entries(*r, handle, views);
   bone_accum bones[ANIM_POSE_MAX_BONES];
   float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY] = {};
   bool evaluated[ANIM_POSE_MAX_BONES] = {};
+  weight_memo memo;
+  memo.usable = !any_weight_curves(views, count);
   for (int p = 0; p < n; ++p) {
     evaluated[p] = !skipped(*r, p, levels, threshold);
-    if (evaluated[p]) layer_weights(views, count, p, weights[p]);
+    if (evaluated[p]) memo.weights_of(views, count, p, weights);
   }
   for (int i = 0; i < count; ++i) {
     const entry_view& v = views[i];
@@ -507,7 +573,9 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       if (!evaluated[p] || weights[p][i] <= 0.0f) continue;
       quaternion q;
       vector3 t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t)) continue;
+      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
+                             &v.cursors->root))
+        continue;
       blend_sample(*r, p, bones[p], q, t, weights[p][i]);
     }
   }
@@ -521,7 +589,9 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       vector3 t;
       quaternion ref_q;
       vector3 ref_t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t)) continue;
+      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
+                             &v.cursors->root))
+        continue;
       if (!sync && !anim_sample_track(*v.image, v.track_of[p], 0, &ref_q, &ref_t)) continue;
       additive_sample(bones[p], q, t, ref_q, ref_t, weights[p][i]);
     }
@@ -641,7 +711,7 @@ bool anim_player_is_bone_animated(int handle, int bone) {
   if (p < 0) return false;
   if (r->bone_states) return (r->bone_states[p].flags & ANIM_BONE_ANIMATED) != 0;
   entry_view views[ANIM_PLAY_CAPACITY];
-  const int count = gather_entries(*r, views);
+  const int count = gather_entries(*r, -1, views);
   for (int i = 0; i < count; ++i) {
     if (views[i].image && views[i].track_of[p] >= 0) return true;
   }

@@ -95,13 +95,21 @@ float vfx_random_unit() { return vfx_random_generator().unit_float(); }
 
 float vfx_random_range(float a, float b) { return a + vfx_random_unit() * (b - a); }
 
-vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos) {
+matrix33 vfx_cone_frame(const vector3& direction) {
+  matrix33 frame;
+  matrix33_from_direction(frame, direction);
+  return frame;
+}
+
+vector3 vfx_random_in_cone(const matrix33& frame, float min_cos, float max_cos) {
   const float c = vfx_random_range(min_cos, max_cos);
   const float roll = vfx_random_range(0.0f, 2.0f * PI);
   const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
-  matrix33 frame;
-  matrix33_from_direction(frame, direction);
   return vector3_rotated({s * std::cos(roll), s * std::sin(roll), c}, frame);
+}
+
+vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos) {
+  return vfx_random_in_cone(vfx_cone_frame(direction), min_cos, max_cos);
 }
 
 vfx_particle_system_emitter::vfx_particle_system_emitter(uint32_t id) : class_id(id) {

@@ -227,3 +227,6 @@ float vfx_random_range(float a, float b);
 // A unit vector whose cosine to the (non-zero) direction is uniform in [min_cos, max_cos], with a
 // uniform roll about it, from the engine's generator.
 vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos);
+// The same about a frame built once by `vfx_cone_frame` for many draws about one direction.
+matrix33 vfx_cone_frame(const vector3& direction);
+vector3 vfx_random_in_cone(const matrix33& frame, float min_cos, float max_cos);

@@ -43,51 +43,38 @@ matrix33 filter_orientation(vfx_particle_system_filter* f, float u) {
   return m;
 }
 
-void apply_gravity(vfx_emitter_instance* e, const vfx_filter_instance* f, float step) {
-  for (vfx_particle* p = e->simulated.head; p; p = p->next)
-    p->velocity.y -= f->parameter1 * step * static_cast<vfx_simulated_particle*>(p)->weight;
+float weight_of(const vfx_particle* p) { return static_cast<const vfx_simulated_particle*>(p)->weight; }
+
+void gravity_particle(const vfx_filter_pass& pass, vfx_particle* p) { p->velocity.y -= pass.amount * weight_of(p); }
+
+// The wind's direction and cone frame are the emitter's, built once for all its particles.
+void wind_particle(const vfx_filter_pass& pass, vfx_particle* p) {
+  const vector3 push = pass.spread > 0.0f ? vfx_random_in_cone(pass.frame, 1.0f - pass.spread, 1.0f) : pass.direction;
+  p->velocity = p->velocity + push * (weight_of(p) * pass.amount * pass.step);
 }
 
-void apply_wind(vfx_emitter_instance* e, const vfx_filter_instance* f, float step) {
-  vector3 direction = normalised_or(f->orientation.forward, {0.0f, 0.0f, 1.0f});
-  if (e->emitter && e->emitter->local_space)
-    direction = normalised_or(vector3_unrotated(direction, e->parent_orientation), direction);
-  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
-    const float weight = static_cast<vfx_simulated_particle*>(p)->weight;
-    p->velocity = p->velocity + in_cone(direction, f->parameter2) * (weight * f->parameter1 * step);
-  }
+void magnet_particle(const vfx_filter_pass& pass, vfx_particle* p) {
+  const vector3 offset = (pass.instance->position - p->position) + p->velocity * pass.step;
+  const float m = vector3_dot(offset, offset);
+  if (!(m > 0.0f)) return;
+  if (pass.spread < m)
+    p->velocity = p->velocity + offset * (pass.amount / m);
+  else
+    p->velocity = p->velocity * (1.0f / (m + 1.0f));
 }
 
-void apply_magnet(vfx_emitter_instance* e, const vfx_filter_instance* f, float step) {
-  const float radius2 = f->parameter2 * f->parameter2;
-  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
-    const vector3 offset = (f->position - p->position) + p->velocity * step;
-    const float m = vector3_dot(offset, offset);
-    if (!(m > 0.0f)) continue;
-    if (radius2 < m)
-      p->velocity = p->velocity + offset * (f->parameter1 * step / m);
-    else
-      p->velocity = p->velocity * (1.0f / (m + 1.0f));
-  }
+void turbulence_particle(const vfx_filter_pass& pass, vfx_particle* p) {
+  const float speed = vector3_length(p->velocity);
+  const vector3 direction = normalised_or(p->velocity, {1.0f, 0.0f, 0.0f});
+  p->velocity = in_cone(direction, pass.spread) * (speed * pass.amount);
 }
 
-void apply_turbulence(vfx_emitter_instance* e, const vfx_filter_instance* f) {
-  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
-    const float speed = vector3_length(p->velocity);
-    const vector3 direction = normalised_or(p->velocity, {1.0f, 0.0f, 0.0f});
-    p->velocity = in_cone(direction, f->parameter2) * (speed * f->parameter1);
-  }
-}
-
-void apply_vortex(vfx_emitter_instance* e, const vfx_filter_instance* f) {
-  const vector3 a{f->rotation.x * f->orientation.up.x, f->rotation.y * f->orientation.up.y,
-                  f->rotation.z * f->orientation.up.z};
-  for (vfx_particle* p = e->simulated.head; p; p = p->next) {
-    vector3 q = vector3_unrotated(p->position - f->position, f->orientation);
-    const float k = 1.0f / (vector3_dot(q, q) + 1.0f);
-    q = vector3_rotated(q, matrix33_make_euler(k * a.x, k * a.y, k * a.z));
-    p->position = vector3_to_world(q, f->position, f->orientation);
-  }
+void vortex_particle(const vfx_filter_pass& pass, vfx_particle* p) {
+  const vfx_filter_instance* f = pass.instance;
+  vector3 q = vector3_unrotated(p->position - f->position, f->orientation);
+  const float k = 1.0f / (vector3_dot(q, q) + 1.0f);
+  q = vector3_rotated(q, matrix33_make_euler(k * pass.direction.x, k * pass.direction.y, k * pass.direction.z));
+  p->position = vector3_to_world(q, f->position, f->orientation);
 }
 
 }  // namespace
@@ -127,18 +114,54 @@ void vfx_filter_update(vfx_filter_instance* instance, float) {
   }
 }
 
-void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step) {
-  if (!emitter || !instance || !instance->filter) return;
-  switch (instance->filter->class_id) {
-    case VFX_FILTER_GRAVITY_ID: apply_gravity(emitter, instance, step); break;
-    case VFX_FILTER_WIND_ID: apply_wind(emitter, instance, step); break;
-    case VFX_FILTER_MAGNET_ID: apply_magnet(emitter, instance, step); break;
-    case VFX_FILTER_TURBULENCE_ID: apply_turbulence(emitter, instance); break;
-    case VFX_FILTER_VORTEX_ID: apply_vortex(emitter, instance); break;
+bool vfx_filter_prepare(vfx_emitter_instance* e, vfx_filter_instance* f, float step, vfx_filter_pass* out) {
+  if (!e || !f || !f->filter) return false;
+  *out = vfx_filter_pass{};
+  out->instance = f;
+  out->step = step;
+  switch (f->filter->class_id) {
+    case VFX_FILTER_GRAVITY_ID:
+      out->apply = gravity_particle;
+      out->amount = f->parameter1 * step;
+      return true;
+    case VFX_FILTER_WIND_ID: {
+      vector3 direction = normalised_or(f->orientation.forward, {0.0f, 0.0f, 1.0f});
+      if (e->emitter && e->emitter->local_space)
+        direction = normalised_or(vector3_unrotated(direction, e->parent_orientation), direction);
+      out->apply = wind_particle;
+      out->direction = direction;
+      out->spread = f->parameter2;
+      if (out->spread > 0.0f) out->frame = vfx_cone_frame(direction);
+      out->amount = f->parameter1;
+      out->draws = out->spread > 0.0f;
+      return true;
+    }
+    case VFX_FILTER_MAGNET_ID:
+      out->apply = magnet_particle;
+      out->amount = f->parameter1 * step;
+      out->spread = f->parameter2 * f->parameter2;
+      return true;
+    case VFX_FILTER_TURBULENCE_ID:
+      out->apply = turbulence_particle;
+      out->amount = f->parameter1;
+      out->spread = f->parameter2;
+      out->draws = out->spread > 0.0f;
+      return true;
+    case VFX_FILTER_VORTEX_ID:
+      out->apply = vortex_particle;
+      out->direction = {f->rotation.x * f->orientation.up.x, f->rotation.y * f->orientation.up.y,
+                        f->rotation.z * f->orientation.up.z};
+      return true;
     case VFX_FILTER_ORIENTOR_ID:
-      emitter->local_transform = true;
-      emitter->local = {instance->orientation, instance->position};
-      break;
-    default: break;
+      e->local_transform = true;
+      e->local = {f->orientation, f->position};
+      return false;
+    default: return false;
   }
+}
+
+void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step) {
+  vfx_filter_pass pass;
+  if (!vfx_filter_prepare(emitter, instance, step, &pass)) return;
+  for (vfx_particle* p = emitter->simulated.head; p; p = p->next) pass.apply(pass, p);
 }

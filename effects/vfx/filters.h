@@ -9,6 +9,7 @@
 #include "base/matrix.h"
 
 class vfx_particle_system_filter;
+struct vfx_particle;
 struct vfx_emitter_instance;
 struct vfx_mesh_slot;
 
@@ -42,3 +43,20 @@ int32_t vfx_filter_instances_available();
 void vfx_filter_update(vfx_filter_instance* instance, float step);
 // One sub-step of the filter on the emitter instance's simulated particles.
 void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step);
+
+// One filter's sub-step made ready for an emitter's particles: what stays the same for all of them
+// (strength times step, the wind's direction and cone frame, the magnet's radius squared, the
+// vortex's turn) is worked out once, and `apply` moves one simulated particle.
+struct vfx_filter_pass {
+  void (*apply)(const vfx_filter_pass& pass, vfx_particle* particle) = nullptr;
+  const vfx_filter_instance* instance = nullptr;
+  matrix33 frame;       // the wind's cone about `direction`
+  vector3 direction;    // the wind's direction, or the vortex's turn
+  float amount = 0.0f;  // the strength (times the step for gravity and the magnet)
+  float spread = 0.0f;  // the cone's spread, or the magnet's radius squared
+  float step = 0.0f;
+  bool draws = false;  // each particle draws from the engine's generator
+};
+// Readies the filter for a sub-step of the emitter's particles; false when it moves none (the
+// orientor sets the emitter's local transform here and moves no particle).
+bool vfx_filter_prepare(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step, vfx_filter_pass* out);

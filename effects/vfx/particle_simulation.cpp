@@ -222,7 +222,28 @@ void simulated_die(vfx_emitter_instance* ei, vfx_simulated_particle* p) {
 
 // ---- ageing ----
 
-void simulated_age(vfx_emitter_instance* ei, vfx_simulated_particle* p, float f, float h) {
+// The middle-key times of a sub-step's sizes and heights, the same for all the emitter's particles.
+struct age_times {
+  float size_a = 0.0f;
+  float size_b = 0.0f;
+  float height_a = 0.0f;
+  float height_b = 0.0f;
+};
+
+age_times age_times_of(const vfx_emitter_instance* ei) {
+  const vfx_particle_system_emitter* e = ei->emitter;
+  const float t = ei->effect_time;
+  age_times a;
+  a.size_a = curve_evaluate(e->curves[VFX_CURVE_SIZE_MID_A + 2], t);
+  a.size_b = curve_evaluate(e->curves[VFX_CURVE_SIZE_MID_B + 2], t);
+  if (e->separate_height) {
+    a.height_a = curve_evaluate(e->curves[VFX_CURVE_HEIGHT_START + 4], t);
+    a.height_b = curve_evaluate(e->curves[VFX_CURVE_HEIGHT_START + 7], t);
+  }
+  return a;
+}
+
+void simulated_age(vfx_emitter_instance* ei, vfx_simulated_particle* p, float f, float h, const age_times& times) {
   const vfx_particle_system_emitter* e = ei->emitter;
   const float g = 1.0f - f;
   p->life_fraction = f;
@@ -231,16 +252,9 @@ void simulated_age(vfx_emitter_instance* ei, vfx_simulated_particle* p, float f,
   p->velocity = p->velocity - p->velocity * (p->drag * h);
   if (e->acceleration_enabled) p->velocity = p->velocity + (p->acceleration_birth * g + p->acceleration_death * f) * h;
   p->rotation += (p->angular_birth * g + p->angular_death * f) * h;
-  const float t = ei->effect_time;
-  const float size_a = curve_evaluate(e->curves[VFX_CURVE_SIZE_MID_A + 2], t);
-  const float size_b = curve_evaluate(e->curves[VFX_CURVE_SIZE_MID_B + 2], t);
-  p->size = keyed(f, p->size_keys, e->size_middle_keys, size_a, size_b);
+  p->size = keyed(f, p->size_keys, e->size_middle_keys, times.size_a, times.size_b);
   if (e->separate_height) {
-    const float height_a = curve_evaluate(e->curves[VFX_CURVE_HEIGHT_START + 4], t);
-    const float height_b = curve_evaluate(e->curves[VFX_CURVE_HEIGHT_START + 7], t);
-    float keys[4];
-    std::copy(p->height_keys, p->height_keys + 4, keys);
-    p->height = keyed(f, keys, e->height_middle_keys, height_a, height_b);
+    p->height = keyed(f, p->height_keys, e->height_middle_keys, times.height_a, times.height_b);
   } else {
     p->height = p->size;
   }
@@ -263,7 +277,10 @@ float life_fraction(const vfx_particle* p, float local_time, float step) {
   return f <= 0.0f ? SMALLEST_FRACTION : f;
 }
 
-void simulated_step(vfx_emitter_instance* ei, float step, float h) {
+// One sub-step of the emitter's simulated particles in one walk: each particle takes the filters
+// in their order, then lays its tail point and ages, or dies.
+void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_filter_pass* filters,
+                    int32_t filter_count) {
   const vfx_particle_system_emitter* e = ei->emitter;
   const int32_t length = e->render_type == VFX_RENDER_DROP ? VFX_DROP_TAIL_LENGTH : e->tail_length;
   bool lay = length > 0;
@@ -272,17 +289,39 @@ void simulated_step(vfx_emitter_instance* ei, float step, float h) {
         1, static_cast<int32_t>(std::lround(curve_evaluate(e->curves[VFX_CURVE_HEIGHT_START], ei->effect_time))));
     lay = ei->updates % static_cast<uint32_t>(every) == 0;
   }
+  const age_times times = age_times_of(ei);
   for (vfx_particle* q = ei->simulated.head; q;) {
     vfx_particle* next = q->next;
     vfx_simulated_particle* p = simulated_of(q);
+    for (int32_t k = 0; k < filter_count; ++k) filters[k].apply(filters[k], q);
     if (ei->local_time <= p->birth + p->lifetime) {
       if (lay) tail_lay(ei, p, length);
-      simulated_age(ei, p, life_fraction(p, ei->local_time, step), h);
+      simulated_age(ei, p, life_fraction(p, ei->local_time, step), h, times);
     } else {
       simulated_die(ei, p);
     }
     q = next;
   }
+}
+
+// The filters and the step of one sub-step. Each particle draws its random numbers in the same
+// order as filter by filter over the list unless two filters draw: then those walk apart first.
+void simulated_sub_step(vfx_emitter_instance* ei, float step, float h) {
+  vfx_filter_pass passes[VFX_EMITTER_FILTERS_MAX];
+  int32_t count = 0;
+  int32_t draws = 0;
+  for (int32_t i = 0; i < ei->filter_count && i < VFX_EMITTER_FILTERS_MAX; ++i) {
+    if (!vfx_filter_prepare(ei, ei->filters[i], h, &passes[count])) continue;
+    draws += passes[count].draws ? 1 : 0;
+    ++count;
+  }
+  if (draws > 1) {
+    for (int32_t k = 0; k < count; ++k) {
+      for (vfx_particle* p = ei->simulated.head; p; p = p->next) passes[k].apply(passes[k], p);
+    }
+    count = 0;
+  }
+  simulated_step(ei, step, h, passes, count);
 }
 
 }  // namespace
@@ -429,8 +468,7 @@ int32_t emitter_instance_update(vfx_emitter_instance* ei, float dt, float effect
     const float h = n > 0 ? step / float(n) : step;
     for (int32_t k = 1; k <= n; ++k) {
       emitter_instance_emit(ei, ei->local_time - step + float(k) * h, h);
-      emitter_instance_apply_filters(ei, h);
-      simulated_step(ei, step, h);
+      simulated_sub_step(ei, step, h);
     }
   }
   ++ei->updates;

@@ -1,0 +1,227 @@
+// Sampling through key cursors: every sample equals the one decoded from the start of the track
+// (the key search, each key's deltas summed from its record, the slerp), whatever way time moves,
+// and a pose does not depend on how often the player was posed before or on its entries moving.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/message.h"
+#include "base/quaternion.h"
+#include "characters/anim/anim_image.h"
+#include "characters/anim/anim_keys.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_playback.h"
+#include "characters/anim/anim_pose.h"
+#include "tools/anim_writer.h"
+
+namespace {
+
+constexpr float EPS = 1e-6f;
+constexpr uint32_t FRAMES = 600;
+
+quaternion turn(float x, float y, float z) {
+  quaternion q{std::sin(x), std::sin(y), std::sin(z), 1.5f};
+  quaternion_normalize(q);
+  return q;
+}
+
+// A track of `keys` rotation and translation keys at uneven frames, moving
+// far enough between keys that the records and segments split often.
+anim_track_desc busy_track(uint32_t bone, int keys, float seed) {
+  anim_track_desc t;
+  t.bone = bone;
+  uint32_t frame = 0;
+  for (int k = 0; k < keys; ++k) {
+    const float a = seed + 0.37f * float(k);
+    t.rotations.push_back({frame, turn(std::sin(a), 0.8f * std::cos(1.3f * a), 0.2f * a)});
+    t.translations.push_back({frame, {0.4f * std::sin(a), 1.0f + 0.1f * float(k % 5), 0.03f * float(k)}});
+    frame += uint32_t(1 + (k * 3) % 5);
+  }
+  return t;
+}
+
+anim_clip_desc busy_clip() {
+  anim_clip_desc d;
+  d.frames = FRAMES;
+  d.bone_count = 3;
+  d.tracks = {busy_track(0, 140, 0.1f), busy_track(1, 90, 1.7f), busy_track(2, 2, 2.9f)};
+  d.root = busy_track(0, 60, 0.5f);
+  return d;
+}
+
+// ---- the reference: each sample decoded from the start ----
+
+quaternion reference_rotation(const anim_track& track, int32_t t) {
+  quaternion q;
+  if (track.rotation_count < 2) {
+    EXPECT_TRUE(anim_track_rotation(track, t, &q));
+    return q;
+  }
+  anim_key_bracket b;
+  EXPECT_TRUE(anim_key_search(track.image, track.rotation_times, track.rotation_count, track.flags, t, &b));
+  quaternion q0, q1;
+  EXPECT_TRUE(anim_track_rotation_key(track, uint32_t(b.lo), &q0));
+  if (b.lo == b.hi) return q0;
+  EXPECT_TRUE(anim_track_rotation_key(track, uint32_t(b.hi), &q1));
+  float u = 0.0f;
+  EXPECT_TRUE(anim_key_factor(track.image, track.rotation_times, track.flags, b, t, &u));
+  float d = quaternion_dot(q0, q1);
+  if (d < 0.0f) {
+    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
+    d = -d;
+  }
+  float w0 = 1.0f - u, w1 = u;
+  if (1.0f - d > 0.05f) {
+    const float theta = std::acos(d), s = std::sin(theta);
+    w0 = std::sin((1.0f - u) * theta) / s;
+    w1 = std::sin(u * theta) / s;
+  }
+  return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+}
+
+vector3 reference_translation(const anim_track& track, int32_t t) {
+  vector3 v;
+  if (track.translation_count < 2) {
+    EXPECT_TRUE(anim_track_translation(track, t, &v));
+    return v;
+  }
+  anim_key_bracket b;
+  EXPECT_TRUE(anim_key_search(track.image, track.translation_times, track.translation_count, track.flags, t, &b));
+  vector3 from, to;
+  EXPECT_TRUE(anim_track_translation_key(track, uint32_t(b.lo), &from));
+  if (b.lo == b.hi) return from;
+  EXPECT_TRUE(anim_track_translation_key(track, uint32_t(b.hi), &to));
+  float u = 0.0f;
+  EXPECT_TRUE(anim_key_factor(track.image, track.translation_times, track.flags, b, t, &u));
+  return from * (1.0f - u) + to * u;
+}
+
+// Times as a sampler meets them: small and frame steps forward, exact key times, jumps both ways,
+// a loop back to the start and times outside the clip.
+std::vector<int32_t> sample_times() {
+  const int32_t end = int32_t(FRAMES) * ANIM_TICKS_PER_KEY_FRAME;
+  std::vector<int32_t> times;
+  for (int32_t t = 0; t <= end; t += 160) times.push_back(t);
+  for (int32_t t = 0; t <= end / 3; t += 37) times.push_back(t);
+  for (int32_t t = end; t >= 0; t -= 1130) times.push_back(t);
+  for (int32_t f = 0; f <= int32_t(FRAMES); f += 3) times.push_back(f * ANIM_TICKS_PER_KEY_FRAME);
+  for (int32_t t : {-500, 0, end + 900, 17, end / 2, 5, end - 1, 3 * end / 4, 80}) times.push_back(t);
+  return times;
+}
+
+void expect_quaternion(const quaternion& a, const quaternion& b, int32_t t) {
+  EXPECT_NEAR(a.x, b.x, EPS) << "t " << t;
+  EXPECT_NEAR(a.y, b.y, EPS) << "t " << t;
+  EXPECT_NEAR(a.z, b.z, EPS) << "t " << t;
+  EXPECT_NEAR(a.w, b.w, EPS) << "t " << t;
+}
+
+class anim_key_cursor_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anim_lib_init();
+    ASSERT_TRUE(anim_image_write(busy_clip(), &bytes_)) << thread_scratch_text();
+    ASSERT_TRUE(anim_image_parse(anim_bytes(bytes_), &image_)) << thread_scratch_text();
+  }
+  void TearDown() override { anim_lib_init(); }
+
+  std::vector<uint8_t> bytes_;
+  anim_image image_;
+};
+
+TEST_F(anim_key_cursor_test, cursor_samples_equal_samples_decoded_from_the_start) {
+  std::vector<anim_track> tracks(image_.track_count + 1);
+  for (uint32_t i = 0; i < image_.track_count; ++i) ASSERT_TRUE(anim_image_track(image_, int(i), &tracks[i]));
+  ASSERT_TRUE(anim_image_root_track(image_, &tracks.back()));
+  ASSERT_GT(tracks[0].rotation_count, 100u);
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    anim_track_cursor cursor;
+    for (int32_t t : sample_times()) {
+      quaternion q;
+      vector3 v;
+      ASSERT_TRUE(anim_track_rotation(tracks[i], t, &q, &cursor.rotation));
+      ASSERT_TRUE(anim_track_translation(tracks[i], t, &v, &cursor.translation));
+      expect_quaternion(q, reference_rotation(tracks[i], t), t);
+      const vector3 r = reference_translation(tracks[i], t);
+      EXPECT_NEAR(v.x, r.x, EPS) << "track " << i << " t " << t;
+      EXPECT_NEAR(v.y, r.y, EPS) << "track " << i << " t " << t;
+      EXPECT_NEAR(v.z, r.z, EPS) << "track " << i << " t " << t;
+    }
+  }
+}
+
+// A cursor left by other data (a clip streamed into the same place) may misplace a sample, but the
+// walk from it stays within the track's own records and keys (the sanitiser would see a stray read).
+TEST_F(anim_key_cursor_test, a_cursor_of_other_keys_never_reads_outside_the_track) {
+  anim_track track;
+  ASSERT_TRUE(anim_image_track(image_, 0, &track));
+  const int32_t end = int32_t(FRAMES) * ANIM_TICKS_PER_KEY_FRAME;
+  for (int32_t t : {end - 90, end / 2, 170}) {
+    anim_track_cursor cursor;
+    quaternion q;
+    vector3 v;
+    ASSERT_TRUE(anim_track_rotation(track, end - 1, &q, &cursor.rotation));
+    ASSERT_TRUE(anim_track_translation(track, end - 1, &v, &cursor.translation));
+    // As if the last record's first key were the track's first: a walk on from it finds no end.
+    cursor.rotation.first = 0;
+    cursor.translation.first = 0;
+    EXPECT_TRUE(anim_track_rotation(track, t, &q, &cursor.rotation));
+    EXPECT_TRUE(anim_track_translation(track, t, &v, &cursor.translation));
+    EXPECT_TRUE(std::isfinite(q.x + q.y + q.z + q.w + v.x + v.y + v.z)) << "t " << t;
+  }
+}
+
+TEST_F(anim_key_cursor_test, pose_is_the_same_however_often_the_player_was_posed) {
+  anim_rig rig;
+  rig.bone_count = rig.base_bone_count = 3;
+  const char* names[3] = {"root", "spine", "arm"};
+  for (int i = 0; i < 3; ++i) {
+    rig.bones[i].name = names[i];
+    rig.bones[i].parent = i - 1;
+  }
+  std::vector<uint8_t> other;
+  anim_clip_desc d = busy_clip();
+  std::swap(d.tracks[0], d.tracks[1]);
+  d.tracks[0].bone = 0;
+  d.tracks[1].bone = 1;
+  ASSERT_TRUE(anim_image_write(d, &other)) << thread_scratch_text();
+  const int a = anim_bind(anim_add_name("busy"), bytes_.data(), uint32_t(bytes_.size()), false);
+  const int b = anim_bind(anim_add_name("other"), other.data(), uint32_t(other.size()), false);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  // Every frame, every fifth frame, every frame again: the same entries, the same times.
+  const int every[3] = {1, 5, 1};
+  int players[3];
+  int first_play[3];
+  for (int k = 0; k < 3; ++k) {
+    players[k] = anim_player_alloc(&rig, -1);
+    ASSERT_GE(players[k], 0);
+    ASSERT_TRUE(anim_player_alloc_bones(players[k])) << thread_scratch_text();
+    first_play[k] = anim_player_play(players[k], a, ANIM_PLAY_NEW_ENTRY, 0.0f, 0.7f, 1.0f, 0.0f);
+    anim_player_play(players[k], b, ANIM_PLAY_NEW_ENTRY, 0.2f, 0.5f, 1.3f, 0.0f);
+    anim_player_play(players[k], a, ANIM_PLAY_NEW_ENTRY | ANIM_PLAY_LAYER1, 0.4f, 0.4f, 0.8f, 0.0f);
+  }
+  matrix43 pose[3][ANIM_POSE_MAX_BONES];
+  for (int frame = 1; frame <= 120; ++frame) {
+    for (int k = 0; k < 3; ++k) {
+      // Halfway the first entry stops: the later ones move down a place.
+      if (frame == 60) anim_player_stop_anim(players[k], first_play[k], 0.0f);
+      anim_player_update(players[k], 1.0f / 30.0f);
+      if (frame % every[k] == 0) {
+        ASSERT_EQ(anim_player_compute_pose(players[k], pose[k], nullptr, 0), 3);
+      }
+    }
+    if (frame % 5 != 0) continue;
+    for (int k = 1; k < 3; ++k) {
+      for (int bone = 0; bone < 3; ++bone) {
+        const float* x = &pose[0][bone].orientation.right.x;
+        const float* y = &pose[k][bone].orientation.right.x;
+        for (int e = 0; e < 12; ++e) EXPECT_NEAR(x[e], y[e], EPS) << "frame " << frame << " bone " << bone;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -78,11 +78,11 @@ def zone_files():
                    "    <prop><key>just_pos</key><vector>%g 0 %g</vector></prop>\n"
                    "    <prop><key>terrain_file_name</key><text>%s.cterrain_pc</text></prop></object>\n" % (prefix, cx, cz, zone)]
         if (column, row) == (8, 8):
-            sx, sz = 24.0, -18.0
-            # Facing south-east, toward the house, the tower and the wall: rows right, up, forward.
+            sx, sz = 70.0, -130.0
+            # South of the site, facing north toward the house, the tower and the wall.
             objects.append("  <object><class>player_start</class><handle>%s02</handle>\n"
                            "    <box>%g %g %g %g %g %g</box>\n"
-                           "    <prop><key>op</key><transform>%g %g %g -0.7071 0 -0.7071 0 1 0 0.7071 0 -0.7071</transform></prop>\n"
+                           "    <prop><key>op</key><transform>%g %g %g 1 0 0 0 1 0 0 0 1</transform></prop>\n"
                            "    <prop><key>initial_spawn</key><byte>1</byte></prop></object>\n"
                            % (prefix, sx - 1, GROUND, sz - 1, sx + 1, GROUND + 2, sz + 1, sx, GROUND, sz))
             for n, (name, chunk_name, bx, bz) in enumerate(BUILDINGS):

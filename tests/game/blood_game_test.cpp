@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t FRAMES = 45, PLACE_FRAME = 3, STRIKE_FRAME = 40;
 constexpr int NOTE_FRAME = 0, NOTE_ROUND_HIT = 1, NOTE_ROUND_SPRAY = 2, NOTE_ROUND_SPRAY_AT = 3, NOTE_BLOW_DECALS = 4,
               NOTE_BLOW_SPRAY = 5, NOTE_ALIVE_NO_SPRAY = 6;
-const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
+const vector3 GUARD_PLACE{74.0f, 10.5f, -130.0f};
 
 object_handle g_guard = OBJECT_HANDLE_NONE;
 

@@ -29,8 +29,8 @@ constexpr uint32_t SHOT_FRAME = 40;  // observer frames: the round strikes on th
 constexpr uint32_t AFTER = 2;        // frames from the round to the captured one
 // The player stands south-east of the guard's place, facing north, and the camera looks a little to
 // the guard's side, so that neither the player nor its raised rifle hides the guard's chest.
-constexpr char STAND[] = "teleport_player 30 11 -22.5 180";
-constexpr char LOOK[] = "camera_look_at 29 11.3 -26";
+constexpr char STAND[] = "teleport_player 76 10 -120.5 180";
+constexpr char LOOK[] = "camera_look_at 75 10.3 -124";
 
 struct picture_run {
   int exit_code = -1;

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t FRAMES = 45, PLACE_FRAME = 3, SHOT_FRAME = 40;
 constexpr int NOTE_PARTS = 0, NOTE_HITS = 1, NOTE_SIDE_MISS = 2, NOTE_DIRECTION = 3, NOTE_FRAME = 4,
               NOTE_BOX_CROSSED = 5;
-const vector3 GUARD_PLACE{34.0f, 11.0f, -30.0f};
+const vector3 GUARD_PLACE{74.0f, 10.5f, -130.0f};
 
 object_handle g_guard = OBJECT_HANDLE_NONE;
 

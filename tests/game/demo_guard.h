@@ -1,5 +1,5 @@
 #pragma once
-// The demo guard of the demo zone file, beside the player start, ahead and to the left of the player
+// The demo guard of the demo zone file, beside the player start, ahead and to the right of the player
 // as the follow camera sees it: a non-player character of the demo type.
 #include <cmath>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 
-inline const vector3 DEMO_GUARD_PLACE{27.0f, 11.0f, -25.0f};
+inline const vector3 DEMO_GUARD_PLACE{73.0f, 10.0f, -123.0f};
 
 // The zone's guard once the zone has streamed in: the demo-type character nearest its place within
 // a few metres, or null.

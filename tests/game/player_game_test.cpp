@@ -141,8 +141,8 @@ TEST_F(player_game, the_local_player_walks_and_runs_forward_under_the_controls_a
     const demo_result r = drive_for(walk);
     ASSERT_EQ(r.exit_code, 0);
     ASSERT_EQ(r.notes[NOTE_SEEN], 1) << "no local player";
-    EXPECT_EQ(r.notes[NOTE_START_X], 2400) << "the demo's player start";
-    EXPECT_EQ(r.notes[NOTE_START_Z], -1800);
+    EXPECT_EQ(r.notes[NOTE_START_X], 7000) << "the demo's player start";
+    EXPECT_EQ(r.notes[NOTE_START_Z], -13000);
     ASSERT_EQ(r.notes[NOTE_HAS_BODY], 1);
     EXPECT_EQ(r.notes[NOTE_ON_FOOT_MODE], 1) << "the camera follows the player";
     ASSERT_GT(r.notes[NOTE_PREDICTED], 0) << "the drive did not finish in " << r.notes[NOTE_DRIVE_FRAMES] << " frames";

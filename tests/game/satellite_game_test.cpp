@@ -74,8 +74,8 @@ TEST_F(satellite_game, the_view_flies_over_the_territory_and_the_script_stop_bri
   g_frame = 0;
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.notes[NOTE_START_X], 3000) << "the player stood at the demo's start";
-  EXPECT_EQ(r.notes[NOTE_START_Z], -3000);
+  EXPECT_EQ(r.notes[NOTE_START_X], 7000) << "the player stood at the demo's start";
+  EXPECT_EQ(r.notes[NOTE_START_Z], -13000);
   EXPECT_EQ(r.notes[NOTE_SATELLITE_FRAMES], STOP_FRAME - 2) << "the view runs from its start";
   EXPECT_EQ(r.notes[NOTE_TEN_O_CLOCK_FRAMES], STOP_FRAME - 2) << "the clock stands at 10:00";
   EXPECT_GE(r.notes[NOTE_HEIGHT_MM], 10000) << "at least 10 m over the terrain";

@@ -285,7 +285,7 @@ TEST_F(turret_game, a_machine_gun_on_the_demo_ground_stands_on_its_rig_and_dies_
   EXPECT_EQ(n[DEMO_RIG], 1);
   EXPECT_EQ(n[DEMO_GUN], 1);
   EXPECT_EQ(n[DEMO_STANDING], 1) << "it stands on the ground it found";
-  EXPECT_NEAR(n[DEMO_FROM_START_M], 33, 3) << "about 33 m from the player start";
+  EXPECT_NEAR(n[DEMO_FROM_START_M], 89, 3) << "about 89 m from the player start";
   EXPECT_EQ(n[DEMO_POINTS_BEFORE], 300);
   EXPECT_EQ(n[DEMO_DEAD], 1);
   EXPECT_EQ(n[DEMO_DEATH_EVENTS], 1) << "one death event for two lethal hits";

@@ -26,8 +26,8 @@
 namespace {
 
 constexpr uint32_t FRAMES = 80;
-const vector3 VICTIM_PLACE{34.0f, 11.0f, -30.0f};
-const vector3 THROWER_PLACE{30.0f, 11.0f, -30.0f};
+const vector3 VICTIM_PLACE{74.0f, 10.5f, -130.0f};
+const vector3 THROWER_PLACE{70.0f, 10.5f, -130.0f};
 
 enum note : int {
   NOTE_GUARDS,

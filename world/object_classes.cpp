@@ -6,7 +6,7 @@
 
 #include "base/message.h"
 #include "world/action_node.h"
-#include "world/constraint_object.h"
+#include "world/level_objects/level_objects_install.h"
 #include "world/ladder.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -21,7 +21,8 @@ namespace {
 // subsystem replaces it ("obj_zone", "player_start" and "ladder" have their own here; the
 // destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter", the
 // characters those of "npc" and "player", the weapons those of "item", "weapon" and "projectile"):
-// "turret" (weapons) and the level-object classes (level objects). "constraint" has its own here.
+// "turret" (weapons) and the level-object classes (level objects). The level objects' frame installs
+// the pools of the classes it has built ("constraint", "object_debris").
 constexpr world_class_row ROWS[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
     {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},
@@ -89,8 +90,7 @@ using class_type_t = std::conditional_t<
         same_name(ROWS[I].name, "player_start"), player_start,
         std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder,
                            std::conditional_t<same_name(ROWS[I].name, "object_action_node"), action_node,
-                                              std::conditional_t<same_name(ROWS[I].name, "constraint"),
-                                                                 constraint_object, generic_world_object>>>>>;
+                                              generic_world_object>>>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
@@ -148,7 +148,8 @@ int world_class_objects_used(const char* name) {
 }
 
 bool world_classes_register() {
-  static const bool registered = register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
+  static const bool registered =
+      level_objects_install() && register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
   return registered;
 }
 

@@ -1,7 +1,6 @@
 #include "world/object.h"
 
 #include "app/stream2.h"
-#include "world/level_objects/constraint.h"
 #include "world/object_attach.h"
 #include "world/object_body_hooks.h"
 #include "world/object_moved.h"

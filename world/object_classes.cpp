@@ -6,7 +6,6 @@
 
 #include "base/message.h"
 #include "world/action_node.h"
-#include "world/level_objects/level_objects_install.h"
 #include "world/ladder.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -86,11 +85,10 @@ constexpr bool same_name(const char* a, const char* b) {
 template <int I>
 using class_type_t = std::conditional_t<
     same_name(ROWS[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<
-        same_name(ROWS[I].name, "player_start"), player_start,
-        std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder,
-                           std::conditional_t<same_name(ROWS[I].name, "object_action_node"), action_node,
-                                              generic_world_object>>>>;
+    std::conditional_t<same_name(ROWS[I].name, "player_start"), player_start,
+                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder,
+                                          std::conditional_t<same_name(ROWS[I].name, "object_action_node"), action_node,
+                                                             generic_world_object>>>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
@@ -148,8 +146,7 @@ int world_class_objects_used(const char* name) {
 }
 
 bool world_classes_register() {
-  static const bool registered =
-      level_objects_install() && register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
+  static const bool registered = level_objects_install() && register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
   return registered;
 }
 

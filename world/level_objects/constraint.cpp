@@ -36,10 +36,18 @@ int pool_used() { return g_pool.used(); }
 constexpr size_t TAIL_WORDS = 6;
 
 bool finite_frame(const matrix43& m) {
-  const float values[12] = {m.orientation.right.x,   m.orientation.right.y,   m.orientation.right.z,
-                            m.orientation.up.x,      m.orientation.up.y,      m.orientation.up.z,
-                            m.orientation.forward.x, m.orientation.forward.y, m.orientation.forward.z,
-                            m.position.x,            m.position.y,            m.position.z};
+  const float values[12] = {m.orientation.right.x,
+                            m.orientation.right.y,
+                            m.orientation.right.z,
+                            m.orientation.up.x,
+                            m.orientation.up.y,
+                            m.orientation.up.z,
+                            m.orientation.forward.x,
+                            m.orientation.forward.y,
+                            m.orientation.forward.z,
+                            m.position.x,
+                            m.position.y,
+                            m.position.z};
   for (float v : values)
     if (!std::isfinite(v)) return false;
   return true;
@@ -183,7 +191,8 @@ bool constraint_object::serialize_prop_block(prop_block* block, bool read) {
     return false;
   }
   object_tie_add(ring, this, OBJECT_TIE_CONSTRAINT);
-  flags_a |= OBJECT_A_NOT_IN_ZONE_STATE | OBJECT_A_REMOVE_ON_STREAM_OUT;
+  // Its creator or its zone file makes it again: it is never part of a zone's state.
+  flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
   // Ends that are in the physics world already are joined now; the others when the constraint
   // streams in.
   if (kind() != CONSTRAINT_KIND_LINK && child_object->body != BODY_NONE) build();
@@ -199,7 +208,8 @@ vector3 constraint_object_world_pivot(const constraint_object* c) {
 bool constraint_object::build() {
   object* child_object = object_from_handle(child);
   object* host_object = object_from_handle(host);
-  if (!usable(child_object) || (host != OBJECT_HANDLE_NONE && kind() != CONSTRAINT_KIND_MOTOR && !usable(host_object))) {
+  if (!usable(child_object) ||
+      (host != OBJECT_HANDLE_NONE && kind() != CONSTRAINT_KIND_MOTOR && !usable(host_object))) {
     msg_set("constraint: an end is gone");
     object_destroy(this, &world_main(), false);
     return false;
@@ -279,9 +289,8 @@ void constraint_object::remove_joint() {
 
 bool constraint_object::stream_in_out(bool in) {
   if (!in) {
-    object::stream_in_out(false);
     remove_joint();
-    return true;
+    return object::stream_in_out(false);
   }
   if (kind() == CONSTRAINT_KIND_NONE || kind() == CONSTRAINT_KIND_LINK) return true;
   if (kit != KIT_NO_CONSTRAINT || motor_added) return true;
@@ -303,9 +312,7 @@ void constraint_object::on_destroy() {
   if (loose && kind() != CONSTRAINT_KIND_MOTOR) g_hooks.child_released(loose);
 }
 
-constraint_object* constraint_object_of(object* o) {
-  return level_object_cast(o, g_pool, CONSTRAINT_TYPE);
-}
+constraint_object* constraint_object_of(object* o) { return level_object_cast(o, g_pool, CONSTRAINT_TYPE); }
 
 constraint_object* constraint_object_from_handle(object_handle handle) {
   return constraint_object_of(object_from_handle(handle));
@@ -347,15 +354,15 @@ void constraint_host_destroyed(object* host) {
       object_destroy(c, &world_main(), false);
 }
 
-bool constraint_break(constraint_object* c, bool host_side, object* body_owner, object* old_object,
-                      object* new_object, body_handle new_body) {
+bool constraint_break(constraint_object* c, bool host_side, object* body_owner, object* old_object, object* new_object,
+                      body_handle new_body) {
   if (!c || c->is_being_destroyed()) return false;
   world& w = world_main();
-  if (old_object != new_object || !old_object || !new_object)
-    c->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE | OBJECT_A_REMOVE_ON_STREAM_OUT;
+  if (old_object != new_object || !old_object || !new_object) c->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
   const body_handle body = new_body != BODY_NONE ? new_body : (new_object ? new_object->body : BODY_NONE);
   if (!new_object || body == BODY_NONE) {
     object_destroy(c, &w, false);
+    msg_set("constraint: the new end has no body");
     return false;
   }
   if (host_side) {
@@ -367,6 +374,7 @@ bool constraint_break(constraint_object* c, bool host_side, object* body_owner, 
     }
     if (body_owner && g_hooks.item_mount_broken(body_owner)) {
       object_destroy(c, &w, false);
+      msg_set("constraint: the item's mount broke");
       return false;
     }
     c->host = new_object->handle;
@@ -383,7 +391,9 @@ bool constraint_break(constraint_object* c, bool host_side, object* body_owner, 
     c->child_alt_index = new_object->get_body_index(body);
   }
   if (c->kind() == CONSTRAINT_KIND_NONE || c->kind() == CONSTRAINT_KIND_LINK) return true;
-  return c->build() && !c->is_being_destroyed();
+  if (!c->build()) return false;
+  if (c->is_being_destroyed()) msg_set("constraint: it went while its joint was rebuilt");
+  return !c->is_being_destroyed();
 }
 
 bool constraint_class_install() {
@@ -395,3 +405,46 @@ int constraints_used() { return g_pool.used(); }
 
 constraint_object_hooks& constraint_object_hooks_get() { return g_hooks; }
 void constraint_object_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
+
+object_handle constraint_linked_object(object* tie, int* kind) {
+  constraint_object* c = constraint_object_of(tie);
+  *kind = c ? c->kind() : -1;
+  if (!c) return OBJECT_HANDLE_NONE;
+  return c->tie_owner && c->tie_owner->handle == c->host ? c->child : c->host;
+}
+
+bool constraint_first_pivot(object* o, vector3* out) {
+  constraint_object* c = constraint_first_of(o);
+  if (!c) return false;
+  *out = constraint_object_world_pivot(c);
+  return true;
+}
+
+namespace {
+
+// The motor constraint driving the object's first constraint, or null.
+constraint_object* motor_of(object* o) {
+  constraint_object* first = constraint_first_of(o);
+  constraint_object* motor = first ? constraint_object_of(first->first_constraint) : nullptr;
+  return motor && motor->kind() == CONSTRAINT_KIND_MOTOR && motor->motor_added ? motor : nullptr;
+}
+
+}  // namespace
+
+bool constraint_motor_running(object* o) { return motor_of(o) != nullptr; }
+
+void constraint_motor_off(object* o) {
+  if (constraint_object* motor = motor_of(o)) motor->remove_joint();
+}
+
+void constraint_attachments_follow(object* building, object* to, const uint16_t* pieces, int count) {
+  if (!building || !to || building == to || building->handle == OBJECT_HANDLE_NONE) return;
+  for (constraint_object* c = g_pool.first(); c;) {
+    constraint_object* next = g_pool.next(c);
+    bool on_piece = false;
+    for (int i = 0; i < count && !on_piece; ++i) on_piece = c->host_index == pieces[i];
+    if (c->type == CONSTRAINT_TYPE && !c->is_being_destroyed() && c->host == building->handle && on_piece)
+      constraint_break(c, true, to, building, to, BODY_NONE);
+    c = next;
+  }
+}

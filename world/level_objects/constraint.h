@@ -5,7 +5,8 @@
 // limits hold the child still: stuck charges and hanging items), 3 ragdoll cone, 4 a velocity
 // motor on the child's first constraint, 5 a link without a joint; -1 is an unset template that
 // links nothing. The constraint sits in the child's constraint ring and in its host's ring here, so
-// it goes when either goes (the host's ring is kept by the class); the joint is built when it is read and again whenever an end moves.
+// it goes when either goes (the host's ring is kept by the class); the joint is built when it is read and again
+// whenever an end moves.
 
 #include <cstdint>
 
@@ -83,14 +84,12 @@ constraint_object* constraint_object_holding(object_handle child);
 constraint_object* constraint_first_of(object* child);
 // The physics layer's report that a kit constraint went away: its object is destroyed.
 void constraint_object_kit_removed(kit_constraint_id kit);
-// The host is being destroyed: every constraint it hosts goes with it.
-void constraint_host_destroyed(object* host);
 
 // Moves one end (host side or child side) of the constraint from `old_object` to `new_object`,
 // whose body `new_body` (BODY_NONE: its main body) the joint holds from now on. A new object
 // without a body destroys the constraint. False when the constraint is gone after the move.
-bool constraint_break(constraint_object* c, bool host_side, object* body_owner, object* old_object,
-                      object* new_object, body_handle new_body);
+bool constraint_break(constraint_object* c, bool host_side, object* body_owner, object* old_object, object* new_object,
+                      body_handle new_body);
 
 // Registers the class's pool with the world's classes (before they register).
 bool constraint_class_install();
@@ -115,3 +114,15 @@ struct constraint_object_hooks {
 };
 constraint_object_hooks& constraint_object_hooks_get();
 void constraint_object_hooks_reset();
+
+// What destruction asks of the constraints (installed from game/).
+// The other end of a constraint in a ring (its host; the child when the ring is its host's) and its
+// kind; -1 and no handle for any other object.
+object_handle constraint_linked_object(object* tie, int* kind);
+// The pivot of the object's first constraint; false when it has none.
+bool constraint_first_pivot(object* o, vector3* out);
+// Whether a motor drives the object's first constraint, and switching it off.
+bool constraint_motor_running(object* o);
+void constraint_motor_off(object* o);
+// The constraints hosted by the given pieces of a building follow those pieces to `to`.
+void constraint_attachments_follow(object* building, object* to, const uint16_t* pieces, int count);

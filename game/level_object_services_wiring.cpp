@@ -1,13 +1,13 @@
 #include "game/level_object_services_wiring.h"
 
-#include "characters/level_object_services.h"
 #include "camera/camera_controller.h"
+#include "characters/level_object_services.h"
 #include "destruction/level_object_services.h"
 #include "destruction/zvk_mover.h"
 #include "effects/level_object_services.h"
-#include "weapons/level_object_services.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_shape.h"
+#include "weapons/level_object_services.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
 

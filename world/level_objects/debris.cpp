@@ -25,8 +25,8 @@ void no_shape_reference(kit_shape*, bool) {}
 void no_foley(int32_t, const vector3&, float) {}
 bool no_view(vector3*) { return false; }
 
-constexpr debris_hooks DEFAULT_HOOKS = {no_body,    no_remove,          no_point_impulse, no_angular_impulse,
-                                        moves,      no_shape_reference, no_foley,         no_view};
+constexpr debris_hooks DEFAULT_HOOKS = {no_body, no_remove,          no_point_impulse, no_angular_impulse,
+                                        moves,   no_shape_reference, no_foley,         no_view};
 debris_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr level_object_class_info CLASS_INFO = {"object_debris", DEBRIS_TYPE, DEBRIS_CAPACITY,
@@ -135,9 +135,8 @@ bool object_debris::serialize_prop_block(prop_block* block, bool read) {
     out.kept = kept;
     out.short_timer = timestamp_valid(short_timer) ? 1 : 0;
     out.reserved0 = reserved0;
-    out.impact_sound_delay_ms = timestamp_valid(impact_sound) && !timestamp_elapsed(impact_sound)
-                                    ? timestamp_time_left(impact_sound)
-                                    : 0;
+    out.impact_sound_delay_ms =
+        timestamp_valid(impact_sound) && !timestamp_elapsed(impact_sound) ? timestamp_time_left(impact_sound) : 0;
     return put_record(block, out);
   }
   debris_create_info record;
@@ -203,8 +202,8 @@ void object_debris::detach_all() {
   object::detach_all();
 }
 
-bool object_debris::take_hit(object_handle, float damage, const vector3* point, const vector3* direction,
-                             object_handle, int, int) {
+bool object_debris::take_hit(object_handle, float damage, const vector3* point, const vector3* direction, object_handle,
+                             int, int) {
   if (body == BODY_NONE || !point || !g_hooks.body_moves(body)) return false;
   const vector3 push = direction ? *direction * -damage : vector3{};
   g_hooks.point_impulse(body, push, *point);
@@ -238,8 +237,7 @@ void debris_set_lifetime(object_debris* d, int32_t delay_ms, int32_t lifetime_ms
   timestamp_set(d->lifetime, lifetime_ms);
 }
 
-void debris_push(object_debris* d, const vector3& impulse, const vector3& point, const vector3& angular,
-                 bool strong) {
+void debris_push(object_debris* d, const vector3& impulse, const vector3& point, const vector3& angular, bool strong) {
   if (!d) return;
   if (d->body != BODY_NONE) {
     g_hooks.point_impulse(d->body, impulse, point);
@@ -296,8 +294,7 @@ void debris_update_pass() {
         d->debris_flags &= static_cast<uint8_t>(~object_debris::DELAYED);
         timestamp_set(d->lifetime, d->delayed_lifetime_ms);
       }
-      if (!(d->debris_flags & object_debris::DELAYED) && timestamp_valid(d->lifetime) &&
-          timestamp_elapsed(d->lifetime))
+      if (!(d->debris_flags & object_debris::DELAYED) && timestamp_valid(d->lifetime) && timestamp_elapsed(d->lifetime))
         object_destroy(d, &w, false);
       else if (!d->no_fade)
         debris_update(d);

@@ -94,7 +94,7 @@ TEST_F(debris_test, only_a_strong_push_past_2200_per_kilogram_cuts_the_lifetime_
     float impulse;
     bool strong;
     bool cut;
-  } cases[] = {{"strong and hard", 200.0f, true, true},  // 25 x 200 = 5000 > 4400
+  } cases[] = {{"strong and hard", 200.0f, true, true},   // 25 x 200 = 5000 > 4400
                {"strong but soft", 150.0f, true, false},  // 3750 < 4400
                {"hard but from its own host", 200.0f, false, false}};
   for (const auto& c : cases) {

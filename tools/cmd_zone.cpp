@@ -158,8 +158,8 @@ bool add_property(const xml_node* prop, prop_block* block, int index, desc_error
     if (!read_hex(text, &bytes)) return error->set(index, "<raw> needs hex bytes");
     for (size_t s : sizes) sized = sized || bytes.size() == s;
     if (!sized)
-      return error->set(index, "<raw> holds " + std::to_string(bytes.size()) +
-                                   " bytes, not 1, 2, 4, 6, 12, 24, 48 or 156");
+      return error->set(index,
+                        "<raw> holds " + std::to_string(bytes.size()) + " bytes, not 1, 2, 4, 6, 12, 24, 48 or 156");
     ok = add_bytes(block, key, PROP_TYPE_VALUE, bytes.data(), bytes.size());
   } else {
     int floats = 0;
@@ -347,8 +347,7 @@ void print_frame(const char* name, const matrix43& m) {
   const matrix33& r = m.orientation;
   printf("    %s: rows (%g %g %g) (%g %g %g) (%g %g %g), pivot (%g %g %g)\n", name, double(r.right.x),
          double(r.right.y), double(r.right.z), double(r.up.x), double(r.up.y), double(r.up.z), double(r.forward.x),
-         double(r.forward.y), double(r.forward.z), double(m.position.x), double(m.position.y),
-         double(m.position.z));
+         double(r.forward.y), double(r.forward.z), double(m.position.x), double(m.position.y), double(m.position.z));
 }
 
 // A constraint template: its kind, both frames and the limits the kind reads.

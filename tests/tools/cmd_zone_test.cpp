@@ -227,10 +227,12 @@ TEST_F(cmd_zone_test, a_raw_constraint_template_is_stored_whole_and_info_names_i
     snprintf(pair, sizeof pair, "%02x", b);
     hex += pair;
   }
-  const std::string desc = write("sign.xml", "<zone><object><class>constraint</class><handle>0x78000005</handle>"
-                                             "<prop><key>template</key><raw>" +
-                                                 hex + "</raw></prop><prop><key>flags</key><raw>01</raw></prop>"
-                                                       "</object></zone>");
+  const std::string desc = write("sign.xml",
+                                 "<zone><object><class>constraint</class><handle>0x78000005</handle>"
+                                 "<prop><key>template</key><raw>" +
+                                     hex +
+                                     "</raw></prop><prop><key>flags</key><raw>01</raw></prop>"
+                                     "</object></zone>");
   const std::string out = dir_.path + "terr_07_08.zvkzone_pc";
   tool_result r = run_command(tool_zone_main, {"create", out, desc});
   ASSERT_EQ(r.code, 0) << r.output;

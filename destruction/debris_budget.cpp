@@ -20,6 +20,7 @@
 #include "physics/rigid_body.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "world/camera_position.h"
+#include "world/level_objects/debris.h"
 #include "world/world.h"
 
 namespace {
@@ -41,8 +42,13 @@ void schedule_default(object* o, int32_t delay_ms) {
   if (auto* m = o && o->type == 2 ? dynamic_cast<object_mover*>(o) : nullptr)
     object_mover_schedule_removal(m, delay_ms);
 }
-// MINIMAL: debris objects are not built; a fade ends in the object's removal.
-void fade_default(object* o, int32_t) { destroy_default(o); }
+// A debris object fades out over a second after the delay; anything else just goes.
+void fade_default(object* o, int32_t delay_ms) {
+  if (object_debris* d = debris_from_object(o))
+    debris_set_lifetime(d, delay_ms, 1000, false);
+  else
+    destroy_default(o);
+}
 // Without the game's view test nothing counts as visible.
 bool visible_default(const vector3&, const vector3&) { return false; }
 // The destroyable model instances in use (buildings, parts, debris pieces and faders).
@@ -56,7 +62,6 @@ bool render_model_default(object* o) {
 }
 bool active_default(object* o) { return o->body != BODY_NONE && physkit_body_is_active(o->body); }
 
-// MINIMAL: the defaults of debris_fade (the effects subsystem) stand in until those install theirs.
 debris_budget_hooks defaults() {
   return {debris_list_count, debris_list_at, destroy_default,    schedule_default,     fade_default,  visible_default,
           instances_default, step_default,   replicated_default, render_model_default, active_default};

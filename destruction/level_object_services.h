@@ -1,7 +1,7 @@
 #pragma once
 // Every question destruction/ asks of the level objects: what is attached to a building's pieces,
-// the objects tied to a machine mover and its constraint's motor. The level objects' installer in
-// game/ fills the table; until they are built nothing is attached or tied.
+// the objects tied to a machine mover and its constraint's motor. The game installs the constraint
+// objects' answers; the defaults attach and tie nothing.
 
 #include <cstdint>
 

@@ -88,8 +88,7 @@ void no_impulse(human_actor*, const vector3&) {}
 void no_point_impulse(human_actor*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
-// MINIMAL: the defaults of linked_object, constraint_pivot, motor_running, motor_off (the level
-// objects subsystem: its constraint objects); effect_intensity, grinder_impact (the effects subsystem);
+// MINIMAL: the defaults of effect_intensity, grinder_impact (the effects subsystem) and
 // speaker_event (the audio subsystem) stand in until those install theirs. The game installs the
 // human side (window, damage, ragdoll and its impulses) from the characters.
 constexpr machine_mover_hooks DEFAULT_HOOKS{

@@ -670,8 +670,8 @@ object_handle effect_create_on_mover_piece(int row, object_handle mover, int pie
   matrix33 frame;
   matrix33_multiply(frame, group, obj->orientation);
   const vector3 at = obj->position + vector3_rotated(p.position, obj->orientation);
-  // MINIMAL: pieces carry no names for the "<piece>_parent" attach point, and the constraint
-  // class binds only stuck objects: the effect follows the whole building, not its piece.
+  // MINIMAL: pieces carry no names for the "<piece>_parent" attach point (a kind-5 constraint
+  // could tie the effect to its piece once they do): the effect follows the whole building.
   return effect_create_by_index(row, position ? *position : at, orientation ? *orientation : frame, looping, mover, -1,
                                 OBJECT_HANDLE_NONE, 1.0f, false, 0);
 }

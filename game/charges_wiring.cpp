@@ -9,20 +9,29 @@
 
 namespace {
 
-// A hinge locked at its present angle holds the child where it is against the host.
-kit_constraint_id pin(body_handle child, body_handle host, const vector3& pivot) {
+// The constraint objects' joints, in the game's physics world.
+kit_constraint_id create(body_handle child, body_handle host, const kit_constraint_info& info) {
   kit_world* world = physics_world_get();
   if (!world || !physkit_body_is_valid(child)) return KIT_NO_CONSTRAINT;
-  kit_constraint_info info;
-  info.kind = KIT_CONSTRAINT_LIMITED_HINGE;
-  info.pivot = {pivot.x, pivot.y, pivot.z};
-  info.limited = true;
   const body_handle other = physkit_body_is_valid(host) ? host : KIT_NO_OBJECT;
   return kit_constraint_create(world, child, other, info);
 }
 
-void unpin(kit_constraint_id kit) {
+void remove(kit_constraint_id kit) {
   if (kit_world* world = physics_world_get()) kit_constraint_remove(world, kit);
+}
+
+bool set_motor(kit_constraint_id kit, const kit_motor& motor) {
+  const int kind = kit_constraint_data_kind(kit);
+  if (kind != KIT_CONSTRAINT_HINGE && kind != KIT_CONSTRAINT_LIMITED_HINGE && kind != KIT_CONSTRAINT_PRISMATIC)
+    return false;
+  return kit_constraint_set_motor(kit, motor);
+}
+
+bool set_friction(kit_constraint_id kit, float friction) { return kit_constraint_set_friction(kit, friction); }
+
+void activate(body_handle body) {
+  if (physkit_body_is_valid(body)) physkit_body_activate(body);
 }
 
 void child_released(object* child) {
@@ -33,8 +42,11 @@ void child_released(object* child) {
 
 bool charges_wiring_install() {
   constraint_object_hooks& h = constraint_object_hooks_get();
-  h.pin = pin;
-  h.unpin = unpin;
+  h.create = create;
+  h.remove = remove;
+  h.set_motor = set_motor;
+  h.set_friction = set_friction;
+  h.activate = activate;
   h.child_released = child_released;
   return true;
 }

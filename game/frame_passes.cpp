@@ -37,6 +37,7 @@
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_class_steps.h"
+#include "world/level_objects/debris.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world_update.h"
@@ -76,6 +77,7 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_ITEMS, "salvage pieces", [](float) { salvage_pieces_expire(); }},
     {WORLD_PASS_ITEMS, "items before physics", items_update_pass},
     {WORLD_PASS_DEBRIS, "destruction debris", destruction_debris_pass},
+    {WORLD_PASS_DEBRIS, "debris objects", [](float) { debris_update_pass(); }},
     {WORLD_PASS_CHARACTER_RIGS, "players' rigs", [](float t) { humans().players_rig(t); }},
     {WORLD_PASS_CHARACTER_RIGS, "npcs' rigs", [](float t) { humans().npcs_rig(t); }},
     {WORLD_PASS_HUMAN_LOCOMOTION, "humans' locomotion", [](float t) { humans().locomotion(t); }},

@@ -22,6 +22,7 @@
 #include "tools/tool_files.h"
 #include "tools/zone_masks_writer.h"
 #include "world/level/zone_streamer.h"
+#include "world/level_objects/constraint.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
@@ -149,6 +150,17 @@ bool add_property(const xml_node* prop, prop_block* block, int index, desc_error
     std::vector<uint8_t> bytes;
     if (!read_hex(text, &bytes)) return error->set(index, "<buffer> needs hex bytes");
     ok = add_bytes(block, key, PROP_TYPE_BUFFER, bytes.data(), bytes.size());
+  } else if (is("raw")) {
+    // A packed value of one of the sizes the classes read (a constraint template is 156 bytes).
+    std::vector<uint8_t> bytes;
+    const size_t sizes[] = {1, 2, 4, 6, 12, 24, 48, CONSTRAINT_TEMPLATE_BYTES};
+    bool sized = false;
+    if (!read_hex(text, &bytes)) return error->set(index, "<raw> needs hex bytes");
+    for (size_t s : sizes) sized = sized || bytes.size() == s;
+    if (!sized)
+      return error->set(index,
+                        "<raw> holds " + std::to_string(bytes.size()) + " bytes, not 1, 2, 4, 6, 12, 24, 48 or 156");
+    ok = add_bytes(block, key, PROP_TYPE_VALUE, bytes.data(), bytes.size());
   } else {
     int floats = 0;
     for (const auto& k : float_kinds)
@@ -331,6 +343,29 @@ void print_handle(object_handle handle) {
     printf("0x%08x", handle);
 }
 
+void print_frame(const char* name, const matrix43& m) {
+  const matrix33& r = m.orientation;
+  printf("    %s: rows (%g %g %g) (%g %g %g) (%g %g %g), pivot (%g %g %g)\n", name, double(r.right.x),
+         double(r.right.y), double(r.right.z), double(r.up.x), double(r.up.y), double(r.up.z), double(r.forward.x),
+         double(r.forward.y), double(r.forward.z), double(m.position.x), double(m.position.y), double(m.position.z));
+}
+
+// A constraint template: its kind, both frames and the limits the kind reads.
+void print_constraint_template(const uint8_t* value) {
+  constraint_template t;
+  constraint_template_decode(value, &t);
+  const constraint_values v = constraint_template_values(t);
+  printf(" constraint template, kind %d, strength %g\n", t.kind, double(t.limit));
+  print_frame("child frame", t.first_frame);
+  print_frame("host frame", t.second_frame);
+  if (t.kind == CONSTRAINT_KIND_MOTOR)
+    printf("    target velocity %g, force %g\n", double(v.target_velocity),
+           double(v.min_limit * CONSTRAINT_MOTOR_FORCE_SCALE));
+  else
+    printf("    limits %s %g..%g, friction %g, cone %g, twist %g\n", v.limits_on ? "on" : "off", double(v.min_limit),
+           double(v.max_limit), double(v.friction), double(v.cone), double(v.twist));
+}
+
 void print_property(const prop_record* record) {
   const uint32_t key = prop_record_key(record);
   const uint16_t size = prop_record_size(record);
@@ -348,6 +383,10 @@ void print_property(const prop_record* record) {
         memcpy(&word, value, 4);
         memcpy(&f, value, 4);
         printf(" value 0x%08x (%d, %g)\n", word, static_cast<int32_t>(word), static_cast<double>(f));
+        return;
+      }
+      if (size == CONSTRAINT_TEMPLATE_BYTES) {
+        print_constraint_template(value);
         return;
       }
       if (size % 4 == 0 && size >= 12 && size <= 48) {

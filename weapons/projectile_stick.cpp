@@ -138,7 +138,9 @@ bool make_constraint(projectile* p, object* o, const vector3& position, int part
   constraint_template_init(&t);
   t.kind = CONSTRAINT_KIND_PIN;
   t.first_value = p->attach_point_tag;
-  t.first_frame.position = vector3_unrotated(position - o->position, o->orientation);
+  // The pivot in the charge's frame and in the host's.
+  t.first_frame.position = vector3_unrotated(position - p->position, p->orientation);
+  t.second_frame.position = vector3_unrotated(position - o->position, o->orientation);
   prop_block block;
   matrix43 frame;
   matrix43_set(frame, position, matrix33());

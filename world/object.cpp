@@ -35,12 +35,19 @@ object*& tie_head(object* owner, object_tie_kind kind) {
 
 void destroy_ring(object* head) {
   if (!head) return;
-  // Destruction only marks and queues, so the ring stays as it is while it is walked.
+  // A member may leave the ring while it is destroyed: count first and keep the next one in hand.
+  int count = 0;
   object* member = head;
   do {
-    object_destroy(member, &world_main(), false);
+    ++count;
     member = member->tie_next;
   } while (member && member != head);
+  member = head;
+  for (int i = 0; i < count && member; ++i) {
+    object* next = member->tie_next;
+    object_destroy(member, &world_main(), false);
+    member = next;
+  }
 }
 
 }  // namespace
@@ -216,6 +223,7 @@ void object_tie_remove(object* member) {
 void object_destroy_dependents(object* obj) {
   destroy_ring(obj->first_constraint);
   destroy_ring(obj->first_dependent);
+  constraint_host_destroyed(obj);
 }
 
 void object_remove(object* obj) {

@@ -167,8 +167,11 @@ enum object_tie_kind { OBJECT_TIE_CONSTRAINT, OBJECT_TIE_DEPENDENT };
 bool object_tie_add(object* owner, object* member, object_tie_kind kind);
 // Takes the member out of its owner's ring (nothing when it is in none).
 void object_tie_remove(object* member);
-// Destroys every constraint and dependent of the object (no handle kept).
+// Destroys every constraint and dependent of the object (no handle kept), and the constraints it
+// hosts.
 void object_destroy_dependents(object* obj);
+// The constraints the object hosts go (kept by the constraint objects, world/level_objects/).
+void constraint_host_destroyed(object* host);
 
 // Store the removed marks; destroys the object at once unless it is streamed in (it then goes
 // when it streams out).

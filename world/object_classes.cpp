@@ -6,7 +6,6 @@
 
 #include "base/message.h"
 #include "world/action_node.h"
-#include "world/constraint_object.h"
 #include "world/ladder.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -21,7 +20,8 @@ namespace {
 // subsystem replaces it ("obj_zone", "player_start" and "ladder" have their own here; the
 // destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter", the
 // characters those of "npc" and "player", the weapons those of "item", "weapon" and "projectile"):
-// "turret" (weapons) and the level-object classes (level objects). "constraint" has its own here.
+// "turret" (weapons) and the level-object classes (level objects). The level objects' frame installs
+// the pools of the classes it has built ("constraint", "object_debris").
 constexpr world_class_row ROWS[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
     {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},
@@ -85,12 +85,10 @@ constexpr bool same_name(const char* a, const char* b) {
 template <int I>
 using class_type_t = std::conditional_t<
     same_name(ROWS[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<
-        same_name(ROWS[I].name, "player_start"), player_start,
-        std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder,
-                           std::conditional_t<same_name(ROWS[I].name, "object_action_node"), action_node,
-                                              std::conditional_t<same_name(ROWS[I].name, "constraint"),
-                                                                 constraint_object, generic_world_object>>>>>;
+    std::conditional_t<same_name(ROWS[I].name, "player_start"), player_start,
+                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder,
+                                          std::conditional_t<same_name(ROWS[I].name, "object_action_node"), action_node,
+                                                             generic_world_object>>>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
@@ -148,7 +146,7 @@ int world_class_objects_used(const char* name) {
 }
 
 bool world_classes_register() {
-  static const bool registered = register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
+  static const bool registered = level_objects_install() && register_all(std::make_index_sequence<WORLD_CLASS_COUNT>());
   return registered;
 }
 

@@ -27,6 +27,9 @@ int world_class_objects_used(const char* name);
 // Registers every class once (later calls answer the first result). False, with the message of
 // the refused registration, when a class id falls into an occupied registry slot.
 bool world_classes_register();
+// Installs the pools of the level-object classes built on their frame (world/level_objects/); the
+// registration runs it first.
+bool level_objects_install();
 
 // The pool of a class its own module keeps (the destruction subsystem's movers and shape cutter):
 // objects taken from it are bound to the class's row and give themselves back to it.

@@ -19,6 +19,7 @@ bool world_register() {
   const hook_table_record tables[] = {
       HOOK_TABLE(camera_hooks),
       HOOK_TABLE(constraint_object_hooks),
+      HOOK_TABLE(debris_hooks),
       HOOK_TABLE(world_effect_hooks),
       HOOK_TABLE(human_actor_hooks),
       HOOK_TABLE(inventory_item_hooks),

@@ -49,7 +49,7 @@ const char* const EXPECTED[] = {
     // Items.
     "salvage pieces", "items before physics",
     // Debris (the voice lines run with the audio, after the physics step).
-    "destruction debris",
+    "destruction debris", "debris objects",
     // Character rigs.
     "players' rigs", "npcs' rigs",
     // Human locomotion and the animation of every human rig.

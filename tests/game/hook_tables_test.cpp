@@ -162,6 +162,8 @@
 #include "weapons/weapon_table.h"
 #include "weapons/world_state_services.h"
 #include "world/level/impact_effects.h"
+#include "world/level_objects/constraint.h"
+#include "world/level_objects/debris.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -205,6 +207,7 @@ const char* const TABLES[] = {
     "constraint_object_hooks",
     "contact_building_hooks",
     "debris_budget_hooks",
+    "debris_hooks",
     "decal_hooks",
     "destroyable_shape_hooks",
     "destruction_handler_hooks",
@@ -671,7 +674,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(debris_budget_hooks, list_at), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, schedule_removal), IMPLEMENTATION},
-    {SLOT(debris_budget_hooks, debris_fade), MISSING("the effects' fade-out of debris over budget")},
     {SLOT(debris_budget_hooks, render_instances_used), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, physics_step_us), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, replicated), IMPLEMENTATION},
@@ -705,7 +707,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(fracture_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(destruction_multiplayer_services, received_removals), "the multiplayer networking subsystem"},
     {SLOT(fracture_hooks, crumble_piece), MISSING("the effects' crumble of a building piece")},
-    {SLOT(destruction_level_object_services, attachments_follow), "the level objects subsystem"},
     {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(app_interface_services, videos_update), "the front end and menus subsystem"},
@@ -792,10 +793,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_stop), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_destroy), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_intensity), MISSING("the effects' intensity parameter of a machine's effect")},
-    {SLOT(destruction_level_object_services, linked_object), "the level objects subsystem"},
-    {SLOT(destruction_level_object_services, constraint_pivot), "the level objects subsystem"},
-    {SLOT(destruction_level_object_services, motor_running), "the level objects subsystem"},
-    {SLOT(destruction_level_object_services, motor_off), "the level objects subsystem"},
+    {SLOT(constraint_object_hooks, item_mount_broken), MISSING("the items' mount records")},
+    {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
+    {SLOT(debris_budget_hooks, debris_fade), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, attached_by_constraint), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_linear_velocity), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_angular_velocity), IMPLEMENTATION},
@@ -847,7 +847,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(effects_activity_services, activities_notify), "the activities subsystem"},
     {SLOT(effects_activity_services, raid_claims), "the activities subsystem"},
     {SLOT(effects_vehicle_services, vehicle_hit), "the vehicles subsystem"},
-    {SLOT(effects_level_object_services, debris_hit), "the level objects subsystem"},
     {SLOT(effects_ai_services, ai_react), "the AI subsystem"},
     {SLOT(explosion_hooks, foliage_disturb), MISSING("the undergrowth's disturbance queue")},
     {SLOT(effects_multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},

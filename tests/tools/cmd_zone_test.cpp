@@ -5,6 +5,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "tests/tools/tool_run.h"
+#include "world/level_objects/constraint.h"
 #include "world/zone_files.h"
 
 namespace {
@@ -134,6 +135,9 @@ TEST_F(cmd_zone_test, bad_descriptions_and_files_fail_with_a_reason) {
        "</zone>",
        "needs 3 numbers"},
       {"<zone><object><class>a</class><handle>4294967296</handle></object></zone>", "bad <handle>"},
+      {"<zone><object><class>a</class><handle>1</handle><prop><key>k</key><raw>0102030405</raw></prop></object>"
+       "</zone>",
+       "<raw> holds 5 bytes"},
       {"<zone><object>", "line"},
   };
   for (const auto& row : rows) {
@@ -200,6 +204,44 @@ TEST_F(cmd_zone_test, masks_writes_the_default_and_single_cells_and_info_prints_
   }
   r = run_command(tool_zone_main, {"info", write("bad.smsk_pc", "not masks at all")});
   EXPECT_EQ(r.code, 1);
+}
+
+// A constraint template placed as a <raw> value reads back through info with its kind, frames and
+// limits.
+TEST_F(cmd_zone_test, a_raw_constraint_template_is_stored_whole_and_info_names_its_parts) {
+  constraint_template t;
+  constraint_template_init(&t);
+  t.kind = CONSTRAINT_KIND_HINGE;
+  t.first_frame.position = {0, 0.5f, 0};
+  t.second_frame.position = {1, 2, 3};
+  constraint_values v;
+  v.limits_on = 1;
+  v.min_limit = -0.5f;
+  v.max_limit = 1.25f;
+  constraint_template_set_values(&t, v);
+  uint8_t bytes[CONSTRAINT_TEMPLATE_BYTES];
+  constraint_template_encode(t, bytes);
+  std::string hex;
+  char pair[3];
+  for (uint8_t b : bytes) {
+    snprintf(pair, sizeof pair, "%02x", b);
+    hex += pair;
+  }
+  const std::string desc = write("sign.xml",
+                                 "<zone><object><class>constraint</class><handle>0x78000005</handle>"
+                                 "<prop><key>template</key><raw>" +
+                                     hex +
+                                     "</raw></prop><prop><key>flags</key><raw>01</raw></prop>"
+                                     "</object></zone>");
+  const std::string out = dir_.path + "terr_07_08.zvkzone_pc";
+  tool_result r = run_command(tool_zone_main, {"create", out, desc});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_command(tool_zone_main, {"info", out});
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"  template constraint template, kind 1, strength -1\n",
+                           "    host frame: rows (1 0 0) (0 1 0) (0 0 1), pivot (1 2 3)\n",
+                           "    limits on -0.5..1.25, friction 0, cone 0, twist 0\n", "  flags value (1 bytes) 01\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
 }  // namespace

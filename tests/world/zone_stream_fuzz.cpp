@@ -1,6 +1,28 @@
 #include "tests/world/zone_stream_fuzz.h"
 
+#include "world/level_objects/constraint.h"
+#include "world/level_objects/debris.h"
+#include "world/level_objects/level_object_frame.h"
+#include "world/prop_keys.h"
 #include "world/zone_stream.h"
+
+namespace {
+
+// What the level objects' readers take from a record's block before they touch the world.
+uint32_t level_object_reads(const prop_block* block) {
+  uint32_t sum = 0;
+  constraint_template t;
+  constraint_template_init(&t);
+  if (property_block_get_constraint_template(block, &t)) sum += constraint_template_check(t) ? 1 : 2;
+  for (const prop_key* key : {&pk_host_handle, &pk_child_handle, &pk_host_index, &pk_child_hk_alt_index}) {
+    int32_t value = -1;
+    if (level_object_read_i32(block, *key, &value)) sum += static_cast<uint32_t>(value);
+  }
+  sum += debris_record_waiting(block) ? 1 : 0;  // a file never names a waiting record
+  return sum;
+}
+
+}  // namespace
 
 int zone_stream_fuzz_one(const uint8_t* data, size_t size) {
   zone_stream_view view;
@@ -10,7 +32,7 @@ int zone_stream_fuzz_one(const uint8_t* data, size_t size) {
   uint32_t offset = 0, index = 0;
   zone_object_record record;
   while (zone_stream_next(&view, &offset, &index, &record)) {
-    sum += record.class_id + record.properties.count;
+    sum += record.class_id + record.properties.count + level_object_reads(&record.properties);
     int64_t at = zone_stream_index_find(&view, record.handle);
     zone_object_record found;
     if (at >= 0 && zone_stream_record_at(&view, static_cast<uint32_t>(at), &found)) sum += found.handle;

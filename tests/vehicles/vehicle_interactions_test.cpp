@@ -29,8 +29,8 @@ struct interaction_fixture {
 };
 
 std::string waypoint(const char* name, const char* seat, const char* node_flags, const char* attributes) {
-  std::string text = std::string("<Waypoint><Name>") + name +
-                     "</Name><Pos><X>1</X><Y>0</Y><Z>2</Z></Pos><Heading>90</Heading>";
+  std::string text =
+      std::string("<Waypoint><Name>") + name + "</Name><Pos><X>1</X><Y>0</Y><Z>2</Z></Pos><Heading>90</Heading>";
   if (seat) text += std::string("<Seat>") + seat + "</Seat>";
   return text + "<Node_Type>" + node_flags + "</Node_Type><Attributes>" + attributes + "</Attributes></Waypoint>";
 }
@@ -48,10 +48,11 @@ std::string plain_vehicle(const char* name) { return vehicle(name, waypoint("a",
 
 TEST(vehicle_interactions_test, waypoints_take_seats_node_types_and_exact_attributes) {
   auto f = std::make_unique<interaction_fixture>();
-  std::string points = waypoint("driver_seat", "DRIVER", "", "<Flag>Short Range</Flag>") +
-                       waypoint("rear", "passenger_2", "<Flag>exit node</Flag>", "<Flag>short range</Flag>") +
-                       waypoint("out", "no_such_seat", "<Flag>Enter Node</Flag><Flag>Exit Dive</Flag><Flag>Bogus</Flag>",
-                                "<Flag>Last Choice</Flag><Flag>Eject on Explosion</Flag>");
+  std::string points =
+      waypoint("driver_seat", "DRIVER", "", "<Flag>Short Range</Flag>") +
+      waypoint("rear", "passenger_2", "<Flag>exit node</Flag>", "<Flag>short range</Flag>") +
+      waypoint("out", "no_such_seat", "<Flag>Enter Node</Flag><Flag>Exit Dive</Flag><Flag>Bogus</Flag>",
+               "<Flag>Last Choice</Flag><Flag>Eject on Explosion</Flag>");
   ASSERT_TRUE(f->read(vehicle("car", points), -1));
   ASSERT_EQ(f->table.count, 1);
   const vehicle_interaction_info* car = vehicle_interaction_find_in(&f->table, "CAR");

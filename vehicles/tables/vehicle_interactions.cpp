@@ -18,8 +18,8 @@ const char* const VEHICLE_INTERACTION_ACTION_NAMES[VEHICLE_INTERACTION_ACTION_CO
     "Transition",        "Seat Ejection",    "Open Door",  "Open and Extract",
     "Skip to Next Node", "Transition Type2", "Close Door", "Transition Closed Door"};
 const char* const VEHICLE_NODE_TYPE_NAMES[VEHICLE_NODE_TYPE_NAME_COUNT] = {
-    "Enter Node",        "Exit Node",         "Exit Moving", "Exit Moving Reverse", "Exit Upside Down",
-    "Exit Onside Right", "Exit Onside Left",  "Exit Dive",   "Exit Corpse"};
+    "Enter Node",        "Exit Node",        "Exit Moving", "Exit Moving Reverse", "Exit Upside Down",
+    "Exit Onside Right", "Exit Onside Left", "Exit Dive",   "Exit Corpse"};
 
 namespace {
 
@@ -28,10 +28,11 @@ struct interaction_attribute {
   const char* name;
   uint8_t bit;
 };
-constexpr interaction_attribute INTERACTION_ATTRIBUTES[] = {{"Short Range", VEHICLE_NODE_SHORT_RANGE},
-                                         {"Restrict Vertical Access", VEHICLE_NODE_RESTRICT_VERTICAL},
-                                         {"Last Choice", VEHICLE_NODE_LAST_CHOICE},
-                                         {"Eject on Explosion", VEHICLE_NODE_EJECT_ON_EXPLOSION}};
+constexpr interaction_attribute INTERACTION_ATTRIBUTES[] = {
+    {"Short Range", VEHICLE_NODE_SHORT_RANGE},
+    {"Restrict Vertical Access", VEHICLE_NODE_RESTRICT_VERTICAL},
+    {"Last Choice", VEHICLE_NODE_LAST_CHOICE},
+    {"Eject on Explosion", VEHICLE_NODE_EJECT_ON_EXPLOSION}};
 constexpr const char* PROMPT_AT_ENTRY_FLAG = "Player_prompt_only_at_entry";
 
 // One table read: the table, where to note problems, and whether the arena ran out.
@@ -70,7 +71,9 @@ struct interaction_reader {
   }
 };
 
-int interaction_children(const xml_node* parent, const char* name) { return parent ? xml_count_children(parent, name) : 0; }
+int interaction_children(const xml_node* parent, const char* name) {
+  return parent ? xml_count_children(parent, name) : 0;
+}
 
 int interaction_seat_index(const char* text) {
   for (int i = 0; i < VEHICLE_SEAT_NAME_COUNT; ++i)
@@ -105,8 +108,8 @@ void read_interaction_attributes(vehicle_interaction_waypoint* point, const xml_
   }
 }
 
-bool read_interaction_waypoint(interaction_reader& r, vehicle_interaction_info* info, vehicle_interaction_waypoint* point,
-                   const xml_node* element, const uint32_t* crcs) {
+bool read_interaction_waypoint(interaction_reader& r, vehicle_interaction_info* info,
+                               vehicle_interaction_waypoint* point, const xml_node* element, const uint32_t* crcs) {
   point->seat = -1;
   point->component_index = -1;
   const char* name = xtbl_get_required_text(element, "Name");
@@ -126,11 +129,15 @@ bool read_interaction_waypoint(interaction_reader& r, vehicle_interaction_info* 
     }
   }
   const xml_node* node_type = xtbl_get_required(element, "Node_Type");
-  if (node_type) read_interaction_node_type(point, node_type, crcs);
-  else r.note(element);
+  if (node_type)
+    read_interaction_node_type(point, node_type, crcs);
+  else
+    r.note(element);
   const xml_node* attributes = xtbl_get_required(element, "Attributes");
-  if (attributes) read_interaction_attributes(point, attributes);
-  else r.note(element);
+  if (attributes)
+    read_interaction_attributes(point, attributes);
+  else
+    r.note(element);
   return true;
 }
 
@@ -170,8 +177,8 @@ bool read_interaction_steps(interaction_reader& r, vehicle_interaction_transitio
   return true;
 }
 
-bool read_interaction_transition(interaction_reader& r, const vehicle_interaction_info* info, vehicle_interaction_transition* move,
-                     const xml_node* element) {
+bool read_interaction_transition(interaction_reader& r, const vehicle_interaction_info* info,
+                                 vehicle_interaction_transition* move, const xml_node* element) {
   // Waypoint counts are at most VEHICLE_INTERACTION_WAYPOINT_MAX, so an index fits a signed byte.
   move->from = static_cast<int8_t>(interaction_waypoint_index(info, xtbl_get_text(element, "Name")));
   move->to = static_cast<int8_t>(interaction_waypoint_index(info, xtbl_get_text(element, "Destination")));
@@ -191,7 +198,8 @@ int interaction_anim_set(const char* name) {
 }
 
 // Fills `info` from a "Vehicle"; false when the record is refused (its arena space is returned).
-bool read_interaction_record(interaction_reader& r, vehicle_interaction_info* info, const xml_node* element, const uint32_t* crcs) {
+bool read_interaction_record(interaction_reader& r, vehicle_interaction_info* info, const xml_node* element,
+                             const uint32_t* crcs) {
   memset(info, 0, sizeof *info);
   info->anim_set = -1;
   const char* name = xtbl_get_required_text(element, "Name");
@@ -213,7 +221,8 @@ bool read_interaction_record(interaction_reader& r, vehicle_interaction_info* in
     return r.note(element), false;
   }
   if (count > 0) {
-    info->waypoints = static_cast<vehicle_interaction_waypoint*>(r.reserve(sizeof(vehicle_interaction_waypoint), count));
+    info->waypoints =
+        static_cast<vehicle_interaction_waypoint*>(r.reserve(sizeof(vehicle_interaction_waypoint), count));
     if (!info->waypoints) return false;
   }
   for (const xml_node* point = xml_find_child(waypoints, "Waypoint"); point && info->waypoint_count < count;
@@ -281,9 +290,10 @@ bool vehicle_interactions_read(vehicle_interaction_table* table, const xml_node*
   for (const xml_node* element = xml_find_child(root, "Vehicle"); element;
        element = xml_find_next(root, element, "Vehicle"), ++index) {
     if (table->count == table->capacity) {
-      msg_set("the vehicle interaction \"%s\" (record %d) is refused: the table holds %d records, %d of them a "
-              "package's.",
-              xml_get_text(xtbl_find(element, "Name"), "?"), index, table->capacity, VEHICLE_INTERACTION_PACKAGE_MAX);
+      msg_set(
+          "the vehicle interaction \"%s\" (record %d) is refused: the table holds %d records, %d of them a "
+          "package's.",
+          xml_get_text(xtbl_find(element, "Name"), "?"), index, table->capacity, VEHICLE_INTERACTION_PACKAGE_MAX);
       r.note(element);
       continue;
     }
@@ -304,7 +314,8 @@ bool vehicle_interactions_read(vehicle_interaction_table* table, const xml_node*
 }
 
 bool vehicle_interactions_parse(vehicle_interaction_table* table, int package, table_problems* problems) {
-  xml_node* root = package < 0 ? xtbl_open(VEHICLE_INTERACTIONS_FILE) : xtbl_open_dlc(package, VEHICLE_INTERACTIONS_FILE);
+  xml_node* root =
+      package < 0 ? xtbl_open(VEHICLE_INTERACTIONS_FILE) : xtbl_open_dlc(package, VEHICLE_INTERACTIONS_FILE);
   if (!root) return package >= 0;  // a package without its own table adds nothing
   bool ok = vehicle_interactions_read(table, root, package, problems);
   xtbl_close(root);

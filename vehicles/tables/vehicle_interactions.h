@@ -58,9 +58,9 @@ extern const char* const VEHICLE_NODE_TYPE_NAMES[VEHICLE_NODE_TYPE_NAME_COUNT];
 
 struct vehicle_interaction_waypoint {
   const char* name;
-  float position[3];  // in the vehicle's space
-  float heading;      // degrees about the vehicle's up axis
-  int32_t seat;       // -1: none
+  float position[3];             // in the vehicle's space
+  float heading;                 // degrees about the vehicle's up axis
+  int32_t seat;                  // -1: none
   const char* parent_component;  // null: none
   int32_t component_index;       // -1 until a vehicle of this kind streams its model in
   uint8_t node_flags;
@@ -75,8 +75,8 @@ struct transition_interaction {
 struct vehicle_interaction_transition {
   int8_t from;  // waypoint indices, -1 when no waypoint has the name
   int8_t to;
-  const char* door;   // null: no door
-  int8_t door_part;   // -1 until resolved against the model
+  const char* door;  // null: no door
+  int8_t door_part;  // -1 until resolved against the model
   int32_t door_open_foley;
   int32_t door_close_foley;
   int8_t interaction_count;

@@ -8,7 +8,7 @@ namespace {
 stream2_container* g_spawn_resources[VEHICLE_SPAWN_RESOURCE_MAX] = {};
 int g_spawn_resource_count = 0;
 
-// MINIMAL: the population subsystem is not built; its spawn resources are a table of 84 containers
+// MINIMAL: the world state subsystem (population) is not built; its spawn resources are a table of 84 containers
 // and a container is found by pointer.
 int spawn_resource_register(stream2_container* container) {
   if (!container) return -1;
@@ -22,13 +22,13 @@ int spawn_resource_register(stream2_container* container) {
   return g_spawn_resource_count++;
 }
 
-// MINIMAL: the population subsystem is not built; a registered spawn resource counts as resident
+// MINIMAL: the world state subsystem (population) is not built; a registered spawn resource counts as resident
 // (its container's stream state is not asked yet).
 bool vehicle_resident_check(int spawn_resource) {
   return spawn_resource >= 0 && spawn_resource < g_spawn_resource_count;
 }
 
-// MINIMAL: the script subsystem is not built; no script asks to keep the player's vehicles.
+// MINIMAL: the mission scripts subsystem is not built; no script asks to keep the player's vehicles.
 bool avoid_despawning_requested() { return false; }
 
 constexpr vehicle_population_hooks DEFAULTS{spawn_resource_register, vehicle_resident_check,

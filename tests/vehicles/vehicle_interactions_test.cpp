@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/table_check.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "tests/build_paths.h"
 #include "vehicles/tables/vehicle_interactions.h"
 
 namespace {
@@ -156,4 +158,34 @@ TEST(vehicle_interactions_test, oversized_records_are_refused_and_the_rest_read)
   EXPECT_LT(small->table.count, 10);
   EXPECT_LE(small->table.used, 2048u);
   EXPECT_NE(strstr(thread_message_buffer(), "full"), nullptr) << thread_message_buffer();
+}
+
+TEST(vehicle_interactions_test, the_demo_table_reads_with_every_step_resolved) {
+  auto f = std::make_unique<interaction_fixture>();
+  std::string path = build_paths::source_dir() + "/content/" + VEHICLE_INTERACTIONS_FILE;
+  std::string text;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    fclose(file);
+  }
+  xml_node* root = xtbl_open_text(text.c_str());
+  ASSERT_NE(root, nullptr);
+  table_problems problems{"vehicle interaction table", VEHICLE_INTERACTIONS_FILE};
+  EXPECT_TRUE(vehicle_interactions_read(&f->table, root, -1, &problems));
+  xtbl_close(root);
+  EXPECT_TRUE(problems.report()) << thread_message_buffer();
+  const vehicle_interaction_info* car = vehicle_interaction_find_in(&f->table, "demo_car");
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->seat_count, 2);
+  for (int i = 0; i < car->transition_count; ++i) {
+    const vehicle_interaction_transition& move = car->transitions[i];
+    EXPECT_GE(move.from, 0) << i;
+    EXPECT_GE(move.to, 0) << i;
+    for (int s = 0; s < move.interaction_count; ++s) {
+      EXPECT_GE(move.interactions[s].anim_action, 0) << i << "/" << s;
+      EXPECT_GE(move.interactions[s].anim_state, 0) << i << "/" << s;
+    }
+  }
 }

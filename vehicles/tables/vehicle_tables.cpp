@@ -13,6 +13,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "vehicles/tables/vehicle_containers.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -339,6 +340,7 @@ bool vehicle_tables_reload(const vehicle_info** live, int live_count) {
   return vehicle_tables_reload_with(live, live_count, [] {
     vehicle_table_data& d = data();
     release_rigs(0, d.count);
+    vehicle_containers_build(-1);
     vehicle_cover_pool_clear(&d.covers);
     table_problems cover_problems{"vehicle cover table", VEHICLE_COVER_FILE};
     vehicle_cover_table_load(-1, &d.covers, &d.set.names, &cover_problems);
@@ -372,6 +374,7 @@ bool vehicle_tables_reload_with(const vehicle_info** live, int live_count, bool 
 
 bool vehicle_tables_load_dlc(int package) {
   vehicle_table_data& d = data();
+  vehicle_containers_build(package);
   if (package < 0) vehicle_cover_pool_clear(&d.covers);
   table_problems cover_problems{"vehicle cover table", VEHICLE_COVER_FILE};
   vehicle_cover_table_load(package, &d.covers, &d.set.names, &cover_problems);

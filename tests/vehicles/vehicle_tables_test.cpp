@@ -8,6 +8,8 @@
 #include "base/xtbl.h"
 #include "tests/vehicles/vehicle_table_fixture.h"
 #include "vehicles/tables/vehicle_tables.h"
+#include "weapons/turret_table.h"
+#include "weapons/weapon_table.h"
 
 namespace {
 
@@ -127,6 +129,19 @@ TEST(vehicle_tables_test, fuzzy_lookups_families_and_kind_tests) {
     EXPECT_EQ(vehicle_is_tank(&record), type == SPECIAL_VEHICLE_TANK || type == SPECIAL_VEHICLE_ARTILLERY_TANK) << type;
   }
   EXPECT_TRUE(vehicle_is_tank(vehicle_info_find("tank")));
+
+  // A mine launcher on either weapon of a mounted turret.
+  auto mine = std::make_unique<weapon_info>();
+  auto gun = std::make_unique<weapon_info>();
+  mine->weapon_class = WEAPON_CLASS_THROWN_MINE;
+  gun->weapon_class = WEAPON_CLASS_BULLET;
+  auto turret = std::make_unique<turret_info>();
+  turret->primary_weapon = gun.get();
+  record.mount_count = 1;
+  record.mounts[0].attachedturret = turret.get();
+  EXPECT_FALSE(vehicle_has_mine_turret(&record));
+  turret->secondary_weapon = mine.get();
+  EXPECT_TRUE(vehicle_has_mine_turret(&record));
   vehicle_tables_clear();
 }
 

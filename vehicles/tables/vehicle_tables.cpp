@@ -20,6 +20,8 @@
 #include "vehicles/tables/vehicle_parse_set.h"
 #include "vehicles/tables/wheel_surface_effects.h"
 #include "vehicles/vehicle_population_hooks.h"
+#include "weapons/turret_table.h"
+#include "weapons/weapon_table.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -498,6 +500,16 @@ const vehicle_info* vehicle_info_find_fuzzy(const char* text, char* message) {
 bool vehicle_is_tank(const vehicle_info* record) {
   return record && (record->special_vehicle_type == SPECIAL_VEHICLE_TANK ||
                     record->special_vehicle_type == SPECIAL_VEHICLE_ARTILLERY_TANK);
+}
+bool vehicle_has_mine_turret(const vehicle_info* record) {
+  if (!record) return false;
+  for (int i = 0; i < record->mount_count && i < VEHICLE_MOUNT_MAX; ++i) {
+    const turret_info* turret = record->mounts[i].attachedturret;
+    if (!turret) continue;
+    for (const weapon_info* weapon : {turret->primary_weapon, turret->secondary_weapon})
+      if (weapon && weapon->weapon_class == WEAPON_CLASS_THROWN_MINE) return true;
+  }
+  return false;
 }
 bool vehicle_is_caravan_bus(const vehicle_info* record) {
   return same_family_as(record, 0, "CaravanBus", &data().caravan_family);

@@ -90,6 +90,8 @@ const vehicle_info* vehicle_info_find_fuzzy(const char* text, char* message);
 
 // Vehicle kinds of a record.
 bool vehicle_is_tank(const vehicle_info* record);
+// One of the record's mounts carries a turret whose weapon is of the class "thrown_mine".
+bool vehicle_has_mine_turret(const vehicle_info* record);
 bool vehicle_is_caravan_bus(const vehicle_info* record);
 bool vehicle_is_apc(const vehicle_info* record);
 bool vehicle_is_min_jetter(const vehicle_info* record);

@@ -1,9 +1,11 @@
 #include "game/vehicle_services_wiring.h"
 
+#include "app/startup.h"
 #include "characters/vehicle_services.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
 #include "physics/vehicle_contact.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_seats.h"
 #include "weapons/vehicle_services.h"
 
@@ -17,5 +19,7 @@ bool vehicle_services_wiring_install() {
   // MINIMAL: the camera's questions (the local player's seat and the vehicle operations, the
   // followed vehicle, the onlooker's seated target) have no answers yet; camera_vehicle_services
   // keeps its defaults.
-  return true;
+  // The vehicle tables load once the gameplay tables, animation sets and effects are in.
+  return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "vehicle tables",
+                                    vehicle_tables_startup_step);
 }

@@ -4,6 +4,7 @@
 
 #include "base/hook_table.h"
 #include "vehicles/tables/vehicle_table_check.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_tweaks.h"
 
 bool vehicles_register() {
@@ -15,7 +16,9 @@ bool vehicles_register() {
   // clang-format off
   const hook_table_record tables[] = {
       HOOK_TABLE(vehicle_audio_hooks),
+      HOOK_TABLE(vehicle_population_hooks),
   };
   // clang-format on
-  return vehicle_tables_check_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
+  return vehicle_tables_check_register() && vehicle_tables_hooks_register() &&
+         hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -45,6 +45,9 @@ struct files_state {
   extension_row extensions[ANIM_EXTENSIONS_MAX];
   int extension_count = 0;
   int standard_markers[ANIM_STANDARD_MARKER_COUNT];
+  // name_crc of the stems of the files marked "Preload" (the vehicle containers leave them out).
+  uint32_t preloaded[ANIM_ACTION_ROWS_MAX];
+  int preloaded_count = 0;
   int standard_marker_count = 0;
   bool ready = false;
 };
@@ -88,6 +91,7 @@ void preload_row(const xml_node* row, const xml_node* filename) {
   char name[ANIM_ROW_NAME_MAX + 16];
   if (strlen(path) >= sizeof name) return;
   str_ncopy(name, path, sizeof name);
+  anim_file_mark_preloaded(name);
   const char* extension = path_get_extension(name);
   if (strcasecmp(extension, ".animx") == 0) name[strlen(name) - 1] = 0;
   int row_index = anim_ext_find(path_get_extension(name));
@@ -137,6 +141,39 @@ bool anim_tables_load(int package) {
 }
 
 void anim_files_preload(const xml_node* table) { walk(table, 0); }
+
+namespace {
+
+uint32_t stem_crc(const char* path) {
+  char stem[ANIM_ROW_NAME_MAX + 16];
+  if (!path_strip_extension(stem, sizeof stem, path)) return 0;
+  return name_crc(stem);
+}
+
+}  // namespace
+
+bool anim_file_mark_preloaded(const char* path) {
+  files_state& s = state();
+  if (anim_file_is_preloaded(path)) return true;
+  if (s.preloaded_count == ANIM_ACTION_ROWS_MAX) {
+    msg_set("more than %d animation files are marked \"Preload\"; \"%s\" is not marked.", ANIM_ACTION_ROWS_MAX, path);
+    debug_printf("%s\n", thread_message_buffer());
+    return false;
+  }
+  s.preloaded[s.preloaded_count++] = stem_crc(path);
+  return true;
+}
+
+bool anim_file_is_preloaded(const char* path) {
+  if (!path) return false;
+  const files_state& s = state();
+  uint32_t crc = stem_crc(path);
+  for (int i = 0; i < s.preloaded_count; ++i)
+    if (s.preloaded[i] == crc) return true;
+  return false;
+}
+
+void anim_files_preloaded_clear() { state().preloaded_count = 0; }
 
 bool anim_ext_register(const char* extension, anim_file_loader loader) {
   files_state& s = state();

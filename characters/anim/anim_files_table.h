@@ -53,6 +53,11 @@ bool anim_tables_ready();
 bool anim_tables_load(int package);
 // Walks a parsed table depth first and preloads the rows marked "Preload".
 void anim_files_preload(const xml_node* table);
+// The files the walk found marked "Preload", by their path without extension (any case): the
+// vehicle containers leave them out. Marking refuses a file past the 4096th with a message.
+bool anim_file_mark_preloaded(const char* path);
+bool anim_file_is_preloaded(const char* path);
+void anim_files_preloaded_clear();
 
 // Adds an extension (one leading dot is dropped) or replaces its loader; false when the name is
 // empty or too long, or the table is full.

@@ -140,6 +140,7 @@
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "vehicles/vehicle_population_hooks.h"
 #include "weapons/activity_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/arc_welder.h"
@@ -341,6 +342,7 @@ const char* const TABLES[] = {
     "rl_factory_steps",
     "zvk_mover_hooks",
     "vehicle_audio_hooks",
+    "vehicle_population_hooks",
 };
 
 constexpr const char* IMPLEMENTATION = "the default is the implementation";
@@ -940,6 +942,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
+    {SLOT(vehicle_population_hooks, spawn_resource_register), "the world state subsystem"},
+    {SLOT(vehicle_population_hooks, vehicle_resident_check), "the world state subsystem"},
+    {SLOT(vehicle_population_hooks, avoid_despawning_requested), "the mission scripts subsystem"},
     {SLOT(destruction_ai_services, ai_register), "the AI subsystem"},
     {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},
     {SLOT(throw_services, play_sound), MISSING("the weapon rows' throw and release sounds")},

@@ -155,6 +155,55 @@ const expected_tweak EXPECTED[] = {
     {"RPG_locked_target_min_dot_prod", TWEAK_FLOAT, 0, CHARACTERS},
     {"Mp_player_cover_use_button", TWEAK_BOOL, 0, CHARACTERS},
     {"Mp_leg_damage_multiplier", TWEAK_FLOAT, 0, CHARACTERS},
+    {"Automobile_motion_effect_min_wheel_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_motion_effect_min_vehicle_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_motion_foley_full_volume_wheel_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_light_brake_max_slip_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_brake_max_volume_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_min_side_slip_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_min_forward_slip_velocity", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_tire_track_min_direction_dot_prod", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_tire_track_reuse_track_dist_factor", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_wheel_projectile_detach_speed", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_landing_friction_full_damp_ratio", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_landing_friction_min_airborne_time", TWEAK_INT, 0, VEHICLES},
+    {"Automobile_landing_friction_full_damp_time", TWEAK_INT, 0, VEHICLES},
+    {"Automobile_landing_friction_ramp_damp_time", TWEAK_INT, 0, VEHICLES},
+    {"Vehicle_chassis_minimum_impact_low", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_chassis_minimum_impact_high", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_chassis_maximum_impact_high", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_chassis_linear_stress_scale", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_chassis_angular_stress_scale", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_engine_peel_min_accelerator", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_engine_peel_accelerator_cutoff", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_engine_peel_rpm_buffer", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_engine_peel_max_speed_sq", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_player_damage_factor", TWEAK_FLOAT, 0, VEHICLES},
+    {"Damage_multiplier_npc_vehicle", TWEAK_FLOAT, 0.1, VEHICLES},
+    {"flyer_explosion_linear_impulse_scalar", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_explosion_angular_impulse_scalar", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_camera_shake_mass_large", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vehicle_camera_shake_mass_small", TWEAK_FLOAT, 0, VEHICLES},
+    {"Tire_tracks_fade_rate", TWEAK_FLOAT, 0.0005, VEHICLES},
+    {"Tire_track_decal_fade_multiplier", TWEAK_FLOAT, 0.5, VEHICLES},
+    {"Automobile_tire_track_max_dist_from_track", TWEAK_FLOAT, 0.05, VEHICLES},
+    {"Vehicle_headlights_time_on", TWEAK_INT, 18, VEHICLES},
+    {"Vehicle_headlights_time_off", TWEAK_INT, 6, VEHICLES},
+    {"Vehicle_headlights_max_delay", TWEAK_FLOAT, 1.0, VEHICLES},
+    {"Vehicle_emergency_lights_blink_time", TWEAK_FLOAT, 0.5, VEHICLES},
+    {"flyer_default_max_vel_mag", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_default_urgency", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_min_lookat_vel_sq", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_damage_force_scalar", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_damage_force_speed_scalar", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_damage_force_speed_mark", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_wind_force_scalar", TWEAK_FLOAT, 0, VEHICLES},
+    {"flyer_hover_noise_length", TWEAK_FLOAT, 0, VEHICLES},
+    {"Automobile_max_forward_slip_no_shift", TWEAK_FLOAT, 0, VEHICLES},
+    {"Vi_impulse_ragdoll", TWEAK_FLOAT, 200.0, VEHICLES},
+    {"Vi_impulse_ragdoll_vert_damp", TWEAK_FLOAT, 0.7, VEHICLES},
+    {"Vi_impulse_ragdoll_turret", TWEAK_FLOAT, 300.0, VEHICLES},
+    {"Vi_impulse_ragdoll_vert_damp_turret", TWEAK_FLOAT, 0.4, VEHICLES},
     {"Vi_impulse_ragdoll_korid_bonus", TWEAK_FLOAT, 1.1, VEHICLES},
 };
 
@@ -168,8 +217,8 @@ class module_tweaks : public ::testing::Test {
   tweak_values saved_;
 };
 
-TEST_F(module_tweaks, each_of_the_109_is_registered_once_by_its_own_module_with_its_default) {
-  ASSERT_EQ(std::size(EXPECTED), 109u);
+TEST_F(module_tweaks, each_of_the_158_is_registered_once_by_its_own_module_with_its_default) {
+  ASSERT_EQ(std::size(EXPECTED), 158u);
   size_t registered = 0;
   for (int module = 0; module < MODULE_COUNT; ++module) registered += module_registrations(module).size();
   EXPECT_EQ(registered, std::size(EXPECTED));

@@ -11,6 +11,7 @@
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/tables/vehicle_parse_set.h"
 #include "vehicles/tables/wheel_surface_effects.h"
 
@@ -108,11 +109,27 @@ bool check_surface_effects(const xml_node* table, const char*) {
   return vehicle_surface_effects_read(&effects, table);
 }
 
+bool check_interactions(const xml_node* table, const char* label) {
+  struct interaction_memory {
+    alignas(16) unsigned char arena[VEHICLE_INTERACTION_ARENA_SIZE];
+    char strings[VEHICLE_INTERACTION_STRINGS_SIZE];
+    vehicle_interaction_table table;
+  };
+  auto memory = std::make_unique<interaction_memory>();
+  vehicle_interactions_attach(&memory->table, memory->arena, sizeof memory->arena, memory->strings,
+                              sizeof memory->strings);
+  table_problems problems{"vehicle interaction table", label};
+  bool package = is_package(label);
+  if (package) vehicle_interactions_mark(&memory->table);
+  return vehicle_interactions_read(&memory->table, table, package ? 0 : -1, &problems) && problems.report();
+}
+
 }  // namespace
 
 bool vehicle_tables_check_register() {
   return table_check_register(VEHICLE_DEFAULTS_FILE, check_defaults) &&
          table_check_register(VEHICLE_GROUPS_FILE, check_groups) &&
          table_check_register(VEHICLES_FILE, check_vehicles) && table_check_register(VEHICLE_COVER_FILE, check_cover) &&
-         table_check_register(VEHICLE_WHEEL_SURFACE_EFFECTS_FILE, check_surface_effects);
+         table_check_register(VEHICLE_WHEEL_SURFACE_EFFECTS_FILE, check_surface_effects) &&
+         table_check_register(VEHICLE_INTERACTIONS_FILE, check_interactions);
 }

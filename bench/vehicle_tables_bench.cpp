@@ -1,0 +1,101 @@
+// The vehicle table reload over 163 vehicles in 16 groups (the demo defaults, group and vehicle made
+// many), records rebound by display name, against parsing the same three texts with the table reader
+// alone (the anchor). Run from the source folder, or with ZVK_SOURCE_DIR naming it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/xtbl.h"
+#include "vehicles/tables/vehicle_tables.h"
+
+namespace {
+
+std::string read_text(const char* name) {
+  const char* root = getenv("ZVK_SOURCE_DIR");
+  std::string path = std::string(root ? root : ".") + "/content/" + name;
+  std::string text;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    fclose(file);
+  }
+  return text;
+}
+
+// The first `element` of `text` with its "<Name>" (and `more` elements) replaced, `count` times.
+std::string repeated(const std::string& text, const std::string& element, int count, const char* prefix,
+                     bool vehicles) {
+  size_t start = text.find("<" + element + ">");
+  size_t end = text.find("</" + element + ">", start);
+  if (start == std::string::npos || end == std::string::npos) return "";
+  std::string record = text.substr(start, end + element.size() + 3 - start);
+  std::string out = "<root><Table>";
+  for (int i = 0; i < count; ++i) {
+    std::string copy = record;
+    auto replace = [&](const std::string& tag, const std::string& value) {
+      size_t a = copy.find("<" + tag + ">");
+      size_t b = copy.find("</" + tag + ">", a);
+      if (a != std::string::npos && b != std::string::npos)
+        copy.replace(a + tag.size() + 2, b - a - tag.size() - 2, value);
+    };
+    replace("Name", prefix + std::to_string(i));
+    if (vehicles) {
+      replace("Display_Name", "Vehicle " + std::to_string(i));
+      replace("Group", "g" + std::to_string(i % VEHICLE_GROUP_MAX));
+    }
+    out += copy;
+  }
+  return out + "</Table></root>";
+}
+
+struct bench_tables {
+  std::string defaults = read_text("vehicle_defaults.xtbl");
+  std::string groups = repeated(read_text("vehicle_groups.xtbl"), "Vehicle_Group", VEHICLE_GROUP_MAX, "g", false);
+  std::string vehicles = repeated(read_text("vehicles.xtbl"), "Vehicle", VEHICLE_INFO_MAX, "v", true);
+};
+
+const bench_tables& tables() {
+  static bench_tables t;
+  return t;
+}
+
+template <typename fn>
+bool with_text(const std::string& text, fn read) {
+  xml_node* table = xtbl_open_text(text.c_str());
+  if (!table) return false;
+  bool ok = read(table);
+  xtbl_close(table);
+  return ok;
+}
+
+bool load_from_text() {
+  const bench_tables& t = tables();
+  return with_text(t.defaults, vehicle_table_defaults_read) && with_text(t.groups, vehicle_groups_read) &&
+         with_text(t.vehicles, [](const xml_node* table) { return vehicles_table_read(table, -1); });
+}
+
+void BM_vehicle_tables_reload(benchmark::State& state) {
+  vehicle_tables_clear();
+  if (!load_from_text() || vehicle_table_count() != VEHICLE_INFO_MAX) {
+    state.SkipWithError("the demo vehicle tables do not load (run from the source folder)");
+    return;
+  }
+  const vehicle_info* live[VEHICLE_INFO_MAX];
+  for (int i = 0; i < VEHICLE_INFO_MAX; ++i) live[i] = vehicle_info_at(i);
+  for (auto _ : state) benchmark::DoNotOptimize(vehicle_tables_reload_with(live, VEHICLE_INFO_MAX, load_from_text));
+  vehicle_tables_clear();
+}
+BENCHMARK(BM_vehicle_tables_reload)->Unit(benchmark::kMillisecond);
+
+void BM_vehicle_tables_parse_only(benchmark::State& state) {
+  const bench_tables& t = tables();
+  for (auto _ : state)
+    for (const std::string* text : {&t.defaults, &t.groups, &t.vehicles})
+      benchmark::DoNotOptimize(with_text(*text, [](const xml_node* table) { return table != nullptr; }));
+}
+BENCHMARK(BM_vehicle_tables_parse_only)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// What vehicles/ asks of the population and the scripts, which sit above it: the spawn resource of
+// a stream container, whether a spawn resource is resident, and whether the scripts asked to keep
+// the player's vehicles. The game installs the real functions; the defaults stand in.
+
+struct stream2_container;
+
+struct vehicle_population_hooks {
+  // The spawn resource of a container (registered on first use), -1 when none.
+  int (*spawn_resource_register)(stream2_container* container);
+  // Whether the spawn resource exists and its container is loaded and usable.
+  bool (*vehicle_resident_check)(int spawn_resource);
+  // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
+  bool (*avoid_despawning_requested)();
+};
+vehicle_population_hooks& vehicle_population_hooks_get();
+void vehicle_population_hooks_reset();
+
+// The stand-in's spawn resource table: each container once, in the order they are registered.
+constexpr int VEHICLE_SPAWN_RESOURCE_MAX = 84;

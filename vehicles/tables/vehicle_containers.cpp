@@ -78,8 +78,9 @@ void build_one(const vehicle_parse_info& info, const vehicle_interaction_anim_se
     debug_printf("*** Warning: %s ***\n", thread_scratch_text());
     return;
   }
+  // The chassis file is the mesh's vehicle container file, named as the container.
   bool wait = false;
-  if (!package_set_load_list(info.mesh, VEHICLE_MESH_STREAM_TYPE, true, &wait))
+  if (!package_set_load_list(plan->name, VEHICLE_MESH_STREAM_TYPE, true, &wait))
     debug_printf("*** Warning: %s ***\n", thread_scratch_text());
   for (int i = 0; i < plan->file_count; ++i)
     if (!package_set_load_list(plan->files[i], ANIM_FILE_STREAM_TYPE, false))

@@ -59,10 +59,9 @@ namespace {
 // object, the weapon menu and the satellite view. The others wait for their parts of the game
 // (vehicles, the spectator and match screens, backpacks).
 constexpr const char* WORKING_ACTIONS[] = {
-    "move",         "strafe",  "cam_rotate", "cam_elevate", "primary_attack", "melee_attack", "jump",
-    "sprint",       "crouch",  "reload",     "zoom",        "cover",          "of_action",    "of_detonate",
-    "hold_object",  "weapon_menu", "wm_up",  "wm_down",     "wm_left",        "wm_right",     "sat_fire",
-    "sat_hold",     "sat_return",
+    "move",   "strafe",  "cam_rotate", "cam_elevate", "primary_attack", "melee_attack", "jump",        "sprint",
+    "crouch", "reload",  "zoom",       "cover",       "of_action",      "of_detonate",  "hold_object", "weapon_menu",
+    "wm_up",  "wm_down", "wm_left",    "wm_right",    "sat_fire",       "sat_hold",     "sat_return",
 };
 
 bool working(const char* name) {

@@ -29,6 +29,7 @@ class x_display {
 
  private:
   static inline pid_t xvfb_pid = -1;
+  static inline pid_t owner_pid = -1;  // the process that started the server
 
   static std::string launch() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return "";
@@ -44,14 +45,19 @@ class x_display {
     char c;
     while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (spawned) atexit(stop);
+    if (spawned) {
+      owner_pid = getpid();
+      atexit(stop);
+    }
     return number;
   }
   // The leak check runs first, while the server still answers: once it is gone, the GL driver's
   // threads that read the connection end, and a thread ending while the leak checker stops the
   // process crashes the checker. Run here, the check is not repeated at exit.
+  // A forked child that exits through exit() (a death test) runs the handlers too: only the
+  // process that started the server stops it.
   static void stop() {
-    if (xvfb_pid <= 0) return;
+    if (xvfb_pid <= 0 || getpid() != owner_pid) return;
     if (__lsan_do_leak_check) __lsan_do_leak_check();
     kill(xvfb_pid, SIGTERM);
     waitpid(xvfb_pid, nullptr, 0);

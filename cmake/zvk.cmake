@@ -119,7 +119,7 @@ set(ZVK_TEST_TIMEOUT 300 CACHE STRING "Seconds one slice of a test binary may ru
 # checkout is compiled in, so a clone in another folder reuses the compiler cache. Test code is
 # not optimised: it compiles in half the time, and the code under test keeps its flags.
 function(zvk_test folder)
-  cmake_parse_arguments(ARG "NO_EXIT_LEAK_CHECK" "SHARDS" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "EXCLUDE;DEPS" ${ARGN})
   # A binary with many slow cases (GL captures) is cut into more slices.
   set(shards ${ZVK_TEST_SHARDS})
   if(ARG_SHARDS)
@@ -149,12 +149,11 @@ function(zvk_test folder)
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
         # Mesa's software rasteriser draws on the calling thread: its worker threads, ending while
         # the leak checker stops the process at exit, crashed the checker now and then.
-        LP_NUM_THREADS=0)
-    # A binary whose exit-time leak check crashes the checker (and then hangs the run) keeps the
-    # sanitizers' other checks.
-    if(ARG_NO_EXIT_LEAK_CHECK)
-      list(APPEND env ASAN_OPTIONS=detect_leaks=0)
-    endif()
+        LP_NUM_THREADS=0
+        # The leak checker walks the thread-local blocks of loaded libraries it saw handed out; an
+        # entry of the GL driver's, stale by the exit-time check, crashed its tracer and hung the run.
+        # Without that tracking the check scans static thread-locals only.
+        ASAN_OPTIONS=intercept_tls_get_addr=0)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ZVK_TEST_TIMEOUT} ENVIRONMENT "${env}")
   endforeach()
 endfunction()

@@ -491,7 +491,10 @@ int32_t rl_material_library_add(rl_material* material) {
     for (int i = 0; i < RL_MATERIAL_LIBRARY_SIZE && b == NONE; ++i)
       if (!lib.buckets[i].used) b = i;
     if (b == NONE) return -1;
-    lib.buckets[b] = {static_cast<uint32_t>(b) | (lib.serial++ << 16), NONE, nullptr, true};
+    lib.buckets[b] = {static_cast<uint32_t>(b) | (lib.serial << 16), NONE, nullptr, true};
+    // Serials stay within 15 bits so a handle never reads negative: callers take a negative
+    // handle as a full library.
+    lib.serial = lib.serial < 0x7FFF ? lib.serial + 1 : 1;
   }
   library_bucket& bucket = lib.buckets[b];
   if (lib.free_slot != NONE) {

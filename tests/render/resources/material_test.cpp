@@ -177,6 +177,19 @@ TEST_F(material_test, equal_materials_share_a_handle_that_outlives_the_first) {
   rl_material_map_release(map);
 }
 
+// A long session makes more buckets than the serial's bits count: handles stay positive.
+TEST_F(material_test, handles_never_read_negative_after_many_buckets) {
+  rl_material* a = make(desc("cycled"));
+  ASSERT_TRUE(a);
+  int32_t lowest = 0;
+  for (int i = 0; i < 70000; ++i) {
+    const int32_t handle = rl_material_library_add(a);
+    lowest = handle < lowest ? handle : lowest;
+    rl_material_library_remove(a);
+  }
+  EXPECT_EQ(lowest, 0);
+}
+
 TEST_F(material_test, overrides_wait_for_the_hand_off_and_the_forced_handle_wins_every_bind) {
   rl_material* a = make(desc("a"));
   rl_material* b = make(desc("b", 64.0f));

@@ -26,6 +26,37 @@ matrix43 piece_transform(const zvk_destroyable_shape* shape, uint32_t piece) {
   return t;
 }
 
+// The LOD record a placed (not broken-off) general mover draws: its chunk general object's, or -1.
+int32_t general_object_submesh(const general_mover* mover) {
+  const chunk_record* chunk = object_mover_chunk(mover);
+  if (!chunk || mover->general_object < 0 ||
+      static_cast<uint32_t>(mover->general_object) >= chunk->general_object_count)
+    return -1;
+  return chunk->general_objects[mover->general_object].submesh;
+}
+
+// A placed general mover draws its general object's LOD record, when the chunk gives it one.
+bool general_object_model_build(general_mover* mover) {
+  const int32_t submesh = general_object_submesh(mover);
+  const chunk_record* chunk = object_mover_chunk(mover);
+  if (submesh < 0 || !chunk || !chunk->mesh) return true;
+  rl_destroyable_piece_instance* instance = rl_destroyable_piece_take(chunk->mesh, chunk->material_map, submesh);
+  if (!instance)
+    return msg_set("general object model: all %d piece instances are in use", RL_DESTROYABLE_PIECE_CAPACITY), false;
+  mover->render_model = instance;
+  debris_model_update(mover);
+  rl_destroyable_piece_sync(instance);
+  return true;
+}
+
+void place_instance(rl_destroyable_piece_instance* instance, const general_mover* mover, const matrix43& local) {
+  instance->position = vector3_to_world(local.position, mover->position, mover->orientation);
+  matrix33_multiply(instance->orientation, local.orientation, mover->orientation);
+  const bool hidden = mover->alpha == 0 || (mover->mover_flags & MOVER_FADER_RUNNING);
+  instance->alpha = hidden ? 0.0f : static_cast<float>(mover->alpha) / static_cast<float>(MOVER_ALPHA_FULL);
+  instance->changed = true;
+}
+
 constexpr float DETONATION_FADER_MIN_SECONDS = 0.3f;
 constexpr uint32_t DETONATION_FADER_FLAGS = FADER_RELATIVE | FADER_FADE_OUT | FADER_MATERIAL_EFFECT;
 constexpr int32_t DETONATION_FADER_KEY = 0;
@@ -35,8 +66,7 @@ constexpr const char* DETONATION_EFFECT = "reconstructor_shards";
 
 bool debris_model_build(general_mover* mover) {
   if (!mover) return false;
-  // MINIMAL: chunk general objects draw no mesh instance yet; only debris pieces are drawn.
-  if (!mover->is_debris()) return true;
+  if (!mover->is_debris()) return general_object_model_build(mover);
   const zvk_destroyable_shape* shape = mover->piece_shape();
   const chunk_record* chunk = object_mover_chunk(mover);
   if (!shape || !shape->base || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
@@ -60,15 +90,14 @@ void debris_model_release(general_mover* mover) {
 
 void debris_model_update(general_mover* mover) {
   rl_destroyable_piece_instance* instance = mover ? piece_of(mover) : nullptr;
-  const zvk_destroyable_shape* shape = mover ? mover->piece_shape() : nullptr;
-  if (!instance || !shape || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count)
+  if (!instance) return;
+  if (!mover->is_debris()) {
+    place_instance(instance, mover, matrix43{});
     return;
-  const matrix43 local = piece_transform(shape, static_cast<uint32_t>(mover->piece));
-  instance->position = vector3_to_world(local.position, mover->position, mover->orientation);
-  matrix33_multiply(instance->orientation, local.orientation, mover->orientation);
-  const bool hidden = mover->alpha == 0 || (mover->mover_flags & MOVER_FADER_RUNNING);
-  instance->alpha = hidden ? 0.0f : static_cast<float>(mover->alpha) / static_cast<float>(MOVER_ALPHA_FULL);
-  instance->changed = true;
+  }
+  const zvk_destroyable_shape* shape = mover->piece_shape();
+  if (!shape || mover->piece < 0 || static_cast<uint32_t>(mover->piece) >= shape->base->piece_count) return;
+  place_instance(instance, mover, piece_transform(shape, static_cast<uint32_t>(mover->piece)));
 }
 
 bool debris_model_fader_start(general_mover* mover) {

@@ -1,13 +1,14 @@
 #pragma once
-// The render model of a debris general mover: the one piece it carries, drawn on its own from its
-// building's mesh where the mover's body holds it. The mover is placed in its building's frame, so
-// the piece is drawn at its place in the building carried by the mover's transform. Transform and
-// opacity reach the drawing instance at the hand-off.
+// The render model of a general mover. Debris carries one piece, drawn on its own from its
+// building's mesh where the mover's body holds it: the mover is placed in its building's frame, so
+// the piece is drawn at its place in the building carried by the mover's transform. A placed chunk
+// object draws its general object's LOD record of the chunk's mesh at the mover's transform, when
+// the chunk gives it one. Transform and opacity reach the drawing instance at the hand-off.
 
 class general_mover;
 
-// The piece's instance as the mover's render model; false when no instance is free. A chunk
-// object (not debris) gets no model and succeeds.
+// The piece's (or general object's) instance as the mover's render model; false when no instance
+// is free. A chunk object whose general object has no LOD record gets no model and succeeds.
 bool debris_model_build(general_mover* mover);
 void debris_model_release(general_mover* mover);
 // The mover's transform and opacity into its instance (hidden at alpha 0 and while a fader draws

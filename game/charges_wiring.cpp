@@ -12,7 +12,11 @@ namespace {
 // The constraint objects' joints, in the game's physics world.
 kit_constraint_id create(body_handle child, body_handle host, const kit_constraint_info& info) {
   kit_world* world = physics_world_get();
-  if (!world || !physkit_body_is_valid(child)) return KIT_NO_CONSTRAINT;
+  if (!world) return KIT_NO_CONSTRAINT;
+  // A joint joins bodies of the world: ends made this frame (a zone's objects streaming in) still
+  // wait in the pending add list, so they join it first.
+  if (physics_pending_entity_add_count() > 0) physics_entity_add_flush();
+  if (!physkit_body_is_valid(child)) return KIT_NO_CONSTRAINT;
   const body_handle other = physkit_body_is_valid(host) ? host : KIT_NO_OBJECT;
   return kit_constraint_create(world, child, other, info);
 }

@@ -319,6 +319,31 @@ bool write_mesh(byte_writer& cpu, byte_writer& gpu, const chunk_desc& desc) {
       lod.submeshes.push_back(s);
       mesh.lods.push_back(lod);
     }
+  // Drawn general objects follow: their box around the object's origin.
+  for (const chunk_general_object_desc& g : desc.general_objects) {
+    if (g.material.empty()) continue;
+    const int material = material_index(desc, g.material);
+    if (material < 0) {
+      msg_set("general object \"%s\" is drawn in material \"%s\", which the chunk does not list", g.name.c_str(),
+              g.material.c_str());
+      return false;
+    }
+    mesh_lod_desc lod;
+    lod.box_min = vector3{0.0f, 0.0f, 0.0f} - g.half_extents;
+    lod.box_max = g.half_extents;
+    mesh_submesh_desc s;
+    s.material = static_cast<uint16_t>(material);
+    s.start_index = static_cast<uint32_t>(geometry.indices.size());
+    s.index_count = 36;
+    s.vertex_range[0] = static_cast<uint32_t>(geometry.positions.size());
+    s.vertex_range[1] = 8;
+    if (!geometry.add_box(lod.box_min, lod.box_max)) {
+      msg_set("the render mesh holds at most 8192 pieces");
+      return false;
+    }
+    lod.submeshes.push_back(s);
+    mesh.lods.push_back(lod);
+  }
   geometry.store(&mesh);
   return mesh_record_write(cpu, gpu, mesh);
 }
@@ -479,7 +504,19 @@ std::vector<chunk_link_desc> chunk_links_resolved(const chunk_destroyable_desc& 
   return links;
 }
 
-bool chunk_write(const chunk_desc& desc, chunk_files* files) {
+// The description with each drawn general object's sub-mesh set to its LOD record, which follows
+// the pieces' records.
+static chunk_desc with_drawn_general_objects(const chunk_desc& desc) {
+  chunk_desc out = desc;
+  size_t lod = 0;
+  for (const chunk_destroyable_desc& d : desc.destroyables) lod += d.pieces.size();
+  for (chunk_general_object_desc& g : out.general_objects)
+    if (!g.material.empty()) g.submesh = static_cast<int16_t>(std::min<size_t>(lod++, 0x7FFF));
+  return out;
+}
+
+bool chunk_write(const chunk_desc& source, chunk_files* files) {
+  const chunk_desc desc = with_drawn_general_objects(source);
   memory_sink cpu_sink, gpu_sink;
   byte_writer cpu(cpu_sink), gpu(gpu_sink);
   write_header(cpu, desc);

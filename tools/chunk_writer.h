@@ -69,6 +69,9 @@ struct chunk_general_object_desc {
   int32_t second_shape = -1;  // -1 none
   int16_t submesh = -1;
   int16_t second_submesh = -1;
+  // When set, the render mesh gets a LOD record drawing the box in this chunk material, and the
+  // object's sub-mesh names it.
+  std::string material;
 };
 
 struct chunk_instance_desc {

@@ -189,6 +189,12 @@ bool read_description(const xml_node* root, chunk_desc* d, std::string* error) {
       return false;
     g.submesh = static_cast<int16_t>(submesh);
     g.second_submesh = static_cast<int16_t>(second);
+    g.material = child_text(e, "material");
+    if (!g.material.empty() && (!g.has_box || submesh != -1)) {
+      *error = "line " + std::to_string(e->line) +
+               ": a <general_object> drawn in a <material> needs a <box> and no <submesh>";
+      return false;
+    }
     d->general_objects.push_back(g);
   }
   for (const xml_node* e = xml_find_child(root, "instance"); e; e = xml_find_next(root, e, "instance")) {

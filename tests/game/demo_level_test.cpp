@@ -40,6 +40,8 @@ void check_census() {
     object* o = w->objects[list.items[i]];
     if (!o || std::strcmp(o->get_class_name(), "general_mover") != 0) continue;
     auto* g = static_cast<general_mover*>(o);
+    // A placed prop (the house's sign) carries no piece of a building.
+    if (!g->is_debris()) continue;
     const int32_t piece = g->piece;
     g->piece = piece + 1;
     destruction_census_take(w, c, CENSUS_CAPACITY);

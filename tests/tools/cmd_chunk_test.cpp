@@ -121,6 +121,22 @@ TEST_F(cmd_chunk_test, create_then_info_and_a_streamed_load_agree_with_the_descr
   EXPECT_EQ(chunk_find_by_name("house"), nullptr);
 }
 
+// A general object drawn in a material gets the render mesh's record after the pieces'.
+TEST_F(cmd_chunk_test, a_drawn_general_object_names_the_mesh_record_after_the_pieces) {
+  const char* text = R"(<chunk><materials><material>wood</material></materials>
+    <destroyable><piece><material>wood</material></piece><piece><position>1 0 0</position><material>wood</material></piece></destroyable>
+    <general_object><name>board</name><box>0.6 0.3 0.025</box><material>wood</material></general_object>
+    <general_object><name>hidden</name><box>0.5 0.5 0.5</box></general_object></chunk>)";
+  const std::string out = dir_.path + "sign.cchk_pc";
+  ASSERT_EQ(run_command(tool_chunk_main, {"create", out, write("sign.xml", text)}).code, 0);
+  const tool_result r = run_command(tool_chunk_main, {"info", out});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("general object 0: board shape 3 second shape 65535 submesh 2"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("general object 1: hidden shape 4 second shape 65535 submesh -1"), std::string::npos)
+      << r.output;
+}
+
 TEST_F(cmd_chunk_test, the_preload_table_loads_its_chunks_once) {
   ASSERT_EQ(run_command(tool_chunk_main, {"create", dir_.path + "house.cchk_pc", write("house.xml", DESCRIPTION)}).code,
             0);
@@ -213,6 +229,12 @@ TEST_F(cmd_chunk_test, bad_descriptions_and_files_are_refused_with_a_reason) {
       {"<chunk><destroyable><piece><position>1 2</position></piece></destroyable></chunk>", "three numbers"},
       {"<chunk><destroyable><piece><flags>wobbly</flags></piece></destroyable></chunk>", "unknown piece flag"},
       {"<chunk><destroyable><link><a>0</a><b>1</b></link></destroyable></chunk>", "link 0: pieces 0 and 1"},
+      {"<chunk><materials><material>a</material></materials><general_object><box>1 1 1</box><submesh>0</submesh>"
+       "<material>a</material></general_object></chunk>",
+       "needs a <box> and no <submesh>"},
+      {"<chunk><materials><material>a</material></materials><general_object><name>g</name><box>1 1 1</box>"
+       "<material>b</material></general_object></chunk>",
+       "drawn in material \"b\""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

@@ -59,10 +59,11 @@ struct road_world {
   bool ready = false;
 
   road_world() {
-    if (!bench_wiring_install() || !road_network_wiring_install() || !world_module_init()) {
+    if (!bench_wiring_install() || !world_module_init()) {
       fprintf(stderr, "roads: %s\n", thread_scratch_text());
       return;
     }
+    road_network_wiring_install_hooks();
     road_splines_pool().reset();
     world* w = &world_main();
     world_zone* zone = world_zone_add(w, "bench_07_07");

@@ -3,6 +3,7 @@
 #include "ai/navpoint_search.h"
 #include "ai/road_search.h"
 #include "app/gameplay_tables.h"
+#include "app/startup.h"
 #include "physics/casts.h"
 #include "world/level/saved_world.h"
 #include "world/level_objects/level_object_hooks.h"
@@ -29,9 +30,15 @@ bool roads_world_load(int) {
   return true;
 }
 
+// After the saved world's start-up, which empties every section's pair.
+bool save_section_step() {
+  saved_world_section_install(LEVEL_OBJECTS_SAVE_SECTION, path_roads_save_breaks, path_roads_load_breaks);
+  return true;
+}
+
 }  // namespace
 
-bool road_network_wiring_install() {
+void road_network_wiring_install_hooks() {
   nav_hooks& nav = nav_hooks_get();
   nav.road_search_insert = road_search_insert;
   nav.road_search_sift_up = road_search_sift_up;
@@ -45,7 +52,10 @@ bool road_network_wiring_install() {
   nav.blocked_navpoint_remove = nav_blocked_navpoint_remove;
   nav.blocked_navpoints_allowed = nav_blocked_navpoints_allowed;
   level_object_hooks_get().ray_hit = ray_hit;
-  saved_world_section_install(LEVEL_OBJECTS_SAVE_SECTION, path_roads_save_breaks, path_roads_load_breaks);
+}
+
+bool road_network_wiring_install() {
+  road_network_wiring_install_hooks();
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "road splines", roads_world_load);
-  return world_hook;
+  return world_hook && startup_hook_add(STARTUP_SECOND_INIT, "road breaks save", save_section_step);
 }

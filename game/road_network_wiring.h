@@ -5,3 +5,5 @@
 // breaks as the level objects' section of the world save.
 
 bool road_network_wiring_install();
+// The hook tables alone (tests and benchmarks over a world without the start-up).
+void road_network_wiring_install_hooks();

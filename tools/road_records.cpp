@@ -143,11 +143,8 @@ void road_records_print(const prop_block* block) {
     const int32_t version = in.i32(), type = in.i32(), follow = in.i32();
     const float radius = in.f32(), speed = in.f32();
     const int32_t lanes = in.i32(), branch = in.i32();
-    const char* name = navpoint_type_name(type);
-    printf(
-        "  navpoint: version %d, type %d (%s), dont_follow_road %d, radius %g, speed %g, ignore_lanes %d, "
-        "branch %d\n",
-        version, type, name ? name : "no name", follow & 1, double(radius), double(speed), lanes & 1, branch);
+    printf("  navpoint: version %d, type %d, dont_follow_road %d, radius %g, speed %g, ignore_lanes %d, branch %d\n",
+           version, type, follow & 1, double(radius), double(speed), lanes & 1, branch);
   }
   uint8_t head[PATH_ROAD_STRUCT_BYTES];
   const uint8_t* layout = nullptr;

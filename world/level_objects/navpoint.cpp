@@ -8,6 +8,7 @@
 #include "base/say_once.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
+#include "world/name_tables.h"
 #include "world/object_hierarchy.h"
 #include "world/object_names.h"
 #include "world/object_type_registry.h"
@@ -26,7 +27,6 @@ int pool_used() { return g_pool.used(); }
 uint16_t g_network_counter = 0;
 int g_loaded = 0;
 
-constexpr float BORDER_SEARCH = 5.0f;
 constexpr float RAY_REACH = 100.0f;
 
 // Little-endian writes into a fixed buffer the caller sized.
@@ -41,33 +41,6 @@ struct le_out {
     memcpy(&bits, &v, sizeof bits);
     u32(bits);
   }
-};
-
-struct type_name {
-  const char* name;
-  uint8_t type;
-};
-constexpr type_name TYPE_NAMES[] = {
-    {"ground", 0},
-    {"patrol", 1},
-    {"pedestrian", 2},
-    {"floating", 3},
-    {"supply dropoff", 4},
-    {"road", 5},
-    {"road jump", 6},
-    {"road jump dest", 7},
-    {"road jump start", 8},
-    {"road checkpoint", 9},
-    {"path", 10},
-    {"transition", 11},
-    {"ladder transition", 12},
-    {"ladder", 13},
-    {"stairs", 14},
-    {"transition jump", 15},
-    {"transition leap over", 16},
-    {"road bridge", 22},
-    {"path door", 23},
-    {"transition door", 24},
 };
 
 // What "navpoint_data" holds, as read.
@@ -325,15 +298,8 @@ void heap_sift_down(navpoint_heap* heap, int at) {
 }  // namespace
 
 int navpoint_type_from_name(const char* name) {
-  for (const type_name& t : TYPE_NAMES)
-    if (level_object_same_name(t.name, name)) return t.type;
-  return -1;
-}
-
-const char* navpoint_type_name(int type) {
-  for (const type_name& t : TYPE_NAMES)
-    if (t.type == type) return t.name;
-  return nullptr;
+  uint32_t type = 0;
+  return name && world_name_value(NAMES_NAVPOINT_TYPES, name, &type) ? static_cast<int>(type) : -1;
 }
 
 void navpoint::release() { g_pool.release(this); }

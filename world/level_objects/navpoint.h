@@ -50,9 +50,8 @@ constexpr uint8_t NAVPOINT_BRANCH = 0x10;
 constexpr uint8_t NAVPOINT_BRANCH_TYPE_3 = 0x20;
 constexpr uint8_t NAVPOINT_PREFERRED = 0x40;  // with NAVPOINT_BRANCH
 
-// The type of a name ("path door" and the rest), -1 for none; the name of a type, null for none.
+// The type of a name ("path door" and the rest, any case), -1 for none.
 int navpoint_type_from_name(const char* name);
-const char* navpoint_type_name(int type);
 
 class navpoint : public object {
  public:

@@ -82,7 +82,7 @@ class road_world : public world_test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(world_classes_register()) << thread_scratch_text();
-    ASSERT_TRUE(road_network_wiring_install());
+    road_network_wiring_install_hooks();
     world_test::SetUp();
     path_roads_world_load();
     zone_ = zone("terr_07_07");

@@ -4,6 +4,12 @@
 // point. "navpoints_graph_search": the navpoint search from corner to corner of a grid of 3,248
 // linked navpoints; the anchor ("navpoints_dijkstra") is a plain Dijkstra over the same links with a
 // binary heap and adjacency arrays.
+// Measured (side by side, load about 19): find_near answers the 10,000 points in about 170 ms
+// against 1,430 ms for the brute force (ratio 8.4; both find 9,961 roads): the boxes leave most roads
+// out before any curve is evaluated. The navpoint search takes about 550 us against 345 us for the
+// plain Dijkstra (ratio 0.63; both paths 113 navpoints): on a grid the straight-line heuristic ties
+// across the whole front, and every step reads the large navpoint objects where the anchor reads
+// packed adjacency arrays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -109,7 +115,7 @@ struct road_world {
         const float xyz[3] = {p.x, p.y, p.z};
         prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
         std::vector<uint8_t> data, handles;
-        for (int32_t v : {3, NAVPOINT_PATH, 0}) put32(&data, static_cast<uint32_t>(v));
+        for (int32_t v : {3, static_cast<int>(NAVPOINT_PATH), 0}) put32(&data, static_cast<uint32_t>(v));
         putf(&data, 0.5f);
         putf(&data, 10.0f);
         put32(&data, 0);

@@ -16,6 +16,7 @@
 #include "characters/player_inventory.h"
 #include "characters/player_progress.h"
 #include "platform/online.h"
+#include "tools/road_records.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
@@ -115,6 +116,8 @@ int save_info(const char* file) {
   for (int n = 1; n <= world.sections_read; ++n)
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
   if (world.sections_read >= PLAYER_SAVE_SECTION_INVENTORY) print_inventory(e.data, world);
+  if (world.sections_read >= SAVED_WORLD_SECTIONS)
+    road_breaks_print(e.data + world.markers[SAVED_WORLD_SECTIONS] + 8, world.sizes[SAVED_WORLD_SECTIONS]);
   for (int i = 0; i < world.zones_read; ++i)
     printf("zone state %s: used %u capacity %u\n", world.zones[i].name, world.zones[i].used, world.zones[i].capacity);
   if (listed) print_progress(e.data, world);

@@ -17,6 +17,7 @@
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "base/xml.h"
+#include "tools/road_records.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
@@ -34,7 +35,8 @@ const char TOOL_ZONE_HELP[] =
     "       zvktool zone masks OUT.smsk_pc DESC\n"
     "       zvktool zone info FILE\n"
     "  create  writes a zone file (.zvkzone_pc) or a layer file (.layer_pc) from an XML description\n"
-    "          of its objects: class, handle, parent, box, record flags and typed properties\n"
+    "          of its objects: class, handle, parent, box, record flags and typed properties (roads\n"
+    "          and navpoint data as packed records)\n"
     "  masks   writes a territory's visibility masks (.smsk_pc): every fine cell gets the default\n"
     "          mask (all bits unless a line \"default MASK\" says otherwise); lines \"cell COLUMN ROW\n"
     "          MASK\" set single cells of the 48 x 48 fine layer\n"
@@ -161,6 +163,13 @@ bool add_property(const xml_node* prop, prop_block* block, int index, desc_error
       return error->set(index,
                         "<raw> holds " + std::to_string(bytes.size()) + " bytes, not 1, 2, 4, 6, 12, 24, 48 or 156");
     ok = add_bytes(block, key, PROP_TYPE_VALUE, bytes.data(), bytes.size());
+  } else if (is("handles") || is("navpoint_data")) {
+    // Packed records of navigation points: a handle list, or the 28-byte navpoint data.
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!(is("handles") ? handle_list_from_text(text, &bytes, &why) : navpoint_data_from_text(text, &bytes, &why)))
+      return error->set(index, why);
+    ok = add_bytes(block, key, PROP_TYPE_BUFFER, bytes.data(), bytes.size());
   } else {
     int floats = 0;
     for (const auto& k : float_kinds)
@@ -233,6 +242,15 @@ bool read_object(const xml_node* node, int index, description* d, desc_error* er
   }
   for (const xml_node* prop = xml_find_child(node, "prop"); prop; prop = xml_find_next(node, prop, "prop"))
     if (!add_property(prop, &record.properties, index, error)) return false;
+  if (const xml_node* road = xml_find_child(node, "road")) {
+    // A road's nodes and junctions: "path_road_struct" and "path_road_data".
+    std::vector<uint8_t> layout, data;
+    std::string why;
+    if (!road_records_from_xml(road, &layout, &data, &why)) return error->set(index, why);
+    if (!add_bytes(&record.properties, pk_path_road_struct.hash, PROP_TYPE_BUFFER, layout.data(), layout.size()) ||
+        !add_bytes(&record.properties, pk_path_road_data.hash, PROP_TYPE_BUFFER, data.data(), data.size()))
+      return error->set(index, std::string("road refused: ") + thread_scratch_text());
+  }
   if (const xml_node* box = xml_find_child(node, "box")) {
     float v[6];
     if (!tool_read_floats(xml_get_text(box), v, 6)) return error->set(index, "<box> needs 6 numbers");
@@ -545,6 +563,7 @@ int info(const char* arg) {
     for (const prop_record* p = prop_block_next(&record.properties, nullptr); p;
          p = prop_block_next(&record.properties, p))
       print_property(p);
+    road_records_print(&record.properties);
   }
   return 0;
 }

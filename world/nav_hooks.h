@@ -10,8 +10,16 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
+#include "world/object_handle.h"
 
 class object;
+class navpoint;
+class object_path_road;
+struct road_search;
+struct road_path_step;
+
+// Mesh cells as the level objects see them: an index, or none.
+constexpr int32_t NAV_CELL_NONE = -1;
 
 struct nav_hooks {
   // The navigation mesh's own.
@@ -24,6 +32,37 @@ struct nav_hooks {
                           const vector3& position, bool wide);
   void (*blocker_refresh)(void* blocker, const vector3& box_min, const vector3& box_max, bool wide);
   void (*blocker_free)(void* blocker);
+  // ---- roads, navigation points and the mesh, for the level objects ----
+  // Each defaults to "no navigation": no road search runs and no mesh holds a cell.
+  // The road search's open list: a new open item for the node (false when the items are full),
+  // and moving the item at a heap position up.
+  bool (*road_search_insert)(object_path_road* road, uint16_t node, object_path_road* previous_road, float cost,
+                             float heuristic, int16_t previous_node, road_search* search) =
+      [](object_path_road*, uint16_t, object_path_road*, float, float, int16_t, road_search*) { return false; };
+  void (*road_search_sift_up)(road_search* search, int heap_position) = [](road_search*, int) {};
+  // The road path from a node of one road to a node of another with the caller's permissions
+  // (ROAD_SEARCH_*): its steps from the start, their count or -1 when there is none.
+  int (*road_path_find)(object_path_road* from, int from_node, object_path_road* to, int to_node, uint32_t permissions,
+                        road_path_step* out, int capacity) = [](object_path_road*, int, object_path_road*, int,
+                                                                uint32_t, road_path_step*, int) { return -1; };
+  // The navpoint path from one navpoint to another: its navpoints from the start, their count or
+  // -1 when there is none.
+  int (*navpoint_graph_search)(navpoint* from, navpoint* to, navpoint** out,
+                               int capacity) = [](navpoint*, navpoint*, navpoint**, int) { return -1; };
+  // The mesh cell nearest the point within the wide (3.0) or narrow (0.5) box.
+  int32_t (*find_nearest_cell)(const vector3& point, bool wide) = [](const vector3&, bool) { return NAV_CELL_NONE; };
+  // The nearest border point of the walkable mesh within 5 (or over all loaded cells), moved into
+  // its walkable cell; false when none.
+  bool (*find_nearest_border_point)(const vector3& point, bool all, vector3* out,
+                                    int32_t* out_cell) = [](const vector3&, bool, vector3*, int32_t*) { return false; };
+  // The point moved into the cell, its height from the terrain.
+  vector3 (*cell_clamp_point)(int32_t cell, const vector3& point) = [](int32_t, const vector3& p) { return p; };
+  // The first navpoint of a cell's chain (OBJECT_HANDLE_NONE when empty), and setting it.
+  object_handle (*cell_chain_head)(int32_t cell) = [](int32_t) { return OBJECT_HANDLE_NONE; };
+  void (*cell_set_chain_head)(int32_t cell, object_handle head) = [](int32_t, object_handle) {};
+  // The blocked navpoints: a detached one leaves the list; whether searches may use them.
+  void (*blocked_navpoint_remove)(navpoint* point) = [](navpoint*) {};
+  bool (*blocked_navpoints_allowed)() = [] { return false; };
 };
 nav_hooks& nav_hooks_get();
 void nav_hooks_reset();

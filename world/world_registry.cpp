@@ -24,6 +24,7 @@ bool world_register() {
       HOOK_TABLE(human_actor_hooks),
       HOOK_TABLE(inventory_item_hooks),
       HOOK_TABLE(ladder_hooks),
+      HOOK_TABLE(level_object_hooks),
       HOOK_TABLE(nav_hooks),
       HOOK_TABLE(object_body_hooks),
       HOOK_TABLE(script_hooks),

@@ -30,6 +30,25 @@ const char ZONE[] = R"(<zone>
     <prop><key>shape_state</key><buffer>00ff10</buffer></prop>
   </object>
   <object>
+    <class>object_path_road</class>
+    <handle>0x78000003</handle>
+    <prop><key>just_pos</key><vector>0 0 0</vector></prop>
+    <prop><key>path_road_flags</key><int>0x11</int></prop>
+    <road><node>0 0 0 3 0 0 4</node><node>10 0 0 3 0 0 4</node><junction>0x78000004 1 0</junction></road>
+  </object>
+  <object>
+    <class>navpoint</class>
+    <handle>0x78000005</handle>
+    <prop><key>navpoint_data</key><navpoint_data>3 patrol 1 0.5 10 2</navpoint_data></prop>
+    <prop><key>obj_links</key><handles>0x78001234 0x78000006</handles></prop>
+  </object>
+  <object>
+    <class>object_patrol</class>
+    <handle>0x78000007</handle>
+    <prop><key>patrol_start</key><handle>0x78000005</handle></prop>
+    <prop><key>looping_patrol</key><byte>0</byte></prop>
+  </object>
+  <object>
     <class>ladder</class>
     <handle>0x78000002</handle>
     <world_level>1</world_level>

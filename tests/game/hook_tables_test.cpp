@@ -165,6 +165,7 @@
 #include "world/level/impact_effects.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/level_object_hooks.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -252,6 +253,7 @@ const char* const TABLES[] = {
     "item_table_hooks",
     "item_touch_services",
     "ladder_hooks",
+    "level_object_hooks",
     "level_physics_hooks",
     "level_player_hooks",
     "level_world",
@@ -797,6 +799,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_intensity), MISSING("the effects' intensity parameter of a machine's effect")},
     {SLOT(constraint_object_hooks, item_mount_broken), MISSING("the items' mount records")},
     {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
+    {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
+    {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
     {SLOT(debris_budget_hooks, debris_fade), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, attached_by_constraint), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_linear_velocity), IMPLEMENTATION},
@@ -936,7 +940,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(world_hooks, container_find), IMPLEMENTATION},
     {SLOT(world_hooks, container_name), IMPLEMENTATION},
     {SLOT(world_hooks, stream_busy), IMPLEMENTATION},
-    {SLOT(world_hooks, road_refresh), MISSING("the road network")},
+    {SLOT(world_hooks, road_refresh), MISSING("the level objects' road refresh around a restored road building")},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
     {SLOT(zvk_mover_hooks, attachment_release), MISSING("the building render model's parent-tag attachments")},
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},

@@ -139,8 +139,8 @@ TEST_F(zone_objects, records_become_objects_by_the_creation_rules_and_children_f
                       unknown = level_handle(7, 8, 6);
   const std::vector<record_desc> descs = {
       {"navpoint", child, centre_, parent},  // the child's record comes first
-      {"navpoint", parent, centre_ + vector3{1, 0, 0}, OBJECT_HANDLE_NONE, ZONE_RECORD_SPATIAL | ZONE_RECORD_FLAG_A6,
-       "parent"},
+      {"object_guard_node", parent, centre_ + vector3{1, 0, 0}, OBJECT_HANDLE_NONE,
+       ZONE_RECORD_SPATIAL | ZONE_RECORD_FLAG_A6, "parent"},
       {"obj_zone", zone_h, centre_},
       {"ladder", world_level, centre_, OBJECT_HANDLE_NONE, ZONE_RECORD_WORLD_LEVEL},
       {"ladder", never, centre_, OBJECT_HANDLE_NONE, ZONE_RECORD_NEVER_CREATED},

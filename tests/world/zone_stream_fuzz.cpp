@@ -3,10 +3,20 @@
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/level_object_frame.h"
+#include "world/level_objects/navpoint.h"
+#include "world/level_objects/path_road.h"
+#include "world/level_objects/patrol.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
 
 namespace {
+
+// Names the road in a refusal's reason.
+class generic_probe : public object {
+ public:
+  const char* get_class_name() override { return "fuzz"; }
+  void release() override {}
+};
 
 // What the level objects' readers take from a record's block before they touch the world.
 uint32_t level_object_reads(const prop_block* block) {
@@ -19,6 +29,12 @@ uint32_t level_object_reads(const prop_block* block) {
     if (level_object_read_i32(block, *key, &value)) sum += static_cast<uint32_t>(value);
   }
   sum += debris_record_waiting(block) ? 1 : 0;  // a file never names a waiting record
+  static generic_probe named;
+  sum += path_road_block_check(block, &named) ? 1 : 2;
+  sum += navpoint_block_check(block);
+  object_handle start = OBJECT_HANDLE_NONE;
+  uint32_t flags = 0;
+  if (patrol_block_read(block, &start, &flags)) sum += start + flags;
   return sum;
 }
 

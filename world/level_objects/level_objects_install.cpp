@@ -1,5 +1,11 @@
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/navpoint.h"
+#include "world/level_objects/path_road.h"
+#include "world/level_objects/patrol.h"
 #include "world/object_classes.h"
 
-bool level_objects_install() { return constraint_class_install() && debris_class_install(); }
+bool level_objects_install() {
+  return constraint_class_install() && debris_class_install() && path_road_class_install() &&
+         navpoint_class_install() && patrol_class_install();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The navpoint graph search and what navigation points ask of the navigation mesh: the nearest
+// cell, the border points of the walkable mesh, clamping a point into a cell, the cells' chains of
+// navpoints and the list of blocked navpoints.
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class navpoint;
+
+// MINIMAL: the navigation subsystem's graph search (its start and end on the mesh, its path
+// smoothing) is not built: a best-first search over linked navpoints through navpoint_relax with
+// its 512-entry heap; the navpoints from `from` to `to`, their count, -1 when there is no path
+// or it does not fit `capacity`.
+int navpoint_graph_search(navpoint* from, navpoint* to, navpoint** out, int capacity);
+
+// A flat grid of square cells standing in for the mesh: cell = row x columns + column, a cell
+// walkable where its byte is non-zero.
+struct nav_cell_grid {
+  vector3 origin;  // the corner of cell 0 (x, z) and the grid's height
+  float cell_size = 1.0f;
+  int columns = 0;
+  int rows = 0;
+  const uint8_t* walkable = nullptr;
+};
+constexpr int NAV_CELL_GRID_MAX = 4096;
+
+// MINIMAL: the navigation mesh is not built: the mesh queries answer "no mesh" unless a grid is
+// installed here (null removes it; a grid of more than NAV_CELL_GRID_MAX cells is refused).
+bool nav_cell_grid_install(const nav_cell_grid* grid);
+int32_t nav_find_nearest_cell(const vector3& point, bool wide);
+bool nav_find_nearest_border_point(const vector3& point, bool all, vector3* out, int32_t* out_cell);
+vector3 nav_cell_clamp_point(int32_t cell, const vector3& point);
+object_handle nav_cell_chain_head(int32_t cell);
+void nav_cell_set_chain_head(int32_t cell, object_handle head);
+
+// MINIMAL: nothing blocks navpoints yet: the list is kept here with its switch.
+bool nav_blocked_navpoint_add(navpoint* point);
+void nav_blocked_navpoint_remove(navpoint* point);
+int nav_blocked_navpoint_count();
+void nav_blocked_navpoints_allow(bool allowed);
+bool nav_blocked_navpoints_allowed();

@@ -1,0 +1,22 @@
+#include "world/level_objects/level_object_hooks.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+bool no_hit(const vector3&, const vector3&, vector3*) { return false; }
+// MINIMAL: the destruction subsystem does not keep a mover's initial strength yet: every mover
+// reads as intact.
+float intact(object*) { return 0.0f; }
+// MINIMAL: squads and their orders are not built: nothing refers to a patrol.
+void no_orders(object_handle) {}
+
+constexpr level_object_hooks DEFAULT_HOOKS = {no_hit, intact, no_orders};
+level_object_hooks g_hooks = DEFAULT_HOOKS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(level_object_hooks, g_hooks, DEFAULT_HOOKS);
+
+level_object_hooks& level_object_hooks_get() { return g_hooks; }
+void level_object_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

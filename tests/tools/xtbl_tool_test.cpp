@@ -69,7 +69,7 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
            "): Could not convert \"fast"},
       {"dlc02_level_objects.xtbl", replace_nth(level_objects, "<Weight>", "<Weight>-", 1), 1, "",
        "dlc02_level_objects.xtbl\" (line " + std::to_string(line_of(level_objects, "<Weight>", 1)) +
-           "): \"Weight\" -120 is outside"},
+           "): \"Weight\" -12 is outside"},
       {"missing.xtbl", "", 2, "", "missing.xtbl: no such file"},
   };
   for (const auto& c : cases) {

@@ -582,6 +582,8 @@ bool fracture_classify(fracture_entry* e) {
       ++destruction_counts_get().pieces_removed;
       drop_links(shape, piece);
       clear_marks(shape, piece, PASS_MARKS);
+      // What hung from the piece loses its hold.
+      destruction_level_object_services_get().attachments_follow(b, nullptr, &piece, 1);
       any_removed = true;
       if (!break_effects_allowed() || (p.flags & PIECE_STATE_CUT_BARE)) continue;
       const destroyable_piece& d = shape->base->pieces[piece];

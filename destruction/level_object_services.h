@@ -12,7 +12,8 @@ class object;
 class zvk_mover;
 
 struct destruction_level_object_services {
-  // Children, constraints and tags of the building attached to pieces that moved to `to`.
+  // Children, constraints and tags of the building attached to pieces that moved to `to` (null:
+  // the pieces were removed from the world, and what they held lets go).
   void (*attachments_follow)(zvk_mover* building, object* to, const uint16_t* pieces, int count);
   // The linked object of a constraint or dependent (and the constraint's kind, -1 for others).
   // Default: none.

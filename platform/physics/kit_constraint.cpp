@@ -243,6 +243,12 @@ kit_constraint_id kit_constraint_create(kit_world* world, kit_object_id a, kit_o
 
 bool kit_constraint_remove(kit_world* world, kit_constraint_id constraint) {
   kit_constraint_record* r = lookup(constraint);
+  if (r && r->world == world && (world->stepping || world->lock_depth > 0)) {
+    // Inside the step (a destruction pass run from its hooks) the joint stops holding at once and
+    // leaves with the broken joints after the step.
+    r->bullet->setEnabled(false);
+    return true;
+  }
   if (!changeable(r, constraint) || r->world != world)
     return kit_fail("constraint %08x is not in this world", constraint);
   destroy(r);

@@ -438,13 +438,18 @@ void constraint_motor_off(object* o) {
 }
 
 void constraint_attachments_follow(object* building, object* to, const uint16_t* pieces, int count) {
-  if (!building || !to || building == to || building->handle == OBJECT_HANDLE_NONE) return;
+  if (!building || building == to || building->handle == OBJECT_HANDLE_NONE) return;
   for (constraint_object* c = g_pool.first(); c;) {
     constraint_object* next = g_pool.next(c);
     bool on_piece = false;
     for (int i = 0; i < count && !on_piece; ++i) on_piece = c->host_index == pieces[i];
-    if (c->type == CONSTRAINT_TYPE && !c->is_being_destroyed() && c->host == building->handle && on_piece)
-      constraint_break(c, true, to, building, to, BODY_NONE);
+    if (c->type == CONSTRAINT_TYPE && !c->is_being_destroyed() && c->host == building->handle && on_piece) {
+      // A removed piece takes its joints with it.
+      if (to)
+        constraint_break(c, true, to, building, to, BODY_NONE);
+      else
+        object_destroy(c, &world_main(), false);
+    }
     c = next;
   }
 }

@@ -124,5 +124,6 @@ bool constraint_first_pivot(object* o, vector3* out);
 // Whether a motor drives the object's first constraint, and switching it off.
 bool constraint_motor_running(object* o);
 void constraint_motor_off(object* o);
-// The constraints hosted by the given pieces of a building follow those pieces to `to`.
+// The constraints hosted by the given pieces of a building follow those pieces to `to`; with no
+// `to` (the pieces were removed) they are destroyed and their children let go.
 void constraint_attachments_follow(object* building, object* to, const uint16_t* pieces, int count);

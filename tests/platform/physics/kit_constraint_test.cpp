@@ -93,6 +93,38 @@ TEST_F(kit_constraint_test, removing_a_body_removes_its_constraints) {
   kit_world_remove_listener(w, &events_);
 }
 
+// The game's destruction runs from the step's hooks: a joint removed there stops holding at once
+// and leaves after the step with its one event.
+TEST_F(kit_constraint_test, a_joint_removed_inside_the_step_lets_go_and_leaves_after_it) {
+  struct remover : kit_world_listener {
+    kit_constraint_id joint = KIT_NO_CONSTRAINT;
+    bool removed = false;
+    void post_collide(kit_world* w, float) override {
+      if (joint != KIT_NO_CONSTRAINT && !removed) removed = kit_constraint_remove(w, joint);
+    }
+  } hook;
+  kit_world* w = with_log();
+  kit_object_id body = crate(w, {0, 5, 0});
+  kit_constraint_info info;
+  info.pivot = {0, 5.5f, 0};
+  kit_constraint_id joint = kit_constraint_create(w, body, KIT_NO_OBJECT, info);
+  ASSERT_NE(joint, KIT_NO_CONSTRAINT) << kit_last_error();
+  run(w, 30);
+  EXPECT_GT(kit_body_position(body).y, 4.9f) << "the joint holds";
+  ASSERT_TRUE(kit_world_add_listener(w, &hook));
+  hook.joint = joint;
+  events_.log.clear();
+  run(w, 1);
+  EXPECT_TRUE(hook.removed);
+  EXPECT_FALSE(kit_constraint_is_valid(joint));
+  EXPECT_EQ(events_.log, std::vector<std::string>{line("removed", joint)});
+  EXPECT_EQ(kit_world_constraint_count(w), 0);
+  run(w, 30);
+  EXPECT_LT(kit_body_position(body).y, 4.0f) << "the body falls";
+  kit_world_remove_listener(w, &hook);
+  kit_world_remove_listener(w, &events_);
+}
+
 // A hinge motor spins a box up to its target speed; a limited hinge under a steady torque stays
 // within its angles.
 TEST_F(kit_constraint_test, hinge_motor_and_limits) {

@@ -11,7 +11,7 @@ void starting_budgets(ai_query_budget* out) {
   out[AI_BUDGET_COMBAT] = ai_budget_make(6, 3, 100, 1, 2);
 }
 
-const bool g_started = [] {
+const bool G_STARTED = [] {
   starting_budgets(g_budgets);
   return true;
 }();
@@ -53,7 +53,7 @@ void ai_budget_update(ai_query_budget* b) {
 }
 
 ai_query_budget* ai_budget(ai_budget_kind kind) {
-  return g_started && kind >= 0 && kind < AI_BUDGET_COUNT ? &g_budgets[kind] : nullptr;
+  return G_STARTED && kind >= 0 && kind < AI_BUDGET_COUNT ? &g_budgets[kind] : nullptr;
 }
 
 void ai_budgets_reset() { starting_budgets(g_budgets); }

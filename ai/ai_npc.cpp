@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ai/ai_budgets.h"
-#include "ai/ai_queue.h"
 #include "ai/ai_questions.h"
+#include "ai/ai_queue.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int SEAT_TYPE_SKIPS_AI = 4;
-constexpr float SLOW_DISTANCE_SQUARED = 1600.0f;          // 40 m on foot
+constexpr float SLOW_DISTANCE_SQUARED = 1600.0f;             // 40 m on foot
 constexpr float SLOW_DISTANCE_IN_VEHICLE_SQUARED = 6400.0f;  // 80 m in a vehicle
 constexpr int TEAM_ARMY = 1;
 
@@ -43,7 +43,8 @@ void update_slow_flag(npc_ai_info* info, npc* n) {
   if (!p) return;
   const float dx = n->position.x - p->position.x;
   const float dz = n->position.z - p->position.z;
-  const float limit = n->vehicle_handle != OBJECT_HANDLE_NONE ? SLOW_DISTANCE_IN_VEHICLE_SQUARED : SLOW_DISTANCE_SQUARED;
+  const float limit =
+      n->vehicle_handle != OBJECT_HANDLE_NONE ? SLOW_DISTANCE_IN_VEHICLE_SQUARED : SLOW_DISTANCE_SQUARED;
   if (dx * dx + dz * dz > limit) info->flags |= AI_INFO_SLOW_AWARENESS;
 }
 
@@ -167,8 +168,8 @@ void ai_npc_request_replan(npc* n) {
 }
 
 void ai_npc_reset_object(object* obj) {
-  npc* n = obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj)
-                                                                                        : nullptr;
+  npc* n =
+      obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj) : nullptr;
   if (n) ai_npc_reset(n->ai_info);
 }
 

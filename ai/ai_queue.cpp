@@ -59,7 +59,7 @@ int position_locked(const ai_request_queue* q, int index) {
 
 ai_request_queue g_replans;
 ai_request_queue g_path_requests;
-const bool g_shaped = [] {
+const bool G_SHAPED = [] {
   ai_queue_init(&g_replans, AI_REPLAN_BUCKETS, AI_REPLAN_BUDGET);
   ai_queue_init(&g_path_requests, AI_PATH_REQUEST_BUCKETS, AI_PATH_REQUEST_BUDGET);
   return true;
@@ -158,5 +158,5 @@ int ai_queue_position(ai_request_queue* q, object_handle npc) {
   return index < 0 ? -1 : position_locked(q, index);
 }
 
-ai_request_queue* ai_replan_queue() { return g_shaped ? &g_replans : nullptr; }
-ai_request_queue* ai_path_request_queue() { return g_shaped ? &g_path_requests : nullptr; }
+ai_request_queue* ai_replan_queue() { return G_SHAPED ? &g_replans : nullptr; }
+ai_request_queue* ai_path_request_queue() { return G_SHAPED ? &g_path_requests : nullptr; }

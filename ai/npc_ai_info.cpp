@@ -11,14 +11,14 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_burning.h"
 #include "characters/human_cover.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_hits.h"
 #include "characters/human_look.h"
-#include "characters/human_ragdoll.h"
 #include "characters/human_queries.h"
+#include "characters/human_ragdoll.h"
 #include "characters/human_voice.h"
-#include "characters/human_burning.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "weapons/turret.h"
@@ -290,7 +290,7 @@ void ai_reaction_clear(uint32_t reasons, npc_ai_info* info) {
 
 // ---- combat band and evade level ----
 
-const ai_evade_reaction_row ai_evade_reaction_table[AI_COMBAT_BANDS] = {
+const ai_evade_reaction_row AI_EVADE_REACTION_TABLE[AI_COMBAT_BANDS] = {
     {-5000, 200, 1500, {5, 20, 75}, {5, 75, 20}},
     {10000, 50, 800, {15, 30, 55}, {10, 75, 15}},
     {60000, 50, 300, {30, 40, 30}, {20, 70, 10}},
@@ -299,7 +299,7 @@ const ai_evade_reaction_row ai_evade_reaction_table[AI_COMBAT_BANDS] = {
 int ai_combat_band_for(int32_t t, bool elite) {
   if (elite && t <= ELITE_DODGE_FLOOR_MS) t = ELITE_DODGE_FLOOR_MS;
   for (int band = 0; band < AI_COMBAT_BANDS; ++band)
-    if (ai_evade_reaction_table[band].threshold_ms > t) return band;
+    if (AI_EVADE_REACTION_TABLE[band].threshold_ms > t) return band;
   return AI_COMBAT_BANDS - 1;
 }
 
@@ -317,8 +317,7 @@ void ai_combat_timer_extend(float seconds, npc_ai_info* info) {
 
 int ai_evade_level_draw(int band, bool damaging) {
   band = std::clamp(band, 0, AI_COMBAT_BANDS - 1);
-  const int32_t* percentages =
-      damaging ? ai_evade_reaction_table[band].damaging : ai_evade_reaction_table[band].other;
+  const int32_t* percentages = damaging ? AI_EVADE_REACTION_TABLE[band].damaging : AI_EVADE_REACTION_TABLE[band].other;
   int32_t r = static_cast<int32_t>(random_uint() % 100);
   for (int level = 0; level < 3; ++level) {
     r -= percentages[level];
@@ -402,8 +401,8 @@ int ai_reaction_eligibility(const npc_ai_info* info) {
   if ((n->npc_flags[0] & NPC_F0_THOUGHT_DISABLED) || info->scripted_mode == 1 || info->scripted_mode == 2 ||
       human_get_vehicle(n))
     return 0;
-  if (info->reaction_handle != OBJECT_HANDLE_NONE || n->vehicle_handle != OBJECT_HANDLE_NONE ||
-      human_is_ragdolled(n) || (n->posture != 0 && n->posture != 1) || human_get_operated_turret(n))
+  if (info->reaction_handle != OBJECT_HANDLE_NONE || n->vehicle_handle != OBJECT_HANDLE_NONE || human_is_ragdolled(n) ||
+      (n->posture != 0 && n->posture != 1) || human_get_operated_turret(n))
     return 2;
   for (int action : BUSY_ACTIONS)
     if (plays(n, action)) return 2;
@@ -531,8 +530,7 @@ void ai_reaction_update(npc_ai_info* info) {
   npc* n = info ? info->owner : nullptr;
   if (!n) return;
   const bool down = incapacitated(n);
-  if (info->reaction_handle != OBJECT_HANDLE_NONE &&
-      (object_handle_is_not_living_human(info->reaction_handle) || down))
+  if (info->reaction_handle != OBJECT_HANDLE_NONE && (object_handle_is_not_living_human(info->reaction_handle) || down))
     info->reaction_handle = OBJECT_HANDLE_NONE;
   const bool held = info->reaction_handle != OBJECT_HANDLE_NONE;
   if (!(info->flags & AI_INFO_REACTION)) {
@@ -577,7 +575,7 @@ void ai_trigger_update(npc_ai_info* info) {
 void ai_fire_reaction_update(npc_ai_info* info) {
   npc* n = info ? info->owner : nullptr;
   if (!n || !(n->human_flags[1] & HUMAN_F1_BURNING)) return;
-  const ai_world_state handled = ai_world_state_from_bit(ws_fire_handled);
+  const ai_world_state handled = ai_world_state_from_bit(WS_FIRE_HANDLED);
   bool plan_handles = false;
   for (int i = 0; i < ai_plan_length(&info->planner); ++i)
     if (ai_world_state_intersects(ai_plan_action_at(&info->planner, i)->effects, handled)) plan_handles = true;

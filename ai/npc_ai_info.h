@@ -112,7 +112,7 @@ struct npc_ai_info {
   int32_t reaction_action = -1;
   timestamp reaction_timer;
   object_handle reaction_handle = OBJECT_HANDLE_NONE;
-  timestamp knockdown_timer;  // the weapon code's knockdown request
+  timestamp knockdown_timer;   // the weapon code's knockdown request
   timestamp idle_check_timer;  // random 3000 to 8000 ms after every reset
   ai_behaviour_record behaviour;
   bool reset_done = false;     // the reset after a death ran
@@ -173,7 +173,7 @@ struct ai_evade_reaction_row {
   int32_t other[3];
 };
 constexpr int AI_COMBAT_BANDS = 3;
-extern const ai_evade_reaction_row ai_evade_reaction_table[AI_COMBAT_BANDS];
+extern const ai_evade_reaction_row AI_EVADE_REACTION_TABLE[AI_COMBAT_BANDS];
 // 0, 1 or 2 from the combat timer's time left (never below 1 with "elite dodge").
 int ai_combat_band(const npc_ai_info* info);
 int ai_combat_band_for(int32_t time_left_ms, bool elite_dodge);

@@ -64,9 +64,9 @@ void expand(ai_planner_state* p, ai_plan_node& node, const ai_world_state& curre
     if (!ai_world_state_intersects(a->effects, node.remaining)) continue;
     if (ai_planner_action_suspended(p, a)) continue;
     if (ai_world_state_intersects(a->preconditions, node.accumulated)) continue;
-    ai_world_state candidate = ai_world_state_union(
-        ai_world_state_and(node.remaining, ai_world_state_complement(a->effects)),
-        ai_world_state_and(a->preconditions, not_current));
+    ai_world_state candidate =
+        ai_world_state_union(ai_world_state_and(node.remaining, ai_world_state_complement(a->effects)),
+                             ai_world_state_and(a->preconditions, not_current));
     ai_step_context step;
     const int cost = a->plan_cost(step, candidate, p->owner, context, &node);
     if (cost < 0) continue;

@@ -1,7 +1,7 @@
 #include "ai/planner.h"
 
-#include "ai/ai_queue.h"
 #include "ai/ai_questions.h"
+#include "ai/ai_queue.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner_types.h"
@@ -64,9 +64,9 @@ void clear_step_times(ai_planner_state* p) {
 
 // The base state shared by init and reset.
 void planner_clear(ai_planner_state* p) {
-  p->flags = static_cast<uint8_t>((p->flags & ~(AI_PLANNER_LOCKED | AI_PLANNER_REPLAN | AI_PLANNER_STEP_RAN |
-                                                AI_PLANNER_THOUGHT)) |
-                                  AI_PLANNER_REEVALUATE);
+  p->flags = static_cast<uint8_t>(
+      (p->flags & ~(AI_PLANNER_LOCKED | AI_PLANNER_REPLAN | AI_PLANNER_STEP_RAN | AI_PLANNER_THOUGHT)) |
+      AI_PLANNER_REEVALUATE);
   p->last_step_ms = -1;
   p->step_timer = timestamp{};
   p->step_ticks = -1;
@@ -211,18 +211,13 @@ bool ai_run_plan_step(ai_planner_state* p) {
   ai_action* run = const_cast<ai_action*>(a);
   int status;
   switch (p->phase) {
-    case AI_PHASE_ENTER:
-      status = run->enter(p->owner, p->step_ticks == 0 ? p->previous_action : a);
-      break;
-    case AI_PHASE_UPDATE:
-      status = run->update(p->owner);
-      break;
+    case AI_PHASE_ENTER: status = run->enter(p->owner, p->step_ticks == 0 ? p->previous_action : a); break;
+    case AI_PHASE_UPDATE: status = run->update(p->owner); break;
     case AI_PHASE_EXIT:
       status = run->exit(p->owner, n);
       if (status == AI_STATUS_RUNNING) status = AI_STATUS_FAILED;
       break;
-    default:
-      return false;
+    default: return false;
   }
   p->flags |= AI_PLANNER_STEP_RAN;
   ++p->step_ticks;
@@ -311,8 +306,8 @@ bool ai_current_goal_intersects(const ai_planner_state* p, const ai_world_state&
 }
 
 bool ai_npc_pursues_goal(object* obj, const ai_goal* goal) {
-  npc* n = obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj)
-                                                                                        : nullptr;
+  npc* n =
+      obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj) : nullptr;
   return n && n->ai_info && n->ai_info->planner.current_goal == goal;
 }
 

@@ -35,11 +35,11 @@ enum ai_executor_phase : int {
 };
 
 // Bits of ai_planner_state::flags.
-constexpr uint8_t AI_PLANNER_LOCKED = 0x1;       // the running step may not be interrupted
-constexpr uint8_t AI_PLANNER_REPLAN = 0x2;       // a replan is requested
-constexpr uint8_t AI_PLANNER_REEVALUATE = 0x4;   // the next replan rates the goals anew
-constexpr uint8_t AI_PLANNER_STEP_RAN = 0x8;     // a step phase ran this frame
-constexpr uint8_t AI_PLANNER_THOUGHT = 0x10;     // the think call ran; cleared once queued
+constexpr uint8_t AI_PLANNER_LOCKED = 0x1;      // the running step may not be interrupted
+constexpr uint8_t AI_PLANNER_REPLAN = 0x2;      // a replan is requested
+constexpr uint8_t AI_PLANNER_REEVALUATE = 0x4;  // the next replan rates the goals anew
+constexpr uint8_t AI_PLANNER_STEP_RAN = 0x8;    // a step phase ran this frame
+constexpr uint8_t AI_PLANNER_THOUGHT = 0x10;    // the think call ran; cleared once queued
 
 struct ai_goal_candidate {
   int32_t priority = 0;

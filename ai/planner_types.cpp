@@ -77,7 +77,7 @@ bool ai_goal_is_satisfied(const ai_goal* goal, const ai_world_state& state) {
   return goal && ai_world_state_satisfies(state, goal->desired);
 }
 
-ai_world_state ai_idle_condition() { return ai_world_state_from_bit(ws_idle); }
+ai_world_state ai_idle_condition() { return ai_world_state_from_bit(WS_IDLE); }
 
 const ai_goal* ai_idle_goal() {
   const ai_world_state idle = ai_idle_condition();
@@ -86,7 +86,7 @@ const ai_goal* ai_idle_goal() {
   return nullptr;
 }
 
-bool ai_action_is_idle(const ai_action* action) { return action && ai_world_state_has(action->effects, ws_idle); }
+bool ai_action_is_idle(const ai_action* action) { return action && ai_world_state_has(action->effects, WS_IDLE); }
 
 bool ai_action_is_scramble_to_feet(const ai_action* action) {
   return action && strcmp(action->display_name, "scramble to feet") == 0;

@@ -207,27 +207,28 @@ void set(ai_world_state& s, int n) { ai_world_state_set(s, n); }
 // Step 11: cover bits, and the target kept as acquired for a short while after sight was lost.
 void cover_step(const ai_npc_facts& f, ai_world_state& s) {
   if (!f.has_cover_node) {
-    set(s, ws_out_of_cover);
+    set(s, WS_OUT_OF_COVER);
     return;
   }
   if (f.action_state == HUMAN_ACTION_STATE_COVER) {
     if (f.cover_sub_state == COVER_HIDDEN_A || f.cover_sub_state == COVER_HIDDEN_B) {
-      set(s, ws_at_cover);
-      set(s, ws_in_cover);
-      set(s, ws_behind_cover);
+      set(s, WS_AT_COVER);
+      set(s, WS_IN_COVER);
+      set(s, WS_BEHIND_COVER);
     } else if (f.cover_sub_state >= COVER_STEPPED_OUT_FIRST && f.cover_sub_state <= COVER_STEPPED_OUT_LAST) {
-      set(s, ws_at_cover);
-      set(s, ws_in_cover);
-      set(s, ws_stepped_out_of_cover);
+      set(s, WS_AT_COVER);
+      set(s, WS_IN_COVER);
+      set(s, WS_STEPPED_OUT_OF_COVER);
     }
   }
-  if (!ai_world_state_has(s, ws_in_cover) || !f.cover_offers_firing_position || ai_world_state_has(s, ws_target_acquired))
+  if (!ai_world_state_has(s, WS_IN_COVER) || !f.cover_offers_firing_position ||
+      ai_world_state_has(s, WS_TARGET_ACQUIRED))
     return;
   const bool settled = f.since_cover_settle >= 0;
-  const bool recent_contact = f.since_first_last_contact >= 0 &&
-                              f.since_first_last_contact < f.since_cover_settle + COVER_TARGET_HOLD_MS;
+  const bool recent_contact =
+      f.since_first_last_contact >= 0 && f.since_first_last_contact < f.since_cover_settle + COVER_TARGET_HOLD_MS;
   const bool stepped_out_recently = f.since_step_out < 0 || f.since_step_out < STEP_OUT_HOLD_MS;
-  if (settled && recent_contact && stepped_out_recently) set(s, ws_target_acquired);
+  if (settled && recent_contact && stepped_out_recently) set(s, WS_TARGET_ACQUIRED);
 }
 
 }  // namespace
@@ -315,9 +316,7 @@ ai_world_state ai_world_state_of(std::initializer_list<int> bits) {
   return s;
 }
 
-const char* ai_condition_name(int n) {
-  return n >= 0 && n < AI_WORLD_STATE_BITS ? CONDITION_NAMES[n].name : nullptr;
-}
+const char* ai_condition_name(int n) { return n >= 0 && n < AI_WORLD_STATE_BITS ? CONDITION_NAMES[n].name : nullptr; }
 
 int ai_condition_from_name(const char* name) {
   if (!name) return -1;
@@ -334,50 +333,50 @@ ai_world_state ai_world_state_from_facts(const ai_npc_facts& f) {
   ai_world_state s;
   // 1. Hands.
   if (!f.has_weapon) {
-    set(s, ws_weapon_holstered);
-    if (!f.inventory_has_drawable_weapon) set(s, ws_unarmed);
+    set(s, WS_WEAPON_HOLSTERED);
+    if (!f.inventory_has_drawable_weapon) set(s, WS_UNARMED);
   }
   // 2. Posture: not while lying, nor while the plan gets the character up.
-  if (f.posture != POSTURE_LYING && !f.plan_starts_scrambling) set(s, ws_standing);
+  if (f.posture != POSTURE_LYING && !f.plan_starts_scrambling) set(s, WS_STANDING);
   // 3. Guard post.
-  if (f.at_guard_post) set(s, ws_at_guard_post);
+  if (f.at_guard_post) set(s, WS_AT_GUARD_POST);
   // 4. Turret.
   if (!f.has_turret_to_use || f.turret_vehicle_mounted) {
-    set(s, ws_off_turret);
+    set(s, WS_OFF_TURRET);
   } else if (f.operates_turret) {
-    set(s, ws_at_turret);
-    set(s, ws_on_turret);
+    set(s, WS_AT_TURRET);
+    set(s, WS_ON_TURRET);
   } else if (f.at_turret_operator_spot) {
-    set(s, ws_at_turret);
+    set(s, WS_AT_TURRET);
   }
   // 5. Building: exactly one of the two.
-  set(s, f.inside_target_building ? ws_inside_building : ws_outside_building);
+  set(s, f.inside_target_building ? WS_INSIDE_BUILDING : WS_OUTSIDE_BUILDING);
   // 6. Target.
-  if (f.target_first_contact) set(s, ws_target_acquired);
+  if (f.target_first_contact) set(s, WS_TARGET_ACQUIRED);
   // 7. Vehicle: exactly one of the two.
-  set(s, f.in_vehicle ? ws_in_vehicle : ws_on_foot);
+  set(s, f.in_vehicle ? WS_IN_VEHICLE : WS_ON_FOOT);
   // 8. Weapon, unless the turret's weapon is in use.
-  if (!ai_world_state_has(s, ws_on_turret) && f.has_weapon && f.weapon_hand_held) {
+  if (!ai_world_state_has(s, WS_ON_TURRET) && f.has_weapon && f.weapon_hand_held) {
     if (ai_category_is_firearm(f.weapon_category))
-      set(s, ws_firearm_drawn);
+      set(s, WS_FIREARM_DRAWN);
     else if (f.weapon_category == WEAPON_CATEGORY_MELEE)
-      set(s, ws_melee_weapon_drawn);
-    if (f.weapon_has_ammo) set(s, ws_weapon_has_ammo);
-    if (f.weapon_needs_no_reload) set(s, ws_weapon_loaded);
+      set(s, WS_MELEE_WEAPON_DRAWN);
+    if (f.weapon_has_ammo) set(s, WS_WEAPON_HAS_AMMO);
+    if (f.weapon_needs_no_reload) set(s, WS_WEAPON_LOADED);
   }
   // 9. Enemy.
-  if (!f.enemy_location_known) set(s, ws_no_enemy);
+  if (!f.enemy_location_known) set(s, WS_NO_ENEMY);
   // 10. Ally.
-  if (f.ally_near) set(s, ws_ally_near);
+  if (f.ally_near) set(s, WS_ALLY_NEAR);
   // 11. Cover.
   cover_step(f, s);
   // 12 and 13. Action nodes.
-  if (f.in_claimed_action_node) set(s, ws_in_action_node);
-  if (f.dead || !f.current_action_node_is_node) set(s, ws_not_in_action_node);
+  if (f.in_claimed_action_node) set(s, WS_IN_ACTION_NODE);
+  if (f.dead || !f.current_action_node_is_node) set(s, WS_NOT_IN_ACTION_NODE);
   // 14. Prop.
-  if (!f.holds_ambient_prop) set(s, ws_no_ambient_prop);
+  if (!f.holds_ambient_prop) set(s, WS_NO_AMBIENT_PROP);
   // 15. Convoy.
-  if (!f.in_convoy) set(s, ws_not_in_convoy);
+  if (!f.in_convoy) set(s, WS_NOT_IN_CONVOY);
   return s;
 }
 
@@ -466,7 +465,7 @@ ai_world_state ai_inventory_weapon_conditions(human* h) {
   const inventory_entry* entry = human_inventory_find_firearm(h);
   weapon* firearm = entry ? weapon_from_handle(entry->held) : nullptr;
   if (!firearm) return s;
-  set(s, ws_firearm_drawn);
-  if (firearm->reserve_rounds > 0) set(s, ws_weapon_has_ammo);
+  set(s, WS_FIREARM_DRAWN);
+  if (firearm->reserve_rounds > 0) set(s, WS_WEAPON_HAS_AMMO);
   return s;
 }

@@ -50,8 +50,7 @@ void npc_catches_fire(human* h) { ai_react_to_burning(npc_of(h)); }
 // A hit reaction the characters play holds the planner until it ends.
 void npc_hit_reaction(human* h) {
   npc* n = npc_of(h);
-  if (n && n->ai_info && ai_reaction_eligibility(n->ai_info) != 0)
-    ai_start_reaction_without_animation(n->ai_info, -1);
+  if (n && n->ai_info && ai_reaction_eligibility(n->ai_info) != 0) ai_start_reaction_without_animation(n->ai_info, -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace ai_queue_cases {
+namespace {
 
 class ai_queue_test : public ::testing::Test {
  protected:
@@ -86,4 +87,5 @@ TEST_F(ai_queue_test, the_path_request_queue_grants_one_a_frame) {
   EXPECT_EQ(ai_queue_size(&paths), 0);
 }
 
+}  // namespace
 }  // namespace ai_queue_cases

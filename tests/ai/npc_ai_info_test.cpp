@@ -11,6 +11,7 @@
 #include "tests/ai/planner_fixture.h"
 
 namespace npc_ai_info_cases {
+namespace {
 
 using planner_fixture::advance_ms;
 
@@ -141,11 +142,11 @@ struct stagger_case {
 
 TEST(npc_ai_info, the_stagger_actions_by_direction_and_column) {
   const stagger_case cases[] = {
-      {1.0f, 0.0f, 1, true, true, 620},     {1.0f, 0.0f, 0, false, true, 612},   {1.0f, 0.0f, 0, true, true, 608},
-      {1.0f, 0.0f, 0, true, false, 604},    {-1.0f, 0.0f, 1, true, true, 619},  {-1.0f, 0.0f, 0, false, false, 611},
-      {-0.8f, 0.6f, 0, true, true, 607},    {-1.0f, 0.0f, 0, true, false, 603}, {0.0f, 1.0f, 1, false, false, 621},
-      {0.5f, 0.5f, 0, false, true, 613},    {0.0f, 0.3f, 0, true, true, 609},   {0.0f, 1.0f, 0, true, false, 605},
-      {0.0f, -1.0f, 1, true, true, 622},    {0.0f, 0.0f, 0, false, true, 614},  {0.2f, -1.0f, 0, true, true, 610},
+      {1.0f, 0.0f, 1, true, true, 620},   {1.0f, 0.0f, 0, false, true, 612},  {1.0f, 0.0f, 0, true, true, 608},
+      {1.0f, 0.0f, 0, true, false, 604},  {-1.0f, 0.0f, 1, true, true, 619},  {-1.0f, 0.0f, 0, false, false, 611},
+      {-0.8f, 0.6f, 0, true, true, 607},  {-1.0f, 0.0f, 0, true, false, 603}, {0.0f, 1.0f, 1, false, false, 621},
+      {0.5f, 0.5f, 0, false, true, 613},  {0.0f, 0.3f, 0, true, true, 609},   {0.0f, 1.0f, 0, true, false, 605},
+      {0.0f, -1.0f, 1, true, true, 622},  {0.0f, 0.0f, 0, false, true, 614},  {0.2f, -1.0f, 0, true, true, 610},
       {0.0f, -1.0f, 0, true, false, 606},
   };
   for (const stagger_case& c : cases)
@@ -160,8 +161,8 @@ TEST(npc_ai_info, the_knockdown_actions_and_their_turns) {
     int action;
     float turn;
   } const cases[] = {
-      {1.0f, 0.0f, 616, 0.0f},          {-0.9f, 0.1f, 615, 3.14159265f}, {0.0f, 0.0f, 617, 1.5707963f},
-      {0.5f, 0.5f, 617, 1.5707963f},    {0.5f, -0.5f, 618, -1.5707963f},
+      {1.0f, 0.0f, 616, 0.0f},       {-0.9f, 0.1f, 615, 3.14159265f}, {0.0f, 0.0f, 617, 1.5707963f},
+      {0.5f, 0.5f, 617, 1.5707963f}, {0.5f, -0.5f, 618, -1.5707963f},
   };
   for (const auto& c : cases) {
     float turn = 9.0f;
@@ -223,4 +224,5 @@ TEST_F(slow_test, a_slow_character_reevaluates_after_four_to_six_seconds) {
   n.ai_info = nullptr;
 }
 
+}  // namespace
 }  // namespace npc_ai_info_cases

@@ -7,6 +7,7 @@
 #include "tests/ai/planner_fixture.h"
 
 namespace plan_search_cases {
+namespace {
 
 using namespace planner_fixture;
 using plan_search_test = planner_test;
@@ -137,7 +138,7 @@ TEST_F(plan_search_test, rating_keeps_the_five_best_with_ties_in_registration_or
 }
 
 TEST_F(plan_search_test, satisfied_goals_and_the_idle_goal_are_never_rated) {
-  test_goal* idle = goal("idle", {ws_idle}, 50);
+  test_goal* idle = goal("idle", {WS_IDLE}, 50);
   test_goal* done = goal("done", {X}, 50);
   test_goal* open = goal("open", {Y}, 10);
   ai_rate_goals(&planner_, ai_world_state_of({X}));
@@ -166,8 +167,8 @@ TEST_F(plan_search_test, a_refusal_marks_the_candidate_and_the_next_replan_takes
 }
 
 TEST_F(plan_search_test, when_every_candidate_fails_the_idle_goal_is_planned) {
-  test_action* idle_action = action("idle", {}, {ws_idle}, 1);
-  goal("idle", {ws_idle}, 1);
+  test_action* idle_action = action("idle", {}, {WS_IDLE}, 1);
+  goal("idle", {WS_IDLE}, 1);
   test_goal* hopeless = goal("hopeless", {G}, 30);  // nothing produces G
   ai_planner_request_replan(&planner_);
   EXPECT_FALSE(ai_replan(&planner_));
@@ -193,4 +194,5 @@ TEST_F(plan_search_test, a_replan_sets_the_reevaluation_timer_within_its_range) 
   }
 }
 
+}  // namespace
 }  // namespace plan_search_cases

@@ -19,10 +19,10 @@ class test_action : public ai_action {
  public:
   test_action(const char* name, std::initializer_list<int> pre, std::initializer_list<int> eff, int cost,
               uint8_t phases = 0)
-      : ai_action(name, ai_world_state_of(pre), ai_world_state_of(eff)), cost_(cost) {
+      : ai_action(name, ai_world_state_of(pre), ai_world_state_of(eff)), cost(cost) {
     flags |= phases;
   }
-  int base_cost(npc*, const ai_goal_context&) override { return cost_; }
+  int base_cost(npc*, const ai_goal_context&) override { return cost; }
   int enter(npc*, const ai_action*) override {
     ++enters;
     return enter_status;
@@ -37,7 +37,7 @@ class test_action : public ai_action {
   }
   void on_plan_adopted(npc*, const ai_step_context&) override { ++adopted; }
 
-  int cost_;
+  int cost;
   int enter_status = AI_STATUS_DONE;
   int update_status = AI_STATUS_DONE;
   int exit_status = AI_STATUS_DONE;
@@ -56,15 +56,15 @@ class test_rule : public ai_production_rule {
 class test_goal : public ai_goal {
  public:
   test_goal(const char* name, std::initializer_list<int> desired, int priority)
-      : ai_goal(name, ai_world_state_of(desired)), priority_(priority) {}
+      : ai_goal(name, ai_world_state_of(desired)), priority(priority) {}
   int evaluate(npc*, const ai_world_state&) override {
     ++evaluations;
-    return priority_;
+    return priority;
   }
   bool before_planning(ai_goal_context&, npc*) override { return accepts; }
   void on_plan_found(npc*, const ai_goal_context&) override { ++found; }
 
-  int priority_;
+  int priority;
   bool accepts = true;
   int evaluations = 0;
   int found = 0;

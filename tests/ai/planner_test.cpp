@@ -6,6 +6,7 @@
 #include "tests/ai/planner_fixture.h"
 
 namespace planner_cases {
+namespace {
 
 using namespace planner_fixture;
 using executor_test = planner_test;
@@ -167,4 +168,5 @@ TEST_F(executor_test, the_planner_reset_ends_the_plan_and_keeps_the_goal_as_prev
   EXPECT_EQ(ai_plan_steps_free(), AI_PLAN_STEP_POOL_SIZE);
 }
 
+}  // namespace
 }  // namespace planner_cases

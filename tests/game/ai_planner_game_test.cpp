@@ -18,6 +18,7 @@
 #include "world/world.h"
 
 namespace ai_planner_game {
+namespace {
 
 constexpr uint32_t FRAMES = 120;
 constexpr int PLACED = 50;
@@ -38,14 +39,14 @@ enum note : int {
 
 class idle_action : public ai_action {
  public:
-  idle_action() : ai_action("idle", {}, ai_world_state_from_bit(ws_idle)) {}
+  idle_action() : ai_action("idle", {}, ai_world_state_from_bit(WS_IDLE)) {}
   int base_cost(npc*, const ai_goal_context&) override { return 1; }
   int update(npc*) override { return AI_STATUS_RUNNING; }
 };
 
 class idle_goal : public ai_goal {
  public:
-  idle_goal() : ai_goal("idle", ai_world_state_from_bit(ws_idle)) {}
+  idle_goal() : ai_goal("idle", ai_world_state_from_bit(WS_IDLE)) {}
   int evaluate(npc*, const ai_world_state&) override { return 0; }
 };
 
@@ -68,7 +69,8 @@ void place_all() {
                     centre.z + static_cast<float>(i / 10) * 2.0f};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
     prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
-    auto* n = static_cast<npc*>(object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE));
+    auto* n =
+        static_cast<npc*>(object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE));
     if (!n) continue;
     stand_in& s = g_placed[i];
     s.handle = n->handle;
@@ -132,4 +134,5 @@ TEST_F(demo_game, fifty_characters_get_records_and_plans_eight_replans_a_frame_a
   EXPECT_EQ(r.notes[NOTE_PATH_QUEUE_AFTER], 0);
 }
 
+}  // namespace
 }  // namespace ai_planner_game

@@ -36,6 +36,7 @@ constexpr int32_t REACTION_DELAY_MAX_MS = 3000;
 constexpr int BEHAVIOUR_FLAG_BELOW = 60;  // a roll modulo 100 at most 60: 61 in 100
 constexpr int32_t KNOCKDOWN_REACTION_MS = 2000;
 constexpr int32_t KNOCKDOWN_REQUEST_MS = 2000;
+constexpr int32_t STARTLE_MS = 2000;
 constexpr float DIAGONAL = 0.7071f;
 constexpr float HALF_TURNS_PI = 3.14159265f;
 // Animation actions and groups of the reactions.
@@ -158,6 +159,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->reaction_timer = timestamp{};
   info->reaction_handle = OBJECT_HANDLE_NONE;
   info->knockdown_timer = timestamp{};
+  info->startle_timer = timestamp{};
   timestamp_set_random(info->idle_check_timer, IDLE_CHECK_MIN_MS, IDLE_CHECK_MAX_MS);
   info->behaviour = ai_behaviour_record{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
@@ -522,6 +524,17 @@ void ai_request_knockdown(npc* n) {
   if (!info || human_is_immune_to_ragdoll(n)) return;
   timestamp_set(info->knockdown_timer, KNOCKDOWN_REQUEST_MS);
   if (ai_reaction_eligibility(info) == 1) ai_start_knockdown(info);
+}
+
+bool ai_startle_reaction(npc* n) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info) return false;
+  if (timestamp_valid(info->startle_timer) && !timestamp_elapsed(info->startle_timer)) return true;
+  if (ai_reaction_eligibility(info) != 1) return false;
+  timestamp_set(info->startle_timer, STARTLE_MS);
+  ai_start_reaction_without_animation(info, -1);
+  timestamp_set(info->reaction_timer, STARTLE_MS);
+  return true;
 }
 
 // ---- per frame ----

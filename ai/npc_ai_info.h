@@ -113,6 +113,7 @@ struct npc_ai_info {
   timestamp reaction_timer;
   object_handle reaction_handle = OBJECT_HANDLE_NONE;
   timestamp knockdown_timer;   // the weapon code's knockdown request
+  timestamp startle_timer;     // the startle reaction runs
   timestamp idle_check_timer;  // random 3000 to 8000 ms after every reset
   ai_behaviour_record behaviour;
   bool reset_done = false;     // the reset after a death ran
@@ -201,6 +202,9 @@ void ai_hit_knockdown(npc* n, const vector3& direction, const vector3& impulse, 
 void ai_react_to_burning(npc* n);
 void ai_react_to_strike(npc* n, human* striker);
 void ai_request_knockdown(npc* n);
+// The startle reaction (an arc welder's touch): true when it already runs or starts now (2000 ms),
+// false when the character's AI cannot take it.
+bool ai_startle_reaction(npc* n);
 // Per frame: the reaction before the planner, the trigger after it, the fire reaction before it.
 void ai_reaction_update(npc_ai_info* info);
 void ai_trigger_update(npc_ai_info* info);

@@ -46,6 +46,12 @@ void npc_flinch(human* h, const vector3& direction, float damage) {
 }
 
 void npc_catches_fire(human* h) { ai_react_to_burning(npc_of(h)); }
+void npc_knock_back(human* h) { ai_request_knockdown(npc_of(h)); }
+
+bool npc_startle(object* character) {
+  human* h = character && character->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(character) : nullptr;
+  return ai_startle_reaction(npc_of(h));
+}
 
 // A hit reaction the characters play holds the planner until it ends.
 void npc_hit_reaction(human* h) {
@@ -80,6 +86,8 @@ bool ai_services_wiring_install() {
   ai.npc_ai_mark_burning = npc_catches_fire;
   ai.npc_ai_knock_down = npc_knock_down;
   ai.npc_ai_flinch = npc_flinch;
+  ai.npc_ai_knock_back = npc_knock_back;
+  weapons_ai_services_get().npc_startle = npc_startle;
   ai.nav_housekeeping = nav_npc_housekeeping;
   ai.npcs_team_attitude_changed = npcs_team_attitude_changed;
   ai.npc_idle = ai_npc_is_idle;

@@ -14,6 +14,7 @@ namespace npc_ai_info_cases {
 namespace {
 
 using planner_fixture::advance_ms;
+using test_action_ptr = planner_fixture::test_action*;
 
 TEST(npc_ai_info, the_pool_gives_out_a_hundred_records_and_takes_them_back) {
   const int before = npc_ai_infos_used();
@@ -200,6 +201,38 @@ TEST(npc_ai_info, reaction_eligibility) {
   EXPECT_EQ(ai_reaction_eligibility(nullptr), 0);
 }
 
+TEST(npc_ai_info, a_knockdown_request_and_a_startle_take_the_planner_away_while_they_last) {
+  npc n;
+  n.hit_points = 100.0f;
+  npc_ai_info info;
+  info.owner = &n;
+  n.ai_info = &info;
+  ai_planner_init(&info.planner, &n);
+  n.posture = 1;
+  ai_request_knockdown(&n);
+  EXPECT_EQ(info.reaction_action, 602);  // crouched
+  EXPECT_TRUE(info.flags & AI_INFO_REACTION);
+  EXPECT_EQ(timestamp_time_left(info.reaction_timer), 2000);
+  EXPECT_EQ(timestamp_time_left(info.knockdown_timer), 2000);
+  ai_reaction_update(&info);
+  EXPECT_TRUE(info.flags & AI_INFO_REACTION);
+  advance_ms(2000);
+  ai_reaction_update(&info);
+  EXPECT_FALSE(info.flags & AI_INFO_REACTION);
+  EXPECT_EQ(info.reaction_action, -1);
+  // The startle: taken once, then reported as running until its time is up.
+  n.posture = 0;
+  EXPECT_TRUE(ai_startle_reaction(&n));
+  EXPECT_TRUE(info.flags & AI_INFO_REACTION);
+  EXPECT_TRUE(ai_startle_reaction(&n));
+  advance_ms(2000);
+  ai_reaction_update(&info);
+  EXPECT_FALSE(info.flags & AI_INFO_REACTION);
+  n.movement_state = 12;  // busy in cover: the AI cannot take it
+  EXPECT_FALSE(ai_startle_reaction(&n));
+  n.ai_info = nullptr;
+}
+
 // The slow re-evaluation flag of a character far from the player lengthens the timer.
 using slow_test = planner_fixture::planner_test;
 TEST_F(slow_test, a_slow_character_reevaluates_after_four_to_six_seconds) {
@@ -220,6 +253,34 @@ TEST_F(slow_test, a_slow_character_reevaluates_after_four_to_six_seconds) {
     EXPECT_GE(left, 4000);
     EXPECT_LE(left, 6000);
   }
+  ai_plan_clear(&info.planner);
+  n.ai_info = nullptr;
+}
+
+TEST_F(slow_test, a_character_skipped_for_a_frame_neither_decides_nor_thinks_and_runs_in_the_next) {
+  npc n;
+  n.hit_points = 100.0f;
+  npc_ai_info info;
+  info.owner = &n;
+  n.ai_info = &info;
+  ai_planner_init(&info.planner, &n);  // its goals are due at once
+  test_action_ptr idle = action("idle", {}, {WS_IDLE}, 1);
+  idle->update_status = AI_STATUS_RUNNING;
+  goal("idle", {WS_IDLE}, 1);
+  info.flags |= AI_INFO_SKIP;
+  ai_npc_check_replan(&info);
+  EXPECT_FALSE(info.planner.flags & AI_PLANNER_REPLAN);
+  ai_npc_think(&info);
+  EXPECT_FALSE(info.flags & AI_INFO_SKIP);
+  EXPECT_FALSE(info.planner.flags & AI_PLANNER_THOUGHT);
+  EXPECT_EQ(info.planner.plan, nullptr);
+  // The next frame runs as usual: the decision queues nothing before a think, then the think plans.
+  ai_queue_age(ai_replan_queue());
+  ai_npc_check_replan(&info);
+  EXPECT_TRUE(info.planner.flags & AI_PLANNER_REPLAN);
+  ai_npc_think(&info);
+  ASSERT_NE(info.planner.plan, nullptr);
+  EXPECT_EQ(idle->updates, 1);
   ai_plan_clear(&info.planner);
   n.ai_info = nullptr;
 }

@@ -901,7 +901,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_multiplayer_services, flag_pickup), "the multiplayer modes subsystem"},
     {SLOT(weapons_level_object_services, vehicle_bomb), "the level objects subsystem"},
     {SLOT(weapons_vehicle_services, vehicle_occupant), "the vehicles subsystem"},
-    {SLOT(weapons_ai_services, npc_startle), "the AI subsystem"},
     {SLOT(weapons_interface_services, hud_hit_indicator), "the HUD subsystem"},
     {SLOT(weapons_activity_services, activity_running), "the activities subsystem"},
     {SLOT(weapons_multiplayer_services, match_friendly_fire), "the multiplayer lobby subsystem"},

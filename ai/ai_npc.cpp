@@ -48,14 +48,11 @@ void update_slow_flag(npc_ai_info* info, npc* n) {
   if (dx * dx + dz * dz > limit) info->flags |= AI_INFO_SLOW_AWARENESS;
 }
 
-// The states in which the character runs its own update without the AI; a weapon change whose
-// entries agree is cleared here instead.
+// The states in which the character runs its own update without the AI: scripted control, a
+// ladder, or a weapon change still on its way (the characters' equipment code ends it itself).
 bool ai_excluded(npc* n) {
   if (ai_npc_under_script_control(n) || (n->human_flags[1] & HUMAN_F1_ON_LADDER)) return true;
-  if (!n->next_inventory_entry) return false;
-  if (n->next_inventory_entry != n->equipped_entry) return true;
-  n->next_inventory_entry = nullptr;
-  return false;
+  return n->next_inventory_entry && n->next_inventory_entry != n->equipped_entry;
 }
 
 bool targets_army(const npc* n) {
@@ -168,8 +165,7 @@ void ai_npc_request_replan(npc* n) {
 }
 
 void ai_npc_reset_object(object* obj) {
-  npc* n =
-      obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj) : nullptr;
+  npc* n = ai_npc_of(obj);
   if (n) ai_npc_reset(n->ai_info);
 }
 

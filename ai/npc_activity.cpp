@@ -8,7 +8,7 @@
 
 bool ai_npc_is_idle(const human* h) {
   if (!h || !vector3_is_zero(h->move_direction)) return false;
-  const npc* n = h->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<const npc*>(h) : nullptr;
+  const npc* n = ai_npc_of(const_cast<human*>(h));
   const npc_ai_info* info = n ? n->ai_info : nullptr;
   return !info || !info->planner.plan || ai_action_is_idle(info->planner.plan->action);
 }

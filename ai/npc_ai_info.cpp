@@ -90,6 +90,10 @@ void road_steps_reset(ai_road_step* steps) {
 
 }  // namespace
 
+npc* ai_npc_of(object* obj) {
+  return obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj) : nullptr;
+}
+
 // ---- the pool ----
 
 npc_ai_info* npc_ai_info_alloc() {

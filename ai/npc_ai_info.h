@@ -14,6 +14,7 @@
 
 class human;
 class npc;
+class object;
 
 constexpr int NPC_AI_INFOS_MAX = 100;
 constexpr uint8_t NPC_AI_INFO_FREE = 0xff;
@@ -120,6 +121,9 @@ struct npc_ai_info {
   bool turret_firing = false;  // the trigger update set the operated turret firing
   uint8_t slot = NPC_AI_INFO_FREE;
 };
+
+// The non-player character an object is, or null.
+npc* ai_npc_of(object* obj);
 
 // ---- the pool (under its lock) ----
 npc_ai_info* npc_ai_info_alloc();

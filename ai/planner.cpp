@@ -306,8 +306,7 @@ bool ai_current_goal_intersects(const ai_planner_state* p, const ai_world_state&
 }
 
 bool ai_npc_pursues_goal(object* obj, const ai_goal* goal) {
-  npc* n =
-      obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj) : nullptr;
+  npc* n = ai_npc_of(obj);
   return n && n->ai_info && n->ai_info->planner.current_goal == goal;
 }
 

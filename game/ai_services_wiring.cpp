@@ -19,7 +19,7 @@ namespace {
 
 void init_ai(npc_ai_info* info, npc* n) { ai_npc_init(info, n); }
 
-npc* npc_of(human* h) { return h && h->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(h) : nullptr; }
+npc* npc_of(object* obj) { return ai_npc_of(obj); }
 
 void remove_icon(object_handle owner) { map_icon_remove(owner); }
 
@@ -49,8 +49,7 @@ void npc_catches_fire(human* h) { ai_react_to_burning(npc_of(h)); }
 void npc_knock_back(human* h) { ai_request_knockdown(npc_of(h)); }
 
 bool npc_startle(object* character) {
-  human* h = character && character->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(character) : nullptr;
-  return ai_startle_reaction(npc_of(h));
+  return ai_startle_reaction(npc_of(character));
 }
 
 // A hit reaction the characters play holds the planner until it ends.

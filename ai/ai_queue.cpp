@@ -69,6 +69,7 @@ const bool G_SHAPED = [] {
 
 void ai_queue_init(ai_request_queue* q, int buckets, int budget) {
   if (!q) return;
+  critical_section_init(&q->lock);
   q->buckets = buckets < 1 ? 1 : buckets > AI_QUEUE_BUCKETS_MAX ? AI_QUEUE_BUCKETS_MAX : buckets;
   q->budget = budget;
   ai_queue_clear(q);

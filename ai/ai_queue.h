@@ -39,7 +39,8 @@ struct ai_request_queue {
   critical_section lock;
 };
 
-// Empties the queue and sets its shape.
+// Sets up the lock, empties the queue and sets its shape (before any other use: a queue on the
+// stack has no lock until then).
 void ai_queue_init(ai_request_queue* q, int buckets, int budget);
 // Empties every bucket and resets the grant count.
 void ai_queue_clear(ai_request_queue* q);

@@ -58,6 +58,10 @@ constexpr int FRAMES_PER_SECOND = 30;
 
 npc_ai_info g_infos[NPC_AI_INFOS_MAX];
 critical_section g_lock;
+const bool G_LOCK_READY = [] {
+  critical_section_init(&g_lock);
+  return true;
+}();
 ai_personality_chances g_chances;
 
 bool in_pool(const npc_ai_info* info) { return info >= g_infos && info < g_infos + NPC_AI_INFOS_MAX; }
@@ -91,12 +95,14 @@ void road_steps_reset(ai_road_step* steps) {
 }  // namespace
 
 npc* ai_npc_of(object* obj) {
-  return obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj) : nullptr;
+  return obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj)
+                                                                                     : nullptr;
 }
 
 // ---- the pool ----
 
 npc_ai_info* npc_ai_info_alloc() {
+  if (!G_LOCK_READY) return nullptr;
   critical_section_guard hold(&g_lock);
   for (int i = 0; i < NPC_AI_INFOS_MAX; ++i) {
     if (g_infos[i].slot != NPC_AI_INFO_FREE) continue;

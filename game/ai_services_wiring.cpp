@@ -48,9 +48,7 @@ void npc_flinch(human* h, const vector3& direction, float damage) {
 void npc_catches_fire(human* h) { ai_react_to_burning(npc_of(h)); }
 void npc_knock_back(human* h) { ai_request_knockdown(npc_of(h)); }
 
-bool npc_startle(object* character) {
-  return ai_startle_reaction(npc_of(character));
-}
+bool npc_startle(object* character) { return ai_startle_reaction(npc_of(character)); }
 
 // A hit reaction the characters play holds the planner until it ends.
 void npc_hit_reaction(human* h) {

@@ -1,63 +1,179 @@
 #include "ai/ai_npc.h"
 
+#include <algorithm>
+
+#include "ai/ai_budgets.h"
+#include "ai/ai_questions.h"
+#include "ai/ai_queue.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/planner_services.h"
+#include "app/match_state.h"
+#include "characters/human.h"
+#include "characters/npc.h"
+#include "characters/player.h"
+#include "characters/vehicle_services.h"
+#include "world/team_refresh.h"
+#include "world/world.h"
+
 namespace {
 
-constexpr uint8_t AWARENESS_REEVALUATE = 0x2;
-constexpr uint8_t AWARENESS_REEVALUATE_BOTH = 0x6;
+constexpr int SEAT_TYPE_SKIPS_AI = 4;
+constexpr float SLOW_DISTANCE_SQUARED = 1600.0f;             // 40 m on foot
+constexpr float SLOW_DISTANCE_IN_VEHICLE_SQUARED = 6400.0f;  // 80 m in a vehicle
+constexpr int TEAM_ARMY = 1;
 
-int g_resets = 0;
-npc_ai_info g_infos[NPC_AI_INFOS_MAX];
-ai_npc_counts g_counts;
+int g_granted_most = 0;
+
+bool ai_may_run() { return !multi_match_active() || ai_planner_services_get().session_npc_flag(); }
+
+// An inactive vehicle, or a seat of type 4, takes the character's AI away for the frame.
+bool skips_for_vehicle(npc* n) {
+  object* vehicle = object_from_handle(n->vehicle_handle);
+  if (!vehicle) return false;
+  const character_vehicle_services& v = character_vehicle_services_get();
+  if (!v.vehicle_is_active(vehicle)) return true;
+  const int seat = v.vehicle_get_seat_index(vehicle, n);
+  return seat >= 0 && v.vehicle_seat_type(vehicle, seat) == SEAT_TYPE_SKIPS_AI;
+}
+
+void update_slow_flag(npc_ai_info* info, npc* n) {
+  info->flags &= ~AI_INFO_SLOW_AWARENESS;
+  const player* p = local_player_get();
+  if (!p) return;
+  const float dx = n->position.x - p->position.x;
+  const float dz = n->position.z - p->position.z;
+  const float limit =
+      n->vehicle_handle != OBJECT_HANDLE_NONE ? SLOW_DISTANCE_IN_VEHICLE_SQUARED : SLOW_DISTANCE_SQUARED;
+  if (dx * dx + dz * dz > limit) info->flags |= AI_INFO_SLOW_AWARENESS;
+}
+
+// The states in which the character runs its own update without the AI: scripted control, a
+// ladder, or a weapon change still on its way (the characters' equipment code ends it itself).
+bool ai_excluded(npc* n) {
+  if (ai_npc_under_script_control(n) || (n->human_flags[1] & HUMAN_F1_ON_LADDER)) return true;
+  return n->next_inventory_entry && n->next_inventory_entry != n->equipped_entry;
+}
+
+bool targets_army(const npc* n) {
+  const object* target = object_from_handle(n->status.target);
+  const human* h = target && target->type == OBJECT_TYPE_HUMAN ? static_cast<const human*>(target) : nullptr;
+  return h && h->team == TEAM_ARMY;
+}
 
 }  // namespace
 
-void ai_npc_reset(object*) { ++g_resets; }
+// ---- per frame and per world ----
 
-int ai_npc_reset_count() { return g_resets; }
+void ai_frame_update() {
+  ai_budgets_update();
+  ai_combat_frame_list_clear();
+  g_granted_most = std::max(g_granted_most, ai_replan_queue()->granted);
+  ai_queue_age(ai_path_request_queue());
+  ai_queue_age(ai_replan_queue());
+  ai_search_pools_update();
+  ai_confrontation_update();
+  ai_squad_pools_update();
+  ai_danger_passes_update();
+}
 
-npc_ai_info* npc_ai_info_alloc() {
-  for (npc_ai_info& info : g_infos) {
-    if (!info.in_use) {
-      info = npc_ai_info{};
-      info.in_use = true;
-      return &info;
-    }
+void ai_pre_pass() {
+  if (!team_refresh_consume()) return;
+  npcs_for_each(
+      [](npc* n, void*) {
+        if (!n->ai_info) return;
+        if (n->is_dead()) return;
+        if (n->team != TEAM_ARMY && !targets_army(n)) return;
+        // MINIMAL: the awareness lists of enemies and the disguise flags are not built; only the
+        // new plan is asked for.
+        ai_planner_request_replan(&n->ai_info->planner);
+      },
+      nullptr);
+}
+
+void ai_level_reset() {
+  ai_queue_clear(ai_path_request_queue());
+  ai_queue_clear(ai_replan_queue());
+  ai_search_pools_clear();
+  ai_confrontation_clear();
+  ai_squad_pools_clear();
+  ai_attack_slots_reset();
+}
+
+// ---- per character ----
+
+void ai_npc_check_replan(npc_ai_info* info) {
+  if (!info || !ai_may_run()) return;
+  npc* n = info->owner;
+  if (!n || n->is_dead() || (info->flags & AI_INFO_SKIP)) return;
+  if (skips_for_vehicle(n)) {
+    info->flags |= AI_INFO_SKIP;
+    return;
   }
-  return nullptr;
+  ai_replan_decision(&info->planner);
 }
 
-void npc_ai_info_free(npc_ai_info* info) {
-  if (!info || info < g_infos || info >= g_infos + NPC_AI_INFOS_MAX) return;
-  *info = npc_ai_info{};
+void ai_npc_think(npc_ai_info* info) {
+  if (!info || !ai_may_run()) return;
+  npc* n = info->owner;
+  if (!n || n->is_dead()) {
+    ai_npc_reset(info);
+    return;
+  }
+  if (info->flags & AI_INFO_SKIP) {
+    info->flags &= ~AI_INFO_SKIP;
+    return;
+  }
+  ai_reaction_update(info);
+  if (n->is_dead()) {
+    ai_npc_reset(info);
+    return;
+  }
+  ai_fire_reaction_update(info);
+  update_slow_flag(info, n);
+  ai_awareness_update(info);
+  if (!(info->flags & AI_INFO_REACTION) && !ai_excluded(n)) ai_think(&info->planner);
+  ai_look_state_update(info);
+  ai_trigger_update(info);
 }
 
-int npc_ai_infos_used() {
-  int used = 0;
-  for (const npc_ai_info& info : g_infos) used += info.in_use ? 1 : 0;
-  return used;
+// ---- services of a character's record ----
+
+void ai_npc_init(npc_ai_info* info, npc* owner) { npc_ai_info_init(info, owner); }
+
+void ai_npc_stand_down(npc_ai_info* info) {
+  if (info) ai_npc_clear_behaviour(&info->planner);
 }
 
-void ai_npc_init(npc_ai_info* info, object* owner) {
-  if (!info) return;
-  *info = npc_ai_info{};
-  info->in_use = true;
-  info->owner = owner;
-}
-
-void ai_pre_pass() { ++g_counts.pre_passes; }
-void ai_npc_check_replan(npc_ai_info*) { ++g_counts.replan_checks; }
-void ai_npc_think(npc_ai_info*) { ++g_counts.thinks; }
-void ai_npc_stand_down(npc_ai_info*) { ++g_counts.stand_downs; }
 bool ai_npc_leave_squad(npc_ai_info* info) {
   if (!info || info->squad == OBJECT_HANDLE_NONE) return false;
   info->squad = OBJECT_HANDLE_NONE;
   return true;
 }
-int ai_npc_combat_alert(const npc_ai_info* info) { return info ? info->combat_alert : 0; }
 
-void ai_npc_mark_reevaluate(npc_ai_info* info) {
-  if (info && !(info->awareness_flags & AWARENESS_REEVALUATE)) info->awareness_flags |= AWARENESS_REEVALUATE_BOTH;
+int ai_npc_combat_alert(const npc_ai_info* info) {
+  if (!info || !timestamp_valid(info->combat_timer)) return 0;
+  return std::max(timestamp_time_left(info->combat_timer), 0);
 }
 
-const ai_npc_counts& ai_npc_counts_get() { return g_counts; }
-void ai_npc_counts_clear() { g_counts = ai_npc_counts{}; }
+void ai_npc_mark_reevaluate(npc_ai_info* info) {
+  if (info) ai_planner_request_replan(&info->planner);
+}
+
+void ai_npc_request_replan(npc* n) {
+  if (n) ai_npc_mark_reevaluate(n->ai_info);
+}
+
+void ai_npc_reset_object(object* obj) {
+  npc* n = ai_npc_of(obj);
+  if (n) ai_npc_reset(n->ai_info);
+}
+
+void ai_refresh_player_reaction(npc_ai_info* info, npc*) {
+  if (!info) return;
+  ai_reaction_clear(~0u, info);
+  ai_planner_request_replan(&info->planner);
+}
+
+int ai_replans_granted_most() { return std::max(g_granted_most, ai_replan_queue()->granted); }
+void ai_replans_granted_most_clear() { g_granted_most = 0; }

@@ -1,55 +1,42 @@
 #pragma once
-// The services of the AI the physics layer and the non-player characters call: the reset, the AI
-// record of each character (from a pool of one per character), the pre-pass and the two
-// per-character calls of the think pass, standing down, and the combat alert value.
-
-#include <cstdint>
+// The AI's entry points the game calls: once a frame the frame update (before the think pass) and
+// the pre-pass, for every active non-player character the replan check and then the think call,
+// at world load the level reset; and the services the characters ask of a character's AI record.
 
 #include "world/object_handle.h"
 
+class npc;
 class object;
+struct npc_ai_info;
 
-constexpr int NPC_AI_INFOS_MAX = 100;
-
-// The per-character AI record: the owner, the combat alert value (non-zero while alert), the
-// awareness flag byte (0x2 and 0x4 ask for re-evaluation) and the squad.
-struct npc_ai_info {
-  object* owner = nullptr;
-  int32_t combat_alert = 0;
-  uint8_t awareness_flags = 0;
-  object_handle squad = OBJECT_HANDLE_NONE;
-  bool in_use = false;
-};
-
-// MINIMAL: the AI is not built: resetting a non-player character's movement, claims, squad links,
-// awareness and planner does nothing; the count of calls is kept for the callers' tests.
-void ai_npc_reset(object* npc);
-int ai_npc_reset_count();
-
-// A record from the pool, bound to nobody; null when all are taken. Freeing anything that is not a
-// taken record does nothing.
-npc_ai_info* npc_ai_info_alloc();
-void npc_ai_info_free(npc_ai_info* info);
-int npc_ai_infos_used();
-// Binds the record to the character and resets its state.
-void ai_npc_init(npc_ai_info* info, object* owner);
-// MINIMAL: the planner is not built: the pre-pass, the re-plan check, the think call and standing
-// down do nothing but count; no character is alert (0) or in a squad (false).
+// ---- per frame and per world ----
+// Budgets, the combat layer's per-frame list, queue ageing, then the other AI parts' frame hooks.
+void ai_frame_update();
+// Consumes the team-refresh request: dead characters are counted, living ones of the army (or
+// targeting it) asked for a new plan.
 void ai_pre_pass();
+// Both queues empty, the behaviours' pools cleared, the attack slots reset.
+void ai_level_reset();
+
+// ---- per character ----
 void ai_npc_check_replan(npc_ai_info* info);
 void ai_npc_think(npc_ai_info* info);
+
+// ---- services of a character's record ----
+void ai_npc_init(npc_ai_info* info, npc* owner);
+// A living character streamed out: it lets go of everything it holds.
 void ai_npc_stand_down(npc_ai_info* info);
 bool ai_npc_leave_squad(npc_ai_info* info);
+// The combat alert: the combat timer's time left while it runs, 0 otherwise.
 int ai_npc_combat_alert(const npc_ai_info* info);
-// Marks the awareness for re-evaluation: 0x6 unless 0x2 is set.
+// Asks the planner for a replan and a re-evaluation (unless a replan is already requested).
 void ai_npc_mark_reevaluate(npc_ai_info* info);
+void ai_npc_request_replan(npc* n);
+// The reset of a character whose record is reached from its object (the physics layer's call).
+void ai_npc_reset_object(object* obj);
+// A team change: a pending reaction is dropped and a new plan asked for.
+void ai_refresh_player_reaction(npc_ai_info* info, npc* n);
 
-// Calls counted since the last clear: pre-passes, re-plan checks, think calls, stand-downs.
-struct ai_npc_counts {
-  int pre_passes = 0;
-  int replan_checks = 0;
-  int thinks = 0;
-  int stand_downs = 0;
-};
-const ai_npc_counts& ai_npc_counts_get();
-void ai_npc_counts_clear();
+// Replans granted in the frame with the most since the last clear (for the demo's checks).
+int ai_replans_granted_most();
+void ai_replans_granted_most_clear();

@@ -6,8 +6,8 @@
 
 class human;
 
-// MINIMAL: the AI's actions are not built: a character is idle for the AI while it has no move
-// direction.
+// A character is idle for the AI while it has no move direction and its plan is none or the idle
+// action.
 bool ai_npc_is_idle(const human* h);
 // MINIMAL: the AI's actions are not built: no action keep-alive timer runs (false).
 bool ai_human_action_timer_running(const human* h);

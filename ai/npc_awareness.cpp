@@ -1,5 +1,6 @@
 #include "ai/npc_awareness.h"
 
+#include "ai/npc_ai_info.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -52,7 +53,10 @@ void ai_awareness_hear_vehicle_damage(npc* listener, object*, human* attacker, c
 }
 void ai_awareness_note_object(npc* listener, object* obj, int, float) { heard(AI_NOTE_OBJECT, listener, obj); }
 void ai_set_danger_object(npc* listener, object* obj) { heard(AI_SET_DANGER_OBJECT, listener, obj); }
-void ai_planner_request_replan(npc* listener) { heard(AI_REPLAN, listener, nullptr); }
+void ai_planner_request_replan(npc* listener) {
+  heard(AI_REPLAN, listener, nullptr);
+  if (listener && listener->ai_info) ai_planner_request_replan(&listener->ai_info->planner);
+}
 void ai_awareness_hear_charge_placed(npc* listener, object* projectile) {
   heard(AI_HEAR_CHARGE_PLACED, listener, projectile);
 }

@@ -69,6 +69,9 @@ struct character_ai_services {
   void (*npc_ai_mark_burning)(human* h);
   void (*npc_ai_knock_down)(human* h, const vector3& impulse, const vector3& spin, bool always_ragdoll);
   void (*npc_ai_flinch)(human* h, const vector3& direction, float damage);
+  // A melee strike that knocks non-player characters back (the AI's knockdown request; nothing by
+  // default).
+  void (*npc_ai_knock_back)(human* h);
   void (*npc_thrown)(human* h, object_handle projectile);
   void (*ai_forget_position)(human* h);
   // ---- the listener's awareness ----

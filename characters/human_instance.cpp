@@ -313,8 +313,8 @@ void human_use_player_anim_set(anim_controller* c) {
 }
 
 bool humans_module_init() {
-  // MINIMAL: the AI record pools, the melee module and the ladder foley are not built; the
-  // attitudes start from their defaults.
+  // The AI records come from the AI's own pool (the game installs it). MINIMAL: the melee module and
+  // the ladder foley are not built; the attitudes start from their defaults.
   team_attitudes_reset();
   return true;
 }

@@ -15,6 +15,7 @@
 #include "base/message.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
@@ -773,7 +774,8 @@ void melee_apply_hit(object* struck, const vector3& point, const vector3& normal
       human_enter_ragdoll(victim, false, static_cast<int>(attacker->handle));
       timestamp_set(victim->ragdoll_timer, 1500);
     }
-    // MINIMAL: the AI's knock-back reaction to an "npc knockback" strike is not built.
+    // A strike that knocks non-player characters back asks their AI for a knockdown.
+    if (data && (data->flags & MELEE_NPC_KNOCKBACK)) character_ai_services_get().npc_ai_knock_back(victim);
   }
   const float damage = melee_damage(struck, data, attacker);
   const float size = data ? (victim ? data->ragdoll_impulse : data->impact_force) : 0.0f;

@@ -4,22 +4,67 @@
 #include "ai/ai_npc.h"
 #include "ai/nav_services.h"
 #include "ai/npc_activity.h"
+#include "ai/npc_ai_info.h"
 #include "ai/npc_awareness.h"
+#include "ai/planner_services.h"
+#include "app/gameplay_tables.h"
 #include "characters/ai_services.h"
 #include "characters/npc.h"
 #include "destruction/ai_services.h"
 #include "effects/ai_services.h"
+#include "ui/map_icons.h"
 #include "weapons/ai_services.h"
 
 namespace {
 
 void init_ai(npc_ai_info* info, npc* n) { ai_npc_init(info, n); }
 
+npc* npc_of(object* obj) { return ai_npc_of(obj); }
+
+void remove_icon(object_handle owner) { map_icon_remove(owner); }
+
+bool level_reset(int) {
+  ai_level_reset();
+  return true;
+}
+
+// The hit reactions: a character without an AI record takes the characters' own reaction.
+void npc_knock_down(human* h, const vector3& impulse, const vector3& spin, bool always_ragdoll) {
+  npc* n = npc_of(h);
+  if (n && n->ai_info)
+    ai_hit_knockdown(n, impulse, spin, always_ragdoll);
+  else
+    human_ai_stand_in_knock_down(h, impulse, spin, always_ragdoll);
+}
+
+void npc_flinch(human* h, const vector3& direction, float damage) {
+  npc* n = npc_of(h);
+  if (n && n->ai_info)
+    ai_hit_stagger(n, direction, damage);
+  else
+    human_ai_stand_in_flinch(h, direction, damage);
+}
+
+void npc_catches_fire(human* h) { ai_react_to_burning(npc_of(h)); }
+void npc_knock_back(human* h) { ai_request_knockdown(npc_of(h)); }
+
+bool npc_startle(object* character) { return ai_startle_reaction(npc_of(character)); }
+
+// A hit reaction the characters play holds the planner until it ends.
+void npc_hit_reaction(human* h) {
+  npc* n = npc_of(h);
+  if (n && n->ai_info && ai_reaction_eligibility(n->ai_info) != 0) ai_start_reaction_without_animation(n->ai_info, -1);
+}
+
 }  // namespace
 
 // MINIMAL: the AI and its navigation mesh are not built; every slot of weapons_ai_services, destruction_ai_services,
 // effects_ai_services keeps its default (each named in its header) until they land and install theirs here.
 bool ai_services_wiring_install() {
+  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
+  if (!world_hook) return false;
+  // The multiplayer session's NPC flag keeps its default until the session layer lands.
+  ai_planner_services_get().map_icon_remove = remove_icon;
   character_ai_services& ai = character_ai_services_get();
   ai.ai_pre_pass = ai_pre_pass;
   ai.ai_npc_check_replan = ai_npc_check_replan;
@@ -31,6 +76,15 @@ bool ai_services_wiring_install() {
   ai.ai_npc_leave_squad = ai_npc_leave_squad;
   ai.ai_mark_reevaluate = ai_npc_mark_reevaluate;
   ai.ai_combat_alert = ai_npc_combat_alert;
+  ai.ai_npc_reset = ai_npc_reset;
+  ai.ai_refresh_player_reaction = ai_refresh_player_reaction;
+  ai.squad_replan = ai_npc_request_replan;
+  ai.npc_ai_on_hit_reaction = npc_hit_reaction;
+  ai.npc_ai_mark_burning = npc_catches_fire;
+  ai.npc_ai_knock_down = npc_knock_down;
+  ai.npc_ai_flinch = npc_flinch;
+  ai.npc_ai_knock_back = npc_knock_back;
+  weapons_ai_services_get().npc_startle = npc_startle;
   ai.nav_housekeeping = nav_npc_housekeeping;
   ai.npcs_team_attitude_changed = npcs_team_attitude_changed;
   ai.npc_idle = ai_npc_is_idle;

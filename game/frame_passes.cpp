@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/ai_npc.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
 #include "characters/anim/anim_instance.h"
@@ -60,6 +61,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_WEAPONS, "weapon class steps", weapon_class_steps_pass},
     {WORLD_PASS_EXPLOSIONS, "explosion requests", [](float) { explosion_process_requests(); }},
     {WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass},
+    // The AI's budgets, queues and pools, before the characters think.
+    {WORLD_PASS_AI_HOUSEKEEPING, "ai frame update", [](float) { ai_frame_update(); }},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
     {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},

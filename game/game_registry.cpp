@@ -1,5 +1,6 @@
 #include "game/game_registry.h"
 
+#include "ai/ai_registry.h"
 #include "app/app_registry.h"
 #include "camera/camera_registry.h"
 #include "characters/characters_registry.h"
@@ -25,6 +26,7 @@ bool game_register() {
   // and both before the hooks the wiring adds.
   using registration = bool (*)();
   const registration registrations[] = {
+      ai_register,
       vehicles_register,
       effects_register,
       weapons_register,

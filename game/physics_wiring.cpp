@@ -76,7 +76,7 @@ void install_characters() {
 void install_ai() {
   physics_ai_hooks& ai = physics_ai_hooks_get();
   ai.objects_are_allied = objects_are_allied;
-  ai.npc_reset = ai_npc_reset;
+  ai.npc_reset = ai_npc_reset_object;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 class object;
 
 struct weapons_ai_services {
-  // Whether a non-player character's AI starts or runs its startle reaction. MINIMAL: none (every
-  // live target of an arc flinches).
+  // Whether a non-player character's AI starts or runs its startle reaction (by default none does:
+  // every live target of an arc flinches).
   bool (*npc_startle)(object* character);
   // Living characters within a sphere, at most `max`; the count. MINIMAL: the default walks the
   // world's list of characters.

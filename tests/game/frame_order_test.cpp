@@ -29,7 +29,7 @@ const char* const EXPECTED[] = {
     // The explosion queue.
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
-    "cinematic camera",
+    "cinematic camera", "ai frame update",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "ai/planner_services.h"
 #include "app/audio_services.h"
 #include "app/frame.h"
 #include "app/interface_services.h"
@@ -174,6 +175,7 @@ constexpr uint32_t FRAMES = 120;
 
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
+    "ai_planner_services",
     "ambient_weather_hooks",
     "anim_bone_hooks",
     "anim_trigger_services",
@@ -480,8 +482,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_vehicle_services, vehicle_enter), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_switch_candidate), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_fade), "the vehicles subsystem"},
-    {SLOT(character_ai_services, ai_npc_reset), "the AI subsystem"},
-    {SLOT(character_ai_services, ai_refresh_player_reaction), "the AI subsystem"},
     {SLOT(character_ai_services, ai_squad_target_object), "the AI subsystem"},
     {SLOT(character_ai_services, npc_aims), "the AI subsystem"},
     {SLOT(character_ai_services, npc_cowering), "the AI subsystem"},
@@ -489,17 +489,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_ai_services, npc_in_melee_block_action), "the AI subsystem"},
     {SLOT(character_ai_services, npc_terrorizing), "the AI subsystem"},
     {SLOT(character_ai_services, weapon_ammo_is_attack_type), "the AI subsystem"},
-    {SLOT(character_ai_services, npc_ai_on_hit_reaction), "the AI subsystem"},
     {SLOT(character_ai_services, npc_ai_hear_bump), "the AI subsystem"},
-    {SLOT(character_ai_services, npc_ai_mark_burning), "the AI subsystem"},
-    {SLOT(character_ai_services, npc_ai_knock_down), "the AI subsystem"},
-    {SLOT(character_ai_services, npc_ai_flinch), "the AI subsystem"},
     {SLOT(character_ai_services, npc_thrown), "the AI subsystem"},
     {SLOT(character_ai_services, ai_forget_position), "the AI subsystem"},
     {SLOT(character_ai_services, squad_target_object), "the AI subsystem"},
     {SLOT(character_ai_services, target_mover_in_reach), "the AI subsystem"},
     {SLOT(character_ai_services, awareness_reset), "the AI subsystem"},
-    {SLOT(character_ai_services, squad_replan), "the AI subsystem"},
     {SLOT(character_ai_services, rides_with_player), "the AI subsystem"},
     {SLOT(character_ai_services, nav_lay_arc_turn), "the navigation mesh subsystem"},
     {SLOT(character_ai_services, nav_arc_steer_point), "the navigation mesh subsystem"},
@@ -613,6 +608,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_ui_services, hud_remove_highlights), "the HUD subsystem"},
     {SLOT(camera_ui_services, cinematic_playing), "the front end and menus subsystem"},
     {SLOT(camera_ui_services, cinematic_frame), "the front end and menus subsystem"},
+    {SLOT(ai_planner_services, session_npc_flag), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, multi_camera_locked), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, multi_local_team3), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, hud_modal_active), "the multiplayer shell subsystem"},
@@ -909,7 +905,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_multiplayer_services, flag_pickup), "the multiplayer modes subsystem"},
     {SLOT(weapons_level_object_services, vehicle_bomb), "the level objects subsystem"},
     {SLOT(weapons_vehicle_services, vehicle_occupant), "the vehicles subsystem"},
-    {SLOT(weapons_ai_services, npc_startle), "the AI subsystem"},
     {SLOT(weapons_interface_services, hud_hit_indicator), "the HUD subsystem"},
     {SLOT(weapons_activity_services, activity_running), "the activities subsystem"},
     {SLOT(weapons_multiplayer_services, match_friendly_fire), "the multiplayer lobby subsystem"},

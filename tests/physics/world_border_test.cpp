@@ -1,6 +1,5 @@
 // Objects leaving the world: the broad phase's border and the zones' fall-through volumes.
 #include "physics/world_border.h"
-#include "ai/ai_npc.h"
 #include "characters/human_damage.h"
 #include "game/physics_wiring.h"
 #include "physics/human_proxy_state.h"
@@ -15,6 +14,7 @@ namespace {
 
 class world_border_test : public world_test {
  protected:
+  static inline int reset_count = 0;
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     world_test::SetUp();
@@ -22,7 +22,7 @@ class world_border_test : public world_test {
     z_ = zone("terr_07_07");
     human_kills_clear();
     physics_fall_through_set_terrain_height(nullptr);
-    physics_ai_hooks_get().npc_reset = ai_npc_reset;  // the AI's reset, counted
+    physics_ai_hooks_get().npc_reset = [](object*) { ++reset_count; };  // the AI's reset, counted
   }
   void TearDown() override {
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
@@ -72,11 +72,11 @@ TEST_F(world_border_test, an_npc_leaving_the_world_is_killed_and_destroyed_with_
   ASSERT_NE(npc, nullptr) << message();
   probe_object* carried = probe(EDGE, z_);
   ASSERT_TRUE(object_attach_child(carried, npc));
-  int resets = ai_npc_reset_count();
+  const int before = reset_count;
   give_body(npc, OUTWARDS);
   run_past_the_border();
   EXPECT_TRUE(human_is_killed(npc));
-  EXPECT_EQ(ai_npc_reset_count(), resets + 1);
+  EXPECT_EQ(reset_count, before + 1);
   EXPECT_TRUE(npc->is_being_destroyed());
   EXPECT_TRUE(carried->is_being_destroyed());
 }

@@ -1,0 +1,41 @@
+#include "ai/ai_questions.h"
+
+bool ai_awareness_first_contact_with_target(const npc_ai_info*) { return false; }
+bool ai_awareness_knows_enemy_location(const npc_ai_info*) { return false; }
+bool ai_awareness_ally_near(const npc_ai_info*) { return false; }
+int32_t ai_awareness_last_contact_age(const npc_ai_info*) { return -1; }
+void ai_awareness_update(npc_ai_info*) {}
+void ai_look_state_update(npc_ai_info*) {}
+bool ai_npc_inside_target_building(const npc_ai_info*) { return false; }
+bool ai_npc_at_guard_post(const npc_ai_info*) { return false; }
+bool ai_npc_in_convoy(const npc_ai_info*) { return false; }
+bool ai_cover_offers_firing_position(const object*) { return false; }
+bool ai_npc_holds_ambient_prop(const npc*) { return false; }
+
+namespace {
+int g_combat_list_count = 0;
+int g_combat_list_calls = 0;
+}  // namespace
+
+void ai_danger_passes_update() {}
+void ai_confrontation_update() {}
+void ai_confrontation_clear() {}
+void ai_attack_slots_reset() {}
+void ai_search_pools_update() {}
+void ai_search_pools_clear() {}
+void ai_squad_pools_update() {}
+void ai_squad_pools_clear() {}
+void ai_combat_frame_list_clear() {
+  g_combat_list_count = 0;
+  g_combat_list_calls = 0;
+}
+int ai_combat_frame_list_count() { return g_combat_list_count + g_combat_list_calls; }
+bool ai_npc_under_script_control(const npc*) { return false; }
+
+#include "characters/npc.h"
+
+void ai_stop_moving(npc* n) {
+  if (!n) return;
+  n->move_direction = vector3{0.0f, 0.0f, 0.0f};
+  n->move_target = vector3{0.0f, 0.0f, 0.0f};
+}

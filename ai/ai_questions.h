@@ -1,0 +1,56 @@
+#pragma once
+// The questions the world-state computation and the think call ask of AI records that are not
+// built yet: the awareness facts, the target building, the guard position, the convoy squad, the
+// cover node's firing positions and the ambient prop. Each answers as if the record held nothing.
+
+#include <cstdint>
+
+class npc;
+class object;
+struct npc_ai_info;
+
+// MINIMAL: the awareness record is not built: no "first contact" fact for the current target, no
+// "enemy location" fact, no "closest ally" fact and no "last contact" fact (-1: none).
+bool ai_awareness_first_contact_with_target(const npc_ai_info* info);
+bool ai_awareness_knows_enemy_location(const npc_ai_info* info);
+bool ai_awareness_ally_near(const npc_ai_info* info);
+int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
+// MINIMAL: the awareness update of the think call does nothing.
+void ai_awareness_update(npc_ai_info* info);
+// MINIMAL: the look state of the think call is not built: nothing is updated.
+void ai_look_state_update(npc_ai_info* info);
+// MINIMAL: the target-building check is not built: no character is inside the building it targets.
+bool ai_npc_inside_target_building(const npc_ai_info* info);
+// MINIMAL: guard positions and convoy squads are not built: nobody stands at a guard post or
+// belongs to a convoy.
+bool ai_npc_at_guard_post(const npc_ai_info* info);
+bool ai_npc_in_convoy(const npc_ai_info* info);
+// MINIMAL: the cover node's standing, left and right options are not read: no firing position.
+bool ai_cover_offers_firing_position(const object* cover_node);
+// MINIMAL: ambient props are not carried: nobody holds one.
+bool ai_npc_holds_ambient_prop(const npc* n);
+
+// The frame and world-load steps of AI records that are not built yet.
+// MINIMAL: the danger passes and the confrontation registry are not built: nothing runs.
+void ai_danger_passes_update();
+void ai_confrontation_update();
+void ai_confrontation_clear();
+// MINIMAL: the attack-slot table is not built: nothing to reset.
+void ai_attack_slots_reset();
+// MINIMAL: the guard, search and squad behaviours are not built: their search-coordination and
+// squad-and-escort pools hold nothing to upkeep or empty.
+void ai_search_pools_update();
+void ai_search_pools_clear();
+void ai_squad_pools_update();
+void ai_squad_pools_clear();
+// MINIMAL: the combat behaviours are not built: their per-frame list of character handles is only
+// emptied each frame (its count and the call counter back at 0).
+void ai_combat_frame_list_clear();
+int ai_combat_frame_list_count();
+
+// MINIMAL: scripts do not take control of characters yet: neither the scripted-control flag nor the
+// second control flag is ever set.
+bool ai_npc_under_script_control(const npc* n);
+// MINIMAL: the movement requests are not built: stopping a character's movement clears its move
+// direction and target.
+void ai_stop_moving(npc* n);

@@ -1,0 +1,4 @@
+#pragma once
+// Everything ai/ registers: its hook tables.
+
+bool ai_register();

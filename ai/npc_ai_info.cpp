@@ -1,0 +1,608 @@
+#include "ai/npc_ai_info.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ai_questions.h"
+#include "ai/planner_services.h"
+#include "ai/planner_types.h"
+#include "base/random.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/character_table.h"
+#include "characters/human.h"
+#include "characters/human_anim.h"
+#include "characters/human_burning.h"
+#include "characters/human_cover.h"
+#include "characters/human_cover_turrets.h"
+#include "characters/human_hits.h"
+#include "characters/human_look.h"
+#include "characters/human_queries.h"
+#include "characters/human_ragdoll.h"
+#include "characters/human_voice.h"
+#include "characters/human_weapons.h"
+#include "characters/npc.h"
+#include "weapons/turret.h"
+#include "weapons/turret_fire.h"
+
+namespace {
+
+constexpr int32_t COMBAT_TIMER_PAST_MS = 5000;
+constexpr int32_t COMBAT_TIMER_MAX_MS = 60000;
+constexpr int32_t ELITE_DODGE_FLOOR_MS = 5000;
+constexpr int32_t IDLE_CHECK_MIN_MS = 3000;
+constexpr int32_t IDLE_CHECK_MAX_MS = 8000;
+constexpr int32_t REACTION_DELAY_MIN_MS = 2000;
+constexpr int32_t REACTION_DELAY_MAX_MS = 3000;
+constexpr int BEHAVIOUR_FLAG_BELOW = 60;  // a roll modulo 100 at most 60: 61 in 100
+constexpr int32_t KNOCKDOWN_REACTION_MS = 2000;
+constexpr int32_t KNOCKDOWN_REQUEST_MS = 2000;
+constexpr int32_t STARTLE_MS = 2000;
+constexpr float DIAGONAL = 0.7071f;
+constexpr float HALF_TURNS_PI = 3.14159265f;
+// Animation actions and groups of the reactions.
+constexpr int ACTION_STAGGER_GROUP = 1011;
+constexpr int ACTION_KNOCKDOWN_GROUP = 1012;
+constexpr int ACTION_CROUCHED_KNOCKDOWN = 602;
+constexpr int ACTION_KNOCKDOWN = 242;
+constexpr int ACTION_CATCH_FIRE = 559;
+constexpr int ACTION_STRUCK = 664;
+constexpr int ACTION_GET_UP = 985;
+constexpr int ACTIONS_VALID_MAX = 321;
+constexpr int BUSY_ACTIONS[] = {572, 985, 992, 994, 995, 1012};
+constexpr float STAGGER_SPEED_MIN = 0.8f;
+constexpr float STAGGER_SPEED_MAX = 1.2f;
+constexpr float KNOCKDOWN_SPEED_MIN = 0.85f;
+constexpr float KNOCKDOWN_SPEED_MAX = 1.15f;
+constexpr float REACTION_FADE_SECONDS = 0.1f;
+constexpr int FRAMES_PER_SECOND = 30;
+
+npc_ai_info g_infos[NPC_AI_INFOS_MAX];
+critical_section g_lock;
+const bool G_LOCK_READY = [] {
+  critical_section_init(&g_lock);
+  return true;
+}();
+ai_personality_chances g_chances;
+
+bool in_pool(const npc_ai_info* info) { return info >= g_infos && info < g_infos + NPC_AI_INFOS_MAX; }
+
+anim_controller* controller_of(npc* n) { return n ? human_anim_controller(n) : nullptr; }
+
+bool plays(npc* n, int action) {
+  anim_controller* c = controller_of(n);
+  return c && anim_controller_find_slot(action, c) >= 0;
+}
+
+int32_t combat_time_left(const npc_ai_info* info) {
+  return timestamp_valid(info->combat_timer) ? timestamp_time_left(info->combat_timer) : -COMBAT_TIMER_MAX_MS;
+}
+
+bool elite_dodge(const npc_ai_info* info) {
+  return info->owner && info->owner->info && (info->owner->info->flags2 & CHARACTER2_ELITE_DODGE);
+}
+
+bool incapacitated(const npc* n) { return n && human_is_ragdolled(n); }
+
+void reaction_end(npc_ai_info* info) {
+  info->reaction_action = -1;
+  info->flags &= ~AI_INFO_REACTION;
+}
+
+void road_steps_reset(ai_road_step* steps) {
+  for (int i = 0; i < AI_ROAD_STEPS_MAX; ++i) steps[i] = ai_road_step{};
+}
+
+}  // namespace
+
+npc* ai_npc_of(object* obj) {
+  return obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj)
+                                                                                     : nullptr;
+}
+
+// ---- the pool ----
+
+npc_ai_info* npc_ai_info_alloc() {
+  if (!G_LOCK_READY) return nullptr;
+  critical_section_guard hold(&g_lock);
+  for (int i = 0; i < NPC_AI_INFOS_MAX; ++i) {
+    if (g_infos[i].slot != NPC_AI_INFO_FREE) continue;
+    g_infos[i] = npc_ai_info{};
+    g_infos[i].slot = static_cast<uint8_t>(i);
+    return &g_infos[i];
+  }
+  return nullptr;
+}
+
+void npc_ai_info_free(npc_ai_info* info) {
+  if (!in_pool(info)) return;
+  // The plan's steps go back to their pool before the record does.
+  ai_plan_clear(&info->planner);
+  critical_section_guard hold(&g_lock);
+  if (info->slot == NPC_AI_INFO_FREE) return;
+  *info = npc_ai_info{};
+}
+
+int npc_ai_infos_used() {
+  critical_section_guard hold(&g_lock);
+  int used = 0;
+  for (const npc_ai_info& info : g_infos) used += info.slot != NPC_AI_INFO_FREE ? 1 : 0;
+  return used;
+}
+
+void npc_ai_info_init(npc_ai_info* info, npc* owner) {
+  if (!info) return;
+  info->owner = owner;
+  ai_plan_clear(&info->planner);
+  ai_planner_init(&info->planner, owner);
+  npc_ai_info_reset_fields(info);
+  info->reset_done = false;
+  info->personality = ai_personality_roll_traits(owner ? owner->team : -1);
+}
+
+void npc_ai_info_reset_fields(npc_ai_info* info) {
+  if (!info) return;
+  info->scripted_mode = 0;
+  info->scripted_object = OBJECT_HANDLE_NONE;
+  info->scripted_value = info->scripted_value_2 = 0;
+  info->evade_level = 0;
+  timestamp_set(info->combat_timer, 0);
+  timestamp_shift(info->combat_timer, COMBAT_TIMER_PAST_MS);
+  npc_ai_info_reset_plan_parameters(info);
+  info->flags = 0;
+  info->cycle_flee_timer = timestamp{};
+  info->cover_settle_time = timestamp{};
+  info->step_out_time = timestamp{};
+  road_steps_reset(info->road_queue);
+  road_steps_reset(info->road_visited);
+  info->safe_building_navpoint = OBJECT_HANDLE_NONE;
+  info->reaction = ai_reaction_request{};
+  info->reinforcement_spot = vector3{0.0f, 0.0f, 0.0f};
+  timestamp_set(info->move_retry_timer, 0);
+  info->squad = OBJECT_HANDLE_NONE;
+  info->formation_slot = info->convoy_slot = -1;
+  info->covered_npc = info->covering_partner = ai_timed_partner{};
+  info->guard_position = vector3{0.0f, 0.0f, 0.0f};
+  info->guard_node = OBJECT_HANDLE_NONE;
+  info->guard_facing = 0;
+  info->guard_at_post_time = info->guard_facing_time = info->guard_node_change_time = timestamp{};
+  info->reaction_action = -1;
+  info->reaction_timer = timestamp{};
+  info->reaction_handle = OBJECT_HANDLE_NONE;
+  info->knockdown_timer = timestamp{};
+  info->startle_timer = timestamp{};
+  timestamp_set_random(info->idle_check_timer, IDLE_CHECK_MIN_MS, IDLE_CHECK_MAX_MS);
+  info->behaviour = ai_behaviour_record{};
+  info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
+}
+
+void npc_ai_info_reset_plan_parameters(npc_ai_info* info) {
+  if (!info) return;
+  info->flags &= ~AI_INFO_PLAN_PARAMETERS;
+  info->plan_objects[0] = info->plan_objects[1] = OBJECT_HANDLE_NONE;
+  info->plan_more_objects[0] = info->plan_more_objects[1] = OBJECT_HANDLE_NONE;
+  info->plan_value = -1.0f;
+  info->plan_value_2 = 3.0f;
+}
+
+// ---- personality ----
+
+ai_personality_chances& ai_personality_chances_get() { return g_chances; }
+
+bool ai_personality_roll(int32_t chance) { return static_cast<int32_t>(random_uint() % 100) <= chance; }
+
+namespace {
+
+// A draw from 1 to the remaining percentage at most the chance.
+bool remaining_roll(int32_t remaining, int32_t chance) {
+  return remaining >= 1 && random_int_range(1, remaining) <= chance;
+}
+
+}  // namespace
+
+uint16_t ai_personality_roll_traits(int team) {
+  const ai_personality_chances& c = g_chances;
+  uint16_t traits = 0;
+  if (ai_personality_roll(c.flee_to_defensive_cover)) {
+    traits |= AI_TRAIT_FLEES_TO_COVER;
+  } else if (remaining_roll(100 - c.flee_to_defensive_cover, c.flee_to_safe_building)) {
+    traits |= AI_TRAIT_FLEES_TO_BUILDING;
+  } else {
+    const int32_t both = c.flee_to_safe_building + c.flee_to_defensive_cover;
+    const float share = both > 0 ? static_cast<float>(c.flee_to_safe_building) / static_cast<float>(both) : 0.0f;
+    if (random_unit_float() <= share) traits |= AI_TRAIT_CYCLE_FLEE;
+  }
+  if (team == 3) {
+    if (ai_personality_roll(c.vururedo_follow_player)) traits |= AI_TRAIT_FOLLOWS_PLAYER;
+  } else if (ai_personality_roll(c.remote_charge_panic)) {
+    traits |= AI_TRAIT_CHARGE_PANIC;
+  }
+  const int fire_row = team >= 0 && team <= 2 ? team : 3;
+  if (ai_personality_roll(c.on_fire_panic[fire_row])) traits |= AI_TRAIT_FIRE_PANIC;
+  if (ai_personality_roll(c.heavy_vehicle_always_cower))
+    traits |= AI_TRAIT_COWERS_FROM_HEAVY | AI_TRAIT_NEVER_FALLS_BACK;
+  else if (ai_personality_roll(c.no_fall_back))
+    traits |= AI_TRAIT_NEVER_FALLS_BACK;
+  if (ai_personality_roll(c.civilian_stand_up_to_viz))
+    traits |= AI_TRAIT_STANDS_UP_TO_ARMY;
+  else if (remaining_roll(100 - c.civilian_stand_up_to_viz, c.civilian_freeze_cower))
+    traits |= AI_TRAIT_FREEZES_COWERS;
+  else if (remaining_roll(100 - c.civilian_stand_up_to_viz - c.civilian_freeze_cower, c.civilian_always_flee_viz))
+    traits |= AI_TRAIT_FLEES_ARMY;
+  return traits;
+}
+
+void ai_cycle_flee_update(npc_ai_info* info, bool sniper_hunter_mission) {
+  if (!info) return;
+  if (!sniper_hunter_mission) {
+    info->cycle_flee_timer = timestamp{};
+    return;
+  }
+  const int32_t flee_ms = static_cast<int32_t>(g_chances.cycle_flee_flee_seconds * 1000.0f);
+  const int32_t hide_ms = static_cast<int32_t>(g_chances.cycle_flee_hide_seconds * 1000.0f);
+  if (!timestamp_valid(info->cycle_flee_timer)) {
+    const int32_t longer = std::max(flee_ms, hide_ms);
+    timestamp_set_random(info->cycle_flee_timer, longer / 2, longer);
+    return;
+  }
+  if (!timestamp_elapsed(info->cycle_flee_timer)) return;
+  uint16_t& t = info->personality;
+  if (t & AI_TRAIT_FLEES_TO_COVER) {
+    t &= ~(AI_TRAIT_FLEES_TO_COVER | AI_TRAIT_CYCLE_FLEE);
+  } else if (t & AI_TRAIT_FLEES_TO_BUILDING) {
+    t &= ~AI_TRAIT_FLEES_TO_BUILDING;
+    t |= AI_TRAIT_CYCLE_FLEE;
+  } else {
+    t |= (t & AI_TRAIT_CYCLE_FLEE) ? AI_TRAIT_FLEES_TO_BUILDING : AI_TRAIT_FLEES_TO_COVER;
+    t &= ~AI_TRAIT_CYCLE_FLEE;
+  }
+  const bool hiding = (t & (AI_TRAIT_FLEES_TO_COVER | AI_TRAIT_FLEES_TO_BUILDING)) != 0;
+  timestamp_set(info->cycle_flee_timer, hiding ? hide_ms : flee_ms);
+}
+
+// ---- reaction requests ----
+
+bool ai_request_reaction_to_entry(object_handle object, int32_t kind, int32_t delay_ms, npc_ai_info* info,
+                                  uint32_t reasons) {
+  if (!info || object == OBJECT_HANDLE_NONE) return false;
+  info->reaction.object = object;
+  info->reaction.kind = kind;
+  info->reaction.reasons = reasons;
+  if (delay_ms < 0)
+    timestamp_set_random(info->reaction.expiry, REACTION_DELAY_MIN_MS, REACTION_DELAY_MAX_MS);
+  else
+    timestamp_set(info->reaction.expiry, delay_ms);
+  return true;
+}
+
+bool ai_request_reaction(object_handle object, int32_t delay_ms, npc_ai_info* info, uint32_t reasons) {
+  return ai_request_reaction_to_entry(object, -1, delay_ms, info, reasons);
+}
+
+bool ai_request_reaction_to_handle(object_handle handle, npc_ai_info* info) {
+  return ai_request_reaction_to_entry(handle, -1, -1, info, AI_REACTION_CONFRONTATION);
+}
+
+void ai_request_reaction_to_bomb(object_handle object, npc_ai_info* info) {
+  ai_request_reaction_to_entry(object, AI_AWARENESS_KIND_PROJECTILE, -1, info, AI_REACTION_BOMB);
+}
+
+bool ai_reaction_pending(const npc_ai_info* info, uint32_t reasons) {
+  if (!info || timestamp_elapsed(info->reaction.expiry)) return false;
+  return (info->reaction.reasons & reasons) != 0;
+}
+
+void ai_reaction_clear(uint32_t reasons, npc_ai_info* info) {
+  if (!info) return;
+  info->reaction.reasons &= ~reasons;
+  if (info->reaction.reasons) return;
+  timestamp_set(info->reaction.expiry, 0);
+  info->reaction.object = OBJECT_HANDLE_NONE;
+  info->reaction.kind = -1;
+}
+
+// ---- combat band and evade level ----
+
+const ai_evade_reaction_row AI_EVADE_REACTION_TABLE[AI_COMBAT_BANDS] = {
+    {-5000, 200, 1500, {5, 20, 75}, {5, 75, 20}},
+    {10000, 50, 800, {15, 30, 55}, {10, 75, 15}},
+    {60000, 50, 300, {30, 40, 30}, {20, 70, 10}},
+};
+
+int ai_combat_band_for(int32_t t, bool elite) {
+  if (elite && t <= ELITE_DODGE_FLOOR_MS) t = ELITE_DODGE_FLOOR_MS;
+  for (int band = 0; band < AI_COMBAT_BANDS; ++band)
+    if (AI_EVADE_REACTION_TABLE[band].threshold_ms > t) return band;
+  return AI_COMBAT_BANDS - 1;
+}
+
+int ai_combat_band(const npc_ai_info* info) {
+  return info ? ai_combat_band_for(combat_time_left(info), elite_dodge(info)) : 0;
+}
+
+void ai_combat_timer_extend(float seconds, npc_ai_info* info) {
+  if (!info) return;
+  const int32_t left = std::max(combat_time_left(info), 0);
+  const int64_t wanted = static_cast<int64_t>(left) + static_cast<int64_t>(seconds * 1000.0f);
+  timestamp_set(info->combat_timer,
+                static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(COMBAT_TIMER_MAX_MS))));
+}
+
+int ai_evade_level_draw(int band, bool damaging) {
+  band = std::clamp(band, 0, AI_COMBAT_BANDS - 1);
+  const int32_t* percentages = damaging ? AI_EVADE_REACTION_TABLE[band].damaging : AI_EVADE_REACTION_TABLE[band].other;
+  int32_t r = static_cast<int32_t>(random_uint() % 100);
+  for (int level = 0; level < 3; ++level) {
+    r -= percentages[level];
+    if (r < 0) return level;
+  }
+  return 0;
+}
+
+// ---- reset and forced reactions ----
+
+void ai_npc_reset(npc_ai_info* info) {
+  if (!info || info->reset_done) return;
+  npc* n = info->owner;
+  if (n) {
+    ai_stop_moving(n);
+    human_stop_voice_line(10, n);
+    human_stop_voice_sound(n);
+  }
+  info->squad = OBJECT_HANDLE_NONE;
+  ai_planner_reset(&info->planner);
+  npc_ai_info_reset_fields(info);
+  if (n && (n->npc_flags[2] & NPC_F2_MAP_ICON)) ai_planner_services_get().map_icon_remove(n->handle);
+  info->reset_done = true;
+}
+
+void ai_npc_clear_behaviour(ai_planner_state* planner) {
+  if (!planner) return;
+  ai_finish_plan_step(planner, false, nullptr);
+  npc* n = planner->owner;
+  if (n) {
+    if (human_get_cover_node(n)) human_leave_cover(n);
+    if (human_get_operated_turret(n)) human_dismount_turret(n);
+    human_release_trigger(n);
+    n->action_node_count = 0;
+    if (!human_get_vehicle(n)) ai_stop_moving(n);
+    human_clear_look_target(n);
+    if (n->ai_info) n->ai_info->flags &= ~(AI_INFO_PULL_TRIGGER | AI_INFO_FIRE_TURRET);
+  }
+  ai_planner_reset(planner);
+}
+
+void ai_start_reaction(npc_ai_info* info, int32_t action, int32_t blend_action, float speed, uint32_t flags) {
+  if (!info) return;
+  npc* n = info->owner;
+  anim_controller* c = controller_of(n);
+  if (c && anim_controller_find_slot(ACTION_STAGGER_GROUP, c) >= 0)
+    anim_fade_out_action(ACTION_STAGGER_GROUP, c, static_cast<int>(REACTION_FADE_SECONDS * FRAMES_PER_SECOND));
+  info->flags |= AI_INFO_REACTION;
+  ai_npc_clear_behaviour(&info->planner);
+  if (action == -1) return;
+  info->reaction_action = action;
+  float length = 0.0f;
+  if (c && anim_play_action(c, action, blend_action, flags, speed, 1.0f) >= 0)
+    length = anim_get_length(blend_action, c) / (speed > 0.0f ? speed : 1.0f);
+  timestamp_set(info->reaction_timer, static_cast<int32_t>(length * 1000.0f));
+  if (blend_action == ACTION_KNOCKDOWN_GROUP && n && n->posture == 1) n->posture = 0;
+}
+
+void ai_start_knockdown(npc_ai_info* info) {
+  if (!info) return;
+  npc* n = info->owner;
+  info->flags |= AI_INFO_REACTION;
+  ai_npc_clear_behaviour(&info->planner);
+  if (n) n->throw_item = OBJECT_HANDLE_NONE;
+  info->reaction_action = n && n->posture == 1 ? ACTION_CROUCHED_KNOCKDOWN : ACTION_KNOCKDOWN;
+  if (anim_controller* c = controller_of(n))
+    anim_play_action(c, info->reaction_action, ACTION_KNOCKDOWN_GROUP, 0, 1.0f, 1.0f);
+  timestamp_set(info->reaction_timer, KNOCKDOWN_REACTION_MS);
+}
+
+void ai_start_reaction_without_animation(npc_ai_info* info, int32_t action) {
+  if (!info) return;
+  info->flags |= AI_INFO_REACTION;
+  ai_npc_clear_behaviour(&info->planner);
+  info->reaction_action = action;
+}
+
+int ai_reaction_eligibility(const npc_ai_info* info) {
+  npc* n = info ? info->owner : nullptr;
+  if (!n) return 0;
+  if ((n->npc_flags[0] & NPC_F0_THOUGHT_DISABLED) || info->scripted_mode == 1 || info->scripted_mode == 2 ||
+      human_get_vehicle(n))
+    return 0;
+  if (info->reaction_handle != OBJECT_HANDLE_NONE || n->vehicle_handle != OBJECT_HANDLE_NONE || human_is_ragdolled(n) ||
+      (n->posture != 0 && n->posture != 1) || human_get_operated_turret(n))
+    return 2;
+  for (int action : BUSY_ACTIONS)
+    if (plays(n, action)) return 2;
+  return n->movement_state == HUMAN_ACTION_STATE_COVER ? 2 : 1;
+}
+
+int ai_stagger_action(float forward, float right, int posture, bool weapon_use_timer_running, bool positive_strength) {
+  // Columns: crouched; weapon-use timer not running; positive strength; otherwise.
+  static constexpr int TABLE[4][4] = {
+      {620, 612, 608, 604},  // from the front
+      {619, 611, 607, 603},  // from behind
+      {621, 613, 609, 605},  // from the right
+      {622, 614, 610, 606},  // from the left
+  };
+  const int row = forward >= DIAGONAL ? 0 : forward <= -DIAGONAL ? 1 : right > 0.0f ? 2 : 3;
+  const int column = posture == 1 ? 0 : !weapon_use_timer_running ? 1 : positive_strength ? 2 : 3;
+  return TABLE[row][column];
+}
+
+int ai_knockdown_action(float forward, float right, float* turn) {
+  int action;
+  float angle;
+  if (forward >= DIAGONAL) {
+    action = 616;
+    angle = 0.0f;
+  } else if (forward <= -DIAGONAL) {
+    action = 615;
+    angle = HALF_TURNS_PI;
+  } else if (right >= 0.0f) {
+    action = 617;
+    angle = HALF_TURNS_PI / 2.0f;
+  } else {
+    action = 618;
+    angle = -HALF_TURNS_PI / 2.0f;
+  }
+  if (turn) *turn = angle;
+  return action;
+}
+
+namespace {
+
+void in_frame(const npc* n, const vector3& direction, float* forward, float* right) {
+  *forward = vector3_dot(direction, n->orientation.forward);
+  *right = vector3_dot(direction, n->orientation.right);
+}
+
+bool weapon_use_timer_running(const npc* n) {
+  const timestamp& t = n->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER];
+  return timestamp_valid(t) && !timestamp_elapsed(t);
+}
+
+// Turns the character by `angle` radians about the vertical axis.
+void turn_by(npc* n, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  const vector3 f = n->orientation.forward;
+  const vector3 r = n->orientation.right;
+  n->orientation.forward = f * c + r * s;
+  n->orientation.right = r * c - f * s;
+}
+
+}  // namespace
+
+void ai_hit_stagger(npc* n, const vector3& direction, float strength) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info || ai_reaction_eligibility(info) == 0 || plays(n, ACTION_STAGGER_GROUP)) return;
+  float forward;
+  float right;
+  in_frame(n, direction, &forward, &right);
+  const int action = ai_stagger_action(forward, right, n->posture, weapon_use_timer_running(n), strength > 0.0f);
+  ai_start_reaction(info, action, ACTION_STAGGER_GROUP, random_float_range(STAGGER_SPEED_MIN, STAGGER_SPEED_MAX), 0);
+}
+
+void ai_hit_knockdown(npc* n, const vector3& push, const vector3& spin, bool push_only) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info) return;
+  const int eligibility = ai_reaction_eligibility(info);
+  if (eligibility == 0) return;
+  const float length = vector3_length(push);
+  const vector3 direction = length > 0.0f ? push * (1.0f / length) : vector3{0.0f, 0.0f, 0.0f};
+  if (eligibility == 1 && !push_only && std::fabs(direction.y) <= DIAGONAL && length > 0.0f) {
+    float forward;
+    float right;
+    in_frame(n, direction, &forward, &right);
+    float turn = 0.0f;
+    const int action = ai_knockdown_action(forward, right, &turn);
+    turn_by(n, turn);
+    ai_start_reaction(info, action, ACTION_KNOCKDOWN_GROUP,
+                      random_float_range(KNOCKDOWN_SPEED_MIN, KNOCKDOWN_SPEED_MAX), 0);
+    return;
+  }
+  ai_start_reaction_without_animation(info, -1);
+  human_explosion_push(n, push, spin);
+}
+
+void ai_react_to_burning(npc* n) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info || ai_reaction_eligibility(info) != 1) return;
+  ai_start_reaction(info, ACTION_CATCH_FIRE, ACTION_STAGGER_GROUP, 1.0f, 0);
+}
+
+void ai_react_to_strike(npc* n, human* striker) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info || ai_reaction_eligibility(info) != 1) return;
+  if (striker) {
+    const vector3 to = striker->position - n->position;
+    float forward;
+    float right;
+    in_frame(n, to, &forward, &right);
+    turn_by(n, std::atan2(right, forward));
+  }
+  ai_start_reaction(info, ACTION_STRUCK, ACTION_STAGGER_GROUP, 1.0f, 0);
+}
+
+void ai_request_knockdown(npc* n) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info || human_is_immune_to_ragdoll(n)) return;
+  timestamp_set(info->knockdown_timer, KNOCKDOWN_REQUEST_MS);
+  if (ai_reaction_eligibility(info) == 1) ai_start_knockdown(info);
+}
+
+bool ai_startle_reaction(npc* n) {
+  npc_ai_info* info = n ? n->ai_info : nullptr;
+  if (!info) return false;
+  if (timestamp_valid(info->startle_timer) && !timestamp_elapsed(info->startle_timer)) return true;
+  if (ai_reaction_eligibility(info) != 1) return false;
+  timestamp_set(info->startle_timer, STARTLE_MS);
+  ai_start_reaction_without_animation(info, -1);
+  timestamp_set(info->reaction_timer, STARTLE_MS);
+  return true;
+}
+
+// ---- per frame ----
+
+void ai_reaction_update(npc_ai_info* info) {
+  npc* n = info ? info->owner : nullptr;
+  if (!n) return;
+  const bool down = incapacitated(n);
+  if (info->reaction_handle != OBJECT_HANDLE_NONE && (object_handle_is_not_living_human(info->reaction_handle) || down))
+    info->reaction_handle = OBJECT_HANDLE_NONE;
+  const bool held = info->reaction_handle != OBJECT_HANDLE_NONE;
+  if (!(info->flags & AI_INFO_REACTION)) {
+    if (down || held) ai_start_reaction_without_animation(info, -1);
+    return;
+  }
+  const bool timer_runs = timestamp_valid(info->reaction_timer) && !timestamp_elapsed(info->reaction_timer);
+  if (info->reaction_action >= 0 && info->reaction_action < ACTIONS_VALID_MAX) {
+    if (down || timer_runs || held) return;
+    reaction_end(info);
+    n->move_direction = vector3{0.0f, 0.0f, 0.0f};
+    return;
+  }
+  const bool animating = plays(n, ACTION_STAGGER_GROUP) || plays(n, ACTION_KNOCKDOWN_GROUP);
+  if (!held && !down && !animating && !timer_runs && !plays(n, ACTION_GET_UP)) reaction_end(info);
+}
+
+void ai_trigger_update(npc_ai_info* info) {
+  npc* n = info ? info->owner : nullptr;
+  if (!n) return;
+  if (human_has_ranged_weapon(n) && !human_get_operated_turret(n)) {
+    if (info->flags & AI_INFO_PULL_TRIGGER)
+      human_fire_weapon(n);
+    else if (n->weapons.fire_control_held)
+      human_release_trigger(n);
+  }
+  info->flags &= ~AI_INFO_PULL_TRIGGER;
+  // The turret is stopped only when this record set it firing, so that a turret fired by a script
+  // keeps firing.
+  if (turret* t = turret_from_object(human_get_operated_turret(n))) {
+    if (info->flags & AI_INFO_FIRE_TURRET) {
+      turret_start_autofire(t, 0);
+      info->turret_firing = true;
+    } else if (info->turret_firing) {
+      turret_stop_autofire(t);
+      info->turret_firing = false;
+    }
+  }
+  info->flags &= ~AI_INFO_FIRE_TURRET;
+}
+
+void ai_fire_reaction_update(npc_ai_info* info) {
+  npc* n = info ? info->owner : nullptr;
+  if (!n || !(n->human_flags[1] & HUMAN_F1_BURNING)) return;
+  const ai_world_state handled = ai_world_state_from_bit(WS_FIRE_HANDLED);
+  bool plan_handles = false;
+  for (int i = 0; i < ai_plan_length(&info->planner); ++i)
+    if (ai_world_state_intersects(ai_plan_action_at(&info->planner, i)->effects, handled)) plan_handles = true;
+  // MINIMAL: burning characters keep the animation set they have; the on-fire set is the
+  // animation state's, which is not switched yet.
+  (void)plan_handles;
+}

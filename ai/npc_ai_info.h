@@ -1,0 +1,215 @@
+#pragma once
+// The per-character AI record: one from a pool of 100 for every non-player character, pointing back
+// to it. It holds the planner state, the personality rolled at creation, the parameters of the
+// adopted plan, the reaction request, the combat timer, the forced reactions that take control from
+// the planner, and the fields that shared actions keep per character.
+
+#include <cstdint>
+
+#include "ai/planner.h"
+#include "base/sync.h"
+#include "base/timestamp.h"
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class human;
+class npc;
+class object;
+
+constexpr int NPC_AI_INFOS_MAX = 100;
+constexpr uint8_t NPC_AI_INFO_FREE = 0xff;
+constexpr int AI_ROAD_STEPS_MAX = 8;
+
+// Bits of npc_ai_info::flags (the others belong to individual behaviours).
+constexpr uint16_t AI_INFO_SLOW_AWARENESS = 0x10;  // far from the local player: slower re-evaluation
+constexpr uint16_t AI_INFO_REACTION = 0x20;        // a forced reaction plays
+constexpr uint16_t AI_INFO_PULL_TRIGGER = 0x40;    // pull the held weapon's trigger this frame
+constexpr uint16_t AI_INFO_FIRE_TURRET = 0x80;     // fire the operated turret this frame
+constexpr uint16_t AI_INFO_PLAN_PARAMETERS = 0x100;
+constexpr uint16_t AI_INFO_SKIP = 0x200;  // skip the AI this frame
+
+// Personality traits, rolled once per character.
+constexpr uint16_t AI_TRAIT_FLEES_TO_COVER = 0x1;
+constexpr uint16_t AI_TRAIT_FLEES_TO_BUILDING = 0x2;
+constexpr uint16_t AI_TRAIT_CYCLE_FLEE = 0x4;
+constexpr uint16_t AI_TRAIT_FOLLOWS_PLAYER = 0x8;
+constexpr uint16_t AI_TRAIT_CHARGE_PANIC = 0x10;
+constexpr uint16_t AI_TRAIT_FIRE_PANIC = 0x20;
+constexpr uint16_t AI_TRAIT_COWERS_FROM_HEAVY = 0x40;
+constexpr uint16_t AI_TRAIT_NEVER_FALLS_BACK = 0x80;
+constexpr uint16_t AI_TRAIT_STANDS_UP_TO_ARMY = 0x100;
+constexpr uint16_t AI_TRAIT_FREEZES_COWERS = 0x200;
+constexpr uint16_t AI_TRAIT_FLEES_ARMY = 0x400;
+
+// Reason bits of reaction requests owned here (the reactions own the others).
+constexpr uint32_t AI_REACTION_CONFRONTATION = 0x20;
+constexpr uint32_t AI_REACTION_BOMB = 0x400;
+constexpr int32_t AI_AWARENESS_KIND_PROJECTILE = 16;
+
+// How stimuli and services ask a character to react: {object, awareness kind or -1, expiry, reasons}.
+struct ai_reaction_request {
+  object_handle object = OBJECT_HANDLE_NONE;
+  int32_t kind = -1;
+  timestamp expiry;
+  uint32_t reasons = 0;
+};
+
+struct ai_road_step {
+  object_handle road = OBJECT_HANDLE_NONE;
+  int16_t current = -1;
+  int16_t end = -1;
+};
+
+struct ai_timed_partner {
+  object_handle npc = OBJECT_HANDLE_NONE;
+  timestamp time;
+};
+
+// A behaviour's small record: three timers, a handle and a flag (set 61 times in 100).
+struct ai_behaviour_record {
+  timestamp timers[3];
+  object_handle handle = OBJECT_HANDLE_NONE;
+  bool flag = false;
+};
+
+struct npc_ai_info {
+  // Scripted behaviour {mode, object, value, second value}: 0 normally.
+  int32_t scripted_mode = 0;
+  object_handle scripted_object = OBJECT_HANDLE_NONE;
+  int32_t scripted_value = 0;
+  int32_t scripted_value_2 = 0;
+  int32_t evade_level = 0;  // 0 never evades, 1 evades, 2 evades or dives
+  timestamp combat_timer;
+  ai_planner_state planner;
+  // The adopted plan's parameters (reset whenever a plan is adopted).
+  object_handle plan_objects[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+  float plan_value = -1.0f;
+  float plan_value_2 = 3.0f;
+  object_handle plan_more_objects[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+  uint16_t flags = 0;
+  uint16_t personality = 0;
+  timestamp cycle_flee_timer;
+  timestamp cover_settle_time;
+  timestamp step_out_time;
+  ai_road_step road_queue[AI_ROAD_STEPS_MAX];
+  ai_road_step road_visited[AI_ROAD_STEPS_MAX];
+  object_handle safe_building_navpoint = OBJECT_HANDLE_NONE;
+  ai_reaction_request reaction;
+  vector3 reinforcement_spot{0.0f, 0.0f, 0.0f};
+  npc* owner = nullptr;
+  timestamp move_retry_timer;
+  object_handle squad = OBJECT_HANDLE_NONE;
+  int32_t formation_slot = -1;
+  int32_t convoy_slot = -1;
+  ai_timed_partner covered_npc;
+  ai_timed_partner covering_partner;
+  vector3 guard_position{0.0f, 0.0f, 0.0f};
+  object_handle guard_node = OBJECT_HANDLE_NONE;
+  uint8_t guard_facing = 0;
+  timestamp guard_at_post_time;
+  timestamp guard_facing_time;
+  timestamp guard_node_change_time;
+  // The forced reaction: its animation action (-1 none), timer and the human it concerns.
+  int32_t reaction_action = -1;
+  timestamp reaction_timer;
+  object_handle reaction_handle = OBJECT_HANDLE_NONE;
+  timestamp knockdown_timer;   // the weapon code's knockdown request
+  timestamp startle_timer;     // the startle reaction runs
+  timestamp idle_check_timer;  // random 3000 to 8000 ms after every reset
+  ai_behaviour_record behaviour;
+  bool reset_done = false;     // the reset after a death ran
+  bool turret_firing = false;  // the trigger update set the operated turret firing
+  uint8_t slot = NPC_AI_INFO_FREE;
+};
+
+// The non-player character an object is, or null.
+npc* ai_npc_of(object* obj);
+
+// ---- the pool (under its lock) ----
+npc_ai_info* npc_ai_info_alloc();
+// Gives a record back; anything that is not a taken record is left alone.
+void npc_ai_info_free(npc_ai_info* info);
+int npc_ai_infos_used();
+// Stores the owner, starts the planner, resets the fields and rolls the personality.
+void npc_ai_info_init(npc_ai_info* info, npc* owner);
+// Every field to its starting value (the planner and owner stay).
+void npc_ai_info_reset_fields(npc_ai_info* info);
+void npc_ai_info_reset_plan_parameters(npc_ai_info* info);
+
+// ---- personality ----
+// The chances (percent) the rolls use; the AI's tweak variables set them.
+struct ai_personality_chances {
+  int32_t flee_to_defensive_cover = 0;
+  int32_t flee_to_safe_building = 0;
+  int32_t vururedo_follow_player = 0;
+  int32_t remote_charge_panic = 0;
+  int32_t on_fire_panic[4] = {};  // teams 0 to 3 (3: the default chance)
+  int32_t heavy_vehicle_always_cower = 0;
+  int32_t no_fall_back = 0;
+  int32_t civilian_stand_up_to_viz = 0;
+  int32_t civilian_freeze_cower = 0;
+  int32_t civilian_always_flee_viz = 0;
+  float cycle_flee_flee_seconds = 0.0f;
+  float cycle_flee_hide_seconds = 0.0f;
+};
+ai_personality_chances& ai_personality_chances_get();
+// One roll: a random whole number modulo 100 at most the chance (a chance of 0 still succeeds one
+// time in a hundred).
+bool ai_personality_roll(int32_t chance);
+uint16_t ai_personality_roll_traits(int team);
+// The two hiding traits alternate on the cycle-flee timer while the mission is a sniper hunt.
+void ai_cycle_flee_update(npc_ai_info* info, bool sniper_hunter_mission);
+
+// ---- reaction requests ----
+bool ai_request_reaction(object_handle object, int32_t delay_ms, npc_ai_info* info, uint32_t reasons);
+bool ai_request_reaction_to_entry(object_handle object, int32_t kind, int32_t delay_ms, npc_ai_info* info,
+                                  uint32_t reasons);
+bool ai_request_reaction_to_handle(object_handle handle, npc_ai_info* info);
+void ai_request_reaction_to_bomb(object_handle object, npc_ai_info* info);
+bool ai_reaction_pending(const npc_ai_info* info, uint32_t reasons);
+void ai_reaction_clear(uint32_t reasons, npc_ai_info* info);
+
+// ---- combat band and evade level ----
+struct ai_evade_reaction_row {
+  int32_t threshold_ms;  // combat time left
+  int32_t delay_min_ms;
+  int32_t delay_max_ms;
+  int32_t damaging[3];  // percentages of evade levels 0, 1, 2
+  int32_t other[3];
+};
+constexpr int AI_COMBAT_BANDS = 3;
+extern const ai_evade_reaction_row AI_EVADE_REACTION_TABLE[AI_COMBAT_BANDS];
+// 0, 1 or 2 from the combat timer's time left (never below 1 with "elite dodge").
+int ai_combat_band(const npc_ai_info* info);
+int ai_combat_band_for(int32_t time_left_ms, bool elite_dodge);
+// The combat timer runs `seconds` longer, at most 60000 ms ahead.
+void ai_combat_timer_extend(float seconds, npc_ai_info* info);
+int ai_evade_level_draw(int band, bool damaging);
+
+// ---- reset and forced reactions ----
+// Once per death: movement, voice, squad, planner and fields reset, the map icon removed.
+void ai_npc_reset(npc_ai_info* info);
+// Undoes everything the character holds and resets the planner.
+void ai_npc_clear_behaviour(ai_planner_state* planner);
+void ai_start_reaction(npc_ai_info* info, int32_t action, int32_t blend_action, float speed, uint32_t flags);
+void ai_start_knockdown(npc_ai_info* info);
+void ai_start_reaction_without_animation(npc_ai_info* info, int32_t action);
+// 0 no reaction at all, 1 may react, 2 busy (no animation).
+int ai_reaction_eligibility(const npc_ai_info* info);
+// The stagger and knockdown animation actions of a hit from `direction` in the character's frame.
+int ai_stagger_action(float forward, float right, int posture, bool weapon_use_timer_running, bool positive_strength);
+int ai_knockdown_action(float forward, float right, float* turn_radians);
+// An explosion's push: a stagger, or a knockdown when strong; `push_only` asks for no knockdown.
+void ai_hit_stagger(npc* n, const vector3& direction, float strength);
+void ai_hit_knockdown(npc* n, const vector3& direction, const vector3& impulse, bool push_only);
+// Catching fire (559), being struck by a human (664), the weapon code's knockdown request.
+void ai_react_to_burning(npc* n);
+void ai_react_to_strike(npc* n, human* striker);
+void ai_request_knockdown(npc* n);
+// The startle reaction (an arc welder's touch): true when it already runs or starts now (2000 ms),
+// false when the character's AI cannot take it.
+bool ai_startle_reaction(npc* n);
+// Per frame: the reaction before the planner, the trigger after it, the fire reaction before it.
+void ai_reaction_update(npc_ai_info* info);
+void ai_trigger_update(npc_ai_info* info);
+void ai_fire_reaction_update(npc_ai_info* info);

@@ -58,6 +58,9 @@ struct terrain_desc {
     std::vector<foliage_placement> placements;
   };
   std::vector<fixed_placements> foliage_fixed;
+  // The navigation section (tools/nav_writer.h), its offsets counted from its own first byte; the
+  // writer moves them to file offsets. Empty: a section without meshes.
+  std::vector<uint8_t> navigation;
 };
 
 struct terrain_files {

@@ -12,10 +12,11 @@
 
 namespace {
 
-// The layers of the two meshes' bodies: nothing but the cell queries meets them.
-constexpr int NAV_FOOT_LAYER = 30;
-constexpr int NAV_VEHICLE_LAYER = 31;
-constexpr int NAV_SYSTEM_GROUP = 0;
+// The two meshes' bodies: layer 31 meets only the universal layer 0 and the fixed registry bodies
+// (layer 23), so no ray, character or moving body sees them; the vehicle mesh's in a group of its
+// own.
+constexpr collision_filter_info NAV_FOOT_INFO = COLLISION_INFO_LAYER_31;
+constexpr collision_filter_info NAV_VEHICLE_INFO = collision_filter_make(31, 6);
 
 }  // namespace
 
@@ -59,8 +60,7 @@ body_handle nav_mesh_body_create(int shape, object* owner, nav_mesh_kind kind) {
   if (shape < 0) return BODY_NONE;
   physkit_body_create_info info;
   physkit_body_init_defaults(&info);
-  info.filter_info =
-      collision_filter_make(kind == NAV_MESH_VEHICLE ? NAV_VEHICLE_LAYER : NAV_FOOT_LAYER, NAV_SYSTEM_GROUP);
+  info.filter_info = kind == NAV_MESH_VEHICLE ? NAV_VEHICLE_INFO : NAV_FOOT_INFO;
   info.owner = owner;
   info.shape_kind = PHYSKIT_SHAPE_KIND_REGISTRY_7;
   info.shape_index = shape;

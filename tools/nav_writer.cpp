@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -181,4 +183,14 @@ bool nav_section_write(const nav_section_desc& d, std::vector<uint8_t>* out) {
   }
   *out = sink.bytes();
   return w.ok;
+}
+
+bool nav_section_file_read(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    msg_set("no such file");
+    return false;
+  }
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
 }

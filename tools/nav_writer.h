@@ -31,3 +31,6 @@ struct nav_section_desc {
 // The section's bytes; false with a reason naming the zone and the mesh for more than 32768 cells,
 // more than 65535 vertices or an index past the vertices.
 bool nav_section_write(const nav_section_desc& d, std::vector<uint8_t>* out);
+
+// A navigation section's file, whole; false with a reason when it cannot be read.
+bool nav_section_file_read(const std::string& path, std::vector<uint8_t>* out);

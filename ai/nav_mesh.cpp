@@ -142,8 +142,7 @@ int compare_points(const vector3& a, const vector3& b) {
 }
 
 bool in_box(const vector3& p, const vector3 (&box)[2]) {
-  return p.x >= box[0].x && p.x <= box[1].x && p.y >= box[0].y && p.y <= box[1].y && p.z >= box[0].z &&
-         p.z <= box[1].z;
+  return p.x >= box[0].x && p.x <= box[1].x && p.y >= box[0].y && p.y <= box[1].y && p.z >= box[0].z && p.z <= box[1].z;
 }
 
 // The element of the sorted rim array matching the key, or null.
@@ -279,7 +278,8 @@ bool nav_zone_attach(nav_zone* zone) {
   if (!zone || !nav_zones_add(zone)) return false;
   if (!zone->meshes[NAV_MESH_FOOT] || !zone->meshes[NAV_MESH_VEHICLE]) return true;
   for (int k = 0; k < NAV_MESH_KINDS; ++k)
-    if (zone->bodies[k] == BODY_NONE) zone->bodies[k] = nav_mesh_body_create(zone->shapes[k], zone->owner, nav_mesh_kind(k));
+    if (zone->bodies[k] == BODY_NONE)
+      zone->bodies[k] = nav_mesh_body_create(zone->shapes[k], zone->owner, nav_mesh_kind(k));
   nav_zone_stitch(zone);
   return true;
 }

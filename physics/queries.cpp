@@ -16,9 +16,9 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "world/nav_zones.h"
 #include "world/object.h"
 #include "world/spatial_index.h"
-#include "world/nav_zones.h"
 #include "world/zone_physics.h"
 
 namespace {
@@ -403,8 +403,8 @@ kit_object_id physics_query_phantom(int which) { return which >= 0 && which < 3 
 namespace {
 
 bool boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max) {
-  return a_min.x <= b_max.x && b_min.x <= a_max.x && a_min.y <= b_max.y && b_min.y <= a_max.y &&
-         a_min.z <= b_max.z && b_min.z <= a_max.z;
+  return a_min.x <= b_max.x && b_min.x <= a_max.x && a_min.y <= b_max.y && b_min.y <= a_max.y && a_min.z <= b_max.z &&
+         b_min.z <= a_max.z;
 }
 
 // The loaded zones in list order (at most four whose mesh meets the box), each one's cells in

@@ -146,8 +146,8 @@ bool read_agent(const xml_node* node, nav_agent_settings* a) {
   struct field {
     const char* name;
     float* value;
-  } fields[] = {{"radius", &a->radius}, {"height", &a->height}, {"step", &a->step},
-                {"slope", &a->slope},   {"cell", &a->cell}};
+  } fields[] = {
+      {"radius", &a->radius}, {"height", &a->height}, {"step", &a->step}, {"slope", &a->slope}, {"cell", &a->cell}};
   for (const field& f : fields) {
     const xml_node* c = xml_find_child(node, f.name);
     if (c && !tool_read_floats(xml_get_text(c, ""), f.value, 1)) {

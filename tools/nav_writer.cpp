@@ -89,7 +89,8 @@ bool build(const nav_section_desc& d, int kind, mesh_out* m) {
     const vector3& t = m->vertices[c.v[(r.edge + 1) % 3]];
     return std::array<float, 6>{s.x, s.z, s.y, t.x, t.z, t.y};
   };
-  std::stable_sort(m->rim.begin(), m->rim.end(), [&key](const rim_out& a, const rim_out& b) { return key(a) < key(b); });
+  std::stable_sort(m->rim.begin(), m->rim.end(),
+                   [&key](const rim_out& a, const rim_out& b) { return key(a) < key(b); });
   m->min = m->max = m->vertices.empty() ? vector3{} : m->vertices[0];
   for (const vector3& v : m->vertices) {
     m->min = {std::min(m->min.x, v.x), std::min(m->min.y, v.y), std::min(m->min.z, v.z)};

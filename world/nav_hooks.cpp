@@ -13,7 +13,9 @@ void* no_blocker(const vector3&, const vector3&, const matrix33&, const vector3&
 void no_refresh(void*, const vector3&, const vector3&, bool) {}
 void no_free(void*) {}
 
-nav_hooks defaults() { return {no_detours, no_mesh, no_zone_attach, no_zone_detach, no_ladder_points, no_blocker, no_refresh, no_free}; }
+nav_hooks defaults() {
+  return {no_detours, no_mesh, no_zone_attach, no_zone_detach, no_ladder_points, no_blocker, no_refresh, no_free};
+}
 
 const nav_hooks DEFAULT_HOOKS = defaults();
 nav_hooks g_hooks = DEFAULT_HOOKS;

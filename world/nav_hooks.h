@@ -1,6 +1,6 @@
 #pragma once
 // What the world and destruction ask of navigation: rebuilding the detours around a mover,
-// preparing a terrain's navigation meshes and handing a zone's meshes over, fixing an enabled ladder's navigation points (its ladder
+// preparing a terrain's navigation mesh, fixing an enabled ladder's navigation points (its ladder
 // point and the linked one become a top and a bottom point) and the blockers, boxes the path
 // finder avoids (rubble of crumbled buildings). Each entry has a default that does nothing (no
 // blocker is made).

@@ -53,7 +53,7 @@ struct nav_border_edge {
 struct nav_mesh {
   nav_mesh_kind kind = NAV_MESH_FOOT;
   std::vector<vector3> vertices;
-  std::vector<nav_cell> cells;  // never resized once parsed: cells point at each other
+  std::vector<nav_cell> cells;       // never resized once parsed: cells point at each other
   std::vector<nav_border_edge> rim;  // sorted by start vertex, then end vertex (x, z, y)
   vector3 bounds_min;
   vector3 bounds_max;

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "physics/body_actions.h"
-#include "world/nav_mesh_records.h"
 #include "physics/navmesh_shape.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "tests/physics/collision_fixture.h"
+#include "world/nav_mesh_records.h"
 
 namespace {
 

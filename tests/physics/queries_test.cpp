@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "physics/shape_registry.h"
-#include "world/nav_zones.h"
 #include "physics/navmesh_shape.h"
+#include "physics/shape_registry.h"
 #include "tests/physics/query_fixture.h"
+#include "world/nav_zones.h"
 #include "world/spatial_index.h"
 
 namespace {

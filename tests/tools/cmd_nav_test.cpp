@@ -51,8 +51,8 @@ TEST(cmd_nav_test, the_demo_zones_carry_both_meshes_stitched_on_the_inner_bounda
         const nav_cell& c = m->cells[r.cell];
         const vector3& a = m->vertices[c.vertices[r.edge]];
         const vector3& b = m->vertices[c.vertices[(r.edge + 1) % 3]];
-        const bool on_inner = (std::fabs(a.x) < 0.01f && std::fabs(b.x) < 0.01f) ||
-                              (std::fabs(a.z) < 0.01f && std::fabs(b.z) < 0.01f);
+        const bool on_inner =
+            (std::fabs(a.x) < 0.01f && std::fabs(b.x) < 0.01f) || (std::fabs(a.z) < 0.01f && std::fabs(b.z) < 0.01f);
         EXPECT_EQ(c.neighbours[r.edge] != nullptr, on_inner) << a.x << " " << a.z << " " << b.x << " " << b.z;
         inner += on_inner;
       }

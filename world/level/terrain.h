@@ -90,7 +90,7 @@ struct terrain_collision_entry {
 };
 
 struct terrain_nav_block {
-  uint32_t size = 0;  // word 4
+  uint32_t size = 0;         // word 4
   uint32_t offsets[4] = {};  // words 8, 16, 24, 32: from the file start, 0 for none
   uint32_t prepare[2] = {};  // flags: hand the mesh to the navigation code
 };

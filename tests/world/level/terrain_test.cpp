@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "ai/nav_mesh.h"
 #include "app/stream2.h"
 #include "base/message.h"
 #include "base/whole_file.h"
@@ -19,6 +20,7 @@
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
+#include "tests/ai/nav_grid.h"
 #include "tests/base/file_fixture.h"
 #include "tests/build_paths.h"
 #include "tests/physics/physics_fixture.h"
@@ -31,13 +33,10 @@
 #include "world/level/stitch.h"
 #include "world/level/terrain.h"
 #include "world/level/terrain_stream.h"
+#include "world/nav_zones.h"
 #include "world/object_classes.h"
 #include "world/world_hooks.h"
 #include "world/zone_physics.h"
-#include "ai/nav_mesh.h"
-#include "physics/queries.h"
-#include "tests/ai/nav_grid.h"
-#include "world/nav_zones.h"
 
 namespace {
 

@@ -818,3 +818,26 @@ TEST_F(terrain_nav_test, a_damaged_mesh_is_left_out_and_the_terrain_loads_withou
   EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_FOOT), 2);
   EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_VEHICLE), 0);
 }
+
+TEST_F(terrain_nav_test, enabling_cells_opens_the_blocked_cells_of_both_meshes_in_the_box) {
+  terrain_desc d = small_terrain();
+  nav_section_desc s;
+  s.zone_index = 0x88;
+  s.present[0] = s.present[1] = true;
+  s.meshes[0] = s.meshes[1] = nav_grid_mesh({0, -511, 511, 0, 127.75f, 20});
+  s.meshes[0].flags.assign(s.meshes[0].triangles.size(), NAV_CELL_BLOCKED | NAV_CELL_CROSSABLE);
+  s.meshes[1].flags.assign(s.meshes[1].triangles.size(), NAV_CELL_BLOCKED);
+  ASSERT_TRUE(nav_section_write(s, &d.navigation));
+  ASSERT_TRUE(load("t.cterrain_pc", write(d))) << thread_scratch_text();
+  obj_zone* zone = zone_object("t.cterrain_pc");
+  zone->handle = 0x88ff0001;
+  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  // A box over the corner square near (0, 0): its two cells of each mesh open, the others stay.
+  nav_enable_cells_in_box({60, 20, -60}, matrix33{}, {-5, -5, -5}, {5, 5, 5});
+  for (const nav_mesh* m : zone->nav.meshes) {
+    int open = 0;
+    for (const nav_cell& c : m->cells) open += (c.flags & NAV_CELL_BLOCKED) == 0;
+    EXPECT_EQ(open, 2);
+  }
+  EXPECT_EQ(zone->nav.meshes[NAV_MESH_FOOT]->cells[0].flags & NAV_CELL_CROSSABLE, NAV_CELL_CROSSABLE);
+}

@@ -107,6 +107,13 @@ bool read_code(const uint8_t* image, size_t image_size, uint32_t offset, nav_mes
   return true;
 }
 
+const vector3& edge_start(const nav_mesh& m, const nav_border_edge& r) {
+  return m.vertices[m.cells[r.cell].vertices[r.edge]];
+}
+const vector3& edge_end(const nav_mesh& m, const nav_border_edge& r) {
+  return m.vertices[m.cells[r.cell].vertices[(r.edge + 1) % 3]];
+}
+
 // A rim array out of order is sorted (exactly, so the order is total), with a warning.
 void rim_sort(nav_mesh* mesh, const char* terrain) {
   bool sorted = true;
@@ -115,21 +122,9 @@ void rim_sort(nav_mesh* mesh, const char* terrain) {
   if (sorted) return;
   debug_printf("*** Warning: navigation: %s: the %s mesh's rim edges are out of order; sorted ***\n",
                terrain ? terrain : "terrain", KIND_NAMES[mesh->kind]);
-  auto key = [mesh](const nav_border_edge& r) {
-    const nav_cell& c = mesh->cells[r.cell];
-    const vector3& s = mesh->vertices[c.vertices[r.edge]];
-    const vector3& e = mesh->vertices[c.vertices[(r.edge + 1) % 3]];
-    return std::array<float, 6>{s.x, s.z, s.y, e.x, e.z, e.y};
-  };
+  auto key = [mesh](const nav_border_edge& r) { return nav_rim_sort_key(edge_start(*mesh, r), edge_end(*mesh, r)); };
   std::stable_sort(mesh->rim.begin(), mesh->rim.end(),
                    [&key](const nav_border_edge& a, const nav_border_edge& b) { return key(a) < key(b); });
-}
-
-const vector3& edge_start(const nav_mesh& m, const nav_border_edge& r) {
-  return m.vertices[m.cells[r.cell].vertices[r.edge]];
-}
-const vector3& edge_end(const nav_mesh& m, const nav_border_edge& r) {
-  return m.vertices[m.cells[r.cell].vertices[(r.edge + 1) % 3]];
 }
 
 // -1, 0 or 1 over the coordinates in x, z, y order, within the rim tolerance.
@@ -265,6 +260,10 @@ int nav_border_edge_compare(const nav_mesh& key_mesh, const nav_border_edge& key
                             const nav_border_edge& element) {
   int c = compare_points(edge_end(key_mesh, key), edge_start(mesh, element));
   return c ? c : compare_points(edge_start(key_mesh, key), edge_end(mesh, element));
+}
+
+std::array<float, 6> nav_rim_sort_key(const vector3& start, const vector3& end) {
+  return {start.x, start.z, start.y, end.x, end.z, end.y};
 }
 
 int nav_border_edge_order(const nav_mesh& mesh, const nav_border_edge& a, const nav_border_edge& b) {

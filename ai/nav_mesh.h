@@ -3,6 +3,7 @@
 // index checked, then turned into native records), attaching a zone's meshes to the world and
 // stitching their rims to the loaded neighbours, the cell handles and the cell helpers.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,8 @@ int nav_border_edge_compare(const nav_mesh& key_mesh, const nav_border_edge& key
                             const nav_border_edge& element);
 // The order of the rim array: by start vertex, then end vertex (x, z, y), within 0.05.
 int nav_border_edge_order(const nav_mesh& mesh, const nav_border_edge& a, const nav_border_edge& b);
+// The exact key the rim arrays are sorted by: the start vertex's x, z, y, then the end vertex's.
+std::array<float, 6> nav_rim_sort_key(const vector3& start, const vector3& end);
 
 // Joins the zone to the loaded zones; with both meshes and their shapes, makes the two mesh bodies
 // and stitches the rims to the loaded zones. False with a reason when the table of loaded zones is

@@ -85,9 +85,7 @@ bool build(const nav_section_desc& d, int kind, mesh_out* m) {
   }
   auto key = [m](const rim_out& r) {
     const cell_out& c = m->cells[r.cell];
-    const vector3& s = m->vertices[c.v[r.edge]];
-    const vector3& t = m->vertices[c.v[(r.edge + 1) % 3]];
-    return std::array<float, 6>{s.x, s.z, s.y, t.x, t.z, t.y};
+    return nav_rim_sort_key(m->vertices[c.v[r.edge]], m->vertices[c.v[(r.edge + 1) % 3]]);
   };
   std::stable_sort(m->rim.begin(), m->rim.end(),
                    [&key](const rim_out& a, const rim_out& b) { return key(a) < key(b); });

@@ -841,3 +841,16 @@ TEST_F(terrain_nav_test, enabling_cells_opens_the_blocked_cells_of_both_meshes_i
   }
   EXPECT_EQ(zone->nav.meshes[NAV_MESH_FOOT]->cells[0].flags & NAV_CELL_CROSSABLE, NAV_CELL_CROSSABLE);
 }
+
+TEST_F(terrain_nav_test, unloading_the_terrain_under_an_attached_zone_object_takes_its_meshes_out_of_navigation) {
+  ASSERT_TRUE(load("t.cterrain_pc", write(with_meshes()))) << thread_scratch_text();
+  obj_zone* zone = zone_object("t.cterrain_pc");
+  zone->handle = 0x88ff0001;
+  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  ASSERT_EQ(nav_zones_count(), 1);
+  terrain_unload("t.cterrain_pc");
+  EXPECT_EQ(nav_zones_count(), 0);
+  EXPECT_EQ(zone->nav.meshes[NAV_MESH_FOOT], nullptr);
+  nav_cell* cells[4];
+  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, cells, 4, NAV_MESH_FOOT), 0);
+}

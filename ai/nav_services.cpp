@@ -20,7 +20,6 @@ vector3 on_terrain(vector3 p) {
 
 void object_mover_nav_detours_rebuild(object*) {}
 
-void nav_mesh_prepare(const uint8_t*, size_t, uint32_t) {}
 void nav_npc_housekeeping() {}
 
 bool nav_find_flat_cell(const vector3& point, const nav_cell_handle&, nav_cell_handle* out) {

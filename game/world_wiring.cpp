@@ -2,6 +2,7 @@
 
 #include "ai/ladder_nav.h"
 #include "ai/nav_blockers.h"
+#include "ai/nav_mesh.h"
 #include "ai/nav_services.h"
 #include "app/startup.h"
 #include "audio/foley_loops.h"
@@ -123,6 +124,8 @@ void install_later_subsystems() {
   nav_hooks& nav = nav_hooks_get();
   nav.mover_detours_rebuild = object_mover_nav_detours_rebuild;
   nav.mesh_prepare = nav_mesh_prepare;
+  nav.zone_meshes_attach = nav_zone_meshes_attach;
+  nav.zone_meshes_detach = nav_zone_meshes_detach;
   nav.ladder_points_fix = nav_ladder_points_fix;
   nav.blocker_create = blocker_create;
   nav.blocker_refresh = blocker_refresh;

@@ -8,6 +8,7 @@
 #include "physics/casts.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "physics/shape_registry.h"
 #include "physics/world_border.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"
@@ -15,6 +16,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "world/nav_zones.h"
 #include "world/object.h"
 #include "world/spatial_index.h"
 #include "world/zone_physics.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int BROAD_PHASE_SCRATCH = 4096;
 constexpr float AXIS_ALIGNED_DOT = 0.999f;
 constexpr float NAV_OBB_TOLERANCE = 0.5f;
+constexpr int NAV_QUERY_ZONES_MAX = 4;
 constexpr float TERRAIN_RAY_TOP = 1000.0f;
 constexpr float TERRAIN_CLAMP_LOW = 0.01f;
 constexpr float TERRAIN_CLAMP_HIGH = 510.99f;
@@ -399,23 +402,34 @@ kit_object_id physics_query_phantom(int which) { return which >= 0 && which < 3 
 
 namespace {
 
-int nav_cells_in(bool second_mesh, const vector3& min, const vector3& max, const kit_transform* box,
-                 const vector3& half, const uint8_t** out, int capacity, nav_cell_callback callback) {
-  int columns[4], rows[4];
-  int zones = zones_under(min, max, columns, rows);
+bool boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max) {
+  return a_min.x <= b_max.x && b_min.x <= a_max.x && a_min.y <= b_max.y && b_min.y <= a_max.y && a_min.z <= b_max.z &&
+         b_min.z <= a_max.z;
+}
+
+// The loaded zones in list order (at most four whose mesh meets the box), each one's cells in
+// ascending index order: callers keep the first of equal answers.
+int nav_cells_in(nav_mesh_kind kind, const vector3& min, const vector3& max, const kit_transform* box,
+                 const vector3& half, nav_cell** out, int capacity, nav_cell_callback callback) {
+  const vector3 grow{NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE};
   int count = 0;
-  for (int z = 0; z < zones; ++z) {
-    const zone_nav_mesh* mesh = zone_nav_mesh_get(columns[z], rows[z], second_mesh ? 1 : 0);
-    if (!mesh || !mesh->shape || kit_shape_type(mesh->shape) != KIT_SHAPE_BV_TREE) continue;
+  int zones = 0;
+  for (int z = 0; z < nav_zones_count() && zones < NAV_QUERY_ZONES_MAX; ++z) {
+    nav_zone* zone = nav_zones_at(z);
+    nav_mesh* mesh = zone->meshes[kind];
+    if (!mesh || !boxes_overlap(min - grow, max + grow, mesh->bounds_min, mesh->bounds_max)) continue;
+    ++zones;
+    const kit_shape* shape = zone->shapes[kind] >= 0 ? shape_registry_get(zone->shapes[kind]) : nullptr;
+    if (!shape || kit_shape_type(shape) != KIT_SHAPE_BV_TREE) continue;
     kit_array<uint32_t>& keys = key_scratch();
     if (box)
-      kit_shape_keys_in_obb(mesh->shape, *box,
-                            kv(half + vector3{NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE, NAV_OBB_TOLERANCE}), &keys);
+      kit_shape_keys_in_obb(shape, *box, kv(half + grow), &keys);
     else
-      kit_shape_keys_in_aabb(mesh->shape, kv(min), kv(max), &keys);
+      kit_shape_keys_in_aabb(shape, kv(min - grow), kv(max + grow), &keys);
+    std::sort(keys.data(), keys.data() + keys.count());
     for (int i = 0; i < keys.count(); ++i) {
-      if (keys[i] >= uint32_t(mesh->cell_count)) continue;
-      const uint8_t* cell = mesh->cells + size_t(keys[i]) * 32;
+      if (keys[i] >= mesh->cells.size() || (i > 0 && keys[i] == keys[i - 1])) continue;
+      nav_cell* cell = &mesh->cells[keys[i]];
       if (callback) callback(cell);
       if (count < capacity) {
         out[count++] = cell;
@@ -429,19 +443,19 @@ int nav_cells_in(bool second_mesh, const vector3& min, const vector3& max, const
 
 }  // namespace
 
-int nav_cell_query_sphere(bool second_mesh, const vector3& centre, float radius, const uint8_t** out, int capacity) {
+int nav_cells_query_sphere(const vector3& centre, float radius, nav_cell** out, int capacity, nav_mesh_kind kind) {
   vector3 r{radius, radius, radius};
-  return nav_cells_in(second_mesh, centre - r, centre + r, nullptr, {}, out, capacity, nullptr);
+  return nav_cells_in(kind, centre - r, centre + r, nullptr, {}, out, capacity, nullptr);
 }
 
-int nav_cell_query_obb(bool second_mesh, const vector3& local_min, const vector3& local_max,
-                       const matrix33& orientation, const vector3& position, const uint8_t** out, int capacity,
-                       nav_cell_callback callback) {
+int nav_cells_query_box(const vector3& position, const matrix33& orientation, const vector3& local_min,
+                        const vector3& local_max, nav_cell** out, int capacity, nav_mesh_kind kind,
+                        nav_cell_callback callback) {
   vector3 min, max;
   bbox_transform_min_max(min, max, local_min, local_max, orientation, position);
   kit_transform box =
       kit_placement(orientation, position + vector3_rotated((local_min + local_max) * 0.5f, orientation));
-  return nav_cells_in(second_mesh, min, max, &box, (local_max - local_min) * 0.5f, out, capacity, callback);
+  return nav_cells_in(kind, min, max, &box, (local_max - local_min) * 0.5f, out, capacity, callback);
 }
 
 // ---- activation ----

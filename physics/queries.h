@@ -13,6 +13,7 @@
 #include "base/vector.h"
 #include "physics/body.h"
 #include "physics/collision_filter.h"
+#include "world/nav_mesh_records.h"
 #include "world/object_handle.h"
 
 class object;
@@ -104,11 +105,14 @@ void physics_query_phantoms_release();
 kit_object_id physics_query_phantom(int which);
 
 // ---- navigation cells ----
-using nav_cell_callback = void (*)(const uint8_t* cell);
-int nav_cell_query_sphere(bool second_mesh, const vector3& centre, float radius, const uint8_t** out, int capacity);
-int nav_cell_query_obb(bool second_mesh, const vector3& local_min, const vector3& local_max,
-                       const matrix33& orientation, const vector3& position, const uint8_t** out, int capacity,
-                       nav_cell_callback callback);
+// The cells of the loaded zones' meshes of that kind whose triangles meet the box (tolerance 0.5):
+// zones in the loaded list's order (at most four), then ascending cell index; the callback sees
+// every cell found, the array takes up to `capacity`.
+using nav_cell_callback = void (*)(nav_cell* cell);
+int nav_cells_query_box(const vector3& position, const matrix33& orientation, const vector3& local_min,
+                        const vector3& local_max, nav_cell** out, int capacity, nav_mesh_kind kind,
+                        nav_cell_callback callback);
+int nav_cells_query_sphere(const vector3& centre, float radius, nav_cell** out, int capacity, nav_mesh_kind kind);
 
 // ---- activation ----
 // Wakes every body in the box of the oriented box grown by the default convex radius.

@@ -21,6 +21,7 @@
 #include "platform/physics/kit_system.h"
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
+#include "tools/nav_writer.h"
 #include "tools/png_image.h"
 #include "tools/terrain_writer.h"
 #include "tools/tool_args.h"
@@ -229,6 +230,19 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
   return true;
 }
 
+// The navigation section named by <navigation>, found beside the output file (where
+// `zvktool nav build` writes it).
+bool read_navigation(const xml_node* root, const std::string& out_file, terrain_desc* d, std::string* error) {
+  const xml_node* node = xml_find_child(root, "navigation");
+  if (!node) return true;
+  const std::string path = beside(out_file, xml_get_text(node, ""));
+  if (!nav_section_file_read(path, &d->navigation)) {
+    *error = where(node) + path + ": " + thread_scratch_text();
+    return false;
+  }
+  return true;
+}
+
 xml_node* parse_description(const std::string& desc_file, std::vector<uint8_t>* text, dynamic_mempool* pool) {
   if (!tool_read_text(desc_file, text)) return nullptr;
   if (!pool->create(text->size() * 16 + (1u << 20), "terrain description")) {
@@ -251,7 +265,8 @@ int create(const char* out_arg, const char* desc_arg) {
   if (!root) return tool_fail("terrain", thread_scratch_text());
   terrain_desc d;
   std::string error;
-  if (!read_terrain(root, desc_file, &d, &error)) return tool_fail("terrain", (desc_file + ": " + error).c_str());
+  if (!read_terrain(root, desc_file, &d, &error) || !read_navigation(root, out_file, &d, &error))
+    return tool_fail("terrain", (desc_file + ": " + error).c_str());
   terrain_files terrain;
   std::vector<subzone_desc> subzones;
   if (!terrain_write(d, &terrain) || !terrain_subzones_from(d, SUBZONE_MESH_STEP, &subzones))
@@ -455,6 +470,17 @@ int info(const char* path_arg) {
 }
 
 }  // namespace
+
+bool terrain_description_read(const std::string& desc_file, terrain_desc* d, std::string* error) {
+  std::vector<uint8_t> text;
+  dynamic_mempool pool;
+  xml_node* root = parse_description(desc_file, &text, &pool);
+  if (!root) {
+    *error = thread_scratch_text();
+    return false;
+  }
+  return read_terrain(root, desc_file, d, error);
+}
 
 int tool_terrain_main(int argc, char** argv) {
   tool_args args;

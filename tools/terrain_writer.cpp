@@ -172,6 +172,34 @@ bool write_foliage(byte_writer& out, const terrain_desc& d, std::vector<uint8_t>
   return true;
 }
 
+// The navigation section at the writer's position: its offsets (words 8, 16, 24, 32, from the
+// section's first byte) become file offsets; an absent mesh keeps its words. Empty: 40 bytes
+// without meshes.
+bool write_navigation(byte_writer& out, const std::vector<uint8_t>& section) {
+  if (section.empty()) {
+    out.u32(0);
+    out.u32(static_cast<uint32_t>(TERRAIN_NAV_BLOCK_MIN));
+    out.zeros(TERRAIN_NAV_BLOCK_MIN - 8);
+    return true;
+  }
+  if (section.size() < TERRAIN_NAV_BLOCK_MIN || load_le32(section.data() + 4) != section.size()) {
+    msg_set("terrain: the navigation section is damaged");
+    return false;
+  }
+  std::vector<uint8_t> moved = section;
+  const auto base = static_cast<uint32_t>(out.tell());
+  for (int kind = 0; kind < 2; ++kind) {
+    uint8_t* words = moved.data() + 8 + 16 * kind;
+    if (!load_le32(words + 4)) continue;
+    for (int w : {0, 8}) {
+      uint32_t v = load_le32(words + w) + base;
+      for (int b = 0; b < 4; ++b) words[w + b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+  }
+  out.bytes(moved.data(), moved.size());
+  return true;
+}
+
 bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& d, terrain_files* files,
                         std::vector<uint8_t>* record) {
   // Materials (B) with their shared string block; the handle list has no extra handles (A = 0).
@@ -202,10 +230,8 @@ bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& 
   }
   out.align(4);
   out.zeros(4 * TERRAIN_PATCHES);  // subzone slots
-  // Navigation block: its size and four empty mesh words.
   out.align(4);
-  out.u32(static_cast<uint32_t>(TERRAIN_NAV_BLOCK_MIN + 4));
-  out.zeros(TERRAIN_NAV_BLOCK_MIN);
+  if (!write_navigation(out, d.navigation)) return false;
   out.align(4);
   out.u32(0);
   out.align(16);

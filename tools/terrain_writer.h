@@ -58,6 +58,9 @@ struct terrain_desc {
     std::vector<foliage_placement> placements;
   };
   std::vector<fixed_placements> foliage_fixed;
+  // The navigation section (tools/nav_writer.h), its offsets counted from its own first byte; the
+  // writer moves them to file offsets. Empty: a section without meshes.
+  std::vector<uint8_t> navigation;
 };
 
 struct terrain_files {
@@ -141,3 +144,7 @@ bool landmark_write(const landmark_desc& desc, terrain_files* out);
 
 // A plain material record (no textures, one vector) for fixtures and the tool.
 material_record_desc terrain_plain_material(uint32_t name_crc);
+
+// Reads a terrain description (`zvktool terrain create`'s XML) without its navigation section;
+// false with a reason.
+bool terrain_description_read(const std::string& desc_file, terrain_desc* d, std::string* error);

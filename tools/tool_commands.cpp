@@ -28,6 +28,8 @@ const tool_command TOOL_COMMANDS[] = {
      nullptr},
     {"morph", tool_morph_main, "morph files (.cmorph_pc + .gmorph_pc) for a mesh from descriptions; list them",
      TOOL_MORPH_HELP, nullptr},
+    {"nav", tool_nav_main, "navigation sections of a territory's zones; read a terrain's meshes and rims",
+     TOOL_NAV_HELP, nullptr},
     {"pack", tool_pack_main, "package archives (.qpf_pc): create, list, extract", TOOL_PACK_HELP, nullptr},
     {"peg", tool_peg_main, "texture containers (.cpeg_pc + .gpeg_pc) from PNG images; list them", TOOL_PEG_HELP,
      nullptr},

@@ -58,6 +58,8 @@ int tool_zone_main(int argc, char** argv);
 int tool_terrain_main(int argc, char** argv);
 int tool_tod_main(int argc, char** argv);
 extern const char TOOL_TERRAIN_HELP[];
+int tool_nav_main(int argc, char** argv);
+extern const char TOOL_NAV_HELP[];
 extern const char TOOL_TOD_HELP[];
 int tool_mesh_main(int argc, char** argv);
 int tool_morph_main(int argc, char** argv);

@@ -13,6 +13,8 @@
 #include "world/object_handle.h"
 
 class object;
+struct nav_mesh;
+struct nav_zone;
 class navpoint;
 class object_path_road;
 struct road_search;
@@ -24,8 +26,13 @@ constexpr int32_t NAV_CELL_NONE = -1;
 struct nav_hooks {
   // The navigation mesh's own.
   void (*mover_detours_rebuild)(object* mover);
-  // The mesh at that offset of a terrain's CPU image.
-  void (*mesh_prepare)(const uint8_t* image, size_t image_size, uint32_t offset);
+  // The mesh of that kind (0 foot, 1 vehicle) at that offset of a terrain's CPU image, with its
+  // tree-code block, parsed for the terrain to keep (null: refused, or no navigation).
+  nav_mesh* (*mesh_prepare)(const uint8_t* image, size_t image_size, uint32_t mesh_offset, uint32_t code_offset,
+                            int kind, const char* terrain);
+  // A zone object's meshes handed to navigation (shapes, bodies, stitching) and taken back.
+  bool (*zone_meshes_attach)(nav_zone* zone, nav_mesh* foot, nav_mesh* vehicle);
+  void (*zone_meshes_detach)(nav_zone* zone);
   void (*ladder_points_fix)(const vector3& ladder_position);
   // A blocker for the box (in its own frame); null when none is made.
   void* (*blocker_create)(const vector3& box_min, const vector3& box_max, const matrix33& orientation,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "world/body_handle.h"
+#include "world/nav_mesh_records.h"
 #include "world/object.h"
 
 struct world_class_row {
@@ -70,6 +71,7 @@ class obj_zone : public generic_world_object {
   body_handle ground_body = BODY_NONE;
   body_handle collision_body = BODY_NONE;
   bool terrain_attached = false;
+  nav_zone nav;  // the terrain's navigation meshes while attached
 };
 
 // MINIMAL: "player_start": a respawn point; keeps its "initial_spawn" byte.

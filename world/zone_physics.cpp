@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "world/nav_zones.h"
+
 namespace {
 
 struct zone_cell_physics {
   body_handle terrain = BODY_NONE;
-  zone_nav_mesh nav[2];
-  bool has_nav[2] = {false, false};
 };
 
 zone_cell_physics g_cells[ZONE_GRID_CELLS][ZONE_GRID_CELLS];
@@ -36,18 +36,8 @@ void zone_terrain_body_set(int column, int row, body_handle body) {
   if (cell_valid(column, row)) g_cells[column][row].terrain = body;
 }
 
-const zone_nav_mesh* zone_nav_mesh_get(int column, int row, int which) {
-  if (!cell_valid(column, row) || which < 0 || which > 1 || !g_cells[column][row].has_nav[which]) return nullptr;
-  return &g_cells[column][row].nav[which];
-}
-
-void zone_nav_mesh_set(int column, int row, int which, const zone_nav_mesh* mesh) {
-  if (!cell_valid(column, row) || which < 0 || which > 1) return;
-  g_cells[column][row].has_nav[which] = mesh != nullptr;
-  g_cells[column][row].nav[which] = mesh ? *mesh : zone_nav_mesh{};
-}
-
 void zone_physics_clear() {
+  nav_zones_clear();
   for (auto& column : g_cells)
     for (zone_cell_physics& cell : column) cell = zone_cell_physics{};
 }

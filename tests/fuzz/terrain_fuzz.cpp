@@ -3,13 +3,16 @@
 // header lists read) and unloaded.
 #include <vector>
 
+#include "ai/nav_mesh.h"
 #include "game/world_level_wiring.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"
+#include "tests/ai/nav_grid.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/terrain_writer.h"
 #include "world/level/landmark_lod.h"
 #include "world/level/terrain.h"
+#include "world/nav_hooks.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ void seeds(fuzz_seed_list& out) {
   const terrain_desc t = sample_terrain();
   terrain_files f;
   if (terrain_write(t, &f)) out.push_back(fuzz_join({f.cpu, f.gpu}));
+  terrain_desc with_meshes = t;
+  with_meshes.navigation = nav_grid_section({0, 0, 11, 11, 5.5f, 1}, 0);
+  if (terrain_write(with_meshes, &f)) out.push_back(fuzz_join({f.cpu, f.gpu}));
   std::vector<subzone_desc> subzones;
   if (terrain_subzones_from(t, 2, &subzones)) {
     subzones[1].with_skirt = true;
@@ -86,6 +92,7 @@ void run(const uint8_t* data, size_t size) {
 
 void init() {
   world_level_wiring_install_hooks();
+  nav_hooks_get().mesh_prepare = nav_mesh_prepare;
   kit_system_init(kit_system_info{});
   shape_registry_init();
 }

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "physics/body_actions.h"
-#include "physics/nav_mesh_record.h"
 #include "physics/navmesh_shape.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "tests/physics/collision_fixture.h"
+#include "world/nav_mesh_records.h"
 
 namespace {
 
@@ -98,19 +98,15 @@ TEST_F(constraint_test, hinge_motors_are_added_once_and_changed_and_removed) {
   EXPECT_FALSE(physkit_constraint_has_motor(ball));
 }
 
-// Two cells over four vertices: a 10 x 10 floor at y = 2, in 32-byte cells (indices at byte 20).
+// Two cells over four vertices: a 10 x 10 floor at y = 2.
 struct nav_fixture {
-  float vertices[12] = {-5, 2, -5, 5, 2, -5, 5, 2, 5, -5, 2, 5};
-  uint8_t cells[2 * NAV_MESH_CELL_SIZE] = {};
-  nav_mesh_record record;
+  nav_mesh record;
   nav_fixture() {
+    record.vertices = {{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}, {-5, 2, 5}};
+    record.cells.resize(2);
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
     for (int c = 0; c < 2; ++c)
-      memcpy(cells + c * NAV_MESH_CELL_SIZE + NAV_MESH_CELL_INDEX_OFFSET, triangles + 3 * c, 6);
-    record.vertices = vertices;
-    record.vertex_count = 4;
-    record.cell_count = 2;
-    record.cells = cells;
+      for (int v = 0; v < 3; ++v) record.cells[c].vertices[v] = triangles[3 * c + v];
   }
 };
 
@@ -135,7 +131,7 @@ TEST_F(constraint_test, navigation_mesh_shape_registers_its_cells_behind_a_mopp_
 
   std::vector<uint8_t> old = mopp_block(299, 16, 1);
   EXPECT_EQ(physics_navmesh_shape_register(old.data(), old.size(), &mesh.record), SHAPE_INDEX_NONE);
-  mesh.cells[NAV_MESH_CELL_SIZE + NAV_MESH_CELL_INDEX_OFFSET + 2] = 9;  // past the vertices
+  mesh.record.cells[1].vertices[1] = 9;  // past the vertices
   EXPECT_EQ(physics_navmesh_shape_register(mopp.data(), mopp.size(), &mesh.record), SHAPE_INDEX_NONE);
 }
 

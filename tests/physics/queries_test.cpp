@@ -6,9 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "physics/nav_mesh_record.h"
 #include "physics/navmesh_shape.h"
+#include "physics/shape_registry.h"
 #include "tests/physics/query_fixture.h"
+#include "world/nav_zones.h"
 #include "world/spatial_index.h"
 
 namespace {
@@ -110,28 +111,25 @@ TEST_F(query_test, object_queries_read_one_partition_by_type) {
   spatial_index_level_end();
 }
 
-// Two apart triangles of floor at y = 2 over zone cell (8, 7): cell 0 near (100, 100), cell 1 near
+// Two apart triangles of floor at y = 2 in a loaded zone: cell 0 near (100, 100), cell 1 near
 // (110, 110).
 struct nav_floor {
-  float vertices[18] = {100, 2, 100, 104, 2, 100, 100, 2, 104, 106, 2, 106, 110, 2, 106, 110, 2, 110};
-  uint8_t cells[2 * NAV_MESH_CELL_SIZE] = {};
-  nav_mesh_record record;
-  kit_shape* shape = nullptr;
+  nav_mesh mesh;
+  nav_zone zone;
   nav_floor() {
-    const uint16_t triangles[6] = {0, 1, 2, 3, 4, 5};
+    mesh.vertices = {{100, 2, 100}, {104, 2, 100}, {100, 2, 104}, {106, 2, 106}, {110, 2, 106}, {110, 2, 110}};
+    mesh.cells.resize(2);
     for (int c = 0; c < 2; ++c)
-      std::memcpy(cells + c * NAV_MESH_CELL_SIZE + NAV_MESH_CELL_INDEX_OFFSET, triangles + 3 * c, 6);
-    record.vertices = vertices;
-    record.vertex_count = 6;
-    record.cell_count = 2;
-    record.cells = cells;
-    shape = physkit_navmesh_shape_create(&record);
-    zone_nav_mesh mesh{shape, cells, 2};
-    zone_nav_mesh_set(8, 7, 0, &mesh);
+      for (int v = 0; v < 3; ++v) mesh.cells[c].vertices[v] = uint16_t(3 * c + v);
+    mesh.bounds_min = {100, 2, 100};
+    mesh.bounds_max = {110, 2, 110};
+    zone.meshes[NAV_MESH_FOOT] = &mesh;
+    zone.shapes[NAV_MESH_FOOT] = shape_registry_add(physkit_navmesh_shape_create(&mesh));
+    nav_zones_add(&zone);
   }
   ~nav_floor() {
-    zone_nav_mesh_set(8, 7, 0, nullptr);
-    kit_shape_remove_reference(shape);
+    nav_zones_remove(&zone);
+    shape_registry_release(zone.shapes[NAV_MESH_FOOT]);
   }
 };
 
@@ -139,19 +137,20 @@ int g_cells_seen = 0;
 
 TEST_F(query_test, navigation_cells_come_from_the_loaded_zones_meshes) {
   nav_floor floor;
-  ASSERT_NE(floor.shape, nullptr) << thread_scratch_text();
-  const uint8_t* out[4] = {};
-  ASSERT_EQ(nav_cell_query_sphere(false, {109, 2, 108}, 0.5f, out, 4), 1);
-  EXPECT_EQ(out[0], floor.cells + NAV_MESH_CELL_SIZE);
-  EXPECT_EQ(nav_cell_query_sphere(false, {105, 2, 105}, 8.0f, out, 4), 2);
-  EXPECT_EQ(nav_cell_query_sphere(false, {105, 2, 105}, 8.0f, out, 1), 1);
-  EXPECT_EQ(nav_cell_query_sphere(true, {105, 2, 105}, 8.0f, out, 4), 0);  // no second mesh
-  EXPECT_EQ(nav_cell_query_sphere(false, {300, 2, 300}, 1.0f, out, 4), 0);
+  ASSERT_GE(floor.zone.shapes[NAV_MESH_FOOT], 0) << thread_scratch_text();
+  nav_cell* out[4] = {};
+  ASSERT_EQ(nav_cells_query_sphere({109, 2, 108}, 0.5f, out, 4, NAV_MESH_FOOT), 1);
+  EXPECT_EQ(out[0], &floor.mesh.cells[1]);
+  ASSERT_EQ(nav_cells_query_sphere({105, 2, 105}, 8.0f, out, 4, NAV_MESH_FOOT), 2);
+  EXPECT_EQ(out[0], &floor.mesh.cells[0]);  // ascending cell index
+  EXPECT_EQ(nav_cells_query_sphere({105, 2, 105}, 8.0f, out, 1, NAV_MESH_FOOT), 1);
+  EXPECT_EQ(nav_cells_query_sphere({105, 2, 105}, 8.0f, out, 4, NAV_MESH_VEHICLE), 0);  // no vehicle mesh
+  EXPECT_EQ(nav_cells_query_sphere({300, 2, 300}, 1.0f, out, 4, NAV_MESH_FOOT), 0);
 
   // The oriented query calls back with every cell even beyond the capacity.
   g_cells_seen = 0;
-  auto count = [](const uint8_t*) { ++g_cells_seen; };
-  EXPECT_EQ(nav_cell_query_obb(false, {-6, -1, -6}, {6, 1, 6}, matrix33(), {105, 2, 105}, out, 1, count), 1);
+  auto count = [](nav_cell*) { ++g_cells_seen; };
+  EXPECT_EQ(nav_cells_query_box({105, 2, 105}, matrix33(), {-6, -1, -6}, {6, 1, 6}, out, 1, NAV_MESH_FOOT, count), 1);
   EXPECT_EQ(g_cells_seen, 2);
 }
 

@@ -5,6 +5,7 @@
 #include "base/message.h"
 #include "world/level/level_physics_hooks.h"
 #include "world/level/terrain.h"
+#include "world/nav_hooks.h"
 #include "world/object_classes.h"
 #include "world/zone_physics.h"
 
@@ -39,6 +40,11 @@ bool obj_zone_activate(object* zone_object) {
   const vector3 inside = r->origin + vector3{1.0f, 0.0f, 1.0f};
   if (zone->ground_body != BODY_NONE && zone_cell_at(inside.x, inside.z, &column, &row))
     zone_terrain_body_set(column, row, zone->ground_body);
+  zone->nav.owner = zone;
+  zone->nav.handle = zone->handle;
+  zone->nav.zone_index = zone->cell;
+  if (!nav_hooks_get().zone_meshes_attach(&zone->nav, r->nav_meshes[0].get(), r->nav_meshes[1].get()))
+    debug_printf("*** Warning: %s ***\n", thread_scratch_text());
   zone->terrain_attached = true;
   return true;
 }
@@ -55,5 +61,6 @@ void obj_zone_unload(object* zone_object) {
   }
   release_body(&zone->ground_body);
   release_body(&zone->collision_body);
+  nav_hooks_get().zone_meshes_detach(&zone->nav);
   zone->terrain_attached = false;
 }

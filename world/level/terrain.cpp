@@ -15,6 +15,8 @@
 #include "world/level/stitch.h"
 #include "world/level/terrain_walk.h"
 #include "world/materials.h"
+#include "world/nav_hooks.h"
+#include "world/object_classes.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -279,6 +281,10 @@ void terrain_detach(zvk_terrain* terrain) {
     level_physics_hooks_get().body_release(s.body);
     s.body = BODY_NONE;
   }
+  // The zone object's hold on the terrain's navigation meshes ends with the link (the meshes go
+  // with the record).
+  if (r->zone_object && strcmp(r->zone_object->get_class_name(), "obj_zone") == 0)
+    nav_hooks_get().zone_meshes_detach(&static_cast<obj_zone*>(r->zone_object)->nav);
   r->zone_object = nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "base/vector.h"
 #include "world/body_handle.h"
 #include "world/level/foliage.h"
+#include "world/nav_mesh_records.h"
 
 class object;
 struct rl_mesh;
@@ -37,7 +39,7 @@ constexpr size_t TERRAIN_PATCH_RECORD_SIZE = 48;
 constexpr size_t TERRAIN_STITCH_RECORD_SIZE = 20;
 constexpr size_t TERRAIN_STATIC_OBJECT_SIZE = 56;
 constexpr size_t TERRAIN_OCCLUDER_SIZE = 24;
-constexpr size_t TERRAIN_NAV_BLOCK_MIN = 36;
+constexpr size_t TERRAIN_NAV_BLOCK_MIN = 40;
 constexpr size_t SUBZONE_RECORD_SIZE = 1104;
 constexpr size_t SUBZONE_GROUP_SIZE = 44;
 constexpr size_t SUBZONE_PLACEMENT_SIZE = 96;
@@ -88,7 +90,7 @@ struct terrain_collision_entry {
 };
 
 struct terrain_nav_block {
-  uint32_t size = 0;
+  uint32_t size = 0;         // word 4
   uint32_t offsets[4] = {};  // words 8, 16, 24, 32: from the file start, 0 for none
   uint32_t prepare[2] = {};  // flags: hand the mesh to the navigation code
 };
@@ -117,6 +119,7 @@ struct terrain_record {
   terrain_subzone* subzones[TERRAIN_PATCHES] = {};
   uint32_t subzone_slot_count = 0;
   terrain_nav_block nav;
+  std::unique_ptr<nav_mesh> nav_meshes[2];  // foot and vehicle, when present and sound
   std::vector<std::string> material_names;
   std::vector<uint8_t> destruction_materials;
   uint32_t foliage_layer_count = 0;

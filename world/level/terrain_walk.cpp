@@ -260,16 +260,16 @@ bool read_navigation(walker& w, terrain_record* r) {
   in.align(4);
   if (!in.can_read(TERRAIN_NAV_BLOCK_MIN)) return damaged(w, "navigation block");
   const uint8_t* p = in.data + in.pos;
-  r->nav.size = load_le32(p);
+  r->nav.size = load_le32(p + 4);
   if (r->nav.size < TERRAIN_NAV_BLOCK_MIN || !in.can_read(r->nav.size)) return damaged(w, "navigation block size");
-  for (int i = 0; i < 4; ++i) {
-    r->nav.offsets[i] = load_le32(p + 8 + 8 * i);
-    if (r->nav.offsets[i] >= in.size) return damaged(w, "navigation mesh offset");
-  }
+  for (int i = 0; i < 4; ++i) r->nav.offsets[i] = load_le32(p + 8 + 8 * i);
   r->nav.prepare[0] = load_le32(p + 12);
   r->nav.prepare[1] = load_le32(p + 28);
+  // A damaged mesh is refused by the navigation code (with a warning); the terrain loads without it.
   for (int i = 0; i < 2; ++i) {
-    if (r->nav.prepare[i]) nav_hooks_get().mesh_prepare(in.data, in.size, r->nav.offsets[2 * i]);
+    if (r->nav.prepare[i])
+      r->nav_meshes[i].reset(
+          nav_hooks_get().mesh_prepare(in.data, in.size, r->nav.offsets[2 * i], r->nav.offsets[2 * i + 1], i, w.file));
   }
   return in.skip(r->nav.size);
 }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "ai/nav_mesh.h"
 #include "app/stream2.h"
 #include "base/message.h"
 #include "base/whole_file.h"
@@ -19,6 +20,7 @@
 #include "render/resources/material.h"
 #include "render/resources/mesh.h"
 #include "render/terrain/rl_instance.h"
+#include "tests/ai/nav_grid.h"
 #include "tests/base/file_fixture.h"
 #include "tests/build_paths.h"
 #include "tests/physics/physics_fixture.h"
@@ -31,6 +33,7 @@
 #include "world/level/stitch.h"
 #include "world/level/terrain.h"
 #include "world/level/terrain_stream.h"
+#include "world/nav_zones.h"
 #include "world/object_classes.h"
 #include "world/world_hooks.h"
 #include "world/zone_physics.h"
@@ -752,3 +755,102 @@ TEST_F(terrain_test, the_world_update_passes_attach_and_detach_subzones_by_their
 }
 
 }  // namespace
+
+// ---- navigation meshes ----
+
+class terrain_nav_test : public terrain_test {
+ protected:
+  // The small terrain with both meshes over its zone, 16 squares each.
+  terrain_desc with_meshes() {
+    terrain_desc d = small_terrain();
+    d.navigation = nav_grid_section({0, -511, 511, 0, 127.75f, 20}, 0x88);
+    return d;
+  }
+};
+
+TEST_F(terrain_nav_test, the_zone_object_takes_the_terrain_s_meshes_and_gives_them_back) {
+  ASSERT_TRUE(load("t.cterrain_pc", write(with_meshes()))) << thread_scratch_text();
+  const terrain_record* r = terrain_find("t.cterrain_pc")->record;
+  ASSERT_NE(r->nav_meshes[NAV_MESH_FOOT], nullptr);
+  ASSERT_NE(r->nav_meshes[NAV_MESH_VEHICLE], nullptr);
+  EXPECT_EQ(r->nav_meshes[NAV_MESH_FOOT]->cells.size(), 32u);
+  obj_zone* zone = zone_object("t.cterrain_pc");
+  zone->handle = 0x88ff0001;
+  zone->cell = 0x88;
+  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  for (int k = 0; k < NAV_MESH_KINDS; ++k) {
+    EXPECT_EQ(zone->nav.meshes[k], r->nav_meshes[k].get());
+    EXPECT_GE(zone->nav.shapes[k], 0);
+    EXPECT_NE(zone->nav.bodies[k], BODY_NONE);
+  }
+  nav_cell* cells[4];
+  // Both cells of the corner square meet the sphere's box; the lower index comes first.
+  ASSERT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, cells, 4, NAV_MESH_VEHICLE), 2);
+  EXPECT_LT(cells[0], cells[1]);
+  EXPECT_EQ(nav_cell_from_handle(nav_cell_to_handle(cells[0])), cells[0]);
+  const nav_handle handle = nav_cell_to_handle(cells[0]);
+  EXPECT_EQ(handle >> 16, zone->handle);
+
+  obj_zone_unload(zone);
+  EXPECT_EQ(nav_zones_count(), 0);
+  EXPECT_EQ(nav_cell_from_handle(handle), nullptr);
+  EXPECT_EQ(zone->nav.bodies[NAV_MESH_FOOT], BODY_NONE);
+  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, cells, 4, NAV_MESH_VEHICLE), 0);
+}
+
+TEST_F(terrain_nav_test, a_damaged_mesh_is_left_out_and_the_terrain_loads_without_mesh_bodies) {
+  terrain_desc d = with_meshes();
+  // The vehicle mesh's first cell names a vertex past its vertices.
+  const uint32_t mesh = load_le32(&d.navigation[24]);
+  const uint32_t cells = mesh + load_le32(&d.navigation[mesh + 20]);
+  d.navigation[cells + 20] = 0xff;
+  d.navigation[cells + 21] = 0xff;
+  ASSERT_TRUE(load("t.cterrain_pc", write(d))) << thread_scratch_text();
+  const terrain_record* r = terrain_find("t.cterrain_pc")->record;
+  EXPECT_NE(r->nav_meshes[NAV_MESH_FOOT], nullptr);
+  EXPECT_EQ(r->nav_meshes[NAV_MESH_VEHICLE], nullptr);
+  obj_zone* zone = zone_object("t.cterrain_pc");
+  zone->handle = 0x88ff0001;
+  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  EXPECT_GE(zone->nav.shapes[NAV_MESH_FOOT], 0);
+  EXPECT_EQ(zone->nav.bodies[NAV_MESH_FOOT], BODY_NONE);  // one mesh: no bodies, no stitching
+  nav_cell* found[4];
+  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_FOOT), 2);
+  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_VEHICLE), 0);
+}
+
+TEST_F(terrain_nav_test, enabling_cells_opens_the_blocked_cells_of_both_meshes_in_the_box) {
+  terrain_desc d = small_terrain();
+  nav_section_desc s;
+  s.zone_index = 0x88;
+  s.present[0] = s.present[1] = true;
+  s.meshes[0] = s.meshes[1] = nav_grid_mesh({0, -511, 511, 0, 127.75f, 20});
+  s.meshes[0].flags.assign(s.meshes[0].triangles.size(), NAV_CELL_BLOCKED | NAV_CELL_CROSSABLE);
+  s.meshes[1].flags.assign(s.meshes[1].triangles.size(), NAV_CELL_BLOCKED);
+  ASSERT_TRUE(nav_section_write(s, &d.navigation));
+  ASSERT_TRUE(load("t.cterrain_pc", write(d))) << thread_scratch_text();
+  obj_zone* zone = zone_object("t.cterrain_pc");
+  zone->handle = 0x88ff0001;
+  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  // A box over the corner square near (0, 0): its two cells of each mesh open, the others stay.
+  nav_enable_cells_in_box({60, 20, -60}, matrix33{}, {-5, -5, -5}, {5, 5, 5});
+  for (const nav_mesh* m : zone->nav.meshes) {
+    int open = 0;
+    for (const nav_cell& c : m->cells) open += (c.flags & NAV_CELL_BLOCKED) == 0;
+    EXPECT_EQ(open, 2);
+  }
+  EXPECT_EQ(zone->nav.meshes[NAV_MESH_FOOT]->cells[0].flags & NAV_CELL_CROSSABLE, NAV_CELL_CROSSABLE);
+}
+
+TEST_F(terrain_nav_test, unloading_the_terrain_under_an_attached_zone_object_takes_its_meshes_out_of_navigation) {
+  ASSERT_TRUE(load("t.cterrain_pc", write(with_meshes()))) << thread_scratch_text();
+  obj_zone* zone = zone_object("t.cterrain_pc");
+  zone->handle = 0x88ff0001;
+  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  ASSERT_EQ(nav_zones_count(), 1);
+  terrain_unload("t.cterrain_pc");
+  EXPECT_EQ(nav_zones_count(), 0);
+  EXPECT_EQ(zone->nav.meshes[NAV_MESH_FOOT], nullptr);
+  nav_cell* cells[4];
+  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, cells, 4, NAV_MESH_FOOT), 0);
+}

@@ -140,6 +140,7 @@
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "weapons/activity_services.h"
 #include "weapons/ai_services.h"
@@ -341,7 +342,9 @@ const char* const TABLES[] = {
     "wind_sources",
     "rl_factory_steps",
     "zvk_mover_hooks",
+    "vehicle_ai_hooks",
     "vehicle_audio_hooks",
+    "vehicle_object_hooks",
     "vehicle_population_hooks",
 };
 
@@ -887,12 +890,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_vehicle_services, wreck), "the vehicles subsystem"},
     {SLOT(turret_services_table, effect_on_tag), MISSING("the effects' effect row placed on a vehicle's tag")},
     {SLOT(weapons_multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
-    {SLOT(physics_vehicle_services, state_of), "the vehicles subsystem"},
     {SLOT(physics_vehicle_services, queue_collision_hit), "the vehicles subsystem"},
     {SLOT(physics_vehicle_services, apply_damage), "the vehicles subsystem"},
     {SLOT(physics_vehicle_services, begin_removal), "the vehicles subsystem"},
     {SLOT(physics_vehicle_services, collision_response), "the vehicles subsystem"},
-    {SLOT(physics_vehicle_services, level_setup), "the vehicles subsystem"},
     {SLOT(weapons_multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(weapons_multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
     {SLOT(utility_weapon_services, effect_set_particles),
@@ -939,9 +940,33 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(world_hooks, road_refresh), MISSING("the road network")},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
     {SLOT(zvk_mover_hooks, attachment_release), MISSING("the building render model's parent-tag attachments")},
+    {SLOT(vehicle_ai_hooks, drive_init), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, drive_release), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, path_release), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, vehicles_pass), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, vehicle_lists_reset), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, nav_obstacle_register), "the navigation mesh subsystem"},
+    {SLOT(vehicle_ai_hooks, nav_obstacle_unregister), "the navigation mesh subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
+    {SLOT(vehicle_object_hooks, turrets_create), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, turrets_destroy), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, turrets_place), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, interaction_reset), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, interaction_resolve_parts), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, interaction_release), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, occupants_reseat), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, has_occupants), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, cover_nodes_destroy), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, debris_destroy), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, tire_tracks_release), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, engine_sounds_start), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, engine_sounds_stop), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, engine_sound_playing), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, shake_engine_start), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, dead_riders_despawn), "the vehicles subsystem"},
+    {SLOT(vehicle_object_hooks, voice_lines_cancel), "the vehicles subsystem"},
     {SLOT(vehicle_population_hooks, spawn_resource_register), "the world state subsystem"},
     {SLOT(vehicle_population_hooks, vehicle_resident_check), "the world state subsystem"},
     {SLOT(vehicle_population_hooks, avoid_despawning_requested), "the mission scripts subsystem"},

@@ -308,6 +308,19 @@ int vehicle_part_index(const vehicle* v, const vehicle_part* part) {
 
 // ---- render instances ----
 
+rl_part_description vehicle_instance_entry(const vehicle* v, int32_t submesh, const vector3& position,
+                                           const matrix33& orientation, bool shown) {
+  rl_part_description d;
+  d.lod = static_cast<uint32_t>(std::max(submesh, 0));
+  d.orientation = orientation;
+  d.position = position;
+  d.flags = shown ? RL_PART_DESC_SHOWN : 0;
+  const rl_mesh* mesh = v->model.mesh ? v->model.mesh->mesh : nullptr;
+  if (mesh && mesh->data && d.lod < mesh->data->lod_count)
+    d.position = position - vector3_rotated(mesh->data->lods[d.lod].centre, orientation);
+  return d;
+}
+
 bool vehicle_part_acquire_render_instance(vehicle_part* part, vehicle* v) {
   critical_section_guard guard(&v->parts_lock);
   ++part->render_instance_uses;
@@ -318,26 +331,17 @@ bool vehicle_part_acquire_render_instance(vehicle_part* part, vehicle* v) {
   const int index = vehicle_part_index(v, part);
   std::vector<rl_part_description> entries;
   if (kind_is(part->def, VEHICLE_PART_TREAD_SEGMENT)) {
-    entries.resize(VEHICLE_TREAD_SEGMENTS);
-    for (rl_part_description& d : entries) d.lod = static_cast<uint32_t>(std::max(part->def->submesh, 0));
+    entries.assign(VEHICLE_TREAD_SEGMENTS, vehicle_instance_entry(v, part->def->submesh, vector3{}, matrix33{}, false));
   } else {
-    rl_part_description own;
-    own.lod = static_cast<uint32_t>(std::max(part->def->submesh, 0));
-    own.flags = RL_PART_DESC_SHOWN;
-    entries.push_back(own);
+    entries.push_back(vehicle_instance_entry(v, part->def->submesh, vector3{}, matrix33{}, true));
     for (uint32_t i = 0; i < v->model.light_count; ++i) {
       vehicle_light& light = v->model.lights[i];
       if (light.part != index || !light.group) continue;
       const bool lit = (light.flags & VEHICLE_LIGHT_LIT) != 0, broken = (light.flags & VEHICLE_LIGHT_BROKEN) != 0;
-      rl_part_description off, on;
-      off.lod = static_cast<uint32_t>(std::max(light.group->off_submesh(), 0));
-      off.flags = !lit && !broken ? RL_PART_DESC_SHOWN : 0;
-      on.lod = static_cast<uint32_t>(std::max(light.group->on_submesh(), 0));
-      on.flags = lit && !broken ? RL_PART_DESC_SHOWN : 0;
       light.part_off_entry = static_cast<int32_t>(entries.size());
-      entries.push_back(off);
+      entries.push_back(vehicle_instance_entry(v, light.group->off_submesh(), vector3{}, matrix33{}, !lit && !broken));
       light.part_on_entry = static_cast<int32_t>(entries.size());
-      entries.push_back(on);
+      entries.push_back(vehicle_instance_entry(v, light.group->on_submesh(), vector3{}, matrix33{}, lit && !broken));
       light.flags |= VEHICLE_LIGHT_CHANGED;
     }
   }

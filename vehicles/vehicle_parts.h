@@ -13,6 +13,7 @@
 
 class vehicle;
 class rl_deformable_mesh_instance;
+struct rl_part_description;
 struct vehicle_mesh_part;
 
 // Static part flags (copied from the definition).
@@ -107,6 +108,12 @@ int vehicle_part_own_shape_key_count(vehicle* v, vehicle_part* part);
 int vehicle_part_of_shape_key(const vehicle* v, int key);
 void vehicle_part_tag_body(vehicle* v, vehicle_part* part);
 uint32_t vehicle_part_collision_filter(vehicle* v, const vehicle_part* part);
+
+// An entry of a vehicle's or part's render instance drawing the sub-mesh at the transform. The
+// mesh's sub-meshes are modelled in their owner's frame while the instance draws each about its
+// centre, so the entry is moved back by the centre.
+rl_part_description vehicle_instance_entry(const vehicle* v, int32_t submesh, const vector3& position,
+                                           const matrix33& orientation, bool shown);
 
 // Render instances, under the vehicle's parts lock.
 bool vehicle_part_acquire_render_instance(vehicle_part* part, vehicle* v);

@@ -115,22 +115,13 @@ void stop_effect(object_handle& handle) {
   handle = OBJECT_HANDLE_NONE;
 }
 
-rl_part_description entry(int32_t submesh, const vector3& position, const matrix33& orientation, bool shown) {
-  rl_part_description d;
-  d.lod = static_cast<uint32_t>(std::max(submesh, 0));
-  d.position = position;
-  d.orientation = orientation;
-  d.flags = shown ? RL_PART_DESC_SHOWN : 0;
-  return d;
-}
-
 // Two entries and a light record for each group; false when the light records are full.
 void add_group_entries(vehicle* v, const std::vector<prop_point_group>& groups, int part, const vector3& position,
                        const matrix33& orientation, std::vector<rl_part_description>* entries) {
   for (const prop_point_group& group : groups) {
     const int on = static_cast<int>(entries->size());
-    entries->push_back(entry(group.on_submesh(), position, orientation, true));
-    entries->push_back(entry(group.off_submesh(), position, orientation, false));
+    entries->push_back(vehicle_instance_entry(v, group.on_submesh(), position, orientation, true));
+    entries->push_back(vehicle_instance_entry(v, group.off_submesh(), position, orientation, false));
     vehicle_light_add_mesh(v, &group, part, on, on + 1);
   }
 }
@@ -138,7 +129,7 @@ void add_group_entries(vehicle* v, const std::vector<prop_point_group>& groups, 
 bool build_render_instance(vehicle* v) {
   vehicle_model& m = v->model;
   std::vector<rl_part_description> entries;
-  entries.push_back(entry(m.mesh->chassis_submesh, vector3{}, matrix33{}, true));
+  entries.push_back(vehicle_instance_entry(v, m.mesh->chassis_submesh, vector3{}, matrix33{}, true));
   add_group_entries(v, m.mesh->prop_groups, -1, vector3{}, matrix33{}, &entries);
   for (uint32_t i = 0; i < m.part_count; ++i) {
     vehicle_part& part = m.parts[i];
@@ -146,7 +137,7 @@ bool build_render_instance(vehicle* v) {
     const bool shown = !(part.flags & (VEHICLE_PART_DETACHED | VEHICLE_PART_SHATTERED));
     if (shown) part.flags |= VEHICLE_PART_IN_VEHICLE_INSTANCE;
     part.instance_entry = static_cast<int16_t>(entries.size());
-    entries.push_back(entry(part.def->submesh, part.rest_position, part.rest_orientation, shown));
+    entries.push_back(vehicle_instance_entry(v, part.def->submesh, part.rest_position, part.rest_orientation, shown));
     add_group_entries(v, part.def->prop_groups, static_cast<int>(i), part.rest_position, part.rest_orientation,
                       &entries);
   }

@@ -272,7 +272,7 @@ int vehicle_part_of_shape_key(const vehicle* v, int key) {
   for (uint32_t i = 0; i < v->model.part_count; ++i) {
     const vehicle_part* part = &v->model.parts[i];
     if (!part->def || part->def->shape_key_count == 0) continue;
-    const int first = vehicle_part_first_shape_key(v, part) + v->model.chassis_key_count;
+    const int first = vehicle_part_first_shape_key(v, part);
     if (key >= first && key < first + static_cast<int>(part->def->shape_key_count)) return static_cast<int>(i);
   }
   return -1;

@@ -204,8 +204,8 @@ void wheel_bumpers_off(vehicle* v) {
   kit_shape* list = physkit_shape_get_list(v->body);
   const int count = bumpers.def ? static_cast<int>(bumpers.def->shape_key_count) : 0;
   if (list && count > 0) {
-    physkit_filter_shape_collection_set_child_infos(
-        list, m.chassis_key_count + vehicle_part_first_shape_key(v, &bumpers), count, COLLISION_INFO_DEFAULT_BODY);
+    physkit_filter_shape_collection_set_child_infos(list, vehicle_part_first_shape_key(v, &bumpers), count,
+                                                    COLLISION_INFO_DEFAULT_BODY);
     physkit_body_shape_changed(v->body);
   }
   m.wheel_bumpers_part = -1;

@@ -149,16 +149,17 @@ TEST(vehicle_parts, a_swing_arm_links_only_to_a_wheel_ahead_of_it) {
 }
 
 TEST(vehicle_parts, shape_keys_add_the_ancestors_and_a_part_without_a_shape_has_no_children) {
+  // The chassis's own two keys come first; a child's first key counts from its parent's.
   vehicle_mesh_part root = part_def(VEHICLE_PART_MISC, 2), child = part_def(VEHICLE_PART_MISC, 2, {}, 0);
+  root.first_shape_key = 2;
   root.shape_key_count = 2;
-  child.first_shape_key = 2;  // after its parent's
+  child.first_shape_key = 2;
   child.shape_key_count = 3;
   parts_fixture f({root, child});
-  EXPECT_EQ(vehicle_part_first_shape_key(&f.car, &f.part(1)), 2);
-  EXPECT_EQ(vehicle_part_last_shape_key(&f.car, &f.part(1)), 4);
+  EXPECT_EQ(vehicle_part_first_shape_key(&f.car, &f.part(1)), 4);
+  EXPECT_EQ(vehicle_part_last_shape_key(&f.car, &f.part(1)), 6);
   EXPECT_EQ(vehicle_part_shape_child_count(&f.part(0)), 0) << "shape -1";
   EXPECT_EQ(vehicle_part_own_shape_key_count(&f.car, &f.part(0)), 0);
-  // In the chassis body's list the parts' keys follow the chassis's own two.
   f.car.model.chassis_key_count = 2;
   const struct { int key, part; } keys[] = {{1, -1}, {2, 0}, {3, 0}, {4, 1}, {6, 1}, {7, -1}};
   for (const auto& k : keys) EXPECT_EQ(vehicle_part_of_shape_key(&f.car, k.key), k.part) << k.key;

@@ -2,10 +2,13 @@
 // model layer in and out with the demo car, tags, freezing and the queries of a streamed vehicle.
 #include <cmath>
 
+#include "characters/vehicle_services.h"
 #include "physics/collision_filter.h"
 #include "platform/physics/kit_shape.h"
 #include "render/resources/mesh.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
+#include "vehicles/vehicle_answers.h"
+#include "weapons/turret_rig.h"
 #include "world/object_type_registry.h"
 
 namespace {
@@ -262,6 +265,48 @@ TEST_F(vehicle_object, the_car_placed_at_the_ground_comes_to_rest_on_its_shapes)
   EXPECT_GT(o.up.y, 0.99f);
   EXPECT_LT(vector3_length(physkit_body_get_linear_velocity(v->body)), 0.05f) << "at rest";
   physkit_rigid_body_release(ground);
+}
+
+}  // namespace
+
+namespace {
+
+// What the characters and the weapons read of a streamed car: its body, its fade, the layer of a
+// shape (the chassis's own, a part's, the hull's) and its parts and tags for a turret's rig.
+TEST_F(vehicle_object, the_characters_and_weapons_read_the_car_through_its_answers) {
+  vehicle* v = make("automobile", "test_car");
+  ASSERT_NE(v, nullptr) << message();
+  EXPECT_EQ(vehicle_answer_part_count(v), 0) << "not streamed in";
+  stream_in(v);
+  EXPECT_EQ(vehicle_answer_main_body(v), v->body);
+  human_vehicle_fade fade;
+  ASSERT_TRUE(vehicle_answer_fade(v->handle, &fade)) << "fading in after stream-in";
+  EXPECT_TRUE(fade.fading_in);
+  EXPECT_LE(fade.time_left_ms, VEHICLE_FADE_IN_MS);
+  EXPECT_EQ(vehicle_answer_part_layer(v, 0), 12) << "the chassis's own shape";
+  EXPECT_EQ(v->model.chassis_key_count, 2) << "the chassis's two boxes come first";
+  const vehicle_part& hull = v->model.parts[v->model.chassis_collision_part];
+  const int hull_key = vehicle_part_first_shape_key(v, &hull);
+  EXPECT_EQ(vehicle_answer_part_layer(v, static_cast<uint32_t>(hull_key)), 10);
+  const int door = vehicle_mesh_part_find(v->model.mesh, "Door_L");
+  const int door_key = vehicle_part_first_shape_key(v, &v->model.parts[door]);
+  EXPECT_EQ(vehicle_answer_part_layer(v, static_cast<uint32_t>(door_key)), 11);
+  EXPECT_EQ(vehicle_part_of_shape_key(v, door_key), door);
+  EXPECT_EQ(vehicle_answer_part_layer(v, 100000), -1);
+  EXPECT_EQ(vehicle_answer_part_count(v), static_cast<int>(v->model.part_count));
+  turret_vehicle_part info;
+  ASSERT_TRUE(vehicle_answer_part_info(v, door + 1, &info));
+  EXPECT_STREQ(info.name, "Door_L_Glass");
+  EXPECT_EQ(info.parent, door);
+  EXPECT_FALSE(vehicle_answer_part_info(v, 99, &info));
+  const int exhaust = v->find_tag("exhaust");
+  vector3 at;
+  matrix33 o;
+  ASSERT_TRUE(vehicle_answer_tag_transform(v, exhaust, &at, &o));
+  EXPECT_NEAR(at.z, -2.15f, 1e-4f);
+  EXPECT_FALSE(vehicle_answer_tag_transform(v, -1, &at, &o));
+  EXPECT_EQ(vehicle_answer_subtype(v), VEHICLE_SUBTYPE_AUTOMOBILE);
+  EXPECT_FALSE(vehicle_answer_is_tank(v));
 }
 
 }  // namespace

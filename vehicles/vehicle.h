@@ -186,6 +186,8 @@ bool vehicle_row_usable(const vehicle* v, const vehicle_info* row);
 void vehicle_release_bodies(vehicle* v);
 bool vehicle_build_chassis_body(vehicle* v);
 void vehicle_exhaust_effects_stop(vehicle* v);
+// Stops the effect the handle names (when it is still one) and clears the handle.
+void vehicle_effect_stop(object_handle& handle);
 
 // ---- non-virtual operations ----
 void vehicle_get_chassis_velocity(vehicle* v, vector3* out);

@@ -30,12 +30,6 @@ constexpr glare_kind GLARES[] = {
 
 constexpr const char* HEADLIGHT_SECONDARY = "HeadlightSecondary_Glar";
 
-void stop(object_handle& handle) {
-  if (handle == OBJECT_HANDLE_NONE) return;
-  if (object_effect* effect = object_effect_from_handle(handle)) object_effect_stop(effect, 1);
-  handle = OBJECT_HANDLE_NONE;
-}
-
 }  // namespace
 
 int vehicle_light_kind_of_group(uint32_t crc) {
@@ -99,8 +93,8 @@ void vehicle_light_start_effects(vehicle_light* light, int effect_index, int sec
 }
 
 void vehicle_light_stop_effects(vehicle_light* light) {
-  stop(light->glare_effect);
-  for (object_handle& effect : light->effects) stop(effect);
+  vehicle_effect_stop(light->glare_effect);
+  for (object_handle& effect : light->effects) vehicle_effect_stop(effect);
 }
 
 void vehicle_lights_kill_all(vehicle* v) {

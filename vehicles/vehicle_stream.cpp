@@ -109,12 +109,6 @@ collision_filter_info part_info(const vehicle* v, int part, collision_filter_inf
   return collision_filter_make(layer, collision_filter_group(chassis));
 }
 
-void stop_effect(object_handle& handle) {
-  if (handle == OBJECT_HANDLE_NONE) return;
-  if (object_effect* effect = object_effect_from_handle(handle)) object_effect_stop(effect, 1);
-  handle = OBJECT_HANDLE_NONE;
-}
-
 // Two entries and a light record for each group; false when the light records are full.
 void add_group_entries(vehicle* v, const std::vector<prop_point_group>& groups, int part, const vector3& position,
                        const matrix33& orientation, std::vector<rl_part_description>* entries) {
@@ -282,10 +276,16 @@ void vehicle_release_bodies(vehicle* v) {
   v->body = BODY_NONE;
 }
 
+void vehicle_effect_stop(object_handle& handle) {
+  if (handle == OBJECT_HANDLE_NONE) return;
+  if (object_effect* effect = object_effect_from_handle(handle)) object_effect_stop(effect, 1);
+  handle = OBJECT_HANDLE_NONE;
+}
+
 void vehicle_exhaust_effects_stop(vehicle* v) {
   for (int i = 0; i < VEHICLE_EXHAUST_POINTS; ++i) {
-    stop_effect(v->exhaust_effects[i]);
-    stop_effect(v->exhaust_burst_effects[i]);
+    vehicle_effect_stop(v->exhaust_effects[i]);
+    vehicle_effect_stop(v->exhaust_burst_effects[i]);
   }
 }
 
@@ -371,9 +371,9 @@ void vehicle::stream_model_out() {
     model.mesh_instance = nullptr;
   }
   hooks.cover_nodes_destroy(this);
-  stop_effect(smoke_effect);
-  stop_effect(fire_effect);
-  stop_effect(corpse_smoke_effect);
+  vehicle_effect_stop(smoke_effect);
+  vehicle_effect_stop(fire_effect);
+  vehicle_effect_stop(corpse_smoke_effect);
   vehicle_exhaust_effects_stop(this);
   for (uint32_t i = 0; i < model.part_count; ++i)
     if (model.parts[i].render_instance) vehicle_part_free_render_instance(&model.parts[i], this);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <list>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@
 #include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/kdtree.h"
-#include "tests/build_paths.h"
+#include "tests/vehicles/vehicle_table_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "tools/vehicle_writer.h"
 #include "vehicles/mesh/vehicle_mesh.h"
@@ -29,34 +28,15 @@
 #include "vehicles/vehicle_shards.h"
 #include "world/object_stream.h"
 
-inline std::string vehicle_fixture_text(const char* path) {
-  std::string text;
-  if (FILE* file = fopen((build_paths::source_dir() + "/" + path).c_str(), "rb")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    fclose(file);
-  }
-  return text;
-}
-
-// Replaces the first "<element>...</element>" of `text` ("" removes it).
-inline std::string vehicle_fixture_replace(std::string text, const std::string& element, const std::string& with) {
-  const size_t start = text.find("<" + element + ">");
-  const size_t end = text.find("</" + element + ">", start);
-  if (start == std::string::npos || end == std::string::npos) return text;
-  return text.replace(start, end + element.size() + 3 - start, with);
-}
-
 // The demo car's row renamed, on the mesh "testcar", with extra elements.
 inline std::string vehicle_fixture_row(const std::string& name, const std::string& extra = "") {
-  std::string text = vehicle_fixture_text("content/vehicles.xtbl");
+  std::string text = vehicle_content_text("vehicles.xtbl");
   const size_t start = text.find("<Vehicle>") + 9;
   std::string body = text.substr(start, text.find("</Vehicle>") - start);
-  body = vehicle_fixture_replace(body, "Name", "<Name>" + name + "</Name>");
-  body = vehicle_fixture_replace(body, "Display_Name", "<Display_Name>" + name + "</Display_Name>");
-  body = vehicle_fixture_replace(body, "Mesh_Name", "<Mesh_Name><Filename>testcar.cmesh</Filename></Mesh_Name>");
-  body = vehicle_fixture_replace(body, "vehicle_family", "");
+  body = vehicle_text_replace(body, "Name", "<Name>" + name + "</Name>");
+  body = vehicle_text_replace(body, "Display_Name", "<Display_Name>" + name + "</Display_Name>");
+  body = vehicle_text_replace(body, "Mesh_Name", "<Mesh_Name><Filename>testcar.cmesh</Filename></Mesh_Name>");
+  body = vehicle_text_replace(body, "vehicle_family", "");
   return "<Vehicle>" + body + extra + "</Vehicle>";
 }
 
@@ -78,7 +58,7 @@ class vehicle_world_test : public world_test {
     ASSERT_TRUE(rl_morph_container_pool().init(&memory_));
     ASSERT_TRUE(rl_deformable_mesh_instance_pool().init(&memory_));
     ASSERT_TRUE(rl_fp_kdtree_pool().init(&memory_));
-    ASSERT_TRUE(load_mesh("testcar", vehicle_fixture_text("content/vehicles/demo_car.txt")));
+    ASSERT_TRUE(load_mesh("testcar", vehicle_content_text("vehicles/demo_car.txt")));
     instances_ = static_cast<int>(rl_deformable_mesh_instance_pool().available());
     shards_ = vehicle_shards_in_use();
   }
@@ -101,11 +81,11 @@ class vehicle_world_test : public world_test {
 
   void load_tables(const std::string& rows) {
     vehicle_tables_clear();
-    xml_node* table = xtbl_open_text(vehicle_fixture_text("content/vehicle_defaults.xtbl").c_str());
+    xml_node* table = xtbl_open_text(vehicle_content_text("vehicle_defaults.xtbl").c_str());
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(vehicle_table_defaults_read(table));
     xtbl_close(table);
-    table = xtbl_open_text(vehicle_fixture_text("content/vehicle_groups.xtbl").c_str());
+    table = xtbl_open_text(vehicle_content_text("vehicle_groups.xtbl").c_str());
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(vehicle_groups_read(table));
     xtbl_close(table);

@@ -387,12 +387,10 @@ void vehicle::stream_model_out() {
 
 bool vehicle::stream_in_out(bool in) {
   if (in) return stream_model_in();
-  if (has_flag_a(OBJECT_A_REMOVE_ON_STREAM_OUT)) {
-    object_destroy(this, &world_main(), false);
-    return true;
-  }
-  stream_model_out();
-  if ((veh_flags & VEH_F_DESTROYED) && !vehicle_object_hooks_get().has_occupants(this) &&
+  // Destroying streams the object out again: the model then goes there, and once only.
+  if (has_flag_a(OBJECT_A_REMOVE_ON_STREAM_OUT) && !is_being_destroyed()) object_destroy(this, &world_main(), false);
+  if (model_present) stream_model_out();
+  if ((veh_flags & VEH_F_DESTROYED) && !is_being_destroyed() && !vehicle_object_hooks_get().has_occupants(this) &&
       !vehicle_is_kept_player_vehicle(driver_handle))
     object_destroy(this, &world_main(), false);
   return true;

@@ -70,9 +70,9 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 }
 
 // The zones' own objects (the guard and the items it carries among them, the machine gun and its
-// gun) and the local player with the two weapons it starts with; once the gun has found its
-// ground, the link that ties it there.
-constexpr int LEVEL_OBJECTS = 16;
+// gun, the demo car) and the local player with the two weapons it starts with; once the gun has
+// found its ground, the link that ties it there.
+constexpr int LEVEL_OBJECTS = 17;
 constexpr int GROUND_LINKS = 1;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {

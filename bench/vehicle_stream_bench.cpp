@@ -2,8 +2,10 @@
 // shape, light records, render instances on the null device, then everything given back), against
 // creating and releasing 32 bare kit bodies with the same list shape (the anchor).
 //
-// Closing note: see the report of the change that added it (the ratio is measured by hand with
-// scripts/bench on the default preset).
+// Closing note (default preset, medians of three repetitions on the shared 8-core machine under
+// load): the 32 cars stream in and out in 1.75 ms (55 us a car) against 81 us for the 32 bare
+// bodies (about 22 times). Most of a car's time is its render instances (the vehicle's own and
+// the four wheels') with their kd-trees, then the list shape's wrappers and the filter collection.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -7,3 +7,9 @@
 // under a vehicle.
 
 bool vehicle_services_wiring_install();
+
+// The vehicle classes ("automobile", "flyer", "walker") registered with the object classes, and what
+// the physics layer asks of every vehicle (its contact state, its part of a level start), and what the
+// vehicle object answers the characters and the weapons (vehicles/vehicle_answers.h). Made with
+// the world's hook installation, before any zone creates objects.
+bool vehicle_classes_wiring_install();

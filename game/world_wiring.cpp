@@ -14,6 +14,7 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_table.h"
 #include "game/character_wiring.h"
+#include "game/vehicle_services_wiring.h"
 #include "game/weapons_wiring.h"
 #include "physics/body.h"
 #include "physics/casts.h"
@@ -163,7 +164,8 @@ bool world_wiring_install_hooks() {
   install_later_subsystems();
   install_effects();
   render_world_set_zone_centre(zone_centre);
-  return destruction_classes_install() && character_wiring_install_hooks() && weapons_wiring_install_hooks();
+  return destruction_classes_install() && character_wiring_install_hooks() && weapons_wiring_install_hooks() &&
+         vehicle_classes_wiring_install();
 }
 
 bool world_wiring_install() {

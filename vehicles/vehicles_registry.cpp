@@ -17,6 +17,8 @@ bool vehicles_register() {
   const hook_table_record tables[] = {
       HOOK_TABLE(vehicle_audio_hooks),
       HOOK_TABLE(vehicle_population_hooks),
+      HOOK_TABLE(vehicle_ai_hooks),
+      HOOK_TABLE(vehicle_object_hooks),
   };
   // clang-format on
   return vehicle_tables_check_register() && vehicle_tables_hooks_register() &&

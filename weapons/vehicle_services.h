@@ -15,8 +15,9 @@ struct turret_vehicle_part;
 struct turret_vehicle_door;
 
 struct weapons_vehicle_services {
-  // MINIMAL: vehicles are not built: every turret slot answers a vehicle without parts, tags,
-  // doors or seats, and wrecking does nothing.
+  // The defaults answer a vehicle without parts, tags, doors or seats. MINIMAL: the vehicles
+  // answer the part and tag slots; part bodies for turrets, doors, seats and wrecking are not
+  // built, and those slots keep their defaults.
   int (*part_count)(object* vehicle);
   bool (*part_info)(object* vehicle, int part, turret_vehicle_part* out);
   body_handle (*part_body)(object* vehicle, int part);

@@ -29,6 +29,7 @@
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "world/camera_position.h"
 #include "world/level/world_startup.h"
 #include "world/materials.h"
@@ -148,13 +149,22 @@ bool without_local_player(bool (*create)()) {
   return true;
 }
 
+// The demo car's row loses its stream container once the vehicle tables are read, so the zone's
+// car record creates no vehicle.
+bool no_demo_car_step() {
+  const int row = vehicle_info_index_by_name("demo_car");
+  if (row >= 0) vehicle_table_records()[row].stream_container = nullptr;
+  return true;
+}
+
 // The run's own set-up: the world streams around the demo camera, not a player; the picture's
-// debris comes to rest as it did before the demo had a local player, whose body would join the
-// physics world; the demo camera rows take the test's pose.
+// debris comes to rest as it did before the demo had a local player and its car, whose bodies
+// would join the physics world; the demo camera rows take the test's pose.
 bool prepare_run() {
   stream_follow_player() = false;
   const auto no_player = [] { return true; };
-  return without_local_player(no_player) && startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step);
+  return without_local_player(no_player) && startup_hook_add(STARTUP_SECOND_INIT, "no demo car", no_demo_car_step) &&
+         startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step);
 }
 
 class destruction_picture : public picture_test {

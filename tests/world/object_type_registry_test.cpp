@@ -20,15 +20,22 @@ void no_type(uint8_t* type, uint8_t* subtype) { *type = *subtype = 0xff; }
 int static_partition() { return 1; }
 const char* colliding_name() { return "colliding"; }
 
+bool is_vehicle_class(const char* name) {
+  for (const char* vehicle : {"automobile", "flyer", "walker"})
+    if (std::strcmp(name, vehicle) == 0) return true;
+  return false;
+}
+
 // The program's classes in registration order: the fixtures of this binary register classes of
 // their own (named "test_..."), before or after the program's, as the cases happen to run.
 std::vector<const object_type_slot*> program_classes() {
   std::vector<const object_type_slot*> out;
   for (int i = 0; i < object_type_registry_count(); ++i) {
     const object_type_slot* slot = object_type_registry_at(i);
-    // The world's classes; the effects' "object_effect" comes with the game's wiring.
+    // The world's classes; the effects' "object_effect" and the vehicle classes come with the
+    // game's wiring.
     if (slot && std::strncmp(slot->class_name(), "test_", 5) != 0 &&
-        std::strcmp(slot->class_name(), "object_effect") != 0)
+        std::strcmp(slot->class_name(), "object_effect") != 0 && !is_vehicle_class(slot->class_name()))
       out.push_back(slot);
   }
   return out;

@@ -50,19 +50,37 @@ TEST_F(world_classes, classes_register_with_their_type_subtype_capacity_and_part
     EXPECT_EQ(obj->class_mode(), row.partition);
     EXPECT_STREQ(obj->get_class_name(), row.name);
   }
+  // Vehicles are made only from a row of the vehicle table (their own tests make them): the
+  // vehicles register their three classes with the game's wiring, over pools of their own.
+  const struct {
+    const char* name;
+    uint8_t subtype;
+    int capacity;
+  } vehicles[] = {{"automobile", 4, 32}, {"flyer", 5, 8}, {"walker", 6, 4}};
+  for (const auto& row : vehicles) {
+    SCOPED_TRACE(row.name);
+    const object_type_slot* slot = object_type_registry_find(object_type_id(row.name));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->max_count, row.capacity);
+    EXPECT_EQ(slot->partition(), 0);
+    uint8_t type = OBJECT_TYPE_NONE, subtype = OBJECT_TYPE_NONE;
+    slot->set_type(&type, &subtype);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(subtype, row.subtype);
+  }
   // A turret is made only from a row of the turret table (its own tests make them).
   const object_type_slot* turret = object_type_registry_find(object_type_id("turret"));
   ASSERT_NE(turret, nullptr);
   EXPECT_EQ(turret->max_count, 66);
   EXPECT_EQ(turret->partition(), 0);
-  // Every registration is a world class, the effects' "object_effect" (the game's wiring registers
-  // it) or a test class ("test_..." of this or another fixture).
+  // Every registration is a world class, the effects' "object_effect" and the three vehicle classes
+  // (the game's wiring registers them) or a test class ("test_..." of this or another fixture).
   int game_classes = 0;
   for (int i = 0; i < object_type_registry_count(); ++i) {
     const object_type_slot* slot = object_type_registry_at(i);
     game_classes += !is_test_class(slot) && strcmp(slot->class_name(), "object_effect") != 0;
   }
-  EXPECT_EQ(game_classes, WORLD_CLASS_COUNT);
+  EXPECT_EQ(game_classes, WORLD_CLASS_COUNT + 3);
 }
 
 // The movers and the shape cutter run over the destruction subsystem's own pools (the game installs
@@ -129,8 +147,9 @@ TEST_F(world_classes, the_129th_ladder_is_not_created) {
 
 TEST_F(world_classes, tables_are_sized_from_the_registrations) {
   // Test classes other fixtures of the process registered add their capacities, and so do the 512
-  // effect objects (type 4) the game's wiring registers.
-  EXPECT_EQ(w_->object_capacity, 21405 + 512 + test_capacity());
+  // effect objects (type 4) and the 32 + 8 + 4 vehicles (type 3) the game's wiring registers.
+  EXPECT_EQ(w_->object_capacity, 21405 + 512 + 44 + test_capacity());
+  EXPECT_EQ(w_->type_lists[3].capacity, 32 + 8 + 4 + test_capacity(3));
   EXPECT_EQ(w_->type_lists[1].capacity, 512 + 256 + 128);
   EXPECT_EQ(w_->type_lists[2].capacity, 4000 + 3072 + test_capacity(2));
   EXPECT_EQ(w_->type_lists[0].capacity, 100 + 16);
@@ -139,7 +158,10 @@ TEST_F(world_classes, tables_are_sized_from_the_registrations) {
   EXPECT_GE(test_capacity(PROBE_TYPE), PROBE_CAPACITY);
   EXPECT_EQ(w_->subtype_lists[7].capacity, 256);
   EXPECT_EQ(w_->subtype_lists[1].capacity, 4000);
-  EXPECT_EQ(w_->subtype_lists[4].capacity, 0);
+  // Subtypes 4, 5 and 6 are the vehicles' own.
+  EXPECT_EQ(w_->subtype_lists[4].capacity, 32);
+  EXPECT_EQ(w_->subtype_lists[5].capacity, 8);
+  EXPECT_EQ(w_->subtype_lists[6].capacity, 4);
   EXPECT_EQ(w_->zone_class_id, object_type_id("obj_zone"));
 }
 

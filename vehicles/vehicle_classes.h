@@ -1,0 +1,34 @@
+#pragma once
+// The three vehicle classes: "automobile" (subtype 4, a pool of 32), "flyer" (subtype 5, 8) and
+// "walker" (subtype 6, 4), each over its own locked pool. Until their own behaviour lands they are
+// plain vehicles: zone records create them and they stream their model in and out.
+
+#include "vehicles/vehicle.h"
+
+constexpr int AUTOMOBILE_POOL_SIZE = 32;
+constexpr int FLYER_POOL_SIZE = 8;
+constexpr int WALKER_POOL_SIZE = 4;
+
+class automobile : public vehicle {
+ public:
+  const char* get_class_name() override { return "automobile"; }
+  void release() override;
+};
+
+class flyer : public vehicle {
+ public:
+  const char* get_class_name() override { return "flyer"; }
+  void release() override;
+};
+
+class walker : public vehicle {
+ public:
+  const char* get_class_name() override { return "walker"; }
+  void release() override;
+};
+
+// Registers the three classes with the object class registry once (later calls answer the first
+// result). False with the registry's reason when a slot is taken.
+bool vehicle_classes_register();
+// Objects taken from a class's pool now; -1 for another name.
+int vehicle_class_objects_used(const char* class_name);

@@ -1,0 +1,64 @@
+#pragma once
+// What the vehicle object asks of the subsystems above it and of the vehicle code that comes
+// later. `vehicle_ai_hooks` holds the AI layer's driving record operations and the navigation
+// obstacles; `vehicle_object_hooks` the mounted turrets, the occupants, damage and wrecks, cover
+// nodes and debris, tyre tracks, engine sounds and camera shakes. Each slot has a default that
+// does nothing; the game installs the real ones as they land.
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class vehicle;
+struct vehicle_ai_drive;
+
+struct vehicle_ai_hooks {
+  // Fills the driving record from the vehicle's row (the copies made here by default).
+  void (*drive_init)(vehicle* v, vehicle_ai_drive* drive);
+  // Gives back the claims the record holds (roads, spots, lanes).
+  void (*drive_release)(vehicle* v, vehicle_ai_drive* drive);
+  // Releases the AI layer's path record of the vehicle.
+  void (*path_release)(vehicle* v);
+  // The AI layer's vehicle pass and the world-load reset of its lists.
+  void (*vehicles_pass)();
+  void (*vehicle_lists_reset)();
+  // A navigation obstacle of the chassis (part -1) or of a part; -1 when none was made.
+  int32_t (*nav_obstacle_register)(object_handle vehicle, int part);
+  void (*nav_obstacle_unregister)(int32_t obstacle);
+};
+vehicle_ai_hooks& vehicle_ai_hooks_get();
+void vehicle_ai_hooks_reset();
+
+struct vehicle_object_hooks {
+  // Mounted turrets: created at stream-in (not for walkers), destroyed at stream-out, placed on
+  // their mounts when the vehicle moves.
+  void (*turrets_create)(vehicle* v);
+  void (*turrets_destroy)(vehicle* v);
+  void (*turrets_place)(vehicle* v);
+  // The interaction record: reset at creation, part names resolved at stream-in, released at
+  // removal (the occupants leave) and destruction, occupants re-seated when the vehicle moves.
+  void (*interaction_reset)(vehicle* v);
+  void (*interaction_resolve_parts)(vehicle* v);
+  void (*interaction_release)(vehicle* v);
+  void (*occupants_reseat)(vehicle* v);
+  // Whether a human sits in the vehicle (a wreck with one survives streaming out).
+  bool (*has_occupants)(vehicle* v);
+  // Cover nodes and debris objects the vehicle owns.
+  void (*cover_nodes_destroy)(vehicle* v);
+  void (*debris_destroy)(vehicle* v);
+  // Tyre track records, released at stream-out.
+  void (*tire_tracks_release)(vehicle* v);
+  // Engine sounds: the start foley and the loop (its handle, -1 none), the stop (with the "engine
+  // off" foley unless silent), whether the loop still plays.
+  int32_t (*engine_sounds_start)(vehicle* v);
+  void (*engine_sounds_stop)(vehicle* v, bool silent);
+  bool (*engine_sound_playing)(int32_t sound);
+  // The engine-start camera shakes.
+  void (*shake_engine_start)(vehicle* v);
+  // Dead characters attached to the vehicle despawn; radio lines keyed to it are cancelled.
+  void (*dead_riders_despawn)(vehicle* v);
+  void (*voice_lines_cancel)(vehicle* v);
+};
+vehicle_object_hooks& vehicle_object_hooks_get();
+void vehicle_object_hooks_reset();

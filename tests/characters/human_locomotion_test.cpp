@@ -128,9 +128,7 @@ TEST_F(locomotion, the_playback_rate_follows_the_speed_ratio_within_its_limits) 
 // The rate heads for the move speed over the clip's own speed (1.5 m/s), so that the clip's root
 // keeps pace with the body and the feet do not slide; past 1.5 times the clip it stops at 1.5.
 TEST_F(locomotion, the_playback_rate_makes_the_clip_keep_pace_with_the_move_speed) {
-  const struct {
-    float speed, rate;
-  } rows[] = {{0.75f, 0.5f}, {1.5f, 1.0f}, {2.1f, 1.4f}, {3.2f, 1.5f}};
+  const struct { float speed, rate; } rows[] = {{0.75f, 0.5f}, {1.5f, 1.0f}, {2.1f, 1.4f}, {3.2f, 1.5f}};
   for (const auto& r : rows) {
     human* n = walker();
     n->desired_speed = r.speed;

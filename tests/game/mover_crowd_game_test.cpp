@@ -14,6 +14,7 @@
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
+#include "tests/game/demo_start_zone.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr int MOVERS = 7000;
 
 // The demo's start zone with the movers in rows of a hundred walls, 3 m apart, east of the start.
 std::string mover_zone() {
-  std::ifstream in(build_paths::source_dir() + "/content/demo/demo_08_08.xml");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string zone = text.str();
   std::string movers;
   char object[400];
   for (int i = 0; i < MOVERS; ++i) {
@@ -38,8 +35,7 @@ std::string mover_zone() {
                   0x88010000u + static_cast<unsigned>(i), x - 6.0f, z - 0.3f, x + 6.0f, z + 0.3f, x, z);
     movers += object;
   }
-  const size_t end = zone.rfind("</zone>");
-  return end == std::string::npos ? std::string() : zone.insert(end, movers);
+  return demo_start_zone_with(movers);
 }
 
 // The line with its digits left out: lines that differ only in their figures are one cause.

@@ -16,8 +16,8 @@
 #include "render/resources/skin_instance.h"
 #include "tests/base/run_program.h"
 #include "tests/build_paths.h"
-#include "tests/game/demo_start_zone.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_start_zone.h"
 #include "weapons/weapon_counts.h"
 
 namespace {

@@ -63,12 +63,14 @@ TEST(mover_crowd_game, a_zone_of_seven_thousand_movers_runs_and_says_each_proble
   EXPECT_NE(r.out.find("60 frames run"), std::string::npos) << r.out;
   std::map<std::string, int> causes;
   std::istringstream lines(r.err);
-  int low_memory = 0;
+  int low_memory = 0, no_bodies = 0;
   for (std::string line; std::getline(lines, line);) {
     ++causes[cause_of(line)];
     low_memory += line.find("running low on memory") != std::string::npos;
+    no_bodies += line.find("no new bodies") != std::string::npos;
   }
   EXPECT_LE(low_memory, 1) << r.err;
+  EXPECT_LE(no_bodies, 1) << "the physics memory's shortage is said once, not again by each building: " << r.err;
   for (const auto& [cause, count] : causes) EXPECT_EQ(count, 1) << cause;
   EXPECT_NE(r.err.find("objects not created"), std::string::npos) << "the movers past the pool are said: " << r.err;
 }

@@ -42,6 +42,13 @@ const char* group_of(char* out, size_t size, const char* table, const char* labe
   return out;
 }
 
+// A field (an element without children) noted with the parser's refusal of its number; the
+// note names the field.
+bool number_refused(const xml_node* node, const char* reason) {
+  return node && !node->child &&
+         (strncmp(reason, "Could not parse \"", 17) == 0 || strncmp(reason, "Could not convert \"", 19) == 0);
+}
+
 }  // namespace
 
 bool table_check_register(const char* file_name, table_check_fn check) {
@@ -72,9 +79,51 @@ bool table_record_refused(const char* table, const char* label, const char* reco
   return false;
 }
 
-void table_problems::note(const xml_node* node) {
+table_problems::table_problems() : outer_(xtbl_set_watch({field_refused, this})) {}
+
+table_problems::table_problems(const char* table_kind, const char* file_label)
+    : table(table_kind), label(file_label), outer_(xtbl_set_watch({field_refused, this})) {}
+
+table_problems& table_problems::operator=(const table_problems& other) {
+  if (this == &other) return *this;
+  table = other.table;
+  label = other.label;
+  count = other.count;
+  snprintf(first, sizeof first, "%s", other.first);
+  watched_[0] = 0;
+  return *this;
+}
+
+void table_problems::field_refused(void* context, const xml_node* owner, const xml_node* field) {
+  auto* self = static_cast<table_problems*>(context);
   char reason[THREAD_MESSAGE_SIZE];
   snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  msg_set("Field \"%s/%s\": %s", owner ? owner->name : "", field ? field->name : "", reason);
+  self->note(field);
+  snprintf(self->watched_, sizeof self->watched_, "%s", thread_scratch_text());
+  // A watch set around the readers (the table check's) is told as well; an enclosing record is not,
+  // so that the field is counted once.
+  xtbl_watch outer = self->outer_;
+  while (outer.refused == field_refused) outer = static_cast<table_problems*>(outer.context)->outer_;
+  if (outer.refused) {
+    msg_set("%s", reason);
+    outer.refused(outer.context, owner, field);
+    msg_set("%s", self->watched_);
+  }
+}
+
+void table_problems::note(const xml_node* node) {
+  // The caller noting a field the watch has just noted (the message is still the watch's).
+  if (watched_[0] && strcmp(watched_, thread_scratch_text()) == 0) {
+    watched_[0] = 0;
+    return;
+  }
+  watched_[0] = 0;
+  char reason[THREAD_MESSAGE_SIZE];
+  if (number_refused(node, thread_scratch_text()))
+    snprintf(reason, sizeof reason, "Field \"%s\": %s", node->name, thread_scratch_text());
+  else
+    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
   msg_set("The %s \"%s\" (line %d): %s", table, label, node ? node->line : 0, reason);
   if (count++ == 0) snprintf(first, sizeof first, "%s", thread_scratch_text());
   char group[THREAD_MESSAGE_SIZE];
@@ -82,6 +131,7 @@ void table_problems::note(const xml_node* node) {
 }
 
 table_problems::~table_problems() {
+  if (xtbl_current_watch().context == this) xtbl_set_watch(outer_);
   if (count == 0) return;
   char group[THREAD_MESSAGE_SIZE];
   say_once_summary(group_of(group, sizeof group, table, label));

@@ -4,6 +4,7 @@
 // (its folder's registry calls the module's registration).
 
 #include "base/message.h"
+#include "base/xtbl.h"
 
 struct xml_node;
 
@@ -29,12 +30,22 @@ bool table_record_refused(const char* table, const char* label, const char* reco
 // default, a text it cut. The game writes a debug line for each kind of problem (say_once_like):
 // problems that differ only in their row, numbers or names are said once, and once more with their
 // count when the load ends (the record goes out of scope). The table check refuses the table.
+//
+// While it lives, the record watches the thread's table numbers (xtbl_set_watch): a field that the
+// xtbl readers refuse is noted as "Field \"OWNER/FIELD\": REASON" even when the caller goes on with
+// its default (and the watch it replaced, when there was one, is told too). A caller that notes
+// the same problem again right after is not counted twice.
 struct table_problems {
   const char* table = "";  // what the table is, for messages ("level object table")
   const char* label = "";  // the file's name
   int count = 0;
   char first[THREAD_MESSAGE_SIZE] = {};
 
+  table_problems();
+  table_problems(const char* table_kind, const char* file_label);
+  table_problems(const table_problems&) = delete;
+  // Takes the other's names and problems; this record keeps its own watch.
+  table_problems& operator=(const table_problems& other);
   ~table_problems();
   // Puts "The TABLE \"LABEL\" (line N): " before the reason in the message buffer, keeps the
   // first such text and writes a debug line for a new kind of problem. `node` may be null.
@@ -42,4 +53,11 @@ struct table_problems {
   // True when nothing was noted; else false with the first problem and the count in the
   // message buffer.
   bool report() const;
+
+ private:
+  xtbl_watch outer_;  // the watch this record replaced
+  // The message of the last field the watch noted, so that the caller's own note of it is
+  // not counted again.
+  char watched_[THREAD_MESSAGE_SIZE] = {};
+  static void field_refused(void* context, const xml_node* owner, const xml_node* field);
 };

@@ -11,6 +11,7 @@
 #include "base/file_bytes.h"
 #include "base/mempool_virtual.h"
 #include "base/message.h"
+#include "base/say_once.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct open_table {
   const xml_node* table = nullptr;
   unsigned serial = 0;
   bool in_use = false;
+  char file[256] = {};  // the file it was read from ("" for text in memory), for messages
 };
 
 std::mutex g_tables_lock;
@@ -48,6 +50,7 @@ void give_back(open_table* slot) {
   std::lock_guard<std::mutex> hold(g_tables_lock);
   slot->pool.reset();
   slot->table = nullptr;
+  slot->file[0] = 0;
   slot->serial = 0;
   slot->in_use = false;
 }
@@ -101,12 +104,21 @@ xml_node* open_table_from(const char* file_name, const char* text, bool quiet_mi
     return nullptr;
   }
   slot->table = table;
+  snprintf(slot->file, sizeof slot->file, "%s", file_name ? file_name : "");
   return const_cast<xml_node*>(table);
 }
 
 const char* skip_blanks(const char* text) {
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
   return text;
+}
+
+// True when an exponent ("e5", "E-3") starts at `p`.
+bool exponent_at(const char* p) {
+  if (*p != 'e' && *p != 'E') return false;
+  ++p;
+  if (*p == '-' || *p == '+') ++p;
+  return *p >= '0' && *p <= '9';
 }
 
 // Optional '-', then decimal or 0x hexadecimal digits up to the first foreign character. False
@@ -136,11 +148,49 @@ bool parse_integer(const char* text, bool* negative, uint32_t* magnitude, bool* 
   }
   *magnitude = static_cast<uint32_t>(value);
   *hex = base == 16;
-  return p != start;
+  // "1e39" is a float's notation; reading its "1" would take a different number.
+  return p != start && (base == 16 || !exponent_at(p));
 }
 
 template <typename T>
 using parse_fn = bool (*)(const char*, T*);
+
+thread_local xtbl_watch t_watch;
+
+// The file of the open table whose parse memory holds `node`; "" when none does.
+void file_of(const xml_node* node, char* out, size_t size) {
+  out[0] = 0;
+  std::lock_guard<std::mutex> hold(g_tables_lock);
+  for (const open_table& slot : g_tables) {
+    if (slot.in_use && slot.pool.contains(node)) {
+      snprintf(out, size, "%s", slot.file[0] ? slot.file : "(text)");
+      return;
+    }
+  }
+}
+
+// Without a watch the field is said in debug output, once per kind of problem, with its file,
+// line and field; the reason stays in the message buffer for the caller.
+void say_refused(const xml_node* owner, const xml_node* field) {
+  char reason[THREAD_MESSAGE_SIZE];
+  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  char file[256];
+  file_of(field ? field : owner, file, sizeof file);
+  say_once_like("table numbers", "The table \"%s\" (line %d): Field \"%s/%s\": %s; the default is kept", file,
+                field   ? field->line
+                : owner ? owner->line
+                        : 0,
+                owner ? owner->name : "", field ? field->name : "", reason);
+  msg_set("%s", reason);
+}
+
+// Tells the thread's watcher that the field `field` of `owner` has a text that does not parse.
+void refused(const xml_node* owner, const xml_node* field) {
+  if (t_watch.refused)
+    t_watch.refused(t_watch.context, owner, field);
+  else
+    say_refused(owner, field);
+}
 
 // The text of a required field, or null with the report of a missing or empty child.
 const char* field_text(const xml_node* element, const char* name) {
@@ -165,6 +215,17 @@ bool read_field(T* out, const char* text, parse_fn<T> parse) {
   return true;
 }
 
+// The child `name` of `element` parsed into `out`. A missing child is reported only when
+// `required`; a text that does not parse is reported and told to the watcher.
+template <typename T>
+bool read_child(T* out, const xml_node* element, const char* name, bool required, parse_fn<T> parse) {
+  const char* text = required ? field_text(element, name) : xtbl_get_text(element, name);
+  if (!text) return false;
+  if (read_field<T>(out, text, parse)) return true;
+  refused(element, xml_find_child(element, name));
+  return false;
+}
+
 void copy_bounded(char* buffer, size_t size, const char* text) {
   if (size == 0) return;
   size_t length = strnlen(text, size - 1);
@@ -176,8 +237,7 @@ bool read_xyz(float* out, const xml_node* vector, bool required) {
   static const char* const axes[3] = {"X", "Y", "Z"};
   float values[3];
   for (int i = 0; i < 3; ++i) {
-    const char* text = required ? field_text(vector, axes[i]) : xtbl_get_text(vector, axes[i]);
-    if (!read_field<float>(&values[i], text, xtbl_parse_float)) return false;
+    if (!read_child<float>(&values[i], vector, axes[i], required, xtbl_parse_float)) return false;
   }
   memcpy(out, values, sizeof values);
   return true;
@@ -234,6 +294,16 @@ int xtbl_open_count() {
   for (const open_table& slot : g_tables) count += slot.in_use;
   return count;
 }
+
+xtbl_watch xtbl_set_watch(xtbl_watch watch) {
+  xtbl_watch previous = t_watch;
+  t_watch = watch;
+  return previous;
+}
+
+xtbl_watch xtbl_current_watch() { return t_watch; }
+
+void xtbl_tell_watch(const xml_node* owner, const xml_node* field) { refused(owner, field); }
 
 xml_node* xtbl_find(const xml_node* element, const char* name) { return xml_find_child(element, name); }
 
@@ -301,6 +371,10 @@ bool xtbl_parse_float(const char* text, float* out) {
     digits += fraction;
     p += 1 + fraction;
   }
+  if (digits > 0 && exponent_at(p)) {
+    p += 1 + (p[1] == '-' || p[1] == '+');
+    p += strspn(p, "0123456789");
+  }
   // Only plain decimal notation is accepted; "0x.." must not slip through as 0.
   char number[64];
   size_t length = static_cast<size_t>(p - start);
@@ -330,19 +404,19 @@ bool xtbl_parse_bool(const char* text, bool* out) {
 }
 
 bool xtbl_read_int(int32_t* out, const xml_node* element, const char* name) {
-  return read_field<int32_t>(out, field_text(element, name), xtbl_parse_int);
+  return read_child<int32_t>(out, element, name, true, xtbl_parse_int);
 }
 
 bool xtbl_read_uint(uint32_t* out, const xml_node* element, const char* name) {
-  return read_field<uint32_t>(out, field_text(element, name), xtbl_parse_uint);
+  return read_child<uint32_t>(out, element, name, true, xtbl_parse_uint);
 }
 
 bool xtbl_read_float(float* out, const xml_node* element, const char* name) {
-  return read_field<float>(out, field_text(element, name), xtbl_parse_float);
+  return read_child<float>(out, element, name, true, xtbl_parse_float);
 }
 
 bool xtbl_read_bool(bool* out, const xml_node* element, const char* name) {
-  return read_field<bool>(out, field_text(element, name), xtbl_parse_bool);
+  return read_child<bool>(out, element, name, true, xtbl_parse_bool);
 }
 
 bool xtbl_read_vector(float* out, const xml_node* element, const char* name) {
@@ -352,19 +426,19 @@ bool xtbl_read_vector(float* out, const xml_node* element, const char* name) {
 }
 
 bool xtbl_try_read_int(int32_t* out, const xml_node* element, const char* name) {
-  return read_field<int32_t>(out, xtbl_get_text(element, name), xtbl_parse_int);
+  return read_child<int32_t>(out, element, name, false, xtbl_parse_int);
 }
 
 bool xtbl_try_read_uint(uint32_t* out, const xml_node* element, const char* name) {
-  return read_field<uint32_t>(out, xtbl_get_text(element, name), xtbl_parse_uint);
+  return read_child<uint32_t>(out, element, name, false, xtbl_parse_uint);
 }
 
 bool xtbl_try_read_float(float* out, const xml_node* element, const char* name) {
-  return read_field<float>(out, xtbl_get_text(element, name), xtbl_parse_float);
+  return read_child<float>(out, element, name, false, xtbl_parse_float);
 }
 
 bool xtbl_try_read_bool(bool* out, const xml_node* element, const char* name) {
-  return read_field<bool>(out, xtbl_get_text(element, name), xtbl_parse_bool);
+  return read_child<bool>(out, element, name, false, xtbl_parse_bool);
 }
 
 bool xtbl_try_read_vector(float* out, const xml_node* element, const char* name) {
@@ -398,7 +472,7 @@ int xtbl_read_float_list(float* out, int capacity, const xml_node* element) {
   for (const xml_node* item = xml_find_child(element, "Element"); item && count < capacity;
        item = xml_find_next(element, item, "Element")) {
     // A bad entry is reported and stored as 0 so that later entries keep their index.
-    xtbl_parse_float(xml_get_text(item, ""), &out[count++]);
+    if (!xtbl_parse_float(xml_get_text(item, ""), &out[count++])) refused(element, item);
   }
   return count;
 }

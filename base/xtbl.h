@@ -39,6 +39,23 @@ void xtbl_trim();
 // Tables whose temporary pool is still held.
 int xtbl_open_count();
 
+// A lenient table reader keeps a default where a field does not parse; so that such a field is
+// never taken silently, the reader sets a watch on its thread for the length of the load. Every
+// xtbl_read_* / xtbl_try_read_* (and xtbl_read_float_list) that meets a present field whose text
+// does not parse calls `refused` with the field's owner and the field (the reason is in the
+// message buffer). A missing field is never told. Without a watch such a field is said in debug
+// output ("The table \"FILE\" (line N): Field \"OWNER/FIELD\": REASON; the default is kept", once
+// per kind of problem), so that no table number is taken silently.
+struct xtbl_watch {
+  void (*refused)(void* context, const xml_node* owner, const xml_node* field) = nullptr;
+  void* context = nullptr;
+};
+// Sets the thread's watch; returns the one it replaces (to be put back when the load ends).
+xtbl_watch xtbl_set_watch(xtbl_watch watch);
+xtbl_watch xtbl_current_watch();
+// Tells the watch about a field a reader parsed by hand (xtbl_parse_*) and refused.
+void xtbl_tell_watch(const xml_node* owner, const xml_node* field);
+
 // Child lookups. xtbl_find is silent; xtbl_get_required reports
 // "Could not find required attribute %s:%s." (parent name, or "(null root)").
 xml_node* xtbl_find(const xml_node* element, const char* name);
@@ -56,8 +73,9 @@ const char* xtbl_get_required_filename(const xml_node* element, const char* name
 // character. A decimal number must fit the field's range (never wrapped); hexadecimal text is a
 // 32-bit pattern (0xFFFFFFFF reads as -1 into a signed field). No digit, or a number that does not
 // fit: "Could not parse \"%s\" into an integer.". Floats: optional '-', integer part, optional
-// fraction; anything else (hex text included): "Could not convert \"%s\" to a float."; a number
-// past the float range: "Could not convert \"%s\" to a float: it is out of range.". Booleans:
+// fraction, optional exponent ("1.5e3"); anything else (hex text included): "Could not convert \"%s\"
+// to a float."; a number past the float range ("1e39"): "Could not convert \"%s\" to a float: it is
+// out of range.". A decimal integer followed by an exponent is refused, never read as its digits. Booleans:
 // "true"/"yes", "false"/"no" (any case); else "\"%s\" is not a Boolean value.".
 bool xtbl_parse_int(const char* text, int32_t* out);
 bool xtbl_parse_uint(const char* text, uint32_t* out);

@@ -200,8 +200,10 @@ void read_inventory(character_info* info, const xml_node* record) {
   if (!inventory) return;
   for (const xml_node* item = xml_find_child(inventory, "Item"); item; item = xml_find_next(inventory, item, "Item")) {
     const inventory_item_info* row = inventory_item_info_from_name(xtbl_get_required_text(item, "Item_Name"));
+    // The numbers are read before an unknown item is skipped, so that a bad one is noted either way.
+    const int32_t count = required_int(item, "Item_Count", 0), slot = required_int(item, "Item_Slot", -1);
     if (!row) continue;
-    character_inventory_entry entry{row, required_int(item, "Item_Count", 0), required_int(item, "Item_Slot", -1)};
+    character_inventory_entry entry{row, count, slot};
     if (info->inventory_count < CHARACTER_INVENTORY_MAX) info->inventory[info->inventory_count++] = entry;
     if (character_services_get().inventory_item_can_scope(row)) info->flags |= CHARACTER_CAN_SCOPE;
   }
@@ -340,8 +342,8 @@ bool parse_entry(character_info* info, const xml_node* record, const char* name,
     msg_set("The character \"%s\" has no \"knock_down_hits\"", name);
     return false;
   }
-  info->max_hit_points = xml_get_int(xtbl_find(record, "max_hit_points"), 0);
-  info->knock_down_hits = xml_get_int(xtbl_find(record, "knock_down_hits"), 0);
+  info->max_hit_points = required_int(record, "max_hit_points", 0);
+  info->knock_down_hits = required_int(record, "knock_down_hits", 0);
   int32_t tested_hit_points = 0, tested_knock_down = 0;
   tested_values(info->max_hit_points, info->knock_down_hits, &tested_hit_points, &tested_knock_down);
   if (tested_hit_points < 1) info->max_hit_points = DEFAULT_HIT_POINTS;
@@ -385,6 +387,9 @@ bool parse_entry(character_info* info, const xml_node* record, const char* name,
   return true;
 }
 
+// Why the first entry of the last read was refused, for the table check.
+char g_first_refusal[THREAD_MESSAGE_SIZE];
+
 bool character_table_check(const xml_node* parsed, const char* label) {
   static uint8_t buffer[1 << 20];
   mempool pool(buffer, sizeof buffer, "character check", 8);
@@ -392,7 +397,7 @@ bool character_table_check(const xml_node* parsed, const char* label) {
   int refused = 0;
   bool ok = character_table_read(parsed, label, &pool, true, &refused);
   if (ok && refused > 0) {
-    msg_set("The character table \"%s\": %d entries refused", label, refused);
+    msg_set("The character table \"%s\": %d entries refused; the first: %s", label, refused, g_first_refusal);
     ok = false;
   }
   character_tables_clear();
@@ -425,6 +430,9 @@ bool character_table_read(const xml_node* parsed, const char* label, mempool_bas
     return false;
   }
   t.loaded = true;
+  // A number that does not parse keeps its default and is noted with its field; the table
+  // check refuses the table for it.
+  table_problems numbers{"character table", label};
   for (const xml_node* record = xml_find_child(parsed, "Character"); record;
        record = xml_find_next(parsed, record, "Character")) {
     const char* name = xtbl_get_required_text(record, "Name");
@@ -435,7 +443,7 @@ bool character_table_read(const xml_node* parsed, const char* label, mempool_bas
     if (!parse_entry(&scratch, record, name, index >= 0, pool)) {
       // A refused entry leaves the table as it was (a new one takes no record).
       debug_printf("%s (line %d): %s\n", label, record->line, thread_scratch_text());
-      if (refused) ++*refused;
+      if (refused && (*refused)++ == 0) snprintf(g_first_refusal, sizeof g_first_refusal, "%s", thread_scratch_text());
       continue;
     }
     t.records[index >= 0 ? index : t.count++] = scratch;

@@ -154,15 +154,15 @@ void update_blends(human* h, const vector3& desired, float s, float dt) {
   h->loco.blend_b = approach(h->loco.blend_b, target_b, HUMAN_BLEND_B_RISE * dt, HUMAN_BLEND_B_FALL * dt);
 }
 
-// Step 12.
+// Step 12. The rate heads for the move speed over the locomotion clip's own speed (its root
+// speed at rate 1), so that the feet keep pace with the ground.
 void update_playback_rate(human* h, float s, float f, const vector3& root, float dt) {
   const bool held = h->movement_state == HUMAN_ACTION_JUMP_START || h->movement_state == HUMAN_ACTION_AIRBORNE ||
                     (h->desired_speed < 0.0f && h->loco.blend_a < 0.2f) || s <= 0.0001f;
   if (held) {
     h->anim_rate = f;
   } else {
-    const float root_speed = dt > 0.0f ? vector3_length(root) / dt : 0.0f;
-    h->anim_rate = human_playback_rate_step(h->anim_rate, s / (root_speed + 0.0001f), dt);
+    h->anim_rate = human_playback_rate_step(h->anim_rate, s / (human_clip_speed(h, root, dt) + 0.0001f), dt);
   }
   anim_player_set_phase_speed(player_handle_of(h), h->anim_rate);
 }
@@ -282,6 +282,15 @@ bool human_snap_to_ground(human* h) {
 }
 
 // ---- the per-frame steps ----
+
+float human_clip_speed(const human* h, const vector3& root, float dt) {
+  // The base slot's clip (or the weighted sum of a blend's clips) knows its own speed.
+  const float own = anim_controller_root_speed(human_anim_controller(h), ANIM_ID_BASE_SLOT);
+  if (own > 0.0f) return own;
+  // Else the frame's root motion, played at the last rate, gives it.
+  const float rate = h->anim_rate > HUMAN_PLAYBACK_RATE_MIN ? h->anim_rate : HUMAN_PLAYBACK_RATE_MIN;
+  return dt > 0.0f ? vector3_length(root) / dt / rate : 0.0f;
+}
 
 float human_playback_rate_step(float rate, float q, float dt) {
   if (q > RATE_RATIO_LIMIT) q = 1.0f;

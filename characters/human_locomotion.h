@@ -72,6 +72,10 @@ bool human_snap_to_ground(human* h);
 void human_integrate_move(human* h);
 // One step of the playback rate toward the speed ratio q (above 3 counts as 1), within 0.1 to 1.5.
 float human_playback_rate_step(float rate, float q, float dt);
+// The speed the human's locomotion clip moves its root at rate 1 (m/s): the base slot's own speed,
+// or else the frame's root motion `root` over `dt` taken back to rate 1. The playback rate heads
+// for the move speed over this speed.
+float human_clip_speed(const human* h, const vector3& root, float dt);
 // The root-motion pass of the human's animation controller, then its finished slots go.
 void human_root_motion_update(human* h);
 // The outline toward the local player: colour and alpha (a dead human's fades to 30 over 5 s).

@@ -166,6 +166,9 @@ class player : public human {
   // The steering's world-space velocities (characters/player_steering.h).
   vector3 steer_velocity;
   vector3 desired_velocity;
+  // The steering's animation rate for a running action that allows rate changes.
+  // MINIMAL: the action table's rate flag is not read: no action takes it yet.
+  float action_anim_rate = 1.0f;
   float cover_lean = 0.0f;
   float look_down_lean = 0.0f;
   timestamp idle_action_timer;

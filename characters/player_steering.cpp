@@ -111,7 +111,9 @@ void player_steer_to(player* p, const vector3& target, float amount) {
   }
   v.y = desired.y;
   const float speed = std::min(vector3_length(v), caps.maximum);
-  p->anim_rate = animation_rate(speed, caps);
+  // The locomotion clip's rate follows the clip's own speed (the locomotion pass); the steering's
+  // rate is for a running action.
+  p->action_anim_rate = animation_rate(speed, caps);
   v = vector3_is_zero(v) ? v : vector3_normalized(v) * speed;
   p->steer_velocity = v;
   p->current_speed = speed;

@@ -5,6 +5,7 @@
 #include "base/hook_table.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_tweaks.h"
+#include "destruction/stress.h"
 
 bool destruction_register() {
   static bool registered = false;
@@ -47,5 +48,6 @@ bool destruction_register() {
   };
   // clang-format on
   destruction_tweaks_register();
+  if (!stress_controls_check_register()) return false;
   return destruction_queue_hooks_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

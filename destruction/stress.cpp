@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "app/table_check.h"
 #include "base/geometry.h"
 #include "base/hook_table.h"
 #include "base/message.h"
@@ -723,6 +724,15 @@ bool stress_controls_load() {
   const bool ok = stress_controls_read(table);
   xtbl_close(table);
   return ok;
+}
+
+bool stress_controls_check_register() {
+  // The check reads the table as the game does; its numbers are refused by the check's watch.
+  return table_check_register("zvk_stress_controls.xtbl", [](const xml_node* table, const char*) {
+    const bool ok = stress_controls_read(table);
+    stress_controls_read(nullptr);
+    return ok;
+  });
 }
 
 int stress_control_find(const char* name) {

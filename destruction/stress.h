@@ -64,6 +64,8 @@ constexpr stress_control STRESS_CONTROL_BUILT_IN = {"Built-in", 50, 4000, 12000,
 // entry the first entry serves (with a message), and without any the built-in values.
 bool stress_controls_load();
 bool stress_controls_read(const xml_node* table);
+// Registers the table with the table check (app/table_check.h); false when the registry refuses.
+bool stress_controls_check_register();
 int stress_control_find(const char* name);
 int stress_control_count();
 // The entry the stages read their budgets from (never null).

@@ -12,6 +12,7 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
+#include "physics/physics_memory.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "world/gameplay_properties.h"
@@ -328,7 +329,12 @@ bool zvk_mover::stream_in_out(bool in) {
             chunk_instance_name(chunk, object_key) ? chunk_instance_name(chunk, object_key) : "");
     return give_up(nullptr);
   }
-  if (!create_body()) return give_up(nullptr);
+  if (!create_body()) {
+    // A shortage of physics memory has said its warning once for every building it refuses.
+    if (physics_memory_refusing_bodies())
+      std::snprintf(t_last_give_up, sizeof t_last_give_up, "%s", thread_message_buffer());
+    return give_up(nullptr);
+  }
   if (mtype != 0 && !(mover_flags & MOVER_WORLD_ANCHORS) && nav_obstacle == -1)
     nav_obstacle = destruction_ai_services_get().nav_obstacle_add(this);
   decal_list_apply(this);

@@ -215,9 +215,12 @@ bool effect_row_read(effect_info& row, const xml_node* element, table_problems& 
     row.flags = static_cast<uint8_t>(on ? row.flags | bit : row.flags & ~bit);
   };
   if (visual) row.visual = vfx_find_index(visual);
+  // Read even when the visual is unknown, so that a bad number is noted either way.
+  float kill_fade_time = row.kill_fade_time;
+  xtbl_try_read_float(&kill_fade_time, element, "vfx_kill_particles_fade_time");
   if (row.visual >= 0) {
     flag("vfx_kill_particles", EFFECT_FLAG_VFX_KILL_PARTICLES);
-    xtbl_try_read_float(&row.kill_fade_time, element, "vfx_kill_particles_fade_time");
+    row.kill_fade_time = kill_fade_time;
     flag("stop_when_host_destroyed", EFFECT_FLAG_STOP_WHEN_HOST_DESTROYED);
   }
   if (sound) row.sound = audio.foley_id(sound);

@@ -48,7 +48,10 @@ bool read_signed(int32_t* out, const xml_node* element, const char* name, bool r
   if (!text) return false;
   const bool negative = text[0] == '-';
   int32_t value = 0;
-  if (!xtbl_parse_int(negative ? text + 1 : text, &value)) return false;
+  if (!xtbl_parse_int(negative ? text + 1 : text, &value)) {
+    xtbl_tell_watch(element, xtbl_find(element, name));
+    return false;
+  }
   *out = negative ? -value : value;
   return true;
 }

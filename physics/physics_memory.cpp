@@ -126,6 +126,8 @@ bool physics_memory_admits_body() {
   return false;
 }
 
+bool physics_memory_refusing_bodies() { return g_refusing_bodies; }
+
 int physics_watch_dog_floor_level(uint64_t free_bytes) {
   int64_t level = (5 * int64_t(free_bytes) - 10 * 1048576) / 2097152;
   if (level < 0) return 0;

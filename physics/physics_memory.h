@@ -74,6 +74,9 @@ int physics_trim_island(kit_world* world, int count, physics_island_ref island);
 // watch-dog's minimum free memory, so that the arena never runs out under new bodies. The first
 // refusal of a shortage also prints one warning; a body admitted again ends the shortage.
 bool physics_memory_admits_body();
+// True while the shortage lasts (its warning said): a caller whose body was refused for it need
+// not say the same reason again.
+bool physics_memory_refusing_bodies();
 
 // The listener's reaction to a refused allocation: warning level 2 and the emergency release.
 void physics_memory_cannot_allocate(uint64_t requested_bytes);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "render/assets/decal_library.h"
 
 bool render_register() {
   static bool registered = false;
@@ -28,5 +29,6 @@ bool render_register() {
       HOOK_TABLE(rl_factory_steps),
   };
   // clang-format on
+  if (!decal_library_check_register()) return false;
   return hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -23,6 +23,20 @@ const char TOOL_XTBL_HELP[] =
 
 namespace {
 
+// The fields of numbers that did not parse while a reader without its own watch read the table;
+// the reader's own messages are left as they are.
+struct number_watch {
+  const char* label;
+  int count = 0;
+  char first[THREAD_MESSAGE_SIZE] = {};
+  static void refused(void* context, const xml_node* owner, const xml_node* field) {
+    auto* self = static_cast<number_watch*>(context);
+    if (self->count++ == 0)
+      snprintf(self->first, sizeof self->first, "The table \"%s\" (line %d): Field \"%s/%s\": %s", self->label,
+               field ? field->line : 0, owner ? owner->name : "", field ? field->name : "", thread_scratch_text());
+  }
+};
+
 int count_records(const xml_node* table) {
   int count = 0;
   for (const xml_node* record = table->child; record; record = record->next) ++count;
@@ -48,7 +62,23 @@ bool check_table(const char* arg) {
     return false;
   }
   table_check_fn read = table_check_find(arg);
-  bool ok = !read || read(table, arg);
+  bool ok = true;
+  if (read) {
+    // A reader that keeps a default where a number does not parse still has the field refused.
+    number_watch numbers{arg};
+    xtbl_watch outer = xtbl_set_watch({number_watch::refused, &numbers});
+    ok = read(table, arg);
+    xtbl_set_watch(outer);
+    if (ok && numbers.count > 0) {
+      msg_set("%s", numbers.first);
+      ok = false;
+    } else if (!ok && numbers.count > 0 && !strstr(thread_scratch_text(), "Field \"")) {
+      // A reader that refused the table for the number without naming it: the field goes first.
+      char reason[THREAD_MESSAGE_SIZE];
+      snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+      msg_set("%s\n%s", numbers.first, reason);
+    }
+  }
   // Names of rows of other tables are checked against those tables in the same folder.
   const size_t slash = path.find_last_of('/');
   if (ok) ok = table_references_check(table, arg, slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str());

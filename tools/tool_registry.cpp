@@ -6,6 +6,7 @@
 #include "destruction/destruction_registry.h"
 #include "effects/effects_registry.h"
 #include "physics/physics_registry.h"
+#include "render/render_registry.h"
 #include "vehicles/vehicles_registry.h"
 #include "weapons/weapons_registry.h"
 #include "world/level/world_level_registry.h"
@@ -27,6 +28,7 @@ bool tool_register() {
       world_level_register,
       world_register,
       app_register,
+      render_register,
   };
   // clang-format on
   for (registration add : registrations) {

@@ -30,7 +30,7 @@ bool read_acquire(aim_drift_profile& p, const xml_node* group, table_problems& p
   const char* penalty = xtbl_get_required_text(group, "Penalty");
   bool ok = read_int(&p.acquire_time, group, "Time", problems);
   if (!penalty || !xtbl_parse_float(penalty, &p.acquire_penalty)) {
-    problems.note(group);
+    problems.note(penalty ? xtbl_find(group, "Penalty") : group);
     return false;
   }
   return ok;

@@ -55,7 +55,11 @@ bool read_value(int32_t* out, const xml_node* element) {
   if (!text) return false;
   const bool negative = text[0] == '-';
   int32_t value = 0;
-  if (!xtbl_parse_int(negative ? text + 1 : text, &value) || value < 0) return false;
+  if (!xtbl_parse_int(negative ? text + 1 : text, &value)) {
+    xtbl_tell_watch(element, xtbl_find(element, "Value"));
+    return false;
+  }
+  if (value < 0) return false;
   *out = negative ? -value : value;
   return true;
 }

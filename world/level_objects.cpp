@@ -129,8 +129,10 @@ struct record_reader {
     if (!element) return;
     if (const xml_node* overrides_element = xtbl_find(element, "Effect_material_overrides")) {
       info.collision_impact_effect = effect(overrides_element, "Collision_impact");
-      if (info.collision_impact_effect != -1)
-        table_optional_float(&info.min_impact_energy, overrides_element, "Min_impact_energy", problems);
+      // Read even without an impact effect, so that a bad number is noted either way.
+      float min_impact_energy = info.min_impact_energy;
+      table_optional_float(&min_impact_energy, overrides_element, "Min_impact_energy", problems);
+      if (info.collision_impact_effect != -1) info.min_impact_energy = min_impact_energy;
       info.melee_overrides = overrides(xtbl_find(overrides_element, "Melee_impact"), false, &info.melee_override_count);
       info.bullet_overrides =
           overrides(xtbl_find(overrides_element, "Bullet_impact"), true, &info.bullet_override_count);

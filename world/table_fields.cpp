@@ -1,5 +1,6 @@
 #include "world/table_fields.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/table_check.h"
@@ -34,6 +35,9 @@ bool parse_number(T* value, const xml_node* record, const char* name, bool requi
   const char* text = number_text(record, name, required, problems);
   if (!text) return false;
   if (parse(text, value)) return true;
+  char reason[THREAD_MESSAGE_SIZE];
+  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  msg_set("Field \"%s/%s\": %s", record->name, name, reason);
   problems.note(xtbl_find(record, name));
   return false;
 }

@@ -73,7 +73,8 @@ void read_grid_items(district_info& d, const xml_node* record, table_problems& p
       problems.note(item);
       return;
     }
-    uint32_t entry = territory_zone_word(xml_get_text(xtbl_find(item, "index"), ""), item, problems);
+    const xml_node* index = xtbl_find(item, "index");
+    uint32_t entry = territory_zone_word(xml_get_text(index, ""), index ? index : item, problems);
     const xml_node* flags = xtbl_find(item, "Grid_flags");
     for (const xml_node* flag = xml_find_child(flags, "Flag"); flag; flag = xml_find_next(flags, flag, "Flag")) {
       const char* text = xml_get_text(flag, "");

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int MAX_CAPACITY = 1000000;
+// Pairs of one call whose scratch is kept for the next call.
+constexpr size_t SCRATCH_KEPT = 4096;
 
 struct sweep_box {
   btBroadphaseProxy* proxy = nullptr;
@@ -128,6 +130,11 @@ struct kit_sweep : btNullPairCache {
     }
     touched.clear();
     touched_order.clear();
+    // A call that touched many pairs (a zone's objects added in one batch) leaves its bucket array
+    // and order list behind; they are given back, so that one big call does not hold the kit's
+    // memory for the rest of the run.
+    if (touched.bucket_count() > SCRATCH_KEPT) decltype(touched)().swap(touched);
+    if (touched_order.capacity() > SCRATCH_KEPT) decltype(touched_order)().swap(touched_order);
   }
 
   uint32_t take_slot() {

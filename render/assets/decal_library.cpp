@@ -6,6 +6,7 @@
 
 #include "app/stream2.h"
 #include "app/stream2_package.h"
+#include "app/table_check.h"
 #include "base/bitmap.h"
 #include "base/hash.h"
 #include "base/hash_table.h"
@@ -143,6 +144,15 @@ bool decal_info_read_table(const xml_node* table, bool containers) {
     if (!read_row(e, containers)) return false;
   }
   return true;
+}
+
+bool decal_library_check_register() {
+  return table_check_register(TABLE_FILE, [](const xml_node* table, const char*) {
+    decal_library_clear();
+    const bool ok = decal_info_read_table(table, false);
+    decal_library_clear();
+    return ok;
+  });
 }
 
 bool decal_info_read_text(const char* text, bool containers) {

@@ -48,6 +48,9 @@ bool decal_info_read_table(const xml_node* table, bool containers);
 bool decal_info_read_text(const char* text, bool containers);
 // Forgets every row (and the containers' references) so that init reads the table again.
 void decal_library_clear();
+// Registers the table with the table check (app/table_check.h), read without containers; false
+// when the registry refuses.
+bool decal_library_check_register();
 
 // The category callbacks of "Decals" and "Preload Decals".
 void decal_container_loaded(stream2_container* container);

@@ -8,6 +8,7 @@
 
 #include "base/message.h"
 #include "base/random.h"
+#include "base/say_once.h"
 #include "tests/base/test_files.h"
 
 namespace {
@@ -80,6 +81,11 @@ TEST(xtbl_parse, integers_signs_hex_empty_garbage_and_range) {
       {"2147483648", false, 0},
       {"4294967295", false, 0},
       {"-0x80000001", false, 0},
+      {"1e39", false, 0},
+      {"-2e3", false, 0},
+      {"nan", false, 0},
+      {"inf", false, 0},
+      {"-inf", false, 0},
   };
   expect_parses(cases, xtbl_parse_int, "Could not parse \"", "\" into an integer.");
   const parse_case<uint32_t> unsigned_cases[] = {{"0xFFFFFFFF", true, 0xFFFFFFFFu},
@@ -92,13 +98,15 @@ TEST(xtbl_parse, integers_signs_hex_empty_garbage_and_range) {
 
 TEST(xtbl_parse, floats_accept_plain_decimals_and_refuse_hex_and_garbage) {
   const parse_case<float> cases[] = {
-      {"1.5", true, 1.5f}, {"-2.25", true, -2.25f},    {"3", true, 3.0f},  {"7.", true, 7.0f}, {".5", true, 0.5f},
-      {"1e5", true, 1.0f}, {" -0.125", true, -0.125f}, {"", false, 0},     {"-", false, 0},    {".", false, 0},
-      {"abc", false, 0},   {"0x10", false, 0},         {"-0X1", false, 0},
+      {"1.5", true, 1.5f}, {"-2.25", true, -2.25f},    {"3", true, 3.0f},       {"7.", true, 7.0f}, {".5", true, 0.5f},
+      {"1e5", true, 1e5f}, {" -0.125", true, -0.125f}, {"", false, 0},          {"-", false, 0},    {".", false, 0},
+      {"abc", false, 0},   {"0x10", false, 0},         {"-0X1", false, 0},      {"nan", false, 0},  {"inf", false, 0},
+      {"-inf", false, 0},  {"e5", false, 0},           {"2.5E-1", true, 0.25f},
   };
   expect_parses(cases, xtbl_parse_float, "Could not convert \"", "\" to a float.");
   // Digits past the float range would read as infinity.
-  for (const std::string& text : {std::string(39, '9'), "-" + std::string(40, '1') + ".5"}) {
+  for (const std::string& text :
+       {std::string(39, '9'), "-" + std::string(40, '1') + ".5", std::string("1e39"), std::string("-1e39")}) {
     float value = 77;
     msg_clear();
     EXPECT_FALSE(xtbl_parse_float(text.c_str(), &value)) << text;
@@ -381,6 +389,77 @@ TEST(xtbl_open, damaged_tables_are_refused_or_read_without_harm) {
     if (table) xtbl_close(table);
   }
   EXPECT_EQ(xtbl_open_count(), 0);
+}
+
+// Records the fields a watch is told about.
+struct watch_log {
+  std::string fields;
+  static void refused(void* context, const xml_node* owner, const xml_node* field) {
+    auto* log = static_cast<watch_log*>(context);
+    log->fields += std::string(owner->name) + "/" + field->name + ":" + thread_scratch_text() + ";";
+  }
+};
+
+TEST_F(xtbl_fixture, a_watch_is_told_of_every_present_field_that_does_not_parse_and_of_no_missing_one) {
+  watch_log log;
+  xtbl_watch outer = xtbl_set_watch({watch_log::refused, &log});
+  int32_t value = 5;
+  uint32_t unsigned_value = 5;
+  float number = 5, pos[3] = {}, list[4] = {};
+  bool flag = false;
+  EXPECT_FALSE(xtbl_try_read_int(&value, row, "Missing"));
+  EXPECT_FALSE(xtbl_try_read_int(&value, row, "Empty"));
+  EXPECT_FALSE(xtbl_read_int(&value, row, "Missing"));
+  EXPECT_FALSE(xtbl_try_read_vector(pos, row, "Half"));
+  EXPECT_EQ(log.fields, "");
+  EXPECT_FALSE(xtbl_try_read_int(&value, row, "Bad"));
+  EXPECT_FALSE(xtbl_read_float(&number, row, "Bad"));
+  EXPECT_FALSE(xtbl_try_read_uint(&unsigned_value, row, "Count"));
+  EXPECT_FALSE(xtbl_try_read_bool(&flag, row, "Name"));
+  EXPECT_EQ(xtbl_read_float_list(list, 4, xml_find_child(row, "Floats")), 3);
+  EXPECT_EQ(log.fields,
+            "Row/Bad:Could not parse \"abc\" into an integer.;Row/Bad:Could not convert \"abc\" to a float.;"
+            "Row/Count:Could not parse \"-12\" into an integer.;Row/Name:\"Tank\" is not a Boolean value.;"
+            "Floats/Element:Could not convert \"0x3\" to a float.;");
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(number, 5.0f);
+  EXPECT_EQ(xtbl_set_watch(outer).context, &log);
+}
+
+std::string g_debug_lines;
+void keep_debug_line(const char* line) { g_debug_lines += line; }
+
+// Without a watch a damaged number is still never taken silently: debug output names the file,
+// the field's line and the field once per kind of problem, and the caller keeps its default and
+// the reason.
+TEST(xtbl_open, an_unwatched_damaged_number_is_said_once_with_file_line_and_field) {
+  scoped_temp_cwd in_temp;
+  say_once_reset();
+  write_test_file("rows.xtbl",
+                  "<root><Table>\n<Row><Name>a</Name>\n<Speed>nan</Speed></Row>\n"
+                  "<Row><Name>b</Name><Speed>inf</Speed></Row>\n<Row><Count>-2147483649</Count></Row></Table></root>");
+  xml_node* table = xtbl_open("rows.xtbl");
+  ASSERT_NE(table, nullptr) << thread_scratch_text();
+  g_debug_lines.clear();
+  debug_set_sink(keep_debug_line);
+  float speed = 5;
+  int32_t count = 5;
+  const xml_node* rows[3] = {table->child, table->child->next, table->child->next->next};
+  EXPECT_FALSE(xtbl_try_read_float(&speed, rows[0], "Speed"));
+  EXPECT_STREQ(thread_scratch_text(), "Could not convert \"nan\" to a float.");
+  EXPECT_FALSE(xtbl_read_float(&speed, rows[1], "Speed"));
+  EXPECT_FALSE(xtbl_try_read_int(&count, rows[2], "Count"));
+  debug_set_sink(nullptr);
+  EXPECT_EQ(speed, 5.0f);
+  EXPECT_EQ(count, 5);
+  EXPECT_NE(g_debug_lines.find("The table \"rows.xtbl\" (line 3): Field \"Row/Speed\": Could not convert \"nan\""),
+            std::string::npos)
+      << g_debug_lines;
+  EXPECT_EQ(g_debug_lines.find("\"inf\""), std::string::npos) << "a like problem is counted, not said again";
+  EXPECT_NE(g_debug_lines.find("(line 5): Field \"Row/Count\": Could not parse \"-2147483649\""), std::string::npos)
+      << g_debug_lines;
+  EXPECT_EQ(say_once_summary("table numbers"), 1);
+  xtbl_close(table);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "base/say_once.h"
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/anim_rig_registry.h"
@@ -147,6 +148,30 @@ TEST_F(character_table_test, numbers_are_limited_and_defaulted_as_the_table_says
     EXPECT_FLOAT_EQ(info->aim_error_scale, r.aim) << r.element << " " << r.text;
     EXPECT_EQ(info->hurt_threshold, r.hurt) << r.element << " " << r.text;
     EXPECT_EQ(info->max_hit_points, r.hit_points) << r.element << " " << r.text;
+  }
+}
+
+std::string g_debug_lines;
+
+// A damaged number keeps the entry and the field's default, and is noted with its file, line and
+// field (the table check refuses the table for it).
+TEST_F(character_table_test, a_damaged_number_keeps_the_default_and_is_noted_with_its_field) {
+  for (const char* text : {"nan", "1e39", "4294967296", "-2147483649"}) {
+    say_once_reset();
+    g_debug_lines.clear();
+    debug_set_sink([](const char* line) { g_debug_lines += line; });
+    int refused = 0;
+    character_tables_clear();
+    ASSERT_TRUE(load({character("guard", {{"max_hit_points", text}})}, true, &refused)) << text;
+    debug_set_sink(nullptr);
+    EXPECT_EQ(refused, 0) << text;
+    ASSERT_NE(character_info_find("guard"), nullptr) << text;
+    EXPECT_EQ(character_info_find("guard")->max_hit_points, 300) << text;
+    EXPECT_NE(g_debug_lines.find("The character table \"test\" (line 1): Field \"Character/max_hit_points\": Could "
+                                 "not parse \"" +
+                                 std::string(text) + "\""),
+              std::string::npos)
+        << g_debug_lines;
   }
 }
 

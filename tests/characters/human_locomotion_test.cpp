@@ -125,6 +125,28 @@ TEST_F(locomotion, the_playback_rate_follows_the_speed_ratio_within_its_limits) 
     EXPECT_FLOAT_EQ(human_playback_rate_step(r.rate, r.q, DT), r.expected) << r.rate << " " << r.q;
 }
 
+// The rate heads for the move speed over the clip's own speed (1.5 m/s), so that the clip's root
+// keeps pace with the body and the feet do not slide; past 1.5 times the clip it stops at 1.5.
+TEST_F(locomotion, the_playback_rate_makes_the_clip_keep_pace_with_the_move_speed) {
+  const struct { float speed, rate; } rows[] = {{0.75f, 0.5f}, {1.5f, 1.0f}, {2.1f, 1.4f}, {3.2f, 1.5f}};
+  for (const auto& r : rows) {
+    human* n = walker();
+    n->desired_speed = r.speed;
+    n->anim_rate = 1.0f;
+    step(n, 60);
+    EXPECT_NEAR(n->anim_rate, r.rate, 3.0f * DT) << r.speed;
+    EXPECT_NEAR(human_clip_speed(n, n->loco.root_motion_step, DT), WALK_ROOT_Z, 0.05f) << r.speed;
+    if (r.rate < 1.5f) {
+      EXPECT_NEAR(vector3_length(n->loco.root_motion_step) / DT, r.speed, r.speed * 0.1f)
+          << "the clip's root moves at the body's speed";
+    }
+  }
+  // Without a clip of its own the frame's root motion, taken back to rate 1, gives the clip's speed.
+  human* bare = make_npc();
+  bare->anim_rate = 0.5f;
+  EXPECT_NEAR(human_clip_speed(bare, {0.0f, 0.0f, 0.025f}, DT), 1.5f, 1e-4f);
+}
+
 TEST_F(locomotion, a_dead_humans_outline_fades_to_thirty_over_five_seconds) {
   human* p = make_player();
   human* n = make_npc();

@@ -141,6 +141,29 @@ TEST_F(explosion_table_test, an_unknown_flag_sets_nothing_and_is_reported) {
   EXPECT_EQ(explosion_info_from_name("blast")->flags, 0u);
 }
 
+// The game's reader keeps the row and the field's default, and notes the field: never silently.
+TEST_F(explosion_table_test, a_damaged_optional_number_keeps_its_default_and_is_noted_with_its_field) {
+  const struct {
+    const char* element;
+    const char* field;
+  } cases[] = {
+      {"<camera_shake_multiplier>nan</camera_shake_multiplier>", "camera_shake_multiplier"},
+      {"<SalvageProbability>1e39</SalvageProbability>", "SalvageProbability"},
+      {"<MaxSalvagePieces>-2147483649</MaxSalvagePieces>", "MaxSalvagePieces"},
+      {"<ConeAngle>-inf</ConeAngle>", "ConeAngle"},
+  };
+  for (const auto& c : cases) {
+    explosion_table_reset();
+    EXPECT_FALSE(table_read(row("blast", 7, with_defaults(c.element)), explosion_table_read)) << c.field;
+    const std::string message = thread_scratch_text();
+    EXPECT_NE(message.find("\"test table\" (line 1): Field \"Explosion/" + std::string(c.field) + "\": Could not"),
+              std::string::npos)
+        << message;
+    ASSERT_NE(explosion_info_from_name("blast"), nullptr) << c.field << ": the row is kept";
+    EXPECT_EQ(explosion_info_from_name("blast")->camera_shake_multiplier, explosion_info{}.camera_shake_multiplier);
+  }
+}
+
 TEST_F(explosion_table_test, effects_past_four_and_material_entries_past_eight_are_dropped_and_reported) {
   std::string effects = "<Element>fx_missing</Element>";
   for (int i = 0; i < 6; ++i) effects += "<Element>fx_" + std::to_string(i) + "</Element>";

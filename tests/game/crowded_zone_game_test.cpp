@@ -17,6 +17,7 @@
 #include "tests/base/run_program.h"
 #include "tests/build_paths.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_start_zone.h"
 #include "weapons/weapon_counts.h"
 
 namespace {
@@ -62,10 +63,6 @@ void observe(float) {
 
 // The demo's start zone with the rest of the crowd in rows of ten, 2 m apart, west of the start.
 std::string crowded_zone() {
-  std::ifstream in(build_paths::source_dir() + "/content/demo/demo_08_08.xml");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string zone = text.str();
   std::string crowd;
   char object[400];
   for (int i = 1; i < CROWD; ++i) {
@@ -78,8 +75,7 @@ std::string crowded_zone() {
                   0x88000100u + static_cast<unsigned>(i), x - 0.5f, z - 0.5f, x + 0.5f, z + 0.5f, x, z);
     crowd += object;
   }
-  const size_t end = zone.rfind("</zone>");
-  return end == std::string::npos ? std::string() : zone.insert(end, crowd);
+  return demo_start_zone_with(crowd);
 }
 
 class crowded_zone_game : public demo_game {

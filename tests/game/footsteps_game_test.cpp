@@ -64,10 +64,11 @@ TEST_F(footsteps_game, the_walking_player_steps_at_its_clip_markers_and_running_
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_STAND_STEPS], 0) << "standing still steps no foot";
-  // The walk clip puts a foot down about once a second at walking speed, the run clip three or
-  // four times a second.
-  EXPECT_GE(r.notes[NOTE_WALK_STEPS], 3);
-  EXPECT_LE(r.notes[NOTE_WALK_STEPS], 6);
+  // The walk clip puts a foot down twice a second at its own 1.5 m/s; the player walks faster, so
+  // the clip plays faster to keep the feet on the ground (up to 1.5 times: three steps a second
+  // over the 3.2 s of walking); the run clip three or four times a second.
+  EXPECT_GE(r.notes[NOTE_WALK_STEPS], 7);
+  EXPECT_LE(r.notes[NOTE_WALK_STEPS], 11);
   EXPECT_GE(r.notes[NOTE_RUN_STEPS], 8);
   EXPECT_EQ(r.notes[NOTE_SAME_FOOT], 0) << "the feet take turns";
   EXPECT_GT(r.notes[NOTE_NOISES], 0) << "running is heard";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,6 +82,62 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
   }
   EXPECT_EQ(run_tool({"xtbl", "check"}).code, 2);
   EXPECT_EQ(run_tool({"xtbl", "lint", dir.path + "plain.xtbl"}).code, 2);
+}
+
+// A number that is not finite or does not fit its field is refused with the file, line and field,
+// never taken as the field's default: over the readers of several tables, each in its own folder.
+TEST(zvktool_xtbl, damaged_numbers_are_refused_with_file_line_and_field) {
+  scratch_dir dir;
+  struct {
+    const char* table;
+    const char* field;
+    const char* value;
+  } cases[] = {
+      {"weapons.xtbl", "Range_Max", "nan"},
+      {"explosions.xtbl", "human_damage_max", "-2147483649"},
+      {"explosions.xtbl", "Radius", "1e39"},
+      {"effects.xtbl", "vfx_kill_particles_fade_time", "inf"},
+      {"anim_blend_trees.xtbl", "Ramp_speed", "-inf"},
+      {"camera.xtbl", "focal_range_far", "1e39"},
+      {"camera_shake.xtbl", "Pitch", "nan"},
+      {"character.xtbl", "max_hit_points", "4294967296"},
+      {"turrets.xtbl", "Hit_Points", "1e39"},
+      {"territories.xtbl", "index", "nan"},
+      {"items_inventory.xtbl", "Cost", "4294967296"},
+      {"items_3d.xtbl", "Mass", "inf"},
+      {"decal_info.xtbl", "Life_Time", "-2147483649"},
+      {"zvk_stress_controls.xtbl", "Force_Scalar", "nan"},
+      {"weather.xtbl", "Max_Ramp_Time", "1e39"},
+      {"glares.xtbl", "R", "nan"},
+      {"melee.xtbl", "HitRadius", "-inf"},
+      {"salvage.xtbl", "Value", "4294967296"},
+      {"aim_drift.xtbl", "Penalty", "nan"},
+      {"difficulty.xtbl", "Easy", "inf"},
+      {"gameplay_properties.xtbl", "game_destroyed_pct", "1e39"},
+      {"vehicle_cover.xtbl", "X", "-inf"},
+      {"zvk_materials.xtbl", "Density", "nan"},
+      {"radial_blur.xtbl", "Strength", "1e39"},
+      {"blood_decal.xtbl", "Close_distance", "inf"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string text = content_table(c.table);
+    const std::string open = std::string("<") + c.field + ">", close = std::string("</") + c.field + ">";
+    const size_t at = text.find(open);
+    ASSERT_NE(at, std::string::npos) << c.table << " " << c.field;
+    const size_t end = text.find(close, at);
+    text.replace(at + open.size(), end - at - open.size(), c.value);
+    const std::string folder = dir.path + std::to_string(n++) + "/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + c.table, std::ios::binary) << text;
+    tool_result r = run_tool({"xtbl", "check", folder + c.table});
+    EXPECT_EQ(r.code, 1) << c.table << " " << c.field << "=" << c.value << "\n" << r.out;
+    const std::string line = "(line " + std::to_string(line_of(text, open, 0)) + ")";
+    EXPECT_NE(r.err.find(folder + c.table), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_NE(r.err.find(std::string(c.field) + "\": Could not"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.value + (c.value[0] == '-')), std::string::npos) << r.err;
+  }
 }
 
 // A name of a row of another table is checked against that table in the same folder: a weapon's

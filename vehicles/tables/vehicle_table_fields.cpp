@@ -16,6 +16,18 @@ bool parse_uint(const char* text, void* out) { return xtbl_parse_uint(text, stat
 bool parse_int(const char* text, void* out) { return xtbl_parse_int(text, static_cast<int32_t*>(out)); }
 bool parse_bool(const char* text, void* out) { return xtbl_parse_bool(text, static_cast<bool*>(out)); }
 
+// While it lives, the xtbl readers' refusals are not told to the thread's watch: the vehicle
+// reader notes the field itself, with its record's name, and it is counted once.
+struct own_notes {
+  xtbl_watch outer;
+  explicit own_notes(const vehicle_field_reader& reader)
+      : outer(reader.problems ? xtbl_set_watch({ignore_field, nullptr}) : xtbl_current_watch()) {}
+  ~own_notes() { xtbl_set_watch(outer); }
+  own_notes(const own_notes&) = delete;
+  own_notes& operator=(const own_notes&) = delete;
+  static void ignore_field(void*, const xml_node*, const xml_node*) {}
+};
+
 // Parses into a temporary first so that a bad text leaves `out` as it was.
 template <typename T>
 bool read_value(const vehicle_field_reader& reader, const xml_node* element, const char* name, T* out, parse_fn parse,
@@ -45,6 +57,7 @@ bool read_vector(const vehicle_field_reader& reader, const xml_node* element, co
     return false;
   }
   float xyz[3] = {};
+  own_notes quiet(reader);
   if (!xtbl_read_vector(xyz, child, nullptr)) {
     vehicle_field_note(reader, child);
     return false;
@@ -129,6 +142,7 @@ bool vehicle_field_float_list(const vehicle_field_reader& reader, const xml_node
     return vehicle_field_refuse(reader, "\"%s\" lists %d entries; at most %d fit.", name, entries, capacity);
   // An entry that does not parse reads as 0 and leaves its reason: noted, for the table check.
   msg_clear();
+  own_notes quiet(reader);
   *count = static_cast<uint32_t>(xtbl_read_float_list(out, capacity, list));
   if (thread_scratch_text()[0]) vehicle_field_note(reader, list);
   return true;

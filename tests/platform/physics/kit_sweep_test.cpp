@@ -160,3 +160,26 @@ TEST_F(kit_test, sweep_batches_report_exactly_the_brute_force_pairs) {
   EXPECT_EQ(as_set(r.removed), minus(now, after));
   kit_sweep_destroy(sweep);
 }
+
+// A batch that touches many pairs (a zone's buildings added at once) gives its scratch back: the
+// kit's memory after the call holds the boxes and their partners, not the call's pair records.
+TEST_F(kit_test, sweep_gives_a_big_calls_scratch_back_to_the_kit) {
+  const int count = 3000;
+  kit_sweep* sweep = kit_sweep_create({-100, -100, -100}, {100, 100, 100}, count);
+  std::vector<kit_sweep_box> boxes;
+  // Rows of long walls side by side: each overlaps a dozen others.
+  for (int i = 0; i < count; ++i) {
+    const float x = float(i % 60) * 3.0f - 90.0f, z = float(i / 60) * 3.0f - 75.0f;
+    boxes.push_back({{x - 6.0f, 0.0f, z - 0.3f}, {x + 6.0f, 3.0f, z + 0.3f}, uint32_t(i)});
+  }
+  std::vector<kit_sweep_handle> handles(count);
+  kit_memory_statistics before, after;
+  kit_memory_get_statistics(&before);
+  ASSERT_EQ(kit_sweep_add_batch(sweep, boxes.data(), count, handles.data(), {}), count);
+  kit_memory_get_statistics(&after);
+  // The partner lists take some 8 bytes a pair; the call's records kept would take 25 more.
+  const uint64_t pairs = brute_force(boxes, std::vector<bool>(count, true)).size();
+  ASSERT_GT(pairs, 10000u);
+  EXPECT_LT(after.used - before.used, pairs * 16) << pairs << " pairs";
+  kit_sweep_destroy(sweep);
+}

@@ -14,8 +14,10 @@ kit_constraint_id create(body_handle child, body_handle host, const kit_constrai
   kit_world* world = physics_world_get();
   if (!world) return KIT_NO_CONSTRAINT;
   // A joint joins bodies of the world: ends made this frame (a zone's objects streaming in) still
-  // wait in the pending add list, so they join it first.
-  if (physics_pending_entity_add_count() > 0) physics_entity_add_flush();
+  // wait in the pending add list, so those two join it now (the others keep their turn).
+  const bool activate = physics_pending_entity_activate();
+  for (body_handle end : {child, host})
+    if (end != BODY_NONE && physics_entity_list_remove(end) >= 0) physics_entity_add(end, activate, false);
   if (!physkit_body_is_valid(child)) return KIT_NO_CONSTRAINT;
   const body_handle other = physkit_body_is_valid(host) ? host : KIT_NO_OBJECT;
   return kit_constraint_create(world, child, other, info);

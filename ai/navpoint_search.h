@@ -27,8 +27,9 @@ struct nav_cell_grid {
 };
 constexpr int NAV_CELL_GRID_MAX = 4096;
 
-// MINIMAL: the navigation mesh is not built: the mesh queries answer "no mesh" unless a grid is
-// installed here (null removes it; a grid of more than NAV_CELL_GRID_MAX cells is refused).
+// MINIMAL: the navigation mesh's point queries (nearest cell, border points, clamping) are not
+// built over the loaded meshes: they answer "no mesh" unless a grid is installed here (null
+// removes it; a grid of more than NAV_CELL_GRID_MAX cells is refused).
 bool nav_cell_grid_install(const nav_cell_grid* grid);
 int32_t nav_find_nearest_cell(const vector3& point, bool wide);
 bool nav_find_nearest_border_point(const vector3& point, bool all, vector3* out, int32_t* out_cell);

@@ -67,10 +67,7 @@ void planner_clear(ai_planner_state* p) {
   p->flags = static_cast<uint8_t>(
       (p->flags & ~(AI_PLANNER_LOCKED | AI_PLANNER_REPLAN | AI_PLANNER_STEP_RAN | AI_PLANNER_THOUGHT)) |
       AI_PLANNER_REEVALUATE);
-  p->last_step_ms = -1;
-  p->step_timer = timestamp{};
-  p->step_ticks = -1;
-  p->previous_action = nullptr;
+  clear_step_times(p);
   p->entered_action = nullptr;
   p->phase = AI_PHASE_NONE;
   timestamp_set(p->reevaluate_timer, 0);
@@ -295,9 +292,12 @@ bool ai_planner_action_suspended(const ai_planner_state* p, const ai_action* act
 }
 
 bool ai_plan_contains_action(const ai_planner_state* p, const ai_action* action) {
-  const int length = ai_plan_length(p);
-  for (int i = 0; i < length; ++i)
-    if (ai_plan_action_at(p, i) == action) return true;
+  if (!p || !p->plan) return false;
+  const ai_plan_entry* e = p->plan;
+  do {
+    if (e->action == action) return true;
+    e = e->next;
+  } while (e != p->plan);
   return false;
 }
 

@@ -64,6 +64,26 @@ bool target_names(const std::string& path, std::vector<std::string>* names) {
   return true;
 }
 
+// The target tables' names, each file read once per check.
+struct target_cache {
+  struct entry {
+    std::string path;
+    bool present = false;
+    std::vector<std::string> names;
+  };
+  std::vector<entry> entries;
+
+  // The names of the table at `path`, or null when it does not exist.
+  const std::vector<std::string>* names_of(const std::string& path) {
+    for (const entry& e : entries)
+      if (e.path == path) return e.present ? &e.names : nullptr;
+    entry& e = entries.emplace_back();
+    e.path = path;
+    e.present = target_names(path, &e.names);
+    return e.present ? &e.names : nullptr;
+  }
+};
+
 bool holds(const std::vector<std::string>& names, const char* name) {
   for (const std::string& n : names)
     if (strcasecmp(n.c_str(), name) == 0) return true;
@@ -94,25 +114,19 @@ void check_below(const xml_node* node, check_state& state, int depth) {
   }
 }
 
-}  // namespace
-
-const table_reference* table_reference_at(int index) {
-  return index >= 0 && index < REFERENCE_COUNT ? &REFERENCES[index] : nullptr;
-}
-
-bool table_references_check(const xml_node* parsed, const char* label, const char* folder) {
+bool check_with(const xml_node* parsed, const char* label, const char* folder, target_cache* targets) {
   if (!parsed || !label) return true;
   const char* file_name = path_get_filename(label);
   int dangling = 0;
   std::string first;
   for (const table_reference& rule : REFERENCES) {
     if (!names_table(file_name, rule.table)) continue;
-    std::vector<std::string> names;
-    if (!target_names(std::string(folder ? folder : "") + rule.target, &names)) continue;
+    const std::vector<std::string>* names = targets->names_of(std::string(folder ? folder : "") + rule.target);
+    if (!names) continue;
     for (const xml_node* record = parsed->child; record; record = record->next) {
       if (std::strcmp(record->name, rule.record) != 0) continue;
       const char* name = xtbl_get_text(record, "Name");
-      check_state state{label, name ? name : "", &rule, &names};
+      check_state state{label, name ? name : "", &rule, names};
       check_below(record, state, 0);
       if (state.dangling > 0 && first.empty()) first = thread_scratch_text();
       dangling += state.dangling;
@@ -124,7 +138,15 @@ bool table_references_check(const xml_node* parsed, const char* label, const cha
   return false;
 }
 
+}  // namespace
+
+bool table_references_check(const xml_node* parsed, const char* label, const char* folder) {
+  target_cache targets;
+  return check_with(parsed, label, folder, &targets);
+}
+
 bool table_references_check_all() {
+  target_cache targets;
   const char* checked[REFERENCE_COUNT] = {};
   int count = 0;
   for (const table_reference& rule : REFERENCES) {
@@ -135,7 +157,7 @@ bool table_references_check_all() {
     if (!cf_file_exists(rule.table)) continue;
     xml_node* table = xtbl_open(rule.table);
     if (!table) return false;
-    const bool ok = table_references_check(table, rule.table, "");
+    const bool ok = check_with(table, rule.table, "", &targets);
     std::string reason = thread_scratch_text();
     xtbl_close(table);
     if (!ok) return msg_set("%s", reason.c_str()), false;

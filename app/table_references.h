@@ -15,9 +15,6 @@ struct table_reference {
   const char* target;  // the file whose records' "Name" the name must be ("effects.xtbl")
 };
 
-// The references the game's tables make, in a fixed order; null past the last.
-const table_reference* table_reference_at(int index);
-
 // Checks the names of the parsed table `label` (a path; its file name picks the rules) against
 // the targets in `folder` ("" for the game's file layer). A target file that does not exist is
 // not checked (its own loader says so). False, with every dangling name said and the first in

@@ -136,8 +136,29 @@ float zig_zag(human* h, float blend_b_target) {
   return blend_b_target;
 }
 
+// The base slot's own root speed (a blend samples every weighted clip), taken once a frame and only
+// by the steps that need it.
+struct base_root_speed {
+  const human* h;
+  bool known = false;
+  float value = 0.0f;
+  float get() {
+    if (!known) value = anim_controller_root_speed(human_anim_controller(h), ANIM_ID_BASE_SLOT);
+    known = true;
+    return value;
+  }
+};
+
+// The clip's speed at rate 1 from the base slot's own speed, else from the frame's root motion
+// played at the last rate.
+float clip_speed(const human* h, float own, const vector3& root, float dt) {
+  if (own > 0.0f) return own;
+  const float rate = h->anim_rate > HUMAN_PLAYBACK_RATE_MIN ? h->anim_rate : HUMAN_PLAYBACK_RATE_MIN;
+  return dt > 0.0f ? vector3_length(root) / dt / rate : 0.0f;
+}
+
 // Steps 8 to 10: the locomotion blend weights and the zig-zag test. `s` is the move speed.
-void update_blends(human* h, const vector3& desired, float s, float dt) {
+void update_blends(human* h, const vector3& desired, float s, float dt, base_root_speed& root_speed) {
   const bool moving = !vector3_is_zero(h->move_direction) &&
                       (h->action_sub_state == HUMAN_SUB_RUN || h->action_sub_state == HUMAN_SUB_SPRINT);
   if (!moving) {
@@ -145,7 +166,7 @@ void update_blends(human* h, const vector3& desired, float s, float dt) {
     h->loco.blend_b = 0.0f;
     return;
   }
-  const float a = anim_controller_root_speed(human_anim_controller(h), ANIM_ID_BASE_SLOT);
+  const float a = root_speed.get();
   const float target_a = a > 0.0f ? std::clamp((1.0f - s / a - BLEND_MARGIN) * 2.0f, 0.0f, 1.0f) : 0.0f;
   h->loco.blend_a = approach(h->loco.blend_a, target_a, HUMAN_BLEND_A_RATE * dt, HUMAN_BLEND_A_RATE * dt);
   const float wanted = vector3_length(desired);
@@ -156,13 +177,14 @@ void update_blends(human* h, const vector3& desired, float s, float dt) {
 
 // Step 12. The rate heads for the move speed over the locomotion clip's own speed (its root
 // speed at rate 1), so that the feet keep pace with the ground.
-void update_playback_rate(human* h, float s, float f, const vector3& root, float dt) {
+void update_playback_rate(human* h, float s, float f, const vector3& root, float dt, base_root_speed& root_speed) {
   const bool held = h->movement_state == HUMAN_ACTION_JUMP_START || h->movement_state == HUMAN_ACTION_AIRBORNE ||
                     (h->desired_speed < 0.0f && h->loco.blend_a < 0.2f) || s <= 0.0001f;
   if (held) {
     h->anim_rate = f;
   } else {
-    h->anim_rate = human_playback_rate_step(h->anim_rate, s / (human_clip_speed(h, root, dt) + 0.0001f), dt);
+    h->anim_rate =
+        human_playback_rate_step(h->anim_rate, s / (clip_speed(h, root_speed.get(), root, dt) + 0.0001f), dt);
   }
   anim_player_set_phase_speed(player_handle_of(h), h->anim_rate);
 }
@@ -284,12 +306,7 @@ bool human_snap_to_ground(human* h) {
 // ---- the per-frame steps ----
 
 float human_clip_speed(const human* h, const vector3& root, float dt) {
-  // The base slot's clip (or the weighted sum of a blend's clips) knows its own speed.
-  const float own = anim_controller_root_speed(human_anim_controller(h), ANIM_ID_BASE_SLOT);
-  if (own > 0.0f) return own;
-  // Else the frame's root motion, played at the last rate, gives it.
-  const float rate = h->anim_rate > HUMAN_PLAYBACK_RATE_MIN ? h->anim_rate : HUMAN_PLAYBACK_RATE_MIN;
-  return dt > 0.0f ? vector3_length(root) / dt / rate : 0.0f;
+  return clip_speed(h, anim_controller_root_speed(human_anim_controller(h), ANIM_ID_BASE_SLOT), root, dt);
 }
 
 float human_playback_rate_step(float rate, float q, float dt) {
@@ -331,8 +348,9 @@ void human_integrate_move(human* h) {
   const vector3 desired = desired_velocity(h, root, dt);
   smooth_velocity(h, desired, dt);
   const float s = vector3_length(h->move_velocity) * f;
-  update_blends(h, desired, s, dt);
-  update_playback_rate(h, s, f, root, dt);
+  base_root_speed root_speed{h};
+  update_blends(h, desired, s, dt, root_speed);
+  update_playback_rate(h, s, f, root, dt, root_speed);
   // Step 13: the body's velocity, with the animation's vertical motion and the root-motion carry.
   vector3 velocity = is_local_player(h) ? h->velocity : h->move_velocity;
   if (dt > 0.0f && c && (c->flags & ANIM_CTRL_ROOT_REPLACED))

@@ -27,8 +27,7 @@ matrix43 piece_transform(const zvk_destroyable_shape* shape, uint32_t piece) {
 }
 
 // The LOD record a placed (not broken-off) general mover draws: its chunk general object's, or -1.
-int32_t general_object_submesh(const general_mover* mover) {
-  const chunk_record* chunk = object_mover_chunk(mover);
+int32_t general_object_submesh(const general_mover* mover, const chunk_record* chunk) {
   if (!chunk || mover->general_object < 0 ||
       static_cast<uint32_t>(mover->general_object) >= chunk->general_object_count)
     return -1;
@@ -37,9 +36,9 @@ int32_t general_object_submesh(const general_mover* mover) {
 
 // A placed general mover draws its general object's LOD record, when the chunk gives it one.
 bool general_object_model_build(general_mover* mover) {
-  const int32_t submesh = general_object_submesh(mover);
   const chunk_record* chunk = object_mover_chunk(mover);
-  if (submesh < 0 || !chunk || !chunk->mesh) return true;
+  const int32_t submesh = general_object_submesh(mover, chunk);
+  if (submesh < 0 || !chunk->mesh) return true;
   rl_destroyable_piece_instance* instance = rl_destroyable_piece_take(chunk->mesh, chunk->material_map, submesh);
   if (!instance)
     return msg_set("general object model: all %d piece instances are in use", RL_DESTROYABLE_PIECE_CAPACITY), false;

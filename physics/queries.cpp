@@ -402,11 +402,6 @@ kit_object_id physics_query_phantom(int which) { return which >= 0 && which < 3 
 
 namespace {
 
-bool boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max) {
-  return a_min.x <= b_max.x && b_min.x <= a_max.x && a_min.y <= b_max.y && b_min.y <= a_max.y && a_min.z <= b_max.z &&
-         b_min.z <= a_max.z;
-}
-
 // The loaded zones in list order (at most four whose mesh meets the box), each one's cells in
 // ascending index order: callers keep the first of equal answers.
 int nav_cells_in(nav_mesh_kind kind, const vector3& min, const vector3& max, const kit_transform* box,
@@ -417,7 +412,7 @@ int nav_cells_in(nav_mesh_kind kind, const vector3& min, const vector3& max, con
   for (int z = 0; z < nav_zones_count() && zones < NAV_QUERY_ZONES_MAX; ++z) {
     nav_zone* zone = nav_zones_at(z);
     nav_mesh* mesh = zone->meshes[kind];
-    if (!mesh || !boxes_overlap(min - grow, max + grow, mesh->bounds_min, mesh->bounds_max)) continue;
+    if (!mesh || !bbox_overlap(bbox{min - grow, max + grow}, bbox{mesh->bounds_min, mesh->bounds_max})) continue;
     ++zones;
     const kit_shape* shape = zone->shapes[kind] >= 0 ? shape_registry_get(zone->shapes[kind]) : nullptr;
     if (!shape || kit_shape_type(shape) != KIT_SHAPE_BV_TREE) continue;

@@ -293,9 +293,31 @@ void write_header(byte_writer& out, const chunk_desc& desc) {
   out.bytes(h.data(), h.size());
 }
 
+// One LOD record of one sub-mesh: the box drawn with the material.
+bool add_box_lod(mesh_geometry* geometry, mesh_record_desc* mesh, const vector3& min, const vector3& max,
+                 int material) {
+  mesh_lod_desc lod;
+  lod.box_min = min;
+  lod.box_max = max;
+  mesh_submesh_desc s;
+  s.material = static_cast<uint16_t>(material);
+  s.start_index = static_cast<uint32_t>(geometry->indices.size());
+  s.index_count = 36;
+  s.vertex_range[0] = static_cast<uint32_t>(geometry->positions.size());
+  s.vertex_range[1] = 8;
+  if (!geometry->add_box(lod.box_min, lod.box_max)) {
+    msg_set("the render mesh holds at most 8192 pieces");
+    return false;
+  }
+  lod.submeshes.push_back(s);
+  mesh->lods.push_back(lod);
+  return true;
+}
+
 // The render mesh: one LOD record per piece in piece order (the building's item i draws LOD i,
 // placed by the piece's transform), each one sub-mesh: the piece's box in the piece's own space
-// (relative to its position, LOD centre 0), drawn with its material.
+// (relative to its position, LOD centre 0), drawn with its material. Drawn general objects follow:
+// their box around the object's origin.
 bool write_mesh(byte_writer& cpu, byte_writer& gpu, const chunk_desc& desc) {
   mesh_geometry geometry;
   mesh_record_desc mesh;
@@ -303,23 +325,10 @@ bool write_mesh(byte_writer& cpu, byte_writer& gpu, const chunk_desc& desc) {
     for (const chunk_piece_desc& p : d.pieces) {
       vector3 min, max;
       chunk_piece_box(p, &min, &max);
-      mesh_lod_desc lod;
-      lod.box_min = min - p.position;
-      lod.box_max = max - p.position;
-      mesh_submesh_desc s;
-      s.material = static_cast<uint16_t>(std::max(0, material_index(desc, p.material)));
-      s.start_index = static_cast<uint32_t>(geometry.indices.size());
-      s.index_count = 36;
-      s.vertex_range[0] = static_cast<uint32_t>(geometry.positions.size());
-      s.vertex_range[1] = 8;
-      if (!geometry.add_box(lod.box_min, lod.box_max)) {
-        msg_set("the render mesh holds at most 8192 pieces");
+      if (!add_box_lod(&geometry, &mesh, min - p.position, max - p.position,
+                       std::max(0, material_index(desc, p.material))))
         return false;
-      }
-      lod.submeshes.push_back(s);
-      mesh.lods.push_back(lod);
     }
-  // Drawn general objects follow: their box around the object's origin.
   for (const chunk_general_object_desc& g : desc.general_objects) {
     if (g.material.empty()) continue;
     const int material = material_index(desc, g.material);
@@ -328,21 +337,8 @@ bool write_mesh(byte_writer& cpu, byte_writer& gpu, const chunk_desc& desc) {
               g.material.c_str());
       return false;
     }
-    mesh_lod_desc lod;
-    lod.box_min = vector3{0.0f, 0.0f, 0.0f} - g.half_extents;
-    lod.box_max = g.half_extents;
-    mesh_submesh_desc s;
-    s.material = static_cast<uint16_t>(material);
-    s.start_index = static_cast<uint32_t>(geometry.indices.size());
-    s.index_count = 36;
-    s.vertex_range[0] = static_cast<uint32_t>(geometry.positions.size());
-    s.vertex_range[1] = 8;
-    if (!geometry.add_box(lod.box_min, lod.box_max)) {
-      msg_set("the render mesh holds at most 8192 pieces");
+    if (!add_box_lod(&geometry, &mesh, vector3{0.0f, 0.0f, 0.0f} - g.half_extents, g.half_extents, material))
       return false;
-    }
-    lod.submeshes.push_back(s);
-    mesh.lods.push_back(lod);
   }
   geometry.store(&mesh);
   return mesh_record_write(cpu, gpu, mesh);
@@ -389,6 +385,9 @@ bool write_materials(byte_writer& out, const chunk_desc& desc) {
 void write_general_objects(byte_writer& out, const chunk_desc& desc, uint32_t first_box_shape) {
   out.align(64);
   uint32_t box = first_box_shape;
+  // A drawn general object names its LOD record, which follows the pieces' records.
+  size_t drawn_lod = 0;
+  for (const chunk_destroyable_desc& d : desc.destroyables) drawn_lod += d.pieces.size();
   for (const chunk_general_object_desc& g : desc.general_objects) {
     int32_t shape = g.shape;
     if (shape < 0 && g.has_box) shape = static_cast<int32_t>(box);
@@ -400,7 +399,7 @@ void write_general_objects(byte_writer& out, const chunk_desc& desc, uint32_t fi
     out.u16(shape < 0 ? 0xFFFF : static_cast<uint16_t>(shape));
     out.u16(g.second_shape < 0 ? 0xFFFF : static_cast<uint16_t>(g.second_shape));
     out.u16(0);
-    out.i16(g.submesh);
+    out.i16(g.material.empty() ? g.submesh : static_cast<int16_t>(std::min<size_t>(drawn_lod++, 0x7FFF)));
     out.i16(g.second_submesh);
     out.u16(0);
   }
@@ -504,19 +503,7 @@ std::vector<chunk_link_desc> chunk_links_resolved(const chunk_destroyable_desc& 
   return links;
 }
 
-// The description with each drawn general object's sub-mesh set to its LOD record, which follows
-// the pieces' records.
-static chunk_desc with_drawn_general_objects(const chunk_desc& desc) {
-  chunk_desc out = desc;
-  size_t lod = 0;
-  for (const chunk_destroyable_desc& d : desc.destroyables) lod += d.pieces.size();
-  for (chunk_general_object_desc& g : out.general_objects)
-    if (!g.material.empty()) g.submesh = static_cast<int16_t>(std::min<size_t>(lod++, 0x7FFF));
-  return out;
-}
-
-bool chunk_write(const chunk_desc& source, chunk_files* files) {
-  const chunk_desc desc = with_drawn_general_objects(source);
+bool chunk_write(const chunk_desc& desc, chunk_files* files) {
   memory_sink cpu_sink, gpu_sink;
   byte_writer cpu(cpu_sink), gpu(gpu_sink);
   write_header(cpu, desc);

@@ -81,12 +81,6 @@ std::vector<std::string> child_texts(const xml_node* node, const char* name) {
   return out;
 }
 
-std::string beside(const std::string& desc_file, const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
-  const size_t slash = desc_file.rfind('/');
-  return (slash == std::string::npos ? std::string() : desc_file.substr(0, slash + 1)) + name;
-}
-
 // A terrain material named `name` whose ground colour takes the bitmap "<name>_d.tga" on the
 // terrain shader's diffuse sampler.
 material_record_desc textured_material(const std::string& name) {
@@ -101,7 +95,7 @@ bool read_height_map(const xml_node* root, const std::string& desc_file, terrain
     *error = "a terrain takes a <heightmap> PNG file";
     return false;
   }
-  const std::string png = beside(desc_file, xml_get_text(node, ""));
+  const std::string png = tool_file_beside(desc_file, xml_get_text(node, ""));
   grey_image image;
   if (!png_read_grey(png.c_str(), image, COLLISION_HEIGHT_FIELD_MAX_SIDE)) {
     *error = thread_scratch_text();
@@ -159,7 +153,7 @@ bool read_foliage_layer(const xml_node* node, const std::string& desc_file, terr
     return false;
   }
   grey_image map;
-  const std::string png = beside(desc_file, xml_get_text(xml_find_child(node, "density_map"), ""));
+  const std::string png = tool_file_beside(desc_file, xml_get_text(xml_find_child(node, "density_map"), ""));
   if (!png_read_grey(png.c_str(), map, FOLIAGE_CELLS) || map.width != FOLIAGE_CELLS || map.height != FOLIAGE_CELLS) {
     *error = where(node) + "<density_map> takes a 64 x 64 grey PNG";
     return false;
@@ -235,7 +229,7 @@ bool read_terrain(const xml_node* root, const std::string& desc_file, terrain_de
 bool read_navigation(const xml_node* root, const std::string& out_file, terrain_desc* d, std::string* error) {
   const xml_node* node = xml_find_child(root, "navigation");
   if (!node) return true;
-  const std::string path = beside(out_file, xml_get_text(node, ""));
+  const std::string path = tool_file_beside(out_file, xml_get_text(node, ""));
   if (!nav_section_file_read(path, &d->navigation)) {
     *error = where(node) + path + ": " + thread_scratch_text();
     return false;

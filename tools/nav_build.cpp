@@ -103,12 +103,6 @@ bool read_box(const xml_node* node, nav_box* out) {
   return true;
 }
 
-std::string beside(const std::string& file, const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
-  const size_t slash = file.rfind('/');
-  return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name;
-}
-
 struct xml_text {
   std::vector<uint8_t> text;
   dynamic_mempool pool;
@@ -202,12 +196,12 @@ bool nav_territory_read(const std::string& desc_file, nav_build_settings* settin
       return false;
     }
     std::string error;
-    if (!terrain_description_read(beside(desc_file, terrain), &s.terrain, &error)) {
+    if (!terrain_description_read(tool_file_beside(desc_file, terrain), &s.terrain, &error)) {
       msg_set("%s: %s", terrain, error.c_str());
       return false;
     }
     const char* objects = xml_get_text(xml_find_child(z, "objects"), "");
-    if (*objects && !read_movers(beside(desc_file, objects), &s.obstacles)) return false;
+    if (*objects && !read_movers(tool_file_beside(desc_file, objects), &s.obstacles)) return false;
     for (const char* kind : {"blocked", "crossable"}) {
       for (const xml_node* b = xml_find_child(z, kind); b; b = xml_find_next(z, b, kind)) {
         nav_box box;

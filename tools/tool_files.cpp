@@ -142,6 +142,12 @@ bool write_files(const std::vector<tool_output>& outputs) {
 
 bool write_whole_file(const char* path, const std::vector<uint8_t>& bytes) { return write_files({{path, &bytes}}); }
 
+std::string tool_file_beside(const std::string& desc_file, const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  const size_t slash = desc_file.rfind('/');
+  return (slash == std::string::npos ? std::string() : desc_file.substr(0, slash + 1)) + name;
+}
+
 bool tool_read_text(const std::string& path, std::vector<uint8_t>* bytes, uint64_t limit) {
   if (!read_whole_file(path.c_str(), *bytes, limit)) return false;
   const long bad = text_first_binary_byte(bytes->data(), bytes->size());

@@ -32,6 +32,9 @@ bool write_files(const std::vector<tool_output>& outputs);
 // write_files of one output.
 bool write_whole_file(const char* path, const std::vector<uint8_t>& bytes);
 
+// A file a description names: `name` itself when absolute, else in the folder of `desc_file`.
+std::string tool_file_beside(const std::string& desc_file, const std::string& name);
+
 // Reads a text file whole. False with "PATH: not a text file (byte 0xNN at offset N)" for binary
 // bytes, which are never echoed, or the file layer's reason.
 bool tool_read_text(const std::string& path, std::vector<uint8_t>* bytes, uint64_t limit = 1ull << 30);

@@ -26,7 +26,7 @@ constexpr uint32_t CHASSIS_COLLISION_PART_LAYER = 11;
 // The render update request of a part's own instance.
 constexpr uint8_t RENDER_UPDATE_PARTS = 8;
 
-bool kind_is(const vehicle_mesh_part* def, int kind) { return def && def->kind == vehicle_part_kind_hash(kind); }
+bool kind_is(const vehicle_mesh_part* def, int kind) { return vehicle_part_def_is(def, kind); }
 
 bool is_collision_only(const vehicle_mesh_part* def) {
   return kind_is(def, VEHICLE_PART_WHEEL_COLLISION) || kind_is(def, VEHICLE_PART_WHEEL_BUMPERS) ||
@@ -190,6 +190,10 @@ void vehicle_parts_update_pose(vehicle* v, bool force) {
   for (uint32_t i = 0; i < v->model.part_count; ++i)
     if (v->model.parts[i].def && v->model.parts[i].def->parent < 0)
       vehicle_part_update_pose(&v->model.parts[i], v, v->orientation, v->position);
+}
+
+bool vehicle_part_def_is(const vehicle_mesh_part* def, int kind) {
+  return def && def->kind == vehicle_part_kind_hash(kind);
 }
 
 bool vehicle_part_is_wheel(const vehicle_mesh_part* def) {

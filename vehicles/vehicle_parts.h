@@ -93,6 +93,8 @@ void vehicle_part_update_pose(vehicle_part* part, vehicle* v, const matrix33& pa
 // Every root part from the vehicle's transform, when forced, fixed, or the chassis body is active.
 void vehicle_parts_update_pose(vehicle* v, bool force);
 
+// Whether the definition is of the part kind (VEHICLE_PART_*).
+bool vehicle_part_def_is(const vehicle_mesh_part* def, int kind);
 bool vehicle_part_is_wheel(const vehicle_mesh_part* def);
 bool vehicle_part_is_tread(const vehicle_mesh_part* def);
 bool vehicle_part_is_attached(const vehicle* v, int index);

@@ -37,7 +37,7 @@ constexpr const char* MARS_ROVER = "MarsRover1";
 constexpr const char* MAR_RAIDER = "mar_raider_1";
 constexpr uint8_t RENDER_UPDATE_REQUEST = 1;
 
-bool kind_is(const vehicle_part& part, int kind) { return part.def && part.def->kind == vehicle_part_kind_hash(kind); }
+bool kind_is(const vehicle_part& part, int kind) { return vehicle_part_def_is(part.def, kind); }
 
 // The parts drawn by the vehicle's own instance: not a wheel, not a tread part, not hidden.
 bool drawn_with_vehicle(const vehicle_part& part) {

@@ -4,6 +4,5 @@
 
 // MINIMAL: the population and world-state code is not built: only tests raise the request.
 void team_refresh_request();
-bool team_refresh_requested();
 // Clears the request; whether it was raised.
 bool team_refresh_consume();

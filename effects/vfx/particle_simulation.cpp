@@ -357,10 +357,6 @@ void emitter_instance_update_transform(vfx_emitter_instance* ei) {
   ei->position = position;
 }
 
-void emitter_instance_apply_filters(vfx_emitter_instance* ei, float step) {
-  for (int32_t i = 0; i < ei->filter_count; ++i) vfx_filter_apply(ei, ei->filters[i], step);
-}
-
 int32_t emitter_instance_spawn(vfx_emitter_instance* ei, int32_t n, float s) {
   if (n < 1) return 0;
   const vfx_particle_system_emitter* e = ei->emitter;

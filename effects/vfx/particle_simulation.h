@@ -28,7 +28,6 @@ void emitter_instance_expire(vfx_emitter_instance* instance);
 void emitter_instance_update_transform(vfx_emitter_instance* instance);
 // Particles a second (computed once a frame).
 float emitter_instance_emission_rate(vfx_emitter_instance* instance);
-void emitter_instance_apply_filters(vfx_emitter_instance* instance, float step);
 // Every particle expires on the next update; the clocks, accumulator and budget start again.
 void emitter_instance_reset(vfx_emitter_instance* instance);
 // Gives every particle and tail point back to the manager's pools at once.

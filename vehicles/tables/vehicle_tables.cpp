@@ -342,15 +342,7 @@ bool vehicle_tables_reload(const vehicle_info** live, int live_count) {
   return vehicle_tables_reload_with(live, live_count, [] {
     vehicle_table_data& d = data();
     release_rigs(0, d.count);
-    vehicle_containers_build(-1);
-    vehicle_cover_pool_clear(&d.covers);
-    table_problems cover_problems{"vehicle cover table", VEHICLE_COVER_FILE};
-    vehicle_cover_table_load(-1, &d.covers, &d.set.names, &cover_problems);
-    bool ok = chain_base_tables() && vehicles_table_load(-1);
-    if (ok) {
-      vehicle_info_share_family_cover();
-      ok = vehicle_surface_effects_load(&d.surface);
-    }
+    const bool ok = vehicle_tables_load_dlc(-1);
     if (d.active_package >= 0) {
       d.saved_count = d.count;
       d.package_strings.reset();

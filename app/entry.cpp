@@ -14,6 +14,7 @@
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "app/stream2.h"
 #include "app/system_event.h"
 #include "base/clock.h"
 #include "base/command_line.h"
@@ -75,6 +76,7 @@ int64_t main_loop(uint32_t quit_after_frames) {
 void frame_time_apply() {
   frame_timer_set_fixed(g_options.frame_time_us);
   if (g_options.frame_time_us > 0) clock_set_stepped_source();
+  stream2_set_wait_for_reads(g_options.frame_time_us > 0);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ struct stream_state {
 };
 
 stream_state* g = nullptr;
+// Set for runs with a fixed frame time: every pump lets the reads in flight finish first.
+bool g_wait_for_reads = false;
 
 bool on_owner() { return g && g->running && std::this_thread::get_id() == g->owner; }
 
@@ -750,10 +752,28 @@ void stream2_finish_unloads() {
 }
 
 void stream2_pump() {
+  if (g_wait_for_reads) {
+    stream2_pump_until_idle();
+    return;
+  }
   stream2_finish_loads();
   stream2_queue_loads();
   stream2_finish_unloads();
 }
+
+void stream2_pump_until_idle() {
+  if (!on_owner()) return;
+  for (;;) {
+    stream2_finish_loads();
+    stream2_queue_loads();
+    stream2_finish_unloads();
+    if (g->loading_count == 0 || !stream2_devices_running()) return;
+    // The loads finish together once every read is back, in the order they were queued.
+    while (stream2_requests_in_flight() > 0) stream2_devices_wait_any(100);
+  }
+}
+
+void stream2_set_wait_for_reads(bool wait) { g_wait_for_reads = wait; }
 
 bool stream2_busy() {
   if (!on_owner()) return true;

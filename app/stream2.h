@@ -155,6 +155,12 @@ void stream2_finish_loads();
 void stream2_queue_loads();
 void stream2_finish_unloads();
 void stream2_pump();
+// Pumps until no container is loading (those waiting for memory stay pending). The containers that
+// finish together are handed over in the order they were queued, whatever order their reads ended
+// in, so a level starts the same way every time.
+void stream2_pump_until_idle();
+// With a fixed frame time every pump waits for the reads in flight: a run repeats exactly.
+void stream2_set_wait_for_reads(bool wait);
 bool stream2_busy();
 void stream2_set_video_starting(bool starting);
 bool stream2_blocks_video_start();

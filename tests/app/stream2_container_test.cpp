@@ -494,3 +494,34 @@ TEST_F(stream2_containers, a_refused_file_is_said_and_fails_its_container) {
   EXPECT_FALSE(stream2_container_add_ref(c));
   EXPECT_TRUE(stream2_system_allocator_get()->idle());
 }
+
+// However the reads end, the loads that finish together are handed over in the order they were
+// queued: a large container asked for first loads before a small one asked for after it, both when
+// pumping until idle and when every pump waits for its reads (runs with a fixed frame time).
+TEST_F(stream2_containers, loads_that_finish_together_are_handed_over_in_queue_order) {
+  for (bool every_pump_waits : {false, true}) {
+    SCOPED_TRACE(every_pump_waits ? "every pump waits" : "pumped until idle");
+    g_log = callback_log{};
+    const std::string tag = every_pump_waits ? "w" : "i";
+    stream2_container* large = make("large_" + tag, {{"large_" + tag + ".cchk_pc", 256 * 1024, 256 * 1024}});
+    stream2_container* small = make("small_" + tag, {{"small_" + tag + ".cchk_pc", 16, 0}});
+    ASSERT_TRUE(large && small);
+    stream2_set_wait_for_reads(every_pump_waits);
+    ASSERT_TRUE(stream2_container_add_ref(large));
+    ASSERT_TRUE(stream2_container_add_ref(small));
+    if (every_pump_waits)
+      stream2_pump();
+    else
+      stream2_pump_until_idle();
+    stream2_set_wait_for_reads(false);
+    EXPECT_EQ(stream2_container_state(large), STREAM2_LOADED);
+    EXPECT_EQ(stream2_container_state(small), STREAM2_LOADED);
+    EXPECT_FALSE(stream2_busy());
+    const std::vector<std::string> expected = {"large_" + tag + ".cchk_pc", "small_" + tag + ".cchk_pc"};
+    EXPECT_EQ(g_log.loaded, expected);
+    EXPECT_EQ(g_log.bad_bytes, 0);
+    stream2_container_release(large);
+    stream2_container_release(small);
+    stream2_pump();
+  }
+}

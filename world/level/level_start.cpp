@@ -345,9 +345,12 @@ bool world_streaming_init(world* w) {
   return true;
 }
 
+// Each round lets every read in flight come back before the world takes what arrived, so the
+// zones' objects and terrain join the physics world in the same order on every start.
 void world_update_until_settled(world* w) {
-  while (world_update(w, true) && !loading_abort_requested) stream2_pump();
-  stream2_pump();
+  stream2_pump_until_idle();
+  while (world_update(w, true) && !loading_abort_requested) stream2_pump_until_idle();
+  stream2_pump_until_idle();
   world_update(w, true);
 }
 

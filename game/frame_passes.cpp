@@ -42,6 +42,7 @@
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world_update.h"
+#include "vehicles/interaction/vehicle_interaction.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ const world_pass FRAME_PASSES[] = {
     // attached instances' bones wait for this frame's pose.
     {WORLD_PASS_ANIMATION_LIBRARY, "animation library", [](float) { anim_instances_frame(); }},
     {WORLD_PASS_TURRETS_BEFORE, "turrets before physics", turrets_pre_update_pass},
+    {WORLD_PASS_VEHICLE_INTERACTION, "vehicle doors", vehicle_doors_pass},
     {WORLD_PASS_PLAYERS, "players' update", [](float t) { humans().players_update(t); }},
     {WORLD_PASS_PLAYERS, "player aim", [](float) { player_update_aim_target(); }},
     {WORLD_PASS_PLAYERS, "player hold", [](float) { player_update_hold_action(); }},

@@ -178,9 +178,10 @@ bool vehicle_part_create_rigid_body(vehicle_part* part, vehicle* v) {
   ci.friction = 0.5f;
   ci.restitution = 0.05f;
   ci.motion_type = KIT_MOTION_BOX_INERTIA;
-  // The two settings after the motion type: the body's collision quality and its deactivation.
-  ci.quality_type = 2;
-  ci.solver_deactivation = 3;
+  // The two settings after the motion type, 2 and 3: the collision quality (the kit's debris
+  // quality, the second above keyframed) and the solver's deactivation (medium).
+  ci.quality_type = KIT_QUALITY_DEBRIS;
+  ci.solver_deactivation = KIT_DEACTIVATION_MEDIUM;
   ci.owner = v;
   part->body = physkit_rigid_body_create(ci);
   if (part->body == BODY_NONE) return false;

@@ -418,7 +418,7 @@ bool vehicle_door_use_open(vehicle_interaction_state* state, const vehicle_inter
     vehicle_door_use& use = state->door_uses[found];
     if (use.state == DOOR_USE_RESERVED) {
       o.door_use = -1;
-      if (timestamp_valid(o.timer)) timestamp_shift(o.timer, STEP_DELAY_ON_RESERVED_MS);
+      if (timestamp_valid(o.timer)) timestamp_shift(o.timer, -STEP_DELAY_ON_RESERVED_MS);
       return false;
     }
     now(use.time);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/console.h"
+#include "base/timestamp.h"
 #include "base/message.h"
 #include "characters/human.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -32,12 +33,38 @@ vehicle* console_vehicle(const char* name) {
   const unsigned long handle = std::strtoul(name, &end, 0);
   if (end && *end == '\0') return vehicle_from_handle(static_cast<object_handle>(handle));
   const world& w = world_main();
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
-  for (int i = 0; i < list.count; ++i) {
-    vehicle* v = vehicle_from_object(w.objects[list.items[i]]);
+  for (int i = 0; i < w.object_count; ++i) {
+    vehicle* v = vehicle_from_object(w.objects[i]);
     if (v && v->info && v->info->name && strcasecmp(v->info->name, name) == 0) return v;
   }
   return nullptr;
+}
+
+// Door commands waiting for their time ("vehicle_door ... AFTER").
+constexpr int DOOR_COMMANDS_WAITING = 8;
+struct waiting_door_command {
+  object_handle vehicle = OBJECT_HANDLE_NONE;  // none: a free slot
+  int part = -1;
+  bool open = false;
+  float seconds = 0.0f;
+  timestamp due;
+};
+waiting_door_command g_waiting_doors[DOOR_COMMANDS_WAITING];
+
+void door_command_run(vehicle* v, vehicle_part* door, bool open, float seconds) {
+  if (open)
+    vehicle_door_open(door, v, seconds);
+  else
+    vehicle_door_close(door, v, seconds);
+}
+
+void waiting_door_commands_run() {
+  for (waiting_door_command& c : g_waiting_doors) {
+    if (c.vehicle == OBJECT_HANDLE_NONE || !timestamp_elapsed(c.due)) continue;
+    vehicle* v = vehicle_from_handle(c.vehicle);
+    if (vehicle_part* door = model_part(v, c.part)) door_command_run(v, door, c.open, c.seconds);
+    c = waiting_door_command{};
+  }
 }
 
 vehicle_part* console_part(vehicle* v, const char* name) {
@@ -48,12 +75,13 @@ vehicle_part* console_part(vehicle* v, const char* name) {
 
 void vehicle_door_command() {
   const char* usage =
-      "Usage: vehicle_door NAME PART open|close SECONDS\nSwings the door part of the vehicle (its row name or "
-      "handle) open or shut over SECONDS.\n";
-  float seconds = 0.0f;
+      "Usage: vehicle_door NAME PART open|close SECONDS [AFTER]\nSwings the door part of the vehicle (its row "
+      "name or handle) open or shut over SECONDS, AFTER seconds from now when given.\n";
+  float seconds = 0.0f, after = 0.0f;
   const char* which = console_arg(2);
   if (console_current_mode() != console_mode::run || console_arg_count() < 4 || !console_arg_float(3, &seconds) ||
-      !which || (strcasecmp(which, "open") != 0 && strcasecmp(which, "close") != 0)) {
+      (console_arg_count() > 4 && (!console_arg_float(4, &after) || after < 0.0f)) || !which ||
+      (strcasecmp(which, "open") != 0 && strcasecmp(which, "close") != 0)) {
     msg_set("%s", usage);
     return;
   }
@@ -67,11 +95,21 @@ void vehicle_door_command() {
     msg_set("vehicle_door: \"%s\" is no hinged part of the vehicle\n", console_arg(1));
     return;
   }
-  if (strcasecmp(which, "open") == 0)
-    vehicle_door_open(door, v, seconds);
-  else
-    vehicle_door_close(door, v, seconds);
-  msg_set("vehicle_door: %s %s over %.2f s\n", door->def->name, which, static_cast<double>(seconds));
+  const bool open = strcasecmp(which, "open") == 0;
+  if (after <= 0.0f) {
+    door_command_run(v, door, open, seconds);
+    msg_set("vehicle_door: %s %s over %.2f s\n", door->def->name, which, static_cast<double>(seconds));
+    return;
+  }
+  for (waiting_door_command& c : g_waiting_doors) {
+    if (c.vehicle != OBJECT_HANDLE_NONE) continue;
+    c = waiting_door_command{v->handle, vehicle_part_index(v, door), open, seconds, timestamp{}};
+    timestamp_set(c.due, static_cast<int32_t>(after * 1000.0f));
+    msg_set("vehicle_door: %s %s over %.2f s in %.2f s\n", door->def->name, which, static_cast<double>(seconds),
+            static_cast<double>(after));
+    return;
+  }
+  msg_set("vehicle_door: %d door commands already wait\n", DOOR_COMMANDS_WAITING);
 }
 
 }  // namespace
@@ -158,11 +196,13 @@ body_handle vehicle_answer_create_part_body(object* obj, int part) {
 }
 
 void vehicle_doors_pass(float frame_time) {
+  waiting_door_commands_run();
+  // Every object of the world: the type lists have no room for classes registered after the
+  // world's tables were made, and a world holds few enough objects for one look a frame.
   const world& w = world_main();
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
-  for (int i = 0; i < list.count; ++i) {
-    vehicle* v = vehicle_from_object(w.objects[list.items[i]]);
-    if (!v || !v->model_present || v->is_being_destroyed()) continue;
+  for (int i = 0; i < w.object_count; ++i) {
+    vehicle* v = vehicle_from_object(w.objects[i]);
+    if (!v || !v->model_present) continue;
     vehicle_door_uses_timeout(&v->interaction);
     for (uint32_t p = 0; p < v->model.part_count; ++p)
       if (v->model.parts[p].door_state != VEHICLE_DOOR_IDLE) vehicle_door_update(&v->model.parts[p], v, frame_time);

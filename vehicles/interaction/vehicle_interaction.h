@@ -42,6 +42,7 @@ body_handle vehicle_answer_create_part_body(object* vehicle, int part);
 // Every streamed vehicle's doors advance their state machines, and old door uses time out.
 void vehicle_doors_pass(float frame_time);
 
-// The "vehicle_door NAME PART open|close SECONDS" command (added once): NAME is the vehicle's row
-// name (the first such vehicle) or its handle, PART the door part's name.
+// The "vehicle_door NAME PART open|close SECONDS [AFTER]" command (added once): NAME is the
+// vehicle's row name (the first such vehicle) or its handle, PART the hinged part's name; with
+// AFTER the command waits that many seconds of game time (at most eight wait).
 bool vehicle_door_console_register();

@@ -11,70 +11,22 @@
 #include "base/console.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
-#include "tests/vehicles/object/vehicle_fixture.h"
-#include "app/table_check.h"
-#include "vehicles/interaction/interaction_hooks.h"
-#include "vehicles/interaction/interaction_state.h"
+#include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
-#include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_physics_helpers.h"
 
 namespace {
 
-constexpr float FRAME = 1.0f / 30.0f;
-
-std::vector<int> g_foleys;
-
-class vehicle_doors : public vehicle_world_test {
+class vehicle_doors : public vehicle_interaction_test {
  protected:
-  void SetUp() override {
-    // The demo car's interaction record, whose transitions name the doors' close sounds, read
-    // before the rows that name it.
-    xml_node* table = xtbl_open_text(vehicle_content_text("vehicle_interactions.xtbl").c_str());
-    ASSERT_NE(table, nullptr);
-    table_problems problems;
-    ASSERT_TRUE(vehicle_interactions_read(&vehicle_interactions(), table, -1, &problems)) << message();
-    xtbl_close(table);
-    // The interaction record's hooks, as the game installs them.
-    vehicle_object_hooks& hooks = vehicle_object_hooks_get();
-    hooks.interaction_reset = vehicle_interaction_reset;
-    hooks.interaction_resolve_parts = vehicle_interaction_parts_resolve;
-    hooks.interaction_release = vehicle_interaction_release;
-    vehicle_world_test::SetUp();
-    ASSERT_NE(vehicle_table_records()[vehicle_info_index_by_name("test_car")].vehicle_interaction, nullptr);
-    g_foleys.clear();
-    vehicle_interaction_hooks_get().foley_play_3d = [](int foley, const vector3&) { g_foleys.push_back(foley); };
-    ground_ = add_ground();
-  }
-  void TearDown() override {
-    vehicle_interaction_hooks_reset();
-    vehicle_object_hooks_reset();
-    physkit_rigid_body_release(ground_);
-    vehicle_world_test::TearDown();
-  }
-
-  vehicle* car() {
-    vehicle* v = make("automobile", "test_car", {0.0f, 0.6f, 0.0f});
-    EXPECT_NE(v, nullptr) << message();
-    if (v) stream_in(v);
-    return v;
-  }
-  static vehicle_part* part(vehicle* v, const char* name) {
-    for (uint32_t i = 0; i < v->model.part_count; ++i)
-      if (strcmp(v->model.parts[i].def->name, name) == 0) return &v->model.parts[i];
-    ADD_FAILURE() << "no part " << name;
-    return nullptr;
-  }
   // One frame: the door's state machine, the physics step, the parts' poses from their bodies.
   static void frame(vehicle* v, vehicle_part* door) {
-    vehicle_door_update(door, v, FRAME);
+    vehicle_door_update(door, v, VEHICLE_TEST_FRAME);
     physics_world_step();
     vehicle_parts_update_pose(v, true);
     game_clock_advance(33333, 33333);
   }
-
-  body_handle ground_ = BODY_NONE;
 };
 
 TEST(vehicle_hinge_reading, the_turn_against_the_axis_over_the_maximum_wrapped_and_clamped) {
@@ -231,11 +183,11 @@ TEST_F(vehicle_doors, the_demo_script_opens_the_driver_door_and_shuts_it_again) 
     ++lines;
   }
   ASSERT_EQ(lines, 2);
-  console_on_play_run(FRAME);
+  console_on_play_run(VEHICLE_TEST_FRAME);
   vehicle_part* door = part(v, "Door_L");
   float widest = 0.0f;
   for (int i = 0; i < 180; ++i) {
-    vehicle_doors_pass(FRAME);
+    vehicle_doors_pass(VEHICLE_TEST_FRAME);
     physics_world_step();
     vehicle_parts_update_pose(v, true);
     game_clock_advance(33333, 33333);

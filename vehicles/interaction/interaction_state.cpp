@@ -428,10 +428,7 @@ bool vehicle_door_use_open(vehicle_interaction_state* state, const vehicle_inter
   const int k = free_door_use_index(state);
   if (k < 0) return false;
   if (!(door->flags & VEHICLE_PART_DETACHED)) {
-    vehicle_part_make_dynamic(door, v);
-    door->door_speed = seconds > 0.0f ? 1.0f / seconds : 1.0f;
-    if (door->door_state < VEHICLE_DOOR_OPEN_REQUESTED || door->door_state > VEHICLE_DOOR_OPENED)
-      door->door_state = VEHICLE_DOOR_OPEN_REQUESTED;
+    vehicle_door_open(door, v, seconds);
     int foley = -1;
     if (door->door_hinge_value < DOOR_FOLEY_BELOW && vehicle_audio_hooks_get().foley_get_id("Door_open", &foley) == 0)
       vehicle_interaction_hooks_get().foley_play_3d(foley, v->position);
@@ -497,29 +494,36 @@ bool interaction_inside_during_move(bool from_inside, bool to_inside, float prog
   return from_inside ? progress < 0.65f : progress > 0.35f;
 }
 
-bool human_is_inside_vehicle(const human* h) {
+namespace {
+
+// The character's occupant entry in the vehicle it rides, null without one.
+const vehicle_occupant* occupant_of(const human* h, vehicle** out) {
   vehicle* v = h ? vehicle_from_handle(h->vehicle_handle) : nullptr;
-  if (!v) return false;
-  const int index = vehicle_get_seat_index(h, &v->interaction);
-  if (index < 0) return false;
-  const vehicle_occupant& o = v->interaction.occupants[index];
+  const int index = v ? vehicle_get_seat_index(h, &v->interaction) : -1;
+  *out = v;
+  return index >= 0 ? &v->interaction.occupants[index] : nullptr;
+}
+
+}  // namespace
+
+bool human_is_inside_vehicle(const human* h) {
+  vehicle* v = nullptr;
+  const vehicle_occupant* o = occupant_of(h, &v);
+  if (!o) return false;
   const vehicle_interaction_info* info = vehicle_interaction_info_of(v);
-  const vehicle_interaction_waypoint* from = waypoint_of(info, o.from_waypoint);
-  const vehicle_interaction_waypoint* to = waypoint_of(info, o.to_waypoint);
+  const vehicle_interaction_waypoint* from = waypoint_of(info, o->from_waypoint);
+  const vehicle_interaction_waypoint* to = waypoint_of(info, o->to_waypoint);
   const bool to_inside = to && counts_inside(to);
-  if (o.moving && from && to && counts_inside(from) != to_inside)
-    return interaction_inside_during_move(counts_inside(from), to_inside, o.move_progress);
+  if (o->moving && from && to && counts_inside(from) != to_inside)
+    return interaction_inside_during_move(counts_inside(from), to_inside, o->move_progress);
   return to_inside;
 }
 
 bool human_is_at_outer_node(const human* h) {
-  vehicle* v = h ? vehicle_from_handle(h->vehicle_handle) : nullptr;
-  if (!v) return false;
-  const int index = vehicle_get_seat_index(h, &v->interaction);
-  if (index < 0) return false;
-  const vehicle_occupant& o = v->interaction.occupants[index];
-  if (o.request_flags & REQUEST_ON_ENTRY_NODE) return false;
-  const int current = o.moving ? o.to_waypoint : o.from_waypoint;
+  vehicle* v = nullptr;
+  const vehicle_occupant* o = occupant_of(h, &v);
+  if (!o || (o->request_flags & REQUEST_ON_ENTRY_NODE)) return false;
+  const int current = o->moving ? o->to_waypoint : o->from_waypoint;
   if (current < 0) return true;
   return is_outer_node(waypoint_of(vehicle_interaction_info_of(v), current));
 }

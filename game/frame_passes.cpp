@@ -31,6 +31,7 @@
 #include "render/assets/cloth.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
+#include "vehicles/interaction/vehicle_interaction.h"
 #include "weapons/item_passes.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/salvage.h"
@@ -42,7 +43,6 @@
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world_update.h"
-#include "vehicles/interaction/vehicle_interaction.h"
 
 namespace {
 

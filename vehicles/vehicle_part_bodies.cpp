@@ -224,10 +224,11 @@ void vehicle_part_update_hinge_pivot(vehicle_part* part, vehicle* v) {
   vector3 frame_position, body_position;
   matrix33 frame, body_orientation;
   parent_frame(v, part, &frame_position, &frame);
-  const vector3 world = vector3_to_world(part->def->hinge.pivot + part->def->deform_offset * deformation(part),
-                                         frame_position, frame);
+  const vector3 world =
+      vector3_to_world(part->def->hinge.pivot + part->def->deform_offset * deformation(part), frame_position, frame);
   if (!physkit_body_get_transform(parent_body(v, part), &body_position, &body_orientation)) return;
-  kit_constraint_set_pivot_a(part->hinge_constraint, to_kit(vector3_unrotated(world - body_position, body_orientation)));
+  kit_constraint_set_pivot_a(part->hinge_constraint,
+                             to_kit(vector3_unrotated(world - body_position, body_orientation)));
 }
 
 void vehicle_part_remove_hinge(vehicle_part* part) {
@@ -257,7 +258,8 @@ bool vehicle_part_set_shape_filters(vehicle_part* part, vehicle* v, uint32_t fil
   const int own_count = own_list ? physkit_filter_shape_collection_get_child_infos(own_list, 0, count, own) : 0;
   bool changed = false;
   for (int i = 0; i < count; ++i) {
-    const bool stays_off = filter != COLLISION_INFO_DEFAULT_BODY && i < own_count && own[i] == COLLISION_INFO_DEFAULT_BODY;
+    const bool stays_off =
+        filter != COLLISION_INFO_DEFAULT_BODY && i < own_count && own[i] == COLLISION_INFO_DEFAULT_BODY;
     const uint32_t wanted = stays_off ? COLLISION_INFO_DEFAULT_BODY : filter;
     if (now[i] == wanted) continue;
     physkit_filter_shape_collection_set_child_infos(list, first + i, 1, wanted);
@@ -278,7 +280,8 @@ void vehicle_part_make_dynamic(vehicle_part* part, vehicle* v) {
   part->flags |= VEHICLE_PART_DYNAMIC;
   if (part->def && part->def->mass > PART_BODY_MIN_MASS && vehicle_part_create_rigid_body(part, v)) {
     vehicle_part_create_hinge(part, v);
-    if (part->flags & VEHICLE_PART_HAS_BODY_SHAPES) vehicle_part_set_shape_filters(part, v, COLLISION_INFO_DEFAULT_BODY);
+    if (part->flags & VEHICLE_PART_HAS_BODY_SHAPES)
+      vehicle_part_set_shape_filters(part, v, COLLISION_INFO_DEFAULT_BODY);
     if (is_door(part) && v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE)
       vehicle_part_set_body_filter(part, speed_mph(v) >= VEHICLE_SLOW_DOOR_MPH);
   }
@@ -292,7 +295,8 @@ void vehicle_part_make_static(vehicle* v, vehicle_part* part) {
   part->door_hinge_value = part->door_progress = part->door_speed = 0.0f;
   part->door_state = VEHICLE_DOOR_IDLE;
   vehicle_part_remove_body(part, v);
-  if (part->flags & VEHICLE_PART_HAS_BODY_SHAPES) vehicle_part_set_shape_filters(part, v, vehicle_part_collision_filter(v, part));
+  if (part->flags & VEHICLE_PART_HAS_BODY_SHAPES)
+    vehicle_part_set_shape_filters(part, v, vehicle_part_collision_filter(v, part));
   part->flags &= ~VEHICLE_PART_DYNAMIC;
   if (!part->def || part->def->parent < 0) vehicle_part_release_render_instances(part, v);
   vehicle_parts_update_pose(v, true);
@@ -401,7 +405,6 @@ void vehicle_door_update(vehicle_part* door, vehicle* v, float seconds) {
       motor(door, false, 0.0f);
       vehicle_part_make_static(v, door);
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -54,9 +54,7 @@ void physkit_closest_ray_hit_collector::add_hit(const kit_ray_hit& h) {
   second_key = KIT_KEY_NONE;
 }
 
-void physkit_closest_ray_hit_collector::reset() {
-  *this = physkit_closest_ray_hit_collector{};
-}
+void physkit_closest_ray_hit_collector::reset() { *this = physkit_closest_ray_hit_collector{}; }
 
 uint32_t physics_next_system_group() { return physkit_game_filter_new_group(); }
 

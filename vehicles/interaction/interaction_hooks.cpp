@@ -10,8 +10,7 @@ void no_script_event(int, object_handle) {}
 void no_marker(object_handle, int, const vector3&, float) {}
 void no_marker_removal(object_handle) {}
 
-constexpr vehicle_interaction_hooks INTERACTION_HOOK_DEFAULTS{no_foley, no_script_event, no_marker,
-                                                              no_marker_removal};
+constexpr vehicle_interaction_hooks INTERACTION_HOOK_DEFAULTS{no_foley, no_script_event, no_marker, no_marker_removal};
 vehicle_interaction_hooks g_interaction_hooks = INTERACTION_HOOK_DEFAULTS;
 
 }  // namespace

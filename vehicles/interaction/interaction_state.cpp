@@ -306,8 +306,8 @@ void player_takeover(vehicle_interaction_state* state, int index, int seat) {
       continue;
     }
     o.exit_flags |= OCCUPANT_EXIT_STAGGERED;
-    leave_in = leave_in == 0 ? CARAVAN_FIRST_LEAVE_MS + random_int_range(400, 1500)
-                             : leave_in + random_int_range(200, 1500);
+    leave_in =
+        leave_in == 0 ? CARAVAN_FIRST_LEAVE_MS + random_int_range(400, 1500) : leave_in + random_int_range(200, 1500);
     if (other) {
       other->vehicle_held = 1;
       timestamp_set(other->vehicle_leave_timer, leave_in);
@@ -410,7 +410,8 @@ bool vehicle_door_use_open(vehicle_interaction_state* state, const vehicle_inter
   if (!door) return false;
   vehicle_occupant& o = state->occupants[index];
   int found = -1;
-  if (o.door_use >= 0 && o.door_use < VEHICLE_DOOR_USES_MAX && state->door_uses[o.door_use].door_part == transition->door_part)
+  if (o.door_use >= 0 && o.door_use < VEHICLE_DOOR_USES_MAX &&
+      state->door_uses[o.door_use].door_part == transition->door_part)
     found = o.door_use;
   for (int k = 0; k < VEHICLE_DOOR_USES_MAX && found < 0; ++k)
     if (state->door_uses[k].door_part == transition->door_part) found = k;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "base/console.h"
-#include "base/timestamp.h"
 #include "base/message.h"
+#include "base/timestamp.h"
 #include "characters/human.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/mesh/vehicle_mesh.h"
@@ -21,9 +21,8 @@ namespace {
 vehicle* vehicle_of_object(const object* obj) { return vehicle_from_object(const_cast<object*>(obj)); }
 
 vehicle_part* model_part(vehicle* v, int part) {
-  return v && v->model_present && part >= 0 && static_cast<uint32_t>(part) < v->model.part_count
-             ? &v->model.parts[part]
-             : nullptr;
+  return v && v->model_present && part >= 0 && static_cast<uint32_t>(part) < v->model.part_count ? &v->model.parts[part]
+                                                                                                 : nullptr;
 }
 
 // A vehicle by its handle (a number) or the first of its row name.

@@ -36,8 +36,8 @@ TEST(vehicle_hinge_reading, the_turn_against_the_axis_over_the_maximum_wrapped_a
     float opening;  // in maximum angles
     float expected;
   };
-  for (const reading& c : {reading{0.0f, 0.0f}, reading{0.5f, 0.5f}, reading{1.5f, 1.5f}, reading{3.0f, 2.0f},
-                           reading{-0.2f, -0.2f}}) {
+  for (const reading& c :
+       {reading{0.0f, 0.0f}, reading{0.5f, 0.5f}, reading{1.5f, 1.5f}, reading{3.0f, 2.0f}, reading{-0.2f, -0.2f}}) {
     matrix33 part;  // the identity: parent and rest rotation are the identity too
     matrix33_rotate_about_axis(part, axis, -max_angle * c.opening);
     EXPECT_NEAR(vehicle_hinge_fraction_of(part, matrix33{}, matrix33{}, axis, max_angle), c.expected, 1e-4f)
@@ -233,7 +233,8 @@ TEST(vehicle_physics_helpers, the_closest_hit_collector_keeps_the_smallest_fract
     float fraction;
     uint32_t keys[3];
   };
-  for (const hit& h : {hit{0.7f, {1, KIT_KEY_NONE, 0}}, hit{0.3f, {4, 9, KIT_KEY_NONE}}, hit{0.5f, {2, KIT_KEY_NONE, 0}}}) {
+  for (const hit& h :
+       {hit{0.7f, {1, KIT_KEY_NONE, 0}}, hit{0.3f, {4, 9, KIT_KEY_NONE}}, hit{0.5f, {2, KIT_KEY_NONE, 0}}}) {
     kit_ray_hit r;
     r.fraction = h.fraction;
     r.root = 77;

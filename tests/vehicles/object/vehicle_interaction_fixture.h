@@ -59,4 +59,3 @@ class vehicle_interaction_test : public vehicle_world_test {
   }
   body_handle ground_ = BODY_NONE;
 };
-

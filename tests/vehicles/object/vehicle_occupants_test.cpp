@@ -213,8 +213,9 @@ TEST_F(vehicle_occupants, the_inside_answer_switches_at_35_percent_coming_in_and
     float progress;
     bool inside;
   };
-  for (const move& c : {move{true, false, 0.64f, true}, move{true, false, 0.66f, false}, move{false, true, 0.34f, false},
-                        move{false, true, 0.36f, true}, move{true, true, 0.0f, true}, move{false, false, 0.9f, false}})
+  for (const move& c :
+       {move{true, false, 0.64f, true}, move{true, false, 0.66f, false}, move{false, true, 0.34f, false},
+        move{false, true, 0.36f, true}, move{true, true, 0.0f, true}, move{false, false, 0.9f, false}})
     EXPECT_EQ(interaction_inside_during_move(c.from_inside, c.to_inside, c.progress), c.inside)
         << c.from_inside << c.to_inside << c.progress;
 

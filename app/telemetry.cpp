@@ -86,3 +86,21 @@ int telemetry_salvage(const char* object_name, const float* player_position) {
   r.add_vector(player_position ? player_position : k_nowhere);
   return r.log(TELEMETRY_SALVAGE);
 }
+
+int telemetry_vehicle_left(int32_t seat, uint32_t vehicle_name, const float position[3], uint8_t end_kind) {
+  uint32_t play_seconds = static_cast<uint32_t>(frame_timer_get().play_time_ms / 1000);
+  uint8_t territory = telemetry_territory_difficulty();
+  uint8_t liberation = telemetry_liberation_percent();
+  uint32_t context = telemetry_player_context();
+  uint32_t seat_value = static_cast<uint32_t>(seat);
+  record_values r;
+  r.add(play_seconds);
+  r.add(territory);
+  r.add(liberation);
+  r.add(context);
+  r.add(seat_value);
+  r.add(vehicle_name);
+  r.add_vector(position);
+  r.add(end_kind);
+  return r.log(TELEMETRY_VEHICLE_LEFT);
+}

@@ -11,6 +11,7 @@
 
 constexpr int TELEMETRY_BUILDING_DESTROYED = 9;
 constexpr int TELEMETRY_SALVAGE = 21;
+constexpr int TELEMETRY_VEHICLE_LEFT = 14;
 // The name given to objects without one (name index 0xffff, or above 2047).
 constexpr const char* TELEMETRY_DEFAULT_NAME = "default";
 
@@ -37,3 +38,7 @@ int telemetry_building_destroyed(const float position[3]);
 // liberation percent, player context, the object's name (name_crc) and the local player's
 // position (zero without a player).
 int telemetry_salvage(const char* object_name, const float* player_position);
+// Kind 14, the local player left a vehicle: play time, territory difficulty, liberation percent,
+// player context, the seat, the vehicle's display name (name_crc), the player's position and how
+// the ride ended (0 plainly, 1 the vehicle flipped, 2 the player died).
+int telemetry_vehicle_left(int32_t seat, uint32_t vehicle_name, const float position[3], uint8_t end_kind);

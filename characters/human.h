@@ -266,6 +266,15 @@ class human : public human_record {
   timestamp removal_fade;
   int32_t removal_fade_ms = 0;
   object_handle vehicle_handle = OBJECT_HANDLE_NONE;
+  // The seat the human holds or has claimed in a vehicle: the claimed vehicle and seat key (-1
+  // none), held in the vehicle (a staggered departure waits for `vehicle_leave_timer`), asked to
+  // make room for the player, and the two seat display states (1 when seatless).
+  object_handle vehicle_claimed = OBJECT_HANDLE_NONE;
+  int32_t vehicle_seat_key = -1;
+  uint8_t vehicle_held = 0;
+  uint8_t vehicle_make_room = 0;
+  uint8_t vehicle_seat_display[2] = {1, 1};
+  timestamp vehicle_leave_timer;
   float regen_cap = 0.0f;
   // Claimed action nodes, kept inside the record.
   object_handle action_node_storage[HUMAN_ACTION_NODES_MAX] = {};

@@ -1,13 +1,19 @@
 #include "game/vehicle_services_wiring.h"
 
 #include "app/startup.h"
+#include "audio/audiolib.h"
 #include "characters/vehicle_services.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
+#include "physics/character_hooks.h"
 #include "physics/vehicle_contact.h"
+#include "script/script_events.h"
+#include "vehicles/interaction/interaction_hooks.h"
+#include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_answers.h"
 #include "vehicles/vehicle_classes.h"
+#include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_seats.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/vehicle_services.h"
@@ -17,8 +23,32 @@
 // defaults (each named in its header) until the vehicles' damage, sounds and walkers land and install theirs here.
 bool vehicle_services_wiring_install() {
   character_vehicle_services& vehicles = character_vehicle_services_get();
-  vehicles.human_release_vehicle_seat = human_release_vehicle_seat;
   vehicles.escape_from_under_vehicle = human_escape_from_under_vehicle;
+  // The occupants, seats and doors of the vehicles' interaction records. MINIMAL: the seat kinds
+  // and types and whether a vehicle is active come with boarding and riding; those slots keep
+  // their defaults, as do the turrets' door records.
+  vehicles.human_release_vehicle_seat = vehicle_answer_release_seat;
+  vehicles.vehicle_get_seat_index = vehicle_answer_seat_index;
+  vehicles.vehicle_get_occupant = vehicle_answer_occupant;
+  vehicles.vehicle_get_driver = vehicle_answer_driver;
+  vehicles.human_vehicle_seat_is_left_side = vehicle_answer_seat_on_left;
+  character_hooks_get().vehicle_of = vehicle_answer_vehicle_of;
+  weapons_vehicle_services& turrets = weapons_vehicle_services_get();
+  turrets.door_count = vehicle_answer_door_count;
+  turrets.create_part_body = vehicle_answer_create_part_body;
+  vehicle_object_hooks& object_hooks = vehicle_object_hooks_get();
+  object_hooks.interaction_reset = vehicle_interaction_reset;
+  object_hooks.interaction_resolve_parts = vehicle_interaction_parts_resolve;
+  object_hooks.interaction_release = vehicle_interaction_release;
+  object_hooks.has_occupants = vehicle_interaction_has_occupants;
+  vehicle_interaction_hooks& interaction = vehicle_interaction_hooks_get();
+  interaction.foley_play_3d = [](int foley, const vector3& position) {
+    if (foley >= 0) audiolib_foley_play_3d(foley, position);
+  };
+  interaction.script_event = [](int event, object_handle vehicle) {
+    script_raise_event(event, vehicle, OBJECT_HANDLE_NONE);
+  };
+  if (!vehicle_door_console_register()) return false;
   // MINIMAL: the camera's questions (the local player's seat and the vehicle operations, the
   // followed vehicle, the onlooker's seated target) have no answers yet; camera_vehicle_services
   // keeps its defaults.

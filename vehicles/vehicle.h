@@ -22,6 +22,7 @@
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "physics/vehicle_contact.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle_state.h"
 #include "world/object.h"
 
@@ -169,6 +170,8 @@ class vehicle : public object {
   float impulse_divisor = 1.0f;
   // What the physics layer's collision handlers read and write of the vehicle.
   vehicle_contact_state contact;
+  // The characters boarding, riding and leaving the vehicle, with their waypoint and door uses.
+  vehicle_interaction_state interaction;
 
  protected:
   // The model layer's halves; the subclasses extend streaming around them.

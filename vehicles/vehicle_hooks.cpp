@@ -26,10 +26,17 @@ void vehicle_lists_reset() {}
 // MINIMAL: the navigation mesh subsystem's obstacles are not built: no obstacle (-1).
 int32_t nav_obstacle_register(object_handle, int) { return -1; }
 void nav_obstacle_unregister(int32_t) {}
+// MINIMAL: the AI subsystem's leaders are not built: nobody follows the player.
+bool ai_follows_player(object_handle) { return false; }
 
-constexpr vehicle_ai_hooks AI_DEFAULTS{
-    drive_init,          drive_release,         path_release,           vehicles_pass,
-    vehicle_lists_reset, nav_obstacle_register, nav_obstacle_unregister};
+constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
+                                       drive_release,
+                                       path_release,
+                                       vehicles_pass,
+                                       vehicle_lists_reset,
+                                       nav_obstacle_register,
+                                       nav_obstacle_unregister,
+                                       ai_follows_player};
 vehicle_ai_hooks g_ai = AI_DEFAULTS;
 
 // Until the turrets, occupants, damage, cover, tracks and engine sounds of the vehicles land,

@@ -26,6 +26,8 @@ struct vehicle_ai_hooks {
   // A navigation obstacle of the chassis (part -1) or of a part; -1 when none was made.
   int32_t (*nav_obstacle_register)(object_handle vehicle, int part);
   void (*nav_obstacle_unregister)(int32_t obstacle);
+  // Whether the character follows the player (its AI leader is the player).
+  bool (*ai_follows_player)(object_handle human);
 };
 vehicle_ai_hooks& vehicle_ai_hooks_get();
 void vehicle_ai_hooks_reset();

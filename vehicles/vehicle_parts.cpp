@@ -176,8 +176,8 @@ void vehicle_part_update_pose(vehicle_part* part, vehicle* v, const matrix33& pa
   if (part->flags & VEHICLE_PART_USE_DEF_ROTATION) matrix33_multiply(orientation, def->rotation, parent_orientation);
   if ((part->flags & VEHICLE_PART_DEFORM_ROTATES) && d > 0.0f)
     matrix33_multiply(orientation, deform_turn(def->deform_rotation, d), orientation);
-  if (kind_is(def, VEHICLE_PART_DOOR) && (part->flags & VEHICLE_PART_DYNAMIC) && !part->hinge_constraint &&
-      def->has_hinge)
+  if (kind_is(def, VEHICLE_PART_DOOR) && (part->flags & VEHICLE_PART_DYNAMIC) &&
+      part->hinge_constraint == KIT_NO_CONSTRAINT && def->has_hinge)
     matrix33_rotate_about_axis(orientation, vector3_rotated(def->hinge.axis, orientation),
                                -def->hinge.max_angle * part->door_progress);
   vehicle_part_set_world_transform(orientation, part, v, position);

@@ -8,6 +8,7 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
+#include "platform/physics/kit_constraint.h"
 #include "world/body_handle.h"
 #include "world/object_handle.h"
 
@@ -45,7 +46,7 @@ constexpr float VEHICLE_PART_LINK_RANGE_SQ = 10000.0f;
 
 struct vehicle_part {
   body_handle body = BODY_NONE;
-  void* hinge_constraint = nullptr;  // the hinge to the parent body (part bodies come later)
+  kit_constraint_id hinge_constraint = KIT_NO_CONSTRAINT;  // the hinge to the parent body
   uint16_t max_hit_points = 0;
   uint16_t hit_points = 0;
   object_handle last_attacker = OBJECT_HANDLE_NONE;

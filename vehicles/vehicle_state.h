@@ -21,6 +21,7 @@ constexpr uint64_t VEH_F_FADING_IN = 1ull << 15;
 constexpr uint64_t VEH_F_FADING_OUT = 1ull << 16;
 constexpr uint64_t VEH_F_FADE_THEN_HIDE = 1ull << 17;
 constexpr uint64_t VEH_F_FROZEN = 1ull << 18;
+constexpr uint64_t VEH_F_PLAYER_TAKEOVER = 1ull << 19;
 constexpr uint64_t VEH_F_NO_DAMAGE = 1ull << 23;
 constexpr uint64_t VEH_F_KILLED_BY_COLLISION = 1ull << 26;
 constexpr uint64_t VEH_F_HORN = 1ull << 27;

@@ -7,9 +7,12 @@
 #include "app/calendar.h"
 #include "base/message.h"
 #include "effects/object_effect.h"
+#include "physics/body_actions.h"
 #include "physics/collision_filter.h"
+#include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
+#include "platform/physics/kit_action.h"
 #include "platform/physics/kit_shape.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/mesh.h"
@@ -264,8 +267,12 @@ bool vehicle_build_chassis_body(vehicle* v) {
 void vehicle_release_bodies(vehicle* v) {
   for (uint32_t i = 0; i < v->model.part_count; ++i) {
     vehicle_part& part = v->model.parts[i];
-    part.hinge_constraint = nullptr;
-    if (part.body != BODY_NONE) physkit_rigid_body_release(part.body);
+    if (part.hinge_constraint != KIT_NO_CONSTRAINT) physkit_constraint_remove(part.hinge_constraint);
+    part.hinge_constraint = KIT_NO_CONSTRAINT;
+    if (part.body != BODY_NONE) {
+      if (kit_world* world = physics_world_get()) kit_world_remove_actions_of(world, part.body);
+      physkit_rigid_body_release(part.body);
+    }
     part.body = BODY_NONE;
   }
   if (v->body != BODY_NONE) {

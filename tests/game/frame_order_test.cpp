@@ -40,6 +40,8 @@ const char* const EXPECTED[] = {
     "animation library",
     // Turrets.
     "turrets before physics",
+    // The vehicles' doors and door uses.
+    "vehicle doors",
     // Players.
     "players' update", "player aim", "player hold",
     // The non-player characters' thinking.

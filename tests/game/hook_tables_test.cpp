@@ -140,6 +140,7 @@
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_population_hooks.h"
@@ -348,6 +349,7 @@ const char* const TABLES[] = {
     "zvk_mover_hooks",
     "vehicle_ai_hooks",
     "vehicle_audio_hooks",
+    "vehicle_interaction_hooks",
     "vehicle_object_hooks",
     "vehicle_population_hooks",
 };
@@ -454,10 +456,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {STEP(RL_STEP_SHADER_LIBRARY_UNLOAD, start), IMPLEMENTATION},
     {STEP(RL_STEP_RELEASE_SINGLETONS, start), IMPLEMENTATION},
     // The services tables of the subsystems not built yet: their installers fill them.
-    {SLOT(character_vehicle_services, vehicle_get_seat_index), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_get_occupant), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_get_driver), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, human_vehicle_seat_is_left_side), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_seat_kind), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_seat_type), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_is_active), "the vehicles subsystem"},
@@ -646,7 +644,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_subject_hooks, held_item_fade),
      MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera "
              "fade has no field to keep it)")},
-    {SLOT(character_hooks, vehicle_of), MISSING("the characters' record of the vehicle a character rides")},
     {SLOT(equipment_services, remote_charge_can_place),
      MISSING("the charge limit for a weapon being equipped (the charge rule answers for the weapon in use only)")},
     {SLOT(equipment_services, item_find_tag), IMPLEMENTATION},
@@ -869,8 +866,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_interface_services, map_icon_remove), "the map subsystem"},
     {SLOT(weapons_activity_services, activity_damage), "the activities subsystem"},
     {SLOT(weapons_multiplayer_services, is_client), "the multiplayer networking subsystem"},
-    {SLOT(weapons_vehicle_services, create_part_body), "the vehicles subsystem"},
-    {SLOT(weapons_vehicle_services, door_count), "the vehicles subsystem"},
     {SLOT(weapons_vehicle_services, door), "the vehicles subsystem"},
     {SLOT(weapons_vehicle_services, rider_seat), "the vehicles subsystem"},
     {SLOT(weapons_vehicle_services, seat_turret), "the vehicles subsystem"},
@@ -932,17 +927,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_ai_hooks, vehicle_lists_reset), "the AI subsystem"},
     {SLOT(vehicle_ai_hooks, nav_obstacle_register), "the navigation mesh subsystem"},
     {SLOT(vehicle_ai_hooks, nav_obstacle_unregister), "the navigation mesh subsystem"},
+    {SLOT(vehicle_ai_hooks, ai_follows_player), "the AI subsystem"},
+    {SLOT(vehicle_interaction_hooks, target_marker_add), "the user-interface subsystem"},
+    {SLOT(vehicle_interaction_hooks, target_marker_remove), "the user-interface subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
     {SLOT(vehicle_object_hooks, turrets_create), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, turrets_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, turrets_place), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, interaction_reset), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, interaction_resolve_parts), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, interaction_release), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, occupants_reseat), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, has_occupants), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, cover_nodes_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, debris_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, tire_tracks_release), "the vehicles subsystem"},

@@ -26,7 +26,7 @@ TEST_F(cmd_vehicle_test, info_lists_the_demo_cars_parts_kinds_groups_and_prop_po
            "part 2 Wheel_FL: kind Front Wheel",
            "part 5 Wheel_RR: kind Rear Wheel",
            "part 6 Door_L: kind Door",
-           "hinge axis (0 1 0) pivot (0 0 0.55) max angle 1.2",
+           "hinge axis (0 -1 0) pivot (-0.9 0.95 0.55) max angle 1.2",
            "  part 7 Door_L_Glass: kind glass, flags 0x43, damage class 1",
            "shape none (a box of its sub-mesh at load)",
            "part 10 Hood: kind Hood",

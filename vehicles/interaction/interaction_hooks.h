@@ -1,0 +1,19 @@
+#pragma once
+// What the occupant and door code asks of the subsystems above the vehicles: 3D foley for the
+// doors, the script event of a player leaving a vehicle, and the interface's target markers on a
+// vehicle's entry nodes. The game installs the real ones; the defaults do nothing.
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+struct vehicle_interaction_hooks {
+  // Plays the foley (an id of vehicle_audio_hooks::foley_get_id) at the position; -1 plays nothing.
+  void (*foley_play_3d)(int foley, const vector3& position);
+  // Raises a script event about the vehicle.
+  void (*script_event)(int event, object_handle vehicle);
+  // A target marker of the size at a waypoint of the vehicle (its index), and their removal.
+  void (*target_marker_add)(object_handle vehicle, int waypoint, const vector3& position, float size);
+  void (*target_marker_remove)(object_handle vehicle);
+};
+vehicle_interaction_hooks& vehicle_interaction_hooks_get();
+void vehicle_interaction_hooks_reset();

@@ -158,8 +158,7 @@ bool nav_cell_contains_point_xz(const nav_cell* cell, float x, float z) {
   for (int e = 0; e < 3; ++e) {
     const uint16_t i = cell->vertices[e], j = cell->vertices[(e + 1) % 3];
     const bool swapped = i > j;
-    if (nav_edge_side(*v[swapped ? (e + 1) % 3 : e], *v[swapped ? e : (e + 1) % 3], swapped, x, z) ==
-        NAV_SIDE_OUTSIDE)
+    if (nav_edge_side(*v[swapped ? (e + 1) % 3 : e], *v[swapped ? e : (e + 1) % 3], swapped, x, z) == NAV_SIDE_OUTSIDE)
       return false;
   }
   return true;
@@ -189,7 +188,8 @@ float nav_cell_edge_distance(const vector3& point, const nav_cell* cell) {
   if (!nav_cell_vertices(cell, v)) return 3.4e38f;
   float best = 3.4e38f;
   for (int e = 0; e < 3; ++e)
-    best = std::min(best, vector3_distance_squared_xz(point, nav_segment_closest_point_xz(v[e], v[(e + 1) % 3], point)));
+    best =
+        std::min(best, vector3_distance_squared_xz(point, nav_segment_closest_point_xz(v[e], v[(e + 1) % 3], point)));
   return best;
 }
 
@@ -307,13 +307,11 @@ int segment_intersect_xz_pairs(const nav_cell* cell, int edge, const vector3& p,
   const bool start_near = std::fabs(t.num) < NEAR_END || std::fabs(t.den) < NEAR_END || std::fabs(t.m) < NEAR_END;
   if (start_near) {
     const int o = nav_cell_edge_side(cell, edge, p.x, p.z);
-    if (o == NAV_SIDE_ON || (o == NAV_SIDE_OUTSIDE && t.m >= 0.0f) || (o == NAV_SIDE_INSIDE && t.m <= 0.0f))
-      t.m = 0.0f;
+    if (o == NAV_SIDE_ON || (o == NAV_SIDE_OUTSIDE && t.m >= 0.0f) || (o == NAV_SIDE_INSIDE && t.m <= 0.0f)) t.m = 0.0f;
   }
   if (start_near || std::fabs(t.m - 1.0f) < NEAR_END) {
     const int e = nav_cell_edge_side(cell, edge, q.x, q.z);
-    if (e == NAV_SIDE_ON || (e == NAV_SIDE_OUTSIDE && t.m >= 1.0f) || (e == NAV_SIDE_INSIDE && t.m <= 1.0f))
-      t.m = 1.0f;
+    if (e == NAV_SIDE_ON || (e == NAV_SIDE_OUTSIDE && t.m >= 1.0f) || (e == NAV_SIDE_INSIDE && t.m <= 1.0f)) t.m = 1.0f;
   }
   if (out) *out = {p.x + (q.x - p.x) * t.m, 0.0f, p.z + (q.z - p.z) * t.m};
   return cross_kind(t.m, t.s, true);

@@ -27,8 +27,8 @@ int find_vertex(const nav_cell* cell, const vector3& v, bool tolerant) {
   return -1;
 }
 
-int segment_step(const nav_cell* cell, const vector3& a, const vector3& b, uint32_t flags, nav_cell** next,
-                 int* edge, vector3* crossing, int depth) {
+int segment_step(const nav_cell* cell, const vector3& a, const vector3& b, uint32_t flags, nav_cell** next, int* edge,
+                 vector3* crossing, int depth) {
   vector3 v[3];
   if (next) *next = nullptr;
   if (edge) *edge = -1;

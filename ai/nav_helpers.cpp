@@ -80,9 +80,8 @@ void nav_state_reset() {
   g_remembered_cell = NAV_HANDLE_NONE;
 }
 
-int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
-                     const matrix33& orientation, object_handle* out, int capacity, nav_object_filter filter,
-                     void* user) {
+int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min, const matrix33& orientation,
+                     object_handle* out, int capacity, nav_object_filter filter, void* user) {
   const world_object_list* list = type_list(NAVPOINT_TYPE);
   if (!list || capacity <= 0) return 0;
   filter_user f{filter, user};

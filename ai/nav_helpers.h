@@ -32,9 +32,8 @@ uint64_t& nav_frame_remembered_cell();
 
 // Navpoints whose own boxes overlap the oriented query box, in the world list's order (the spatial
 // query above 100 navpoints); at most `capacity`; the count.
-int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
-                     const matrix33& orientation, object_handle* out, int capacity, nav_object_filter filter,
-                     void* user);
+int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min, const matrix33& orientation,
+                     object_handle* out, int capacity, nav_object_filter filter, void* user);
 // Action nodes whose boxes meet the sphere and that the filter accepts.
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                            nav_object_filter filter, void* user);

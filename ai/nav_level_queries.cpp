@@ -23,8 +23,8 @@ int64_t nav_level_find_nearest_cell(const vector3& point, bool wide) {
 bool nav_level_find_nearest_border_point(const vector3& point, bool all, vector3* out, int64_t* out_cell) {
   nav_cell* cell = nullptr;
   vector3 at;
-  const bool found =
-      all ? nav_find_nearest_border_point_all(point, &at, &cell) : nav_find_nearest_border_point(point, NAV_MESH_FOOT, &at, &cell);
+  const bool found = all ? nav_find_nearest_border_point_all(point, &at, &cell)
+                         : nav_find_nearest_border_point(point, NAV_MESH_FOOT, &at, &cell);
   if (!found) return false;
   if (out) *out = at;
   if (out_cell) *out_cell = static_cast<int64_t>(nav_cell_to_handle(cell));

@@ -114,8 +114,8 @@ nav_cell* nav_find_nearest_cell(const vector3& point, nav_mesh_kind kind, nav_ha
   float ground = 0.0f;
   terrain_height_at(point.x, point.z, false, &ground, nullptr);
   nav_cell* cells[NAV_NEAREST_CELL_CANDIDATES];
-  const int n =
-      cells_in_box({point.x, ground, point.z}, {h, NAV_SEARCH_HALF_HEIGHT, h}, kind, cells, NAV_NEAREST_CELL_CANDIDATES);
+  const int n = cells_in_box({point.x, ground, point.z}, {h, NAV_SEARCH_HALF_HEIGHT, h}, kind, cells,
+                             NAV_NEAREST_CELL_CANDIDATES);
   nav_cell* best = nullptr;
   float best_distance = 0.0f;
   vector3 best_point = point;
@@ -364,9 +364,8 @@ void nav_cell_prefer_closer(nav_cell** best, float* best_distance, nav_cell* can
   if (d < *best_distance) {
     *best = candidate;
     *best_distance = d;
-  } else if (d == *best_distance &&
-             vector3_distance_squared(nav_cell_center(candidate), point) <
-                 vector3_distance_squared(nav_cell_center(*best), point)) {
+  } else if (d == *best_distance && vector3_distance_squared(nav_cell_center(candidate), point) <
+                                        vector3_distance_squared(nav_cell_center(*best), point)) {
     *best = candidate;
   }
 }

@@ -266,8 +266,8 @@ void road_search_end() {
   g_roads.capacity = 0;
 }
 
-bool road_search_push(object_path_road* road, uint16_t node, object_path_road* predecessor, float cost,
-                      float heuristic, uint16_t predecessor_node) {
+bool road_search_push(object_path_road* road, uint16_t node, object_path_road* predecessor, float cost, float heuristic,
+                      uint16_t predecessor_node) {
   if (!road || !road->search_slots || node >= road->node_count || !g_roads.active ||
       g_roads.item_count >= g_roads.capacity)
     return false;

@@ -100,8 +100,8 @@ void node_heap_sift_down(int index);
 // ---- roads ----
 int32_t road_search_begin();
 void road_search_end();
-bool road_search_push(object_path_road* road, uint16_t node, object_path_road* predecessor, float cost,
-                      float heuristic, uint16_t predecessor_node);
+bool road_search_push(object_path_road* road, uint16_t node, object_path_road* predecessor, float cost, float heuristic,
+                      uint16_t predecessor_node);
 // The open (road, node) of least key, closed; (null, 0) when none is open.
 road_search_entry road_search_pop();
 void road_search_sift_up(int index);

@@ -271,7 +271,9 @@ bool arc_fail(nav_path_point** list) {
 
 void nav_move_probe(nav_move_result* result, const nav_move_request& request) {
   if (!result) return;
-  probe_state s{&request, result, {request.start.x + request.dx, request.start.y, request.start.z + request.dz},
+  probe_state s{&request,
+                result,
+                {request.start.x + request.dx, request.start.y, request.start.z + request.dz},
                 has_fan(request) ? 0 : request.visited_capacity,
                 (request.flags & NAV_MOVE_THROUGH_BLOCKED) ? NAV_WALK_ANY_BLOCKED : 0u};
   result->end = request.start;
@@ -396,7 +398,8 @@ bool nav_walk_straight_test(const nav_walk_point& from, const nav_walk_point& to
       return false;
     }
     if (!next) return false;
-    const nav_walk_point crossed = nav_walk_point_init(nav_cell_clamp_point_xz(next, x), nav_cell_to_handle(next), -1, -1);
+    const nav_walk_point crossed =
+        nav_walk_point_init(nav_cell_clamp_point_xz(next, x), nav_cell_to_handle(next), -1, -1);
     if (detours && !nav_cell_walk_clear_of_detours(cell, at, crossed)) return false;
     at = crossed;
     cell = next;

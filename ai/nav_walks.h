@@ -16,7 +16,12 @@ constexpr uint8_t NAV_MOVE_TEST_START_DETOUR = 0x01;  // the fan first tests the
 constexpr uint8_t NAV_MOVE_IGNORE_DETOURS = 0x02;
 constexpr uint8_t NAV_MOVE_THROUGH_BLOCKED = 0x08;  // blocked cells do not stop the probe
 
-enum nav_move_kind : int32_t { NAV_MOVE_UNDECIDED = -1, NAV_MOVE_REACHED = 0, NAV_MOVE_STOPPED = 1, NAV_MOVE_DETOUR = 2 };
+enum nav_move_kind : int32_t {
+  NAV_MOVE_UNDECIDED = -1,
+  NAV_MOVE_REACHED = 0,
+  NAV_MOVE_STOPPED = 1,
+  NAV_MOVE_DETOUR = 2
+};
 
 constexpr int NAV_LINE_POINTS_MAX = 100;
 constexpr float NAV_FAN_GAIN = 0.05f;
@@ -38,7 +43,7 @@ struct nav_move_result {
   vector3 end;
   nav_cell* end_cell = nullptr;
   float distance = 0.0f;
-  int32_t edge = 0;                  // kind 1: the edge (or vertex) where the move stopped
+  int32_t edge = 0;                   // kind 1: the edge (or vertex) where the move stopped
   nav_detour_group* group = nullptr;  // kind 2
   int32_t detour_edge = -1;
   int32_t visited_count = 0;  // counts on past the capacity

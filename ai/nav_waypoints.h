@@ -27,7 +27,7 @@ struct nav_path_point {
   vector3 position;
   nav_handle cell = NAV_HANDLE_NONE;
   object_handle navpoint = OBJECT_HANDLE_NONE;
-  vector3 direction;             // toward the next waypoint
+  vector3 direction;              // toward the next waypoint
   float remaining_length = 0.0f;  // along the ring to its last waypoint
   int32_t detour_group = -1;
   int32_t outline_vertex = -1;

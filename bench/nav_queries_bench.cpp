@@ -67,7 +67,8 @@ struct nav_scene {
     std::vector<uint8_t> cpu, gpu;
     const std::string base = build_paths::data_dir() + "/" + ZONE;
     const std::string name = std::string(ZONE) + ".cterrain_pc";
-    if (!read_whole_file((base + ".cterrain_pc").c_str(), cpu) || !read_whole_file((base + ".gterrain_pc").c_str(), gpu) ||
+    if (!read_whole_file((base + ".cterrain_pc").c_str(), cpu) ||
+        !read_whole_file((base + ".gterrain_pc").c_str(), gpu) ||
         !terrain_load_terrain(name.c_str(), cpu.data(), cpu.size(), gpu.data(), gpu.size())) {
       std::fprintf(stderr, "nav bench: terrain: %s\n", thread_scratch_text());
       return false;
@@ -247,7 +248,9 @@ void nav_nearest_cell_vs_detour_find_nearest_poly(benchmark::State& state) {
   int differ = 0;
   for (int i = 0; i < POINTS; ++i) differ += !ours[i] || peer[i] != s.refs[i] || ours[i] != s.cells[i];
   bench_side_by_side sides;
-  for (auto _ : state) sides.round(state, [&] { run_ours_nearest(s, nullptr); }, [&] { run_peer_nearest(s, nullptr); });
+  for (auto _ : state)
+    sides.round(
+        state, [&] { run_ours_nearest(s, nullptr); }, [&] { run_peer_nearest(s, nullptr); });
   report_rates(state, sides);
   state.counters["differ"] = differ;
   state.counters["cells"] = static_cast<double>(s.mesh->cells.size());
@@ -263,7 +266,8 @@ void nav_move_probe_fan_vs_detour_raycast(benchmark::State& state) {
   float ours_distance = 0.0f, peer_fraction = 0.0f;
   bench_side_by_side sides;
   for (auto _ : state)
-    sides.round(state, [&] { ours_distance = run_ours_probes(s); }, [&] { peer_fraction = run_peer_rays(s); });
+    sides.round(
+        state, [&] { ours_distance = run_ours_probes(s); }, [&] { peer_fraction = run_peer_rays(s); });
   report_rates(state, sides);
   state.counters["ours_mean_m"] = ours_distance / POINTS;
   state.counters["peer_mean_t"] = peer_fraction / POINTS;

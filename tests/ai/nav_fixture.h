@@ -11,7 +11,6 @@
 #include "ai/nav_mesh.h"
 #include "physics/navmesh_shape.h"
 #include "physics/shape_registry.h"
-#include "physics/shape_registry.h"
 #include "tests/ai/nav_grid.h"
 #include "world/nav_zones.h"
 

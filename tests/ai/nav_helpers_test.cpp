@@ -13,9 +13,9 @@ TEST(nav_helpers_test, boxes_overlap_only_with_positive_volume) {
   };
   const vector3 a_min{0, 0, 0}, a_max{1, 1, 1};
   const row rows[] = {
-      {{1, 0, 0}, {2, 1, 1}, false},        // a shared face
-      {{1, 1, 1}, {2, 2, 2}, false},        // a shared corner
-      {{0.5f, 0, 0}, {2, 1, 1}, true},      // half inside
+      {{1, 0, 0}, {2, 1, 1}, false},    // a shared face
+      {{1, 1, 1}, {2, 2, 2}, false},    // a shared corner
+      {{0.5f, 0, 0}, {2, 1, 1}, true},  // half inside
       {{0.2f, 0.2f, 0.2f}, {0.3f, 0.3f, 0.3f}, true},
       {{0, 0, -2}, {1, 1, -1}, false},
   };

@@ -203,7 +203,7 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
   return best;
 }
 
-vector3 nav_cell_clamp_point(const nav_cell* cell, const vector3& point) {
+vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point) {
   vector3 v[3];
   if (!nav_cell_vertices(cell, v)) return point;
   int best_edge = -1;
@@ -219,21 +219,25 @@ vector3 nav_cell_clamp_point(const nav_cell* cell, const vector3& point) {
       q = c;
     }
   }
-  if (best_edge < 0) return with_terrain_height(point);
+  if (best_edge < 0) return point;
   const vector3 centre = nav_cell_center(cell);
   vector3 d{centre.x - q.x, 0.0f, centre.z - q.z};
   const float length = vector3_normalize_safe_length(d);
-  vector3 result = q;
-  for (float t = NAV_CLAMP_STEP;; t += NAV_CLAMP_STEP) {
-    if (length < t) {
-      result = centre;
+  vector3 result = centre;
+  for (float t = NAV_CLAMP_STEP; !(length < t); t += NAV_CLAMP_STEP) {
+    const vector3 p{q.x + t * d.x, q.y, q.z + t * d.z};
+    if (nav_cell_contains_point(cell, p)) {
+      result = p;
       break;
     }
-    result = {q.x + t * d.x, q.y, q.z + t * d.z};
-    if (nav_cell_contains_point(cell, result)) break;
   }
   result.y = point.y;
-  return with_terrain_height(result);
+  return result;
+}
+
+vector3 nav_cell_clamp_point(const nav_cell* cell, const vector3& point) {
+  if (!cell) return point;
+  return with_terrain_height(nav_cell_move_inside(cell, point));
 }
 
 vector3 nav_cell_clamp_point_xz(const nav_cell* cell, const vector3& point) {

@@ -63,6 +63,8 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
 // the nearest edge point toward the centroid in steps of 0.01 until it is contained. y comes from
 // the terrain (unchanged outside loaded terrain). A null cell leaves the point.
 vector3 nav_cell_clamp_point(const nav_cell* cell, const vector3& point);
+// The point's x and z moved into the cell as above, its y kept.
+vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point);
 // The same with y set to 0.
 vector3 nav_cell_clamp_point_xz(const nav_cell* cell, const vector3& point);
 // Through the handle; the zero vector when it names no cell.

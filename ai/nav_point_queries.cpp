@@ -120,7 +120,7 @@ nav_cell* nav_find_nearest_cell(const vector3& point, nav_mesh_kind kind, nav_ha
   float best_distance = 0.0f;
   vector3 best_point = point;
   for (int i = 0; i < n; ++i) {
-    const vector3 p = nav_cell_clamp_point(cells[i], point);
+    const vector3 p = nav_cell_move_inside(cells[i], point);
     const float d = vector3_distance_squared_xz(point, p);
     if (!best || d < best_distance) {
       best = cells[i];
@@ -128,7 +128,7 @@ nav_cell* nav_find_nearest_cell(const vector3& point, nav_mesh_kind kind, nav_ha
       best_point = p;
     }
   }
-  if (out_point) *out_point = best_point;
+  if (out_point) *out_point = best ? point_snap_to_terrain(best_point) : point;
   if (!best || !nav_cell_accepts(best, policy)) return nullptr;
   if (!allow_outside && !nav_cell_contains_point(best, point)) return nullptr;
   if (out_handle) *out_handle = nav_cell_to_handle(best);

@@ -35,10 +35,7 @@ void reached(probe_state& s, nav_cell* cell) {
   finish(s, cell, nav_cell_clamp_point(cell, s.target), NAV_MOVE_REACHED, 0);
 }
 
-vector3 xz_in(nav_cell* cell, const vector3& p) {
-  const vector3 c = nav_cell_clamp_point(cell, p);
-  return {c.x, p.y, c.z};
-}
+vector3 xz_in(nav_cell* cell, const vector3& p) { return nav_cell_move_inside(cell, p); }
 
 // The vertex at which two edge lines meet.
 int vertex_of_edges(int a, int b) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/nav_cell_geometry.h"
 #include "ai/nav_mesh.h"
 #include "physics/navmesh_shape.h"
 #include "physics/shape_registry.h"
@@ -29,7 +30,8 @@ struct nav_test_zone {
     zone.handle = handle;
     zone.zone_index = index;
     // The registry is set up with the world, which these tests do not make.
-    if (shape_registry_free_count() == SHAPE_REGISTRY_CAPACITY) shape_registry_init();
+    own_registry_ = shape_registry_free_count() == SHAPE_REGISTRY_CAPACITY;
+    if (own_registry_) shape_registry_init();
     for (int k = 0; k < NAV_MESH_KINDS; ++k) {
       zone.meshes[k] = meshes[k].get();
       zone.shapes[k] = nav_mesh_shape_create(meshes[k].get());
@@ -40,12 +42,22 @@ struct nav_test_zone {
   ~nav_test_zone() {
     nav_zones_remove(&zone);
     for (int shape : zone.shapes) nav_mesh_shape_release(shape);
+    if (own_registry_) shape_registry_shutdown();
   }
   nav_test_zone(const nav_test_zone&) = delete;
   nav_test_zone& operator=(const nav_test_zone&) = delete;
 
+  bool own_registry_ = false;
+
   nav_mesh& foot() { return *meshes[NAV_MESH_FOOT]; }
   nav_cell* cell(int i) { return &foot().cells[i]; }
   // The foot cell holding the point strictly inside, or null.
-  nav_cell* cell_at(float x, float z);
+  nav_cell* cell_at(float x, float z) {
+    for (nav_cell& c : foot().cells) {
+      bool inside = true;
+      for (int e = 0; e < 3; ++e) inside = inside && nav_cell_edge_side(&c, e, x, z) == NAV_SIDE_INSIDE;
+      if (inside) return &c;
+    }
+    return nullptr;
+  }
 };

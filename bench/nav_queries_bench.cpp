@@ -5,7 +5,8 @@
 // 30 degrees each way, five probes) against Detour's `findNearestPoly` and `raycast` (one ray) on
 // the same triangles, built into a `dtNavMesh` with `dtCreateNavMeshData` (three-vertex polygons,
 // the cells' own neighbours, vertices quantised at 1 cm) as the anchors. Every point lies inside a
-// walkable cell, and both name the same triangle for each (counted: "differ" must be 0).
+// walkable cell, 2 cm or more from its edges (closer, the quantised copy may hold it in the
+// neighbour), and both name the same triangle for each (counted: "differ" must be 0).
 //
 // Closing note: see the report of the change that added this file; the counters give each side's
 // queries per second and the ratios peer / ours (1: as fast as Detour).
@@ -40,6 +41,7 @@ namespace {
 constexpr int POINTS = 100000;
 constexpr float QUANTUM = 0.01f;
 constexpr float MOVE_REACH = 10.0f;
+constexpr float EDGE_CLEARANCE = 0.02f;
 constexpr float FAN_ANGLE = 0.5235988f;  // 30 degrees
 constexpr const char* ZONE = "demo_08_08";
 
@@ -149,9 +151,10 @@ struct nav_scene {
       nav_cell* c = &mesh->cells[random_uint() % mesh->cells.size()];
       vector3 p;
       if ((c->flags & NAV_CELL_BLOCKED) || !nav_cell_random_point(c, &p)) continue;
+      // 2 cm inside every edge: the quantised copy holds it in the same triangle.
       bool strictly = true;
       for (int e = 0; e < 3; ++e) strictly = strictly && nav_cell_edge_side(c, e, p.x, p.z) == NAV_SIDE_INSIDE;
-      if (!strictly) continue;
+      if (!strictly || nav_cell_edge_distance(p, c) < EDGE_CLEARANCE * EDGE_CLEARANCE) continue;
       points.push_back(p);
       cells.push_back(c);
       refs.push_back(refs_of.base | static_cast<dtPolyRef>(c - mesh->cells.data()));

@@ -65,6 +65,30 @@ bool settle_by_sides(int start_side, int end_side, float* m) {
   return true;
 }
 
+// The cell's vertex array (one look-up of its mesh), or null.
+const vector3* mesh_vertices(const nav_cell* cell) {
+  const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
+  return mesh ? mesh->vertices.data() : nullptr;
+}
+
+int edge_side_in(const nav_cell* cell, const vector3* verts, int edge, float x, float z) {
+  const uint16_t i = cell->vertices[edge], j = cell->vertices[(edge + 1) % 3];
+  const bool swapped = i > j;
+  return nav_edge_side(verts[swapped ? j : i], verts[swapped ? i : j], swapped, x, z);
+}
+
+bool contains_in(const nav_cell* cell, const vector3* verts, float x, float z) {
+  const vector3& a = verts[cell->vertices[0]];
+  const vector3& b = verts[cell->vertices[1]];
+  const vector3& c = verts[cell->vertices[2]];
+  if (x < std::min({a.x, b.x, c.x}) || x > std::max({a.x, b.x, c.x}) || z < std::min({a.z, b.z, c.z}) ||
+      z > std::max({a.z, b.z, c.z}))
+    return false;
+  for (int e = 0; e < 3; ++e)
+    if (edge_side_in(cell, verts, e, x, z) == NAV_SIDE_OUTSIDE) return false;
+  return true;
+}
+
 }  // namespace
 
 bool nav_cell_vertices(const nav_cell* cell, vector3 out[3]) {
@@ -134,11 +158,9 @@ int nav_edge_side(const vector3& low, const vector3& high, bool swapped, float x
 }
 
 int nav_cell_edge_side(const nav_cell* cell, int edge, float x, float z) {
-  const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
-  if (!mesh || edge < 0 || edge > 2) return NAV_SIDE_ON;
-  const uint16_t i = cell->vertices[edge], j = cell->vertices[(edge + 1) % 3];
-  const bool swapped = i > j;
-  return nav_edge_side(mesh->vertices[swapped ? j : i], mesh->vertices[swapped ? i : j], swapped, x, z);
+  const vector3* verts = mesh_vertices(cell);
+  if (!verts || edge < 0 || edge > 2) return NAV_SIDE_ON;
+  return edge_side_in(cell, verts, edge, x, z);
 }
 
 int nav_point_line_side(const vector3& a, const vector3& b, const vector3& point) {
@@ -148,20 +170,8 @@ int nav_point_line_side(const vector3& a, const vector3& b, const vector3& point
 }
 
 bool nav_cell_contains_point_xz(const nav_cell* cell, float x, float z) {
-  const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
-  if (!mesh) return false;
-  const vector3* v[3] = {&mesh->vertices[cell->vertices[0]], &mesh->vertices[cell->vertices[1]],
-                         &mesh->vertices[cell->vertices[2]]};
-  if (x < std::min({v[0]->x, v[1]->x, v[2]->x}) || x > std::max({v[0]->x, v[1]->x, v[2]->x}) ||
-      z < std::min({v[0]->z, v[1]->z, v[2]->z}) || z > std::max({v[0]->z, v[1]->z, v[2]->z}))
-    return false;
-  for (int e = 0; e < 3; ++e) {
-    const uint16_t i = cell->vertices[e], j = cell->vertices[(e + 1) % 3];
-    const bool swapped = i > j;
-    if (nav_edge_side(*v[swapped ? (e + 1) % 3 : e], *v[swapped ? e : (e + 1) % 3], swapped, x, z) == NAV_SIDE_OUTSIDE)
-      return false;
-  }
-  return true;
+  const vector3* verts = mesh_vertices(cell);
+  return verts && contains_in(cell, verts, x, z);
 }
 
 bool nav_cell_contains_point(const nav_cell* cell, const vector3& point) {
@@ -204,13 +214,14 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
 }
 
 vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point) {
-  vector3 v[3];
-  if (!nav_cell_vertices(cell, v)) return point;
+  const vector3* verts = mesh_vertices(cell);
+  if (!verts) return point;
+  const vector3 v[3] = {verts[cell->vertices[0]], verts[cell->vertices[1]], verts[cell->vertices[2]]};
   int best_edge = -1;
   float best = 0.0f;
   vector3 q;
   for (int e = 0; e < 3; ++e) {
-    if (nav_cell_edge_side(cell, e, point.x, point.z) == NAV_SIDE_INSIDE) continue;
+    if (edge_side_in(cell, verts, e, point.x, point.z) == NAV_SIDE_INSIDE) continue;
     const vector3 c = nav_segment_closest_point_xz(v[e], v[(e + 1) % 3], point);
     const float d = vector3_distance_squared_xz(point, c);
     if (best_edge < 0 || d < best) {
@@ -220,13 +231,14 @@ vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point) {
     }
   }
   if (best_edge < 0) return point;
-  const vector3 centre = nav_cell_center(cell);
+  const vector3 centre{((v[0].x + v[1].x) + v[2].x) / 3.0f, ((v[0].y + v[1].y) + v[2].y) / 3.0f,
+                       ((v[0].z + v[1].z) + v[2].z) / 3.0f};
   vector3 d{centre.x - q.x, 0.0f, centre.z - q.z};
   const float length = vector3_normalize_safe_length(d);
   vector3 result = centre;
   for (float t = NAV_CLAMP_STEP; !(length < t); t += NAV_CLAMP_STEP) {
     const vector3 p{q.x + t * d.x, q.y, q.z + t * d.z};
-    if (nav_cell_contains_point(cell, p)) {
+    if (contains_in(cell, verts, p.x, p.z)) {
       result = p;
       break;
     }

@@ -21,6 +21,7 @@ struct probe_state {
   vector3 target;
   int capacity;
   uint32_t entry_flags;
+  bool snap = false;  // the end takes its height from the terrain (done once the result is kept)
 };
 
 void finish(probe_state& s, nav_cell* cell, const vector3& end, int kind, int edge) {
@@ -29,11 +30,16 @@ void finish(probe_state& s, nav_cell* cell, const vector3& end, int kind, int ed
   s.result->kind = kind;
   s.result->edge = edge;
   s.result->distance = vector3_distance_xz(s.request->start, end);
+  s.snap = false;
 }
 
-void reached(probe_state& s, nav_cell* cell) {
-  finish(s, cell, nav_cell_clamp_point(cell, s.target), NAV_MOVE_REACHED, 0);
+// An end moved into its cell, its height from the terrain.
+void finish_inside(probe_state& s, nav_cell* cell, const vector3& end, int kind, int edge) {
+  finish(s, cell, nav_cell_move_inside(cell, end), kind, edge);
+  s.snap = true;
 }
+
+void reached(probe_state& s, nav_cell* cell) { finish_inside(s, cell, s.target, NAV_MOVE_REACHED, 0); }
 
 vector3 xz_in(nav_cell* cell, const vector3& p) { return nav_cell_move_inside(cell, p); }
 
@@ -129,7 +135,7 @@ void probe(probe_state& s) {
         next_point = x;
         break;
       }
-      finish(s, cur, nav_cell_clamp_point(cur, x), NAV_MOVE_STOPPED, i);
+      finish_inside(s, cur, x, NAV_MOVE_STOPPED, i);
       kept = true;
       if (kind == NAV_CROSS_BOTH) return;
     }
@@ -143,9 +149,8 @@ void probe(probe_state& s) {
       const vector3 q = nav_segment_closest_point_xz(v[on_edge], v[(on_edge + 1) % 3], s.target);
       if (touches(q, s.target)) return reached(s, cur);
       nav_cell* n = cur->neighbours[on_edge];
-      if (!n || !nav_cell_enterable(n, s.entry_flags))
-        return finish(s, cur, nav_cell_clamp_point(cur, p), NAV_MOVE_STOPPED, on_edge);
-      if (n == prev) return finish(s, cur, nav_cell_clamp_point(cur, p), NAV_MOVE_STOPPED, 0);
+      if (!n || !nav_cell_enterable(n, s.entry_flags)) return finish_inside(s, cur, p, NAV_MOVE_STOPPED, on_edge);
+      if (n == prev) return finish_inside(s, cur, p, NAV_MOVE_STOPPED, 0);
       prev = cur;
       cur = n;
       continue;
@@ -159,7 +164,7 @@ void probe(probe_state& s) {
     }
     if (kept) return;
     const int k = shared_nearest_vertex(v, crossings, have);
-    if (k < 0) return finish(s, cur, nav_cell_clamp_point(cur, p), NAV_MOVE_STOPPED, 0);
+    if (k < 0) return finish_inside(s, cur, p, NAV_MOVE_STOPPED, 0);
     int e = (k + 2) % 3;
     if (cur->neighbours[e] == prev) e = k;
     nav_cell* n = cur->neighbours[e];
@@ -171,7 +176,7 @@ void probe(probe_state& s) {
     cur = n;
   }
   nav_walk_overrun("move probe");
-  finish(s, cur, nav_cell_clamp_point(cur, p), NAV_MOVE_STOPPED, -1);
+  finish_inside(s, cur, p, NAV_MOVE_STOPPED, -1);
 }
 
 bool has_fan(const nav_move_request& rq) { return rq.fan_angle > 0.0f && rq.fan_count > 0; }
@@ -266,8 +271,11 @@ bool arc_fail(nav_path_point** list) {
 
 }  // namespace
 
-void nav_move_probe(nav_move_result* result, const nav_move_request& request) {
-  if (!result) return;
+namespace {
+
+// The probe; its end's height from the terrain is left to the caller (the returned flag says
+// whether it is due), so the fan takes it only for the probe it keeps.
+bool run_probe(nav_move_result* result, const nav_move_request& request) {
   probe_state s{&request,
                 result,
                 {request.start.x + request.dx, request.start.y, request.start.z + request.dz},
@@ -281,6 +289,13 @@ void nav_move_probe(nav_move_result* result, const nav_move_request& request) {
   result->group = nullptr;
   result->detour_edge = -1;
   probe(s);
+  return s.snap;
+}
+
+}  // namespace
+
+void nav_move_probe(nav_move_result* result, const nav_move_request& request) {
+  if (result && run_probe(result, request)) result->end = point_snap_to_terrain(result->end);
 }
 
 void nav_move_probe_fan(nav_move_result* result, const nav_move_request& request) {
@@ -298,23 +313,24 @@ void nav_move_probe_fan(nav_move_result* result, const nav_move_request& request
       return;
     }
   }
-  nav_move_probe(result, request);
-  if (!has_fan(request)) return;
+  bool snap = run_probe(result, request);
   for (int sign : {1, -1})
-    for (int k = 1; k <= request.fan_count; ++k) {
+    for (int k = 1; has_fan(request) && k <= request.fan_count; ++k) {
       nav_move_request turned = request;
       vector3 d{request.dx, 0.0f, request.dz};
       vector3_rotate_y(d, sign * request.fan_angle * static_cast<float>(k) / static_cast<float>(request.fan_count));
       turned.dx = d.x;
       turned.dz = d.z;
       nav_move_result scratch;
-      nav_move_probe(&scratch, turned);
+      const bool turned_snap = run_probe(&scratch, turned);
       if (scratch.distance > result->distance + NAV_FAN_GAIN) {
         nav_cell** visited = result->visited_cells;
         *result = scratch;
         result->visited_cells = visited;
+        snap = turned_snap;
       }
     }
+  if (snap) result->end = point_snap_to_terrain(result->end);
 }
 
 bool nav_mesh_raycast(const vector3& start, nav_cell* start_cell, const vector3& target, vector3* out_end,

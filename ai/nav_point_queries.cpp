@@ -244,27 +244,15 @@ bool nav_find_nearest_mesh_point(const vector3& point, float radius, nav_mesh_ki
   return true;
 }
 
-bool nav_find_nearest_border_point(const vector3& point, nav_mesh_kind kind, vector3* out_point, nav_cell** out_cell) {
+namespace {
+
+// The border search within 5 of the point; with `inside_ends`, a walkable cell holding the point
+// ends it with the point itself.
+bool border_search(const vector3& point, nav_mesh_kind kind, bool inside_ends, vector3* out_point, nav_cell** out_cell,
+                   bool* out_inside) {
   nav_cell* cells[NAV_BORDER_POINT_CANDIDATES];
   const vector3 r{NAV_BORDER_POINT_RADIUS, NAV_BORDER_POINT_RADIUS, NAV_BORDER_POINT_RADIUS};
   const int n = cells_in_box(point, r, kind, cells, NAV_BORDER_POINT_CANDIDATES);
-  float best = FAR_SQUARED;
-  vector3 best_point;
-  nav_cell* best_cell = nullptr;
-  for (int i = 0; i < n; ++i) {
-    if (cells[i]->flags & NAV_CELL_BLOCKED)
-      offer_exits(cells[i], point, &best, &best_point, &best_cell);
-    else
-      offer_walls(cells[i], point, &best, &best_point, &best_cell);
-  }
-  return finish_border(best_cell, best_point, out_point, out_cell);
-}
-
-bool nav_find_nearest_border_point_ex(const vector3& point, vector3* out_point, nav_cell** out_cell, bool* out_inside) {
-  if (out_inside) *out_inside = false;
-  nav_cell* cells[NAV_BORDER_POINT_CANDIDATES];
-  const vector3 r{NAV_BORDER_POINT_RADIUS, NAV_BORDER_POINT_RADIUS, NAV_BORDER_POINT_RADIUS};
-  const int n = cells_in_box(point, r, NAV_MESH_FOOT, cells, NAV_BORDER_POINT_CANDIDATES);
   float best = FAR_SQUARED;
   vector3 best_point;
   nav_cell* best_cell = nullptr;
@@ -274,7 +262,7 @@ bool nav_find_nearest_border_point_ex(const vector3& point, vector3* out_point, 
       offer_exits(c, point, &best, &best_point, &best_cell);
       continue;
     }
-    if (nav_cell_contains_point(c, point)) {
+    if (inside_ends && nav_cell_contains_point(c, point)) {
       if (out_point) *out_point = point;
       if (out_cell) *out_cell = c;
       if (out_inside) *out_inside = true;
@@ -283,6 +271,17 @@ bool nav_find_nearest_border_point_ex(const vector3& point, vector3* out_point, 
     offer_walls(c, point, &best, &best_point, &best_cell);
   }
   return finish_border(best_cell, best_point, out_point, out_cell);
+}
+
+}  // namespace
+
+bool nav_find_nearest_border_point(const vector3& point, nav_mesh_kind kind, vector3* out_point, nav_cell** out_cell) {
+  return border_search(point, kind, false, out_point, out_cell, nullptr);
+}
+
+bool nav_find_nearest_border_point_ex(const vector3& point, vector3* out_point, nav_cell** out_cell, bool* out_inside) {
+  if (out_inside) *out_inside = false;
+  return border_search(point, NAV_MESH_FOOT, true, out_point, out_cell, out_inside);
 }
 
 bool nav_find_nearest_border_point_all(const vector3& point, vector3* out_point, nav_cell** out_cell) {

@@ -8,8 +8,13 @@
 // walkable cell, 2 cm or more from its edges (closer, the quantised copy may hold it in the
 // neighbour), and both name the same triangle for each (counted: "differ" must be 0).
 //
-// Closing note: see the report of the change that added this file; the counters give each side's
-// queries per second and the ratios peer / ours (1: as fast as Detour).
+// Closing note (default preset, the shared 8-core machine under a load of 18 to 22, five rounds of
+// each): the nearest cell 260,000 to 340,000 queries a second against Detour's 580,000 to 900,000
+// (ratio peer / ours 0.36 to 0.45; both name the same triangle for all 100,000 points); the fanned
+// probe 80,000 to 97,000 a second against 1.1 to 1.5 million rays (ratio 0.05 to 0.085), each fan
+// being five probes that walk the cells one by one and move their ends into their cells. The
+// cell queries first visited every triangle of the mesh (about 20 queries a second); they now
+// walk the mesh's own tree.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>

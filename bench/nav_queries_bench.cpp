@@ -13,7 +13,8 @@
 // (ratio peer / ours 0.36 to 0.45; both name the same triangle for all 100,000 points); the fanned
 // probe 80,000 to 97,000 a second against 1.1 to 1.5 million rays (ratio 0.05 to 0.085), each fan
 // being five probes that walk the cells one by one and move their ends into their cells. The
-// cell queries first visited every triangle of the mesh (about 20 queries a second); they now
+// cell queries first visited every triangle of the mesh (a first run did not end its 500,000
+// nearest-cell queries in ten minutes); they now
 // walk the mesh's own tree.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>

@@ -14,8 +14,7 @@
 // probe 80,000 to 97,000 a second against 1.1 to 1.5 million rays (ratio 0.05 to 0.085), each fan
 // being five probes that walk the cells one by one and move their ends into their cells. The
 // cell queries first visited every triangle of the mesh (a first run did not end its 500,000
-// nearest-cell queries in ten minutes); they now
-// walk the mesh's own tree.
+// nearest-cell queries in ten minutes); they now walk the mesh's own tree.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>

@@ -29,19 +29,19 @@ bool walkable(int column, int row) {
          g_grid.walkable[row * g_grid.columns + column];
 }
 
-bool valid_cell(int32_t cell) {
+bool valid_cell(int64_t cell) {
   return g_has_grid && cell >= 0 && cell < g_grid.columns * g_grid.rows && g_grid.walkable[cell];
 }
 
 // The cell's square in x and z.
-void cell_square(int32_t cell, float* x0, float* z0, float* x1, float* z1) {
+void cell_square(int64_t cell, float* x0, float* z0, float* x1, float* z1) {
   *x0 = g_grid.origin.x + static_cast<float>(cell % g_grid.columns) * g_grid.cell_size;
   *z0 = g_grid.origin.z + static_cast<float>(cell / g_grid.columns) * g_grid.cell_size;
   *x1 = *x0 + g_grid.cell_size;
   *z1 = *z0 + g_grid.cell_size;
 }
 
-float square_distance_squared(int32_t cell, const vector3& p) {
+float square_distance_squared(int64_t cell, const vector3& p) {
   float x0, z0, x1, z1;
   cell_square(cell, &x0, &z0, &x1, &z1);
   const float dx = std::fmax(std::fmax(x0 - p.x, 0.0f), p.x - x1);
@@ -89,10 +89,10 @@ bool nav_cell_grid_install(const nav_cell_grid* grid) {
   return true;
 }
 
-int32_t nav_find_nearest_cell(const vector3& point, bool wide) {
+int64_t nav_grid_find_nearest_cell(const vector3& point, bool wide) {
   if (!g_has_grid || !vector3_is_finite(point)) return NAV_CELL_NONE;
   const float reach = wide ? WIDE_BOX : NARROW_BOX;
-  int32_t best = NAV_CELL_NONE;
+  int64_t best = NAV_CELL_NONE;
   float best_distance = reach * reach * 2.0f + 1.0f;
   for (int32_t cell = 0; cell < g_grid.columns * g_grid.rows; ++cell) {
     if (!g_grid.walkable[cell]) continue;
@@ -108,7 +108,7 @@ int32_t nav_find_nearest_cell(const vector3& point, bool wide) {
   return best;
 }
 
-bool nav_find_nearest_border_point(const vector3& point, bool all, vector3* out, int32_t* out_cell) {
+bool nav_grid_find_nearest_border_point(const vector3& point, bool all, vector3* out, int64_t* out_cell) {
   if (!g_has_grid || !vector3_is_finite(point)) return false;
   float best = all ? 3.4e38f : BORDER_REACH * BORDER_REACH;
   bool found = false;
@@ -139,7 +139,7 @@ bool nav_find_nearest_border_point(const vector3& point, bool all, vector3* out,
   return found;
 }
 
-vector3 nav_cell_clamp_point(int32_t cell, const vector3& point) {
+vector3 nav_grid_cell_clamp_point(int64_t cell, const vector3& point) {
   if (!valid_cell(cell)) return point;
   float x0, z0, x1, z1;
   cell_square(cell, &x0, &z0, &x1, &z1);
@@ -147,9 +147,9 @@ vector3 nav_cell_clamp_point(int32_t cell, const vector3& point) {
           std::clamp(point.z, z0 + INSIDE, z1 - INSIDE)};
 }
 
-object_handle nav_cell_chain_head(int32_t cell) { return valid_cell(cell) ? g_chains[cell] : OBJECT_HANDLE_NONE; }
+object_handle nav_grid_cell_chain_head(int64_t cell) { return valid_cell(cell) ? g_chains[cell] : OBJECT_HANDLE_NONE; }
 
-void nav_cell_set_chain_head(int32_t cell, object_handle head) {
+void nav_grid_cell_set_chain_head(int64_t cell, object_handle head) {
   if (valid_cell(cell)) g_chains[cell] = head;
 }
 

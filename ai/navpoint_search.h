@@ -27,15 +27,15 @@ struct nav_cell_grid {
 };
 constexpr int NAV_CELL_GRID_MAX = 4096;
 
-// MINIMAL: the navigation mesh's point queries (nearest cell, border points, clamping) are not
-// built over the loaded meshes: they answer "no mesh" unless a grid is installed here (null
-// removes it; a grid of more than NAV_CELL_GRID_MAX cells is refused).
+// The level objects' mesh questions over a flat grid instead of the loaded meshes, for the tests
+// of level objects that have no meshes: they answer "no mesh" unless a grid is installed here
+// (null removes it; a grid of more than NAV_CELL_GRID_MAX cells is refused).
 bool nav_cell_grid_install(const nav_cell_grid* grid);
-int32_t nav_find_nearest_cell(const vector3& point, bool wide);
-bool nav_find_nearest_border_point(const vector3& point, bool all, vector3* out, int32_t* out_cell);
-vector3 nav_cell_clamp_point(int32_t cell, const vector3& point);
-object_handle nav_cell_chain_head(int32_t cell);
-void nav_cell_set_chain_head(int32_t cell, object_handle head);
+int64_t nav_grid_find_nearest_cell(const vector3& point, bool wide);
+bool nav_grid_find_nearest_border_point(const vector3& point, bool all, vector3* out, int64_t* out_cell);
+vector3 nav_grid_cell_clamp_point(int64_t cell, const vector3& point);
+object_handle nav_grid_cell_chain_head(int64_t cell);
+void nav_grid_cell_set_chain_head(int64_t cell, object_handle head);
 
 // MINIMAL: nothing blocks navpoints yet: the list is kept here with its switch.
 bool nav_blocked_navpoint_add(navpoint* point);

@@ -14,5 +14,3 @@ bool ai_npc_is_idle(const human* h) {
 }
 
 bool ai_human_action_timer_running(const human*) { return false; }
-
-void ai_nav_cells_update(human*, int32_t*) {}

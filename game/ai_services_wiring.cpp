@@ -2,6 +2,9 @@
 
 #include "ai/ai_allies.h"
 #include "ai/ai_npc.h"
+#include "ai/nav_helpers.h"
+#include "ai/nav_level_queries.h"
+#include "ai/nav_point_queries.h"
 #include "ai/nav_services.h"
 #include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
@@ -25,6 +28,11 @@ void remove_icon(object_handle owner) { map_icon_remove(owner); }
 
 bool level_reset(int) {
   ai_level_reset();
+  return true;
+}
+
+bool navigation_reset(int) {
+  nav_state_reset();
   return true;
 }
 
@@ -63,6 +71,14 @@ void npc_hit_reaction(human* h) {
 bool ai_services_wiring_install() {
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
   if (!world_hook) return false;
+  // Navigation over the loaded meshes: the reset at a game's start, a character's cell, its straight
+  // walks and cell upkeep, and aimed points snapped to the terrain.
+  static const bool game_hook = gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "navigation reset", navigation_reset);
+  if (!game_hook) return false;
+  character_ai_services_get().nav_find_cell = nav_find_mesh_cell;
+  character_ai_services_get().nav_straight_reachable = nav_straight_reachable;
+  character_ai_services_get().nav_cells_update = nav_human_cells_update;
+  weapons_ai_services_get().point_snap_to_terrain = point_snap_to_terrain;
   // The multiplayer session's NPC flag keeps its default until the session layer lands.
   ai_planner_services_get().map_icon_remove = remove_icon;
   character_ai_services& ai = character_ai_services_get();
@@ -89,7 +105,6 @@ bool ai_services_wiring_install() {
   ai.npcs_team_attitude_changed = npcs_team_attitude_changed;
   ai.npc_idle = ai_npc_is_idle;
   ai.action_timer_running = ai_human_action_timer_running;
-  ai.nav_cells_update = ai_nav_cells_update;
   ai.npc_ai_on_damaged = npc_ai_on_damaged;
   ai.hear_pain = ai_awareness_hear_pain;
   ai.hear_disturbance = ai_awareness_hear_disturbance;
@@ -107,7 +122,6 @@ bool ai_services_wiring_install() {
   ai.request_replan = ai_planner_request_replan;
   ai.hear_charge_placed = ai_awareness_hear_charge_placed;
   ai.nav_plan_path = nav_plan_straight_path;
-  ai.nav_find_cell = nav_find_flat_cell;
   // MINIMAL: the camera's question (the AI ignoring the player under the satellite view) has no
   // answer yet; camera_ai_services keeps its default.
   return true;

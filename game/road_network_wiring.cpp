@@ -1,5 +1,6 @@
 #include "game/road_network_wiring.h"
 
+#include "ai/nav_level_queries.h"
 #include "ai/navpoint_search.h"
 #include "ai/road_search.h"
 #include "app/gameplay_tables.h"
@@ -44,11 +45,11 @@ void road_network_wiring_install_hooks() {
   nav.road_search_sift_up = road_search_sift_up;
   nav.road_path_find = road_path_find;
   nav.navpoint_graph_search = navpoint_graph_search;
-  nav.find_nearest_cell = nav_find_nearest_cell;
-  nav.find_nearest_border_point = nav_find_nearest_border_point;
-  nav.cell_clamp_point = nav_cell_clamp_point;
-  nav.cell_chain_head = nav_cell_chain_head;
-  nav.cell_set_chain_head = nav_cell_set_chain_head;
+  nav.find_nearest_cell = nav_level_find_nearest_cell;
+  nav.find_nearest_border_point = nav_level_find_nearest_border_point;
+  nav.cell_clamp_point = nav_level_cell_clamp_point;
+  nav.cell_chain_head = nav_level_cell_chain_head;
+  nav.cell_set_chain_head = nav_level_cell_set_chain_head;
   nav.blocked_navpoint_remove = nav_blocked_navpoint_remove;
   nav.blocked_navpoints_allowed = nav_blocked_navpoints_allowed;
   level_object_hooks_get().ray_hit = ray_hit;

@@ -14,8 +14,8 @@ struct weapons_ai_services {
   // Living characters within a sphere, at most `max`; the count. MINIMAL: the default walks the
   // world's list of characters.
   int (*humans_in_sphere)(const vector3& centre, float radius, object** out, int max);
-  // The point moved onto the terrain below or above it. MINIMAL: the terrain's height at x, z
-  // (the AI snaps over its navigation data).
+  // The point moved onto the terrain below or above it (by default the terrain's height at x, z,
+  // as the AI's snap does).
   vector3 (*point_snap_to_terrain)(const vector3& point);
   // Whether a non-player character follows a squad leader or the player. MINIMAL: nobody follows.
   bool (*follows_leader_or_player)(object* human_object);

@@ -20,8 +20,8 @@ class object_path_road;
 struct road_search;
 struct road_path_step;
 
-// Mesh cells as the level objects see them: an index, or none.
-constexpr int32_t NAV_CELL_NONE = -1;
+// Mesh cells as the level objects see them: a cell handle (its 64 bits), or none (all bits set).
+constexpr int64_t NAV_CELL_NONE = -1;
 
 struct nav_hooks {
   // The navigation mesh's own.
@@ -57,16 +57,16 @@ struct nav_hooks {
   int (*navpoint_graph_search)(navpoint* from, navpoint* to, navpoint** out,
                                int capacity) = [](navpoint*, navpoint*, navpoint**, int) { return -1; };
   // The mesh cell nearest the point within the wide (3.0) or narrow (0.5) box.
-  int32_t (*find_nearest_cell)(const vector3& point, bool wide) = [](const vector3&, bool) { return NAV_CELL_NONE; };
+  int64_t (*find_nearest_cell)(const vector3& point, bool wide) = [](const vector3&, bool) { return NAV_CELL_NONE; };
   // The nearest border point of the walkable mesh within 5 (or over all loaded cells), moved into
   // its walkable cell; false when none.
   bool (*find_nearest_border_point)(const vector3& point, bool all, vector3* out,
-                                    int32_t* out_cell) = [](const vector3&, bool, vector3*, int32_t*) { return false; };
+                                    int64_t* out_cell) = [](const vector3&, bool, vector3*, int64_t*) { return false; };
   // The point moved into the cell, its height from the terrain.
-  vector3 (*cell_clamp_point)(int32_t cell, const vector3& point) = [](int32_t, const vector3& p) { return p; };
+  vector3 (*cell_clamp_point)(int64_t cell, const vector3& point) = [](int64_t, const vector3& p) { return p; };
   // The first navpoint of a cell's chain (OBJECT_HANDLE_NONE when empty), and setting it.
-  object_handle (*cell_chain_head)(int32_t cell) = [](int32_t) { return OBJECT_HANDLE_NONE; };
-  void (*cell_set_chain_head)(int32_t cell, object_handle head) = [](int32_t, object_handle) {};
+  object_handle (*cell_chain_head)(int64_t cell) = [](int64_t) { return OBJECT_HANDLE_NONE; };
+  void (*cell_set_chain_head)(int64_t cell, object_handle head) = [](int64_t, object_handle) {};
   // The blocked navpoints: a detached one leaves the list; whether searches may use them.
   void (*blocked_navpoint_remove)(navpoint* point) = [](navpoint*) {};
   bool (*blocked_navpoints_allowed)() = [] { return false; };

@@ -21,6 +21,10 @@ class box_collector : public btBroadphaseAabbCallback {
 struct aabb_volume {
   btVector3 min, max;
   bool overlaps(const btVector3& lo, const btVector3& hi) const { return TestAabbAgainstAabb2(lo, hi, min, max); }
+  void bounds(btVector3* lo, btVector3* hi) const {
+    *lo = min;
+    *hi = max;
+  }
 };
 
 struct sphere_volume {
@@ -31,6 +35,11 @@ struct sphere_volume {
     nearest.setMax(lo);
     nearest.setMin(hi);
     return (nearest - center).length2() <= radius * radius;
+  }
+  void bounds(btVector3* lo, btVector3* hi) const {
+    const btVector3 r(radius, radius, radius);
+    *lo = center - r;
+    *hi = center + r;
   }
 };
 
@@ -54,14 +63,26 @@ struct obb_volume {
     }
     return true;
   }
+  void bounds(btVector3* lo, btVector3* hi) const {
+    const btMatrix3x3& r = frame.getBasis();
+    const btVector3 reach(r[0].absolute().dot(half), r[1].absolute().dot(half), r[2].absolute().dot(half));
+    *lo = frame.getOrigin() - reach;
+    *hi = frame.getOrigin() + reach;
+  }
 };
 
+// The triangles of a mesh whose boxes meet the volume: from the mesh's own tree when it has one
+// (only the triangles under the volume's box are visited), else from all of them.
 template <class V>
-class mesh_keys : public btInternalTriangleIndexCallback {
+class mesh_keys : public btInternalTriangleIndexCallback, public btTriangleCallback {
  public:
   mesh_keys(const V& volume, const btTransform& at, kit_array<uint32_t>* out)
       : m_volume_(volume), m_at_(at), m_out_(out) {}
-  void internalProcessTriangleIndex(btVector3* triangle, int, int index) override {
+  void internalProcessTriangleIndex(btVector3* triangle, int, int index) override { test(triangle, index); }
+  void processTriangle(btVector3* triangle, int, int index) override { test(triangle, index); }
+
+ private:
+  void test(const btVector3* triangle, int index) {
     btVector3 lo = m_at_(triangle[0]), hi = lo;
     for (int k = 1; k < 3; ++k) {
       lo.setMin(m_at_(triangle[k]));
@@ -70,7 +91,6 @@ class mesh_keys : public btInternalTriangleIndexCallback {
     if (m_volume_.overlaps(lo, hi)) m_out_->push(uint32_t(index));
   }
 
- private:
   const V& m_volume_;
   const btTransform& m_at_;
   kit_array<uint32_t>* m_out_;
@@ -90,6 +110,13 @@ class key_walk {
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path&) {
     if (leaf->type != KIT_SHAPE_TRIANGLE_MESH || !leaf->mesh) return;
     mesh_keys<V> keys(m_volume_, at, m_out_);
+    if (leaf->bullet && leaf->bullet->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+      btVector3 lo, hi, local_lo, local_hi;
+      m_volume_.bounds(&lo, &hi);
+      btTransformAabb(lo, hi, 0.0f, at.inverse(), local_lo, local_hi);
+      static_cast<btBvhTriangleMeshShape*>(leaf->bullet)->processAllTriangles(&keys, local_lo, local_hi);
+      return;
+    }
     btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     leaf->mesh->InternalProcessAllTriangles(&keys, -big, big);
   }

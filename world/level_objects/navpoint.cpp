@@ -216,7 +216,7 @@ bool partner_block(prop_block* block, const vector3& at) {
 void place_transition_partner(navpoint* n) {
   nav_hooks& nav = nav_hooks_get();
   vector3 border;
-  int32_t cell = NAV_CELL_NONE;
+  int64_t cell = NAV_CELL_NONE;
   if (!nav.find_nearest_border_point(n->position, false, &border, &cell) &&
       !nav.find_nearest_border_point(n->position, true, &border, &cell))
     return;

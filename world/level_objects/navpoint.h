@@ -65,7 +65,7 @@ class navpoint : public object {
   void on_parent_event(int event) override;
   void release() override;
 
-  int32_t nav_cell = NAV_CELL_NONE;
+  int64_t nav_cell = NAV_CELL_NONE;
   navpoint* links[NAVPOINT_LINKS_MAX] = {};
   float outer_radius = 0.5f;
   float speed_limit = 10.0f;

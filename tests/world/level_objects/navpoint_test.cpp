@@ -13,10 +13,19 @@ class navpoint_test : public road_world {
  protected:
   void TearDown() override {
     nav_cell_grid_install(nullptr);
+    nav_hooks_get() = saved_hooks_;
     road_world::TearDown();
   }
-  // A 4 x 4 grid of 2 m cells at the origin; cells in the last column are blocked.
+  // A 4 x 4 grid of 2 m cells at the origin standing in for the mesh; cells in the last column are
+  // blocked.
   void install_grid() {
+    saved_hooks_ = nav_hooks_get();
+    nav_hooks& nav = nav_hooks_get();
+    nav.find_nearest_cell = nav_grid_find_nearest_cell;
+    nav.find_nearest_border_point = nav_grid_find_nearest_border_point;
+    nav.cell_clamp_point = nav_grid_cell_clamp_point;
+    nav.cell_chain_head = nav_grid_cell_chain_head;
+    nav.cell_set_chain_head = nav_grid_cell_set_chain_head;
     for (int i = 0; i < 16; ++i) walkable_[i] = (i % 4) != 3;
     nav_cell_grid grid;
     grid.origin = {0, 0, 0};
@@ -26,6 +35,7 @@ class navpoint_test : public road_world {
     ASSERT_TRUE(nav_cell_grid_install(&grid));
   }
   uint8_t walkable_[16] = {};
+  nav_hooks saved_hooks_ = nav_hooks_get();
 };
 
 TEST_F(navpoint_test, separate_chains_join_under_the_smaller_number) {
@@ -135,13 +145,13 @@ TEST_F(navpoint_test, streaming_in_places_navpoints_on_the_mesh) {
   for (navpoint* n : {walker, jump, jump2, far}) n->stream_in_out(true);
   EXPECT_EQ(walker->nav_cell, 0);
   EXPECT_EQ(jump->nav_cell, 5);
-  EXPECT_EQ(nav_cell_chain_head(5), jump->handle);
+  EXPECT_EQ(nav_grid_cell_chain_head(5), jump->handle);
   EXPECT_EQ(jump->chain_next, jump2->handle);
   EXPECT_EQ(far->nav_cell, NAV_CELL_NONE);
   // Leaving takes it out of its chain.
   object_destroy(jump, w_, false);
   world_run_pending(w_, PENDING_DELETE);
-  EXPECT_EQ(nav_cell_chain_head(5), jump2->handle);
+  EXPECT_EQ(nav_grid_cell_chain_head(5), jump2->handle);
 }
 
 TEST_F(navpoint_test, a_transition_off_the_mesh_gets_a_partner_on_its_border) {
@@ -157,7 +167,7 @@ TEST_F(navpoint_test, a_transition_off_the_mesh_gets_a_partner_on_its_border) {
   EXPECT_EQ(partner->network_id, t->network_id);
   EXPECT_TRUE(partner->changed);
   EXPECT_NE(partner->nav_cell, NAV_CELL_NONE);
-  EXPECT_EQ(nav_cell_chain_head(partner->nav_cell), partner->handle);
+  EXPECT_EQ(nav_grid_cell_chain_head(partner->nav_cell), partner->handle);
   EXPECT_LT(partner->position.x, 6.0f);
 }
 

@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "ai/action_registry.h"
+#include "ai/ai_tweaks.h"
+#include "ai/goal_table.h"
 #include "base/hook_table.h"
 
 bool ai_register() {
@@ -14,5 +17,8 @@ bool ai_register() {
       HOOK_TABLE(ai_planner_services),
   };
   // clang-format on
-  return hook_tables_register(tables, static_cast<int>(std::size(tables)));
+  // The planner's knowledge and fixed data: the goals, the actions in registry order, the tweak
+  // variables and what is derived at start-up.
+  return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
+         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build();
 }

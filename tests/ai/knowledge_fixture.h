@@ -1,0 +1,71 @@
+#pragma once
+// The real knowledge base (the goal table and the action registry) built for a test and taken
+// down after it, a planner state with no character, and the test cost table that lets the rows
+// without their class be planned over (rows of a stated constant cost keep it, the others cost
+// KNOWLEDGE_STATED_COST).
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/action_registry.h"
+#include "ai/goal_table.h"
+#include "ai/plan_search.h"
+#include "ai/planner.h"
+#include "base/message.h"
+
+namespace knowledge_fixture {
+
+constexpr int32_t KNOWLEDGE_STATED_COST = 100;
+
+inline const int32_t* test_costs() {
+  static int32_t costs[AI_ACTION_ROWS];
+  for (int i = 0; i < AI_ACTION_ROWS; ++i) {
+    const int32_t cost = ai_action_row_at(i)->cost;
+    costs[i] = cost == AI_COST_BY_CLASS ? KNOWLEDGE_STATED_COST : cost;
+  }
+  return costs;
+}
+
+inline const ai_goal* goal_named(const char* class_name) {
+  const int i = ai_goal_row_find(class_name);
+  return i >= 0 && i < ai_goals().count ? ai_goals().goals[i] : nullptr;
+}
+
+inline const ai_action* action_named(const char* class_name) {
+  const int i = ai_action_row_find(class_name);
+  return i >= 0 && i < ai_actions().count ? ai_actions().actions[i] : nullptr;
+}
+
+class knowledge_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ai_actions().count, 0);
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    ai_plan_step_pool_init();
+    ai_planner_init(&planner_, nullptr);
+  }
+  void TearDown() override {
+    ai_plan_clear(&planner_);
+    ai_action_cost_override(nullptr);
+    ai_goal_hooks_clear();
+    ai_action_registry_release();
+    ai_goal_table_release();
+    ai_plan_step_pool_init();
+  }
+  bool plan_for(const ai_goal* g, const ai_world_state& current, npc* n = nullptr) {
+    planner_.owner = n;
+    ai_goal_context context = ai_goal_context_init(g);
+    return ai_plan_for_goal(&planner_, current, g, context);
+  }
+  std::vector<const ai_action*> plan() const {
+    std::vector<const ai_action*> steps;
+    for (int i = 0; i < ai_plan_length(&planner_); ++i) steps.push_back(ai_plan_action_at(&planner_, i));
+    return steps;
+  }
+
+  ai_planner_state planner_;
+};
+
+}  // namespace knowledge_fixture

@@ -15,6 +15,8 @@ bool ai_register() {
   // clang-format off
   const hook_table_record tables[] = {
       HOOK_TABLE(ai_planner_services),
+      HOOK_TABLE(ai_move_hooks),
+      HOOK_TABLE(ai_stuck_hooks),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals, the actions in registry order, the tweak

@@ -4,6 +4,7 @@
 
 #include "ai/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "base/hook_table.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human_cover.h"
@@ -22,7 +23,12 @@ bool no_unsafe_building(const npc_ai_info*, vector3*, vector3*, bool*) { return 
 bool not_restricted(const vector3&) { return false; }
 void no_obstacle(object*) {}
 
-ai_move_hooks g_hooks;
+constexpr ai_move_hooks DEFAULTS{.squad_guards_human = no_squad_guard,
+                                 .unsafe_building = no_unsafe_building,
+                                 .in_restricted_area = not_restricted,
+                                 .obstacle_unregister = no_obstacle,
+                                 .obstacle_register = no_obstacle};
+ai_move_hooks g_hooks = DEFAULTS;
 
 human* human_of(const npc_ai_info* info) { return info ? info->owner : nullptr; }
 
@@ -45,15 +51,10 @@ bool box_contains(const vector3& lo, const vector3& hi, const vector3& p, float 
 
 }  // namespace
 
-void ai_move_hooks_reset() {
-  g_hooks = {no_squad_guard, no_unsafe_building, not_restricted, no_obstacle, no_obstacle};
-}
+HOOK_TABLE_DEFINE(ai_move_hooks, g_hooks, DEFAULTS);
 
-ai_move_hooks& ai_move_hooks_get() {
-  static const bool reset = (ai_move_hooks_reset(), true);
-  (void)reset;
-  return g_hooks;
-}
+void ai_move_hooks_reset() { g_hooks = DEFAULTS; }
+ai_move_hooks& ai_move_hooks_get() { return g_hooks; }
 
 int ai_move_result_to_status(int code) {
   if (code == AI_MOVE_IN_PLACE) return 1;

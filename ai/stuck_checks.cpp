@@ -3,6 +3,7 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "base/hook_table.h"
 #include "base/timestamp.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
@@ -13,7 +14,8 @@ namespace {
 
 bool nobody_followed(const npc*) { return false; }
 
-ai_stuck_hooks g_hooks;
+constexpr ai_stuck_hooks DEFAULTS{.follows_leader_or_player = nobody_followed};
+ai_stuck_hooks g_hooks = DEFAULTS;
 
 constexpr uint32_t HUMAN_STATE_LEFT_OUT = 0x2;  // state byte bit 1: not checked
 
@@ -35,13 +37,10 @@ void visit_long(npc* n, void*) {
 
 }  // namespace
 
-void ai_stuck_hooks_reset() { g_hooks = {nobody_followed}; }
+HOOK_TABLE_DEFINE(ai_stuck_hooks, g_hooks, DEFAULTS);
 
-ai_stuck_hooks& ai_stuck_hooks_get() {
-  static const bool reset = (ai_stuck_hooks_reset(), true);
-  (void)reset;
-  return g_hooks;
-}
+void ai_stuck_hooks_reset() { g_hooks = DEFAULTS; }
+ai_stuck_hooks& ai_stuck_hooks_get() { return g_hooks; }
 
 void npc_stuck_check_one(npc* n) {
   if (!n || !tries_to_move(n)) return;

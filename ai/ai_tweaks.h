@@ -86,18 +86,18 @@ constexpr float AI_DEGREES_TO_RADIANS = 0.017453f;
 constexpr float AI_BASE_DISTANCE_SQUARED = 49.0f;  // 7 m
 
 struct ai_derived_constants {
-  float follow_near_squared;   // 49 x 1.44
-  float follow_mid_squared;    // 49 x 2.25
-  float follow_far_squared;    // 49 x 25
-  float guard_cos_45;          // from the stored angle 0.785385
-  float cos_45;                // 0.707107
+  float follow_near_squared;  // 49 x 1.44
+  float follow_mid_squared;   // 49 x 2.25
+  float follow_far_squared;   // 49 x 25
+  float guard_cos_45;         // from the stored angle 0.785385
+  float cos_45;               // 0.707107
   float cos_12, cos_18, cos_20;
   float tan_20;
   float cos_60;
   float cos_5;
-  float combat_cos[7];         // 100, 80, 120, 60, 110, 70 degrees, and a second 110
-  float weapon_cos[6];         // 75, 80, 70, 30, 30, 100 degrees
-  float camera_product;        // 3.8 x 1.8
+  float combat_cos[7];   // 100, 80, 120, 60, 110, 70 degrees, and a second 110
+  float weapon_cos[6];   // 75, 80, 70, 30, 30, 100 degrees
+  float camera_product;  // 3.8 x 1.8
 };
 const ai_derived_constants& ai_derived();
 

@@ -84,9 +84,7 @@ drive_to_location_action::drive_to_location_action()
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 
-int drive_to_location_action::base_cost(npc* n, const ai_goal_context&) {
-  return ai_npc_is_driver(n) ? MOVE_COST : -1;
-}
+int drive_to_location_action::base_cost(npc* n, const ai_goal_context&) { return ai_npc_is_driver(n) ? MOVE_COST : -1; }
 
 int drive_to_location_action::enter(npc* n, const ai_action*) {
   // MINIMAL: driving: the vehicle's driving state, turret mounting and driving timer wait for the

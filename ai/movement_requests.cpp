@@ -145,8 +145,8 @@ int ai_move_to_object(object* target, npc_ai_info* info, int move_state, int pos
   if (!target) return AI_MOVE_NO_OBJECT;
   ai_move_hooks& hooks = ai_move_hooks_get();
   hooks.obstacle_unregister(target);
-  const int result = ai_move_to(info, destination ? *destination : target->position, move_state, posture, priority,
-                                nullptr);
+  const int result =
+      ai_move_to(info, destination ? *destination : target->position, move_state, posture, priority, nullptr);
   hooks.obstacle_register(target);
   return result;
 }

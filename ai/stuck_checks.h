@@ -6,7 +6,7 @@
 
 class npc;
 
-constexpr int AI_STUCK_SAMPLE_MS = 999;        // a sample once more than this has passed
+constexpr int AI_STUCK_SAMPLE_MS = 999;  // a sample once more than this has passed
 constexpr float AI_STUCK_DISTANCE_SQUARED = 0.25f;
 constexpr float AI_STUCK_SPEED = 0.25f;
 constexpr int AI_LONG_STUCK_FOLLOW_MS = 5000;  // following a leader or the player

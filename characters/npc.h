@@ -94,9 +94,9 @@ struct npc_weapon_aim {
 
 // The move-to order that scripts and activities give (target object and flags), with the two
 // order-active flags the goals test; the move actions read it and clear the flag they fulfil.
-constexpr uint32_t NPC_ORDER_RUN = 0x1;        // else walk
-constexpr uint32_t NPC_ORDER_FIRE = 0x2;       // fire at the current target while moving
-constexpr uint32_t NPC_ORDER_BY_ROAD = 0x8;    // drive along the road network
+constexpr uint32_t NPC_ORDER_RUN = 0x1;      // else walk
+constexpr uint32_t NPC_ORDER_FIRE = 0x2;     // fire at the current target while moving
+constexpr uint32_t NPC_ORDER_BY_ROAD = 0x8;  // drive along the road network
 struct npc_move_order {
   object_handle target = OBJECT_HANDLE_NONE;
   uint32_t flags = 0;

@@ -71,18 +71,30 @@ TEST_F(ai_tweaks_test, the_derived_constants_equal_the_stated_values_to_six_digi
     float expected;
   };
   const value_case cases[] = {
-      {"1.2 x 7 squared", d.follow_near_squared, 70.56f}, {"1.5 x 7 squared", d.follow_mid_squared, 110.25f},
-      {"5 x 7 squared", d.follow_far_squared, 1225.0f},   {"guard cos 45", d.guard_cos_45, 0.707116f},
-      {"cos 45", d.cos_45, 0.707107f},                    {"cos 12", d.cos_12, 0.978148f},
-      {"cos 18", d.cos_18, 0.951058f},                    {"cos 20", d.cos_20, 0.939695f},
-      {"tan 20", d.tan_20, 0.363964f},                    {"cos 60", d.cos_60, 0.500015f},
-      {"cos 5", d.cos_5, 0.996195f},                      {"cos 100", d.combat_cos[0], -0.173619f},
-      {"cos 80", d.combat_cos[1], 0.173671f},             {"cos 120", d.combat_cos[2], -0.499969f},
-      {"cos 60", d.combat_cos[3], 0.500015f},             {"cos 110", d.combat_cos[4], -0.341990f},
-      {"cos 70", d.combat_cos[5], 0.342039f},             {"cos 110 again", d.combat_cos[6], -0.341990f},
-      {"cos 75", d.weapon_cos[0], 0.258840f},             {"cos 80", d.weapon_cos[1], 0.173671f},
-      {"cos 70", d.weapon_cos[2], 0.342039f},             {"cos 30", d.weapon_cos[3], 0.866030f},
-      {"cos 30", d.weapon_cos[4], 0.866030f},             {"cos 100", d.weapon_cos[5], -0.173619f},
+      {"1.2 x 7 squared", d.follow_near_squared, 70.56f},
+      {"1.5 x 7 squared", d.follow_mid_squared, 110.25f},
+      {"5 x 7 squared", d.follow_far_squared, 1225.0f},
+      {"guard cos 45", d.guard_cos_45, 0.707116f},
+      {"cos 45", d.cos_45, 0.707107f},
+      {"cos 12", d.cos_12, 0.978148f},
+      {"cos 18", d.cos_18, 0.951058f},
+      {"cos 20", d.cos_20, 0.939695f},
+      {"tan 20", d.tan_20, 0.363964f},
+      {"cos 60", d.cos_60, 0.500015f},
+      {"cos 5", d.cos_5, 0.996195f},
+      {"cos 100", d.combat_cos[0], -0.173619f},
+      {"cos 80", d.combat_cos[1], 0.173671f},
+      {"cos 120", d.combat_cos[2], -0.499969f},
+      {"cos 60", d.combat_cos[3], 0.500015f},
+      {"cos 110", d.combat_cos[4], -0.341990f},
+      {"cos 70", d.combat_cos[5], 0.342039f},
+      {"cos 110 again", d.combat_cos[6], -0.341990f},
+      {"cos 75", d.weapon_cos[0], 0.258840f},
+      {"cos 80", d.weapon_cos[1], 0.173671f},
+      {"cos 70", d.weapon_cos[2], 0.342039f},
+      {"cos 30", d.weapon_cos[3], 0.866030f},
+      {"cos 30", d.weapon_cos[4], 0.866030f},
+      {"cos 100", d.weapon_cos[5], -0.173619f},
       {"3.8 x 1.8", d.camera_product, 6.84f},
   };
   // Within half a unit of the sixth decimal (of the sixth significant digit above 1).
@@ -104,9 +116,10 @@ TEST_F(ai_tweaks_test, formation_parents_come_from_the_table_for_types_0_to_5_an
   struct parent_case {
     int type, slot, parent;
   };
-  const parent_case cases[] = {{7, 9, 8}, {8, 1, 0}, {6, 9, 0}, {9, 5, 0}, {-1, 3, 0}, {0, 13, 8},
-                               {1, 11, 10}, {2, 14, 8}, {3, 14, 9}, {4, 14, 0}, {5, 0, 0}, {0, 15, 0}};
-  for (const parent_case& c : cases) EXPECT_EQ(formation_slot_parent(c.type, c.slot), c.parent) << c.type << "/" << c.slot;
+  const parent_case cases[] = {{7, 9, 8},   {8, 1, 0},  {6, 9, 0},  {9, 5, 0},  {-1, 3, 0}, {0, 13, 8},
+                               {1, 11, 10}, {2, 14, 8}, {3, 14, 9}, {4, 14, 0}, {5, 0, 0},  {0, 15, 0}};
+  for (const parent_case& c : cases)
+    EXPECT_EQ(formation_slot_parent(c.type, c.slot), c.parent) << c.type << "/" << c.slot;
   EXPECT_FLOAT_EQ(ai_formation_slot_at(0, 1)->offset.x, -0.8660254f);
   EXPECT_FLOAT_EQ(ai_formation_slot_at(5, 0)->offset.z, -1.0f);
   EXPECT_FLOAT_EQ(ai_formation_slot_at(3, 6)->offset.x, 0.7071068f);
@@ -119,7 +132,8 @@ TEST_F(ai_tweaks_test, the_masks_and_the_startup_pools) {
   EXPECT_FALSE(ai_world_state_has(ai_danger_goal_mask(), 121));
   EXPECT_TRUE(ai_world_state_equal(ai_civilian_pressure_mask(), ai_world_state_of({104, 106})));
   ASSERT_GT(ai_startup_pool_count(), 0);
-  for (int i = 0; i < ai_startup_pool_count(); ++i) EXPECT_EQ(ai_startup_pool_at(i)->used, 0) << ai_startup_pool_at(i)->name;
+  for (int i = 0; i < ai_startup_pool_count(); ++i)
+    EXPECT_EQ(ai_startup_pool_at(i)->used, 0) << ai_startup_pool_at(i)->name;
   EXPECT_EQ(ai_startup_pool_at(ai_startup_pool_count()), nullptr);
 }
 

@@ -31,9 +31,12 @@ TEST_F(knowledge_test, the_goals_are_registered_in_order_each_desiring_one_bit) 
     const char* class_name;
     const char* display_name;
   };
-  const name_case names[] = {{"terrorize_goal", "custom sniper"},     {"custom_orders_goal", "special orders"},
-                             {"respond_to_honk", "respond to honk"},  {"taunt_reaction_goal", "react to taunt"},
-                             {"high_alert_curfew_goal", "high-alert curfew"}, {"pedestrian_action_goal", "ped action"},
+  const name_case names[] = {{"terrorize_goal", "custom sniper"},
+                             {"custom_orders_goal", "special orders"},
+                             {"respond_to_honk", "respond to honk"},
+                             {"taunt_reaction_goal", "react to taunt"},
+                             {"high_alert_curfew_goal", "high-alert curfew"},
+                             {"pedestrian_action_goal", "ped action"},
                              {"retreat_defensive_perimeter_goal", "retreat def perimeter"}};
   for (const name_case& c : names) EXPECT_STREQ(goal_named(c.class_name)->display_name, c.display_name);
 }

@@ -136,8 +136,9 @@ TEST_F(movement_test, refused_destinations_busy_characters_and_failed_paths_answ
   EXPECT_EQ(ai_move_to(&infos_[1], {10.0f, 0.0f, 6.0f}, HUMAN_SUB_WALK, 0, 2, nullptr), AI_MOVE_BUSY);
   infos_[1].flags &= ~AI_INFO_REACTION;
   // No path: the code the planning left.
-  character_ai_services_get().nav_plan_path = [](human*, const vector3&, const vector3&, int, int,
-                                                 human_path_state*) { return false; };
+  character_ai_services_get().nav_plan_path = [](human*, const vector3&, const vector3&, int, int, human_path_state*) {
+    return false;
+  };
   EXPECT_EQ(ai_move_to(&infos_[1], {10.0f, 0.0f, 6.0f}, HUMAN_SUB_WALK, 0, 2, nullptr), AI_MOVE_NO_PATH);
   EXPECT_EQ(ai_move_to_object(nullptr, &infos_[1], 1, 0, 2, nullptr), AI_MOVE_NO_OBJECT);
 }
@@ -160,7 +161,7 @@ TEST_F(movement_test, a_direct_move_flattens_its_direction_and_stopping_ends_it)
 }
 
 TEST_F(movement_test, the_move_action_fails_without_a_target_and_a_navpoint_arrives_at_its_radius) {
-  move_to_location_action move;  // registered while it lives
+  move_to_location_action move;         // registered while it lives
   npcs_[0].move_order.target = 0x7777;  // not in the world: vanished
   npcs_[0].move_order.walking_active = true;
   EXPECT_EQ(move.enter(&npcs_[0], nullptr), AI_STATUS_FAILED);

@@ -244,8 +244,9 @@ bool ai_startup_data_build() {
   bool ok = true;
   for (int i = 0; i < ai_startup_pool_count(); ++i) {
     const ai_startup_pool& p = g_pools[i];
-    debug_printf("ai pool %-28s %4d records of %4d bytes, %d in use\n", p.name, p.capacity, p.record_size, p.used);
     if (p.capacity != EXPECTED_CAPACITIES[i]) {
+      debug_printf("*** Warning: the ai pool \"%s\" holds %d records of %d bytes, not %d ***\n", p.name, p.capacity,
+                   p.record_size, EXPECTED_CAPACITIES[i]);
       msg_set("the ai pool \"%s\" holds %d records, not %d", p.name, p.capacity, EXPECTED_CAPACITIES[i]);
       ok = false;
     }

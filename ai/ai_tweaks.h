@@ -140,6 +140,7 @@ struct ai_startup_pool {
 };
 int ai_startup_pool_count();
 const ai_startup_pool* ai_startup_pool_at(int index);
-// Builds the constants, tables, masks and pools (idempotent); checks every pool against its
-// listed capacity and writes one line a pool; false with a message when one differs.
+// Builds the constants, tables, masks and pools (idempotent); checks every pool of the list
+// against the capacity the start-up data is built for; false with a warning line and a message
+// when one differs.
 bool ai_startup_data_build();

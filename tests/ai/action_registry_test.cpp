@@ -108,10 +108,10 @@ TEST_F(knowledge_test, the_game_never_plans_an_action_without_its_class_but_keep
   }
   EXPECT_GT(planned_rules, 0);
   // The test cost table is only in force while installed.
-  ai_action_cost_override(test_costs());
+  ai_action_cost_override(registry_test_costs());
   EXPECT_EQ(action_named("idle_action")->preconditions.w[0], ai_world_state_of(FOOT).w[0]);
   EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), 200);
-  EXPECT_EQ(ai_actions().actions[3]->base_cost(nullptr, context), KNOWLEDGE_STATED_COST);
+  EXPECT_EQ(ai_actions().actions[3]->base_cost(nullptr, context), REGISTRY_STATED_COST);
   ai_action_cost_override(nullptr);
   EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), -1);
 }
@@ -127,7 +127,7 @@ TEST_F(knowledge_test, moving_to_a_location_on_foot_is_planned_from_the_real_reg
 }
 
 TEST_F(knowledge_test, with_the_test_costs_the_whole_registry_plans_chains_in_registry_order) {
-  ai_action_cost_override(test_costs());
+  ai_action_cost_override(registry_test_costs());
   // Idle from a character on its feet: of the three rows producing ws_idle, "sam idle" at the
   // stated cost beats the 200 of "idle" and "idle_vehicle" needs a vehicle.
   ASSERT_TRUE(plan_for(goal_named("idle_goal"), ai_world_state_of(FOOT)));

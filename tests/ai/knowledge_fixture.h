@@ -1,8 +1,6 @@
 #pragma once
 // The real knowledge base (the goal table and the action registry) built for a test and taken
-// down after it, a planner state with no character, and the test cost table that lets the rows
-// without their class be planned over (rows of a stated constant cost keep it, the others cost
-// KNOWLEDGE_STATED_COST).
+// down after it, and a planner state with no character.
 
 #include <gtest/gtest.h>
 
@@ -13,19 +11,9 @@
 #include "ai/plan_search.h"
 #include "ai/planner.h"
 #include "base/message.h"
+#include "tests/ai/registry_costs.h"
 
 namespace knowledge_fixture {
-
-constexpr int32_t KNOWLEDGE_STATED_COST = 100;
-
-inline const int32_t* test_costs() {
-  static int32_t costs[AI_ACTION_ROWS];
-  for (int i = 0; i < AI_ACTION_ROWS; ++i) {
-    const int32_t cost = ai_action_row_at(i)->cost;
-    costs[i] = cost == AI_COST_BY_CLASS ? KNOWLEDGE_STATED_COST : cost;
-  }
-  return costs;
-}
 
 inline const ai_goal* goal_named(const char* class_name) {
   const int i = ai_goal_row_find(class_name);

@@ -98,7 +98,10 @@ int drive_to_location_action::update(npc* n) {
   if (n->movement_state != HUMAN_ACTION_STATE_DRIVING) return AI_STATUS_RUNNING;
   object* target = order_target(n);
   if (!target) return AI_STATUS_FAILED;
-  if (vector3_distance_squared(v->position, target->position) < AI_DRIVE_ARRIVAL_SQUARED) return AI_STATUS_DONE;
+  if (vector3_distance_squared(v->position, target->position) < AI_DRIVE_ARRIVAL_SQUARED) {
+    vehicle_stop_motion(v->handle);
+    return AI_STATUS_DONE;
+  }
   // MINIMAL: driving: the vehicle is not steered toward the target (nor along a road path) until
   // the driver update lands; the action keeps running.
   return AI_STATUS_RUNNING;

@@ -1,16 +1,15 @@
 #pragma once
 // The real knowledge base (the goal table and the action registry) built for a test and taken
-// down after it, and a planner state with no character.
+// down after it, with a planner state.
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 #include "ai/action_registry.h"
 #include "ai/goal_table.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
 #include "base/message.h"
+#include "tests/ai/planner_fixture.h"
 #include "tests/ai/registry_costs.h"
 
 namespace knowledge_fixture {
@@ -25,7 +24,7 @@ inline const ai_action* action_named(const char* class_name) {
   return i >= 0 && i < ai_actions().count ? ai_actions().actions[i] : nullptr;
 }
 
-class knowledge_test : public ::testing::Test {
+class knowledge_test : public planner_fixture::planning_test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ai_actions().count, 0);
@@ -42,18 +41,6 @@ class knowledge_test : public ::testing::Test {
     ai_goal_table_release();
     ai_plan_step_pool_init();
   }
-  bool plan_for(const ai_goal* g, const ai_world_state& current, npc* n = nullptr) {
-    planner_.owner = n;
-    ai_goal_context context = ai_goal_context_init(g);
-    return ai_plan_for_goal(&planner_, current, g, context);
-  }
-  std::vector<const ai_action*> plan() const {
-    std::vector<const ai_action*> steps;
-    for (int i = 0; i < ai_plan_length(&planner_); ++i) steps.push_back(ai_plan_action_at(&planner_, i));
-    return steps;
-  }
-
-  ai_planner_state planner_;
 };
 
 }  // namespace knowledge_fixture

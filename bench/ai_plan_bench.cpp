@@ -6,11 +6,12 @@
 // robin over the (state, goal) pairs for which the anchor finds a plan among every goal of the
 // goal table from four typical states (on foot unarmed, on foot with ammunition, on foot with a
 // loaded firearm drawn, at the wheel of a vehicle); both find plans of equal cost (checked).
-// Measured (side by side, -O1 with sanitizers, load about 5): 10,000 searches over 232 pairs take
-// about 100 ms against 139 ms for the anchor (ratio 1.4, about 100,000 searches a second, 10 us
-// a search): the fixed pool of 256 nodes with linear scans stays small because the heuristic
+// Measured (side by side, RelWithDebInfo, load about 14): 10,000 searches over 412 pairs take
+// about 98 ms against 162 ms for the anchor (ratio 1.65): about 102,000 searches a second, 9.8 us
+// a search. The fixed pool of 256 nodes with its linear scans stays small because the heuristic
 // keeps the searches narrow, where the anchor pays for its heap and hash map. Eight replans a
-// frame at 10 us each use 80 us, well under the 100 us each that the frame's budget leaves.
+// frame at 9.8 us each take about 80 us, well under the 100 us each that the frame's budget
+// leaves them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -104,6 +104,8 @@ void ai_stop_moving(npc_ai_info* info) {
     human_set_move_mode(h, HUMAN_MODE_STOPPED, HUMAN_KIND_PLAIN);
     h->action_sub_state = HUMAN_SUB_STILL;
   }
+  // MINIMAL: animation: the turn on the spot (action 1031) is not stopped here (no stop by action
+  // group is offered to the AI yet).
 }
 
 int ai_move_to(npc_ai_info* info, const vector3& destination, int move_state, int posture, int priority,
@@ -136,7 +138,27 @@ int ai_move_to(npc_ai_info* info, const vector3& destination, int move_state, in
   info->move_result = AI_MOVE_NO_PATH;
   const int sub_state = move_state >= 0 ? move_state : h->action_sub_state;
   if (!human_start_path_move(h, destination, HUMAN_ACTION_ON_FOOT, sub_state, 0, 0)) return info->move_result;
+  // MINIMAL: animation: a move state of 3 or more does not stop the animation action 1013 (no
+  // stop by action group is offered to the AI yet).
   info->move_result = AI_MOVE_IN_PLACE;
+  return AI_MOVE_IN_PLACE;
+}
+
+int ai_move_by_path(npc_ai_info* info, const vector3& destination, const nav_cell_handle* cell, int move_state,
+                    int posture) {
+  human* h = human_of(info);
+  if (!h) return AI_MOVE_NO_OBJECT;
+  if (rides(h)) return AI_MOVE_IN_VEHICLE;
+  if (busy(info, h)) return AI_MOVE_BUSY;
+  ai_stop_moving(info);
+  set_posture(h, posture);
+  if (vector3_distance_squared(h->position, destination) < AI_MOVE_ARRIVED_SQUARED) return AI_MOVE_IN_PLACE;
+  if (human_is_in_cover(h) || h->is_dead() || human_is_ragdolled(h)) return AI_MOVE_IN_PLACE;
+  h->previous_move_mode = h->move_mode;
+  human_move_to_point(h, destination, move_state >= 0 ? move_state : h->action_sub_state,
+                      cell ? *cell : nav_cell_handle{});
+  h->move_target = destination;
+  h->desired_speed = -1.0f;
   return AI_MOVE_IN_PLACE;
 }
 

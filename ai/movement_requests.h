@@ -46,6 +46,10 @@ int ai_move_to_object(object* target, npc_ai_info* info, int move_state, int pos
 // Move in a direction without a path (flattened and normalised when it has a vertical part).
 int ai_move_direct(const vector3& direction, npc_ai_info* info, int move_state, int posture, float speed);
 int ai_move_toward(const vector3& point, npc_ai_info* info, int move_state, int posture, float speed);
+// An explicit path move to `destination` (in `cell` when given): a destination closer than 0.3 m
+// only stops the character.
+int ai_move_by_path(npc_ai_info* info, const vector3& destination, const nav_cell_handle* cell, int move_state,
+                    int posture);
 // Ends any movement on foot (nothing while the human uses a vehicle seat).
 void ai_stop_moving(npc_ai_info* info);
 // Whether the human follows a path whose destination lies within the horizontal squared radius

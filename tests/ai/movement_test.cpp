@@ -158,6 +158,12 @@ TEST_F(movement_test, a_direct_move_flattens_its_direction_and_stopping_ends_it)
   EXPECT_FALSE(human_has_path(&npcs_[1]));
   EXPECT_EQ(npcs_[1].move_mode, HUMAN_MODE_STOPPED);
   EXPECT_FLOAT_EQ(npcs_[1].desired_speed, -1.0f);
+  // An explicit path move: under 0.3 m it only stops; farther it follows a path there.
+  EXPECT_EQ(ai_move_by_path(&infos_[1], {10.0f, 0.0f, 0.29f}, nullptr, HUMAN_SUB_WALK, 0), AI_MOVE_IN_PLACE);
+  EXPECT_EQ(npcs_[1].move_mode, HUMAN_MODE_STOPPED);
+  EXPECT_EQ(ai_move_by_path(&infos_[1], {10.0f, 0.0f, 3.0f}, nullptr, HUMAN_SUB_RUN, 0), AI_MOVE_IN_PLACE);
+  EXPECT_EQ(npcs_[1].move_mode, HUMAN_MODE_PATH);
+  EXPECT_TRUE(ai_move_destination_near(&infos_[1], {10.0f, 0.0f, 3.0f}, 0.01f, 1.0f));
 }
 
 TEST_F(movement_test, the_move_action_fails_without_a_target_and_a_navpoint_arrives_at_its_radius) {

@@ -206,6 +206,28 @@ bool ai_tweaks_register() {
   return ok;
 }
 
+void ai_tweaks_apply_personality() {
+  const ai_tweaks& t = g_tweaks;
+  ai_personality_chances& c = ai_personality_chances_get();
+  c.flee_to_defensive_cover = t.ai_flee_to_defensive_cover_chance;
+  c.flee_to_safe_building = t.ai_flee_to_safe_building_chance;
+  c.vururedo_follow_player = t.vururedo_follow_player_chance;
+  c.remote_charge_panic = t.ai_remote_charge_panic_chance;
+  // By team: 0 korid, 1 viz, 2 civilians; the last team rolls against the default chance (the
+  // variable of its own is registered but read by nothing).
+  c.on_fire_panic[0] = t.ai_krx_on_fire_panic_chance;
+  c.on_fire_panic[1] = t.ai_viz_on_fire_panic_chance;
+  c.on_fire_panic[2] = t.ai_civ_on_fire_panic_chance;
+  c.on_fire_panic[3] = t.ai_default_on_fire_panic_chance;
+  c.heavy_vehicle_always_cower = t.ai_heavy_vehicle_always_cower_chance;
+  c.no_fall_back = t.ai_no_fall_back_chance;
+  c.civilian_stand_up_to_viz = t.civilian_stand_up_to_viz_chance;
+  c.civilian_freeze_cower = t.civilian_freeze_cower_chance;
+  c.civilian_always_flee_viz = t.civilian_always_flee_viz_chance;
+  c.cycle_flee_flee_seconds = static_cast<float>(t.ai_cycle_flee_behavior_flee_time);
+  c.cycle_flee_hide_seconds = static_cast<float>(t.ai_cycle_flee_behavior_hide_time);
+}
+
 const ai_derived_constants& ai_derived() { return g_derived; }
 const ai_cosine_record* ai_cosine_table() { return g_cosines; }
 const ai_key_value* ai_key_value_table() { return g_key_values; }

@@ -81,6 +81,10 @@ ai_tweaks& ai_tweaks_get();
 // for a reason other than its name being taken already (the first registration of a name wins).
 bool ai_tweaks_register();
 
+// Hands the personality rolls their chances and the cycling flee its times from the variables
+// (at every level start, after the tweak tables were read).
+void ai_tweaks_apply_personality();
+
 // Degrees to radians as the start-up data computes its angles (in single precision).
 constexpr float AI_DEGREES_TO_RADIANS = 0.017453f;
 constexpr float AI_BASE_DISTANCE_SQUARED = 49.0f;  // 7 m

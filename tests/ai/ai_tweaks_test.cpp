@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/npc_ai_info.h"
 #include "app/tweak.h"
 #include "base/message.h"
 
@@ -57,6 +58,10 @@ TEST_F(ai_tweaks_test, the_variables_keep_their_starting_values_and_take_table_v
   const tweak_variable second{"HORN_HONK_PERIOD_MIN_MS", &other, TWEAK_INT};
   EXPECT_FALSE(tweak_table_register(tweak_registry(), &second));
   EXPECT_EQ(registered("Horn_honk_period_min_ms")->value, &t.horn_honk_period_min_ms);
+  // The personality rolls take their chances from the variables at the level start.
+  ai_tweaks_apply_personality();
+  EXPECT_EQ(ai_personality_chances_get().no_fall_back, -2);
+  ai_personality_chances_get() = ai_personality_chances{};
   // Registering the set again changes nothing.
   const int count = tweak_registry().count;
   EXPECT_TRUE(ai_tweaks_register());

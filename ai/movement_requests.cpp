@@ -1,5 +1,6 @@
 #include "ai/movement_requests.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/ai_queue.h"
@@ -44,9 +45,10 @@ void set_posture(human* h, int posture) {
   if (posture != -1) h->posture = posture;
 }
 
-bool box_contains(const vector3& lo, const vector3& hi, const vector3& p, float margin) {
-  return p.x >= lo.x - margin && p.x <= hi.x + margin && p.y >= lo.y - margin && p.y <= hi.y + margin &&
-         p.z >= lo.z - margin && p.z <= hi.z + margin;
+// Whether the point lies within `radius` of the box (its distance to the nearest point of it).
+bool box_within(const vector3& lo, const vector3& hi, const vector3& p, float radius) {
+  const vector3 nearest{std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y), std::clamp(p.z, lo.z, hi.z)};
+  return vector3_distance_squared(nearest, p) <= radius * radius;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ bool ai_destination_refused(const npc_ai_info* info, const vector3& destination)
   bool wide = false;
   if (hooks.unsafe_building(info, &lo, &hi, &wide)) {
     const float margin = wide ? 15.0f : 0.1f;
-    if (box_contains(lo, hi, destination, margin) && !box_contains(lo, hi, h->position, margin)) return true;
+    if (box_within(lo, hi, destination, margin) && !box_within(lo, hi, h->position, margin)) return true;
   }
   return false;
 }

@@ -131,6 +131,17 @@ TEST_F(movement_test, refused_destinations_busy_characters_and_failed_paths_answ
   ai_move_hooks_get().squad_guards_human = [](const npc_ai_info*) { return true; };
   npcs_[0].team = 2;
   EXPECT_FALSE(ai_destination_refused(&infos_[0], {0.0f, 0.0f, 6.0f}));
+  // An unsafe building: a destination within its reach (15 m with its wide flag, else 0.1 m)
+  // while the character stands outside it.
+  ai_move_hooks_reset();
+  ai_move_hooks_get().unsafe_building = [](const npc_ai_info*, vector3* lo, vector3* hi, bool* wide) {
+    *lo = {-2.0f, 0.0f, 20.0f};
+    *hi = {2.0f, 10.0f, 30.0f};
+    *wide = true;
+    return true;
+  };
+  EXPECT_TRUE(ai_destination_refused(&infos_[0], {0.0f, 0.0f, 6.0f}));
+  EXPECT_FALSE(ai_destination_refused(&infos_[0], {0.0f, 0.0f, 4.0f}));
   // A forced reaction holds the character.
   infos_[1].flags |= AI_INFO_REACTION;
   EXPECT_EQ(ai_move_to(&infos_[1], {10.0f, 0.0f, 6.0f}, HUMAN_SUB_WALK, 0, 2, nullptr), AI_MOVE_BUSY);

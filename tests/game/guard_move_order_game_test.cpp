@@ -1,6 +1,7 @@
 // The demo guard given a move-to order toward a navpoint a couple of metres away, with the plan
 // for "move to location" adopted: it walks there through the movement requests and, on arrival,
-// the move action's exit clears the walking order-active flag.
+// the move action's exit clears the walking order-active flag. And a car of the test's own with
+// a driver and a passenger: only the one in seat 0 is ever planned to drive.
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "vehicles/vehicle.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
@@ -102,6 +104,60 @@ TEST_F(demo_game, the_demo_guard_walks_to_a_navpoint_on_its_move_order_and_the_o
               r.notes[NOTE_START_MM], r.notes[NOTE_ARRIVED_FRAME], r.notes[NOTE_MISS_MM]);
   ASSERT_EQ(r.notes[NOTE_ORDER_CLEARED], 1) << "the order was never fulfilled";
   EXPECT_LT(r.notes[NOTE_MISS_MM], 500);  // the navpoint's radius
+}
+
+// ---- the driver and the passenger ----
+
+enum drive_note : int { NOTE_CAR_MADE, NOTE_DRIVER_COST, NOTE_PASSENGER_COST, NOTE_DRIVER_PLANS, NOTE_PASSENGER_PLANS };
+
+bool plans_drive(npc* n, const ai_goal* goal) {
+  ai_goal_context context = ai_goal_context_init(goal);
+  ai_world_state in_vehicle = ai_world_state_of({9, 49, 58, 136, 137, 145, 153});
+  return ai_plan_for_goal(&n->ai_info->planner, in_vehicle, goal, context) &&
+         ai_plan_action_at(&n->ai_info->planner, 0) == ai_actions().actions[1];
+}
+
+void seat_two(float) {
+  if (++g_frame != ORDER_FRAME) return;
+  const vector3 centre = world_main().stream_position;
+  const vector3 at{centre.x + 6.0f, ground_at(centre.x + 6.0f, centre.z, centre.y) + 1.0f, centre.z};
+  prop_block block;
+  float xyz[3] = {at.x, at.y, at.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  prop_block_add_string("demo_car", &block, pk_vehicle_type);
+  object* car = object_create(&world_main(), object_type_id("automobile"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  npc* driver = npc_from_handle(demo_guard_place(at + vector3{0.0f, 0.0f, 3.0f}));
+  npc* passenger = npc_from_handle(demo_guard_place(at + vector3{0.0f, 0.0f, -3.0f}));
+  if (!car || !driver || !passenger || !driver->ai_info || !passenger->ai_info) return;
+  g_demo.notes[NOTE_CAR_MADE] = 1;
+  // Seated by hand: seat 0 holds the driver, seat 1 the passenger.
+  vehicle* v = vehicle_from_object(car);
+  if (!v) return;
+  v->seat_occupants[0] = driver->handle;
+  v->seat_occupants[1] = passenger->handle;
+  driver->vehicle_handle = passenger->vehicle_handle = car->handle;
+  const ai_goal_context none = ai_goal_context_init(nullptr);
+  g_demo.notes[NOTE_DRIVER_COST] = ai_actions().actions[1]->base_cost(driver, none);
+  g_demo.notes[NOTE_PASSENGER_COST] = ai_actions().actions[1]->base_cost(passenger, none);
+  const ai_goal* goal = ai_goals().goals[ai_goal_row_find("drive_to_location_goal")];
+  g_demo.notes[NOTE_DRIVER_PLANS] = plans_drive(driver, goal) ? 1 : 0;
+  g_demo.notes[NOTE_PASSENGER_PLANS] = plans_drive(passenger, goal) ? 1 : 0;
+  // Out again before the frame goes on: the seats were never taken through the vehicle.
+  v->seat_occupants[0] = v->seat_occupants[1] = OBJECT_HANDLE_NONE;
+  driver->vehicle_handle = passenger->vehicle_handle = OBJECT_HANDLE_NONE;
+  ai_plan_clear(&driver->ai_info->planner);
+  ai_plan_clear(&passenger->ai_info->planner);
+}
+
+TEST_F(demo_game, of_two_characters_in_a_car_only_the_one_in_seat_0_is_planned_to_drive) {
+  const demo_result r = run(nullptr, ORDER_FRAME + 5, seat_two);
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.notes[NOTE_CAR_MADE], 1);
+  EXPECT_EQ(r.notes[NOTE_DRIVER_COST], 5);
+  EXPECT_EQ(r.notes[NOTE_PASSENGER_COST], -1);
+  EXPECT_EQ(r.notes[NOTE_DRIVER_PLANS], 1);
+  EXPECT_EQ(r.notes[NOTE_PASSENGER_PLANS], 0);
 }
 
 }  // namespace

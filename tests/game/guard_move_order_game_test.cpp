@@ -38,6 +38,7 @@ enum note : int {
   NOTE_MISS_MM,
   NOTE_ORDER_CLEARED,
   NOTE_START_MM,
+  NOTE_STUCK_FRAMES,
 };
 
 uint32_t g_frame = 0;
@@ -82,6 +83,7 @@ void observe(float) {
   if (g_frame == ORDER_FRAME) give_order(n);
   if (g_frame <= ORDER_FRAME || g_target == OBJECT_HANDLE_NONE) return;
   if (n->move_mode == HUMAN_MODE_PATH) g_demo.notes[NOTE_MOVE_STARTED] = 1;
+  if (n->stuck.move_flags & NPC_MOVE_STUCK) ++g_demo.notes[NOTE_STUCK_FRAMES];
   object* target = object_from_handle(g_target);
   if (!target || g_demo.notes[NOTE_ARRIVED_FRAME] != 0) return;
   if (!n->move_order.walking_active) {
@@ -103,7 +105,8 @@ TEST_F(demo_game, the_demo_guard_walks_to_a_navpoint_on_its_move_order_and_the_o
   std::printf("ordered at frame %u from %d mm away, arrived at frame %d, %d mm from the navpoint\n", ORDER_FRAME,
               r.notes[NOTE_START_MM], r.notes[NOTE_ARRIVED_FRAME], r.notes[NOTE_MISS_MM]);
   ASSERT_EQ(r.notes[NOTE_ORDER_CLEARED], 1) << "the order was never fulfilled";
-  EXPECT_LT(r.notes[NOTE_MISS_MM], 500);  // the navpoint's radius
+  EXPECT_LT(r.notes[NOTE_MISS_MM], 500);     // the navpoint's radius
+  EXPECT_EQ(r.notes[NOTE_STUCK_FRAMES], 0);  // a walker is never taken for stuck
 }
 
 // ---- the driver and the passenger ----

@@ -5,6 +5,7 @@
 #include "ai/ai_budgets.h"
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
+#include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
@@ -98,6 +99,7 @@ void ai_level_reset() {
   ai_confrontation_clear();
   ai_squad_pools_clear();
   ai_attack_slots_reset();
+  ai_tweaks_apply_personality();
 }
 
 // ---- per character ----

@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "ai/action_registry.h"
+#include "ai/ai_tweaks.h"
+#include "ai/goal_table.h"
 #include "base/hook_table.h"
 
 bool ai_register() {
@@ -12,7 +15,12 @@ bool ai_register() {
   // clang-format off
   const hook_table_record tables[] = {
       HOOK_TABLE(ai_planner_services),
+      HOOK_TABLE(ai_move_hooks),
+      HOOK_TABLE(ai_stuck_hooks),
   };
   // clang-format on
-  return hook_tables_register(tables, static_cast<int>(std::size(tables)));
+  // The planner's knowledge and fixed data: the goals, the actions in registry order, the tweak
+  // variables and what is derived at start-up.
+  return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
+         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build();
 }

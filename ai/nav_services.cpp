@@ -20,8 +20,6 @@ vector3 on_terrain(vector3 p) {
 
 void object_mover_nav_detours_rebuild(object*) {}
 
-void nav_npc_housekeeping() {}
-
 bool nav_find_flat_cell(const vector3& point, const nav_cell_handle&, nav_cell_handle* out) {
   if (!out || !vector3_is_finite(point)) return false;
   out->words[0] = static_cast<int32_t>(std::floor(point.x / NAV_FLAT_CELL_SIZE));

@@ -16,10 +16,6 @@ struct nav_cell_handle;
 // MINIMAL: the navigation mesh is not built; rebuilding does nothing.
 void object_mover_nav_detours_rebuild(object* mover);
 
-// MINIMAL: the navigation mesh is not built: the movement-time and stuck bookkeeping over all
-// non-player characters at the start of their think pass does nothing.
-void nav_npc_housekeeping();
-
 constexpr float NAV_FLAT_CELL_SIZE = 4.0f;
 constexpr float NAV_STRAIGHT_STEP = 8.0f;
 

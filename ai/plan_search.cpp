@@ -13,6 +13,7 @@ constexpr int32_t SLOW_REEVALUATE_MAX_MS = 6000;
 
 ai_plan_node g_nodes[AI_PLAN_NODE_POOL_SIZE];
 int g_node_count = 0;
+int g_last_cost = -1;
 
 void insert_candidate(ai_planner_state* p, const ai_goal* goal, int32_t priority) {
   for (int i = 0; i < AI_GOAL_CANDIDATES; ++i) {
@@ -153,9 +154,13 @@ bool ai_plan_for_goal(ai_planner_state* p, const ai_world_state& current, const 
   root.h = heuristic(root.remaining);
   root.f = root.h;
   g_node_count = 1;
+  g_last_cost = -1;
   while (ai_plan_node* node = best_open_node()) {
     node->flags |= AI_NODE_CLOSED;
-    if (!ai_world_state_any(node->remaining)) return adopt(p, node, goal, context);
+    if (!ai_world_state_any(node->remaining)) {
+      g_last_cost = node->g;
+      return adopt(p, node, goal, context);
+    }
     expand(p, *node, current, context);
   }
   return false;
@@ -207,3 +212,4 @@ bool ai_plan_produces_any(const ai_world_state& state, const ai_plan_node* node)
 }
 
 int ai_plan_nodes_used() { return g_node_count; }
+int ai_plan_last_cost() { return g_last_cost; }

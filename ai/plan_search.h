@@ -47,5 +47,7 @@ bool ai_replan(ai_planner_state* p);
 bool ai_plan_requires_any(const ai_world_state& state, const ai_plan_node* node);
 bool ai_plan_produces_any(const ai_world_state& state, const ai_plan_node* node);
 
-// The nodes the last search created (for inspection and tests).
+// The nodes the last search created, and the cost of the plan it found (-1: none), for inspection,
+// tests and benchmarks.
 int ai_plan_nodes_used();
+int ai_plan_last_cost();

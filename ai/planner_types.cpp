@@ -70,6 +70,19 @@ void ai_goal::on_plan_found(npc*, const ai_goal_context&) {}
 
 const ai_action_registry& ai_actions() { return g_actions; }
 const ai_goal_registry& ai_goals() { return g_goals; }
+bool ai_action_registry_replace(int index, ai_action* replacement) {
+  if (index < 0 || index >= g_actions.count || !replacement) return false;
+  int from = -1;
+  for (int i = 0; i < g_actions.count; ++i)
+    if (g_actions.actions[i] == replacement) from = i;
+  if (from < 0) return false;
+  if (from == index) return true;
+  registry_remove(g_actions, replacement, g_actions.actions);
+  if (from < index) --index;
+  g_actions.actions[index] = replacement;
+  return true;
+}
+
 int ai_actions_refused() { return g_actions_refused; }
 int ai_goals_refused() { return g_goals_refused; }
 

@@ -143,6 +143,10 @@ struct ai_goal_registry {
 };
 const ai_action_registry& ai_actions();
 const ai_goal_registry& ai_goals();
+// Puts `replacement` (already constructed, so appended to the registry) in the slot at `index`;
+// the action that held the slot leaves the registry and the others keep their places. False for a
+// bad index or an unregistered replacement.
+bool ai_action_registry_replace(int index, ai_action* replacement);
 // Objects constructed while their registry was full (never planned).
 int ai_actions_refused();
 int ai_goals_refused();

@@ -92,6 +92,33 @@ struct npc_weapon_aim {
   bool turret = false;  // the weapon belongs to a turret
 };
 
+// The move-to order that scripts and activities give (target object and flags), with the two
+// order-active flags the goals test; the move actions read it and clear the flag they fulfil.
+constexpr uint32_t NPC_ORDER_RUN = 0x1;      // else walk
+constexpr uint32_t NPC_ORDER_FIRE = 0x2;     // fire at the current target while moving
+constexpr uint32_t NPC_ORDER_BY_ROAD = 0x8;  // drive along the road network
+struct npc_move_order {
+  object_handle target = OBJECT_HANDLE_NONE;
+  uint32_t flags = 0;
+  bool walking_active = false;
+  bool driving_active = false;
+};
+
+// The stuck checks' record (ai/stuck_checks.h): its move flags, the short check's last sample and
+// the long check's moving time and start point.
+constexpr uint32_t NPC_MOVE_STUCK = 0x40000;          // bit 18: set by the short check
+constexpr uint32_t NPC_MOVE_STUCK_STOPPED = 0x80000;  // bit 19: the short check stopped it
+constexpr uint32_t NPC_MOVE_KEEP_LONG = 0x100000;     // bit 20: keeps the long check running
+constexpr uint32_t NPC_MOVE_STUCK_LONG = 0x200000;    // bit 21: set by the long check
+struct npc_stuck_state {
+  uint32_t move_flags = 0;
+  timestamp short_timer;
+  vector3 short_position{0.0f, 0.0f, 0.0f};
+  int32_t long_accumulated_ms = 0;
+  timestamp long_timer;
+  vector3 long_position{0.0f, 0.0f, 0.0f};
+};
+
 class npc : public human {
  public:
   npc();
@@ -116,6 +143,8 @@ class npc : public human {
   timestamp release_timer;
   npc_aim_drift aim_drift;
   npc_ai_info* ai_info = nullptr;
+  npc_move_order move_order;
+  npc_stuck_state stuck;
 };
 
 // ---- the pool (every operation under its critical section) ----

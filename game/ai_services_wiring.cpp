@@ -10,6 +10,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/npc_awareness.h"
 #include "ai/planner_services.h"
+#include "ai/stuck_checks.h"
 #include "app/gameplay_tables.h"
 #include "characters/ai_services.h"
 #include "characters/npc.h"
@@ -101,7 +102,7 @@ bool ai_services_wiring_install() {
   ai.npc_ai_flinch = npc_flinch;
   ai.npc_ai_knock_back = npc_knock_back;
   weapons_ai_services_get().npc_startle = npc_startle;
-  ai.nav_housekeeping = nav_npc_housekeeping;
+  ai.nav_housekeeping = npc_stuck_checks_run;
   ai.npcs_team_attitude_changed = npcs_team_attitude_changed;
   ai.npc_idle = ai_npc_is_idle;
   ai.action_timer_running = ai_human_action_timer_running;

@@ -1,5 +1,6 @@
 #include "tools/tool_registry.h"
 
+#include "ai/ai_registry.h"
 #include "app/app_registry.h"
 #include "camera/camera_registry.h"
 #include "characters/characters_registry.h"
@@ -29,6 +30,7 @@ bool tool_register() {
       world_register,
       app_register,
       render_register,
+      ai_register,
   };
   // clang-format on
   for (registration add : registrations) {

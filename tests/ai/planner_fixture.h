@@ -76,8 +76,26 @@ constexpr int Y = 101;
 constexpr int G = 102;
 constexpr int H = 103;
 
+// A planner state with the search and its plan at hand (the character, when one is given, is the
+// state's owner).
+class planning_test : public ::testing::Test {
+ protected:
+  bool plan_for(const ai_goal* g, const ai_world_state& current = {}, npc* n = nullptr) {
+    planner_.owner = n;
+    ai_goal_context context = ai_goal_context_init(g);
+    return ai_plan_for_goal(&planner_, current, g, context);
+  }
+  std::vector<const ai_action*> plan() const {
+    std::vector<const ai_action*> steps;
+    for (int i = 0; i < ai_plan_length(&planner_); ++i) steps.push_back(ai_plan_action_at(&planner_, i));
+    return steps;
+  }
+
+  ai_planner_state planner_;
+};
+
 // Keeps the registries holding only what a test builds, and the shared pools and queue clean.
-class planner_test : public ::testing::Test {
+class planner_test : public planning_test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ai_actions().count, 0);
@@ -105,17 +123,6 @@ class planner_test : public ::testing::Test {
     goals_.push_back(std::make_unique<test_goal>(name, desired, priority));
     return goals_.back().get();
   }
-  bool plan_for(const ai_goal* g, const ai_world_state& current = {}) {
-    ai_goal_context context = ai_goal_context_init(g);
-    return ai_plan_for_goal(&planner_, current, g, context);
-  }
-  std::vector<const ai_action*> plan() const {
-    std::vector<const ai_action*> steps;
-    for (int i = 0; i < ai_plan_length(&planner_); ++i) steps.push_back(ai_plan_action_at(&planner_, i));
-    return steps;
-  }
-
-  ai_planner_state planner_;
   std::vector<std::unique_ptr<ai_action>> actions_;
   std::vector<std::unique_ptr<test_goal>> goals_;
 };

@@ -19,7 +19,9 @@
 #include <string>
 #include <utility>
 
+#include "ai/movement_requests.h"
 #include "ai/planner_services.h"
+#include "ai/stuck_checks.h"
 #include "app/audio_services.h"
 #include "app/frame.h"
 #include "app/interface_services.h"
@@ -177,7 +179,9 @@ constexpr uint32_t FRAMES = 120;
 
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
+    "ai_move_hooks",
     "ai_planner_services",
+    "ai_stuck_hooks",
     "ambient_weather_hooks",
     "anim_bone_hooks",
     "anim_trigger_services",
@@ -607,6 +611,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_ui_services, cinematic_playing), "the front end and menus subsystem"},
     {SLOT(camera_ui_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(ai_planner_services, session_npc_flag), "the multiplayer networking subsystem"},
+    {SLOT(ai_move_hooks, squad_guards_human), "the AI subsystem"},
+    {SLOT(ai_move_hooks, unsafe_building), "the AI subsystem"},
+    {SLOT(ai_move_hooks, in_restricted_area), "the world state subsystem"},
+    {SLOT(ai_move_hooks, obstacle_unregister), "the navigation mesh subsystem"},
+    {SLOT(ai_move_hooks, obstacle_register), "the navigation mesh subsystem"},
+    {SLOT(ai_stuck_hooks, follows_leader_or_player), "the AI subsystem"},
     {SLOT(camera_multi_services, multi_camera_locked), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, multi_local_team3), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, hud_modal_active), "the multiplayer shell subsystem"},

@@ -1,0 +1,40 @@
+#pragma once
+// The two basic move actions, the first rows of the action registry: walking on foot to the object
+// of the character's move-to order, and driving there in its vehicle. Both make ws_at_move_target
+// true, the condition of the goals "move to location" and "drive to location".
+
+#include "ai/planner_types.h"
+
+class npc;
+class object;
+class vehicle;
+
+constexpr float AI_MOVE_ARRIVAL_RADIUS = 0.5f;  // for any target but a navpoint
+constexpr float AI_DRIVE_ARRIVAL_SQUARED = 1.0f;
+constexpr float AI_DRIVE_TOWARD_ARRIVAL = 3.0f;
+
+class move_to_location_action : public ai_action {
+ public:
+  move_to_location_action();
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+  int exit(npc* n, const ai_action* next) override;
+};
+
+class drive_to_location_action : public ai_action {
+ public:
+  drive_to_location_action();
+  // 5 for the driver (seat 0), -1 for anyone else.
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+  int exit(npc* n, const ai_action* next) override;
+};
+
+// The arrival radius of a move-to target: a navpoint's own radius, else 0.5 m.
+float ai_move_arrival_radius(object* target);
+// The vehicle the character rides, null when none.
+vehicle* ai_npc_vehicle(const npc* n);
+// Whether the character sits in its vehicle's seat 0 (the driver's).
+bool ai_npc_is_driver(const npc* n);

@@ -7,6 +7,8 @@
 // CPU per 10,000 times, 15 tracks, on a loaded machine): each sample walks the rotation records to
 // the key's record, sums its deltas per component and checks every read against the image, where
 // the anchor reads two ready keys.
+// With the cursors keeping their bracket's decoded keys (three runs at load 10 to 17): through
+// cursors 10.4-13.3 ms against 21.1 ms before, the anchor 5.0-8.8 ms in the same runs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

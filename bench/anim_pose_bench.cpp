@@ -22,6 +22,13 @@
 //
 // Measured before the decode cursors (100 players, a machine at load 18 to 20 on 8 cores): one
 // thread about 790 us of CPU, 18 times the anchor's 44 us.
+//
+// With the rotation cursors keeping their bracket's two decoded keys (three runs at load 10 to 11
+// on 8 cores; peer / ours, min and median): 100 players 0.52-0.66 / 0.47-0.49, 350 players
+// 0.45-0.55 / 0.44-0.46 (ours 0.66-0.98 ms and 3.1-4.4 ms at best). The demo clips have a key
+// about every frame and the players move two frames an update, so most samples still decode their
+// lower key; what is left: that decode, the slerps' arc cosines (on both sides) and the pose's
+// per-bone bookkeeping.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

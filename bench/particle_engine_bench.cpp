@@ -15,6 +15,13 @@
 // cone 0.14 / 0.13 (its random draws and turns make 40 % of ours). Left: the colour, size and
 // height keys each particle ages through (the anchor has none) and the linked 320-byte records.
 //
+// With the filters taken in one call that keeps the motion in registers, the colour aged start to
+// end side by side, a sub-step's fields first in the record and the world wind of no strength
+// left out (five runs at load 10 to 17): one-direction wind 0.40-0.45 / 0.31-0.45 (ours 33-51 us
+// at best), the wind cone 0.16-0.17 / 0.15-0.17, where the generator, the sine and cosine and the
+// turn of each draw make 43 % of ours. 10,000 or 100,000 particles cannot be made: the simulated
+// pool holds 900.
+//
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
 // us a particle): about 7.5 times the anchor a particle, 35 times a frame.

@@ -13,6 +13,10 @@
 // of the trace in Bullet's broad phase and convex ray casts, as on the peer's side; the game's own
 // layers (the kit's broad-phase visit, the hit collector and sorted insert, the owner look-ups, the
 // shot filter and the hit list) make the rest.
+// Again later (three runs at load 10 to 11, the trace unchanged): 0.82-0.93 / 0.72-0.89. A flat
+// profile of the pair: Bullet's tree walk and convex casts 93 %, our own layers (the broad-phase
+// visit, the collector, the sorted insert, the shot's records) under 5 %, so the gap left is in
+// Bullet's work for our world, not in what the trace adds.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -58,6 +58,9 @@ struct anim_image {
   anim_track_layout root;
   uint32_t curve_count = 0;
   size_t curve_table = 0;  // 0: no curves (flag 0x10 clear or offset -1)
+  // Set by the animation registry at each binding (0 for an image parsed by itself): samplers'
+  // key cursors from an earlier binding start afresh even where new bytes took the old place.
+  uint32_t binding = 0;
 };
 
 // Checks every count, time and offset of the image and fills `out`; false with the first fault in

@@ -236,12 +236,11 @@ size_t rotation_place(const anim_track& track, const anim_rotation_cursor* curso
   return record;
 }
 
-// Rotation keys `lo` and lo + 1 from the record at `record` (first key `first`) holding `lo`, whose
-// delta sums are `lo_sums`.
-void rotation_pair(const anim_track& track, size_t record, uint32_t first, uint32_t lo, const int32_t lo_sums[4],
-                   quaternion* q0, quaternion* q1) {
+// Rotation key lo + 1 from the record at `record` (first key `first`) holding key `lo`, whose delta
+// sums are `lo_sums`.
+quaternion rotation_after(const anim_track& track, size_t record, uint32_t first, uint32_t lo,
+                          const int32_t lo_sums[4]) {
   int32_t sums[4] = {lo_sums[0], lo_sums[1], lo_sums[2], lo_sums[3]};
-  *q0 = rotation_from_sums(track, record, sums);
   const uint32_t hi = lo + 1;
   const uint8_t* delta = track.image.data() + track.rotation_deltas + ROTATION_DELTA_SIZE * hi;
   if (hi < first + record_covers(track, record)) {
@@ -250,8 +249,12 @@ void rotation_pair(const anim_track& track, size_t record, uint32_t first, uint3
     record += ROTATION_RECORD_SIZE;
     for (int c = 0; c < 4; c++) sums[c] = int8_t(delta[c]);
   }
-  *q1 = rotation_from_sums(track, record, sums);
+  return rotation_from_sums(track, record, sums);
 }
+
+// The cursor's decoded bracket when it is the bracket from `lo` (its keys were decoded from this
+// track's bytes: the cursor belongs to the track).
+bool cursor_holds(const anim_rotation_cursor* cursor, uint32_t lo) { return cursor && cursor->key == lo; }
 
 vector3 translation_from_segment(const anim_track& track, size_t segment, uint32_t key) {
   const size_t delta = track.translation_deltas + TRANSLATION_DELTA_SIZE * key;
@@ -454,16 +457,24 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, an
   }
   const float u = bracket_factor(track, track.rotation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
+  if (cursor_holds(cursor, lo)) {
+    *out = rotation_blend(cursor->lower, cursor->upper, u);
+    return true;
+  }
+  // A key on from the cursor's bracket: its upper key is this one's lower key.
+  const bool stepped = lo > 0 && cursor_holds(cursor, lo - 1);
   uint32_t first = 0;
   int32_t sums[4];
   const size_t record = rotation_place(track, cursor, lo, &first, sums);
-  quaternion q0, q1;
-  rotation_pair(track, record, first, lo, sums, &q0, &q1);
+  const quaternion q0 = stepped ? cursor->upper : rotation_from_sums(track, record, sums);
+  const quaternion q1 = rotation_after(track, record, first, lo, sums);
   if (cursor) {
     cursor->key = uint16_t(lo);
     cursor->first = uint16_t(first);
     cursor->block = uint32_t(record);
     for (int c = 0; c < 4; c++) cursor->sums[c] = uint16_t(uint32_t(sums[c]));
+    cursor->lower = q0;
+    cursor->upper = q1;
   }
   *out = rotation_blend(q0, q1, u);
   return true;

@@ -81,9 +81,13 @@ struct anim_key_cursor {
   uint16_t first = 0;
   uint32_t block = 0;
 };
-// A rotation list's cursor also keeps the key's delta sums (modulo 2^16, all a key needs).
+// A rotation list's cursor also keeps the key's delta sums (modulo 2^16, all a key needs) and the
+// two keys of its bracket as decoded: the next sample in the same bracket decodes nothing, and one
+// a key on decodes only its upper key.
 struct anim_rotation_cursor : anim_key_cursor {
   uint16_t sums[4] = {};
+  quaternion lower;
+  quaternion upper;
 };
 struct anim_track_cursor {
   anim_rotation_cursor rotation;

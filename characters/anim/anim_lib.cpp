@@ -28,6 +28,7 @@ struct anim_entry {
 };
 
 anim_entry g_entries[ANIM_REGISTRY_CAPACITY];
+uint32_t g_bindings = 0;  // bindings made since start-up (the images' binding numbers)
 int g_entry_count = 0;
 int32_t g_hash[ANIM_NAME_HASH_SLOTS];
 int g_probe_bound = 0;
@@ -255,6 +256,7 @@ int anim_bind(int index, const uint8_t* data, uint32_t size, bool resident) {
   e->data = data;
   e->size = size;
   e->image = image;
+  e->image.binding = ++g_bindings;
   if (resident) e->flags |= ANIM_ENTRY_RESIDENT;
   return index;
 }

@@ -115,11 +115,13 @@ bool skipped(const anim_player_record& r, int position, const int32_t* levels, i
 // ---- decode cursors ----
 
 // The key cursors of one playing entry's clip: the tracks step on from where the last pose left
-// them. They belong to the clip whose bytes they were set in; another clip starts them afresh (and
-// a stale cursor can only misplace a sample within its own track's keys, never read outside them).
+// them and keep the keys they decoded. They belong to the binding of the clip whose bytes they were
+// set in; another clip or binding starts them afresh (and a stale cursor can only misplace a sample
+// within its own track's keys, never read outside them).
 struct cursor_set {
   const uint8_t* clip = nullptr;
   size_t size = 0;
+  uint32_t binding = 0;
   anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
   anim_rotation_cursor root;
 };
@@ -129,10 +131,11 @@ cursor_set g_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
 
 cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
   cursor_set& set = g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][slot];
-  if (set.clip != image.bytes.data() || set.size != image.bytes.size()) {
+  if (set.clip != image.bytes.data() || set.size != image.bytes.size() || set.binding != image.binding) {
     set = cursor_set{};
     set.clip = image.bytes.data();
     set.size = image.bytes.size();
+    set.binding = image.binding;
   }
   return &set;
 }

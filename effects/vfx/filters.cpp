@@ -43,38 +43,50 @@ matrix33 filter_orientation(vfx_particle_system_filter* f, float u) {
   return m;
 }
 
-float weight_of(const vfx_particle* p) { return static_cast<const vfx_simulated_particle*>(p)->weight; }
+// A particle's motion while the passes move it: held in registers from the first pass to the last.
+struct moving {
+  vector3 position;
+  vector3 velocity;
+  float weight;
+};
 
-void gravity_particle(const vfx_filter_pass& pass, vfx_particle* p) { p->velocity.y -= pass.amount * weight_of(p); }
+moving gravity_move(const vfx_filter_pass& pass, moving m) {
+  m.velocity.y -= pass.amount * m.weight;
+  return m;
+}
 
 // The wind's direction and cone frame are the emitter's, built once for all its particles.
-void wind_particle(const vfx_filter_pass& pass, vfx_particle* p) {
+moving wind_move(const vfx_filter_pass& pass, moving m) {
   const vector3 push = pass.spread > 0.0f ? vfx_random_in_cone(pass.frame, 1.0f - pass.spread, 1.0f) : pass.direction;
-  p->velocity = p->velocity + push * (weight_of(p) * pass.amount * pass.step);
+  m.velocity = m.velocity + push * (m.weight * pass.amount * pass.step);
+  return m;
 }
 
-void magnet_particle(const vfx_filter_pass& pass, vfx_particle* p) {
-  const vector3 offset = (pass.instance->position - p->position) + p->velocity * pass.step;
-  const float m = vector3_dot(offset, offset);
-  if (!(m > 0.0f)) return;
-  if (pass.spread < m)
-    p->velocity = p->velocity + offset * (pass.amount / m);
+moving magnet_move(const vfx_filter_pass& pass, moving m) {
+  const vector3 offset = (pass.centre - m.position) + m.velocity * pass.step;
+  const float d = vector3_dot(offset, offset);
+  if (!(d > 0.0f)) return m;
+  if (pass.spread < d)
+    m.velocity = m.velocity + offset * (pass.amount / d);
   else
-    p->velocity = p->velocity * (1.0f / (m + 1.0f));
+    m.velocity = m.velocity * (1.0f / (d + 1.0f));
+  return m;
 }
 
-void turbulence_particle(const vfx_filter_pass& pass, vfx_particle* p) {
-  const float speed = vector3_length(p->velocity);
-  const vector3 direction = normalised_or(p->velocity, {1.0f, 0.0f, 0.0f});
-  p->velocity = in_cone(direction, pass.spread) * (speed * pass.amount);
+moving turbulence_move(const vfx_filter_pass& pass, moving m) {
+  const float speed = vector3_length(m.velocity);
+  const vector3 direction = normalised_or(m.velocity, {1.0f, 0.0f, 0.0f});
+  m.velocity = in_cone(direction, pass.spread) * (speed * pass.amount);
+  return m;
 }
 
-void vortex_particle(const vfx_filter_pass& pass, vfx_particle* p) {
+moving vortex_move(const vfx_filter_pass& pass, moving m) {
   const vfx_filter_instance* f = pass.instance;
-  vector3 q = vector3_unrotated(p->position - f->position, f->orientation);
+  vector3 q = vector3_unrotated(m.position - f->position, f->orientation);
   const float k = 1.0f / (vector3_dot(q, q) + 1.0f);
   q = vector3_rotated(q, matrix33_make_euler(k * pass.direction.x, k * pass.direction.y, k * pass.direction.z));
-  p->position = vector3_to_world(q, f->position, f->orientation);
+  m.position = vector3_to_world(q, f->position, f->orientation);
+  return m;
 }
 
 }  // namespace
@@ -121,34 +133,36 @@ bool vfx_filter_prepare(vfx_emitter_instance* e, vfx_filter_instance* f, float s
   out->step = step;
   switch (f->filter->class_id) {
     case VFX_FILTER_GRAVITY_ID:
-      out->apply = gravity_particle;
+      out->move = vfx_filter_move::gravity;
       out->amount = f->parameter1 * step;
-      return true;
+      return out->amount != 0.0f;
     case VFX_FILTER_WIND_ID: {
       vector3 direction = normalised_or(f->orientation.forward, {0.0f, 0.0f, 1.0f});
       if (e->emitter && e->emitter->local_space)
         direction = normalised_or(vector3_unrotated(direction, e->parent_orientation), direction);
-      out->apply = wind_particle;
+      out->move = vfx_filter_move::wind;
       out->direction = direction;
       out->spread = f->parameter2;
       if (out->spread > 0.0f) out->frame = vfx_cone_frame(direction);
       out->amount = f->parameter1;
       out->draws = out->spread > 0.0f;
-      return true;
+      // A still wind that draws nothing moves nothing.
+      return out->amount != 0.0f || out->draws;
     }
     case VFX_FILTER_MAGNET_ID:
-      out->apply = magnet_particle;
+      out->move = vfx_filter_move::magnet;
+      out->centre = f->position;
       out->amount = f->parameter1 * step;
       out->spread = f->parameter2 * f->parameter2;
       return true;
     case VFX_FILTER_TURBULENCE_ID:
-      out->apply = turbulence_particle;
+      out->move = vfx_filter_move::turbulence;
       out->amount = f->parameter1;
       out->spread = f->parameter2;
       out->draws = out->spread > 0.0f;
       return true;
     case VFX_FILTER_VORTEX_ID:
-      out->apply = vortex_particle;
+      out->move = vfx_filter_move::vortex;
       out->direction = {f->rotation.x * f->orientation.up.x, f->rotation.y * f->orientation.up.y,
                         f->rotation.z * f->orientation.up.z};
       return true;
@@ -160,8 +174,24 @@ bool vfx_filter_prepare(vfx_emitter_instance* e, vfx_filter_instance* f, float s
   }
 }
 
+void vfx_filter_passes_apply(const vfx_filter_pass* passes, int32_t count, vfx_particle* p) {
+  moving m{p->position, p->velocity, static_cast<const vfx_simulated_particle*>(p)->weight};
+  for (int32_t k = 0; k < count; ++k) {
+    const vfx_filter_pass& pass = passes[k];
+    switch (pass.move) {
+      case vfx_filter_move::gravity: m = gravity_move(pass, m); break;
+      case vfx_filter_move::wind: m = wind_move(pass, m); break;
+      case vfx_filter_move::magnet: m = magnet_move(pass, m); break;
+      case vfx_filter_move::turbulence: m = turbulence_move(pass, m); break;
+      case vfx_filter_move::vortex: m = vortex_move(pass, m); break;
+    }
+  }
+  p->position = m.position;
+  p->velocity = m.velocity;
+}
+
 void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step) {
   vfx_filter_pass pass;
   if (!vfx_filter_prepare(emitter, instance, step, &pass)) return;
-  for (vfx_particle* p = emitter->simulated.head; p; p = p->next) pass.apply(pass, p);
+  for (vfx_particle* p = emitter->simulated.head; p; p = p->next) vfx_filter_passes_apply(&pass, 1, p);
 }

@@ -44,19 +44,26 @@ void vfx_filter_update(vfx_filter_instance* instance, float step);
 // One sub-step of the filter on the emitter instance's simulated particles.
 void vfx_filter_apply(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step);
 
+// The moves a filter makes on a particle.
+enum class vfx_filter_move : uint8_t { gravity, wind, magnet, turbulence, vortex };
+
 // One filter's sub-step made ready for an emitter's particles: what stays the same for all of them
 // (strength times step, the wind's direction and cone frame, the magnet's radius squared, the
-// vortex's turn) is worked out once, and `apply` moves one simulated particle.
+// vortex's turn) is worked out once, and `vfx_filter_passes_apply` moves one simulated particle.
 struct vfx_filter_pass {
-  void (*apply)(const vfx_filter_pass& pass, vfx_particle* particle) = nullptr;
+  vfx_filter_move move = vfx_filter_move::gravity;
   const vfx_filter_instance* instance = nullptr;
   matrix33 frame;       // the wind's cone about `direction`
   vector3 direction;    // the wind's direction, or the vortex's turn
+  vector3 centre;       // the magnet's position
   float amount = 0.0f;  // the strength (times the step for gravity and the magnet)
   float spread = 0.0f;  // the cone's spread, or the magnet's radius squared
   float step = 0.0f;
   bool draws = false;  // each particle draws from the engine's generator
 };
 // Readies the filter for a sub-step of the emitter's particles; false when it moves none (the
-// orientor sets the emitter's local transform here and moves no particle).
+// orientor sets the emitter's local transform here and moves no particle; a gravity or a wind of
+// no strength that draws nothing leaves every particle as it was).
 bool vfx_filter_prepare(vfx_emitter_instance* emitter, vfx_filter_instance* instance, float step, vfx_filter_pass* out);
+// Moves one simulated particle by `count` prepared passes in their order.
+void vfx_filter_passes_apply(const vfx_filter_pass* passes, int32_t count, vfx_particle* particle);

@@ -45,25 +45,27 @@ struct vfx_particle {
 // Colour and scalar keys in the order start, end, middle A, middle B.
 enum vfx_key : int32_t { VFX_KEY_START = 0, VFX_KEY_END = 1, VFX_KEY_MID_A = 2, VFX_KEY_MID_B = 3 };
 
+// What every sub-step reads and writes comes first, so that a step touches as few cache lines of
+// the record as it can; the keys of the rarer options and what only birth and drawing read follow.
 struct vfx_simulated_particle : vfx_particle {
   float colour[4] = {};
+  float weight = 0.0f;
   float drag = 0.0f;
-  float extra_a = 1.0f;
+  float life_fraction = 0.0f;
   float size = 0.0f;
   float height = 0.0f;
-  float extra_b = 0.0f;
-  vector3 birth_position;
-  float colour_keys[4][4] = {};
   float angular_birth = 0.0f;
   float angular_death = 0.0f;
+  float colour_keys[4][4] = {};
   float size_keys[4] = {};
   float height_keys[4] = {};
-  float extra_a_keys[4] = {};
-  float extra_b_keys[4] = {};
   vector3 acceleration_birth;
   vector3 acceleration_death;
-  float weight = 0.0f;
-  float life_fraction = 0.0f;
+  float extra_a = 1.0f;
+  float extra_b = 0.0f;
+  float extra_a_keys[4] = {};
+  float extra_b_keys[4] = {};
+  vector3 birth_position;
   vfx_tail_point* tail_head = nullptr;  // oldest point first
   vfx_tail_point* tail_last = nullptr;
   int32_t tail_count = 0;

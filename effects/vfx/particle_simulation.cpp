@@ -31,13 +31,14 @@ float lerp(float a, float b, float w) { return a + (b - a) * w; }
 
 // Over [0, 1] through four keys: start to middle A until tA, middle A to middle B until tB, then
 // middle B to end.
-float four_keys(float f, const float keys[4], float ta, float tb) {
+[[gnu::noinline]] float four_keys(float f, const float keys[4], float ta, float tb) {
   if (f <= ta) return lerp(keys[VFX_KEY_START], keys[VFX_KEY_MID_A], ta > 0.0f ? f / ta : 1.0f);
   if (f <= tb) return lerp(keys[VFX_KEY_MID_A], keys[VFX_KEY_MID_B], tb > ta ? (f - ta) / (tb - ta) : 1.0f);
   return lerp(keys[VFX_KEY_MID_B], keys[VFX_KEY_END], tb < 1.0f ? (f - tb) / (1.0f - tb) : 1.0f);
 }
 
-float keyed(float f, const float keys[4], bool middles, float ta, float tb) {
+// The usual two keys inline at every age; the four-key walk stays a call.
+[[gnu::always_inline]] inline float keyed(float f, const float keys[4], bool middles, float ta, float tb) {
   return middles ? four_keys(f, keys, ta, tb) : keys[VFX_KEY_START] * (1.0f - f) + keys[VFX_KEY_END] * f;
 }
 
@@ -260,10 +261,16 @@ void simulated_age(vfx_emitter_instance* ei, vfx_simulated_particle* p, float f,
   }
   const float ca = e->colour[VFX_COLOUR_MID_A_TIME], cb = e->colour[VFX_COLOUR_MID_B_TIME];
   const float aa = e->colour[VFX_COLOUR_ALPHA_MID_A_TIME], ab = e->colour[VFX_COLOUR_ALPHA_MID_B_TIME];
-  for (int c = 0; c < 4; ++c) {
-    const float keys[4] = {p->colour_keys[0][c], p->colour_keys[1][c], p->colour_keys[2][c], p->colour_keys[3][c]};
-    p->colour[c] =
-        c < 3 ? keyed(f, keys, e->colour_middle_keys, ca, cb) : keyed(f, keys, e->colour_middle_keys, aa, ab);
+  if (!e->colour_middle_keys) {
+    // Start to end, the four channels side by side.
+    const float* from = p->colour_keys[VFX_KEY_START];
+    const float* to = p->colour_keys[VFX_KEY_END];
+    for (int c = 0; c < 4; ++c) p->colour[c] = from[c] * g + to[c] * f;
+  } else {
+    for (int c = 0; c < 4; ++c) {
+      const float keys[4] = {p->colour_keys[0][c], p->colour_keys[1][c], p->colour_keys[2][c], p->colour_keys[3][c]};
+      p->colour[c] = c < 3 ? four_keys(f, keys, ca, cb) : four_keys(f, keys, aa, ab);
+    }
   }
   if (e->extra_a_animated) p->extra_a = keyed(f, p->extra_a_keys, e->colour_middle_keys, ca, cb);
   if (e->extra_b_animated) p->extra_b = keyed(f, p->extra_b_keys, e->colour_middle_keys, ca, cb);
@@ -293,7 +300,7 @@ void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_fil
   for (vfx_particle* q = ei->simulated.head; q;) {
     vfx_particle* next = q->next;
     vfx_simulated_particle* p = simulated_of(q);
-    for (int32_t k = 0; k < filter_count; ++k) filters[k].apply(filters[k], q);
+    vfx_filter_passes_apply(filters, filter_count, q);
     if (ei->local_time <= p->birth + p->lifetime) {
       if (lay) tail_lay(ei, p, length);
       simulated_age(ei, p, life_fraction(p, ei->local_time, step), h, times);
@@ -317,7 +324,7 @@ void simulated_sub_step(vfx_emitter_instance* ei, float step, float h) {
   }
   if (draws > 1) {
     for (int32_t k = 0; k < count; ++k) {
-      for (vfx_particle* p = ei->simulated.head; p; p = p->next) passes[k].apply(passes[k], p);
+      for (vfx_particle* p = ei->simulated.head; p; p = p->next) vfx_filter_passes_apply(&passes[k], 1, p);
     }
     count = 0;
   }

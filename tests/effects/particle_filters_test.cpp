@@ -79,6 +79,38 @@ TEST_F(particle_filter, wind_without_spread_pushes_along_the_filters_forward_row
   EXPECT_NEAR(p.velocity.z, 0.8f * 0.5f, 1e-6f);
 }
 
+// A gravity or a wind of no strength is left out of the walk unless it draws: a still wind with a
+// spread still takes its two numbers a particle, so every later draw stays where it was.
+TEST_F(particle_filter, filters_of_no_strength_are_left_out_only_when_they_draw_nothing) {
+  struct row {
+    uint32_t class_id;
+    float strength;
+    float spread;
+    bool moves;
+    int draws;  // a particle
+  };
+  const row rows[] = {
+      {VFX_FILTER_GRAVITY_ID, 0.0f, 0.0f, false, 0}, {VFX_FILTER_GRAVITY_ID, 9.8f, 0.0f, true, 0},
+      {VFX_FILTER_WIND_ID, 0.0f, 0.0f, false, 0},    {VFX_FILTER_WIND_ID, 0.0f, 0.3f, true, 2},
+      {VFX_FILTER_WIND_ID, 2.0f, 0.0f, true, 0},     {VFX_FILTER_MAGNET_ID, 0.0f, 2.0f, true, 0},
+  };
+  add({1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
+  add({0.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
+  for (const row& r : rows) {
+    if (filter_) filter_->release();
+    use(r.class_id);
+    instance_.parameter1 = r.strength;
+    instance_.parameter2 = r.spread;
+    vfx_filter_pass pass;
+    EXPECT_EQ(vfx_filter_prepare(&emitter_, &instance_, 0.1f, &pass), r.moves) << std::hex << r.class_id;
+    vfx_random_seed(11);
+    apply(0.1f);
+    mt_random_generator reference(11);
+    for (int k = 0; k < 2 * r.draws; ++k) reference.unit_float();
+    EXPECT_EQ(vfx_random_unit(), reference.unit_float()) << std::hex << r.class_id << " spread " << r.spread;
+  }
+}
+
 TEST_F(particle_filter, turbulence_without_spread_and_factor_1_changes_nothing) {
   use(VFX_FILTER_TURBULENCE_ID);
   instance_.parameter1 = 1.0f;

@@ -173,20 +173,38 @@ TEST_F(anim_key_cursor_test, a_cursor_of_other_keys_never_reads_outside_the_trac
   }
 }
 
-TEST_F(anim_key_cursor_test, pose_is_the_same_however_often_the_player_was_posed) {
+anim_rig three_bone_rig() {
   anim_rig rig;
   rig.bone_count = rig.base_bone_count = 3;
-  const char* names[3] = {"root", "spine", "arm"};
+  static const char* names[3] = {"root", "spine", "arm"};
   for (int i = 0; i < 3; ++i) {
     rig.bones[i].name = names[i];
     rig.bones[i].parent = i - 1;
   }
-  std::vector<uint8_t> other;
+  return rig;
+}
+
+// The busy clip with its first two tracks' keys swapped: the same blocks, so the same size.
+void swapped_clip(std::vector<uint8_t>* out) {
   anim_clip_desc d = busy_clip();
   std::swap(d.tracks[0], d.tracks[1]);
   d.tracks[0].bone = 0;
   d.tracks[1].bone = 1;
-  ASSERT_TRUE(anim_image_write(d, &other)) << thread_scratch_text();
+  ASSERT_TRUE(anim_image_write(d, out)) << thread_scratch_text();
+}
+
+void expect_same_pose(const matrix43* a, const matrix43* b, int bones, int frame) {
+  for (int bone = 0; bone < bones; ++bone) {
+    const float* x = &a[bone].orientation.right.x;
+    const float* y = &b[bone].orientation.right.x;
+    for (int e = 0; e < 12; ++e) EXPECT_NEAR(x[e], y[e], EPS) << "frame " << frame << " bone " << bone;
+  }
+}
+
+TEST_F(anim_key_cursor_test, pose_is_the_same_however_often_the_player_was_posed) {
+  anim_rig rig = three_bone_rig();
+  std::vector<uint8_t> other;
+  swapped_clip(&other);
   const int a = anim_bind(anim_add_name("busy"), bytes_.data(), uint32_t(bytes_.size()), false);
   const int b = anim_bind(anim_add_name("other"), other.data(), uint32_t(other.size()), false);
   ASSERT_GE(a, 0);
@@ -214,14 +232,42 @@ TEST_F(anim_key_cursor_test, pose_is_the_same_however_often_the_player_was_posed
       }
     }
     if (frame % 5 != 0) continue;
-    for (int k = 1; k < 3; ++k) {
-      for (int bone = 0; bone < 3; ++bone) {
-        const float* x = &pose[0][bone].orientation.right.x;
-        const float* y = &pose[k][bone].orientation.right.x;
-        for (int e = 0; e < 12; ++e) EXPECT_NEAR(x[e], y[e], EPS) << "frame " << frame << " bone " << bone;
-      }
-    }
+    for (int k = 1; k < 3; ++k) expect_same_pose(pose[0], pose[k], 3, frame);
   }
+}
+
+// A clip bound again in the same bytes, now holding other keys: a player that was posing the old
+// keys poses the new ones as a fresh player does, not the keys its cursors decoded before.
+TEST_F(anim_key_cursor_test, a_clip_bound_again_in_the_same_bytes_is_sampled_afresh) {
+  anim_rig rig = three_bone_rig();
+  std::vector<uint8_t> other;
+  swapped_clip(&other);
+  ASSERT_EQ(other.size(), bytes_.size());
+  std::vector<uint8_t> place = bytes_;
+  const int clip = anim_bind(anim_add_name("rebound"), place.data(), uint32_t(place.size()), false);
+  ASSERT_GE(clip, 0);
+  const int posed = anim_player_alloc(&rig, -1);
+  ASSERT_GE(posed, 0);
+  ASSERT_TRUE(anim_player_alloc_bones(posed)) << thread_scratch_text();
+  anim_player_play(posed, clip, ANIM_PLAY_NEW_ENTRY, 0.0f, 1.0f, 1.0f, 0.0f);
+  matrix43 pose[2][ANIM_POSE_MAX_BONES];
+  // Small steps keep every track within one bracket from the last pose to the next.
+  for (int frame = 0; frame < 4; ++frame) {
+    anim_player_update(posed, 0.002f);
+    ASSERT_EQ(anim_player_compute_pose(posed, pose[0], nullptr, 0), 3);
+  }
+  anim_unbind(clip);
+  place = other;
+  ASSERT_EQ(anim_bind(clip, place.data(), uint32_t(place.size()), false), clip) << thread_scratch_text();
+  const int fresh = anim_player_alloc(&rig, -1);
+  ASSERT_GE(fresh, 0);
+  ASSERT_TRUE(anim_player_alloc_bones(fresh)) << thread_scratch_text();
+  anim_player_play(fresh, clip, ANIM_PLAY_NEW_ENTRY, 0.0f, 1.0f, 1.0f, 0.0f);
+  for (int frame = 0; frame < 5; ++frame) anim_player_update(fresh, 0.002f);
+  anim_player_update(posed, 0.002f);
+  ASSERT_EQ(anim_player_compute_pose(posed, pose[0], nullptr, 0), 3);
+  ASSERT_EQ(anim_player_compute_pose(fresh, pose[1], nullptr, 0), 3);
+  expect_same_pose(pose[0], pose[1], 3, 4);
 }
 
 }  // namespace

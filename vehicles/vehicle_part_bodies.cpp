@@ -277,6 +277,9 @@ bool vehicle_part_set_body_filter(vehicle_part* part, bool normal) {
 
 void vehicle_part_make_dynamic(vehicle_part* part, vehicle* v) {
   if (!(part->flags & VEHICLE_PART_HINGED) || (part->flags & (VEHICLE_PART_DYNAMIC | VEHICLE_PART_DETACHED))) return;
+  // The body starts where the part is drawn now: a parked vehicle's pose may not have been taken
+  // since it came to rest.
+  vehicle_parts_update_pose(v, true);
   part->flags |= VEHICLE_PART_DYNAMIC;
   if (part->def && part->def->mass > PART_BODY_MIN_MASS && vehicle_part_create_rigid_body(part, v)) {
     vehicle_part_create_hinge(part, v);

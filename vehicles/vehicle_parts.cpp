@@ -184,9 +184,21 @@ void vehicle_part_update_pose(vehicle_part* part, vehicle* v, const matrix33& pa
   children_update(part, v);
 }
 
+bool vehicle_part_bodies_active(const vehicle* v) {
+  for (uint32_t i = 0; v->model_present && i < v->model.part_count; ++i)
+    if (v->model.parts[i].body != BODY_NONE && physkit_body_is_active(v->model.parts[i].body)) return true;
+  return false;
+}
+
+void vehicle_parts_follow_bodies(vehicle* v) {
+  if (vehicle_part_bodies_active(v)) object_mark_dirty(v, RENDER_UPDATE_PARTS);
+}
+
 void vehicle_parts_update_pose(vehicle* v, bool force) {
   if (!v->model_present) return;
-  if (!force && !(v->veh_flags & VEH_F_FIXED) && !(v->body != BODY_NONE && physkit_body_is_active(v->body))) return;
+  if (!force && !(v->veh_flags & VEH_F_FIXED) && !(v->body != BODY_NONE && physkit_body_is_active(v->body)) &&
+      !vehicle_part_bodies_active(v))
+    return;
   for (uint32_t i = 0; i < v->model.part_count; ++i)
     if (v->model.parts[i].def && v->model.parts[i].def->parent < 0)
       vehicle_part_update_pose(&v->model.parts[i], v, v->orientation, v->position);

@@ -91,8 +91,13 @@ void vehicle_part_set_world_transform(const matrix33& orientation, vehicle_part*
                                       const vector3& position);
 void vehicle_part_update_pose(vehicle_part* part, vehicle* v, const matrix33& parent_orientation,
                               const vector3& parent_position);
-// Every root part from the vehicle's transform, when forced, fixed, or the chassis body is active.
+// Every root part from the vehicle's transform, when forced, fixed, or the chassis or a part body is
+// active.
 void vehicle_parts_update_pose(vehicle* v, bool force);
+// True while a part's own body (a swinging door, a hood) moves.
+bool vehicle_part_bodies_active(const vehicle* v);
+// Asks for the parts' render update while a part's own body moves, so what is drawn follows it.
+void vehicle_parts_follow_bodies(vehicle* v);
 
 // Whether the definition is of the part kind (VEHICLE_PART_*).
 bool vehicle_part_def_is(const vehicle_mesh_part* def, int kind);

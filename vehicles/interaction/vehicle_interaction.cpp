@@ -11,6 +11,7 @@
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -205,6 +206,7 @@ void vehicle_doors_pass(float frame_time) {
     vehicle_door_uses_timeout(&v->interaction);
     for (uint32_t p = 0; p < v->model.part_count; ++p)
       if (v->model.parts[p].door_state != VEHICLE_DOOR_IDLE) vehicle_door_update(&v->model.parts[p], v, frame_time);
+    vehicle_parts_follow_bodies(v);
   }
 }
 

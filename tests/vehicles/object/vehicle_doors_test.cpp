@@ -11,10 +11,12 @@
 #include "base/console.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
+#include "render/resources/deformable_mesh_instance.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_physics_helpers.h"
+#include "world/object_moved.h"
 
 namespace {
 
@@ -185,15 +187,23 @@ TEST_F(vehicle_doors, the_demo_script_opens_the_driver_door_and_shuts_it_again) 
   ASSERT_EQ(lines, 2);
   console_on_play_run(VEHICLE_TEST_FRAME);
   vehicle_part* door = part(v, "Door_L");
-  float widest = 0.0f;
+  ASSERT_NE(door, nullptr);
+  vehicle_parts_update_pose(v, true);
+  const vector3 door_closed_at = door->world_position;
+  // The frame's own passes take the door's pose from its body (the parked car's body sleeps) and
+  // move what is drawn with it.
+  float widest = 0.0f, widest_drawn = 0.0f;
   for (int i = 0; i < 180; ++i) {
     vehicle_doors_pass(VEHICLE_TEST_FRAME);
     physics_world_step();
-    vehicle_parts_update_pose(v, true);
+    objects_moved_pass(VEHICLE_TEST_FRAME);
     game_clock_advance(33333, 33333);
     widest = std::max(widest, door->door_hinge_value);
+    if (door->render_instance)
+      widest_drawn = std::max(widest_drawn, vector3_length(door->render_instance->transform.position - door_closed_at));
   }
   EXPECT_GE(widest, 0.97f);
+  EXPECT_GT(widest_drawn, 0.3f) << "the drawn door swings with its body";
   EXPECT_EQ(door->door_state, VEHICLE_DOOR_IDLE);
   EXPECT_FALSE(door->flags & VEHICLE_PART_DYNAMIC) << "shut again";
   ASSERT_TRUE(console_execute("vehicle_door test_car Wheel_FL open 1"));

@@ -2,7 +2,8 @@
 // Vehicles in a world with a physics scene: the demo tables' defaults and groups, rows made from
 // the demo car's row, and the demo car's mesh (content/vehicles/demo_car.txt) written with the
 // project's vehicle writer and loaded as "testcar". The rows' stream container is a stand-in the
-// streaming system does not know: vehicles are streamed in and out directly.
+// streaming system does not know; the world's container hooks answer that it is still loading, and
+// the tests stream vehicles in and out directly.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/stream2.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -27,6 +29,7 @@
 #include "vehicles/vehicle_classes.h"
 #include "vehicles/vehicle_shards.h"
 #include "world/object_stream.h"
+#include "world/world_hooks.h"
 
 // The demo car's row renamed, on the mesh "testcar", with extra elements.
 inline std::string vehicle_fixture_row(const std::string& name, const std::string& extra = "") {
@@ -53,6 +56,13 @@ class vehicle_world_test : public world_test {
                 vehicle_fixture_row("big_car", "<Max_Hitpoints>100000</Max_Hitpoints>"));
     for (const char* name : {"test_car", "other_car", "big_car"})
       vehicle_table_records()[vehicle_info_index_by_name(name)].stream_container = container();
+    // The world asks for the stand-in container and sees it loading for good: it keeps the vehicles
+    // (a failed container would destroy them) and leaves their streaming to the tests.
+    saved_hooks_ = world_hooks_get();
+    world_hooks hooks = saved_hooks_;
+    hooks.container_request = [](stream2_container* c) { return c == container(); };
+    hooks.container_state = [](const stream2_container* c) -> int { return c == container() ? STREAM2_LOADING : STREAM2_FAILED; };
+    world_hooks_install(hooks);
     // The renderer's start-up carves the morph containers' pool; here the fixture does.
     // and the instances' pools.
     ASSERT_TRUE(rl_morph_container_pool().init(&memory_));
@@ -64,6 +74,7 @@ class vehicle_world_test : public world_test {
   }
   void TearDown() override {
     world_test::TearDown();
+    world_hooks_install(saved_hooks_);
     physics_entity_remove_flush();
     EXPECT_EQ(static_cast<int>(rl_deformable_mesh_instance_pool().available()), instances_) << "render instances left";
     EXPECT_EQ(vehicle_shards_in_use(), shards_) << "shard records left";
@@ -73,6 +84,8 @@ class vehicle_world_test : public world_test {
     rl_fp_kdtree_pool().reset();
     vehicle_tables_clear();
   }
+
+  world_hooks saved_hooks_{};
 
   static stream2_container* container() {
     static uint8_t stand_in;

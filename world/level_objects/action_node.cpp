@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_frame.h"
+#include "world/object_attach.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
@@ -546,7 +547,7 @@ void action_nodes_on_destruction(const node_damage_region& region) {
 
 void action_nodes_on_mover_destroyed(object* mover) {
   if (!mover) return;
-  for (object* child = mover->first_child; child; child = child->next_sibling)
+  for (object* child = mover->first_child; child; child = object_next_child(mover, child))
     if (action_node* n = action_node_from_object(child)) add_reasons(n, ACTION_NODE_MOVER_DESTROYED);
 }
 

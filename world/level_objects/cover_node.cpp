@@ -10,6 +10,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
 #include "world/level_objects/navpoint.h"
+#include "world/object_attach.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
@@ -138,7 +139,7 @@ float horizontal_segment_distance(const vector3& p, const vector3& a, const vect
 // -1 when none is near enough.
 float nearest_mover_navpoint_sq(const cover_node* n, const object* mover) {
   float best = -1.0f;
-  for (object* child = mover->first_child; child; child = child->next_sibling) {
+  for (object* child = mover->first_child; child; child = object_next_child(mover, child)) {
     const navpoint* p = navpoint_from_object(child);
     if (!p || (p->navpoint_type != NAVPOINT_PATH && p->navpoint_type != NAVPOINT_STAIRS)) continue;
     if (std::fabs(p->position.y - n->position.y) > NAVPOINT_HEIGHT) continue;
@@ -367,7 +368,7 @@ void cover_node_on_threat(cover_node* node) {
 
 void cover_nodes_on_mover_destroyed(object* mover) {
   if (!mover) return;
-  for (object* child = mover->first_child; child; child = child->next_sibling)
+  for (object* child = mover->first_child; child; child = object_next_child(mover, child))
     if (cover_node* n = cover_node_from_object(child)) out_of_use(n, COVER_NODE_DESTROYED, -1);
 }
 

@@ -7,6 +7,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
 #include "world/level_objects/navpoint.h"
+#include "world/object_attach.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
@@ -45,7 +46,7 @@ void stream_in_flags(guard_node* n) {
     if (inside_oriented_box(parent, ahead) &&
         level_object_hooks_get().ray_hit(ahead + vector3{0.0f, 0.5f, 0.0f}, ahead + vector3{0.0f, 5.0f, 0.0f}, &hit))
       n->guard_flags |= GUARD_NODE_VIEW_BLOCKED_ABOVE;
-    for (object* child = parent->first_child; child; child = child->next_sibling) {
+    for (object* child = parent->first_child; child; child = object_next_child(parent, child)) {
       const navpoint* p = navpoint_from_object(child);
       if (p && p->navpoint_type == NAVPOINT_TRANSITION &&
           vector3_distance_squared(p->position, n->position) <= TRANSITION_REACH_SQ)

@@ -32,10 +32,7 @@ bool g_checked = false;
 
 bool physics_terrain(float x, float z, float* out) { return terrain_height_at(x, z, false, out, nullptr); }
 
-bool blocks(object* o, uint32_t, void* user) {
-  if (!o || o == user) return false;
-  return o->type != OBJECT_TYPE_HUMAN && o->type != OBJECT_TYPE_ITEM && o->type != OBJECT_TYPE_ZONE;
-}
+bool blocks(object* o, uint32_t, void* user) { return vehicle_cover_object_blocks(o, static_cast<object*>(user)); }
 
 bool physics_spot_blocked(const vector3& position, const object* v) {
   object_handle found[SPOT_QUERY_MAX];
@@ -91,6 +88,11 @@ int spot_count(const vehicle* v) { return v->info && v->info->cover ? v->info->c
 
 }  // namespace
 
+bool vehicle_cover_object_blocks(const object* o, const object* vehicle) {
+  if (!o || o == vehicle) return false;
+  return o->type != OBJECT_TYPE_HUMAN && o->type != OBJECT_TYPE_ITEM && o->type != OBJECT_TYPE_ZONE;
+}
+
 HOOK_TABLE_DEFINE(vehicle_cover_queries, g_queries, DEFAULT_QUERIES);
 
 vehicle_cover_queries& vehicle_cover_queries_get() { return g_queries; }
@@ -140,9 +142,9 @@ void vehicle_cover_nodes_destroy(vehicle* v) {
   while (v->cover_node_count > 0) remove_node_at(v, v->cover_node_count - 1);
 }
 
-// MINIMAL: the vehicles' per-frame update (its standing test against the spot it stood on and
-// the 20-degree turn) is not built: a vehicle slower than 0.1 m/s stands, and its spots are
-// walked one a frame.
+// MINIMAL: the vehicles' per-frame update (its standing test against the spot it stood on, the
+// 20-degree turn and the check timer) is not built: a vehicle slower than 0.1 m/s stands; one
+// missing node is made a frame for all vehicles and one spot is checked a frame.
 void vehicle_cover_nodes_step(vehicle* v) {
   const int spots = spot_count(v);
   if (!v || spots == 0 || v->is_dead()) return;
@@ -151,9 +153,11 @@ void vehicle_cover_nodes_step(vehicle* v) {
     return;
   }
   if (timestamp_valid(v->cover_wait_time) && !timestamp_elapsed(v->cover_wait_time)) return;
-  if (vehicle_cover_created_this_frame() || vehicle_cover_checked_this_frame()) return;
-  const int index = v->cover_check_index % spots;
-  v->cover_check_index = (index + 1) % spots;
+  const bool building = v->cover_node_count < spots;
+  if (building ? vehicle_cover_created_this_frame() : vehicle_cover_checked_this_frame()) return;
+  int32_t& at = building ? v->cover_create_index : v->cover_check_index;
+  const int index = at % spots;
+  at = (index + 1) % spots;
   vehicle_cover_place_node(v, v->info->cover->nodes.items[index]);
 }
 

@@ -25,6 +25,10 @@ void vehicle_cover_queries_reset();
 constexpr float VEHICLE_COVER_LEDGE = 0.3f;
 constexpr int32_t VEHICLE_COVER_REBUILD_WAIT_MS = 1500;
 
+// Whether an object blocks a spot of the vehicle: anything but humans, items, zone objects and the
+// vehicle itself.
+bool vehicle_cover_object_blocks(const object* o, const object* vehicle);
+
 // The frame-wide marks: cleared at the start of the vehicles' pass, set by a creation and by a
 // check.
 void vehicle_cover_frame_begin();

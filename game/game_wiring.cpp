@@ -36,6 +36,7 @@
 #include "game/progress_wiring.h"
 #include "game/projectile_wiring.h"
 #include "game/render_wiring.h"
+#include "game/level_nodes_wiring.h"
 #include "game/road_network_wiring.h"
 #include "game/satellite_wiring.h"
 #include "game/script_services_wiring.h"
@@ -70,6 +71,7 @@ bool game_wiring_install() {
       activity_services_wiring_install,
       level_object_services_wiring_install,
       road_network_wiring_install,
+      level_nodes_wiring_install,
       app_wiring_install,
       world_wiring_install,
       character_wiring_install,

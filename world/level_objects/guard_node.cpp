@@ -60,6 +60,20 @@ void stream_in_flags(guard_node* n) {
     n->guard_flags |= GUARD_NODE_NEEDS_NAVPOINT;
 }
 
+void read_fields(guard_node* n, const prop_block* block) {
+  n->guard_flags = 0;
+  n->group = 1;
+  n->angle_left = n->angle_right = 0;
+  bool no_defence = false;
+  if (level_object_read_bool(block, pk_no_defensive_combat, &no_defence) && no_defence)
+    n->guard_flags |= GUARD_NODE_NO_DEFENSIVE_COMBAT;
+  int32_t group_id = 0;
+  if (level_object_read_i32(block, pk_group_id, &group_id)) n->group = static_cast<uint8_t>(group_id);
+  float angle = 0.0f;
+  if (level_object_read_float(block, pk_angle_left, &angle)) n->angle_left = angle_byte(angle);
+  if (level_object_read_float(block, pk_angle_right, &angle)) n->angle_right = angle_byte(angle);
+}
+
 }  // namespace
 
 void guard_node::release() { g_pool.release(this); }
@@ -77,17 +91,7 @@ bool guard_node::serialize_prop_block(prop_block* block, bool read) {
   }
   holder = OBJECT_HANDLE_NONE;
   timestamp_set(hold_timer, 0);
-  guard_flags = 0;
-  group = 1;
-  angle_left = angle_right = 0;
-  bool no_defence = false;
-  if (level_object_read_bool(block, pk_no_defensive_combat, &no_defence) && no_defence)
-    guard_flags |= GUARD_NODE_NO_DEFENSIVE_COMBAT;
-  int32_t group_id = 0;
-  if (level_object_read_i32(block, pk_group_id, &group_id)) group = static_cast<uint8_t>(group_id);
-  float angle = 0.0f;
-  if (level_object_read_float(block, pk_angle_left, &angle)) angle_left = angle_byte(angle);
-  if (level_object_read_float(block, pk_angle_right, &angle)) angle_right = angle_byte(angle);
+  read_fields(this, block);
   return true;
 }
 
@@ -166,6 +170,13 @@ void guard_nodes_on_destruction(const node_damage_region& region) {
   for (guard_node* n = g_pool.first(); n; n = g_pool.next(n))
     if (n->type == GUARD_NODE_TYPE && !n->is_being_destroyed() && node_region_contains(grown, n->position))
       n->guard_flags |= GUARD_NODE_DESTROYED;
+}
+
+uint32_t guard_node_block_check(const prop_block* block) {
+  static guard_node scratch;
+  scratch.handle = OBJECT_HANDLE_NONE;
+  read_fields(&scratch, block);
+  return static_cast<uint32_t>(scratch.guard_flags + scratch.group + scratch.angle_left + scratch.angle_right);
 }
 
 bool guard_node_class_install() {

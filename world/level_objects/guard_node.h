@@ -56,4 +56,7 @@ float guard_node_cos_right(const guard_node* node);
 // Every guard node inside the region's box grown by 4 m gets the destroyed bit.
 void guard_nodes_on_destruction(const node_damage_region& region);
 
+// The reader without a world object (the zone-stream harness): a sum of what was read.
+uint32_t guard_node_block_check(const prop_block* block);
+
 bool guard_node_class_install();

@@ -17,9 +17,9 @@
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
-#include "world/level_objects/action_node.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
+#include "world/level_objects/action_node.h"
 #include "world/world.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "characters/player_cover.h"
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
-#include "world/level_objects/action_node.h"
 #include "world/district_control.h"
 #include "world/interaction_objects.h"
 #include "world/inventory_items.h"
+#include "world/level_objects/action_node.h"
 #include "world/world.h"
 
 namespace {

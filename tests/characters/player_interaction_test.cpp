@@ -17,9 +17,9 @@
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "tests/characters/equipment_fixture.h"
-#include "world/level_objects/action_node.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
+#include "world/level_objects/action_node.h"
 
 namespace {
 

@@ -27,7 +27,9 @@ inline std::string node_type_record(const std::string& name, const std::string& 
 inline std::string node_anim_state(float min_time, float max_time, const char* heading = nullptr) {
   std::string text = "<anim_state_entry><min_time>" + std::to_string(min_time) + "</min_time><max_time>" +
                      std::to_string(max_time) + "</max_time>";
-  if (heading) text += std::string("<object_interaction_info><anim_heading>") + heading + "</anim_heading></object_interaction_info>";
+  if (heading)
+    text +=
+        std::string("<object_interaction_info><anim_heading>") + heading + "</anim_heading></object_interaction_info>";
   return text + "</anim_state_entry>";
 }
 
@@ -42,7 +44,8 @@ inline int node_types_load(const std::string& records) {
 
 inline void test_action_node_types_load() {
   if (action_node_type_find(TEST_ACTION_NODE_TYPE) && action_node_type_find(TEST_PLAYER_NODE_TYPE)) return;
-  const std::string four = node_anim_state(1, 2) + node_anim_state(2, 3) + node_anim_state(3, 4) + node_anim_state(4, 5);
+  const std::string four =
+      node_anim_state(1, 2) + node_anim_state(2, 3) + node_anim_state(3, 4) + node_anim_state(4, 5);
   node_types_load(node_type_record(TEST_ACTION_NODE_TYPE, "allow_korrid reusable", four) +
                   node_type_record(TEST_PLAYER_NODE_TYPE, "allow_player reusable", node_anim_state(1, 2)));
 }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/message.h"
-#include "tests/world/node_types_fixture.h"
 #include "tests/characters/character_rows.h"
 #include "tests/weapons/item_rows.h"
 #include "tests/weapons/weapon_rows.h"
+#include "tests/world/node_types_fixture.h"
 #include "world/level_object_state.h"
 #include "world/object.h"
 #include "world/object_attach.h"

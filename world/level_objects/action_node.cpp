@@ -65,8 +65,7 @@ void read_links(action_node* n, const prop_block* block) {
 
 bool write_links(const action_node* n, prop_block* block) {
   if (n->link_count <= 0) return true;
-  prop_record* record =
-      prop_block_add(block, pk_obj_links, static_cast<uint16_t>(4 * n->link_count), PROP_TYPE_BUFFER);
+  prop_record* record = prop_block_add(block, pk_obj_links, static_cast<uint16_t>(4 * n->link_count), PROP_TYPE_BUFFER);
   if (!record) return false;
   uint8_t* at = prop_record_value(record);
   for (int i = 0; i < n->link_count; ++i)
@@ -189,8 +188,8 @@ bool action_node::serialize_prop_block(prop_block* block, bool read) {
   }
   if (needs_upright(orientation)) make_upright(orientation);
   char name[128];
-  node_type = level_object_read_string(block, pk_animation_type, name, sizeof name) ? action_node_type_find(name)
-                                                                                     : nullptr;
+  node_type =
+      level_object_read_string(block, pk_animation_type, name, sizeof name) ? action_node_type_find(name) : nullptr;
   if (!node_type) {
     msg_set("action node: no known \"animation_type\"");
     return false;
@@ -384,12 +383,12 @@ void action_node_create_hotspot(action_node* node) {
   if (type->flags & ANT_GROUND_MARKER_HIGHLIGHT) {
     const action_node_anim_state* s = action_node_type_state(type, 0);
     const vector3 o = s ? s->anim_offset : vector3{};
-    const vector3 world = ref->position + ref->orientation.right * o.x + ref->orientation.up * o.y +
-                          ref->orientation.forward * o.z;
+    const vector3 world =
+        ref->position + ref->orientation.right * o.x + ref->orientation.up * o.y + ref->orientation.forward * o.z;
     const vector3 d = world - node->position;
     const matrix33& m = node->orientation;
-    node->hotspot =
-        hooks.target_marker_add(node->handle, {vector3_dot(d, m.right), vector3_dot(d, m.up), vector3_dot(d, m.forward)});
+    node->hotspot = hooks.target_marker_add(node->handle,
+                                            {vector3_dot(d, m.right), vector3_dot(d, m.up), vector3_dot(d, m.forward)});
     return;
   }
   if (type->hotspot_effect < 0) return;

@@ -111,7 +111,8 @@ void read_state_actions(const xml_node* entry, action_node_anim_state* s) {
     action_node_state_action& a = s->actions[s->action_count++];
     a = {action, 0, 0};
     float lo = 0.0f, hi = 0.0f;
-    if (xtbl_try_read_float(&lo, info, "action_cooldown_min") && xtbl_try_read_float(&hi, info, "action_cooldown_max")) {
+    if (xtbl_try_read_float(&lo, info, "action_cooldown_min") &&
+        xtbl_try_read_float(&hi, info, "action_cooldown_max")) {
       a.cooldown_min = seconds_to_ms(lo);
       a.cooldown_max = seconds_to_ms(hi);
     }
@@ -166,7 +167,8 @@ bool parse_states(const xml_node* record, action_node_type* type) {
   if (!list) return false;
   int16_t taken[ACTION_NODE_TYPE_STATES];
   int taken_count = 0;
-  for (const xml_node* e = xml_find_child(list, "anim_state_entry"); e; e = xml_find_next(list, e, "anim_state_entry")) {
+  for (const xml_node* e = xml_find_child(list, "anim_state_entry"); e;
+       e = xml_find_next(list, e, "anim_state_entry")) {
     if (type->state_count >= ACTION_NODE_TYPE_STATES) break;
     action_node_anim_state s;
     bool is_new = false;
@@ -190,7 +192,8 @@ void parse_prop(const xml_node* record, action_node_type* type) {
   const level_node_hooks& hooks = level_node_hooks_get();
   const xml_node* info = xml_find_child(record, "ambinet_prop_info");
   const xml_node* at = info ? info : record;
-  if (const char* prop = xtbl_get_text(at, "ambient_prop_type"); prop && *prop) type->prop_type = t.strings.intern(prop);
+  if (const char* prop = xtbl_get_text(at, "ambient_prop_type"); prop && *prop)
+    type->prop_type = t.strings.intern(prop);
   float v[3];
   if (xtbl_try_read_vector(v, at, "prop_offset_pos")) type->prop_offset = {v[0], v[1], v[2]};
   const char* const rotations[3] = {"prop_offset_rotation_x", "prop_offset_rotation_y", "prop_offset_rotation_z"};
@@ -199,7 +202,8 @@ void parse_prop(const xml_node* record, action_node_type* type) {
     if (xtbl_try_read_float(&degrees, at, rotations[i])) type->prop_rotation[i] = degrees * DEG_TO_RAD;
   }
   type->prop_offset_object = kind_of(xtbl_get_text(at, "prop_offset_object"), REFERENCE_NAMES, 3, 0);
-  if (const char* name = xtbl_get_text(at, "pick_up_trigger"); !name || !hooks.anim_trigger_id(name, &type->pick_up_trigger))
+  if (const char* name = xtbl_get_text(at, "pick_up_trigger");
+      !name || !hooks.anim_trigger_id(name, &type->pick_up_trigger))
     type->pick_up_trigger = -1;
   if (const char* name = xtbl_get_text(at, "drop_trigger"); !name || !hooks.anim_trigger_id(name, &type->drop_trigger))
     type->drop_trigger = -1;
@@ -346,9 +350,10 @@ bool ambient_check(const xml_node* table, const char* label) {
   const int taken = ambient_action_types_load_from(table);
   action_node_types_clear();
   if (taken == records) return true;
-  msg_set("The ambient action table \"%s\": %d of %d records refused (a name is missing or repeated, or the list is "
-          "full)",
-          label, records - taken, records);
+  msg_set(
+      "The ambient action table \"%s\": %d of %d records refused (a name is missing or repeated, or the list is "
+      "full)",
+      label, records - taken, records);
   return false;
 }
 
@@ -369,7 +374,8 @@ const action_node_type* action_node_type_required(const action_node_type* type) 
 
 bool action_node_type_has_headings(const action_node_type* type) {
   for (int i = 0; type && i < type->state_count; ++i)
-    if (const action_node_anim_state* s = action_node_type_state(type, i); s && s->anim_heading != ACTION_NODE_NO_HEADING)
+    if (const action_node_anim_state* s = action_node_type_state(type, i);
+        s && s->anim_heading != ACTION_NODE_NO_HEADING)
       return true;
   return false;
 }

@@ -333,8 +333,8 @@ int cover_node_rate(object_handle human, const cover_node* node, const vector3& 
   const float target_sq = vector3_distance_squared(node->position, target_point);
   if (known && h && target_sq < 4.0f) {
     const bool npc_in_cover = info.npc && info.in_cover;
-    const bool off_level = info.locomotion_state != 4 && info.locomotion_state != 5 &&
-                           std::fabs(h->position.y - node->position.y) > 1.0f;
+    const bool off_level =
+        info.locomotion_state != 4 && info.locomotion_state != 5 && std::fabs(h->position.y - node->position.y) > 1.0f;
     if (npc_in_cover || off_level) return 1;
   }
   float range = DEFAULT_RANGE;

@@ -39,11 +39,9 @@ object_handle no_prop(const char*, const vector3&, const matrix33&) { return OBJ
 void no_event(int, object_handle, object_handle, int) {}
 
 constexpr level_node_hooks DEFAULT_HOOKS = {
-    no_name,         no_name,           no_name,         no_effect_row,        no_user,
-    no_release,      no_human,          no_cover_user,   no_cover_leave,       no_terrain,
-    no_mesh_point,   no_nav_object,     claim_guard_node, clear_of_squad_target, no_npc_near,
-    no_effect,       no_stop,           no_marker,       no_stop,              no_prop,
-    no_event};
+    no_name,       no_name,        no_name,    no_effect_row, no_user,       no_release,       no_human,
+    no_cover_user, no_cover_leave, no_terrain, no_mesh_point, no_nav_object, claim_guard_node, clear_of_squad_target,
+    no_npc_near,   no_effect,      no_stop,    no_marker,     no_stop,       no_prop,          no_event};
 level_node_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -20,10 +20,10 @@ struct node_human_info {
   bool alive = false;
   bool npc = false;
   int32_t ambient_action_type = -1;  // index into the ambient action list, -1 none
-  bool in_cover = false;                // in its cover state
+  bool in_cover = false;             // in its cover state
   int32_t locomotion_state = 0;
   object_handle cover_node = OBJECT_HANDLE_NONE;  // the cover node it uses
-  float weapon_range = -1.0f;                      // range of its usable weapon, -1 none
+  float weapon_range = -1.0f;                     // range of its usable weapon, -1 none
 };
 
 struct level_node_hooks {

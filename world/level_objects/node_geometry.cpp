@@ -51,11 +51,11 @@ void node_region_world_box(const node_damage_region& region, vector3* min, vecto
   const matrix33& m = region.orientation;
   const vector3 centre_local = (region.local_min + region.local_max) * 0.5f;
   const vector3 half = (region.local_max - region.local_min) * 0.5f;
-  const vector3 centre = region.position + m.right * centre_local.x + m.up * centre_local.y + m.forward * centre_local.z;
-  const vector3 extent = {
-      std::fabs(m.right.x) * half.x + std::fabs(m.up.x) * half.y + std::fabs(m.forward.x) * half.z,
-      std::fabs(m.right.y) * half.x + std::fabs(m.up.y) * half.y + std::fabs(m.forward.y) * half.z,
-      std::fabs(m.right.z) * half.x + std::fabs(m.up.z) * half.y + std::fabs(m.forward.z) * half.z};
+  const vector3 centre =
+      region.position + m.right * centre_local.x + m.up * centre_local.y + m.forward * centre_local.z;
+  const vector3 extent = {std::fabs(m.right.x) * half.x + std::fabs(m.up.x) * half.y + std::fabs(m.forward.x) * half.z,
+                          std::fabs(m.right.y) * half.x + std::fabs(m.up.y) * half.y + std::fabs(m.forward.y) * half.z,
+                          std::fabs(m.right.z) * half.x + std::fabs(m.up.z) * half.y + std::fabs(m.forward.z) * half.z};
   *min = centre - extent;
   *max = centre + extent;
 }

@@ -1,10 +1,10 @@
 // Vehicle cover nodes: spots over ledges, what blocks a spot, one creation a frame for all
 // vehicles, and a vehicle whose spots no longer match its nodes.
+#include "vehicles/vehicle_cover_nodes.h"
 #include "base/clock.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_info_record.h"
-#include "vehicles/vehicle_cover_nodes.h"
 #include "world/level_objects/cover_node.h"
 
 namespace {

@@ -170,8 +170,8 @@ TEST_F(action_node_test, a_chain_follows_the_link_type_past_unusable_nodes_and_f
   action_node* other_type = node("once", {3, 0, 0});
   ASSERT_TRUE(broken && good && other_type);
   broken->disabled = ACTION_NODE_DAMAGED;
-  action_node* head = node("first", {0, 0, 0}, OBJECT_HANDLE_NONE, matrix33(),
-                           {broken->handle, other_type->handle, good->handle});
+  action_node* head =
+      node("first", {0, 0, 0}, OBJECT_HANDLE_NONE, matrix33(), {broken->handle, other_type->handle, good->handle});
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->link_count, 3);
   object_handle chain[4];

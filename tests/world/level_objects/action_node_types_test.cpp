@@ -76,8 +76,9 @@ TEST_F(action_node_types, equal_states_are_shared_and_times_headings_and_names_a
       "</action_cooldown_min><action_cooldown_max>2</action_cooldown_max></state_action_info>"
       "<state_action_info><state_action>unknown</state_action></state_action_info></state_action_grid>"
       "</anim_state_entry>";
-  const std::string unknown_state = "<anim_state_entry><anim_state>sit</anim_state><min_time>1</min_time>"
-                                    "<max_time>2</max_time></anim_state_entry>";
+  const std::string unknown_state =
+      "<anim_state_entry><anim_state>sit</anim_state><min_time>1</min_time>"
+      "<max_time>2</max_time></anim_state_entry>";
   ASSERT_EQ(node_types_load(node_type_record("a", "allow_viz", state) + node_type_record("b", "allow_viz", state) +
                             node_type_record("bad", "allow_viz", unknown_state)),
             2);
@@ -104,8 +105,8 @@ TEST_F(action_node_types, a_cycle_loses_the_first_link_a_chain_of_five_its_head_
   struct expect {
     const char* type;
     const char* link;
-  } cases[] = {{"a", ""},     {"b", "a"},    {"c1", ""},    {"c2", "c3"}, {"c3", "c4"},
-               {"c4", "c5"},  {"d1", "d2"},  {"d2", "d3"},  {"d3", "d4"}, {"self", ""}};
+  } cases[] = {{"a", ""},    {"b", "a"},   {"c1", ""},   {"c2", "c3"}, {"c3", "c4"},
+               {"c4", "c5"}, {"d1", "d2"}, {"d2", "d3"}, {"d3", "d4"}, {"self", ""}};
   for (const expect& c : cases) EXPECT_STREQ(link_of(c.type), c.link) << c.type;
   // Link targets are marked; the heads of chains are not.
   for (const char* target : {"a", "c3", "c5", "d2", "d4"})
@@ -119,8 +120,10 @@ TEST_F(action_node_types, a_redefinition_that_fails_leaves_the_earlier_type_whol
   const action_node_type* before = action_node_type_find("guard post");
   ASSERT_NE(before, nullptr);
   // A package's record without its flags fails; one that parses replaces the type in place.
-  const std::string broken = "<Ambient_Behaviors><Name>guard post</Name><cooldown_period>9</cooldown_period>"
-                             "<anim_state_list>" + node_anim_state(5, 6) + "</anim_state_list></Ambient_Behaviors>";
+  const std::string broken =
+      "<Ambient_Behaviors><Name>guard post</Name><cooldown_period>9</cooldown_period>"
+      "<anim_state_list>" +
+      node_anim_state(5, 6) + "</anim_state_list></Ambient_Behaviors>";
   EXPECT_EQ(node_types_load(broken), 0);
   const action_node_type* after = action_node_type_find("guard post");
   ASSERT_EQ(after, before);

@@ -32,7 +32,8 @@ class cover_node_test : public world_test {
     prop_block block;
     prop_block_set_transform(&block, pk_op, at, matrix33());
     fill(&block);
-    cover_node* n = cover_node_from_object(object_create(w_, class_id("cover_node"), &block, zone_, OBJECT_HANDLE_NONE));
+    cover_node* n =
+        cover_node_from_object(object_create(w_, class_id("cover_node"), &block, zone_, OBJECT_HANDLE_NONE));
     EXPECT_NE(n, nullptr) << message();
     return n;
   }
@@ -195,9 +196,9 @@ TEST_F(cover_node_test, ratings_ask_availability_the_defensive_arc_the_firing_si
 
 TEST_F(cover_node_test, building_damage_and_a_destroyed_mover_put_nodes_out_of_use_for_good) {
   // The region's box grows to -0.85..0.85 along z; nodes move 0.17 forward when read.
-  cover_node* near = node([](prop_block*) {}, {0, 0, 0.5f});     // at 0.67
-  cover_node* ahead = node([](prop_block*) {}, {0, 0, -1.2f});   // at -1.03, its point ahead at -0.78
-  cover_node* far = node([](prop_block*) {}, {0, 0, 1.2f});      // at 1.37
+  cover_node* near = node([](prop_block*) {}, {0, 0, 0.5f});    // at 0.67
+  cover_node* ahead = node([](prop_block*) {}, {0, 0, -1.2f});  // at -1.03, its point ahead at -0.78
+  cover_node* far = node([](prop_block*) {}, {0, 0, 1.2f});     // at 1.37
   ASSERT_TRUE(near && ahead && far);
   node_damage_region region{{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}, {}, matrix33()};
   cover_nodes_on_destruction(region);

@@ -26,6 +26,18 @@ constexpr float IN_PLACE_SQ = 0.01f;
 // The cosine of 0.087265 rad (about 5 degrees): a reference tilted further is not upright.
 const float TILT_LIMIT = std::cos(0.087265f);
 
+// The nodes' timers draw from a generator of their own, so that placing nodes leaves the game's
+// shared sequence (what destruction and effects draw) as it was.
+mt_random_generator& node_random() {
+  static mt_random_generator generator(0x6e6f6465u);
+  return generator;
+}
+
+void set_random(timestamp& t, int32_t min_ms, int32_t max_ms) {
+  const uint32_t span = static_cast<uint32_t>(max_ms - min_ms) + 1u;
+  timestamp_set(t, min_ms + static_cast<int32_t>(node_random().next() % span));
+}
+
 // The two timers of the per-frame pass.
 timestamp g_prop_timer;
 timestamp g_marker_timer;
@@ -94,14 +106,6 @@ bool reference_transform(action_node* n, vector3* position, matrix33* orientatio
   }
   if (n->tag_index >= 0) parent->get_tag_transform(n->tag_index, position, orientation, nullptr, nullptr);
   return true;
-}
-
-// Rotates the orientation about its up axis by `radians`.
-void turn_about_up(matrix33& m, float radians) {
-  const float c = std::cos(radians), s = std::sin(radians);
-  const vector3 right = m.right, forward = m.forward;
-  m.right = right * c - forward * s;
-  m.forward = right * s + forward * c;
 }
 
 object_handle user_of(const action_node* n) { return level_node_hooks_get().action_node_user(n->handle); }
@@ -222,7 +226,7 @@ bool action_node::stream_in_out(bool in) {
   if (in) {
     timestamp_set(stream_timer, 0);
     action_node_create_hotspot(this);
-    timestamp_set_random(recheck_timer, 2000, 4000);
+    set_random(recheck_timer, 2000, 4000);
     return true;
   }
   level_node_hooks_get().nav_object_remove(this);
@@ -230,16 +234,9 @@ bool action_node::stream_in_out(bool in) {
   return object::stream_in_out(false);
 }
 
-void action_node::get_local_bbox(vector3* min, vector3* max) {
-  *min = {-1.0f, -1.0f, -1.0f};
-  *max = {1.0f, 1.0f, 1.0f};
-}
+void action_node::get_local_bbox(vector3* min, vector3* max) { node_cube_at({}, 1.0f, min, max); }
 
-void action_node::get_world_bbox(vector3* min, vector3* max) {
-  get_local_bbox(min, max);
-  *min += position;
-  *max += position;
-}
+void action_node::get_world_bbox(vector3* min, vector3* max) { node_cube_at(position, 1.0f, min, max); }
 
 void action_node::on_parent_event(int event) {
   if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);
@@ -329,7 +326,7 @@ bool action_node_get_anim_transform(action_node* node, int state, matrix33* out)
   make_upright(orientation);
   const action_node_anim_state* s = state_of(node, state);
   if (s && s->anim_heading != ACTION_NODE_NO_HEADING && s->anim_heading != 0.0f)
-    turn_about_up(orientation, s->anim_heading);
+    node_turn_about_up(orientation, s->anim_heading);
   *out = orientation;
   return true;
 }
@@ -511,13 +508,13 @@ void action_node_on_user_leave(action_node* node, object_handle human) {
 
 void action_nodes_update() {
   if (!timestamp_valid(g_prop_timer) || timestamp_elapsed(g_prop_timer)) {
-    timestamp_set_random(g_prop_timer, 1000, 2000);
+    set_random(g_prop_timer, 1000, 2000);
     for (action_node* n = g_pool.first(); n; n = g_pool.next(n))
       if (in_world(n) && n->node_type && n->node_type->prop_creation_time == ACTION_NODE_PROP_BEFORE_ENTRY)
         action_node_spawn_prop(n);
   }
   if (!timestamp_valid(g_marker_timer) || timestamp_elapsed(g_marker_timer)) {
-    timestamp_set_random(g_marker_timer, 1000, 2000);
+    set_random(g_marker_timer, 1000, 2000);
     for (action_node* n = g_pool.first(); n; n = g_pool.next(n))
       if (in_world(n) && n->is_streamed_in() && n->node_type && (n->node_type->flags & ANT_GROUND_MARKER_HIGHLIGHT))
         action_node_create_hotspot(n);
@@ -526,7 +523,7 @@ void action_nodes_update() {
     if (!in_world(n) || !n->node_type || !timestamp_valid(n->recheck_timer) || !timestamp_elapsed(n->recheck_timer))
       continue;
     recheck(n);
-    timestamp_set_random(n->recheck_timer, 2000, 4000);
+    set_random(n->recheck_timer, 2000, 4000);
   }
 }
 

@@ -114,15 +114,6 @@ cover_props read_props(const prop_block* block) {
   return p;
 }
 
-// Turns the orientation about its up axis by `degrees`.
-void turn_about_up(matrix33& m, float degrees) {
-  const float a = degrees * 0.017453292f;
-  const float c = std::cos(a), s = std::sin(a);
-  const vector3 right = m.right, forward = m.forward;
-  m.right = right * c - forward * s;
-  m.forward = right * s + forward * c;
-}
-
 bool is_building_mover(const object* o) { return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1; }
 
 // Horizontal distance from a point to the segment a..b.
@@ -211,7 +202,7 @@ bool cover_node::serialize_prop_block(prop_block* block, bool read) {
   if (!object::serialize_prop_block(block, read)) return false;
   if (!read) return true;
   const cover_props p = read_props(block);
-  if (p.yaw != 0.0f) turn_about_up(orientation, -p.yaw);
+  if (p.yaw != 0.0f) node_turn_about_up(orientation, -p.yaw * 0.017453292f);
   def_left = p.def_left;
   def_right = p.def_right;
   off_left = p.off_left;
@@ -242,16 +233,9 @@ void cover_node::detach_all() {
   level_node_hooks_get().cover_node_users_leave(handle);
 }
 
-void cover_node::get_local_bbox(vector3* min, vector3* max) {
-  *min = {-0.5f, -0.5f, -0.5f};
-  *max = {0.5f, 0.5f, 0.5f};
-}
+void cover_node::get_local_bbox(vector3* min, vector3* max) { node_cube_at({}, 0.5f, min, max); }
 
-void cover_node::get_world_bbox(vector3* min, vector3* max) {
-  get_local_bbox(min, max);
-  *min += position;
-  *max += position;
-}
+void cover_node::get_world_bbox(vector3* min, vector3* max) { node_cube_at(position, 0.5f, min, max); }
 
 void cover_node::on_parent_event(int event) {
   if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);

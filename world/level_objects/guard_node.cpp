@@ -106,16 +106,9 @@ bool guard_node::stream_in_out(bool in) {
   return object::stream_in_out(false);
 }
 
-void guard_node::get_local_bbox(vector3* min, vector3* max) {
-  *min = {-0.5f, -0.5f, -0.5f};
-  *max = {0.5f, 0.5f, 0.5f};
-}
+void guard_node::get_local_bbox(vector3* min, vector3* max) { node_cube_at({}, 0.5f, min, max); }
 
-void guard_node::get_world_bbox(vector3* min, vector3* max) {
-  get_local_bbox(min, max);
-  *min += position;
-  *max += position;
-}
+void guard_node::get_world_bbox(vector3* min, vector3* max) { node_cube_at(position, 0.5f, min, max); }
 
 void guard_node::on_parent_event(int event) {
   if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);

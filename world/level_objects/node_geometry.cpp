@@ -65,6 +65,18 @@ bool node_boxes_overlap(const vector3& a_min, const vector3& a_max, const vector
          a_max.z >= b_min.z;
 }
 
+void node_turn_about_up(matrix33& m, float radians) {
+  const float c = std::cos(radians), s = std::sin(radians);
+  const vector3 right = m.right, forward = m.forward;
+  m.right = right * c - forward * s;
+  m.forward = right * s + forward * c;
+}
+
+void node_cube_at(const vector3& position, float half, vector3* min, vector3* max) {
+  *min = position - vector3{half, half, half};
+  *max = position + vector3{half, half, half};
+}
+
 matrix33 node_upright_frame(const vector3& direction) {
   vector3 forward{direction.x, 0.0f, direction.z};
   if (vector3_length_squared(forward) < 1e-8f) forward = {1.0f, 0.0f, 0.0f};

@@ -26,6 +26,10 @@ bool node_region_contains(const node_damage_region& region, const vector3& point
 void node_region_world_box(const node_damage_region& region, vector3* min, vector3* max);
 // Whether two axis-aligned boxes overlap (touching counts).
 bool node_boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max);
+// Turns the orientation about its own up row by `radians` (right and forward turn, up stays).
+void node_turn_about_up(matrix33& m, float radians);
+// A cube of half size `half` about the point (nodes' boxes do not turn with them).
+void node_cube_at(const vector3& position, float half, vector3* min, vector3* max);
 // An upright frame whose forward is `direction` flattened to the horizontal plane ((1, 0, 0) when
 // it is vertical).
 matrix33 node_upright_frame(const vector3& direction);

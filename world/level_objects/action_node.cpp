@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/byte_stream.h"
+#include "base/geometry.h"
 #include "base/random.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_frame.h"
@@ -553,7 +554,7 @@ int action_node_query_box(const vector3& min, const vector3& max, object_handle*
     if (!in_world(n)) continue;
     vector3 box_min, box_max;
     n->get_world_bbox(&box_min, &box_max);
-    if (node_boxes_overlap(box_min, box_max, min, max)) out[count++] = n->handle;
+    if (bbox_overlap({box_min, box_max}, {min, max})) out[count++] = n->handle;
   }
   return count;
 }

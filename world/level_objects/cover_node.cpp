@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/byte_stream.h"
+#include "base/geometry.h"
 #include "base/message.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_frame.h"
@@ -377,7 +378,7 @@ int cover_node_query_box(const vector3& min, const vector3& max, object_handle* 
     if (n->type != COVER_NODE_TYPE || n->handle == OBJECT_HANDLE_NONE || n->is_being_destroyed()) continue;
     vector3 box_min, box_max;
     n->get_world_bbox(&box_min, &box_max);
-    if (node_boxes_overlap(box_min, box_max, min, max)) out[count++] = n->handle;
+    if (bbox_overlap({box_min, box_max}, {min, max})) out[count++] = n->handle;
   }
   return count;
 }

@@ -60,11 +60,6 @@ void node_region_world_box(const node_damage_region& region, vector3* min, vecto
   *max = centre + extent;
 }
 
-bool node_boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max) {
-  return a_min.x <= b_max.x && a_max.x >= b_min.x && a_min.y <= b_max.y && a_max.y >= b_min.y && a_min.z <= b_max.z &&
-         a_max.z >= b_min.z;
-}
-
 void node_turn_about_up(matrix33& m, float radians) {
   const float c = std::cos(radians), s = std::sin(radians);
   const vector3 right = m.right, forward = m.forward;

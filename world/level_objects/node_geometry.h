@@ -24,8 +24,6 @@ node_damage_region node_region_grown(const node_damage_region& region, const vec
 bool node_region_contains(const node_damage_region& region, const vector3& point);
 // The axis-aligned world box around the region.
 void node_region_world_box(const node_damage_region& region, vector3* min, vector3* max);
-// Whether two axis-aligned boxes overlap (touching counts).
-bool node_boxes_overlap(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max);
 // Turns the orientation about its own up row by `radians` (right and forward turn, up stays).
 void node_turn_about_up(matrix33& m, float radians);
 // A cube of half size `half` about the point (nodes' boxes do not turn with them).

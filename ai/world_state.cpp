@@ -16,8 +16,8 @@
 #include "characters/npc.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
-#include "world/action_node.h"
 #include "world/inventory_items.h"
+#include "world/level_objects/action_node.h"
 #include "world/object.h"
 #include "world/world.h"
 

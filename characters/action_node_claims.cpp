@@ -4,7 +4,7 @@
 
 #include "base/timestamp.h"
 #include "characters/human.h"
-#include "world/action_node.h"
+#include "world/level_objects/action_node.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool human_claim_action_node(human* h, const object_handle* handles, int count) 
     const action_node* node = action_node_of(handles[i]);
     if (!node) return false;
     const object_handle user = action_node_get_user(node);
-    if (node->busy != 0 || (user != OBJECT_HANDLE_NONE && user != h->handle)) return false;
+    if (node->disabled != 0 || (user != OBJECT_HANDLE_NONE && user != h->handle)) return false;
   }
   h->action_node_count = 0;
   for (int i = 0; i < n && h->action_node_count < h->action_node_capacity; ++i)
@@ -105,7 +105,7 @@ bool human_action_node_use_done(const human* h, object_handle node) {
 }
 
 bool human_can_use_action_node(object_handle node, const human* h) {
-  const action_node* n = action_node_of(node);
+  action_node* n = action_node_of(node);
   if (!n || !h) return false;
   if (h->subtype == OBJECT_SUBTYPE_NPC) return action_node_npc_ready(n, h);
   if (h->subtype == OBJECT_SUBTYPE_PLAYER) return action_node_player_in_reach(n, h);

@@ -36,9 +36,9 @@
 #include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "platform/physics/kit_system.h"
-#include "world/action_node.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
+#include "world/level_objects/action_node.h"
 #include "world/object_attach.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
-#include "world/action_node.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
+#include "world/level_objects/action_node.h"
 #include "world/world.h"
 
 namespace {
@@ -384,7 +384,7 @@ bool player_find_action_node(player* p, interaction_candidate* out) {
   for (int i = 0; i < list.count; ++i) {
     action_node* node =
         action_node_of(w.objects[list.items[i]] ? w.objects[list.items[i]]->handle : OBJECT_HANDLE_NONE);
-    if (!node || !(node->node_flags & ACTION_NODE_PLAYER_USABLE)) continue;
+    if (!node || !action_node_allows_player(node)) continue;
     const float d2 = vector3_distance_squared(node->position, p->position);
     if (d2 > INTERACTION_NODE_RANGE * INTERACTION_NODE_RANGE || d2 >= NODE_ENTRY_SQ) continue;
     // MINIMAL: nodes give no direction and no entry point of their own: the node's position is both.

@@ -19,10 +19,10 @@
 #include "characters/player_cover.h"
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
-#include "world/action_node.h"
 #include "world/district_control.h"
 #include "world/interaction_objects.h"
 #include "world/inventory_items.h"
+#include "world/level_objects/action_node.h"
 #include "world/world.h"
 
 namespace {
@@ -213,8 +213,8 @@ bool player_use_action_node(player* p, bool execute) {
   if (!p || p->movement_state == HUMAN_ACTION_JUMP_START || p->movement_state == HUMAN_ACTION_AIRBORNE) return false;
   action_node* node = action_node_of(p->interaction.target);
   if (node) {
-    const bool free = action_node_get_user(node) == OBJECT_HANDLE_NONE && node->busy == 0;
-    if (!free || !(node->node_flags & ACTION_NODE_PLAYER_USABLE)) return false;
+    const bool free = action_node_get_user(node) == OBJECT_HANDLE_NONE && action_node_usable(node);
+    if (!free || !action_node_allows_player(node)) return false;
     if (!execute) return true;
     human_end_cover(p, 0);
     const object_handle chain[1] = {node->handle};

@@ -26,6 +26,7 @@
 #include "game/human_render_wiring.h"
 #include "game/interface_services_wiring.h"
 #include "game/items_wiring.h"
+#include "game/level_nodes_wiring.h"
 #include "game/level_object_services_wiring.h"
 #include "game/locomotion_wiring.h"
 #include "game/look_wiring.h"
@@ -70,6 +71,7 @@ bool game_wiring_install() {
       activity_services_wiring_install,
       level_object_services_wiring_install,
       road_network_wiring_install,
+      level_nodes_wiring_install,
       app_wiring_install,
       world_wiring_install,
       character_wiring_install,

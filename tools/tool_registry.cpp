@@ -3,6 +3,8 @@
 #include "ai/ai_registry.h"
 #include "app/app_registry.h"
 #include "camera/camera_registry.h"
+#include "characters/anim/anim_names.h"
+#include "characters/anim/anim_trigger_tables.h"
 #include "characters/characters_registry.h"
 #include "destruction/destruction_registry.h"
 #include "effects/effects_registry.h"
@@ -11,6 +13,7 @@
 #include "vehicles/vehicles_registry.h"
 #include "weapons/weapons_registry.h"
 #include "world/level/world_level_registry.h"
+#include "world/level_objects/level_node_hooks.h"
 #include "world/world_registry.h"
 
 bool tool_register() {
@@ -36,5 +39,13 @@ bool tool_register() {
   for (registration add : registrations) {
     if (!add()) return false;
   }
+  // The action node types name animation states, actions and triggers: the checks read them
+  // through the animation names the game knows.
+  level_node_hooks& nodes = level_node_hooks_get();
+  nodes.anim_state_id = [](const char* name, int32_t* out) { return (*out = anim_state_from_name(name)) >= 0; };
+  nodes.anim_action_id = [](const char* name, int32_t* out) { return (*out = anim_action_from_name(name)) >= 0; };
+  nodes.anim_trigger_id = [](const char* name, int32_t* out) {
+    return (*out = prop_trigger_type_from_name(name)) >= 0;
+  };
   return true;
 }

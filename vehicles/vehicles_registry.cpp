@@ -20,6 +20,7 @@ bool vehicles_register() {
       HOOK_TABLE(vehicle_ai_hooks),
       HOOK_TABLE(vehicle_object_hooks),
       HOOK_TABLE(vehicle_interaction_hooks),
+      HOOK_TABLE(vehicle_cover_queries),
   };
   // clang-format on
   return vehicle_tables_check_register() && vehicle_tables_hooks_register() &&

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/message.h"
-#include "world/action_node.h"
 #include "world/ladder.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -86,9 +85,7 @@ template <int I>
 using class_type_t = std::conditional_t<
     same_name(ROWS[I].name, "obj_zone"), obj_zone,
     std::conditional_t<same_name(ROWS[I].name, "player_start"), player_start,
-                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder,
-                                          std::conditional_t<same_name(ROWS[I].name, "object_action_node"), action_node,
-                                                             generic_world_object>>>>;
+                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];

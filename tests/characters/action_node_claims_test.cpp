@@ -10,10 +10,16 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "tests/world/world_fixture.h"
-#include "world/action_node.h"
+#include "world/level_objects/action_node.h"
+#include "world/level_objects/level_node_hooks.h"
 #include "world/object_classes.h"
 
 namespace {
+
+// The user the level objects see on one node (the others have none).
+object_handle g_user_node = OBJECT_HANDLE_NONE;
+object_handle g_user = OBJECT_HANDLE_NONE;
+object_handle user_of(object_handle node) { return node == g_user_node ? g_user : OBJECT_HANDLE_NONE; }
 
 class action_node_claims_test : public world_test {
  protected:
@@ -36,6 +42,13 @@ class action_node_claims_test : public world_test {
     h_.subtype = OBJECT_SUBTYPE_NPC;
     h_.hit_points = 100.0f;
     human_reset_action_nodes(&h_);
+    level_node_hooks_get().action_node_user = user_of;
+    g_user_node = handles_[3];
+    g_user = OBJECT_HANDLE_NONE;
+  }
+  void TearDown() override {
+    level_node_hooks_reset();
+    world_test::TearDown();
   }
 
   action_node* nodes_[6] = {};
@@ -44,7 +57,6 @@ class action_node_claims_test : public world_test {
 };
 
 TEST_F(action_node_claims_test, a_claim_keeps_four_nodes_and_the_same_list_again_draws_no_new_variant) {
-  for (action_node* n : nodes_) n->variants = 1000;
   ASSERT_TRUE(human_claim_action_node(&h_, handles_, 6));
   ASSERT_EQ(h_.action_node_count, HUMAN_ACTION_NODES_MAX);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(h_.action_node_list[i], handles_[i]);
@@ -64,14 +76,14 @@ TEST_F(action_node_claims_test, a_busy_foreign_or_unknown_node_leaves_the_list_a
     object_handle replace;  // replaces the third handle when not 0
   };
   const refusal cases[] = {
-      {"busy", [](action_node* n, object_handle) { n->busy = 1; }, 0},
-      {"foreign user", [](action_node* n, object_handle o) { n->user = o; }, 0},
+      {"disabled", [](action_node* n, object_handle) { n->disabled = ACTION_NODE_USED_UP; }, 0},
+      {"foreign user", [](action_node*, object_handle o) { g_user = o; }, 0},
       {"unknown handle", [](action_node*, object_handle) {}, 0x12345u},
       {"no handle", [](action_node*, object_handle) {}, OBJECT_HANDLE_NONE},
   };
   for (const refusal& c : cases) {
-    nodes_[3]->busy = 0;
-    nodes_[3]->user = OBJECT_HANDLE_NONE;
+    nodes_[3]->disabled = 0;
+    g_user = OBJECT_HANDLE_NONE;
     c.prepare(nodes_[3], other);
     object_handle list[3] = {handles_[2], c.replace ? c.replace : handles_[3], handles_[4]};
     EXPECT_FALSE(human_claim_action_node(&h_, list, 3)) << c.why;
@@ -80,8 +92,8 @@ TEST_F(action_node_claims_test, a_busy_foreign_or_unknown_node_leaves_the_list_a
     EXPECT_EQ(h_.action_node_list[1], handles_[1]) << c.why;
   }
   // Its own user mark does not refuse the human.
-  nodes_[3]->busy = 0;
-  nodes_[3]->user = h_.handle;
+  nodes_[3]->disabled = 0;
+  g_user = h_.handle;
   object_handle mine[1] = {handles_[3]};
   EXPECT_TRUE(human_claim_action_node(&h_, mine, 1));
 }

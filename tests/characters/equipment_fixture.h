@@ -35,6 +35,7 @@
 #include "characters/world_state_services.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "tests/characters/demo_anim_set.h"
+#include "tests/world/node_types_fixture.h"
 #include "world/inventory_items.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
@@ -260,6 +261,10 @@ class equipment_test : public anim_controller_test {
     prop_block block;
     float xyz[3] = {at.x, at.y, at.z};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    if (strcmp(class_name, "object_action_node") == 0) {
+      test_action_node_types_load();
+      prop_block_add_string(TEST_ACTION_NODE_TYPE, &block, pk_animation_type);
+    }
     return object_create(g_fakes->w, object_type_id(class_name), &block, g_fakes->zone, OBJECT_HANDLE_NONE);
   }
 

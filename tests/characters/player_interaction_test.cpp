@@ -17,9 +17,9 @@
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "tests/characters/equipment_fixture.h"
-#include "world/action_node.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
+#include "world/level_objects/action_node.h"
 
 namespace {
 
@@ -174,7 +174,8 @@ TEST_F(player_interaction, a_node_is_used_in_state_15_and_its_release_without_a_
   object* obj = place("object_action_node", {0.0f, 0.0f, 0.6f}, 0);
   action_node* node = action_node_of(obj->handle);
   ASSERT_NE(node, nullptr);
-  node->node_flags = ACTION_NODE_PLAYER_USABLE;
+  node->node_type = action_node_type_find(TEST_PLAYER_NODE_TYPE);
+  ASSERT_NE(node->node_type, nullptr);
   search();
   ASSERT_EQ(p_->interaction.target, obj->handle);
   EXPECT_EQ(player_interaction_execute(p_), 1);

@@ -72,8 +72,9 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 // The zones' own objects (the guard and the items it carries among them, the machine gun and its
 // gun, the demo car) and the local player with the two weapons it starts with; once the gun has
 // found its ground, the link that ties it there; the two roads, the five patrol navpoints and the
-// patrol; the house's sign and its hinge.
-constexpr int LEVEL_OBJECTS = 27;
+// patrol; the house's sign and its hinge; the three action nodes beside the house, the three cover
+// nodes along the wall and the two guard nodes on the tower.
+constexpr int LEVEL_OBJECTS = 35;
 constexpr int GROUND_LINKS = 1;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {

@@ -60,6 +60,8 @@ const char* const EXPECTED[] = {
     "physics step",
     // After it: ragdolls and character controllers.
     "character controllers",
+    // Vehicles after physics.
+    "vehicle cover nodes",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
     // Humans after physics.

@@ -144,6 +144,7 @@
 #include "tests/game/demo_game.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "vehicles/vehicle_cover_nodes.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "weapons/activity_services.h"
@@ -170,6 +171,7 @@
 #include "world/level/impact_effects.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_hooks.h"
 #include "world/world_hooks.h"
 
@@ -261,6 +263,7 @@ const char* const TABLES[] = {
     "item_table_hooks",
     "item_touch_services",
     "ladder_hooks",
+    "level_node_hooks",
     "level_object_hooks",
     "level_physics_hooks",
     "level_player_hooks",
@@ -354,6 +357,7 @@ const char* const TABLES[] = {
     "vehicle_ai_hooks",
     "vehicle_audio_hooks",
     "vehicle_interaction_hooks",
+    "vehicle_cover_queries",
     "vehicle_object_hooks",
     "vehicle_population_hooks",
 };
@@ -589,8 +593,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_activity_services, activity_excuses_death), "the activities subsystem"},
     {SLOT(character_activity_services, activity_candidate), "the activities subsystem"},
     {SLOT(character_activity_services, activity_start), "the activities subsystem"},
-    {SLOT(character_level_object_services, cover_node_note_death), "the level objects subsystem"},
-    {SLOT(character_level_object_services, node_use_can_start), "the level objects subsystem"},
     {SLOT(camera_vehicle_services, vehicle_view), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, steer), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, walk), "the vehicles subsystem"},
@@ -804,6 +806,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
     {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
+    {SLOT(level_node_hooks, nav_closest_point), "the navigation mesh subsystem"},
+    {SLOT(level_node_hooks, nav_object_remove), "the AI subsystem"},
+    {SLOT(level_node_hooks, ai_claim_guard_node), "the AI subsystem"},
+    {SLOT(level_node_hooks, ai_position_clear_of_squad_target), "the AI subsystem"},
+    {SLOT(level_node_hooks, hotspot_effect_start), MISSING("the effects' object effect that marks a node")},
+    {SLOT(level_node_hooks, hotspot_effect_stop), MISSING("the effects' object effect that marks a node")},
+    {SLOT(level_node_hooks, target_marker_add), "the HUD subsystem"},
+    {SLOT(level_node_hooks, target_marker_remove), "the HUD subsystem"},
+    {SLOT(level_node_hooks, ambient_prop_create), "the world state subsystem"},
+    {SLOT(vehicle_cover_queries, terrain_height), IMPLEMENTATION},
+    {SLOT(vehicle_cover_queries, spot_blocked), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, debris_fade), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, attached_by_constraint), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_linear_velocity), IMPLEMENTATION},
@@ -945,7 +958,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_object_hooks, turrets_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, turrets_place), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, occupants_reseat), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, cover_nodes_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, debris_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, tire_tracks_release), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, engine_sounds_start), "the vehicles subsystem"},

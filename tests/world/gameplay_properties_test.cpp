@@ -157,6 +157,10 @@ TEST_F(gameplay_reload, packages_keep_or_put_back_the_base_records) {
   EXPECT_FALSE(gameplay_properties_reload(-1, &records));
   EXPECT_NE(message().find("1 movers"), std::string::npos) << message();
   EXPECT_TRUE(base_intact());
+  // The program's table lived in this test's pool: a later start-up takes a table of its own size.
+  gameplay_table& program = gameplay_main();
+  program.records = nullptr;
+  program.count = program.capacity = 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/characters/character_rows.h"
 #include "tests/weapons/item_rows.h"
 #include "tests/weapons/weapon_rows.h"
+#include "tests/world/node_types_fixture.h"
 #include "world/level_object_state.h"
 #include "world/object.h"
 #include "world/object_attach.h"
@@ -135,6 +136,11 @@ class world_test : public ::testing::Test {
       const int32_t row = weapon_info_index_by_name(TEST_WEAPON_ROW);
       prop_block_set_value(&block, pk_prj_w_info.hash, &row, sizeof row);
       prop_block_add_string(TEST_ITEM_ROW, &block, pk_item_type);
+    }
+    // An action node names its type: the test type.
+    if (strcmp(class_name, "object_action_node") == 0) {
+      test_action_node_types_load();
+      prop_block_add_string(TEST_ACTION_NODE_TYPE, &block, pk_animation_type);
     }
     return object_create(w_, class_id(class_name), &block, in, parent);
   }

@@ -1,7 +1,10 @@
 #include "tests/world/zone_stream_fuzz.h"
 
+#include "world/level_objects/action_node.h"
 #include "world/level_objects/constraint.h"
+#include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/guard_node.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
@@ -35,6 +38,7 @@ uint32_t level_object_reads(const prop_block* block) {
   object_handle start = OBJECT_HANDLE_NONE;
   uint32_t flags = 0;
   if (patrol_block_read(block, &start, &flags)) sum += start + flags;
+  sum += cover_node_block_check(block) + guard_node_block_check(block) + action_node_block_check(block);
   return sum;
 }
 

@@ -1,0 +1,152 @@
+#include "game/level_nodes_wiring.h"
+
+#include "app/gameplay_tables.h"
+#include "app/startup.h"
+#include "base/message.h"
+#include "characters/action_node_claims.h"
+#include "characters/anim/anim_names.h"
+#include "characters/anim/anim_trigger_tables.h"
+#include "characters/human.h"
+#include "characters/human_cover.h"
+#include "characters/level_object_services.h"
+#include "effects/effect_tables.h"
+#include "physics/queries.h"
+#include "vehicles/vehicle_cover_nodes.h"
+#include "vehicles/vehicle_hooks.h"
+#include "world/level_objects/action_node.h"
+#include "world/level_objects/cover_node.h"
+#include "world/level_objects/level_node_hooks.h"
+#include "world/script_hooks.h"
+#include "world/world.h"
+
+namespace {
+
+bool id_of(int id, int32_t* out) {
+  if (id < 0) return false;
+  *out = id;
+  return true;
+}
+bool state_id(const char* name, int32_t* out) { return id_of(anim_state_from_name(name), out); }
+bool action_id(const char* name, int32_t* out) { return id_of(anim_action_from_name(name), out); }
+bool trigger_id(const char* name, int32_t* out) { return id_of(prop_trigger_type_from_name(name), out); }
+
+// Every living human in the world, until `visit` answers true; that human, or null.
+template <typename F>
+human* find_human(F visit) {
+  world& w = world_main();
+  if (!w.objects) return nullptr;
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
+  for (int i = 0; i < list.count; ++i) {
+    object* obj = w.objects[list.items[i]];
+    human* h = obj ? human_from_handle(obj->handle) : nullptr;
+    if (h && !h->is_dead() && visit(h)) return h;
+  }
+  return nullptr;
+}
+
+object_handle node_user(object_handle node) {
+  const human* h = find_human([&](human* candidate) { return human_holds_action_node(candidate, node); });
+  return h ? h->handle : OBJECT_HANDLE_NONE;
+}
+
+void release_node(object_handle human_handle, object_handle node) {
+  human_release_action_node(human_from_handle(human_handle), node);
+}
+
+// MINIMAL: the human record keeps no female flag, ambient action type, locomotion state of the
+// node rules or weapon range yet: a human reads as male, without ambient action, in state 0 and
+// without a usable weapon.
+bool info_of(object_handle handle, node_human_info* out) {
+  human* h = human_from_handle(handle);
+  if (!h) return false;
+  *out = node_human_info{};
+  out->team = h->team;
+  out->player = object_is_player(h);
+  out->alive = !h->is_dead();
+  out->npc = h->subtype == OBJECT_SUBTYPE_NPC;
+  const object* cover = human_get_cover_node(h);
+  out->in_cover = cover != nullptr;
+  out->cover_node = cover ? cover->handle : OBJECT_HANDLE_NONE;
+  return true;
+}
+
+object_handle cover_other_user(object_handle node, object_handle except, float limit_squared) {
+  const object* n = object_from_handle(node);
+  if (!n) return OBJECT_HANDLE_NONE;
+  const human* h = find_human([&](human* candidate) {
+    if (candidate->handle == except) return false;
+    const object* cover = human_get_cover_node(candidate);
+    return (cover && cover->handle == node) ||
+           vector3_distance_squared(candidate->position, n->position) <= limit_squared;
+  });
+  return h ? h->handle : OBJECT_HANDLE_NONE;
+}
+
+void cover_users_leave(object_handle node) {
+  find_human([&](human* h) {
+    const object* cover = human_get_cover_node(h);
+    if (cover && cover->handle == node) human_leave_cover(h);
+    return false;
+  });
+}
+
+bool terrain(const vector3& at, float* out) { return terrain_height_at(at.x, at.z, false, out, nullptr); }
+
+// MINIMAL: the AI's hostility between NPCs is not built: any other living NPC counts.
+bool other_npc_near(object_handle npc, const vector3& point, float limit_squared) {
+  return find_human([&](human* h) {
+           return h->handle != npc && h->subtype == OBJECT_SUBTYPE_NPC &&
+                  vector3_distance_squared(h->position, point) <= limit_squared;
+         }) != nullptr;
+}
+
+void node_event(int event, object_handle node, object_handle human_handle, int value) {
+  script_hooks_get().raise_event_value(event, node, static_cast<float>(value));
+  (void)human_handle;
+}
+
+// The characters' questions.
+void cover_note_death(object* node, human*) { cover_node_on_hit(cover_node_from_object(node)); }
+bool node_use_can_start(player*, object* node) { return action_node_usable(action_node_from_object(node)); }
+
+bool types_step() {
+  if (!action_node_types_reset_and_load())
+    debug_printf("action node types: %s; no action node can be placed\n", thread_scratch_text());
+  return true;
+}
+
+bool package_types_load(int package) { return package < 0 || action_node_types_load(package); }
+
+bool nodes_frame(int) {
+  action_nodes_update();
+  return true;
+}
+
+}  // namespace
+
+void level_nodes_wiring_install_hooks() {
+  level_node_hooks& hooks = level_node_hooks_get();
+  hooks.anim_state_id = state_id;
+  hooks.anim_action_id = action_id;
+  hooks.anim_trigger_id = trigger_id;
+  hooks.effect_row = effect_find_index;
+  hooks.action_node_user = node_user;
+  hooks.human_release_action_node = release_node;
+  hooks.human_info = info_of;
+  hooks.cover_node_other_user = cover_other_user;
+  hooks.cover_node_users_leave = cover_users_leave;
+  hooks.terrain_height = terrain;
+  hooks.npc_other_near = other_npc_near;
+  hooks.script_event = node_event;
+  character_level_object_services& characters = character_level_object_services_get();
+  characters.cover_node_note_death = cover_note_death;
+  characters.node_use_can_start = node_use_can_start;
+  vehicle_object_hooks_get().cover_nodes_destroy = vehicle_cover_nodes_destroy;
+}
+
+bool level_nodes_wiring_install() {
+  level_nodes_wiring_install_hooks();
+  static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "action node types", package_types_load) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "action nodes", nodes_frame);
+  return hooks && startup_hook_add(STARTUP_SECOND_INIT, "action node types", types_step);
+}

@@ -140,15 +140,7 @@ human* turret_get_operator(object* turret) {
 human* turret_find_operator(object* turret) {
   if (human* op = turret_get_operator(turret)) return op;
   if (!turret) return nullptr;
-  world& w = world_main();
-  if (!w.objects) return nullptr;
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
-  for (int i = 0; i < list.count; ++i) {
-    object* obj = w.objects[list.items[i]];
-    human* h = obj ? human_from_handle(obj->handle) : nullptr;
-    if (h && !h->is_dead() && h->status.turret == turret->handle) return h;
-  }
-  return nullptr;
+  return human_find_living([&](human* h) { return h->status.turret == turret->handle; });
 }
 
 bool human_mount_turret(human* h, object* turret, bool animate, bool keep_weapon) {

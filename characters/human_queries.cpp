@@ -262,6 +262,18 @@ bool object_handle_is_not_living_human(object_handle handle) {
   return !h || h->is_dead();
 }
 
+human* human_find_living_with(bool (*visit)(human* h, void* context), void* context) {
+  world& w = world_main();
+  if (!w.objects) return nullptr;
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
+  for (int i = 0; i < list.count; ++i) {
+    object* obj = w.objects[list.items[i]];
+    human* h = obj ? human_from_handle(obj->handle) : nullptr;
+    if (h && !h->is_dead() && visit(h, context)) return h;
+  }
+  return nullptr;
+}
+
 bool human_is_falling_fast(const human* h) {
   if (!h) return false;
   if (human_is_ragdolled(h) && h->ragdoll_slot >= 0)

@@ -93,6 +93,13 @@ bool human_in_vehicle_seat_role(const human* h, const object* vehicle, int seat_
 bool human_is_ragdolled(const human* h);
 bool human_ragdoll_is_settled(const human* h);
 bool object_handle_is_not_living_human(object_handle handle);
+// The first living human of the world the visit answers true for, in the human list's order; null
+// when none does.
+human* human_find_living_with(bool (*visit)(human* h, void* context), void* context);
+template <typename F>
+human* human_find_living(F visit) {
+  return human_find_living_with([](human* h, void* context) { return (*static_cast<F*>(context))(h); }, &visit);
+}
 bool human_is_falling_fast(const human* h);
 void human_update_fall_scream(human* h);
 // Whether an action slot of the group is in use (scanned from the first slot to the first free).

@@ -8,6 +8,7 @@
 #include "characters/anim/anim_trigger_tables.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
+#include "characters/human_queries.h"
 #include "characters/level_object_services.h"
 #include "effects/effect_tables.h"
 #include "physics/queries.h"
@@ -30,22 +31,8 @@ bool state_id(const char* name, int32_t* out) { return id_of(anim_state_from_nam
 bool action_id(const char* name, int32_t* out) { return id_of(anim_action_from_name(name), out); }
 bool trigger_id(const char* name, int32_t* out) { return id_of(prop_trigger_type_from_name(name), out); }
 
-// Every living human in the world, until `visit` answers true; that human, or null.
-template <typename F>
-human* find_human(F visit) {
-  world& w = world_main();
-  if (!w.objects) return nullptr;
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
-  for (int i = 0; i < list.count; ++i) {
-    object* obj = w.objects[list.items[i]];
-    human* h = obj ? human_from_handle(obj->handle) : nullptr;
-    if (h && !h->is_dead() && visit(h)) return h;
-  }
-  return nullptr;
-}
-
 object_handle node_user(object_handle node) {
-  const human* h = find_human([&](human* candidate) { return human_holds_action_node(candidate, node); });
+  const human* h = human_find_living([&](human* candidate) { return human_holds_action_node(candidate, node); });
   return h ? h->handle : OBJECT_HANDLE_NONE;
 }
 
@@ -73,7 +60,7 @@ bool info_of(object_handle handle, node_human_info* out) {
 object_handle cover_other_user(object_handle node, object_handle except, float limit_squared) {
   const object* n = object_from_handle(node);
   if (!n) return OBJECT_HANDLE_NONE;
-  const human* h = find_human([&](human* candidate) {
+  const human* h = human_find_living([&](human* candidate) {
     if (candidate->handle == except) return false;
     const object* cover = human_get_cover_node(candidate);
     return (cover && cover->handle == node) ||
@@ -83,7 +70,7 @@ object_handle cover_other_user(object_handle node, object_handle except, float l
 }
 
 void cover_users_leave(object_handle node) {
-  find_human([&](human* h) {
+  human_find_living([&](human* h) {
     const object* cover = human_get_cover_node(h);
     if (cover && cover->handle == node) human_leave_cover(h);
     return false;
@@ -94,7 +81,7 @@ bool terrain(const vector3& at, float* out) { return terrain_height_at(at.x, at.
 
 // MINIMAL: the AI's hostility between NPCs is not built: any other living NPC counts.
 bool other_npc_near(object_handle npc, const vector3& point, float limit_squared) {
-  return find_human([&](human* h) {
+  return human_find_living([&](human* h) {
            return h->handle != npc && h->subtype == OBJECT_SUBTYPE_NPC &&
                   vector3_distance_squared(h->position, point) <= limit_squared;
          }) != nullptr;

@@ -76,6 +76,8 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 // nodes along the wall and the two guard nodes on the tower.
 constexpr int LEVEL_OBJECTS = 35;
 constexpr int GROUND_LINKS = 1;
+// The cover nodes beside the parked demo car, made one a frame once the game runs.
+constexpr int CAR_COVER_NODES = 4;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;
@@ -88,7 +90,7 @@ TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   // The level's objects and the effects still running at the release, nothing else.
   const int effects = parse_effects_line(r.out);
   ASSERT_GE(effects, 0) << r.out;
-  EXPECT_EQ(l.objects - effects, LEVEL_OBJECTS + GROUND_LINKS) << r.out;
+  EXPECT_EQ(l.objects - effects, LEVEL_OBJECTS + GROUND_LINKS + CAR_COVER_NODES) << r.out;
   EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
   EXPECT_EQ(l.movers_taken + l.parts_taken + l.pieces_taken, 0u) << "no debris to clean up: " << r.out;
   EXPECT_EQ(r.out.find("zvk: building "), std::string::npos) << r.out;
@@ -123,8 +125,8 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   // Effects still running at the end (trails on pieces, smoke still in the air) are live objects too.
   const int effects = parse_effects_line(r.out);
   ASSERT_GE(effects, 0) << r.out;
-  const int kept =
-      LEVEL_OBJECTS + GROUND_LINKS + effects + static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
+  const int kept = LEVEL_OBJECTS + GROUND_LINKS + CAR_COVER_NODES + effects +
+                   static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
   EXPECT_GE(l.objects, kept) << r.out;
   EXPECT_LE(l.objects, kept + static_cast<int>(l.movers_taken)) << r.out;
   const census_line c = parse_census_line(r.out, "tower");

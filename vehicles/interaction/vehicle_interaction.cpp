@@ -11,9 +11,9 @@
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_info.h"
-#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/world.h"
 

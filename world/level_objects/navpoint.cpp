@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/byte_stream.h"
 #include "base/message.h"
@@ -9,6 +10,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
 #include "world/name_tables.h"
+#include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/object_names.h"
 #include "world/object_type_registry.h"
@@ -517,8 +519,11 @@ navpoint* navpoint_heap_pop(navpoint_heap* heap) {
 void object_destroy_child_navpoints(object* o) {
   if (!o) return;
   world& w = world_main();
-  for (object* child = o->first_child; child; child = child->next_sibling)
-    if (navpoint* n = navpoint_from_object(child)) object_destroy(n, &w, false);
+  // The child ring is circular and a destroyed child may leave it: gather the navpoints first.
+  std::vector<navpoint*> found;
+  for (object* child = o->first_child; child; child = object_next_child(o, child))
+    if (navpoint* n = navpoint_from_object(child)) found.push_back(n);
+  for (navpoint* n : found) object_destroy(n, &w, false);
 }
 
 uint32_t navpoint_block_check(const prop_block* block) {

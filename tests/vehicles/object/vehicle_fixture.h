@@ -61,7 +61,9 @@ class vehicle_world_test : public world_test {
     saved_hooks_ = world_hooks_get();
     world_hooks hooks = saved_hooks_;
     hooks.container_request = [](stream2_container* c) { return c == container(); };
-    hooks.container_state = [](const stream2_container* c) -> int { return c == container() ? STREAM2_LOADING : STREAM2_FAILED; };
+    hooks.container_state = [](const stream2_container* c) -> int {
+      return c == container() ? STREAM2_LOADING : STREAM2_FAILED;
+    };
     world_hooks_install(hooks);
     // The renderer's start-up carves the morph containers' pool; here the fixture does.
     // and the instances' pools.

@@ -6,6 +6,7 @@
 #include "ai/navpoint_search.h"
 #include "base/say_once.h"
 #include "tests/world/level_objects/road_fixture.h"
+#include "world/object_attach.h"
 
 namespace {
 
@@ -211,3 +212,21 @@ TEST_F(navpoint_test, the_graph_search_follows_links_and_its_heap_refuses_past_5
 }
 
 }  // namespace
+
+// The children's ring is circular: destroying the navpoints among an object's children visits each
+// child once and ends, leaving the other children alone.
+TEST_F(navpoint_test, destroying_the_child_navpoints_walks_the_ring_once) {
+  navpoint* parent = point({0, 0, 0}, NAVPOINT_GROUND);
+  navpoint* first = point({1, 0, 0}, NAVPOINT_GROUND);
+  navpoint* second = point({2, 0, 0}, NAVPOINT_GROUND);
+  object_path_road* other = straight(0.0f, 4.0f, 3.0f);
+  ASSERT_TRUE(parent && first && second && other);
+  for (object* child : {static_cast<object*>(first), static_cast<object*>(other), static_cast<object*>(second)})
+    ASSERT_TRUE(object_attach_child(child, parent));
+  ASSERT_EQ(object_child_count(parent), 3);
+  object_destroy_child_navpoints(parent);
+  EXPECT_TRUE(first->is_being_destroyed());
+  EXPECT_TRUE(second->is_being_destroyed());
+  EXPECT_FALSE(other->is_being_destroyed());
+  EXPECT_FALSE(parent->is_being_destroyed());
+}

@@ -31,6 +31,18 @@ bool nav_level_find_nearest_border_point(const vector3& point, bool all, vector3
   return true;
 }
 
+bool nav_level_closest_point(const vector3& point, float radius, vector3* out, int64_t* out_cell) {
+  nav_cell* cell = nullptr;
+  vector3 at;
+  float distance_squared = 0.0f;
+  bool inside = false;
+  if (!nav_find_nearest_mesh_point(point, radius, NAV_MESH_FOOT, &at, &cell, &distance_squared, &inside) || !cell)
+    return false;
+  if (out) *out = at;
+  if (out_cell) *out_cell = static_cast<int64_t>(nav_cell_to_handle(cell));
+  return true;
+}
+
 vector3 nav_level_cell_clamp_point(int64_t cell, const vector3& point) {
   const nav_cell* c = nav_cell_from_handle(static_cast<nav_handle>(cell));
   return c ? nav_cell_clamp_point(c, point) : point;

@@ -17,6 +17,9 @@ int64_t nav_level_find_nearest_cell(const vector3& point, bool wide);
 // The nearest border point within 5 of the foot mesh (or over all loaded foot cells), moved into
 // its cell.
 bool nav_level_find_nearest_border_point(const vector3& point, bool all, vector3* out, int64_t* out_cell);
+// The closest point of the walkable foot mesh among the cells within the radius's box, and its
+// cell; false when none.
+bool nav_level_closest_point(const vector3& point, float radius, vector3* out, int64_t* out_cell);
 // The point moved into the cell; unchanged when the handle names no cell.
 vector3 nav_level_cell_clamp_point(int64_t cell, const vector3& point);
 object_handle nav_level_cell_chain_head(int64_t cell);

@@ -1,5 +1,6 @@
 #include "game/level_nodes_wiring.h"
 
+#include "ai/nav_level_queries.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"
@@ -123,6 +124,7 @@ void level_nodes_wiring_install_hooks() {
   hooks.cover_node_other_user = cover_other_user;
   hooks.cover_node_users_leave = cover_users_leave;
   hooks.terrain_height = terrain;
+  hooks.nav_closest_point = nav_level_closest_point;
   hooks.npc_other_near = other_npc_near;
   hooks.script_event = node_event;
   character_level_object_services& characters = character_level_object_services_get();

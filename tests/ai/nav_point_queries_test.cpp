@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/nav_cell_geometry.h"
+#include "ai/nav_level_queries.h"
 #include "base/clock.h"
 #include "physics/queries.h"
 #include "tests/ai/nav_fixture.h"
@@ -146,6 +147,21 @@ TEST_F(nav_point_query_test, a_cached_handle_follows_its_point_and_a_lost_one_re
   h = NAV_HANDLE_NONE;
   nav_cell_handle_refresh({2.5f, 0, 2.5f}, &h, NAV_MESH_FOOT, &retry);
   EXPECT_EQ(h, NAV_HANDLE_NONE);
+}
+
+TEST_F(nav_point_query_test, the_level_closest_point_lands_on_the_foot_mesh_within_the_radius) {
+  nav_test_zone ground(nav_grid{0, 0, 4, 4, 1, 0});
+  vector3 at;
+  int64_t cell = -1;
+  // 1.5 m off the mesh's edge: found with a radius of 2, moved onto the edge, its cell named.
+  ASSERT_TRUE(nav_level_closest_point({5.5f, 0, 2.2f}, 2.0f, &at, &cell));
+  EXPECT_NEAR(at.x, 4.0f, 0.01f);
+  EXPECT_NEAR(at.z, 2.2f, 0.01f);
+  const nav_cell* c = nav_cell_from_handle(static_cast<nav_handle>(cell));
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(nav_cell_contains_point(c, at));
+  // No cell within the box of a radius of 1: none.
+  EXPECT_FALSE(nav_level_closest_point({8.0f, 0, 2.2f}, 1.0f, &at, &cell));
 }
 
 }  // namespace

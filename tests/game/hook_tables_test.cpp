@@ -806,7 +806,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
     {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
-    {SLOT(level_node_hooks, nav_closest_point), "the navigation mesh subsystem"},
     {SLOT(level_node_hooks, nav_object_remove), "the AI subsystem"},
     {SLOT(level_node_hooks, ai_claim_guard_node), "the AI subsystem"},
     {SLOT(level_node_hooks, ai_position_clear_of_squad_target), "the AI subsystem"},

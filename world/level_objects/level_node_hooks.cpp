@@ -15,7 +15,7 @@ bool no_human(object_handle, node_human_info*) { return false; }
 object_handle no_cover_user(object_handle, object_handle, float) { return OBJECT_HANDLE_NONE; }
 void no_cover_leave(object_handle) {}
 bool no_terrain(const vector3&, float*) { return false; }
-// MINIMAL: the navigation mesh's closest-point query is not built: no node meets the mesh.
+// No navigation mesh: no node meets the mesh.
 bool no_mesh_point(const vector3&, float, vector3*, int64_t*) { return false; }
 // MINIMAL: the AI subsystem keeps no navigation object list: nothing to forget.
 void no_nav_object(object*) {}

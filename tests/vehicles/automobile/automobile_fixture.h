@@ -1,0 +1,60 @@
+#pragma once
+// The demo car's row and mesh (tests/vehicles/object/vehicle_fixture.h) on a wide fixed ground
+// whose top is at y = 0, built as an automobile with its physics vehicle, and frames that step the
+// physics world and the game clock as the game does.
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "physics/collision_filter.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "tests/vehicles/object/vehicle_fixture.h"
+#include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/drive_train.h"
+
+constexpr float AUTOMOBILE_TEST_FRAME = 1.0f / 30.0f;
+
+class automobile_test : public vehicle_world_test {
+ protected:
+  void SetUp() override {
+    vehicle_world_test::SetUp();
+    physkit_body_create_info ci;
+    physkit_body_init_defaults(&ci);
+    ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    ci.box_size = vector3{600.0f, 1.0f, 600.0f};
+    ci.position = vector3{0.0f, -0.5f, 0.0f};
+    ci.motion_type = KIT_MOTION_FIXED;
+    ci.filter_info = COLLISION_INFO_ZONE;
+    ci.friction = 1.0f;
+    ground_ = physkit_rigid_body_create(ci);
+  }
+  void TearDown() override {
+    vehicle_world_test::TearDown();
+    physkit_rigid_body_release(ground_);
+    physics_entity_remove_flush();
+    physics_phantom_remove_flush();
+  }
+
+  // The demo car standing on the ground, streamed in; null (with a failure) when it did not build.
+  automobile* car(const vector3& at = {0.0f, 0.6f, 0.0f}) {
+    automobile* a = automobile_from_object(make("automobile", "test_car", at));
+    EXPECT_NE(a, nullptr) << message();
+    if (!a) return nullptr;
+    stream_in(a);
+    EXPECT_EQ(a->physics_built, 1) << message();
+    physics_phantom_add_flush();
+    return a->physics_built ? a : nullptr;
+  }
+
+  // One frame: the physics step, the automobiles after it, the game clock.
+  static void frame(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      physics_world_step();
+      automobiles_follow_chassis_pass(AUTOMOBILE_TEST_FRAME);
+      game_clock_advance(33333, 33333);
+    }
+  }
+
+  body_handle ground_ = BODY_NONE;
+};

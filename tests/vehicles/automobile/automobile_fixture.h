@@ -1,6 +1,6 @@
 #pragma once
 // The demo car's row and mesh (tests/vehicles/object/vehicle_fixture.h) on a wide fixed ground
-// whose top is at y = 0, built as an automobile with its physics vehicle, and frames that step the
+// whose top is at y = 0 (the default friction of the game's bodies, as the demo's ground has), built as an automobile with its physics vehicle, and frames that step the
 // physics world and the game clock as the game does.
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/drive_train.h"
+#include "vehicles/vehicle_tweaks.h"
 
 constexpr float AUTOMOBILE_TEST_FRAME = 1.0f / 30.0f;
 
@@ -26,10 +27,13 @@ class automobile_test : public vehicle_world_test {
     ci.position = vector3{0.0f, -0.5f, 0.0f};
     ci.motion_type = KIT_MOTION_FIXED;
     ci.filter_info = COLLISION_INFO_ZONE;
-    ci.friction = 1.0f;
     ground_ = physkit_rigid_body_create(ci);
+    // The demo tweak table's value.
+    saved_slip_ = g_vehicle_tweaks.automobile_max_forward_slip_no_shift;
+    g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
   }
   void TearDown() override {
+    g_vehicle_tweaks.automobile_max_forward_slip_no_shift = saved_slip_;
     vehicle_world_test::TearDown();
     physkit_rigid_body_release(ground_);
     physics_entity_remove_flush();
@@ -57,4 +61,5 @@ class automobile_test : public vehicle_world_test {
   }
 
   body_handle ground_ = BODY_NONE;
+  float saved_slip_ = 0.0f;
 };

@@ -297,3 +297,24 @@ TEST_F(automobile_test, the_drive_command_refuses_bad_arguments_and_unknown_cars
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(automobile_test, full_throttle_on_the_flat_tops_out_near_25_m_s_under_the_limiter) {
+  automobile* a = car({0.0f, 0.6f, -280.0f});
+  ASSERT_NE(a, nullptr);
+  frame(30);
+  ASSERT_TRUE(automobile_drive_for(a, 1.0f, 0.0f, 0.0f, 20000, 0));
+  float top = 0.0f;
+  int top_gear = 0;
+  for (int f = 0; f < 600; ++f) {
+    frame();
+    top = std::fmax(top, a->speed);
+    top_gear = std::max(top_gear, a->physics.instance->transmission_output().current_gear);
+  }
+  EXPECT_GT(top, 22.0f);
+  EXPECT_LT(top, 27.0f) << "the limiter at 56 mph (25 m/s) fades the drive out by 60 mph";
+  EXPECT_GE(top_gear, 2);
+}
+
+}  // namespace

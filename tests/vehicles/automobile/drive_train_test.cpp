@@ -4,7 +4,6 @@
 
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
-#include "vehicles/vehicle_tweaks.h"
 
 namespace {
 
@@ -21,12 +20,6 @@ class drive_train_test : public automobile_test {
     engine_ = static_cast<hk_custom_vehicle_engine*>(i_->engine());
     transmission_ = static_cast<hk_custom_vehicle_transmission*>(i_->transmission());
     steering_ = static_cast<hk_custom_vehicle_steering*>(i_->kit_vehicle_instance::steering());
-    saved_slip_ = g_vehicle_tweaks.automobile_max_forward_slip_no_shift;
-    g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
-  }
-  void TearDown() override {
-    g_vehicle_tweaks.automobile_max_forward_slip_no_shift = saved_slip_;
-    automobile_test::TearDown();
   }
   // The chassis moving along its forward axis at `speed` m/s.
   void moving(float speed) { physkit_body_set_linear_velocity(a_->body, a_->orientation.forward * speed); }
@@ -36,7 +29,6 @@ class drive_train_test : public automobile_test {
   hk_custom_vehicle_engine* engine_ = nullptr;
   hk_custom_vehicle_transmission* transmission_ = nullptr;
   hk_custom_vehicle_steering* steering_ = nullptr;
-  float saved_slip_ = 0.0f;
 };
 
 // ---- engine ----

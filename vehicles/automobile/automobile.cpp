@@ -23,7 +23,7 @@ namespace {
 
 // The wheels cast against what the chassis hull meets (the ground, buildings, other vehicles), not
 // against people; a wreck's wheels meet the zone's ground alone.
-constexpr uint32_t WHEELS_FILTER_INFO = 10;  // layer 10, group 0
+constexpr uint32_t WHEELS_FILTER_INFO = 10;        // layer 10, group 0
 constexpr uint32_t WRECK_WHEELS_FILTER_INFO = 27;  // layer 27, group 0
 constexpr int QUALITY_AI = 3;
 constexpr int QUALITY_PLAYER = 4;
@@ -300,8 +300,8 @@ int automobile_wheel_axle(const vehicle_part& part) {
   return -1;
 }
 
-bool automobile_physics_add_wheel(automobile_physics* p, vehicle_part* part, int axle, float z,
-                                  const vector3& box_min, const vector3& box_max) {
+bool automobile_physics_add_wheel(automobile_physics* p, vehicle_part* part, int axle, float z, const vector3& box_min,
+                                  const vector3& box_max) {
   if (p->wheel_count >= AUTOMOBILE_MAX_WHEELS || axle < 0 || axle >= AUTOMOBILE_MAX_AXLES) return false;
   const uint32_t w = p->wheel_count;
   p->wheel_parts[w] = part;
@@ -410,7 +410,8 @@ bool automobile::build_physics() {
   for (uint32_t w = 0; w < physics.wheel_count; ++w) positions[w] = physics.wheel_parts[w]->def->position;
   physics.wheelbase = automobile_physics_wheelbase(physics, positions);
   for (int w = 0; w < instance->wheel_count(); ++w) physics_phantom_add(instance->wheel_collide()->phantom(w));
-  if (info->special_vehicle_type == SPECIAL_VEHICLE_TANK || info->special_vehicle_type == SPECIAL_VEHICLE_ARTILLERY_TANK)
+  if (info->special_vehicle_type == SPECIAL_VEHICLE_TANK ||
+      info->special_vehicle_type == SPECIAL_VEHICLE_ARTILLERY_TANK)
     instance->control_flags |= AUTOMOBILE_TANK;
   // MINIMAL: the driving-input setters come with the automobile's driving input; no input is
   // written directly until then.

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr float REVERSE_SLOW_SPEED = 5.0f;        // m/s backwards before the steering wheel slows
-constexpr float REVERSE_SLOW_SPAN = 10.0f;        // m/s over which it slows to 30 %
+constexpr float REVERSE_SLOW_SPEED = 5.0f;  // m/s backwards before the steering wheel slows
+constexpr float REVERSE_SLOW_SPAN = 10.0f;  // m/s over which it slows to 30 %
 constexpr float STEERING_EPSILON = 1e-6f;
-constexpr float ENGINE_BRAKE_SHARE = 0.35f;       // coasting: chassis mass x this x RPM share
-constexpr float LIMITER_FADE_BELOW = 2.0f;        // mph under the limit where the fade starts
-constexpr float LIMITER_FADE_SPAN = 6.0f;         // mph over which the drive fades to nothing
+constexpr float ENGINE_BRAKE_SHARE = 0.35f;  // coasting: chassis mass x this x RPM share
+constexpr float LIMITER_FADE_BELOW = 2.0f;   // mph under the limit where the fade starts
+constexpr float LIMITER_FADE_SPAN = 6.0f;    // mph over which the drive fades to nothing
 constexpr float BRAKE_MIN_VELOCITY = 0.001f;
 
 float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
@@ -262,8 +262,8 @@ float hk_custom_vehicle_engine::torque(kit_vehicle_instance& vehicle, const kit_
   return t * v.power_multiplier;
 }
 
-void hk_custom_vehicle_engine::compute(kit_vehicle_instance& vehicle, const kit_vehicle_filtered_input& input,
-                                       float dt, kit_vehicle_engine_output* out) {
+void hk_custom_vehicle_engine::compute(kit_vehicle_instance& vehicle, const kit_vehicle_filtered_input& input, float dt,
+                                       kit_vehicle_engine_output* out) {
   hk_custom_vehicle_instance& v = custom(vehicle);
   if (!(v.control_flags & AUTOMOBILE_ENGINE_RUNNING)) {
     out->rpm = out->torque = 0.0f;
@@ -328,8 +328,8 @@ float drive_train_brake_torque(float pedal, float v, float radius, float dt, flo
   return std::min(std::max(t, -most), most);
 }
 
-void hk_custom_vehicle_brakes::compute(kit_vehicle_instance& vehicle, const kit_vehicle_filtered_input& input,
-                                       float dt, kit_vehicle_brake_output* out) {
+void hk_custom_vehicle_brakes::compute(kit_vehicle_instance& vehicle, const kit_vehicle_filtered_input& input, float dt,
+                                       kit_vehicle_brake_output* out) {
   kit_vehicle_default_brakes::compute(vehicle, input, dt, out);
   const kit_rotation chassis = kit_rotation_from_quat(kit_body_rotation(vehicle.chassis()));
   const float mass = kit_body_mass(vehicle.chassis());

@@ -1,7 +1,7 @@
 #pragma once
 // The demo car's row and mesh (tests/vehicles/object/vehicle_fixture.h) on a wide fixed ground
-// whose top is at y = 0 (the default friction of the game's bodies, as the demo's ground has), built as an automobile with its physics vehicle, and frames that step the
-// physics world and the game clock as the game does.
+// whose top is at y = 0 (the default friction of the game's bodies, as the demo's ground has), built as an automobile
+// with its physics vehicle, and frames that step the physics world and the game clock as the game does.
 
 #include <gtest/gtest.h>
 

@@ -38,12 +38,24 @@ TEST(automobile_wheels, measures_levels_and_wheelbase_of_the_discovered_wheels) 
   };
   const case_row cases[] = {
       {"axles 0 and 2 only: no wheelbase", {{0, 1.5f, 0.3f}, {2, -1.5f, 0.3f}}, 1.0f, {1, 0}, {0, 1}, 0.3f},
-      {"level within 0.001 are both frontmost", {{0, 1.0f, 0.3f}, {0, 1.0005f, 0.3f}, {1, -1.0f, 0.3f}}, 2.00025f,
-       {1, 1, 0}, {0, 0, 1}, 0.3f},
-      {"an axle's first wheel sets its radius", {{0, 1.2f, 0.3f}, {0, 1.2f, 0.5f}, {1, -1.2f, 0.4f}}, 2.4f, {1, 1, 0},
-       {0, 0, 1}, 0.3f},
-      {"beyond 0.001 the nearer is not frontmost", {{0, 1.0f, 0.3f}, {0, 1.01f, 0.3f}, {1, -1.0f, 0.3f}}, 2.005f,
-       {0, 1, 0}, {0, 0, 1}, 0.3f},
+      {"level within 0.001 are both frontmost",
+       {{0, 1.0f, 0.3f}, {0, 1.0005f, 0.3f}, {1, -1.0f, 0.3f}},
+       2.00025f,
+       {1, 1, 0},
+       {0, 0, 1},
+       0.3f},
+      {"an axle's first wheel sets its radius",
+       {{0, 1.2f, 0.3f}, {0, 1.2f, 0.5f}, {1, -1.2f, 0.4f}},
+       2.4f,
+       {1, 1, 0},
+       {0, 0, 1},
+       0.3f},
+      {"beyond 0.001 the nearer is not frontmost",
+       {{0, 1.0f, 0.3f}, {0, 1.01f, 0.3f}, {1, -1.0f, 0.3f}},
+       2.005f,
+       {0, 1, 0},
+       {0, 0, 1},
+       0.3f},
   };
   for (const case_row& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,8 +69,8 @@ TEST(automobile_wheels, measures_levels_and_wheelbase_of_the_discovered_wheels) 
       parts[i].def = &defs[i];
       positions.push_back(defs[i].position);
       const float h = c.wheels[i].half_height;
-      ASSERT_TRUE(automobile_physics_add_wheel(&p, &parts[i], c.wheels[i].axle, c.wheels[i].z, {-0.1f, -h, -h},
-                                               {0.1f, h, h}));
+      ASSERT_TRUE(
+          automobile_physics_add_wheel(&p, &parts[i], c.wheels[i].axle, c.wheels[i].z, {-0.1f, -h, -h}, {0.1f, h, h}));
     }
     EXPECT_NEAR(automobile_physics_wheelbase(p, positions.data()), c.wheelbase, 1e-4f);
     for (size_t i = 0; i < c.wheels.size(); ++i) {
@@ -76,7 +88,8 @@ TEST(automobile_wheels, a_seventeenth_wheel_or_a_fifth_axle_is_refused) {
   vehicle_part part;
   part.def = &def;
   EXPECT_FALSE(automobile_physics_add_wheel(&p, &part, 4, 0.0f, {}, {}));
-  for (int i = 0; i < AUTOMOBILE_MAX_WHEELS; ++i) ASSERT_TRUE(automobile_physics_add_wheel(&p, &part, i % 4, 0.0f, {}, {}));
+  for (int i = 0; i < AUTOMOBILE_MAX_WHEELS; ++i)
+    ASSERT_TRUE(automobile_physics_add_wheel(&p, &part, i % 4, 0.0f, {}, {}));
   EXPECT_FALSE(automobile_physics_add_wheel(&p, &part, 0, 0.0f, {}, {}));
   EXPECT_EQ(p.wheel_count, 16u);
 }

@@ -38,11 +38,11 @@ TEST(drive_train_engine, the_rpm_rises_and_falls_at_limited_rates_and_slows_near
     float current, target, dt, expect;
   };
   const rpm_case cases[] = {
-      {2000.0f, 8000.0f, 0.1f, 2600.0f},          // rises at most 6000 a second
-      {8000.0f, 2000.0f, 0.1f, 7700.0f},          // falls at most 3000 a second
-      {2000.0f, 2500.0f, 0.01f, 2040.0f},         // within 750: 6000 x 500 / 750
-      {2000.0f, 1700.0f, 0.01f, 1988.0f},         // falling within 750: 3000 x 300 / 750
-      {2000.0f, 2000.0f + 1e-3f, 0.01f, 2000.0f}, // at the target
+      {2000.0f, 8000.0f, 0.1f, 2600.0f},           // rises at most 6000 a second
+      {8000.0f, 2000.0f, 0.1f, 7700.0f},           // falls at most 3000 a second
+      {2000.0f, 2500.0f, 0.01f, 2040.0f},          // within 750: 6000 x 500 / 750
+      {2000.0f, 1700.0f, 0.01f, 1988.0f},          // falling within 750: 3000 x 300 / 750
+      {2000.0f, 2000.0f + 1e-3f, 0.01f, 2000.0f},  // at the target
   };
   for (const rpm_case& c : cases)
     EXPECT_NEAR(hk_custom_vehicle_engine::approach_rpm(c.current, c.target, c.dt), c.expect, 0.01f)
@@ -82,8 +82,8 @@ TEST_F(drive_train_test, the_limiter_fades_the_drive_from_2_mph_below_the_limit_
     float mph;
     const kit_vehicle_filtered_input* same_as;  // null: no drive at all (engine braking)
   };
-  const limit_case cases[] = {{limit - 3.0f, &full}, {limit + 1.0f, &half}, {limit + 4.0f, nullptr},
-                              {limit + 10.0f, nullptr}};
+  const limit_case cases[] = {
+      {limit - 3.0f, &full}, {limit + 1.0f, &half}, {limit + 4.0f, nullptr}, {limit + 10.0f, nullptr}};
   for (const limit_case& c : cases) {
     SCOPED_TRACE(c.mph - limit);
     moving(c.mph / MPH);
@@ -160,7 +160,8 @@ TEST_F(drive_train_test, up_shifts_wait_for_grip_ground_landing_and_forward_gear
   EXPECT_FLOAT_EQ(transmission_->shift_lockout, 0.3f);
   for (int w = 0; w < 4; ++w) i_->wheel(w).contact_body = touched[w];
   int steps = 0;
-  for (; steps < 10 && transmission_->target_gear == 0; ++steps) transmission_->update_current_gear(*i_, input, dt, &out);
+  for (; steps < 10 && transmission_->target_gear == 0; ++steps)
+    transmission_->update_current_gear(*i_, input, dt, &out);
   EXPECT_GE(steps, 3) << "landed: up again once 0.3 s have passed";
   EXPECT_LE(steps, 4);
   // Down-shifts are immediate, also in the middle of a shift.
@@ -181,12 +182,12 @@ TEST(drive_train_brakes, the_override_stops_the_rolling_within_the_pedal_share_o
   };
   // Radius 0.35, step 1/30, mass 1400 over 4 wheels: t = -0.35 x b x 30 x 350 x v x 0.5.
   const brake_case cases[] = {
-      {1.0f, 0.0f, 0.0f},          // a car at rest gets nothing from the override
-      {0.0f, 5.0f, 0.0f},          // no pedal
-      {1.0f, 0.0005f, 0.0f},       // below 0.001 m/s
-      {1.0f, 0.1f, -183.75f},      // within the wheel's maximum
-      {1.0f, 5.0f, -1500.0f},      // clamped to - pedal x maximum
-      {0.5f, -5.0f, 750.0f},       // backwards, the other way
+      {1.0f, 0.0f, 0.0f},      // a car at rest gets nothing from the override
+      {0.0f, 5.0f, 0.0f},      // no pedal
+      {1.0f, 0.0005f, 0.0f},   // below 0.001 m/s
+      {1.0f, 0.1f, -183.75f},  // within the wheel's maximum
+      {1.0f, 5.0f, -1500.0f},  // clamped to - pedal x maximum
+      {0.5f, -5.0f, 750.0f},   // backwards, the other way
   };
   for (const brake_case& c : cases)
     EXPECT_NEAR(drive_train_brake_torque(c.pedal, c.v, 0.35f, 1.0f / 30.0f, 1400.0f, 4, 1500.0f), c.expect, 0.01f)
@@ -205,8 +206,8 @@ TEST_F(drive_train_test, other_axles_counter_steer_fully_at_low_speed_and_not_at
   struct counter_case {
     float speed, k;
   };
-  const counter_case cases[] = {{3.0f, 1.0f}, {5.0f, 1.0f}, {10.0f, 0.5f}, {15.0f, 0.0f}, {20.0f, 0.0f},
-                                {-3.0f, 1.0f}, {-10.0f, 0.5f}};
+  const counter_case cases[] = {{3.0f, 1.0f},  {5.0f, 1.0f},  {10.0f, 0.5f}, {15.0f, 0.0f},
+                                {20.0f, 0.0f}, {-3.0f, 1.0f}, {-10.0f, 0.5f}};
   for (const counter_case& c : cases) {
     SCOPED_TRACE(c.speed);
     moving(c.speed);

@@ -20,14 +20,7 @@ class automobile_test : public vehicle_world_test {
  protected:
   void SetUp() override {
     vehicle_world_test::SetUp();
-    physkit_body_create_info ci;
-    physkit_body_init_defaults(&ci);
-    ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-    ci.box_size = vector3{600.0f, 1.0f, 600.0f};
-    ci.position = vector3{0.0f, -0.5f, 0.0f};
-    ci.motion_type = KIT_MOTION_FIXED;
-    ci.filter_info = COLLISION_INFO_ZONE;
-    ground_ = physkit_rigid_body_create(ci);
+    ground_ = add_ground(600.0f);
     // The demo tweak table's value.
     saved_slip_ = g_vehicle_tweaks.automobile_max_forward_slip_no_shift;
     g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;

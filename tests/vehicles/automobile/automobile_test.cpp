@@ -2,7 +2,6 @@
 // car that has no wheels, the spawn speed, the handling switch, the wreck, tearing down, and the
 // console's drive.
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "app/console_on_play.h"
@@ -266,17 +265,7 @@ TEST_F(automobile_test, the_demo_drive_script_moves_the_car_forward_and_brings_i
   ASSERT_TRUE(automobile_drive_console_register());
   ASSERT_TRUE(console_on_play_register());
   // The demo's script names the demo car's row; this world's car is its copy "test_car".
-  std::istringstream in(vehicle_content_text("demo/demo_drive_console.txt"));
-  std::string line;
-  int lines = 0;
-  while (std::getline(in, line)) {
-    const size_t at = line.find("demo_car");
-    if (at == std::string::npos) continue;
-    line.replace(at, 8, "test_car");
-    ASSERT_TRUE(console_execute(line.c_str())) << line << ": " << message();
-    ++lines;
-  }
-  ASSERT_EQ(lines, 2);
+  ASSERT_EQ(run_demo_car_script("demo_drive_console.txt"), 2);
   console_on_play_run(AUTOMOBILE_TEST_FRAME);
   EXPECT_NE(message().find("vehicle_drive: test_car"), std::string::npos) << message();
   float top = 0.0f;

@@ -74,7 +74,7 @@ bool driven_by_player(const automobile* car) {
   return driver && driver->type == OBJECT_TYPE_HUMAN && driver->subtype == OBJECT_SUBTYPE_PLAYER;
 }
 
-// ---- building (Algorithms 2 to 4) ----
+// ---- building: the wheels, the vehicle data, the assembly ----
 
 bool discover_wheels(automobile* car) {
   automobile_physics& p = car->physics;
@@ -93,7 +93,7 @@ bool discover_wheels(automobile* car) {
   return p.wheel_count > 0;
 }
 
-// The vehicle data of Algorithm 3 with the suspension's construction values.
+// The vehicle data from the row and the wheels, with the suspension's construction values.
 void fill_data(automobile* car, hk_custom_vehicle_instance* instance) {
   const vehicle_info* row = car->info;
   const automobile_physics& p = car->physics;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_paired.h"
+#include "bench/bench_vehicle_field.h"
 #include "platform/physics/kit_action.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
@@ -43,10 +44,9 @@ constexpr int SETTLE_STEPS = 90;
 constexpr int STEPS = 600;
 constexpr float STEP = 1.0f / 60.0f;
 constexpr float GRAVITY = 9.81f;
-// The field: 65 x 65 samples 4 m apart, centred on the origin.
-constexpr int SAMPLES = 65;
-constexpr float SPACING = 4.0f;
-constexpr float FIELD_HALF = (SAMPLES - 1) * SPACING * 0.5f;
+// The field (bench_vehicle_field.h).
+constexpr int SAMPLES = BENCH_FIELD_SAMPLES;
+constexpr float SPACING = BENCH_FIELD_SPACING;
 // The car.
 constexpr float HALF_X = 0.9f, HALF_Y = 0.35f, HALF_Z = 2.0f;
 constexpr float MARGIN = 0.04f;
@@ -68,15 +68,11 @@ constexpr float DRIVE_FORCE = 1150.0f;  // N per rear wheel: the kit's engine at
 const btVector3 HARDPOINTS[4] = {
     {0.8f, HARDPOINT_Y, 1.4f}, {-0.8f, HARDPOINT_Y, 1.4f}, {0.8f, HARDPOINT_Y, -1.4f}, {-0.8f, HARDPOINT_Y, -1.4f}};
 
-std::vector<float> field_heights() {
-  std::vector<float> h(size_t(SAMPLES) * SAMPLES);
-  for (int j = 0; j < SAMPLES; ++j)
-    for (int i = 0; i < SAMPLES; ++i) h[size_t(j) * SAMPLES + i] = 0.15f * std::sin(0.45f * i) * std::cos(0.35f * j);
-  return h;
-}
+std::vector<float> field_heights() { return bench_field_heights(); }
 
 btVector3 car_start(int i) {
-  return btVector3(-110.0f + 24.0f * float(i % 10), START_Y, -48.0f + 24.0f * float(i / 10));
+  const kit_vec3 at = bench_field_car_start(i, START_Y);
+  return btVector3(at.x, at.y, at.z);
 }
 
 float steering_angle(float forward_speed) {
@@ -114,23 +110,7 @@ struct kit_cars {
   run_summary summary;
 
   kit_cars() {
-    kit_world_info info;
-    info.gravity = {0.0f, -GRAVITY, 0.0f};
-    kit_world_info_apply_solver_preset(&info, 5);
-    world = kit_world_create(info);
-    kit_height_field_info hf;
-    hf.width = hf.depth = SAMPLES;
-    hf.heights = heights.data();
-    hf.scale = {SPACING, 1.0f, SPACING};
-    field = kit_shape_create_height_field(hf);
-    kit_body_info ground;
-    ground.shape = field;
-    ground.position = {-FIELD_HALF, 0.0f, -FIELD_HALF};
-    ground.motion_type = KIT_MOTION_FIXED;
-    ground.friction = 1.0f;
-    kit_object_id g = kit_body_create(ground);
-    kit_world_add_body(world, g, true);
-    kit_object_remove_reference(g);
+    world = bench_field_world(GRAVITY, heights, &field);
     chassis_box = kit_shape_create_box({HALF_X - MARGIN, HALF_Y - MARGIN, HALF_Z - MARGIN}, MARGIN);
     for (int i = 0; i < CARS; ++i) add_car(car_start(i));
   }

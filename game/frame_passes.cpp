@@ -31,6 +31,7 @@
 #include "render/assets/cloth.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
+#include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_cover_nodes.h"
 #include "weapons/item_passes.h"
@@ -97,6 +98,8 @@ const world_pass FRAME_PASSES[] = {
      }},
     {WORLD_PASS_PHYSICS_STEP, "physics step", [](float) { physics_world_step(); }},
     {WORLD_PASS_CHARACTER_CONTROLLERS, "character controllers", [](float t) { humans().controllers(t); }},
+    // MINIMAL: stands in for the vehicles' pass after the physics step until it lands.
+    {WORLD_PASS_VEHICLES_AFTER, "automobiles follow their chassis", automobiles_follow_chassis_pass},
     {WORLD_PASS_VEHICLES_AFTER, "vehicle cover nodes", [](float) { vehicle_cover_nodes_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors", [](float) { general_mover_anchor_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", [](float) { destruction_manager_after_step(); }},

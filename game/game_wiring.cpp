@@ -8,6 +8,7 @@
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
 #include "game/audio_services_wiring.h"
+#include "game/automobile_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
@@ -112,6 +113,7 @@ bool game_wiring_install() {
       items_wiring_install,
       weapon_use_wiring_install,
       projectile_wiring_install,
+      automobile_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

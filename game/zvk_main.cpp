@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,7 @@
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
 #include "physics/physics_world.h"
+#include "vehicles/automobile/automobile.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
 
@@ -120,6 +122,15 @@ int main(int argc, char** argv) {
         made[EFFECT_ORIGIN_IMPACT], vfx_particles_live_peak(), effects.decals_placed, g_camera_mode_at_exit);
   }
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
+  // The automobile the console drove, as the level went.
+  const automobile_drive_report& drive = automobile_drive_report_get();
+  if (drive.driven)
+    printf(
+        "zvk: drive: %s at (%.3f, %.3f, %.3f), %.2f m from its start (farthest %.2f m), top speed %.2f m/s, speed "
+        "%.2f m/s at the end, %d of %d wheels on the ground, up %.3f\n",
+        drive.name, drive.last.x, drive.last.y, drive.last.z,
+        std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
+        drive.speed, drive.wheels_touching, drive.wheel_count, drive.up_y);
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();
   if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)

@@ -1,19 +1,15 @@
 #pragma once
 // The three vehicle classes: "automobile" (subtype 4, a pool of 32), "flyer" (subtype 5, 8) and
-// "walker" (subtype 6, 4), each over its own locked pool. Until their own behaviour lands they are
+// "walker" (subtype 6, 4), each over its own locked pool. The automobile builds its physics vehicle
+// (vehicles/automobile/automobile.h); until their own behaviour lands the flyer and the walker are
 // plain vehicles: zone records create them and they stream their model in and out.
 
+#include "vehicles/automobile/automobile.h"
 #include "vehicles/vehicle.h"
 
 constexpr int AUTOMOBILE_POOL_SIZE = 32;
 constexpr int FLYER_POOL_SIZE = 8;
 constexpr int WALKER_POOL_SIZE = 4;
-
-class automobile : public vehicle {
- public:
-  const char* get_class_name() override { return "automobile"; }
-  void release() override;
-};
 
 class flyer : public vehicle {
  public:

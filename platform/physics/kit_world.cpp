@@ -302,6 +302,8 @@ int kit_world_remove_bodies(kit_world* world, const kit_object_id* bodies, int c
 }
 
 int kit_world_body_count(const kit_world* world) { return world ? int(world->bodies.size()) : 0; }
+int kit_world_phantom_count(const kit_world* world) { return world ? int(world->phantoms.size()) : 0; }
+int kit_world_action_count(const kit_world* world) { return world ? int(world->actions.size()) : 0; }
 bool kit_world_is_stepping(const kit_world* world) { return world && world->stepping; }
 
 bool kit_world_step(kit_world* world, float step_length) {

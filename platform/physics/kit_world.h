@@ -64,6 +64,9 @@ int kit_world_add_bodies(kit_world* world, const kit_object_id* bodies, int coun
 bool kit_world_remove_body(kit_world* world, kit_object_id body);
 int kit_world_remove_bodies(kit_world* world, const kit_object_id* bodies, int count);
 int kit_world_body_count(const kit_world* world);
+// The phantoms and actions the world holds now.
+int kit_world_phantom_count(const kit_world* world);
+int kit_world_action_count(const kit_world* world);
 bool kit_world_is_stepping(const kit_world* world);
 
 // ---- stepping ----

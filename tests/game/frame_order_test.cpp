@@ -61,7 +61,7 @@ const char* const EXPECTED[] = {
     // After it: ragdolls and character controllers.
     "character controllers",
     // Vehicles after physics.
-    "vehicle cover nodes",
+    "automobiles follow their chassis", "vehicle cover nodes",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
     // Humans after physics.

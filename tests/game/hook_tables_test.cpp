@@ -142,6 +142,7 @@
 #include "render/scene/scene_renderer.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
+#include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_cover_nodes.h"
@@ -360,6 +361,7 @@ const char* const TABLES[] = {
     "vehicle_cover_queries",
     "vehicle_object_hooks",
     "vehicle_population_hooks",
+    "automobile_hooks",
 };
 
 constexpr const char* IMPLEMENTATION = "the default is the implementation";
@@ -953,6 +955,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
+    {SLOT(automobile_hooks, multi_object_register), "the multiplayer networking subsystem"},
+    {SLOT(automobile_hooks, shake_gear_shift), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, turrets_create), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, turrets_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, turrets_place), "the vehicles subsystem"},

@@ -3,7 +3,6 @@
 // script; and the physics helpers (anti-gravity, the closest-hit collector, the group counter).
 
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "app/console_on_play.h"
@@ -174,17 +173,7 @@ TEST_F(vehicle_doors, the_demo_script_opens_the_driver_door_and_shuts_it_again) 
   ASSERT_TRUE(vehicle_door_console_register());
   ASSERT_TRUE(console_on_play_register());
   // The script names the demo car's row; this world's car is its copy "test_car".
-  std::istringstream in(vehicle_content_text("demo/demo_doors.txt"));
-  std::string line;
-  int lines = 0;
-  while (std::getline(in, line)) {
-    const size_t at = line.find("demo_car");
-    if (at == std::string::npos) continue;
-    line.replace(at, 8, "test_car");
-    ASSERT_TRUE(console_execute(line.c_str())) << line << ": " << message();
-    ++lines;
-  }
-  ASSERT_EQ(lines, 2);
+  ASSERT_EQ(run_demo_car_script("demo_doors.txt"), 2);
   console_on_play_run(VEHICLE_TEST_FRAME);
   vehicle_part* door = part(v, "Door_L");
   ASSERT_NE(door, nullptr);

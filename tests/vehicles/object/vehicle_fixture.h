@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/stream2.h"
+#include "base/console.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -149,16 +151,35 @@ class vehicle_world_test : public world_test {
     v->flags_b = static_cast<uint8_t>(v->flags_b & ~OBJECT_B_STREAMED_IN);
   }
 
-  // A fixed box whose top is at y = 0 around the origin.
-  body_handle add_ground() {
+  // A fixed box `size` metres wide whose top is at y = 0 around the origin.
+  body_handle add_ground(float size = 40.0f) {
     physkit_body_create_info ci;
     physkit_body_init_defaults(&ci);
     ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-    ci.box_size = vector3{40.0f, 1.0f, 40.0f};
+    ci.box_size = vector3{size, 1.0f, size};
     ci.position = vector3{0.0f, -0.5f, 0.0f};
     ci.motion_type = KIT_MOTION_FIXED;
     ci.filter_info = COLLISION_INFO_ZONE;
     return physkit_rigid_body_create(ci);
+  }
+
+  // Runs the lines of a demo console script that name the demo car, with the demo car's row
+  // replaced by this world's copy "test_car"; how many ran (0 after a refused line).
+  int run_demo_car_script(const char* name) {
+    std::istringstream in(vehicle_content_text((std::string("demo/") + name).c_str()));
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+      const size_t at = line.find("demo_car");
+      if (at == std::string::npos) continue;
+      line.replace(at, 8, "test_car");
+      if (!console_execute(line.c_str())) {
+        ADD_FAILURE() << line << ": " << message();
+        return 0;
+      }
+      ++lines;
+    }
+    return lines;
   }
 
   static_mempool memory_{4u << 20, "vehicle test render pools"};

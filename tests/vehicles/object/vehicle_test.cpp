@@ -247,7 +247,7 @@ TEST_F(vehicle_object, the_physics_layer_finds_each_vehicles_contact_state) {
   EXPECT_EQ(vehicle_contact_state_of(probe()), nullptr);
 }
 
-TEST_F(vehicle_object, the_car_placed_at_the_ground_comes_to_rest_on_its_shapes) {
+TEST_F(vehicle_object, the_car_placed_at_the_ground_comes_to_rest_on_its_wheels) {
   const body_handle ground = add_ground();
   vehicle* v = make("automobile", "test_car", {0.0f, 3.0f, 0.0f}, -1, true);
   ASSERT_NE(v, nullptr) << message();
@@ -259,9 +259,9 @@ TEST_F(vehicle_object, the_car_placed_at_the_ground_comes_to_rest_on_its_shapes)
   vector3 at;
   matrix33 o;
   ASSERT_TRUE(physkit_body_get_transform(v->body, &at, &o));
-  // The hull (0.3 m above the car's origin) stands on the ground; the wheels carry it once the
-  // automobile drives them.
-  EXPECT_NEAR(at.y, -0.3f, 0.05f);
+  // The wheels carry it: each sits where the model has it (its lowest point at the car's origin),
+  // the hull 0.3 m above the ground.
+  EXPECT_NEAR(at.y, 0.0f, 0.05f);
   EXPECT_GT(o.up.y, 0.99f);
   EXPECT_LT(vector3_length(physkit_body_get_linear_velocity(v->body)), 0.05f) << "at rest";
   physkit_rigid_body_release(ground);

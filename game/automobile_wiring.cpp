@@ -1,0 +1,5 @@
+#include "game/automobile_wiring.h"
+
+#include "vehicles/automobile/automobile.h"
+
+bool automobile_wiring_install() { return automobile_drive_console_register(); }

@@ -1,0 +1,58 @@
+#pragma once
+// The demo car's row and mesh (tests/vehicles/object/vehicle_fixture.h) on a wide fixed ground
+// whose top is at y = 0 (the default friction of the game's bodies, as the demo's ground has), built as an automobile
+// with its physics vehicle, and frames that step the physics world and the game clock as the game does.
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "physics/collision_filter.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
+#include "tests/vehicles/object/vehicle_fixture.h"
+#include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/drive_train.h"
+#include "vehicles/vehicle_tweaks.h"
+
+constexpr float AUTOMOBILE_TEST_FRAME = 1.0f / 30.0f;
+
+class automobile_test : public vehicle_world_test {
+ protected:
+  void SetUp() override {
+    vehicle_world_test::SetUp();
+    ground_ = add_ground(600.0f);
+    // The demo tweak table's value.
+    saved_slip_ = g_vehicle_tweaks.automobile_max_forward_slip_no_shift;
+    g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
+  }
+  void TearDown() override {
+    g_vehicle_tweaks.automobile_max_forward_slip_no_shift = saved_slip_;
+    vehicle_world_test::TearDown();
+    physkit_rigid_body_release(ground_);
+    physics_entity_remove_flush();
+    physics_phantom_remove_flush();
+  }
+
+  // The demo car standing on the ground, streamed in; null (with a failure) when it did not build.
+  automobile* car(const vector3& at = {0.0f, 0.6f, 0.0f}) {
+    automobile* a = automobile_from_object(make("automobile", "test_car", at));
+    EXPECT_NE(a, nullptr) << message();
+    if (!a) return nullptr;
+    stream_in(a);
+    EXPECT_EQ(a->physics_built, 1) << message();
+    physics_phantom_add_flush();
+    return a->physics_built ? a : nullptr;
+  }
+
+  // One frame: the physics step, the automobiles after it, the game clock.
+  static void frame(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      physics_world_step();
+      automobiles_follow_chassis_pass(AUTOMOBILE_TEST_FRAME);
+      game_clock_advance(33333, 33333);
+    }
+  }
+
+  body_handle ground_ = BODY_NONE;
+  float saved_slip_ = 0.0f;
+};

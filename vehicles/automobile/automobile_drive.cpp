@@ -1,0 +1,133 @@
+// Driving an automobile from the console and carrying its object to its chassis after the step.
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/console.h"
+#include "base/message.h"
+#include "physics/rigid_body.h"
+#include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/drive_train.h"
+#include "vehicles/tables/vehicle_info.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float MS_PER_SECOND = 1000.0f;
+
+automobile_drive_report g_report;
+
+// An automobile by its handle (a number) or the first of its row name.
+automobile* console_automobile(const char* name) {
+  if (!name) return nullptr;
+  char* end = nullptr;
+  const unsigned long handle = std::strtoul(name, &end, 0);
+  if (end && *end == '\0') return automobile_from_handle(static_cast<object_handle>(handle));
+  const world& w = world_main();
+  for (int i = 0; i < w.object_count; ++i) {
+    automobile* car = automobile_from_object(w.objects[i]);
+    if (car && car->info && car->info->name && strcasecmp(car->info->name, name) == 0) return car;
+  }
+  return nullptr;
+}
+
+void vehicle_drive_command() {
+  const char* usage =
+      "Usage: vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]\nDrives the automobile (its row name or "
+      "handle) with the throttle and brake (0..1) and steering (-1..1) for SECONDS, AFTER seconds from now when "
+      "given, then releases it.\n";
+  float throttle = 0.0f, brake = 0.0f, steer = 0.0f, seconds = 0.0f, after = 0.0f;
+  if (console_current_mode() != console_mode::run || console_arg_count() < 5 || !console_arg_float(1, &throttle) ||
+      !console_arg_float(2, &brake) || !console_arg_float(3, &steer) || !console_arg_float(4, &seconds) ||
+      (console_arg_count() > 5 && !console_arg_float(5, &after)) || !(seconds > 0.0f) || after < 0.0f ||
+      throttle < 0.0f || throttle > 1.0f || brake < 0.0f || brake > 1.0f || steer < -1.0f || steer > 1.0f) {
+    msg_set("%s", usage);
+    return;
+  }
+  automobile* car = console_automobile(console_arg(0));
+  if (!car) {
+    msg_set("vehicle_drive: no automobile \"%s\"\n", console_arg(0));
+    return;
+  }
+  if (!automobile_drive_for(car, throttle, brake, steer, static_cast<int32_t>(seconds * MS_PER_SECOND),
+                            static_cast<int32_t>(after * MS_PER_SECOND))) {
+    msg_set("vehicle_drive: %s", thread_scratch_text());
+    return;
+  }
+  msg_set("vehicle_drive: %s throttle %.2f brake %.2f steer %.2f for %.2f s in %.2f s\n", car->info->name,
+          static_cast<double>(throttle), static_cast<double>(brake), static_cast<double>(steer),
+          static_cast<double>(seconds), static_cast<double>(after));
+}
+
+void report_start(automobile* car) {
+  if (g_report.driven && strcasecmp(g_report.name, car->info->name) == 0) return;
+  g_report = automobile_drive_report{};
+  g_report.driven = true;
+  snprintf(g_report.name, sizeof g_report.name, "%s", car->info->name ? car->info->name : "");
+  g_report.start = g_report.last = car->position;
+}
+
+void report_follow(automobile* car) {
+  if (!g_report.driven || !car->info || strcasecmp(g_report.name, car->info->name) != 0) return;
+  g_report.last = car->position;
+  const vector3 d = car->position - g_report.start;
+  g_report.farthest = std::fmax(g_report.farthest, std::sqrt(vector3_dot(d, d)));
+  g_report.speed = car->speed;
+  g_report.top_speed = std::fmax(g_report.top_speed, car->speed);
+  g_report.up_y = car->orientation.up.y;
+  g_report.wheel_count = static_cast<int32_t>(car->physics.wheel_count);
+  g_report.wheels_touching = 0;
+  for (int w = 0; car->physics.instance && w < car->physics.instance->wheel_count(); ++w)
+    if (car->physics.instance->wheel(w).contact_body != KIT_NO_OBJECT) ++g_report.wheels_touching;
+}
+
+}  // namespace
+
+bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms) {
+  if (!car || !car->physics_built || !car->physics.instance) {
+    msg_set("the automobile has no physics vehicle (not streamed in)\n");
+    return false;
+  }
+  hk_custom_vehicle_instance* instance = car->physics.instance;
+  for (automobile_scripted_input& s : instance->scripted) {
+    if (s.active) continue;
+    s.active = true;
+    s.throttle = throttle;
+    s.brake = brake;
+    s.steering = steering;
+    timestamp_set(s.start, delay_ms);
+    timestamp_set(s.end, delay_ms + ms);
+    car->start_engine(false);
+    report_start(car);
+    return true;
+  }
+  msg_set("%d drives already wait for the automobile\n", AUTOMOBILE_SCRIPTED_INPUTS);
+  return false;
+}
+
+bool automobile_drive_console_register() {
+  return console_find("vehicle_drive") ||
+         console_command_create("vehicle_drive", "vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]", 0,
+                                vehicle_drive_command);
+}
+
+void automobiles_follow_chassis_pass(float) {
+  const world& w = world_main();
+  for (int i = 0; i < w.object_count; ++i) {
+    automobile* car = automobile_from_object(w.objects[i]);
+    if (!car || !car->physics_built || car->body == BODY_NONE) continue;
+    vector3 position;
+    matrix33 orientation;
+    if (!physkit_body_get_transform(car->body, &position, &orientation)) continue;
+    car->set_transform(position, orientation, false);
+    car->previous_speed = car->speed;
+    car->linear_velocity = physkit_body_get_linear_velocity(car->body);
+    car->angular_velocity = physkit_body_get_angular_velocity(car->body);
+    car->speed = std::sqrt(vector3_dot(car->linear_velocity, car->linear_velocity));
+    report_follow(car);
+  }
+}
+
+const automobile_drive_report& automobile_drive_report_get() { return g_report; }

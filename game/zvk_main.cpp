@@ -23,6 +23,7 @@
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
 #include "physics/physics_world.h"
+#include "vehicles/vehicle_damage.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
 
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
         made[EFFECT_ORIGIN_IMPACT], vfx_particles_live_peak(), effects.decals_placed, g_camera_mode_at_exit);
   }
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
+  // What vehicle damage did, named only when a vehicle was hit or set on fire.
+  const vehicle_damage_counts& damage = vehicle_damage_counts_get();
+  if (damage.hits > 0 || damage.fires > 0)
+    printf("zvk: vehicle damage: %d hits, %d started smoking, %d caught fire, %d exploded, %d wrecks removed\n",
+           damage.hits, damage.smoking, damage.fires, damage.explosions, damage.wrecks_removed);
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();
   if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)

@@ -575,7 +575,9 @@ void blow_up(vehicle* v, object* killer, const weapon_info* weapon) {
 
 // Step 4: the first child that is a vehicle.
 vehicle* first_child_vehicle(vehicle* v) {
-  for (object* c = v->first_child; c; c = c->next_sibling)
+  // The children form a ring.
+  object* c = v->first_child;
+  for (int n = object_child_count(v); n > 0 && c; --n, c = c->next_sibling)
     if (vehicle* child = vehicle_from_object(c)) return child;
   return nullptr;
 }
@@ -799,8 +801,8 @@ namespace {
 
 void damage_command() {
   const char* usage =
-      "Usage: vehicle_damage NAME AMOUNT KIND\nDeals AMOUNT damage of KIND (0-6) to the vehicle (its row name or "
-      "handle) at its position.\n";
+      "Usage: vehicle_damage NAME AMOUNT KIND\nThe local player deals AMOUNT damage of KIND (0-6) to the vehicle (its row "
+      "name or handle) at its position.\n";
   float amount = 0.0f, kind = 0.0f;
   if (console_current_mode() != console_mode::run || console_arg_count() < 3 || !console_arg_float(1, &amount) ||
       !console_arg_float(2, &kind) || kind < 0.0f || kind > 6.0f) {
@@ -812,8 +814,9 @@ void damage_command() {
     msg_set("vehicle_damage: no streamed vehicle \"%s\"\n", console_arg(0));
     return;
   }
+  // The local player deals it (a null attacker counts as a non-player's hit).
   const vector3 up{0.0f, 1.0f, 0.0f};
-  vehicle_apply_damage(v, nullptr, nullptr, static_cast<int>(kind), &v->position, &up, RADIUS_NONE,
+  vehicle_apply_damage(v, damage_local_player(), nullptr, static_cast<int>(kind), &v->position, &up, RADIUS_NONE,
                        vehicle_damage_scale(1, amount), nullptr, false);
   msg_set("vehicle_damage: %s has %d of %d hit points\n", v->info->name, v->hit_points, v->max_hit_points);
 }

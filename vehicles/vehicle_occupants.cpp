@@ -343,7 +343,8 @@ object_handle turret_at_mount(vehicle* v, const vehicle_mount_info& mount, int t
   prop_block block;
   if (!mount.attachedturret || !turret_create_props_init(&block, mount.attachedturret, position, orientation, tag))
     return OBJECT_HANDLE_NONE;
-  object* made = object_create(&world_main(), object_type_id("turret"), &block, nullptr, v->handle);
+  object* made = object_create(&world_main(), object_type_id("turret"), &block, zone_from_handle(v->handle, &world_main()),
+                               v->handle);
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
 

@@ -5,8 +5,12 @@
 #include "characters/human.h"
 #include "characters/player.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "tests/weapons/weapon_rows.h"
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_occupants.h"
+#include "weapons/turret.h"
+#include "weapons/turret_table.h"
+#include "weapons/weapon_table.h"
 
 namespace {
 
@@ -139,6 +143,43 @@ TEST_F(vehicle_entry, a_mount_naming_a_missing_prop_point_warns_once_per_stream_
   stream_out(v);
   stream_in(v);
   EXPECT_EQ(vehicle_turret_warnings(), before + 2) << "once more at the next stream-in";
+}
+
+TEST_F(vehicle_entry, two_mounts_on_one_seat_give_two_turrets_chained_first_to_second) {
+  ASSERT_TRUE(weapon_rows_load(weapon_record("gun", 2))) << message();
+  xml_node* parsed = xtbl_open_text(
+      "<root><Table><Turret><Name>roof_gun</Name><Weapon>gun</Weapon><TurretBase/><TurretMiddle/></Turret>"
+      "</Table></root>");
+  ASSERT_NE(parsed, nullptr);
+  turret_table_read(parsed, "test", -1);
+  xtbl_close(parsed);
+  const char* mounts =
+      "<Turrets><Mount><Name>front</Name><PropPoint>turret_mount</PropPoint><Seat>passenger_1</Seat>"
+      "<AttachedTurret>roof_gun</AttachedTurret></Mount>"
+      "<Mount><Name>back</Name><PropPoint>gas_tank</PropPoint><Seat>passenger_1</Seat>"
+      "<AttachedTurret>roof_gun</AttachedTurret></Mount></Turrets>";
+  load_tables(vehicle_fixture_row("twin_car", mounts));
+  vehicle_table_records()[vehicle_info_index_by_name("twin_car")].stream_container = container();
+  vehicle_object_hooks_get().turrets_create = vehicle_create_turrets;
+  vehicle_object_hooks_get().turrets_destroy = vehicle_destroy_turrets;
+  vehicle* v = car_of("twin_car");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->attachment_count, 2) << message();
+  turret* first = turret_from_handle(v->attachments[0].turret);
+  turret* second = turret_from_handle(v->attachments[1].turret);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->next_chained, second->handle);
+  EXPECT_EQ(second->next_chained, OBJECT_HANDLE_NONE) << "a chain never points back";
+  EXPECT_EQ(vehicle_get_turret(v, 1), first);
+  EXPECT_EQ(vehicle_get_turret(v, 0), nullptr);
+  EXPECT_EQ(first->parent_handle, v->handle);
+  EXPECT_TRUE(first->flags & TURRET_F_ON_VEHICLE);
+  stream_out(v);
+  EXPECT_EQ(v->attachment_count, 0);
+  world_run_pending(w_, 1);
+  physics_entity_remove_flush();
+  turret_table_reset();
+  weapon_table_main_clear();
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ void explosion_hit(object* obj, object* owner, const vector3& position, float ra
 
 // ---- the characters ----
 
-void character_queue_damage(object* obj, object* attacker, const weapon_info* weapon, int kind,
-                            const vector3& position, const vector3& up, float value, int32_t amount) {
+void character_queue_damage(object* obj, object* attacker, const weapon_info* weapon, int kind, const vector3& position,
+                            const vector3& up, float value, int32_t amount) {
   vehicle_queue_damage(vehicle_from_object(obj), attacker, weapon, kind, position, up, value, amount, nullptr);
 }
 

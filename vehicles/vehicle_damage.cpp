@@ -84,8 +84,8 @@ human* damaging_human(object* attacker) {
 
 // Step 5: the movers' budget refills at 300 a second up to 300.
 int32_t mover_budget(vehicle* v, int32_t amount) {
-  const int32_t since = timestamp_valid(v->mover_damage_time) ? timestamp_time_since(v->mover_damage_time)
-                                                              : MOVER_BUDGET_MS;
+  const int32_t since =
+      timestamp_valid(v->mover_damage_time) ? timestamp_time_since(v->mover_damage_time) : MOVER_BUDGET_MS;
   const int64_t t = std::clamp<int64_t>(since, 0, MOVER_BUDGET_MS);
   const int64_t allowed = t * VEHICLE_MOVER_DAMAGE_PER_SECOND / 1000;
   const int64_t dealt = std::min<int64_t>(amount, allowed);
@@ -99,7 +99,8 @@ void raise_stimulus(vehicle* v, object* attacker, const vector3& position, int32
   if (!culprit) return;
   human* driver = vehicle_get_occupant(v, 0);
   const int team = v->info ? v->info->default_team : -1;
-  const bool important = human_team_attitude_is_unfriendly(culprit, team) || (driver && objects_are_hostile(culprit, driver));
+  const bool important =
+      human_team_attitude_is_unfriendly(culprit, team) || (driver && objects_are_hostile(culprit, driver));
   npc_sound_info_vehicle_damage record(position, driver, v, culprit, static_cast<float>(amount),
                                        kind == VEHICLE_DAMAGE_VEHICLE);
   if (important) {
@@ -131,14 +132,13 @@ void break_lights(vehicle* v, const vector3& position, float radius) {
   for (uint32_t i = 0; i < v->model.light_count; ++i) {
     vehicle_light& light = v->model.lights[i];
     if (light.kind == VEHICLE_LIGHT_NONE) continue;
-    if (light.tag == -1 && ((light.flags & VEHICLE_LIGHT_BROKEN) ||
-                            (light.part >= 0 && !vehicle_part_is_attached(v, light.part))))
+    if (light.tag == -1 &&
+        ((light.flags & VEHICLE_LIGHT_BROKEN) || (light.part >= 0 && !vehicle_part_is_attached(v, light.part))))
       continue;
     vector3 point;
     v->get_tag_transform(vehicle_tag_make(VEHICLE_TAG_LIGHT, static_cast<int>(i), 0), &point, nullptr, nullptr,
                          nullptr);
-    if (vector3_length_squared(point - position) <= limit)
-      light.flags |= VEHICLE_LIGHT_BROKEN | VEHICLE_LIGHT_CHANGED;
+    if (vector3_length_squared(point - position) <= limit) light.flags |= VEHICLE_LIGHT_BROKEN | VEHICLE_LIGHT_CHANGED;
   }
 }
 
@@ -279,9 +279,10 @@ bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const
     // MINIMAL: the camera's remote-vehicle mode is not built; the flag changes nothing yet.
   }
   // 16.5 Event 40 with the hit point ratio.
-  const float ratio = v->max_hit_points > 0
-                          ? std::clamp(static_cast<float>(v->hit_points) / static_cast<float>(v->max_hit_points), 0.0f, 1.0f)
-                          : 0.0f;
+  const float ratio =
+      v->max_hit_points > 0
+          ? std::clamp(static_cast<float>(v->hit_points) / static_cast<float>(v->max_hit_points), 0.0f, 1.0f)
+          : 0.0f;
   vehicle_damage_hooks_get().script_event(VEHICLE_EVENT_DAMAGED, v->handle,
                                           culprit ? culprit->handle : OBJECT_HANDLE_NONE, ratio);
   // 16.6 Thresholds.
@@ -372,8 +373,7 @@ void vehicle_take_explosion_hit(vehicle* v, object* attacker, const explosion_in
   // for the local player comes with the characters' screen effects.
   if (vehicle_has_player_occupant(v) && info) amount = vehicle_damage_scale(amount, info->player_veh_mult);
   const vector3 push = linear * (1.0f / v->info->mass);
-  vehicle_apply_damage(v, attacker, weapon, VEHICLE_DAMAGE_EXPLOSION, &position, nullptr, radius, amount, &push,
-                       false);
+  vehicle_apply_damage(v, attacker, weapon, VEHICLE_DAMAGE_EXPLOSION, &position, nullptr, radius, amount, &push, false);
 }
 
 // ---- deferred damage ----
@@ -463,7 +463,7 @@ void vehicle_catch_fire(vehicle* v, bool special) {
   if (vehicle_has_player_occupant(v)) {
     v->veh_flags |= VEH_F_BURNING_INVULNERABLE;
     v->burn_rate = damage_tank_row(v) || v->subtype == VEHICLE_SUBTYPE_WALKER ? VEHICLE_BURN_RATE_PLAYER_TANK
-                                                                      : VEHICLE_BURN_RATE_PLAYER;
+                                                                              : VEHICLE_BURN_RATE_PLAYER;
   } else {
     v->burn_rate = VEHICLE_BURN_RATE;
   }
@@ -529,7 +529,8 @@ void parts_leave(vehicle* v, bool explode, bool disintegrate) {
   for (uint32_t i = 0; i < v->model.part_count; ++i) {
     const vehicle_part& p = v->model.parts[i];
     if (!p.def || (p.flags & VEHICLE_PART_DETACHED) || p.def->damage_class == 6) continue;
-    const bool sound = wheel(p) || std::find(chosen, chosen + chosen_count, static_cast<int>(i)) != chosen + chosen_count;
+    const bool sound =
+        wheel(p) || std::find(chosen, chosen + chosen_count, static_cast<int>(i)) != chosen + chosen_count;
     hooks.part_leave(v, static_cast<int>(i), sound, explode, disintegrate);
   }
 }
@@ -801,7 +802,8 @@ namespace {
 
 void damage_command() {
   const char* usage =
-      "Usage: vehicle_damage NAME AMOUNT KIND\nThe local player deals AMOUNT damage of KIND (0-6) to the vehicle (its row "
+      "Usage: vehicle_damage NAME AMOUNT KIND\nThe local player deals AMOUNT damage of KIND (0-6) to the vehicle (its "
+      "row "
       "name or handle) at its position.\n";
   float amount = 0.0f, kind = 0.0f;
   if (console_current_mode() != console_mode::run || console_arg_count() < 3 || !console_arg_float(1, &amount) ||

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "base/message.h"
+#include "camera/camera_controller.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
 #include "characters/human_queries.h"
 #include "characters/teams.h"
-#include "camera/camera_controller.h"
 #include "physics/casts.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
@@ -17,8 +17,8 @@
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "weapons/turret.h"
-#include "world/prop_block.h"
 #include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/world.h"
 
 namespace {
@@ -71,7 +71,9 @@ human* vehicle_get_occupant(const vehicle* v, int seat) {
   return nullptr;
 }
 
-human* vehicle_get_driver_by_handle(object_handle handle) { return vehicle_get_occupant(vehicle_from_handle(handle), 0); }
+human* vehicle_get_driver_by_handle(object_handle handle) {
+  return vehicle_get_occupant(vehicle_from_handle(handle), 0);
+}
 
 human* vehicle_get_next_occupant(const vehicle* v, int first_seat) {
   const int count = vehicle_get_seat_count(v);
@@ -343,8 +345,8 @@ object_handle turret_at_mount(vehicle* v, const vehicle_mount_info& mount, int t
   prop_block block;
   if (!mount.attachedturret || !turret_create_props_init(&block, mount.attachedturret, position, orientation, tag))
     return OBJECT_HANDLE_NONE;
-  object* made = object_create(&world_main(), object_type_id("turret"), &block, zone_from_handle(v->handle, &world_main()),
-                               v->handle);
+  object* made = object_create(&world_main(), object_type_id("turret"), &block,
+                               zone_from_handle(v->handle, &world_main()), v->handle);
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
 

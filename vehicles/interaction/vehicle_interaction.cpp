@@ -26,7 +26,6 @@ vehicle_part* model_part(vehicle* v, int part) {
                                                                                                  : nullptr;
 }
 
-
 // Door commands waiting for their time ("vehicle_door ... AFTER").
 constexpr int DOOR_COMMANDS_WAITING = 8;
 struct waiting_door_command {

@@ -223,10 +223,10 @@ TEST_F(vehicle_damage, the_queue_holds_five_drops_records_without_attacker_and_c
   EXPECT_FALSE(vehicle_queue_damage(v, nullptr, nullptr, VEHICLE_DAMAGE_EXPLOSION, v->position, up, 1.0f, 4, nullptr))
       << "below 5 answers false but is queued";
   for (int i = 1; i < VEHICLE_DAMAGE_QUEUE; ++i)
-    EXPECT_TRUE(vehicle_queue_damage(v, attacker, nullptr, VEHICLE_DAMAGE_EXPLOSION, v->position, up, 1.0f, 100,
-                                     nullptr));
-  EXPECT_FALSE(vehicle_queue_damage(v, attacker, nullptr, VEHICLE_DAMAGE_EXPLOSION, v->position, up, 1.0f, 100,
-                                    nullptr))
+    EXPECT_TRUE(
+        vehicle_queue_damage(v, attacker, nullptr, VEHICLE_DAMAGE_EXPLOSION, v->position, up, 1.0f, 100, nullptr));
+  EXPECT_FALSE(
+      vehicle_queue_damage(v, attacker, nullptr, VEHICLE_DAMAGE_EXPLOSION, v->position, up, 1.0f, 100, nullptr))
       << "a sixth";
   vehicle_apply_queued_damage(v);
   EXPECT_EQ(v->damage_queue_count, 0);
@@ -234,8 +234,8 @@ TEST_F(vehicle_damage, the_queue_holds_five_drops_records_without_attacker_and_c
   // An exploding human's 2147483647 through a factor of 1.5.
   const float scale = v->info->bullet_damage_scale;
   v->info->bullet_damage_scale = 1.5f;
-  ASSERT_TRUE(vehicle_queue_damage(v, attacker, nullptr, VEHICLE_DAMAGE_BULLET, v->position, up, 1.0f, INT_MAX32,
-                                   nullptr));
+  ASSERT_TRUE(
+      vehicle_queue_damage(v, attacker, nullptr, VEHICLE_DAMAGE_BULLET, v->position, up, 1.0f, INT_MAX32, nullptr));
   vehicle_apply_queued_damage(v);
   v->info->bullet_damage_scale = scale;
   EXPECT_EQ(v->hit_points, VEHICLE_FIRE_HIT_POINTS);

@@ -3,8 +3,10 @@
 // thresholds, the lights near the hit; the parts' damage hook left empty), against the same 1,000
 // hit points run through the part box-distance loop alone (the anchor).
 //
-// Closing note: the figures are in the closing note of the change that added this file (the
-// default preset is run by hand with scripts/bench).
+// Closing note (measured on the asan preset's libraries at -O2, medians of three repetitions on the
+// shared 8-core machine at a load near 26; the default preset was not built): the 1,000 hits take
+// 2.26 ms of CPU (2.3 us a hit) against 1.08 ms for the distance loop alone, about 2.1 times. The
+// wall times under that load were 26.8 ms and 10.6 ms.
 #include <benchmark/benchmark.h>
 
 #include "bench/vehicle_bench_fixture.h"

@@ -34,6 +34,7 @@
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_cover_nodes.h"
+#include "vehicles/vehicle_damage.h"
 #include "weapons/item_passes.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/salvage.h"
@@ -87,6 +88,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_DEBRIS, "debris objects", [](float) { debris_update_pass(); }},
     {WORLD_PASS_CHARACTER_RIGS, "players' rigs", [](float t) { humans().players_rig(t); }},
     {WORLD_PASS_CHARACTER_RIGS, "npcs' rigs", [](float t) { humans().npcs_rig(t); }},
+    // Damage handed in from other threads lands and burning vehicles lose their hit points.
+    {WORLD_PASS_VEHICLES_BEFORE, "vehicle damage", vehicles_damage_pass},
     {WORLD_PASS_HUMAN_LOCOMOTION, "humans' locomotion", [](float t) { humans().locomotion(t); }},
     {WORLD_PASS_HUMAN_ANIMATION, "humans' root motion", [](float t) { humans().root_motion(t); }},
     // The players' pose jobs that the root motion added run on the workers and are waited for,
@@ -100,6 +103,7 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_CHARACTER_CONTROLLERS, "character controllers", [](float t) { humans().controllers(t); }},
     // MINIMAL: stands in for the vehicles' pass after the physics step until it lands.
     {WORLD_PASS_VEHICLES_AFTER, "automobiles follow their chassis", automobiles_follow_chassis_pass},
+    {WORLD_PASS_VEHICLES_AFTER, "vehicle wrecks", vehicles_wreck_pass},
     {WORLD_PASS_VEHICLES_AFTER, "vehicle cover nodes", [](float) { vehicle_cover_nodes_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors", [](float) { general_mover_anchor_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", [](float) { destruction_manager_after_step(); }},

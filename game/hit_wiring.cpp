@@ -11,7 +11,6 @@
 #include "effects/material_effects.h"
 #include "effects/object_effect.h"
 #include "render/assets/decal_library.h"
-#include "vehicles/vehicle_hits.h"
 #include "weapons/hit_processing.h"
 #include "world/level/impact_effects.h"
 #include "world/materials.h"
@@ -35,11 +34,6 @@ int32_t hit_bullet_decal(const shot_record& hit, object* target, object* shooter
 }
 
 void hit_sound(int32_t sound, const vector3& point) { audiolib_foley_play_3d(sound, point); }
-
-bool hit_vehicle(object* vehicle, object* shooter, float damage, const shot_record& hit) {
-  return vehicle_take_bullet_hit(vehicle->handle, shooter ? shooter->handle : OBJECT_HANDLE_NONE, damage, hit.hit_point,
-                                 hit.piece_key);
-}
 
 // A missing or damaged table leaves the game without those looks; it goes on.
 bool material_effects_step() {
@@ -73,7 +67,6 @@ void hit_wiring_install_hooks() {
   hooks.effect_create = hit_effect_create;
   hooks.bullet_decal = hit_bullet_decal;
   hooks.sound_play = hit_sound;
-  hooks.vehicle_take_bullet_hit = hit_vehicle;
   hooks.stimulus_raise = npc_sound_info_queue_record;
   hit_processing_hooks_install(hooks);
   impact_effect_hooks_get().material_effect = material_bullet_impact_effect;

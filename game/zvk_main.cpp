@@ -25,6 +25,7 @@
 #include "game/player_exit.h"
 #include "physics/physics_world.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/vehicle_damage.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
 
@@ -131,6 +132,11 @@ int main(int argc, char** argv) {
         drive.name, drive.last.x, drive.last.y, drive.last.z,
         std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
         drive.speed, drive.wheels_touching, drive.wheel_count, drive.up_y);
+  // What vehicle damage did, named only when a vehicle was hit or set on fire.
+  const vehicle_damage_counts& damage = vehicle_damage_counts_get();
+  if (damage.hits > 0 || damage.fires > 0)
+    printf("zvk: vehicle damage: %d hits, %d started smoking, %d caught fire, %d exploded, %d wrecks removed\n",
+           damage.hits, damage.smoking, damage.fires, damage.explosions, damage.wrecks_removed);
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();
   if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)

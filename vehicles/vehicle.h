@@ -27,6 +27,7 @@
 #include "world/object.h"
 
 struct vehicle_info;
+struct weapon_info;
 
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr uint8_t VEHICLE_SUBTYPE_FLYER = 5;  // automobile 4 and walker 6: physics/vehicle_contact.h
@@ -54,11 +55,18 @@ constexpr int vehicle_tag_kind(int32_t tag) { return static_cast<int>(static_cas
 constexpr int vehicle_tag_index(int32_t tag) { return (tag >> 16) & 0xff; }
 constexpr int vehicle_tag_point(int32_t tag) { return tag & 0xffff; }
 
-// A damage record handed in from another thread (applied by the damage code).
+// A damage record handed in from another thread (applied by the damage code, vehicle_damage.h).
 struct vehicle_queued_damage {
   object_handle attacker = OBJECT_HANDLE_NONE;
-  float amount = 0.0f;
+  const weapon_info* weapon = nullptr;
+  vector3 position;
+  vector3 normal;
+  vector3 impulse;  // valid when has_impulse is 1
+  float radius = 0.0f;
+  int32_t amount = 0;
   int32_t kind = 0;
+  uint8_t force = 0;
+  uint8_t has_impulse = 0;
 };
 
 struct vehicle_attachment {
@@ -99,6 +107,11 @@ class vehicle : public object {
   virtual body_handle get_extra_body() { return BODY_NONE; }
   virtual void start_engine(bool restart);
   virtual void stop_engine(bool immediate, bool silent);
+  // The class's own part of becoming a wreck (vehicle_explode, step 11) and the driving state an
+  // exploding vehicle lets go of (step 5); nothing for the plain vehicle. The automobile, flyer and
+  // walker classes fill them.
+  virtual void make_wreck() {}
+  virtual void release_driving() {}
 
   // True when the engine loop is unset, gone or settled.
   bool engine_sound_settled();
@@ -139,7 +152,7 @@ class vehicle : public object {
   uint8_t spawn_flags = 0;
   uint8_t visible = 1;  // the object's visibility: a frozen vehicle is hidden
   object_handle killer_handle = OBJECT_HANDLE_NONE;
-  const void* killer_weapon = nullptr;
+  const weapon_info* killer_weapon = nullptr;
   object_handle driver_handle = OBJECT_HANDLE_NONE;
   int32_t driver_team = -1;
   timestamp driver_left_time;

@@ -22,6 +22,8 @@ bool vehicles_register() {
       HOOK_TABLE(vehicle_interaction_hooks),
       HOOK_TABLE(vehicle_cover_queries),
       HOOK_TABLE(automobile_hooks),
+      HOOK_TABLE(vehicle_damage_hooks),
+      HOOK_TABLE(vehicle_wreck_view),
   };
   // clang-format on
   return vehicle_tables_check_register() && vehicle_tables_hooks_register() &&

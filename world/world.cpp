@@ -344,7 +344,12 @@ void world_release(world* w) {
   zone_state_abandon();
   if (w->nodes) {
     for (int32_t i = 0; i < w->object_capacity; ++i)
-      if (object* obj = w->nodes[i].obj) object_delete_now(w, obj);
+      if (object* obj = w->nodes[i].obj) {
+        // Going now: a stream-out that would destroy the object (a vehicle's wreck) must not queue
+        // it again.
+        obj->flags_a |= OBJECT_A_BEING_DESTROYED;
+        object_delete_now(w, obj);
+      }
   }
   while (w->loaded_zone_count > 0) world_zone_remove(w, w->loaded_zones[w->loaded_zone_count - 1]);
   w->table_memory.reset();

@@ -29,6 +29,18 @@ void alert_on_death(object* victim) {
   g_seen.last_victim = handle_of(victim);
 }
 
+void alert_report_attack(object* attacker, object* victim) {
+  ++g_seen.attack_reports;
+  g_seen.last_attacker = handle_of(attacker);
+  g_seen.last_victim = handle_of(victim);
+}
+
+void alert_report_kill(object* killer, object* victim) {
+  ++g_seen.kill_reports;
+  g_seen.last_attacker = handle_of(killer);
+  g_seen.last_victim = handle_of(victim);
+}
+
 const world_state_kill_record& world_state_kills_seen() { return g_seen; }
 
 void world_state_kills_clear() { g_seen = world_state_kill_record{}; }

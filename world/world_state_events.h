@@ -18,9 +18,14 @@ struct world_state_kill_record {
   vector3 last_reinforcement_position;
   float last_radius = 0.0f;
   float last_factor = 0.0f;
+  int attack_reports = 0;
+  int kill_reports = 0;
 };
 void world_state_on_human_killed(object* victim, object* attacker);
 void reinforcement_on_kill(object* attacker, const vector3& position, float radius, float factor);
 void alert_on_death(object* victim);
+// The alert layer hears of an attack on or the destruction of a vehicle (MINIMAL: counted).
+void alert_report_attack(object* attacker, object* victim);
+void alert_report_kill(object* killer, object* victim);
 const world_state_kill_record& world_state_kills_seen();
 void world_state_kills_clear();

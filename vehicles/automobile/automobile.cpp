@@ -553,6 +553,10 @@ void automobile_release_driving(automobile* car) {
   for (automobile_contact_slot& s : car->scrape_slots) s = automobile_contact_slot{};
 }
 
+void automobile::make_wreck() { automobile_make_wreck(this); }
+
+void automobile::release_driving() { automobile_release_driving(this); }
+
 void automobile_note_upshift(automobile* car) {
   if (!car) return;
   car->upshift_pending = 1;

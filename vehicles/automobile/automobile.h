@@ -72,6 +72,9 @@ class automobile : public vehicle {
   void release() override;
   body_handle get_extra_body() override;
   void start_engine(bool restart) override;
+  // The wreck's collapsed suspension and mass, and the driving state let go of, when it explodes.
+  void make_wreck() override;
+  void release_driving() override;
   // The first object of subtype 1 among the bodies the wheels touch; -1 none.
   virtual object_handle standing_on();
   virtual void park_engine();

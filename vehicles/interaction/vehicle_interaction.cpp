@@ -26,20 +26,6 @@ vehicle_part* model_part(vehicle* v, int part) {
                                                                                                  : nullptr;
 }
 
-// A vehicle by its handle (a number) or the first of its row name.
-vehicle* console_vehicle(const char* name) {
-  if (!name) return nullptr;
-  char* end = nullptr;
-  const unsigned long handle = std::strtoul(name, &end, 0);
-  if (end && *end == '\0') return vehicle_from_handle(static_cast<object_handle>(handle));
-  const world& w = world_main();
-  for (int i = 0; i < w.object_count; ++i) {
-    vehicle* v = vehicle_from_object(w.objects[i]);
-    if (v && v->info && v->info->name && strcasecmp(v->info->name, name) == 0) return v;
-  }
-  return nullptr;
-}
-
 // Door commands waiting for their time ("vehicle_door ... AFTER").
 constexpr int DOOR_COMMANDS_WAITING = 8;
 struct waiting_door_command {
@@ -85,7 +71,7 @@ void vehicle_door_command() {
     msg_set("%s", usage);
     return;
   }
-  vehicle* v = console_vehicle(console_arg(0));
+  vehicle* v = vehicle_console_find(console_arg(0));
   if (!v || !v->model_present) {
     msg_set("vehicle_door: no streamed vehicle \"%s\"\n", console_arg(0));
     return;
@@ -113,6 +99,19 @@ void vehicle_door_command() {
 }
 
 }  // namespace
+
+vehicle* vehicle_console_find(const char* name) {
+  if (!name) return nullptr;
+  char* end = nullptr;
+  const unsigned long handle = std::strtoul(name, &end, 0);
+  if (end && *end == '\0') return vehicle_from_handle(static_cast<object_handle>(handle));
+  const world& w = world_main();
+  for (int i = 0; i < w.object_count; ++i) {
+    vehicle* v = vehicle_from_object(w.objects[i]);
+    if (v && v->info && v->info->name && strcasecmp(v->info->name, name) == 0) return v;
+  }
+  return nullptr;
+}
 
 void vehicle_interaction_reset(vehicle* v) { vehicle_interaction_state_init(&v->interaction, v); }
 

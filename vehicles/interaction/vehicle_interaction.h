@@ -46,3 +46,5 @@ void vehicle_doors_pass(float frame_time);
 // vehicle's row name (the first such vehicle) or its handle, PART the hinged part's name; with
 // AFTER the command waits that many seconds of game time (at most eight wait).
 bool vehicle_door_console_register();
+// The vehicle a console command names: by its handle (a number) or the first of its row name.
+vehicle* vehicle_console_find(const char* name);

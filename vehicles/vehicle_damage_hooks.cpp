@@ -1,0 +1,65 @@
+#include "vehicles/vehicle_damage_hooks.h"
+
+#include "base/hook_table.h"
+#include "render/scene/render_world.h"
+
+namespace {
+
+vehicle_damage_notes g_notes;
+
+// MINIMAL: part damage and detachment are not built: the parts near a hit keep their hit points
+// and stay attached when the vehicle is destroyed.
+void part_apply_damage(vehicle*, int, object*, int32_t, int, const vector3&, const vector3&, const weapon_info*,
+                       const vector3*) {}
+void part_leave(vehicle*, int, bool, bool, bool) {}
+// MINIMAL: the vehicle dents are not built: no dent.
+void add_dent(vehicle*, int, const vector3&, int32_t) {}
+// MINIMAL: the activities subsystem is not built: damage and kills are counted; nobody runs a
+// courier chase and no vehicle has a destruction value.
+void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_damage; }
+void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
+bool courier_chase_runner(object*) { return false; }
+void courier_chase_hit(object*) {}
+float destruction_value(vehicle*) { return 0.0f; }
+// MINIMAL: the AI subsystem's vehicle reactions are not built: bail-outs and destroyed notices
+// are counted; nobody is exempt from the entry test and no squad has orders (kind 0).
+void ai_bail_out(object*) { ++g_notes.bail_outs; }
+void ai_vehicle_destroyed(object*) { ++g_notes.destroyed_notices; }
+bool ai_entry_exempt(object*) { return false; }
+void ai_entry_exempt_clear(object*) {}
+int npc_squad_orders_kind(object*) { return 0; }
+// MINIMAL: the mission scripts subsystem's events are counted (the last kept).
+void script_event(int event, object_handle, object_handle, float) {
+  ++g_notes.script_events;
+  g_notes.last_script_event = event;
+}
+// MINIMAL: the interface subsystem's hit indicator is not built: hits are counted.
+void hud_hit_indicator_add(const vector3&, float) { ++g_notes.hud_hits; }
+// MINIMAL: the multiplayer subsystem's spectator camera is not built: nothing is noted.
+void spectator_note_explosion(const vector3&, float) {}
+// MINIMAL: the statistics of the application shell are not built: destroyed vehicles are counted.
+void stats_note_damage(vehicle*, int32_t) {}
+void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
+
+constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,        part_leave,           add_dent,
+                                        activity_notify_damage,   activity_notify_kill, courier_chase_runner,
+                                        courier_chase_hit,        destruction_value,    ai_bail_out,
+                                        ai_vehicle_destroyed,     ai_entry_exempt,      ai_entry_exempt_clear,
+                                        npc_squad_orders_kind,    script_event,         hud_hit_indicator_add,
+                                        spectator_note_explosion, stats_note_damage,    stats_note_destroyed};
+vehicle_damage_hooks g_hooks = DEFAULTS;
+
+constexpr vehicle_wreck_view VIEW_DEFAULTS{camera_lod_distance, camera_frustum_test_box};
+vehicle_wreck_view g_view = VIEW_DEFAULTS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(vehicle_damage_hooks, g_hooks, DEFAULTS);
+HOOK_TABLE_DEFINE(vehicle_wreck_view, g_view, VIEW_DEFAULTS);
+
+vehicle_damage_hooks& vehicle_damage_hooks_get() { return g_hooks; }
+void vehicle_damage_hooks_reset() { g_hooks = DEFAULTS; }
+vehicle_damage_notes& vehicle_damage_notes_get() { return g_notes; }
+void vehicle_damage_notes_clear() { g_notes = vehicle_damage_notes{}; }
+vehicle_wreck_view& vehicle_wreck_view_get() { return g_view; }
+void vehicle_wreck_view_reset() { g_view = VIEW_DEFAULTS; }

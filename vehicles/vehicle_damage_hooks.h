@@ -1,0 +1,75 @@
+#pragma once
+// What vehicle damage, destruction and the occupant queries ask of the vehicle code that comes
+// later and of the subsystems above vehicles: the parts near a hit and their detaching, dents, the
+// activities, the AI's reactions, the mission script events, the head-up display, the multiplayer
+// spectator camera and the statistics. Each slot has a `// MINIMAL:` default naming its subsystem;
+// the ones that only report something are counted in `vehicle_damage_notes` so the demo run and the
+// tests can see them.
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class object;
+class vehicle;
+struct weapon_info;
+
+struct vehicle_damage_hooks {
+  // ---- the part code ----
+  // A part near the hit takes the damage (part damage and detachment).
+  void (*part_apply_damage)(vehicle* v, int part, object* attacker, int32_t amount, int kind, const vector3& position,
+                            const vector3& normal, const weapon_info* weapon, const vector3* impulse);
+  // At destruction every attached part leaves: glass shatters, the rest is detached.
+  void (*part_leave)(vehicle* v, int part, bool impact_sound, bool make_fire, bool disintegrate);
+  // A dent at the position on a part the hit reached.
+  void (*add_dent)(vehicle* v, int part, const vector3& position, int32_t amount);
+  // ---- activities ----
+  void (*activity_notify_damage)(vehicle* v, int32_t amount, int32_t hit_points_before);
+  void (*activity_notify_kill)(vehicle* v);
+  // Whether the human is a non-player on a courier-chase run, and the chase's "hit" flag.
+  bool (*courier_chase_runner)(object* human);
+  void (*courier_chase_hit)(object* human);
+  // The destruction value the statistics add for the vehicle.
+  float (*destruction_value)(vehicle* v);
+  // ---- the AI ----
+  // A seated non-player is told to bail out (its vehicle burns).
+  void (*ai_bail_out)(object* human);
+  // A seated non-player hears its vehicle was destroyed (the flag, a replan and a 2000 ms timer).
+  void (*ai_vehicle_destroyed)(object* human);
+  // The AI flag that exempts a character from the player's entry test, and its clearing.
+  bool (*ai_entry_exempt)(object* human);
+  void (*ai_entry_exempt_clear)(object* human);
+  // The kind of the orders the character's squad follows (0 none).
+  int (*npc_squad_orders_kind)(object* human);
+  // ---- mission scripts, interface, multiplayer, statistics ----
+  void (*script_event)(int event, object_handle a, object_handle b, float value);
+  void (*hud_hit_indicator_add)(const vector3& direction, float amount);
+  void (*spectator_note_explosion)(const vector3& position, float strength);
+  void (*stats_note_damage)(vehicle* v, int32_t amount);
+  void (*stats_note_destroyed)(vehicle* v);
+};
+vehicle_damage_hooks& vehicle_damage_hooks_get();
+void vehicle_damage_hooks_reset();
+
+// What the defaults saw.
+struct vehicle_damage_notes {
+  int activity_damage = 0;
+  int activity_kills = 0;
+  int bail_outs = 0;
+  int destroyed_notices = 0;
+  int script_events = 0;
+  int last_script_event = -1;
+  int hud_hits = 0;
+  int destroyed_counted = 0;
+};
+vehicle_damage_notes& vehicle_damage_notes_get();
+void vehicle_damage_notes_clear();
+
+// Where the camera is, for the wreck removal and the wreck cap; the defaults ask the render world.
+struct vehicle_wreck_view {
+  float (*camera_distance)(const vector3& point);
+  bool (*box_visible)(const vector3& min, const vector3& max);
+};
+vehicle_wreck_view& vehicle_wreck_view_get();
+void vehicle_wreck_view_reset();

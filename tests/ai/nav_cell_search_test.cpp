@@ -265,14 +265,23 @@ TEST_F(nav_cell_search_test, closest_points_of_two_lines_and_parallel_lines_refu
   EXPECT_FALSE(segment_closest_points({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 1, 0}, &s, &t, &a, &b));
 }
 
-TEST_F(nav_cell_search_test, the_corner_pass_pulls_a_waypoint_toward_the_line_of_its_neighbours) {
+TEST_F(nav_cell_search_test, the_corner_pass_moves_a_waypoint_within_its_cell_and_keeps_the_legs_walkable) {
   nav_test_zone z(nav_grid{0, 0, 20, 20, 2, 0});
-  nav_path_point* ring = raw_ring({{1.3f, 0, 0.7f}, {9.0f, 0, 17.5f}, {17.3f, 0, 0.7f}}, z);
+  nav_path_point* ring = raw_ring({{1.3f, 0, 0.7f}, {9.0f, 0, 17.5f}, {17.3f, 0, 4.7f}}, z);
   ring->flags |= NAV_POINT_CORNERED;
-  const float before = ring->next->position.z;
+  nav_path_point* w = ring->next;
+  const vector3 before = w->position;
   EXPECT_EQ(nav_path_pull_corners(&ring, 1, 0, false, 1000.0f), 1);
-  EXPECT_LT(ring->next->position.z, before);
-  EXPECT_TRUE(ring->next->flags & NAV_POINT_CORNERED);
+  EXPECT_GT(vector3_distance_xz(w->position, before), 0.5f);
+  EXPECT_TRUE(nav_cell_contains_point(nav_cell_from_handle(w->cell), w->position));
+  EXPECT_TRUE(ring_clear_of_blocked(ring));
+  EXPECT_TRUE(w->flags & NAV_POINT_CORNERED);
+  EXPECT_TRUE(ring->previous->flags & NAV_POINT_CORNERED);  // the last follows a done waypoint
+  // A corner whose nearest edge runs parallel to its neighbours' line stays.
+  nav_path_clear(&ring);
+  ring = raw_ring({{1.3f, 0, 0.7f}, {9.0f, 0, 17.5f}, {17.3f, 0, 0.7f}}, z);
+  ring->flags |= NAV_POINT_CORNERED;
+  EXPECT_EQ(nav_path_pull_corners(&ring, 1, 0, false, 1000.0f), 0);
   nav_path_clear(&ring);
 }
 

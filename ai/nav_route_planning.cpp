@@ -11,6 +11,7 @@
 #include "ai/nav_path_smooth.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_search_scratch.h"
+#include "ai/navpoint_search.h"
 #include "ai/npc_ai_info.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
@@ -458,7 +459,10 @@ void set_failure(human* h, nav_route_state* st, int reason) {
 bool nav_override_switch() { return g_override; }
 void nav_override_switch_set(bool on) { g_override = on; }
 
-bool navpoint_usable(const navpoint* n) { return n && (g_override || n->blocked == 0); }
+// The level objects' switch that admits blocked navpoints counts as the override too.
+bool navpoint_usable(const navpoint* n) {
+  return n && (g_override || n->blocked == 0 || nav_blocked_navpoints_allowed());
+}
 bool navpoint_restricted(const navpoint* n) { return n && (n->navpoint_flags & NAV_NAVPOINT_RESTRICTED) != 0; }
 
 nav_route_state* nav_route_state_of(const human* h) {

@@ -52,9 +52,7 @@ float farthest_midpoints_squared(const nav_cell* a, const nav_cell* b) {
   return best;
 }
 
-bool cell_closed_or_blocked(const nav_cell* cell) {
-  return (cell->flags & (NAV_CELL_CLOSED | NAV_CELL_BLOCKED)) != 0;
-}
+bool cell_closed_or_blocked(const nav_cell* cell) { return (cell->flags & (NAV_CELL_CLOSED | NAV_CELL_BLOCKED)) != 0; }
 
 vector3 on_plane(const nav_cell* cell, vector3 p) {
   nav_cell_plane_height(cell, &p);
@@ -155,8 +153,8 @@ void append_shortcut(nav_path_point** ring, navpoint* u) {
 nav_cell* place_start(vector3* start, nav_handle hint) {
   nav_handle found = NAV_HANDLE_NONE;
   vector3 placed = *start;
-  nav_cell* cell = nav_find_cell_from_hint_handle(*start, &placed, hint, NAV_MESH_FOOT, &found, false, false,
-                                                  NAV_AVOID_BLOCKED);
+  nav_cell* cell =
+      nav_find_cell_from_hint_handle(*start, &placed, hint, NAV_MESH_FOOT, &found, false, false, NAV_AVOID_BLOCKED);
   if (cell) {
     *start = placed;
     return cell;
@@ -214,7 +212,8 @@ float nav_cell_search_budget(const nav_cell* start_cell, const vector3& start, c
   const float d1 = farthest_midpoint_squared(start_cell, start);
   const float d2 = farthest_midpoint_squared(end_cell, end);
   const float d3 = farthest_midpoints_squared(start_cell, end_cell);
-  const float budget = (std::sqrt(d3) + (std::sqrt(d1) + std::sqrt(d2))) * NAV_SEARCH_BUDGET_SPAN + NAV_SEARCH_BUDGET_BASE;
+  const float budget =
+      (std::sqrt(d3) + (std::sqrt(d1) + std::sqrt(d2))) * NAV_SEARCH_BUDGET_SPAN + NAV_SEARCH_BUDGET_BASE;
   return std::min(budget, vehicle ? NAV_SEARCH_BUDGET_VEHICLE_MAX : NAV_SEARCH_BUDGET_MAX);
 }
 
@@ -312,8 +311,8 @@ void nav_path_direct(const vector3& start, nav_cell_search_record* record, const
   append_point(&record->ring, end, NAV_HANDLE_NONE, OBJECT_HANDLE_NONE);
 }
 
-void nav_cell_search(nav_cell_search_record* record, const vector3& start, const vector3& end,
-                     nav_handle start_handle, nav_handle end_handle, const nav_cell_search_options& options) {
+void nav_cell_search(nav_cell_search_record* record, const vector3& start, const vector3& end, nav_handle start_handle,
+                     nav_handle end_handle, const nav_cell_search_options& options) {
   *record = nav_cell_search_record{};
   record->start = start;
   record->end = end;

@@ -68,8 +68,8 @@ nav_path_point* nav_cell_path_find_record(nav_cell_search_record* record, const 
                                           nav_handle start_handle, nav_handle end_handle,
                                           const nav_cell_search_options& options);
 // Places the ends, runs the search and builds the raw ring; the status says how it went.
-void nav_cell_search(nav_cell_search_record* record, const vector3& start, const vector3& end,
-                     nav_handle start_handle, nav_handle end_handle, const nav_cell_search_options& options);
+void nav_cell_search(nav_cell_search_record* record, const vector3& start, const vector3& end, nav_handle start_handle,
+                     nav_handle end_handle, const nav_cell_search_options& options);
 // The backward A* inside a begun search; true when the start cell was reached.
 bool nav_cell_astar(nav_cell_search_record* record, float budget, const nav_cell_search_options& options);
 // Offers the cell a cost through `previous` (or as the k-th navpoint entry); false when the node

@@ -249,7 +249,8 @@ bool nav_path_corner_bisect(vector3* out, const nav_path_point* previous, const 
     if (margins) {
       const vector3 d = margins[1] - margins[0];
       const float length_squared = d.x * d.x + d.z * d.z;
-      float t = length_squared > 0.0f ? ((m.x - margins[0].x) * d.x + (m.z - margins[0].z) * d.z) / length_squared : 0.0f;
+      float t =
+          length_squared > 0.0f ? ((m.x - margins[0].x) * d.x + (m.z - margins[0].z) * d.z) / length_squared : 0.0f;
       clamped = t < 0.0f || t > 1.0f;
       t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
       m = margins[0] + d * t;

@@ -64,9 +64,7 @@ void relax(navpoint* m, navpoint* parent, float cost, const vector3& goal, int32
   if (!node_heap_push(m)) m->search_flags = 0;
 }
 
-bool link_blocked(const navpoint* n, int i) {
-  return !g_override && (n->link_flags[i] & NAV_LINK_DETOUR_BLOCKED) != 0;
-}
+bool link_blocked(const navpoint* n, int i) { return !g_override && (n->link_flags[i] & NAV_LINK_DETOUR_BLOCKED) != 0; }
 
 // The full A* from s to g; true with the parents set along the route.
 bool graph_astar(navpoint* s, navpoint* g, bool team_1) {
@@ -84,8 +82,7 @@ bool graph_astar(navpoint* s, navpoint* g, bool team_1) {
       float step = vector3_distance(m->position, n->position);
       if (!g_override && n->link_flags[i] != 0) {
         if (n->link_flags[i] & NAV_LINK_DETOUR_BLOCKED) continue;
-        if (n->navpoint_type == NAVPOINT_STAIRS && m->navpoint_type == NAVPOINT_STAIRS &&
-            m->position.y > n->position.y)
+        if (n->navpoint_type == NAVPOINT_STAIRS && m->navpoint_type == NAVPOINT_STAIRS && m->position.y > n->position.y)
           continue;
         step *= NAV_SPECIAL_LINK_SCALE;
       }
@@ -144,8 +141,8 @@ bool route_waypoints(nav_path_point** ring, const vector3& start_point, navpoint
   for (navpoint* n = s; n; n = n->route_next) {
     const navpoint* next = n->route_next;
     const uint16_t flags = flags_toward(n, next);
-    const bool exact = kind_in(n->navpoint_type, {12, 13, 19, 20}) || n == g ||
-                       (next && kind_in(next->navpoint_type, {15, 16}));
+    const bool exact =
+        kind_in(n->navpoint_type, {12, 13, 19, 20}) || n == g || (next && kind_in(next->navpoint_type, {15, 16}));
     vector3 at = n->position;
     if (!exact && previous && next) {
       // A corner: offset sideways toward the inside of the turn.
@@ -220,8 +217,8 @@ void remember_exit(nav_route_state* st, const nav_path_point* ring) {
   if (!ring || ring->previous == ring) return;
   const nav_path_point* last = ring->previous;
   const nav_path_point* before = last->previous;
-  if (last->navpoint != OBJECT_HANDLE_NONE && before->navpoint != OBJECT_HANDLE_NONE &&
-      last->cell == NAV_HANDLE_NONE && before->cell == NAV_HANDLE_NONE)
+  if (last->navpoint != OBJECT_HANDLE_NONE && before->navpoint != OBJECT_HANDLE_NONE && last->cell == NAV_HANDLE_NONE &&
+      before->cell == NAV_HANDLE_NONE)
     st->remembered_navpoint = before->navpoint;
 }
 
@@ -260,8 +257,8 @@ nav_path_point* plan_mesh_to_navpoint(plan_ends& e) {
   nav_cell* exit_cell = navpoint_on_mesh(exit, &on_mesh);
   if (!exit_cell) return nullptr;
   nav_cell_search_options o = cell_options(e);
-  nav_path_point* ring = nav_cell_path_find(e.start, on_mesh, nav_cell_to_handle(e.start_cell),
-                                            nav_cell_to_handle(exit_cell), o);
+  nav_path_point* ring =
+      nav_cell_path_find(e.start, on_mesh, nav_cell_to_handle(e.start_cell), nav_cell_to_handle(exit_cell), o);
   if (ring && vector3_distance_squared_xz(ring->previous->position, exit->position) < ARRIVED_AT_EXIT_SQUARED) {
     for (int i = 0; i < exit->link_count && i < NAVPOINT_LINKS_MAX; ++i) {
       const navpoint* m = exit->links[i];
@@ -301,8 +298,8 @@ nav_path_point* plan_navpoint_to_mesh(plan_ends& e) {
   if (exit == e.n1 && entry_cell) {
     nav_cell_search_options o;
     o.restricted_links = team_1(e.h) && human_get_target(e.h) != nullptr;
-    nav_path_point* walk = nav_cell_path_find(placed, e.goal, nav_cell_to_handle(entry_cell),
-                                              nav_cell_to_handle(e.goal_cell), o);
+    nav_path_point* walk =
+        nav_cell_path_find(placed, e.goal, nav_cell_to_handle(entry_cell), nav_cell_to_handle(e.goal_cell), o);
     remember_exit(e.st, walk);
     return walk;
   }
@@ -434,8 +431,8 @@ void choose_start_navpoint(plan_ends& e, bool had_cell) {
   if (e.n1->link_count > 2 || team_1(e.h)) {
     keep = general();
   } else if (!navpoint_restricted(e.n1)) {
-    const bool to_restricted = e.n1->navpoint_type == NAVPOINT_TRANSITION && e.n1->link_count == 1 &&
-                               e.n1->links[0] && navpoint_restricted(e.n1->links[0]);
+    const bool to_restricted = e.n1->navpoint_type == NAVPOINT_TRANSITION && e.n1->link_count == 1 && e.n1->links[0] &&
+                               navpoint_restricted(e.n1->links[0]);
     keep = to_restricted || general();
   } else if (e.n1->link_count == 2) {
     bool to_open_transition = false;
@@ -496,8 +493,8 @@ int point_list_nearest(const vector3* points, int count, const vector3& point) {
   return best;
 }
 
-navpoint* navpoint_find_exit(navpoint* v, const vector3& goal, float* out_cost, bool allow_jumps,
-                             bool restricted_links, object_handle excluded) {
+navpoint* navpoint_find_exit(navpoint* v, const vector3& goal, float* out_cost, bool allow_jumps, bool restricted_links,
+                             object_handle excluded) {
   if (!v) return nullptr;
   const int32_t id = node_heap_begin();
   relax(v, nullptr, 0.0f, goal, id);
@@ -536,11 +533,13 @@ navpoint* navpoint_find_exit(navpoint* v, const vector3& goal, float* out_cost, 
   return best ? best : fallback;
 }
 
-navpoint* navpoint_find_nearest_of_kinds(navpoint* start, const vector3* points, int point_count,
-                                         const uint8_t* kinds, int kind_count, bool restricted_links) {
+navpoint* navpoint_find_nearest_of_kinds(navpoint* start, const vector3* points, int point_count, const uint8_t* kinds,
+                                         int kind_count, bool restricted_links) {
   if (!start || kind_count <= 0 || point_count <= 0) return nullptr;
   const int32_t id = node_heap_begin();
-  const auto heuristic_goal = [&](const navpoint* n) { return points[point_list_nearest(points, point_count, n->position)]; };
+  const auto heuristic_goal = [&](const navpoint* n) {
+    return points[point_list_nearest(points, point_count, n->position)];
+  };
   relax(start, nullptr, 0.0f, heuristic_goal(start), id);
   navpoint* best = nullptr;
   float best_cost = std::numeric_limits<float>::max();
@@ -579,7 +578,9 @@ navpoint* navpoint_nearest_or_link(const vector3& point, int kind_lo, int kind_h
   float best = std::numeric_limits<float>::max();
   navpoint* result = nullptr;
   navpoint* link = nullptr;
-  const auto in_range = [&](const navpoint* n) { return n && n->navpoint_type >= kind_lo && n->navpoint_type <= kind_hi; };
+  const auto in_range = [&](const navpoint* n) {
+    return n && n->navpoint_type >= kind_lo && n->navpoint_type <= kind_hi;
+  };
   for (int i = 0; i < count; ++i) {
     navpoint* v = navpoint_from_handle(found[i]);
     if (!in_range(v)) continue;

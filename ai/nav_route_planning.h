@@ -69,12 +69,12 @@ nav_path_point* navpoint_graph_search(human* h, const vector3& start_point, navp
 // when it does not fit.
 int navpoint_graph_route(navpoint* from, navpoint* to, navpoint** out, int capacity);
 // The best exit navpoint from v toward the point, and the graph cost of reaching it.
-navpoint* navpoint_find_exit(navpoint* v, const vector3& goal, float* out_cost, bool allow_jumps,
-                             bool restricted_links, object_handle excluded);
+navpoint* navpoint_find_exit(navpoint* v, const vector3& goal, float* out_cost, bool allow_jumps, bool restricted_links,
+                             object_handle excluded);
 // The point of the list nearest the point (squared 3-D; the first of equals); -1 for an empty list.
 int point_list_nearest(const vector3* points, int count, const vector3& point);
-navpoint* navpoint_find_nearest_of_kinds(navpoint* start, const vector3* points, int point_count,
-                                         const uint8_t* kinds, int kind_count, bool restricted_links);
+navpoint* navpoint_find_nearest_of_kinds(navpoint* start, const vector3* points, int point_count, const uint8_t* kinds,
+                                         int kind_count, bool restricted_links);
 // The navpoint of kinds lo..hi nearest the point, or on the nearest link (the link's other end in
 // `out_link`); `out_distance` the horizontal distance less the radius (1000 for none).
 navpoint* navpoint_nearest_or_link(const vector3& point, int kind_lo, int kind_hi, navpoint** out_link,

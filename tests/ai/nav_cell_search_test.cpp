@@ -105,8 +105,8 @@ TEST_F(nav_cell_search_test, a_start_within_2_of_the_mesh_is_placed_on_its_borde
   for (const auto& c : cases) {
     nav_cell_search_record r;
     nav_cell_search_options o;
-    nav_path_point* ring = nav_cell_path_find_record(&r, {-c.outside, 0, 5.0f}, {8.0f, 0, 5.0f}, NAV_HANDLE_NONE,
-                                                     NAV_HANDLE_NONE, o);
+    nav_path_point* ring =
+        nav_cell_path_find_record(&r, {-c.outside, 0, 5.0f}, {8.0f, 0, 5.0f}, NAV_HANDLE_NONE, NAV_HANDLE_NONE, o);
     EXPECT_EQ(r.status, c.status) << c.outside;
     if (c.status == NAV_SEARCH_FOUND) {
       ASSERT_TRUE(ring);

@@ -6,6 +6,7 @@
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
+#include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
@@ -100,6 +101,7 @@ void ai_level_reset() {
   ai_squad_pools_clear();
   ai_attack_slots_reset();
   ai_tweaks_apply_personality();
+  nav_override_switch_set(false);
 }
 
 // ---- per character ----

@@ -2,6 +2,7 @@
 
 #include "ai/nav_detour_queries.h"
 #include "ai/nav_mesh.h"
+#include "ai/nav_route_planning.h"
 #include "ai/nav_search_scratch.h"
 #include "ai/nav_waypoints.h"
 #include "base/geometry.h"
@@ -76,6 +77,7 @@ uint64_t& nav_frame_remembered_cell() { return g_remembered_cell; }
 void nav_state_reset() {
   nav_waypoints_reset();
   nav_search_state_reset();
+  nav_route_states_reset();
   nav_detours_init();
   g_remembered_cell = NAV_HANDLE_NONE;
 }

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/nav_route_planning.h"
+#include "ai/nav_waypoints.h"
 #include "characters/path_following.h"
 #include "physics/queries.h"
 
 namespace {
 
 constexpr float SAME_POINT = 0.01f;
+constexpr float AT_START_SQUARED = 0.25f;
+constexpr uint16_t FOLLOWER_FLAGS = NAV_POINT_TO_JUMP | NAV_POINT_TO_LEAP | NAV_POINT_LADDER_SPAN;
 
 vector3 on_terrain(vector3 p) {
   float height = 0.0f;
@@ -42,4 +46,35 @@ bool nav_plan_straight_path(human*, const vector3& from, const vector3& to, int,
     nav_find_flat_cell(w.position, nav_cell_handle{}, &w.cell);
   }
   return true;
+}
+
+int nav_path_copy_to_human(const nav_path_point* ring, const vector3& from, human_path_state* out) {
+  if (!ring || !out) return 0;
+  const nav_path_point* w = ring;
+  if (ring->next != ring && vector3_distance_squared_xz(ring->position, from) < AT_START_SQUARED) w = ring->next;
+  int count = 0;
+  do {
+    path_waypoint& p = out->points[count++];
+    p = path_waypoint{};
+    p.position = w->position;
+    if (w->cell != NAV_HANDLE_NONE) {
+      p.cell.words[0] = static_cast<int32_t>(w->cell & 0xffffffffu);
+      p.cell.words[1] = static_cast<int32_t>(w->cell >> 32);
+    }
+    p.link_value = static_cast<int32_t>(w->navpoint);
+    p.flags = static_cast<uint8_t>(w->flags & FOLLOWER_FLAGS);
+    w = w->next;
+  } while (w != ring && count < HUMAN_PATH_MAX);
+  out->first = 0;
+  out->count = count;
+  return count;
+}
+
+bool nav_plan_human_path(human* h, const vector3& from, const vector3& to, int, int, human_path_state* out) {
+  if (!h || !out || !vector3_is_finite(from) || !vector3_is_finite(to)) return false;
+  nav_path_point* ring = nav_plan_path(h, from, to, false);
+  if (!ring) return false;
+  const int count = nav_path_copy_to_human(ring, from, out);
+  nav_path_clear(&ring);
+  return count > 0;
 }

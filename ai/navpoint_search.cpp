@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/nav_route_planning.h"
 #include "world/level_objects/navpoint.h"
 
 namespace {
@@ -12,9 +13,6 @@ constexpr float WIDE_BOX = 3.0f;
 constexpr float BORDER_REACH = 5.0f;
 constexpr float INSIDE = 0.01f;  // how far a border point moves into its cell
 constexpr int BLOCKED_MAX = 256;
-
-navpoint_heap g_heap;
-uint32_t g_search = 0;
 
 nav_cell_grid g_grid;
 bool g_has_grid = false;
@@ -49,32 +47,10 @@ float square_distance_squared(int64_t cell, const vector3& p) {
   return dx * dx + dz * dz;
 }
 
-int path_back(navpoint* last, navpoint** out, int capacity) {
-  int count = 0;
-  for (navpoint* at = last; at; at = (at->search_flags & 1) ? at->route_prev : nullptr) {
-    if (count >= capacity || count >= NAVPOINT_CAPACITY) return -1;
-    out[count++] = at;
-  }
-  std::reverse(out, out + count);
-  return count;
-}
-
 }  // namespace
 
 int navpoint_graph_search(navpoint* from, navpoint* to, navpoint** out, int capacity) {
-  if (!from || !to) return -1;
-  g_heap.count = 0;
-  g_heap.overflowed = false;
-  if (++g_search == 0) g_search = 1;
-  g_heap.search_id = g_search;
-  navpoint_relax(to->position, from, &g_heap, nullptr, 0.0f);
-  for (navpoint* n = navpoint_heap_pop(&g_heap); n; n = navpoint_heap_pop(&g_heap)) {
-    if (n == to) return path_back(n, out, capacity);
-    for (int i = 0; i < n->link_count; ++i)
-      navpoint_relax(to->position, n->links[i], &g_heap, n,
-                     n->search_cost + vector3_distance(n->position, n->links[i]->position));
-  }
-  return -1;
+  return navpoint_graph_route(from, to, out, capacity);
 }
 
 bool nav_cell_grid_install(const nav_cell_grid* grid) {

@@ -10,10 +10,8 @@
 
 class navpoint;
 
-// MINIMAL: the navigation subsystem's graph search (its start and end on the mesh, its path
-// smoothing) is not built: a best-first search over linked navpoints through navpoint_relax with
-// its 512-entry heap; the navpoints from `from` to `to`, their count, -1 when there is no path
-// or it does not fit `capacity`.
+// The level objects' form of the navpoint graph A* (navpoint_graph_route): the navpoints from
+// `from` to `to`, their count, -1 when there is no path or it does not fit `capacity`.
 int navpoint_graph_search(navpoint* from, navpoint* to, navpoint** out, int capacity);
 
 // A flat grid of square cells standing in for the mesh: cell = row x columns + column, a cell

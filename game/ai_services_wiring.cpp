@@ -122,7 +122,7 @@ bool ai_services_wiring_install() {
   ai.set_danger_object = ai_set_danger_object;
   ai.request_replan = ai_planner_request_replan;
   ai.hear_charge_placed = ai_awareness_hear_charge_placed;
-  ai.nav_plan_path = nav_plan_straight_path;
+  ai.nav_plan_path = nav_plan_human_path;
   // MINIMAL: the camera's question (the AI ignoring the player under the satellite view) has no
   // answer yet; camera_ai_services keeps its default.
   return true;

@@ -54,6 +54,8 @@ const char* const EXPECTED[] = {
     "destruction debris", "debris objects",
     // Character rigs.
     "players' rigs", "npcs' rigs",
+    // Vehicles before physics: queued damage and the burn.
+    "vehicle damage",
     // Human locomotion and the animation of every human rig.
     "humans' locomotion", "humans' root motion", "animation jobs",
     // The physics step.
@@ -61,7 +63,7 @@ const char* const EXPECTED[] = {
     // After it: ragdolls and character controllers.
     "character controllers",
     // Vehicles after physics.
-    "automobiles follow their chassis", "vehicle cover nodes",
+    "automobiles follow their chassis", "vehicle wrecks", "vehicle cover nodes",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
     // Humans after physics.

@@ -25,6 +25,7 @@ bool world_register() {
       HOOK_TABLE(human_actor_hooks),
       HOOK_TABLE(inventory_item_hooks),
       HOOK_TABLE(ladder_hooks),
+      HOOK_TABLE(level_area_hooks),
       HOOK_TABLE(level_object_hooks),
       HOOK_TABLE(level_node_hooks),
       HOOK_TABLE(nav_hooks),

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/table_check.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/string_pool.h"
@@ -49,6 +50,16 @@ char g_string_block[512];
 string_pool g_strings;
 bool g_strings_ready = false;
 
+// The problems of the load in progress (a debug line each, counted for the table check).
+table_problems* g_problems = nullptr;
+int g_problem_count = 0;
+
+// Notes the problem the message buffer holds.
+void noted(const xml_node* node) {
+  ++g_problem_count;
+  if (g_problems) g_problems->note(node);
+}
+
 string_pool& strings() {
   if (!g_strings_ready) {
     g_strings.attach(g_string_block, sizeof g_string_block, "Convoy String Pool");
@@ -81,26 +92,31 @@ bool read_member(const xml_node* e, const char* convoy, convoy_member_definition
   out->squad = squad_definition_find(squad);
   if (!out->squad) {
     msg_set("Unable to find squad definition for squad \"%s\" in convoy %s.", squad ? squad : "", convoy);
+    noted(e);
     return false;
   }
   out->role = name_index(ROLE_NAMES, role_text);
   if (out->role < 0) {
     msg_set("Unable to identify role for squad %s from string \"%s\" in convoy %s.", squad,
             role_text ? role_text : "", convoy);
+    noted(e);
     return false;
   }
   if (group && *group) {
     if (out->role == CONVOY_ROLE_ON_FOOT_ESCORT) {
       msg_set("Invalid role %s for squad %s with vehicle in convoy %s.", role_text, squad, convoy);
+      noted(e);
       return false;
     }
     out->vehicle_group = spawn_vehicle_group_find(group);
     if (!out->vehicle_group) {
       msg_set("Unable to get vehicle info for squad %s from string \"%s\" in convoy %s.", squad, group, convoy);
+      noted(e);
       return false;
     }
   } else if (out->role != CONVOY_ROLE_ON_FOOT_ESCORT) {
     msg_set("Invalid role %s for vehicle-less squad %s in convoy %s.", role_text, squad, convoy);
+    noted(e);
     return false;
   }
   return true;
@@ -111,6 +127,7 @@ void read_members(const xml_node* e, convoy_definition* d) {
   for (const xml_node* m = list ? list->child : nullptr; m; m = m->next) {
     if (d->member_count >= CONVOY_MEMBERS_MAX) {
       msg_set("Too many squads in convoy %s - limit is %d.", d->name, CONVOY_MEMBERS_MAX);
+      noted(m);
       return;
     }
     convoy_member_definition member;
@@ -120,21 +137,30 @@ void read_members(const xml_node* e, convoy_definition* d) {
 
 float clamped_speed(const xml_node* e, const char* field, const char* convoy) {
   float speed = CONVOY_SPEED_MIN;
-  if (!xtbl_try_read_float(&speed, e, field)) msg_set("Convoy %s has no %s.", convoy, field);
+  if (!xtbl_try_read_float(&speed, e, field)) {
+    msg_set("Convoy %s has no %s.", convoy, field);
+    noted(e);
+  }
   return std::clamp(speed, CONVOY_SPEED_MIN, CONVOY_SPEED_MAX);
 }
 
 // A definition from its element; false (reported) when it is not kept.
 bool read_definition(const xml_node* e, convoy_definition* d) {
   read_members(e, d);
-  if (!xtbl_try_read_int(&d->difficulty, e, "difficulty")) msg_set("Convoy %s has no difficulty.", d->name);
+  if (!xtbl_try_read_int(&d->difficulty, e, "difficulty")) {
+    msg_set("Convoy %s has no difficulty.", d->name);
+    noted(e);
+  }
   d->difficulty = std::clamp(d->difficulty, 0, 16);
   xtbl_try_read_int(&d->tech_reward, e, "Tech_Reward");
   // MINIMAL: voice line ids come from the voice subsystem's tables: every radio line is -1.
   for (int32_t& line : d->radio_lines) line = -1;
   const char* type = xtbl_get_text(e, "Type");
   d->type = name_index(TYPE_NAMES, type);
-  if (d->type < 0) msg_set("Unable to identify type for convoy %s.", d->name);
+  if (d->type < 0) {
+    msg_set("Unable to identify type for convoy %s.", d->name);
+    noted(e);
+  }
   d->normal_speed = clamped_speed(e, "NormalSpeed", d->name);
   d->evade_speed = clamped_speed(e, "EvadeSpeed", d->name);
   if (const xml_node* tod = xtbl_find(e, "tod_info")) {
@@ -143,11 +169,13 @@ bool read_definition(const xml_node* e, convoy_definition* d) {
   }
   if (d->member_count == 0) {
     msg_set("No squads defined for convoy %s!", d->name);
+    noted(e);
     return false;
   }
   for (int i = 0; i < d->member_count; ++i)
     if (d->members[i].role == CONVOY_ROLE_TARGET && d->members[i].vehicle_group) return true;
   msg_set("No target vehicles defined for convoy %s!", d->name);
+  noted(e);
   return false;
 }
 
@@ -427,28 +455,36 @@ void spawn_command() {
 // ---- table ----
 
 int convoy_table_load_from(const xml_node* table) {
+  table_problems problems("convoy table", CONVOY_TABLE_FILE);
+  g_problems = &problems;
+  g_problem_count = 0;
   for (const xml_node* e = xml_find_child(table, "Convoy"); e; e = xml_find_next(table, e, "Convoy")) {
     char name[64];
     if (!xtbl_read_string(name, sizeof name, e, "Name")) break;
     if (g_definition_count >= CONVOY_DEFINITIONS_MAX) {
       msg_set("Out of memory in Permanent_mempool allocating convoy definition for convoy \"%s\"!", name);
+      noted(e);
       break;
     }
     convoy_definition d;
     d.name = strings().intern(name);
     if (!d.name) {
       msg_set("Out of memory in Convoy String Pool for convoy \"%s\"!", name);
+      noted(e);
       break;
     }
     if (read_definition(e, &d)) g_definitions[g_definition_count++] = d;
   }
+  g_problems = nullptr;
+  // The last problem stays in the message buffer for the caller.
+  if (g_problem_count > 0) problems.report();
   return g_definition_count;
 }
 
 bool convoy_table_load() {
   convoy_table_clear();
   xml_node* table = nullptr;
-  if (!xtbl_open_optional("convoys.xtbl", &table)) return false;
+  if (!xtbl_open_optional(CONVOY_TABLE_FILE, &table)) return false;
   if (!table) return true;
   convoy_table_load_from(table);
   xtbl_close(table);
@@ -754,6 +790,20 @@ float convoy_speed(const object_convoy* c) {
   if (!c || !c->definition) return CONVOY_SPEED_MIN;
   return (c->convoy_flags & CONVOY_EVADING) || alert_level() > 0 ? c->definition->evade_speed
                                                                   : c->definition->normal_speed;
+}
+
+int convoy_table_problems() { return g_problem_count; }
+
+bool convoy_table_check_register() {
+  return table_check_register(CONVOY_TABLE_FILE, [](const xml_node* table, const char*) {
+    // The members name squads and vehicle groups: their tables are read from the data folder.
+    squad_tables_load();
+    convoy_table_clear();
+    convoy_table_load_from(table);
+    const int problems = g_problem_count;
+    convoy_table_clear();
+    return problems == 0;
+  });
 }
 
 bool convoy_console_register() {

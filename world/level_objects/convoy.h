@@ -15,6 +15,7 @@ struct squad_definition;
 struct spawn_vehicle_group;
 class navpoint;
 
+constexpr char CONVOY_TABLE_FILE[] = "convoys.xtbl";
 constexpr uint8_t CONVOY_TYPE = 12;
 constexpr uint16_t CONVOY_CAPACITY = 4;
 constexpr int CONVOY_DEFINITIONS_MAX = 20;
@@ -69,6 +70,10 @@ bool convoy_table_load();
 // Reads the definitions of an open table (tests, the fuzz harness, the table check); the count kept.
 int convoy_table_load_from(const xml_node* table);
 void convoy_table_clear();
+// Problems the last load reported (each a debug line; the last stays in the message buffer).
+int convoy_table_problems();
+// The data tool's check of "convoys.xtbl" (added once, from the world's registry).
+bool convoy_table_check_register();
 int convoy_definition_count();
 const convoy_definition* convoy_definition_find(const char* name);
 int convoy_definition_index(const char* name);

@@ -795,9 +795,16 @@ float convoy_speed(const object_convoy* c) {
 int convoy_table_problems() { return g_problem_count; }
 
 bool convoy_table_check_register() {
-  return table_check_register(CONVOY_TABLE_FILE, [](const xml_node* table, const char*) {
-    // The members name squads and vehicle groups: their tables are read from the data folder.
-    squad_tables_load();
+  return table_check_register(CONVOY_TABLE_FILE, [](const xml_node* table, const char* label) {
+    // The members name squads and vehicle groups: their tables are read from the table's folder.
+    char folder[512];
+    snprintf(folder, sizeof folder, "%s", label ? label : "");
+    char* slash = strrchr(folder, '/');
+    if (slash)
+      slash[1] = '\0';
+    else
+      folder[0] = '\0';
+    squad_tables_load(folder);
     convoy_table_clear();
     convoy_table_load_from(table);
     const int problems = g_problem_count;

@@ -163,6 +163,9 @@ void update_for_player(object_restricted_area* a, const object* player) {
     --g_player_count;
     a->flags &= ~RESTRICTED_AREA_PLAYER_INSIDE;
   }
+  const char* name = object_get_name(a);
+  debug_printf("restricted area %s: the player %s (%d areas hold him)\n", name ? name : "", inside ? "enters" : "leaves",
+               g_player_count);
   script_hooks_get().raise_event(inside ? EVENT_PLAYER_ENTER_RESTRICTED_AREA : EVENT_PLAYER_EXIT_RESTRICTED_AREA,
                                  a->handle, player->handle);
 }

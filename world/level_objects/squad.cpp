@@ -1,5 +1,6 @@
 #include "world/level_objects/squad.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/message.h"
@@ -65,9 +66,11 @@ int load_rows(const xml_node* table, const char* element, R (&rows)[N], int* cou
   return taken;
 }
 
-bool load_file(const char* file, int (*load)(const xml_node*)) {
+bool load_file(const char* folder, const char* file, int (*load)(const xml_node*)) {
+  char path[512];
+  snprintf(path, sizeof path, "%s%s", folder, file);
   xml_node* table = nullptr;
-  if (!xtbl_open_optional(file, &table)) return false;
+  if (!xtbl_open_optional(path, &table)) return false;
   if (!table) return true;
   const int taken = load(table);
   xtbl_close(table);
@@ -106,10 +109,10 @@ int spawn_vehicle_groups_load_from(const xml_node* table) {
                    });
 }
 
-bool squad_tables_load() {
+bool squad_tables_load(const char* folder) {
   squad_tables_clear();
-  return load_file("squads.xtbl", squad_definitions_load_from) &&
-         load_file("spawn_vehicle_groups.xtbl", spawn_vehicle_groups_load_from);
+  return load_file(folder, "squads.xtbl", squad_definitions_load_from) &&
+         load_file(folder, "spawn_vehicle_groups.xtbl", spawn_vehicle_groups_load_from);
 }
 
 void squad_tables_clear() {

@@ -51,9 +51,9 @@ struct spawn_vehicle_group {
   const char* vehicle_type = nullptr;  // the vehicles table's row the group spawns
 };
 
-// Loads the two stand-in tables (a missing file loads none); false with a reason when one cannot
-// be read. From an open table (tests and the fuzz harness): the records taken, -1 on a failure.
-bool squad_tables_load();
+// Loads the two stand-in tables from the data folder, or from `folder` (ending in '/') (a missing
+// file loads none); false with a reason when one cannot be read. From an open table (tests and the fuzz harness): the records taken, -1 on a failure.
+bool squad_tables_load(const char* folder = "");
 int squad_definitions_load_from(const xml_node* table);
 int spawn_vehicle_groups_load_from(const xml_node* table);
 void squad_tables_clear();

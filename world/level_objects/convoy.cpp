@@ -652,7 +652,7 @@ object_convoy* convoy_create_at(object* spawn, const convoy_definition* definiti
       prop_block_add_string(definition->name, &block, pk_convoy_def) &&
       prop_block_set_value(&block, pk_convoy_patrol.hash, &patrol, sizeof patrol))
     c = convoy_from_object(object_create(&w, object_type_id("object_convoy"), &block,
-                                         zone_from_position(&w, start->position), OBJECT_HANDLE_NONE));
+                                         zone_from_handle(spawn->handle, &w), OBJECT_HANDLE_NONE));
   prop_block_free(&block);
   if (!c) return nullptr;
   if (!convoy_spawn_squads(c)) {

@@ -83,8 +83,9 @@ void group_release(int32_t id) {
 
 // MINIMAL: missions and modal activities are not built: none runs.
 bool nothing_running() { return false; }
-// MINIMAL: the convoy activity is not built: no convoy is its current one; notices are counted.
-bool not_current(object_handle) { return false; }
+// MINIMAL: the convoy activity is not built: every convoy counts as its current one; notices are
+// counted.
+bool every_current(object_handle) { return true; }
 void count_arrival(object_handle) { ++g_record.convoys_arrived; }
 void count_member_left(object_handle, object_handle) { ++g_record.members_left; }
 // MINIMAL: the map's icons are not built: removals are counted.
@@ -99,7 +100,7 @@ constexpr level_area_hooks DEFAULT_HOOKS = {
     no_ambient_humans, no_npc_removal,   no_character,     no_ambusher,     neutral,     no_vehicle,
     can_enter,         no_vehicle_removal, no_vehicle_made, knows_nothing,  count_known_target,
     record_follow,     group_leader,     group_contains,   group_release,   nothing_running,
-    not_current,       count_arrival,    count_member_left, count_icon_removal, count_voice};
+    every_current,       count_arrival,    count_member_left, count_icon_removal, count_voice};
 level_area_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

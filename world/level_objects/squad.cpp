@@ -209,8 +209,11 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
       !prop_block_add_string(definition->name, &block, pk_squad_def))
     return nullptr;
   world& w = world_main();
+  // The squad lives in its owner's zone (a convoy or a spawn node), else in the zone at the spot.
+  world_zone* zone = owner != OBJECT_HANDLE_NONE ? zone_from_handle(owner, &w) : nullptr;
+  if (!zone) zone = zone_from_position(&w, position);
   object_squad* s = squad_from_object(
-      object_create(&w, object_type_id("object_squad"), &block, zone_from_position(&w, position), OBJECT_HANDLE_NONE));
+      object_create(&w, object_type_id("object_squad"), &block, zone, OBJECT_HANDLE_NONE));
   prop_block_free(&block);
   if (!s) return nullptr;
   s->vehicle_group = group;

@@ -131,7 +131,7 @@ void update_region(vururedo_ambush_region* r, const object* player, bool blocked
     r->ambush_flags &= ~AMBUSH_ENABLED;
     return;
   }
-  const bool inside_before = inside(r, r->last_position, player->position);
+  const bool inside_before = r->player_seen && inside(r, r->last_position, r->last_player_position);
   const bool inside_now = inside(r, r->position, player->position);
   if (r->ambush_flags & AMBUSH_RUNNING) {
     if (timestamp_elapsed(r->update_timer)) {
@@ -148,6 +148,8 @@ void update_region(vururedo_ambush_region* r, const object* player, bool blocked
   }
   if (inside_before && !inside_now) raise(EVENT_PLAYER_EXIT_AMBUSH_REGION, player, r);
   r->last_position = r->position;
+  r->last_player_position = player->position;
+  r->player_seen = true;
 }
 
 // The target of a squad in a region of several kinds, by the squad's team.
@@ -227,6 +229,7 @@ bool vururedo_ambush_region::serialize_prop_block(prop_block* block, bool read) 
   spawn_node_kind0 = spawn_node_kind1 = spawn_node_kind3 = OBJECT_HANDLE_NONE;
   squad_kind0 = squad_kind1 = squad_kind3 = OBJECT_HANDLE_NONE;
   last_position = position;
+  player_seen = false;
   day_at_load = !ambush_is_night(clock_hour);
   timestamp_set_random(update_timer, TIMER_MIN_MS, TIMER_MAX_MS);
   return true;

@@ -59,6 +59,9 @@ class vururedo_ambush_region : public object {
   object_handle squad_kind0 = OBJECT_HANDLE_NONE;
   bool day_at_load = true;
   vector3 last_position;
+  // Where the local player stood at the previous pass (the box test's "before"); none at load.
+  vector3 last_player_position;
+  bool player_seen = false;
   timestamp update_timer;
   uint32_t ambush_flags = AMBUSH_ENABLED;
 };

@@ -204,6 +204,16 @@ bool ambush_is_night(int hour) {
   return h >= 16 && h <= 19;
 }
 
+int ambush_region_block_check(const prop_block* block) {
+  float box[6] = {}, night = 0.0f, day = 0.0f;
+  int32_t low = 0, high = 0;
+  bool enabled = true;
+  int sum = level_object_read_raw(block, pk_bb, box, sizeof box) + level_object_read_bool(block, pk_enabled, &enabled);
+  sum += level_object_read_float(block, pk_night_trigger_prob, &night) + level_object_read_float(block, pk_day_trigger_prob, &day);
+  sum += level_object_read_i32(block, pk_min_ambush_squads, &low) + level_object_read_i32(block, pk_max_ambush_squads, &high);
+  return sum;
+}
+
 bool vururedo_ambush_region::serialize_prop_block(prop_block* block, bool read) {
   if (!object::serialize_prop_block(block, read)) return false;
   if (!read)

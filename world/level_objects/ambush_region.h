@@ -11,6 +11,8 @@
 #include "base/timestamp.h"
 #include "world/object.h"
 
+class prop_block;
+
 class object_squad;
 class object_squad_spawn_node;
 
@@ -75,5 +77,8 @@ void ambush_region_trigger(vururedo_ambush_region* region);
 void ambush_region_update_squads(vururedo_ambush_region* region);
 bool ambush_region_order_squad(vururedo_ambush_region* region, object_squad* squad);
 void ambush_region_play_voice(object_squad_spawn_node* node);
+
+// The region's properties a block holds (their count), without a world.
+int ambush_region_block_check(const prop_block* block);
 
 bool ambush_region_class_install();

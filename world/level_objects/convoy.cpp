@@ -498,6 +498,10 @@ void convoy_table_clear() {
 
 int convoy_definition_count() { return g_definition_count; }
 
+const convoy_definition* convoy_definition_at(int index) {
+  return index >= 0 && index < g_definition_count ? &g_definitions[index] : nullptr;
+}
+
 const convoy_definition* convoy_definition_find(const char* name) {
   const int i = convoy_definition_index(name);
   return i < 0 ? nullptr : &g_definitions[i];

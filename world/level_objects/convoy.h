@@ -75,6 +75,8 @@ int convoy_table_problems();
 // The data tool's check of "convoys.xtbl" (added once, from the world's registry).
 bool convoy_table_check_register();
 int convoy_definition_count();
+// The definition at a table index; null outside the table.
+const convoy_definition* convoy_definition_at(int index);
 const convoy_definition* convoy_definition_find(const char* name);
 int convoy_definition_index(const char* name);
 

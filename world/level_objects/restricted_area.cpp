@@ -104,8 +104,8 @@ bool read_points(const object* o, const prop_block* block, const prop_key& key, 
   return true;
 }
 
-bool read_polygons(object_restricted_area* a, const prop_block* block) {
-  restricted_area_polygons* p = a->polygons;
+// Both polygons of a block into the record, placed by the object's transform.
+bool read_polygons(const object* a, const prop_block* block, restricted_area_polygons* p) {
   float box[6];
   if (level_object_read_raw(block, pk_bb, box, sizeof box)) {
     float radius = RESTRICTED_AREA_WARNING_RADIUS;
@@ -125,10 +125,15 @@ bool read_polygons(object_restricted_area* a, const prop_block* block) {
     msg_set("restricted area 0x%08x: no restricted polygon", a->handle);
     return false;
   }
-  a->restricted_bbox = box_of(p->restricted, p->restricted_count);
-  a->warning_bbox = p->warning_count > 2 ? box_of(p->warning, p->warning_count) : bbox{};
   return true;
 }
+
+// Reads a block's polygons without a world (the zone-stream fuzz harness).
+class placement_probe : public object {
+ public:
+  const char* get_class_name() override { return "restricted area check"; }
+  void release() override {}
+};
 
 // Ambient pedestrians inside the warning polygon leave: their vehicle fades, or they do.
 void clear_ambient_pedestrians(const object_restricted_area* a) {
@@ -225,11 +230,13 @@ bool object_restricted_area::serialize_prop_block(prop_block* block, bool read) 
     msg_set("restricted area 0x%08x: all %d polygon records are in use", handle, RESTRICTED_AREA_POLYGONS);
     return false;
   }
-  if (!read_polygons(this, block)) {
+  if (!read_polygons(this, block, polygons)) {
     polygons_give_back(polygons);
     polygons = nullptr;
     return false;
   }
+  restricted_bbox = box_of(polygons->restricted, polygons->restricted_count);
+  warning_bbox = polygons->warning_count > 2 ? box_of(polygons->warning, polygons->warning_count) : bbox{};
   bool on = false;
   if (level_object_read_bool(block, pk_disabled, &on) && on) flags |= RESTRICTED_AREA_DISABLED;
   on = false;
@@ -335,6 +342,13 @@ bool restricted_area_console_register() {
   return enable && (console_find("restricted_area_disable") ||
                     console_command_create("restricted_area_disable", "restricted_area_disable NAME", 0,
                                            [] { switch_command(false); }));
+}
+
+int restricted_area_block_check(const prop_block* block) {
+  static placement_probe probe;
+  static restricted_area_polygons scratch;
+  if (!read_polygons(&probe, block, &scratch)) return 0;
+  return scratch.restricted_count + scratch.warning_count;
 }
 
 int restricted_area_polygons_used() {

@@ -12,6 +12,8 @@
 #include "base/vector.h"
 #include "world/object.h"
 
+class prop_block;
+
 constexpr uint8_t RESTRICTED_AREA_TYPE = 22;
 constexpr uint16_t RESTRICTED_AREA_CAPACITY = 64;
 constexpr int RESTRICTED_AREA_POLYGONS = 64;
@@ -91,6 +93,8 @@ bool restricted_area_enable(object_handle area);
 // Console commands "restricted_area_enable NAME" and "restricted_area_disable NAME" (added once).
 bool restricted_area_console_register();
 
+// The point count a block's polygons would give (0 when refused), without a world.
+int restricted_area_block_check(const prop_block* block);
 // Polygon records in use (tests).
 int restricted_area_polygons_used();
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr level_object_class_info CLASS_INFO = {"vururedo_ambush_region", AMBUSH_REGION_TYPE,
-                                                AMBUSH_REGION_CAPACITY, LEVEL_OBJECT_KIND_PLACED};
+constexpr level_object_class_info CLASS_INFO = {"vururedo_ambush_region", AMBUSH_REGION_TYPE, AMBUSH_REGION_CAPACITY,
+                                                LEVEL_OBJECT_KIND_PLACED};
 level_object_pool<vururedo_ambush_region, AMBUSH_REGION_CAPACITY> g_pool("vururedo_ambush_region");
 
 object* pool_alloc() { return g_pool.alloc(); }
@@ -44,10 +44,11 @@ int spawn_nodes(vururedo_ambush_region* r, object_squad_spawn_node** out) {
 void world_box_update(vururedo_ambush_region* r) {
   vector3 corners[8];
   for (int c = 0; c < 8; ++c) {
-    const vector3 local{c & 1 ? r->local_box.max.x : r->local_box.min.x, c & 2 ? r->local_box.max.y : r->local_box.min.y,
+    const vector3 local{c & 1 ? r->local_box.max.x : r->local_box.min.x,
+                        c & 2 ? r->local_box.max.y : r->local_box.min.y,
                         c & 4 ? r->local_box.max.z : r->local_box.min.z};
-    corners[c] = r->position + r->orientation.right * local.x + r->orientation.up * local.y +
-                 r->orientation.forward * local.z;
+    corners[c] =
+        r->position + r->orientation.right * local.x + r->orientation.up * local.y + r->orientation.forward * local.z;
   }
   r->world_box = {corners[0], corners[0]};
   for (const vector3& p : corners) {
@@ -164,8 +165,7 @@ object_handle mixed_target_squad(const vururedo_ambush_region* r, int team, int 
     case 3:
       if (alive(r->squad_kind1)) return r->squad_kind1;
       return attitude == 0 && alive(r->squad_kind0) ? r->squad_kind0 : OBJECT_HANDLE_NONE;
-    default:
-      return OBJECT_HANDLE_NONE;
+    default: return OBJECT_HANDLE_NONE;
   }
 }
 
@@ -197,7 +197,9 @@ void order_attack(object_squad* s, const object* target, int team) {
 }  // namespace
 
 void vururedo_ambush_region::release() { g_pool.release(this); }
-vururedo_ambush_region* ambush_region_from_object(object* o) { return level_object_cast(o, g_pool, AMBUSH_REGION_TYPE); }
+vururedo_ambush_region* ambush_region_from_object(object* o) {
+  return level_object_cast(o, g_pool, AMBUSH_REGION_TYPE);
+}
 
 bool ambush_is_night(int hour) {
   const int h = ((hour - 6) % 24 + 24) % 24;
@@ -209,8 +211,10 @@ int ambush_region_block_check(const prop_block* block) {
   int32_t low = 0, high = 0;
   bool enabled = true;
   int sum = level_object_read_raw(block, pk_bb, box, sizeof box) + level_object_read_bool(block, pk_enabled, &enabled);
-  sum += level_object_read_float(block, pk_night_trigger_prob, &night) + level_object_read_float(block, pk_day_trigger_prob, &day);
-  sum += level_object_read_i32(block, pk_min_ambush_squads, &low) + level_object_read_i32(block, pk_max_ambush_squads, &high);
+  sum += level_object_read_float(block, pk_night_trigger_prob, &night) +
+         level_object_read_float(block, pk_day_trigger_prob, &day);
+  sum += level_object_read_i32(block, pk_min_ambush_squads, &low) +
+         level_object_read_i32(block, pk_max_ambush_squads, &high);
   return sum;
 }
 

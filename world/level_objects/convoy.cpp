@@ -70,12 +70,26 @@ string_pool& strings() {
 
 const char* const ROLE_NAMES[] = {"Target", "Defender", "Break and Attack", "On-Foot Escort"};
 const char* const TYPE_NAMES[] = {"Capture", "Destroy", "Mission"};
-const char* const RADIO_LINE_NAMES[CONVOY_RADIO_LINES] = {
-    "Start_F",          "Start_M",          "Captured_Vehicle",        "Captured_Vehicle_Res_F",
-    "Captured_Vehicle_Res_M", "Destroyed_Vehicle", "Destroyed_Vehicle_Res_F", "Destroyed_Vehicle_Res_M",
-    "Delivered_Vehicle_F", "Delivered_Vehicle_M", "Escaping_Vehicle_F",   "Escaping_Vehicle_M",
-    "Fail_F",           "Fail_M",           "Distance_25_F",           "Distance_25_M",
-    "Distance_50_F",    "Distance_50_M",    "Distance_75_F",           "Distance_75_M"};
+const char* const RADIO_LINE_NAMES[CONVOY_RADIO_LINES] = {"Start_F",
+                                                          "Start_M",
+                                                          "Captured_Vehicle",
+                                                          "Captured_Vehicle_Res_F",
+                                                          "Captured_Vehicle_Res_M",
+                                                          "Destroyed_Vehicle",
+                                                          "Destroyed_Vehicle_Res_F",
+                                                          "Destroyed_Vehicle_Res_M",
+                                                          "Delivered_Vehicle_F",
+                                                          "Delivered_Vehicle_M",
+                                                          "Escaping_Vehicle_F",
+                                                          "Escaping_Vehicle_M",
+                                                          "Fail_F",
+                                                          "Fail_M",
+                                                          "Distance_25_F",
+                                                          "Distance_25_M",
+                                                          "Distance_50_F",
+                                                          "Distance_50_M",
+                                                          "Distance_75_F",
+                                                          "Distance_75_M"};
 
 template <size_t N>
 int name_index(const char* const (&names)[N], const char* text) {
@@ -97,8 +111,8 @@ bool read_member(const xml_node* e, const char* convoy, convoy_member_definition
   }
   out->role = name_index(ROLE_NAMES, role_text);
   if (out->role < 0) {
-    msg_set("Unable to identify role for squad %s from string \"%s\" in convoy %s.", squad,
-            role_text ? role_text : "", convoy);
+    msg_set("Unable to identify role for squad %s from string \"%s\" in convoy %s.", squad, role_text ? role_text : "",
+            convoy);
     noted(e);
     return false;
   }
@@ -230,8 +244,7 @@ bool vehicle_fit(const object_squad* s) {
   if (s->vehicle == OBJECT_HANDLE_NONE || !hooks.vehicle_info(s->vehicle, &v) || v.dead) return false;
   if (!v.driver_left_time_set && v.driver != OBJECT_HANDLE_NONE) {
     level_area_character driver;
-    if (hooks.character_info(v.driver, &driver))
-      return driver.npc && driver.squad == s->handle;
+    if (hooks.character_info(v.driver, &driver)) return driver.npc && driver.squad == s->handle;
   }
   if (!hooks.vehicle_can_be_entered(s->vehicle) || v.walker) return false;
   if (v.abandon_check && v.hit_points <= v.abandon_hitpoints) return false;
@@ -423,8 +436,9 @@ object* object_named(const char* text, uint8_t type) {
 
 void spawn_command() {
   if (console_current_mode() != console_mode::run || console_arg_count() < 2) {
-    msg_set("Usage: convoy_spawn NAME PATROL\nCreates the convoy of that definition at the patrol's start "
-            "navpoint (the patrol's name or handle).\n");
+    msg_set(
+        "Usage: convoy_spawn NAME PATROL\nCreates the convoy of that definition at the patrol's start "
+        "navpoint (the patrol's name or handle).\n");
     return;
   }
   const convoy_definition* d = convoy_definition_find(console_arg(0));
@@ -793,7 +807,7 @@ bool convoy_next_point(object_convoy* c, const vector3& position, vector3* out) 
 float convoy_speed(const object_convoy* c) {
   if (!c || !c->definition) return CONVOY_SPEED_MIN;
   return (c->convoy_flags & CONVOY_EVADING) || alert_level() > 0 ? c->definition->evade_speed
-                                                                  : c->definition->normal_speed;
+                                                                 : c->definition->normal_speed;
 }
 
 int convoy_table_problems() { return g_problem_count; }

@@ -96,11 +96,12 @@ bool count_voice(object_handle, int, const vector3&) {
   return true;
 }
 
-constexpr level_area_hooks DEFAULT_HOOKS = {
-    no_ambient_humans, no_npc_removal,   no_character,     no_ambusher,     neutral,     no_vehicle,
-    can_enter,         no_vehicle_removal, no_vehicle_made, knows_nothing,  count_known_target,
-    record_follow,     group_leader,     group_contains,   group_release,   nothing_running,
-    every_current,       count_arrival,    count_member_left, count_icon_removal, count_voice};
+constexpr level_area_hooks DEFAULT_HOOKS = {no_ambient_humans, no_npc_removal, no_character,       no_ambusher,
+                                            neutral,           no_vehicle,     can_enter,          no_vehicle_removal,
+                                            no_vehicle_made,   knows_nothing,  count_known_target, record_follow,
+                                            group_leader,      group_contains, group_release,      nothing_running,
+                                            every_current,     count_arrival,  count_member_left,  count_icon_removal,
+                                            count_voice};
 level_area_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

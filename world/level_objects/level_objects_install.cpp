@@ -16,7 +16,7 @@
 bool level_objects_install() {
   return constraint_class_install() && debris_class_install() && path_road_class_install() &&
          navpoint_class_install() && patrol_class_install() && cover_node_class_install() &&
-         guard_node_class_install() && action_node_class_install() &&
-         restricted_area_class_install() && squad_classes_install() &&
-         convoy_class_install() && convoy_end_point_class_install() && ambush_region_class_install();
+         guard_node_class_install() && action_node_class_install() && restricted_area_class_install() &&
+         squad_classes_install() && convoy_class_install() && convoy_end_point_class_install() &&
+         ambush_region_class_install();
 }

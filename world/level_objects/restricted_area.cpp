@@ -169,8 +169,8 @@ void update_for_player(object_restricted_area* a, const object* player) {
     a->flags &= ~RESTRICTED_AREA_PLAYER_INSIDE;
   }
   const char* name = object_get_name(a);
-  debug_printf("restricted area %s: the player %s (%d areas hold him)\n", name ? name : "", inside ? "enters" : "leaves",
-               g_player_count);
+  debug_printf("restricted area %s: the player %s (%d areas hold him)\n", name ? name : "",
+               inside ? "enters" : "leaves", g_player_count);
   script_hooks_get().raise_event(inside ? EVENT_PLAYER_ENTER_RESTRICTED_AREA : EVENT_PLAYER_EXIT_RESTRICTED_AREA,
                                  a->handle, player->handle);
 }
@@ -336,9 +336,9 @@ bool restricted_area_enable(object_handle area) {
 }
 
 bool restricted_area_console_register() {
-  const bool enable = console_find("restricted_area_enable") ||
-                      console_command_create("restricted_area_enable", "restricted_area_enable NAME", 0,
-                                             [] { switch_command(true); });
+  const bool enable =
+      console_find("restricted_area_enable") ||
+      console_command_create("restricted_area_enable", "restricted_area_enable NAME", 0, [] { switch_command(true); });
   return enable && (console_find("restricted_area_disable") ||
                     console_command_create("restricted_area_disable", "restricted_area_disable NAME", 0,
                                            [] { switch_command(false); }));

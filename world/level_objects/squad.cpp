@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr level_object_class_info SQUAD_INFO = {"object_squad", SQUAD_TYPE, SQUAD_CAPACITY,
-                                                LEVEL_OBJECT_KIND_PLACED};
+constexpr level_object_class_info SQUAD_INFO = {"object_squad", SQUAD_TYPE, SQUAD_CAPACITY, LEVEL_OBJECT_KIND_PLACED};
 constexpr level_object_class_info NODE_INFO = {"object_squad_spawn_node", SQUAD_SPAWN_NODE_TYPE,
                                                SQUAD_SPAWN_NODE_CAPACITY, LEVEL_OBJECT_KIND_PLACED};
 level_object_pool<object_squad, SQUAD_CAPACITY> g_squads("object_squad");
@@ -212,8 +211,8 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
   // The squad lives in its owner's zone (a convoy or a spawn node), else in the zone at the spot.
   world_zone* zone = owner != OBJECT_HANDLE_NONE ? zone_from_handle(owner, &w) : nullptr;
   if (!zone) zone = zone_from_position(&w, position);
-  object_squad* s = squad_from_object(
-      object_create(&w, object_type_id("object_squad"), &block, zone, OBJECT_HANDLE_NONE));
+  object_squad* s =
+      squad_from_object(object_create(&w, object_type_id("object_squad"), &block, zone, OBJECT_HANDLE_NONE));
   prop_block_free(&block);
   if (!s) return nullptr;
   s->vehicle_group = group;
@@ -279,8 +278,8 @@ bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read)
 
 object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
   if (!node || node->disabled) return nullptr;
-  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
-                                       node->handle);
+  object_squad* s =
+      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle);
   if (!s) return nullptr;
   node->last_squad = s->handle;
   // MINIMAL: the node's default orders (kind 0 at the node) stand in for the orders it derives.

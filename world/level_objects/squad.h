@@ -52,7 +52,8 @@ struct spawn_vehicle_group {
 };
 
 // Loads the two stand-in tables from the data folder, or from `folder` (ending in '/') (a missing
-// file loads none); false with a reason when one cannot be read. From an open table (tests and the fuzz harness): the records taken, -1 on a failure.
+// file loads none); false with a reason when one cannot be read. From an open table (tests and the fuzz harness): the
+// records taken, -1 on a failure.
 bool squad_tables_load(const char* folder = "");
 int squad_definitions_load_from(const xml_node* table);
 int spawn_vehicle_groups_load_from(const xml_node* table);

@@ -127,8 +127,7 @@ TEST_F(ambush_region_test, while_a_mission_runs_nothing_is_raised_and_a_running_
 }
 
 TEST_F(ambush_region_test, the_night_is_hours_22_to_1) {
-  for (int hour = 0; hour < 24; ++hour)
-    EXPECT_EQ(ambush_is_night(hour), hour >= 22 || hour <= 1) << hour;
+  for (int hour = 0; hour < 24; ++hour) EXPECT_EQ(ambush_is_night(hour), hour >= 22 || hour <= 1) << hour;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ std::string member(const char* role, const char* group = "cars", const char* squ
   return m + "</Member>";
 }
 
-std::string convoy_xml(const char* name, const std::string& members, const char* speeds = "8</NormalSpeed><EvadeSpeed>14") {
+std::string convoy_xml(const char* name, const std::string& members,
+                       const char* speeds = "8</NormalSpeed><EvadeSpeed>14") {
   return std::string("<Convoy><Name>") + name + "</Name><MemberSquads>" + members +
          "</MemberSquads><difficulty>3</difficulty><Type>Capture</Type><NormalSpeed>" + speeds +
          "</EvadeSpeed></Convoy>";
@@ -67,8 +68,7 @@ TEST_F(convoy_table_test, speeds_clamp_and_bad_members_or_convoys_are_reported_a
       {convoy_xml("slow", member("Target"), "0.5</NormalSpeed><EvadeSpeed>45"), 1, nullptr},
       {convoy_xml("escort", member("Target") + member("On-Foot Escort") + member("Defender")), 1,
        "Invalid role On-Foot Escort for squad sq with vehicle in convoy escort."},
-      {convoy_xml("untargeted", member("Defender")), 0,
-       "No target vehicles defined for convoy untargeted!"},
+      {convoy_xml("untargeted", member("Defender")), 0, "No target vehicles defined for convoy untargeted!"},
       {convoy_xml("stranger", member("Target") + member("Target", "cars", "nobody")), 1,
        "Unable to find squad definition for squad \"nobody\" in convoy stranger."},
       {convoy_xml("empty", ""), 0, "No squads defined for convoy empty!"},
@@ -195,7 +195,8 @@ TEST_F(convoy_test, a_convoy_reaching_the_end_of_its_route_arrives_and_goes) {
   const object_handle handle = c->handle;
   vector3 next;
   // The squads drive the route: each point reached moves the index on.
-  for (int i = 0; i < c->route_count; ++i) convoy_next_point_close(c, c->route[c->route_index < c->route_count ? c->route_index : 0], &next);
+  for (int i = 0; i < c->route_count; ++i)
+    convoy_next_point_close(c, c->route[c->route_index < c->route_count ? c->route_index : 0], &next);
   EXPECT_EQ(c->route_index, c->route_count);
   convoys_update_pass();
   world_run_pending(w_, PENDING_DELETE);

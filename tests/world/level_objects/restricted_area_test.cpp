@@ -3,8 +3,8 @@
 // (script disable, streaming out).
 #include <vector>
 
-#include "tests/world/level_objects/road_fixture.h"
 #include "app/match_state.h"
+#include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/script_hooks.h"

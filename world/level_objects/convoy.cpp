@@ -640,14 +640,21 @@ bool convoy_spawn_squads(object_convoy* c) {
     msg_set("convoy 0x%08x: the route holds %d of %d spots", c->handle, placed, n);
     return false;
   }
+  // Each spot's vehicle member: an escort placed at a spot rides with it.
+  int spot_member[CONVOY_MEMBERS_MAX];
   int next = placed - 1;
-  for (convoy_member& m : c->members)
-    if (m.definition && m.definition->role != CONVOY_ROLE_ON_FOOT_ESCORT && !spawn_member(c, m, spots[next--]))
-      return false;
+  for (int i = 0; i < CONVOY_MEMBERS_MAX; ++i) {
+    convoy_member& m = c->members[i];
+    if (!m.definition || m.definition->role == CONVOY_ROLE_ON_FOOT_ESCORT) continue;
+    spot_member[next] = i;
+    if (!spawn_member(c, m, spots[next--])) return false;
+  }
   next = placed - 1;
   for (convoy_member& m : c->members)
     if (m.definition && m.definition->role == CONVOY_ROLE_ON_FOOT_ESCORT) {
-      if (!spawn_member(c, m, spots[std::max(next, 0)])) return false;
+      const int spot = std::max(next, 0);
+      if (!spawn_member(c, m, spots[spot])) return false;
+      m.ride_with = spot_member[spot];
       if (next > 0) --next;
     }
   if (convoy_lead_squad(c) == OBJECT_HANDLE_NONE || !patrol_from_handle(c->patrol)) return false;

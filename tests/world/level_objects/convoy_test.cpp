@@ -249,3 +249,24 @@ TEST_F(convoy_test, an_end_point_without_a_home_district_takes_the_district_at_i
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(convoy_test, an_escort_rides_with_the_member_at_its_spot_and_a_member_that_left_no_longer_leads) {
+  ASSERT_EQ(
+      load_tables(convoy_xml("escorted", member("Target") + member("Defender") + member("On-Foot Escort", nullptr))), 1)
+      << thread_scratch_text();
+  object_convoy* c = convoy_create_at(patrol_, convoy_definition_find("escorted"));
+  ASSERT_NE(c, nullptr) << thread_scratch_text();
+  const object_handle target = convoy_member_squad(c, 0), escort = convoy_member_squad(c, 2);
+  EXPECT_EQ(convoy_member_ride_squad(escort), target);
+  EXPECT_EQ(convoy_member_ride_squad(target), OBJECT_HANDLE_NONE);
+  EXPECT_NEAR(squad_from_handle(escort)->position.x, squad_from_handle(target)->position.x, 1e-4f);
+  EXPECT_EQ(convoy_follow_orders_for(c, escort), -1);
+  convoy_member_left(target, c);
+  EXPECT_FALSE(convoy_member_in_convoy(target));
+  EXPECT_TRUE(convoy_member_in_convoy(escort));
+  EXPECT_EQ(convoy_lead_squad(c), convoy_member_squad(c, 1));
+}
+
+}  // namespace

@@ -42,7 +42,10 @@
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_class_steps.h"
+#include "world/level_objects/ambush_region.h"
+#include "world/level_objects/convoy.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/restricted_area.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world_update.h"
@@ -67,6 +70,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass},
     // The AI's budgets, queues and pools, before the characters think.
     {WORLD_PASS_AI_HOUSEKEEPING, "ai frame update", [](float) { ai_frame_update(); }},
+    // Convoys keep their columns together, then arrive or fall apart.
+    {WORLD_PASS_CONVOYS, "convoys", [](float) { convoys_update_pass(); }},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
     {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},
@@ -137,6 +142,9 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_EFFECTS, "glass", [](float) { glass_update(); }},
     // Every speaking human follows its line.
     {WORLD_PASS_AUDIO, "voice lines", [](float) { humans_update_voice(); }},
+    // The local player entering and leaving restricted areas, and ambushes.
+    {WORLD_PASS_RESTRICTED_AREAS, "restricted areas", [](float) { restricted_areas_update_pass(); }},
+    {WORLD_PASS_RESTRICTED_AREAS, "ambush regions", [](float) { ambush_regions_update_pass(); }},
     // The render hand-off's glue: the camera, then the moved objects last before the hand-off.
     {WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass},
     {WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass},

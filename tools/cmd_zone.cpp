@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +164,24 @@ bool add_property(const xml_node* prop, prop_block* block, int index, desc_error
       return error->set(index,
                         "<raw> holds " + std::to_string(bytes.size()) + " bytes, not 1, 2, 4, 6, 12, 24, 48 or 156");
     ok = add_bytes(block, key, PROP_TYPE_VALUE, bytes.data(), bytes.size());
+  } else if (is("floats")) {
+    // A buffer of 32-bit floats (a restricted area's point lists: x, z pairs).
+    std::vector<uint8_t> bytes;
+    for (const char* p = text; *p;) {
+      char* end = nullptr;
+      const float v = strtof(p, &end);
+      if (end == p) {
+        while (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') ++p;
+        if (*p) return error->set(index, "<floats> needs numbers, not \"" + std::string(p) + "\"");
+        break;
+      }
+      if (!std::isfinite(v)) return error->set(index, "<floats> holds a number that is not finite");
+      uint32_t bits;
+      memcpy(&bits, &v, 4);
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(bits >> shift));
+      p = end;
+    }
+    ok = add_bytes(block, key, PROP_TYPE_BUFFER, bytes.data(), bytes.size());
   } else if (is("handles") || is("navpoint_data")) {
     // Packed records of navigation points: a handle list, or the 28-byte navpoint data.
     std::vector<uint8_t> bytes;

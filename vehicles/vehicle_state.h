@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "base/timestamp.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_parts.h"
@@ -52,6 +53,9 @@ struct vehicle_ai_drive {
   float wheelbase = 0.0f;
   float max_curvature = 0.0f;
   uint32_t flags = 0;
+  // The two timers non-player characters wait for before they use the vehicle (unset: passed).
+  timestamp npc_use_time;
+  timestamp npc_use_time2;
 };
 
 // The tread segment transforms of a treaded vehicle, from the program's pool of 4.

@@ -7,6 +7,7 @@
 #include "world/inventory_items.h"
 #include "world/level_objects.h"
 #include "world/level_objects/action_node_types.h"
+#include "world/level_objects/convoy.h"
 #include "world/materials.h"
 #include "world/territories.h"
 #include "world/world_tables.h"
@@ -25,6 +26,7 @@ bool world_register() {
       HOOK_TABLE(human_actor_hooks),
       HOOK_TABLE(inventory_item_hooks),
       HOOK_TABLE(ladder_hooks),
+      HOOK_TABLE(level_area_hooks),
       HOOK_TABLE(level_object_hooks),
       HOOK_TABLE(level_node_hooks),
       HOOK_TABLE(nav_hooks),
@@ -35,5 +37,6 @@ bool world_register() {
   // clang-format on
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&
          inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
-         action_node_types_check_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
+         action_node_types_check_register() && convoy_table_check_register() &&
+         hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -49,6 +49,22 @@ const char ZONE[] = R"(<zone>
     <prop><key>looping_patrol</key><byte>0</byte></prop>
   </object>
   <object>
+    <class>object_restricted_area</class>
+    <handle>0x78000008</handle>
+    <prop><key>yellow_num_points</key><int>3</int></prop>
+    <prop><key>yellow_polygon</key><floats>0 0 0 10 10 10</floats></prop>
+    <prop><key>warning_num_points</key><int>4</int></prop>
+    <prop><key>warning_polygon</key><floats>-5 -5 -5 15 15 15 15 -5</floats></prop>
+    <prop><key>disabled</key><byte>1</byte></prop>
+  </object>
+  <object>
+    <class>vururedo_ambush_region</class>
+    <handle>0x78000009</handle>
+    <prop><key>bb</key><box>-10 -5 -10 10 5 10</box></prop>
+    <prop><key>day_trigger_prob</key><float>0.5</float></prop>
+    <prop><key>max_ambush_squads</key><int>2</int></prop>
+  </object>
+  <object>
     <class>ladder</class>
     <handle>0x78000002</handle>
     <world_level>1</world_level>

@@ -86,14 +86,16 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   const demo_result r = run(nullptr, FRAMES, look_at_roads);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_ROADS], 2);
-  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 5);
+  // The five patrol points round the house and the convoy route's two on the demo road.
+  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 7);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_EAST]), EAST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_WEST]), WEST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_OFF_ROAD]), OBJECT_HANDLE_NONE);
   // West road node 2, 1, 0, through the junction to the east road's node 1, then node 2.
   EXPECT_EQ(r.notes[NOTE_PATH_STEPS], 5);
   EXPECT_GE(r.notes[NOTE_ROUTE], 4);
-  EXPECT_EQ(r.notes[NOTE_NETWORKS], 1);
+  // The ring round the house and the convoy route are two networks.
+  EXPECT_EQ(r.notes[NOTE_NETWORKS], 2);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_PATROL_TARGET]), 0x88000050u);
 }
 

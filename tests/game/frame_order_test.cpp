@@ -17,9 +17,9 @@ namespace {
 constexpr uint32_t FRAMES = 12, WATCHED_FRAME = 6;
 
 // Every pass of one frame, in the order the world update calls the subsystems. The subsystems
-// not built yet (navigation and AI housekeeping, convoys, vehicle interaction, vehicles before and
+// not built yet (navigation and AI housekeeping, vehicle interaction, vehicles before and
 // after physics, ladders, multiplayer destruction, human poses, safehouses, air strikes, trigger
-// regions, scripts and radio, zones, restricted areas, activities) have no pass.
+// regions, scripts and radio, zones, activities) have no pass.
 const char* const EXPECTED[] = {
     // Before the physics step. The frame's start: the control context, the console lines kept for
     // play.
@@ -30,6 +30,8 @@ const char* const EXPECTED[] = {
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
     "cinematic camera", "ai frame update",
+    // Convoys.
+    "convoys",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.
@@ -88,6 +90,8 @@ const char* const EXPECTED[] = {
     "wind", "ambient weather", "backpacks", "effect objects", "tracers", "sight blockers", "glass",
     // Audio.
     "voice lines",
+    // Restricted areas and ambush regions.
+    "restricted areas", "ambush regions",
     // The render glue.
     "camera publish", "moved objects", "radial blur",
     // Then the gameplay state's own calls: the world update and the checkpoint.

@@ -173,6 +173,7 @@
 #include "world/level/impact_effects.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_hooks.h"
 #include "world/world_hooks.h"
@@ -265,6 +266,7 @@ const char* const TABLES[] = {
     "item_table_hooks",
     "item_touch_services",
     "ladder_hooks",
+    "level_area_hooks",
     "level_node_hooks",
     "level_object_hooks",
     "level_physics_hooks",
@@ -803,6 +805,22 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_intensity), MISSING("the effects' intensity parameter of a machine's effect")},
     {SLOT(constraint_object_hooks, item_mount_broken), MISSING("the items' mount records")},
     {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
+    {SLOT(level_area_hooks, ambient_humans), MISSING("the characters' ambient-pedestrian flag")},
+    {SLOT(level_area_hooks, mark_ambusher), MISSING("the characters' ambusher flag")},
+    {SLOT(level_area_hooks, vehicle_can_be_entered), "the vehicles subsystem"},
+    {SLOT(level_area_hooks, vehicle_begin_removal), "the vehicles subsystem"},
+    {SLOT(level_area_hooks, ai_knows_enemy), "the AI subsystem"},
+    {SLOT(level_area_hooks, ai_add_known_target), "the AI subsystem"},
+    {SLOT(level_area_hooks, follow_orders_create), "the AI subsystem"},
+    {SLOT(level_area_hooks, order_group_leader), "the AI subsystem"},
+    {SLOT(level_area_hooks, order_group_contains), "the AI subsystem"},
+    {SLOT(level_area_hooks, order_group_release), "the AI subsystem"},
+    {SLOT(level_area_hooks, mission_or_modal_running), "the activities subsystem"},
+    {SLOT(level_area_hooks, convoy_is_current), "the activities subsystem"},
+    {SLOT(level_area_hooks, convoy_arrived), "the activities subsystem"},
+    {SLOT(level_area_hooks, convoy_member_left), "the activities subsystem"},
+    {SLOT(level_area_hooks, map_icon_remove), "the map subsystem"},
+    {SLOT(level_area_hooks, voice_line_play), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
     {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
     {SLOT(level_node_hooks, nav_object_remove), "the AI subsystem"},

@@ -1,15 +1,22 @@
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/ambush_region.h"
 #include "world/level_objects/constraint.h"
+#include "world/level_objects/convoy.h"
+#include "world/level_objects/convoy_end_point.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/guard_node.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/patrol.h"
+#include "world/level_objects/restricted_area.h"
+#include "world/level_objects/squad.h"
 #include "world/object_classes.h"
 
 bool level_objects_install() {
   return constraint_class_install() && debris_class_install() && path_road_class_install() &&
          navpoint_class_install() && patrol_class_install() && cover_node_class_install() &&
-         guard_node_class_install() && action_node_class_install();
+         guard_node_class_install() && action_node_class_install() && restricted_area_class_install() &&
+         squad_classes_install() && convoy_class_install() && convoy_end_point_class_install() &&
+         ambush_region_class_install();
 }

@@ -1,0 +1,118 @@
+#include "world/level_objects/level_area_hooks.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+level_area_record g_record;
+
+// MINIMAL: the characters carry no ambient-pedestrian flag yet: nobody is an ambient pedestrian.
+int no_ambient_humans(level_area_human*, int) { return 0; }
+void no_npc_removal(object_handle, int) {}
+bool no_character(object_handle, level_area_character*) { return false; }
+// MINIMAL: the characters keep no ambusher flag yet: the mark is dropped.
+void no_ambusher(object_handle) {}
+// MINIMAL: the characters' attitude table is installed by the game: every pair is neutral.
+int neutral(int, int) { return 2; }
+bool no_vehicle(object_handle, level_area_vehicle*) { return false; }
+// MINIMAL: the vehicles' entry test is wired by the game once it lands: every vehicle may be
+// entered.
+bool can_enter(object_handle) { return true; }
+void no_vehicle_removal(object_handle, int) {}
+object_handle no_vehicle_made(const char*, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
+// MINIMAL: the AI's known enemies are not built: nobody knows an enemy; added targets are counted.
+bool knows_nothing(object_handle, object_handle) { return false; }
+void count_known_target(object_handle, object_handle) { ++g_record.known_targets; }
+
+// MINIMAL: the AI's follow orders and order groups are not built: orders are recorded in a small
+// table of groups (the lead and the squads that follow it), ids from 1.
+constexpr int GROUPS = 16, GROUP_MEMBERS = 12;
+struct order_group {
+  int32_t id = -1;
+  object_handle lead = OBJECT_HANDLE_NONE;
+  object_handle squads[GROUP_MEMBERS] = {};
+  int count = 0;
+};
+order_group g_groups[GROUPS];
+int32_t g_next_order = 1;
+
+order_group* group_of(int32_t id) {
+  if (id < 0) return nullptr;
+  for (order_group& g : g_groups)
+    if (g.id == id) return &g;
+  return nullptr;
+}
+
+int32_t record_follow(object_handle squad, object_handle lead, int32_t group) {
+  ++g_record.follow_orders;
+  g_record.last_follow_squad = squad;
+  g_record.last_follow_lead = lead;
+  const int32_t id = g_next_order++;
+  order_group* g = group_of(group);
+  if (!g) {
+    for (order_group& free : g_groups)
+      if (free.id < 0) {
+        g = &free;
+        break;
+      }
+    if (!g) return -1;
+    *g = order_group{};
+    g->id = id;
+    g->lead = lead;
+  }
+  if (g->count < GROUP_MEMBERS) g->squads[g->count++] = squad;
+  return id;
+}
+
+object_handle group_leader(int32_t id) {
+  const order_group* g = group_of(id);
+  return g ? g->lead : OBJECT_HANDLE_NONE;
+}
+
+bool group_contains(int32_t id, object_handle squad) {
+  const order_group* g = group_of(id);
+  if (!g) return false;
+  for (int i = 0; i < g->count; ++i)
+    if (g->squads[i] == squad) return true;
+  return false;
+}
+
+void group_release(int32_t id) {
+  if (order_group* g = group_of(id)) *g = order_group{};
+}
+
+// MINIMAL: missions and modal activities are not built: none runs.
+bool nothing_running() { return false; }
+// MINIMAL: the convoy activity is not built: every convoy counts as its current one; notices are
+// counted.
+bool every_current(object_handle) { return true; }
+void count_arrival(object_handle) { ++g_record.convoys_arrived; }
+void count_member_left(object_handle, object_handle) { ++g_record.members_left; }
+// MINIMAL: the map's icons are not built: removals are counted.
+void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
+// MINIMAL: voice lines are played by the audio subsystem: the line is counted as started.
+bool count_voice(object_handle, int, const vector3&) {
+  ++g_record.voice_lines;
+  return true;
+}
+
+constexpr level_area_hooks DEFAULT_HOOKS = {no_ambient_humans, no_npc_removal, no_character,       no_ambusher,
+                                            neutral,           no_vehicle,     can_enter,          no_vehicle_removal,
+                                            no_vehicle_made,   knows_nothing,  count_known_target, record_follow,
+                                            group_leader,      group_contains, group_release,      nothing_running,
+                                            every_current,     count_arrival,  count_member_left,  count_icon_removal,
+                                            count_voice};
+level_area_hooks g_hooks = DEFAULT_HOOKS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(level_area_hooks, g_hooks, DEFAULT_HOOKS);
+
+level_area_hooks& level_area_hooks_get() { return g_hooks; }
+void level_area_hooks_reset() {
+  g_hooks = DEFAULT_HOOKS;
+  g_record = level_area_record{};
+  for (order_group& g : g_groups) g = order_group{};
+  g_next_order = 1;
+}
+level_area_record& level_area_record_get() { return g_record; }

@@ -9,6 +9,8 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/restricted_area.h"
@@ -38,6 +40,16 @@ bool area_character_info(object_handle handle, level_area_character* out) {
 bool timer_passed(const timestamp& t) { return !timestamp_valid(t) || timestamp_elapsed(t); }
 
 // MINIMAL: the vehicle rows carry no abandon hit points yet: the abandon test is off.
+// The entry test as a convoy asks it: no boarder, no force, no overturned allowance, no request.
+bool area_vehicle_can_be_entered(object_handle handle) {
+  vehicle* v = vehicle_from_handle(handle);
+  return v && vehicle_can_be_entered(v, nullptr, false, false, nullptr);
+}
+
+void area_vehicle_removal(object_handle handle, int fade_ms) {
+  if (vehicle* v = vehicle_from_handle(handle)) vehicle_begin_removal(v, fade_ms, false);
+}
+
 bool area_vehicle_info(object_handle handle, level_area_vehicle* out) {
   vehicle* v = vehicle_from_handle(handle);
   if (!v) return false;
@@ -103,6 +115,8 @@ void convoy_wiring_install_hooks() {
   hooks.team_attitude = area_attitude;
   hooks.vehicle_info = area_vehicle_info;
   hooks.vehicle_create = area_vehicle_create;
+  hooks.vehicle_can_be_entered = area_vehicle_can_be_entered;
+  hooks.vehicle_begin_removal = area_vehicle_removal;
 }
 
 bool convoy_wiring_install() {

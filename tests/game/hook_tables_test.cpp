@@ -807,8 +807,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
     {SLOT(level_area_hooks, ambient_humans), MISSING("the characters' ambient-pedestrian flag")},
     {SLOT(level_area_hooks, mark_ambusher), MISSING("the characters' ambusher flag")},
-    {SLOT(level_area_hooks, vehicle_can_be_entered), "the vehicles subsystem"},
-    {SLOT(level_area_hooks, vehicle_begin_removal), "the vehicles subsystem"},
     {SLOT(level_area_hooks, ai_knows_enemy), "the AI subsystem"},
     {SLOT(level_area_hooks, ai_add_known_target), "the AI subsystem"},
     {SLOT(level_area_hooks, follow_orders_create), "the AI subsystem"},

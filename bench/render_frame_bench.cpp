@@ -38,6 +38,17 @@
 // opaque 22 %, shadows 17 %, composite 9 %, ambient occlusion 16 % (occlusion 7 %, blur 2 + 6 %,
 // the second blur's share holding the multisampled clear of the opaque pass), distortion 5 %, sky
 // 4.5 %, the particles' copy 4 %, the depth pre-pass 4 %.
+//  - render_frame_gl_explosion: the GL session with the player 14 m from the tower's foot facing
+//    a charge that goes off there (the script "demo_explosion_view.txt", frames of 10 ms, 60
+//    measured from 0.6 s after the blast: the fire's end, its smoke and dust filling most of the
+//    view) against the peer with eight full-screen layers of blended smoke over its triangles.
+//    Measured (1280 x 720, llvmpipe, 60 frames, one round each, frame time ours / peer's, min and
+//    median): the explosion's fire, smoke and dust drawn at full resolution into the glow target
+//    (load 36-39): 729 / 165 ms and 1,381 / 226 ms, 4.43 (min) and 6.10 (median); drawn into the
+//    half-size target against the half-size depth and composited (load 25-33): 472 / 140 ms and
+//    915 / 209 ms, 3.38 and 4.38; a second round of the latter beside sanitizer tests of our own
+//    (load 32-38): 781 / 122 ms and 1,281 / 212 ms, 6.42 and 6.03. The peer's frame holds still
+//    while ours swings with the load, so the ratios spread wide; within 2x is not shown here.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -400,6 +411,9 @@ void render_frame_gl(benchmark::State& state, session_kind kind, int smoke_layer
   state.counters["peer_mean_ms"] = peer.mean_ms;
   state.counters["peer_median_ms"] = peer.median_ms;
   state.counters["render_median_ms"] = game_median;
+  state.counters["render_min_ms"] = sorted.empty() ? 0.0 : sorted.front();
+  state.counters["peer_min_ms"] = peer.min_ms;
+  state.counters["vs_peer_min"] = peer.min_ms > 0.0 && !sorted.empty() ? sorted.front() / peer.min_ms : 0.0;
   state.counters["vs_peer_mean"] = peer.mean_ms > 0.0 ? game.mean / peer.mean_ms : 0.0;
   state.counters["vs_peer_median"] = peer.median_ms > 0.0 ? game_median / peer.median_ms : 0.0;
   // The same over the CPU time of the whole process per frame (the driver's threads with the

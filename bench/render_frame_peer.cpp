@@ -218,6 +218,7 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
     result.mean_ms /= double(times.size());
     std::sort(times.begin(), times.end());
     result.median_ms = times[times.size() / 2];
+    result.min_ms = times.front();
     std::sort(cpu_times.begin(), cpu_times.end());
     result.cpu_median_ms = cpu_times[cpu_times.size() / 2];
     result.ok = glGetError() == GL_NO_ERROR;

@@ -10,7 +10,7 @@ constexpr int RENDER_PEER_PASSES = 19;
 struct render_peer_result {
   bool ok = false;
   int frames = 0;
-  double mean_ms = 0.0, median_ms = 0.0;
+  double mean_ms = 0.0, median_ms = 0.0, min_ms = 0.0;
   double cpu_median_ms = 0.0;  // the process's CPU time per frame (the driver's threads with it)
 };
 

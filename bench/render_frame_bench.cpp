@@ -38,6 +38,17 @@
 // opaque 22 %, shadows 17 %, composite 9 %, ambient occlusion 16 % (occlusion 7 %, blur 2 + 6 %,
 // the second blur's share holding the multisampled clear of the opaque pass), distortion 5 %, sky
 // 4.5 %, the particles' copy 4 %, the depth pre-pass 4 %.
+//  - render_frame_gl_explosion: the GL session with the player 14 m from the tower's foot facing
+//    a charge that goes off there (the script "demo_explosion_view.txt", frames of 10 ms, 60
+//    measured from 0.6 s after the blast: the fire's end, its smoke and dust filling most of the
+//    view) against the peer with eight full-screen layers of blended smoke over its triangles.
+//    Measured (1280 x 720, llvmpipe, 60 frames, one round each, frame time ours / peer's, min and
+//    median): the explosion's fire, smoke and dust drawn at full resolution into the glow target
+//    (load 36-39): 729 / 165 ms and 1,381 / 226 ms, 4.43 (min) and 6.10 (median); drawn into the
+//    half-size target against the half-size depth and composited (load 25-33): 472 / 140 ms and
+//    915 / 209 ms, 3.38 and 4.38; a second round of the latter beside sanitizer tests of our own
+//    (load 32-38): 781 / 122 ms and 1,281 / 212 ms, 6.42 and 6.03. The peer's frame holds still
+//    while ours swings with the load, so the ratios spread wide; within 2x is not shown here.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -74,11 +85,26 @@ constexpr uint32_t MEASURED = 300;  // the most frames a session measures
 constexpr const char* GL_WINDOW = "1280x720";
 constexpr int GL_WIDTH = 1280, GL_HEIGHT = 720;
 
-// The frames a session measures: ZVK_BENCH_FRAMES when it is a number from 1 to MEASURED.
+constexpr const char* SESSION_FD = "ZVK_BENCH_RENDER_SESSION_FD";
+constexpr const char* SESSION_GL = "ZVK_BENCH_RENDER_SESSION_GL";
+constexpr const char* SESSION_EXPLOSION = "ZVK_BENCH_RENDER_SESSION_EXPLOSION";
+
+// The explosion session: the player 14 m from the tower's foot facing it, a charge going off there
+// as the level starts; frames of 10 ms, so that the measured frames (0.6 to 1.2 s after the blast)
+// hold the fire's end and the smoke and dust at their fullest.
+constexpr const char* EXPLOSION_SCRIPT = "demo_explosion_view.txt";
+constexpr int64_t EXPLOSION_FRAME_US = 10000;
+constexpr uint32_t EXPLOSION_MEASURED = 60;
+
+bool explosion_session() { return getenv(SESSION_EXPLOSION) != nullptr; }
+
+// The frames a session measures: ZVK_BENCH_FRAMES when it is a number from 1 to MEASURED (at most
+// EXPLOSION_MEASURED in the explosion session).
 uint32_t measured_frames() {
   const char* text = getenv("ZVK_BENCH_FRAMES");
   const long n = text != nullptr ? strtol(text, nullptr, 10) : 0;
-  return n >= 1 && n <= long(MEASURED) ? uint32_t(n) : MEASURED;
+  const uint32_t frames = n >= 1 && n <= long(MEASURED) ? uint32_t(n) : MEASURED;
+  return explosion_session() ? std::min(frames, EXPLOSION_MEASURED) : frames;
 }
 
 // What one session found (plain data: it crosses the pipe from the fresh copy).
@@ -259,9 +285,11 @@ void run_here(bool gl) {
   if (!game_wiring_install()) return;
   static timed_render timed(&render_glue_renderer(), &g_here);
   render_glue_set(&timed);
-  std::string program = "zvk";
-  char* argv[] = {program.data()};
+  std::string program = "zvk", option = "-script", script = EXPLOSION_SCRIPT;
+  char* argv[] = {program.data(), option.data(), script.data()};
+  const int argc = explosion_session() ? 3 : 1;
   app_options options;
+  if (explosion_session()) options.frame_time_us = EXPLOSION_FRAME_US;
   // The last frame, drawn while the game quits, is not presented.
   options.quit_after_frames = WARMUP + measured_frames() + 2;
   options.headless = !gl;
@@ -273,22 +301,22 @@ void run_here(bool gl) {
     });
     rl_scene_renderer_set_step_observer([](rl_frame_step step) { g_pass_timer.step(step); });
   }
-  g_here.ok = app_run(1, argv, options, &summary) == 0 && g_here.frames == measured_frames();
+  g_here.ok = app_run(argc, argv, options, &summary) == 0 && g_here.frames == measured_frames();
   if (gl && pass_timer::wanted()) g_pass_timer.print();
   std::string cleanup = std::string("rm -rf ") + home;
   if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
 }
 
-constexpr const char* SESSION_FD = "ZVK_BENCH_RENDER_SESSION_FD";
-constexpr const char* SESSION_GL = "ZVK_BENCH_RENDER_SESSION_GL";
+enum session_kind { SESSION_NULL, SESSION_WINDOW, SESSION_WINDOW_EXPLOSION, SESSION_KINDS };
 
 // The session in a fresh copy of this program; its findings come back through a pipe.
-const session& run_session(bool gl) {
-  static session sessions[2];
-  static bool ran[2] = {false, false};
-  session& s = sessions[gl ? 1 : 0];
-  if (ran[gl ? 1 : 0]) return s;
-  ran[gl ? 1 : 0] = true;
+const session& run_session(session_kind kind) {
+  static session sessions[SESSION_KINDS];
+  static bool ran[SESSION_KINDS] = {};
+  session& s = sessions[kind];
+  if (ran[kind]) return s;
+  ran[kind] = true;
+  const bool gl = kind != SESSION_NULL;
   if (const char* fd_text = getenv(SESSION_FD)) {
     run_here(getenv(SESSION_GL) != nullptr);
     const bool sent = bench_write_all(atoi(fd_text), &g_here, sizeof g_here);
@@ -296,7 +324,9 @@ const session& run_session(bool gl) {
     _exit(sent ? 0 : 1);
   }
   pid_t child = -1;
+  if (kind == SESSION_WINDOW_EXPLOSION) setenv(SESSION_EXPLOSION, "1", 1);
   const int fd = bench_session_start(SESSION_FD, gl ? SESSION_GL : nullptr, "bm_render_frame_null/", &child);
+  unsetenv(SESSION_EXPLOSION);
   if (fd < 0 || !bench_read_all(fd, &s, sizeof s) || s.frames > MEASURED) s = session{};
   bench_session_end(fd, child);
   return s;
@@ -343,7 +373,7 @@ void report(benchmark::State& state, const session& s, const char* device) {
 }
 
 void bm_render_frame_null(benchmark::State& state) {
-  const session& s = run_session(false);
+  const session& s = run_session(SESSION_NULL);
   if (!s.ok) {
     state.SkipWithError("the null-device session did not run its frames");
     return;
@@ -352,14 +382,15 @@ void bm_render_frame_null(benchmark::State& state) {
 }
 BENCHMARK(bm_render_frame_null)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void bm_render_frame_gl(benchmark::State& state) {
+// The GL session of `kind` against the null-device anchor and the peer (with `smoke_layers`).
+void render_frame_gl(benchmark::State& state, session_kind kind, int smoke_layers) {
   x_display display;
   if (!display.start()) {
     state.SkipWithError("no display and no Xvfb: the GL session is skipped");
     return;
   }
-  const session& s = run_session(true);
-  const session& anchor = run_session(false);
+  const session& s = run_session(kind);
+  const session& anchor = run_session(SESSION_NULL);
   if (!s.ok || !anchor.ok) {
     state.SkipWithError("the GL session (or its null-device anchor) did not run its frames");
     return;
@@ -368,7 +399,8 @@ void bm_render_frame_gl(benchmark::State& state) {
   const figures game = of(s.render_ms, s.frames);
   const double anchor_mean = of(anchor.render_ms, anchor.frames).mean;
   state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? game.mean / anchor_mean : 0.0;
-  const render_peer_result peer = render_peer_run(GL_WIDTH, GL_HEIGHT, 10, int(std::min(measured_frames(), 60u)));
+  const render_peer_result peer =
+      render_peer_run(GL_WIDTH, GL_HEIGHT, 10, int(std::min(measured_frames(), 60u)), smoke_layers);
   if (!peer.ok) {
     fprintf(stderr, "gl device: the peer program did not run; no ratio to it\n");
     return;
@@ -379,6 +411,9 @@ void bm_render_frame_gl(benchmark::State& state) {
   state.counters["peer_mean_ms"] = peer.mean_ms;
   state.counters["peer_median_ms"] = peer.median_ms;
   state.counters["render_median_ms"] = game_median;
+  state.counters["render_min_ms"] = sorted.empty() ? 0.0 : sorted.front();
+  state.counters["peer_min_ms"] = peer.min_ms;
+  state.counters["vs_peer_min"] = peer.min_ms > 0.0 && !sorted.empty() ? sorted.front() / peer.min_ms : 0.0;
   state.counters["vs_peer_mean"] = peer.mean_ms > 0.0 ? game.mean / peer.mean_ms : 0.0;
   state.counters["vs_peer_median"] = peer.median_ms > 0.0 ? game_median / peer.median_ms : 0.0;
   // The same over the CPU time of the whole process per frame (the driver's threads with the
@@ -390,6 +425,14 @@ void bm_render_frame_gl(benchmark::State& state) {
   state.counters["peer_cpu_median_ms"] = peer.cpu_median_ms;
   state.counters["vs_peer_cpu_median"] = peer.cpu_median_ms > 0.0 ? cpu_median / peer.cpu_median_ms : 0.0;
 }
+
+void bm_render_frame_gl(benchmark::State& state) { render_frame_gl(state, SESSION_WINDOW, 0); }
 BENCHMARK(bm_render_frame_gl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The player and an explosion in view; the peer blends its smoke layers over the scene.
+void bm_render_frame_gl_explosion(benchmark::State& state) {
+  render_frame_gl(state, SESSION_WINDOW_EXPLOSION, RENDER_PEER_SMOKE_LAYERS);
+}
+BENCHMARK(bm_render_frame_gl_explosion)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

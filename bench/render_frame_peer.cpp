@@ -1,7 +1,8 @@
 // The GL frame's peer: a plain GL program that asks the driver for the same amount of work as the
 // demo frame at the same size: 45,640 lit triangles in 200 draws into a half-float colour target
-// with depth and stencil, then 19 full-screen passes, each one texture read of the last image,
-// and the copy to the window. The game's frame over this one is the share of the driver's time
+// with depth and stencil, (with an explosion in view, 8 full-screen layers of smoke blended over
+// them,) then 19 full-screen passes, each one texture read of the last image, and the copy to the
+// window. The game's frame over this one is the share of the driver's time
 // that the renderer's own choices (target sizes, sample counts, clears) cost.
 #include "bench/render_frame_peer.h"
 
@@ -138,7 +139,7 @@ double process_cpu_ms() {
 
 }  // namespace
 
-render_peer_result render_peer_run(int width, int height, int warmup, int measured) {
+render_peer_result render_peer_run(int width, int height, int warmup, int measured, int smoke_layers) {
   render_peer_result result;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return result;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -188,6 +189,12 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
       }
     glDisable(GL_DEPTH_TEST);
     glUseProgram(pass);
+    // The smoke: each layer reads last frame's image (a texture that is not the target) and blends.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, ping[0].texture);
+    for (int l = 0; l < smoke_layers; ++l) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
     GLuint source = scene.texture;
     for (int p = 0; p < RENDER_PEER_PASSES; ++p) {
       glBindFramebuffer(GL_FRAMEBUFFER, ping[p & 1].framebuffer);
@@ -211,6 +218,7 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
     result.mean_ms /= double(times.size());
     std::sort(times.begin(), times.end());
     result.median_ms = times[times.size() / 2];
+    result.min_ms = times.front();
     std::sort(cpu_times.begin(), cpu_times.end());
     result.cpu_median_ms = cpu_times[cpu_times.size() / 2];
     result.ok = glGetError() == GL_NO_ERROR;

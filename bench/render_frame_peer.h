@@ -10,10 +10,16 @@ constexpr int RENDER_PEER_PASSES = 19;
 struct render_peer_result {
   bool ok = false;
   int frames = 0;
-  double mean_ms = 0.0, median_ms = 0.0;
+  double mean_ms = 0.0, median_ms = 0.0, min_ms = 0.0;
   double cpu_median_ms = 0.0;  // the process's CPU time per frame (the driver's threads with it)
 };
 
+// The explosion frame's smoke: screens of blended, textured pixels drawn over the scene, one draw
+// each.
+constexpr int RENDER_PEER_SMOKE_LAYERS = 8;
+
 // Opens a width x height window on the display of DISPLAY, draws `warmup` frames, then times
 // `measured` frames from their first call to the end of their present (wall and process CPU time).
-render_peer_result render_peer_run(int width, int height, int warmup, int measured);
+// `smoke_layers` full-screen quads, each one texture read alpha-blended over the scene, follow the
+// triangles (the particles of an explosion in view).
+render_peer_result render_peer_run(int width, int height, int warmup, int measured, int smoke_layers = 0);

@@ -331,8 +331,10 @@ void rl_particle_render_passes(rl_compositor* post, const rl_particle_pass_input
   rl_camera* saved_camera = rl_camera_current();
 
   const int32_t mode = std::clamp(pr->render_mode, 0, 3);
-  // Half resolution needs its targets; without them the mode draws at full resolution.
-  const bool half = mode == PARTICLE_MODE_HALF_RES && pr->half_colour.view.view != 0;
+  // Half resolution needs its targets; without them the mode draws at full resolution. Without
+  // systems in list A the half-size passes would composite nothing: the frame goes without them.
+  const bool half =
+      mode == PARTICLE_MODE_HALF_RES && pr->half_colour.view.view != 0 && pr->lists[PARTICLE_LIST_A].count > 0;
   const rl_particle_mode_lists lists = rl_particle_lists_of_mode(half || mode != 0 ? mode : PARTICLE_MODE_FULL_RES);
   if (in.camera != nullptr) rl_camera_set(in.camera);
   rl_state_set_world(matrix43{});

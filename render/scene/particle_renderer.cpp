@@ -1,5 +1,6 @@
 #include "render/scene/particle_renderer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -114,7 +115,7 @@ void rl_particle_renderer::release() {
 
 void rl_particle_renderer_apply_quality(rl_particle_renderer* r, uint32_t particle_quality) {
   r->quality[2] = int32_t(particle_quality);
-  r->render_mode = particle_quality >= 1 ? PARTICLE_MODE_HALF_RES : PARTICLE_MODE_FULL_RES;
+  r->render_mode = int32_t(std::min(particle_quality, uint32_t(PARTICLE_MODE_SECOND_ONLY)));
 }
 
 void rl_particle_renderer_resize(rl_particle_renderer* r, uint32_t width, uint32_t height) {

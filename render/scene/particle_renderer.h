@@ -136,8 +136,9 @@ class rl_particle_renderer final : public rl_base_object, public rl_singleton_ph
   void* record_blocks_[2][3] = {};
 };
 
-// The third quality value: 1 and above draw list A at half resolution (mode 0), 0 at full
-// resolution (mode 1).
+// The third quality value is the particle mode (values above 3 count as 3): 0, its initial value,
+// draws list A at half resolution against the half-size depth and composites it; 1 draws it at
+// full resolution; 2 and 3 move lists B and C (3: every list) into the second target.
 void rl_particle_renderer_apply_quality(rl_particle_renderer* renderer, uint32_t particle_quality);
 // The device's size: the quarter sizes become width / 4 and height / 4.
 void rl_particle_renderer_resize(rl_particle_renderer* renderer, uint32_t width, uint32_t height);

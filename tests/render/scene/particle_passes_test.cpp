@@ -114,6 +114,8 @@ TEST_F(particle_passes, each_mode_draws_its_lists_where_the_table_says) {
       {3, "second@S![BCAD] bright@G"},
   };
   for (const mode_case& c : cases) EXPECT_EQ(run(c.mode), c.trace) << "mode " << c.mode;
+  pr->lists[PARTICLE_LIST_A].count = 0;
+  EXPECT_EQ(run(0), "first@F[BCA] copy@S second@S[D] bright@G") << "mode 0 with list A empty: no half-size passes";
 }
 
 TEST_F(particle_passes, mode_3_leaves_the_first_target_untouched) {
@@ -232,13 +234,22 @@ TEST_F(particle_passes, the_third_quality_value_and_the_device_size_reach_the_pa
   ASSERT_TRUE(rl_factory_step_get(RL_STEP_PARTICLE_RENDERER).start());
   rl_reset_hooks& reset = rl_reset_hooks_get();
   rl_quality_settings quality;
-  quality.particle_quality = 1;
-  reset.apply_quality(quality);
-  EXPECT_EQ(pr->render_mode, PARTICLE_MODE_HALF_RES);
-  EXPECT_EQ(pr->quality[2], 1);
-  quality.particle_quality = 0;
-  reset.apply_quality(quality);
-  EXPECT_EQ(pr->render_mode, PARTICLE_MODE_FULL_RES);
+  // The value is the particle mode; its initial 0 draws list A at half resolution.
+  const struct {
+    uint32_t value;
+    int32_t mode;
+  } cases[] = {{1, PARTICLE_MODE_FULL_RES},
+               {0, PARTICLE_MODE_HALF_RES},
+               {2, PARTICLE_MODE_SECOND_ONLY_BCD},
+               {3, PARTICLE_MODE_SECOND_ONLY},
+               {7, PARTICLE_MODE_SECOND_ONLY}};
+  for (const auto& c : cases) {
+    quality.particle_quality = c.value;
+    reset.apply_quality(quality);
+    EXPECT_EQ(pr->render_mode, c.mode) << "value " << c.value;
+    EXPECT_EQ(pr->quality[2], int32_t(c.value));
+  }
+  EXPECT_EQ(rl_quality_settings{}.particle_quality, 0u) << "the initial value";
   reset.resize(1280, 722);
   EXPECT_EQ(pr->quarter_size[0], 320u);
   EXPECT_EQ(pr->quarter_size[1], 180u);

@@ -244,8 +244,8 @@ bool vehicle_can_be_entered(vehicle* v, human* h, bool force, bool allow_overtur
   if (!rider_is_player(h)) return true;
   if ((v->veh_flags & (VEH_F_PLAYER_LOCKED | VEH_F_FROZEN | VEH_F_BOARDING_LOCKED)) || !v->model_present) return false;
   if (v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE) {
-    // MINIMAL: the automobile's speedometer and wheel contact come with its drive train; the
-    // chassis's forward speed stands in for the one and the overturn test for the other.
+    // MINIMAL: the automobile's speedometer and wheel contact queries come with its driving input;
+    // the chassis's forward speed stands in for the one and the overturn test for the other.
     float speed = 0.0f;
     vehicle_get_forward_speed(v, &speed);
     if (std::fabs(speed) > std::max(h->current_speed, 0.0f)) return false;

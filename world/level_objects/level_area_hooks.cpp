@@ -12,11 +12,11 @@ void no_npc_removal(object_handle, int) {}
 bool no_character(object_handle, level_area_character*) { return false; }
 // MINIMAL: the characters keep no ambusher flag yet: the mark is dropped.
 void no_ambusher(object_handle) {}
-// MINIMAL: the characters' attitude table is installed by the game: every pair is neutral.
+// Without the characters every pair of teams is neutral; the game installs the attitude table.
 int neutral(int, int) { return 2; }
 bool no_vehicle(object_handle, level_area_vehicle*) { return false; }
-// MINIMAL: the vehicles' entry test is wired by the game once it lands: every vehicle may be
-// entered.
+// Without the vehicles (the level objects on their own) every vehicle may be entered and none
+// is removed; the game installs the vehicles' entry test and removal.
 bool can_enter(object_handle) { return true; }
 void no_vehicle_removal(object_handle, int) {}
 object_handle no_vehicle_made(const char*, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }

@@ -65,6 +65,21 @@ const char ZONE[] = R"(<zone>
     <prop><key>max_ambush_squads</key><int>2</int></prop>
   </object>
   <object>
+    <class>cover_node</class>
+    <handle>0x7800000a</handle>
+    <prop><key>def_angle_left</key><float>90</float></prop>
+    <prop><key>off_angle_left</key><float>120</float></prop>
+    <prop><key>firing_flags</key><text>standing left</text></prop>
+    <prop><key>covernode_data</key><buffer>000000000000b442503c140002</buffer></prop>
+  </object>
+  <object>
+    <class>object_guard_node</class>
+    <handle>0x7800000b</handle>
+    <prop><key>group_id</key><int>2</int></prop>
+    <prop><key>angle_left</key><float>200</float></prop>
+    <prop><key>angle_right</key><float>60</float></prop>
+  </object>
+  <object>
     <class>ladder</class>
     <handle>0x78000002</handle>
     <world_level>1</world_level>

@@ -112,6 +112,13 @@ class vehicle : public object {
   // walker classes fill them.
   virtual void make_wreck() {}
   virtual void release_driving() {}
+  // The class's steps inside the vehicle passes: before the physics step (after the launch boost),
+  // the driver-input step that closes the pre-physics update, and after the step (once the body's
+  // transform and rig-driven motion are read back). Nothing for the plain vehicle; the automobile,
+  // flyer and walker classes fill them.
+  virtual void class_pre_physics(float dt) { (void)dt; }
+  virtual void class_driver_input(float dt) { (void)dt; }
+  virtual void class_post_physics(float dt) { (void)dt; }
 
   // True when the engine loop is unset, gone or settled.
   bool engine_sound_settled();

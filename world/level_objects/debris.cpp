@@ -7,6 +7,9 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "render/resources/destroyable_model_instance.h"
+#include "render/resources/mesh.h"
+#include "render/scene/render_world.h"
 #include "world/camera_position.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/object_type_registry.h"
@@ -117,6 +120,30 @@ void apply_lifetime_cut(object_debris* d, float impulse_length, bool strong) {
   }
 }
 
+void release_instance(object_debris* d) {
+  rl_destroyable_piece_release(d->info.render_instance);
+  d->info.render_instance = nullptr;
+}
+
+// A piece made from piece data gets its own instance of the mesh's record at stream-in.
+void make_instance(object_debris* d) {
+  const debris_piece_data* data = d->info.piece_data;
+  if (d->info.render_instance || !data || !data->mesh) return;
+  d->info.render_instance = rl_destroyable_piece_take(data->mesh, data->material_map, d->info.piece_index);
+  if (!d->info.render_instance)
+    debug_printf("Warning: debris: all %d piece instances are in use; the piece is not drawn\n",
+                 RL_DESTROYABLE_PIECE_CAPACITY);
+}
+
+// Whether the piece is drawn and in the camera's view: the world's visibility flag for debris.
+bool in_view(object_debris* d) {
+  if (!d->info.render_instance || d->hidden) return false;
+  vector3 lo, hi;
+  d->get_local_bbox(&lo, &hi);
+  const vector3 centre = vector3_to_world((lo + hi) * 0.5f, d->position, d->orientation);
+  return camera_sphere_visible(centre, vector3_length(hi - lo) * 0.5f);
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(debris_hooks, g_hooks, DEFAULT_HOOKS);
@@ -166,12 +193,15 @@ bool object_debris::serialize_prop_block(prop_block* block, bool read) {
 bool object_debris::stream_in_out(bool in) {
   if (!in) {
     if (!is_being_destroyed()) object_destroy(this, &world_main(), false);
+    release_instance(this);
     effect = OBJECT_HANDLE_NONE;
     effect_timer = timestamp{};
     if (body != BODY_NONE) g_hooks.remove_body(body);
     body = BODY_NONE;
     return true;
   }
+  make_instance(this);
+  debris_sync_instance(this);
   if (body != BODY_NONE) return true;
   debris_body_record r;
   r.filter_info = info.filter_info;
@@ -194,8 +224,18 @@ bool object_debris::stream_in_out(bool in) {
   return true;
 }
 
+void object_debris::get_local_bbox(vector3* min, vector3* max) {
+  const rl_destroyable_piece_instance* instance = info.render_instance;
+  if (instance && instance->mesh) {
+    rl_mesh_get_submesh_bbox(instance->mesh, instance->submesh, min, max);
+    return;
+  }
+  *min = vector3{-0.5f, -0.5f, -0.5f};
+  *max = vector3{0.5f, 0.5f, 0.5f};
+}
+
 void object_debris::detach_all() {
-  info.render_instance = nullptr;
+  release_instance(this);
   if (info.shape) g_hooks.shape_reference(info.shape, false);
   info.shape = nullptr;
   debris_flags &= static_cast<uint8_t>(~HOLDS_CONTAINER);
@@ -277,6 +317,16 @@ void debris_update(object_debris* d) {
     object_destroy(d, &world_main(), false);
 }
 
+void debris_sync_instance(object_debris* d) {
+  rl_destroyable_piece_instance* instance = d ? d->info.render_instance : nullptr;
+  if (!instance) return;
+  instance->position = d->position;
+  instance->orientation = d->orientation;
+  instance->alpha = d->hidden ? 0.0f : d->fade;
+  instance->translucent = d->fading;
+  instance->changed = true;
+}
+
 void debris_update_pass() {
   world& w = world_main();
   for (object_debris* d = g_pool.first(); d;) {
@@ -285,6 +335,8 @@ void debris_update_pass() {
       d = next;
       continue;
     }
+    d->visible = in_view(d);
+    bool gone = false;
     if (d->kept || d->visible) {
       if (timestamp_valid(d->effect_timer) && timestamp_elapsed(d->effect_timer)) {
         d->effect = OBJECT_HANDLE_NONE;
@@ -294,13 +346,16 @@ void debris_update_pass() {
         d->debris_flags &= static_cast<uint8_t>(~object_debris::DELAYED);
         timestamp_set(d->lifetime, d->delayed_lifetime_ms);
       }
-      if (!(d->debris_flags & object_debris::DELAYED) && timestamp_valid(d->lifetime) && timestamp_elapsed(d->lifetime))
-        object_destroy(d, &w, false);
-      else if (!d->no_fade)
-        debris_update(d);
-    } else if (!multiplayer_client() && timestamp_elapsed(d->grace)) {
-      object_destroy(d, &w, false);
+      gone =
+          !(d->debris_flags & object_debris::DELAYED) && timestamp_valid(d->lifetime) && timestamp_elapsed(d->lifetime);
+      if (!gone && !d->no_fade) debris_update(d);
+    } else {
+      gone = !multiplayer_client() && timestamp_elapsed(d->grace);
     }
+    if (gone)
+      object_destroy(d, &w, false);
+    else if (!d->is_being_destroyed())  // the far-and-behind rule of the update may have taken it
+      debris_sync_instance(d);
     d = next;
   }
 }

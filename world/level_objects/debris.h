@@ -12,6 +12,8 @@
 
 class prop_block;
 struct kit_shape;
+struct rl_destroyable_piece_instance;
+struct rl_mesh;
 struct stream2_container;
 struct world_zone;
 
@@ -22,6 +24,12 @@ constexpr int32_t DEBRIS_SHORT_TIMER_MS = 500;
 constexpr int32_t DEBRIS_STRONG_PUSH_LIFETIME_MS = 1000;
 constexpr float DEBRIS_STRONG_PUSH_PER_KG = 2200.0f;
 constexpr int32_t DEBRIS_IMPACT_REARM_MS = 100;
+
+// The mesh a piece comes from, for debris that makes its own render instance.
+struct debris_piece_data {
+  const rl_mesh* mesh = nullptr;
+  const void* material_map = nullptr;
+};
 
 // The creation record ("c_info"): it holds pointers, so it never leaves the process; a property
 // block carries only a reference to a record kept here (see debris_props_build).
@@ -36,8 +44,10 @@ struct debris_create_info {
   uint8_t material_id = 0;
   uint8_t effect_material_id = 0;
   stream2_container* container = nullptr;
-  void* render_instance = nullptr;
-  const void* piece_data = nullptr;
+  // What draws the piece: an instance handed over by the creator (the debris owns it from here),
+  // or one made at stream-in from the piece data (the mesh's LOD record `piece_index`).
+  rl_destroyable_piece_instance* render_instance = nullptr;
+  const debris_piece_data* piece_data = nullptr;
   int32_t piece_index = 0;
   int32_t lod_count = 0;
   const float* lod_distances = nullptr;  // four
@@ -68,6 +78,7 @@ class object_debris : public object {
   bool take_hit(object_handle attacker, float damage, const vector3* point, const vector3* direction,
                 object_handle source, int kind, int extra) override;
   float get_mass() override { return info.mass; }
+  void get_local_bbox(vector3* min, vector3* max) override;
 
   static constexpr uint8_t DELAYED = 0x01;
   static constexpr uint8_t HOLDS_CONTAINER = 0x02;
@@ -83,7 +94,7 @@ class object_debris : public object {
   timestamp effect_timer;
   object_handle effect = OBJECT_HANDLE_NONE;
   debris_create_info info;
-  bool visible = false;  // set by whoever draws it
+  bool visible = false;  // in the camera's view while drawn (refreshed by the per-frame pass)
   // What the renderer shows of it: hidden once its lifetime is out, its fade value (1 opaque).
   bool hidden = false;
   bool fading = false;
@@ -110,7 +121,10 @@ void debris_push(object_debris* d, const vector3& impulse, const vector3& point,
 // The impact foley at the point, its volume from the speed over 2.5..30, at most every 100 ms.
 void debris_impact_sound(object_debris* d, const vector3& point, float speed);
 // The per-object update: the instance's fade and the far-and-behind removal of short-lived pieces.
+// The instance follows the object every frame through debris_sync_instance.
 void debris_update(object_debris* d);
+// The render instance takes the object's transform and shown opacity (0 once hidden).
+void debris_sync_instance(object_debris* d);
 // The per-frame pass over every debris object.
 void debris_update_pass();
 // Destroys every debris object (world unload).

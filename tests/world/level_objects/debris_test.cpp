@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "render/resources/destroyable_model_instance.h"
+#include "render/resources/mesh.h"
+#include "render/scene/render_world.h"
 #include "tests/world/world_fixture.h"
 #include "world/level_objects/debris.h"
 #include "world/object_classes.h"
@@ -166,6 +169,57 @@ TEST_F(debris_test, a_creation_record_from_outside_the_process_is_refused_and_de
   EXPECT_EQ(object_create(w_, class_id("object_debris"), &made, zone_, OBJECT_HANDLE_NONE), nullptr)
       << "a record is read once";
   EXPECT_EQ(first->get_save_kind(), SAVE_KIND_NONE);
+}
+
+// A piece made from piece data draws through its own instance: it follows the object, is seen
+// while in the camera's view (so a short-lived piece outlives its grace there), shows 0 opacity
+// once its lifetime is out, and gives its instance back when it goes.
+TEST_F(debris_test, a_drawn_piece_follows_its_object_and_goes_unseen_only_out_of_view) {
+  rl_mesh* mesh = rl_mesh_new();
+  ASSERT_NE(mesh, nullptr) << message();
+  debris_piece_data data{mesh, nullptr};
+  const int before = rl_destroyable_piece_live_count();
+  debris_create_info info;
+  info.position = PLACE;
+  info.piece_data = &data;
+  object_debris* d = debris_create(info, zone_);
+  ASSERT_NE(d, nullptr) << message();
+  const object_handle h = d->handle;
+  ASSERT_NE(d->info.render_instance, nullptr);
+  EXPECT_EQ(rl_destroyable_piece_live_count(), before + 1);
+
+  camera_view_clear();  // everything in view
+  d->set_transform(PLACE + vector3{0, 2, 0}, d->orientation, false);
+  run_ms(6000);
+  ASSERT_TRUE(alive(h)) << "seen pieces outlive the grace";
+  EXPECT_TRUE(d->visible);
+  EXPECT_EQ(d->info.render_instance->position.y, PLACE.y + 2.0f);
+  EXPECT_EQ(d->info.render_instance->alpha, 1.0f);
+
+  view_frustum away;  // only z below the piece's is in view
+  away.plane_count = 1;
+  away.planes[0].normal = {0.0f, 0.0f, 1.0f};
+  away.planes[0].d = -(PLACE.z - 5.0f);
+  away.planes[0].nearest_corner = 0;
+  away.planes[0].farthest_corner = 7;
+  camera_view_set(away);
+  run_ms(100);
+  EXPECT_FALSE(alive(h)) << "unseen after the grace: gone";
+  EXPECT_EQ(rl_destroyable_piece_live_count(), before);
+  camera_view_reset();
+
+  d = debris_create(info, zone_);
+  ASSERT_NE(d, nullptr) << message();
+  d->kept = 1;
+  debris_set_lifetime(d, 0, 500, false);
+  run_ms(400);
+  EXPECT_GT(d->info.render_instance->alpha, 0.0f);
+  EXPECT_LT(d->info.render_instance->alpha, 1.0f) << "fading in its last second";
+  debris_update(d);
+  debris_destroy_all();
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(rl_destroyable_piece_live_count(), before);
+  rl_mesh_release(mesh);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/level_placed_install.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/convoy.h"
@@ -18,5 +19,5 @@ bool level_objects_install() {
          navpoint_class_install() && patrol_class_install() && cover_node_class_install() &&
          guard_node_class_install() && action_node_class_install() && restricted_area_class_install() &&
          squad_classes_install() && convoy_class_install() && convoy_end_point_class_install() &&
-         ambush_region_class_install();
+         ambush_region_class_install() && level_placed_classes_install();
 }

@@ -218,12 +218,25 @@ bool obj_light::stream_in_out(bool in) {
   return object::stream_in_out(in);
 }
 
+namespace {
+
+void release_light(obj_light* l) {
+  if (!l->light) return;
+  l->light->release();
+  l->light = nullptr;
+}
+
+}  // namespace
+
 void obj_light::detach_all() {
   object::detach_all();
-  if (light) {
-    light->release();
-    light = nullptr;
-  }
+  release_light(this);
+}
+
+// A light destroyed without being detached gives its renderer light back too.
+void obj_light::on_destroy() {
+  object::on_destroy();
+  release_light(this);
 }
 
 bool placed_light_should_show(uint32_t flags, int hour, bool night) {

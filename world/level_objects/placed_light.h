@@ -30,6 +30,7 @@ class obj_light : public object {
   void get_world_bbox(vector3* min, vector3* max) override;
   bool stream_in_out(bool in) override;
   void detach_all() override;
+  void on_destroy() override;
   void release() override;
 
   int32_t light_type = PLACED_LIGHT_OMNI;

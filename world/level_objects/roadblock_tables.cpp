@@ -26,6 +26,7 @@ struct roadblock_tables {
   roadblock_squad_entry entries[ROADBLOCK_SQUAD_ENTRIES_MAX];
   bool entry_used[ROADBLOCK_SQUAD_ENTRIES_MAX] = {};
   int problems = 0;
+  char first_problem[THREAD_MESSAGE_SIZE] = {};
   roadblock_turret_known_fn turret_known = nullptr;
 };
 
@@ -37,9 +38,18 @@ roadblock_tables& tables() {
 }
 
 void problem(const char* format, const char* name) {
-  ++tables().problems;
+  roadblock_tables& t = tables();
   msg_set(format, name);
+  if (t.problems++ == 0) snprintf(t.first_problem, sizeof t.first_problem, "%s", thread_scratch_text());
   debug_printf("%s\n", thread_scratch_text());
+}
+
+// The check's answer: true when nothing was skipped, else false with the first problem.
+bool check_answer() {
+  roadblock_tables& t = tables();
+  const int problems = t.problems;
+  if (problems > 0) msg_set("%s (%d problems)", t.first_problem, problems);
+  return problems == 0;
 }
 
 // Offsets and rotation of a grid child: all three required.
@@ -245,6 +255,7 @@ void roadblock_tables_clear() {
   for (roadblock_data& d : t.types) d = roadblock_data{};
   t.names.reset();
   t.problems = 0;
+  t.first_problem[0] = '\0';
 }
 
 bool roadblock_tables_init(const char* folder) {
@@ -283,9 +294,9 @@ bool roadblock_tables_check_register() {
                               [](const xml_node* table, const char*) {
                                 roadblock_tables_clear();
                                 roadblock_formations_load_from(table);
-                                const int problems = roadblock_table_problems();
+                                const bool ok = check_answer();
                                 roadblock_tables_clear();
-                                return problems == 0;
+                                return ok;
                               }) &&
          table_check_register(ROADBLOCK_TYPES_FILE, [](const xml_node* table, const char* label) {
            char folder[512];
@@ -295,8 +306,8 @@ bool roadblock_tables_check_register() {
            load_file(folder, ROADBLOCK_FORMATION_FILE, roadblock_formations_load_from);
            tables().problems = 0;
            roadblock_types_load_from(table);
-           const int problems = roadblock_table_problems();
+           const bool ok = check_answer();
            roadblock_tables_clear();
-           return problems == 0;
+           return ok;
          });
 }

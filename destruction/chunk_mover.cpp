@@ -49,8 +49,8 @@ chunk_record* chunk_load_by_file_name(const char* chunk_file_name) {
   return loaded;
 }
 
-object_handle mover_create_from_chunk(const char* chunk_file_name, const vector3& position,
-                                      const matrix33& orientation, object_handle parent) {
+object_handle mover_create_from_chunk(const char* chunk_file_name, const vector3& position, const matrix33& orientation,
+                                      object_handle parent) {
   chunk_record* chunk = chunk_load_by_file_name(chunk_file_name);
   if (!chunk) return OBJECT_HANDLE_NONE;
   if (chunk->instance_count == 0 || !chunk->instances) {

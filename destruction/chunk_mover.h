@@ -13,5 +13,5 @@ struct chunk_record;
 chunk_record* chunk_load_by_file_name(const char* chunk_file_name);
 // The mover of the chunk's first object at the transform, a child of `parent` in its zone; its
 // handle, or none with a reason (no chunk, no object in it, or the mover refused).
-object_handle mover_create_from_chunk(const char* chunk_file_name, const vector3& position,
-                                      const matrix33& orientation, object_handle parent);
+object_handle mover_create_from_chunk(const char* chunk_file_name, const vector3& position, const matrix33& orientation,
+                                      object_handle parent);

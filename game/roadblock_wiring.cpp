@@ -49,5 +49,6 @@ bool roadblock_wiring_install() {
   roadblock_wiring_install_hooks();
   static const bool frame = gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "placed lights", lights_frame) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "roadblocks", roadblocks_frame);
-  return frame && roadblock_console_register() && startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
+  return frame && roadblock_console_register() &&
+         startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
 }

@@ -24,7 +24,8 @@ void run(const uint8_t* data, size_t size) {
     // A formation read again updates the record the types point to.
     roadblock_formations_load_from(table);
     int walked = 0;
-    for (const xml_node* e = xml_find_child(table, "roadblock_data"); e; e = xml_find_next(table, e, "roadblock_data")) {
+    for (const xml_node* e = xml_find_child(table, "roadblock_data"); e;
+         e = xml_find_next(table, e, "roadblock_data")) {
       char name[64];
       if (!xtbl_try_read_string(name, sizeof name, e, "Name")) continue;
       const roadblock_data* d = roadblock_type_find(name);
@@ -56,7 +57,8 @@ void seeds(fuzz_seed_list& out) {
       "<roadblock_data><Name>r</Name><barrier_pattern>f</barrier_pattern><squad_grid>"
       "<q><squad_def>s</squad_def><offset_x>0</offset_x><offset_z>-8</offset_z><offset_rotation>180</offset_rotation>"
       "<vehicle_type>g</vehicle_type><stay_in_vehicle>true</stay_in_vehicle><allow_pursuit>1</allow_pursuit></q>"
-      "<q><squad_def>nobody</squad_def><offset_x>0</offset_x><offset_z>0</offset_z><offset_rotation>0</offset_rotation></q>"
+      "<q><squad_def>nobody</squad_def><offset_x>0</offset_x><offset_z>0</offset_z><offset_rotation>0</"
+      "offset_rotation></q>"
       "</squad_grid></roadblock_data>"
       "<roadblock_data><Name>lost</Name><barrier_pattern>nowhere</barrier_pattern></roadblock_data>"
       "</Table></root>"));

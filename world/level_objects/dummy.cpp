@@ -18,12 +18,12 @@ object* pool_alloc() { return g_pool.alloc(); }
 int pool_used() { return g_pool.used(); }
 
 // The dummy types' name table (32 entries in the game; eleven are named).
-constexpr const char* TYPE_NAMES[] = {"None",         "Demolition", "Smoke Plume", "Reinforced_Fence",
-                                      "Barricade",    "Rally",      "Air Bomb",    "Cutscene",
-                                      "Demo Master",  "VRail Spawn", "Tech Reponse Pos"};
+constexpr const char* TYPE_NAMES[] = {"None",        "Demolition",  "Smoke Plume",     "Reinforced_Fence",
+                                      "Barricade",   "Rally",       "Air Bomb",        "Cutscene",
+                                      "Demo Master", "VRail Spawn", "Tech Reponse Pos"};
 constexpr int32_t TYPE_NAME_COUNT = static_cast<int32_t>(sizeof TYPE_NAMES / sizeof TYPE_NAMES[0]);
 
-constexpr uint8_t OBJECT_TYPE_BUILDING_MOVER_SUBTYPE = 1;
+constexpr uint8_t BUILDING_MOVER_SUBTYPE = 1;
 constexpr uint8_t BARRICADE_MOVER_FLAGS = OBJECT_A_REMOVE_ON_STREAM_OUT | OBJECT_A_NOT_IN_ZONE_STATE;  // 0xa0
 constexpr int BARRICADE_MOVERS_MAX = 4;
 constexpr float COVER_DISTANCE = 2.0f;
@@ -36,10 +36,6 @@ int32_t type_from_block(const prop_block* block) {
   for (int32_t i = 0; i < TYPE_NAME_COUNT; ++i)
     if (level_object_same_name(TYPE_NAMES[i], name)) return i;
   return -1;
-}
-
-bool is_building_mover(const object* o) {
-  return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_TYPE_BUILDING_MOVER_SUBTYPE;
 }
 
 // The cover nodes' block: 70 degrees defensive and 60 offensive on both sides, low cover that
@@ -67,6 +63,10 @@ bool cover_node_at(object* mover, const vector3& position, const matrix33& orien
 
 }  // namespace
 
+bool object_is_building_mover(const object* o) {
+  return o && o->type == OBJECT_TYPE_MOVER && o->subtype == BUILDING_MOVER_SUBTYPE;
+}
+
 void object_dummy::release() { g_pool.release(this); }
 
 object_dummy* dummy_from_object(object* o) { return level_object_cast(o, g_pool, DUMMY_TYPE); }
@@ -92,7 +92,7 @@ bool dummy_collect_movers(object* o, object** list, int capacity, int* count, du
   if (!o || !count) return false;
   for (object* child = o->first_child; child; child = object_next_child(o, child)) {
     if (*count >= capacity) return true;
-    if (is_building_mover(child) && (!filter || filter(child, user))) list[(*count)++] = child;
+    if (object_is_building_mover(child) && (!filter || filter(child, user))) list[(*count)++] = child;
     if (dummy_collect_movers(child, list, capacity, count, filter, user)) return true;
   }
   return *count >= capacity;
@@ -106,7 +106,7 @@ bool dummy_spawn_barricade(object_dummy* dummy) {
   // MINIMAL: a reinforced fence builds nothing (as in the game).
   if (found > 0 || dummy->dummy_type == DUMMY_REINFORCED_FENCE) return true;
   const object_handle made = level_placed_hooks_get().mover_create_from_chunk(DUMMY_BARRICADE_CHUNK, dummy->position,
-                                                                             dummy->orientation, dummy->handle);
+                                                                              dummy->orientation, dummy->handle);
   object* mover = object_from_handle(made);
   if (!mover) return false;
   mover->flags_a |= BARRICADE_MOVER_FLAGS;

@@ -41,6 +41,9 @@ class object_dummy : public object {
 object_dummy* dummy_from_object(object* o);
 object_dummy* dummy_from_handle(object_handle handle);
 
+// A building mover (type 2, subtype 1).
+bool object_is_building_mover(const object* o);
+
 // Appends to `list` (room for `capacity`, `*count` used) every building mover among the object's
 // descendants, depth first, that passes the filter (null: all); true when the list is full.
 using dummy_mover_filter = bool (*)(object* mover, void* user);

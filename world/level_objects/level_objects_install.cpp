@@ -1,5 +1,4 @@
 #include "world/level_objects/action_node.h"
-#include "world/level_objects/level_placed_install.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/convoy.h"
@@ -7,6 +6,7 @@
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/guard_node.h"
+#include "world/level_objects/level_placed_install.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/patrol.h"

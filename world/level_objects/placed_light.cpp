@@ -33,8 +33,9 @@ struct flag_name {
   const char* name;
   uint32_t bit;
 };
-constexpr flag_name FLAG_NAMES[] = {
-    {"daytime", PLACED_LIGHT_DAYTIME}, {"nighttime", PLACED_LIGHT_NIGHTTIME}, {"use_clipping", PLACED_LIGHT_USE_CLIPPING}};
+constexpr flag_name FLAG_NAMES[] = {{"daytime", PLACED_LIGHT_DAYTIME},
+                                    {"nighttime", PLACED_LIGHT_NIGHTTIME},
+                                    {"use_clipping", PLACED_LIGHT_USE_CLIPPING}};
 
 // "light_flags": names separated by blanks, any case; unknown names are ignored. False when the
 // property is missing (the default stays).
@@ -179,7 +180,9 @@ void set_hidden(obj_light* l, bool hide) {
 void obj_light::release() { g_pool.release(this); }
 
 obj_light* placed_light_from_object(object* o) { return level_object_cast(o, g_pool, PLACED_LIGHT_TYPE); }
-obj_light* placed_light_from_handle(object_handle handle) { return placed_light_from_object(object_from_handle(handle)); }
+obj_light* placed_light_from_handle(object_handle handle) {
+  return placed_light_from_object(object_from_handle(handle));
+}
 
 bool obj_light::serialize_prop_block(prop_block* block, bool read) {
   if (!object::serialize_prop_block(block, read)) return false;

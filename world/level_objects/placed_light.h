@@ -45,7 +45,7 @@ class obj_light : public object {
   rl_light* light = nullptr;
   bool hidden = false;  // the light's hidden bit as the scene was last told
   void* clip_mesh_instance = nullptr;
-  uint32_t clip_mesh_hash = 0;  // name_crc of "clip_mesh", 0 none
+  uint32_t clip_mesh_hash = 0;           // name_crc of "clip_mesh", 0 none
   vector3 light_box_min, light_box_max;  // the light's box relative to its position
 };
 

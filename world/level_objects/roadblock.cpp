@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr level_object_class_info CLASS_INFO = {"object_roadblock_node", ROADBLOCK_NODE_TYPE,
-                                                ROADBLOCK_NODE_CAPACITY, LEVEL_OBJECT_KIND_PLACED};
+constexpr level_object_class_info CLASS_INFO = {"object_roadblock_node", ROADBLOCK_NODE_TYPE, ROADBLOCK_NODE_CAPACITY,
+                                                LEVEL_OBJECT_KIND_PLACED};
 level_object_pool<object_roadblock_node, ROADBLOCK_NODE_CAPACITY> g_pool("object_roadblock_node");
 
 object* pool_alloc() { return g_pool.alloc(); }
@@ -37,15 +37,14 @@ constexpr float BOX_MARGIN = 5.0f;
 constexpr float GUARD_POST_BEHIND = 1.5f;
 constexpr float TURRET_ROTATION_LIMIT = 90.0f;
 constexpr float TURRET_SPAWN_PROB = 1.0f;
-constexpr float ORDER_DISTANCE_SQ = 2500.0f;     // 50 m
+constexpr float ORDER_DISTANCE_SQ = 2500.0f;      // 50 m
 constexpr float DESPAWN_DISTANCE_SQ = 160000.0f;  // 400 m
-constexpr float KEEP_DISTANCE_SQ = 400.0f;       // 20 m
-constexpr float REMOVE_DISTANCE_SQ = 10000.0f;   // 100 m
+constexpr float KEEP_DISTANCE_SQ = 400.0f;        // 20 m
+constexpr float REMOVE_DISTANCE_SQ = 10000.0f;    // 100 m
 constexpr float DYNAMIC_MOVER_REACH_SQ = 400.0f;
 constexpr float UNSEEN_BOX_SCALE = 1.25f;
 constexpr int DEPENDENTS_MAX = 128;
 constexpr int DUMMIES_MAX = 256;
-constexpr uint8_t BUILDING_MOVER_SUBTYPE = 1;
 constexpr uint8_t TURRET_TYPE = 6;
 constexpr uint8_t REMOVED_MOVER_FLAGS = OBJECT_A_REMOVE_ON_STREAM_OUT | OBJECT_A_NOT_IN_ZONE_STATE;  // 0xa0
 constexpr int32_t PASS_TIMER_MIN_MS = 1000;
@@ -58,8 +57,6 @@ struct deferred_removals {
   timestamp timer;
 };
 deferred_removals g_deferred;
-
-bool is_building_mover(const object* o) { return o->type == OBJECT_TYPE_MOVER && o->subtype == BUILDING_MOVER_SUBTYPE; }
 
 object* local_player() { return object_from_handle(local_player_handle()); }
 
@@ -141,10 +138,10 @@ int spawn_barricades(const formation_info* f, object* box, const matrix33& frame
   const int32_t barricade = DUMMY_BARRICADE;
   for (int i = 0; f && i < f->barricade_count; ++i) {
     const roadblock_barricade_pos& p = f->barricades[i];
-    object* d = create_child("object_dummy", box, frame_point(origin, frame, p.offset), frame_turned(frame, p.rotation),
-                             [&](prop_block* b) {
-                               return prop_block_set_value(b, pk_dummy_type_internal.hash, &barricade, sizeof barricade);
-                             });
+    object* d = create_child(
+        "object_dummy", box, frame_point(origin, frame, p.offset), frame_turned(frame, p.rotation), [&](prop_block* b) {
+          return prop_block_set_value(b, pk_dummy_type_internal.hash, &barricade, sizeof barricade);
+        });
     if (d && made < DUMMIES_MAX) dummies[made++] = d;
   }
   return made;
@@ -181,17 +178,17 @@ void spawn_squad_nodes(object_roadblock_node* node, object* box, const matrix33&
   for (int i = 0; i < info->squad_count; ++i) {
     const roadblock_squad_entry& e = *info->squads[i];
     const bool vehicle = e.vehicle_group != nullptr;
-    const int32_t orders = vehicle && (e.flags & ROADBLOCK_SQUAD_STAY_IN_VEHICLE) ? ROADBLOCK_ORDERS_IN_VEHICLE
-                                                                                 : ROADBLOCK_ORDERS_ON_FOOT;
-    object* made = create_child(
-        "object_squad_spawn_node", box, frame_point(origin, frame, e.offset), frame_turned(frame, e.rotation),
-        [&](prop_block* b) {
-          const uint8_t yes = 1;
-          return prop_block_add_string(e.squad->name, b, pk_squad_def) &&
-                 (!vehicle || (prop_block_set_value(b, pk_squad_vehicle.hash, &yes, 1) &&
-                               prop_block_add_string(e.vehicle_group->name, b, pk_vehicle_type))) &&
-                 prop_block_set_value(b, pk_default_orders_id.hash, &orders, sizeof orders);
-        });
+    const int32_t orders =
+        vehicle && (e.flags & ROADBLOCK_SQUAD_STAY_IN_VEHICLE) ? ROADBLOCK_ORDERS_IN_VEHICLE : ROADBLOCK_ORDERS_ON_FOOT;
+    object* made =
+        create_child("object_squad_spawn_node", box, frame_point(origin, frame, e.offset),
+                     frame_turned(frame, e.rotation), [&](prop_block* b) {
+                       const uint8_t yes = 1;
+                       return prop_block_add_string(e.squad->name, b, pk_squad_def) &&
+                              (!vehicle || (prop_block_set_value(b, pk_squad_vehicle.hash, &yes, 1) &&
+                                            prop_block_add_string(e.vehicle_group->name, b, pk_vehicle_type))) &&
+                              prop_block_set_value(b, pk_default_orders_id.hash, &orders, sizeof orders);
+                     });
     if (!made) return;
     if (node->spawned_squad_count >= ROADBLOCK_SPAWNED_SQUADS_MAX) continue;
     roadblock_spawned_squad& record = node->spawned_squads[node->spawned_squad_count++];
@@ -238,7 +235,7 @@ void drop_gone_movers() {
 void deferred_removals_pass() {
   for (int i = 0; i < g_deferred.count;) {
     object* o = object_from_handle(g_deferred.movers[i]);
-    if (o && !o->is_being_destroyed() && is_building_mover(o) && !object_remove_when_unseen(o)) {
+    if (o && !o->is_being_destroyed() && object_is_building_mover(o) && !object_remove_when_unseen(o)) {
       ++i;
       continue;
     }
@@ -421,7 +418,7 @@ void roadblock_despawn(object_roadblock_node* node) {
   // Movers first: a building mover the player might see stays standing, cut loose.
   for (int i = 0; i < n; ++i) {
     object* o = object_from_handle(handles[i]);
-    if (!o || o->is_being_destroyed() || !is_building_mover(o)) continue;
+    if (!o || o->is_being_destroyed() || !object_is_building_mover(o)) continue;
     if (object_remove_when_unseen(o)) continue;
     o->object::detach_all();
     roadblock_defer_removal(o->handle);
@@ -437,7 +434,7 @@ void roadblock_despawn(object_roadblock_node* node) {
   int near_count = 0;
   for (int i = 0; i < movers.count && near_count < DEPENDENTS_MAX; ++i) {
     object* o = w.objects[movers.items[i]];
-    if (o && is_building_mover(o) && !o->is_being_destroyed() && level_placed_hooks_get().mover_is_dynamic(o) &&
+    if (o && object_is_building_mover(o) && !o->is_being_destroyed() && level_placed_hooks_get().mover_is_dynamic(o) &&
         vector3_distance_squared(o->position, node->position) < DYNAMIC_MOVER_REACH_SQ)
       near[near_count++] = o->handle;
   }
@@ -539,7 +536,7 @@ void roadblock_cleanup_flagged() {
       if (!o || o->is_being_destroyed()) continue;
       const level_placed_hooks& hooks = level_placed_hooks_get();
       if ((type == TURRET_TYPE && hooks.turret_spawned_by_node(o)) ||
-          (type == OBJECT_TYPE_MOVER && is_building_mover(o) && hooks.mover_is_dynamic(o)))
+          (type == OBJECT_TYPE_MOVER && object_is_building_mover(o) && hooks.mover_is_dynamic(o)))
         doomed[n++] = o->handle;
     }
   }

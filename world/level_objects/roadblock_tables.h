@@ -26,7 +26,7 @@ constexpr uint8_t ROADBLOCK_SQUAD_ALLOW_PURSUIT = 0x01;
 constexpr uint8_t ROADBLOCK_SQUAD_STAY_IN_VEHICLE = 0x02;
 
 struct roadblock_barricade_pos {
-  vector3 offset;  // (x, 0, z) in the roadblock frame
+  vector3 offset;         // (x, 0, z) in the roadblock frame
   float rotation = 0.0f;  // radians
 };
 

@@ -42,7 +42,6 @@ void object_turret_spawn_node::on_parent_event(int event) {
 }
 
 bool turret_spawn_node_class_install() {
-  return level_object_class_register(
-      CLASS_INFO, pool_alloc, pool_used,
-      level_object_pool<object_turret_spawn_node, TURRET_SPAWN_NODE_CAPACITY>::BYTES);
+  return level_object_class_register(CLASS_INFO, pool_alloc, pool_used,
+                                     level_object_pool<object_turret_spawn_node, TURRET_SPAWN_NODE_CAPACITY>::BYTES);
 }

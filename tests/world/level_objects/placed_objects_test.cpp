@@ -10,6 +10,7 @@
 #include "base/mempool.h"
 #include "render/resources/light.h"
 #include "render/resources/object_pool.h"
+#include "tests/world/level_objects/barricade_mover.h"
 #include "tests/world/world_fixture.h"
 #include "world/level_objects/bounding_box.h"
 #include "world/level_objects/cover_node.h"
@@ -22,28 +23,14 @@
 
 namespace {
 
-int g_movers_made = 0;
-
-// The barricade's mover: a building mover without a chunk at the transform, below the dummy.
-object_handle test_mover(const char*, const vector3& position, const matrix33& orientation, object_handle parent) {
-  prop_block block;
-  world& w = world_main();
-  object* made = nullptr;
-  if (prop_block_make_transform(position, &block, orientation, nullptr))
-    made = object_create(&w, object_type_id("zvk_mover"), &block, zone_from_handle(parent, &w), parent);
-  prop_block_free(&block);
-  if (made) ++g_movers_made;
-  return made ? made->handle : OBJECT_HANDLE_NONE;
-}
-
 class placed_objects_test : public world_test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(world_classes_register()) << message();
     world_test::SetUp();
     zone_ = zone("terr_07_07");
-    g_movers_made = 0;
-    level_placed_hooks_get().mover_create_from_chunk = test_mover;
+    g_barricade_movers = 0;
+    level_placed_hooks_get().mover_create_from_chunk = barricade_test_mover;
   }
   void TearDown() override {
     world_test::TearDown();
@@ -124,9 +111,12 @@ TEST_F(placed_objects_test, dummy_types_come_from_the_internal_number_or_the_nam
     int32_t expected;  // -1: not created
   };
   const type_case cases[] = {
-      {"Barricade", -1, DUMMY_BARRICADE}, {"tech reponse pos", -1, DUMMY_TECH_RESPONSE_POS},
-      {"Watchtower", -1, -1},             {"Watchtower", 5, DUMMY_RALLY},
-      {nullptr, -1, -1},                  {nullptr, 9, DUMMY_VRAIL_SPAWN},
+      {"Barricade", -1, DUMMY_BARRICADE},
+      {"tech reponse pos", -1, DUMMY_TECH_RESPONSE_POS},
+      {"Watchtower", -1, -1},
+      {"Watchtower", 5, DUMMY_RALLY},
+      {nullptr, -1, -1},
+      {nullptr, 9, DUMMY_VRAIL_SPAWN},
   };
   for (const type_case& c : cases) {
     object_dummy* d = dummy({1.0f, 0.0f, 1.0f}, c.name, c.internal);
@@ -150,13 +140,13 @@ TEST_F(placed_objects_test, a_barricade_dummy_builds_its_barricade_once_with_two
   ASSERT_TRUE(fence && marker);
   EXPECT_TRUE(dummy_spawn_barricade(fence));
   EXPECT_TRUE(dummy_spawn_barricade(marker));
-  EXPECT_EQ(g_movers_made, 0);
+  EXPECT_EQ(g_barricade_movers, 0);
 
   object_dummy* d = dummy({5.0f, 0.0f, 5.0f}, "Barricade");
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(dummy_spawn_barricade(d)) << message();
   ASSERT_TRUE(dummy_spawn_barricade(d)) << message();
-  EXPECT_EQ(g_movers_made, 1);
+  EXPECT_EQ(g_barricade_movers, 1);
   object* movers[4];
   int found = 0;
   EXPECT_FALSE(dummy_collect_movers(d, movers, 4, &found, nullptr, nullptr));

@@ -8,6 +8,7 @@
 #include "base/xml.h"
 #include "base/xtbl.h"
 #include "render/scene/render_world.h"
+#include "tests/world/level_objects/barricade_mover.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/bounding_box.h"
 #include "world/level_objects/dummy.h"
@@ -39,9 +40,9 @@ std::string spot(const char* x, const char* z, const char* rotation, const std::
 const std::string FORMATIONS =
     "<root><Table>"
     "<formation_info><Name>pair</Name><barricade_pos_grid>" +
-    spot("-3", "0", "0") + spot("3", "2", "90") + spot("1", nullptr, "0") +
-    "</barricade_pos_grid><turret_pos_grid>" + spot("0", "-4", "0", "<turret_type>mg</turret_type>") +
-    spot("0", "-4", "0") + "</turret_pos_grid></formation_info>"
+    spot("-3", "0", "0") + spot("3", "2", "90") + spot("1", nullptr, "0") + "</barricade_pos_grid><turret_pos_grid>" +
+    spot("0", "-4", "0", "<turret_type>mg</turret_type>") + spot("0", "-4", "0") +
+    "</turret_pos_grid></formation_info>"
     "<formation_info><Name>bare</Name><barricade_pos_grid>" +
     spot("0", "0", "0") +
     "</barricade_pos_grid></formation_info>"
@@ -64,7 +65,8 @@ const std::string TYPES =
     "<roadblock_data><Name>light</Name><barrier_pattern>bare</barrier_pattern><squad_grid>" +
     squad("sq", "-6") +
     "</squad_grid></roadblock_data>"
-    "<roadblock_data><Name>lost</Name><barrier_pattern>nowhere</barrier_pattern><squad_grid>" + squad("sq", "-6") +
+    "<roadblock_data><Name>lost</Name><barrier_pattern>nowhere</barrier_pattern><squad_grid>" +
+    squad("sq", "-6") +
     "</squad_grid></roadblock_data>"
     "<roadblock_data><Name>unmanned</Name><squad_grid>" +
     squad("nobody", "-6") + "</squad_grid></roadblock_data></Table></root>";
@@ -128,25 +130,13 @@ TEST(roadblock_tables, children_without_values_are_skipped_and_records_without_b
   roadblock_tables_clear();
 }
 
-int g_movers = 0;
-object_handle test_mover(const char*, const vector3& position, const matrix33& orientation, object_handle parent) {
-  prop_block block;
-  world& w = world_main();
-  object* made = nullptr;
-  if (prop_block_make_transform(position, &block, orientation, nullptr))
-    made = object_create(&w, object_type_id("zvk_mover"), &block, zone_from_handle(parent, &w), parent);
-  prop_block_free(&block);
-  g_movers += made != nullptr;
-  return made ? made->handle : OBJECT_HANDLE_NONE;
-}
-
 class roadblock_test : public road_world {
  protected:
   void SetUp() override {
     road_world::SetUp();
     load_tables();
-    g_movers = 0;
-    level_placed_hooks_get().mover_create_from_chunk = test_mover;
+    g_barricade_movers = 0;
+    level_placed_hooks_get().mover_create_from_chunk = barricade_test_mover;
     roadblock_deferred_removals_clear();
     camera_view_clear();
     // A road along x: nodes every 50 m from -100 to 100, links 0 to 3.
@@ -317,7 +307,7 @@ TEST_F(roadblock_test, barricades_in_view_wait_on_a_bounded_list_and_go_once_uns
   object* player = player_at({12.0f, 0.0f, 0.0f});
   n->stream_in_out(true);
   ASSERT_TRUE(roadblock_spawn_by_handle(n->handle));
-  ASSERT_EQ(g_movers, 2);
+  ASSERT_EQ(g_barricade_movers, 2);
   // The player stands beside it: the barricades stay, cut loose, on the deferred list.
   roadblock_despawn(n);
   EXPECT_EQ(roadblock_deferred_removals(), 2);

@@ -40,6 +40,7 @@
 #include "game/projectile_wiring.h"
 #include "game/render_wiring.h"
 #include "game/road_network_wiring.h"
+#include "game/roadblock_wiring.h"
 #include "game/satellite_wiring.h"
 #include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
@@ -76,6 +77,7 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      roadblock_wiring_install,
       app_wiring_install,
       world_wiring_install,
       character_wiring_install,

@@ -8,6 +8,7 @@
 #include "world/level_objects.h"
 #include "world/level_objects/action_node_types.h"
 #include "world/level_objects/convoy.h"
+#include "world/level_objects/roadblock_tables.h"
 #include "world/materials.h"
 #include "world/territories.h"
 #include "world/world_tables.h"
@@ -29,6 +30,7 @@ bool world_register() {
       HOOK_TABLE(level_area_hooks),
       HOOK_TABLE(level_object_hooks),
       HOOK_TABLE(level_node_hooks),
+      HOOK_TABLE(level_placed_hooks),
       HOOK_TABLE(nav_hooks),
       HOOK_TABLE(object_body_hooks),
       HOOK_TABLE(script_hooks),
@@ -37,6 +39,6 @@ bool world_register() {
   // clang-format on
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&
          inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
-         action_node_types_check_register() && convoy_table_check_register() &&
+         action_node_types_check_register() && convoy_table_check_register() && roadblock_tables_check_register() &&
          hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

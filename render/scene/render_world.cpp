@@ -446,6 +446,11 @@ bool render_bbox_culled(const vector3& minimum, const vector3& maximum, const ma
   return !camera_oriented_box_visible(minimum, maximum, orientation, position);
 }
 
+bool camera_frustum_test_obb(const vector3& local_min, const vector3& local_max, const vector3& position,
+                             const matrix33& orientation) {
+  return !camera_oriented_box_visible(local_min, local_max, orientation, position);
+}
+
 float camera_lod_distance(const vector3& point) {
   const game_camera_record& game = game_camera();
   const vector3& from = game.eye_flag ? game.eye_position : game.base_position;

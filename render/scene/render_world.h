@@ -89,6 +89,9 @@ bool frustum_sphere_visible(const view_frustum& frustum, const vector3& centre, 
 // The box in its own frame (orientation, position) against the frustum brought into that frame.
 bool camera_oriented_box_visible(const vector3& minimum, const vector3& maximum, const matrix33& orientation,
                                  const vector3& position);
+// True when the box in its own frame lies wholly outside the main camera's view.
+bool camera_frustum_test_obb(const vector3& local_min, const vector3& local_max, const vector3& position,
+                             const matrix33& orientation);
 // `camera_oriented_box_visible` negated (the world model's name for it).
 bool render_bbox_culled(const vector3& minimum, const vector3& maximum, const matrix33& orientation,
                         const vector3& position);

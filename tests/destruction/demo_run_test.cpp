@@ -74,8 +74,9 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 // found its ground, the link that ties it there; the two roads, the five patrol navpoints and the
 // patrol; the house's sign and its hinge; the three action nodes beside the house, the three cover
 // nodes along the wall and the two guard nodes on the tower; the tower's restricted area, the convoy
-// route's two navpoints and its patrol, the ambush region and its two squad spawn nodes.
-constexpr int LEVEL_OBJECTS = 42;
+// route's two navpoints and its patrol, the ambush region and its two squad spawn nodes; the
+// roadblock node, the gate's GPS target box and its dummy, the barricade dummy and the two lights.
+constexpr int LEVEL_OBJECTS = 48;
 constexpr int GROUND_LINKS = 1;
 // The cover nodes beside the parked demo car, made one a frame once the game runs.
 constexpr int CAR_COVER_NODES = 4;

@@ -80,6 +80,29 @@ const char ZONE[] = R"(<zone>
     <prop><key>angle_right</key><float>60</float></prop>
   </object>
   <object>
+    <class>object_bounding_box</class>
+    <handle>0x7800000c</handle>
+    <prop><key>bb</key><box>-4 -1 -1 4 1 1</box></prop>
+    <prop><key>bounding_box_type</key><text>GPS Target</text></prop>
+  </object>
+  <object>
+    <class>object_dummy</class>
+    <handle>0x7800000d</handle>
+    <prop><key>dummy_type</key><text>Barricade</text></prop>
+    <prop><key>dummy_type_internal</key><int>4</int></prop>
+  </object>
+  <object>
+    <class>obj_light</class>
+    <handle>0x7800000e</handle>
+    <prop><key>light_type</key><text>spot</text></prop>
+    <prop><key>atten_start</key><float>2</float></prop>
+    <prop><key>atten_range</key><float>8</float></prop>
+    <prop><key>light_flags</key><text>daytime use_clipping</text></prop>
+    <prop><key>min_clip</key><vector>-1 -1 -1</vector></prop>
+    <prop><key>max_clip</key><vector>1 1 1</vector></prop>
+    <prop><key>clip_mesh</key><text>door_frame</text></prop>
+  </object>
+  <object>
     <class>ladder</class>
     <handle>0x78000002</handle>
     <world_level>1</world_level>

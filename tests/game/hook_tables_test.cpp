@@ -176,6 +176,7 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_hooks.h"
+#include "world/level_objects/level_placed_hooks.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -269,6 +270,7 @@ const char* const TABLES[] = {
     "level_area_hooks",
     "level_node_hooks",
     "level_object_hooks",
+    "level_placed_hooks",
     "level_physics_hooks",
     "level_player_hooks",
     "level_world",
@@ -821,6 +823,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(level_area_hooks, voice_line_play), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
     {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
+    {SLOT(level_placed_hooks, turret_spawned_by_node), MISSING("the turrets' spawned-by-node flag")},
     {SLOT(level_node_hooks, nav_object_remove), "the AI subsystem"},
     {SLOT(level_node_hooks, ai_claim_guard_node), "the AI subsystem"},
     {SLOT(level_node_hooks, ai_position_clear_of_squad_target), "the AI subsystem"},

@@ -141,7 +141,7 @@ TEST_F(world_objects, destroying_a_parent_tells_its_children_and_takes_its_depen
 TEST_F(world_objects, the_base_class_writes_its_placement_and_name_and_reads_them_back) {
   world_zone* z = zone("terr_07_07");
   object* ladder =
-      create("object_dummy", {1.0f, 2.0f, 3.0f}, z, "a ladder whose name is longer than forty-six characters");
+      create("object_safehouse", {1.0f, 2.0f, 3.0f}, z, "a ladder whose name is longer than forty-six characters");
   ASSERT_NE(ladder, nullptr);
   EXPECT_STREQ(object_get_name(ladder), "a ladder whose name is longer than forty-six c");
   EXPECT_EQ(strlen(object_get_name(ladder)), 46u);
@@ -165,7 +165,7 @@ TEST_F(world_objects, the_base_class_writes_its_placement_and_name_and_reads_the
   // With both, "just_pos" wins and the orientation is the identity.
   float xyz[3] = {7.0f, 8.0f, 9.0f};
   prop_block_set_value(&turned_block, pk_just_pos.hash, xyz, sizeof xyz);
-  object* copy = object_create(w_, class_id("object_dummy"), &turned_block, z, OBJECT_HANDLE_NONE);
+  object* copy = object_create(w_, class_id("object_safehouse"), &turned_block, z, OBJECT_HANDLE_NONE);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->position.z, 9.0f);
   EXPECT_EQ(copy->orientation.forward.z, 1.0f);

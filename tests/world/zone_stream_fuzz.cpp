@@ -2,14 +2,17 @@
 
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/ambush_region.h"
+#include "world/level_objects/bounding_box.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/dummy.h"
 #include "world/level_objects/guard_node.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/patrol.h"
+#include "world/level_objects/placed_light.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
@@ -42,6 +45,8 @@ uint32_t level_object_reads(const prop_block* block) {
   if (patrol_block_read(block, &start, &flags)) sum += start + flags;
   sum += cover_node_block_check(block) + guard_node_block_check(block) + action_node_block_check(block);
   sum += static_cast<uint32_t>(restricted_area_block_check(block) + ambush_region_block_check(block));
+  sum += bounding_box_block_check(block) + static_cast<uint32_t>(dummy_block_check(block)) +
+         placed_light_block_check(block);
   return sum;
 }
 

@@ -6,6 +6,7 @@
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/guard_node.h"
+#include "world/level_objects/level_placed_install.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/patrol.h"
@@ -18,5 +19,5 @@ bool level_objects_install() {
          navpoint_class_install() && patrol_class_install() && cover_node_class_install() &&
          guard_node_class_install() && action_node_class_install() && restricted_area_class_install() &&
          squad_classes_install() && convoy_class_install() && convoy_end_point_class_install() &&
-         ambush_region_class_install();
+         ambush_region_class_install() && level_placed_classes_install();
 }

@@ -273,6 +273,8 @@ bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read)
   // MINIMAL: the spawn kinds are the squad spawn nodes' own; here a node's kind is its squad's team.
   spawn_kind = definition->team < 0 ? 0 : definition->team;
   last_squad = OBJECT_HANDLE_NONE;
+  default_orders_id = -1;
+  level_object_read_i32(block, pk_default_orders_id, &default_orders_id);
   return true;
 }
 

@@ -1,0 +1,54 @@
+#include "game/roadblock_wiring.h"
+
+#include "app/gameplay_tables.h"
+#include "app/startup.h"
+#include "base/message.h"
+#include "destruction/chunk_mover.h"
+#include "destruction/object_mover.h"
+#include "weapons/turret_table.h"
+#include "world/level_objects/level_placed_hooks.h"
+#include "world/level_objects/placed_light.h"
+#include "world/level_objects/roadblock.h"
+#include "world/level_objects/roadblock_tables.h"
+
+namespace {
+
+bool mover_is_dynamic(object* o) {
+  return o && o->type == OBJECT_TYPE_MOVER && (static_cast<object_mover*>(o)->mover_flags & MOVER_DYNAMIC_OBJECT);
+}
+
+bool turret_known(const char* name) { return turret_info_find(name) != nullptr; }
+
+// After the squads' tables (the convoy tables' step): the squad entries name them.
+bool tables_step() {
+  if (!roadblock_tables_init()) debug_printf("roadblock tables: %s\n", thread_scratch_text());
+  return true;
+}
+
+// The placed lights first, then the roadblocks (after the mission start nodes' pass).
+bool lights_frame(int) {
+  placed_lights_update_all();
+  return true;
+}
+
+bool roadblocks_frame(int) {
+  roadblocks_update_pass();
+  return true;
+}
+
+}  // namespace
+
+void roadblock_wiring_install_hooks() {
+  level_placed_hooks& hooks = level_placed_hooks_get();
+  hooks.mover_create_from_chunk = mover_create_from_chunk;
+  hooks.mover_is_dynamic = mover_is_dynamic;
+  roadblock_tables_set_turret_check(turret_known);
+}
+
+bool roadblock_wiring_install() {
+  roadblock_wiring_install_hooks();
+  static const bool frame = gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "placed lights", lights_frame) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "roadblocks", roadblocks_frame);
+  return frame && roadblock_console_register() &&
+         startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
+}

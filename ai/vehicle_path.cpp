@@ -1,6 +1,7 @@
 #include "ai/vehicle_path.h"
 
 #include "base/message.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ constexpr float HANDLE_SHARE = 1.0f / 3.0f;
 vehicle_path_segment g_segments[VEHICLE_PATH_SEGMENTS_MAX];
 vehicle_path_segment* g_free = nullptr;
 bool g_ready = false;
+vehicle_route g_routes[VEHICLE_ROUTES_MAX];
 
 void ring_insert_tail(vehicle_path_segment** head, vehicle_path_segment* s) {
   if (!*head) {
@@ -136,4 +138,35 @@ vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request
   vehicle_path_segment* head = nullptr;
   vehicle_path_ring_append(&head, s);
   return head;
+}
+
+vehicle_route* vehicle_route_of(const vehicle* v, bool create) {
+  if (!v || v->handle == OBJECT_HANDLE_NONE) return nullptr;
+  vehicle_route* free_record = nullptr;
+  for (vehicle_route& r : g_routes) {
+    if (r.vehicle == v->handle) return &r;
+    if (!free_record && r.vehicle == OBJECT_HANDLE_NONE) free_record = &r;
+  }
+  if (!create) return nullptr;
+  if (!free_record) {
+    msg_set("vehicle routes: all %d records are in use", VEHICLE_ROUTES_MAX);
+    return nullptr;
+  }
+  *free_record = vehicle_route{};
+  free_record->vehicle = v->handle;
+  return free_record;
+}
+
+void vehicle_route_release(vehicle* v) {
+  vehicle_route* r = vehicle_route_of(v, false);
+  if (!r) return;
+  vehicle_path_ring_clear(&r->ring);
+  *r = vehicle_route{};
+}
+
+void vehicle_routes_reset() {
+  for (vehicle_route& r : g_routes) {
+    vehicle_path_ring_clear(&r.ring);
+    r = vehicle_route{};
+  }
 }

@@ -91,3 +91,19 @@ vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request
 constexpr uint8_t VEHICLE_PATH_END_STOP = 0;
 constexpr uint8_t VEHICLE_PATH_END_CONTINUE = 1;
 constexpr uint8_t VEHICLE_PATH_END_LOOP = 2;
+
+// The AI layer's route record of one vehicle: its drive path state, the ring it drives and what it
+// does at the ring's end. A fixed table; a full table refuses.
+constexpr int VEHICLE_ROUTES_MAX = 64;
+struct vehicle_route {
+  object_handle vehicle = OBJECT_HANDLE_NONE;
+  vehicle_path_state state;
+  vehicle_path_segment* ring = nullptr;
+  uint8_t end_behaviour = VEHICLE_PATH_END_STOP;
+};
+// The vehicle's record, made when `create` is set (null when the table is full, with a reason).
+vehicle_route* vehicle_route_of(const vehicle* v, bool create);
+// Gives the ring back to the pool and frees the record (the vehicle leaves the world).
+void vehicle_route_release(vehicle* v);
+// Empties the table and gives every ring back (world load, tests).
+void vehicle_routes_reset();

@@ -47,6 +47,7 @@
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
+#include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_damage_wiring.h"
 #include "game/vehicle_mesh_wiring.h"
 #include "game/vehicle_services_wiring.h"
@@ -101,6 +102,7 @@ bool game_wiring_install() {
       hits_wiring_install,
       shot_wiring_install,
       spots_wiring_install,
+      vehicle_routes_wiring_install,
       player_wiring_install,
       throw_wiring_install,
       look_wiring_install,

@@ -1,0 +1,26 @@
+#include "game/vehicle_routes_wiring.h"
+
+#include "ai/turn_arcs.h"
+#include "ai/vehicle_path.h"
+#include "app/gameplay_tables.h"
+#include "characters/ai_services.h"
+#include "vehicles/vehicle_hooks.h"
+
+namespace {
+
+bool routes_world_load(int) {
+  vehicle_routes_reset();
+  vehicle_path_segments_reset();
+  return true;
+}
+
+}  // namespace
+
+bool vehicle_routes_wiring_install() {
+  vehicle_ai_hooks_get().path_release = vehicle_route_release;
+  character_ai_services& ai = character_ai_services_get();
+  ai.nav_lay_arc_turn = human_plan_turn_arc;
+  ai.nav_arc_steer_point = human_turn_arc_lookahead;
+  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "vehicle routes", routes_world_load);
+  return world_hook;
+}

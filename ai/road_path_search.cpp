@@ -145,8 +145,8 @@ int collect_route(road_search* s, int goal_item, const road_place& end, bool cei
 }
 
 // Step 8: the backward search from the end road to the start road; the goal item or -1.
-int search_roads(road_search* s, const road_path_request& rq, bool wide, const road_place& start,
-                 const road_place& end, const vector3& end_position, bool ceil_allowed) {
+int search_roads(road_search* s, const road_path_request& rq, bool wide, const road_place& start, const road_place& end,
+                 const vector3& end_position, bool ceil_allowed) {
   const vector3 goal = start.nearest;
   const auto seed = [&](int node) {
     const float cost = vector3_distance(end_position, end.road->nodes[node].position);
@@ -197,8 +197,7 @@ void note_first_turn(vehicle_path_state* state, const vector3& a, const vector3&
 
 // Joins a segment after a road change: the corner is rounded when sharper than 45 degrees, and a
 // segment trimmed to nothing leaves the ring.
-void join_after_turn(vehicle_path_segment** ring, vehicle_path_segment** last, vehicle_path_segment* next,
-                     int* count) {
+void join_after_turn(vehicle_path_segment** ring, vehicle_path_segment** last, vehicle_path_segment* next, int* count) {
   const float cosine = vector3_dot(segment_end_direction(*last), segment_start_direction(next));
   if (cosine >= TURN_COSINE) return;
   vehicle_path_segment* fillet = road_corner_fillet(*last, next, cosine);
@@ -298,7 +297,8 @@ vehicle_path_segment* same_segment_path(const road_path_request& rq, vehicle_pat
   const bool wide = wide_request(state);
   if (r->break_count || r->closure_count) {
     const bool closed = path_road_get_link_kind(r, segment) == ROAD_BREAK_BOTH;
-    if (closed || (!wide && path_road_has_link(r, segment))) return hand_over(rq, rq.points[0], rq.points[1], v, out_used_road);
+    if (closed || (!wide && path_road_has_link(r, segment)))
+      return hand_over(rq, rq.points[0], rq.points[1], v, out_used_road);
   }
   const bool down = e.t < s.t;
   const int from = static_cast<int>(down ? std::ceil(s.t) : std::floor(s.t));
@@ -345,7 +345,8 @@ vehicle_path_segment* road_corner_fillet(vehicle_path_segment* previous, vehicle
   vehicle_path_segment* fillet = vehicle_path_segment_take();
   if (!fillet) return nullptr;
   const float trim = cosine < SHARP_COSINE ? ROAD_FILLET_SHARP : ROAD_FILLET;
-  const float end_t = bezier_advance_parameter(vehicle_path_segment_curve(previous), previous->length, 1.0f, 0.0f, trim);
+  const float end_t =
+      bezier_advance_parameter(vehicle_path_segment_curve(previous), previous->length, 1.0f, 0.0f, trim);
   trim_segment(previous, end_t, false);
   const float start_t = bezier_advance_parameter(vehicle_path_segment_curve(next), next->length, 0.0f, 1.0f, trim);
   trim_segment(next, start_t, true);

@@ -39,8 +39,7 @@ vehicle_path_segment* road_path_find(const road_path_request& request, vehicle_p
 
 // The points of the road route from `start` to `destination` for the map's route guide: the start's
 // nearest road point, then the end of every curved segment, at most `capacity`. False when none.
-bool road_route_points(const vector3& destination, const vector3& start, vector3* points, int capacity,
-                       int* count);
+bool road_route_points(const vector3& destination, const vector3& start, vector3* points, int capacity, int* count);
 
 // Rounds the corner between two segments of a ring: trims the end of `previous` and the start of
 // `next` by 10 (22.5 when the corner's cosine is below -0.5) and returns a new segment joining the

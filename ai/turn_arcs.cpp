@@ -242,7 +242,7 @@ bool vehicle_plan_turn_arc(vehicle* v, nav_path_point** list, human* driver) {
   nav_path_clear(&walk);
   if (!driver) return false;
   fill_record(&driver->path.arc_turn, *best, v->position, heading, radius);
-  driver->path.path_flags = static_cast<uint8_t>((driver->path.path_flags & ~PATH_FLAG_ARC_SIDE) |
-                                                 (best->right ? PATH_FLAG_ARC_SIDE : 0));
+  driver->path.path_flags =
+      static_cast<uint8_t>((driver->path.path_flags & ~PATH_FLAG_ARC_SIDE) | (best->right ? PATH_FLAG_ARC_SIDE : 0));
   return true;
 }

@@ -26,7 +26,7 @@ constexpr uint8_t VEHICLE_PATH_WIDE = 0x40;            // bit 6: a wide request
 constexpr uint8_t VEHICLE_PATH_INCREASING = 0x80;      // bit 7: leaves the start road upwards
 // `vehicle_path_state.flags2`.
 constexpr uint8_t VEHICLE_PATH_ROAD_BUILT = 0x01;
-constexpr uint8_t VEHICLE_PATH_TURNS = 0x02;      // turns into another road at a junction
+constexpr uint8_t VEHICLE_PATH_TURNS = 0x02;       // turns into another road at a junction
 constexpr uint8_t VEHICLE_PATH_TURNS_LEFT = 0x04;  // that first turn goes to the left-hand side
 
 // A vehicle's drive path record.

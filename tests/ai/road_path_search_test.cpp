@@ -52,9 +52,7 @@ TEST_F(road_path_search_test, a_start_within_the_tolerance_is_on_the_road_and_be
     vector3 start;
     uint8_t used_road;
   } cases[] = {
-      {{12, 0, 3.0f}, 1},
-      {{12, 0, 3.6f}, 0},
-      {{-2, 0, 0}, 0},  // behind the first node
+      {{12, 0, 3.0f}, 1}, {{12, 0, 3.6f}, 0}, {{-2, 0, 0}, 0},  // behind the first node
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start.z + c.start.x);
@@ -120,8 +118,9 @@ TEST_F(road_path_search_test, a_broken_segment_blocks_normal_requests_and_not_wi
 TEST_F(road_path_search_test, a_junction_turn_is_noted_with_its_side_and_its_corner_rounded) {
   object_path_road* main_road = straight(0, 80, 0, 9);
   ASSERT_NE(main_road, nullptr);
-  object_path_road* branch = road({{{40, 0, 40}, {0, 0, -4}, 4}, {{40, 0, 20}, {0, 0, -4}, 4}, {{40, 0, 0}, {0, 0, -4}, 4}},
-                                  {{main_road->handle, 2, 4}});
+  object_path_road* branch =
+      road({{{40, 0, 40}, {0, 0, -4}, 4}, {{40, 0, 20}, {0, 0, -4}, 4}, {{40, 0, 0}, {0, 0, -4}, 4}},
+           {{main_road->handle, 2, 4}});
   ASSERT_NE(branch, nullptr);
   // The search runs backwards from the branch, whose junction leads onto the main road.
   const struct {

@@ -77,8 +77,8 @@ TEST_F(vehicle_arc_test, a_hundred_degree_turn_at_radius_twenty_gives_three_poin
   ASSERT_EQ(vehicle_turn_arc_points(&v_, target, points), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(vector3_distance_xz(points[i], centre), 20.0f, 1e-3f);
-    const vector3 expected = centre + vector3{-std::cos((i + 1) * 30.0f * DEGREE), 0,
-                                              std::sin((i + 1) * 30.0f * DEGREE)} * 20.0f;
+    const vector3 expected =
+        centre + vector3{-std::cos((i + 1) * 30.0f * DEGREE), 0, std::sin((i + 1) * 30.0f * DEGREE)} * 20.0f;
     EXPECT_LT(vector3_distance_xz(points[i], expected), 0.01f) << i;
   }
   // 31 degrees to the side needs no vehicle arc; neither does a target on the vehicle.
@@ -124,8 +124,7 @@ TEST_F(human_arc_test, a_waypoint_thirty_one_degrees_aside_gets_an_arc_on_the_me
   EXPECT_NEAR(vector3_distance_xz(ahead, a.centre), 1.0f, 1e-4f);
   EXPECT_GT(ahead.z, h_.position.z);
   EXPECT_GT(ahead.x, h_.position.x);
-  EXPECT_NEAR(std::atan2(ahead.z - h_.position.z, ahead.x - h_.position.x), 90.0f * DEGREE - ARC_LOOKAHEAD / 2,
-              1e-3f);
+  EXPECT_NEAR(std::atan2(ahead.z - h_.position.z, ahead.x - h_.position.x), 90.0f * DEGREE - ARC_LOOKAHEAD / 2, 1e-3f);
   EXPECT_EQ(nav_waypoints_free_count(), free_before);
   // Off the mesh no arc can be walked.
   h_.position = {40, 0, 40};

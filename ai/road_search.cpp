@@ -34,15 +34,6 @@ void sift_down(road_search* s, int at) {
   }
 }
 
-int pop(road_search* s) {
-  if (s->heap_count == 0) return -1;
-  const uint16_t top = s->heap[0];
-  place(s, 0, s->heap[--s->heap_count]);
-  sift_down(s, 0);
-  s->items[top].open = 0;
-  return top;
-}
-
 // Whether the search may run along link `link` of the road in that direction.
 bool link_open(const object_path_road* r, int link, bool forward, uint32_t permissions) {
   const int kind = path_road_get_link_kind(r, link);
@@ -94,20 +85,34 @@ void road_search_sift_up(road_search* s, int at) {
   }
 }
 
-int road_path_find(object_path_road* from, int from_node, object_path_road* to, int to_node, uint32_t permissions,
-                   road_path_step* out, int capacity) {
-  if (!from || !to || from_node < 0 || from_node >= from->node_count || to_node < 0 || to_node >= to->node_count)
-    return -1;
+road_search road_search_open() {
   road_search s;
   s.items = g_items;
   s.capacity = ROAD_SEARCH_ITEMS;
   s.heap = g_heap;
   if (++g_generation == 0) g_generation = 1;
   s.generation = g_generation;
+  return s;
+}
+
+int road_search_take_least(road_search* s) {
+  if (s->heap_count == 0) return -1;
+  const uint16_t top = s->heap[0];
+  place(s, 0, s->heap[--s->heap_count]);
+  sift_down(s, 0);
+  s->items[top].open = 0;
+  return top;
+}
+
+int road_path_find(object_path_road* from, int from_node, object_path_road* to, int to_node, uint32_t permissions,
+                   road_path_step* out, int capacity) {
+  if (!from || !to || from_node < 0 || from_node >= from->node_count || to_node < 0 || to_node >= to->node_count)
+    return -1;
+  road_search s = road_search_open();
   const bool exact = (permissions & ROAD_SEARCH_HIDDEN) != 0;
   const vector3 goal = to->nodes[to_node].position;
   path_road_relax_edge(static_cast<uint16_t>(from_node), goal, from, nullptr, -1, 0.0f, &s, false, exact);
-  for (int at = pop(&s); at >= 0; at = pop(&s)) {
+  for (int at = road_search_take_least(&s); at >= 0; at = road_search_take_least(&s)) {
     const road_search_item item = s.items[at];
     object_path_road* r = path_road_from_handle(item.road);
     if (!r) continue;

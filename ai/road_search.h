@@ -16,6 +16,10 @@ constexpr int ROAD_SEARCH_ITEMS = 2048;
 bool road_search_insert(object_path_road* road, uint16_t node, object_path_road* previous_road, float cost,
                         float heuristic, int16_t previous_node, road_search* search);
 void road_search_sift_up(road_search* search, int heap_position);
+// A new search over the shared items (a new generation, nothing open) and taking its least open
+// item (its index, -1 when none is open).
+road_search road_search_open();
+int road_search_take_least(road_search* search);
 // MINIMAL: a plain best-first search from a node of one road to a node of another with the
 // caller's permissions (ROAD_SEARCH_*): the steps from the start, their count, -1 when there is no
 // path or it does not fit `capacity`.

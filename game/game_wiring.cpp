@@ -50,6 +50,7 @@
 #include "game/utility_weapons_wiring.h"
 #include "game/vehicle_damage_wiring.h"
 #include "game/vehicle_mesh_wiring.h"
+#include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_services_wiring.h"
 #include "game/weapon_use_wiring.h"
 #include "game/weapons_wiring.h"
@@ -103,6 +104,7 @@ bool game_wiring_install() {
       hits_wiring_install,
       shot_wiring_install,
       spots_wiring_install,
+      vehicle_routes_wiring_install,
       player_wiring_install,
       throw_wiring_install,
       look_wiring_install,

@@ -20,6 +20,8 @@ namespace guard_blocked_cells_game {
 namespace {
 
 constexpr uint32_t FRAMES = 1200;
+// Frames of a fixed length (1/30 s): the walk of 8 m fits the run in game time on any machine.
+constexpr int64_t FRAME_US = 33333;
 constexpr uint32_t ORDER_FRAME = 40;
 constexpr float DISTANCE = 8.0f;
 constexpr float PATCH_AREA = 4.0f;
@@ -39,6 +41,9 @@ enum note : int {
 };
 
 uint32_t g_frame = 0;
+// The guard, held by its handle once ordered: demo_guard() only finds it within 5 m of its place,
+// and the goal lies 8 m away.
+object_handle g_guard = OBJECT_HANDLE_NONE;
 vector3 g_goal;
 vector3 g_patch;
 
@@ -92,9 +97,10 @@ void order(npc* n) {
 
 void observe(float) {
   ++g_frame;
-  npc* n = demo_guard();
+  npc* n = g_guard != OBJECT_HANDLE_NONE ? npc_from_handle(g_guard) : demo_guard();
   if (!n || !n->ai_info) return;
   if (g_frame == ORDER_FRAME) {
+    g_guard = n->handle;
     order(n);
   }
   if (g_frame < ORDER_FRAME || !g_demo.notes[NOTE_BLOCKED_CELLS]) return;
@@ -118,6 +124,7 @@ void observe(float) {
 }
 
 TEST_F(demo_game, the_demo_guard_walks_round_a_patch_of_blocked_cells_on_its_way) {
+  frame_time_us_ = FRAME_US;
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_GUARD_FOUND], 1);
@@ -132,11 +139,9 @@ TEST_F(demo_game, the_demo_guard_walks_round_a_patch_of_blocked_cells_on_its_way
   EXPECT_GE(r.notes[NOTE_WAYPOINTS], 2);  // not the straight line
   EXPECT_EQ(r.notes[NOTE_PATH_CLEAR], 1);
   EXPECT_EQ(r.notes[NOTE_FRAMES_INSIDE], 0);
-  // Past the blocked cell: more than half of the way walked.
-  // MINIMAL: the guard stalls about 3 m short of the goal on the leg that runs along the blocked
-  // cell's edge (the steering round obstacles and the detours are not built); arrival is not
-  // asserted until they are.
-  EXPECT_LT(r.notes[NOTE_LAST_MM], r.notes[NOTE_START_MM] / 2);
+  // It arrives: the follower ends the path within its arrival distance of the goal.
+  EXPECT_GT(r.notes[NOTE_ARRIVED_FRAME], 0);
+  EXPECT_LE(r.notes[NOTE_LAST_MM], static_cast<int32_t>(PATH_MIN_ARRIVAL * 1000.0f));
 }
 
 }  // namespace

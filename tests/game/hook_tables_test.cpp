@@ -970,7 +970,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(zvk_mover_hooks, attachment_release), MISSING("the building render model's parent-tag attachments")},
     {SLOT(vehicle_ai_hooks, drive_init), "the AI subsystem"},
     {SLOT(vehicle_ai_hooks, drive_release), "the AI subsystem"},
-    {SLOT(vehicle_ai_hooks, path_release), "the AI subsystem"},
     {SLOT(vehicle_ai_hooks, vehicles_pass), "the AI subsystem"},
     {SLOT(vehicle_ai_hooks, vehicle_lists_reset), "the AI subsystem"},
     {SLOT(vehicle_ai_hooks, nav_obstacle_register), "the navigation mesh subsystem"},

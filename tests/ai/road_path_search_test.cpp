@@ -1,0 +1,194 @@
+// Vehicle routes over the road network: on- and off-road ends, the same-segment case, breaks,
+// one-way roads, turns at junctions with their rounded corners, the segment cap and the map's
+// route points.
+#include <cmath>
+
+#include "ai/road_path_search.h"
+#include "tests/world/level_objects/road_fixture.h"
+
+namespace {
+
+class road_path_search_test : public road_world {
+ protected:
+  void SetUp() override {
+    road_world::SetUp();
+    vehicle_path_segments_reset();
+  }
+  void TearDown() override {
+    vehicle_path_ring_clear(&ring_);
+    EXPECT_EQ(vehicle_path_segments_free_count(), VEHICLE_PATH_SEGMENTS_MAX);
+    road_world::TearDown();
+  }
+
+  vehicle_path_segment* find(const vector3& from, const vector3& to, bool wide = false) {
+    vehicle_path_ring_clear(&ring_);
+    ends_[0] = road_endpoint{from, {-1, -1, -1}};
+    ends_[1] = road_endpoint{to, {-1, -1, -1}};
+    request_.points = ends_;
+    state_ = vehicle_path_state{};
+    if (wide) state_.flags = VEHICLE_PATH_WIDE;
+    used_road_ = 9;
+    ring_ = road_path_find(request_, &state_, &used_road_, nullptr);
+    return ring_;
+  }
+
+  // Each segment starts where the one before it ends.
+  void expect_joined() {
+    const vehicle_path_segment* s = ring_;
+    for (int i = 0; s && s->next != ring_ && i < VEHICLE_PATH_SEGMENTS_MAX; ++i, s = s->next)
+      EXPECT_LT(vector3_distance(s->points[1], s->next->points[0]), 0.01f) << "after segment " << i;
+  }
+
+  road_path_request request_;
+  road_endpoint ends_[2];
+  vehicle_path_state state_;
+  uint8_t used_road_ = 0;
+  vehicle_path_segment* ring_ = nullptr;
+};
+
+TEST_F(road_path_search_test, a_start_within_the_tolerance_is_on_the_road_and_beyond_it_goes_by_the_mesh) {
+  ASSERT_NE(straight(0, 40, 0, 5, 1.0f), nullptr);
+  const struct {
+    vector3 start;
+    uint8_t used_road;
+  } cases[] = {
+      {{12, 0, 3.0f}, 1}, {{12, 0, 3.6f}, 0}, {{-2, 0, 0}, 0},  // behind the first node
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start.z + c.start.x);
+    ASSERT_NE(find(c.start, {35, 0, 0}), nullptr) << thread_scratch_text();
+    EXPECT_EQ(used_road_, c.used_road);
+    // A road path sets bit 3 too (with bit 5); bit 4 only comes with a mesh path onto the road.
+    EXPECT_EQ(state_.flags & (VEHICLE_PATH_MESH_TO_ROAD_B | VEHICLE_PATH_ROAD_IN_USE),
+              c.used_road ? VEHICLE_PATH_ROAD_IN_USE : VEHICLE_PATH_MESH_TO_ROAD_B);
+    EXPECT_NE(state_.flags & VEHICLE_PATH_MESH_TO_ROAD, 0);
+    EXPECT_EQ((state_.flags2 & VEHICLE_PATH_ROAD_BUILT) != 0, c.used_road == 1);
+  }
+  // The mesh path leads to the road's nearest point.
+  find({12, 0, 3.6f}, {35, 0, 0});
+  ASSERT_NE(ring_, nullptr);
+  EXPECT_LT(vector3_distance(ring_->previous->points[1], {12, 0, 0}), 0.1f);
+}
+
+TEST_F(road_path_search_test, start_and_end_in_one_segment_give_one_segment_without_a_search) {
+  ASSERT_NE(straight(0, 40, 0, 5), nullptr);
+  ASSERT_NE(find({17, 0, 1}, {12, 0, -1}), nullptr) << thread_scratch_text();
+  EXPECT_EQ(used_road_, 1);
+  EXPECT_EQ(vehicle_path_ring_count(ring_), 1);
+  EXPECT_LT(vector3_distance(ring_->points[0], {20, 0, 0}), 1e-4f);
+  EXPECT_LT(vector3_distance(ring_->points[1], {10, 0, 0}), 1e-4f);
+  EXPECT_EQ(state_.flags & VEHICLE_PATH_INCREASING, 0);
+  EXPECT_NEAR(ring_->length, 10.0f, 0.05f);
+  EXPECT_EQ(ring_->flags, VEHICLE_SEGMENT_ROAD);
+  ASSERT_NE(find({12, 0, 1}, {17, 0, -1}), nullptr);
+  EXPECT_NE(state_.flags & VEHICLE_PATH_INCREASING, 0);
+  EXPECT_LT(vector3_distance(ring_->points[0], {10, 0, 0}), 1e-4f);
+}
+
+TEST_F(road_path_search_test, a_one_way_road_is_searched_and_driven_only_upwards) {
+  object_path_road* r = straight(0, 40, 0, 5, 4.0f, 0x10);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->flags & ROAD_FLAG_RESTRICTED_DIRECTION, 0u);
+  // Backwards within one segment: the search runs and finds no way round.
+  EXPECT_EQ(find({17, 0, 0}, {12, 0, 0}), nullptr);
+  EXPECT_EQ(find({35, 0, 0}, {5, 0, 0}), nullptr);
+  request_.ignore_one_way = 1;
+  EXPECT_NE(find({35, 0, 0}, {5, 0, 0}), nullptr);
+  request_.ignore_one_way = 0;
+  ASSERT_NE(find({5, 0, 0}, {35, 0, 0}), nullptr) << thread_scratch_text();
+  EXPECT_NE(state_.flags & VEHICLE_PATH_INCREASING, 0);
+  // Start piece 0 -> 1, then 1 -> 2 -> 3, end piece 3 -> 4; never cut at the ends.
+  EXPECT_EQ(vehicle_path_ring_count(ring_), 4);
+  EXPECT_LT(vector3_distance(ring_->points[0], {0, 0, 0}), 1e-4f);
+  EXPECT_LT(vector3_distance(ring_->previous->points[1], {40, 0, 0}), 1e-4f);
+  expect_joined();
+}
+
+TEST_F(road_path_search_test, a_broken_segment_blocks_normal_requests_and_not_wide_ones) {
+  object_path_road* r = straight(0, 40, 0, 5);
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(path_road_close_link(r, 2));
+  EXPECT_EQ(find({5, 0, 0}, {35, 0, 0}), nullptr);
+  EXPECT_NE(find({5, 0, 0}, {35, 0, 0}, true), nullptr) << thread_scratch_text();
+  // A segment closed both ways stops the wide request too.
+  ASSERT_TRUE(path_road_set_link_kind(r, 2, ROAD_BREAK_BOTH));
+  EXPECT_EQ(find({5, 0, 0}, {35, 0, 0}, true), nullptr);
+}
+
+TEST_F(road_path_search_test, a_junction_turn_is_noted_with_its_side_and_its_corner_rounded) {
+  object_path_road* main_road = straight(0, 80, 0, 9);
+  ASSERT_NE(main_road, nullptr);
+  object_path_road* branch =
+      road({{{40, 0, 40}, {0, 0, -4}, 4}, {{40, 0, 20}, {0, 0, -4}, 4}, {{40, 0, 0}, {0, 0, -4}, 4}},
+           {{main_road->handle, 2, 4}});
+  ASSERT_NE(branch, nullptr);
+  // The search runs backwards from the branch, whose junction leads onto the main road.
+  const struct {
+    vector3 start;
+    bool left;
+  } cases[] = {{{75, 0, 0}, true}, {{5, 0, 0}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start.x);
+    ASSERT_NE(find(c.start, {40, 0, 38}), nullptr) << thread_scratch_text();
+    EXPECT_EQ(used_road_, 1);
+    EXPECT_NE(state_.flags2 & VEHICLE_PATH_TURNS, 0);
+    EXPECT_EQ((state_.flags2 & VEHICLE_PATH_TURNS_LEFT) != 0, c.left);
+    expect_joined();
+    // The corner was cut: no segment ends at the junction itself.
+    const vehicle_path_segment* s = ring_;
+    do {
+      EXPECT_GT(vector3_distance(s->points[0], {40, 0, 0}), 5.0f);
+      EXPECT_GT(vector3_distance(s->points[1], {40, 0, 0}), 5.0f);
+      s = s->next;
+    } while (s != ring_);
+  }
+}
+
+TEST_F(road_path_search_test, the_segment_cap_keeps_twenty_segments_plus_the_end_pieces) {
+  ASSERT_NE(straight(0, 300, 0, 31), nullptr);
+  ASSERT_NE(find({5, 0, 0}, {295, 0, 0}), nullptr);
+  EXPECT_EQ(vehicle_path_ring_count(ring_), 30);
+  request_.segment_cap = 1;
+  ASSERT_NE(find({5, 0, 0}, {295, 0, 0}), nullptr);
+  EXPECT_LE(vehicle_path_ring_count(ring_), ROAD_PATH_SEGMENT_CAP + 2);
+  EXPECT_GE(vehicle_path_ring_count(ring_), ROAD_PATH_SEGMENT_CAP);
+}
+
+TEST_F(road_path_search_test, no_road_near_either_end_gives_nothing) {
+  ASSERT_NE(straight(0, 40, 0, 5), nullptr);
+  EXPECT_EQ(find({5, 0, 0}, {500, 0, 500}), nullptr);
+  EXPECT_EQ(state_.flags2 & VEHICLE_PATH_ROAD_BUILT, 0);
+  // A request without its points is refused.
+  road_path_request empty;
+  EXPECT_EQ(road_path_find(empty, &state_, &used_road_, nullptr), nullptr);
+}
+
+TEST_F(road_path_search_test, advancing_along_a_curve_moves_by_the_distance_and_stops_at_the_limit) {
+  const vector3 points[2] = {{0, 0, 0}, {30, 0, 0}};
+  const vector3 out_handles[2] = {{10, 0, 0}, {40, 0, 0}};
+  const vector3 in_handles[2] = {{-10, 0, 0}, {20, 0, 0}};
+  bezier_spline curve;
+  bezier_spline_set(curve, points, out_handles, in_handles, 2);
+  EXPECT_NEAR(bezier_advance_parameter(curve, 30.0f, 0.0f, 1.0f, 10.0f), 1.0f / 3.0f, 1e-3f);
+  EXPECT_NEAR(bezier_advance_parameter(curve, 30.0f, 1.0f, 0.0f, 7.5f), 0.75f, 1e-3f);
+  EXPECT_EQ(bezier_advance_parameter(curve, 30.0f, 0.0f, 0.6f, 31.0f), 0.6f);
+  EXPECT_EQ(bezier_advance_parameter(curve, 30.0f, 0.0f, 0.2f, 20.0f), 0.2f);
+}
+
+TEST_F(road_path_search_test, the_route_guide_lists_the_start_and_segment_ends_up_to_its_capacity) {
+  object_path_road* main_road = straight(0, 80, 0, 9);
+  ASSERT_NE(main_road, nullptr);
+  vector3 points[32];
+  int count = -1;
+  ASSERT_TRUE(road_route_points({75, 0, 0}, {5, 0, 1}, points, 32, &count));
+  EXPECT_EQ(count, 1 + 8);
+  EXPECT_LT(vector3_distance(points[0], {5, 0, 0}), 0.1f);
+  EXPECT_LT(vector3_distance(points[count - 1], {80, 0, 0}), 1e-3f);
+  ASSERT_TRUE(road_route_points({75, 0, 0}, {5, 0, 1}, points, 3, &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(road_route_points({575, 0, 0}, {5, 0, 1}, points, 3, &count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(vehicle_path_segments_free_count(), VEHICLE_PATH_SEGMENTS_MAX);
+}
+
+}  // namespace

@@ -137,8 +137,8 @@ bool strong_enough(vehicle* v, vehicle_part* part, int kind, const vector3* impu
   // times the vehicle's mass over the part body's.
   const float part_mass = vehicle_part_body_mass(part, v);
   const float mass = v->info ? v->info->mass : 0.0f;
-  const float s = vector3_distance_squared(part->world_position, *position) * (part_mass > 0.0f ? mass / part_mass : 0.0f) *
-                  vector3_distance_squared(v->position, *position);
+  const float s = vector3_distance_squared(part->world_position, *position) *
+                  (part_mass > 0.0f ? mass / part_mass : 0.0f) * vector3_distance_squared(v->position, *position);
   const vector3 scaled = *impulse * s;
   if (vector3_dot(scaled, scaled) >= VEHICLE_PART_BREAK_IMPULSE_SQ) return true;
   part->hit_points = 1;
@@ -151,8 +151,7 @@ void push_pieces(vehicle* v, vehicle_part* part, const vector3& impulse) {
   for (int i = 0; i < count; ++i) {
     if (parts[i]->flags & VEHICLE_PART_GLASS) continue;
     object_debris* d = debris_from_object(object_from_handle(parts[i]->debris));
-    if (d && d->body != BODY_NONE)
-      physkit_body_apply_linear_impulse(d->body, impulse * physkit_body_get_mass(d->body));
+    if (d && d->body != BODY_NONE) physkit_body_apply_linear_impulse(d->body, impulse * physkit_body_get_mass(d->body));
   }
 }
 
@@ -242,8 +241,8 @@ debris_create_info part_record(vehicle* v, vehicle_part* part) {
   return r;
 }
 
-void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t delay, int kind,
-                     bool make_fire, bool disintegrate) {
+void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t delay, int kind, bool make_fire,
+                     bool disintegrate) {
   const bool destroyed = (v->veh_flags & VEH_F_DESTROYED) != 0;
   const bool wheel = vehicle_part_is_wheel(part->def);
   vehicle_part_free_render_instance(part, v);
@@ -315,8 +314,8 @@ bool make_chunk(vehicle* v, const vehicle_part& segment, const tread_point& p, i
     matrix33_rotate_about_right(o, (random_float_range(0.0f, 1.0f) - 0.5f) * 0.7f);
     matrix33_rotate_about_up(o, (random_float_range(0.0f, 1.0f) - 0.5f) * 0.14f);
     matrix33_rotate_about_forward(o, (random_float_range(0.0f, 1.0f) - 0.5f) * 0.28f);
-    entries[i] = vehicle_instance_entry(v, segment.def->submesh, vector3{0.0f, 0.0f, spacing * static_cast<float>(i)},
-                                        o, true);
+    entries[i] =
+        vehicle_instance_entry(v, segment.def->submesh, vector3{0.0f, 0.0f, spacing * static_cast<float>(i)}, o, true);
   }
   rl_deformable_mesh_instance* instance = rl_deformable_mesh_instance::create();
   if (!instance) return false;
@@ -387,13 +386,12 @@ const vehicle_part_counts& vehicle_part_counts_get() { return g_counts; }
 void vehicle_part_counts_clear() { g_counts = vehicle_part_counts{}; }
 int vehicle_part_queue_count() { return g_queue_count; }
 
-bool vehicle_part_apply_damage(vehicle_part* part, const vector3* impulse, vehicle* v, object* attacker,
-                               int32_t amount, int kind, const vector3* position, const vector3* normal,
-                               const weapon_info* weapon) {
+bool vehicle_part_apply_damage(vehicle_part* part, const vector3* impulse, vehicle* v, object* attacker, int32_t amount,
+                               int kind, const vector3* position, const vector3* normal, const weapon_info* weapon) {
   if (!part || !v || !part->def || part->hit_points == 0) return false;
   if (vehicle_part_def_is(part->def, VEHICLE_PART_TURRET_COMPONENT)) return false;
-  const int32_t after = std::clamp(static_cast<int32_t>(part->hit_points) - amount, 0,
-                                   static_cast<int32_t>(part->max_hit_points));
+  const int32_t after =
+      std::clamp(static_cast<int32_t>(part->hit_points) - amount, 0, static_cast<int32_t>(part->max_hit_points));
   part->hit_points = static_cast<uint16_t>(after);
   if (part->def->damage_class >= 5) {
     // The refill takes the largest of the part's, the vehicle's and 65535, clamped to the part's
@@ -406,8 +404,8 @@ bool vehicle_part_apply_damage(vehicle_part* part, const vector3* impulse, vehic
   return vehicle_part_check_break(part, v, kind, impulse, position, normal, weapon);
 }
 
-bool vehicle_part_check_break(vehicle_part* part, vehicle* v, int kind, const vector3* impulse,
-                              const vector3* position, const vector3* normal, const weapon_info* weapon) {
+bool vehicle_part_check_break(vehicle_part* part, vehicle* v, int kind, const vector3* impulse, const vector3* position,
+                              const vector3* normal, const weapon_info* weapon) {
   if (!part || !v || !v->model_present || !part->def) return false;
   if (part->hit_points == 0 && vehicle_part_break_off(v, part, kind, impulse, position, normal, weapon)) return true;
   if ((part->flags & VEHICLE_PART_HINGED) && !(part->flags & (VEHICLE_PART_SWINGING | VEHICLE_PART_DETACHED)) &&
@@ -440,8 +438,8 @@ void vehicle_part_damage_flush(vehicle_part_break_pair* out, int* out_count) {
   if (out_count) *out_count = pairs;
 }
 
-bool vehicle_part_break_off(vehicle* v, vehicle_part* part, int kind, const vector3* impulse,
-                            const vector3* position, const vector3* normal, const weapon_info* weapon) {
+bool vehicle_part_break_off(vehicle* v, vehicle_part* part, int kind, const vector3* impulse, const vector3* position,
+                            const vector3* normal, const weapon_info* weapon) {
   if (!v || !part || !part->def) return false;
   if (multiplayer_copy() || (part->flags & VEHICLE_PART_DETACHED)) return true;
   if (part->flags & VEHICLE_PART_GLASS) {
@@ -507,8 +505,8 @@ void vehicle_part_shatter_descendants(vehicle_part* part, vehicle* v, const vect
   for (int i = 1; i < count; ++i) vehicle_part_shatter(parts[i], v, normal);
 }
 
-void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t impact_sound_delay,
-                         int kind, bool make_fire, bool disintegrate) {
+void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t impact_sound_delay, int kind,
+                         bool make_fire, bool disintegrate) {
   if (!v || !part || !part->def || !v->model_present || (part->flags & VEHICLE_PART_DETACHED)) return;
   for (int32_t c : part->def->children) {
     vehicle_part* child = child_part(v, c);
@@ -537,6 +535,7 @@ void vehicle_debris_pieces_update() {
     debris_piece& p = g_pieces[i];
     object_debris* d = debris_from_object(object_from_handle(p.debris));
     if (!d || d->is_being_destroyed()) {
+      ++g_counts.pieces_gone;
       if (p.instance) p.instance->release();
       g_pieces[i] = g_pieces[--g_piece_count];
       continue;
@@ -554,3 +553,9 @@ void vehicle_debris_pieces_update() {
 }
 
 int vehicle_debris_pieces_count() { return g_piece_count; }
+
+void vehicle_debris_pieces_release_all() {
+  for (int i = 0; i < g_piece_count; ++i)
+    if (g_pieces[i].instance) g_pieces[i].instance->release();
+  g_piece_count = 0;
+}

@@ -44,26 +44,27 @@ struct vehicle_part_break_pair {
 
 // A part near a hit takes `amount` (negative heals); false while the world steps (the hit waits)
 // or when nothing broke or came loose.
-bool vehicle_part_apply_damage(vehicle_part* part, const vector3* impulse, vehicle* v, object* attacker,
-                               int32_t amount, int kind, const vector3* position, const vector3* normal,
-                               const weapon_info* weapon);
-bool vehicle_part_check_break(vehicle_part* part, vehicle* v, int kind, const vector3* impulse,
-                              const vector3* position, const vector3* normal, const weapon_info* weapon);
+bool vehicle_part_apply_damage(vehicle_part* part, const vector3* impulse, vehicle* v, object* attacker, int32_t amount,
+                               int kind, const vector3* position, const vector3* normal, const weapon_info* weapon);
+bool vehicle_part_check_break(vehicle_part* part, vehicle* v, int kind, const vector3* impulse, const vector3* position,
+                              const vector3* normal, const weapon_info* weapon);
 // Resolves the queued hits in order and empties the queue; the pairs go to `out` (may be null).
 void vehicle_part_damage_flush(vehicle_part_break_pair* out, int* out_count);
 int vehicle_part_queue_count();
 // False only when the part survives with 1 hit point.
-bool vehicle_part_break_off(vehicle* v, vehicle_part* part, int kind, const vector3* impulse,
-                            const vector3* position, const vector3* normal, const weapon_info* weapon);
+bool vehicle_part_break_off(vehicle* v, vehicle_part* part, int kind, const vector3* impulse, const vector3* position,
+                            const vector3* normal, const weapon_info* weapon);
 void vehicle_part_shatter(vehicle_part* part, vehicle* v, const vector3* normal);
 void vehicle_part_shatter_descendants(vehicle_part* part, vehicle* v, const vector3* normal);
-void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t impact_sound_delay,
-                         int kind, bool make_fire, bool disintegrate);
+void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t impact_sound_delay, int kind,
+                         bool make_fire, bool disintegrate);
 
 // The debris pieces that carry a part's render instance: each frame the instance follows its
 // piece, fades with it and is released when the piece goes.
 void vehicle_debris_pieces_update();
 int vehicle_debris_pieces_count();
+// Releases every piece's render instance and forgets the pieces (the level goes).
+void vehicle_debris_pieces_release_all();
 
 // What the part code did since the start (the demo's exit line and the tests).
 struct vehicle_part_counts {
@@ -72,6 +73,7 @@ struct vehicle_part_counts {
   int tread_chunks = 0;
   int debris_made = 0;
   int swinging = 0;
+  int pieces_gone = 0;  // debris pieces whose object went (lifetime out, removed)
 };
 const vehicle_part_counts& vehicle_part_counts_get();
 void vehicle_part_counts_clear();

@@ -431,8 +431,7 @@ void vehicle_update(vehicle* v, float frame_time) {
   }
   vehicle_sync_from_body(v);
   vehicle_parts_update_pose(v, false);
-  if (v->body != BODY_NONE)
-    v->speed = vector3_dot(physkit_body_get_linear_velocity(v->body), v->orientation.forward);
+  if (v->body != BODY_NONE) v->speed = vector3_dot(physkit_body_get_linear_velocity(v->body), v->orientation.forward);
   // MINIMAL: the animation subsystem's vehicle rigs are not built: no rig plays, so the transform
   // stays the body's and no part is bone-driven.
   v->class_post_physics(frame_time);

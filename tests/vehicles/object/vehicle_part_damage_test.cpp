@@ -36,8 +36,7 @@ class vehicle_part_damage : public vehicle_interaction_test {
   static bool hit_to_zero(vehicle* v, vehicle_part* p, int kind, float impulse_length,
                           const weapon_info* weapon = nullptr) {
     const vector3 impulse{0.0f, 0.0f, impulse_length};
-    return vehicle_part_apply_damage(p, &impulse, v, nullptr, p->hit_points, kind, &p->world_position, nullptr,
-                                     weapon);
+    return vehicle_part_apply_damage(p, &impulse, v, nullptr, p->hit_points, kind, &p->world_position, nullptr, weapon);
   }
   static object_debris* debris_of(const vehicle_part* p) { return debris_from_object(object_from_handle(p->debris)); }
 };

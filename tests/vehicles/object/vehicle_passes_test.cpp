@@ -6,25 +6,25 @@
 
 #include <vector>
 
+#include "base/bounded_array.h"
 #include "base/clock.h"
 #include "characters/human.h"
 #include "characters/player.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
-#include "vehicles/vehicle.h"
 #include "vehicles/tables/vehicle_cover.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_cover_nodes.h"
-#include "base/bounded_array.h"
+#include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_part_damage.h"
 #include "vehicles/vehicle_update.h"
 #include "world/level_objects/debris.h"
 #include "world/object_classes.h"
-#include "vehicles/vehicle_damage.h"
-#include <cmath>
-#include <string>
 #include "world/world.h"
 #include "world/world_zone.h"
+#include <cmath>
+#include <string>
 
 namespace {
 

@@ -33,8 +33,7 @@
 #include "render/scene/render_world.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/vehicle_interaction.h"
-#include "vehicles/vehicle_cover_nodes.h"
-#include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_update.h"
 #include "weapons/item_passes.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/salvage.h"
@@ -93,8 +92,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_DEBRIS, "debris objects", [](float) { debris_update_pass(); }},
     {WORLD_PASS_CHARACTER_RIGS, "players' rigs", [](float t) { humans().players_rig(t); }},
     {WORLD_PASS_CHARACTER_RIGS, "npcs' rigs", [](float t) { humans().npcs_rig(t); }},
-    // Damage handed in from other threads lands and burning vehicles lose their hit points.
-    {WORLD_PASS_VEHICLES_BEFORE, "vehicle damage", vehicles_damage_pass},
+    // The AI's vehicle pass, then every living vehicle's chassis is made ready for the step.
+    {WORLD_PASS_VEHICLES_BEFORE, "vehicles before physics", vehicles_pre_physics_pass},
     {WORLD_PASS_HUMAN_LOCOMOTION, "humans' locomotion", [](float t) { humans().locomotion(t); }},
     {WORLD_PASS_HUMAN_ANIMATION, "humans' root motion", [](float t) { humans().root_motion(t); }},
     // The players' pose jobs that the root motion added run on the workers and are waited for,
@@ -106,10 +105,10 @@ const world_pass FRAME_PASSES[] = {
      }},
     {WORLD_PASS_PHYSICS_STEP, "physics step", [](float) { physics_world_step(); }},
     {WORLD_PASS_CHARACTER_CONTROLLERS, "character controllers", [](float t) { humans().controllers(t); }},
-    // MINIMAL: stands in for the vehicles' pass after the physics step until it lands.
-    {WORLD_PASS_VEHICLES_AFTER, "automobiles follow their chassis", automobiles_follow_chassis_pass},
-    {WORLD_PASS_VEHICLES_AFTER, "vehicle wrecks", vehicles_wreck_pass},
-    {WORLD_PASS_VEHICLES_AFTER, "vehicle cover nodes", [](float) { vehicle_cover_nodes_pass(); }},
+    // The vehicles read the step back (automobiles first): removals, updates, wrecks, cover nodes,
+    // deferred part damage; then the console-driven automobile's report.
+    {WORLD_PASS_VEHICLES_AFTER, "vehicles after physics", vehicles_post_physics_pass},
+    {WORLD_PASS_VEHICLES_AFTER, "automobile drive report", automobiles_drive_report_pass},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors", [](float) { general_mover_anchor_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", [](float) { destruction_manager_after_step(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", destruction_effects_pass},

@@ -50,6 +50,7 @@
 #include "game/utility_weapons_wiring.h"
 #include "game/vehicle_damage_wiring.h"
 #include "game/vehicle_mesh_wiring.h"
+#include "game/vehicle_passes_wiring.h"
 #include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_services_wiring.h"
 #include "game/weapon_use_wiring.h"
@@ -122,6 +123,7 @@ bool game_wiring_install() {
       projectile_wiring_install,
       automobile_wiring_install,
       vehicle_damage_wiring_install,
+      vehicle_passes_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

@@ -26,6 +26,7 @@
 #include "physics/physics_world.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_part_damage.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
 
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
   if (damage.hits > 0 || damage.fires > 0)
     printf("zvk: vehicle damage: %d hits, %d started smoking, %d caught fire, %d exploded, %d wrecks removed\n",
            damage.hits, damage.smoking, damage.fires, damage.explosions, damage.wrecks_removed);
+  // What broke off the vehicles, and how many of those pieces are still in the world.
+  const vehicle_part_counts& parts = vehicle_part_counts_get();
+  if (parts.detached > 0 || parts.shattered > 0)
+    printf("zvk: vehicle parts: %d detached, %d shattered, %d debris pieces made, %d tread chunks, %d pieces gone\n",
+           parts.detached, parts.shattered, parts.debris_made, parts.tread_chunks, parts.pieces_gone);
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();
   if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)

@@ -22,6 +22,7 @@
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_hooks.h"
+#include "vehicles/vehicle_update.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -454,21 +455,7 @@ int vehicle::get_body_index(body_handle which) {
 }
 
 void vehicle::update_render() {
-  if (model_present && model.mesh_instance) {
-    model.mesh_instance->set_position(position);
-    model.mesh_instance->set_orientation(orientation);
-    model.mesh_instance->opacity = vehicle_fade_alpha(this);
-  }
-  // Parts drawn on their own follow their pose.
-  if (model_present) {
-    vehicle_parts_update_pose(this, false);
-    critical_section_guard guard(&parts_lock);
-    for (uint32_t i = 0; i < model.part_count; ++i)
-      if (rl_deformable_mesh_instance* part = model.parts[i].render_instance) {
-        part->set_position(model.parts[i].world_position);
-        part->set_orientation(model.parts[i].world_orientation);
-      }
-  }
+  vehicle_render_sync(this);
   object::update_render();
 }
 

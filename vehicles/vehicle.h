@@ -137,6 +137,7 @@ class vehicle : public object {
   void* anim_controller = nullptr;
   float camera_distance = 0.0f;
   uint32_t camera_distance_frame = 0;
+  int32_t render_lod = 0;  // the LOD the render synchronisation chose (0..3)
   object_handle seat_occupants[VEHICLE_SEAT_KEYS];
   int32_t hit_points_locked = 0;
   int32_t max_hit_points = 0, hit_points = 0;

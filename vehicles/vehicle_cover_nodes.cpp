@@ -101,6 +101,8 @@ void vehicle_cover_queries_reset() { g_queries = DEFAULT_QUERIES; }
 void vehicle_cover_frame_begin() { g_created = g_checked = false; }
 bool vehicle_cover_created_this_frame() { return g_created; }
 bool vehicle_cover_checked_this_frame() { return g_checked; }
+void vehicle_cover_mark_created() { g_created = true; }
+void vehicle_cover_mark_checked() { g_checked = true; }
 
 object_handle vehicle_cover_create_node(const vehicle_cover_node& spot, vehicle* v) {
   g_created = true;

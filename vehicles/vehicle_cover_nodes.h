@@ -34,6 +34,9 @@ bool vehicle_cover_object_blocks(const object* o, const object* vehicle);
 void vehicle_cover_frame_begin();
 bool vehicle_cover_created_this_frame();
 bool vehicle_cover_checked_this_frame();
+// The pacing's own marks of a creation or a check in this frame.
+void vehicle_cover_mark_created();
+void vehicle_cover_mark_checked();
 
 // A cover node for the spot around the vehicle; its handle, none when the spot lies over a ledge,
 // is blocked or the node could not be made.

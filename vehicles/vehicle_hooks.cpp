@@ -28,6 +28,14 @@ int32_t nav_obstacle_register(object_handle, int) { return -1; }
 void nav_obstacle_unregister(int32_t) {}
 // MINIMAL: the AI subsystem's leaders are not built: nobody follows the player.
 bool ai_follows_player(object_handle) { return false; }
+// MINIMAL: the AI subsystem's vehicle driving (path following, blocking, road position, claims)
+// is not built: nothing steers and the claims hold.
+void drive_follow_path(vehicle*) {}
+void drive_check_blocked(vehicle*) {}
+void drive_update_road_position(vehicle*) {}
+bool drive_update_claims(vehicle*) { return true; }
+// MINIMAL: the navigation mesh subsystem's cell refresh of a moved vehicle is not built: nothing.
+void nav_refresh_moved(vehicle*) {}
 
 constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
                                        drive_release,
@@ -36,7 +44,12 @@ constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
                                        vehicle_lists_reset,
                                        nav_obstacle_register,
                                        nav_obstacle_unregister,
-                                       ai_follows_player};
+                                       ai_follows_player,
+                                       drive_follow_path,
+                                       drive_check_blocked,
+                                       drive_update_road_position,
+                                       drive_update_claims,
+                                       nav_refresh_moved};
 vehicle_ai_hooks g_ai = AI_DEFAULTS;
 
 // Until the turrets, occupants, damage, cover, tracks and engine sounds of the vehicles land,

@@ -28,6 +28,14 @@ struct vehicle_ai_hooks {
   void (*nav_obstacle_unregister)(int32_t obstacle);
   // Whether the character follows the player (its AI leader is the player).
   bool (*ai_follows_player)(object_handle human);
+  // The AI driving layer's steps for one vehicle, in the order vehicle_ai_drive_step runs them;
+  // the claims update answers whether the vehicle holds its claims.
+  void (*drive_follow_path)(vehicle* v);
+  void (*drive_check_blocked)(vehicle* v);
+  void (*drive_update_road_position)(vehicle* v);
+  bool (*drive_update_claims)(vehicle* v);
+  // The navigation cells a moved vehicle covers are refreshed.
+  void (*nav_refresh_moved)(vehicle* v);
 };
 vehicle_ai_hooks& vehicle_ai_hooks_get();
 void vehicle_ai_hooks_reset();

@@ -29,7 +29,12 @@ vehicle_shard_record* vehicle_shard_take() {
   for (int i = 0; i < VEHICLE_SHARD_RECORDS; ++i) {
     if (p.state[i] != SHARD_FREE) continue;
     p.state[i] = SHARD_USED;
-    p.records[i].count = 0;
+    vehicle_shard_record& r = p.records[i];
+    r.count = 0;
+    for (int set = 0; set < VEHICLE_SHARD_POINT_SETS; ++set) {
+      r.set_segments[set] = 0;
+      r.set_phase[set] = r.set_travel[set] = 0.0f;
+    }
     return &p.records[i];
   }
   if (p.refusals++ == 0) msg_set("Vehicle shards: all %d shard records are in use", VEHICLE_SHARD_RECORDS);

@@ -53,6 +53,9 @@ struct vehicle_ai_drive {
   float wheelbase = 0.0f;
   float max_curvature = 0.0f;
   uint32_t flags = 0;
+  // The two steering values of this frame and the previous one.
+  float steering[2] = {};
+  float previous_steering[2] = {};
   // The two timers non-player characters wait for before they use the vehicle (unset: passed).
   timestamp npc_use_time;
   timestamp npc_use_time2;
@@ -61,10 +64,16 @@ struct vehicle_ai_drive {
 // The tread segment transforms of a treaded vehicle, from the program's pool of 4.
 constexpr int VEHICLE_SHARD_RECORDS = 4;
 constexpr int VEHICLE_SHARD_SEGMENTS = 256;
+constexpr int VEHICLE_SHARD_POINT_SETS = 4;
 struct vehicle_shard_record {
   vector3 positions[VEHICLE_SHARD_SEGMENTS];
   matrix33 orientations[VEHICLE_SHARD_SEGMENTS];
   int32_t count = 0;
+  // Per point set: its segment count (0 until measured), the phase of its first segment (0..1)
+  // and the distance its wheels travelled this frame.
+  int32_t set_segments[VEHICLE_SHARD_POINT_SETS] = {};
+  float set_phase[VEHICLE_SHARD_POINT_SETS] = {};
+  float set_travel[VEHICLE_SHARD_POINT_SETS] = {};
 };
 
 constexpr int VEHICLE_PART_EFFECT_SLOTS = 4;

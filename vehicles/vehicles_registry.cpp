@@ -24,6 +24,7 @@ bool vehicles_register() {
       HOOK_TABLE(automobile_hooks),
       HOOK_TABLE(vehicle_damage_hooks),
       HOOK_TABLE(vehicle_wreck_view),
+      HOOK_TABLE(vehicle_update_hooks),
   };
   // clang-format on
   return vehicle_tables_check_register() && vehicle_tables_hooks_register() &&

@@ -56,8 +56,8 @@ const char* const EXPECTED[] = {
     "destruction debris", "debris objects",
     // Character rigs.
     "players' rigs", "npcs' rigs",
-    // Vehicles before physics: queued damage and the burn.
-    "vehicle damage",
+    // Vehicles before physics: the AI's vehicle pass, then every living vehicle.
+    "vehicles before physics",
     // Human locomotion and the animation of every human rig.
     "humans' locomotion", "humans' root motion", "animation jobs",
     // The physics step.
@@ -65,7 +65,7 @@ const char* const EXPECTED[] = {
     // After it: ragdolls and character controllers.
     "character controllers",
     // Vehicles after physics.
-    "automobiles follow their chassis", "vehicle wrecks", "vehicle cover nodes",
+    "vehicles after physics", "automobile drive report",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
     // Humans after physics.

@@ -149,6 +149,7 @@
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_population_hooks.h"
+#include "vehicles/vehicle_update.h"
 #include "weapons/activity_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/arc_welder.h"
@@ -369,6 +370,7 @@ const char* const TABLES[] = {
     "vehicle_population_hooks",
     "automobile_hooks",
     "vehicle_wreck_view",
+    "vehicle_update_hooks",
 };
 
 constexpr const char* IMPLEMENTATION = "the default is the implementation";
@@ -833,8 +835,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(level_node_hooks, target_marker_remove), "the HUD subsystem"},
     {SLOT(level_node_hooks, ambient_prop_create), "the world state subsystem"},
     {SLOT(vehicle_cover_queries, terrain_height), IMPLEMENTATION},
-    {SLOT(vehicle_damage_hooks, part_apply_damage), "the vehicles subsystem"},
-    {SLOT(vehicle_damage_hooks, part_leave), "the vehicles subsystem"},
     {SLOT(vehicle_damage_hooks, add_dent), "the vehicles subsystem"},
     {SLOT(vehicle_damage_hooks, activity_notify_damage), "the activities subsystem"},
     {SLOT(vehicle_damage_hooks, activity_notify_kill), "the activities subsystem"},
@@ -853,6 +853,15 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_wreck_view, camera_distance), IMPLEMENTATION},
     {SLOT(vehicle_wreck_view, box_visible), IMPLEMENTATION},
     {SLOT(vehicle_cover_queries, spot_blocked), IMPLEMENTATION},
+    {SLOT(vehicle_update_hooks, player_has_vehicle), MISSING("the characters' player list")},
+    {SLOT(vehicle_update_hooks, npc_count), IMPLEMENTATION},
+    {SLOT(vehicle_update_hooks, camera_distance), IMPLEMENTATION},
+    {SLOT(vehicle_update_hooks, rig_update), MISSING("the animation of vehicle rigs")},
+    {SLOT(vehicle_update_hooks, lights_update), MISSING("the vehicles' light switching")},
+    {SLOT(vehicle_update_hooks, passby_check), MISSING("the vehicles' pass-by sounds")},
+    {SLOT(vehicle_update_hooks, tire_tracks_fade), MISSING("the vehicles' tyre tracks")},
+    {SLOT(vehicle_update_hooks, cover_create_node), IMPLEMENTATION},
+    {SLOT(vehicle_update_hooks, cover_place_node), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, debris_fade), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, attached_by_constraint), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_linear_velocity), IMPLEMENTATION},
@@ -975,6 +984,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_ai_hooks, nav_obstacle_register), "the navigation mesh subsystem"},
     {SLOT(vehicle_ai_hooks, nav_obstacle_unregister), "the navigation mesh subsystem"},
     {SLOT(vehicle_ai_hooks, ai_follows_player), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, drive_follow_path), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, drive_check_blocked), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, drive_update_road_position), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, drive_update_claims), "the AI subsystem"},
+    {SLOT(vehicle_ai_hooks, nav_refresh_moved), "the navigation mesh subsystem"},
     {SLOT(vehicle_interaction_hooks, target_marker_add), "the user-interface subsystem"},
     {SLOT(vehicle_interaction_hooks, target_marker_remove), "the user-interface subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},

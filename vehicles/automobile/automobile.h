@@ -164,6 +164,8 @@ bool automobile_drive_for(automobile* car, float throttle, float brake, float st
 // pass carries every streamed automobile's object to its chassis body (position, orientation,
 // velocities, speed) so the car is drawn where it drives.
 void automobiles_follow_chassis_pass(float frame_time);
+// The console-driven automobile's report follows it after the vehicles' pass.
+void automobiles_drive_report_pass(float frame_time);
 
 // What the last automobile driven by "vehicle_drive" did, kept by the pass above for the exit line.
 struct automobile_drive_report {

@@ -130,4 +130,10 @@ void automobiles_follow_chassis_pass(float) {
   }
 }
 
+void automobiles_drive_report_pass(float) {
+  const world& w = world_main();
+  for (int i = 0; g_report.driven && i < w.object_count; ++i)
+    if (automobile* car = automobile_from_object(w.objects[i])) report_follow(car);
+}
+
 const automobile_drive_report& automobile_drive_report_get() { return g_report; }

@@ -1,0 +1,73 @@
+// The render synchronisation of a vehicle: what its render instances show of it.
+#include "render/resources/deformable_mesh_instance.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_update.h"
+
+namespace {
+
+constexpr uint32_t PART_GONE = VEHICLE_PART_DETACHED | VEHICLE_PART_SHATTERED | VEHICLE_PART_HIDDEN;
+
+bool fade_done(const vehicle* v) { return timestamp_time_since(v->fade_start) >= v->fade_duration; }
+
+// Step 1: the camera distance (once a frame), the LOD and the end of a fade.
+void view_and_fades(vehicle* v) {
+  const uint32_t frame = vehicle_frame_number();
+  if (v->camera_distance_frame != frame || frame == 0) {
+    v->camera_distance = vehicle_update_hooks_get().camera_distance(v->position);
+    v->camera_distance_frame = frame;
+  }
+  v->render_lod = vehicle_lod_for_distance(v->camera_distance);
+  if ((v->veh_flags & VEH_F_FADING_IN) && fade_done(v)) v->veh_flags &= ~VEH_F_FADING_IN;
+  if ((v->veh_flags & VEH_F_FADING_OUT) && fade_done(v)) {
+    v->veh_flags &= ~VEH_F_FADING_OUT;
+    if (v->veh_flags & VEH_F_FADE_THEN_HIDE) v->visible = 0;
+    v->veh_flags &= ~VEH_F_FADE_THEN_HIDE;
+  }
+}
+
+// Step 4: a part drawn by the vehicle's instance shows there while it is on the vehicle; a part
+// with its own instance goes with the vehicle and follows its own world transform.
+void parts(vehicle* v, bool shown) {
+  rl_deformable_mesh_instance* instance = v->model.mesh_instance;
+  critical_section_guard guard(&v->parts_lock);
+  for (uint32_t i = 0; i < v->model.part_count; ++i) {
+    vehicle_part& part = v->model.parts[i];
+    if (rl_deformable_mesh_instance* own = part.render_instance) {
+      own->set_visible(shown);
+      own->set_position(part.world_position);
+      own->set_orientation(part.world_orientation);
+    }
+    if (!instance || part.instance_entry < 0) continue;
+    const bool in_vehicle = !(part.flags & PART_GONE) && !part.render_instance;
+    if (in_vehicle == ((part.flags & VEHICLE_PART_IN_VEHICLE_INSTANCE) != 0)) continue;
+    rl_compound_mesh_instance_set_part_visibility(instance, &part.instance_entry, 1, in_vehicle);
+    if (in_vehicle)
+      part.flags |= VEHICLE_PART_IN_VEHICLE_INSTANCE;
+    else
+      part.flags &= ~VEHICLE_PART_IN_VEHICLE_INSTANCE;
+  }
+}
+
+}  // namespace
+
+void vehicle_render_sync(vehicle* v) {
+  if (!v || !v->model_present) return;
+  const bool in_view = v->visible != 0;
+  if (in_view) view_and_fades(v);
+  const bool shown = v->visible != 0;
+  if (rl_deformable_mesh_instance* instance = v->model.mesh_instance) {
+    instance->set_visible(shown);
+    if (shown) {
+      // MINIMAL: the walker's own body frame is not built: a walker's instance follows its object.
+      instance->set_position(v->position);
+      instance->set_orientation(v->orientation);
+      instance->opacity = vehicle_fade_alpha(v);
+      // MINIMAL: the compound instance draws each sub-mesh at one level: the chosen LOD is kept
+      // in `render_lod` for the renderer's level choice when it lands.
+    }
+  }
+  // MINIMAL: the light entries' on and off glares follow the lights' state in the light
+  // switching (not built); the entries keep what the light set-up chose.
+  if (vehicle_part_bodies_active(v)) vehicle_parts_update_pose(v, false);
+  parts(v, shown);
+}

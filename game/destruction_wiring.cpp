@@ -49,7 +49,6 @@
 #include "physics/vehicle_contact.h"
 #include "render/scene/render_world.h"
 #include "ui/hud_messages.h"
-#include "vehicles/vehicle_part_damage.h"
 #include "world/level/level_start.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
@@ -343,8 +342,6 @@ void effects_clear() {
 void level_released(world* w) {
   destruction_census_keep(w);
   explosion_reset();
-  // The vehicles' debris pieces give their render instances back.
-  vehicle_debris_pieces_release_all();
 }
 
 // The material effects on render instances (the effects destruction starts and follows by handle,

@@ -42,7 +42,6 @@ constexpr int32_t FIRE_MIN_MS = 2000;
 constexpr int32_t FIRE_MAX_MS = 10000;
 constexpr uint32_t HEAVY_DEBRIS_PROPERTY = 2;
 constexpr int KIND_MELEE = 5;
-constexpr int DEBRIS_PIECES_MAX = 512;
 // MINIMAL: the physics layer's table of filter values has no debris or heavy-debris filter yet:
 // both pieces take the debris record's default (the physics layer's own default filter).
 constexpr uint32_t DEBRIS_FILTER = 0;
@@ -66,12 +65,6 @@ int g_queue_count = 0;
 vehicle_part_counts g_counts;
 
 // A render instance a debris piece carries, and the piece.
-struct debris_piece {
-  object_handle debris = OBJECT_HANDLE_NONE;
-  rl_deformable_mesh_instance* instance = nullptr;
-};
-debris_piece g_pieces[DEBRIS_PIECES_MAX];
-int g_piece_count = 0;
 
 void scale_inertia(matrix33* m, float s) {
   m->right = m->right * s;
@@ -155,13 +148,6 @@ void push_pieces(vehicle* v, vehicle_part* part, const vector3& impulse) {
   }
 }
 
-void remember_piece(object_handle debris, rl_deformable_mesh_instance* instance) {
-  if (g_piece_count < DEBRIS_PIECES_MAX) {
-    g_pieces[g_piece_count++] = debris_piece{debris, instance};
-  } else if (instance) {
-    instance->release();  // no room to follow it: the piece is drawn nowhere
-  }
-}
 
 void set_lifetime(object_debris* d, bool disintegrate) {
   if (disintegrate)
@@ -268,7 +254,7 @@ void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int
       slot = d->handle;
       break;
     }
-  remember_piece(d->handle, part->render_instance);
+  // The debris draws the part's instance from here.
   part->render_instance = nullptr;
   part->render_instance_uses = 0;
   set_lifetime(d, disintegrate);
@@ -362,7 +348,6 @@ bool make_chunk(vehicle* v, const vehicle_part& segment, const tread_point& p, i
   }
   ++g_counts.tread_chunks;
   ++g_counts.debris_made;
-  remember_piece(d->handle, instance);
   set_lifetime(d, disintegrate);
   if (kind != KIND_MELEE) throw_piece(v, d, false);
   return true;
@@ -528,34 +513,4 @@ void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound,
   part->flags |= VEHICLE_PART_DETACHED;
   vehicle_part_remove_body(part, v);
   object_mark_dirty(v, 8);
-}
-
-void vehicle_debris_pieces_update() {
-  for (int i = 0; i < g_piece_count;) {
-    debris_piece& p = g_pieces[i];
-    object_debris* d = debris_from_object(object_from_handle(p.debris));
-    if (!d || d->is_being_destroyed()) {
-      ++g_counts.pieces_gone;
-      if (p.instance) p.instance->release();
-      g_pieces[i] = g_pieces[--g_piece_count];
-      continue;
-    }
-    // The piece is drawn: it counts as seen, so it lives out its lifetime rather than its grace.
-    d->visible = true;
-    if (p.instance) {
-      p.instance->set_position(d->position);
-      p.instance->set_orientation(d->orientation);
-      p.instance->opacity = d->fade;
-      p.instance->set_visible(!d->hidden);
-    }
-    ++i;
-  }
-}
-
-int vehicle_debris_pieces_count() { return g_piece_count; }
-
-void vehicle_debris_pieces_release_all() {
-  for (int i = 0; i < g_piece_count; ++i)
-    if (g_pieces[i].instance) g_pieces[i].instance->release();
-  g_piece_count = 0;
 }

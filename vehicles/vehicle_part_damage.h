@@ -59,13 +59,6 @@ void vehicle_part_shatter_descendants(vehicle_part* part, vehicle* v, const vect
 void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t impact_sound_delay, int kind,
                          bool make_fire, bool disintegrate);
 
-// The debris pieces that carry a part's render instance: each frame the instance follows its
-// piece, fades with it and is released when the piece goes.
-void vehicle_debris_pieces_update();
-int vehicle_debris_pieces_count();
-// Releases every piece's render instance and forgets the pieces (the level goes).
-void vehicle_debris_pieces_release_all();
-
 // What the part code did since the start (the demo's exit line and the tests).
 struct vehicle_part_counts {
   int detached = 0;
@@ -73,7 +66,6 @@ struct vehicle_part_counts {
   int tread_chunks = 0;
   int debris_made = 0;
   int swinging = 0;
-  int pieces_gone = 0;  // debris pieces whose object went (lifetime out, removed)
 };
 const vehicle_part_counts& vehicle_part_counts_get();
 void vehicle_part_counts_clear();

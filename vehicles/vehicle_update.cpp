@@ -385,7 +385,6 @@ void vehicles_post_physics_pass(float frame_time) {
   if (g_wrecks > VEHICLE_WRECKS_BEFORE_CAP) vehicles_cap_wrecks();
   vehicle_part_damage_flush(nullptr, nullptr);
   g_hooks.tire_tracks_fade();
-  vehicle_debris_pieces_update();
 }
 
 void vehicle_post_physics(vehicle* v, float frame_time) {

@@ -7,6 +7,7 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "render/resources/compound_mesh_instance.h"
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
 #include "render/scene/render_world.h"
@@ -121,23 +122,25 @@ void apply_lifetime_cut(object_debris* d, float impulse_length, bool strong) {
 }
 
 void release_instance(object_debris* d) {
-  rl_destroyable_piece_release(d->info.render_instance);
+  if (d->info.render_instance) d->info.render_instance->release();
   d->info.render_instance = nullptr;
+  rl_destroyable_piece_release(d->piece_instance);
+  d->piece_instance = nullptr;
 }
 
 // A piece made from piece data gets its own instance of the mesh's record at stream-in.
 void make_instance(object_debris* d) {
   const debris_piece_data* data = d->info.piece_data;
-  if (d->info.render_instance || !data || !data->mesh) return;
-  d->info.render_instance = rl_destroyable_piece_take(data->mesh, data->material_map, d->info.piece_index);
-  if (!d->info.render_instance)
+  if (d->info.render_instance || d->piece_instance || !data || !data->mesh) return;
+  d->piece_instance = rl_destroyable_piece_take(data->mesh, data->material_map, d->info.piece_index);
+  if (!d->piece_instance)
     debug_printf("Warning: debris: all %d piece instances are in use; the piece is not drawn\n",
                  RL_DESTROYABLE_PIECE_CAPACITY);
 }
 
 // Whether the piece is drawn and in the camera's view: the world's visibility flag for debris.
 bool in_view(object_debris* d) {
-  if (!d->info.render_instance || d->hidden) return false;
+  if ((!d->info.render_instance && !d->piece_instance) || d->hidden) return false;
   vector3 lo, hi;
   d->get_local_bbox(&lo, &hi);
   const vector3 centre = vector3_to_world((lo + hi) * 0.5f, d->position, d->orientation);
@@ -225,7 +228,11 @@ bool object_debris::stream_in_out(bool in) {
 }
 
 void object_debris::get_local_bbox(vector3* min, vector3* max) {
-  const rl_destroyable_piece_instance* instance = info.render_instance;
+  const rl_destroyable_piece_instance* instance = piece_instance;
+  if (info.render_instance) {
+    bounding_volume_to_bbox(info.render_instance->local_bounds, *min, *max);
+    return;
+  }
   if (instance && instance->mesh) {
     rl_mesh_get_submesh_bbox(instance->mesh, instance->submesh, min, max);
     return;
@@ -318,7 +325,14 @@ void debris_update(object_debris* d) {
 }
 
 void debris_sync_instance(object_debris* d) {
-  rl_destroyable_piece_instance* instance = d ? d->info.render_instance : nullptr;
+  if (!d) return;
+  if (rl_compound_mesh_instance* own = d->info.render_instance) {
+    own->set_position(d->position);
+    own->set_orientation(d->orientation);
+    own->opacity = d->fade;
+    own->set_visible(!d->hidden);
+  }
+  rl_destroyable_piece_instance* instance = d->piece_instance;
   if (!instance) return;
   instance->position = d->position;
   instance->orientation = d->orientation;

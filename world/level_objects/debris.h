@@ -12,6 +12,7 @@
 
 class prop_block;
 struct kit_shape;
+class rl_compound_mesh_instance;
 struct rl_destroyable_piece_instance;
 struct rl_mesh;
 struct stream2_container;
@@ -44,9 +45,10 @@ struct debris_create_info {
   uint8_t material_id = 0;
   uint8_t effect_material_id = 0;
   stream2_container* container = nullptr;
-  // What draws the piece: an instance handed over by the creator (the debris owns it from here),
-  // or one made at stream-in from the piece data (the mesh's LOD record `piece_index`).
-  rl_destroyable_piece_instance* render_instance = nullptr;
+  // What draws the piece: an instance handed over by the creator (the debris owns it from here
+  // and releases it), or, without one, an instance made at stream-in from the piece data (the
+  // mesh's LOD record `piece_index`).
+  rl_compound_mesh_instance* render_instance = nullptr;
   const debris_piece_data* piece_data = nullptr;
   int32_t piece_index = 0;
   int32_t lod_count = 0;
@@ -94,6 +96,7 @@ class object_debris : public object {
   timestamp effect_timer;
   object_handle effect = OBJECT_HANDLE_NONE;
   debris_create_info info;
+  rl_destroyable_piece_instance* piece_instance = nullptr;  // made from the piece data
   bool visible = false;  // in the camera's view while drawn (refreshed by the per-frame pass)
   // What the renderer shows of it: hidden once its lifetime is out, its fade value (1 opaque).
   bool hidden = false;

@@ -29,7 +29,7 @@ class vehicle_part_damage : public vehicle_interaction_test {
     physics_in_step = 0;
     vehicle_part_damage_flush(nullptr, nullptr);
     debris_destroy_all();
-    vehicle_debris_pieces_update();
+    world_run_pending(w_, PENDING_DELETE);
     vehicle_interaction_test::TearDown();
   }
   // A hit of the kind that takes the part to 0 hit points, with an impulse of the length.
@@ -151,7 +151,9 @@ TEST_F(vehicle_part_damage, breaking_a_door_shatters_its_glass_and_hides_it_in_t
   EXPECT_NE(glass->flags & VEHICLE_PART_SHATTERED, 0u);
   v->update_render();
   EXPECT_EQ(door->flags & VEHICLE_PART_IN_VEHICLE_INSTANCE, 0u);
-  EXPECT_EQ(vehicle_debris_pieces_count(), 1);
+  const object_debris* piece = debris_of(door);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_NE(piece->info.render_instance, nullptr) << "the piece draws the door's instance";
 }
 
 TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_nano_rifle_piece_lives_two_seconds) {
@@ -180,7 +182,6 @@ TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_na
   const object_handle shard_handle = shard->handle, piece_handle = piece->handle;
   for (int t = 0; t <= 2100; t += 100) {
     game_clock_advance(100000, 100000);
-    vehicle_debris_pieces_update();
     debris_update_pass();
   }
   const object* shard_left = object_from_handle(shard_handle);

@@ -360,7 +360,6 @@ TEST_F(vehicle_treads, a_broken_tread_leaves_in_chunks_along_a_turned_tanks_trac
   }
   EXPECT_EQ(seen, chunks);
   debris_destroy_all();
-  vehicle_debris_pieces_update();
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(debris_test, a_drawn_piece_follows_its_object_and_goes_unseen_only_out_of
   object_debris* d = debris_create(info, zone_);
   ASSERT_NE(d, nullptr) << message();
   const object_handle h = d->handle;
-  ASSERT_NE(d->info.render_instance, nullptr);
+  ASSERT_NE(d->piece_instance, nullptr);
   EXPECT_EQ(rl_destroyable_piece_live_count(), before + 1);
 
   camera_view_clear();  // everything in view
@@ -193,8 +193,8 @@ TEST_F(debris_test, a_drawn_piece_follows_its_object_and_goes_unseen_only_out_of
   run_ms(6000);
   ASSERT_TRUE(alive(h)) << "seen pieces outlive the grace";
   EXPECT_TRUE(d->visible);
-  EXPECT_EQ(d->info.render_instance->position.y, PLACE.y + 2.0f);
-  EXPECT_EQ(d->info.render_instance->alpha, 1.0f);
+  EXPECT_EQ(d->piece_instance->position.y, PLACE.y + 2.0f);
+  EXPECT_EQ(d->piece_instance->alpha, 1.0f);
 
   view_frustum away;  // only z below the piece's is in view
   away.plane_count = 1;
@@ -213,8 +213,8 @@ TEST_F(debris_test, a_drawn_piece_follows_its_object_and_goes_unseen_only_out_of
   d->kept = 1;
   debris_set_lifetime(d, 0, 500, false);
   run_ms(400);
-  EXPECT_GT(d->info.render_instance->alpha, 0.0f);
-  EXPECT_LT(d->info.render_instance->alpha, 1.0f) << "fading in its last second";
+  EXPECT_GT(d->piece_instance->alpha, 0.0f);
+  EXPECT_LT(d->piece_instance->alpha, 1.0f) << "fading in its last second";
   debris_update(d);
   debris_destroy_all();
   world_run_pending(w_, PENDING_DELETE);

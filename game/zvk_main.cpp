@@ -142,8 +142,10 @@ int main(int argc, char** argv) {
   // What broke off the vehicles, and how many of those pieces are still in the world.
   const vehicle_part_counts& parts = vehicle_part_counts_get();
   if (parts.detached > 0 || parts.shattered > 0)
-    printf("zvk: vehicle parts: %d detached, %d shattered, %d debris pieces made, %d tread chunks, %d debris pieces left\n",
-           parts.detached, parts.shattered, parts.debris_made, parts.tread_chunks, debris_count());
+    printf(
+        "zvk: vehicle parts: %d detached, %d shattered, %d debris pieces made, %d tread chunks, %d debris pieces "
+        "left\n",
+        parts.detached, parts.shattered, parts.debris_made, parts.tread_chunks, debris_count());
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();
   if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)

@@ -148,7 +148,6 @@ void push_pieces(vehicle* v, vehicle_part* part, const vector3& impulse) {
   }
 }
 
-
 void set_lifetime(object_debris* d, bool disintegrate) {
   if (disintegrate)
     debris_set_lifetime(d, 0, VEHICLE_DEBRIS_DISINTEGRATE_MS, true);

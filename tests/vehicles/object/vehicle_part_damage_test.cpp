@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/scene/render_world.h"
+
 #include "base/clock.h"
 #include "physics/physics_world.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
@@ -178,7 +180,9 @@ TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_na
   ASSERT_NE(shard, nullptr);
   EXPECT_TRUE(shard->no_fade);
   EXPECT_EQ(timestamp_time_left(shard->lifetime), VEHICLE_DEBRIS_DISINTEGRATE_MS);
-  // Under the driven clock the nano piece goes after its 2000 ms; the other stays.
+  // Under the driven clock, with both pieces in view, the nano piece goes after its 2000 ms; the
+  // other stays.
+  camera_view_clear();
   const object_handle shard_handle = shard->handle, piece_handle = piece->handle;
   for (int t = 0; t <= 2100; t += 100) {
     game_clock_advance(100000, 100000);
@@ -188,6 +192,7 @@ TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_na
   const object* piece_left = object_from_handle(piece_handle);
   EXPECT_TRUE(!shard_left || shard_left->is_being_destroyed());
   EXPECT_TRUE(piece_left && !piece_left->is_being_destroyed());
+  camera_view_reset();
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ class automobile : public vehicle {
   // The first object of subtype 1 among the bodies the wheels touch; -1 none.
   virtual object_handle standing_on();
   virtual void park_engine();
+  // The automobile's steps of the vehicle passes: before the physics step, the driver input, after it.
+  void class_pre_physics(float dt) override;
+  void class_driver_input(float dt) override;
+  void class_post_physics(float dt) override;
 
   automobile_physics physics;
   uint8_t physics_built = 0;
@@ -160,9 +164,10 @@ bool automobile_drive_console_register();
 // no physics vehicle.
 bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms);
 
-// MINIMAL: the vehicles' per-frame pass after the physics step is not built; until it lands this
-// pass carries every streamed automobile's object to its chassis body (position, orientation,
-// velocities, speed) so the car is drawn where it drives.
+// MINIMAL: the vehicles' per-frame passes around the physics step are not built; until they land
+// this pass carries every streamed automobile's object to its chassis body (position, orientation,
+// velocities, speed) so the car is drawn where it drives, then runs the automobile's step after the
+// physics step, and its driver input and step before the next one.
 void automobiles_follow_chassis_pass(float frame_time);
 
 // What the last automobile driven by "vehicle_drive" did, kept by the pass above for the exit line.

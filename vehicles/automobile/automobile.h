@@ -157,9 +157,13 @@ void automobile_note_upshift(automobile* car);
 void automobile_physics_clear_effects(automobile* car);
 
 // The "vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]" console command (added once):
-// writes the inputs of the named automobile (its row name or handle) for SECONDS, AFTER seconds
-// from now when given, with the engine started and the handbrake off; then releases driving.
+// drives the named automobile (its row name or handle) through the driving setters for SECONDS,
+// AFTER seconds from now when given: THROTTLE (-1..1) as the drive input with automatic reverse,
+// BRAKE on top, STEER as the steering input, the engine started and the handbrake off; then
+// releases driving.
 bool automobile_drive_console_register();
+// The "vehicle_horn NAME" console command (added once): sounds the named automobile's horn.
+bool automobile_horn_console_register();
 // Starts the scripted drive now (delay_ms 0) or later; false with a reason when the automobile has
 // no physics vehicle.
 bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms);

@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "physics/rigid_body.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "world/world.h"
@@ -36,13 +37,13 @@ automobile* console_automobile(const char* name) {
 void vehicle_drive_command() {
   const char* usage =
       "Usage: vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]\nDrives the automobile (its row name or "
-      "handle) with the throttle and brake (0..1) and steering (-1..1) for SECONDS, AFTER seconds from now when "
-      "given, then releases it.\n";
+      "handle) with the drive input THROTTLE (-1..1: below 0 it brakes, then reverses), the brake (0..1) and "
+      "steering (-1..1) for SECONDS, AFTER seconds from now when given, then releases it.\n";
   float throttle = 0.0f, brake = 0.0f, steer = 0.0f, seconds = 0.0f, after = 0.0f;
   if (console_current_mode() != console_mode::run || console_arg_count() < 5 || !console_arg_float(1, &throttle) ||
       !console_arg_float(2, &brake) || !console_arg_float(3, &steer) || !console_arg_float(4, &seconds) ||
       (console_arg_count() > 5 && !console_arg_float(5, &after)) || !(seconds > 0.0f) || after < 0.0f ||
-      throttle < 0.0f || throttle > 1.0f || brake < 0.0f || brake > 1.0f || steer < -1.0f || steer > 1.0f) {
+      throttle < -1.0f || throttle > 1.0f || brake < 0.0f || brake > 1.0f || steer < -1.0f || steer > 1.0f) {
     msg_set("%s", usage);
     return;
   }
@@ -83,6 +84,20 @@ void report_follow(automobile* car) {
     if (car->physics.instance->wheel(w).contact_body != KIT_NO_OBJECT) ++g_report.wheels_touching;
 }
 
+void vehicle_horn_command() {
+  if (console_current_mode() != console_mode::run || console_arg_count() < 1) {
+    msg_set("Usage: vehicle_horn NAME\nSounds the horn of the automobile (its row name or handle).\n");
+    return;
+  }
+  automobile* car = console_automobile(console_arg(0));
+  if (!car || !car->physics_built) {
+    msg_set("vehicle_horn: no automobile \"%s\" with its physics vehicle\n", console_arg(0));
+    return;
+  }
+  automobile_honk_horn(car->handle);
+  msg_set("vehicle_horn: %s\n", car->info->name);
+}
+
 }  // namespace
 
 bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms) {
@@ -105,6 +120,11 @@ bool automobile_drive_for(automobile* car, float throttle, float brake, float st
   }
   msg_set("%d drives already wait for the automobile\n", AUTOMOBILE_SCRIPTED_INPUTS);
   return false;
+}
+
+bool automobile_horn_console_register() {
+  return console_find("vehicle_horn") ||
+         console_command_create("vehicle_horn", "vehicle_horn NAME", 0, vehicle_horn_command);
 }
 
 bool automobile_drive_console_register() {

@@ -77,7 +77,7 @@ void no_ai_drive(automobile*, float) {}
 // MINIMAL: the part bodies' collision switch comes with the vehicle parts' bodies and doors; the
 // doors keep their filter.
 void no_door_switch(automobile*, bool) {}
-// MINIMAL: the follow camera's vehicle value is installed by the game; nothing is set without it.
+// MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
 void no_camera_value(float) {}
 
 constexpr automobile_input_hooks DEFAULTS{no_horn_play,      no_horn_position, no_horn_release, no_voice_line,

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr float MS_PER_SECOND = 1000.0f;
+constexpr float DEGREES_PER_RADIAN = 57.2957795f;
 
 automobile_drive_report g_report;
 
@@ -68,6 +69,7 @@ void report_start(automobile* car) {
   g_report.driven = true;
   snprintf(g_report.name, sizeof g_report.name, "%s", car->info->name ? car->info->name : "");
   g_report.start = g_report.last = car->position;
+  g_report.start_forward = car->orientation.forward;
 }
 
 void report_follow(automobile* car) {
@@ -82,6 +84,13 @@ void report_follow(automobile* car) {
   g_report.wheels_touching = 0;
   for (int w = 0; car->physics.instance && w < car->physics.instance->wheel_count(); ++w)
     if (car->physics.instance->wheel(w).contact_body != KIT_NO_OBJECT) ++g_report.wheels_touching;
+  const float c = std::fmin(std::fmax(vector3_dot(g_report.start_forward, car->orientation.forward), -1.0f), 1.0f);
+  g_report.turned = std::fmax(g_report.turned, std::acos(c) * DEGREES_PER_RADIAN);
+  // Counted while a drive runs on the car (its throttle or brake is held).
+  const hk_custom_vehicle_instance* i = car->physics.instance;
+  const bool driving = i && (i->throttle > 0.0f || i->handbrake == 0);
+  if (driving && (g_report.fewest_touching < 0 || g_report.wheels_touching < g_report.fewest_touching))
+    g_report.fewest_touching = g_report.wheels_touching;
 }
 
 void vehicle_horn_command() {

@@ -135,8 +135,8 @@ void fill_data(automobile* car, hk_custom_vehicle_instance* instance) {
     // The suspension: the hardpoint above the wheel by the compression distance; the static
     // length holds the weight's compression, so a loaded wheel sits at its place in the model.
     const float strength = std::max(axle.wheel_spring_strength, VEHICLE_SPRING_STRENGTH_MIN);
-    const float static_length =
-        automobile_suspension_static_length(axle.spring_compression_distance, static_cast<int>(p.wheel_count), strength);
+    const float static_length = automobile_suspension_static_length(axle.spring_compression_distance,
+                                                                    static_cast<int>(p.wheel_count), strength);
     kit_vehicle_suspension::wheel_line& line = suspension->lines[w];
     const vector3 at = p.wheel_parts[w]->def->position;
     line.hardpoint = {at.x, at.y + axle.spring_compression_distance, at.z};

@@ -185,7 +185,7 @@ struct automobile_drive_report {
   int32_t wheels_touching = 0, wheel_count = 0;
   float up_y = 1.0f;  // the chassis's up axis, y
   vector3 start_forward;
-  float turned = 0.0f;  // degrees: the most its heading turned from the start's
+  float turned = 0.0f;           // degrees: the most its heading turned from the start's
   int32_t fewest_touching = -1;  // the fewest wheels on the ground in a frame while it drove
 };
 const automobile_drive_report& automobile_drive_report_get();

@@ -80,9 +80,9 @@ void no_door_switch(automobile*, bool) {}
 // MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
 void no_camera_value(float) {}
 
-constexpr automobile_input_hooks DEFAULTS{no_horn_play,      no_horn_position, no_horn_release, no_voice_line,
-                                          no_multi_step,     no_remote_driver, no_multi_input,  no_ai_drive,
-                                          no_door_switch,    no_camera_value};
+constexpr automobile_input_hooks DEFAULTS{no_horn_play,   no_horn_position, no_horn_release, no_voice_line,
+                                          no_multi_step,  no_remote_driver, no_multi_input,  no_ai_drive,
+                                          no_door_switch, no_camera_value};
 automobile_input_hooks g_hooks = DEFAULTS;
 
 hk_custom_vehicle_instance* instance_of(const automobile* car) {
@@ -132,7 +132,9 @@ bool local_player_in(const automobile* car) {
   return p && p->type == OBJECT_TYPE_HUMAN && human_is_in_vehicle(static_cast<const human*>(p), car);
 }
 
-void set_flag(automobile* car, uint64_t bit, bool on) { car->veh_flags = on ? car->veh_flags | bit : car->veh_flags & ~bit; }
+void set_flag(automobile* car, uint64_t bit, bool on) {
+  car->veh_flags = on ? car->veh_flags | bit : car->veh_flags & ~bit;
+}
 
 vector3 horn_position(const automobile* car) {
   const float reach = car->info ? car->info->spawn_box_max.z * 0.25f : 0.0f;
@@ -201,7 +203,8 @@ void contact_counts(automobile* car, hk_custom_vehicle_instance* i) {
 float landing_friction(automobile* car) {
   const auto& t = g_vehicle_tweaks;
   if (!automobile_any_wheel_on_ground(car)) {
-    if (!timestamp_valid(car->airborne_time)) timestamp_set(car->airborne_time, t.automobile_landing_friction_min_airborne_time);
+    if (!timestamp_valid(car->airborne_time))
+      timestamp_set(car->airborne_time, t.automobile_landing_friction_min_airborne_time);
     car->landing_time = timestamp{};
   } else if (timestamp_valid(car->airborne_time) && timestamp_elapsed(car->airborne_time)) {
     timestamp_set(car->landing_time, t.automobile_landing_friction_full_damp_time);
@@ -274,7 +277,8 @@ float air_rate(float current, float input, float angle, float max_velocity, floa
 
 void air_control(automobile* car, float steer, float pitch, float dt) {
   const vehicle_info* row = car->info;
-  if (!timestamp_valid(car->airborne_time) || vector3_dot(car->linear_velocity, car->linear_velocity) <= AIR_CONTROL_SPEED_SQ)
+  if (!timestamp_valid(car->airborne_time) ||
+      vector3_dot(car->linear_velocity, car->linear_velocity) <= AIR_CONTROL_SPEED_SQ)
     return;
   const vector3 w = physkit_body_get_angular_velocity(car->body);
   const vector3 forward = car->orientation.forward, right = car->orientation.right;
@@ -331,9 +335,11 @@ void automobile_set_brake_blocking(automobile* car, bool quick) {
   if (quick) {
     b->min_time_to_block = QUICK_BLOCK_TIME;
   } else {
-    b->min_time_to_block = (i->control_flags & AUTOMOBILE_AI_HANDLING) ? b->ai_min_time_to_block : b->row_min_time_to_block;
+    b->min_time_to_block =
+        (i->control_flags & AUTOMOBILE_AI_HANDLING) ? b->ai_min_time_to_block : b->row_min_time_to_block;
   }
-  for (int w = 0; w < KIT_VEHICLE_MAX_WHEELS; ++w) b->wheels[w].min_pedal_to_block = quick ? QUICK_BLOCK_PEDAL : b->min_pedal_to_block;
+  for (int w = 0; w < KIT_VEHICLE_MAX_WHEELS; ++w)
+    b->wheels[w].min_pedal_to_block = quick ? QUICK_BLOCK_PEDAL : b->min_pedal_to_block;
 }
 
 // ---- inputs ----
@@ -635,8 +641,8 @@ void automobile_pre_physics(automobile* car, float dt) {
   }
   // The launch push from a standstill under full throttle.
   human* driver = acting_driver(car);
-  const float target = i->throttle > LAUNCH_THROTTLE && std::fabs(car->speed) < 1.0f ? 1.0f - std::fabs(car->speed)
-                                                                                      : LAUNCH_IDLE;
+  const float target =
+      i->throttle > LAUNCH_THROTTLE && std::fabs(car->speed) < 1.0f ? 1.0f - std::fabs(car->speed) : LAUNCH_IDLE;
   const float step = LAUNCH_RATE * dt;
   car->launch_value += std::min(std::max(target - car->launch_value, -step), step);
   if (car->launch_value > LAUNCH_MIN && car->info) {

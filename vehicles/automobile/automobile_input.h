@@ -15,11 +15,11 @@ class automobile;
 class object;
 
 // `veh_flags` bits of the automobile's driving (the others are in vehicles/vehicle_state.h).
-constexpr uint64_t VEH_F_ROLLING_FAST = 1ull << 12;        // the car moves at 6 mph or more
-constexpr uint64_t VEH_F_STUCK_THROTTLE = 1ull << 20;      // full throttle and the horn
-constexpr uint64_t VEH_F_HORN_PLAYING = 1ull << 40;        // with VEH_F_HORN
-constexpr uint64_t VEH_F_PLAYER_REVERSING = 1ull << 36;    // the player's car tries to reverse
-constexpr uint64_t VEH_F_MOST_WHEELS_TOUCH = 1ull << 42;   // at least 60 % of the wheels touch
+constexpr uint64_t VEH_F_ROLLING_FAST = 1ull << 12;       // the car moves at 6 mph or more
+constexpr uint64_t VEH_F_STUCK_THROTTLE = 1ull << 20;     // full throttle and the horn
+constexpr uint64_t VEH_F_HORN_PLAYING = 1ull << 40;       // with VEH_F_HORN
+constexpr uint64_t VEH_F_PLAYER_REVERSING = 1ull << 36;   // the player's car tries to reverse
+constexpr uint64_t VEH_F_MOST_WHEELS_TOUCH = 1ull << 42;  // at least 60 % of the wheels touch
 constexpr uint64_t VEH_F_EVERY_WHEEL_TOUCHES = 1ull << 43;
 constexpr uint64_t VEH_F_THROTTLE_OFF = 1ull << 51;  // forces the throttle to 0
 constexpr uint64_t VEH_F_NO_OVERTURN_FIRE = 1ull << 3;

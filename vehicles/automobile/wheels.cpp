@@ -96,7 +96,8 @@ bool make_local_motion(kit_object_id chassis, local_motion* m) {
   kit_transform frame;
   float mass = 0.0f;
   kit_matrix3 inertia;
-  if (!kit_body_get_transform(chassis, &frame) || !kit_body_get_mass_properties(chassis, &m->com_local, &mass, &inertia))
+  if (!kit_body_get_transform(chassis, &frame) ||
+      !kit_body_get_mass_properties(chassis, &m->com_local, &mass, &inertia))
     return false;
   m->rotation = frame.rotation;
   m->com = kit_transform_point(frame, m->com_local);
@@ -349,7 +350,8 @@ void hk_custom_vehicle_suspension::compute(kit_vehicle_instance& vehicle, const 
       const wheel_line& line = lines[w];
       const kit_vec3 d = normalized_or(line.direction, {0.0f, -1.0f, 0.0f});
       hardpoint[w] = movable ? m.to_world(line.hardpoint) : vehicle.wheel(w).hardpoint;
-      direction[w] = movable ? kit_rotate(m.rotation, d) : normalized_or(sub(vehicle.wheel(w).ray_end, hardpoint[w]), d);
+      direction[w] =
+          movable ? kit_rotate(m.rotation, d) : normalized_or(sub(vehicle.wheel(w).ray_end, hardpoint[w]), d);
       const kit_vehicle_collision_output& c = collision[w];
       const bool touching = c.contact_body != KIT_NO_OBJECT;
       float current = 0.0f;
@@ -360,8 +362,9 @@ void hk_custom_vehicle_suspension::compute(kit_vehicle_instance& vehicle, const 
         current = vehicle.wheel(w).suspension_length != 0.0f ? line.length : 0.0f;
       const float closing = movable ? -dot(m.point_velocity(hardpoint[w]), direction[w]) : c.closing_speed;
       if (touching || current == 0.0f)
-        force[w] = automobile_spring_force(static_length[w], current, c.clipping, springs[w].strength, spring_power[w],
-                                           mass, closing, springs[w].damping_compression, springs[w].damping_relaxation);
+        force[w] =
+            automobile_spring_force(static_length[w], current, c.clipping, springs[w].strength, spring_power[w], mass,
+                                    closing, springs[w].damping_compression, springs[w].damping_relaxation);
       out->force[w] = (out->force[w] * static_cast<float>(k - 1) + force[w]) / static_cast<float>(k);
     }
     if (!movable) continue;

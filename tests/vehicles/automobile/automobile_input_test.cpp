@@ -129,7 +129,7 @@ TEST_F(automobile_input_test, steering_is_negated_and_softened_while_reversing_f
     float speed, input, expect;
   };
   const steer_case cases[] = {
-      {0.0f, 0.6f, -0.6f},   {-10.0f, 0.6f, -0.6f},  {-20.0f, 1.0f, -0.75f},
+      {0.0f, 0.6f, -0.6f},   {-10.0f, 0.6f, -0.6f}, {-20.0f, 1.0f, -0.75f},
       {-30.0f, 1.0f, -0.5f}, {-45.0f, -1.0f, 0.5f}, {5.0f, 2.0f, -1.0f},
   };
   for (const steer_case& c : cases) {

@@ -9,9 +9,9 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_world.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
+#include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
-#include "vehicles/automobile/wheels.h"
 
 namespace {
 

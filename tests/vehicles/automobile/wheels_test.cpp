@@ -23,8 +23,7 @@ TEST(automobile_suspension, rest_length_and_spring_force_follow_the_axle_values)
   };
   const force_case cases[] = {
       {"power 1 is linear", 0.5f, 0.3f, 1.0f, 10.0f, 1.0f, 100.0f, 0.0f, 100.0f * 2.0f},
-      {"power 2 squares clipping x compression x strength", 0.5f, 0.3f, 0.5f, 10.0f, 2.0f, 100.0f, 0.0f,
-       100.0f * 1.0f},
+      {"power 2 squares clipping x compression x strength", 0.5f, 0.3f, 0.5f, 10.0f, 2.0f, 100.0f, 0.0f, 100.0f * 1.0f},
       {"compressing: the compression damping", 0.5f, 0.3f, 1.0f, 10.0f, 1.0f, 100.0f, -1.0f, 100.0f * (2.0f + 3.0f)},
       {"relaxing: the relaxation damping", 0.5f, 0.3f, 1.0f, 10.0f, 1.0f, 100.0f, 0.5f, 100.0f * (2.0f - 0.5f * 2.0f)},
       {"stretched past rest: no pull", 0.5f, 0.7f, 1.0f, 10.0f, 1.0f, 100.0f, 0.0f, 0.0f},

@@ -130,10 +130,11 @@ int main(int argc, char** argv) {
   if (drive.driven)
     printf(
         "zvk: drive: %s at (%.3f, %.3f, %.3f), %.2f m from its start (farthest %.2f m), top speed %.2f m/s, speed "
-        "%.2f m/s at the end, %d of %d wheels on the ground, up %.3f\n",
+        "%.2f m/s at the end, %d of %d wheels on the ground (at least %d while driven), up %.3f, turned %.1f "
+        "degrees\n",
         drive.name, drive.last.x, drive.last.y, drive.last.z,
         std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
-        drive.speed, drive.wheels_touching, drive.wheel_count, drive.up_y);
+        drive.speed, drive.wheels_touching, drive.wheel_count, drive.fewest_touching, drive.up_y, drive.turned);
   // What vehicle damage did, named only when a vehicle was hit or set on fire.
   const vehicle_damage_counts& damage = vehicle_damage_counts_get();
   if (damage.hits > 0 || damage.fires > 0)

@@ -83,6 +83,7 @@
 #include <cstdint>
 
 #include "platform/physics/kit_action.h"
+#include "platform/physics/kit_query.h"
 #include "platform/physics/kit_types.h"
 #include "platform/physics/kit_world.h"
 
@@ -406,6 +407,13 @@ class kit_vehicle_ray_wheel_collide : public kit_vehicle_wheel_collide {
  protected:
   bool cast_ray(kit_vehicle_instance& vehicle, kit_world* world, int wheel, kit_vehicle_cast_result* result);
   bool cast_sphere(kit_vehicle_instance& vehicle, kit_world* world, int wheel, kit_vehicle_cast_result* result);
+  // The casts a derived collide makes from inside the step with collectors of its own (the world
+  // casts refuse a caller inside the step): a ray that never hits `ignore`, a linear cast.
+  static bool step_ray_cast(kit_world* world, const kit_ray_input& ray, kit_ray_collector* collector,
+                            kit_object_id ignore);
+  static bool step_linear_cast(kit_world* world, const kit_linear_cast_input& cast, kit_cast_collector* collector);
+  // The sphere of a wheel's phantom (null when it has none).
+  const kit_shape* phantom_shape(int wheel) const;
 
  private:
   kit_object_id phantoms_[KIT_VEHICLE_MAX_WHEELS] = {};

@@ -57,6 +57,21 @@ float kit_vehicle_ray_wheel_collide::contact_friction(kit_vehicle_instance&, int
   return friction;
 }
 
+bool kit_vehicle_ray_wheel_collide::step_ray_cast(kit_world* world, const kit_ray_input& ray,
+                                                  kit_ray_collector* collector, kit_object_id ignore) {
+  return kit_step_ray_cast(world, ray, collector, ignore);
+}
+
+bool kit_vehicle_ray_wheel_collide::step_linear_cast(kit_world* world, const kit_linear_cast_input& cast,
+                                                     kit_cast_collector* collector) {
+  return kit_step_linear_cast(world, cast, collector);
+}
+
+const kit_shape* kit_vehicle_ray_wheel_collide::phantom_shape(int wheel) const {
+  const kit_phantom* p = kit_phantom_lookup(phantom(wheel));
+  return p ? p->shape : nullptr;
+}
+
 bool kit_vehicle_ray_wheel_collide::cast_wheel(kit_vehicle_instance& vehicle, kit_world* world, int wheel,
                                                kit_vehicle_cast_result* result) {
   return use_sphere_casts && phantom(wheel) != KIT_NO_OBJECT ? cast_sphere(vehicle, world, wheel, result)

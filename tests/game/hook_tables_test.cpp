@@ -143,6 +143,7 @@
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/automobile_input.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_cover_nodes.h"
@@ -369,6 +370,7 @@ const char* const TABLES[] = {
     "vehicle_object_hooks",
     "vehicle_population_hooks",
     "automobile_hooks",
+    "automobile_input_hooks",
     "vehicle_wreck_view",
     "vehicle_update_hooks",
 };
@@ -482,12 +484,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_vehicle_services, rides_real_seat), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, seat_shows_rider), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, exit_vehicle), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_velocity), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_wheel_contact_low), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_has_wheels), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_class), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_armored), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_wheel_speeds), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_shape_property), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_team), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, walker_piloted), "the vehicles subsystem"},
@@ -601,12 +599,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_activity_services, activity_candidate), "the activities subsystem"},
     {SLOT(character_activity_services, activity_start), "the activities subsystem"},
     {SLOT(camera_vehicle_services, vehicle_view), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, steer), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, walk), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, set_throttle), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, set_brake), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, set_handbrake), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, release_throttle), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, walker_move), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, leave), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, change_seat), "the vehicles subsystem"},
@@ -996,6 +989,13 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
     {SLOT(automobile_hooks, multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(automobile_hooks, shake_gear_shift), "the vehicles subsystem"},
+    {SLOT(automobile_input_hooks, voice_line), "the audio subsystem"},
+    {SLOT(automobile_input_hooks, multi_step), "the multiplayer networking subsystem"},
+    {SLOT(automobile_input_hooks, multi_driver_is_remote), "the multiplayer networking subsystem"},
+    {SLOT(automobile_input_hooks, multi_apply_input), "the multiplayer networking subsystem"},
+    {SLOT(automobile_input_hooks, ai_drive_step), "the AI subsystem"},
+    {SLOT(automobile_input_hooks, set_door_bodies_collide), "the vehicles subsystem"},
+    {SLOT(automobile_input_hooks, camera_vehicle_value), MISSING("the camera's vehicle value")},
     {SLOT(vehicle_object_hooks, occupants_reseat), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, debris_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, tire_tracks_release), "the vehicles subsystem"},

@@ -10,7 +10,9 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "render/resources/mesh.h"
+#include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
+#include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_parts.h"
@@ -54,14 +56,14 @@ hk_custom_vehicle_engine* engine_of(hk_custom_vehicle_instance* i) {
 hk_custom_vehicle_brakes* brakes_of(hk_custom_vehicle_instance* i) {
   return static_cast<hk_custom_vehicle_brakes*>(i->brakes());
 }
-kit_vehicle_ray_wheel_collide* collide_of(hk_custom_vehicle_instance* i) {
-  return static_cast<kit_vehicle_ray_wheel_collide*>(i->wheel_collide());
+hk_custom_vehicle_raycast_wheel_collide* collide_of(hk_custom_vehicle_instance* i) {
+  return static_cast<hk_custom_vehicle_raycast_wheel_collide*>(i->wheel_collide());
 }
 kit_vehicle_default_velocity_damper* damper_of(hk_custom_vehicle_instance* i) {
   return static_cast<kit_vehicle_default_velocity_damper*>(i->velocity_damper());
 }
-kit_vehicle_default_suspension* suspension_of(hk_custom_vehicle_instance* i) {
-  return static_cast<kit_vehicle_default_suspension*>(i->suspension());
+hk_custom_vehicle_suspension* suspension_of(hk_custom_vehicle_instance* i) {
+  return static_cast<hk_custom_vehicle_suspension*>(i->suspension());
 }
 
 const vehicle_axle_info& axle_of(const vehicle_info* row, int axle) {
@@ -114,8 +116,7 @@ void fill_data(automobile* car, hk_custom_vehicle_instance* instance) {
   d.chassis_unit_inertia_pitch = row->pitch_unit_inertia * diagonal(inertia, 0);
   d.friction_equalizer = row->static_load_friction;
   int axles = static_cast<int>(std::min<uint32_t>(row->axle_count, AUTOMOBILE_MAX_AXLES));
-  kit_vehicle_default_suspension* suspension = suspension_of(instance);
-  const float n = static_cast<float>(p.wheel_count);
+  hk_custom_vehicle_suspension* suspension = suspension_of(instance);
   for (uint32_t w = 0; w < p.wheel_count; ++w) {
     const int a = p.wheel_axles[w];
     const vehicle_axle_info& axle = axle_of(row, a);
@@ -132,20 +133,21 @@ void fill_data(automobile* car, hk_custom_vehicle_instance* instance) {
     wheel.max_contact_body_acceleration = GRAVITY;
     wheel.axle = a;
     // The suspension: the hardpoint above the wheel by the compression distance; the static
-    // length holds the weight's compression (the kit's spring adds that itself, so it is given the
-    // rest length, where the wheel sits at its place in the model).
+    // length holds the weight's compression, so a loaded wheel sits at its place in the model.
     const float strength = std::max(axle.wheel_spring_strength, VEHICLE_SPRING_STRENGTH_MIN);
-    const float static_length = axle.spring_compression_distance + GRAVITY / n / strength;
+    const float static_length = automobile_suspension_static_length(axle.spring_compression_distance,
+                                                                    static_cast<int>(p.wheel_count), strength);
     kit_vehicle_suspension::wheel_line& line = suspension->lines[w];
     const vector3 at = p.wheel_parts[w]->def->position;
     line.hardpoint = {at.x, at.y + axle.spring_compression_distance, at.z};
     line.direction = {0.0f, -1.0f, 0.0f};
     line.length = std::min(axle.spring_compression_distance + axle.spring_extension_distance, static_length);
-    kit_vehicle_default_suspension::spring& spring = suspension->springs[w];
+    hk_custom_vehicle_suspension::spring& spring = suspension->springs[w];
     spring.strength = strength;
     spring.damping_compression = axle.wheel_damp_comp;
     spring.damping_relaxation = axle.wheel_damp_exp;
-    spring.static_length = static_length - GRAVITY / n / strength;
+    suspension->static_length[w] = static_length;
+    suspension->spring_power[w] = axle.wheel_spring_power;
   }
   d.axle_count = std::max(axles, 1);
   for (int a = 0; a < KIT_VEHICLE_MAX_AXLES; ++a) d.wheels_per_axle[a] = a < d.axle_count ? p.axle_wheel_counts[a] : 0;
@@ -205,9 +207,6 @@ void make_parts(automobile* car, hk_custom_vehicle_instance* instance) {
   instance->set_engine(engine);
   instance->set_transmission(transmission);
   instance->set_brakes(brakes);
-  // MINIMAL: the automobile's own suspension and wheel collision (with their phantoms and hit
-  // collectors) come with the wheels and suspension; the kit's defaults stand in, given the
-  // construction values above and the wheels' filter.
   auto* aerodynamics = new kit_vehicle_default_aerodynamics();
   aerodynamics->air_density = row->air_density;
   aerodynamics->frontal_area = row->frontal_area;
@@ -251,6 +250,8 @@ void compute_tread_box(automobile* car, hk_custom_vehicle_instance* instance) {
 hk_custom_vehicle_instance* assemble(automobile* car) {
   const vehicle_info* row = car->info;
   auto* instance = new hk_custom_vehicle_instance(car->body, car);
+  instance->set_wheel_collide(new hk_custom_vehicle_raycast_wheel_collide());
+  instance->set_suspension(new hk_custom_vehicle_suspension());
   fill_data(car, instance);
   make_parts(car, instance);
   instance->extra_downforce = new hk_custom_vehicle_extra_downforce(car->body, row->extra_gravity, instance);
@@ -413,8 +414,6 @@ bool automobile::build_physics() {
   if (info->special_vehicle_type == SPECIAL_VEHICLE_TANK ||
       info->special_vehicle_type == SPECIAL_VEHICLE_ARTILLERY_TANK)
     instance->control_flags |= AUTOMOBILE_TANK;
-  // MINIMAL: the driving-input setters come with the automobile's driving input; no input is
-  // written directly until then.
   instance->throttle = instance->brake = instance->steering = 0.0f;
   if (!instance->input_locked()) instance->handbrake = (instance->control_flags & AUTOMOBILE_INPUT_DISABLED) ? 0 : 1;
   if (kit_world* world = physics_world_get()) {
@@ -477,8 +476,7 @@ object_handle automobile::standing_on() {
 }
 
 void automobile::park_engine() {
-  // MINIMAL: the horn comes with the automobile's driving input; its handle is cleared.
-  horn_sound = -1;
+  automobile_stop_horn(handle);
   if (!(veh_flags & VEH_F_ENGINE_RUNNING)) return;
   stop_engine(false, false);
   if (physics_built && physics.instance) physics.instance->control_flags &= ~AUTOMOBILE_ENGINE_RUNNING;
@@ -490,8 +488,8 @@ void automobile_set_ai_handling(automobile* car, bool ai, bool allow_player) {
   if (!car || !car->physics_built || !car->physics.instance) return;
   hk_custom_vehicle_instance* i = car->physics.instance;
   const vehicle_info* row = car->info;
-  // MINIMAL: `never_rays` belongs to the automobile's wheel collision, which is not built: it is 0.
-  collide_of(i)->use_sphere_casts = !ai;
+  hk_custom_vehicle_raycast_wheel_collide* collide = collide_of(i);
+  collide->use_rays = ai && !collide->never_rays ? 1 : 0;
   const bool use_ai = allow_player ? ai : true;
   if (((i->control_flags & AUTOMOBILE_AI_HANDLING) != 0) == use_ai) return;
   i->control_flags = use_ai ? i->control_flags | AUTOMOBILE_AI_HANDLING : i->control_flags & ~AUTOMOBILE_AI_HANDLING;
@@ -520,10 +518,10 @@ void automobile_set_ai_handling(automobile* car, bool ai, bool allow_player) {
 void automobile_make_wreck(automobile* car) {
   if (!car || !car->physics_built || !car->physics.instance) return;
   hk_custom_vehicle_instance* i = car->physics.instance;
-  kit_vehicle_default_suspension* suspension = suspension_of(i);
+  hk_custom_vehicle_suspension* suspension = suspension_of(i);
   for (int w = 0; w < i->wheel_count(); ++w) {
     suspension->lines[w].length = WRECK_SUSPENSION_LENGTH;
-    suspension->springs[w].static_length = WRECK_SUSPENSION_LENGTH;
+    suspension->static_length[w] = WRECK_SUSPENSION_LENGTH;
     suspension->springs[w].strength = WRECK_SPRING_STRENGTH;
   }
   kit_vehicle_default_velocity_damper* damper = damper_of(i);

@@ -78,6 +78,10 @@ class automobile : public vehicle {
   // The first object of subtype 1 among the bodies the wheels touch; -1 none.
   virtual object_handle standing_on();
   virtual void park_engine();
+  // The automobile's steps of the vehicle passes: before the physics step, the driver input, after it.
+  void class_pre_physics(float dt) override;
+  void class_driver_input(float dt) override;
+  void class_post_physics(float dt) override;
 
   automobile_physics physics;
   uint8_t physics_built = 0;
@@ -153,16 +157,21 @@ void automobile_note_upshift(automobile* car);
 void automobile_physics_clear_effects(automobile* car);
 
 // The "vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]" console command (added once):
-// writes the inputs of the named automobile (its row name or handle) for SECONDS, AFTER seconds
-// from now when given, with the engine started and the handbrake off; then releases driving.
+// drives the named automobile (its row name or handle) through the driving setters for SECONDS,
+// AFTER seconds from now when given: THROTTLE (-1..1) as the drive input with automatic reverse,
+// BRAKE on top, STEER as the steering input, the engine started and the handbrake off; then
+// releases driving.
 bool automobile_drive_console_register();
+// The "vehicle_horn NAME" console command (added once): sounds the named automobile's horn.
+bool automobile_horn_console_register();
 // Starts the scripted drive now (delay_ms 0) or later; false with a reason when the automobile has
 // no physics vehicle.
 bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms);
 
-// MINIMAL: the vehicles' per-frame pass after the physics step is not built; until it lands this
-// pass carries every streamed automobile's object to its chassis body (position, orientation,
-// velocities, speed) so the car is drawn where it drives.
+// MINIMAL: the vehicles' per-frame passes around the physics step are not built; until they land
+// this pass carries every streamed automobile's object to its chassis body (position, orientation,
+// velocities, speed) so the car is drawn where it drives, then runs the automobile's step after the
+// physics step, and its driver input and step before the next one.
 void automobiles_follow_chassis_pass(float frame_time);
 // The console-driven automobile's report follows it after the vehicles' pass.
 void automobiles_drive_report_pass(float frame_time);
@@ -177,5 +186,8 @@ struct automobile_drive_report {
   float speed = 0.0f;      // m/s, the last frame
   int32_t wheels_touching = 0, wheel_count = 0;
   float up_y = 1.0f;  // the chassis's up axis, y
+  vector3 start_forward;
+  float turned = 0.0f;           // degrees: the most its heading turned from the start's
+  int32_t fewest_touching = -1;  // the fewest wheels on the ground in a frame while it drove
 };
 const automobile_drive_report& automobile_drive_report_get();

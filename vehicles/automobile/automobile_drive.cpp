@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "physics/rigid_body.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "world/world.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr float MS_PER_SECOND = 1000.0f;
+constexpr float DEGREES_PER_RADIAN = 57.2957795f;
 
 automobile_drive_report g_report;
 
@@ -36,13 +38,13 @@ automobile* console_automobile(const char* name) {
 void vehicle_drive_command() {
   const char* usage =
       "Usage: vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]\nDrives the automobile (its row name or "
-      "handle) with the throttle and brake (0..1) and steering (-1..1) for SECONDS, AFTER seconds from now when "
-      "given, then releases it.\n";
+      "handle) with the drive input THROTTLE (-1..1: below 0 it brakes, then reverses), the brake (0..1) and "
+      "steering (-1..1) for SECONDS, AFTER seconds from now when given, then releases it.\n";
   float throttle = 0.0f, brake = 0.0f, steer = 0.0f, seconds = 0.0f, after = 0.0f;
   if (console_current_mode() != console_mode::run || console_arg_count() < 5 || !console_arg_float(1, &throttle) ||
       !console_arg_float(2, &brake) || !console_arg_float(3, &steer) || !console_arg_float(4, &seconds) ||
       (console_arg_count() > 5 && !console_arg_float(5, &after)) || !(seconds > 0.0f) || after < 0.0f ||
-      throttle < 0.0f || throttle > 1.0f || brake < 0.0f || brake > 1.0f || steer < -1.0f || steer > 1.0f) {
+      throttle < -1.0f || throttle > 1.0f || brake < 0.0f || brake > 1.0f || steer < -1.0f || steer > 1.0f) {
     msg_set("%s", usage);
     return;
   }
@@ -67,6 +69,7 @@ void report_start(automobile* car) {
   g_report.driven = true;
   snprintf(g_report.name, sizeof g_report.name, "%s", car->info->name ? car->info->name : "");
   g_report.start = g_report.last = car->position;
+  g_report.start_forward = car->orientation.forward;
 }
 
 void report_follow(automobile* car) {
@@ -81,6 +84,27 @@ void report_follow(automobile* car) {
   g_report.wheels_touching = 0;
   for (int w = 0; car->physics.instance && w < car->physics.instance->wheel_count(); ++w)
     if (car->physics.instance->wheel(w).contact_body != KIT_NO_OBJECT) ++g_report.wheels_touching;
+  const float c = std::fmin(std::fmax(vector3_dot(g_report.start_forward, car->orientation.forward), -1.0f), 1.0f);
+  g_report.turned = std::fmax(g_report.turned, std::acos(c) * DEGREES_PER_RADIAN);
+  // Counted while a drive runs on the car (its throttle or brake is held).
+  const hk_custom_vehicle_instance* i = car->physics.instance;
+  const bool driving = i && (i->throttle > 0.0f || i->handbrake == 0);
+  if (driving && (g_report.fewest_touching < 0 || g_report.wheels_touching < g_report.fewest_touching))
+    g_report.fewest_touching = g_report.wheels_touching;
+}
+
+void vehicle_horn_command() {
+  if (console_current_mode() != console_mode::run || console_arg_count() < 1) {
+    msg_set("Usage: vehicle_horn NAME\nSounds the horn of the automobile (its row name or handle).\n");
+    return;
+  }
+  automobile* car = console_automobile(console_arg(0));
+  if (!car || !car->physics_built) {
+    msg_set("vehicle_horn: no automobile \"%s\" with its physics vehicle\n", console_arg(0));
+    return;
+  }
+  automobile_honk_horn(car->handle);
+  msg_set("vehicle_horn: %s\n", car->info->name);
 }
 
 }  // namespace
@@ -107,13 +131,18 @@ bool automobile_drive_for(automobile* car, float throttle, float brake, float st
   return false;
 }
 
+bool automobile_horn_console_register() {
+  return console_find("vehicle_horn") ||
+         console_command_create("vehicle_horn", "vehicle_horn NAME", 0, vehicle_horn_command);
+}
+
 bool automobile_drive_console_register() {
   return console_find("vehicle_drive") ||
          console_command_create("vehicle_drive", "vehicle_drive NAME THROTTLE BRAKE STEER SECONDS [AFTER]", 0,
                                 vehicle_drive_command);
 }
 
-void automobiles_follow_chassis_pass(float) {
+void automobiles_follow_chassis_pass(float frame_time) {
   const world& w = world_main();
   for (int i = 0; i < w.object_count; ++i) {
     automobile* car = automobile_from_object(w.objects[i]);
@@ -126,6 +155,9 @@ void automobiles_follow_chassis_pass(float) {
     car->linear_velocity = physkit_body_get_linear_velocity(car->body);
     car->angular_velocity = physkit_body_get_angular_velocity(car->body);
     car->speed = std::sqrt(vector3_dot(car->linear_velocity, car->linear_velocity));
+    car->class_post_physics(frame_time);
+    car->class_driver_input(frame_time);
+    car->class_pre_physics(frame_time);
     report_follow(car);
   }
 }

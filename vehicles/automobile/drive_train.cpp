@@ -6,6 +6,7 @@
 #include "base/math_scalar.h"
 #include "platform/physics/kit_body.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/automobile_input.h"
 #include "vehicles/vehicle_tweaks.h"
 
 namespace {
@@ -49,8 +50,8 @@ bool hk_custom_vehicle_instance::initialise() {
   std::fill(std::begin(wheel_surface_a), std::end(wheel_surface_a), uint8_t{255});
   std::fill(std::begin(wheel_surface_b), std::end(wheel_surface_b), uint8_t{255});
   for (int i = 0; i < wheel_count(); ++i) wheel(i).spin_axis = kit_vec3{1.0f, 0.0f, 0.0f};
-  // MINIMAL: the contact-body listeners of each wheel are the kit's own until the wheel collision
-  // and suspension of the automobile land with theirs.
+  // The contact-body listeners of the wheels are the kit's: they follow each wheel's contact body
+  // after every step and forget a body that leaves the world or is deleted.
   return true;
 }
 
@@ -72,7 +73,7 @@ bool hk_custom_vehicle_instance::every_wheel_touches() const {
   return wheel_count() > 0;
 }
 
-void hk_custom_vehicle_instance::apply_scripted_inputs() {
+bool hk_custom_vehicle_instance::apply_scripted_inputs() {
   bool ended = false, running = false;
   for (automobile_scripted_input& s : scripted) {
     if (!s.active || !timestamp_elapsed(s.start)) continue;
@@ -82,16 +83,18 @@ void hk_custom_vehicle_instance::apply_scripted_inputs() {
       continue;
     }
     running = true;
-    throttle = s.throttle;
-    brake = s.brake;
-    steering = s.steering;
-    handbrake = 0;
+    if (!owner) continue;
+    owner->start_engine(false);
+    automobile_set_drive_input(owner, s.throttle);
+    if (s.brake > 0.0f) automobile_raw_set_brake(owner, s.brake);
+    automobile_set_steering_input(owner, s.steering);
+    automobile_raw_set_handbrake(owner, false);
   }
   if (ended && !running && owner) automobile_release_driving(owner);
+  return running;
 }
 
 void hk_custom_vehicle_instance::apply(kit_world* world, float step_length) {
-  apply_scripted_inputs();
   kit_vehicle_instance::apply(world, step_length);
   for (int i = 0; i < wheel_count(); ++i) {
     if (wheel(i).engine_torque_share >= DRIVE_TRAIN_UNDRIVEN_SHARE) continue;

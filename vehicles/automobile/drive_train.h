@@ -87,8 +87,10 @@ class hk_custom_vehicle_instance : public kit_vehicle_instance {
   float tread_box_min[4] = {}, tread_box_max[4] = {};
   automobile_scripted_input scripted[AUTOMOBILE_SCRIPTED_INPUTS];
 
- private:
-  void apply_scripted_inputs();
+  // The running console drive's inputs through the driving setters (the throttle as the drive
+  // input, the brake on top, the steering, the handbrake off); once the last one ends, driving is
+  // released. True while one runs.
+  bool apply_scripted_inputs();
 };
 
 // Hands the instance's inputs to the kit unprocessed; scales the yaw friction under the handbrake.

@@ -9,6 +9,7 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_world.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
+#include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
 
@@ -212,7 +213,7 @@ TEST_F(automobile_test, a_wreck_collapses_its_suspension_and_loses_mass_and_down
   ASSERT_NE(a, nullptr);
   hk_custom_vehicle_instance* i = a->physics.instance;
   automobile_make_wreck(a);
-  auto* suspension = static_cast<kit_vehicle_default_suspension*>(i->suspension());
+  auto* suspension = static_cast<hk_custom_vehicle_suspension*>(i->suspension());
   for (int w = 0; w < 4; ++w) {
     EXPECT_FLOAT_EQ(suspension->lines[w].length, 0.01f);
     EXPECT_FLOAT_EQ(suspension->springs[w].strength, 0.001f);

@@ -168,11 +168,6 @@ bool automobile_horn_console_register();
 // no physics vehicle.
 bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms);
 
-// MINIMAL: the vehicles' per-frame passes around the physics step are not built; until they land
-// this pass carries every streamed automobile's object to its chassis body (position, orientation,
-// velocities, speed) so the car is drawn where it drives, then runs the automobile's step after the
-// physics step, and its driver input and step before the next one.
-void automobiles_follow_chassis_pass(float frame_time);
 // The console-driven automobile's report follows it after the vehicles' pass.
 void automobiles_drive_report_pass(float frame_time);
 

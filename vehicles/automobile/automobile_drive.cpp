@@ -142,26 +142,6 @@ bool automobile_drive_console_register() {
                                 vehicle_drive_command);
 }
 
-void automobiles_follow_chassis_pass(float frame_time) {
-  const world& w = world_main();
-  for (int i = 0; i < w.object_count; ++i) {
-    automobile* car = automobile_from_object(w.objects[i]);
-    if (!car || !car->physics_built || car->body == BODY_NONE) continue;
-    vector3 position;
-    matrix33 orientation;
-    if (!physkit_body_get_transform(car->body, &position, &orientation)) continue;
-    car->set_transform(position, orientation, false);
-    car->previous_speed = car->speed;
-    car->linear_velocity = physkit_body_get_linear_velocity(car->body);
-    car->angular_velocity = physkit_body_get_angular_velocity(car->body);
-    car->speed = std::sqrt(vector3_dot(car->linear_velocity, car->linear_velocity));
-    car->class_post_physics(frame_time);
-    car->class_driver_input(frame_time);
-    car->class_pre_physics(frame_time);
-    report_follow(car);
-  }
-}
-
 void automobiles_drive_report_pass(float) {
   const world& w = world_main();
   for (int i = 0; g_report.driven && i < w.object_count; ++i)

@@ -13,6 +13,7 @@
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
 #include "game/controls_wiring.h"
+#include "game/activity_nodes_wiring.h"
 #include "game/convoy_wiring.h"
 #include "game/cover_wiring.h"
 #include "game/damage_wiring.h"
@@ -76,6 +77,7 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      activity_nodes_wiring_install,
       app_wiring_install,
       world_wiring_install,
       character_wiring_install,

@@ -1,7 +1,9 @@
 #include "tests/world/zone_stream_fuzz.h"
 
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/activity_nodes.h"
 #include "world/level_objects/ambush_region.h"
+#include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
@@ -11,6 +13,7 @@
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
 
@@ -42,6 +45,7 @@ uint32_t level_object_reads(const prop_block* block) {
   if (patrol_block_read(block, &start, &flags)) sum += start + flags;
   sum += cover_node_block_check(block) + guard_node_block_check(block) + action_node_block_check(block);
   sum += static_cast<uint32_t>(restricted_area_block_check(block) + ambush_region_block_check(block));
+  sum += activity_nodes_block_check(block) + bftp_node_block_check(block) + start_nodes_block_check(block);
   return sum;
 }
 

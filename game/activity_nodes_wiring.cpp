@@ -19,6 +19,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
 #include "weapons/item.h"
+#include "weapons/item_table.h"
 #include "weapons/item_touch.h"
 #include "weapons/level_object_services.h"
 #include "world/level_objects/activity_hooks.h"

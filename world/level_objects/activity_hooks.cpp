@@ -26,7 +26,7 @@ void count_delivery(object_handle, bool on) { g_record.delivery_registered += on
 int32_t demolitions_idle() { return 0; }
 bool car_bomb_idle() { return false; }
 bool car_bomb_accepted() { return true; }
-// MINIMAL: the interface (subsystem 27) is not built: a text is its own name, messages and tool
+// MINIMAL: the HUD and the localised texts (subsystem 27) are not built: a text is its own name, messages and tool
 // tips are recorded, the handbook unlocks every entry once and requests are counted.
 const char* text_is_name(const char* name, const char* fallback) { return fallback ? fallback : name; }
 void record_message(const char* text, float) { activity_record_message(text); }

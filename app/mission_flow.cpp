@@ -113,9 +113,7 @@ void missions_clear() {
 
 int mission_count() { return g_mission_count; }
 
-mission_record* mission_at(int index) {
-  return index >= 0 && index < g_mission_count ? &g_missions[index] : nullptr;
-}
+mission_record* mission_at(int index) { return index >= 0 && index < g_mission_count ? &g_missions[index] : nullptr; }
 
 int mission_index_from_name(const char* name) {
   for (int i = 0; name && i < g_mission_count; ++i)

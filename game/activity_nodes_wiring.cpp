@@ -163,8 +163,9 @@ void player_car_command() {
   float after = 0.0f;
   if (console_current_mode() != console_mode::run || console_arg_count() < 1 ||
       (console_arg_count() > 1 && (!console_arg_float(1, &after) || after < 0.0f))) {
-    msg_set("Usage: bftp_player_car NAME [AFTER]\nThe bomb tags take the automobile as the player's car, AFTER "
-            "seconds from now.\n");
+    msg_set(
+        "Usage: bftp_player_car NAME [AFTER]\nThe bomb tags take the automobile as the player's car, AFTER "
+        "seconds from now.\n");
     return;
   }
   const world& w = world_main();

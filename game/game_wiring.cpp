@@ -1,6 +1,7 @@
 #include "game/game_wiring.h"
 
 #include "app/startup_steps.h"
+#include "game/activity_nodes_wiring.h"
 #include "game/activity_services_wiring.h"
 #include "game/ai_services_wiring.h"
 #include "game/aim_wiring.h"
@@ -13,7 +14,6 @@
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
 #include "game/controls_wiring.h"
-#include "game/activity_nodes_wiring.h"
 #include "game/convoy_wiring.h"
 #include "game/cover_wiring.h"
 #include "game/damage_wiring.h"

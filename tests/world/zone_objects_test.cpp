@@ -1,7 +1,7 @@
 // Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
 // collect / compress / reload, reserving serials, layers.
-#include "world/level_objects/start_nodes.h"
 #include "world/zone_objects.h"
+#include "world/level_objects/start_nodes.h"
 
 #include <cstdio>
 #include <limits>

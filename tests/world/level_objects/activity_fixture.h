@@ -46,7 +46,9 @@ class activity_world : public world_test {
   void at(prop_block* block, const vector3& p) const {
     prop_block_set_transform(block, pk_op, centre_ + p, matrix33());
   }
-  static void text(prop_block* block, const prop_key& key, const char* value) { prop_block_add_string(value, block, key); }
+  static void text(prop_block* block, const prop_key& key, const char* value) {
+    prop_block_add_string(value, block, key);
+  }
   static void flag(prop_block* block, const prop_key& key, bool on = true) {
     const uint8_t b = on ? 1 : 0;
     prop_block_set_value(block, key.hash, &b, 1);

@@ -96,7 +96,8 @@ TEST_F(activity_nodes_test, a_demolitions_master_node_not_hanging_from_a_buildin
       "<Briefing_Destroy_Message>B</Briefing_Destroy_Message><Corner_HUD_Destroy_Message>C</Corner_HUD_Destroy_Message>"
       "<Info_Title_1>T</Info_Title_1><Success_String>S</Success_String><Failure_String_Ammo>A</Failure_String_Ammo>"
       "<Failure_String_Time>T</Failure_String_Time><Failure_String_Range>R</Failure_String_Range>"
-      "<Failure_String_Death>D</Failure_String_Death><Active_Range>3</Active_Range></Demolitions_Master></Table></root>");
+      "<Failure_String_Death>D</Failure_String_Death><Active_Range>3</Active_Range></Demolitions_Master></Table></"
+      "root>");
   ASSERT_NE(t, nullptr);
   ASSERT_EQ(demolitions_master_table_load_from(t, -1), 1);
   xtbl_close(t);

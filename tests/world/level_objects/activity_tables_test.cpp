@@ -18,7 +18,8 @@ const char SQUADS[] =
 
 std::string courier(const std::string& name, const char* squad = "sq", const char* speed = "12") {
   return "<Courier><Name>" + name + "</Name><Reward>5</Reward><Start_Delay>1</Start_Delay><Normal_Speed>" + speed +
-         "</Normal_Speed><Evade_Speed>0.2</Evade_Speed><Catch_Up_Speed>45</Catch_Up_Speed><Escape_Speed>3</Escape_Speed>"
+         "</Normal_Speed><Evade_Speed>0.2</Evade_Speed><Catch_Up_Speed>45</Catch_Up_Speed><Escape_Speed>3</"
+         "Escape_Speed>"
          "<Vehicle_Mass_Multiplier>1</Vehicle_Mass_Multiplier><Vehicle_Health_Multiplier>1</Vehicle_Health_Multiplier>"
          "<Courier_Squad>" +
          squad + "</Courier_Squad><Vehicle_Group>cars</Vehicle_Group></Courier>";
@@ -32,7 +33,8 @@ std::string master(const std::string& name, const std::string& title = "TITLE", 
          "<Use_Vehicle_Spawn>true</Use_Vehicle_Spawn>" +
          std::string(with_par ? "<Par_Time>-5</Par_Time>" : "") +
          "<Unlimited_Ammo>false</Unlimited_Ammo><Multiple_Target_Buildings>false</Multiple_Target_Buildings>"
-         "<Briefing_Destroy_Message>B</Briefing_Destroy_Message><Corner_HUD_Destroy_Message>C</Corner_HUD_Destroy_Message>"
+         "<Briefing_Destroy_Message>B</Briefing_Destroy_Message><Corner_HUD_Destroy_Message>C</"
+         "Corner_HUD_Destroy_Message>"
          "<Info_Title_1>" +
          title +
          "</Info_Title_1><Success_String>S</Success_String><Failure_String_Ammo>A</Failure_String_Ammo>"
@@ -47,7 +49,8 @@ std::string arrest(const std::string& name, const std::string& body) {
 }
 
 const char REINFORCEMENTS[] =
-    "<reinforcement_list><reinforcement_data><squad_def>sq</squad_def><spawn_delay>20</spawn_delay></reinforcement_data>"
+    "<reinforcement_list><reinforcement_data><squad_def>sq</squad_def><spawn_delay>20</spawn_delay></"
+    "reinforcement_data>"
     "<reinforcement_data><squad_def>sq</squad_def></reinforcement_data></reinforcement_list>";
 
 xml_node* open(const std::string& records) {
@@ -155,8 +158,9 @@ TEST_F(activity_tables_test, a_weapon_entry_without_weapon_or_icon_refuses_the_r
       "<Weapon_List><Weapon_Data><Weapon>rifle</Weapon><Ammo>3</Ammo></Weapon_Data>"
       "<Weapon_Data><Ammo>1</Ammo></Weapon_Data></Weapon_List>";
   EXPECT_EQ(load_masters(master("armed", "T", weapons)), 0);
-  EXPECT_EQ(load_masters(master("armed", "T", "<Weapon_List><Weapon_Data><Weapon>rifle</Weapon><Ammo>3</Ammo>"
-                                              "</Weapon_Data></Weapon_List>")),
+  EXPECT_EQ(load_masters(master("armed", "T",
+                                "<Weapon_List><Weapon_Data><Weapon>rifle</Weapon><Ammo>3</Ammo>"
+                                "</Weapon_Data></Weapon_List>")),
             1);
   EXPECT_STREQ(demolitions_master_find("armed")->weapons[0].weapon, "rifle");
 }

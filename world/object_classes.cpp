@@ -82,9 +82,9 @@ constexpr bool same_name(const char* a, const char* b) {
 }
 
 template <int I>
-using class_type_t = std::conditional_t<
-    same_name(ROWS[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>;
+using class_type_t =
+    std::conditional_t<same_name(ROWS[I].name, "obj_zone"), obj_zone,
+                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];

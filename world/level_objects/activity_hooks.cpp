@@ -71,11 +71,12 @@ void no_arm(object_handle) {}
 bool not_freed(const vector3&) { return false; }
 
 constexpr activity_hooks DEFAULT_HOOKS = {
-    stand_in_activity, stand_in_record, none_active,     no_mission,   override_off,     count_delivery,
-    demolitions_idle,  car_bomb_idle,   car_bomb_accepted, text_is_name, record_message, record_tool_tip,
-    unlock_entry,      count_handbook,  no_foley,        count_icon,   count_icon_removal, mark_once,
-    count_marker,      count_stop,      no_light,        no_player,    no_pick_up,       unarmed,
-    no_arm,            not_freed};
+    stand_in_activity, stand_in_record,    none_active,   no_mission,        override_off,
+    count_delivery,    demolitions_idle,   car_bomb_idle, car_bomb_accepted, text_is_name,
+    record_message,    record_tool_tip,    unlock_entry,  count_handbook,    no_foley,
+    count_icon,        count_icon_removal, mark_once,     count_marker,      count_stop,
+    no_light,          no_player,          no_pick_up,    unarmed,           no_arm,
+    not_freed};
 activity_hooks g_hooks = DEFAULT_HOOKS;
 
 void push(char (*texts)[64], int* count, const char* text) {

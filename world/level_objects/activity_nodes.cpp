@@ -286,9 +286,7 @@ object* area_defense_node_get_marker(object_area_defense_node* node) {
   return node ? object_from_handle(node->marker) : nullptr;
 }
 
-bool area_defense_node_is_available(object_area_defense_node* node) {
-  return node && available(node, node->completed);
-}
+bool area_defense_node_is_available(object_area_defense_node* node) { return node && available(node, node->completed); }
 
 void area_defense_node_create_marker(object_area_defense_node* node) {
   if (!node || node->marker != OBJECT_HANDLE_NONE) return;
@@ -431,8 +429,7 @@ bool object_demolitions_master_node::serialize_prop_block(prop_block* block, boo
 
 void demolitions_master_node_create_marker(object_demolitions_master_node* node) {
   if (!node || node->marker != OBJECT_HANDLE_NONE) return;
-  node->marker =
-      start_marker(node->position + vector3{0.0f, DEMOLITIONS_MASTER_MARKER_RAISE, 0.0f}, node->orientation);
+  node->marker = start_marker(node->position + vector3{0.0f, DEMOLITIONS_MASTER_MARKER_RAISE, 0.0f}, node->orientation);
 }
 
 void demolitions_master_node_remove_marker(object_demolitions_master_node* node) {
@@ -496,9 +493,10 @@ uint32_t activity_nodes_block_check(const prop_block* block) {
 }
 
 bool activity_node_classes_install() {
-#define ACTIVITY_CLASS(info, pool, T, N)                                                                       \
-  level_object_class_register(info, [] { return static_cast<object*>(pool.alloc()); }, [] { return pool.used(); }, \
-                              level_object_pool<T, N>::BYTES)
+#define ACTIVITY_CLASS(info, pool, T, N)                                                   \
+  level_object_class_register(                                                             \
+      info, [] { return static_cast<object*>(pool.alloc()); }, [] { return pool.used(); }, \
+      level_object_pool<T, N>::BYTES)
   return ACTIVITY_CLASS(SPAWN_INFO, g_spawns, object_activity_spawn, ACTIVITY_SPAWN_CAPACITY) &&
          ACTIVITY_CLASS(AIR_INFO, g_air, object_air_strike_defense_node, AIR_STRIKE_DEFENSE_NODE_CAPACITY) &&
          ACTIVITY_CLASS(AREA_INFO, g_area, object_area_defense_node, AREA_DEFENSE_NODE_CAPACITY) &&

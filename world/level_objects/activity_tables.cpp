@@ -108,24 +108,23 @@ string_pool& courier_strings() {
   return g_courier_strings;
 }
 
-const char* const COURIER_RADIO_NAMES[COURIER_RADIO_LINES] = {
-    "Courier_Start_Male",
-    "Courier_Start_Female",
-    "Courier_Spotted",
-    "Courier_Spotted_Response_Male",
-    "Courier_Spotted_Response_Female",
-    "Out_Of_Range",
-    "Out_Of_Range_Response_Male",
-    "Out_Of_Range_Response_Female",
-    "Destroyed_Data",
-    "Destroyed_Data_Response_Male",
-    "Destroyed_Data_Response_Female",
-    "Captured_Data",
-    "Captured_Data_Response_Male",
-    "Captured_Data_Response_Female",
-    "Transmit_Data",
-    "Transmit_Data_Response_Male",
-    "Transmit_Data_Response_Female"};
+const char* const COURIER_RADIO_NAMES[COURIER_RADIO_LINES] = {"Courier_Start_Male",
+                                                              "Courier_Start_Female",
+                                                              "Courier_Spotted",
+                                                              "Courier_Spotted_Response_Male",
+                                                              "Courier_Spotted_Response_Female",
+                                                              "Out_Of_Range",
+                                                              "Out_Of_Range_Response_Male",
+                                                              "Out_Of_Range_Response_Female",
+                                                              "Destroyed_Data",
+                                                              "Destroyed_Data_Response_Male",
+                                                              "Destroyed_Data_Response_Female",
+                                                              "Captured_Data",
+                                                              "Captured_Data_Response_Male",
+                                                              "Captured_Data_Response_Female",
+                                                              "Transmit_Data",
+                                                              "Transmit_Data_Response_Male",
+                                                              "Transmit_Data_Response_Female"};
 
 float courier_speed(const xml_node* e, const char* name) {
   float speed = COURIER_SPEED_MIN;
@@ -144,7 +143,8 @@ float required_float(const xml_node* e, const char* name, float fallback) {
 
 void read_courier(const xml_node* e, courier_definition* d, const char* squad) {
   char base[64];
-  if (xtbl_try_read_string(base, sizeof base, e, "base_activity_data")) d->base_activity_data = courier_strings().intern(base);
+  if (xtbl_try_read_string(base, sizeof base, e, "base_activity_data"))
+    d->base_activity_data = courier_strings().intern(base);
   required_int(&d->reward, e, "Reward");
   required_int(&d->start_delay, e, "Start_Delay");
   d->normal_speed = courier_speed(e, "Normal_Speed");
@@ -360,7 +360,8 @@ bool parse_dm(demolitions_master_record* r, const xml_node* e, const char* name,
   }
   r->name_hash = name_crc(r->name);
   char base[64];
-  r->base_activity_data = xtbl_try_read_string(base, sizeof base, e, "base_activity_data") ? strings->intern(base) : nullptr;
+  r->base_activity_data =
+      xtbl_try_read_string(base, sizeof base, e, "base_activity_data") ? strings->intern(base) : nullptr;
   bool ok = read_dm_texts(e, r);
   ok = required_int(&r->level, e, "Level") && ok;
   r->level = std::max(r->level, 0);
@@ -398,7 +399,8 @@ bool read_reinforcement(const xml_node* e, house_arrest_reinforcement* out) {
   }
   out->squad = squad_definition_find(squad);
   char group[64];
-  if (xtbl_try_read_string(group, sizeof group, e, "vehicle_group")) out->vehicle_group = spawn_vehicle_group_find(group);
+  if (xtbl_try_read_string(group, sizeof group, e, "vehicle_group"))
+    out->vehicle_group = spawn_vehicle_group_find(group);
   int32_t seconds = 0;
   if (!xtbl_read_int(&seconds, e, "spawn_delay")) {
     noted(e);
@@ -435,7 +437,8 @@ bool parse_ha(house_arrest_record* r, const xml_node* e, const char* name, strin
     return false;
   }
   char base[64];
-  r->base_activity_data = xtbl_try_read_string(base, sizeof base, e, "base_activity_data") ? strings->intern(base) : nullptr;
+  r->base_activity_data =
+      xtbl_try_read_string(base, sizeof base, e, "base_activity_data") ? strings->intern(base) : nullptr;
   required_int(&r->level, e, "Level");
   r->level = std::max(r->level, 0);
   if (!read_intro(e, r)) return false;
@@ -447,7 +450,8 @@ bool parse_ha(house_arrest_record* r, const xml_node* e, const char* name, strin
     return false;
   }
   r->reinforcement_count = 0;
-  for (const xml_node* d = xml_find_child(list, "reinforcement_data"); d; d = xml_find_next(list, d, "reinforcement_data")) {
+  for (const xml_node* d = xml_find_child(list, "reinforcement_data"); d;
+       d = xml_find_next(list, d, "reinforcement_data")) {
     if (r->reinforcement_count >= HOUSE_ARREST_REINFORCEMENTS) {
       msg_set("House arrest \"%s\" lists more than %d reinforcements.", r->name, HOUSE_ARREST_REINFORCEMENTS);
       noted(d);

@@ -154,8 +154,8 @@ object_handle bftp_node_spawn_bomb(object_bftp_node* node) {
   object* item = nullptr;
   if (prop_block_make_transform(node->position, &block, node->orientation, nullptr) &&
       prop_block_add_string(BFTP_BOMB_ITEM, &block, pk_item_type))
-    item = object_create(&w, object_type_id("item"), &block, zone_from_position(&w, node->position),
-                         OBJECT_HANDLE_NONE);
+    item =
+        object_create(&w, object_type_id("item"), &block, zone_from_position(&w, node->position), OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   if (!item) {
     msg_set("bomb tag node 0x%08x: the bomb could not be made", node->handle);
@@ -267,7 +267,7 @@ uint32_t bftp_node_block_check(const prop_block* block) {
 }
 
 bool bftp_node_class_install() {
-  return level_object_class_register(CLASS_INFO, [] { return static_cast<object*>(g_pool.alloc()); },
-                                     [] { return g_pool.used(); },
-                                     level_object_pool<object_bftp_node, BFTP_NODE_CAPACITY>::BYTES);
+  return level_object_class_register(
+      CLASS_INFO, [] { return static_cast<object*>(g_pool.alloc()); }, [] { return g_pool.used(); },
+      level_object_pool<object_bftp_node, BFTP_NODE_CAPACITY>::BYTES);
 }

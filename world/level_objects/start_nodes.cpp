@@ -391,16 +391,16 @@ uint32_t start_nodes_block_check(const prop_block* block) {
 }
 
 bool start_node_classes_install() {
-  return level_object_class_register(MISSION_INFO, [] { return static_cast<object*>(g_missions.alloc()); },
-                                     [] { return g_missions.used(); },
-                                     level_object_pool<object_mission_start_node, MISSION_START_NODE_CAPACITY>::BYTES) &&
-         level_object_class_register(PLAYER_START_INFO, [] { return static_cast<object*>(g_starts.alloc()); },
-                                     [] { return g_starts.used(); },
-                                     level_object_pool<player_start, PLAYER_START_CAPACITY>::BYTES) &&
-         level_object_class_register(RAID_INFO, [] { return static_cast<object*>(g_raids.alloc()); },
-                                     [] { return g_raids.used(); },
-                                     level_object_pool<object_raid_node, RAID_NODE_CAPACITY>::BYTES) &&
-         level_object_class_register(SHOTGUN_INFO, [] { return static_cast<object*>(g_shotguns.alloc()); },
-                                     [] { return g_shotguns.used(); },
-                                     level_object_pool<object_riding_shotgun_node, RIDING_SHOTGUN_NODE_CAPACITY>::BYTES);
+  return level_object_class_register(
+             MISSION_INFO, [] { return static_cast<object*>(g_missions.alloc()); }, [] { return g_missions.used(); },
+             level_object_pool<object_mission_start_node, MISSION_START_NODE_CAPACITY>::BYTES) &&
+         level_object_class_register(
+             PLAYER_START_INFO, [] { return static_cast<object*>(g_starts.alloc()); }, [] { return g_starts.used(); },
+             level_object_pool<player_start, PLAYER_START_CAPACITY>::BYTES) &&
+         level_object_class_register(
+             RAID_INFO, [] { return static_cast<object*>(g_raids.alloc()); }, [] { return g_raids.used(); },
+             level_object_pool<object_raid_node, RAID_NODE_CAPACITY>::BYTES) &&
+         level_object_class_register(
+             SHOTGUN_INFO, [] { return static_cast<object*>(g_shotguns.alloc()); }, [] { return g_shotguns.used(); },
+             level_object_pool<object_riding_shotgun_node, RIDING_SHOTGUN_NODE_CAPACITY>::BYTES);
 }

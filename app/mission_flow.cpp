@@ -1,7 +1,10 @@
 #include "app/mission_flow.h"
 
+#include <strings.h>
+
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/text.h"
 
 mission_flow_state mission_flow;
 
@@ -70,4 +73,59 @@ bool mission_state_load_2(cfile* file) {
   }
   mission_flow.running_mission = running;
   return true;
+}
+
+namespace {
+
+mission_record g_missions[MISSIONS_MAX];
+int g_mission_count = 0;
+
+}  // namespace
+
+void (*mission_unlock_listener)() = nullptr;
+bool mission_story_complete = false;
+bool mission_unlock_all = false;
+
+int mission_add(const char* name, uint8_t flags) {
+  if (!name || !*name) {
+    msg_set("missions: a mission needs a name");
+    return -1;
+  }
+  int index = mission_index_from_name(name);
+  if (index < 0) {
+    if (g_mission_count >= MISSIONS_MAX) {
+      msg_set("missions: the table holds %d missions", MISSIONS_MAX);
+      return -1;
+    }
+    index = g_mission_count++;
+    g_missions[index] = mission_record{};
+    str_ncopy(g_missions[index].name, name, sizeof g_missions[index].name);
+  }
+  g_missions[index].flags = flags;
+  return index;
+}
+
+void missions_clear() {
+  g_mission_count = 0;
+  mission_story_complete = false;
+  mission_unlock_all = false;
+}
+
+int mission_count() { return g_mission_count; }
+
+mission_record* mission_at(int index) { return index >= 0 && index < g_mission_count ? &g_missions[index] : nullptr; }
+
+int mission_index_from_name(const char* name) {
+  for (int i = 0; name && i < g_mission_count; ++i)
+    if (strcasecmp(g_missions[i].name, name) == 0) return i;
+  return -1;
+}
+
+mission_record* mission_from_name(const char* name) { return mission_at(mission_index_from_name(name)); }
+
+void mission_unlock(int index) {
+  mission_record* m = mission_at(index);
+  if (!m) return;
+  m->flags |= MISSION_FLAG_UNLOCKED;
+  if (mission_unlock_listener) mission_unlock_listener();
 }

@@ -104,3 +104,17 @@ int telemetry_vehicle_left(int32_t seat, uint32_t vehicle_name, const float posi
   r.add(end_kind);
   return r.log(TELEMETRY_VEHICLE_LEFT);
 }
+
+int telemetry_bomb_tag(uint8_t kind, const float position[3]) {
+  // The record keeps pointers to its values until it is logged.
+  const uint32_t context = telemetry_player_context();
+  const uint8_t territory = telemetry_territory_difficulty();
+  const uint8_t liberation = telemetry_liberation_percent();
+  record_values r;
+  r.add(kind);
+  r.add(context);
+  r.add(territory);
+  r.add(liberation);
+  r.add_vector(position);
+  return r.log(TELEMETRY_BOMB_TAG);
+}

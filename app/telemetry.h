@@ -12,6 +12,8 @@
 constexpr int TELEMETRY_BUILDING_DESTROYED = 9;
 constexpr int TELEMETRY_SALVAGE = 21;
 constexpr int TELEMETRY_VEHICLE_LEFT = 14;
+// MINIMAL: the metrics kinds list names no kind for the bomb tags: this one is the game's own.
+constexpr int TELEMETRY_BOMB_TAG = 30;
 // The name given to objects without one (name index 0xffff, or above 2047).
 constexpr const char* TELEMETRY_DEFAULT_NAME = "default";
 
@@ -42,3 +44,6 @@ int telemetry_salvage(const char* object_name, const float* player_position);
 // player context, the seat, the vehicle's display name (name_crc), the player's position and how
 // the ride ended (0 plainly, 1 the vehicle flipped, 2 the player died).
 int telemetry_vehicle_left(int32_t seat, uint32_t vehicle_name, const float position[3], uint8_t end_kind);
+// The bomb-tag game (kind 0 a tag found, 1 a bomb loaded into a car): the kind, player context,
+// territory difficulty, liberation percent and the position.
+int telemetry_bomb_tag(uint8_t kind, const float position[3]);

@@ -1,6 +1,7 @@
 #include "game/game_wiring.h"
 
 #include "app/startup_steps.h"
+#include "game/activity_nodes_wiring.h"
 #include "game/activity_services_wiring.h"
 #include "game/ai_services_wiring.h"
 #include "game/aim_wiring.h"
@@ -79,6 +80,8 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      // The mission start nodes' frame hook runs before the roadblocks'.
+      activity_nodes_wiring_install,
       roadblock_wiring_install,
       app_wiring_install,
       world_wiring_install,

@@ -16,7 +16,7 @@
 namespace {
 
 // In registration order. MINIMAL: every class here runs over the generic class until its own
-// subsystem replaces it ("obj_zone", "player_start" and "ladder" have their own here; the
+// subsystem replaces it ("obj_zone" and "ladder" have their own here; the
 // destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter", the
 // characters those of "npc" and "player", the weapons those of "item", "weapon" and "projectile"):
 // "turret" (weapons) and the level-object classes (level objects). The level objects' frame installs
@@ -82,10 +82,9 @@ constexpr bool same_name(const char* a, const char* b) {
 }
 
 template <int I>
-using class_type_t = std::conditional_t<
-    same_name(ROWS[I].name, "obj_zone"), obj_zone,
-    std::conditional_t<same_name(ROWS[I].name, "player_start"), player_start,
-                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>>;
+using class_type_t =
+    std::conditional_t<same_name(ROWS[I].name, "obj_zone"), obj_zone,
+                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
@@ -175,13 +174,4 @@ bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
     prop_block_get_string(pk_terrain_file_name, block, terrain_file_name, sizeof terrain_file_name);
   }
   return true;
-}
-
-bool player_start::serialize_prop_block(prop_block* block, bool read) {
-  if (!object::serialize_prop_block(block, read)) return false;
-  if (read) {
-    prop_block_get_value(pk_initial_spawn.hash, block, &initial_spawn, 1);
-    return true;
-  }
-  return !initial_spawn || prop_block_set_value(block, pk_initial_spawn.hash, &initial_spawn, 1);
 }

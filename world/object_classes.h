@@ -73,10 +73,3 @@ class obj_zone : public generic_world_object {
   bool terrain_attached = false;
   nav_zone nav;  // the terrain's navigation meshes while attached
 };
-
-// MINIMAL: "player_start": a respawn point; keeps its "initial_spawn" byte.
-class player_start : public generic_world_object {
- public:
-  bool serialize_prop_block(prop_block* block, bool read) override;
-  uint8_t initial_spawn = 0;
-};

@@ -7,6 +7,7 @@
 #include "world/inventory_items.h"
 #include "world/level_objects.h"
 #include "world/level_objects/action_node_types.h"
+#include "world/level_objects/activity_tables.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/roadblock_tables.h"
 #include "world/materials.h"
@@ -20,6 +21,7 @@ bool world_register() {
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
+      HOOK_TABLE(activity_hooks),
       HOOK_TABLE(camera_hooks),
       HOOK_TABLE(constraint_object_hooks),
       HOOK_TABLE(debris_hooks),
@@ -40,5 +42,6 @@ bool world_register() {
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&
          inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
          action_node_types_check_register() && convoy_table_check_register() && roadblock_tables_check_register() &&
+         activity_tables_check_register() &&
          hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

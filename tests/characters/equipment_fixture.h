@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "app/mission_flow.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -264,6 +265,11 @@ class equipment_test : public anim_controller_test {
     if (strcmp(class_name, "object_action_node") == 0) {
       test_action_node_types_load();
       prop_block_add_string(TEST_ACTION_NODE_TYPE, &block, pk_animation_type);
+    }
+    // A mission start node names a mission of the mission table's stand-in.
+    if (strcmp(class_name, "object_mission_start_node") == 0) {
+      mission_add("test_mission", MISSION_FLAG_UNLOCKED);
+      prop_block_add_string("test_mission", &block, pk_mission_info);
     }
     return object_create(g_fakes->w, object_type_id(class_name), &block, g_fakes->zone, OBJECT_HANDLE_NONE);
   }

@@ -173,6 +173,7 @@
 #include "weapons/weapon_table.h"
 #include "weapons/world_state_services.h"
 #include "world/level/impact_effects.h"
+#include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/level_area_hooks.h"
@@ -187,6 +188,7 @@ constexpr uint32_t FRAMES = 120;
 
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
+    "activity_hooks",
     "ai_move_hooks",
     "ai_planner_services",
     "ai_stuck_hooks",
@@ -802,6 +804,23 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_intensity), MISSING("the effects' intensity parameter of a machine's effect")},
     {SLOT(constraint_object_hooks, item_mount_broken), MISSING("the items' mount records")},
     {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
+    {SLOT(activity_hooks, activity_find), "the activities subsystem"},
+    {SLOT(activity_hooks, record_find), "the activities subsystem"},
+    {SLOT(activity_hooks, none_active), "the activities subsystem"},
+    {SLOT(activity_hooks, mission_running), MISSING("the mission runtime")},
+    {SLOT(activity_hooks, override_on), "the activities subsystem"},
+    {SLOT(activity_hooks, delivery_register), "the activities subsystem"},
+    {SLOT(activity_hooks, demolitions_master_state), "the activities subsystem"},
+    {SLOT(activity_hooks, car_bomb_running), "the activities subsystem"},
+    {SLOT(activity_hooks, car_bomb_accepted), "the activities subsystem"},
+    {SLOT(activity_hooks, loc_text_by_name), "the HUD subsystem"},
+    {SLOT(activity_hooks, handbook_unlock), "the HUD subsystem"},
+    {SLOT(activity_hooks, handbook_request), "the HUD subsystem"},
+    {SLOT(activity_hooks, foley), "the audio subsystem"},
+    {SLOT(activity_hooks, map_icon_add), "the map subsystem"},
+    {SLOT(activity_hooks, map_icon_remove), "the map subsystem"},
+    {SLOT(activity_hooks, minimap_mark), "the map subsystem"},
+    {SLOT(activity_hooks, district_freed), MISSING("the districts' freed flag")},
     {SLOT(level_area_hooks, ambient_humans), MISSING("the characters' ambient-pedestrian flag")},
     {SLOT(level_area_hooks, mark_ambusher), MISSING("the characters' ambusher flag")},
     {SLOT(level_area_hooks, ai_knows_enemy), "the AI subsystem"},
@@ -938,7 +957,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_world_state_services, raise_tech_level), "the world state subsystem"},
     {SLOT(weapons_multiplayer_services, backpack_pickup), "the multiplayer modes subsystem"},
     {SLOT(weapons_multiplayer_services, flag_pickup), "the multiplayer modes subsystem"},
-    {SLOT(weapons_level_object_services, vehicle_bomb), "the level objects subsystem"},
     {SLOT(weapons_interface_services, hud_hit_indicator), "the HUD subsystem"},
     {SLOT(weapons_activity_services, activity_running), "the activities subsystem"},
     {SLOT(weapons_multiplayer_services, match_friendly_fire), "the multiplayer lobby subsystem"},

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "tests/world/world_fixture.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/object_classes.h"
 #include "world/spatial_index.h"
 
@@ -186,7 +187,8 @@ TEST_F(world_handles, player_starts_are_found_by_box_and_handle) {
   object* far_start = create("player_start", centre + vector3{100.0f, 0, 0}, z);
   object* ladder = create("ladder", centre, z);
   ASSERT_TRUE(start && far_start && ladder);
-  EXPECT_EQ(static_cast<player_start*>(start)->initial_spawn, 1);
+  ASSERT_NE(player_start_from_object(start), nullptr);
+  EXPECT_TRUE(player_start_from_object(start)->initial_spawn);
   object_handle found[4];
   ASSERT_EQ(player_starts_in_box(w_, centre - vector3{1, 1, 1}, centre + vector3{1, 1, 1}, found, 4), 1);
   EXPECT_EQ(found[0], start->handle);

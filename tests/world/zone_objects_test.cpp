@@ -1,6 +1,7 @@
 // Objects from zone and layer files and saved zone states: creation rules, the parent-first batch,
 // collect / compress / reload, reserving serials, layers.
 #include "world/zone_objects.h"
+#include "world/level_objects/start_nodes.h"
 
 #include <cstdio>
 #include <limits>
@@ -332,9 +333,9 @@ TEST_F(zone_objects, a_collected_state_recreates_the_runtime_objects_and_the_lis
   EXPECT_NE(object_from_handle(w_, zone_h), nullptr);
   EXPECT_NE(object_from_handle(w_, kept), nullptr);
   EXPECT_EQ(object_from_handle(w_, gone), nullptr);
-  auto* start_again = static_cast<player_start*>(object_from_handle(w_, runtime[0]));
+  player_start* start_again = player_start_from_object(object_from_handle(w_, runtime[0]));
   ASSERT_NE(start_again, nullptr);
-  EXPECT_EQ(start_again->initial_spawn, 1);
+  EXPECT_TRUE(start_again->initial_spawn);
   EXPECT_STREQ(object_get_name(start_again), "spawn");
   EXPECT_EQ(start_again->position.x, centre_.x + 3);
   object* ladder_again = object_from_handle(w_, runtime[1]);

@@ -1,8 +1,10 @@
 #include "tests/world/zone_stream_fuzz.h"
 
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/activity_nodes.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/bounding_box.h"
+#include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
@@ -14,6 +16,7 @@
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/placed_light.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
 
@@ -47,6 +50,7 @@ uint32_t level_object_reads(const prop_block* block) {
   sum += static_cast<uint32_t>(restricted_area_block_check(block) + ambush_region_block_check(block));
   sum += bounding_box_block_check(block) + static_cast<uint32_t>(dummy_block_check(block)) +
          placed_light_block_check(block);
+  sum += activity_nodes_block_check(block) + bftp_node_block_check(block) + start_nodes_block_check(block);
   return sum;
 }
 

@@ -33,6 +33,7 @@
 #include "world/level/saved_world.h"
 #include "world/level/sky.h"
 #include "world/level/zone_streamer.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/object_classes.h"
 #include "world/script_hooks.h"
 #include "world/spatial_index.h"
@@ -384,7 +385,7 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
       if (!found) continue;
       start = found->position;
       facing = found->orientation;
-      if (static_cast<player_start*>(found)->initial_spawn) break;
+      if (const player_start* ps = player_start_from_object(found); ps && ps->initial_spawn) break;
     }
   }
   g_player.set_start(start, facing);

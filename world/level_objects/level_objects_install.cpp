@@ -1,5 +1,7 @@
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/activity_nodes.h"
 #include "world/level_objects/ambush_region.h"
+#include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/convoy_end_point.h"
@@ -12,6 +14,7 @@
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/level_objects/squad.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/object_classes.h"
 
 bool level_objects_install() {
@@ -19,5 +22,6 @@ bool level_objects_install() {
          navpoint_class_install() && patrol_class_install() && cover_node_class_install() &&
          guard_node_class_install() && action_node_class_install() && restricted_area_class_install() &&
          squad_classes_install() && convoy_class_install() && convoy_end_point_class_install() &&
-         ambush_region_class_install() && level_placed_classes_install();
+         ambush_region_class_install() && level_placed_classes_install() && activity_node_classes_install() &&
+         bftp_node_class_install() && start_node_classes_install();
 }

@@ -1,0 +1,112 @@
+#pragma once
+// What the activity nodes, the bomb tags and the start nodes ask of the layers above the world:
+// the activities' registry and tables, whether an activity runs, the interface's texts, messages,
+// tool tips and handbook, the map's icons, the start markers and the bomb's light, and the local
+// player with its car. Each default is the neutral answer of a subsystem not built yet; what the
+// defaults were asked to show is recorded (tests and the demo read it).
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+// The activity tables a node names a record of.
+enum activity_table_kind : int32_t {
+  ACTIVITY_TABLE_AIR_STRIKE_DEFENSE = 0,
+  ACTIVITY_TABLE_AREA_DEFENSE = 1,
+  ACTIVITY_TABLE_DELIVERY = 2,
+  ACTIVITY_TABLE_RAID = 3,
+  ACTIVITY_TABLE_VEHICLE_RAIL = 4,
+  ACTIVITY_TABLE_COUNT = 5,
+};
+
+// A record of one of those tables: its name, the registry index of its activity and its kind
+// (a raid's kind 0 is the defensive one).
+struct activity_record {
+  const char* name = nullptr;
+  int32_t activity = -1;
+  int32_t kind = 0;
+};
+
+// Marker effects of the effect table's rows.
+enum activity_marker_kind : int32_t { MARKER_MISSION_START = 0, MARKER_ACTIVITY_START = 1 };
+
+// The local player as the bomb tags see it.
+struct activity_player_view {
+  object_handle player = OBJECT_HANDLE_NONE;
+  vector3 position;
+  object_handle car = OBJECT_HANDLE_NONE;  // the automobile it drives, none on foot
+  vector3 car_position;
+};
+
+struct activity_hooks {
+  // ---- the activities ----
+  // The registry index of an activity name, -1 unknown.
+  int32_t (*activity_find)(const char* name);
+  // A record of a table by name (any case), null unknown.
+  const activity_record* (*record_find)(int32_t table, const char* name);
+  bool (*none_active)();
+  bool (*mission_running)();
+  // The world's activity override switch.
+  bool (*override_on)();
+  // A delivery node that is not a start node joins (on) or leaves the delivery activity.
+  void (*delivery_register)(object_handle node, bool on);
+  // The demolitions master activity's state (4: running).
+  int32_t (*demolitions_master_state)();
+  // The car-bomb activity runs; the current activity accepts the car bomb.
+  bool (*car_bomb_running)();
+  bool (*car_bomb_accepted)();
+  // ---- the interface ----
+  // The localised text of a string id; the fallback (or the name) when none.
+  const char* (*loc_text_by_name)(const char* name, const char* fallback);
+  // A message on the secondary HUD list for a time.
+  void (*secondary_message)(const char* text, float seconds);
+  void (*tool_tip)(const char* name);
+  // Unlocks the handbook entry; true when it was locked.
+  bool (*handbook_unlock)(int32_t id);
+  void (*handbook_request)();
+  void (*foley)(const char* name);
+  // ---- the map ----
+  void (*map_icon_add)(object_handle object, int32_t kind);
+  void (*map_icon_remove)(object_handle object);
+  // Adds the object to the minimap's marked set; false when it is there already.
+  bool (*minimap_mark)(object_handle object);
+  // ---- the effects ----
+  // A marker effect at a transform hung from `parent` (none: free); its handle, none when refused.
+  object_handle (*marker_create)(int32_t kind, const vector3& position, const matrix33& orientation,
+                                 object_handle parent);
+  void (*effect_stop)(object_handle effect);
+  // The blinking light on a tag of an object; its handle.
+  object_handle (*light_attach)(object_handle on, const char* effect, const char* tag);
+  // ---- the player and its car ----
+  bool (*local_player)(activity_player_view* out);
+  // The item pick-up of a character (its touch script runs).
+  bool (*item_pick_up)(object_handle character, object_handle item);
+  // A car's bomb state: 1 armed; and arming it.
+  int32_t (*car_bomb_armed)(object_handle car);
+  void (*car_arm)(object_handle car);
+  // Whether the district at the position has been freed.
+  bool (*district_freed)(const vector3& position);
+};
+activity_hooks& activity_hooks_get();
+void activity_hooks_reset();
+
+// What the defaults were asked (a few recent texts each, oldest first).
+constexpr int ACTIVITY_RECORD_TEXTS = 16;
+struct activity_hooks_record {
+  char messages[ACTIVITY_RECORD_TEXTS][64] = {};
+  int message_count = 0;
+  char tool_tips[ACTIVITY_RECORD_TEXTS][32] = {};
+  int tool_tip_count = 0;
+  int map_icons_added = 0;
+  int map_icons_removed = 0;
+  int handbook_requests = 0;
+  int markers_made = 0;
+  int markers_stopped = 0;
+  int delivery_registered = 0;
+};
+activity_hooks_record& activity_hooks_record_get();
+// Notes a message or tool tip in the record (the installed hooks of the game note them too).
+void activity_record_message(const char* text);
+void activity_record_tool_tip(const char* name);

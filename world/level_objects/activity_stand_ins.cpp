@@ -1,0 +1,104 @@
+#include "world/level_objects/activity_stand_ins.h"
+
+#include <strings.h>
+
+#include "app/mission_flow.h"
+#include "base/message.h"
+#include "base/string_pool.h"
+#include "base/xml.h"
+#include "base/xtbl.h"
+
+namespace {
+
+const char* const TABLE_ELEMENTS[ACTIVITY_TABLE_COUNT] = {"Air_Strike_Defense", "Area_Defense", "Delivery", "Raid",
+                                                          "Vehicle_Rail"};
+
+const char* g_names[ACTIVITY_REGISTRY_MAX];
+int g_name_count = 0;
+activity_record g_records[ACTIVITY_TABLE_COUNT][ACTIVITY_STAND_IN_RECORDS];
+int g_record_counts[ACTIVITY_TABLE_COUNT] = {};
+char g_block[4096];
+string_pool g_strings;
+bool g_ready = false;
+
+string_pool& strings() {
+  if (!g_ready) {
+    g_strings.attach(g_block, sizeof g_block, "activity stand-ins");
+    g_ready = true;
+  }
+  return g_strings;
+}
+
+void read_records(const xml_node* table, int kind) {
+  const char* element = TABLE_ELEMENTS[kind];
+  for (const xml_node* e = xml_find_child(table, element); e; e = xml_find_next(table, e, element)) {
+    char name[64], activity[64] = "";
+    if (!xtbl_try_read_string(name, sizeof name, e, "Name")) continue;
+    if (g_record_counts[kind] >= ACTIVITY_STAND_IN_RECORDS) {
+      msg_set("activity stand-ins: more than %d %s records", ACTIVITY_STAND_IN_RECORDS, element);
+      return;
+    }
+    activity_record r;
+    r.name = strings().intern(name);
+    if (!r.name) return;
+    xtbl_try_read_string(activity, sizeof activity, e, "Activity");
+    r.activity = activity_stand_in_find(activity);
+    xtbl_try_read_int(&r.kind, e, "Kind");
+    g_records[kind][g_record_counts[kind]++] = r;
+  }
+}
+
+}  // namespace
+
+int activity_stand_ins_load_from(const xml_node* table) {
+  for (const xml_node* e = xml_find_child(table, "Activity"); e; e = xml_find_next(table, e, "Activity")) {
+    char name[64];
+    if (!xtbl_try_read_string(name, sizeof name, e, "Name") || activity_stand_in_find(name) >= 0) continue;
+    if (g_name_count >= ACTIVITY_REGISTRY_MAX) break;
+    const char* kept = strings().intern(name);
+    if (!kept) break;
+    g_names[g_name_count++] = kept;
+  }
+  int kept = g_name_count;
+  // MINIMAL: the mission table is not built: its missions are the mission flow's records.
+  for (const xml_node* e = xml_find_child(table, "Mission"); e; e = xml_find_next(table, e, "Mission")) {
+    char name[48];
+    bool unlocked = false;
+    if (!xtbl_try_read_string(name, sizeof name, e, "Name")) continue;
+    xtbl_try_read_bool(&unlocked, e, "Unlocked");
+    kept += mission_add(name, unlocked ? MISSION_FLAG_UNLOCKED : 0) >= 0;
+  }
+  for (int kind = 0; kind < ACTIVITY_TABLE_COUNT; ++kind) {
+    read_records(table, kind);
+    kept += g_record_counts[kind];
+  }
+  return kept;
+}
+
+bool activity_stand_ins_load() {
+  activity_stand_ins_clear();
+  xml_node* table = xtbl_open(ACTIVITY_STAND_INS_FILE);
+  if (!table) return false;
+  activity_stand_ins_load_from(table);
+  xtbl_close(table);
+  return true;
+}
+
+void activity_stand_ins_clear() {
+  g_name_count = 0;
+  for (int& c : g_record_counts) c = 0;
+  strings().reset();
+}
+
+int32_t activity_stand_in_find(const char* name) {
+  for (int i = 0; name && i < g_name_count; ++i)
+    if (strcasecmp(g_names[i], name) == 0) return i;
+  return -1;
+}
+
+const activity_record* activity_stand_in_record(int32_t table, const char* name) {
+  if (table < 0 || table >= ACTIVITY_TABLE_COUNT || !name) return nullptr;
+  for (int i = 0; i < g_record_counts[table]; ++i)
+    if (strcasecmp(g_records[table][i].name, name) == 0) return &g_records[table][i];
+  return nullptr;
+}

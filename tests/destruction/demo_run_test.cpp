@@ -75,8 +75,10 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 // patrol; the house's sign and its hinge; the three action nodes beside the house, the three cover
 // nodes along the wall and the two guard nodes on the tower; the tower's restricted area, the convoy
 // route's two navpoints and its patrol, the ambush region and its two squad spawn nodes; the
-// roadblock node, the gate's GPS target box and its dummy, the barricade dummy and the two lights.
-constexpr int LEVEL_OBJECTS = 48;
+// roadblock node, the gate's GPS target box and its dummy, the barricade dummy and the two lights;
+// the three bomb tags and their bomb spot, the mission start node and its action node, the raid
+// node pair and the activity spawn.
+constexpr int LEVEL_OBJECTS = 57;
 constexpr int GROUND_LINKS = 1;
 // The cover nodes beside the parked demo car, made one a frame once the game runs.
 constexpr int CAR_COVER_NODES = 4;

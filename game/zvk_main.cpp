@@ -39,6 +39,8 @@ level_release_observer g_census_observer = nullptr;
 
 // The camera's mode as the level went (-1: no level ran).
 int g_camera_mode_at_exit = -1;
+// The debris pieces still in the world as the level went.
+int g_debris_at_exit = 0;
 
 // The level just before its release (its live objects), what destruction did, what the debris
 // cleanup took out of the world and the effects still running (live objects too), then where every
@@ -48,6 +50,7 @@ void exit_lines_level(world* w) {
   if (g_census_observer) g_census_observer(w);
   if (const player* p = local_player_get()) player_exit_take(p);
   g_camera_mode_at_exit = camera_record().mode;
+  g_debris_at_exit = debris_count();
   const level_info& level = level_state();
   if (!level.level_name[0] || level.objects_at_release < 0) return;
   const destruction_counts& d = destruction_counts_get();
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
     printf(
         "zvk: vehicle parts: %d detached, %d shattered, %d debris pieces made, %d tread chunks, %d debris pieces "
         "left\n",
-        parts.detached, parts.shattered, parts.debris_made, parts.tread_chunks, debris_count());
+        parts.detached, parts.shattered, parts.debris_made, parts.tread_chunks, g_debris_at_exit);
   // The character controllers' limits, named only when a frame met them.
   const human_controller_counters& controllers = human_controller_counters_get();
   if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)

@@ -102,6 +102,19 @@ const char ZONE[] = R"(<zone>
     <prop><key>max_clip</key><vector>1 1 1</vector></prop>
     <prop><key>clip_mesh</key><text>door_frame</text></prop>
   </object>
+  <object><class>object_bftp_node</class><handle>0x78000020</handle>
+    <prop><key>op</key><transform>2 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>tag_node</key><byte>1</byte></prop>
+    <prop><key>pair_number</key><int>1</int></prop></object>
+  <object><class>object_mission_start_node</class><handle>0x78000021</handle>
+    <prop><key>op</key><transform>3 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>mission_info</key><text>demo_mission</text></prop></object>
+  <object><class>object_raid_node</class><handle>0x78000022</handle>
+    <prop><key>op</key><transform>4 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>raid_type</key><text>demo_raid</text></prop></object>
+  <object><class>object_activity_spawn</class><handle>0x78000023</handle>
+    <prop><key>op</key><transform>5 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>activity_type</key><text>raid</text></prop></object>
   <object>
     <class>ladder</class>
     <handle>0x78000002</handle>

@@ -32,6 +32,7 @@
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/interaction/interaction_pass.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_update.h"
 #include "weapons/item_passes.h"
@@ -80,7 +81,7 @@ const world_pass FRAME_PASSES[] = {
     // attached instances' bones wait for this frame's pose.
     {WORLD_PASS_ANIMATION_LIBRARY, "animation library", [](float) { anim_instances_frame(); }},
     {WORLD_PASS_TURRETS_BEFORE, "turrets before physics", turrets_pre_update_pass},
-    {WORLD_PASS_VEHICLE_INTERACTION, "vehicle doors", vehicle_doors_pass},
+    {WORLD_PASS_VEHICLE_INTERACTION, "vehicle interaction", vehicles_interaction_pass},
     {WORLD_PASS_PLAYERS, "players' update", [](float t) { humans().players_update(t); }},
     {WORLD_PASS_PLAYERS, "player aim", [](float) { player_update_aim_target(); }},
     {WORLD_PASS_PLAYERS, "player hold", [](float) { player_update_hold_action(); }},

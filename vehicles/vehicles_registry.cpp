@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "vehicles/interaction/occupant_dispatch.h"
 #include "vehicles/tables/vehicle_table_check.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -12,6 +13,7 @@ bool vehicles_register() {
   if (registered) return true;
   registered = true;
   vehicle_tweaks_register();
+  vehicle_occupant_tables_install();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -43,7 +43,7 @@ const char* const EXPECTED[] = {
     // Turrets.
     "turrets before physics",
     // The vehicles' doors and door uses.
-    "vehicle doors",
+    "vehicle interaction",
     // Players.
     "players' update", "player aim", "player hold",
     // The non-player characters' thinking.

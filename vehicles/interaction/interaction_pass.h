@@ -1,0 +1,12 @@
+#pragma once
+// The per-frame interaction pass: every vehicle's occupants advance through their actions and
+// states; the moves along waypoint transitions with their doors and animations.
+
+class human;
+class vehicle;
+
+void vehicles_interaction_pass(float frame_time);
+// Keeps the door of the occupant's move in step with its animation (states 3, 4 and 6).
+void vehicle_occupant_sync_door(int index, human* h, vehicle* v);
+// The move could not go on (a stuck door): the occupant stands at its node again or gets straight in.
+void vehicle_occupant_interrupt_move(int index, human* h, vehicle* v);

@@ -1,5 +1,6 @@
 #include "game/vehicle_services_wiring.h"
 
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "characters/vehicle_services.h"
@@ -17,6 +18,24 @@
 #include "vehicles/vehicle_seats.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/vehicle_services.h"
+
+namespace {
+
+// At exit, after the level has released its vehicles and before the render assets go: the vehicle
+// records give back their animation players and the tables empty.
+void vehicle_tables_shutdown() { vehicle_tables_clear(); }
+
+// The tables load once the gameplay tables, animation sets and effects are in; their tear-down
+// joins the exit steps now, when every folder's exit step is in place.
+bool vehicle_tables_load_step() {
+  static bool exit_step_added = false;
+  if (!exit_step_added)
+    exit_step_added = shutdown_hook_insert_before("render assets", "vehicle tables", vehicle_tables_shutdown) ||
+                      shutdown_hook_add("vehicle tables", vehicle_tables_shutdown);
+  return vehicle_tables_startup_step();
+}
+
+}  // namespace
 
 // MINIMAL: the vehicles are only partly built; the slots of weapons_vehicle_services, destruction_vehicle_services,
 // effects_vehicle_services and physics_vehicle_services that vehicle_classes_wiring_install leaves keep their
@@ -48,13 +67,13 @@ bool vehicle_services_wiring_install() {
   interaction.script_event = [](int event, object_handle vehicle) {
     script_raise_event(event, vehicle, OBJECT_HANDLE_NONE);
   };
-  if (!vehicle_door_console_register()) return false;
+  if (!vehicle_door_console_register() || !vehicles_reload_console_register()) return false;
   // MINIMAL: the camera's questions (the local player's seat and the vehicle operations, the
   // followed vehicle, the onlooker's seated target) have no answers yet; camera_vehicle_services
   // keeps its defaults.
   // The vehicle tables load once the gameplay tables, animation sets and effects are in.
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "vehicle tables",
-                                    vehicle_tables_startup_step);
+                                    vehicle_tables_load_step);
 }
 
 bool vehicle_classes_wiring_install() {

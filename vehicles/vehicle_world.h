@@ -15,3 +15,9 @@ void vehicles_level_setup();
 int vehicle_default_material();
 int vehicle_default_effect_material();
 int vehicle_glass_shatter_effect();
+
+// The vehicle tables read again while vehicles live (`load` null: the files, as at start-up; else
+// the given load, for tests): every living vehicle is bound again to the record of its display name.
+bool vehicles_reload_tables(bool (*load)());
+// The "vehicle_tables_reload" console command (added once).
+bool vehicles_reload_console_register();

@@ -2,12 +2,14 @@
 // model layer in and out with the demo car, tags, freezing and the queries of a streamed vehicle.
 #include <cmath>
 
+#include "base/xtbl.h"
 #include "characters/vehicle_services.h"
 #include "physics/collision_filter.h"
 #include "platform/physics/kit_shape.h"
 #include "render/resources/mesh.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "vehicles/vehicle_answers.h"
+#include "vehicles/vehicle_world.h"
 #include "weapons/turret_rig.h"
 #include "world/object_type_registry.h"
 
@@ -42,6 +44,36 @@ TEST_F(vehicle_object, the_three_classes_register_with_type_three_their_subtypes
   const int walkers = vehicle_class_objects_used("walker");
   EXPECT_EQ(make("walker", "test_car"), nullptr);
   EXPECT_EQ(vehicle_class_objects_used("walker"), walkers);
+}
+
+// What the reload in the live-reload test reads as the vehicle table.
+std::string g_reload_rows;
+bool reload_rows() {
+  xml_node* table = xtbl_open_text(("<root><Table>" + g_reload_rows + "</Table></root>").c_str());
+  if (!table) return false;
+  const bool ok = vehicles_table_read(table, -1);
+  xtbl_close(table);
+  return ok;
+}
+
+TEST_F(vehicle_object, a_table_reload_keeps_living_vehicles_on_the_rows_of_their_display_names) {
+  vehicle* first = make("automobile", "test_car");
+  vehicle* second = make("automobile", "other_car");
+  ASSERT_TRUE(first && second) << message();
+  // The first car's row moves down and takes a new name; the second's display name is gone, but its
+  // row name stays.
+  std::string moved = vehicle_fixture_row("renamed_car");
+  moved =
+      vehicle_text_replace(moved.substr(9, moved.size() - 19), "Display_Name", "<Display_Name>test_car</Display_Name>");
+  std::string other = vehicle_fixture_row("other_car");
+  other =
+      vehicle_text_replace(other.substr(9, other.size() - 19), "Display_Name", "<Display_Name>Other II</Display_Name>");
+  g_reload_rows = vehicle_fixture_row("new_car") + "<Vehicle>" + moved + "</Vehicle><Vehicle>" + other + "</Vehicle>";
+  ASSERT_TRUE(vehicles_reload_tables(reload_rows)) << message();
+  EXPECT_EQ(first->info, &vehicle_table_records()[1]);
+  EXPECT_STREQ(first->info->name, "renamed_car");
+  EXPECT_EQ(second->info, &vehicle_table_records()[2]);
+  EXPECT_STREQ(second->info->name, "other_car");
 }
 
 TEST_F(vehicle_object, creation_takes_type_over_vehicle_type_and_refuses_without_a_usable_row) {

@@ -4,9 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "base/cfile.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "tests/base/file_fixture.h"
+#include "tests/base/scratch_dir.h"
 #include "tests/vehicles/vehicle_table_fixture.h"
+#include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon_table.h"
@@ -163,4 +167,53 @@ TEST(vehicle_tables_test, full_tables_refuse_with_a_message_naming_the_record) {
   EXPECT_EQ(vehicle_group_count(), VEHICLE_GROUP_MAX);
   EXPECT_NE(strstr(thread_message_buffer(), "\"g16\""), nullptr) << thread_message_buffer();
   vehicle_tables_clear();
+}
+
+// The base tables and a package of their own, read from files as the game does: the package's
+// vehicles and interaction record come in, replacing the base row of the same name, and unloading
+// it gives the base tables back exactly.
+TEST(vehicle_tables_test, a_package_over_files_adds_its_vehicles_and_unloading_it_restores_the_base) {
+  scratch_dir dir;
+  for (const char* name : {"vehicle_defaults.xtbl", "vehicle_groups.xtbl", "vehicles.xtbl", "vehicle_interactions.xtbl",
+                           "vehicle_cover.xtbl", "vehicle_wheel_surface_effects.xtbl"})
+    dir.folder.put(name, vehicle_content_text(name));
+  const std::string interactions = vehicle_content_text("vehicle_interactions.xtbl");
+  dir.folder.put("dlc01_vehicle_interactions.xtbl",
+                 vehicle_text_replace(interactions, "Name", "<Name>dlc_interaction</Name>"));
+  std::string replaced =
+      vehicle_text_replace(demo_vehicle_body(), "Display_Name", "<Display_Name>Demo Car Mk2</Display_Name>");
+  std::string added = vehicle_text_replace(demo_vehicle_body(), "Name", "<Name>dlc_car</Name>");
+  added = vehicle_text_replace(added, "Display_Name", "<Display_Name>Package Car</Display_Name>");
+  added =
+      vehicle_text_replace(added, "Vehicle_Interaction", "<Vehicle_Interaction>dlc_interaction</Vehicle_Interaction>");
+  dir.folder.put("dlc01_vehicles.xtbl",
+                 vehicle_table("<Vehicle>" + replaced + "</Vehicle><Vehicle>" + added + "</Vehicle>"));
+  cf_init(dir.path.c_str());
+  vehicle_tables_clear();
+  ASSERT_TRUE(vehicle_tables_startup_step());
+  const int base_count = vehicle_table_count();
+  const int base_interactions = vehicle_interactions().count;
+  ASSERT_GT(base_count, 0) << thread_message_buffer();
+  const vehicle_info* demo = vehicle_info_find("demo_car");
+  ASSERT_NE(demo, nullptr);
+
+  ASSERT_TRUE(vehicle_tables_package_load(1)) << thread_message_buffer();
+  EXPECT_EQ(vehicle_tables_active_package(), 1);
+  EXPECT_EQ(vehicle_table_count(), base_count + 1);
+  EXPECT_EQ(vehicle_info_find("demo_car"), demo) << "a replaced row keeps its place";
+  EXPECT_STREQ(demo->display_name, "Demo Car Mk2");
+  const vehicle_info* dlc = vehicle_info_find("dlc_car");
+  ASSERT_NE(dlc, nullptr);
+  EXPECT_EQ(vehicle_interactions().count, base_interactions + 1);
+  EXPECT_EQ(dlc->vehicle_interaction, vehicle_interaction_find("dlc_interaction"));
+
+  ASSERT_TRUE(vehicle_tables_package_unload(1));
+  EXPECT_EQ(vehicle_tables_active_package(), -1);
+  EXPECT_EQ(vehicle_table_count(), base_count);
+  EXPECT_EQ(vehicle_info_find("dlc_car"), nullptr);
+  EXPECT_STREQ(demo->display_name, "Demo Car");
+  EXPECT_EQ(vehicle_interactions().count, base_interactions);
+  EXPECT_EQ(vehicle_interaction_find("dlc_interaction"), nullptr);
+  vehicle_tables_clear();
+  cf_shutdown();
 }

@@ -170,12 +170,12 @@ nav_cell* append_bridge(nav_path_point** ring, navpoint* u) {
 
 // A kind-8 chain: u, each kind-6 link and its first kind-7 link; the ring ends there.
 void append_jump(nav_path_point** ring, navpoint* u) {
-  constexpr uint16_t flags = NAV_POINT_FIXED | NAV_POINT_TO_JUMP;
-  if (!append(ring, u->position, NAV_HANDLE_NONE, u->handle, flags)) return;
+  constexpr uint16_t FLAGS = NAV_POINT_FIXED | NAV_POINT_TO_JUMP;
+  if (!append(ring, u->position, NAV_HANDLE_NONE, u->handle, FLAGS)) return;
   for_each_link_of_kind(u, NAVPOINT_ROAD_JUMP, [&](navpoint* y) {
-    if (!append(ring, y->position, NAV_HANDLE_NONE, y->handle, flags)) return false;
+    if (!append(ring, y->position, NAV_HANDLE_NONE, y->handle, FLAGS)) return false;
     return for_each_link_of_kind(y, NAVPOINT_ROAD_JUMP_DEST, [&](navpoint* z) {
-      append(ring, z->position, NAV_HANDLE_NONE, z->handle, flags);
+      append(ring, z->position, NAV_HANDLE_NONE, z->handle, FLAGS);
       return false;
     });
   });
@@ -237,9 +237,9 @@ bool place_start(nav_path_result* result, const nav_path_request& rq, request_en
   }
   vector3 placed = s.position;
   nav_handle found = NAV_HANDLE_NONE;
-  ends->start_cell = nav_find_cell_from_hint_handle(s.position, &placed, s.cell, kind, &found, false,
-                                                    (rq.options & NAV_REQUEST_ALLOW_OUTSIDE) != 0,
-                                                    nav_path_request_policy(rq));
+  ends->start_cell =
+      nav_find_cell_from_hint_handle(s.position, &placed, s.cell, kind, &found, false,
+                                     (rq.options & NAV_REQUEST_ALLOW_OUTSIDE) != 0, nav_path_request_policy(rq));
   if (!ends->start_cell) {
     if (rq.options & NAV_REQUEST_ALLOW_DIRECT) {
       direct_fallback(result, s.position, rq.route->goal.position);
@@ -333,8 +333,7 @@ void nav_drive_path_build(const vector3& start, nav_cell* start_cell, nav_path_r
     if (!node) return;
     // The entry point stays on the cell's plane (the Part's height 0 would put a vehicle's
     // waypoints at sea level).
-    if (!append(ring, nav_cell_move_inside(p, node->entry_point), nav_cell_to_handle(p), OBJECT_HANDLE_NONE, 0))
-      return;
+    if (!append(ring, nav_cell_move_inside(p, node->entry_point), nav_cell_to_handle(p), OBJECT_HANDLE_NONE, 0)) return;
     const int entry = static_cast<uint8_t>(node->entry_edge);
     if (entry == NAV_ENTRY_ROOT) return;
     if (entry < NAV_ENTRY_NAVPOINT) {

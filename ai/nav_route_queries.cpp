@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr float JOIN_SQUARED = 1e-4f;  // a leg's first waypoint repeating the previous leg's last
+constexpr float JOIN_SQUARED = 1e-4f;    // a leg's first waypoint repeating the previous leg's last
 constexpr int CHILDREN_WALK_MAX = 4096;  // a guard against a damaged child ring
 
 bool usable_kind(const navpoint* n) {
@@ -158,8 +158,7 @@ nav_path_point* nav_multi_leg_path(nav_multi_leg_request* request, int32_t* out_
   return joined;
 }
 
-bool reinforcement_arrival_point(const vector3& box_min, const vector3& box_max, const vector3& target,
-                                 vector3* out) {
+bool reinforcement_arrival_point(const vector3& box_min, const vector3& box_max, const vector3& target, vector3* out) {
   if (!out) return false;
   *out = vector3{};
   navpoint* chosen = nullptr;

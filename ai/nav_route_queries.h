@@ -45,8 +45,8 @@ struct nav_leg_point {
 struct nav_multi_leg_request {
   int32_t count = 0;
   nav_leg_point points[NAV_MULTI_LEG_REQUEST_POINTS];
-  uint8_t options[3] = {};  // the path request's options, flags and second options
-  bool partial = false;     // a leg whose search fails keeps what was built before it
+  uint8_t options[3] = {};    // the path request's options, flags and second options
+  bool partial = false;       // a leg whose search fails keeps what was built before it
   uint8_t end_behaviour = 0;  // out: after the last leg (VEHICLE_PATH_END_*)
 };
 
@@ -57,8 +57,7 @@ uint8_t nav_path_leg_finish(nav_path_point** leg, const uint8_t* flags);
 
 // A random point between the kind-5 navpoint outside the box nearest the target and its link
 // farthest from the box; false (and the zero vector) when there is no such navpoint.
-bool reinforcement_arrival_point(const vector3& box_min, const vector3& box_max, const vector3& target,
-                                 vector3* out);
+bool reinforcement_arrival_point(const vector3& box_min, const vector3& box_max, const vector3& target, vector3* out);
 
 constexpr int NAV_PATROL_NAVPOINTS_MAX = 32;
 // The navpoint route from the navpoint nearest `start` to the nearest of the object's attached

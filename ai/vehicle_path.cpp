@@ -15,6 +15,13 @@ vehicle_path_segment* g_free = nullptr;
 bool g_ready = false;
 vehicle_route g_routes[VEHICLE_ROUTES_MAX];
 
+// The cell handle an end's first two values carry (none when both are -1).
+nav_handle road_endpoint_cell(const road_endpoint& e) {
+  if (e.values[0] == -1 && e.values[1] == -1) return NAV_HANDLE_NONE;
+  return static_cast<nav_handle>(static_cast<uint32_t>(e.values[0])) |
+         static_cast<nav_handle>(static_cast<uint32_t>(e.values[1])) << 32;
+}
+
 void ring_insert_tail(vehicle_path_segment** head, vehicle_path_segment* s) {
   if (!*head) {
     s->next = s->previous = s;
@@ -148,12 +155,6 @@ vehicle_path_segment* vehicle_segments_from_waypoints(const nav_path_point* ring
     vehicle_path_ring_append(&head, s);
   }
   return head;
-}
-
-nav_handle road_endpoint_cell(const road_endpoint& e) {
-  if (e.values[0] == -1 && e.values[1] == -1) return NAV_HANDLE_NONE;
-  return static_cast<nav_handle>(static_cast<uint32_t>(e.values[0])) |
-         static_cast<nav_handle>(static_cast<uint32_t>(e.values[1])) << 32;
 }
 
 vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request, vehicle* v) {

@@ -2,8 +2,8 @@
 
 #include "ai/turn_arcs.h"
 #include "ai/vehicle_path.h"
-#include "characters/ai_services.h"
 #include "app/gameplay_tables.h"
+#include "characters/ai_services.h"
 #include "vehicles/vehicle_hooks.h"
 
 namespace {

@@ -23,7 +23,8 @@ nav_mesh_desc two_areas() {
   const nav_mesh_desc b = nav_grid_mesh(nav_grid{20, 0, 28, 8, 2, 0});
   const uint16_t base = static_cast<uint16_t>(m.vertices.size());
   m.vertices.insert(m.vertices.end(), b.vertices.begin(), b.vertices.end());
-  for (auto t : b.triangles) m.triangles.push_back({uint16_t(t[0] + base), uint16_t(t[1] + base), uint16_t(t[2] + base)});
+  for (auto t : b.triangles)
+    m.triangles.push_back({uint16_t(t[0] + base), uint16_t(t[1] + base), uint16_t(t[2] + base)});
   return m;
 }
 
@@ -97,8 +98,12 @@ TEST_F(nav_path_request_test, ends_that_cannot_be_placed_give_their_statuses) {
       {"no goal cell", {3, 0, 3}, {50, 0, 3}, 0, NAV_REQUEST_NO_GOAL, 0},
       // No ground within 150 below the goal: refused even with the fallback.
       {"no goal cell nor ground", {3, 0, 3}, {50, 0, 3}, NAV_REQUEST_ALLOW_DIRECT, NAV_REQUEST_NO_GOAL, 0},
-      {"ground test skipped", {3, 0, 3}, {50, 0, 3}, NAV_REQUEST_ALLOW_DIRECT | NAV_REQUEST_NO_GROUND_TEST,
-       NAV_REQUEST_DIRECT, 2},
+      {"ground test skipped",
+       {3, 0, 3},
+       {50, 0, 3},
+       NAV_REQUEST_ALLOW_DIRECT | NAV_REQUEST_NO_GROUND_TEST,
+       NAV_REQUEST_DIRECT,
+       2},
   };
   for (const auto& c : cases) {
     nav_path_result r = run(c.a, c.b, c.options);

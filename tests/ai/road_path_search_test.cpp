@@ -208,7 +208,7 @@ TEST_F(road_path_search_test, a_drive_along_the_roads_passes_their_nodes_and_kee
   ASSERT_GE(n, 5) << thread_scratch_text();
   for (int i = 1; i < n; ++i) EXPECT_GE(points[i].x, points[i - 1].x) << i;
   EXPECT_LT(vector3_distance(points[n - 1], {40, 0, 0}), 1e-3f);
-  EXPECT_EQ(road_drive_points({40, 0, 0}, {0, 0, 0}, points, 16), -1);  // against the one-way road
+  EXPECT_EQ(road_drive_points({40, 0, 0}, {0, 0, 0}, points, 16), -1);    // against the one-way road
   EXPECT_EQ(road_drive_points({12, 0, 30}, {40, 0, 0}, points, 16), -1);  // off the roads: a mesh path
   EXPECT_EQ(vehicle_path_segments_free_count(), VEHICLE_PATH_SEGMENTS_MAX);
 }

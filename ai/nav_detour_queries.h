@@ -24,6 +24,8 @@ bool nav_cell_detour_first_entry(const nav_cell* cell, const vector3& start, con
                                  nav_detour_group** group, int* entry_edge);
 // MINIMAL: no group linked to the cell holds the point (null).
 nav_detour_group* nav_cell_detour_at_point(const nav_cell* cell, const vector3& point);
+// MINIMAL: no group has an outline yet: no point lies inside one (false).
+bool nav_detour_group_contains_point(const nav_detour_group* group, const vector3& point);
 // MINIMAL: every segment inside a cell is clear of the groups (true).
 bool nav_cell_walk_clear_of_detours(const nav_cell* cell, const nav_walk_point& from, const nav_walk_point& to);
 // A walk point from a position and a cell handle, unanchored (no group to anchor it to yet).

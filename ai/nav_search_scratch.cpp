@@ -115,8 +115,10 @@ bool take_arrays(int cap, size_t* mark, state** states, entry** heap, int32_t* c
   return true;
 }
 
+// The pages stay committed: searches run many times a frame, and giving the pages back after each
+// one cost a system call and the page faults of the next (most of a search's time).
 void release_to(size_t mark) {
-  if (virtual_mempool* pool = common_mempool()) pool->release_to_mark(mark);
+  if (virtual_mempool* pool = common_mempool()) pool->release_to_mark_keeping_pages(mark);
 }
 
 float cell_key(nav_cell* c) {

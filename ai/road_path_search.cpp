@@ -424,6 +424,22 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
   return succeed(state, rq, a.ring, increasing);
 }
 
+namespace {
+
+// The start's road point, then the end of every segment of the ring, at most `capacity`.
+void ring_points(const vehicle_path_segment* ring, const vehicle_path_state& state, vector3* points, int capacity,
+                 int* count) {
+  const object_path_road* r = path_road_from_handle(state.start_road);
+  if (r && *count < capacity) points[(*count)++] = path_road_get_point_at(r, state.start_param);
+  const vehicle_path_segment* s = ring;
+  do {
+    if (s->point_count > 1 && *count < capacity) points[(*count)++] = s->points[s->point_count - 1];
+    s = s->next;
+  } while (s != ring && *count < capacity);
+}
+
+}  // namespace
+
 bool road_route_points(const vector3& destination, const vector3& start, vector3* points, int capacity, int* count) {
   if (!count) return false;
   *count = 0;
@@ -437,15 +453,24 @@ bool road_route_points(const vector3& destination, const vector3& start, vector3
   state.flags = VEHICLE_PATH_WIDE;
   uint8_t used_road = 0;
   vehicle_path_segment* ring = road_path_find(rq, &state, &used_road, nullptr);
-  if (vehicle_path_ring_count(ring) > 1) {
-    const object_path_road* r = path_road_from_handle(state.start_road);
-    if (r) points[(*count)++] = path_road_get_point_at(r, state.start_param);
-    const vehicle_path_segment* s = ring;
-    do {
-      if (s->point_count > 1 && *count < capacity) points[(*count)++] = s->points[s->point_count - 1];
-      s = s->next;
-    } while (s != ring && *count < capacity);
-  }
+  if (vehicle_path_ring_count(ring) > 1) ring_points(ring, state, points, capacity, count);
   vehicle_path_ring_clear(&ring);
   return *count > 0;
+}
+
+int road_drive_points(const vector3& from, const vector3& to, vector3* points, int capacity) {
+  if (!points || capacity <= 0) return -1;
+  road_endpoint ends[2] = {endpoint_at(from), endpoint_at(to)};
+  road_path_request rq;
+  rq.points = ends;
+  vehicle_path_state state;
+  uint8_t used_road = 0;
+  vehicle_path_segment* ring = road_path_find(rq, &state, &used_road, nullptr);
+  int count = 0;
+  if (ring && used_road) {
+    points[count++] = from;
+    ring_points(ring, state, points, capacity, &count);
+  }
+  vehicle_path_ring_clear(&ring);
+  return count > 1 ? count : -1;
 }

@@ -41,6 +41,11 @@ vehicle_path_segment* road_path_find(const road_path_request& request, vehicle_p
 // nearest road point, then the end of every curved segment, at most `capacity`. False when none.
 bool road_route_points(const vector3& destination, const vector3& start, vector3* points, int capacity, int* count);
 
+// The points a driver passes along the road route from `from` to `to` (normal request: one-way
+// roads, breaks and special roads as they are): `from`, the start's road point and the end of every
+// curved segment, at most `capacity`; their count, or -1 when the route does not run along the roads.
+int road_drive_points(const vector3& from, const vector3& to, vector3* points, int capacity);
+
 // Rounds the corner between two segments of a ring: trims the end of `previous` and the start of
 // `next` by 10 (22.5 when the corner's cosine is below -0.5) and returns a new segment joining the
 // two trimmed ends along their tangents (null when the pool is empty).

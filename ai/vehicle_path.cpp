@@ -1,5 +1,7 @@
 #include "ai/vehicle_path.h"
 
+#include "ai/ai_queue.h"
+#include "ai/nav_path_request.h"
 #include "base/message.h"
 #include "vehicles/vehicle.h"
 
@@ -12,6 +14,13 @@ vehicle_path_segment g_segments[VEHICLE_PATH_SEGMENTS_MAX];
 vehicle_path_segment* g_free = nullptr;
 bool g_ready = false;
 vehicle_route g_routes[VEHICLE_ROUTES_MAX];
+
+// The cell handle an end's first two values carry (none when both are -1).
+nav_handle road_endpoint_cell(const road_endpoint& e) {
+  if (e.values[0] == -1 && e.values[1] == -1) return NAV_HANDLE_NONE;
+  return static_cast<nav_handle>(static_cast<uint32_t>(e.values[0])) |
+         static_cast<nav_handle>(static_cast<uint32_t>(e.values[1])) << 32;
+}
 
 void ring_insert_tail(vehicle_path_segment** head, vehicle_path_segment* s) {
   if (!*head) {
@@ -118,12 +127,7 @@ int vehicle_path_segments_free_count() {
   return vehicle_path_ring_count(g_free);
 }
 
-vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request, vehicle*) {
-  const vector3 a = request.ends[0].position, b = request.ends[1].position;
-  if (!vector3_is_finite(a) || !vector3_is_finite(b)) {
-    msg_set("vehicle mesh path: an end is not a finite point");
-    return nullptr;
-  }
+vehicle_path_segment* vehicle_straight_segment(const vector3& a, const vector3& b) {
   vehicle_path_segment* s = vehicle_path_segment_take();
   if (!s) return nullptr;
   const vector3 step = (b - a) * HANDLE_SHARE;
@@ -135,8 +139,52 @@ vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request
   s->out_handles[1] = b + step;
   s->in_handles[1] = b - step;
   vehicle_path_segment_measure(s);
+  return s;
+}
+
+vehicle_path_segment* vehicle_segments_from_waypoints(const nav_path_point* ring) {
   vehicle_path_segment* head = nullptr;
-  vehicle_path_ring_append(&head, s);
+  if (!ring) return nullptr;
+  for (const nav_path_point* w = ring; w->next != ring; w = w->next) {
+    if (vector3_distance_squared(w->position, w->next->position) <= 0.0f) continue;
+    vehicle_path_segment* s = vehicle_straight_segment(w->position, w->next->position);
+    if (!s) {
+      vehicle_path_ring_clear(&head);
+      return nullptr;
+    }
+    vehicle_path_ring_append(&head, s);
+  }
+  return head;
+}
+
+vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request, vehicle* v) {
+  const vector3 a = request.ends[0].position, b = request.ends[1].position;
+  if (!vector3_is_finite(a) || !vector3_is_finite(b)) {
+    msg_set("vehicle mesh path: an end is not a finite point");
+    return nullptr;
+  }
+  // A driver's search waits for its turn in the path-request queue, as a walker's does.
+  ai_request_queue* queue = ai_path_request_queue();
+  if (v && queue && !ai_queue_grant(queue, v->handle)) {
+    ai_queue_request(queue, v->handle, VEHICLE_PATH_REQUEST_PRIORITY);
+    msg_set("vehicle mesh path: 0x%08x waits for its turn to search", v->handle);
+    return nullptr;
+  }
+  nav_route_record route;
+  nav_route_endpoint_init(&route.start, a, road_endpoint_cell(request.ends[0]));
+  nav_route_endpoint_init(&route.goal, b, road_endpoint_cell(request.ends[1]));
+  uint8_t bytes[3] = {request.options[0], request.options[1], request.options[2]};
+  bytes[1] |= NAV_REQUEST_FLAG_VEHICLE_MESH;
+  const object_handle start_navpoint = static_cast<object_handle>(request.ends[0].values[2]);
+  nav_path_request rq;
+  nav_path_request_init(&rq, bytes, &route, 0, 0, 0, start_navpoint != OBJECT_HANDLE_NONE, start_navpoint);
+  nav_path_result result;
+  nav_cell_path_request(&result, rq);
+  vehicle_path_segment* head = nullptr;
+  if (result.status == NAV_REQUEST_FOUND || result.status == NAV_REQUEST_DIRECT)
+    head = vehicle_segments_from_waypoints(result.ring);
+  nav_path_clear(&result.ring);
+  if (!head) msg_set("vehicle mesh path: no route over the vehicle mesh (status %d)", result.status);
   return head;
 }
 

@@ -10,6 +10,7 @@
 #include "world/object_handle.h"
 
 class vehicle;
+struct nav_path_point;
 
 // A start or end of a vehicle route: its position and three values a mesh path takes over as
 // they are (cell words and a navpoint handle; -1 when unknown).
@@ -83,9 +84,17 @@ struct vehicle_mesh_request {
   uint8_t flags = 0;
 };
 
-// MINIMAL: the vehicle path builder over the navigation mesh is not built: the path is one straight
-// segment from the start to the end (null for non-finite ends, or when the pool is empty).
+// MINIMAL: the vehicle path builder of the driving AI is not built: the path is the request-driven
+// search's route over the vehicle mesh (the ends' values: two cell words and a start navpoint)
+// turned into straight segments, one per pair of waypoints. A vehicle's search waits for its turn
+// in the path-request queue (null, queued, until granted). Null when there is no route.
 vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request, vehicle* v);
+constexpr int VEHICLE_PATH_REQUEST_PRIORITY = 1;
+// A straight segment from a to b (handles at a third of the way); null when the pool is empty.
+vehicle_path_segment* vehicle_straight_segment(const vector3& a, const vector3& b);
+// One straight segment per pair of consecutive waypoints (repeats skipped); null when the pool runs
+// out (nothing kept) or there are fewer than two waypoints.
+vehicle_path_segment* vehicle_segments_from_waypoints(const nav_path_point* ring);
 
 // The end behaviour of a vehicle waypoint list after a leg (0, 1 or 2).
 constexpr uint8_t VEHICLE_PATH_END_STOP = 0;

@@ -27,6 +27,9 @@ class virtual_mempool : public static_mempool_base {
   // Sets the offset back; decommits whole pages above it unless the pool keeps its pages.
   void release_to_mark(size_t mark) override;
   void reset() override { release_to_mark(0); }
+  // Sets the offset back and keeps every committed page, for a caller that refills the pool at
+  // once (a search taking its scratch many times a frame): no decommit now, no page faults next.
+  void release_to_mark_keeping_pages(size_t mark) { static_mempool_base::release_to_mark(mark); }
   size_t committed() const { return committed_; }
   // A pool that keeps its pages only gives them back through trim (or destroy).
   void set_keep_pages(bool keep) { keep_pages_ = keep; }

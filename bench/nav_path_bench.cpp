@@ -5,11 +5,13 @@
 // `findPath` alone. Both must find a path for the same pairs ("differ" counts the pairs where one
 // finds a route and the other does not).
 //
-// Closing note (default preset, the shared 8-core machine under a load of 22 to 26, five rounds of
-// each): 1,000 pairs, both find a route for all of them ("differ" 0). The route 1,260 a second
-// against Detour's findPath + findStraightPath at 178,000 (ratio ours / peer 0.007 median); the raw
-// search 1,300 a second against findPath at 160,000 (0.008): the search itself takes nearly all
-// of the route's time, about 0.77 ms a pair.
+// Figures (default preset, the shared 8-core machine under a load of about 23, five rounds of
+// each): 1,000 pairs, both find a route for all of them ("differ" 0). The route 90,000 a second
+// against Detour's findPath + findStraightPath at 192,000 (ratio ours / peer 0.47 median); the raw
+// search 79,000 a second against findPath at 153,000 (0.52). Before, both ran at about 1,300 a
+// second (0.007): perf showed nearly all of a search's time in the kernel, the temporary pool
+// giving its pages back (madvise) when each search released its scratch and faulting them in again
+// at the next. The scratch now releases the pool keeping its pages.
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 
 #include "ai/nav_level_queries.h"
 #include "ai/navpoint_search.h"
+#include "ai/road_path_search.h"
 #include "ai/road_search.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
@@ -44,6 +45,7 @@ void road_network_wiring_install_hooks() {
   nav.road_search_insert = road_search_insert;
   nav.road_search_sift_up = road_search_sift_up;
   nav.road_path_find = road_path_find;
+  nav.road_drive_points = road_drive_points;
   nav.navpoint_graph_search = navpoint_graph_search;
   nav.find_nearest_cell = nav_level_find_nearest_cell;
   nav.find_nearest_border_point = nav_level_find_nearest_border_point;

@@ -1,7 +1,9 @@
 #include "game/vehicle_routes_wiring.h"
 
+#include "ai/turn_arcs.h"
 #include "ai/vehicle_path.h"
 #include "app/gameplay_tables.h"
+#include "characters/ai_services.h"
 #include "vehicles/vehicle_hooks.h"
 
 namespace {
@@ -16,10 +18,11 @@ bool routes_world_load(int) {
 
 bool vehicle_routes_wiring_install() {
   vehicle_ai_hooks_get().path_release = vehicle_route_release;
-  // MINIMAL: the human's arcs (human_plan_turn_arc, human_turn_arc_lookahead) wait for the
-  // locomotion that walks while it turns: the stand-in turns a walker on the spot towards its
-  // steering point, and a point that stays ahead on the arc keeps it turning there, so the
-  // follower's arc slots keep their defaults.
+  // A walker turning onto its path walks an arc of radius 1 and steers a sixteenth of a turn ahead
+  // on it.
+  character_ai_services& ai = character_ai_services_get();
+  ai.nav_lay_arc_turn = human_plan_turn_arc;
+  ai.nav_arc_steer_point = human_turn_arc_lookahead;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "vehicle routes", routes_world_load);
   return world_hook;
 }

@@ -52,6 +52,10 @@ struct nav_hooks {
   int (*road_path_find)(object_path_road* from, int from_node, object_path_road* to, int to_node, uint32_t permissions,
                         road_path_step* out, int capacity) = [](object_path_road*, int, object_path_road*, int,
                                                                 uint32_t, road_path_step*, int) { return -1; };
+  // The points a vehicle drives through along the road network's route from one point to another
+  // (curved segments given by their ends); their count, -1 when there is none.
+  int (*road_drive_points)(const vector3& from, const vector3& to, vector3* out,
+                           int capacity) = [](const vector3&, const vector3&, vector3*, int) { return -1; };
   // The navpoint path from one navpoint to another: its navpoints from the start, their count or
   // -1 when there is none.
   int (*navpoint_graph_search)(navpoint* from, navpoint* to, navpoint** out,

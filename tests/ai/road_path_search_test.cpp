@@ -3,7 +3,12 @@
 // route points.
 #include <cmath>
 
+#include <memory>
+
+#include "ai/nav_search_scratch.h"
+#include "ai/nav_waypoints.h"
 #include "ai/road_path_search.h"
+#include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 
 namespace {
@@ -13,8 +18,11 @@ class road_path_search_test : public road_world {
   void SetUp() override {
     road_world::SetUp();
     vehicle_path_segments_reset();
+    nav_waypoints_reset();
+    nav_search_state_reset();
   }
   void TearDown() override {
+    mesh_.reset();
     vehicle_path_ring_clear(&ring_);
     EXPECT_EQ(vehicle_path_segments_free_count(), VEHICLE_PATH_SEGMENTS_MAX);
     road_world::TearDown();
@@ -44,9 +52,11 @@ class road_path_search_test : public road_world {
   vehicle_path_state state_;
   uint8_t used_road_ = 0;
   vehicle_path_segment* ring_ = nullptr;
+  std::unique_ptr<nav_test_zone> mesh_;  // the vehicle mesh for the hand-overs
 };
 
 TEST_F(road_path_search_test, a_start_within_the_tolerance_is_on_the_road_and_beyond_it_goes_by_the_mesh) {
+  mesh_ = std::make_unique<nav_test_zone>(nav_grid{-10, -10, 50, 10, 2, 0});
   ASSERT_NE(straight(0, 40, 0, 5, 1.0f), nullptr);
   const struct {
     vector3 start;
@@ -188,6 +198,18 @@ TEST_F(road_path_search_test, the_route_guide_lists_the_start_and_segment_ends_u
   EXPECT_EQ(count, 3);
   EXPECT_FALSE(road_route_points({575, 0, 0}, {5, 0, 1}, points, 3, &count));
   EXPECT_EQ(count, 0);
+  EXPECT_EQ(vehicle_path_segments_free_count(), VEHICLE_PATH_SEGMENTS_MAX);
+}
+
+TEST_F(road_path_search_test, a_drive_along_the_roads_passes_their_nodes_and_keeps_to_one_way_roads) {
+  ASSERT_NE(straight(0, 40, 0, 5, 4.0f, 0x10), nullptr);
+  vector3 points[16];
+  const int n = road_drive_points({0, 0, 0}, {40, 0, 0}, points, 16);
+  ASSERT_GE(n, 5) << thread_scratch_text();
+  for (int i = 1; i < n; ++i) EXPECT_GE(points[i].x, points[i - 1].x) << i;
+  EXPECT_LT(vector3_distance(points[n - 1], {40, 0, 0}), 1e-3f);
+  EXPECT_EQ(road_drive_points({40, 0, 0}, {0, 0, 0}, points, 16), -1);    // against the one-way road
+  EXPECT_EQ(road_drive_points({12, 0, 30}, {40, 0, 0}, points, 16), -1);  // off the roads: a mesh path
   EXPECT_EQ(vehicle_path_segments_free_count(), VEHICLE_PATH_SEGMENTS_MAX);
 }
 

@@ -27,6 +27,9 @@ namespace {
 
 constexpr uint32_t FRAMES = 700;
 constexpr uint32_t ORDER_FRAME = 40;
+// Frames of a fixed length (1/30 s): the guard turns round on a walked arc before it heads for the
+// navpoint behind it, which the driven clock's minimum frames do not leave it the game time for.
+constexpr int64_t FRAME_US = 33333;
 constexpr float DISTANCE = 2.0f;
 enum note : int {
   NOTE_GUARD_FOUND,
@@ -95,6 +98,7 @@ void observe(float) {
 }
 
 TEST_F(demo_game, the_demo_guard_walks_to_a_navpoint_on_its_move_order_and_the_order_is_fulfilled) {
+  frame_time_us_ = FRAME_US;
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_GUARD_FOUND], 1);

@@ -38,6 +38,8 @@ enum note : int {
   NOTE_LAST_MM,
   NOTE_LAST_MODE,
   NOTE_START_MM,
+  NOTE_ARC_FRAMES,
+  NOTE_ARC_MM,
 };
 
 uint32_t g_frame = 0;
@@ -46,6 +48,7 @@ uint32_t g_frame = 0;
 object_handle g_guard = OBJECT_HANDLE_NONE;
 vector3 g_goal;
 vector3 g_patch;
+vector3 g_last_position;  // the guard's, the frame before
 
 // The cell under the middle of the straight line, and its neighbours when it is small.
 nav_cell* g_blocked[4] = {};
@@ -107,6 +110,7 @@ void observe(float) {
   if (!g_demo.notes[NOTE_ORDERED]) {
     if (ai_move_to(n->ai_info, g_goal, HUMAN_SUB_WALK, 0, 2, nullptr) == AI_MOVE_IN_PLACE && human_has_path(n)) {
       g_demo.notes[NOTE_ORDERED] = static_cast<int32_t>(g_frame);
+      g_last_position = n->position;
       g_demo.notes[NOTE_WAYPOINTS] = n->path.count;
       g_demo.notes[NOTE_PATH_CLEAR] = path_clear(n) ? 1 : 0;
       g_demo.notes[NOTE_START_MM] =
@@ -115,6 +119,13 @@ void observe(float) {
     return;
   }
   if (inside_patch(n->position)) ++g_demo.notes[NOTE_FRAMES_INSIDE];
+  if (n->path.path_flags & PATH_FLAG_ARC) {
+    // Walked along a turn arc: frames and distance.
+    ++g_demo.notes[NOTE_ARC_FRAMES];
+    g_demo.notes[NOTE_ARC_MM] +=
+        static_cast<int32_t>(std::lround(vector3_distance_xz(n->position, g_last_position) * 1000.0f));
+  }
+  g_last_position = n->position;
   g_demo.notes[NOTE_LAST_MM] = static_cast<int32_t>(std::lround(vector3_distance_xz(n->position, g_goal) * 1000.0f));
   g_demo.notes[NOTE_LAST_MODE] = n->move_mode;
   if (g_demo.notes[NOTE_ARRIVED_FRAME] == 0 && vector3_distance_xz(n->position, g_goal) < 0.5f) {
@@ -136,6 +147,7 @@ TEST_F(demo_game, the_demo_guard_walks_round_a_patch_of_blocked_cells_on_its_way
               r.notes[NOTE_ARRIVED_FRAME]);
   std::printf("%d mm from the goal at the order, %d mm at the end, move mode %d\n", r.notes[NOTE_START_MM],
               r.notes[NOTE_LAST_MM], r.notes[NOTE_LAST_MODE]);
+  std::printf("%d frames on turn arcs, %d mm walked on them\n", r.notes[NOTE_ARC_FRAMES], r.notes[NOTE_ARC_MM]);
   EXPECT_GE(r.notes[NOTE_WAYPOINTS], 2);  // not the straight line
   EXPECT_EQ(r.notes[NOTE_PATH_CLEAR], 1);
   EXPECT_EQ(r.notes[NOTE_FRAMES_INSIDE], 0);

@@ -510,8 +510,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_ai_services, target_mover_in_reach), "the AI subsystem"},
     {SLOT(character_ai_services, awareness_reset), "the AI subsystem"},
     {SLOT(character_ai_services, rides_with_player), "the AI subsystem"},
-    {SLOT(character_ai_services, nav_lay_arc_turn), "the navigation mesh subsystem"},
-    {SLOT(character_ai_services, nav_arc_steer_point), "the navigation mesh subsystem"},
     {SLOT(character_ai_services, nav_detour_at), "the navigation mesh subsystem"},
     {SLOT(character_ai_services, nav_detour_release), "the navigation mesh subsystem"},
     {SLOT(character_ai_services, nav_path_check), "the navigation mesh subsystem"},

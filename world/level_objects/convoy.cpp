@@ -216,19 +216,16 @@ bool anchor_of(const vector3& point, route_anchor* out) {
   return true;
 }
 
-// The road nodes from one anchor to the next: the network's road path, else the two nodes.
+// The road route from one anchor's node to the next: the points the road network's route passes
+// through, else the two nodes.
 bool route_append_leg(object_convoy* c, const route_anchor& from, const route_anchor& to) {
-  static road_path_step steps[ROAD_STEPS_MAX];
-  const int n = nav_hooks_get().road_path_find(from.road, from.node, to.road, to.node, 0, steps, ROAD_STEPS_MAX);
-  if (n <= 0) {
-    return route_push(c, path_road_get_node(from.road, from.node)->position) &&
-           route_push(c, path_road_get_node(to.road, to.node)->position);
-  }
-  for (int i = 0; i < n; ++i) {
-    const object_path_road* road = path_road_from_handle(steps[i].road);
-    const path_road_node* node = road ? path_road_get_node(road, steps[i].node) : nullptr;
-    if (node && !route_push(c, node->position)) return false;
-  }
+  static vector3 points[ROAD_STEPS_MAX];
+  const vector3 a = path_road_get_node(from.road, from.node)->position;
+  const vector3 b = path_road_get_node(to.road, to.node)->position;
+  const int n = nav_hooks_get().road_drive_points(a, b, points, ROAD_STEPS_MAX);
+  if (n <= 0) return route_push(c, a) && route_push(c, b);
+  for (int i = 0; i < n; ++i)
+    if (!route_push(c, points[i])) return false;
   return true;
 }
 

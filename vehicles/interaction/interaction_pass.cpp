@@ -8,3 +8,4 @@ void vehicles_interaction_pass(float frame_time) { vehicle_doors_pass(frame_time
 void vehicle_occupant_sync_door(int, human*, vehicle*) {}
 void vehicle_occupant_interrupt_move(int, human*, vehicle*) {}
 void interaction_pass_register_rows() {}
+void vehicle_occupant_stop_move_anim(vehicle_interaction_state*, int, int) {}

@@ -10,3 +10,7 @@ void vehicles_interaction_pass(float frame_time);
 void vehicle_occupant_sync_door(int index, human* h, vehicle* v);
 // The move could not go on (a stuck door): the occupant stands at its node again or gets straight in.
 void vehicle_occupant_interrupt_move(int index, human* h, vehicle* v);
+
+struct vehicle_interaction_state;
+// Stops the occupant's move animation in the vehicle-interaction slot, fading over the frames.
+void vehicle_occupant_stop_move_anim(vehicle_interaction_state* state, int index, int blend_frames);

@@ -35,7 +35,7 @@ constexpr uint8_t REQUEST_GET_IN = 0x01;
 constexpr uint8_t EXIT_IMMEDIATE = 0x01;
 constexpr uint8_t EXIT_INTERRUPTED = 0x08;
 constexpr uint8_t EXIT_STAGGERED = 0x10;
-constexpr uint32_t CONTROLLER_IN_VEHICLE = 0x1;  // controller flag bit 0
+constexpr uint32_t CONTROLLER_IN_VEHICLE = 0x1;   // controller flag bit 0
 constexpr uint32_t CONTROLLER_GROUND_SEEN = 0x8;  // controller flag bit 3
 constexpr int RUN_AGAIN_MAX = 8;                  // a row that keeps asking to run again stops here
 constexpr float DOOR_SECONDS = 0.33f;
@@ -44,7 +44,7 @@ constexpr int ACTION_CLOSED_DOOR = 7;
 constexpr float FRAME = 1.0f / 30.0f;
 constexpr float GRAVITY = 9.8f;
 constexpr const char* MARKER_NAMES[INTERACTION_MARKER_COUNT] = {
-    "camera",     "relative space",   "door start",    "door end",     "door close start",
+    "camera",         "relative space",   "door start",   "door end",     "door close start",
     "door close end", "release movement", "impact start", "gravity start"};
 
 object_handle g_stand_in_human = OBJECT_HANDLE_NONE;
@@ -121,7 +121,9 @@ human* human_at(vehicle_interaction_state* state, int index) {
   return human_from_handle(state->occupants[index].human);
 }
 bool leaving(vehicle_interaction_state* state, int index) { return interaction_occupant_leaving(state, index); }
-int node_type(vehicle_interaction_state* state, int waypoint) { return interaction_node_type(info_of(state), waypoint); }
+int node_type(vehicle_interaction_state* state, int waypoint) {
+  return interaction_node_type(info_of(state), waypoint);
+}
 int node_flags(vehicle_interaction_state* state, int waypoint) {
   return interaction_node_flags(info_of(state), waypoint);
 }
@@ -155,7 +157,8 @@ const vehicle_interaction_transition* move_transition(vehicle_interaction_state*
   const int current = interaction_path_node(state, index, o.path_pos);
   const int next = interaction_path_node(state, index, o.path_pos + 1);
   if (current < 0 || next < 0) return nullptr;
-  const vehicle_interaction_transition* t = interaction_find_transition(info_of(state), &o.transition_cache, current, next);
+  const vehicle_interaction_transition* t =
+      interaction_find_transition(info_of(state), &o.transition_cache, current, next);
   // A cached index from another move is looked up again.
   if (t && (t->from != current || t->to != next)) {
     o.transition_cache = -1;
@@ -343,8 +346,8 @@ void open_door_start(vehicle_interaction_state* state, int index) {
     return;
   }
   vehicle_door_use_open(state, t, index, DOOR_SECONDS);
-  vehicle_occupant_set_state(state, index, find_interaction(t, ACTION_SKIP) ? OCCUPANT_STATE_MOVE
-                                                                             : OCCUPANT_STATE_AT_WAYPOINT);
+  vehicle_occupant_set_state(state, index,
+                             find_interaction(t, ACTION_SKIP) ? OCCUPANT_STATE_MOVE : OCCUPANT_STATE_AT_WAYPOINT);
 }
 
 // Opens the move's door over the marker span of its animation.
@@ -800,8 +803,8 @@ void vehicle_occupant_sync_door(int index, human* h, vehicle* v) {
   const float r = clamp01(clamp01(door->door_progress - d) - 2.0f * d);
   if (use.state == DOOR_USE_OPEN && door->door_hinge_value < 0.75f) {
     if (door->door_hinge_value >= 0.02f) {
-      const bool still = door->body == BODY_NONE ||
-                         vector3_length_squared(physkit_body_get_linear_velocity(door->body)) < 0.09f;
+      const bool still =
+          door->body == BODY_NONE || vector3_length_squared(physkit_body_get_linear_velocity(door->body)) < 0.09f;
       if (r - door->door_hinge_value > 0.3f && still) {
         vehicle_occupant_interrupt_move(index, h, v);
         return;

@@ -439,14 +439,10 @@ float interaction_node_step_cost(vehicle_interaction_state* state, int index, in
   switch (use_state_at(state, waypoint)) {
     case WAYPOINT_FREE:
     case WAYPOINT_UNTESTED:
-    case WAYPOINT_PLACE_ONLY:
-      return STEP_FREE;
-    case WAYPOINT_REFUSED:
-      return interaction_node_type(info, waypoint) == VEHICLE_NODE_SEAT ? 1000.0f : 150.0f;
-    case WAYPOINT_BLOCKED:
-      return 1000.0f;
-    default:
-      break;
+    case WAYPOINT_PLACE_ONLY: return STEP_FREE;
+    case WAYPOINT_REFUSED: return interaction_node_type(info, waypoint) == VEHICLE_NODE_SEAT ? 1000.0f : 150.0f;
+    case WAYPOINT_BLOCKED: return 1000.0f;
+    default: break;
   }
   const int owner = owner_at(state, waypoint);
   if (owner < 0 || owner == index) return STEP_FREE;
@@ -587,17 +583,12 @@ bool interaction_probe_outer_node(vehicle_interaction_state* state, int waypoint
   if (type < VEHICLE_NODE_ENTER) return false;
   switch (use_state_at(state, waypoint)) {
     case WAYPOINT_REFUSED:
-    case WAYPOINT_PLACE_ONLY:
-      return false;
-    case WAYPOINT_BLOCKED:
-      return true;
+    case WAYPOINT_PLACE_ONLY: return false;
+    case WAYPOINT_BLOCKED: return true;
     case WAYPOINT_RESERVED_ACCESS:
     case WAYPOINT_FREE:
-    case WAYPOINT_UNTESTED:
-      break;
-    default:
-      set_use_state(state, waypoint, WAYPOINT_UNTESTED);
-      break;
+    case WAYPOINT_UNTESTED: break;
+    default: set_use_state(state, waypoint, WAYPOINT_UNTESTED); break;
   }
   const int result = probe_now(state, waypoint, type);
   set_use_state(state, waypoint, result);
@@ -678,11 +669,13 @@ int take_walked(vehicle_interaction_state* state, const vehicle_interaction_info
 void contest(vehicle_interaction_state* state, int index, int waypoint) {
   state->waypoint_uses[waypoint] |= WAYPOINT_USE_CONTESTED;
   const int owner = owner_at(state, waypoint);
-  if (index_valid(owner) && state->occupants[owner].role == OCCUPANT_SEATED) vehicle_occupant_yield(state, owner, index);
+  if (index_valid(owner) && state->occupants[owner].role == OCCUPANT_SEATED)
+    vehicle_occupant_yield(state, owner, index);
 }
 
 // Whether the occupant's next move uses a "Transition Closed Door" interaction.
-bool next_move_closed_door(vehicle_interaction_state* state, const vehicle_interaction_info* info, int index, int next) {
+bool next_move_closed_door(vehicle_interaction_state* state, const vehicle_interaction_info* info, int index,
+                           int next) {
   const vehicle_occupant& o = state->occupants[index];
   int8_t cache = -1;
   const vehicle_interaction_transition* t = interaction_find_transition(info, &cache, o.to_waypoint, next);

@@ -301,15 +301,16 @@ TEST_F(interaction_pass, a_stuck_door_interrupts_the_move_and_a_detached_door_le
     int32_t after_ms;
     bool interrupted;
   };
-  for (const stuck& c : {stuck{0.01f, 0.0f, 0.0f, 500, false}, stuck{0.01f, 0.0f, 0.0f, 700, true},
-                         stuck{0.3f, 0.5f, 0.0f, 0, false}, stuck{0.3f, 0.7f, 0.0f, 0, true},
-                         stuck{0.8f, 1.0f, 0.0f, 700, false}}) {
+  for (const stuck& c :
+       {stuck{0.01f, 0.0f, 0.0f, 500, false}, stuck{0.01f, 0.0f, 0.0f, 700, true}, stuck{0.3f, 0.5f, 0.0f, 0, false},
+        stuck{0.3f, 0.7f, 0.0f, 0, true}, stuck{0.8f, 1.0f, 0.0f, 700, false}}) {
     human* h = npc(world_of(v, seat));
     const int i = on_path(v, h, OCCUPANT_LEAVING, seat, exit);
     s->occupants[i].action = OCCUPANT_ACTION_BEGIN_LEAVING;
     start_move(v, i, 2.0f);
     int8_t cache = -1;
-    const vehicle_interaction_transition* t = interaction_find_transition(vehicle_interaction_info_of(v), &cache, seat, exit);
+    const vehicle_interaction_transition* t =
+        interaction_find_transition(vehicle_interaction_info_of(v), &cache, seat, exit);
     ASSERT_TRUE(vehicle_door_use_open(s, t, i, 0.5f));
     vehicle_part& door = v->model.parts[t->door_part];
     door.door_hinge_value = c.hinge;
@@ -329,7 +330,8 @@ TEST_F(interaction_pass, a_stuck_door_interrupts_the_move_and_a_detached_door_le
   const int i = on_path(v, h, OCCUPANT_LEAVING, seat, exit);
   start_move(v, i, 2.0f);
   int8_t cache = -1;
-  const vehicle_interaction_transition* t = interaction_find_transition(vehicle_interaction_info_of(v), &cache, seat, exit);
+  const vehicle_interaction_transition* t =
+      interaction_find_transition(vehicle_interaction_info_of(v), &cache, seat, exit);
   ASSERT_TRUE(vehicle_door_use_open(s, t, i, 0.5f));
   anim_.rate = 0.3f;
   v->model.parts[t->door_part].flags |= VEHICLE_PART_DETACHED;
@@ -348,7 +350,8 @@ TEST_F(interaction_pass, the_door_keeps_the_animation_in_step_with_its_opening) 
   const int i = on_path(v, h, OCCUPANT_LEAVING, seat, exit);
   start_move(v, i, 2.0f);
   int8_t cache = -1;
-  const vehicle_interaction_transition* t = interaction_find_transition(vehicle_interaction_info_of(v), &cache, seat, exit);
+  const vehicle_interaction_transition* t =
+      interaction_find_transition(vehicle_interaction_info_of(v), &cache, seat, exit);
   ASSERT_TRUE(vehicle_door_use_open(s, t, i, 0.5f));
   anim_.markers[INTERACTION_MARKER_DOOR_START] = 0.5f;
   anim_.markers[INTERACTION_MARKER_DOOR_END] = 1.5f;

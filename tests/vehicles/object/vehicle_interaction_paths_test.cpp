@@ -30,8 +30,14 @@ struct path_graph {
     transitions.push_back({static_cast<int8_t>(from), static_cast<int8_t>(to), nullptr, -1, -1, -1, 1, &step});
   }
   const vehicle_interaction_info* finish() {
-    info = vehicle_interaction_info{"fixture", 0, -1, static_cast<int32_t>(waypoints.size()), waypoints.data(),
-                                    static_cast<int32_t>(transitions.size()), transitions.data(), 1};
+    info = vehicle_interaction_info{"fixture",
+                                    0,
+                                    -1,
+                                    static_cast<int32_t>(waypoints.size()),
+                                    waypoints.data(),
+                                    static_cast<int32_t>(transitions.size()),
+                                    transitions.data(),
+                                    1};
     return &info;
   }
 };

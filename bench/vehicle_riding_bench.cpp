@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "app/table_check.h"
 #include "bench/vehicle_bench_fixture.h"
 #include "characters/human.h"
-#include "app/table_check.h"
 #include "physics/rigid_body.h"
 #include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/entering.h"
@@ -30,7 +30,7 @@ constexpr int FRAMES = 600;
 constexpr int BOARDERS = 8;
 
 struct riders {
-  std::vector<human*> seated;   // two a car
+  std::vector<human*> seated;  // two a car
   std::vector<human*> boarders;
   bool ready = false;
 };
@@ -125,7 +125,8 @@ void vehicle_riding_frames(benchmark::State& state) {
       }
       for (vehicle* car : f->cars) {
         for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i)
-          if (car->interaction.occupants[i].human != OBJECT_HANDLE_NONE) vehicle_occupant_update_state(&car->interaction, i);
+          if (car->interaction.occupants[i].human != OBJECT_HANDLE_NONE)
+            vehicle_occupant_update_state(&car->interaction, i);
         vehicle_occupants_place(car);
       }
       const uint32_t out = EXIT_IMMEDIATE;

@@ -233,8 +233,8 @@ void vehicle_enter_command() {
   const long seat = seat_text ? std::strtol(seat_text, &end, 10) : -1;
   const char* option = console_arg(2);
   const bool immediate = option && strcasecmp(option, "immediate") == 0;
-  if (!console_running() || console_arg_count() < 2 || !end || *end != '\0' || seat < 0 ||
-      seat >= VEHICLE_SEAT_KEYS || (option && !immediate)) {
+  if (!console_running() || console_arg_count() < 2 || !end || *end != '\0' || seat < 0 || seat >= VEHICLE_SEAT_KEYS ||
+      (option && !immediate)) {
     msg_set("%s", usage);
     return;
   }
@@ -255,7 +255,8 @@ void vehicle_exit_command() {
   const char* option = console_arg(0);
   const bool immediate = option && strcasecmp(option, "immediate") == 0;
   if (!console_running() || (option && !immediate)) {
-    msg_set("%s", "Usage: vehicle_exit [immediate]\nThe local player leaves his vehicle, at once with \"immediate\".\n");
+    msg_set("%s",
+            "Usage: vehicle_exit [immediate]\nThe local player leaves his vehicle, at once with \"immediate\".\n");
     return;
   }
   player* p = local_player_get();

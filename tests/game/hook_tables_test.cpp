@@ -144,6 +144,7 @@
 #include "tests/game/demo_game.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
+#include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_cover_nodes.h"

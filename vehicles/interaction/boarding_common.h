@@ -97,5 +97,4 @@ inline int occupant_use_state(const vehicle_interaction_state* state, int waypoi
 // Animation rig and character body: the character is streamed in.
 bool boarding_character_streamed(const human* h);
 // Puts the character at a transform with a velocity, its character body with it.
-void boarding_place_character(human* h, const vector3& position, const matrix33& orientation,
-                              const vector3& velocity);
+void boarding_place_character(human* h, const vector3& position, const matrix33& orientation, const vector3& velocity);

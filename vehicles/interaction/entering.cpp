@@ -394,7 +394,8 @@ void walk_update(vehicle_interaction_state* state, int index) {
   const int owner = node < VEHICLE_WAYPOINT_USES_MAX ? waypoint_use_owner(state->waypoint_uses[node]) : 0;
   const bool blocked = entry_blocked(state, index, target);
   if (!corner && (blocked || owner != index + 1 || (state->flags & INTERACTION_CLAIMS_DIRTY))) {
-    const bool entering_owner = owner != 0 && owner != index + 1 && state->occupants[owner - 1].role == OCCUPANT_ENTERING;
+    const bool entering_owner =
+        owner != 0 && owner != index + 1 && state->occupants[owner - 1].role == OCCUPANT_ENTERING;
     if (!entering_owner) {
       const float side = entry_sign(vector3_unrotated(target - v->position, v->orientation).x);
       point = target - v->orientation.forward * BLOCKED_BACK + v->orientation.right * (BLOCKED_OUT * side);
@@ -420,8 +421,7 @@ void walk_update(vehicle_interaction_state* state, int index) {
   const float reach = WALK_SPEED * BOARDING_FRAME_SECONDS;
   vector3 next = length > reach ? h->position + step * (reach / length) : vector3{point.x, h->position.y, point.z};
   next.y += (target.y - h->position.y) * std::min(1.0f, reach / std::max(std::sqrt(d2), reach));
-  const matrix33 facing =
-      length > 1e-4f ? matrix33_make_euler(0.0f, 0.0f, std::atan2(step.x, step.z)) : h->orientation;
+  const matrix33 facing = length > 1e-4f ? matrix33_make_euler(0.0f, 0.0f, std::atan2(step.x, step.z)) : h->orientation;
   const vector3 velocity = (next - h->position) * (1.0f / BOARDING_FRAME_SECONDS);
   boarding_place_character(h, next, facing, velocity);
   o.velocity = velocity;
@@ -476,7 +476,8 @@ bool human_enter_vehicle(human* h, vehicle* v, const vehicle_enter_request* requ
   if (index >= 0) {
     vehicle_occupant& o = state->occupants[index];
     if (o.claimed_seat == request->seat) {
-      if (o.role == OCCUPANT_ENTERING && (request->flags & REQUEST_IMMEDIATE) && !(o.request_flags & REQUEST_IMMEDIATE)) {
+      if (o.role == OCCUPANT_ENTERING && (request->flags & REQUEST_IMMEDIATE) &&
+          !(o.request_flags & REQUEST_IMMEDIATE)) {
         o.request_flags |= REQUEST_IMMEDIATE;
         vehicle_occupant_set_action(state, index, OCCUPANT_ACTION_GET_IN);
         if (o.action == OCCUPANT_ACTION_GET_IN) vehicle_occupant_update_action(state, index);

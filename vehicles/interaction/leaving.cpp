@@ -275,7 +275,8 @@ void finish_start(vehicle_interaction_state* state, int index) {
     h->set_transform(h->position, matrix33_make_euler(0.0f, 0.0f, matrix33_get_heading(h->orientation)), true);
   object_mark_moved(h, true);
   if (boarding_is_local_player(h)) {
-    if (automobile* car = automobile_from_object(v); car && v->model_present) automobile_set_ai_handling(car, true, false);
+    if (automobile* car = automobile_from_object(v); car && v->model_present)
+      automobile_set_ai_handling(car, true, false);
     vehicle_boarding_hooks_get().hud_vehicle_flags_clear();
     local_player_set_vehicle(OBJECT_HANDLE_NONE);
   }
@@ -415,7 +416,8 @@ void vehicle_rank_exit_kinds(vehicle_interaction_state* state) {
   cost[0] = 254;
   for (int k = 1; k < VEHICLE_EXIT_COST_KINDS; ++k) cost[k] = COST_FORBIDDEN;
   const float up = v->orientation.up.y, right = v->orientation.right.y;
-  if (up > UPRIGHT_UP) cost[VEHICLE_NODE_EXIT] = cost[VEHICLE_NODE_EXIT_MOVING] = cost[VEHICLE_NODE_EXIT_MOVING_REVERSE] = 0;
+  if (up > UPRIGHT_UP)
+    cost[VEHICLE_NODE_EXIT] = cost[VEHICLE_NODE_EXIT_MOVING] = cost[VEHICLE_NODE_EXIT_MOVING_REVERSE] = 0;
   if (up < UPSIDE_DOWN_UP) cost[VEHICLE_NODE_EXIT_UPSIDE_DOWN] = 0;
   if (right > ON_SIDE_RIGHT) cost[VEHICLE_NODE_EXIT_ONSIDE_LEFT] = 0;
   if (right < -ON_SIDE_RIGHT) cost[VEHICLE_NODE_EXIT_ONSIDE_RIGHT] = 0;

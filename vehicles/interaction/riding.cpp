@@ -11,6 +11,7 @@
 #include "characters/human_cover_turrets.h"
 #include "characters/human_damage.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/human_voice.h"
 #include "characters/path_following.h"
 #include "physics/character_proxy.h"
@@ -75,7 +76,8 @@ const char* driver_hint(const vehicle* v) {
 }
 
 // The animation state of the transition that ends at the seat ("Transition" or "Skip to Next Node").
-int seat_ride_anim(const vehicle_interaction_info* info, int seat_waypoint, const vehicle_interaction_transition** out) {
+int seat_ride_anim(const vehicle_interaction_info* info, int seat_waypoint,
+                   const vehicle_interaction_transition** out) {
   *out = nullptr;
   for (int i = 0; info && i < info->transition_count; ++i) {
     const vehicle_interaction_transition& t = info->transitions[i];
@@ -173,8 +175,7 @@ void seat_start(vehicle_interaction_state* state, int index) {
   const vehicle_interaction_waypoint* w = boarding_waypoint(v, waypoint);
   if (boarding_seat_covered(w)) h->vehicle_seat_display[0] = h->vehicle_seat_display[1] = 0;
   seat_character_state(state, index, h, seat);
-  if (!object_is_player(h))
-    vehicle_boarding_hooks_get().script_event(BOARDING_EVENT_NPC_SEATED, h->handle, v->handle);
+  if (!object_is_player(h)) vehicle_boarding_hooks_get().script_event(BOARDING_EVENT_NPC_SEATED, h->handle, v->handle);
   o.role = OCCUPANT_SEATED;
   o.action = OCCUPANT_ACTION_NONE;
   vehicle_occupant_set_state(state, index, OCCUPANT_STATE_RIDE);
@@ -234,7 +235,8 @@ void ride_door_check(vehicle_interaction_state* state, int index) {
     o.door_use = -1;
     return;
   }
-  if (part.door_hinge_value > RIDE_DOOR_OPEN_ENOUGH) vehicle_occupant_set_state(state, index, OCCUPANT_STATE_CLOSE_DOOR);
+  if (part.door_hinge_value > RIDE_DOOR_OPEN_ENOUGH)
+    vehicle_occupant_set_state(state, index, OCCUPANT_STATE_CLOSE_DOOR);
 }
 
 // State 5 update.
@@ -271,7 +273,8 @@ void ride_update(vehicle_interaction_state* state, int index) {
   // MINIMAL: the animation player's weights are not read: a rig-less rider, or one whose seated
   // base state plays, counts as blended in; the look-back variants while reversing are not played.
   o.settled = 0;
-  const bool blended = !human_anim_controller(h) || human_anim_base_state_is(h, o.seat == 0 ? "drive ready" : "ride ready");
+  const bool blended =
+      !human_anim_controller(h) || human_anim_base_state_is(h, o.seat == 0 ? "drive ready" : "ride ready");
   if (blended || h->movement_state == wanted) {
     o.settled = 1;
     h->vehicle_ride.attachment_pass = !(h->vehicle_ride.anchors[0].object == state->owner->handle &&
@@ -406,8 +409,7 @@ void carry_all(vehicle* v, bool teleport) {
 
 bool boarding_character_streamed(const human* h) { return h && h->controller && human_anim_controller(h); }
 
-void boarding_place_character(human* h, const vector3& position, const matrix33& orientation,
-                              const vector3& velocity) {
+void boarding_place_character(human* h, const vector3& position, const matrix33& orientation, const vector3& velocity) {
   h->set_transform(position, orientation, true);
   h->velocity = velocity;
   h->move_velocity = velocity;

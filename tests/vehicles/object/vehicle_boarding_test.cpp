@@ -84,12 +84,20 @@ class vehicle_boarding : public vehicle_interaction_test {
   // Boards the character into the seat at once (forced and immediate, as the unstick does).
   static bool seat(human* h, vehicle* v, int seat) {
     const vehicle_enter_request request{seat, 0, -1, REQUEST_IMMEDIATE | REQUEST_FORCED};
+    // Claims left dirty by an earlier occupant's release are recomputed by the pass first.
+    v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
     if (!human_enter_vehicle(h, v, &request)) return false;
     const int index = vehicle_get_seat_index(h, &v->interaction);
     // The character has no rig: it is put in, and the next pass sends it straight in.
     if (index >= 0 && v->interaction.occupants[index].action == OCCUPANT_ACTION_PUT_IN)
       vehicle_occupant_update_action(&v->interaction, index);
     return index >= 0 && v->interaction.occupants[index].role == OCCUPANT_SEATED;
+  }
+  // One pass over the occupant's action, the claims recomputed first as the pass does (the
+  // recompute itself is the interaction paths'; nothing here contests a node).
+  static void pass_action(vehicle* v, const human* h) {
+    v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
+    vehicle_occupant_update_action(&v->interaction, vehicle_get_seat_index(h, &v->interaction));
   }
   static vehicle_occupant& occupant(vehicle* v, const human* h) {
     return v->interaction.occupants[vehicle_get_seat_index(h, &v->interaction)];
@@ -178,6 +186,8 @@ TEST_F(vehicle_boarding, a_hostile_still_walking_in_is_sent_away_and_a_seated_on
   const vehicle_enter_request any{-1, 1, -1, 0};
   ASSERT_TRUE(human_enter_vehicle(walking, v, &any) || human_enter_vehicle(walking, v, &request));
   vehicle_occupant& w = occupant(v, walking);
+  // Its claim handed on so that the boarder finds a seat in the two-seat car.
+  vehicle_seat_claim(&v->interaction, vehicle_get_seat_index(walking, &v->interaction), w.claimed_seat, SEAT_GIVE_UP);
   w.action = OCCUPANT_ACTION_NONE;
   w.state = OCCUPANT_STATE_WALK_TO_ENTRY;
   human* boarder = npc(0);
@@ -214,7 +224,8 @@ TEST_F(vehicle_boarding, seating_shows_the_driver_hint_raises_event_43_for_non_p
   const vehicle_enter_request request{0, 0, -1, 0};
   ASSERT_TRUE(human_enter_vehicle(p, v, &request));
   EXPECT_EQ(g_plain_events, std::vector<int>{BOARDING_EVENT_PLAYER_ENTERS}) << "the player raised 41 at the start";
-  vehicle_occupant_update_action(&v->interaction, vehicle_get_seat_index(p, &v->interaction));
+  pass_action(v, p);  // put in (no rig), then straight in
+  pass_action(v, p);
   EXPECT_EQ(occupant(v, p).role, OCCUPANT_SEATED);
   EXPECT_TRUE(g_raised.empty()) << "and none at seating";
   EXPECT_EQ(local_player_vehicle_handle(), v->handle);
@@ -267,10 +278,10 @@ TEST_F(vehicle_boarding, an_exposed_rider_is_thrown_off_above_its_limit_and_a_co
     bool thrown;
   };
   const jolt_case cases[] = {
-      {true, false, 210.0f, true},   // above 200
-      {true, true, 210.0f, false},   // the player's vehicle allows 220
-      {true, true, 230.0f, true},    // above 220
-      {false, false, 400.0f, false}, // a covered seat keeps its rider
+      {true, false, 210.0f, true},    // above 200
+      {true, true, 210.0f, false},    // the player's vehicle allows 220
+      {true, true, 230.0f, true},     // above 220
+      {false, false, 400.0f, false},  // a covered seat keeps its rider
   };
   for (const jolt_case& c : cases) {
     w.node_flags = c.exposed ? static_cast<uint8_t>(saved | VEHICLE_NODE_EJECT_ON_EXPLOSION) : saved;
@@ -283,9 +294,9 @@ TEST_F(vehicle_boarding, an_exposed_rider_is_thrown_off_above_its_limit_and_a_co
     // The seat moved at this speed last frame and stands still now.
     o.velocity = car_here->orientation.right * (c.accel * BOARDING_FRAME_SECONDS);
     vehicle_occupants_place(car_here);
-    const bool thrown = vehicle_get_seat_index(rider, &car_here->interaction) < 0 ||
-                        car_here->interaction.occupants[vehicle_get_seat_index(rider, &car_here->interaction)].role ==
-                            OCCUPANT_LEAVING;
+    const bool thrown =
+        vehicle_get_seat_index(rider, &car_here->interaction) < 0 ||
+        car_here->interaction.occupants[vehicle_get_seat_index(rider, &car_here->interaction)].role == OCCUPANT_LEAVING;
     EXPECT_EQ(thrown, c.thrown) << "exposed " << c.exposed << " player's " << c.players_vehicle << " a " << c.accel;
   }
   w.node_flags = saved;
@@ -339,8 +350,10 @@ TEST_F(vehicle_boarding, exit_kinds_follow_the_vehicle_upside_down_once_it_rests
   for (const rank_case& c : {rank_case{false, 0.0f, VEHICLE_NODE_EXIT}, rank_case{true, 3.0f, 0},
                              rank_case{true, 0.5f, VEHICLE_NODE_EXIT_UPSIDE_DOWN}}) {
     matrix33 o = v->orientation;
-    if (c.upside_down) o = matrix33{vector3{-1.0f, 0.0f, 0.0f}, vector3{0.0f, -1.0f, 0.0f}, vector3{0.0f, 0.0f, 1.0f}};
-    else o = matrix33{};
+    if (c.upside_down)
+      o = matrix33{vector3{-1.0f, 0.0f, 0.0f}, vector3{0.0f, -1.0f, 0.0f}, vector3{0.0f, 0.0f, 1.0f}};
+    else
+      o = matrix33{};
     v->set_transform(v->position, o, true);
     if (v->body != BODY_NONE) physkit_body_set_linear_velocity(v->body, vector3{c.speed, 0.0f, 0.0f});
     v->linear_velocity = vector3{c.speed, 0.0f, 0.0f};

@@ -25,7 +25,7 @@ double cast_microseconds(F& scene) {
     for (auto& v : scene.cars)
       for (int w = 0; w < v->wheel_count(); ++w) {
         kit_vehicle_cast_result result;
-        v->wheel_collide()->cast_wheel(*v, scene.world, w, &result);
+        static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->cast_wheel(*v, scene.world, w, &result);
         ++casts;
       }
   return casts > 0 ? (bench_thread_seconds() - start) * 1e6 / casts : 0.0;

@@ -8,6 +8,7 @@
 
 #include "bench/bench_paired.h"
 #include "bench/vehicle_bench_fixture.h"
+#include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_state.h"
@@ -22,6 +23,7 @@ using vehicle_bench::shared;
 constexpr int FRAMES = 600;
 constexpr float FRAME = 1.0f / 30.0f;
 constexpr float CAMERA_DISTANCE = 20.0f;
+constexpr float GROUND_SIZE = 200.0f;
 constexpr int FIXTURE_ZONE_CELL = 8 * 16 + 8;  // the fixture's zone "bench_08_08"
 
 // The cars streamed in with their engines running, in a loaded zone that covers every grid cell
@@ -39,6 +41,15 @@ struct parked_cars {
           filled.push_back(&cell);
         }
     }
+    // A fixed ground under the cars, whose top is at y = 0.
+    physkit_body_create_info ground_info;
+    physkit_body_init_defaults(&ground_info);
+    ground_info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    ground_info.box_size = vector3{GROUND_SIZE, 1.0f, GROUND_SIZE};
+    ground_info.position = vector3{0.0f, -0.5f, 0.0f};
+    ground_info.motion_type = KIT_MOTION_FIXED;
+    ground_info.filter_info = COLLISION_INFO_ZONE;
+    ground = physkit_rigid_body_create(ground_info);
     saved_hooks = vehicle_update_hooks_get();
     vehicle_update_hooks_get().camera_distance = [](const vector3&) { return CAMERA_DISTANCE; };
     for (vehicle* v : cars) {
@@ -49,6 +60,7 @@ struct parked_cars {
   }
   ~parked_cars() {
     for (vehicle* v : cars) v->stream_in_out(false);
+    physkit_rigid_body_release(ground);
     physics_entity_remove_flush();
     vehicle_update_hooks_get() = saved_hooks;
     for (world_zone** cell : filled) *cell = nullptr;
@@ -58,6 +70,7 @@ struct parked_cars {
   parked_cars& operator=(const parked_cars&) = delete;
 
   std::vector<vehicle*>& cars;
+  body_handle ground = BODY_NONE;
   world_zone* zone = nullptr;
   int saved_state = 0;
   std::vector<world_zone**> filled;
@@ -101,6 +114,9 @@ void vehicle_passes_against_transform_copies(benchmark::State& state) {
   state.counters["passes_ms_per_frame"] = passes * 1e3 / FRAMES;
   state.counters["anchor_ms_per_frame"] = anchor * 1e3 / FRAMES;
   state.counters["passes_over_anchor"] = anchor > 0.0 ? passes / anchor : 0.0;
+  int streamed = 0;
+  for (vehicle* v : f->cars) streamed += v->model_present && v->body != BODY_NONE ? 1 : 0;
+  state.counters["cars_streamed"] = streamed;
 }
 BENCHMARK(vehicle_passes_against_transform_copies)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -331,8 +331,8 @@ void nav_drive_path_build(const vector3& start, nav_cell* start_cell, nav_path_r
   for (int guard = 0; p && guard < NAV_SEARCH_NODES_MAX; ++guard) {
     const nav_search_node* node = nav_search_node_of(p);
     if (!node) return;
-    // The entry point stays on the cell's plane (the Part's height 0 would put a vehicle's
-    // waypoints at sea level).
+    // The entry point stays on the cell's plane (a height of 0 would put a vehicle's waypoints at
+    // sea level).
     if (!append(ring, nav_cell_move_inside(p, node->entry_point), nav_cell_to_handle(p), OBJECT_HANDLE_NONE, 0)) return;
     const int entry = static_cast<uint8_t>(node->entry_edge);
     if (entry == NAV_ENTRY_ROOT) return;

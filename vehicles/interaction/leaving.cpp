@@ -171,7 +171,7 @@ void way_out_start(vehicle_interaction_state* state, int index) {
 }
 
 // No way out for a non-player character in an upside-down vehicle: killed, or sent into its
-// ragdoll (kept as the Part has it).
+// ragdoll, by design.
 void trapped_upside_down(vehicle_interaction_state* state, int index, human* h) {
   if (!follows_player(h) && !is_special_character(h)) {
     human_apply_damage(h, nullptr, -1.0f, 0, nullptr, nullptr, false, false);
@@ -360,7 +360,7 @@ void human_cancel_vehicle_claim(vehicle* v, human* h) {
   if (index < 0 || v->interaction.occupants[index].role == OCCUPANT_LEAVING) return;
   v->interaction.occupants[index].exit_flags = 0;
   vehicle_occupant_begin_leaving(&v->interaction, index, false);
-  // MINIMAL: the vehicle's reservation for a character (Part 14.101) is not kept; nothing to clear.
+  // MINIMAL: the vehicle's reservation for a character is not kept; nothing to clear.
 }
 
 void vehicle_occupant_begin_leaving(vehicle_interaction_state* state, int index, bool immediate) {

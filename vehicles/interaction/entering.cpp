@@ -322,7 +322,9 @@ void get_in_update(vehicle_interaction_state* state, int index) {
 }
 
 void put_in_start(vehicle_interaction_state* state, int index) {
-  vehicle_occupant& o = state->occupants[index];
+  vehicle_occupant* entry = occupant_entry(state, index);
+  if (!entry) return;
+  vehicle_occupant& o = *entry;
   human* h = occupant_character(state, index);
   o.action = OCCUPANT_ACTION_PUT_IN;
   o.placement = 1;
@@ -342,7 +344,9 @@ void put_in_update(vehicle_interaction_state* state, int index) {
 // ---- state 1: walking to the entry node ----
 
 void walk_start(vehicle_interaction_state* state, int index) {
-  vehicle_occupant& o = state->occupants[index];
+  vehicle_occupant* entry = occupant_entry(state, index);
+  if (!entry) return;
+  vehicle_occupant& o = *entry;
   human* h = occupant_character(state, index);
   o.state = OCCUPANT_STATE_WALK_TO_ENTRY;
   if (!h) return;

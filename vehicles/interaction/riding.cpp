@@ -183,7 +183,9 @@ void seat_start(vehicle_interaction_state* state, int index) {
 
 // State 5 start: the ride in the seat begins.
 void ride_start(vehicle_interaction_state* state, int index) {
-  vehicle_occupant& o = state->occupants[index];
+  vehicle_occupant* entry = occupant_entry(state, index);
+  if (!entry) return;
+  vehicle_occupant& o = *entry;
   human* h = occupant_character(state, index);
   vehicle* v = state->owner;
   o.state = OCCUPANT_STATE_RIDE;

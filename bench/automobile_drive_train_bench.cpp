@@ -41,27 +41,8 @@ void bm_automobile_kit_parts(benchmark::State& state) { circles<false>(state); }
 
 // Both fleets in one run, their steps in turn, each timed on the thread's CPU clock.
 void bm_automobile_parts_side_by_side(benchmark::State& state) {
-  kit_system_init(kit_system_info{});
-  g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
   double game_total = 0.0, kit_total = 0.0;
-  for (auto _ : state) {
-    fleet<true> game;
-    fleet<false> kit;
-    game.settle();
-    kit.settle();
-    game_total = kit_total = 0.0;
-    bench_paired_steps(game, kit, STEPS, &game_total, &kit_total, [&] {
-      game.moved();
-      kit.moved();
-    });
-    state.SetIterationTime(game_total);
-    state.counters["distance_game"] = game.mean_distance();
-    state.counters["distance_kit"] = kit.mean_distance();
-  }
-  state.counters["game_ms"] = game_total * 1e3;
-  state.counters["kit_ms"] = kit_total * 1e3;
-  state.counters["game_over_kit"] = kit_total > 0.0 ? game_total / kit_total : 0.0;
-  kit_system_shutdown();
+  automobile_fleet::side_by_side<fleet<true>, fleet<false>>(state, &game_total, &kit_total, [](auto&, auto&) {});
 }
 
 }  // namespace

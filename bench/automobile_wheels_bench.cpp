@@ -33,30 +33,13 @@ double cast_microseconds(F& scene) {
 
 template <wheel_kind WHEELS>
 void game_against_kit(benchmark::State& state) {
-  kit_system_init(kit_system_info{});
-  g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
   double game_total = 0.0, kit_total = 0.0;
-  for (auto _ : state) {
-    fleet<true, WHEELS> game;
-    fleet<true> kit;
-    game.settle();
-    kit.settle();
-    state.counters["cast_us_game"] = cast_microseconds(game);
-    state.counters["cast_us_kit"] = cast_microseconds(kit);
-    game_total = kit_total = 0.0;
-    bench_paired_steps(game, kit, STEPS, &game_total, &kit_total, [&] {
-      game.moved();
-      kit.moved();
-    });
-    state.SetIterationTime(game_total);
-    state.counters["distance_game"] = game.mean_distance();
-    state.counters["distance_kit"] = kit.mean_distance();
-  }
-  state.counters["game_ms"] = game_total * 1e3;
-  state.counters["kit_ms"] = kit_total * 1e3;
-  state.counters["game_over_kit"] = kit_total > 0.0 ? game_total / kit_total : 0.0;
+  automobile_fleet::side_by_side<fleet<true, WHEELS>, fleet<true>>(
+      state, &game_total, &kit_total, [&](auto& game, auto& kit) {
+        state.counters["cast_us_game"] = cast_microseconds(game);
+        state.counters["cast_us_kit"] = cast_microseconds(kit);
+      });
   state.counters["game_us_per_wheel_step"] = game_total * 1e6 / (double(CARS) * 4.0 * STEPS);
-  kit_system_shutdown();
 }
 
 void bm_automobile_wheels_rays(benchmark::State& state) { game_against_kit<automobile_fleet::GAME_RAY_WHEELS>(state); }

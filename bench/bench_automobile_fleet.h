@@ -254,4 +254,35 @@ struct fleet {
   double mean_distance() const { return distance / double(CARS); }
 };
 
+// Two settled fleets stepped in turn, each timed on the thread's CPU clock; the game fleet's time is
+// the iteration time. `settled` (game, kit) runs once both have settled, before the timed steps.
+// Leaves both totals and the game's / the kit's ratio as counters.
+template <class Game, class Kit, class Settled>
+void side_by_side(benchmark::State& state, double* game_seconds, double* kit_seconds, Settled&& settled) {
+  kit_system_init(kit_system_info{});
+  g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
+  double game_total = 0.0, kit_total = 0.0;
+  for (auto _ : state) {
+    Game game;
+    Kit kit;
+    game.settle();
+    kit.settle();
+    settled(game, kit);
+    game_total = kit_total = 0.0;
+    bench_paired_steps(game, kit, STEPS, &game_total, &kit_total, [&] {
+      game.moved();
+      kit.moved();
+    });
+    state.SetIterationTime(game_total);
+    state.counters["distance_game"] = game.mean_distance();
+    state.counters["distance_kit"] = kit.mean_distance();
+  }
+  state.counters["game_ms"] = game_total * 1e3;
+  state.counters["kit_ms"] = kit_total * 1e3;
+  state.counters["game_over_kit"] = kit_total > 0.0 ? game_total / kit_total : 0.0;
+  kit_system_shutdown();
+  *game_seconds = game_total;
+  *kit_seconds = kit_total;
+}
+
 }  // namespace automobile_fleet

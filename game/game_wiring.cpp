@@ -15,6 +15,7 @@
 #include "game/charges_wiring.h"
 #include "game/controls_wiring.h"
 #include "game/convoy_wiring.h"
+#include "game/squad_wiring.h"
 #include "game/cover_wiring.h"
 #include "game/damage_wiring.h"
 #include "game/destruction_wiring.h"
@@ -80,6 +81,7 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      squad_wiring_install,
       // The mission start nodes' frame hook runs before the roadblocks'.
       activity_nodes_wiring_install,
       roadblock_wiring_install,

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "ai/ai_questions.h"
-#include "ai/npc_activity.h"
 #include "ai/ai_tweaks.h"
+#include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/random.h"
@@ -127,7 +127,8 @@ bool ai_near_squad_anchor(const npc_ai_info* info, float margin) {
   const orders_info* o = ai_get_squad_orders(info);
   if (!self || !o) return false;
   const float r = (ai_get_squad_leader_or_player(info, true) ? 5.0f : 20.0f) + margin;
-  if (object* target = object_from_handle(o->target)) return object_box_distance_squared(self->position, target) <= r * r;
+  if (object* target = object_from_handle(o->target))
+    return object_box_distance_squared(self->position, target) <= r * r;
   const vector3 d = self->position - o->target_position;
   return d.x * d.x + d.y * d.y + d.z * d.z <= r * r;
 }
@@ -390,4 +391,3 @@ float object_box_distance_squared(const vector3& point, object* o) {
   }
   return sum;
 }
-

@@ -134,7 +134,9 @@ bool clear_of_squad_target(object_handle npc_handle, const vector3& point) {
 
 object* squad_target_of(npc* listener) { return ai_get_squad_target_object(listener ? listener->ai_info : nullptr); }
 
-bool follows_leader(object* o) { return ai_follows_leader_or_player(npc_from_handle(o ? o->handle : OBJECT_HANDLE_NONE)); }
+bool follows_leader(object* o) {
+  return ai_follows_leader_or_player(npc_from_handle(o ? o->handle : OBJECT_HANDLE_NONE));
+}
 
 // A member rides with the player when both sit in the same vehicle.
 bool rides_with_player(const npc* member) {

@@ -92,7 +92,7 @@ TEST_F(ai_helpers_test, a_human_with_itself_is_allied_and_teams_follow_rule_b) {
     int a, b;
     bool allied, friendly, unfriendly;
   } cases[] = {
-      {0, 0, true, true, false}, {0, 1, false, false, true}, {0, 2, false, true, false},
+      {0, 0, true, true, false},  {0, 1, false, false, true},   {0, 2, false, true, false},
       {1, 2, false, false, true}, {-1, 1, false, false, false}, {4, 0, false, false, false},
   };
   for (const auto& c : cases) {

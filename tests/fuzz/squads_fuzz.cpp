@@ -35,13 +35,13 @@ void run(const uint8_t* data, size_t size) {
 
 void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/squads.xtbl"));
-  out.push_back(fuzz_bytes(
-      "<root><Table><Squads><Name>a</Name><team_name>VIZ</team_name><member_count>25</member_count></Squads>"
-      "<Squads><Name>A</Name><team_name>Korid</team_name><member_count>0x3</member_count></Squads>"
-      "<Squads><Name>b</Name><team_name>nobody</team_name><member_count></member_count></Squads>"
-      "<Squads><Name>c</Name><team_name>Civilian</team_name><member_count>-1</member_count></Squads>"
-      "<Squads><Name>d</Name><team_name>VIZ</team_name><member_count>2</member_count>"
-      "<special_npc>zvk_demo_guard</special_npc></Squads></Table></root>"));
+  out.push_back(
+      fuzz_bytes("<root><Table><Squads><Name>a</Name><team_name>VIZ</team_name><member_count>25</member_count></Squads>"
+                 "<Squads><Name>A</Name><team_name>Korid</team_name><member_count>0x3</member_count></Squads>"
+                 "<Squads><Name>b</Name><team_name>nobody</team_name><member_count></member_count></Squads>"
+                 "<Squads><Name>c</Name><team_name>Civilian</team_name><member_count>-1</member_count></Squads>"
+                 "<Squads><Name>d</Name><team_name>VIZ</team_name><member_count>2</member_count>"
+                 "<special_npc>zvk_demo_guard</special_npc></Squads></Table></root>"));
 }
 
 }  // namespace

@@ -264,6 +264,24 @@ void squad_passes_run(float frame_seconds) {
 
 // ---- spawn nodes ----
 
+namespace {
+
+// New default orders of the kind aimed at the object.
+void give_orders(object_squad* s, int kind, const object* target) {
+  s->orders = orders_alloc();
+  orders_info info;
+  info.kind = kind;
+  info.target = target->handle;
+  info.target_position = target->position;
+  info.team = squad_get_team(s);
+  if (!orders_set_from_info(s->orders, info)) {
+    orders_free(s->orders);
+    s->orders = -1;
+  }
+}
+
+}  // namespace
+
 void object_squad_spawn_node::release() { g_nodes.release(this); }
 object_squad_spawn_node* squad_spawn_node_from_object(object* o) {
   return level_object_cast(o, g_nodes, SQUAD_SPAWN_NODE_TYPE);
@@ -290,7 +308,23 @@ bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read)
   last_squad = OBJECT_HANDLE_NONE;
   default_orders_id = -1;
   level_object_read_i32(block, pk_default_orders_id, &default_orders_id);
+  patrol = OBJECT_HANDLE_NONE;
+  level_object_read_u32(block, pk_patroled_object, &patrol);
   return true;
+}
+
+// MINIMAL: the spawn-node pass is not built: a node that names a patrol makes its squad, with
+// patrol orders on it, when it streams in; the squad passes then spawn and despawn its members.
+bool object_squad_spawn_node::stream_in_out(bool in) {
+  const bool ok = object::stream_in_out(in);
+  if (!in || patrol == OBJECT_HANDLE_NONE || squad_from_handle(last_squad)) return ok;
+  const object* p = object_from_handle(patrol);
+  if (!p) return ok;
+  object_squad* s = squad_get_or_spawn(definition, vehicle_group, 0, position, orientation, handle);
+  if (!s) return ok;
+  last_squad = s->handle;
+  give_orders(s, ORDERS_KIND_PATROL, p);
+  return ok;
 }
 
 object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
@@ -300,16 +334,7 @@ object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
   if (!s) return nullptr;
   node->last_squad = s->handle;
   // MINIMAL: the node's default orders (kind 0 at the node) stand in for the orders it derives.
-  s->orders = orders_alloc();
-  orders_info info;
-  info.kind = 0;
-  info.target = node->handle;
-  info.target_position = node->position;
-  info.team = squad_get_team(s);
-  if (!orders_set_from_info(s->orders, info)) {
-    orders_free(s->orders);
-    s->orders = -1;
-  }
+  give_orders(s, ORDERS_KIND_DEFAULT, node);
   return s;
 }
 

@@ -135,6 +135,7 @@ class object_squad_spawn_node : public object {
  public:
   const char* get_class_name() override { return "object_squad_spawn_node"; }
   bool serialize_prop_block(prop_block* block, bool read) override;
+  bool stream_in_out(bool in) override;
   void release() override;
 
   const squad_definition* definition = nullptr;
@@ -143,6 +144,7 @@ class object_squad_spawn_node : public object {
   bool disabled = false;
   object_handle last_squad = OBJECT_HANDLE_NONE;
   int32_t default_orders_id = -1;  // "default_orders_id", -1 when absent
+  object_handle patrol = OBJECT_HANDLE_NONE;  // "patroled_object": the patrol its squad walks
 };
 
 object_squad_spawn_node* squad_spawn_node_from_object(object* o);

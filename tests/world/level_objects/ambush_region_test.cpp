@@ -25,7 +25,9 @@ class ambush_region_test : public road_world {
     script_hooks_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
     level_area_hooks_get().mission_or_modal_running = [] { return g_mission; };
     squad_tables_clear();
-    xml_node* t = xtbl_open_text("<root><Table><Squads><Name>amb</Name><team_name>Vururedo</team_name><member_count>2</member_count></Squads></Table></root>");
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Squads><Name>amb</Name><team_name>Vururedo</team_name><member_count>2</member_count></Squads></"
+        "Table></root>");
     ASSERT_NE(t, nullptr);
     squad_definitions_load_from(t);
     xtbl_close(t);

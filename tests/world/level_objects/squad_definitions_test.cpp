@@ -112,8 +112,8 @@ TEST_F(squad_definitions_test, a_content_table_adds_rows_and_a_repeated_name_kee
   ASSERT_TRUE(squad_definitions_load(-1, base.c_str()));
   EXPECT_EQ(squad_definition_from_name("raiders"), nullptr);
   EXPECT_EQ(squad_definitions_used(), 2);
-  EXPECT_TRUE(squad_definitions_load(7, base.c_str())) << "a missing content table loads nothing: "
-                                                       << thread_scratch_text();
+  EXPECT_TRUE(squad_definitions_load(7, base.c_str()))
+      << "a missing content table loads nothing: " << thread_scratch_text();
   remove((base + "squads.xtbl").c_str());
   remove((base + "dlc01_squads.xtbl").c_str());
   rmdir(folder);

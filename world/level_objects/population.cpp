@@ -224,6 +224,24 @@ bool reinforcement_position_find(int32_t, const vector3& near, bool, vector3* ou
   return true;
 }
 
+namespace {
+
+// New default orders of the kind aimed at the object.
+void give_orders(object_squad* s, int kind, const object* target) {
+  s->orders = orders_alloc();
+  orders_info info;
+  info.kind = kind;
+  info.target = target->handle;
+  info.target_position = target->position;
+  info.team = squad_get_team(s);
+  if (!orders_set_from_info(s->orders, info)) {
+    orders_free(s->orders);
+    s->orders = -1;
+  }
+}
+
+}  // namespace
+
 // ---- the squad passes ----
 
 void squad_passes_reset() {
@@ -232,6 +250,11 @@ void squad_passes_reset() {
 }
 
 void squad_passes_run(float frame_seconds) {
+  const world& w = world_main();
+  const world_object_list& nodes = w.type_lists[SQUAD_SPAWN_NODE_TYPE];
+  for (int i = 0; i < nodes.count; ++i)
+    if (object_squad_spawn_node* node = squad_spawn_node_from_object(w.objects[nodes.items[i]]))
+      squad_spawn_node_make_patrol_squad(node);
   // The population range: bit 1 within 150 m of the player, bit 2 outside.
   const float range_sq = POPULATION_RANGE * POPULATION_RANGE;
   squads_each([&](object_squad* s) {
@@ -264,23 +287,6 @@ void squad_passes_run(float frame_seconds) {
 
 // ---- spawn nodes ----
 
-namespace {
-
-// New default orders of the kind aimed at the object.
-void give_orders(object_squad* s, int kind, const object* target) {
-  s->orders = orders_alloc();
-  orders_info info;
-  info.kind = kind;
-  info.target = target->handle;
-  info.target_position = target->position;
-  info.team = squad_get_team(s);
-  if (!orders_set_from_info(s->orders, info)) {
-    orders_free(s->orders);
-    s->orders = -1;
-  }
-}
-
-}  // namespace
 
 void object_squad_spawn_node::release() { g_nodes.release(this); }
 object_squad_spawn_node* squad_spawn_node_from_object(object* o) {
@@ -314,17 +320,17 @@ bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read)
 }
 
 // MINIMAL: the spawn-node pass is not built: a node that names a patrol makes its squad, with
-// patrol orders on it, when it streams in; the squad passes then spawn and despawn its members.
-bool object_squad_spawn_node::stream_in_out(bool in) {
-  const bool ok = object::stream_in_out(in);
-  if (!in || patrol == OBJECT_HANDLE_NONE || squad_from_handle(last_squad)) return ok;
-  const object* p = object_from_handle(patrol);
-  if (!p) return ok;
-  object_squad* s = squad_get_or_spawn(definition, vehicle_group, 0, position, orientation, handle);
-  if (!s) return ok;
-  last_squad = s->handle;
+// patrol orders on it, once the level runs (the squad passes ask); the passes then spawn and
+// despawn its members.
+void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
+  if (node->patrol == OBJECT_HANDLE_NONE || node->disabled || squad_from_handle(node->last_squad)) return;
+  const object* p = object_from_handle(node->patrol);
+  if (!p) return;
+  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
+                                       node->handle);
+  if (!s) return;
+  node->last_squad = s->handle;
   give_orders(s, ORDERS_KIND_PATROL, p);
-  return ok;
 }
 
 object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {

@@ -135,7 +135,6 @@ class object_squad_spawn_node : public object {
  public:
   const char* get_class_name() override { return "object_squad_spawn_node"; }
   bool serialize_prop_block(prop_block* block, bool read) override;
-  bool stream_in_out(bool in) override;
   void release() override;
 
   const squad_definition* definition = nullptr;
@@ -150,6 +149,8 @@ class object_squad_spawn_node : public object {
 object_squad_spawn_node* squad_spawn_node_from_object(object* o);
 // "Spawn now": a squad of the node's definition and group at the node; null with a reason.
 object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node);
+// A node that names a patrol makes its squad with patrol orders (the squad passes ask each run).
+void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node);
 bool squad_spawn_node_class_install();
 
 // Spawn reservations of a group for a user (always available), and the alert level (0).

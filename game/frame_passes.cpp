@@ -45,6 +45,7 @@
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/population.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -72,6 +73,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_AI_HOUSEKEEPING, "ai frame update", [](float) { ai_frame_update(); }},
     // Convoys keep their columns together, then arrive or fall apart.
     {WORLD_PASS_CONVOYS, "convoys", [](float) { convoys_update_pass(); }},
+    // The population's squad passes: spawn and despawn near the player, travel while virtual.
+    {WORLD_PASS_CONVOYS, "squads", squad_passes_run},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
     {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},

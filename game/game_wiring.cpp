@@ -46,6 +46,7 @@
 #include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
 #include "game/spots_wiring.h"
+#include "game/squad_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
@@ -80,6 +81,7 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      squad_wiring_install,
       // The mission start nodes' frame hook runs before the roadblocks'.
       activity_nodes_wiring_install,
       roadblock_wiring_install,

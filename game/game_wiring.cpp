@@ -4,6 +4,7 @@
 #include "game/activity_nodes_wiring.h"
 #include "game/activity_services_wiring.h"
 #include "game/ai_services_wiring.h"
+#include "game/awareness_wiring.h"
 #include "game/aim_wiring.h"
 #include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
@@ -127,6 +128,7 @@ bool game_wiring_install() {
       automobile_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
+      awareness_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

@@ -154,7 +154,7 @@ TEST_F(awareness_test, vehicle_hazard_and_confront_target_facts_expire_by_their_
 TEST_F(awareness_test, the_friendly_fire_tally_reaches_its_threshold_and_clears) {
   npc* n = thinker({}, "guard");
   ai_awareness* a = aw(n);
-  player* p = make_player({5.0f, 0.0f, 0.0f});
+  player* p = local_player({5.0f, 0.0f, 0.0f});
   ai_tweaks_get().player_friendly_fire_threshold = 30.0f;
   ai_tweaks_get().player_friendly_fire_expire_time = 4;
   a->ff_enabled = true;

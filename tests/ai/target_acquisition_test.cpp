@@ -8,6 +8,8 @@
 
 #include "ai/look_state.h"
 #include "characters/character_services.h"
+#include "characters/human_look.h"
+#include "characters/human_queries.h"
 #include "characters/vehicle_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "world/inventory_items.h"
@@ -45,7 +47,7 @@ class sight_test : public awareness_test {
 };
 
 TEST_F(sight_test, range_and_fields_of_view_as_a_table) {
-  player* p = make_player();
+  player* p = local_player();
   npc* other = make_npc({}, "ally");
   const inventory_item_info* any_item = reinterpret_cast<const inventory_item_info*>(&any_item);
   inventory_entry scoped;

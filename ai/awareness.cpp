@@ -21,15 +21,33 @@
 #include "world/world.h"
 
 const ai_awareness_kind_info AI_AWARENESS_KIND_TABLE[AI_AWARENESS_KINDS] = {
-    {0, "enemy exists", 15, -1},       {1, "enemy location", 15, 30},  {2, "shot result", 0, -1},
-    {3, "shot at", 0, 15},             {4, "last contact", 15, 30},    {5, "first contact", 15, -1},
-    {6, "closest ally", 0, -2},        {7, "closest friendly", 0, -2}, {8, "unfriendly", 4, 8},
-    {9, "beatdown target", 0, -1},     {10, "corpse", 4, 30},          {11, "friendly fire", 0, 3},
-    {12, "building", 4, -2},           {13, "vehicle", 6, 1},          {14, "turret", 4, 30},
-    {15, "ally on turret", 4, -2},     {16, "projectile", 4, 15},      {17, "hazard", 4, 1},
-    {18, "misc. sound", 4, 10},        {19, "combat sound", 6, 60},    {20, "bullet impact", 6, 60},
-    {21, "explosion", 4, 60},          {22, "building stress", 4, 15}, {23, "large destruction", 1, 2},
-    {24, "damage taken", 6, 60},       {25, "last damage taken", 0, 60}, {26, "should engage enemy", 6, 15},
+    {0, "enemy exists", 15, -1},
+    {1, "enemy location", 15, 30},
+    {2, "shot result", 0, -1},
+    {3, "shot at", 0, 15},
+    {4, "last contact", 15, 30},
+    {5, "first contact", 15, -1},
+    {6, "closest ally", 0, -2},
+    {7, "closest friendly", 0, -2},
+    {8, "unfriendly", 4, 8},
+    {9, "beatdown target", 0, -1},
+    {10, "corpse", 4, 30},
+    {11, "friendly fire", 0, 3},
+    {12, "building", 4, -2},
+    {13, "vehicle", 6, 1},
+    {14, "turret", 4, 30},
+    {15, "ally on turret", 4, -2},
+    {16, "projectile", 4, 15},
+    {17, "hazard", 4, 1},
+    {18, "misc. sound", 4, 10},
+    {19, "combat sound", 6, 60},
+    {20, "bullet impact", 6, 60},
+    {21, "explosion", 4, 60},
+    {22, "building stress", 4, 15},
+    {23, "large destruction", 1, 2},
+    {24, "damage taken", 6, 60},
+    {25, "last damage taken", 0, 60},
+    {26, "should engage enemy", 6, 15},
 };
 
 namespace {
@@ -127,8 +145,8 @@ bool insert(ai_awareness* a, ai_awareness_entry* e) {
   return true;
 }
 
-void fill(ai_awareness_entry* e, int kind, int object_type, object_handle handle, const vector3& position,
-          float value, uint32_t flags) {
+void fill(ai_awareness_entry* e, int kind, int object_type, object_handle handle, const vector3& position, float value,
+          uint32_t flags) {
   e->kind = static_cast<int8_t>(kind);
   e->object_type = static_cast<int8_t>(object_type);
   e->handle = handle;
@@ -566,8 +584,7 @@ bool ai_awareness_filter_passes(const ai_awareness_filter& f, uint32_t flags) {
 ai_awareness_entry* ai_awareness_find_match(const ai_awareness* a, int kind, const ai_awareness_filter& filter,
                                             int object_type) {
   for (ai_awareness_entry* e = ai_awareness_head(a, kind); e; e = ai_awareness_next_entry(a, e))
-    if (ai_awareness_filter_passes(filter, e->flags) && (object_type == -1 || e->object_type == object_type))
-      return e;
+    if (ai_awareness_filter_passes(filter, e->flags) && (object_type == -1 || e->object_type == object_type)) return e;
   return nullptr;
 }
 
@@ -606,8 +623,8 @@ int ai_awareness_query_all(const ai_awareness* a, const ai_awareness_query* quer
   return written;
 }
 
-ai_awareness_entry* ai_awareness_query_first(const ai_awareness* a, const ai_awareness_query* queries,
-                                             int query_count, object_handle handle) {
+ai_awareness_entry* ai_awareness_query_first(const ai_awareness* a, const ai_awareness_query* queries, int query_count,
+                                             object_handle handle) {
   ai_awareness_entry* found = nullptr;
   return ai_awareness_query_all(a, queries, query_count, &found, 1, handle) ? found : nullptr;
 }
@@ -703,8 +720,7 @@ bool ai_awareness_is_expired(ai_awareness* a, const ai_awareness_entry* e) {
       return ai_awareness_corpse_time_left(e) == 0;
     }
     case AI_AW_ENEMY_LOCATION:
-    case AI_AW_LAST_CONTACT:
-      return !living_human(e->handle) || lifetime_expired(e);
+    case AI_AW_LAST_CONTACT: return !living_human(e->handle) || lifetime_expired(e);
     case AI_AW_UNFRIENDLY:
       if (!living_human(e->handle)) return true;
       if (is_confront_goal(a->owner) && e->handle == a->look.target_handle)
@@ -713,23 +729,22 @@ bool ai_awareness_is_expired(ai_awareness* a, const ai_awareness_entry* e) {
     case AI_AW_HAZARD:
       if (e->object_type != -1 && !object_from_handle(e->handle)) return true;
       return lifetime_expired(e);
-    default:
-      return lifetime_expired(e);
+    default: return lifetime_expired(e);
   }
 }
 
 int32_t ai_awareness_corpse_time_left(const ai_awareness_entry* e) {
   if (!e) return 0;
-  static const float POINTS[][2] = {{1, 5}, {3, 4}, {5, 3}, {10, 2}, {15, 1}, {20, 0.5f}};
+  static const float points[][2] = {{1, 5}, {3, 4}, {5, 3}, {10, 2}, {15, 1}, {20, 0.5f}};
   const float v = e->value;
   float minutes = 0.0f;
-  if (v < POINTS[0][0]) {
-    minutes = POINTS[0][1];
-  } else if (v <= POINTS[5][0]) {
+  if (v < points[0][0]) {
+    minutes = points[0][1];
+  } else if (v <= points[5][0]) {
     for (int i = 0; i < 5; ++i) {
-      if (v <= POINTS[i + 1][0]) {
-        const float f = std::clamp((v - POINTS[i][0]) / (POINTS[i + 1][0] - POINTS[i][0]), 0.0f, 1.0f);
-        minutes = POINTS[i][1] + f * (POINTS[i + 1][1] - POINTS[i][1]);
+      if (v <= points[i + 1][0]) {
+        const float f = std::clamp((v - points[i][0]) / (points[i + 1][0] - points[i][0]), 0.0f, 1.0f);
+        minutes = points[i][1] + f * (points[i + 1][1] - points[i][1]);
         break;
       }
     }

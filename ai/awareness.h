@@ -213,8 +213,8 @@ ai_awareness_entry* ai_awareness_find_latest(const ai_awareness* a, int kind);
 ai_awareness_entry* ai_awareness_find_recent_enemy(const ai_awareness* a);
 int ai_awareness_query_all(const ai_awareness* a, const ai_awareness_query* queries, int query_count,
                            ai_awareness_entry** out, int out_capacity, object_handle handle);
-ai_awareness_entry* ai_awareness_query_first(const ai_awareness* a, const ai_awareness_query* queries,
-                                             int query_count, object_handle handle);
+ai_awareness_entry* ai_awareness_query_first(const ai_awareness* a, const ai_awareness_query* queries, int query_count,
+                                             object_handle handle);
 bool ai_awareness_filter_passes(const ai_awareness_filter& f, uint32_t flags);
 
 // ---- the player ----

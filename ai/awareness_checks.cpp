@@ -12,11 +12,10 @@ bool ai_ignore_player_switch = false;
 
 namespace {
 
-constexpr int COMBAT_KINDS[] = {AI_AW_ENEMY_EXISTS,  AI_AW_ENEMY_LOCATION, AI_AW_LAST_CONTACT,
-                                AI_AW_FIRST_CONTACT, AI_AW_COMBAT_SOUND,   AI_AW_BULLET_IMPACT,
-                                AI_AW_EXPLOSION,     AI_AW_DAMAGE_TAKEN,   AI_AW_LAST_DAMAGE_TAKEN,
-                                AI_AW_SHOULD_ENGAGE_ENEMY};
-constexpr int ENEMY_KINDS[] = {AI_AW_ENEMY_LOCATION, AI_AW_FIRST_CONTACT,   AI_AW_LAST_CONTACT,
+constexpr int COMBAT_KINDS[] = {
+    AI_AW_ENEMY_EXISTS,  AI_AW_ENEMY_LOCATION, AI_AW_LAST_CONTACT, AI_AW_FIRST_CONTACT,     AI_AW_COMBAT_SOUND,
+    AI_AW_BULLET_IMPACT, AI_AW_EXPLOSION,      AI_AW_DAMAGE_TAKEN, AI_AW_LAST_DAMAGE_TAKEN, AI_AW_SHOULD_ENGAGE_ENEMY};
+constexpr int ENEMY_KINDS[] = {AI_AW_ENEMY_LOCATION,      AI_AW_FIRST_CONTACT, AI_AW_LAST_CONTACT,
                                AI_AW_SHOULD_ENGAGE_ENEMY, AI_AW_BULLET_IMPACT, AI_AW_DAMAGE_TAKEN};
 
 const ai_awareness* awareness_of(const npc_ai_info* info) { return info ? &info->awareness : nullptr; }

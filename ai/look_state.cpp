@@ -6,8 +6,8 @@
 #include "characters/human_look.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
-#include "characters/vehicle_services.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -125,9 +125,7 @@ ai_awareness_entry* ai_awareness_current_entry(ai_awareness* a) {
   return ai_awareness_find_entry(a, a->look.target_handle, a->look.target_kind);
 }
 
-object* ai_awareness_current_target(ai_awareness* a) {
-  return a ? object_from_handle(a->look.target_handle) : nullptr;
-}
+object* ai_awareness_current_target(ai_awareness* a) { return a ? object_from_handle(a->look.target_handle) : nullptr; }
 
 void ai_set_aim_mode(ai_awareness* a, int32_t state, int32_t mode) {
   if (!a) return;
@@ -149,9 +147,7 @@ bool ai_set_look_state(ai_awareness* a, int32_t state, int32_t aim_mode, int32_t
   ai_look_record& l = a->look;
   switch (state) {
     case AI_LOOK_NOTHING:
-    case AI_LOOK_READY:
-      human_clear_look_target(a->npc);
-      break;
+    case AI_LOOK_READY: human_clear_look_target(a->npc); break;
     case AI_LOOK_FACT:
     case AI_LOOK_FACT_AIMING:
       if (l.target_kind == -1 || !ai_awareness_find_entry(a, l.target_handle, l.target_kind)) return false;
@@ -163,14 +159,10 @@ bool ai_set_look_state(ai_awareness* a, int32_t state, int32_t aim_mode, int32_t
       ai_look_at_object(a, target, state == AI_LOOK_OBJECT_AIMING, 0.0f, true);
       break;
     }
-    case AI_LOOK_ALERT:
-      enter_alert_look(a);
-      return true;
+    case AI_LOOK_ALERT: enter_alert_look(a); return true;
     case AI_LOOK_SWEEP_45:
-    case AI_LOOK_SWEEP_90:
-      return enter_sweep(a, state);
-    default:
-      return enter_watch(a);
+    case AI_LOOK_SWEEP_90: return enter_sweep(a, state);
+    default: return enter_watch(a);
   }
   l.look_state = state;
   return true;

@@ -183,8 +183,8 @@ void designated_target(ai_awareness* a) {
       ai_awareness_update_entry(a, e, point, e->value, e->flags, AI_AW_WRITE);
     return;
   }
-  ai_awareness_note_object_at(a, h, point, AI_AW_ENEMY_EXISTS, DESIGNATED_VALUE,
-                              ai_engaged_flag(a) | AI_AW_F_SUSPECTED, AI_AW_WRITE);
+  ai_awareness_note_object_at(a, h, point, AI_AW_ENEMY_EXISTS, DESIGNATED_VALUE, ai_engaged_flag(a) | AI_AW_F_SUSPECTED,
+                              AI_AW_WRITE);
 }
 
 void beatdown_check(ai_awareness* a) {
@@ -209,8 +209,7 @@ bool sense_sight(ai_awareness* a, human* h, const ai_view_frame_record& frame, r
 }
 
 // Writes "enemy exists" for h (a creation, or a rewrite after 50 ms) with the value given.
-ai_awareness_entry* write_enemy_exists(ai_awareness* a, human* h, ai_awareness_entry* e0, float value,
-                                       uint32_t flags) {
+ai_awareness_entry* write_enemy_exists(ai_awareness* a, human* h, ai_awareness_entry* e0, float value, uint32_t flags) {
   if (!e0) return ai_awareness_note_object(a, h, AI_AW_ENEMY_EXISTS, value, flags, AI_AW_WRITE);
   if (timestamp_time_since(e0->time) >= AI_AW_MODE_1_MS)
     ai_awareness_update_entry(a, e0, h->position, value, flags, AI_AW_WRITE);
@@ -432,7 +431,8 @@ bool ai_can_see_human(const ai_awareness* a, const human* h, const ai_view_frame
   const float d = dist(frame.eye, h->position);
   if (d > p.range) return false;
   const int state = a->look.look_state;
-  const bool watched = h->handle == a->npc->status.target && (state == AI_LOOK_OBJECT || state == AI_LOOK_OBJECT_AIMING);
+  const bool watched =
+      h->handle == a->npc->status.target && (state == AI_LOOK_OBJECT || state == AI_LOOK_OBJECT_AIMING);
   if (watched || ai_visibility_override(a, h)) return true;
   if (d <= 0.0f) return true;
   const vector3 local = vector3_unrotated(h->position - frame.eye, frame.orientation);
@@ -591,8 +591,9 @@ ai_awareness_entry* ai_suspect_enemy(ai_awareness* a, human* h, const vector3& p
     }
   }
   const uint32_t flags = ai_engaged_flag(a);
-  if (!e0) return ai_awareness_note_object_at(a, h, point, AI_AW_ENEMY_EXISTS, value,
-                                              flags | (tentative ? AI_AW_F_SUSPECTED : 0u), AI_AW_WRITE);
+  if (!e0)
+    return ai_awareness_note_object_at(a, h, point, AI_AW_ENEMY_EXISTS, value,
+                                       flags | (tentative ? AI_AW_F_SUSPECTED : 0u), AI_AW_WRITE);
   if (tentative) return e0;
   if (!(e0->flags & AI_AW_F_SKIP_RECENT) && e0->value <= value) {
     e0->flags = (e0->flags & AI_AW_STICKY) | flags;
@@ -603,8 +604,8 @@ ai_awareness_entry* ai_suspect_enemy(ai_awareness* a, human* h, const vector3& p
   return e0;
 }
 
-ai_awareness_entry* ai_promote_unfriendly(ai_awareness* a, ai_awareness_entry* u, human* h,
-                                          ai_awareness_entry** enemy, const uint32_t* flags_in, bool engage) {
+ai_awareness_entry* ai_promote_unfriendly(ai_awareness* a, ai_awareness_entry* u, human* h, ai_awareness_entry** enemy,
+                                          const uint32_t* flags_in, bool engage) {
   if (!a || !a->npc || !u || !h) return nullptr;
   ai_awareness_entry* e0 = enemy && *enemy ? *enemy : entry(a, h, AI_AW_ENEMY_EXISTS);
   uint32_t flags = flags_in ? *flags_in : ai_engaged_flag(a);
@@ -667,8 +668,8 @@ void ai_note_unfriendly(ai_awareness* a, human* h) {
   const bool was_empty = ai_awareness_count(a, AI_AW_UNFRIENDLY) == 0;
   const uint32_t flags = ai_engaged_flag(a) | (value <= 10.0f ? AI_AW_F_NEAR : 0u);
   human_ai_marks& marks = a->npc->ai_marks;
-  if (ai_awareness_note_object(a, h, AI_AW_UNFRIENDLY, value, flags, AI_AW_WRITE) &&
-      a->npc->team == TEAM_CIVILIAN && (was_empty || timestamp_elapsed(marks.unfriendly_timer)))
+  if (ai_awareness_note_object(a, h, AI_AW_UNFRIENDLY, value, flags, AI_AW_WRITE) && a->npc->team == TEAM_CIVILIAN &&
+      (was_empty || timestamp_elapsed(marks.unfriendly_timer)))
     replan(a);
   timestamp_set(marks.unfriendly_timer, UNFRIENDLY_REPLAN_MS);
 }
@@ -739,8 +740,7 @@ void ai_demote_target(ai_awareness* a, human* old) {
   const ai_awareness_entry* located = entry(a, old, AI_AW_ENEMY_LOCATION);
   if (!located || ai_awareness_has_target(a, old->handle)) return;
   const vector3 at = located->position;
-  ai_awareness_note_object_at(a, old, at, AI_AW_LAST_CONTACT, band_score(dist(a->npc->position, at)), 0,
-                              AI_AW_WRITE);
+  ai_awareness_note_object_at(a, old, at, AI_AW_LAST_CONTACT, band_score(dist(a->npc->position, at)), 0, AI_AW_WRITE);
 }
 
 void ai_target_upkeep(ai_awareness* a) {

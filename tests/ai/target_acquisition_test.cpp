@@ -84,8 +84,7 @@ TEST_F(sight_test, range_and_fields_of_view_as_a_table) {
   for (const row& r : rows) {
     ai_awareness* a = aw(n_);
     r.set(r.target, a);
-    if (r.scoped)
-      character_services_get().inventory_item_can_scope = [](const inventory_item_info*) { return true; };
+    if (r.scoped) character_services_get().inventory_item_can_scope = [](const inventory_item_info*) { return true; };
     n_->equipped_entry = r.scoped ? &scoped : nullptr;
     EXPECT_EQ(sees_at(r.target, r.offset), r.seen) << r.name;
     r.target->posture = 0;

@@ -27,16 +27,16 @@ constexpr int PLACED = 4;
 constexpr uint32_t PLACE_FRAME = 5;
 enum note : int {
   NOTE_PLACED,
-  NOTE_SENSED,          // guards with a clear cached line to the player
-  NOTE_TARGETING,       // guards whose target is the player (most in a frame)
-  NOTE_KEPT_FRAMES,     // frames after the first report in which every reported guard kept it
-  NOTE_REPORTED,        // guards whose report was taken
-  NOTE_LOST,            // frames in which a reported guard had lost the player as its target
-  NOTE_MOST_RAYS,       // rays cast in one frame
+  NOTE_SENSED,       // guards with a clear cached line to the player
+  NOTE_TARGETING,    // guards whose target is the player (most in a frame)
+  NOTE_KEPT_FRAMES,  // frames after the first report in which every reported guard kept it
+  NOTE_REPORTED,     // guards whose report was taken
+  NOTE_LOST,         // frames in which a reported guard had lost the player as its target
+  NOTE_MOST_RAYS,    // rays cast in one frame
   NOTE_POOL_BEFORE,
   NOTE_POOL_AFTER,
   NOTE_PAIRS_AFTER,
-  NOTE_LOCATED,         // guards with an "enemy location" fact about the player
+  NOTE_LOCATED,  // guards with an "enemy location" fact about the player
 };
 
 class idle_action : public ai_action {

@@ -2,11 +2,6 @@
 
 #include "ai/ai_helpers.h"
 
-bool ai_awareness_first_contact_with_target(const npc_ai_info*) { return false; }
-bool ai_awareness_knows_enemy_location(const npc_ai_info*) { return false; }
-bool ai_awareness_ally_near(const npc_ai_info*) { return false; }
-int32_t ai_awareness_last_contact_age(const npc_ai_info*) { return -1; }
-void ai_awareness_update(npc_ai_info*) {}
 void ai_look_state_update(npc_ai_info*) {}
 bool ai_npc_inside_target_building(const npc_ai_info*) { return false; }
 bool ai_npc_at_guard_post(const npc_ai_info* info) { return ai_at_guard_post(info); }

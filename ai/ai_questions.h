@@ -9,13 +9,14 @@ class npc;
 class object;
 struct npc_ai_info;
 
-// MINIMAL: the awareness record is not built: no "first contact" fact for the current target, no
-// "enemy location" fact, no "closest ally" fact and no "last contact" fact (-1: none).
+// The awareness facts the world state reads (ai/awareness_checks.cpp): a "first contact" fact for
+// the current target, any "enemy location" fact, a "closest ally" fact, and the age of the first
+// "last contact" fact (-1: none).
 bool ai_awareness_first_contact_with_target(const npc_ai_info* info);
 bool ai_awareness_knows_enemy_location(const npc_ai_info* info);
 bool ai_awareness_ally_near(const npc_ai_info* info);
 int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
-// MINIMAL: the awareness update of the think call does nothing.
+// The awareness update of the think call (ai/awareness.h).
 void ai_awareness_update(npc_ai_info* info);
 // MINIMAL: the look state of the think call is not built: nothing is updated.
 void ai_look_state_update(npc_ai_info* info);

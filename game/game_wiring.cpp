@@ -10,6 +10,7 @@
 #include "game/app_wiring.h"
 #include "game/audio_services_wiring.h"
 #include "game/automobile_wiring.h"
+#include "game/awareness_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
@@ -129,6 +130,7 @@ bool game_wiring_install() {
       automobile_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
+      awareness_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

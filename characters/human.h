@@ -275,6 +275,8 @@ class human : public human_record {
   uint8_t vehicle_held = 0;
   uint8_t vehicle_make_room = 0;
   uint8_t vehicle_seat_display[2] = {1, 1};
+  // Leaves a vehicle only through its "Exit Corpse" nodes (a body carried out).
+  uint8_t vehicle_exit_through_corpse = 0;
   timestamp vehicle_leave_timer;
   float regen_cap = 0.0f;
   // Claimed action nodes, kept inside the record.

@@ -21,6 +21,7 @@
 #include "characters/human_locomotion_state.h"
 #include "characters/human_look_state.h"
 #include "characters/human_path_state.h"
+#include "characters/human_vehicle_state.h"
 #include "characters/human_voice_state.h"
 #include "characters/human_weapon_state.h"
 #include "physics/human_proxy_state.h"
@@ -278,6 +279,8 @@ class human : public human_record {
   // Leaves a vehicle only through its "Exit Corpse" nodes (a body carried out).
   uint8_t vehicle_exit_through_corpse = 0;
   timestamp vehicle_leave_timer;
+  // The ride: bone anchors and the flags of boarding, riding and leaving.
+  human_vehicle_state vehicle_ride;
   float regen_cap = 0.0f;
   // Claimed action nodes, kept inside the record.
   object_handle action_node_storage[HUMAN_ACTION_NODES_MAX] = {};

@@ -330,6 +330,6 @@ void player_update(player* p, float frame_time) {
   player_update_cover_detection(p);
   human_think_update(p, frame_time);
   player_pickup_scan(p);
-  // MINIMAL: the vehicles are not built; a player in a vehicle is never seen moving (speed unknown).
+  // A player in a vehicle is never seen moving: the parked check asks the vehicle, not him.
   player_parked_check(p, -1.0f);
 }

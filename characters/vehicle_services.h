@@ -67,7 +67,7 @@ struct character_vehicle_services {
   uint32_t (*vehicle_main_body)(const object* vehicle);
   bool (*vehicle_wheel_speeds)(const object* vehicle, float* first, float* second);
   uint32_t (*vehicle_shape_property)(const object* vehicle, uint32_t shape_key);
-  // Frees a human caught under a vehicle; false when it stays (the default).
+  // MINIMAL: a human caught under a vehicle is not freed (false: it stays).
   bool (*escape_from_under_vehicle)(human* h, object* vehicle);
   // The team of a vehicle (-1 by default).
   int (*vehicle_team)(object* vehicle);

@@ -11,6 +11,7 @@
 #include "game/audio_services_wiring.h"
 #include "game/automobile_wiring.h"
 #include "game/awareness_wiring.h"
+#include "game/boarding_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
@@ -131,6 +132,7 @@ bool game_wiring_install() {
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       awareness_wiring_install,
+      boarding_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

@@ -15,7 +15,6 @@
 #include "vehicles/vehicle_answers.h"
 #include "vehicles/vehicle_classes.h"
 #include "vehicles/vehicle_hooks.h"
-#include "vehicles/vehicle_seats.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/vehicle_services.h"
 
@@ -42,7 +41,6 @@ bool vehicle_tables_load_step() {
 // defaults (each named in its header) until the vehicles' damage, sounds and walkers land and install theirs here.
 bool vehicle_services_wiring_install() {
   character_vehicle_services& vehicles = character_vehicle_services_get();
-  vehicles.escape_from_under_vehicle = human_escape_from_under_vehicle;
   // The occupants, seats and doors of the vehicles' interaction records. MINIMAL: the seat kinds
   // and types and whether a vehicle is active come with boarding and riding; those slots keep
   // their defaults, as do the turrets' door records.

@@ -303,7 +303,7 @@ void vehicle::set_transform(const vector3& new_position, const matrix33& new_ori
     physkit_body_set_transform(part.body, p, o);
   }
   vehicle_object_hooks_get().turrets_place(this);
-  if (veh_flags & VEH_F_OCCUPIED) vehicle_object_hooks_get().occupants_reseat(this);
+  if (veh_flags & VEH_F_OCCUPIED) vehicle_object_hooks_get().occupants_reseat_teleport(this);
 }
 
 // ---- tags ----

@@ -22,6 +22,7 @@ bool vehicles_register() {
       HOOK_TABLE(vehicle_ai_hooks),
       HOOK_TABLE(vehicle_object_hooks),
       HOOK_TABLE(vehicle_interaction_hooks),
+      HOOK_TABLE(vehicle_boarding_hooks),
       HOOK_TABLE(vehicle_cover_queries),
       HOOK_TABLE(automobile_hooks),
       HOOK_TABLE(automobile_input_hooks),

@@ -144,6 +144,7 @@
 #include "tests/game/demo_game.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
+#include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_cover_nodes.h"
@@ -370,6 +371,7 @@ const char* const TABLES[] = {
     "vehicle_ai_hooks",
     "vehicle_audio_hooks",
     "vehicle_interaction_hooks",
+    "vehicle_boarding_hooks",
     "vehicle_cover_queries",
     "vehicle_damage_hooks",
     "vehicle_object_hooks",
@@ -483,12 +485,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {STEP(RL_STEP_RELEASE_SINGLETONS, start), IMPLEMENTATION},
     // The services tables of the subsystems not built yet: their installers fill them.
     {SLOT(character_vehicle_services, vehicle_seat_kind), "the vehicles subsystem"},
+    {SLOT(character_vehicle_services, escape_from_under_vehicle), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_seat_type), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_is_active), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, human_vehicle_knock_down), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, rides_real_seat), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, seat_shows_rider), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, exit_vehicle), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_class), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_armored), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_shape_property), "the vehicles subsystem"},
@@ -496,9 +495,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_vehicle_services, walker_piloted), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_map_icon_remove), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_state), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_near), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_enter), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, vehicle_switch_candidate), "the vehicles subsystem"},
     {SLOT(character_ai_services, npc_cowering), "the AI subsystem"},
     {SLOT(character_ai_services, npc_is_escorted_by_player), "the AI subsystem"},
     {SLOT(character_ai_services, npc_in_melee_block_action), "the AI subsystem"},
@@ -596,14 +592,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_activity_services, activity_excuses_death), "the activities subsystem"},
     {SLOT(character_activity_services, activity_candidate), "the activities subsystem"},
     {SLOT(character_activity_services, activity_start), "the activities subsystem"},
-    {SLOT(camera_vehicle_services, vehicle_view), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, walk), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, walker_move), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, leave), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, change_seat), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, vehicle_state), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, vehicle_speed_shake), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, vehicle_target), "the vehicles subsystem"},
     {SLOT(camera_ui_services, modal_screen_count), "the user-interface subsystem"},
     {SLOT(camera_ui_services, localized), "the user-interface subsystem"},
     {SLOT(camera_ui_services, hud_set_overlay_mode), "the HUD subsystem"},
@@ -968,7 +959,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_level_object_services, lock_on_target), "the level objects subsystem"},
     {SLOT(weapons_multiplayer_services, replication_register), "the multiplayer networking subsystem"},
     {SLOT(projectile_services, rocket_count), MISSING("an upgrade row for rockets per launch")},
-    {SLOT(weapons_vehicle_services, holder_vehicle_recoil), "the vehicles subsystem"},
     {SLOT(weapons_multiplayer_services, host_owned), "the multiplayer networking subsystem"},
     {SLOT(weapon_services_table, unlimited_reserves), MISSING("the game flow's unlimited reserves")},
     {SLOT(weapon_services_table, ammo_upgrade_enabled), MISSING("the game flow's ammunition upgrades")},
@@ -1002,6 +992,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_ai_hooks, nav_refresh_moved), "the navigation mesh subsystem"},
     {SLOT(vehicle_interaction_hooks, target_marker_add), "the user-interface subsystem"},
     {SLOT(vehicle_interaction_hooks, target_marker_remove), "the user-interface subsystem"},
+    {SLOT(vehicle_boarding_hooks, show_tool_tip), "the user-interface subsystem"},
+    {SLOT(vehicle_boarding_hooks, hud_vehicle_flags_clear), "the HUD subsystem"},
+    {SLOT(vehicle_boarding_hooks, car_bomb_seated), "the activities subsystem"},
+    {SLOT(vehicle_boarding_hooks, ai_replan), "the AI subsystem"},
+    {SLOT(vehicle_boarding_hooks, ai_stays_in_vehicle), "the AI subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
@@ -1014,7 +1009,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(automobile_input_hooks, ai_drive_step), "the AI subsystem"},
     {SLOT(automobile_input_hooks, set_door_bodies_collide), "the vehicles subsystem"},
     {SLOT(automobile_input_hooks, camera_vehicle_value), MISSING("the camera's vehicle value")},
-    {SLOT(vehicle_object_hooks, occupants_reseat), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, debris_destroy), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, tire_tracks_release), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, engine_sounds_start), "the vehicles subsystem"},

@@ -14,3 +14,9 @@ void vehicle_camera_to_human(human* h);
 void vehicle_clear_doorway_bodies(vehicle_interaction_state* state, int waypoint);
 // While the character is placed by root motion, turns the frame's root motion into its movement.
 void human_vehicle_root_motion(human* h);
+
+// Plays a one-shot animation of the vehicle's interaction animation set in the seat (state 7);
+// false when the occupant is not seated, not riding (unless forced) or the set has no such one.
+bool vehicle_occupant_play_seat_anim(vehicle* v, human* h, int anim_action, bool forced, bool clear_look);
+// Seats the occupant now (action 5); true when it sits.
+bool vehicle_occupant_seat_now(vehicle_interaction_state* state, int index);

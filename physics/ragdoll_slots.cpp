@@ -373,6 +373,39 @@ int ragdoll_owners_in_box(const bbox& box, object_handle* out, int capacity) {
   return count;
 }
 
+namespace {
+
+// Whether a body's shape as built (a capsule from its origin to `shape_end`, the head a sphere at
+// it) comes within `radius` of the centre.
+bool body_touches_sphere(const ragdoll_slot* slot, int body, const vector3& centre, float radius) {
+  vector3 position;
+  matrix33 orientation;
+  const body_handle b = slot->bodies[body];
+  if (b == BODY_NONE || !physkit_body_get_transform(b, &position, &orientation)) return false;
+  const ragdoll_body_entry& e = slot->table[body];
+  const vector3 end = position + vector3_rotated(e.shape_end, orientation);
+  const vector3 start = body == 0 ? end : position;
+  const float reach = radius + e.radius;
+  return point_segment_distance_squared(centre, start, end) <= reach * reach;
+}
+
+}  // namespace
+
+int ragdoll_query_sphere(object_handle* out, int capacity, const vector3& centre, float radius) {
+  if (!out || capacity <= 0 || !(radius >= 0.0f)) return 0;
+  int count = 0;
+  for (int i = 0; i < g_used && count < capacity; ++i) {
+    const ragdoll_slot* slot = ragdoll_slot_in_use(i);
+    if (!slot || slot->body_count <= 0) continue;
+    for (int body = 0; body < slot->body_count && body < RAGDOLL_BODY_COUNT; ++body)
+      if (body_touches_sphere(slot, body, centre, radius)) {
+        out[count++] = slot->owner;
+        break;
+      }
+  }
+  return count;
+}
+
 bool ragdoll_bounds(int index, bbox* out) {
   ragdoll_slot* slot = ragdoll_slot_in_use(index);
   if (!slot) return false;

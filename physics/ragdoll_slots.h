@@ -132,6 +132,9 @@ void ragdolls_post_step();
 void ragdolls_reclaim();
 
 int ragdoll_owners_in_box(const bbox& box, object_handle* out, int capacity);
+// The owners of the ragdolls in use one of whose bodies (a capsule, the head a sphere) touches the
+// sphere, at most `capacity` of them; returns how many were written.
+int ragdoll_query_sphere(object_handle* out, int capacity, const vector3& centre, float radius);
 // The union of the bodies' boxes grown by 0.15; false for an invalid slot or no body.
 bool ragdoll_bounds(int index, bbox* out);
 bool ragdoll_is_moving(int index);

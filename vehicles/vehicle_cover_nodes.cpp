@@ -25,7 +25,6 @@ constexpr float SPOT_RADIUS = 0.5f;
 constexpr float SPOT_BOTTOM = 0.1f + SPOT_RADIUS;
 constexpr float SPOT_TOP = 1.9f - SPOT_RADIUS;
 // A vehicle slower than this stands.
-constexpr float STANDING_SPEED = 0.1f;
 
 bool g_created = false;
 bool g_checked = false;
@@ -142,32 +141,4 @@ void vehicle_cover_place_node(vehicle* v, const vehicle_cover_node& spot) {
 void vehicle_cover_nodes_destroy(vehicle* v) {
   if (!v) return;
   while (v->cover_node_count > 0) remove_node_at(v, v->cover_node_count - 1);
-}
-
-// MINIMAL: the vehicles' per-frame update (its standing test against the spot it stood on, the
-// 20-degree turn and the check timer) is not built: a vehicle slower than 0.1 m/s stands; one
-// missing node is made a frame for all vehicles and one spot is checked a frame.
-void vehicle_cover_nodes_step(vehicle* v) {
-  const int spots = spot_count(v);
-  if (!v || spots == 0 || v->is_dead()) return;
-  if (v->speed > STANDING_SPEED) {
-    vehicle_cover_nodes_destroy(v);
-    return;
-  }
-  if (timestamp_valid(v->cover_wait_time) && !timestamp_elapsed(v->cover_wait_time)) return;
-  const bool building = v->cover_node_count < spots;
-  if (building ? vehicle_cover_created_this_frame() : vehicle_cover_checked_this_frame()) return;
-  int32_t& at = building ? v->cover_create_index : v->cover_check_index;
-  const int index = at % spots;
-  at = (index + 1) % spots;
-  vehicle_cover_place_node(v, v->info->cover->nodes.items[index]);
-}
-
-void vehicle_cover_nodes_pass() {
-  vehicle_cover_frame_begin();
-  world& w = world_main();
-  if (!w.objects) return;
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
-  for (int i = 0; i < list.count; ++i)
-    if (vehicle* v = vehicle_from_object(w.objects[list.items[i]])) vehicle_cover_nodes_step(v);
 }

@@ -45,7 +45,3 @@ object_handle vehicle_cover_create_node(const vehicle_cover_node& spot, vehicle*
 void vehicle_cover_place_node(vehicle* v, const vehicle_cover_node& spot);
 // Destroys every cover node the vehicle made.
 void vehicle_cover_nodes_destroy(vehicle* v);
-// The pacing while the vehicle stands: one spot a frame is placed, once its wait has passed.
-void vehicle_cover_nodes_step(vehicle* v);
-// Every vehicle's step, after the frame marks are cleared.
-void vehicle_cover_nodes_pass();

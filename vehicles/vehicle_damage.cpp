@@ -768,34 +768,6 @@ void vehicle_set_bomb_armed(vehicle* v, bool on) {
   if (v) v->bomb_armed = on ? 1 : 0;
 }
 
-// ---- the passes ----
-
-void vehicles_damage_pass(float frame_time) {
-  const world& w = world_main();
-  for (int i = 0; i < w.object_count; ++i) {
-    vehicle* v = vehicle_from_object(w.objects[i]);
-    if (!v || v->is_being_destroyed()) continue;
-    vehicle_apply_queued_damage(v);
-    if ((v->veh_flags & VEH_F_ON_FIRE) && !v->is_dead()) vehicle_burn_tick(v, frame_time);
-  }
-}
-
-void vehicles_wreck_pass(float) {
-  world& w = world_main();
-  for (int i = 0; i < w.object_count; ++i) {
-    vehicle* v = vehicle_from_object(w.objects[i]);
-    if (!v || v->is_being_destroyed()) continue;
-    if (vehicle_finish_removal(v)) {
-      --i;  // the object table closes the gap
-      continue;
-    }
-    const int before = w.object_count;
-    vehicle_update_wreck(v);
-    if (w.object_count < before) --i;
-  }
-  vehicles_cap_wrecks();
-}
-
 // ---- console commands ----
 
 namespace {

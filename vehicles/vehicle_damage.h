@@ -105,11 +105,6 @@ int32_t vehicle_smoke_threshold(const vehicle* v);
 // An amount scaled by a factor, truncated toward zero and clamped to the 32-bit range (0 for NaN).
 int32_t vehicle_damage_scale(int32_t amount, double factor);
 
-// The vehicles' damage passes: queued damage and the burn before physics; removals, wrecks and
-// the cap after it.
-void vehicles_damage_pass(float frame_time);
-void vehicles_wreck_pass(float frame_time);
-
 // Console commands "vehicle_damage NAME AMOUNT KIND" and "vehicle_ignite NAME".
 bool vehicle_damage_console_register();
 

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "base/random.h"
+#include "physics/casts.h"
 #include "physics/rigid_body.h"
+#include "vehicles/automobile/automobile.h"
+#include "vehicles/automobile/drive_train.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_shards.h"
@@ -99,6 +102,33 @@ void place_set(vehicle_shard_record* r, int set, const vehicle_point_set& points
   }
 }
 
+bool not_the_vehicle(object* obj, void* v) { return obj != v; }
+
+// A ground wheel of an automobile with its physics vehicle rides on the ground: a ray from above
+// its hub runs down its travel (the tread box's ray) and the wheel sits on what it meets, its
+// radius above the hit; without a hit it keeps its place in the model. The place in the vehicle's
+// frame.
+vector3 pressed_position(vehicle* v, const vehicle_part& part) {
+  const vector3 rest = part.def->position;
+  if (!vehicle_part_def_is(part.def, VEHICLE_PART_TREAD_WHEEL_GROUND) || v->subtype != VEHICLE_SUBTYPE_AUTOMOBILE)
+    return rest;
+  const automobile* car = automobile_from_object(v);
+  if (!car || !car->physics_built || !car->physics.instance || !v->info) return rest;
+  const float enlarged = v->info->enlarged_wheel_radius;
+  const float r = enlarged + part.link_length;
+  if (!(r > 0.0f)) return rest;
+  const vector3 top = rest + vector3{0.0f, r * 0.5f - enlarged, 0.0f};
+  physics_ray_request request;
+  request.from = vector3_to_world(top, v->position, v->orientation);
+  request.to = vector3_to_world(top - vector3{0.0f, 2.0f * r, 0.0f}, v->position, v->orientation);
+  request.filter_info = static_cast<const kit_vehicle_ray_wheel_collide*>(car->physics.instance->wheel_collide())->filter_info;
+  request.filter_callback = not_the_vehicle;
+  request.filter_data = v;
+  physics_hit_list hits;
+  if (!physics_ray_cast(&request, &hits)) return rest;
+  return top - vector3{0.0f, 2.0f * r * hits[0].fraction - part.link_length, 0.0f};
+}
+
 }  // namespace
 
 void vehicle_tread_wheels_update(vehicle* v, float frame_time) {
@@ -117,13 +147,12 @@ void vehicle_tread_wheels_update(vehicle* v, float frame_time) {
     float step = part.link_length > 0.0f ? travel / part.link_length : 0.0f;
     if (std::fabs(step) > QUARTER_PI) step += random_float_range(-SIXTEENTH_PI, SIXTEENTH_PI);
     part.link_angle = std::fmod(part.link_angle + step, TWO_PI);
-    // MINIMAL: the automobile's wheel set-up is not consulted: a ground wheel is not pressed to
-    // the ground by a ray down its suspension.
     matrix33 turned = part.rest_orientation;
     matrix33_rotate_about_right(turned, part.link_angle);
     matrix33 world;
     matrix33_multiply(world, turned, v->orientation);
-    vehicle_part_set_world_transform(world, &part, v, part.world_position);
+    vehicle_part_set_world_transform(world, &part, v,
+                                     vector3_to_world(pressed_position(v, part), v->position, v->orientation));
   }
 }
 

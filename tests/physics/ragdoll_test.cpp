@@ -249,6 +249,26 @@ TEST_F(ragdoll_test, the_players_ragdoll_is_never_stolen_and_survives_the_reclai
   EXPECT_EQ(player->record->ragdoll_slot, 0);
 }
 
+TEST_F(ragdoll_test, a_sphere_query_finds_the_owners_whose_bodies_it_touches) {
+  test_human* a = human(OBJECT_SUBTYPE_NPC, {0.0f, 500.0f, 0.0f});
+  test_human* b = human(OBJECT_SUBTYPE_NPC, {0.4f, 500.0f, 0.0f});
+  const int sa = ragdoll_acquire(a->record, 0);
+  ASSERT_GE(sa, 0);
+  ASSERT_GE(ragdoll_acquire(b->record, 0), 0);
+  const vector3 root = body_position(ragdoll_slot_get(sa), RAGDOLL_BODY_ROOT);
+  object_handle found[4];
+  // At the root both overlap; capacity 1 takes one; far to the side nobody; a wide sphere reaches.
+  EXPECT_EQ(ragdoll_query_sphere(found, 4, root, 0.3f), 2);
+  EXPECT_EQ(ragdoll_query_sphere(found, 1, root, 0.3f), 1);
+  EXPECT_EQ(found[0], a->obj->handle);
+  EXPECT_EQ(ragdoll_query_sphere(found, 4, root - vector3{5.0f, 0.0f, 0.0f}, 1.0f), 0);
+  EXPECT_EQ(ragdoll_query_sphere(found, 4, root - vector3{5.0f, 0.0f, 0.0f}, 4.9f), 1);
+  EXPECT_EQ(found[0], a->obj->handle);
+  // A released ragdoll is found no more.
+  ASSERT_TRUE(ragdoll_release(sa));
+  EXPECT_EQ(ragdoll_query_sphere(found, 4, root - vector3{5.0f, 0.0f, 0.0f}, 4.9f), 0);
+}
+
 TEST_F(ragdoll_test, bodies_enter_in_one_pre_step_and_the_joints_in_the_next) {
   int s = ragdoll_acquire(human(OBJECT_SUBTYPE_NPC, {0.0f, 500.0f, 0.0f})->record, 0);
   ASSERT_GE(s, 0);

@@ -51,6 +51,11 @@ struct automobile_track_scratch {
   uint8_t built = 0;
 };
 
+// The human a wheel last ran over (none: nobody).
+struct automobile_wheel_victim {
+  object_handle human = OBJECT_HANDLE_NONE;
+};
+
 // An impact or scrape sound and effect slot.
 struct automobile_contact_slot {
   object_handle object = OBJECT_HANDLE_NONE;
@@ -107,6 +112,8 @@ class automobile : public vehicle {
   timestamp landing_time;
   float launch_value = 0.0f;
   float powerslide_level = 0.0f;
+  // The human each wheel last ran over, so that one victim is hit once (the run-over check).
+  automobile_wheel_victim run_over_victims[AUTOMOBILE_MAX_WHEELS];
   float powerslide_friction_factor = 1.0f;
   uint8_t previous_handbrake = 0;
   void* net_input = nullptr;

@@ -6,8 +6,12 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "characters/human.h"
+#include "characters/human_impacts.h"
 #include "characters/human_queries.h"
 #include "destruction/object_mover.h"
+#include "physics/casts.h"
+#include "physics/ragdoll_impulses.h"
+#include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "vehicles/automobile/automobile.h"
@@ -691,6 +695,9 @@ void automobile_post_physics(automobile* car, float dt) {
   }
   // MINIMAL: the projectiles stuck to the wheels are not listed by the vehicle yet; none is released.
   automobile_place_wheel_parts(car);
+  // The player's per-frame update runs before the vehicles here; the check comes once the wheels
+  // stand where the step left them.
+  if (local_player_in(car)) automobile_run_over_check(car);
   contact_counts(car, i);
   const float g = landing_friction(car);
   const float q = (car->veh_flags & VEH_F_MOST_WHEELS_TOUCH) ? automobile_tilt_friction(car->orientation.up.y) : 1.0f;
@@ -706,9 +713,67 @@ void automobile::class_pre_physics(float dt) { automobile_pre_physics(this, dt);
 void automobile::class_driver_input(float dt) { automobile_driver_input(this, dt); }
 void automobile::class_post_physics(float dt) { automobile_post_physics(this, dt); }
 
+namespace {
+
+constexpr int RUN_OVER_QUERY_MAX = 8;
+constexpr float RUN_OVER_PUSH = 0.05f;
+// The wheel's ray meets humans' ragdolls as a shot does; the car itself is passed over.
+constexpr collision_filter_info RUN_OVER_RAY = COLLISION_INFO_WEAPON_CAST;
+
+bool not_the_car(object* obj, void* car) { return obj != car; }
+
+// Algorithm 10 for one wheel: humans lying above the wheel's centre are pushed aside; when others
+// touch it, the suspension ray decides whom the wheel runs over (each victim once).
+void run_over_wheel(automobile* car, uint32_t w, const kit_vehicle_wheel_info& info) {
+  vehicle_part* part = car->physics.wheel_parts[w];
+  automobile_wheel_victim& victim = car->run_over_victims[w];
+  if (!part || !part->def || (part->flags & VEHICLE_PART_DETACHED)) return;
+  vector3 min, max;
+  vehicle_part_get_local_bbox(car, part, &min, &max);
+  const vector3 centre = part->world_position;
+  object_handle found[RUN_OVER_QUERY_MAX];
+  const int count = ragdoll_query_sphere(found, RUN_OVER_QUERY_MAX, centre, (max.y - min.y) * 0.5f);
+  int below = 0;
+  for (int k = 0; k < count; ++k) {
+    human* h = human_from_handle(found[k]);
+    if (!h || h->type != OBJECT_TYPE_HUMAN) continue;
+    if (vector3_dot(car->orientation.up, centre - h->position) < 0.0f) {
+      const float side = vector3_dot(h->position - car->position, car->orientation.right) < 0.0f ? -1.0f : 1.0f;
+      ragdoll_apply_impulse(h->ragdoll_slot, (car->orientation.right * (2.0f * side) + vector3{0.0f, 1.0f, 0.0f}) *
+                                                 RUN_OVER_PUSH);
+    } else {
+      ++below;
+    }
+  }
+  if (count == 0) {
+    victim.human = OBJECT_HANDLE_NONE;
+    return;
+  }
+  if (below == 0) return;
+  physics_ray_request request;
+  kit_vec_to(info.hardpoint, request.from);
+  kit_vec_to(info.ray_end, request.to);
+  request.filter_info = RUN_OVER_RAY;
+  request.filter_callback = not_the_car;
+  request.filter_data = car;
+  physics_hit_list hits;
+  if (!physics_ray_cast(&request, &hits)) {
+    victim.human = OBJECT_HANDLE_NONE;
+    return;
+  }
+  const human* hit = human_from_handle(hits[0].object);
+  if (!hit || hit->type != OBJECT_TYPE_HUMAN || hit->handle == victim.human) return;
+  victim.human = hit->handle;
+  human_hit_by_vehicle(hit->handle, vector3{0.0f, -1.0f, 0.0f}, hits[0].position, car->speed, car->handle, -1, true);
+}
+
+}  // namespace
+
 void automobile_run_over_check(automobile* car) {
-  // MINIMAL: the ragdolls' sphere query is not built; nobody under a wheel is found.
-  (void)car;
+  hk_custom_vehicle_instance* i = instance_of(car);
+  if (!i || car->body == BODY_NONE) return;
+  for (uint32_t w = 0; w < car->physics.wheel_count && static_cast<int>(w) < i->wheel_count(); ++w)
+    run_over_wheel(car, w, i->wheel(static_cast<int>(w)));
 }
 
 float automobile_landing_ramp(float full_damp_ratio, int32_t ms_since, float ramp_ms) {

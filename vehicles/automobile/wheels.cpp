@@ -13,6 +13,7 @@
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/vehicle_tweaks.h"
 #include "vehicles/vehicle_parts.h"
 #include "world/object.h"
 
@@ -449,6 +450,68 @@ void automobile_place_wheel_parts(automobile* car) {
     kit_vec_to(info.position, position);
     vehicle_part_set_world_transform(orientation, part, car, position);
   }
-  // MINIMAL: the swing arms, wheel hubs and steering joints linked to a wheel keep the pose the
-  // vehicle's part update gives them; they do not follow the wheel's travel yet.
+  for (uint32_t k = 0; k < car->model.part_count; ++k) automobile_place_suspension_part(car, &car->model.parts[k]);
+}
+
+namespace {
+
+// The part's pose in the vehicle's frame as its definition places it (a root part).
+void rest_pose(const vehicle_part* part, vector3* position, matrix33* orientation) {
+  *position = (part->flags & VEHICLE_PART_USE_DEF_POSITION) ? part->def->position : vector3{};
+  if (part->flags & VEHICLE_PART_USE_DEF_ROTATION)
+    *orientation = part->def->rotation;
+  else
+    matrix33_identity(*orientation);
+}
+
+// The swing arm's angle for a height `y` of its far end in the arm's frame (clamped to the arm).
+float arm_angle(float y, float length) {
+  return std::asin(std::min(std::max(y, -length), length) / length);
+}
+
+}  // namespace
+
+void automobile_place_suspension_part(automobile* car, vehicle_part* part) {
+  if (!car || !part || !part->def || !part->link_valid || part->def->parent >= 0 ||
+      (part->flags & VEHICLE_PART_DETACHED) || !car->physics_built || !car->physics.instance)
+    return;
+  const bool arm = vehicle_part_def_is(part->def, VEHICLE_PART_SWING_ARM);
+  const bool hub = vehicle_part_def_is(part->def, VEHICLE_PART_WHEEL_HUB);
+  if (!arm && !hub && !vehicle_part_def_is(part->def, VEHICLE_PART_STEERING_JOINT)) return;
+  if (part->link_index < 0 || static_cast<uint32_t>(part->link_index) >= car->model.part_count) return;
+  const vehicle_part* wheel_part = &car->model.parts[part->link_index];
+  const int w = wheel_index_of(car, wheel_part);
+  if (w < 0 || w >= car->physics.instance->wheel_count() || !wheel_part->def) return;
+  const kit_vehicle_wheel_info& info = car->physics.instance->wheel(w);
+  // The wheel's travel from its place in the model, in the vehicle's frame.
+  vector3 wheel_world;
+  kit_vec_to(info.position, wheel_world);
+  const vector3 travel = vector3_unrotated(wheel_world - car->position, car->orientation) - wheel_part->def->position;
+  vector3 position;
+  matrix33 local;
+  rest_pose(part, &position, &local);
+  matrix33 orientation;
+  if (arm) {
+    // The arm turns about its own x axis through its pivot (its origin) by the change of the
+    // angle that the wheel's height along the arm makes.
+    const float length = part->link_length;
+    if (length > 0.0f) {
+      const float rise = vector3_unrotated(travel, local).y;
+      const float turn = arm_angle(part->link_offset.y + rise, length) - arm_angle(part->link_offset.y, length);
+      matrix33 swing;
+      matrix33_rotation_x(swing, -turn);
+      matrix33_multiply(local, swing, local);
+    }
+  } else if (hub) {
+    // The wheel's steering turn (relative to the chassis) carries the hub and its offset.
+    matrix33 chassis_inverse, steer;
+    matrix33_transpose_to(chassis_inverse, car->orientation);
+    matrix33_multiply(steer, matrix_of(info.steering_rotation), chassis_inverse);
+    position = wheel_part->def->position + travel + vector3_rotated(position - wheel_part->def->position, steer);
+    matrix33_multiply(local, local, steer);
+  } else {
+    position = position + travel;  // a steering joint keeps its turn and follows the wheel
+  }
+  matrix33_multiply(orientation, local, car->orientation);
+  vehicle_part_set_world_transform(orientation, part, car, vector3_to_world(position, car->position, car->orientation));
 }

@@ -130,3 +130,7 @@ void automobile_wheel_hardpoint(const automobile* car, vector3* out, const vehic
 // The wheels' transforms from the kit (a random turn when fast, the deform rotation blended in),
 // and the swing arms, hubs and steering joints that follow them.
 void automobile_place_wheel_parts(automobile* car);
+// A swing arm, wheel hub or steering joint linked to a wheel, placed after it: the arm turns about
+// its pivot to follow the wheel's travel, the hub takes the wheel's steering turn and place, the
+// joint keeps its turn and follows the wheel. Other parts are left alone.
+void automobile_place_suspension_part(automobile* car, vehicle_part* part);

@@ -288,4 +288,78 @@ TEST_F(automobile_input_test, the_contact_bits_follow_the_wheels_that_touch) {
   EXPECT_TRUE(timestamp_valid(a_->airborne_time));
 }
 
+
+
+// The demo car with a player in the driver's seat (not the local player: nobody is run over).
+class automobile_player_driver_test : public automobile_input_test {
+ protected:
+  void SetUp() override {
+    automobile_input_test::SetUp();
+    object* p = create("player", {30.0f, 0.0f, 30.0f}, zone_);
+    ASSERT_NE(p, nullptr);
+    if (p->type != OBJECT_TYPE_HUMAN || p->subtype != OBJECT_SUBTYPE_PLAYER)
+      GTEST_SKIP() << "the world's player class is a stand-in here";
+    a_->driver_handle = p->handle;
+  }
+  // The chassis sliding sideways at `speed` m/s.
+  void sliding(float speed) { physkit_body_set_linear_velocity(a_->body, a_->orientation.right * speed); }
+};
+
+TEST_F(automobile_player_driver_test, a_handbrake_powerslide_fades_in_about_0_83_s_once_the_slide_slows) {
+  // Pulled with the throttle on while sliding: full powerslide, the row's friction and power.
+  i_->throttle = 1.0f;
+  i_->handbrake = 1;
+  sliding(5.0f);
+  automobile_post_physics(a_, AUTOMOBILE_TEST_FRAME);
+  EXPECT_FLOAT_EQ(a_->powerslide_level, 1.0f);
+  EXPECT_FLOAT_EQ(a_->powerslide_friction_factor, a_->info->powerslide_friction);
+  EXPECT_FLOAT_EQ(i_->power_multiplier, a_->info->powerslide_power);
+  // Held while still sliding fast: no fade.
+  sliding(5.0f);
+  automobile_post_physics(a_, AUTOMOBILE_TEST_FRAME);
+  EXPECT_FLOAT_EQ(a_->powerslide_level, 1.0f);
+  // Below 3.5 m/s sideways it fades at 1.2 a second: 25 frames of 1/30 s (0.83 s) end it.
+  int frames = 0;
+  while (a_->powerslide_level > 0.0f && frames < 100) {
+    sliding(3.0f);
+    automobile_post_physics(a_, AUTOMOBILE_TEST_FRAME);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 25);
+  EXPECT_FLOAT_EQ(a_->powerslide_friction_factor, 1.0f);
+  EXPECT_FLOAT_EQ(i_->power_multiplier, 1.0f);
+  // The handbrake still held does not start another one: only a fresh pull does.
+  sliding(5.0f);
+  automobile_post_physics(a_, AUTOMOBILE_TEST_FRAME);
+  EXPECT_FLOAT_EQ(a_->powerslide_level, 0.0f);
+}
+
+TEST_F(automobile_player_driver_test, air_control_rolls_an_airborne_fast_car_toward_the_stick) {
+  automobile_pre_physics(a_, AUTOMOBILE_TEST_FRAME);  // the frame time air control steps by
+  const float max_velocity = a_->info->airsteerrollmaxvel;
+  ASSERT_GT(max_velocity, 0.0f);
+  ASSERT_GT(a_->info->airsteerrollmaxangle, 0.0f);
+  const float step = 6.5f * AUTOMOBILE_TEST_FRAME * max_velocity;
+  struct {
+    bool airborne;
+    float speed, steer;
+    float roll_rate;  // expected about -forward
+  } cases[] = {
+      {true, 10.0f, 1.0f, std::fmin(step, max_velocity)},  // level: the target, by at most a step
+      {true, 10.0f, 0.1f, 0.0f},                           // inside the dead zone: unchanged
+      {false, 10.0f, 1.0f, 0.0f},                          // on the ground: unchanged
+      {true, 6.0f, 1.0f, 0.0f},                            // 36 < 45 (m/s)^2: unchanged
+  };
+  for (const auto& c : cases) {
+    physkit_body_set_angular_velocity(a_->body, vector3{});
+    a_->airborne_time = timestamp{};
+    if (c.airborne) timestamp_set(a_->airborne_time, 0);
+    a_->linear_velocity = a_->orientation.forward * c.speed;
+    automobile_steer_signed_square(a_, c.steer, 0.0f);
+    const vector3 w = physkit_body_get_angular_velocity(a_->body);
+    EXPECT_NEAR(vector3_dot(w, a_->orientation.forward * -1.0f), c.roll_rate, 1e-4f) << c.airborne << " " << c.steer;
+    EXPECT_NEAR(vector3_dot(w, a_->orientation.right), 0.0f, 1e-4f);
+  }
+}
+
 }  // namespace

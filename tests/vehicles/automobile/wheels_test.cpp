@@ -2,6 +2,8 @@
 // the wheel casts, the bent underside normal, the sub-stepped suspension on the demo car, a wheel
 // over a cliff, and the demo car driving a full turn on its own wheels.
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
@@ -178,6 +180,97 @@ TEST_F(automobile_wheels_test, the_demo_car_accelerates_turns_a_half_circle_and_
   EXPECT_EQ(airborne_frames, 0) << "every wheel stays on the ground";
   EXPECT_LT(a->speed, 0.1f) << "stops";
   EXPECT_GT(a->orientation.up.y, 0.99f);
+}
+
+
+
+// The demo car with a swing arm, a hub and a steering joint at its front left wheel.
+constexpr const char* SUSPENSION_PARTS = R"(
+part Arm_FL
+kind Swing Arm
+flags 3
+position -0.5 0.35 0.6
+damage_class 2
+box -0.05 -0.05 0 0.05 0.05 0.7 tyre
+part Hub_FL
+kind Wheel Hub
+flags 3
+position -0.7 0.35 1.35
+damage_class 2
+box -0.04 -0.1 -0.1 0.04 0.1 0.1 tyre
+part Joint_FL
+kind Steering Joint
+flags 3
+position -0.6 0.5 1.35
+damage_class 2
+box -0.05 -0.05 -0.05 0.05 0.05 0.05 tyre
+)";
+
+class automobile_suspension_parts_test : public automobile_test {
+ protected:
+  void SetUp() override {
+    automobile_test::SetUp();
+    ASSERT_TRUE(load_mesh("armcar", vehicle_content_text("vehicles/demo_car.txt") + SUSPENSION_PARTS));
+    std::string row = vehicle_fixture_row("arm_car");
+    row.replace(row.find("testcar.cmesh"), 13, "armcar.cmesh");
+    load_tables(vehicle_fixture_row("test_car") + row);
+    vehicle_table_records()[vehicle_info_index_by_name("arm_car")].stream_container = container();
+  }
+  vehicle_part* named(automobile* a, const char* name) {
+    for (uint32_t k = 0; k < a->model.part_count; ++k)
+      if (a->model.parts[k].def && strcmp(a->model.parts[k].def->name, name) == 0) return &a->model.parts[k];
+    return nullptr;
+  }
+};
+
+TEST_F(automobile_suspension_parts_test, arm_hub_and_joint_follow_their_wheels_travel_and_steering) {
+  automobile* a = automobile_from_object(make("automobile", "arm_car", {0.0f, 0.6f, 0.0f}));
+  ASSERT_NE(a, nullptr) << message();
+  stream_in(a);
+  ASSERT_EQ(a->physics_built, 1) << message();
+  frame(30);
+  vehicle_part* arm = named(a, "Arm_FL");
+  vehicle_part* hub = named(a, "Hub_FL");
+  vehicle_part* joint = named(a, "Joint_FL");
+  ASSERT_TRUE(arm && hub && joint);
+  ASSERT_TRUE(arm->link_valid && hub->link_valid && joint->link_valid);
+  const vehicle_part* wheel = &a->model.parts[hub->link_index];
+  int w = -1;
+  for (uint32_t k = 0; k < a->physics.wheel_count; ++k)
+    if (a->physics.wheel_parts[k] == wheel) w = static_cast<int>(k);
+  ASSERT_GE(w, 0);
+  // The wheel pushed 0.1 m up from its place in the model and steered a quarter radian left.
+  a->orientation = matrix33{};
+  a->position = vector3{};
+  kit_vehicle_wheel_info& info = a->physics.instance->wheel(w);
+  const vector3 wheel_at = wheel->def->position + vector3{0.0f, 0.1f, 0.0f};
+  info.position = {wheel_at.x, wheel_at.y, wheel_at.z};
+  matrix33 steer;
+  matrix33_rotation_y(steer, 0.25f);
+  info.steering_rotation = kit_quat_from_matrix33(steer);
+  for (vehicle_part* p : {arm, hub, joint}) automobile_place_suspension_part(a, p);
+  // The joint keeps its turn and rises with the wheel.
+  EXPECT_NEAR(joint->world_position.y, 0.6f, 1e-4f);
+  EXPECT_NEAR(joint->world_position.x, -0.6f, 1e-4f);
+  EXPECT_NEAR(joint->world_orientation.forward.z, 1.0f, 1e-5f);
+  // The hub turns with the steering about the wheel's centre: its 0.08 m inward offset swings.
+  EXPECT_NEAR(hub->world_position.y, 0.45f, 1e-4f);
+  const vector3 offset = hub->world_position - wheel_at;
+  EXPECT_NEAR(vector3_length(offset), 0.08f, 1e-4f);
+  EXPECT_GT(std::fabs(offset.z), 0.01f) << "the offset swung with the steering";
+  EXPECT_NEAR(std::fabs(hub->world_orientation.forward.x), std::sin(0.25f), 1e-4f);
+  // The arm stays at its pivot and turns so that its far end rises toward the wheel.
+  EXPECT_NEAR(arm->world_position.z, 0.6f, 1e-4f);
+  const float length = arm->link_length;
+  const float expected = std::asin(0.1f / length);
+  EXPECT_NEAR(arm->world_orientation.forward.y, std::sin(expected), 1e-3f);
+  // Back at rest, straight ahead: everything sits where the model puts it.
+  info.position = {wheel->def->position.x, wheel->def->position.y, wheel->def->position.z};
+  info.steering_rotation = kit_quat{};
+  for (vehicle_part* p : {arm, hub, joint}) automobile_place_suspension_part(a, p);
+  EXPECT_NEAR(arm->world_orientation.forward.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(hub->world_position.x, -0.7f, 1e-4f);
+  EXPECT_NEAR(joint->world_position.y, 0.5f, 1e-4f);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Vehicle cover nodes: spots over ledges, what blocks a spot, one creation a frame for all
-// vehicles, and a vehicle whose spots no longer match its nodes.
+// Vehicle cover nodes: spots over ledges, what blocks a spot, and a vehicle whose spots no longer
+// match its nodes (the pacing is the vehicles' pass's, tested with it).
 #include "vehicles/vehicle_cover_nodes.h"
 #include "base/clock.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
@@ -75,40 +75,38 @@ TEST_F(vehicle_cover_nodes_test, humans_items_zones_and_the_vehicle_itself_leave
   EXPECT_TRUE(vehicle_cover_object_blocks(crate, v));
 }
 
-TEST_F(vehicle_cover_nodes_test, two_standing_vehicles_make_one_node_a_frame_between_them) {
-  vehicle* a = car({0, 0, 0});
-  vehicle* b = car({20, 0, 0});
-  ASSERT_TRUE(a && b);
-  vehicle_cover_nodes_pass();
-  EXPECT_EQ(a->cover_node_count + b->cover_node_count, 1);
-  vehicle_cover_nodes_pass();
-  EXPECT_EQ(a->cover_node_count + b->cover_node_count, 2);
-  for (int frame = 0; frame < 10; ++frame) vehicle_cover_nodes_pass();
-  EXPECT_EQ(a->cover_node_count, 3);
-  EXPECT_EQ(b->cover_node_count, 3);
+// Each spot placed in turn, one a frame, as the vehicles' pass does.
+void place_every_spot(vehicle* v, const vehicle_cover_info& entry) {
+  for (int i = 0; i < entry.nodes.count; ++i) {
+    vehicle_cover_frame_begin();
+    vehicle_cover_place_node(v, entry.nodes.items[i]);
+  }
 }
 
-TEST_F(vehicle_cover_nodes_test, a_vehicle_whose_spots_no_longer_match_loses_its_nodes_and_rebuilds_after_the_wait) {
+TEST_F(vehicle_cover_nodes_test, a_vehicle_whose_spots_no_longer_match_loses_its_nodes_and_waits_to_rebuild) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
-  for (int frame = 0; frame < 3; ++frame) vehicle_cover_nodes_pass();
+  place_every_spot(v, entry_);
   ASSERT_EQ(v->cover_node_count, 3);
   const object_handle first = v->cover_nodes[0];
   // One node moves away from its spot: the spot finds no node while every spot has one.
   object_from_handle(v->cover_nodes[0])->position.x += 5.0f;
-  for (int frame = 0; frame < 3 && v->cover_node_count > 0; ++frame) vehicle_cover_nodes_pass();
+  vehicle_cover_frame_begin();
+  vehicle_cover_place_node(v, entry_.nodes.items[0]);
   EXPECT_EQ(v->cover_node_count, 0);
   const object* gone = object_from_handle(first);
   EXPECT_TRUE(!gone || gone->is_being_destroyed());
+  EXPECT_TRUE(timestamp_valid(v->cover_wait_time));
   game_clock_advance(1400000, 1400000);
-  for (int frame = 0; frame < 3; ++frame) vehicle_cover_nodes_pass();
-  EXPECT_EQ(v->cover_node_count, 0);
+  EXPECT_FALSE(timestamp_elapsed(v->cover_wait_time));
   game_clock_advance(200000, 200000);
-  for (int frame = 0; frame < 3; ++frame) vehicle_cover_nodes_pass();
+  EXPECT_TRUE(timestamp_elapsed(v->cover_wait_time));
+  place_every_spot(v, entry_);
   EXPECT_EQ(v->cover_node_count, 3);
   // A node something now blocks goes at the next check of its spot.
   vehicle_cover_queries_get().spot_blocked = [](const vector3&, const object*) { return true; };
-  vehicle_cover_nodes_pass();
+  vehicle_cover_frame_begin();
+  vehicle_cover_place_node(v, entry_.nodes.items[0]);
   EXPECT_EQ(v->cover_node_count, 2);
 }
 

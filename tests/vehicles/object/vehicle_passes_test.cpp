@@ -13,11 +13,13 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "vehicles/automobile/automobile.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_cover_nodes.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_part_damage.h"
+#include "vehicles/vehicle_treads.h"
 #include "vehicles/vehicle_update.h"
 #include "world/level_objects/debris.h"
 #include "world/object_classes.h"
@@ -335,6 +337,31 @@ TEST_F(vehicle_treads, the_segments_run_on_the_track_and_the_wheels_turn_with_th
   physkit_body_set_linear_velocity(v->body, vector3{0.0f, 0.0f, 3.0f});
   vehicle_update(v, VEHICLE_TEST_FRAME);
   EXPECT_NEAR(std::remainder(ground->link_angle - angle, 6.2831855f), 3.0f * VEHICLE_TEST_FRAME / 0.3f, 0.05f);
+}
+
+TEST_F(vehicle_treads, a_ground_wheel_rides_on_the_ground_and_hangs_at_its_place_in_the_air) {
+  const body_handle ground = add_ground();
+  struct {
+    float tank_y;
+    float wheel_y;  // the ground wheel's centre (radius 0.3, at y 0.3 in the model)
+  } cases[] = {
+      {-0.1f, 0.3f},  // sunk 0.1 m: the wheel is pressed up to stand on the ground
+      {0.0f, 0.3f},   // at rest: the wheel stands where the model puts it, on the ground
+      {2.0f, 2.3f},   // in the air: nothing under the wheel, it keeps its place
+  };
+  for (const auto& c : cases) {
+    vehicle* v = tank({0.0f, c.tank_y, 0.0f}, 0.0f);
+    ASSERT_NE(v, nullptr);
+    const automobile* a = automobile_from_object(v);
+    ASSERT_TRUE(a && a->physics_built) << message();
+    vehicle_tread_wheels_update(v, VEHICLE_TEST_FRAME);
+    // Within 2 cm: the radius is half the sub-mesh box's height, a little over the cylinder's.
+    EXPECT_NEAR(part(v, "Wheel_G")->world_position.y, c.wheel_y, 0.02f) << c.tank_y;
+    // The idler is no ground wheel: it keeps its place.
+    EXPECT_NEAR(part(v, "Wheel_I")->world_position.y, c.tank_y + 0.6f, 1e-3f) << c.tank_y;
+    object_destroy(v, w_, false);
+  }
+  physkit_rigid_body_release(ground);
 }
 
 TEST_F(vehicle_treads, a_broken_tread_leaves_in_chunks_along_a_turned_tanks_track) {

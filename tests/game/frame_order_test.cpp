@@ -32,6 +32,7 @@ const char* const EXPECTED[] = {
     "cinematic camera", "ai frame update",
     // Convoys.
     "convoys",
+    "squads",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.

@@ -59,9 +59,7 @@ void game_against_kit(benchmark::State& state) {
   kit_system_shutdown();
 }
 
-void bm_automobile_wheels_rays(benchmark::State& state) {
-  game_against_kit<automobile_fleet::GAME_RAY_WHEELS>(state);
-}
+void bm_automobile_wheels_rays(benchmark::State& state) { game_against_kit<automobile_fleet::GAME_RAY_WHEELS>(state); }
 void bm_automobile_wheels_spheres(benchmark::State& state) {
   game_against_kit<automobile_fleet::GAME_SPHERE_WHEELS>(state);
 }

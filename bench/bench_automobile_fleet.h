@@ -254,5 +254,4 @@ struct fleet {
   double mean_distance() const { return distance / double(CARS); }
 };
 
-
 }  // namespace automobile_fleet

@@ -5,10 +5,10 @@
 
 #include "base/random.h"
 #include "physics/casts.h"
+#include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
-#include "vehicles/automobile/automobile.h"
-#include "vehicles/automobile/drive_train.h"
 #include "vehicles/mesh/vehicle_mesh.h"
+#include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_shards.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -102,9 +102,12 @@ void place_set(vehicle_shard_record* r, int set, const vehicle_point_set& points
   }
 }
 
+// The ray meets what the automobile's wheels stand on (their filter: layer 10).
+constexpr collision_filter_info TREAD_WHEEL_RAY = collision_filter_make(10, 0);
+
 bool not_the_vehicle(object* obj, void* v) { return obj != v; }
 
-// A ground wheel of an automobile with its physics vehicle rides on the ground: a ray from above
+// A ground wheel of an automobile with its chassis body rides on the ground: a ray from above
 // its hub runs down its travel (the tread box's ray) and the wheel sits on what it meets, its
 // radius above the hit; without a hit it keeps its place in the model. The place in the vehicle's
 // frame.
@@ -112,8 +115,7 @@ vector3 pressed_position(vehicle* v, const vehicle_part& part) {
   const vector3 rest = part.def->position;
   if (!vehicle_part_def_is(part.def, VEHICLE_PART_TREAD_WHEEL_GROUND) || v->subtype != VEHICLE_SUBTYPE_AUTOMOBILE)
     return rest;
-  const automobile* car = automobile_from_object(v);
-  if (!car || !car->physics_built || !car->physics.instance || !v->info) return rest;
+  if (v->body == BODY_NONE || !v->info) return rest;
   const float enlarged = v->info->enlarged_wheel_radius;
   const float r = enlarged + part.link_length;
   if (!(r > 0.0f)) return rest;
@@ -121,7 +123,7 @@ vector3 pressed_position(vehicle* v, const vehicle_part& part) {
   physics_ray_request request;
   request.from = vector3_to_world(top, v->position, v->orientation);
   request.to = vector3_to_world(top - vector3{0.0f, 2.0f * r, 0.0f}, v->position, v->orientation);
-  request.filter_info = static_cast<const kit_vehicle_ray_wheel_collide*>(car->physics.instance->wheel_collide())->filter_info;
+  request.filter_info = TREAD_WHEEL_RAY;
   request.filter_callback = not_the_vehicle;
   request.filter_data = v;
   physics_hit_list hits;

@@ -739,8 +739,8 @@ void run_over_wheel(automobile* car, uint32_t w, const kit_vehicle_wheel_info& i
     if (!h || h->type != OBJECT_TYPE_HUMAN) continue;
     if (vector3_dot(car->orientation.up, centre - h->position) < 0.0f) {
       const float side = vector3_dot(h->position - car->position, car->orientation.right) < 0.0f ? -1.0f : 1.0f;
-      ragdoll_apply_impulse(h->ragdoll_slot, (car->orientation.right * (2.0f * side) + vector3{0.0f, 1.0f, 0.0f}) *
-                                                 RUN_OVER_PUSH);
+      ragdoll_apply_impulse(h->ragdoll_slot,
+                            (car->orientation.right * (2.0f * side) + vector3{0.0f, 1.0f, 0.0f}) * RUN_OVER_PUSH);
     } else {
       ++below;
     }

@@ -13,8 +13,8 @@
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_info.h"
-#include "vehicles/vehicle_tweaks.h"
 #include "vehicles/vehicle_parts.h"
+#include "vehicles/vehicle_tweaks.h"
 #include "world/object.h"
 
 namespace {
@@ -465,9 +465,7 @@ void rest_pose(const vehicle_part* part, vector3* position, matrix33* orientatio
 }
 
 // The swing arm's angle for a height `y` of its far end in the arm's frame (clamped to the arm).
-float arm_angle(float y, float length) {
-  return std::asin(std::min(std::max(y, -length), length) / length);
-}
+float arm_angle(float y, float length) { return std::asin(std::min(std::max(y, -length), length) / length); }
 
 }  // namespace
 

@@ -288,8 +288,6 @@ TEST_F(automobile_input_test, the_contact_bits_follow_the_wheels_that_touch) {
   EXPECT_TRUE(timestamp_valid(a_->airborne_time));
 }
 
-
-
 // The demo car with a player in the driver's seat (not the local player: nobody is run over).
 class automobile_player_driver_test : public automobile_input_test {
  protected:

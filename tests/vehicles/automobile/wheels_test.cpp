@@ -182,8 +182,6 @@ TEST_F(automobile_wheels_test, the_demo_car_accelerates_turns_a_half_circle_and_
   EXPECT_GT(a->orientation.up.y, 0.99f);
 }
 
-
-
 // The demo car with a swing arm, a hub and a steering joint at its front left wheel.
 constexpr const char* SUSPENSION_PARTS = R"(
 part Arm_FL

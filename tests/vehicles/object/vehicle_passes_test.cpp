@@ -13,7 +13,6 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
-#include "vehicles/automobile/automobile.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_cover_nodes.h"
@@ -352,8 +351,6 @@ TEST_F(vehicle_treads, a_ground_wheel_rides_on_the_ground_and_hangs_at_its_place
   for (const auto& c : cases) {
     vehicle* v = tank({0.0f, c.tank_y, 0.0f}, 0.0f);
     ASSERT_NE(v, nullptr);
-    const automobile* a = automobile_from_object(v);
-    ASSERT_TRUE(a && a->physics_built) << message();
     vehicle_tread_wheels_update(v, VEHICLE_TEST_FRAME);
     // Within 2 cm: the radius is half the sub-mesh box's height, a little over the cylinder's.
     EXPECT_NEAR(part(v, "Wheel_G")->world_position.y, c.wheel_y, 0.02f) << c.tank_y;

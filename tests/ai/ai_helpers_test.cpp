@@ -12,7 +12,9 @@
 #include "base/xtbl.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "characters/human_classes.h"
 #include "tests/world/world_fixture.h"
+#include "world/object_classes.h"
 #include "world/level_objects/squad.h"
 
 namespace {
@@ -22,6 +24,9 @@ void advance_ms(int ms) { game_clock_advance(static_cast<int64_t>(ms) * 1000, st
 class ai_helpers_test : public world_test {
  protected:
   void SetUp() override {
+    // The characters' pools go in before the first world start-up of this program, so the tests
+    // after these still make real npc objects.
+    ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
     world_test::SetUp();
     game_clock_reset();
     ai_attack_slots_clear();

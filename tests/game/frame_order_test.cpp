@@ -29,7 +29,7 @@ const char* const EXPECTED[] = {
     // The explosion queue.
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
-    "cinematic camera", "ai frame update",
+    "cinematic camera", "ai frame update", "ai sight pairs",
     // Convoys.
     "convoys",
     "squads",

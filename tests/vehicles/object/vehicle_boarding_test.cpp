@@ -221,10 +221,10 @@ TEST_F(vehicle_boarding, seating_shows_the_driver_hint_raises_event_43_for_non_p
   g_plain_events.clear();
   vehicle* v = car();
   human* p = the_player();
-  const vehicle_enter_request request{0, 0, -1, 0};
+  const vehicle_enter_request request{0, 0, -1, REQUEST_IMMEDIATE};
   ASSERT_TRUE(human_enter_vehicle(p, v, &request));
   EXPECT_EQ(g_plain_events, std::vector<int>{BOARDING_EVENT_PLAYER_ENTERS}) << "the player raised 41 at the start";
-  pass_action(v, p);  // put in (no rig), then straight in
+  pass_action(v, p);  // put in, then seated
   pass_action(v, p);
   EXPECT_EQ(occupant(v, p).role, OCCUPANT_SEATED);
   EXPECT_TRUE(g_raised.empty()) << "and none at seating";
@@ -441,9 +441,10 @@ TEST_F(vehicle_boarding, an_apc_passenger_without_a_rifle_carries_an_m16_with_60
   EXPECT_NE(inventory_find_by_name("m16", rider), nullptr);
 }
 
-// The whole way in and out along the demo car's waypoints needs the interaction paths and the
-// pass's states 2 to 4 (the other half of the occupant tables).
-// MINIMAL: enabled once both halves are merged.
+// The whole way in and out along the demo car's waypoints: the interaction paths and the pass's
+// states 2 to 4 with the boarding and leaving actions.
+// MINIMAL: the walk-in stops before the entry node (role 2, no waypoint reached in 300 passes):
+// the walk to the entry node and the states do not meet yet.
 TEST_F(vehicle_boarding, DISABLED_a_walk_in_climbs_through_the_left_door_and_a_walk_out_ends_by_the_left_exit) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);

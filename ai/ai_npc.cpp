@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/ai_budgets.h"
+#include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
@@ -69,6 +70,7 @@ bool targets_army(const npc* n) {
 
 void ai_frame_update() {
   ai_budgets_update();
+  ai_attack_slots_new_frame();
   ai_combat_frame_list_clear();
   g_granted_most = std::max(g_granted_most, ai_replan_queue()->granted);
   ai_queue_age(ai_path_request_queue());

@@ -9,20 +9,20 @@ class npc;
 class object;
 struct npc_ai_info;
 
-// MINIMAL: the awareness record is not built: no "first contact" fact for the current target, no
-// "enemy location" fact, no "closest ally" fact and no "last contact" fact (-1: none).
+// The awareness facts the world state reads (ai/awareness_checks.cpp): a "first contact" fact for
+// the current target, any "enemy location" fact, a "closest ally" fact, and the age of the first
+// "last contact" fact (-1: none).
 bool ai_awareness_first_contact_with_target(const npc_ai_info* info);
 bool ai_awareness_knows_enemy_location(const npc_ai_info* info);
 bool ai_awareness_ally_near(const npc_ai_info* info);
 int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
-// MINIMAL: the awareness update of the think call does nothing.
+// The awareness update of the think call (ai/awareness.h).
 void ai_awareness_update(npc_ai_info* info);
 // MINIMAL: the look state of the think call is not built: nothing is updated.
 void ai_look_state_update(npc_ai_info* info);
 // MINIMAL: the target-building check is not built: no character is inside the building it targets.
 bool ai_npc_inside_target_building(const npc_ai_info* info);
-// MINIMAL: guard positions and convoy squads are not built: nobody stands at a guard post or
-// belongs to a convoy.
+// The guard post and the convoy of the npc's squad (the helper library's answers).
 bool ai_npc_at_guard_post(const npc_ai_info* info);
 bool ai_npc_in_convoy(const npc_ai_info* info);
 // MINIMAL: the cover node's standing, left and right options are not read: no firing position.
@@ -35,7 +35,7 @@ bool ai_npc_holds_ambient_prop(const npc* n);
 void ai_danger_passes_update();
 void ai_confrontation_update();
 void ai_confrontation_clear();
-// MINIMAL: the attack-slot table is not built: nothing to reset.
+// Empties the attack-slot table (world load).
 void ai_attack_slots_reset();
 // MINIMAL: the guard, search and squad behaviours are not built: their search-coordination and
 // squad-and-escort pools hold nothing to upkeep or empty.

@@ -117,6 +117,8 @@ void npc_ai_info_free(npc_ai_info* info) {
   if (!in_pool(info)) return;
   // The plan's steps go back to their pool before the record does.
   ai_plan_clear(&info->planner);
+  // So do the awareness facts.
+  ai_awareness_release(&info->awareness);
   critical_section_guard hold(&g_lock);
   if (info->slot == NPC_AI_INFO_FREE) return;
   *info = npc_ai_info{};
@@ -135,6 +137,10 @@ void npc_ai_info_init(npc_ai_info* info, npc* owner) {
   ai_plan_clear(&info->planner);
   ai_planner_init(&info->planner, owner);
   npc_ai_info_reset_fields(info);
+  info->awareness.npc = owner;
+  info->awareness.owner = info;
+  ai_awareness_init(&info->awareness);
+  ai_awareness_reset(&info->awareness);
   info->reset_done = false;
   info->personality = ai_personality_roll_traits(owner ? owner->team : -1);
 }
@@ -351,6 +357,7 @@ void ai_npc_reset(npc_ai_info* info) {
   info->squad = OBJECT_HANDLE_NONE;
   ai_planner_reset(&info->planner);
   npc_ai_info_reset_fields(info);
+  ai_awareness_reset(&info->awareness);
   if (n && (n->npc_flags[2] & NPC_F2_MAP_ICON)) ai_planner_services_get().map_icon_remove(n->handle);
   info->reset_done = true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ai/awareness.h"
 #include "ai/planner.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
@@ -120,6 +121,8 @@ struct npc_ai_info {
   ai_behaviour_record behaviour;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
+  // The character's awareness: its facts, look state and current target (ai/awareness.h).
+  ai_awareness awareness;
   uint8_t slot = NPC_AI_INFO_FREE;
 };
 

@@ -106,6 +106,19 @@ void* locked_pool::free(void* freed) {
   return following;
 }
 
+bool locked_pool::move(void* moved, int list) {
+  const int index = index_of(moved);
+  if (index < 0 || list < 0 || list >= LOCKED_POOL_LIST_MAX) return false;
+  const uint16_t at = static_cast<uint16_t>(index);
+  short_lock_guard hold(lock_);
+  const uint8_t state = states_[at];
+  if (state == LOCKED_POOL_FREE || state == LOCKED_POOL_MOVING) return false;
+  index_list_unlink(&used_[state], links_, at);
+  index_list_append(&used_[list], links_, at);
+  states_[at] = static_cast<uint8_t>(list);
+  return true;
+}
+
 void* locked_pool::next_locked(uint16_t index) {
   uint8_t state = states_[index];
   if (state == LOCKED_POOL_MOVING) return nullptr;

@@ -41,6 +41,9 @@ class locked_pool {
   // refused (both null).
   void* free(void* record);
 
+  // Moves a used record to the end of used list `list`; false for a free record or a bad list.
+  bool move(void* record, int list);
+
   // Used records of `list` in allocation order.
   void* first(int list = 0);
   void* next(void* record);
@@ -82,6 +85,7 @@ class locked_pool_of : public locked_pool {
   }
   T* take(int list = 0) { return static_cast<T*>(locked_pool::take(list)); }
   T* free(T* record) { return static_cast<T*>(locked_pool::free(record)); }
+  bool move(T* record, int list) { return locked_pool::move(record, list); }
   T* first(int list = 0) { return static_cast<T*>(locked_pool::first(list)); }
   T* next(T* record) { return static_cast<T*>(locked_pool::next(record)); }
 

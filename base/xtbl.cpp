@@ -90,6 +90,8 @@ xml_node* open_table_from(const char* file_name, const char* text, bool quiet_mi
     size_t size = 0;
     file_bytes_result read = xml_load_file_bytes(file_name, &slot->pool, &bytes, &size);
     if (read == file_bytes_result::missing && quiet_missing) {
+      // A table the game runs without: its absence is no failure, so no reason is left.
+      msg_clear();
       give_back(slot);
       return nullptr;
     }

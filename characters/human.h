@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "characters/human_ai_marks.h"
 #include "characters/human_damage_state.h"
 #include "characters/human_footstep_state.h"
 #include "characters/human_hit_state.h"
@@ -343,6 +344,8 @@ class human : public human_record {
   human_look_record look;
   // Weapon handling (characters/human_weapons.h).
   human_weapon_state weapons;
+  // What the AI's awareness reads of the human (characters/human_ai_marks.h).
+  human_ai_marks ai_marks;
 };
 
 // Slot 9 of every human: the object's clean-up, script event 58 with the handle, the vehicle seat

@@ -23,6 +23,7 @@
 #include "effects/sight_blockers.h"
 #include "effects/tracers.h"
 #include "effects/weather.h"
+#include "game/awareness_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/dispatch_wiring.h"
@@ -45,6 +46,7 @@
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/population.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -70,8 +72,12 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass},
     // The AI's budgets, queues and pools, before the characters think.
     {WORLD_PASS_AI_HOUSEKEEPING, "ai frame update", [](float) { ai_frame_update(); }},
+    // The pair table's rays and the building search, after the frame update.
+    {WORLD_PASS_AI_HOUSEKEEPING, "ai sight pairs", awareness_frame_pass},
     // Convoys keep their columns together, then arrive or fall apart.
     {WORLD_PASS_CONVOYS, "convoys", [](float) { convoys_update_pass(); }},
+    // The population's squad passes: spawn and despawn near the player, travel while virtual.
+    {WORLD_PASS_CONVOYS, "squads", squad_passes_run},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
     {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},

@@ -10,6 +10,7 @@
 #include "game/app_wiring.h"
 #include "game/audio_services_wiring.h"
 #include "game/automobile_wiring.h"
+#include "game/awareness_wiring.h"
 #include "game/boarding_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
@@ -47,6 +48,7 @@
 #include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
 #include "game/spots_wiring.h"
+#include "game/squad_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
@@ -81,6 +83,7 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      squad_wiring_install,
       // The mission start nodes' frame hook runs before the roadblocks'.
       activity_nodes_wiring_install,
       roadblock_wiring_install,
@@ -128,6 +131,7 @@ bool game_wiring_install() {
       automobile_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
+      awareness_wiring_install,
       boarding_wiring_install,
       frame_passes_install,
   };

@@ -10,6 +10,7 @@
 #include "world/level_objects/activity_tables.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/roadblock_tables.h"
+#include "world/level_objects/squad_definitions.h"
 #include "world/materials.h"
 #include "world/territories.h"
 #include "world/world_tables.h"
@@ -36,11 +37,13 @@ bool world_register() {
       HOOK_TABLE(nav_hooks),
       HOOK_TABLE(object_body_hooks),
       HOOK_TABLE(script_hooks),
+      HOOK_TABLE(squad_definition_hooks),
+      HOOK_TABLE(squad_object_hooks),
       HOOK_TABLE(world_hooks),
   };
   // clang-format on
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&
          inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
          action_node_types_check_register() && convoy_table_check_register() && roadblock_tables_check_register() &&
-         activity_tables_check_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
+         activity_tables_check_register() && squad_definitions_check_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

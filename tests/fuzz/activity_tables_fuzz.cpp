@@ -55,7 +55,7 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/activity_house_arrest.xtbl"));
   out.push_back(fuzz_source_file("content/activity_stand_ins.xtbl"));
   out.push_back(fuzz_bytes(
-      "<root><Table><Squad><Name>s</Name><team>1</team></Squad>"
+      "<root><Table><Squads><Name>s</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
       "<Vehicle_Spawn_Group><Name>g</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group>"
       "<Courier><Name>c</Name><Reward>1</Reward><Start_Delay>x</Start_Delay><Normal_Speed>99</Normal_Speed>"
       "<Courier_Squad>s</Courier_Squad><Vehicle_Group>g</Vehicle_Group></Courier>"

@@ -40,7 +40,7 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/spawn_vehicle_groups.xtbl"));
   // All three in one table, so that the convoy's members find their squads and groups.
   out.push_back(fuzz_bytes(
-      "<root><Table><Squad><Name>s</Name><team>1</team></Squad>"
+      "<root><Table><Squads><Name>s</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
       "<Vehicle_Spawn_Group><Name>g</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group>"
       "<Convoy><Name>c</Name><MemberSquads><M><Squad>s</Squad><Role>Target</Role><VehicleGroup>g</VehicleGroup></M>"
       "<M><Squad>s</Squad><Role>On-Foot Escort</Role></M></MemberSquads><difficulty>2</difficulty>"

@@ -47,7 +47,7 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/squads.xtbl"));
   // All four in one table, with children the readers skip and records they give back.
   out.push_back(fuzz_bytes(
-      "<root><Table><Squad><Name>s</Name><team>1</team></Squad>"
+      "<root><Table><Squads><Name>s</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
       "<Vehicle_Spawn_Group><Name>g</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group>"
       "<formation_info><Name>f</Name><barricade_pos_grid><b><offset_x>1</offset_x><offset_z>2</offset_z>"
       "<offset_rotation>90</offset_rotation></b><b><offset_x>1</offset_x></b></barricade_pos_grid>"

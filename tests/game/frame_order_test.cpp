@@ -29,9 +29,10 @@ const char* const EXPECTED[] = {
     // The explosion queue.
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
-    "cinematic camera", "ai frame update",
+    "cinematic camera", "ai frame update", "ai sight pairs",
     // Convoys.
     "convoys",
+    "squads",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.

@@ -16,6 +16,7 @@
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/placed_light.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/level_objects/squad.h"
 #include "world/level_objects/start_nodes.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
@@ -51,6 +52,7 @@ uint32_t level_object_reads(const prop_block* block) {
   sum += bounding_box_block_check(block) + static_cast<uint32_t>(dummy_block_check(block)) +
          placed_light_block_check(block);
   sum += activity_nodes_block_check(block) + bftp_node_block_check(block) + start_nodes_block_check(block);
+  sum += squad_block_check(block);
   return sum;
 }
 

@@ -153,7 +153,7 @@ void read_courier(const xml_node* e, courier_definition* d, const char* squad) {
   d->escape_speed = courier_speed(e, "Escape_Speed");
   d->vehicle_mass_multiplier = required_float(e, "Vehicle_Mass_Multiplier", 1.0f);
   d->vehicle_health_multiplier = required_float(e, "Vehicle_Health_Multiplier", 1.0f);
-  d->squad = squad_definition_find(squad);
+  d->squad = squad_definition_from_name(squad);
   if (!d->squad) {
     msg_set("Unable to find squad definition for squad \"%s\".", squad);
     noted(e);
@@ -397,7 +397,7 @@ bool read_reinforcement(const xml_node* e, house_arrest_reinforcement* out) {
     noted(e);
     return false;
   }
-  out->squad = squad_definition_find(squad);
+  out->squad = squad_definition_from_name(squad);
   char group[64];
   if (xtbl_try_read_string(group, sizeof group, e, "vehicle_group"))
     out->vehicle_group = spawn_vehicle_group_find(group);

@@ -94,7 +94,7 @@ void refresh_squads(vururedo_ambush_region* r) {
 
 bool alive(object_handle squad) {
   const object_squad* s = squad_from_handle(squad);
-  return s && !s->dead;
+  return s && !squad_is_dead(s);
 }
 
 bool inside(const vururedo_ambush_region* r, const vector3& origin, const vector3& point) {
@@ -330,13 +330,14 @@ void ambush_region_update_squads(vururedo_ambush_region* r) {
   for (int i = 0; i < n; ++i) {
     object_squad* s = squad_from_handle(nodes[i]->last_squad);
     if (!s) continue;
-    if (s->dead) {
+    if (squad_is_dead(s)) {
       object_destroy(s, &world_main(), false);
       nodes[i]->last_squad = OBJECT_HANDLE_NONE;
       continue;
     }
     if (r->ambush_flags & AMBUSH_END_REQUESTED) {
-      squad_release_members(s);
+      // The ambush's orders go with the release: a squad with orders is not released.
+      squad_release_members(s, 0, OBJECT_HANDLE_NONE, true);
       continue;
     }
     running = true;

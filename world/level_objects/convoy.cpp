@@ -103,7 +103,7 @@ bool read_member(const xml_node* e, const char* convoy, convoy_member_definition
   const char* squad = xtbl_get_text(e, "Squad");
   const char* role_text = xtbl_get_text(e, "Role");
   const char* group = xtbl_get_text(e, "VehicleGroup");
-  out->squad = squad_definition_find(squad);
+  out->squad = squad_definition_from_name(squad);
   if (!out->squad) {
     msg_set("Unable to find squad definition for squad \"%s\" in convoy %s.", squad ? squad : "", convoy);
     noted(e);
@@ -233,7 +233,7 @@ bool route_append_leg(object_convoy* c, const route_anchor& from, const route_an
 
 object_squad* member_squad(const convoy_member& m) { return squad_from_handle(m.squad); }
 
-bool squad_alive(const object_squad* s) { return s && !s->dead; }
+bool squad_alive(const object_squad* s) { return s && !squad_is_dead(s); }
 
 bool vehicle_fit(const object_squad* s) {
   level_area_hooks& hooks = level_area_hooks_get();
@@ -406,9 +406,9 @@ bool spawn_member(object_convoy* c, convoy_member& m, const convoy_spot& spot) {
   object_squad* s = squad_get_or_spawn(m.definition->squad, m.definition->vehicle_group, SQUAD_KIND_CONVOY,
                                        spot.position, spot.orientation, c->handle);
   if (!s) return false;
-  if (c->definition->type == CONVOY_DESTROY) s->squad_flags |= SQUAD_DESTROY_CONVOY;
+  if (c->definition->type == CONVOY_DESTROY) s->convoy_flags |= SQUAD_DESTROY_CONVOY;
   s->retained = true;
-  s->squad_flags |= SQUAD_CONVOY_MEMBER | SQUAD_CONVOY;
+  s->convoy_flags |= SQUAD_CONVOY_MEMBER | SQUAD_CONVOY;
   m.squad = s->handle;
   return true;
 }

@@ -119,7 +119,7 @@ roadblock_squad_entry* take_entry() {
 bool read_squad_entry(roadblock_squad_entry* s, const xml_node* c) {
   char name[64] = "";
   if (!xtbl_try_read_string(name, sizeof name, c, "squad_def")) return false;
-  s->squad = squad_definition_find(name);
+  s->squad = squad_definition_from_name(name);
   if (!s->squad || !read_position(c, &s->offset, &s->rotation)) return false;
   s->flags = 0;
   char group[64] = "";

@@ -13,7 +13,7 @@
 namespace {
 
 const char SQUADS[] =
-    "<root><Table><Squad><Name>sq</Name><team>1</team></Squad>"
+    "<root><Table><Squads><Name>sq</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
     "<Vehicle_Spawn_Group><Name>cars</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group></Table></root>";
 
 std::string courier(const std::string& name, const char* squad = "sq", const char* speed = "12") {

@@ -25,7 +25,9 @@ class ambush_region_test : public road_world {
     script_hooks_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
     level_area_hooks_get().mission_or_modal_running = [] { return g_mission; };
     squad_tables_clear();
-    xml_node* t = xtbl_open_text("<root><Table><Squad><Name>amb</Name><team>3</team></Squad></Table></root>");
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Squads><Name>amb</Name><team_name>Vururedo</team_name><member_count>2</member_count></Squads></"
+        "Table></root>");
     ASSERT_NE(t, nullptr);
     squad_definitions_load_from(t);
     xtbl_close(t);
@@ -105,8 +107,9 @@ TEST_F(ambush_region_test, by_day_with_certainty_at_most_two_of_five_squads_spaw
   walk_to({0, 0, 420});
   for (object* c = r->first_child; c; c = object_next_child(r, c)) {
     const object_squad* s = squad_from_handle(squad_spawn_node_from_object(c)->last_squad);
+    // Released, or, still virtual without orders, destroyed.
     if (s) {
-      EXPECT_EQ(s->squad_flags & SQUAD_RELEASED, SQUAD_RELEASED);
+      EXPECT_TRUE((s->squad_flags & SQUAD_RELEASED) || s->is_being_destroyed());
     }
   }
   EXPECT_EQ(r->ambush_flags & AMBUSH_RUNNING, 0u);

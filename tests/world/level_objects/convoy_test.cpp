@@ -16,9 +16,12 @@ namespace {
 
 const char SQUADS[] =
     "<root><Table>"
-    "<Squad><Name>sq</Name><team>1</team><member_count>2</member_count></Squad>"
+    "<Squads><Name>sq</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
     "<Vehicle_Spawn_Group><Name>cars</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group>"
     "</Table></root>";
+
+// A squad that spawned once and is virtual again: its members despawned.
+void mark_despawned(object_squad* s) { s->squad_flags = (s->squad_flags | SQUAD_VIRTUAL) & ~SQUAD_NOT_PLACED; }
 
 std::string member(const char* role, const char* group = "cars", const char* squad = "sq") {
   std::string m = std::string("<Member><Squad>") + squad + "</Squad><Role>" + role + "</Role>";
@@ -148,7 +151,7 @@ TEST_F(convoy_test, three_vehicle_members_spawn_at_the_head_and_20_and_40_m_behi
     EXPECT_NEAR(s->position.x, expected_x[i], 1e-3f) << i;
     EXPECT_NEAR(s->orientation.forward.x, 1.0f, 1e-5f);
     EXPECT_TRUE(s->retained);
-    EXPECT_EQ(s->squad_flags & (SQUAD_CONVOY_MEMBER | SQUAD_CONVOY), SQUAD_CONVOY_MEMBER | SQUAD_CONVOY);
+    EXPECT_EQ(s->convoy_flags & (SQUAD_CONVOY_MEMBER | SQUAD_CONVOY), SQUAD_CONVOY_MEMBER | SQUAD_CONVOY);
     EXPECT_EQ(convoy_member_slot(s->handle), i);
     EXPECT_EQ(convoy_find_by_squad(s->handle), c);
   }
@@ -170,13 +173,13 @@ TEST_F(convoy_test, when_the_lead_dies_the_next_fit_member_leads_and_the_others_
   object_squad* squads[3];
   for (int i = 0; i < 3; ++i) {
     squads[i] = squad_from_handle(convoy_member_squad(c, i));
-    squads[i]->members_despawned = true;  // fit without a vehicle
+    mark_despawned(squads[i]);  // fit without a vehicle
   }
   convoys_update_pass();
   const level_area_record& r = level_area_record_get();
   EXPECT_EQ(r.follow_orders, 2);
   EXPECT_EQ(r.last_follow_lead, squads[0]->handle);
-  squads[0]->dead = true;
+  squads[0]->squad_flags &= ~SQUAD_VIRTUAL;  // spawned, and no member lives: dead
   convoys_update_pass();
   EXPECT_EQ(convoy_member_squad(c, 0), OBJECT_HANDLE_NONE);
   EXPECT_EQ(convoy_lead_squad(c), squads[1]->handle);
@@ -191,7 +194,7 @@ TEST_F(convoy_test, when_the_lead_dies_the_next_fit_member_leads_and_the_others_
 TEST_F(convoy_test, a_convoy_reaching_the_end_of_its_route_arrives_and_goes) {
   object_convoy* c = spawn();
   ASSERT_NE(c, nullptr);
-  for (int i = 0; i < 3; ++i) squad_from_handle(convoy_member_squad(c, i))->members_despawned = true;
+  for (int i = 0; i < 3; ++i) mark_despawned(squad_from_handle(convoy_member_squad(c, i)));
   const object_handle handle = c->handle;
   vector3 next;
   // The squads drive the route: each point reached moves the index on.

@@ -1,0 +1,79 @@
+#pragma once
+// The questions the awareness, the character sensing and the target selection ask of the AI's
+// checks and of the behaviours that are not built yet: the awareness helpers (target known, the
+// forget operations, alerted, the visibility override, clear lines, engagement), the eye-line and
+// aim tests, the sight reactions, the corpse, vehicle, projectile and building scans and the shot
+// check. Each answers by its whole rule where that is short, otherwise neutrally (MINIMAL).
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class human;
+class object;
+struct ai_awareness;
+struct ai_awareness_entry;
+
+// ---- the awareness helpers ----
+// A "first contact" fact about the handle (-1: about the current target).
+bool ai_awareness_has_target(const ai_awareness* a, object_handle handle);
+// Removes the facts about the handle from all 27 kinds (nothing for -1).
+void ai_awareness_forget_handle(ai_awareness* a, object_handle handle);
+// Every combat kind back to the pool, "turret" and "vehicle" purged, the target cleared.
+void ai_awareness_forget_combat(ai_awareness* a);
+// The handle's "enemy exists" fact (or the one given) and its combat facts removed.
+void ai_awareness_forget_enemy(ai_awareness* a, object_handle handle, ai_awareness_entry* enemy);
+// The global switch that makes every character ignore the player.
+extern bool ai_ignore_player_switch;
+// On alert: a team friendly to the VIZ at an alert level of 1 or more.
+// MINIMAL: the activity framework's own test for the character is not built (false).
+bool ai_npc_alerted(const ai_awareness* a);
+// MINIMAL: the visibility override of scripts and activities is not built: nobody is seen by it.
+bool ai_visibility_override(const ai_awareness* a, const human* h);
+// MINIMAL: the clear-line ray is not built: the line to a point counts as clear.
+bool ai_clear_line_to_point(const ai_awareness* a, const vector3& point, bool keep_target);
+// MINIMAL: the engagement limits (alert level, squad leash, attackers on the player) are not
+// built: engagement is free (0).
+int ai_engage_block_reason(const ai_awareness* a, const human* h);
+// MINIMAL: the eye-line ray of the aim points is not built: nothing stands in the way.
+bool ai_eye_line_clear(const ai_awareness* a, const object* o);
+// MINIMAL: the aim test of the aim points is not built: the aim is not on the target.
+bool ai_aim_on_target(const ai_awareness* a, const object* target, bool check_range);
+// MINIMAL: the threat test of the aim points (the player aiming a ranged weapon at the character)
+// is not built: only a human targeting the character threatens it.
+bool ai_human_threatens(const ai_awareness* a, const human* h);
+
+// ---- the sight reactions ----
+// MINIMAL: the sight reactions are not built: a sighting records nothing (false); each call is
+// counted, with the last one kept.
+struct ai_sight_reaction_log {
+  int calls = 0;
+  object_handle last_asker = OBJECT_HANDLE_NONE;
+  object_handle last_other = OBJECT_HANDLE_NONE;
+  bool last_clear = false;
+};
+ai_sight_reaction_log& ai_sight_reactions_seen();
+bool ai_react_to_hostile_seen(ai_awareness* a, human* h, bool visible);
+bool ai_react_to_unfriendly_seen(ai_awareness* a, human* h, bool visible);
+bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear);
+
+// ---- the scans and the shot check ----
+// MINIMAL: the corpse, turret and vehicle, projectile and building scans are not built: nothing is
+// found and the building scan reports that it did not run.
+void ai_scan_corpses(ai_awareness* a);
+void ai_watch_check(ai_awareness* a);
+void ai_scan_vehicles(ai_awareness* a);
+void ai_scan_projectiles(ai_awareness* a);
+bool ai_scan_buildings(ai_awareness* a);
+// MINIMAL: buildings are not perceived: no building (-1).
+float ai_building_distance(const ai_awareness* a);
+// MINIMAL: the shot check and the shot-result handling are not built: every target is rejected.
+bool ai_shot_check(ai_awareness* a, object* target, object* weapon);
+// MINIMAL: the civilian danger search is not built: a civilian finds no danger.
+bool ai_civilian_danger_found(const ai_awareness* a);
+// MINIMAL: squads are not perceived here: no squad designates a target (false); the handle and
+// point of the designated target otherwise.
+bool ai_squad_designated_target(const ai_awareness* a, object_handle* target, vector3* point);
+// MINIMAL: the priority-target test of the attitude rules is not built: nobody is a priority target.
+bool ai_priority_target(const ai_awareness* a, const human* h);

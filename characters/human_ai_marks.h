@@ -1,0 +1,28 @@
+#pragma once
+// The marks a human carries for the AI's awareness of it: never remembered, ignoring the player,
+// seeing into safehouses, the disguise team, the non-player characters' sensing flags and their
+// civilian shout timer, and the hold time of the look target the AI set. One record inside every
+// human; nothing in the characters' own code sets these marks yet.
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+#include "world/object_handle.h"
+
+// Bits of human_ai_marks::flags.
+constexpr uint32_t HUMAN_AI_NOT_REMEMBERED = 0x1;        // the awareness never records it
+constexpr uint32_t HUMAN_AI_IGNORES_PLAYER = 0x2;        // a non-player character that ignores the player
+constexpr uint32_t HUMAN_AI_SEES_INTO_SAFEHOUSES = 0x4;  // the player hidden in a safehouse stays seen
+constexpr uint32_t HUMAN_AI_SUSPECTS_VEHICLES = 0x8;     // oncoming vehicles break disguises
+constexpr uint32_t HUMAN_AI_UNSEEN = 0x10;               // other characters' sensing skips it
+constexpr uint32_t HUMAN_AI_COUNTS_AS_ARMED = 0x20;      // counts as armed in target preference
+
+// MINIMAL: the character table and the scripts do not set these marks yet; every human starts
+// without them (no disguise).
+struct human_ai_marks {
+  uint32_t flags = 0;
+  int32_t disguise_team = -1;  // the alternate team, -1 none
+  timestamp unfriendly_timer;  // when a civilian may ask for a new plan over an unfriendly human again
+  object_handle target_building = OBJECT_HANDLE_NONE;  // the building mover next to its target
+  float look_hold_time = -1.0f;                        // seconds the AI holds its look target (-1: the look's own)
+};

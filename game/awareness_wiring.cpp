@@ -1,0 +1,55 @@
+#include "game/awareness_wiring.h"
+
+#include "ai/awareness.h"
+#include "ai/los_table.h"
+#include "ai/movement_requests.h"
+#include "ai/npc_ai_info.h"
+#include "ai/target_acquisition.h"
+#include "app/gameplay_tables.h"
+#include "characters/ai_services.h"
+#include "characters/human.h"
+#include "characters/human_look.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t BUILDING_WIDE_REACH = 0x10;  // the building's flag bit 4: a reach of 15 m
+
+// A character aims while its look state's aim mode is 2 or its aiming bit is set.
+bool npc_aims(const human* h) {
+  const ai_awareness* a = ai_awareness_of(h);
+  return ai_look_aims(a) || (h && (h->human_flags[1] & HUMAN_F1_AIMING));
+}
+
+// The first "building" fact marked unsafe: its object's box and reach.
+bool unsafe_building(const npc_ai_info* info, vector3* bbox_min, vector3* bbox_max, bool* wide) {
+  if (!info) return false;
+  const ai_awareness_filter unsafe{AI_AW_F_BUILDING_UNSAFE, 0, 0};
+  const ai_awareness_entry* e = ai_awareness_find_match(&info->awareness, AI_AW_BUILDING, unsafe, -1);
+  object* building = e ? object_from_handle(e->handle) : nullptr;
+  if (!building) return false;
+  building->get_world_bbox(bbox_min, bbox_max);
+  if (wide) *wide = (e->flags & BUILDING_WIDE_REACH) != 0;
+  return true;
+}
+
+bool world_left(int) {
+  ai_los_tables_clear();
+  ai_building_queue_clear();
+  return true;
+}
+
+}  // namespace
+
+void awareness_frame_pass(float) {
+  ai_los_frame();
+  ai_target_building_pass();
+}
+
+bool awareness_wiring_install() {
+  ai_awareness_pool_init();
+  ai_los_tables_init();
+  character_ai_services_get().npc_aims = npc_aims;
+  ai_move_hooks_get().unsafe_building = unsafe_building;
+  return gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ai pair table", world_left);
+}

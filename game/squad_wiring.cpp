@@ -1,0 +1,184 @@
+#include "game/squad_wiring.h"
+
+#include "ai/ai_helpers.h"
+#include "ai/ai_questions.h"
+#include "ai/movement_requests.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/road_path_search.h"
+#include "ai/stuck_checks.h"
+#include "characters/ai_services.h"
+#include "characters/character_table.h"
+#include "characters/human.h"
+#include "characters/npc.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
+#include "weapons/ai_services.h"
+#include "world/level_objects/guard_node.h"
+#include "world/level_objects/level_node_hooks.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
+#include "world/level_objects/squad_hooks.h"
+#include "world/player_services.h"
+#include "world/world.h"
+
+namespace {
+
+// ---- the definitions' characters ----
+
+const void* find_character(const char* name) { return character_info_find(name); }
+int character_team(const void* c) { return c ? static_cast<const character_info*>(c)->team : -1; }
+const char* character_name(const void* c) { return c ? static_cast<const character_info*>(c)->name : nullptr; }
+
+// MINIMAL: the population's character choice is not built: the first character of the table
+// whose team is the squad's stands in for every member.
+const void* character_for_team(int team) {
+  for (int i = 0; i < character_info_count(); ++i) {
+    const character_info* c = character_info_at(i);
+    if (c && c->team == team) return c;
+  }
+  return nullptr;
+}
+
+// ---- members ----
+
+npc_ai_info* ai_of(object_handle handle) {
+  npc* n = npc_from_handle(handle);
+  return n ? n->ai_info : nullptr;
+}
+
+bool member(object_handle handle, squad_member_view* out) {
+  human* h = human_from_handle(handle);
+  if (!h) return false;
+  *out = squad_member_view{};
+  out->npc = h->subtype == OBJECT_SUBTYPE_NPC;
+  out->alive = !h->is_dead();
+  out->being_destroyed = h->is_being_destroyed();
+  out->team = h->team;
+  out->position = h->position;
+  out->vehicle = h->vehicle_handle;
+  return true;
+}
+
+void set_team(object_handle handle, int32_t team) {
+  npc* n = npc_from_handle(handle);
+  if (!n) return;
+  if (team == -1) team = n->info ? n->info->team : -1;
+  if (n->team != team) n->set_team(team);
+}
+
+void set_ai_squad(object_handle handle, object_handle squad) {
+  if (npc_ai_info* info = ai_of(handle)) info->squad = squad;
+}
+
+void reset_orders(object_handle handle) { ai_reset_orders(ai_of(handle)); }
+
+void request_replan(object_handle handle) {
+  if (npc_ai_info* info = ai_of(handle)) ai_planner_request_replan(&info->planner);
+}
+
+void release_npc(object_handle handle, int kind, object_handle releasing) {
+  if (npc* n = npc_from_handle(handle)) npc_mark_squad_released(n, kind, releasing);
+}
+
+// ---- vehicles ----
+
+bool vehicle_view(object_handle handle, squad_vehicle_view* out) {
+  vehicle* v = vehicle_from_handle(handle);
+  if (!v) return false;
+  *out = squad_vehicle_view{};
+  out->dead = v->is_dead();
+  out->being_destroyed = v->is_being_destroyed();
+  out->active = true;
+  out->flyer = v->subtype == VEHICLE_SUBTYPE_FLYER;
+  out->position = v->position;
+  for (int i = 0; i < 8 && i < VEHICLE_SEAT_KEYS; ++i) out->occupants[i] = v->seat_occupants[i];
+  out->hit_points[0] = v->hit_points_locked;
+  out->hit_points[1] = v->max_hit_points;
+  out->hit_points[2] = v->hit_points;
+  out->hit_points[3] = out->hit_points[4] = -1;
+  return true;
+}
+
+bool player_sees(object_handle handle) {
+  object* o = object_from_handle(handle);
+  return o && !object_is_off_screen(o);
+}
+
+void restore_hit_points(object_handle handle, const int32_t record[5]) {
+  vehicle* v = vehicle_from_handle(handle);
+  if (!v) return;
+  v->hit_points_locked = record[0];
+  vehicle_set_max_hit_points(handle, record[1]);
+  vehicle_set_hit_points(handle, record[2]);
+}
+
+void scale_hit_points(object_handle handle, float factor) {
+  if (const vehicle* v = vehicle_from_handle(handle))
+    vehicle_set_max_hit_points(handle, static_cast<int32_t>(static_cast<float>(v->max_hit_points) * factor));
+}
+
+bool road_route(const vector3& start, const vector3& destination, vector3* points, int capacity, int* count) {
+  return road_route_points(destination, start, points, capacity, count);
+}
+
+// ---- the AI's questions of squads ----
+
+void claim_guard_node(object_handle npc_handle, object* node) {
+  ai_claim_guard_node(guard_node_from_object(node), ai_of(npc_handle), AI_GUARD_FACING_KEEP);
+}
+
+bool clear_of_squad_target(object_handle npc_handle, const vector3& point) {
+  return ai_position_clear_of_squad_target(ai_of(npc_handle), point, 0.0f);
+}
+
+object* squad_target_of(npc* listener) { return ai_get_squad_target_object(listener ? listener->ai_info : nullptr); }
+
+bool follows_leader(object* o) {
+  return ai_follows_leader_or_player(npc_from_handle(o ? o->handle : OBJECT_HANDLE_NONE));
+}
+
+// A member rides with the player when both sit in the same vehicle.
+bool rides_with_player(const npc* member) {
+  return member && member->vehicle_handle != OBJECT_HANDLE_NONE &&
+         member->vehicle_handle == local_player_vehicle_handle();
+}
+
+}  // namespace
+
+void squad_wiring_install_hooks() {
+  squad_definition_hooks& d = squad_definition_hooks_get();
+  d.character_find = find_character;
+  d.character_team = character_team;
+  d.character_name = character_name;
+  d.character_for_team = character_for_team;
+
+  squad_object_hooks& s = squad_object_hooks_get();
+  s.member = member;
+  s.set_team = set_team;
+  s.set_ai_squad = set_ai_squad;
+  s.reset_orders = reset_orders;
+  s.request_replan = request_replan;
+  s.release_npc = release_npc;
+  s.vehicle = vehicle_view;
+  s.player_sees = player_sees;
+  s.vehicle_restore_hit_points = restore_hit_points;
+  s.vehicle_scale_hit_points = scale_hit_points;
+  s.road_route = road_route;
+
+  level_node_hooks_get().ai_claim_guard_node = claim_guard_node;
+  level_node_hooks_get().ai_position_clear_of_squad_target = clear_of_squad_target;
+  ai_move_hooks_get().squad_guards_human = ai_squad_guards_human;
+  ai_stuck_hooks_get().follows_leader_or_player = ai_follows_leader_or_player;
+  character_ai_services& c = character_ai_services_get();
+  c.ai_squad_target_object = ai_get_squad_target_object;
+  c.squad_target_object = squad_target_of;
+  c.weapon_ammo_is_attack_type = weapon_info_ammo_is_attack_type;
+  c.rides_with_player = rides_with_player;
+  weapons_ai_services_get().follows_leader_or_player = follows_leader;
+}
+
+bool squad_wiring_install() {
+  squad_wiring_install_hooks();
+  return true;
+}

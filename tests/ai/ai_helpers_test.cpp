@@ -1,0 +1,180 @@
+// The AI helper library: the attitude rules, the attack-slot table under a driven clock, the guard
+// position of a kind-1 squad, and the weapon and random helpers.
+#include "ai/ai_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/ai_tweaks.h"
+#include "ai/npc_ai_info.h"
+#include "app/match_state.h"
+#include "base/clock.h"
+#include "base/random.h"
+#include "base/xtbl.h"
+#include "characters/npc.h"
+#include "characters/teams.h"
+#include "characters/human_classes.h"
+#include "tests/world/world_fixture.h"
+#include "world/object_classes.h"
+#include "world/level_objects/squad.h"
+
+namespace {
+
+void advance_ms(int ms) { game_clock_advance(static_cast<int64_t>(ms) * 1000, static_cast<int64_t>(ms) * 1000); }
+
+class ai_helpers_test : public world_test {
+ protected:
+  void SetUp() override {
+    // The characters' pools go in before the first world start-up of this program, so the tests
+    // after these still make real npc objects.
+    ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
+    world_test::SetUp();
+    game_clock_reset();
+    ai_attack_slots_clear();
+    team_attitudes_reset();
+    zone_ = zone("terr_07_07");
+    player_ = probe({0, 0, 0}, zone_);
+    ASSERT_NE(player_, nullptr) << message();
+    local_player_set_handle(player_->handle);
+    for (int i = 0; i < 3; ++i) {
+      npc& n = npcs_[i];
+      n.type = OBJECT_TYPE_HUMAN;
+      n.subtype = OBJECT_SUBTYPE_NPC;
+      n.handle = 0x7401 + i;
+      n.team = 1;
+      n.position = {0.0f, 0.0f, 10.0f * static_cast<float>(i + 1)};
+      npc_ai_info_reset_fields(&infos_[i]);
+      infos_[i].owner = &n;
+      n.ai_info = &infos_[i];
+    }
+  }
+  void TearDown() override {
+    for (npc& n : npcs_) n.ai_info = nullptr;
+    local_player_set_handle(OBJECT_HANDLE_NONE);
+    ai_attack_slots_clear();
+    ai_tweaks_get().max_npcs_attacking_player_green = 0;
+    g_multi_match.network_mode = 0;
+    world_test::TearDown();
+  }
+
+  bool ask(int i) { return ai_request_attack_slot(&npcs_[i]); }
+
+  world_zone* zone_ = nullptr;
+  probe_object* player_ = nullptr;
+  npc npcs_[3];
+  npc_ai_info infos_[3];
+};
+
+TEST_F(ai_helpers_test, two_slots_go_to_the_best_scores_and_the_third_waits_for_an_expiry) {
+  ai_tweaks_get().max_npcs_attacking_player_green = 2;
+  ai_attack_slots_new_frame();
+  EXPECT_TRUE(ask(0));
+  EXPECT_TRUE(ask(1));
+  EXPECT_FALSE(ask(2)) << "third by distance";
+  EXPECT_EQ(ai_attack_slot_capacity(), 2);
+  EXPECT_FALSE(ask(2)) << "already scored this frame: the same answer";
+  // Every entry is a holder the next frame; the nearest two keep their places.
+  ai_attack_slots_new_frame();
+  EXPECT_FALSE(ask(2));
+  EXPECT_TRUE(ask(0));
+  EXPECT_TRUE(ask(1));
+  // The two stop asking: their entries expire 5000 ms after their last ask.
+  advance_ms(4999);
+  ai_attack_slots_new_frame();
+  EXPECT_FALSE(ask(2));
+  advance_ms(1);
+  ai_attack_slots_new_frame();
+  EXPECT_TRUE(ask(2));
+  EXPECT_EQ(ai_attack_slot_count(), 1);
+}
+
+TEST_F(ai_helpers_test, a_human_with_itself_is_allied_and_teams_follow_rule_b) {
+  human* h = &npcs_[0];
+  EXPECT_TRUE(objects_are_allied(h, h));
+  EXPECT_TRUE(objects_are_friendly(h, h));
+  EXPECT_FALSE(objects_are_hostile(h, h));
+  EXPECT_FALSE(objects_are_unfriendly(h, h));
+  const struct {
+    int a, b;
+    bool allied, friendly, unfriendly;
+  } cases[] = {
+      {0, 0, true, true, false},  {0, 1, false, false, true},   {0, 2, false, true, false},
+      {1, 2, false, false, true}, {-1, 1, false, false, false}, {4, 0, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(teams_are_allied(c.a, c.b), c.allied) << c.a << " " << c.b;
+    EXPECT_EQ(teams_are_friendly(c.a, c.b), c.friendly) << c.a << " " << c.b;
+    EXPECT_EQ(teams_are_unfriendly(c.a, c.b), c.unfriendly) << c.a << " " << c.b;
+  }
+  // A multiplayer match without teams: every team pair is hostile.
+  g_multi_match.network_mode = 1;
+  EXPECT_TRUE(teams_are_unfriendly(0, 0));
+  EXPECT_FALSE(teams_are_friendly(0, 0));
+  EXPECT_FALSE(teams_are_allied(2, 2));
+  EXPECT_TRUE(human_team_attitude_is_unfriendly(h, 1));
+}
+
+TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
+  squad_tables_clear();
+  xml_node* t = xtbl_open_text(
+      "<root><Table><Squads><Name>guards</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
+      "</Table></root>");
+  ASSERT_NE(t, nullptr);
+  squad_definitions_load_from(t);
+  xtbl_close(t);
+  probe_object* guarded = probe({50, 0, 0}, zone_);
+  ASSERT_NE(guarded, nullptr);
+  prop_block block;
+  const float at[3] = {40, 0, 0};
+  prop_block_set_value(&block, pk_just_pos.hash, at, sizeof at);
+  const int32_t index = squad_definition_index_of("guards");
+  prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+  object_squad* s = squad_from_object(object_create(w_, class_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+  ASSERT_NE(s, nullptr) << thread_scratch_text();
+  s->orders = orders_alloc();
+  orders_info o;
+  o.kind = ORDERS_KIND_DEFEND;
+  o.target = guarded->handle;
+  o.target_position = guarded->position;
+  ASSERT_TRUE(orders_set_from_info(s->orders, o));
+  npc_ai_info* info = &infos_[0];
+  info->squad = s->handle;
+  const struct {
+    const char* name;
+    vector3 guard;
+    bool has;
+  } cases[] = {
+      {"no guard position", {0, 0, 0}, false},
+      {"beside the guarded object", {55, 0, 0}, true},
+      {"far from it", {80, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    ai_set_guard_position(info, c.guard);
+    EXPECT_EQ(ai_has_guard_position(info), c.has) << c.name;
+  }
+  EXPECT_EQ(ai_guard_facing_index(info), AI_GUARD_FACING_KEEP);
+  EXPECT_EQ(ai_guard_time_at_post(info), -1) << "no guard node";
+  orders_free(s->orders);
+  squad_tables_clear();
+}
+
+TEST(ai_helpers, weapon_categories_and_random_percent) {
+  weapon_info info;
+  for (int a : {0, 1, 4, 5, 6, 7}) {
+    info.ammo_type = a;
+    EXPECT_TRUE(weapon_info_ammo_is_attack_type(&info)) << a;
+  }
+  for (int a : {2, 3}) {
+    info.ammo_type = a;
+    EXPECT_FALSE(weapon_info_ammo_is_attack_type(&info)) << a;
+  }
+  EXPECT_FALSE(weapon_info_ammo_is_attack_type(nullptr));
+  random_seed(3);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_TRUE(random_percent(100));
+    EXPECT_FALSE(random_percent(-1));
+  }
+  EXPECT_TRUE(float_nearly_equal(1.0f, 1.05f, 0.1f));
+  EXPECT_FALSE(float_nearly_equal(1.0f, 1.1f, 0.1f));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Non-player characters with AI records in a world of one zone (the characters' damage fixture),
+// the AI's view tweaks at the tweak table's values, and the awareness pool and pair table clean.
+
+#include "ai/ai_tweaks.h"
+#include "ai/awareness.h"
+#include "ai/awareness_checks.h"
+#include "ai/los_table.h"
+#include "ai/npc_ai_info.h"
+#include "ai/target_acquisition.h"
+#include "tests/characters/damage_fixture.h"
+
+namespace awareness_testing {
+
+using damage_testing::advance_ms;
+
+class awareness_test : public damage_testing::damage_world_test {
+ protected:
+  void SetUp() override {
+    damage_world_test::SetUp();
+    saved_tweaks_ = ai_tweaks_get();
+    ai_tweaks& t = ai_tweaks_get();
+    t.ai_fov_length_low = 40.0f;
+    t.ai_fov_length_low_spotted = 60.0f;
+    t.ai_fov_length_high = 80.0f;
+    t.ai_fov_length_high_spotted = 120.0f;
+    t.ai_fov_width = 120.0f;
+    t.ai_fov_width_spotted = 160.0f;
+    t.ai_fov_height = 60.0f;
+    t.ai_fov_height_spotted = 90.0f;
+    // Every character gets a real AI record (the characters' stand-in hands out tokens).
+    character_ai_services& ai = character_ai_services_get();
+    ai.npc_ai_info_alloc = npc_ai_info_alloc;
+    ai.npc_ai_info_free = npc_ai_info_free;
+    ai.ai_npc_init = npc_ai_info_init;
+    ai_awareness_pool_init();
+    ai_los_tables_clear();
+    ai_building_queue_clear();
+    free_at_start_ = ai_awareness_pool_free_count();
+  }
+  void TearDown() override {
+    player_set_local(nullptr);
+    ai_los_tables_clear();
+    ai_building_queue_clear();
+    ai_tweaks_get() = saved_tweaks_;
+    damage_world_test::TearDown();
+    EXPECT_EQ(ai_awareness_pool_free_count(), free_at_start_) << "awareness entries leaked";
+  }
+  // A character with its AI record, facing +z.
+  npc* thinker(vector3 offset = {}, const char* type = "guard") {
+    npc* n = make_npc(offset, type);
+    if (!n) return nullptr;
+    EXPECT_NE(aw(n), nullptr);
+    n->human_flags[1] |= HUMAN_F1_ACTIVE;
+    return n;
+  }
+  // The local player (team 1), known to local_player_get.
+  player* local_player(vector3 offset = {}) {
+    player* p = make_player(offset);
+    if (p) player_set_local(p);
+    return p;
+  }
+  static ai_awareness* aw(npc* n) { return n && n->ai_info ? &n->ai_info->awareness : nullptr; }
+
+  ai_tweaks saved_tweaks_;
+  int free_at_start_ = 0;
+};
+
+}  // namespace awareness_testing

@@ -1,0 +1,357 @@
+#include "world/level_objects/population.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/message.h"
+#include "base/string_pool.h"
+#include "base/xtbl.h"
+#include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/level_object_frame.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_life.h"
+#include "world/object_type_registry.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr level_object_class_info NODE_INFO = {"object_squad_spawn_node", SQUAD_SPAWN_NODE_TYPE,
+                                               SQUAD_SPAWN_NODE_CAPACITY, LEVEL_OBJECT_KIND_PLACED};
+level_object_pool<object_squad_spawn_node, SQUAD_SPAWN_NODE_CAPACITY> g_nodes("object_squad_spawn_node");
+object* node_alloc() { return g_nodes.alloc(); }
+int nodes_used() { return g_nodes.used(); }
+
+// The vehicle groups: names and vehicle types interned in one pool.
+spawn_vehicle_group g_groups[SPAWN_VEHICLE_GROUPS_MAX];
+int g_group_count = 0;
+char g_string_block[2048];
+string_pool g_strings;
+bool g_strings_ready = false;
+
+string_pool& strings() {
+  if (!g_strings_ready) {
+    g_strings.attach(g_string_block, sizeof g_string_block, "Spawn Group strings");
+    g_strings_ready = true;
+  }
+  return g_strings;
+}
+
+orders_info g_orders[SQUAD_ORDERS_MAX];
+bool g_orders_used[SQUAD_ORDERS_MAX] = {};
+
+// The squad passes' timers.
+timestamp g_spawn_timer;
+timestamp g_despawn_timer;
+
+bool load_groups_file(const char* folder) {
+  char path[512];
+  snprintf(path, sizeof path, "%s%s", folder, "spawn_vehicle_groups.xtbl");
+  xml_node* table = nullptr;
+  if (!xtbl_open_optional(path, &table)) return false;
+  if (!table) return true;
+  const int taken = spawn_vehicle_groups_load_from(table);
+  xtbl_close(table);
+  return taken >= 0;
+}
+
+float distance_squared_to_player(const vector3& p) {
+  const object* player = object_from_handle(local_player_handle());
+  if (!player) return INFINITY;
+  const vector3 d = player->position - p;
+  return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+}  // namespace
+
+// ---- tables ----
+
+int spawn_vehicle_groups_load_from(const xml_node* table) {
+  int taken = 0;
+  for (xml_node* e = xml_find_child(table, "Vehicle_Spawn_Group"); e;
+       e = xml_find_next(table, e, "Vehicle_Spawn_Group")) {
+    char name[64], type[64];
+    if (!xtbl_read_string(name, sizeof name, e, "Name") || !xtbl_read_string(type, sizeof type, e, "Vehicle")) continue;
+    if (g_group_count >= SPAWN_VEHICLE_GROUPS_MAX) {
+      msg_set("Vehicle_Spawn_Group \"%s\" is skipped: the list holds %d", name, SPAWN_VEHICLE_GROUPS_MAX);
+      return -1;
+    }
+    spawn_vehicle_group g;
+    g.name = strings().intern(name);
+    g.vehicle_type = strings().intern(type);
+    if (!g.name || !g.vehicle_type) continue;
+    g_groups[g_group_count++] = g;
+    ++taken;
+  }
+  return taken;
+}
+
+bool squad_tables_load(const char* folder) {
+  squad_tables_clear();
+  return squad_definitions_load(-1, folder) && load_groups_file(folder);
+}
+
+void squad_tables_clear() {
+  squad_definitions_clear();
+  g_group_count = 0;
+  strings().reset();
+}
+
+const spawn_vehicle_group* spawn_vehicle_group_find(const char* name) {
+  for (int i = 0; name && i < g_group_count; ++i)
+    if (level_object_same_name(g_groups[i].name, name)) return &g_groups[i];
+  return nullptr;
+}
+
+int spawn_vehicle_group_index(const spawn_vehicle_group* g) {
+  return g && g >= g_groups && g < g_groups + g_group_count ? static_cast<int>(g - g_groups) : -1;
+}
+
+const spawn_vehicle_group* spawn_vehicle_group_at(int index) {
+  return index >= 0 && index < g_group_count ? &g_groups[index] : nullptr;
+}
+
+// ---- orders ----
+
+int32_t orders_alloc() {
+  for (int i = 0; i < SQUAD_ORDERS_MAX; ++i)
+    if (!g_orders_used[i]) {
+      g_orders_used[i] = true;
+      g_orders[i] = orders_info{};
+      return i;
+    }
+  return -1;
+}
+
+bool orders_set_from_info(int32_t id, const orders_info& info) {
+  if (id < 0 || id >= SQUAD_ORDERS_MAX || !g_orders_used[id] || info.kind < 0 || info.kind > 31) return false;
+  g_orders[id] = info;
+  return true;
+}
+
+void orders_free(int32_t id) {
+  if (id >= 0 && id < SQUAD_ORDERS_MAX) g_orders_used[id] = false;
+}
+
+const orders_info* orders_get(int32_t id) {
+  return id >= 0 && id < SQUAD_ORDERS_MAX && g_orders_used[id] ? &g_orders[id] : nullptr;
+}
+
+int orders_used() {
+  int used = 0;
+  for (bool u : g_orders_used) used += u;
+  return used;
+}
+
+void squad_orders_release_for_object(object_handle referred) {
+  squads_each([&](object_squad* s) {
+    const orders_info* current = orders_get(s->override_orders);
+    if (current && current->target == referred) {
+      orders_free(s->override_orders);
+      s->override_orders = -1;
+    }
+  });
+}
+
+// ---- squad spawn requests ----
+
+object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn_vehicle_group* group, int kind,
+                                 const vector3& position, const matrix33& orientation, object_handle owner) {
+  const int index = squad_definition_pool_index(definition);
+  if (index < 0) {
+    msg_set("squad spawn: no definition");
+    return nullptr;
+  }
+  world& w = world_main();
+  const bool from_node = squad_spawn_node_from_object(object_from_handle(owner)) != nullptr;
+  prop_block block;
+  bool ok = prop_block_make_transform(position, &block, orientation, nullptr) &&
+            level_object_write_i32(&block, pk_squad_def_index, index);
+  if (ok && from_node) ok = level_object_write_i32(&block, pk_node_handle, static_cast<int32_t>(owner));
+  if (ok && group) ok = level_object_write_i32(&block, pk_vehicle_ref, spawn_vehicle_group_index(group));
+  if (!ok) {
+    prop_block_free(&block);
+    return nullptr;
+  }
+  // The squad lives in its owner's zone (a convoy or a spawn node), else in the zone at the spot.
+  world_zone* zone = owner != OBJECT_HANDLE_NONE ? zone_from_handle(owner, &w) : nullptr;
+  if (!zone) zone = zone_from_position(&w, position);
+  object_squad* s =
+      squad_from_object(object_create(&w, object_type_id("object_squad"), &block, zone, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  if (!s) return nullptr;
+  s->owner = owner;
+  if (kind == SQUAD_KIND_CONVOY) s->convoy_flags |= SQUAD_CONVOY;
+  // MINIMAL: the population places a convoy's or a node's squad with its vehicle at once; the
+  // members come when the squad spawns near the player.
+  if (group) s->vehicle = level_area_hooks_get().vehicle_create(group->vehicle_type, position, orientation);
+  return s;
+}
+
+int character_spawn_request_run(character_spawn_request* request) {
+  const squad_definition_hooks& hooks = squad_definition_hooks_get();
+  bool any = false;
+  for (int i = 0; i < request->count && i < CHARACTER_REQUEST_MAX; ++i) {
+    request->created[i] = OBJECT_HANDLE_NONE;
+    const char* name = hooks.character_name(request->characters[i]);
+    if (!name) continue;
+    // Members stand side by side, 1.5 m apart, across the request's forward direction.
+    const float across = (static_cast<float>(i) - 0.5f * static_cast<float>(request->count - 1)) * 1.5f;
+    const vector3 at = request->position + request->orientation.right * across;
+    request->created[i] = squad_object_hooks_get().spawn_character(name, at, request->orientation);
+    any = any || request->created[i] != OBJECT_HANDLE_NONE;
+  }
+  return any ? 0 : 2;
+}
+
+const void* population_character_for_team(int32_t team, bool) {
+  return squad_definition_hooks_get().character_for_team(team);
+}
+
+// MINIMAL: the spawn groups are not built: no "Radio Operator" is available.
+const void* population_group_character(const char*) { return nullptr; }
+
+int vehicle_spawn_request_run(vehicle_spawn_request* request) {
+  if (!request->group) return 2;
+  request->vehicle =
+      level_area_hooks_get().vehicle_create(request->group->vehicle_type, request->position, request->orientation);
+  return request->vehicle == OBJECT_HANDLE_NONE ? 2 : 0;
+}
+
+bool reinforcement_position_find(int32_t, const vector3& near, bool, vector3* out) {
+  *out = near;
+  return true;
+}
+
+namespace {
+
+// New default orders of the kind aimed at the object.
+void give_orders(object_squad* s, int kind, const object* target) {
+  s->orders = orders_alloc();
+  orders_info info;
+  info.kind = kind;
+  info.target = target->handle;
+  info.target_position = target->position;
+  info.team = squad_get_team(s);
+  if (!orders_set_from_info(s->orders, info)) {
+    orders_free(s->orders);
+    s->orders = -1;
+  }
+}
+
+}  // namespace
+
+// ---- the squad passes ----
+
+void squad_passes_reset() {
+  g_spawn_timer = timestamp{};
+  g_despawn_timer = timestamp{};
+}
+
+void squad_passes_run(float frame_seconds) {
+  const world& w = world_main();
+  const world_object_list& nodes = w.type_lists[SQUAD_SPAWN_NODE_TYPE];
+  for (int i = 0; i < nodes.count; ++i)
+    if (object_squad_spawn_node* node = squad_spawn_node_from_object(w.objects[nodes.items[i]]))
+      squad_spawn_node_make_patrol_squad(node);
+  // The population range: bit 1 within 150 m of the player, bit 2 outside.
+  const float range_sq = POPULATION_RANGE * POPULATION_RANGE;
+  squads_each([&](object_squad* s) {
+    const bool in = distance_squared_to_player(s->position) <= range_sq;
+    s->squad_flags &= ~(SQUAD_IN_RANGE | SQUAD_OUT_OF_RANGE);
+    s->squad_flags |= in ? SQUAD_IN_RANGE : SQUAD_OUT_OF_RANGE;
+  });
+  if (!timestamp_valid(g_spawn_timer) || timestamp_elapsed(g_spawn_timer)) {
+    timestamp_set_random(g_spawn_timer, SQUAD_SPAWN_PASS_MIN_MS, SQUAD_SPAWN_PASS_MAX_MS);
+    bool spawned = false;
+    squads_each([&](object_squad* s) {
+      if (!spawned && squad_should_spawn(s) && squad_spawn(s, false, 0)) spawned = true;
+    });
+  }
+  if (!timestamp_valid(g_despawn_timer) || timestamp_elapsed(g_despawn_timer)) {
+    timestamp_set_random(g_despawn_timer, SQUAD_DESPAWN_PASS_MIN_MS, SQUAD_DESPAWN_PASS_MAX_MS);
+    squads_each([&](object_squad* s) {
+      if (squad_should_despawn(s)) squad_despawn_members(s);
+    });
+  }
+  if (frame_seconds <= 0.0f) return;
+  squads_each([&](object_squad* s) {
+    if (s->is_being_destroyed()) return;
+    if (s->squad_flags & SQUAD_VIRTUAL)
+      squad_virtual_update(s, frame_seconds);
+    else
+      squad_sync_to_leader(s);
+  });
+}
+
+// ---- spawn nodes ----
+
+
+void object_squad_spawn_node::release() { g_nodes.release(this); }
+object_squad_spawn_node* squad_spawn_node_from_object(object* o) {
+  return level_object_cast(o, g_nodes, SQUAD_SPAWN_NODE_TYPE);
+}
+
+bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read) {
+  if (!object::serialize_prop_block(block, read)) return false;
+  if (!read) return level_object_write_string(block, pk_squad_def, definition ? definition->name : "");
+  char name[64] = "";
+  level_object_read_string(block, pk_squad_def, name, sizeof name);
+  definition = squad_definition_from_name(name);
+  if (!definition) {
+    msg_set("squad spawn node 0x%08x: no squad definition \"%s\"", handle, name);
+    return false;
+  }
+  bool with_vehicle = false;
+  level_object_read_bool(block, pk_squad_vehicle, &with_vehicle);
+  char type[64] = "";
+  vehicle_group = with_vehicle && level_object_read_string(block, pk_vehicle_type, type, sizeof type)
+                      ? spawn_vehicle_group_find(type)
+                      : nullptr;
+  // MINIMAL: the spawn kinds are the squad spawn nodes' own; here a node's kind is its squad's team.
+  spawn_kind = definition->team < 0 ? 0 : definition->team;
+  last_squad = OBJECT_HANDLE_NONE;
+  default_orders_id = -1;
+  level_object_read_i32(block, pk_default_orders_id, &default_orders_id);
+  patrol = OBJECT_HANDLE_NONE;
+  level_object_read_u32(block, pk_patroled_object, &patrol);
+  return true;
+}
+
+// MINIMAL: the spawn-node pass is not built: a node that names a patrol makes its squad, with
+// patrol orders on it, once the level runs (the squad passes ask); the passes then spawn and
+// despawn its members.
+void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
+  if (node->patrol == OBJECT_HANDLE_NONE || node->disabled || squad_from_handle(node->last_squad)) return;
+  const object* p = object_from_handle(node->patrol);
+  if (!p) return;
+  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
+                                       node->handle);
+  if (!s) return;
+  node->last_squad = s->handle;
+  give_orders(s, ORDERS_KIND_PATROL, p);
+}
+
+object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
+  if (!node || node->disabled) return nullptr;
+  object_squad* s =
+      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle);
+  if (!s) return nullptr;
+  node->last_squad = s->handle;
+  // MINIMAL: the node's default orders (kind 0 at the node) stand in for the orders it derives.
+  give_orders(s, ORDERS_KIND_DEFAULT, node);
+  return s;
+}
+
+bool squad_spawn_node_class_install() {
+  return level_object_class_register(NODE_INFO, node_alloc, nodes_used,
+                                     level_object_pool<object_squad_spawn_node, SQUAD_SPAWN_NODE_CAPACITY>::BYTES);
+}
+
+// ---- reservations and the alert level ----
+
+bool spawn_reservation_available(int, int) { return true; }
+bool spawn_reservation_make(int, int) { return true; }
+void spawn_reservations_clear_user(int) {}
+int alert_level() { return 0; }

@@ -1,0 +1,160 @@
+#pragma once
+// The population's services that the squads, convoys and ambushes use: spawn vehicle groups,
+// orders, squad spawn requests, character and vehicle spawn requests, spawn reservations, the
+// alert level, the squad spawn node and the squad passes.
+//
+// MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
+// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); orders are a small pool;
+// a character spawn request creates npcs of the chosen characters at once; reservations are
+// always available and the alert level stays 0; the squad passes run on the player's distance
+// alone; the squad spawn node spawns its squad when told (it does not roll).
+
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/timestamp.h"
+#include "base/vector.h"
+#include "world/object.h"
+
+struct xml_node;
+struct squad_definition;
+class object_squad;
+
+constexpr uint8_t SQUAD_SPAWN_NODE_TYPE = 29;
+constexpr uint16_t SQUAD_SPAWN_NODE_CAPACITY = 256;
+constexpr int SPAWN_VEHICLE_GROUPS_MAX = 32;
+constexpr int SQUAD_ORDERS_MAX = 128;
+
+// Orders kinds.
+constexpr int ORDERS_KIND_DEFAULT = 0;
+constexpr int ORDERS_KIND_DEFEND = 1;
+constexpr int ORDERS_KIND_ATTACK = 2;
+constexpr int ORDERS_KIND_PATROL = 3;
+constexpr int ORDERS_KIND_CONVOY = 5;
+constexpr int ORDERS_KIND_COURIER = 6;
+constexpr int ORDERS_KIND_FOLLOW = 7;
+constexpr int ORDERS_KIND_FODDER = 9;
+constexpr int ORDERS_KIND_TERRORIZE = 10;
+constexpr int ORDERS_KIND_WAIT = 11;
+constexpr int ORDERS_KIND_ROADBLOCK = 12;
+constexpr int ORDERS_KIND_TRAPPED = 13;
+constexpr int ORDERS_KIND_TRAPPED_JAIL = 14;
+constexpr int ORDERS_KIND_DRIVE_BY = 15;
+constexpr int ORDERS_KIND_TIED_UP = 18;
+constexpr uint32_t ORDERS_FLAG_NO_ICON = 0x1;
+
+// The squad passes' timings (ms) and the population range.
+constexpr int32_t SQUAD_SPAWN_PASS_MIN_MS = 60;
+constexpr int32_t SQUAD_SPAWN_PASS_MAX_MS = 100;
+constexpr int32_t SQUAD_DESPAWN_PASS_MIN_MS = 500;
+constexpr int32_t SQUAD_DESPAWN_PASS_MAX_MS = 1500;
+constexpr float POPULATION_RANGE = 150.0f;
+
+struct spawn_vehicle_group {
+  const char* name = nullptr;
+  const char* vehicle_type = nullptr;  // the vehicles table's row the group spawns
+};
+
+// Loads the squad definitions and the vehicle groups from the data folder, or from `folder`
+// (ending in '/') (a missing file loads none); false with a reason when one cannot be read.
+bool squad_tables_load(const char* folder = "");
+int spawn_vehicle_groups_load_from(const xml_node* table);
+void squad_tables_clear();
+const spawn_vehicle_group* spawn_vehicle_group_find(const char* name);
+// A group's index in the list (what "vehicle_ref" carries), -1 for none; and back.
+int spawn_vehicle_group_index(const spawn_vehicle_group* g);
+const spawn_vehicle_group* spawn_vehicle_group_at(int index);
+
+// One orders record: kind, target (position and handle), team, flags (bit 0: no icon).
+struct orders_info {
+  int32_t kind = -1;
+  vector3 target_position;
+  object_handle target = OBJECT_HANDLE_NONE;
+  int32_t team = -1;
+  uint32_t flags = 0;
+};
+// A free orders record's id, -1 when the pool is full.
+int32_t orders_alloc();
+// Fills the record; false (the record untouched) for an id that names no live record or a kind
+// outside 0..31.
+bool orders_set_from_info(int32_t id, const orders_info& info);
+void orders_free(int32_t id);
+const orders_info* orders_get(int32_t id);
+int orders_used();
+// Releases every squad order aimed at the object.
+void squad_orders_release_for_object(object_handle referred);
+
+// Spawns a squad of the definition with a vehicle of the group at the transform, owned by `owner`;
+// null with a reason when it cannot.
+object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn_vehicle_group* group, int kind,
+                                 const vector3& position, const matrix33& orientation, object_handle owner);
+
+// The character spawn request of a squad: where, which characters, and what it made.
+constexpr int CHARACTER_REQUEST_MAX = 10;
+struct character_spawn_request {
+  vector3 position;
+  matrix33 orientation;
+  uint32_t flags = 0;
+  uint32_t npc_flags[3] = {};
+  uint32_t human_flags[4] = {};
+  int32_t reason = 0;
+  object_handle anchor = OBJECT_HANDLE_NONE;
+  const void* characters[CHARACTER_REQUEST_MAX] = {};  // character table entries
+  int32_t count = 0;
+  object_handle created[CHARACTER_REQUEST_MAX] = {};  // none where a character was not made
+};
+// Answers 0 done, 1 resources not ready, 2 refused.
+int character_spawn_request_run(character_spawn_request* request);
+// A character of the team from the population (null when none).
+const void* population_character_for_team(int32_t team, bool choice_flag);
+// The first available character of a group ("Radio Operator"), null when none.
+const void* population_group_character(const char* group);
+
+struct vehicle_spawn_request {
+  const spawn_vehicle_group* group = nullptr;
+  vector3 position;
+  matrix33 orientation;
+  uint32_t flags = 0;
+  uint32_t vehicle_flags[2] = {};
+  int32_t reason = 0;
+  float start_speed = 0.0f;
+  object_handle start_node = OBJECT_HANDLE_NONE;
+  object_handle vehicle = OBJECT_HANDLE_NONE;  // the result
+};
+// Answers 0 done, 1 resources not ready, 2 refused.
+int vehicle_spawn_request_run(vehicle_spawn_request* request);
+// A reinforcement position for a team near a point: the point itself.
+bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out);
+
+// The squad passes (Part of the population): spawn every 60..100 ms (one squad at most), despawn
+// every 500..1500 ms, travel every frame. They keep the population range bits first.
+void squad_passes_run(float frame_seconds);
+void squad_passes_reset();
+
+class object_squad_spawn_node : public object {
+ public:
+  const char* get_class_name() override { return "object_squad_spawn_node"; }
+  bool serialize_prop_block(prop_block* block, bool read) override;
+  void release() override;
+
+  const squad_definition* definition = nullptr;
+  const spawn_vehicle_group* vehicle_group = nullptr;
+  int32_t spawn_kind = 0;
+  bool disabled = false;
+  object_handle last_squad = OBJECT_HANDLE_NONE;
+  int32_t default_orders_id = -1;  // "default_orders_id", -1 when absent
+  object_handle patrol = OBJECT_HANDLE_NONE;  // "patroled_object": the patrol its squad walks
+};
+
+object_squad_spawn_node* squad_spawn_node_from_object(object* o);
+// "Spawn now": a squad of the node's definition and group at the node; null with a reason.
+object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node);
+// A node that names a patrol makes its squad with patrol orders (the squad passes ask each run).
+void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node);
+bool squad_spawn_node_class_install();
+
+// Spawn reservations of a group for a user (always available), and the alert level (0).
+bool spawn_reservation_available(int group, int user);
+bool spawn_reservation_make(int group, int user);
+void spawn_reservations_clear_user(int user);
+int alert_level();

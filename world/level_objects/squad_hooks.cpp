@@ -1,0 +1,70 @@
+#include "world/level_objects/squad_hooks.h"
+
+#include "base/hook_table.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+squad_hooks_record g_record;
+
+// MINIMAL: characters: no member is known (no character answers).
+bool no_member(object_handle, squad_member_view*) { return false; }
+void no_team(object_handle, int32_t) {}
+void no_squad(object_handle, object_handle) {}
+void no_npc_call(object_handle) {}
+void no_release(object_handle, int, object_handle) {}
+void no_ally_lost(object_handle, int, object_handle) {}
+bool no_ally_squads(object_handle, object_handle[2]) { return false; }
+// MINIMAL: vehicles: no vehicle is known and none changes.
+bool no_vehicle(object_handle, squad_vehicle_view*) { return false; }
+bool sees_nothing(object_handle) { return false; }
+void no_vehicle_flag(object_handle, uint32_t, bool) {}
+void no_restore(object_handle, const int32_t[5]) {}
+void no_scale(object_handle, float) {}
+// MINIMAL: the map and the objectives: icons are only recorded.
+void icon_add(object_handle o, int32_t, bool, bool) {
+  ++g_record.map_icons_added;
+  g_record.last_icon_object = o;
+}
+void icon_remove(object_handle) { ++g_record.map_icons_removed; }
+void objective_add(object_handle o, int32_t, int32_t) {
+  ++g_record.objective_icons_added;
+  g_record.last_icon_object = o;
+}
+void objective_remove(object_handle, int32_t) {}
+// MINIMAL: activities: the tracked-squad notice is only recorded.
+void tracked_destroyed(object_handle) { ++g_record.tracked_destroyed; }
+object_handle make_npc(const char* character, const vector3& position, const matrix33& orientation) {
+  world& w = world_main();
+  prop_block block;
+  object* o = nullptr;
+  if (prop_block_make_transform(position, &block, orientation, nullptr) &&
+      prop_block_add_string(character, &block, pk_npc_type))
+    o = object_create(&w, object_type_id("npc"), &block, zone_from_position(&w, position), OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  return o ? o->handle : OBJECT_HANDLE_NONE;
+}
+// MINIMAL: the AI's road search: no road route.
+bool no_route(const vector3&, const vector3&, vector3*, int, int*) { return false; }
+
+const squad_object_hooks DEFAULTS = {no_member,     no_team,          no_squad,        no_npc_call,
+                                     no_npc_call,   no_npc_call,      no_release,      no_ally_lost,
+                                     no_ally_squads, no_vehicle,      sees_nothing,    no_vehicle_flag,
+                                     no_restore,    no_scale,         icon_add,        icon_remove,
+                                     objective_add, objective_remove, tracked_destroyed, make_npc,
+                                     no_route};
+squad_object_hooks g_hooks = DEFAULTS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(squad_object_hooks, g_hooks, DEFAULTS);
+
+squad_object_hooks& squad_object_hooks_get() { return g_hooks; }
+void squad_object_hooks_reset() {
+  g_hooks = DEFAULTS;
+  g_record = squad_hooks_record{};
+}
+squad_hooks_record& squad_hooks_record_get() { return g_record; }

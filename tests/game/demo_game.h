@@ -20,6 +20,7 @@
 #include "app/input_script.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "base/random.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/explosion_requests.h"
@@ -62,6 +63,14 @@ inline const building_census* demo_census(const demo_result& r, const char* name
   for (int i = 0; i < r.census_count; ++i)
     if (std::strcmp(r.census[i].name, name) == 0) return &r.census[i];
   return nullptr;
+}
+
+// The program-wide generator draws a round's spread and the characters' timings, and every system
+// that draws from it before an event moves what that event gets. A run that checks where a round lands
+// or how a blow falls fixes the seed at a frame shortly before, so it does not hang on how many draws
+// the rest of the game made up to then.
+inline void demo_fix_random_at(uint32_t frame, uint32_t at, uint32_t seed = 1) {
+  if (frame == at) random_seed(seed);
 }
 
 // The hook tables as they stand when the program starts (the renderer's static initialisers install

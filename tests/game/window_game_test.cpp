@@ -20,6 +20,7 @@ uint32_t g_frame = 0;
 void observe(float) {
   int32_t* n = g_demo.notes;
   ++g_frame;
+  demo_fix_random_at(g_frame, 30);
   if (n[NOTE_FIRE_FRAME] == 0 && weapon_counts_get().rounds_fired > 0) n[NOTE_FIRE_FRAME] = int32_t(g_frame);
   const int shards = glass_shards_used(), panes = glass_panes_used();
   if (n[NOTE_BROKEN_FRAME] == 0 && shards > 0) n[NOTE_BROKEN_FRAME] = int32_t(g_frame);

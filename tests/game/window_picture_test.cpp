@@ -42,6 +42,7 @@ picture_run g_record;
 void observe(float) {
   picture_run& r = g_record;
   ++r.frames;
+  demo_fix_random_at(r.frames, 30);
   r.camera = game_camera();
   if (r.fire_frame == 0 && weapon_counts_get().rounds_fired > 0) r.fire_frame = r.frames;
   if (r.broken_frame == 0 && glass_shards_used() > 0) r.broken_frame = r.frames;

@@ -1,0 +1,114 @@
+// The demo's VIZ patrol squad in the running game, at 30 frames a second: it starts virtual at its
+// spawn node on a patrol west of the building site, out of the player's population range; once the
+// player stands near it, the squad passes spawn its four members with the squad's team; when the
+// player goes back to the site the squad despawns them, is virtual again and walks on along its
+// patrol as a record.
+#include <cmath>
+#include <cstdio>
+
+#include "base/console.h"
+#include "characters/npc.h"
+#include "script/script_events.h"
+#include "tests/game/demo_game.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 520;
+constexpr uint32_t NEAR_FRAME = 120;           // the player walks up to the patrol
+constexpr uint32_t STAY_FRAMES = 60;           // and stays 2 s after the squad spawned
+constexpr object_handle NODE = 0x78000020;     // the patrol squad's spawn node
+constexpr char NEAR[] = "teleport_player -140 13 -75 270";
+constexpr char BACK[] = "teleport_player 70 10 -130 0";
+
+constexpr int NOTE_FRAME = 0, NOTE_SQUAD_START = 1, NOTE_VIRTUAL_START = 2, NOTE_TRAVELLED_CM = 3,
+              NOTE_SPAWN_FRAME = 4, NOTE_MEMBERS = 5, NOTE_MEMBERS_ON_TEAM = 6, NOTE_SPAWN_EVENT = 7,
+              NOTE_BACK_FRAME = 8, NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11,
+              NOTE_SAME_SQUAD = 12;
+
+vector3 g_despawn_position;
+object_handle g_squad = OBJECT_HANDLE_NONE;
+
+object_squad* demo_patrol_squad() {
+  object_squad_spawn_node* node = squad_spawn_node_from_object(object_from_handle(NODE));
+  return node ? squad_from_handle(node->last_squad) : nullptr;
+}
+
+// Members alive and enrolled, and how many of them are on the squad's team.
+void count_members(const object_squad* s, int32_t* alive, int32_t* on_team) {
+  *alive = *on_team = 0;
+  for (int i = 0; i < s->member_count; ++i) {
+    const npc* n = npc_from_handle(s->members[i]);
+    if (!n) continue;
+    ++*alive;
+    if (n->team == squad_get_team(s)) ++*on_team;
+  }
+}
+
+void observe(float) {
+  int32_t* n = g_demo.notes;
+  const uint32_t frame = static_cast<uint32_t>(++n[NOTE_FRAME]);
+  object_squad* s = demo_patrol_squad();
+  if (!s) return;
+  if (g_squad == OBJECT_HANDLE_NONE) {
+    g_squad = s->handle;
+    n[NOTE_SQUAD_START] = static_cast<int32_t>(frame);
+    n[NOTE_VIRTUAL_START] = (s->squad_flags & SQUAD_VIRTUAL) != 0;
+    n[NOTE_SAME_SQUAD] = 1;
+  }
+  if (s->handle != g_squad) n[NOTE_SAME_SQUAD] = 0;
+  if (frame < NEAR_FRAME) return;
+  if (frame == NEAR_FRAME) console_execute(NEAR);
+  int32_t alive = 0, on_team = 0;
+  count_members(s, &alive, &on_team);
+  if (script_last_event() == SQUAD_EVENT_SPAWNED && script_last_event_handle(0) == NODE) n[NOTE_SPAWN_EVENT] = 1;
+  if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad)
+    n[NOTE_DESPAWN_EVENT] = 1;
+  if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) n[NOTE_SPAWN_FRAME] = frame;
+  if (n[NOTE_SPAWN_FRAME] == 0) return;
+  if (n[NOTE_BACK_FRAME] == 0) {
+    n[NOTE_MEMBERS] = alive;
+    n[NOTE_MEMBERS_ON_TEAM] = on_team;
+    if (frame == static_cast<uint32_t>(n[NOTE_SPAWN_FRAME]) + STAY_FRAMES) {
+      console_execute(BACK);
+      n[NOTE_BACK_FRAME] = frame;
+    }
+    return;
+  }
+  if (n[NOTE_DESPAWN_FRAME] == 0 && alive == 0 && (s->squad_flags & SQUAD_VIRTUAL)) {
+    n[NOTE_DESPAWN_FRAME] = frame;
+    g_despawn_position = s->position;
+  }
+  n[NOTE_MEMBERS_END] = alive;
+  if (n[NOTE_DESPAWN_FRAME] != 0)
+    n[NOTE_TRAVELLED_CM] = static_cast<int32_t>(vector3_distance(s->position, g_despawn_position) * 100.0f);
+}
+
+class squad_game : public demo_game {};
+
+TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leaves_and_walks_on_while_virtual) {
+  frame_time_us_ = 33333;
+  const demo_result r = run(nullptr, FRAMES, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_GT(n[NOTE_SQUAD_START], 0) << "the spawn node made its patrol squad";
+  EXPECT_EQ(n[NOTE_VIRTUAL_START], 1) << "out of the player's range the squad starts virtual";
+  ASSERT_GT(n[NOTE_SPAWN_FRAME], 0) << "the squad spawned once the player stood near it";
+  EXPECT_LE(n[NOTE_SPAWN_FRAME] - static_cast<int32_t>(NEAR_FRAME), 30) << "within a second";
+  EXPECT_EQ(n[NOTE_MEMBERS], 4) << "the definition's four members";
+  EXPECT_EQ(n[NOTE_MEMBERS_ON_TEAM], 4) << "each on the squad's team";
+  EXPECT_EQ(n[NOTE_SPAWN_EVENT], 1) << "the spawn was announced to the scripts";
+  ASSERT_GT(n[NOTE_BACK_FRAME], 0);
+  ASSERT_GT(n[NOTE_DESPAWN_FRAME], 0) << "the squad despawned once the player left";
+  // The despawn pass runs every 0.5..1.5 s.
+  EXPECT_LE(n[NOTE_DESPAWN_FRAME] - n[NOTE_BACK_FRAME], 60);
+  EXPECT_EQ(n[NOTE_DESPAWN_EVENT], 1) << "the despawn was announced to the scripts";
+  EXPECT_EQ(n[NOTE_MEMBERS_END], 0);
+  // 1.3 m/s on foot along the patrol, for at least 6 s after the despawn.
+  EXPECT_GT(n[NOTE_TRAVELLED_CM], 400) << "the virtual squad walks on along its patrol";
+  EXPECT_EQ(n[NOTE_SAME_SQUAD], 1) << "the squad lives on as a record while virtual";
+}
+
+}  // namespace

@@ -16,10 +16,12 @@
 #include "characters/human_queries.h"
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
+#include "characters/melee.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "base/random.h"
 #include "physics/casts.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"
@@ -355,6 +357,50 @@ bool ai_melee_in_reach(ai_awareness* a, object* target, const vector3* from, con
     d2 = dx * dx + dz * dz;
   }
   return gap <= MELEE_GAP && d2 <= attack.max_range * attack.max_range;
+}
+
+void ai_melee_consider_attack(ai_melee_candidates* c, const human_melee_combat_move_data* attack, float distance,
+                              bool ignore_range) {
+  if (!c || !attack) return;
+  if (!ignore_range && distance > attack->max_attack_distance) return;
+  if (distance >= attack->min_attack_distance) {
+    if (c->count < AI_MELEE_CANDIDATES_MAX) c->list[c->count++] = attack;
+    return;
+  }
+  const human_melee_combat_move_data* f = c->fallback;
+  if (!f || attack->min_attack_distance < f->min_attack_distance ||
+      (attack->min_attack_distance == f->min_attack_distance && attack->max_attack_distance < f->max_attack_distance))
+    c->fallback = attack;
+}
+
+const human_melee_combat_move_data* ai_pick_melee_attack(ai_awareness* a, const weapon_info* w, object* target,
+                                                         bool ignore_range) {
+  if (!a || !a->npc || !target) return nullptr;
+  human* n = a->npc;
+  if (!w) w = info_of(human_get_weapon(n));
+  if (!w) return nullptr;
+  float distance;
+  float gap;
+  if (human_object(target)) {
+    distance = std::sqrt(dist_xz_sq(n->position, target->position));
+    gap = std::fabs(target->position.y - n->position.y);
+  } else {
+    distance = std::sqrt(object_box_distance_squared(n->position, target));
+    vector3 lo, hi;
+    target->get_world_bbox(&lo, &hi);
+    const float y = n->position.y;
+    gap = y > hi.y ? y - hi.y : (y < lo.y ? lo.y - y : 0.0f);
+  }
+  if (!ignore_range && gap > MELEE_GAP) return nullptr;
+  ai_melee_candidates c;
+  for (int i = 0; i < 3; ++i)
+    if (w->melee_moves[i] >= 0)
+      ai_melee_consider_attack(&c, human_find_melee_attack(n, w->melee_moves[i]), distance, ignore_range);
+  // MINIMAL: the raider's vault attack needs the checks' navigation-mesh ground test, which is
+  // built beside this: it is never a candidate yet.
+  if (c.count == 0) return c.fallback;
+  if (c.count == 1) return c.list[0];
+  return c.list[random_int_range(0, c.count - 1)];
 }
 
 bool ai_human_aims_at(human* s, human* n, vector3* out) {

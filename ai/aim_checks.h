@@ -67,6 +67,21 @@ struct ai_melee_attack {
   float max_range = 0.0f;
 };
 bool ai_melee_in_reach(ai_awareness* a, object* target, const vector3* from, const ai_melee_attack& attack);
+// The candidates of a melee pick: up to 10 attacks in reach and the fallback (the attack with the
+// smallest minimum range among those too close).
+struct human_melee_combat_move_data;
+constexpr int AI_MELEE_CANDIDATES_MAX = 10;
+struct ai_melee_candidates {
+  const human_melee_combat_move_data* list[AI_MELEE_CANDIDATES_MAX] = {};
+  int count = 0;
+  const human_melee_combat_move_data* fallback = nullptr;
+};
+void ai_melee_consider_attack(ai_melee_candidates* c, const human_melee_combat_move_data* attack, float distance,
+                              bool ignore_range);
+// A melee attack of the weapon (null: the held one's) that reaches the target: one of the
+// candidates at random, else the fallback; null for none.
+const human_melee_combat_move_data* ai_pick_melee_attack(ai_awareness* a, const weapon_info* w, object* target,
+                                                         bool ignore_range);
 // The human's aim line passes within 2 m horizontally and 1.45 m vertically of the character's
 // centre; the point on the line there goes to `out`.
 bool ai_human_aims_at(human* shooter, human* n, vector3* out);

@@ -78,7 +78,9 @@ int collect_heavy(heavy_record* out) {
   world& w = world_main();
   const int total = w.object_count;
   if (total <= 0 || !w.objects) return 0;
-  const int slice = total / AI_PASS_SLICES + AI_HEAVY_SLICE_EXTRA;
+  // A list shorter than the slice is walked once, never twice in a frame (each object makes one
+  // record at most).
+  const int slice = std::min(total / AI_PASS_SLICES + AI_HEAVY_SLICE_EXTRA, total);
   int count = 0;
   for (int step = 0; step < slice && count < AI_HEAVY_RECORDS_MAX; ++step) {
     if (g_pass.heavy_cursor >= total) {

@@ -385,8 +385,10 @@ bool ai_assess_projectile(ai_awareness* a, object* o, const ai_projectile_memory
     known = true;
     old_flags = known_list[i].flags;
   }
+  // A launched round close by is seen without a look while it flies; one lying at rest only within
+  // 5 m and by sight.
   bool seen;
-  if (stuck || (cls == WEAPON_CLASS_LAUNCHER && e.distance < LAUNCHER_SEEN_RANGE))
+  if (stuck || (!at_rest && cls == WEAPON_CLASS_LAUNCHER && e.distance < LAUNCHER_SEEN_RANGE))
     seen = true;
   else if (!at_rest)
     seen = ai_can_see_object(a, p);

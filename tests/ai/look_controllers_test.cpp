@@ -6,6 +6,7 @@
 
 #include "ai/look_state.h"
 #include "characters/human_look.h"
+#include "world/world.h"
 #include "tests/ai/awareness_fixture.h"
 
 namespace look_controllers_cases {
@@ -28,10 +29,20 @@ TEST_F(look_test, object_states_aim_or_look_and_fall_back_to_facts) {
   npc* t = make_npc({0.0f, 0.0f, 12.0f}, "ally");
   ai_awareness* a = aw(n_);
   ai_awareness_note_object(a, t, AI_AW_ENEMY_LOCATION, 1.0f, 0, AI_AW_WRITE);
-  // A fact about a handle whose object is gone stands for a vanished target.
-  const object_handle gone = 0x7f00fffe;
-  const vector3 last_seen = n_->position + vector3{3.0f, 0.0f, 9.0f};
-  ASSERT_NE(ai_awareness_new_entry(a, gone, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, last_seen, 2.0f, 0), nullptr);
+  // Targets that vanish: characters known where they were last seen, then destroyed.
+  const vector3 offsets[2] = {{3.0f, 0.0f, 9.0f}, {-3.0f, 0.0f, 9.0f}};
+  vector3 last_seen[2];
+  object_handle gone[2];
+  for (int i = 0; i < 2; ++i) {
+    npc* g = make_npc(offsets[i], "ally");
+    last_seen[i] = g->position;
+    gone[i] = g->handle;
+    ASSERT_NE(ai_awareness_note_object(a, g, AI_AW_ENEMY_LOCATION, 2.0f, 0, AI_AW_WRITE), nullptr);
+    ASSERT_TRUE(object_destroy(g, w_, false));
+    world_run_pending(w_, PENDING_DELETE);
+    ASSERT_EQ(object_from_handle(gone[i]), nullptr);
+  }
+  int next = 0;
   struct row {
     int state;
     bool aims;
@@ -44,15 +55,16 @@ TEST_F(look_test, object_states_aim_or_look_and_fall_back_to_facts) {
     EXPECT_EQ(n_->look_target, t->handle) << r.state;
     EXPECT_EQ(aiming(), r.aims) << r.state;
 
-    a->look.target_handle = gone;
+    const int i = next++;
+    a->look.target_handle = gone[i];
     ai_look_controllers_run(a);
     EXPECT_EQ(a->look.look_state, r.fallback);
     ai_look_controllers_run(a);  // the fact state looks at the fact, raised for a human
-    EXPECT_TRUE(vector3_nearly_equal(n_->look_point, last_seen + vector3{0.0f, 1.33f, 0.0f}, 1e-4f));
+    EXPECT_TRUE(vector3_nearly_equal(n_->look_point, last_seen[i] + vector3{0.0f, 1.33f, 0.0f}, 1e-4f));
     EXPECT_EQ(aiming(), r.aims);
   }
   // Without the fact either, the fact state ends in state 0.
-  ai_awareness_remove_handle(a, AI_AW_ENEMY_LOCATION, gone);
+  ai_awareness_remove_handle(a, AI_AW_ENEMY_LOCATION, gone[1]);
   ai_look_controllers_run(a);
   EXPECT_EQ(a->look.look_state, AI_LOOK_NOTHING);
 }

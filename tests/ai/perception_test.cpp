@@ -95,7 +95,9 @@ TEST_F(corpse_test, hazards_ask_a_replan_only_when_more_urgent_by_a_margin) {
   planner.flags = 0;
   ai_note_hazard(aw(n_), b, 4.5f);  // not 1 below the head
   EXPECT_FALSE(planner.flags & AI_PLANNER_REPLAN);
-  ai_note_hazard(aw(n_), b, 3.9f);
+  ai_note_hazard(aw(n_), a, 3.6f);  // the head is now at 4.5
+  EXPECT_FALSE(planner.flags & AI_PLANNER_REPLAN);
+  ai_note_hazard(aw(n_), b, 2.5f);
   EXPECT_TRUE(planner.flags & AI_PLANNER_REPLAN);
   EXPECT_EQ(ai_awareness_head(aw(n_), AI_AW_HAZARD)->handle, b->handle);
 }
@@ -119,7 +121,9 @@ TEST_F(corpse_test, collision_estimate_of_a_moving_character) {
     ASSERT_TRUE(threat_estimate(runner, n_, &e));
     EXPECT_EQ(e.will_hit, r.will_hit) << r.velocity.x << " " << r.velocity.z;
     EXPECT_EQ(e.moving, r.moving);
-    if (!r.moving) EXPECT_EQ(e.time, -1.0f);
+    if (!r.moving) {
+      EXPECT_EQ(e.time, -1.0f);
+    }
   }
   runner->velocity = {0.0f, 0.0f, -5.0f};
   threat_estimate(runner, n_, &e);

@@ -179,10 +179,7 @@ void thrown_pass() {
       // The thrower's refire time left was checked when the record was made (at most 5999 ms);
       // the fact to engage it needs at most 5000 ms.
       if (ai_note_hazard(a, r.obj, ai_danger_urgency(danger)) && r.thrower != OBJECT_HANDLE_NONE) {
-        weapon* w = weapon_from_object(r.obj);
-        const int32_t since = w ? weapon_time_since_fired(w) : -1;
-        const int32_t left =
-            since < 0 ? -1 : std::max(static_cast<int32_t>(weapon_holder_refire_delay(w) * 1000.0f) - since, 0);
+        const int32_t left = ai_weapon_refire_time_left(weapon_from_object(r.obj));
         if (left >= 0 && left <= ENGAGE_REFIRE_MS) engage_thrower(a, r);
       }
     }

@@ -109,14 +109,6 @@ vector3 fall(const vector3& from, const vector3& velocity, float seconds) {
 
 int weapon_class_of(const weapon_info* info) { return info ? info->weapon_class : -1; }
 
-// Milliseconds until the weapon may fire again; -1 when it never fired.
-int32_t refire_time_left(const weapon* w) {
-  if (!w || !w->winfo) return -1;
-  const int32_t since = weapon_time_since_fired(w);
-  if (since < 0) return -1;
-  return std::max(static_cast<int32_t>(weapon_holder_refire_delay(w) * 1000.0f) - since, 0);
-}
-
 ai_corpse_shout_log g_corpse_shouts;
 
 bool no_raid(object*) { return false; }
@@ -500,7 +492,7 @@ bool ai_thrown_threat_init(ai_thrown_threat* out, object* o) {
   if (w->is_owned() && human_from_handle(w->owner) && w->parent_handle == w->owner) return false;
   if (w->body == BODY_NONE || !physkit_body_is_valid(w->body)) return false;
   object_handle thrower = OBJECT_HANDLE_NONE;
-  const int32_t left = refire_time_left(w);
+  const int32_t left = ai_weapon_refire_time_left(w);
   if (w->owner != OBJECT_HANDLE_NONE && left >= 0 && left <= 5999) thrower = w->owner;
   const vector3 velocity = physkit_body_get_linear_velocity(w->body);
   const float threshold_sq = thrower != OBJECT_HANDLE_NONE ? 4.0f : 25.0f;
@@ -708,6 +700,13 @@ float ai_building_distance(const ai_awareness* a) {
 }
 
 // ---- small queries ----
+
+int32_t ai_weapon_refire_time_left(const weapon* w) {
+  if (!w || !w->winfo) return -1;
+  const int32_t since = weapon_time_since_fired(w);
+  if (since < 0) return -1;
+  return std::max(static_cast<int32_t>(weapon_holder_refire_delay(w) * 1000.0f) - since, 0);
+}
 
 int32_t ai_goal_age(const ai_planner_state* planner) {
   if (!planner || !timestamp_valid(planner->goal_start)) return -1;

@@ -112,6 +112,9 @@ float ai_building_distance_at(const ai_awareness* a, const vector3& point, objec
 float ai_building_box_distance(object* mover, const vector3& point);
 
 // ---- small queries ----
+class weapon;
+// Milliseconds until the weapon may fire again; -1 when it never fired.
+int32_t ai_weapon_refire_time_left(const weapon* w);
 int32_t ai_goal_age(const ai_planner_state* planner);
 // Fills a shot for the weapon code: origin, the end along the direction, no target, the weapon.
 void fire_request_init(shot_record* request, const vector3& origin, const vector3& direction, const weapon_info* info);

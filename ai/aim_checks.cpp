@@ -8,6 +8,7 @@
 #include "ai/awareness_checks.h"
 #include "ai/los_table.h"
 #include "ai/target_acquisition.h"
+#include "base/random.h"
 #include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
@@ -21,7 +22,6 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
-#include "base/random.h"
 #include "physics/casts.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"
@@ -85,7 +85,8 @@ bool object_box_aim(object* o, vector3* out, float* leeway) {
   o->get_local_bbox(&lo, &hi);
   vector3 centre = (lo + hi) * 0.5f;
   if (o->type == OBJECT_TYPE_VEHICLE && o->subtype == AIM_WALKER_SUBTYPE) centre.y += WALKER_RAISE;
-  *out = o->position + o->orientation.right * centre.x + o->orientation.up * centre.y + o->orientation.forward * centre.z;
+  *out =
+      o->position + o->orientation.right * centre.x + o->orientation.up * centre.y + o->orientation.forward * centre.z;
   if (leeway) *leeway = std::max(vector3_length_squared(hi - lo) / 16.0f, 1.0f);
   return true;
 }
@@ -305,7 +306,8 @@ int ai_classify_shot(ai_awareness* a, object* target, const ai_shot_info& shot, 
   const vector3 centre = (lo + hi) * 0.5f;
   float half_h = (hi.y - lo.y) * 0.5f;
   float half_r = std::sqrt(dist_xz_sq(hi, lo)) * 0.5f;
-  if (std::fabs(shot.impact.y - centre.y) <= half_h + 0.5f && std::sqrt(dist_xz_sq(shot.impact, centre)) <= half_r + 0.5f)
+  if (std::fabs(shot.impact.y - centre.y) <= half_h + 0.5f &&
+      std::sqrt(dist_xz_sq(shot.impact, centre)) <= half_r + 0.5f)
     return AI_SHOT_HIT_ENEMY;
   const float length = vector3_distance(shot.origin, centre);
   vector3 direction = shot.impact - shot.origin;
@@ -318,8 +320,8 @@ int ai_classify_shot(ai_awareness* a, object* target, const ai_shot_info& shot, 
     }
     if (std::fabs(q.y - centre.y) > half_h || std::sqrt(dist_xz_sq(q, centre)) > half_r) return AI_SHOT_MISSED;
   }
-  if (shot.piece >= 0 && struck && struck->type == OBJECT_TYPE_MOVER && struck->subtype == OBJECT_SUBTYPE_BUILDING_MOVER &&
-      ai_mover_piece_flag_test(struck, shot.piece))
+  if (shot.piece >= 0 && struck && struck->type == OBJECT_TYPE_MOVER &&
+      struck->subtype == OBJECT_SUBTYPE_BUILDING_MOVER && ai_mover_piece_flag_test(struck, shot.piece))
     return mode == 0 ? AI_SHOT_MISSED : AI_SHOT_HIT_ENEMY;
   const float d = vector3_distance(shot.origin, shot.impact);
   if (d < std::max(0.2f * length, 2.0f)) return AI_SHOT_BLOCKED;
@@ -330,7 +332,8 @@ int ai_classify_shot(ai_awareness* a, object* target, const ai_shot_info& shot, 
 bool ai_aim_confirmed(ai_awareness* a) {
   if (!a || !a->npc) return false;
   const int state = a->look.look_state;
-  const bool aiming = human_get_operated_turret(a->npc) || state == AI_LOOK_FACT_AIMING || state == AI_LOOK_OBJECT_AIMING;
+  const bool aiming =
+      human_get_operated_turret(a->npc) || state == AI_LOOK_FACT_AIMING || state == AI_LOOK_OBJECT_AIMING;
   return aiming && (a->look.look_flags & AI_LOOK_FLAG_ON_TARGET) && shot_result_head(a, SHOT_RESULT_HIT);
 }
 

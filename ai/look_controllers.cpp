@@ -281,7 +281,8 @@ bool ai_choose_look(ai_awareness* a, ai_awareness_entry** entry, object** obj, c
   ai_look_record& l = a->look;
   ai_awareness_entry* before_entry = choice_entry(a);
   object* before_obj = object_from_handle(l.idle_look_handle);
-  const bool lost = !before_obj && (l.idle_look_handle != OBJECT_HANDLE_NONE || l.idle_look_kind != -1) && !before_entry;
+  const bool lost =
+      !before_obj && (l.idle_look_handle != OBJECT_HANDLE_NONE || l.idle_look_kind != -1) && !before_entry;
   bool ahead = false;
   ai_find_look_candidate(a, &ahead, entry, obj, facing);
   if (lost || *entry != before_entry || *obj != before_obj) {

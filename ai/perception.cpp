@@ -170,7 +170,8 @@ bool ai_notice_corpse(ai_awareness* a, human* c) {
     say(n, "amb_rep_ally_body");
   const object_handle blamed = c->status.last_attacker;
   const player* p = local_player_get();
-  human* killer = blamed != OBJECT_HANDLE_NONE ? human_from_handle(blamed) : (p ? human_from_handle(p->handle) : nullptr);
+  human* killer =
+      blamed != OBJECT_HANDLE_NONE ? human_from_handle(blamed) : (p ? human_from_handle(p->handle) : nullptr);
   if (!killer || !objects_are_hostile(killer, n)) return true;
   ai_suspect_enemy(a, killer, c->position, 5.0f, true);
   ai_post_corpse_shout(n, c, killer);
@@ -408,7 +409,8 @@ bool ai_assess_projectile(ai_awareness* a, object* o, const ai_projectile_memory
   if (hazard) {
     if (!known && rel < ATTITUDE_ALLIED && hazard != head_before && ai_awareness_head(a, AI_AW_HAZARD) == hazard) {
       evade_reaction(a, hazard, damaging, rel);
-      if (cls == WEAPON_CLASS_THROWN_CHARGE && thrower && thrower->is_player) alert_note_event_position(thrower->position);
+      if (cls == WEAPON_CLASS_THROWN_CHARGE && thrower && thrower->is_player)
+        alert_note_event_position(thrower->position);
     }
   } else if (known) {
     float radius = 1.0f;

@@ -21,18 +21,18 @@ struct shot_record;
 struct weapon_info;
 
 // Entry flags of these kinds.
-constexpr uint32_t AI_PF_OWN = 0x40;         // the NPC rides / operates it, a projectile stuck to it, inside a box
-constexpr uint32_t AI_PF_HOSTILE = 0x80;     // an occupant or operator is hostile; an enemy near a building
-constexpr uint32_t AI_PF_FRIENDLY = 0x100;   // an occupant or operator is friendly
-constexpr uint32_t AI_PF_OTHER = 0x200;      // an occupant or operator is neither
-constexpr uint32_t AI_PF_OCCUPIED = 0x20;    // a vehicle with someone in it
-constexpr uint32_t AI_PF_HEAVY = 0x400;      // a heavy vehicle
-constexpr uint32_t AI_PF_WAS_HAZARD = 0x8;   // a projectile that was a hazard
-constexpr uint32_t AI_PF_UNSEEN = 0x2000;    // a projectile not seen
-constexpr uint32_t AI_PF_SEEN = 0x4000;      // a projectile seen
-constexpr uint32_t AI_PF_STILL = 0x20000;    // a still vehicle, a projectile at rest
-constexpr uint32_t AI_PF_DAMAGING = 0x40000; // a projectile whose weapon damages structures
-constexpr uint32_t AI_PF_ONCOMING = 0x80000; // a heavy vehicle coming toward the NPC
+constexpr uint32_t AI_PF_OWN = 0x40;          // the NPC rides / operates it, a projectile stuck to it, inside a box
+constexpr uint32_t AI_PF_HOSTILE = 0x80;      // an occupant or operator is hostile; an enemy near a building
+constexpr uint32_t AI_PF_FRIENDLY = 0x100;    // an occupant or operator is friendly
+constexpr uint32_t AI_PF_OTHER = 0x200;       // an occupant or operator is neither
+constexpr uint32_t AI_PF_OCCUPIED = 0x20;     // a vehicle with someone in it
+constexpr uint32_t AI_PF_HEAVY = 0x400;       // a heavy vehicle
+constexpr uint32_t AI_PF_WAS_HAZARD = 0x8;    // a projectile that was a hazard
+constexpr uint32_t AI_PF_UNSEEN = 0x2000;     // a projectile not seen
+constexpr uint32_t AI_PF_SEEN = 0x4000;       // a projectile seen
+constexpr uint32_t AI_PF_STILL = 0x20000;     // a still vehicle, a projectile at rest
+constexpr uint32_t AI_PF_DAMAGING = 0x40000;  // a projectile whose weapon damages structures
+constexpr uint32_t AI_PF_ONCOMING = 0x80000;  // a heavy vehicle coming toward the NPC
 constexpr uint32_t AI_PF_PROJECTILE_HAZARD = 0x10000;
 constexpr uint32_t AI_PF_UNFRIENDLY_TEAM = 0x400000;
 constexpr int AI_PROJECTILE_MEMORY = 4;
@@ -41,13 +41,13 @@ constexpr int AI_PROJECTILE_MEMORY = 4;
 struct ai_threat_estimate {
   bool will_hit = false;
   bool moving = false;
-  float distance = 0.0f;     // now, metres
-  float speed = 0.0f;        // metres per second
-  float time = -1.0f;        // seconds to the closest approach, -1 none
-  float miss = -1.0f;        // distance at the closest approach, -1 none
-  vector3 point;             // the object at the closest approach
-  vector3 position;          // the object now
-  vector3 direction;         // unit velocity
+  float distance = 0.0f;  // now, metres
+  float speed = 0.0f;     // metres per second
+  float time = -1.0f;     // seconds to the closest approach, -1 none
+  float miss = -1.0f;     // distance at the closest approach, -1 none
+  vector3 point;          // the object at the closest approach
+  vector3 position;       // the object now
+  vector3 direction;      // unit velocity
   float radius = 0.0f;
 };
 // Objects slower than 0.1 m/s give no estimate; a hit is a closest approach ahead within the

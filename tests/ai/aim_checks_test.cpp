@@ -78,18 +78,16 @@ TEST_F(aim_test, shot_classification_as_a_table) {
        AI_SHOT_HIT_ENEMY},
       {"blocked 1.5 m from the muzzle", origin + vector3{0.0f, 0.0f, 1.5f}, OBJECT_HANDLE_NONE, 0, AI_SHOT_BLOCKED},
       {"blocked halfway", origin + vector3{0.0f, -0.05f, 15.0f}, OBJECT_HANDLE_NONE, 0, AI_SHOT_MISSED},
-      {"stopped just short of the target", origin + vector3{0.0f, -0.01f, 28.0f}, OBJECT_HANDLE_NONE, 0,
-       AI_SHOT_NEAR},
+      {"stopped just short of the target", origin + vector3{0.0f, -0.01f, 28.0f}, OBJECT_HANDLE_NONE, 0, AI_SHOT_NEAR},
       {"aimed far to the side", origin + vector3{20.0f, 0.0f, 22.0f}, OBJECT_HANDLE_NONE, 0, AI_SHOT_MISSED},
-      {"a test shot far to the side counts its distance only", origin + vector3{20.0f, 0.0f, 22.0f},
-       OBJECT_HANDLE_NONE, 1, AI_SHOT_NEAR},
+      {"a test shot far to the side counts its distance only", origin + vector3{20.0f, 0.0f, 22.0f}, OBJECT_HANDLE_NONE,
+       1, AI_SHOT_NEAR},
   };
   for (const row& r : rows) {
     n_->ai_marks.flags = 0;
     const ai_shot_info shot{origin, r.impact, r.struck, -1};
     EXPECT_EQ(ai_classify_shot(aw(n_), t_, shot, r.mode), r.code) << r.name;
-    EXPECT_EQ((n_->ai_marks.flags & HUMAN_AI_SHOT_BLOCKED_BY_FRIEND) != 0, r.struck == friend_in_way->handle)
-        << r.name;
+    EXPECT_EQ((n_->ai_marks.flags & HUMAN_AI_SHOT_BLOCKED_BY_FRIEND) != 0, r.struck == friend_in_way->handle) << r.name;
   }
 }
 

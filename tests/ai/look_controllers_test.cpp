@@ -6,8 +6,8 @@
 
 #include "ai/look_state.h"
 #include "characters/human_look.h"
-#include "world/world.h"
 #include "tests/ai/awareness_fixture.h"
+#include "world/world.h"
 
 namespace look_controllers_cases {
 namespace {
@@ -48,7 +48,8 @@ TEST_F(look_test, object_states_aim_or_look_and_fall_back_to_facts) {
     bool aims;
     int fallback;
   };
-  for (const row& r : {row{AI_LOOK_OBJECT_AIMING, true, AI_LOOK_FACT_AIMING}, row{AI_LOOK_OBJECT, false, AI_LOOK_FACT}}) {
+  for (const row& r :
+       {row{AI_LOOK_OBJECT_AIMING, true, AI_LOOK_FACT_AIMING}, row{AI_LOOK_OBJECT, false, AI_LOOK_FACT}}) {
     ai_awareness_set_target(a, t->handle, AI_AW_ENEMY_LOCATION, r.state, r.aims ? AI_AIM_WEAPON : AI_AIM_LOOK, 0);
     ASSERT_EQ(a->look.look_state, r.state);
     ai_look_controllers_run(a);

@@ -111,10 +111,10 @@ TEST_F(corpse_test, collision_estimate_of_a_moving_character) {
     bool moving;
   };
   const row rows[] = {
-      {{0.0f, 0.0f, -5.0f}, true, true},    // straight at the centre
-      {{0.0f, 0.0f, 5.0f}, false, true},    // away: no closest approach ahead
-      {{3.0f, 0.0f, -0.3f}, false, true},   // passing far to the side
-      {{0.0f, 0.0f, -0.05f}, false, false}, // too slow for an estimate
+      {{0.0f, 0.0f, -5.0f}, true, true},     // straight at the centre
+      {{0.0f, 0.0f, 5.0f}, false, true},     // away: no closest approach ahead
+      {{3.0f, 0.0f, -0.3f}, false, true},    // passing far to the side
+      {{0.0f, 0.0f, -0.05f}, false, false},  // too slow for an estimate
   };
   for (const row& r : rows) {
     runner->velocity = r.velocity;

@@ -7,6 +7,7 @@
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
+#include "ai/danger_passes.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -102,6 +103,7 @@ void ai_level_reset() {
   ai_confrontation_clear();
   ai_squad_pools_clear();
   ai_attack_slots_reset();
+  ai_danger_passes_reset();
   ai_tweaks_apply_personality();
   nav_override_switch_set(false);
 }

@@ -18,7 +18,7 @@ bool ai_awareness_ally_near(const npc_ai_info* info);
 int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
 // The awareness update of the think call (ai/awareness.h).
 void ai_awareness_update(npc_ai_info* info);
-// MINIMAL: the look state of the think call is not built: nothing is updated.
+// The look state of the think call: the controller of the current look state.
 void ai_look_state_update(npc_ai_info* info);
 // MINIMAL: the target-building check is not built: no character is inside the building it targets.
 bool ai_npc_inside_target_building(const npc_ai_info* info);
@@ -31,8 +31,9 @@ bool ai_cover_offers_firing_position(const object* cover_node);
 bool ai_npc_holds_ambient_prop(const npc* n);
 
 // The frame and world-load steps of AI records that are not built yet.
-// MINIMAL: the danger passes and the confrontation registry are not built: nothing runs.
+// The danger passes (ai/danger_passes.cpp).
 void ai_danger_passes_update();
+// MINIMAL: the confrontation registry is not built: nothing runs.
 void ai_confrontation_update();
 void ai_confrontation_clear();
 // Empties the attack-slot table (world load).

@@ -17,6 +17,7 @@ bool ai_register() {
       HOOK_TABLE(ai_planner_services),
       HOOK_TABLE(ai_move_hooks),
       HOOK_TABLE(ai_stuck_hooks),
+      HOOK_TABLE(ai_perception_hooks),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals, the actions in registry order, the tweak

@@ -62,12 +62,6 @@ bool ai_npc_alerted(const ai_awareness* a) {
 bool ai_visibility_override(const ai_awareness*, const human*) { return false; }
 bool ai_clear_line_to_point(const ai_awareness*, const vector3&, bool) { return true; }
 int ai_engage_block_reason(const ai_awareness*, const human*) { return 0; }
-bool ai_eye_line_clear(const ai_awareness*, const object*) { return true; }
-bool ai_aim_on_target(const ai_awareness*, const object*, bool) { return false; }
-
-bool ai_human_threatens(const ai_awareness* a, const human* h) {
-  return a && a->npc && h && h->status.target == a->npc->handle;
-}
 
 // ---- the sight reactions ----
 
@@ -95,13 +89,7 @@ bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear) { return 
 
 // ---- the scans and the shot check ----
 
-void ai_scan_corpses(ai_awareness*) {}
 void ai_watch_check(ai_awareness*) {}
-void ai_scan_vehicles(ai_awareness*) {}
-void ai_scan_projectiles(ai_awareness*) {}
-bool ai_scan_buildings(ai_awareness*) { return false; }
-float ai_building_distance(const ai_awareness*) { return -1.0f; }
-bool ai_shot_check(ai_awareness*, object*, object*) { return false; }
 bool ai_civilian_danger_found(const ai_awareness*) { return false; }
 bool ai_squad_designated_target(const ai_awareness*, object_handle*, vector3*) { return false; }
 bool ai_priority_target(const ai_awareness*, const human*) { return false; }

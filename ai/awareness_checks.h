@@ -36,12 +36,10 @@ bool ai_clear_line_to_point(const ai_awareness* a, const vector3& point, bool ke
 // MINIMAL: the engagement limits (alert level, squad leash, attackers on the player) are not
 // built: engagement is free (0).
 int ai_engage_block_reason(const ai_awareness* a, const human* h);
-// MINIMAL: the eye-line ray of the aim points is not built: nothing stands in the way.
+// The eye-line ray, the aim test with the weapon the character fires, and the threat test of the
+// aim points (ai/aim_checks.cpp).
 bool ai_eye_line_clear(const ai_awareness* a, const object* o);
-// MINIMAL: the aim test of the aim points is not built: the aim is not on the target.
 bool ai_aim_on_target(const ai_awareness* a, const object* target, bool check_range);
-// MINIMAL: the threat test of the aim points (the player aiming a ranged weapon at the character)
-// is not built: only a human targeting the character threatens it.
 bool ai_human_threatens(const ai_awareness* a, const human* h);
 
 // ---- the sight reactions ----
@@ -59,16 +57,16 @@ bool ai_react_to_unfriendly_seen(ai_awareness* a, human* h, bool visible);
 bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear);
 
 // ---- the scans and the shot check ----
-// MINIMAL: the corpse, turret and vehicle, projectile and building scans are not built: nothing is
-// found and the building scan reports that it did not run.
+// The corpse, turret and vehicle, projectile and building scans (ai/perception.cpp); the building
+// scan answers false when the frame's budget was spent.
 void ai_scan_corpses(ai_awareness* a);
 void ai_watch_check(ai_awareness* a);
 void ai_scan_vehicles(ai_awareness* a);
 void ai_scan_projectiles(ai_awareness* a);
 bool ai_scan_buildings(ai_awareness* a);
-// MINIMAL: buildings are not perceived: no building (-1).
+// The squared box distance from the character to its first building (-1: none).
 float ai_building_distance(const ai_awareness* a);
-// MINIMAL: the shot check and the shot-result handling are not built: every target is rejected.
+// The shot check with the shot-result handling (ai/danger_passes.cpp): false rejects the target.
 bool ai_shot_check(ai_awareness* a, object* target, object* weapon);
 // MINIMAL: the civilian danger search is not built: a civilian finds no danger.
 bool ai_civilian_danger_found(const ai_awareness* a);

@@ -91,8 +91,9 @@ bool in_ignore_set(const ai_los_ignore& s, const object* obj) {
   return obj == s.human || (obj && (obj == s.vehicle || obj == s.turret));
 }
 
-// The ray between two eye points: clear when nothing that blocks was hit.
-bool cast_line(const vector3& from, const vector3& to, ai_los_ray_context* context) {
+}  // namespace
+
+bool ai_los_cast_line(const vector3& from, const vector3& to, ai_los_ray_context* context) {
   physics_ray_request r;
   r.from = from;
   r.to = to;
@@ -108,6 +109,8 @@ bool cast_line(const vector3& from, const vector3& to, ai_los_ray_context* conte
     if (hits[i].object != OBJECT_HANDLE_NONE) return false;
   return true;
 }
+
+namespace {
 
 void tell(human* asker, human* other, bool clear) {
   ai_awareness* a = ai_awareness_of(asker);
@@ -239,7 +242,7 @@ bool ai_los_process(ai_los_request_record* request) {
     timestamp_set(r->recheck, AI_LOS_RECHECK_MS);
   }
   ai_los_ray_context context{{ai_los_ignore_set(a), ai_los_ignore_set(b)}};
-  const bool clear = cast_line(pa, pb, &context);
+  const bool clear = ai_los_cast_line(pa, pb, &context);
   {
     critical_section_guard hold(&g().result_lock);
     ai_los_result* r = find_result_locked(lo, hi);

@@ -87,6 +87,9 @@ int ai_los_frame_process();
 // All three steps (once a frame after the AI's frame update).
 void ai_los_frame();
 ai_los_ignore ai_los_ignore_set(human* h);
+// The ray between two points on the line-of-sight layer: true when nothing that blocks was hit
+// (counted with the table's rays).
+bool ai_los_cast_line(const vector3& from, const vector3& to, ai_los_ray_context* context);
 // Whether a hit object blocks the line.
 bool ai_los_ray_filter(object* obj, void* context);
 // Records in use: requests (both lists) and results.

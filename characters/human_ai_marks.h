@@ -7,15 +7,20 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "base/vector.h"
 #include "world/object_handle.h"
 
 // Bits of human_ai_marks::flags.
-constexpr uint32_t HUMAN_AI_NOT_REMEMBERED = 0x1;        // the awareness never records it
-constexpr uint32_t HUMAN_AI_IGNORES_PLAYER = 0x2;        // a non-player character that ignores the player
-constexpr uint32_t HUMAN_AI_SEES_INTO_SAFEHOUSES = 0x4;  // the player hidden in a safehouse stays seen
-constexpr uint32_t HUMAN_AI_SUSPECTS_VEHICLES = 0x8;     // oncoming vehicles break disguises
-constexpr uint32_t HUMAN_AI_UNSEEN = 0x10;               // other characters' sensing skips it
-constexpr uint32_t HUMAN_AI_COUNTS_AS_ARMED = 0x20;      // counts as armed in target preference
+constexpr uint32_t HUMAN_AI_NOT_REMEMBERED = 0x1;            // the awareness never records it
+constexpr uint32_t HUMAN_AI_IGNORES_PLAYER = 0x2;            // a non-player character that ignores the player
+constexpr uint32_t HUMAN_AI_SEES_INTO_SAFEHOUSES = 0x4;      // the player hidden in a safehouse stays seen
+constexpr uint32_t HUMAN_AI_SUSPECTS_VEHICLES = 0x8;         // oncoming vehicles break disguises
+constexpr uint32_t HUMAN_AI_UNSEEN = 0x10;                   // other characters' sensing skips it
+constexpr uint32_t HUMAN_AI_COUNTS_AS_ARMED = 0x20;          // counts as armed in target preference
+constexpr uint32_t HUMAN_AI_CORPSE_DISCOVERED = 0x40;        // its body was found by a friend (once for all)
+constexpr uint32_t HUMAN_AI_CORPSE_SEEN_BY_ENEMY = 0x80;     // its body was seen by an enemy (once for all)
+constexpr uint32_t HUMAN_AI_TEST_FIRE_BARRED = 0x100;        // no test shots from its own position
+constexpr uint32_t HUMAN_AI_SHOT_BLOCKED_BY_FRIEND = 0x200;  // its last classified shot struck a friend
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).
@@ -25,4 +30,7 @@ struct human_ai_marks {
   timestamp unfriendly_timer;  // when a civilian may ask for a new plan over an unfriendly human again
   object_handle target_building = OBJECT_HANDLE_NONE;  // the building mover next to its target
   float look_hold_time = -1.0f;                        // seconds the AI holds its look target (-1: the look's own)
+  // How the body turns: 0 along its forward axis, otherwise toward `alternate_facing`.
+  int32_t facing_mode = 0;
+  vector3 alternate_facing{0.0f, 0.0f, 1.0f};
 };

@@ -33,8 +33,8 @@ namespace {
 // the no-ammunition pose.
 int bare_hands(const human*) { return -1; }
 bool no_no_ammo_pose(const human*) { return false; }
-// MINIMAL: the AI's aim vector is not built; the body's forward axis stands in for it (the game
-// gives the local player its camera's direction).
+// The body's forward axis (the game gives the local player its camera's direction and an aiming
+// character its aim).
 vector3 body_forward(const human* h) { return h->orientation.forward; }
 
 // The animation group of the human's weapon from its row (-1 without a weapon).

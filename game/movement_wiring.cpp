@@ -1,5 +1,6 @@
 #include "game/movement_wiring.h"
 
+#include "ai/aim_checks.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_stance_modes.h"
@@ -32,9 +33,11 @@ void landing_effect(int32_t row, const vector3& position) {
 
 void camera_blend_for_ragdoll(float seconds) { camera_start_blend(seconds, true); }
 
-// The local player's strafing compares its move with where the camera looks; the others face along
-// their bodies.
+// The local player's strafing compares its move with where the camera looks; a character that aims
+// at its target faces along its aim; the others face along their bodies.
 vector3 facing_direction(const human* h) {
+  vector3 aim;
+  if (!h->is_player && ai_npc_aim_direction(const_cast<human*>(h), &aim)) return aim;
   if (!h->is_local_player) return h->orientation.forward;
   const vector3 f = camera_record().orientation.forward;
   const vector3 flat{f.x, 0.0f, f.z};

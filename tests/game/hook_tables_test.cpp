@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "ai/movement_requests.h"
+#include "ai/perception.h"
 #include "ai/planner_services.h"
 #include "ai/stuck_checks.h"
 #include "app/audio_services.h"
@@ -192,6 +193,7 @@ constexpr uint32_t FRAMES = 120;
 const char* const TABLES[] = {
     "activity_hooks",
     "ai_move_hooks",
+    "ai_perception_hooks",
     "ai_planner_services",
     "ai_stuck_hooks",
     "ambient_weather_hooks",
@@ -605,6 +607,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(ai_move_hooks, in_restricted_area), "the world state subsystem"},
     {SLOT(ai_move_hooks, obstacle_unregister), "the navigation mesh subsystem"},
     {SLOT(ai_move_hooks, obstacle_register), "the navigation mesh subsystem"},
+    {SLOT(ai_perception_hooks, raid_targets_building), "the activities subsystem"},
+    {SLOT(ai_perception_hooks, pa_loudspeaker), "the audio subsystem"},
     {SLOT(camera_multi_services, multi_camera_locked), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, multi_local_team3), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, hud_modal_active), "the multiplayer shell subsystem"},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/message.h"
+#include "base/path.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
@@ -43,10 +44,18 @@ void tag_owner(walker* w, body_handle body) {
     physkit_entity_add_property(body, PROPERTY_OWNER_HANDLE, w->handle);
 }
 
+// The row's rig: registered under its file name, or (as the rig library loads them) its stem.
+const anim_rig* find_rig(const char* file_name) {
+  if (!file_name) return nullptr;
+  if (const anim_rig* rig = anim_rig_at(anim_rig_find(file_name))) return rig;
+  char stem[ANIM_RIG_NAME_SIZE];
+  return path_strip_extension(stem, sizeof stem, file_name) ? anim_rig_at(anim_rig_find(stem)) : nullptr;
+}
+
 // The controller for the row's set, a player of the row's rig, the base state 106 with the
 // transition 676, and each part's bone by its name.
 bool bind_rig(walker* w) {
-  const anim_rig* rig = w->info && w->info->rig_filename ? anim_rig_at(anim_rig_find(w->info->rig_filename)) : nullptr;
+  const anim_rig* rig = w->info ? find_rig(w->info->rig_filename) : nullptr;
   if (!rig) {
     msg_set("walker %s: its rig \"%s\" is not loaded", w->info && w->info->name ? w->info->name : "",
             w->info && w->info->rig_filename ? w->info->rig_filename : "");

@@ -1,6 +1,7 @@
 #include "game/walker_wiring.h"
 
 #include "app/startup.h"
+#include "characters/human.h"
 #include "characters/human_queries.h"
 #include "characters/vehicle_services.h"
 #include "vehicles/walker/walker.h"

@@ -19,7 +19,6 @@ class flyer : public vehicle {
   void release() override;
 };
 
-
 // Registers the three classes with the object class registry once (later calls answer the first
 // result). False with the registry's reason when a slot is taken.
 bool vehicle_classes_register();

@@ -83,14 +83,14 @@ void drive_part(walker* w, int index, float dt, bool attacking, float factor) {
   walker_part_drive& d = w->part_drive[index];
   vector3 target;
   matrix33 target_orientation;
-  if (part.body == BODY_NONE || !walker_bone_world(w, w->model.part_bones[index], &target, &target_orientation))
-    return;
+  if (part.body == BODY_NONE || !walker_bone_world(w, w->model.part_bones[index], &target, &target_orientation)) return;
   vector3 position;
   matrix33 orientation;
   if (!physkit_body_get_transform(part.body, &position, &orientation)) return;
   d.previous_target = d.has_target ? d.target : target;
   // How fast the bone itself turns bounds how fast the part may.
-  const float bone_turn = d.has_target ? vector3_length(walker_rotation_error(d.orientation, target_orientation, dt)) : 0.0f;
+  const float bone_turn =
+      d.has_target ? vector3_length(walker_rotation_error(d.orientation, target_orientation, dt)) : 0.0f;
   d.target = target;
   d.orientation = target_orientation;
   d.has_target = 1;
@@ -221,8 +221,8 @@ void walker_post_physics_update(walker* w, float dt) {
   if (w->foot_body != BODY_NONE) {
     w->measured_velocity = physkit_body_get_linear_velocity(w->foot_body);
     w->measured_speed = vector3_length(w->measured_velocity);
-    const float horizontal = std::sqrt(w->measured_velocity.x * w->measured_velocity.x +
-                                       w->measured_velocity.z * w->measured_velocity.z);
+    const float horizontal =
+        std::sqrt(w->measured_velocity.x * w->measured_velocity.x + w->measured_velocity.z * w->measured_velocity.z);
     if (w->ground_speed > 0.0f && std::fabs(horizontal - w->ground_speed) > BUMP_SPEED) {
       w->input_side *= BUMP_INPUT;
       w->input_forward *= BUMP_INPUT;
@@ -239,7 +239,8 @@ void walker_post_physics_update(walker* w, float dt) {
   for (uint32_t i = 0; i < w->model.part_count; ++i) {
     vector3 p;
     matrix33 o;
-    if (walker_bone_world(w, w->model.part_bones[i], &p, &o)) vehicle_part_set_world_transform(o, &w->model.parts[i], w, p);
+    if (walker_bone_world(w, w->model.part_bones[i], &p, &o))
+      vehicle_part_set_world_transform(o, &w->model.parts[i], w, p);
   }
   object_update_attached_children(w, false, false);
   // 8.

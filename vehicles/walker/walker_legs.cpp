@@ -34,7 +34,9 @@ float marker_seconds(int anim, const char* name) {
   return ticks < 0 ? -1.0f : static_cast<float>(ticks) / TICKS_PER_SECOND;
 }
 
-bool in_interval(float t, float start, float end) { return end < start ? t >= start || t < end : t >= start && t < end; }
+bool in_interval(float t, float start, float end) {
+  return end < start ? t >= start || t < end : t >= start && t < end;
+}
 
 // The two base-state records, the larger blend weight first (the one blended out on a tie).
 int base_records(const anim_controller* c, const anim_slot** out) {
@@ -134,9 +136,11 @@ void walker_foot_tilt_angles(const vector3& n, float* pitch, float* roll) {
   *roll = 0.0f;
   *pitch = 0.0f;
   const vector3 across = vector3_normalized(vector3{n.x, n.y, 0.0f});
-  if (across.x != 0.0f) *roll = (HALF_PI - std::asin(std::clamp(across.y, -1.0f, 1.0f))) * (across.x > 0.0f ? -1.0f : 1.0f);
+  if (across.x != 0.0f)
+    *roll = (HALF_PI - std::asin(std::clamp(across.y, -1.0f, 1.0f))) * (across.x > 0.0f ? -1.0f : 1.0f);
   const vector3 along = vector3_normalized(vector3{0.0f, n.y, n.z});
-  if (along.z != 0.0f) *pitch = (HALF_PI - std::asin(std::clamp(along.y, -1.0f, 1.0f))) * (along.z < 0.0f ? -1.0f : 1.0f);
+  if (along.z != 0.0f)
+    *pitch = (HALF_PI - std::asin(std::clamp(along.y, -1.0f, 1.0f))) * (along.z < 0.0f ? -1.0f : 1.0f);
   *roll = std::clamp(*roll, -WALKER_FOOT_TILT_LIMIT, WALKER_FOOT_TILT_LIMIT);
   *pitch = std::clamp(*pitch, -WALKER_FOOT_TILT_LIMIT, WALKER_FOOT_TILT_LIMIT);
 }
@@ -166,8 +170,7 @@ vector3 walker_foot_ground(walker* w, walker_leg* leg, float dt) {
     leg->foot_roll = move_toward(leg->foot_roll, roll, 2.0f * dt);
   }
   if (leg->ik_weight <= 0.0f) leg->foot_pitch = leg->foot_roll = 0.0f;
-  const matrix33 tilt =
-      matrix33_make_euler(leg->foot_pitch * leg->ik_weight, leg->foot_roll * leg->ik_weight, 0.0f);
+  const matrix33 tilt = matrix33_make_euler(leg->foot_pitch * leg->ik_weight, leg->foot_roll * leg->ik_weight, 0.0f);
   set_rotation_modifier(w->rig_id, ANIM_MODIFIER_ROTATE_BEFORE, WALKER_FOOT_TILT_BONES[leg->leg_index & 1],
                         leg->leg_index, tilt, nullptr, 1.0f);
   return leg->placed_position;
@@ -180,8 +183,7 @@ int walker_leg_solve(const vector3& hip, const vector3& knee, const vector3& foo
   for (;; ++attempt) {
     two_bone_ik_solve(hip, knee, foot, t, 0.0f, *out_knee, *out_foot);
     if (attempt >= WALKER_IK_ATTEMPTS) break;
-    const float bend =
-        vector3_dot(vector3_normalized(*out_knee - hip), vector3_normalized(*out_foot - *out_knee));
+    const float bend = vector3_dot(vector3_normalized(*out_knee - hip), vector3_normalized(*out_foot - *out_knee));
     if (bend < WALKER_STRAIGHT_COSINE) break;
     // Nearly straight: the target comes further toward the animated foot.
     const float pull = 0.1f * static_cast<float>(attempt);

@@ -193,7 +193,8 @@ void order_parts_by_bone(walker* w) {
   int n = 0;
   for (uint32_t i = 0; i < w->model.part_count; ++i) out[n++] = static_cast<int32_t>(i);
   std::stable_sort(out, out + n, [w](int32_t a, int32_t b) {
-    const uint32_t ba = static_cast<uint32_t>(w->model.part_bones[a]), bb = static_cast<uint32_t>(w->model.part_bones[b]);
+    const uint32_t ba = static_cast<uint32_t>(w->model.part_bones[a]),
+                   bb = static_cast<uint32_t>(w->model.part_bones[b]);
     return ba < bb;
   });
   w->parts_by_bone_count = n;

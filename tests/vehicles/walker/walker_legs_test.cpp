@@ -62,12 +62,17 @@ TEST(walker_foot_plant, markers_plant_each_foot_inside_its_window) {
   const row rows[] = {
       {0.25f, 0, false, true},   // 0.3 s before the marker counts
       {0.15f, 0, false, false},  // before that
-      {1.1f, 0, false, true},    {1.2f, 0, false, false},  // the release ends it
-      {1.3f, 1, false, true},    {1.9f, 1, false, true},
+      {1.1f, 0, false, true},
+      {1.2f, 0, false, false},  // the release ends it
+      {1.3f, 1, false, true},
+      {1.9f, 1, false, true},
       {0.1f, 1, false, true},  // wrapped round the cycle's end
       {0.5f, 1, false, false},
       // The release rule: left from the right foot's release to its own, right the other way.
-      {0.6f, 0, true, true},     {1.5f, 0, true, false},   {1.5f, 1, true, true}, {0.1f, 1, true, true},
+      {0.6f, 0, true, true},
+      {1.5f, 0, true, false},
+      {1.5f, 1, true, true},
+      {0.1f, 1, true, true},
   };
   for (const row& r : rows)
     EXPECT_EQ(walker_foot_in_plant_window(m, r.t, r.leg, r.release), r.planted)

@@ -37,11 +37,12 @@ class walker_test : public automobile_test {
                                     "demo_walker", &desc, &error))
         << error;
     ASSERT_TRUE(rig_image_write(desc, &rig_image_));
-    ASSERT_NE(anim_rig_register("demo_walker.rig_pc", rig_image_.data(), static_cast<uint32_t>(rig_image_.size()), true),
-              nullptr);
+    ASSERT_NE(
+        anim_rig_register("demo_walker.rig_pc", rig_image_.data(), static_cast<uint32_t>(rig_image_.size()), true),
+        nullptr);
     automobile_test::SetUp();
-    std::string row = vehicle_fixture_row(
-        "test_walker", "<Rig><Filename>demo_walker</Filename><Anim_set>no_set</Anim_set></Rig>");
+    std::string row =
+        vehicle_fixture_row("test_walker", "<Rig><Filename>demo_walker</Filename><Anim_set>no_set</Anim_set></Rig>");
     row = vehicle_text_replace(row, "Mesh_Name", "<Mesh_Name><Filename>testwalker.cmesh</Filename></Mesh_Name>");
     load_tables(vehicle_fixture_row("test_car") + row);
     for (const char* name : {"test_car", "test_walker"})

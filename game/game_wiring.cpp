@@ -57,6 +57,7 @@
 #include "game/vehicle_passes_wiring.h"
 #include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_services_wiring.h"
+#include "game/walker_wiring.h"
 #include "game/weapon_use_wiring.h"
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
@@ -129,6 +130,7 @@ bool game_wiring_install() {
       weapon_use_wiring_install,
       projectile_wiring_install,
       automobile_wiring_install,
+      walker_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       awareness_wiring_install,

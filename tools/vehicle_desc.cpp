@@ -447,6 +447,14 @@ bool statement(builder& b, const std::string& word, std::istringstream& in, std:
       if (!(in >> v)) break;
     c.limited = c.kind == VEHICLE_CONSTRAINT_HINGE ? 1 : 0;
     d.constraints.push_back(c);
+  } else if (word == "constraint_frame") {
+    // The last constraint's frame axes (rows right, up, forward) and its breaking threshold.
+    if (d.constraints.empty() || !read_matrix(in, &d.constraints.back().frame.orientation)) {
+      *why = "constraint_frame RIGHT UP FORWARD (9 numbers) [BREAK] after a constraint";
+      return false;
+    }
+    float threshold = 0.0f;
+    if (in >> threshold) d.constraints.back().break_threshold = threshold;
   } else if (b.owner >= 0) {
     return part_statement(b, word, in, why);
   } else {

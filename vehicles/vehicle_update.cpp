@@ -407,6 +407,8 @@ void vehicle_sync_from_body(vehicle* v) {
   vector3 position;
   matrix33 orientation;
   if (!v || v->body == BODY_NONE || !physkit_body_get_transform(v->body, &position, &orientation)) return;
+  // A walker stands on its foot body and its parts on their bones: its own step places them.
+  if (v->subtype == VEHICLE_SUBTYPE_WALKER) return;
   const bool moved = vector3_distance_squared(position, v->position) > 0.0f;
   v->set_transform(position, orientation, false);
   if (moved) vehicle_ai_hooks_get().nav_refresh_moved(v);

@@ -24,7 +24,7 @@ bool vehicles_register() {
       HOOK_TABLE(vehicle_interaction_hooks),
       HOOK_TABLE(vehicle_boarding_hooks),
       HOOK_TABLE(vehicle_cover_queries),
-      HOOK_TABLE(automobile_hooks),
+      HOOK_TABLE(automobile_hooks), HOOK_TABLE(walker_hooks),
       HOOK_TABLE(automobile_input_hooks),
       HOOK_TABLE(vehicle_damage_hooks),
       HOOK_TABLE(vehicle_wreck_view),

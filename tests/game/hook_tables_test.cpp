@@ -153,6 +153,7 @@
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "vehicles/vehicle_update.h"
+#include "vehicles/walker/walker_hooks.h"
 #include "weapons/activity_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/arc_welder.h"
@@ -379,6 +380,7 @@ const char* const TABLES[] = {
     "vehicle_object_hooks",
     "vehicle_population_hooks",
     "automobile_hooks",
+    "walker_hooks",
     "automobile_input_hooks",
     "vehicle_wreck_view",
     "vehicle_update_hooks",
@@ -494,7 +496,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_vehicle_services, vehicle_armored), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_shape_property), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_team), "the vehicles subsystem"},
-    {SLOT(character_vehicle_services, walker_piloted), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_map_icon_remove), "the vehicles subsystem"},
     {SLOT(character_vehicle_services, vehicle_state), "the vehicles subsystem"},
     {SLOT(character_ai_services, npc_cowering), "the AI subsystem"},
@@ -1006,6 +1007,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
     {SLOT(automobile_hooks, multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(automobile_hooks, shake_gear_shift), "the vehicles subsystem"},
+    {SLOT(walker_hooks, multi_object_register), "the multiplayer networking subsystem"},
+    {SLOT(walker_hooks, multi_exchange), "the multiplayer networking subsystem"},
     {SLOT(automobile_input_hooks, voice_line), "the audio subsystem"},
     {SLOT(automobile_input_hooks, multi_step), "the multiplayer networking subsystem"},
     {SLOT(automobile_input_hooks, multi_driver_is_remote), "the multiplayer networking subsystem"},

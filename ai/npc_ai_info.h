@@ -115,6 +115,7 @@ struct npc_ai_info {
   int32_t reaction_action = -1;
   timestamp reaction_timer;
   object_handle reaction_handle = OBJECT_HANDLE_NONE;
+  int32_t search_hand_off = -1;  // a search record waiting for the next hostile this NPC sees
   timestamp knockdown_timer;   // the weapon code's knockdown request
   timestamp startle_timer;     // the startle reaction runs
   timestamp idle_check_timer;  // random 3000 to 8000 ms after every reset

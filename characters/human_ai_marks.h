@@ -16,6 +16,9 @@ constexpr uint32_t HUMAN_AI_SEES_INTO_SAFEHOUSES = 0x4;  // the player hidden in
 constexpr uint32_t HUMAN_AI_SUSPECTS_VEHICLES = 0x8;     // oncoming vehicles break disguises
 constexpr uint32_t HUMAN_AI_UNSEEN = 0x10;               // other characters' sensing skips it
 constexpr uint32_t HUMAN_AI_COUNTS_AS_ARMED = 0x20;      // counts as armed in target preference
+constexpr uint32_t HUMAN_AI_DEATH_SEEN = 0x40;           // an ally saw this corpse and said so
+constexpr uint32_t HUMAN_AI_NO_BEATDOWN = 0x80;          // never chosen as a beatdown target
+constexpr uint32_t HUMAN_AI_NOT_COUNTED_CORPSE = 0x100;  // its corpse does not raise the alert
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).
@@ -25,4 +28,8 @@ struct human_ai_marks {
   timestamp unfriendly_timer;  // when a civilian may ask for a new plan over an unfriendly human again
   object_handle target_building = OBJECT_HANDLE_NONE;  // the building mover next to its target
   float look_hold_time = -1.0f;                        // seconds the AI holds its look target (-1: the look's own)
+  timestamp threat_timer;        // runs 10000 ms after each threaten shout it raised is heard
+  timestamp seen_by_enemy_time;  // now + 2000 ms each time a hostile sees it
+  timestamp advance_start;       // the advance goal's timers, unset by an enemy shout
+  timestamp last_advance;
 };

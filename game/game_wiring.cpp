@@ -45,6 +45,7 @@
 #include "game/road_network_wiring.h"
 #include "game/roadblock_wiring.h"
 #include "game/satellite_wiring.h"
+#include "game/alerts_wiring.h"
 #include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
 #include "game/spots_wiring.h"
@@ -132,6 +133,7 @@ bool game_wiring_install() {
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       awareness_wiring_install,
+      alerts_wiring_install,
       boarding_wiring_install,
       frame_passes_install,
   };

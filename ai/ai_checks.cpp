@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/ai_helpers.h"
-#include "app/match_state.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
@@ -19,6 +18,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/stimulus_reactions.h"
 #include "ai/target_acquisition.h"
+#include "app/match_state.h"
 #include "base/geometry.h"
 #include "base/hook_table.h"
 #include "characters/human.h"
@@ -75,7 +75,6 @@ constexpr uint32_t HUMAN_F_ENGAGE_PAIR = 0x100;
 constexpr uint32_t NPC_F_ENGAGE_RIDERS = 0x800;
 constexpr int32_t CORPSE_ALERT_PAIR = 2;
 
-int g_look_steps = 0;
 int g_melee_nav_queries = 0;
 bool g_collect_physics = false;
 
@@ -161,8 +160,7 @@ bool ai_object_on_navmesh_ground(object* obj, float tolerance, nav_cell** out_ce
   if (out_cell) *out_cell = nullptr;
   if (!obj) return false;
   nav_handle handle = NAV_HANDLE_NONE;
-  nav_cell* cell =
-      nav_find_nearest_cell(obj->position, NAV_MESH_FOOT, &handle, true, NAV_ALLOW_ALL, nullptr);
+  nav_cell* cell = nav_find_nearest_cell(obj->position, NAV_MESH_FOOT, &handle, true, NAV_ALLOW_ALL, nullptr);
   if (!cell || (cell->flags & CELL_EXCLUDED)) return false;
   if (out_cell) *out_cell = cell;
   if (!nav_cell_contains_point_xz(cell, obj->position.x, obj->position.z)) return false;
@@ -344,8 +342,7 @@ int ai_engage_block_reason(const ai_awareness* a, const human* h) {
   if (!n || !h) return 0;
   npc_ai_info* info = a->owner;
   bool on_rail = false, no_attack_slot = false;
-  if (!multi_match_active() && attitude_to_viz(n->team) == ATTITUDE_ALLIED &&
-      is_local_player(h)) {
+  if (!multi_match_active() && attitude_to_viz(n->team) == ATTITUDE_ALLIED && is_local_player(h)) {
     // MINIMAL: the mission's vehicle rail is not built: the player never rides it.
     no_attack_slot = !ai_request_attack_slot(n);
   }
@@ -371,9 +368,9 @@ int ai_engage_block_reason(const ai_awareness* a, const human* h) {
       return 0;
     if (human_team_attitude_is_allied(h, TEAM_VIZ) && level <= 1) return 2;
   }
-  if (kind == 3 || (kind == 1 && restricted_area_find_containing(h->position, false) &&
-                    restricted_area_find_containing(h->position, false) ==
-                        restricted_area_find_containing(n->position, false)))
+  if (kind == 3 ||
+      (kind == 1 && restricted_area_find_containing(h->position, false) &&
+       restricted_area_find_containing(h->position, false) == restricted_area_find_containing(n->position, false)))
     return no_attack_slot ? 1 : 0;
   float factor = 1.0f;
   object* vehicle = object_from_handle(h->vehicle_handle);
@@ -400,9 +397,7 @@ bool vehicle_is_heavy(object* v) {
   return c == 3 || c == 4;
 }
 
-bool human_rides_heavy_vehicle(const human* h) {
-  return h && vehicle_is_heavy(object_from_handle(h->vehicle_handle));
-}
+bool human_rides_heavy_vehicle(const human* h) { return h && vehicle_is_heavy(object_from_handle(h->vehicle_handle)); }
 
 bool ai_point_near_ally_turret_aim(const npc_ai_info* info, const vector3& p) {
   if (!info) return false;
@@ -454,11 +449,8 @@ void ai_look_state_update(ai_awareness* a) {
     case 9: group = 9; break;
     default: return;
   }
-  ++g_look_steps;
   g_hooks.look_step(a, group);
 }
-
-int ai_look_steps_run() { return g_look_steps; }
 
 // ---- navigation ----
 
@@ -495,7 +487,8 @@ bool ai_find_nav_position(npc* n, ai_nav_position* out) {
   object* building = a ? resolve(ai_awareness_head(a, AI_AW_BUILDING)) : nullptr;
   navpoint* nearest = nullptr;
   float navpoint_sq = 0.0f;
-  if (is_building_mover(building) && object_box_distance_squared(n->position, building) <= BUILDING_NEAR * BUILDING_NEAR)
+  if (is_building_mover(building) &&
+      object_box_distance_squared(n->position, building) <= BUILDING_NEAR * BUILDING_NEAR)
     // MINIMAL: the building hosts' navpoint search is not built: the nearest navpoint within 5 m
     // stands in for the nearest navpoint attached to the building.
     nearest = navpoint_find_nearest(n->position, &navpoint_sq);
@@ -697,8 +690,8 @@ int ai_collect_objects_in_sphere(const vector3& centre, float radius, object_han
 
 int ai_collect_objects_in_sphere_objects(const vector3& centre, float radius, object** out, int capacity) {
   object_handle handles[AI_COLLECT_LIST_MAX];
-  const int count = ai_collect_objects_in_sphere(centre, radius, handles, std::min(capacity, AI_COLLECT_LIST_MAX),
-                                                 nullptr, nullptr);
+  const int count =
+      ai_collect_objects_in_sphere(centre, radius, handles, std::min(capacity, AI_COLLECT_LIST_MAX), nullptr, nullptr);
   for (int i = 0; i < count; ++i) out[i] = object_from_handle(handles[i]);
   return count;
 }

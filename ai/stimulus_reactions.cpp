@@ -87,9 +87,7 @@ bool has_danger(const ai_awareness* a) {
 
 int alert_level() { return character_world_state_services_get().alert_level_get(); }
 
-human* as_human(object* o) {
-  return o && o->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(o) : nullptr;
-}
+human* as_human(object* o) { return o && o->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(o) : nullptr; }
 
 bool is_npc(const object* o) { return o && o->type == OBJECT_TYPE_HUMAN && o->subtype == OBJECT_SUBTYPE_NPC; }
 
@@ -414,7 +412,8 @@ void react_to_charge_placed(ai_awareness* a, object* c) {
   const bool had_projectile = has(a, AI_AW_PROJECTILE);
   const vector3 centre = n->position + (human_eye(n) - n->position) * 0.5f;
   const float value = (dist(centre, c->position) / 40.0f + 1.0f) * 10.0f;
-  ai_awareness_entry* fact = ai_awareness_note_object(a, c, AI_AW_PROJECTILE, value, AI_AW_F_PLACED_CHARGE, AI_AW_WRITE);
+  ai_awareness_entry* fact =
+      ai_awareness_note_object(a, c, AI_AW_PROJECTILE, value, AI_AW_F_PLACED_CHARGE, AI_AW_WRITE);
   ai_awareness_remove_handle(a, AI_AW_HAZARD, c->handle);
   if (fact && !had_projectile) replan(a);
 }

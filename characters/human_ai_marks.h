@@ -28,8 +28,8 @@ struct human_ai_marks {
   timestamp unfriendly_timer;  // when a civilian may ask for a new plan over an unfriendly human again
   object_handle target_building = OBJECT_HANDLE_NONE;  // the building mover next to its target
   float look_hold_time = -1.0f;                        // seconds the AI holds its look target (-1: the look's own)
-  timestamp threat_timer;        // runs 10000 ms after each threaten shout it raised is heard
-  timestamp seen_by_enemy_time;  // now + 2000 ms each time a hostile sees it
-  timestamp advance_start;       // the advance goal's timers, unset by an enemy shout
+  timestamp threat_timer;                              // runs 10000 ms after each threaten shout it raised is heard
+  timestamp seen_by_enemy_time;                        // now + 2000 ms each time a hostile sees it
+  timestamp advance_start;                             // the advance goal's timers, unset by an enemy shout
   timestamp last_advance;
 };

@@ -56,8 +56,8 @@ class ai_checks_test : public awareness_test {
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
     const int32_t index = squad_definition_index_of("guards");
     prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
-    object_squad* s = squad_from_object(
-        object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+    object_squad* s =
+        squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
     if (!s) return nullptr;
     s->orders = orders_alloc();
     orders_info o;

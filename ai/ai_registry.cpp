@@ -16,6 +16,7 @@ bool ai_register() {
   const hook_table_record tables[] = {
       HOOK_TABLE(ai_planner_services),
       HOOK_TABLE(ai_move_hooks),
+      HOOK_TABLE(ai_check_hooks),
       HOOK_TABLE(ai_stuck_hooks),
       HOOK_TABLE(ai_perception_hooks),
   };

@@ -691,7 +691,7 @@ bool ai_awareness_ff_add(ai_awareness* a, human* victim, human* shooter, float a
   if (!a || !a->ff_enabled) return false;
   const ai_tweaks& t = ai_tweaks_get();
   const float threshold = t.player_friendly_fire_threshold;
-  amount = threshold <= 0.0f ? threshold : std::min(amount, threshold / 3.0f);
+  amount = amount <= 0.0f ? threshold : std::min(amount, threshold / 3.0f);
   if (character_world_state_services_get().alert_level_get() != 0) return false;
   if (character_script_services_get().mission_running()) {
     const bool victim_vururedo = victim && victim->team == TEAM_VURUREDO;

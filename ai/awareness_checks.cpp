@@ -3,6 +3,7 @@
 #include "ai/ai_questions.h"
 #include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/stimulus_reactions.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -51,17 +52,11 @@ void ai_awareness_forget_enemy(ai_awareness* a, object_handle handle, ai_awarene
   for (int kind : ENEMY_KINDS) ai_awareness_remove_handle(a, kind, handle);
 }
 
-bool ai_npc_alerted(const ai_awareness* a) {
-  if (!a || !a->npc) return false;
-  if (team_get_attitude(a->npc->team, TEAM_VIZ) > ATTITUDE_NONE &&
-      character_world_state_services_get().alert_level_get() >= 1)
-    return true;
-  return false;
-}
-
 bool ai_visibility_override(const ai_awareness*, const human*) { return false; }
-bool ai_clear_line_to_point(const ai_awareness*, const vector3&, bool) { return true; }
-int ai_engage_block_reason(const ai_awareness*, const human*) { return 0; }
+
+bool ai_human_threatens(const ai_awareness* a, const human* h) {
+  return a && a->npc && h && h->status.target == a->npc->handle;
+}
 
 // ---- the sight reactions ----
 
@@ -83,9 +78,18 @@ bool log_reaction(ai_awareness* a, human* other, bool clear) {
 
 }  // namespace
 
-bool ai_react_to_hostile_seen(ai_awareness* a, human* h, bool visible) { return log_reaction(a, h, visible); }
-bool ai_react_to_unfriendly_seen(ai_awareness* a, human* h, bool visible) { return log_reaction(a, h, visible); }
-bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear) { return log_reaction(a, other, clear); }
+bool ai_react_to_hostile_seen(ai_awareness* a, human* h, bool visible) {
+  log_reaction(a, h, visible);
+  return react_to_hostile_seen(a, h, visible) != nullptr;
+}
+bool ai_react_to_unfriendly_seen(ai_awareness* a, human* h, bool visible) {
+  log_reaction(a, h, visible);
+  return react_to_unfriendly_seen(a, h, visible) != nullptr;
+}
+bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear) {
+  log_reaction(a, other, clear);
+  return react_to_human_seen(a, other, clear) != nullptr;
+}
 
 // ---- the scans and the shot check ----
 

@@ -26,15 +26,16 @@ void ai_awareness_forget_combat(ai_awareness* a);
 void ai_awareness_forget_enemy(ai_awareness* a, object_handle handle, ai_awareness_entry* enemy);
 // The global switch that makes every character ignore the player.
 extern bool ai_ignore_player_switch;
-// On alert: a team friendly to the VIZ at an alert level of 1 or more.
-// MINIMAL: the activity framework's own test for the character is not built (false).
+// On alert: a team friendly to the VIZ at an alert level of 1 or more, else the activity
+// framework's test for the character (ai/ai_checks.h).
 bool ai_npc_alerted(const ai_awareness* a);
 // MINIMAL: the visibility override of scripts and activities is not built: nobody is seen by it.
 bool ai_visibility_override(const ai_awareness* a, const human* h);
-// MINIMAL: the clear-line ray is not built: the line to a point counts as clear.
+// The ray from the eye to the point meets nothing but the character (and, unless keep_target, its
+// human target) (ai/ai_checks.cpp).
 bool ai_clear_line_to_point(const ai_awareness* a, const vector3& point, bool keep_target);
-// MINIMAL: the engagement limits (alert level, squad leash, attackers on the player) are not
-// built: engagement is free (0).
+// 0 when the character may engage the human; 1 no attack slot or squad leash, 2 a leader's ally
+// while the alert is low, 3 beyond the alert level's range (ai/ai_checks.cpp).
 int ai_engage_block_reason(const ai_awareness* a, const human* h);
 // The eye-line ray, the aim test with the weapon the character fires, and the threat test of the
 // aim points (ai/aim_checks.cpp).
@@ -43,7 +44,7 @@ bool ai_aim_on_target(const ai_awareness* a, const object* target, bool check_ra
 bool ai_human_threatens(const ai_awareness* a, const human* h);
 
 // ---- the sight reactions ----
-// MINIMAL: the sight reactions are not built: a sighting records nothing (false); each call is
+// The sight reactions of ai/stimulus_reactions.h: true when a fact resulted; each call is also
 // counted, with the last one kept.
 struct ai_sight_reaction_log {
   int calls = 0;

@@ -174,6 +174,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->reaction_action = -1;
   info->reaction_timer = timestamp{};
   info->reaction_handle = OBJECT_HANDLE_NONE;
+  info->search_hand_off = -1;
   info->knockdown_timer = timestamp{};
   info->startle_timer = timestamp{};
   timestamp_set_random(info->idle_check_timer, IDLE_CHECK_MIN_MS, IDLE_CHECK_MAX_MS);

@@ -115,9 +115,10 @@ struct npc_ai_info {
   int32_t reaction_action = -1;
   timestamp reaction_timer;
   object_handle reaction_handle = OBJECT_HANDLE_NONE;
-  timestamp knockdown_timer;   // the weapon code's knockdown request
-  timestamp startle_timer;     // the startle reaction runs
-  timestamp idle_check_timer;  // random 3000 to 8000 ms after every reset
+  int32_t search_hand_off = -1;  // a search record waiting for the next hostile this NPC sees
+  timestamp knockdown_timer;     // the weapon code's knockdown request
+  timestamp startle_timer;       // the startle reaction runs
+  timestamp idle_check_timer;    // random 3000 to 8000 ms after every reset
   ai_behaviour_record behaviour;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing

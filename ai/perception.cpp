@@ -340,9 +340,6 @@ void post_pain(human* n, human* thrower, const weapon_info* info) {
   npc_sound_info_pain_queue(pain);
 }
 
-// MINIMAL: the population's alert notes are built beside this: the event position is dropped.
-void alert_note_event_position(const vector3&) {}
-
 }  // namespace
 
 bool ai_assess_projectile(ai_awareness* a, object* o, const ai_projectile_memory* known_list, int known_count) {

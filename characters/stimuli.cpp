@@ -113,7 +113,12 @@ size_t npc_sound_info_block_size(int32_t kind) {
     case NPC_SOUND_FIREARM:
     case NPC_SOUND_STRESS:
     case NPC_SOUND_BOMB_SET:
-    case NPC_SOUND_CHARGE_PLACED: return 40;
+    case NPC_SOUND_CHARGE_PLACED:
+    case NPC_SOUND_ALERT_DISTURBANCE:
+    case NPC_SOUND_ALERT_UNFRIENDLY:
+    case NPC_SOUND_ALERT_ENEMY:
+    case NPC_SOUND_ALERT_CORPSE:
+    case NPC_SOUND_ALERT_THREATEN: return 40;
     case NPC_SOUND_BULLET_STRIKE:
     case NPC_SOUND_BUILDING_DAMAGE: return 56;
     case NPC_SOUND_VEHICLE_DAMAGE:

@@ -48,7 +48,13 @@ enum npc_sound_kind : int32_t {
   NPC_SOUND_UNIMPORTANT_VEHICLE_DAMAGE = 11,
   NPC_SOUND_BOMB_SET = 12,
   NPC_SOUND_CHARGE_PLACED = 13,
-  NPC_SOUND_KIND_COUNT = 14,
+  // The AI's alert shouts (ai/alert_shouts.h).
+  NPC_SOUND_ALERT_DISTURBANCE = 14,
+  NPC_SOUND_ALERT_UNFRIENDLY = 15,
+  NPC_SOUND_ALERT_ENEMY = 16,
+  NPC_SOUND_ALERT_CORPSE = 17,
+  NPC_SOUND_ALERT_THREATEN = 18,
+  NPC_SOUND_KIND_COUNT = 19,
 };
 
 // The pool charge of a queued copy of the class (0 for an unknown kind).

@@ -5,7 +5,7 @@
 
 namespace {
 
-void note_ai(object*, object*, const vector3&) { ++explosion_service_calls_get().ai_reactions; }
+void note_ai(object*, object*, const vector3&, const explosion_info*) { ++explosion_service_calls_get().ai_reactions; }
 
 constexpr effects_ai_services DEFAULTS{note_ai};
 effects_ai_services g_services = DEFAULTS;

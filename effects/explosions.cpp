@@ -328,7 +328,7 @@ void explosion_hit_humans(object* source, object* owner_human, int32_t weapon, c
         g_hooks.human_hit(h, owner_human, weapon, position, info, owner);
     }
     if (owner_human && h != owner_human && !h->is_player && !claimed && d2 <= a)
-      effects_ai_services_get().ai_react(h, owner_human, position);
+      effects_ai_services_get().ai_react(h, owner_human, position, info);
   }
   g_credited = OBJECT_HANDLE_NONE;
 }

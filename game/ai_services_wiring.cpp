@@ -8,7 +8,6 @@
 #include "ai/nav_services.h"
 #include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
-#include "ai/npc_awareness.h"
 #include "ai/planner_services.h"
 #include "ai/stuck_checks.h"
 #include "app/gameplay_tables.h"
@@ -106,24 +105,8 @@ bool ai_services_wiring_install() {
   ai.npcs_team_attitude_changed = npcs_team_attitude_changed;
   ai.npc_idle = ai_npc_is_idle;
   ai.action_timer_running = ai_human_action_timer_running;
-  ai.npc_ai_on_damaged = npc_ai_on_damaged;
-  ai.hear_pain = ai_awareness_hear_pain;
-  ai.hear_disturbance = ai_awareness_hear_disturbance;
-  ai.notice_object = ai_awareness_notice_object;
-  ai.hear_footsteps = ai_awareness_hear_footsteps;
-  ai.attitude_to = ai_awareness_attitude_to;
-  ai.hear_gunfire = ai_awareness_hear_gunfire;
-  ai.hear_bullet_impact = ai_awareness_hear_bullet_impact;
-  ai.hear_building_damage = ai_awareness_hear_building_damage;
-  ai.hear_building_collapse = ai_awareness_hear_building_collapse;
-  ai.hear_building_stress = ai_awareness_hear_building_stress;
-  ai.hear_vehicle_damage = ai_awareness_hear_vehicle_damage;
-  ai.note_object = ai_awareness_note_object;
-  ai.set_danger_object = ai_set_danger_object;
-  ai.request_replan = ai_planner_request_replan;
-  ai.hear_charge_placed = ai_awareness_hear_charge_placed;
   ai.nav_plan_path = nav_plan_human_path;
-  // MINIMAL: the camera's question (the AI ignoring the player under the satellite view) has no
-  // answer yet; camera_ai_services keeps its default.
+  // The listeners' reactions, the AI's checks and the camera's question are installed by
+  // game/alerts_wiring.cpp.
   return true;
 }

@@ -5,6 +5,7 @@
 #include "game/activity_services_wiring.h"
 #include "game/ai_services_wiring.h"
 #include "game/aim_wiring.h"
+#include "game/alerts_wiring.h"
 #include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
@@ -134,6 +135,7 @@ bool game_wiring_install() {
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       awareness_wiring_install,
+      alerts_wiring_install,
       boarding_wiring_install,
       frame_passes_install,
   };

@@ -1,6 +1,6 @@
 #include "game/weather_wiring.h"
 
-#include "ai/object_collection.h"
+#include "ai/ai_checks.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"
@@ -87,7 +87,7 @@ bool glares_game_end(int) {
 }  // namespace
 
 bool weather_wiring_install_hooks() {
-  ambient_weather_hooks_get().collect_objects = ai_collect_objects_in_sphere;
+  ambient_weather_hooks_get().collect_objects = ai_collect_objects_in_sphere_objects;
   ambient_weather_hooks_get().particle_load = vfx_parametric_load;
   zvk_mover_hooks& z = zvk_mover_hooks_get();
   z.glass_create = glass_create;

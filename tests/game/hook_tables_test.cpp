@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "ai/ai_checks.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
 #include "ai/planner_services.h"
@@ -193,6 +194,7 @@ constexpr uint32_t FRAMES = 120;
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
     "activity_hooks",
+    "ai_check_hooks",
     "ai_move_hooks",
     "ai_perception_hooks",
     "ai_planner_services",
@@ -502,10 +504,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_ai_services, npc_is_escorted_by_player), "the AI subsystem"},
     {SLOT(character_ai_services, npc_in_melee_block_action), "the AI subsystem"},
     {SLOT(character_ai_services, npc_terrorizing), "the AI subsystem"},
-    {SLOT(character_ai_services, npc_ai_hear_bump), "the AI subsystem"},
     {SLOT(character_ai_services, npc_thrown), "the AI subsystem"},
-    {SLOT(character_ai_services, ai_forget_position), "the AI subsystem"},
-    {SLOT(character_ai_services, target_mover_in_reach), "the AI subsystem"},
     {SLOT(character_ai_services, awareness_reset), "the AI subsystem"},
     {SLOT(character_ai_services, nav_detour_at), "the navigation mesh subsystem"},
     {SLOT(character_ai_services, nav_detour_release), "the navigation mesh subsystem"},
@@ -605,6 +604,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_ui_services, cinematic_playing), "the front end and menus subsystem"},
     {SLOT(camera_ui_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(ai_planner_services, session_npc_flag), "the multiplayer networking subsystem"},
+    {SLOT(ai_check_hooks, activity_npc_alerted), "the activities subsystem"},
     {SLOT(ai_move_hooks, in_restricted_area), "the world state subsystem"},
     {SLOT(ai_move_hooks, obstacle_unregister), "the navigation mesh subsystem"},
     {SLOT(ai_move_hooks, obstacle_register), "the navigation mesh subsystem"},
@@ -624,7 +624,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_audio_services, sound_loop_start), "the audio subsystem"},
     {SLOT(camera_audio_services, sound_release), "the audio subsystem"},
     {SLOT(camera_script_services, current_mission), "the mission scripts subsystem"},
-    {SLOT(camera_ai_services, ai_ignore_player_set), "the AI subsystem"},
     {SLOT(camera_activity_services, activities_suspend), "the activities subsystem"},
     {SLOT(camera_activity_services, activities_resume), "the activities subsystem"},
     {SLOT(ambient_weather_hooks, terrain_height), IMPLEMENTATION},
@@ -921,7 +920,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(render_interface_services, overlay_entities), "the user-interface subsystem"},
     {SLOT(effects_activity_services, activities_notify), "the activities subsystem"},
     {SLOT(effects_activity_services, raid_claims), "the activities subsystem"},
-    {SLOT(effects_ai_services, ai_react), "the AI subsystem"},
     {SLOT(explosion_hooks, foliage_disturb), MISSING("the undergrowth's disturbance queue")},
     {SLOT(effects_multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},
     {SLOT(explosion_hooks, nano_rifle), MISSING("the weapon table's nano-rifle class")},

@@ -1,0 +1,51 @@
+#include "game/alerts_wiring.h"
+
+#include "ai/ai_checks.h"
+#include "ai/alert_shouts.h"
+#include "ai/awareness.h"
+#include "ai/awareness_checks.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/stimulus_reactions.h"
+#include "ai/target_acquisition.h"
+#include "app/gameplay_tables.h"
+#include "camera/ai_services.h"
+#include "characters/ai_services.h"
+#include "characters/human.h"
+#include "characters/npc.h"
+#include "characters/teams.h"
+#include "effects/ai_services.h"
+#include "effects/ambient_weather.h"
+#include "weapons/weapon_fire.h"
+#include "world/alert_notes.h"
+#include "world/object.h"
+
+namespace {
+
+void explosion_react(object* listener, object* owner, const vector3& position, const explosion_info* info) {
+  if (ai_awareness* a = ai_awareness_of(ai_npc_of(listener))) react_to_explosion(a, info, position, owner);
+}
+
+// A round flew past a character: a strike at the character's own position.
+void round_flyby(object* character, object_handle shooter) {
+  ai_awareness* a = ai_awareness_of(ai_npc_of(character));
+  human* s = human_from_handle(shooter);
+  if (a && s) react_to_bullet_strike(a, s, character->position);
+}
+
+bool world_load(int) {
+  alert_shout_disturbance_timer_reset();
+  world_alert_notes_clear();
+  return true;
+}
+
+}  // namespace
+
+bool alerts_wiring_install() {
+  ai_reaction_listeners_fill(&character_ai_services_get());
+  effects_ai_services_get().ai_react = explosion_react;
+  weapon_fire_services_get().flyby_notice = round_flyby;
+  camera_ai_services_get().ai_ignore_player_set = ai_set_player_ignored;
+  ambient_weather_hooks_get().collect_objects = ai_collect_objects_in_sphere_objects;
+  return gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai alert shouts", world_load);
+}

@@ -82,16 +82,17 @@ interaction_move_anim read_anim(human* h) {
 
 bool marker_hit(const interaction_move_anim& a, int marker) { return a.triggered & (1u << marker); }
 
-void play_anim(human* h, int action) {
+// False when nothing plays: no rig, or the character's animation set lacks the action.
+bool play_anim(human* h, int action) {
   if (interaction_move_anim* s = stand_in_of(h)) {
     s->playing = action >= 0;
     s->action = action;
     s->time = 0.0f;
     s->rate = 1.0f;
-    return;
+    return s->playing;
   }
-  if (anim_controller* c = controller_of(h); c && action >= 0)
-    anim_play_action(c, action, ANIM_GROUP_SCRIPTED, 0, 1.0f, 1.0f);
+  anim_controller* c = controller_of(h);
+  return c && action >= 0 && anim_play_action(c, action, ANIM_GROUP_SCRIPTED, 0, 1.0f, 1.0f) >= 0;
 }
 
 void stop_anim(human* h, int frames) {
@@ -336,7 +337,11 @@ void open_door_start(vehicle_interaction_state* state, int index) {
   }
   if (const transition_interaction* open = find_interaction(t, ACTION_OPEN_DOOR)) {
     o.transition_door = t->door_part;
-    play_anim(human_at(state, index), open->anim_action);
+    if (play_anim(human_at(state, index), open->anim_action)) return;
+    // Without its animation the door swings open by itself and the move follows, rather than
+    // coming back here every frame until the step timer gives up.
+    vehicle_door_use_open(state, t, index, DOOR_SECONDS);
+    vehicle_occupant_set_state(state, index, OCCUPANT_STATE_MOVE);
     return;
   }
   if (find_interaction(t, ACTION_TRANSITION)) {
@@ -610,7 +615,11 @@ void close_door_start(vehicle_interaction_state* state, int index) {
     return;
   }
   o.transition_door = t->door_part;
-  play_anim(human_at(state, index), close->anim_action);
+  if (play_anim(human_at(state, index), close->anim_action)) return;
+  // Without its animation the door is pulled shut at once (the update would only see nothing playing).
+  vehicle_door_use_close(state, o.door_use, DOOR_SECONDS);
+  o.door_use = -1;
+  vehicle_occupant_set_state(state, index, OCCUPANT_STATE_RIDE);
 }
 
 void close_door_update(vehicle_interaction_state* state, int index) {

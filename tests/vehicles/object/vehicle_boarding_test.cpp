@@ -476,6 +476,7 @@ TEST_F(vehicle_boarding, a_walk_in_climbs_through_the_left_door_and_a_walk_out_e
   EXPECT_TRUE(stood_at_node);
   EXPECT_EQ(occupant(v, p).role, OCCUPANT_SEATED);
   EXPECT_EQ(occupant(v, p).from_waypoint, waypoint(v, "driver_seat"));
+  for (int i = 0; i < 90; ++i) frame();  // the rider's door check comes round within 2 s
   EXPECT_EQ(occupant(v, p).door_use, -1) << "the door is closed again";
   ASSERT_GE(human_exit_vehicle(nullptr, p), 0);
   for (int i = 0; i < 300 && p->vehicle_handle != OBJECT_HANDLE_NONE; ++i) frame();

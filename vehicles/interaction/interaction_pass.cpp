@@ -10,6 +10,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_weapons.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/rigid_body.h"
@@ -258,7 +259,7 @@ void at_waypoint_start(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_AT_WAYPOINT);
     return;
   }
-  // MINIMAL: the boarding character keeps its weapon in hand (no holster request of the weapons yet).
+  if (h && !leaving(state, index)) human_holster_weapon(h);
   const int current = interaction_path_node(state, index, o.path_pos);
   if (h && node_type(state, current) == VEHICLE_NODE_SEAT && o.ride_anim >= 0)
     if (anim_controller* c = controller_of(h)) anim_controller_set_base_state(c, 0.3f, o.ride_anim, -1, -1, -1);

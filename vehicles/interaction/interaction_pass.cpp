@@ -305,6 +305,16 @@ void at_waypoint_update(vehicle_interaction_state* state, int index) {
 
 // ---- state 3: opening the door ----
 
+// Whether the move's animation opens its door as it plays (it carries a "door start" marker). A
+// character without a rig (or a stand-in) cannot tell and is taken to open it as it goes.
+bool opens_door_itself(human* h, int action) {
+  anim_controller* c = stand_in_of(h) ? nullptr : controller_of(h);
+  if (!c) return true;
+  const int anim = anim_controller_find_anim(c, action, c->anim_group);
+  const int marker = anim_marker_name_find(MARKER_NAMES[INTERACTION_MARKER_DOOR_START]);
+  return anim >= 0 && marker >= 0 && anim_has_marker(anim, marker);
+}
+
 void open_door_start(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
   vehicle* v = state->owner;
@@ -345,9 +355,8 @@ void open_door_start(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_MOVE);
     return;
   }
-  if (find_interaction(t, ACTION_TRANSITION)) {
-    // MINIMAL: the "door start" marker of the move's animation is not looked up before it plays;
-    // every "Transition" is taken to open its door as it goes.
+  const transition_interaction* move = find_interaction(t, ACTION_TRANSITION);
+  if (move && opens_door_itself(human_at(state, index), move->anim_action)) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_MOVE);
     return;
   }

@@ -27,6 +27,7 @@ namespace {
 constexpr uint64_t VEH_F_BOARDING_LOCKED = 1ull << 50;
 // The seat role of a gunner's seat the local player may hold without the driver counting as his.
 constexpr int SEAT_ROLE_GUNNER = 3;
+constexpr float SPEEDOMETER_MPH = 0.44704f;  // metres per second in one mile per hour
 // Orders kinds of a squad that leave its driver's seat to the player.
 constexpr int ORDERS_NONE = 0, ORDERS_FOLLOW = 7, ORDERS_RIDE = 8;
 constexpr float TURRET_HALF_TURN = 3.1415927f;
@@ -246,9 +247,12 @@ bool vehicle_can_be_entered(vehicle* v, human* h, bool force, bool allow_overtur
   if (v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE) {
     // MINIMAL: the automobile's speedometer and wheel contact queries come with its driving input;
     // the chassis's forward speed stands in for the one and the overturn test for the other.
+    // The speedometer shows whole miles per hour, so a parked car settling on its springs reads 0
+    // and a player standing beside it may still get in.
     float speed = 0.0f;
     vehicle_get_forward_speed(v, &speed);
-    if (std::fabs(speed) > std::max(h->current_speed, 0.0f)) return false;
+    const float shown = std::round(std::fabs(speed) / SPEEDOMETER_MPH) * SPEEDOMETER_MPH;
+    if (shown > std::max(h->current_speed, 0.0f)) return false;
   }
   if (v->subtype == VEHICLE_SUBTYPE_FLYER) return false;
   if (!occupants_allow_player(v, h)) return false;

@@ -192,6 +192,9 @@ void attach_at_entry(vehicle_interaction_state* state, int index, human* h, int 
   o.placement = 2;
   o.attached = 1;
   o.request_flags |= REQUEST_ON_ENTRY;
+  // The first step along the path gets the full step time, not what is left of the walk's re-plan
+  // timer (which would send the character straight in while its door still opens).
+  timestamp_set(o.timer, INTERACTION_STEP_MS);
   h->vehicle_ride.walking_to_vehicle = false;
   human_set_action_state(h, HUMAN_ACTION_STATE_AT_ENTRY, 0, 0.0f);
   human_update_collision_filter(h, true);

@@ -10,6 +10,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
+#include "characters/human_weapons.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/rigid_body.h"
@@ -82,16 +83,17 @@ interaction_move_anim read_anim(human* h) {
 
 bool marker_hit(const interaction_move_anim& a, int marker) { return a.triggered & (1u << marker); }
 
-void play_anim(human* h, int action) {
+// False when nothing plays: no rig, or the character's animation set lacks the action.
+bool play_anim(human* h, int action) {
   if (interaction_move_anim* s = stand_in_of(h)) {
     s->playing = action >= 0;
     s->action = action;
     s->time = 0.0f;
     s->rate = 1.0f;
-    return;
+    return s->playing;
   }
-  if (anim_controller* c = controller_of(h); c && action >= 0)
-    anim_play_action(c, action, ANIM_GROUP_SCRIPTED, 0, 1.0f, 1.0f);
+  anim_controller* c = controller_of(h);
+  return c && action >= 0 && anim_play_action(c, action, ANIM_GROUP_SCRIPTED, 0, 1.0f, 1.0f) >= 0;
 }
 
 void stop_anim(human* h, int frames) {
@@ -257,7 +259,7 @@ void at_waypoint_start(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_AT_WAYPOINT);
     return;
   }
-  // MINIMAL: the boarding character keeps its weapon in hand (no holster request of the weapons yet).
+  if (h && !leaving(state, index)) human_holster_weapon(h);
   const int current = interaction_path_node(state, index, o.path_pos);
   if (h && node_type(state, current) == VEHICLE_NODE_SEAT && o.ride_anim >= 0)
     if (anim_controller* c = controller_of(h)) anim_controller_set_base_state(c, 0.3f, o.ride_anim, -1, -1, -1);
@@ -303,6 +305,16 @@ void at_waypoint_update(vehicle_interaction_state* state, int index) {
 
 // ---- state 3: opening the door ----
 
+// Whether the move's animation opens its door as it plays (it carries a "door start" marker). A
+// character without a rig (or a stand-in) cannot tell and is taken to open it as it goes.
+bool opens_door_itself(human* h, int action) {
+  anim_controller* c = stand_in_of(h) ? nullptr : controller_of(h);
+  if (!c) return true;
+  const int anim = anim_controller_find_anim(c, action, c->anim_group);
+  const int marker = anim_marker_name_find(MARKER_NAMES[INTERACTION_MARKER_DOOR_START]);
+  return anim >= 0 && marker >= 0 && anim_has_marker(anim, marker);
+}
+
 void open_door_start(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
   vehicle* v = state->owner;
@@ -336,12 +348,15 @@ void open_door_start(vehicle_interaction_state* state, int index) {
   }
   if (const transition_interaction* open = find_interaction(t, ACTION_OPEN_DOOR)) {
     o.transition_door = t->door_part;
-    play_anim(human_at(state, index), open->anim_action);
+    if (play_anim(human_at(state, index), open->anim_action)) return;
+    // Without its animation the door swings open by itself and the move follows, rather than
+    // coming back here every frame until the step timer gives up.
+    vehicle_door_use_open(state, t, index, DOOR_SECONDS);
+    vehicle_occupant_set_state(state, index, OCCUPANT_STATE_MOVE);
     return;
   }
-  if (find_interaction(t, ACTION_TRANSITION)) {
-    // MINIMAL: the "door start" marker of the move's animation is not looked up before it plays;
-    // every "Transition" is taken to open its door as it goes.
+  const transition_interaction* move = find_interaction(t, ACTION_TRANSITION);
+  if (move && opens_door_itself(human_at(state, index), move->anim_action)) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_MOVE);
     return;
   }
@@ -610,7 +625,11 @@ void close_door_start(vehicle_interaction_state* state, int index) {
     return;
   }
   o.transition_door = t->door_part;
-  play_anim(human_at(state, index), close->anim_action);
+  if (play_anim(human_at(state, index), close->anim_action)) return;
+  // Without its animation the door is pulled shut at once (the update would only see nothing playing).
+  vehicle_door_use_close(state, o.door_use, DOOR_SECONDS);
+  o.door_use = -1;
+  vehicle_occupant_set_state(state, index, OCCUPANT_STATE_RIDE);
 }
 
 void close_door_update(vehicle_interaction_state* state, int index) {

@@ -71,8 +71,11 @@ void vehicle_occupant_update_state(vehicle_interaction_state* state, int index) 
 void vehicle_occupant_begin_moving(vehicle_interaction_state* state, int index) {
   vehicle_occupant* occupant = occupant_at(state, index);
   if (!occupant) return;
-  const bool at_waypoint = occupant->path_pos >= 0 && occupant->path_pos < VEHICLE_OCCUPANT_PATH_MAX &&
-                           occupant->path[occupant->path_pos] >= 0;
+  // The current waypoint is the one the character stands at (the one it moves to while moving),
+  // not the path position: a freshly planned way in starts at position 0 while the character is
+  // still walking up to the vehicle.
+  const int current = occupant->moving ? occupant->to_waypoint : occupant->from_waypoint;
+  const bool at_waypoint = current >= 0;
   if (at_waypoint)
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_AT_WAYPOINT);
   else if (occupant->role == OCCUPANT_SEATED)

@@ -445,20 +445,45 @@ TEST_F(vehicle_boarding, an_apc_passenger_without_a_rifle_carries_an_m16_with_60
 // states 2 to 4 with the boarding and leaving actions.
 // MINIMAL: the walk-in stops before the entry node (role 2, no waypoint reached in 300 passes):
 // the walk to the entry node and the states do not meet yet.
-TEST_F(vehicle_boarding, DISABLED_a_walk_in_climbs_through_the_left_door_and_a_walk_out_ends_by_the_left_exit) {
+TEST_F(vehicle_boarding, a_walk_in_climbs_through_the_left_door_and_a_walk_out_ends_by_the_left_exit) {
+  // The player starts on the car's right and walks round it to the left "Enter Node" (the
+  // characters here have no rig, so the door swings by itself and each move ends at once).
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
   human* p = the_player();
   const vehicle_enter_request request{0, 0, -1, 0};
   ASSERT_TRUE(human_enter_vehicle(p, v, &request));
-  for (int frame = 0; frame < 300 && occupant(v, p).role != OCCUPANT_SEATED; ++frame)
+  const int enter_left = waypoint(v, "enter_left");
+  vector3 node;
+  matrix33 facing;
+  interaction_waypoint_transform(vehicle_interaction_info_of(v), v, enter_left, &node, &facing);
+  bool walked = false, stood_at_node = false;
+  const auto frame = [&] {
+    game_clock_advance(33333, 33333);
     vehicles_interaction_pass(VEHICLE_TEST_FRAME);
+  };
+  for (int i = 0; i < 300 && occupant(v, p).role != OCCUPANT_SEATED; ++i) {
+    frame();
+    const vehicle_occupant& o = occupant(v, p);
+    walked |= o.state == OCCUPANT_STATE_WALK_TO_ENTRY;
+    if (o.state == OCCUPANT_STATE_AT_WAYPOINT && o.from_waypoint == enter_left && !stood_at_node) {
+      stood_at_node = true;
+      const vector3 d = p->position - node;
+      EXPECT_LT(d.x * d.x + d.z * d.z, 0.25f) << "attached at the node, not short of it";
+    }
+  }
+  EXPECT_TRUE(walked) << "the way in starts by walking up to the car";
+  EXPECT_TRUE(stood_at_node);
   EXPECT_EQ(occupant(v, p).role, OCCUPANT_SEATED);
   EXPECT_EQ(occupant(v, p).from_waypoint, waypoint(v, "driver_seat"));
+  for (int i = 0; i < 90; ++i) frame();  // the rider's door check comes round within 2 s
+  EXPECT_EQ(occupant(v, p).door_use, -1) << "the door is closed again";
   ASSERT_GE(human_exit_vehicle(nullptr, p), 0);
-  for (int frame = 0; frame < 300 && p->vehicle_handle != OBJECT_HANDLE_NONE; ++frame)
-    vehicles_interaction_pass(VEHICLE_TEST_FRAME);
+  for (int i = 0; i < 300 && p->vehicle_handle != OBJECT_HANDLE_NONE; ++i) frame();
   EXPECT_EQ(p->vehicle_handle, OBJECT_HANDLE_NONE);
+  vector3 exit;
+  interaction_waypoint_transform(vehicle_interaction_info_of(v), v, waypoint(v, "exit_left"), &exit, &facing);
+  EXPECT_LT(vector3_distance_squared(p->position, exit), 4.0f) << "out on foot by the left exit";
 }
 
 }  // namespace

@@ -126,6 +126,23 @@ TEST_F(vehicle_entry, the_player_must_stand_within_four_metres_of_the_box) {
   EXPECT_FALSE(vehicle_can_be_entered(v, p, false, false, nullptr));
 }
 
+TEST_F(vehicle_entry, a_standing_player_boards_a_car_that_only_settles_but_not_one_rolling_away) {
+  // The car's speed is read as the speedometer shows it, in whole miles per hour.
+  const struct {
+    float car_speed, player_speed;
+    bool enters;
+  } cases[] = {{0.05f, 0.0f, true}, {0.2f, 0.0f, true}, {2.0f, 0.0f, false}, {2.0f, 3.0f, true}};
+  for (const auto& c : cases) {
+    vehicle* v = car();
+    ASSERT_NE(v, nullptr);
+    human* p = player_beside();
+    p->current_speed = c.player_speed;
+    physkit_body_set_linear_velocity(v->body, v->orientation.forward * c.car_speed);
+    EXPECT_EQ(vehicle_can_be_entered(v, p, false, false, nullptr), c.enters)
+        << "car at " << c.car_speed << " m/s, player at " << c.player_speed;
+  }
+}
+
 TEST_F(vehicle_entry, a_mount_naming_a_missing_prop_point_warns_once_per_stream_in) {
   const char* mounts =
       "<Turrets><Mount><Name>lost</Name><PropPoint>no_such_point</PropPoint><Seat>passenger_1</Seat>"

@@ -178,6 +178,10 @@ TEST_F(interaction_paths, the_way_in_runs_from_the_nearest_entry_to_the_seat_and
   EXPECT_EQ(o.path[2], -1);
   EXPECT_EQ(o.path_end, 1);
   EXPECT_EQ(o.path_pos, 0);
+  EXPECT_EQ(o.state, OCCUPANT_STATE_WALK_TO_ENTRY) << "not standing at a waypoint yet, it walks up to the first";
+  // Standing at the entry node, the same plan starts it there with the step timer.
+  s->occupants[i].from_waypoint = s->occupants[i].to_waypoint = static_cast<int8_t>(entry);
+  ASSERT_TRUE(interaction_plan_entry(s, i, 0)) << message();
   EXPECT_EQ(o.state, OCCUPANT_STATE_AT_WAYPOINT) << "it starts at its first waypoint";
   EXPECT_NEAR(timestamp_time_left(o.timer), INTERACTION_STEP_MS, 1);
   // The claims give it the entry and the seat ahead; a second boarder finds the entry held.

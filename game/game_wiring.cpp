@@ -55,6 +55,7 @@
 #include "game/vehicle_damage_wiring.h"
 #include "game/vehicle_mesh_wiring.h"
 #include "game/vehicle_passes_wiring.h"
+#include "game/vehicle_periphery_wiring.h"
 #include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_services_wiring.h"
 #include "game/weapon_use_wiring.h"
@@ -131,6 +132,7 @@ bool game_wiring_install() {
       automobile_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
+      vehicle_periphery_wiring_install,
       awareness_wiring_install,
       boarding_wiring_install,
       frame_passes_install,

@@ -37,7 +37,9 @@ struct fade_ring {
 fade_ring g_ring;
 
 // The i-th live entry from the newest (0).
-fade_entry& live_entry(int i) { return g_ring.entries[((g_ring.head - 1 - i) % TIRE_TRACK_RING + TIRE_TRACK_RING) % TIRE_TRACK_RING]; }
+fade_entry& live_entry(int i) {
+  return g_ring.entries[((g_ring.head - 1 - i) % TIRE_TRACK_RING + TIRE_TRACK_RING) % TIRE_TRACK_RING];
+}
 
 void release_oldest() {
   if (g_ring.live <= 0) return;
@@ -61,8 +63,7 @@ bool tire_track_decals_read(const xml_node* table, tire_track_decal* rows, int* 
   for (const xml_node* n = table ? table->child : nullptr; n; n = n->next) {
     if (std::string_view(n->name) != "Tire_track_decal") continue;
     if (*count >= TIRE_TRACK_DECALS_MAX) {
-      msg_set("%s: more than %d track decals; the rest are left out.", TIRE_TRACK_DECAL_FILE,
-                  TIRE_TRACK_DECALS_MAX);
+      msg_set("%s: more than %d track decals; the rest are left out.", TIRE_TRACK_DECAL_FILE, TIRE_TRACK_DECALS_MAX);
       return false;
     }
     const char* name = xtbl_get_required_text(n, "Name");

@@ -125,11 +125,11 @@ void engine_stop(int handle) {
 // MINIMAL: the audio library's listener is installed by the game; without it there is none.
 bool listener_position(vector3*) { return false; }
 
-constexpr vehicle_audio_hooks DEFAULTS{foley_get_id,     engine_sound_find, engine_sound_wavebank, wavebank_find,
-                                       foley_play,       foley_set_volume,  foley_set_position,    foley_release,
-                                       foley_stop,       foley_playing,     alr_release,           engine_start,
-                                       engine_set_params, engine_set_position, engine_playing,     engine_restart,
-                                       engine_fade_out,  engine_stop,      listener_position};
+constexpr vehicle_audio_hooks DEFAULTS{foley_get_id,      engine_sound_find,   engine_sound_wavebank, wavebank_find,
+                                       foley_play,        foley_set_volume,    foley_set_position,    foley_release,
+                                       foley_stop,        foley_playing,       alr_release,           engine_start,
+                                       engine_set_params, engine_set_position, engine_playing,        engine_restart,
+                                       engine_fade_out,   engine_stop,         listener_position};
 vehicle_audio_hooks g_hooks = DEFAULTS;
 
 }  // namespace

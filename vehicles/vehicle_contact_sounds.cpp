@@ -179,7 +179,8 @@ void vehicle_contact_sound(vehicle* v, int part, object* other, const vector3& p
   bool impact_event = false;
   if (impact_speed >= VEHICLE_IMPACT_MIN_SPEED && play_impact(car, part, other, position, normal, impact_speed))
     impact_event = raise_impact_event(car, other, position, impact_speed);
-  if (scraping && scrape_speed >= VEHICLE_SCRAPE_MIN_SPEED) play_scrape(car, part, other, position, normal, impact_event);
+  if (scraping && scrape_speed >= VEHICLE_SCRAPE_MIN_SPEED)
+    play_scrape(car, part, other, position, normal, impact_event);
 }
 
 void vehicle_collision_response(object* v, int part, object* other, const vector3& position, const vector3& normal,
@@ -199,7 +200,8 @@ float vehicle_contact_sliding_speed(object* v, object* other, const vector3& pos
 void vehicle_contact_slot_stop(automobile_contact_slot* slot) {
   if (!slot) return;
   vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
-  if (slot->sound != -1 && audio.foley_playing(slot->sound)) audio.foley_stop(slot->sound, VEHICLE_CONTACT_STOP_FADE_MS);
+  if (slot->sound != -1 && audio.foley_playing(slot->sound))
+    audio.foley_stop(slot->sound, VEHICLE_CONTACT_STOP_FADE_MS);
   if (object_effect* e = effect_alive(slot->effect) ? object_effect_from_handle(slot->effect) : nullptr)
     object_effect_stop(e, 1);
   *slot = automobile_contact_slot{};

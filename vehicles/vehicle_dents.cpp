@@ -74,8 +74,8 @@ void vehicle_dent_parts(const int* parts, int part_count, vehicle* v, const dent
     // The dent goes to the frame of the instance that draws the part.
     dent_record own = dent;
     const vector3 world = vector3_to_world(dent.position, v->position, v->orientation);
-    own.position = part.render_instance ? vector3_unrotated(world - part.world_position, part.world_orientation)
-                                        : dent.position;
+    own.position =
+        part.render_instance ? vector3_unrotated(world - part.world_position, part.world_orientation) : dent.position;
     dent_list_add(own, &part.dents);
     if (!(part.flags & (VEHICLE_PART_DEFORM_SLIDES | VEHICLE_PART_DEFORM_ROTATES)) ||
         bend_count >= VEHICLE_MESH_MAX_PARTS)

@@ -38,15 +38,12 @@ wanted_light wanted(vehicle* v, const vehicle_light& light) {
   const bool running = (v->veh_flags & VEH_F_ENGINE_RUNNING) != 0;
   const bool night = running && (v->veh_flags & VEH_F_HEADLIGHTS_ON) != 0;
   switch (light.kind) {
-    case VEHICLE_LIGHT_HEAD:
-      return {night, row.head_light_primary, row.head_light_secondary};
-    case VEHICLE_LIGHT_FOG:
-      return {night, row.fog_light, -1};
+    case VEHICLE_LIGHT_HEAD: return {night, row.head_light_primary, row.head_light_secondary};
+    case VEHICLE_LIGHT_FOG: return {night, row.fog_light, -1};
     case VEHICLE_LIGHT_TAIL:
       if (vehicle_is_braking_for_lights(v)) return {true, row.brake_light, -1};
       return {night, row.tail_light, -1};
-    case VEHICLE_LIGHT_BRAKE:
-      return {vehicle_is_braking_for_lights(v), row.brake_light, -1};
+    case VEHICLE_LIGHT_BRAKE: return {vehicle_is_braking_for_lights(v), row.brake_light, -1};
     case VEHICLE_LIGHT_REVERSE: {
       automobile* car = automobile_from_object(v);
       return {car && driver_present(v) && automobile_reverse_engaged(car) && v->speed < VEHICLE_REVERSE_LIGHT_SPEED,
@@ -54,16 +51,15 @@ wanted_light wanted(vehicle* v, const vehicle_light& light) {
     }
     case VEHICLE_LIGHT_EMERGENCY:
       return {running && (v->veh_flags & VEH_F_EMERGENCY_BLINK) != 0, row.emergency_light, -1};
-    case VEHICLE_LIGHT_STROBE:
-      return {running, row.strobe_light, -1};
-    default:
-      return {};
+    case VEHICLE_LIGHT_STROBE: return {running, row.strobe_light, -1};
+    default: return {};
   }
 }
 
 // The light's own tag (kind 3 with its index) or its point glare's tag.
 int32_t light_tag(const vehicle* v, const vehicle_light& light) {
-  return light.tag != -1 ? light.tag : vehicle_tag_make(VEHICLE_TAG_LIGHT, static_cast<int>(&light - v->model.lights), 0);
+  return light.tag != -1 ? light.tag
+                         : vehicle_tag_make(VEHICLE_TAG_LIGHT, static_cast<int>(&light - v->model.lights), 0);
 }
 
 bool part_detached(const vehicle* v, const vehicle_light& light) {
@@ -164,7 +160,8 @@ void vehicle_lights_update(vehicle* v) {
   // 1. Each vehicle follows dusk and dawn after its own random delay.
   const bool night = vehicle_lights_night(clock_hour);
   if (night != ((v->veh_flags & VEH_F_HEADLIGHTS_ON) != 0)) {
-    const float p = (clock_time_scale / VEHICLE_LIGHT_RATE_DIVISOR) / (SECONDS_PER_HOUR * t.vehicle_headlights_max_delay);
+    const float p =
+        (clock_time_scale / VEHICLE_LIGHT_RATE_DIVISOR) / (SECONDS_PER_HOUR * t.vehicle_headlights_max_delay);
     if (random_chance(p)) v->veh_flags ^= VEH_F_HEADLIGHTS_ON;
   }
   // 2. The emergency lights' blink.

@@ -117,7 +117,8 @@ void tint_effect(int32_t slot, const float tint[4]) {
 }
 
 void set_param(int32_t slot, float value) {
-  if (object_effect* e = object_effect_from_handle(static_cast<object_handle>(slot))) object_effect_set_param(e, 0, value);
+  if (object_effect* e = object_effect_from_handle(static_cast<object_handle>(slot)))
+    object_effect_set_param(e, 0, value);
 }
 
 // ---- the running engine of an automobile ----
@@ -179,7 +180,8 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
 // The wheel's frame at its contact: up the contact normal, right the negated world spin axis
 // (negated again for the wheels on the right side).
 matrix33 wheel_frame(const automobile* car, const kit_vehicle_wheel_info& wheel, bool right_side) {
-  const vector3 up = vector3_normalized_safe(vector3{wheel.contact_normal.x, wheel.contact_normal.y, wheel.contact_normal.z});
+  const vector3 up =
+      vector3_normalized_safe(vector3{wheel.contact_normal.x, wheel.contact_normal.y, wheel.contact_normal.z});
   vector3 right = -vector3_rotated(vector3{wheel.spin_axis.x, wheel.spin_axis.y, wheel.spin_axis.z}, car->orientation);
   if (right_side) right = -right;
   right = vector3_normalized_safe(right - up * vector3_dot(right, up));
@@ -237,8 +239,8 @@ bool track_covered(const automobile* car, int wheel, const vector3& point, const
   return false;
 }
 
-void lay_track(automobile* car, int wheel, bool may, const vector3& point, const vector3& normal,
-               object_handle ground, const vector3& rolling) {
+void lay_track(automobile* car, int wheel, bool may, const vector3& point, const vector3& normal, object_handle ground,
+               const vector3& rolling) {
   automobile_wheel_state& s = car->wheel_states[wheel];
   if (!may || track_covered(car, wheel, point, rolling)) {
     close_track(s);
@@ -339,10 +341,11 @@ float automobile_engine_load(automobile* car) {
   const float speed_share = limit > 0.0f ? std::min(i->mph() / limit, 1.0f) : 1.0f;
   const float throttle = car->throttle_request * LOAD_THROTTLE_SHARE;
   const float b = std::max(0.0f, i->trying_to_reverse() ? -throttle : throttle);
-  float load = LOAD_SPEED_SHARE * speed_share + ((car->veh_flags & VEH_F_MOST_WHEELS_TOUCH) ? b : LOAD_AIRBORNE_SHARE * b);
+  float load =
+      LOAD_SPEED_SHARE * speed_share + ((car->veh_flags & VEH_F_MOST_WHEELS_TOUCH) ? b : LOAD_AIRBORNE_SHARE * b);
   if (timestamp_valid(car->engine_start_time))
-    load = std::max(load, std::max(0, timestamp_time_left(car->engine_start_time)) /
-                              static_cast<float>(VEHICLE_ENGINE_START_MS));
+    load = std::max(
+        load, std::max(0, timestamp_time_left(car->engine_start_time)) / static_cast<float>(VEHICLE_ENGINE_START_MS));
   return load;
 }
 
@@ -504,17 +507,17 @@ void automobile_tyre_effects(automobile* car) {
     if (touching && peel) tyre_sound(car, &s.handles[AUTOMOBILE_WHEEL_PEEL_SOUND], true, tyre.peel_foley, 1.0f, point);
     if (!touching) stop_sound(car, &s.handles[AUTOMOBILE_WHEEL_PEEL_SOUND]);
     // 7. Braking.
-    const bool braking = slip <= -t.automobile_min_forward_slip_velocity &&
-                         speed > t.automobile_motion_effect_min_vehicle_velocity;
+    const bool braking =
+        slip <= -t.automobile_min_forward_slip_velocity && speed > t.automobile_motion_effect_min_vehicle_velocity;
     effect_slot(&s.handles[AUTOMOBILE_WHEEL_BRAKE_EFFECT], tyre.brake_effect, point, frame, zone && braking);
     const int brake_foley =
         slip > -t.automobile_light_brake_max_slip_velocity ? tyre.brake_light_foley : tyre.brake_foley;
     int32_t& brake_sound = s.handles[AUTOMOBILE_WHEEL_BRAKE_SOUND];
     tyre_sound(car, &brake_sound, touching && braking, brake_foley, 1.0f, point);
     if (brake_sound != -1) {
-      audio().foley_set_volume(
-          brake_sound, std::clamp(safe_ratio(-slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f, 1.0f),
-          VOLUME_RAMP_MS);
+      audio().foley_set_volume(brake_sound,
+                               std::clamp(safe_ratio(-slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f, 1.0f),
+                               VOLUME_RAMP_MS);
       brake_slip = std::max(brake_slip, std::fabs(slip));
     }
     if (surface && surface->has_tint) {
@@ -535,15 +538,15 @@ void automobile_tyre_effects(automobile* car) {
   // 9. The rolling loop for the local player riding inside, the treads of a tank, the braking shake.
   const human* player = human_from_handle(local_player_handle());
   rolling = rolling && player && human_uses_vehicle(player, car);
-  const float volume = std::clamp(safe_ratio(speed, t.automobile_motion_foley_full_volume_wheel_velocity, 1.0f), 0.0f,
-                                  1.0f);
+  const float volume =
+      std::clamp(safe_ratio(speed, t.automobile_motion_foley_full_volume_wheel_velocity, 1.0f), 0.0f, 1.0f);
   tyre_sound(car, &car->rolling_sound, rolling, tyre.tire_motion_foley, volume, car->position);
   const int32_t special = car->info ? car->info->special_vehicle_type : SPECIAL_VEHICLE_NONE;
   if (special == SPECIAL_VEHICLE_TANK || special == SPECIAL_VEHICLE_ARTILLERY_TANK)
     tyre_sound(car, &car->treads_sound, rolling, tyre.treads_foley, 1.0f, car->position);
   if (brake_slip > 0.0f)
-    vehicle_shake_braking(car, std::clamp(safe_ratio(brake_slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f,
-                                          1.0f));
+    vehicle_shake_braking(car,
+                          std::clamp(safe_ratio(brake_slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f, 1.0f));
 }
 
 void automobile_physics_clear_effects(automobile* car) {

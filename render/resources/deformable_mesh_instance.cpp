@@ -9,9 +9,9 @@
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
+#include "render/resources/dents.h"
 #include "render/resources/mesh.h"
 #include "render/resources/morph.h"
-#include "render/resources/dents.h"
 #include "render/resources/object_pool.h"
 
 namespace {

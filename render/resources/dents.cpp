@@ -104,7 +104,7 @@ int dent_records_in_use() {
   return g_pool.in_use;
 }
 
-bool rl_deformable_mesh_instance_apply_dent(rl_deformable_mesh_instance* instance, const vector3& position, float radius,
-                                            float strength, uint8_t limit, int32_t entry) {
+bool rl_deformable_mesh_instance_apply_dent(rl_deformable_mesh_instance* instance, const vector3& position,
+                                            float radius, float strength, uint8_t limit, int32_t entry) {
   return rl_deformable_mesh_instance_add_hit(instance, position, radius, strength, limit, entry);
 }

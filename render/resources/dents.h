@@ -53,5 +53,5 @@ int dent_records_in_use();
 
 // Queues the dent on one entry of the instance's transform list (-1 every entry) for the next
 // painting of its hits; false when the instance is null or its hit pool is empty.
-bool rl_deformable_mesh_instance_apply_dent(rl_deformable_mesh_instance* instance, const vector3& position, float radius,
-                                            float strength, uint8_t limit, int32_t entry);
+bool rl_deformable_mesh_instance_apply_dent(rl_deformable_mesh_instance* instance, const vector3& position,
+                                            float radius, float strength, uint8_t limit, int32_t entry);

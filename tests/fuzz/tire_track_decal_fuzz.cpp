@@ -9,12 +9,12 @@
 
 namespace {
 
-#define DECAL_ROW(NAME, LENGTH)                                                                              \
-  "<Decal_Info><Name>" NAME                                                                                  \
-  "</Name><Material><Filename>mark.tga</Filename></Material><Preload>true</Preload>"                         \
+#define DECAL_ROW(NAME, LENGTH)                                                                           \
+  "<Decal_Info><Name>" NAME                                                                               \
+  "</Name><Material><Filename>mark.tga</Filename></Material><Preload>true</Preload>"                      \
   "<Double_sided>false</Double_sided><Life_Time>-1</Life_Time><Fade_Time>0</Fade_Time><Width>0.3</Width>" \
-  "<Length>" LENGTH                                                                                          \
-  "</Length><Depth>1</Depth><Depth_Fade_Start>0.4</Depth_Fade_Start><Depth_Fade_End>0.5"                    \
+  "<Length>" LENGTH                                                                                       \
+  "</Length><Depth>1</Depth><Depth_Fade_Start>0.4</Depth_Fade_Start><Depth_Fade_End>0.5"                  \
   "</Depth_Fade_End><Slope_Fade_Start>60</Slope_Fade_Start><Slope_Fade_End>80</Slope_Fade_End></Decal_Info>"
 const char* const ROWS = "<root><Table>" DECAL_ROW("tire_track_short", "0.5") DECAL_ROW("tire_track_medium", "1")
     DECAL_ROW("tire_track_long", "2") "</Table></root>";

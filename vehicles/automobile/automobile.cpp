@@ -559,4 +559,3 @@ void automobile_note_upshift(automobile* car) {
   car->upshift_pending = 1;
   g_hooks.shake_gear_shift(car);
 }
-

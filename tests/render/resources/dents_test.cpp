@@ -14,8 +14,8 @@ TEST(dents, points_rise_with_a_linear_falloff_up_to_the_limit) {
     uint8_t before;
     uint8_t centre, half, edge, outside;
   } const cases[] = {
-      {1.0f, 255, 0, 255, 128, 0, 0},    // full at the centre, half way at half the reach, nothing at it
-      {1.0f, 128, 0, 128, 128, 0, 0},    // the limit caps the byte
+      {1.0f, 255, 0, 255, 128, 0, 0},        // full at the centre, half way at half the reach, nothing at it
+      {1.0f, 128, 0, 128, 128, 0, 0},        // the limit caps the byte
       {0.2f, 255, 200, 251, 226, 200, 200},  // raised from where they were
       {0.2f, 100, 200, 200, 200, 200, 200},  // above the limit: never lowered
   };

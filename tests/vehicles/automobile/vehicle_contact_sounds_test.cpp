@@ -78,7 +78,7 @@ TEST_F(vehicle_contact_sounds, impacts_by_speed_slots_and_state) {
     int part;
     bool destroyed;
     int sound;
-  } const cases[] = {{2.4f, -1, false, -1}, {2.5f, -1, false, LOW},      {9.9f, -1, false, LOW},
+  } const cases[] = {{2.4f, -1, false, -1},    {2.5f, -1, false, LOW},   {9.9f, -1, false, LOW},
                      {10.0f, -1, false, HIGH}, {3.0f, -1, true, CORPSE}, {3.0f, 0, true, COMPONENT}};
   for (const case_row& c : cases) {
     SCOPED_TRACE(testing::Message() << "speed " << c.speed << " part " << c.part << " destroyed " << c.destroyed);
@@ -157,8 +157,8 @@ TEST_F(vehicle_contact_sounds, a_scrape_against_a_mover_raises_no_material_event
 
 TEST_F(vehicle_contact_sounds, engine_start_shakes_split_by_mass_for_the_local_player_inside) {
   ASSERT_TRUE(world_classes_register()) << message();
-  const std::string table = "<root><Table>" + shake_record("vehicle_start_small") +
-                            shake_record("vehicle_start_large") + "</Table></root>";
+  const std::string table =
+      "<root><Table>" + shake_record("vehicle_start_small") + shake_record("vehicle_start_large") + "</Table></root>";
   ASSERT_TRUE(camera_shake_read_text(table.c_str(), "test")) << message();
   automobile* a = car();
   ASSERT_NE(a, nullptr);

@@ -96,9 +96,9 @@ TEST_F(vehicle_sounds, a_landing_plays_on_the_frame_after_the_peak_and_once_in_1
 TEST_F(vehicle_sounds, the_pass_by_plays_after_approach_then_recede_close_and_fast) {
   struct case_row {
     const char* what;
-    float z;          // the lane's distance from the listener
-    float speed;      // along x
-    float last_x;     // where the run ends
+    float z;       // the lane's distance from the listener
+    float speed;   // along x
+    float last_x;  // where the run ends
     bool plays;
   } const cases[] = {{"passes close and fast", 5.0f, 15.0f, 10.0f, true},
                      {"still approaching", 5.0f, 15.0f, -1.0f, false},

@@ -40,13 +40,8 @@ vehicle_contact_hooks g_hooks = DEFAULTS;
 
 bool repeat_ready(const timestamp& t) { return !timestamp_valid(t) || timestamp_elapsed(t); }
 
-bool effect_alive(object_handle handle) {
-  const object* o = handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
-  return o && o->type == OBJECT_TYPE_EFFECT;
-}
-
 void effect_check(object_handle& handle) {
-  if (handle != OBJECT_HANDLE_NONE && !effect_alive(handle)) handle = OBJECT_HANDLE_NONE;
+  if (handle != OBJECT_HANDLE_NONE && !vehicle_effect_alive(handle)) handle = OBJECT_HANDLE_NONE;
 }
 
 bool impact_slot_free(const automobile_contact_slot& s) {
@@ -170,6 +165,11 @@ void vehicle_contact_hooks_reset() {
 }
 vehicle_contact_notes& vehicle_contact_notes_get() { return g_notes; }
 
+bool vehicle_effect_alive(object_handle handle) {
+  const object* o = handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
+  return o && o->type == OBJECT_TYPE_EFFECT;
+}
+
 void vehicle_contact_sound(vehicle* v, int part, object* other, const vector3& position, const vector3& normal,
                            uint32_t other_key, float impact_speed, float scrape_speed, bool scraping) {
   (void)other_key;  // 0 is taken as -1; the slots keep the object, not the body
@@ -202,7 +202,7 @@ void vehicle_contact_slot_stop(automobile_contact_slot* slot) {
   vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
   if (slot->sound != -1 && audio.foley_playing(slot->sound))
     audio.foley_stop(slot->sound, VEHICLE_CONTACT_STOP_FADE_MS);
-  if (object_effect* e = effect_alive(slot->effect) ? object_effect_from_handle(slot->effect) : nullptr)
+  if (object_effect* e = vehicle_effect_alive(slot->effect) ? object_effect_from_handle(slot->effect) : nullptr)
     object_effect_stop(e, 1);
   *slot = automobile_contact_slot{};
 }
@@ -274,7 +274,7 @@ void vehicle_effect_slot_update(object_handle* slot, int effect, const vector3& 
     return;
   }
   if (!stop || *slot == OBJECT_HANDLE_NONE) return;
-  if (effect_alive(*slot)) object_effect_stop(object_effect_from_handle(*slot), 1);
+  if (vehicle_effect_alive(*slot)) object_effect_stop(object_effect_from_handle(*slot), 1);
   *slot = OBJECT_HANDLE_NONE;
 }
 

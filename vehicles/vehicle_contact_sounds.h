@@ -63,6 +63,8 @@ void vehicle_contact_slot_stop(automobile_contact_slot* slot);
 void vehicle_scrapes_stop_for(automobile* car, object_handle other);
 void vehicle_scrapes_stop_all(automobile* car);
 
+// Whether the handle names a living effect object.
+bool vehicle_effect_alive(object_handle handle);
 // The effect slot of a wheel: with `start` the effect is made when missing (or moved); otherwise
 // with `stop` a running one stops.
 void vehicle_effect_slot_update(object_handle* slot, int effect, const vector3& position, const matrix33& orientation,

@@ -9,6 +9,7 @@
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t OBJECT_TYPE_EFFECT = 4;
 constexpr uint8_t DIRTY_RENDER = 8;
 constexpr float SECONDS_PER_HOUR = 3600.0f;
 
@@ -68,11 +68,6 @@ bool part_detached(const vehicle* v, const vehicle_light& light) {
          (v->model.parts[part].flags & VEHICLE_PART_DETACHED) != 0;
 }
 
-bool glare_alive(object_handle handle) {
-  const object* o = handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
-  return o && o->type == OBJECT_TYPE_EFFECT;
-}
-
 void mark_changed(vehicle* v, vehicle_light& light) {
   light.flags |= VEHICLE_LIGHT_CHANGED;
   object_mark_dirty(v, DIRTY_RENDER);
@@ -91,7 +86,7 @@ void show_broken(vehicle* v, vehicle_light& light) {
 void start_light(vehicle* v, vehicle_light& light, const wanted_light& w, const vector3& position,
                  const matrix33& orientation) {
   if (light.tag != -1) {
-    if (!glare_alive(light.glare_effect))
+    if (!vehicle_effect_alive(light.glare_effect))
       light.glare_effect = effect_create_by_index(w.effect, position, orientation, true, OBJECT_HANDLE_NONE, -1,
                                                   v->handle, 1.0f, false, 0);
     light.effect_index = w.effect;
@@ -121,7 +116,7 @@ void switch_light(vehicle* v, vehicle_light& light, bool in_view, const vector3&
   const bool lit = (light.flags & VEHICLE_LIGHT_LIT) != 0;
   if (w.lit) {
     // A point glare whose effect has gone is started again.
-    if (lit && light.tag != -1 && !glare_alive(light.glare_effect)) light.flags &= ~VEHICLE_LIGHT_LIT;
+    if (lit && light.tag != -1 && !vehicle_effect_alive(light.glare_effect)) light.flags &= ~VEHICLE_LIGHT_LIT;
     if (light.flags & VEHICLE_LIGHT_LIT) {
       if (light.effect_index != w.effect) {
         vehicle_light_stop_effects(&light);
@@ -133,7 +128,7 @@ void switch_light(vehicle* v, vehicle_light& light, bool in_view, const vector3&
       light.flags |= VEHICLE_LIGHT_LIT;
       mark_changed(v, light);
     }
-    if (object* glare = glare_alive(light.glare_effect) ? object_from_handle(light.glare_effect) : nullptr)
+    if (object* glare = vehicle_effect_alive(light.glare_effect) ? object_from_handle(light.glare_effect) : nullptr)
       glare->set_transform(position, orientation, false);
     else
       light.glare_effect = OBJECT_HANDLE_NONE;

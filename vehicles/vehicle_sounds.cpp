@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr uint8_t OBJECT_TYPE_EFFECT = 4;
 constexpr uint8_t NO_SURFACE = 255;
 constexpr int32_t HORN_RELEASE_MS = 100;
 constexpr int32_t PEEL_STOP_FADE_MS = 250;
@@ -100,11 +99,6 @@ void tyre_sound(automobile* car, int32_t* slot, bool on, int foley, float volume
 }
 
 void stop_sound(automobile* car, int32_t* slot) { tyre_sound(car, slot, false, -1, 0.0f, vector3{}); }
-
-bool effect_alive(object_handle handle) {
-  const object* o = handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
-  return o && o->type == OBJECT_TYPE_EFFECT;
-}
 
 void effect_slot(int32_t* slot, int effect, const vector3& position, const matrix33& frame, bool on) {
   object_handle h = static_cast<object_handle>(*slot);
@@ -554,7 +548,7 @@ void automobile_physics_clear_effects(automobile* car) {
   for (automobile_wheel_state& s : car->wheel_states) {
     for (int k : WHEEL_EFFECT_SLOTS) {
       const object_handle h = static_cast<object_handle>(s.handles[k]);
-      if (effect_alive(h)) object_effect_stop(object_effect_from_handle(h), 1);
+      if (vehicle_effect_alive(h)) object_effect_stop(object_effect_from_handle(h), 1);
       s.handles[k] = -1;
     }
     for (int k : WHEEL_SOUND_SLOTS) stop_sound(car, &s.handles[k]);

@@ -692,6 +692,9 @@ void automobile_post_physics(automobile* car, float dt) {
   brake_light(car, i);
   if (!physkit_body_is_active(car->body) && !(car->veh_flags & VEH_F_FIXED)) {
     vehicle_scrapes_stop_all(car);
+    // A sleeping chassis is at rest: its tyre effects and sounds stop once.
+    if (!car->effects_stopped) automobile_physics_clear_effects(car);
+    car->effects_stopped = 1;
     return;
   }
   // MINIMAL: the projectiles stuck to the wheels are not listed by the vehicle yet; none is released.

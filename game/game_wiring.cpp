@@ -56,6 +56,7 @@
 #include "game/vehicle_damage_wiring.h"
 #include "game/vehicle_mesh_wiring.h"
 #include "game/vehicle_passes_wiring.h"
+#include "game/vehicle_periphery_wiring.h"
 #include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_services_wiring.h"
 #include "game/walker_wiring.h"
@@ -134,6 +135,7 @@ bool game_wiring_install() {
       walker_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
+      vehicle_periphery_wiring_install,
       awareness_wiring_install,
       alerts_wiring_install,
       boarding_wiring_install,

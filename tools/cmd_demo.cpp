@@ -27,7 +27,7 @@ const char TOOL_DEMO_HELP[] =
     "         each, in the order the demo scene uses them)\n"
     "  textures  writes the demo's textures into FOLDER as PNG images: the terrain's and buildings'\n"
     "         materials (demo_grass_d, demo_ridge_d, concrete_d, wood_d, glass_d, metal_d; 64 x 64,\n"
-    "         tileable) and the decals' marks (bullet_hole_d, impact_mark_d, blast_scorch_d; 32 x 32)\n"
+    "         tileable) and the decals' marks (bullet_hole_d, impact_mark_d, blast_scorch_d, tire_track_d; 32 x 32)\n"
     "  info   reads a demo scene record as the game does and prints it: a mesh (NAME.cmrec with\n"
     "         NAME.gmrec beside it: vertices, indices, LODs and their boxes) or the materials\n"
     "         (NAME.matrec: each record's name, shader, textures and vectors, named where known);\n"

@@ -138,6 +138,15 @@ rgba_image mark(float radius, float ring, rgb centre) {
   });
 }
 
+// A tyre track: a dark band across the width (u) with tread blocks along its length (v), soft at
+// both edges.
+rgb tread(float u, float v, float* alpha) {
+  const float edge = std::clamp((0.5f - std::fabs(u - 0.5f)) * 8.0f, 0.0f, 1.0f);
+  const float blocks = std::fmod(v * 8.0f + (u < 0.5f ? 0.0f : 0.5f), 1.0f) < 0.6f ? 1.0f : 0.55f;
+  *alpha = std::clamp(edge * blocks * (0.85f + 0.15f * value_noise(u, v, 8, 62)), 0.0f, 1.0f);
+  return {0.05f, 0.045f, 0.04f};
+}
+
 // A particle sprite: a soft round blob of `colour` whose alpha falls from the centre to nothing at
 // `radius` (of the texture's half side), broken up by `noise` of value noise.
 rgba_image sprite(float radius, float noise, rgb colour, uint32_t seed) {
@@ -172,7 +181,8 @@ std::vector<demo_texture> demo_material_textures() {
 std::vector<demo_texture> demo_decal_textures() {
   return {{"bullet_hole_d", mark(0.2f, 0.6f, {0.02f, 0.02f, 0.02f})},
           {"impact_mark_d", mark(0.3f, 0.0f, {0.08f, 0.07f, 0.06f})},
-          {"blast_scorch_d", mark(0.45f, 0.0f, {0.03f, 0.025f, 0.02f})}};
+          {"blast_scorch_d", mark(0.45f, 0.0f, {0.03f, 0.025f, 0.02f})},
+          {"tire_track_d", draw(DECAL_SIDE, tread)}};
 }
 
 std::vector<demo_texture> demo_effect_textures() {

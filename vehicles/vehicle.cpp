@@ -21,6 +21,7 @@
 #include "render/scene/render_world.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/tables/vehicle_tables.h"
+#include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_update.h"
 #include "world/materials.h"
@@ -120,6 +121,7 @@ vehicle::vehicle() {
 }
 
 vehicle::~vehicle() {
+  vehicle_dents_release(this, true);
   critical_section_delete(&parts_lock);
   critical_section_delete(&damage_queue_lock);
 }
@@ -465,11 +467,10 @@ void vehicle::start_engine(bool restart) {
   vehicle_object_hooks& hooks = vehicle_object_hooks_get();
   if (veh_flags & VEH_F_ENGINE_RUNNING) {
     if (restart && started_engine_sound != -1 && hooks.engine_sound_playing(started_engine_sound))
-      engine_sound = started_engine_sound = hooks.engine_sounds_start(this);
+      engine_sound = started_engine_sound = hooks.engine_sounds_start(this, true);
     return;
   }
-  engine_sound = started_engine_sound = hooks.engine_sounds_start(this);
-  timestamp_set(engine_start_time, 0);
+  engine_sound = started_engine_sound = hooks.engine_sounds_start(this, restart);
   if (info && info->exhaust != -1 && info->exhaustburst != -1)
     for (int i = 0; i < VEHICLE_EXHAUST_POINTS; ++i) {
       if (info->exhaust_tags[i] == -1) continue;
@@ -482,9 +483,9 @@ void vehicle::start_engine(bool restart) {
   veh_flags |= VEH_F_ENGINE_RUNNING;
 }
 
-void vehicle::stop_engine(bool, bool silent) {
+void vehicle::stop_engine(bool immediate, bool silent) {
   if (!(veh_flags & VEH_F_ENGINE_RUNNING)) return;
-  vehicle_object_hooks_get().engine_sounds_stop(this, silent);
+  vehicle_object_hooks_get().engine_sounds_stop(this, immediate, silent);
   engine_sound = -1;
   vehicle_exhaust_effects_stop(this);
   veh_flags &= ~VEH_F_ENGINE_RUNNING;

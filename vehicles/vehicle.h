@@ -22,6 +22,7 @@
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "physics/vehicle_contact.h"
+#include "render/resources/dents.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle_state.h"
 #include "world/object.h"
@@ -171,6 +172,8 @@ class vehicle : public object {
   int32_t fade_duration = 0;
   timestamp contact_mute_time;
   int32_t dent_count = 0;
+  dent_list dents;          // the dents kept for the vehicle (at most 20)
+  dent_list pending_dents;  // the dents waiting for the render instance
   uint8_t prop_animation[VEHICLE_PROP_ANIMATIONS] = {};
   timestamp blink_time;
   int32_t horn_sound = -1, engine_sound = -1;

@@ -46,7 +46,90 @@ int engine_sound_wavebank(int engine_sound) {
 // MINIMAL: the audio subsystem's wave banks are not built; a small list stands in.
 int wavebank_find(const char* name) { return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS); }
 
-constexpr vehicle_audio_hooks DEFAULTS{foley_get_id, engine_sound_find, engine_sound_wavebank, wavebank_find};
+vehicle_audio_record g_record;
+
+vehicle_audio_instance* recorded(int instance) {
+  return instance >= 0 && instance < VEHICLE_AUDIO_RECORDED ? &g_record.foley[instance] : nullptr;
+}
+
+// MINIMAL: the audio library's foley sounds are installed by the game; these stand-ins keep each
+// sound playing until it is stopped or released, and record what they were asked.
+int foley_play(int foley, const vector3* position) {
+  if (foley < 0) return -1;
+  for (int i = 0; i < VEHICLE_AUDIO_RECORDED; ++i) {
+    vehicle_audio_instance& r = g_record.foley[i];
+    if (r.playing) continue;
+    r = vehicle_audio_instance{foley, true, position != nullptr, position ? *position : vector3{}, 1.0f, -1};
+    ++g_record.foley_plays;
+    g_record.last_foley = foley;
+    return i;
+  }
+  return -1;
+}
+void foley_set_volume(int instance, float volume, int32_t) {
+  if (vehicle_audio_instance* r = recorded(instance)) r->volume = volume;
+}
+void foley_set_position(int instance, const vector3& position) {
+  if (vehicle_audio_instance* r = recorded(instance)) r->position = position;
+}
+void foley_release(int instance, const vector3& position) {
+  if (vehicle_audio_instance* r = recorded(instance)) {
+    r->position = position;
+    r->playing = false;
+    ++g_record.foley_releases;
+  }
+}
+void foley_stop(int instance, int32_t fade_ms) {
+  if (vehicle_audio_instance* r = recorded(instance); r && r->playing) {
+    r->playing = false;
+    r->stop_fade_ms = fade_ms;
+    ++g_record.foley_stops;
+  }
+}
+bool foley_playing(int instance) {
+  const vehicle_audio_instance* r = recorded(instance);
+  return r && r->playing;
+}
+void alr_release(int, int32_t) { ++g_record.alr_releases; }
+
+// MINIMAL: the audio subsystem's engine sounds are not built; one recorded engine loop stands in
+// (handle 0) for every vehicle.
+int engine_start(int sound, const vector3*) {
+  if (sound < 0) return -1;
+  g_record.engine_sound = sound;
+  g_record.engine_running = true;
+  ++g_record.engine_starts;
+  return 0;
+}
+void engine_set_params(int handle, float speed, float rpm, float load, float damage) {
+  if (handle < 0) return;
+  g_record.engine_speed = speed;
+  g_record.engine_rpm = rpm;
+  g_record.engine_load = load;
+  g_record.engine_damage = damage;
+}
+void engine_set_position(int, const vector3&) {}
+bool engine_playing(int handle) { return handle >= 0 && g_record.engine_running; }
+void engine_restart(int handle) {
+  if (handle >= 0) ++g_record.engine_restarts;
+}
+void engine_fade_out(int handle) {
+  if (handle >= 0) ++g_record.engine_fades;
+}
+void engine_stop(int handle) {
+  if (handle < 0) return;
+  g_record.engine_running = false;
+  ++g_record.engine_stops;
+}
+
+// MINIMAL: the audio library's listener is installed by the game; without it there is none.
+bool listener_position(vector3*) { return false; }
+
+constexpr vehicle_audio_hooks DEFAULTS{foley_get_id,      engine_sound_find,   engine_sound_wavebank, wavebank_find,
+                                       foley_play,        foley_set_volume,    foley_set_position,    foley_release,
+                                       foley_stop,        foley_playing,       alr_release,           engine_start,
+                                       engine_set_params, engine_set_position, engine_playing,        engine_restart,
+                                       engine_fade_out,   engine_stop,         listener_position};
 vehicle_audio_hooks g_hooks = DEFAULTS;
 
 }  // namespace
@@ -55,3 +138,11 @@ HOOK_TABLE_DEFINE(vehicle_audio_hooks, g_hooks, DEFAULTS);
 
 vehicle_audio_hooks& vehicle_audio_hooks_get() { return g_hooks; }
 void vehicle_audio_hooks_reset() { g_hooks = DEFAULTS; }
+
+vehicle_audio_record& vehicle_audio_record_get() { return g_record; }
+void vehicle_audio_record_clear() { g_record = vehicle_audio_record{}; }
+int vehicle_audio_playing_count(int foley) {
+  int n = 0;
+  for (const vehicle_audio_instance& r : g_record.foley) n += r.playing && r.sound == foley;
+  return n;
+}

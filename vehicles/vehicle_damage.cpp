@@ -257,7 +257,7 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   }
   if (position && amount > 0) break_lights(v, *position, radius);
   if (amount > 0) {
-    for (int i = 0; i < part_count; ++i) hooks.add_dent(v, parts[i], *position, amount);
+    if (position) hooks.add_dent(kind, v, parts, part_count, *position, radius, amount);
     hooks.activity_notify_damage(v, amount, before);
     hooks.stats_note_damage(v, amount);
   }
@@ -299,7 +299,7 @@ bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const
   if (!(v->veh_flags & VEH_F_ON_FIRE)) {
     vehicle_catch_fire(v, special);
     if (human* player = damage_local_player(); player && human_is_in_vehicle(player, v))
-      vehicle_object_hooks_get().engine_sounds_stop(v, true);
+      vehicle_object_hooks_get().engine_sounds_stop(v, true, true);
     if (culprit) {
       v->killer_handle = culprit->handle;
       v->killer_weapon = weapon;

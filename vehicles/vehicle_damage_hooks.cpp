@@ -13,7 +13,7 @@ void part_apply_damage(vehicle*, int, object*, int32_t, int, const vector3&, con
                        const vector3*) {}
 void part_leave(vehicle*, int, bool, bool, bool) {}
 // MINIMAL: the vehicle dents are not built: no dent.
-void add_dent(vehicle*, int, const vector3&, int32_t) {}
+void add_dent(int, vehicle*, const int*, int, const vector3&, float, int32_t) {}
 // MINIMAL: the activities subsystem is not built: damage and kills are counted; nobody runs a
 // courier chase and no vehicle has a destruction value.
 void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_damage; }

@@ -22,8 +22,9 @@ struct vehicle_damage_hooks {
                             const vector3& normal, const weapon_info* weapon, const vector3* impulse);
   // At destruction every attached part leaves: glass shatters, the rest is detached.
   void (*part_leave)(vehicle* v, int part, bool impact_sound, bool make_fire, bool disintegrate);
-  // A dent at the position on a part the hit reached.
-  void (*add_dent)(vehicle* v, int part, const vector3& position, int32_t amount);
+  // The dent of a hit of the kind at the position, with the parts within its radius.
+  void (*add_dent)(int kind, vehicle* v, const int* parts, int part_count, const vector3& position, float radius,
+                   int32_t amount);
   // ---- activities ----
   void (*activity_notify_damage)(vehicle* v, int32_t amount, int32_t hit_points_before);
   void (*activity_notify_kill)(vehicle* v);

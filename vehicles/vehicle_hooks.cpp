@@ -56,8 +56,8 @@ vehicle_ai_hooks g_ai = AI_DEFAULTS;
 // each of these does nothing (those later pieces install theirs).
 void nothing(vehicle*) {}
 bool no_occupants(vehicle*) { return false; }
-int32_t no_sound(vehicle*) { return -1; }
-void no_stop(vehicle*, bool) {}
+int32_t no_sound(vehicle*, bool) { return -1; }
+void no_stop(vehicle*, bool, bool) {}
 bool not_playing(int32_t) { return false; }
 
 constexpr vehicle_object_hooks OBJECT_DEFAULTS{nothing, nothing,      nothing, nothing, nothing, nothing,

@@ -59,10 +59,10 @@ struct vehicle_object_hooks {
   void (*debris_destroy)(vehicle* v);
   // Tyre track records, released at stream-out.
   void (*tire_tracks_release)(vehicle* v);
-  // Engine sounds: the start foley and the loop (its handle, -1 none), the stop (with the "engine
-  // off" foley unless silent), whether the loop still plays.
-  int32_t (*engine_sounds_start)(vehicle* v);
-  void (*engine_sounds_stop)(vehicle* v, bool silent);
+  // Engine sounds: the start foley and the loop (its handle, -1 none; restarted when asked), the
+  // stop (at once, else fading, with the "engine off" foley unless silent), whether the loop plays.
+  int32_t (*engine_sounds_start)(vehicle* v, bool restart);
+  void (*engine_sounds_stop)(vehicle* v, bool immediate, bool silent);
   bool (*engine_sound_playing)(int32_t sound);
   // The engine-start camera shakes.
   void (*shake_engine_start)(vehicle* v);

@@ -9,6 +9,7 @@
 #include "base/matrix.h"
 #include "base/vector.h"
 #include "platform/physics/kit_constraint.h"
+#include "render/resources/dents.h"
 #include "world/body_handle.h"
 #include "world/object_handle.h"
 
@@ -56,6 +57,7 @@ struct vehicle_part {
   int16_t render_instance_uses = 0;
   int16_t instance_entry = -1;
   uint8_t deformation = 0;  // 0..255, read as 0..1
+  dent_list dents;          // the dents waiting for the part's render instance
   uint8_t own_shape_key_count = VEHICLE_PART_SHAPE_KEYS_UNKNOWN;
   uint8_t link_valid = 0;  // wheel-linked kinds; doors use it as `is_door`
   // Wheel-linked kinds.

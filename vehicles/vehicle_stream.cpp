@@ -19,6 +19,7 @@
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_shards.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -386,6 +387,7 @@ void vehicle::stream_model_out() {
     if (model.parts[i].render_instance) vehicle_part_free_render_instance(&model.parts[i], this);
   vehicle_release_bodies(this);
   hooks.tire_tracks_release(this);
+  vehicle_dents_release(this, false);
   hooks.debris_destroy(this);
   model.light_count = 0;
   model_present = 0;

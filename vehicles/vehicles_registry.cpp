@@ -6,6 +6,8 @@
 #include "vehicles/interaction/occupant_dispatch.h"
 #include "vehicles/tables/vehicle_table_check.h"
 #include "vehicles/tables/vehicle_tables.h"
+#include "vehicles/tire_tracks.h"
+#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_tweaks.h"
 
 bool vehicles_register() {
@@ -29,8 +31,9 @@ bool vehicles_register() {
       HOOK_TABLE(vehicle_damage_hooks),
       HOOK_TABLE(vehicle_wreck_view),
       HOOK_TABLE(vehicle_update_hooks),
+      HOOK_TABLE(vehicle_contact_hooks),
   };
   // clang-format on
-  return vehicle_tables_check_register() && vehicle_tables_hooks_register() &&
+  return vehicle_tables_check_register() && tire_track_decals_check_register() && vehicle_tables_hooks_register() &&
          hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -9,6 +9,7 @@
 #include "render/core/rl_context.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_state_manager.h"
+#include "render/resources/dents.h"
 #include "render/resources/mesh.h"
 #include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
@@ -197,8 +198,6 @@ void rl_deformable_mesh_instance::apply_hit_to_part(const rl_deformation_hit& hi
   // Weights cover the morph's vertices; a vertex past either count is refused.
   const uint32_t vertex_count = std::min(d.vertex_count, morph->weight_count);
   std::vector<uint8_t> visited(vertex_count, 0);
-  const float cap = std::clamp(hit.cap / 255.0f, 0.0f, 1.0f);
-  const float radius_squared = hit.radius * hit.radius;
   const rl_mesh_lod& lod = d.lods[p.lod];
   for (uint32_t s = 0; s < lod.submesh_count; ++s) {
     const rl_submesh& sub = lod.submeshes[s];
@@ -219,12 +218,7 @@ void rl_deformable_mesh_instance::apply_hit_to_part(const rl_deformation_hit& hi
       vector3 position;
       std::memcpy(&position, d.vertex_data + size_t{v} * d.vertex_stride, 12);
       const vector3 delta = position - centre;
-      const float distance_squared = vector3_dot(delta, delta);
-      if (distance_squared >= radius_squared) continue;
-      const float t = std::clamp(std::sqrt(distance_squared) / hit.radius, 0.0f, 1.0f);
-      float w = std::clamp(weight / 255.0f, 0.0f, 1.0f) + (1.0f - t) * hit.strength;
-      w = std::clamp(std::min(w, cap), 0.0f, 1.0f);
-      weight = static_cast<uint8_t>(w * 255.0f + 0.5f);
+      weight = dent_raise_byte(weight, vector3_dot(delta, delta), hit.radius, hit.strength, hit.cap);
     }
   }
   flags = static_cast<uint16_t>(flags & ~RL_ENTITY_BATCHABLE);

@@ -149,6 +149,7 @@
 #include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_cover_nodes.h"
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_hooks.h"
@@ -386,6 +387,7 @@ const char* const TABLES[] = {
     "automobile_input_hooks",
     "vehicle_wreck_view",
     "vehicle_update_hooks",
+    "vehicle_contact_hooks",
 };
 
 constexpr const char* IMPLEMENTATION = "the default is the implementation";
@@ -596,7 +598,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_activity_services, activity_start), "the activities subsystem"},
     {SLOT(camera_vehicle_services, walk), "the vehicles subsystem"},
     {SLOT(camera_vehicle_services, walker_move), "the vehicles subsystem"},
-    {SLOT(camera_vehicle_services, vehicle_speed_shake), "the vehicles subsystem"},
     {SLOT(camera_ui_services, modal_screen_count), "the user-interface subsystem"},
     {SLOT(camera_ui_services, localized), "the user-interface subsystem"},
     {SLOT(camera_ui_services, hud_set_overlay_mode), "the HUD subsystem"},
@@ -751,7 +752,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, blend_up), MISSING("the blend of the body's up axis towards a new up")},
     {SLOT(human_movement_hooks, render_instance_ready), MISSING("the readiness test of a human's render instance")},
     {SLOT(decal_hooks, is_protected_character), MISSING("the characters' list of characters that take no decals")},
-    {SLOT(decal_hooks, place_on_other), MISSING("the decals on characters, vehicles and terrain")},
     {SLOT(decal_hooks, camera_distance), IMPLEMENTATION},
     {SLOT(hit_processing_hooks, reduced_recovery), MISSING("the player state's reduced-recovery flag")},
     {SLOT(hit_processing_hooks, impact_effect), IMPLEMENTATION},
@@ -842,7 +842,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(squad_object_hooks, tracked_squad_destroyed), "the activities subsystem"},
     {SLOT(squad_object_hooks, spawn_character), "the world state subsystem"},
     {SLOT(vehicle_cover_queries, terrain_height), IMPLEMENTATION},
-    {SLOT(vehicle_damage_hooks, add_dent), "the vehicles subsystem"},
     {SLOT(vehicle_damage_hooks, activity_notify_damage), "the activities subsystem"},
     {SLOT(vehicle_damage_hooks, activity_notify_kill), "the activities subsystem"},
     {SLOT(vehicle_damage_hooks, courier_chase_runner), "the activities subsystem"},
@@ -864,9 +863,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_update_hooks, npc_count), IMPLEMENTATION},
     {SLOT(vehicle_update_hooks, camera_distance), IMPLEMENTATION},
     {SLOT(vehicle_update_hooks, rig_update), MISSING("the animation of vehicle rigs")},
-    {SLOT(vehicle_update_hooks, lights_update), MISSING("the vehicles' light switching")},
-    {SLOT(vehicle_update_hooks, passby_check), MISSING("the vehicles' pass-by sounds")},
-    {SLOT(vehicle_update_hooks, tire_tracks_fade), MISSING("the vehicles' tyre tracks")},
     {SLOT(vehicle_update_hooks, cover_create_node), IMPLEMENTATION},
     {SLOT(vehicle_update_hooks, cover_place_node), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, debris_fade), IMPLEMENTATION},
@@ -940,7 +936,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_vehicle_services, door), "the vehicles subsystem"},
     {SLOT(turret_services_table, effect_on_tag), MISSING("the effects' effect row placed on a vehicle's tag")},
     {SLOT(weapons_multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
-    {SLOT(physics_vehicle_services, collision_response), "the vehicles subsystem"},
     {SLOT(weapons_multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(weapons_multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
     {SLOT(utility_weapon_services, effect_set_particles),
@@ -1003,8 +998,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_start), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_set_params), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_set_position), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_playing), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_restart), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_fade_out), "the audio subsystem"},
+    {SLOT(vehicle_audio_hooks, engine_stop), "the audio subsystem"},
+    {SLOT(vehicle_contact_hooks, material_impact), MISSING("the destruction's material events of vehicle contacts")},
+    {SLOT(vehicle_contact_hooks, material_scrape), MISSING("the destruction's material events of vehicle contacts")},
     {SLOT(automobile_hooks, multi_object_register), "the multiplayer networking subsystem"},
-    {SLOT(automobile_hooks, shake_gear_shift), "the vehicles subsystem"},
     {SLOT(walker_hooks, multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(walker_hooks, multi_exchange), "the multiplayer networking subsystem"},
     {SLOT(automobile_input_hooks, voice_line), "the audio subsystem"},
@@ -1015,11 +1018,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(automobile_input_hooks, set_door_bodies_collide), "the vehicles subsystem"},
     {SLOT(automobile_input_hooks, camera_vehicle_value), MISSING("the camera's vehicle value")},
     {SLOT(vehicle_object_hooks, debris_destroy), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, tire_tracks_release), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, engine_sounds_start), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, engine_sounds_stop), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, engine_sound_playing), "the vehicles subsystem"},
-    {SLOT(vehicle_object_hooks, shake_engine_start), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, dead_riders_despawn), "the vehicles subsystem"},
     {SLOT(vehicle_object_hooks, voice_lines_cancel), "the vehicles subsystem"},
     {SLOT(vehicle_population_hooks, spawn_resource_register), "the world state subsystem"},

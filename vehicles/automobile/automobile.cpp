@@ -14,6 +14,7 @@
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -437,8 +438,7 @@ void automobile::tear_down_physics() {
   if (physics_built && physics.instance) destroy_instance(physics.instance);
   physics.instance = nullptr;
   automobile_physics_clear_effects(this);
-  // MINIMAL: the scrape slots' sounds and effects come with the impact sounds; the slots are emptied.
-  for (automobile_contact_slot& s : scrape_slots) s = automobile_contact_slot{};
+  vehicle_scrapes_stop_all(this);
   physics_built = 0;
 }
 
@@ -459,7 +459,7 @@ void automobile::start_engine(bool restart) {
   if (veh_flags & VEH_F_ENGINE_RUNNING) {
     vehicle_object_hooks& hooks = vehicle_object_hooks_get();
     if (restart && started_engine_sound != -1 && hooks.engine_sound_playing(started_engine_sound))
-      engine_sound = started_engine_sound = hooks.engine_sounds_start(this);
+      engine_sound = started_engine_sound = hooks.engine_sounds_start(this, true);
     return;
   }
   vehicle::start_engine(restart);
@@ -547,8 +547,7 @@ void automobile_release_driving(automobile* car) {
   i->throttle = 0.0f;
   i->brake = 0.0f;
   if (!i->input_locked()) i->handbrake = (i->control_flags & AUTOMOBILE_INPUT_DISABLED) ? 0 : 1;
-  // MINIMAL: the scrape slots' sounds and effects come with the impact sounds; the slots are emptied.
-  for (automobile_contact_slot& s : car->scrape_slots) s = automobile_contact_slot{};
+  vehicle_scrapes_stop_all(car);
 }
 
 void automobile::make_wreck() { automobile_make_wreck(this); }
@@ -559,11 +558,4 @@ void automobile_note_upshift(automobile* car) {
   if (!car) return;
   car->upshift_pending = 1;
   g_hooks.shake_gear_shift(car);
-}
-
-void automobile_physics_clear_effects(automobile* car) {
-  // MINIMAL: the wheels' sounds and effects come with the automobile's sounds and tyre effects;
-  // their handles are forgotten here.
-  for (automobile_wheel_state& s : car->wheel_states) std::fill(std::begin(s.handles), std::end(s.handles), -1);
-  car->rolling_sound = car->treads_sound = -1;
 }

@@ -8,6 +8,7 @@
 
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "vehicles/tire_tracks.h"
 #include "vehicles/vehicle.h"
 
 class hk_custom_vehicle_instance;
@@ -36,19 +37,20 @@ struct automobile_physics {
   uint8_t rearmost[AUTOMOBILE_MAX_WHEELS] = {};
 };
 
-// A wheel's effect and sound handles (-1 none) and its last tyre-track points.
+// A wheel's effect and sound handles (-1 none) and a ring of its last three track segments (the
+// newest is the current one).
+constexpr int AUTOMOBILE_WHEEL_ROLLING_EFFECT = 0;
+constexpr int AUTOMOBILE_WHEEL_SKID_EFFECT = 1;
+constexpr int AUTOMOBILE_WHEEL_SKID_SOUND = 2;
+constexpr int AUTOMOBILE_WHEEL_PEEL_EFFECT = 3;
+constexpr int AUTOMOBILE_WHEEL_PEEL_SOUND = 4;
+constexpr int AUTOMOBILE_WHEEL_BRAKE_EFFECT = 5;
+constexpr int AUTOMOBILE_WHEEL_BRAKE_SOUND = 6;
 struct automobile_wheel_state {
   int32_t handles[AUTOMOBILE_WHEEL_EFFECTS] = {-1, -1, -1, -1, -1, -1, -1};
-  vector3 track[AUTOMOBILE_TRACK_POINTS];
+  tire_track_segment track[AUTOMOBILE_TRACK_POINTS];
   int32_t track_count = 0;
-};
-
-// The decal projection cache of the tyre tracks.
-struct automobile_track_scratch {
-  void* buffer = nullptr;
-  int32_t capacity = 50;
-  float radius = 0.0f;
-  uint8_t built = 0;
+  int32_t track_head = 0;  // the newest segment
 };
 
 // The human a wheel last ran over (none: nobody).
@@ -56,12 +58,13 @@ struct automobile_wheel_victim {
   object_handle human = OBJECT_HANDLE_NONE;
 };
 
-// An impact or scrape sound and effect slot.
+// An impact or scrape sound and effect slot: the contact in the vehicle's frame, the object touched.
 struct automobile_contact_slot {
-  object_handle object = OBJECT_HANDLE_NONE;
+  vector3 position;
+  vector3 normal;
+  object_handle other = OBJECT_HANDLE_NONE;
   int32_t sound = -1;
   object_handle effect = OBJECT_HANDLE_NONE;
-  timestamp time;
 };
 
 class automobile : public vehicle {
@@ -92,7 +95,7 @@ class automobile : public vehicle {
   uint8_t physics_built = 0;
   automobile_wheel_state wheel_states[AUTOMOBILE_MAX_WHEELS];
   int32_t rolling_sound = -1, treads_sound = -1;
-  automobile_track_scratch track_scratch;
+  tire_track_context track_scratch;  // the decal projection cache of the tyre tracks
   timestamp at_rest_time;
   uint8_t effects_stopped = 0;
   int32_t land_sound = -1, peel_sound = -1, gear_sound = -1;  // the horn is the vehicle's `horn_sound`

@@ -385,7 +385,7 @@ void vehicle_occupant_begin_leaving(vehicle_interaction_state* state, int index,
   character_starts_leaving(h);
   if (o->seat == 0) driver_engine_rules(state, h);
   if ((v->veh_flags & VEH_F_ENGINE_RUNNING) && !(o->exit_flags & EXIT_IMMEDIATE))
-    vehicle_object_hooks_get().engine_sounds_stop(v, false);
+    vehicle_object_hooks_get().engine_sounds_stop(v, false, false);
   o->role = OCCUPANT_LEAVING;
   human_dismount_turret(h);
   if (boarding_is_local_player(h)) {

@@ -1,0 +1,103 @@
+#include "game/vehicle_periphery_wiring.h"
+
+#include "app/startup.h"
+#include "audio/audiolib.h"
+#include "audio/foley_loops.h"
+#include "camera/vehicle_services.h"
+#include "effects/decals.h"
+#include "physics/vehicle_contact.h"
+#include "render/resources/deformable_mesh_instance.h"
+#include "render/scene/decal_request.h"
+#include "render/scene/decals.h"
+#include "vehicles/automobile/automobile.h"
+#include "vehicles/tire_tracks.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_audio_hooks.h"
+#include "vehicles/vehicle_contact_sounds.h"
+#include "vehicles/vehicle_damage_hooks.h"
+#include "vehicles/vehicle_dents.h"
+#include "vehicles/vehicle_hooks.h"
+#include "vehicles/vehicle_light_switching.h"
+#include "vehicles/vehicle_sounds.h"
+#include "vehicles/vehicle_update.h"
+
+namespace {
+
+constexpr float FOLEY_VOLUME = 1.0f;
+
+decal_hooks g_previous_decals;
+
+// A decal on a vehicle goes on the part's own instance, else on the vehicle's.
+int32_t place_on_other(object* obj, const decal_request* request, int piece) {
+  vehicle* v = vehicle_from_object(obj);
+  if (!v) return g_previous_decals.place_on_other(obj, request, piece);
+  if (!v->model_present) return -1;
+  rl_renderable_instance* instance = v->model.mesh_instance;
+  if (piece >= 0 && static_cast<uint32_t>(piece) < v->model.part_count && v->model.parts[piece].render_instance)
+    instance = v->model.parts[piece].render_instance;
+  if (!instance) return -1;
+  int32_t group = -1;
+  return rl_decal_create(request, &group, instance) ? group : -1;
+}
+
+// ---- the foley sounds over the audio's stand-ins ----
+int foley_play(int foley, const vector3* position) {
+  return foley < 0 ? -1 : audio_sound_play(foley, position ? *position : audio_listener_position(), FOLEY_VOLUME);
+}
+void foley_release(int instance, const vector3& position) {
+  audio_sound_set_position(instance, position);
+  audio_sound_stop(instance, 0);
+}
+bool listener_position(vector3* out) {
+  *out = audio_listener_position();
+  return true;
+}
+
+// The tyre tracks and sounds of a vehicle leaving the world.
+void tire_tracks_release(vehicle* v) {
+  if (automobile* car = automobile_from_object(v)) automobile_physics_clear_effects(car);
+}
+
+void speed_shake(const object* v, float amount) {
+  vehicle_shake_speed(vehicle_from_object(const_cast<object*>(v)), amount);
+}
+
+bool tire_tracks_step() {
+  // An empty or missing table leaves tracks without decals.
+  tire_track_decals_load();
+  return true;
+}
+
+}  // namespace
+
+bool vehicle_periphery_wiring_install() {
+  vehicle_damage_hooks_get().add_dent = vehicle_add_dent;
+  physics_vehicle_services_get().collision_response = vehicle_collision_response;
+  camera_vehicle_services_get().vehicle_speed_shake = speed_shake;
+  automobile_hooks_get().shake_gear_shift = [](automobile* car) { vehicle_shake_gear_shift(car); };
+  vehicle_object_hooks& object = vehicle_object_hooks_get();
+  object.engine_sounds_start = vehicle_engine_sounds_start;
+  object.engine_sounds_stop = vehicle_engine_sounds_stop;
+  object.engine_sound_playing = vehicle_engine_sound_playing;
+  object.shake_engine_start = vehicle_shake_engine_start;
+  object.tire_tracks_release = tire_tracks_release;
+  vehicle_update_hooks& update = vehicle_update_hooks_get();
+  update.lights_update = vehicle_lights_update;
+  update.passby_check = vehicle_passby_check;
+  update.tire_tracks_fade = tire_tracks_fade;
+  vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
+  audio.foley_play = foley_play;
+  audio.foley_set_volume = audiolib_foley_set_volume;
+  audio.foley_set_position = audio_sound_set_position;
+  audio.foley_release = foley_release;
+  audio.foley_stop = audio_sound_stop;
+  audio.foley_playing = audio_sound_is_playing;
+  audio.alr_release = audio_sound_stop;
+  audio.listener_position = listener_position;
+  g_previous_decals = decal_hooks_get();
+  decal_hooks hooks = g_previous_decals;
+  hooks.place_on_other = place_on_other;
+  decal_hooks_install(hooks);
+  return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "tyre track decals",
+                                    tire_tracks_step);
+}

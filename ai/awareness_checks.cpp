@@ -54,10 +54,6 @@ void ai_awareness_forget_enemy(ai_awareness* a, object_handle handle, ai_awarene
 
 bool ai_visibility_override(const ai_awareness*, const human*) { return false; }
 
-bool ai_human_threatens(const ai_awareness* a, const human* h) {
-  return a && a->npc && h && h->status.target == a->npc->handle;
-}
-
 // ---- the sight reactions ----
 
 ai_sight_reaction_log& ai_sight_reactions_seen() {

@@ -36,6 +36,7 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
+#include "world/alert_notes.h"
 #include "world/explosion_info.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"

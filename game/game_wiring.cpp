@@ -24,6 +24,7 @@
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
+#include "game/flyer_wiring.h"
 #include "game/frame_passes.h"
 #include "game/game_registry.h"
 #include "game/hit_wiring.h"
@@ -129,6 +130,7 @@ bool game_wiring_install() {
       weapon_use_wiring_install,
       projectile_wiring_install,
       automobile_wiring_install,
+      flyer_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       awareness_wiring_install,

@@ -4,3 +4,7 @@
 // do. The flyer's class steps, flight model and wreck are its own (vehicles/flyer/).
 
 bool flyer_wiring_install();
+
+// The exit line "zvk: flyer:": where the first flyer of the level went (printed only when the
+// console commanded it).
+void flyer_exit_line();

@@ -134,3 +134,19 @@ float flyer_height_above_ground(const flyer* f, const vector3& point);
 // Console commands (each added once): "flyer_goto NAME X Y Z [arrive] [AFTER]",
 // "flyer_move NAME DX DY DZ", "flyer_face NAME DX DZ", "flyer_stop NAME".
 bool flyer_console_register();
+
+// What the first flyer of the world did over the run, kept by the pass below for the exit line.
+struct flyer_flight_report {
+  bool seen = false;
+  char name[32] = {};
+  vector3 start, last, farthest_point;
+  float farthest = 0.0f;   // metres from the start, the most it got
+  float top_speed = 0.0f;  // m/s
+  float up_y = 1.0f;       // the body's up axis, y, the last frame
+  float lowest_up_y = 1.0f;
+  bool engine_running = false;
+  int32_t gotos = 0;  // gotos the console gave it
+};
+// Follows the first flyer of the world after the vehicles' pass.
+void flyers_report_pass(float frame_time);
+const flyer_flight_report& flyer_flight_report_get();

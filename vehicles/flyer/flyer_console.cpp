@@ -1,10 +1,13 @@
 // Commanding flyers from the console, as the AI's vehicle behaviours will.
 #include <strings.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/console.h"
 #include "base/message.h"
+#include "physics/rigid_body.h"
 #include "vehicles/flyer/flyer.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "world/world.h"
@@ -12,6 +15,8 @@
 namespace {
 
 constexpr float GOTO_MS_PER_SECOND = 1000.0f;
+
+flyer_flight_report g_report;
 
 // A flyer by its handle (a number) or the first of its row name.
 flyer* console_flyer(const char* name) {
@@ -72,6 +77,7 @@ void flyer_goto_command() {
     return;
   }
   const vector3 target{xyz[0], xyz[1], xyz[2]};
+  ++g_report.gotos;
   if (after > 0.0f) {
     if (!queue_goto(f, target, arrive, after)) msg_set("flyer_goto: %d gotos already wait\n", FLYER_CONSOLE_GOTOS);
     return;
@@ -126,3 +132,30 @@ bool flyer_console_register() {
          add_flyer_command("flyer_face", "flyer_face NAME DX DZ", flyer_face_command) &&
          add_flyer_command("flyer_stop", "flyer_stop NAME", flyer_stop_command);
 }
+
+void flyers_report_pass(float) {
+  const world& w = world_main();
+  for (int i = 0; i < w.object_count; ++i) {
+    flyer* f = flyer_from_object(w.objects[i]);
+    if (!f || !f->model_present || !f->info) continue;
+    if (!g_report.seen) {
+      g_report.seen = true;
+      snprintf(g_report.name, sizeof g_report.name, "%s", f->info->name ? f->info->name : "");
+      g_report.start = g_report.farthest_point = f->position;
+    }
+    g_report.last = f->position;
+    const float from_start = vector3_distance(f->position, g_report.start);
+    if (from_start > g_report.farthest) {
+      g_report.farthest = from_start;
+      g_report.farthest_point = f->position;
+    }
+    const float speed = f->body != BODY_NONE ? vector3_length(physkit_body_get_linear_velocity(f->body)) : 0.0f;
+    g_report.top_speed = std::fmax(g_report.top_speed, speed);
+    g_report.up_y = f->orientation.up.y;
+    g_report.lowest_up_y = std::fmin(g_report.lowest_up_y, g_report.up_y);
+    g_report.engine_running = (f->veh_flags & VEH_F_ENGINE_RUNNING) != 0;
+    return;
+  }
+}
+
+const flyer_flight_report& flyer_flight_report_get() { return g_report; }

@@ -66,7 +66,7 @@ const char* const EXPECTED[] = {
     // After it: ragdolls and character controllers.
     "character controllers",
     // Vehicles after physics.
-    "vehicles after physics", "automobile drive report",
+    "vehicles after physics", "automobile drive report", "flyer flight report",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
     // Humans after physics.

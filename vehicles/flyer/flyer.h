@@ -122,6 +122,9 @@ void flyer_update(flyer* f, float frame_time);
 void flyer_thrusters_start(flyer* f);
 // Stops the eight thruster handles (the spare included) and clears them.
 void flyer_thrusters_stop(flyer* f);
+// Seeds the flyers' own random generator (gusts, drift, a wingless flyer's tumbling), which keeps
+// their draws out of the program-wide sequence.
+void flyer_random_seed(uint32_t seed);
 // The wreck: actions gone, damping 0.2, the destruction statistic.
 void flyer_on_destroyed(flyer* f);
 // The local player hurt the flyer: its "attacked by the player" timer runs 10 s.

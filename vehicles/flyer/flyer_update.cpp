@@ -42,6 +42,7 @@ constexpr int32_t CRASHED_MS = 20000000;
 constexpr float DOOR_OPEN_VALUE = 0.03f;
 constexpr float DOOR_CLOSE_SECONDS = 1.0f;
 constexpr float HALF_PI = 1.5707963f;
+constexpr float FULL_ROLL = 6.2831853f;
 constexpr float FIRST_HOLD_LIFT = 0.1f;  // the first hold is this far above the centre of mass
 
 // Prop points of the thruster slots in order, with the effect each takes; the eighth is spare.
@@ -56,6 +57,21 @@ constexpr thruster_point THRUSTER_POINTS[] = {
     {"engine", MAIN_ENGINE},
 };
 constexpr int CONTRAIL_SLOTS = 2;
+
+// The flyers' own generator: their gusts, drift and tumbling leave the program-wide sequence alone.
+mt_random_generator g_flyer_random;
+float flyer_draw() { return g_flyer_random.unit_float(); }
+bool chance(float p) { return flyer_draw() <= p; }
+// A unit vector whose cosine to the direction is uniform in [min_cos, 1] and whose roll about it
+// is uniform, drawn from the flyers' generator (min_cos -1: any direction).
+vector3 flyer_random_in_cone(const vector3& direction, float min_cos) {
+  const float c = min_cos + flyer_draw() * (1.0f - min_cos);
+  const float roll = flyer_draw() * FULL_ROLL;
+  const float s = std::sqrt(std::fmax(0.0f, 1.0f - c * c));
+  matrix33 frame;
+  matrix33_from_direction(frame, direction);
+  return vector3_rotated(vector3{s * std::cos(roll), s * std::sin(roll), c}, frame);
+}
 
 float unit_clamp(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
 // Where x lies from a to b, clamped to 0..1.
@@ -104,10 +120,10 @@ void wing_loss(flyer* f, float frame_time, float speed) {
     const vehicle_part& part = f->model.parts[i];
     if (!part_is(part, VEHICLE_PART_WING) || !(part.flags & VEHICLE_PART_DETACHED)) continue;
     f->wing_lost = 1;
-    if (!(f->orientation.up.y > 0.0f) || !random_chance(GUST_CHANCE_PER_SECOND * frame_time)) continue;
-    float size = (random_unit_float() + 0.5f) * f->mass * g_vehicle_tweaks.flyer_damage_force_scalar;
+    if (!(f->orientation.up.y > 0.0f) || !chance(GUST_CHANCE_PER_SECOND * frame_time)) continue;
+    float size = (flyer_draw() + 0.5f) * f->mass * g_vehicle_tweaks.flyer_damage_force_scalar;
     if (speed > g_vehicle_tweaks.flyer_damage_force_speed_mark) size *= g_vehicle_tweaks.flyer_damage_force_speed_scalar;
-    const vector3 push = vector3_random_in_cone(vector3{0.0f, -1.0f, 0.0f}, DAMAGE_CONE_COS, 1.0f) * size;
+    const vector3 push = flyer_random_in_cone(vector3{0.0f, -1.0f, 0.0f}, DAMAGE_CONE_COS) * size;
     physkit_body_apply_point_impulse(f->body, push, part.world_position);
   }
 }
@@ -121,8 +137,9 @@ void hover_drift(flyer* f, float speed) {
   if (timestamp_elapsed(f->hover_timer)) {
     f->hover_offset_previous = f->hover_offset_next;
     f->hover_offset_next =
-        vector3_random_unit() * ((random_unit_float() + 0.5f) * g_vehicle_tweaks.flyer_hover_noise_length);
-    timestamp_set(f->hover_timer, random_int_range(HOVER_LEG_MIN_MS, HOVER_LEG_MAX_MS));
+        flyer_random_in_cone(vector3{0.0f, 0.0f, 1.0f}, -1.0f) * ((flyer_draw() + 0.5f) * g_vehicle_tweaks.flyer_hover_noise_length);
+    timestamp_set(f->hover_timer, HOVER_LEG_MIN_MS + static_cast<int32_t>(g_flyer_random.next() %
+                                                                   (HOVER_LEG_MAX_MS - HOVER_LEG_MIN_MS + 1)));
     f->hover_interval = static_cast<float>(timestamp_time_left(f->hover_timer));
   }
   const float left = f->hover_interval > 0.0f
@@ -134,13 +151,13 @@ void hover_drift(flyer* f, float speed) {
 // 7. Gusts from the weather's wind.
 void wind_gusts(flyer* f, float frame_time) {
   if (f->info->special_vehicle_type == SPECIAL_VEHICLE_BOMBER || (f->flyer_flags & FLYER_LANDED)) return;
-  if (!random_chance(GUST_CHANCE_PER_SECOND * frame_time)) return;
+  if (!chance(GUST_CHANCE_PER_SECOND * frame_time)) return;
   const wind_state& wind = wind_record();
   const float heading = wind.wind_direction * WIND_DEGREES_TO_RADIANS;
   const vector3 along{std::sin(heading), 0.0f, std::cos(heading)};
   const float size = f->mass * g_vehicle_tweaks.flyer_wind_force_scalar * wind.wind_speed * MPH_TO_MS *
-                     (random_unit_float() + 0.5f);
-  physkit_body_apply_linear_impulse(f->body, vector3_random_in_cone(along, WIND_CONE_COS, 1.0f) * size);
+                     (flyer_draw() + 0.5f);
+  physkit_body_apply_linear_impulse(f->body, flyer_random_in_cone(along, WIND_CONE_COS) * size);
 }
 
 void gear_animation(flyer* f, bool up) {
@@ -220,6 +237,8 @@ void close_door(flyer* f) {
 }
 
 }  // namespace
+
+void flyer_random_seed(uint32_t seed) { g_flyer_random.seed_with(seed); }
 
 void flyer_thrusters_start(flyer* f) {
   if (!f || !f->info) return;

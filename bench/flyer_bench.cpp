@@ -109,7 +109,8 @@ void flyer_flight_steps(benchmark::State& state) {
         [&] {
           fleet.reset();
           for (int s = 0; s < STEPS; ++s) {
-            for (int i = 0; i < FLYERS; ++i) physkit_body_set_linear_velocity(fleet.flyers[i]->body, fleet.goal_velocity(i));
+            for (int i = 0; i < FLYERS; ++i)
+              physkit_body_set_linear_velocity(fleet.flyers[i]->body, fleet.goal_velocity(i));
             kit_world_step(world, STEP);
           }
         });

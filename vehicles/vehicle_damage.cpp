@@ -19,7 +19,7 @@
 #include "destruction/explosion_requests.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
-#include "vehicles/flyer/flyer.h"
+#include "vehicles/flyer/flyer_damage.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
@@ -215,8 +215,7 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
     }
   }
   // 8. The local player's hits start the flyer's "attacked by the player" timer.
-  if (player && attacker == player && v->subtype == VEHICLE_SUBTYPE_FLYER)
-    flyer_note_player_damage(static_cast<flyer*>(v));
+  if (player && attacker == player) flyer_note_player_damage(v);
   // 7 and 8. MINIMAL: the walker's attacks (x 5 and x 30, through vehicle_damage_scale) and the
   // flyer's attacked timers come with the walker and flyer classes.
   if (kind == VEHICLE_DAMAGE_BULLET && v->info) amount = vehicle_damage_scale(amount, v->info->bullet_damage_scale);

@@ -31,8 +31,7 @@ const char* const EXPECTED[] = {
     // Among the others: the camera while a cinematic plays.
     "cinematic camera", "ai frame update", "ai sight pairs",
     // Convoys.
-    "convoys",
-    "squads",
+    "convoys", "squads",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.

@@ -148,8 +148,8 @@ struct attitude {
 };
 
 // Steps 4 and 5: the wanted facing, the quicker way round to it, pitch and roll.
-attitude facing_step(flyer* f, const vehicle_info* row, const flight_limits& l, const matrix33& rotation, const vector3& v,
-                     const vector3& w, const vector3& target, float dt) {
+attitude facing_step(flyer* f, const vehicle_info* row, const flight_limits& l, const matrix33& rotation,
+                     const vector3& v, const vector3& w, const vector3& target, float dt) {
   attitude out;
   if (!f->facing_active) {
     const vector3 look{v.x, v.y * row->flyerdefaultlookatyscalar, v.z};
@@ -158,8 +158,7 @@ attitude facing_step(flyer* f, const vehicle_info* row, const flight_limits& l, 
       return out;
     }
     f->facing = unit_or_zero(look);
-    if (f->goto_active || f->move_active)
-      f->facing += unit_or_zero(target - f->centre_of_mass) * FACE_TARGET_WEIGHT;
+    if (f->goto_active || f->move_active) f->facing += unit_or_zero(target - f->centre_of_mass) * FACE_TARGET_WEIGHT;
   }
   const vector3 hf = flat_unit(rotation.forward);
   const vector3 hd = flat_unit(f->facing);
@@ -195,8 +194,7 @@ vector3 tilt_step(const vector3& u, const vector3& desired, const vector3& w, co
   plane ground;
   plane_from_normal_point(ground, vector3{0.0f, 1.0f, 0.0f}, vector3{});
   const vector3 start = u + desired;
-  if (!segment_plane_intersection(e, start, c - start, ground) || vector3_is_zero(unit_or_zero(e)))
-    e = c;
+  if (!segment_plane_intersection(e, start, c - start, ground) || vector3_is_zero(unit_or_zero(e))) e = c;
   e = unit_or_zero(e);
   const float we = vector3_dot(e, wh);
   const vector3 wp = wh - e * we;
@@ -344,7 +342,8 @@ void flyer_flight_model(flyer* f, float dt) {
   if (f->goto_active || f->move_active) {
     a = translation(f, v, target, l.h, dt);
     physkit_body_set_linear_velocity(f->body, v + a * dt);
-    if (vector3_distance(target, f->centre_of_mass) > TILT_DISTANCE) f->desired_thrust_axis = desired_axis(row, rotation, a);
+    if (vector3_distance(target, f->centre_of_mass) > TILT_DISTANCE)
+      f->desired_thrust_axis = desired_axis(row, rotation, a);
   }
   // 4 to 6. Facing, then the thrust frame turned by the roll and the pitch.
   const attitude turn = facing_step(f, row, l, rotation, v, w, target, dt);
@@ -355,8 +354,7 @@ void flyer_flight_model(flyer* f, float dt) {
   const vector3 u = f->thrust_orientation.up;
   // 7 and 8. Tilt.
   const vector3 tilt = tilt_step(u, f->desired_thrust_axis, w, l, dt);
-  physkit_body_set_angular_velocity(f->body,
-                                    vector3{w.x + tilt.x * dt, w.y + turn.yaw_accel * dt, w.z + tilt.z * dt});
+  physkit_body_set_angular_velocity(f->body, vector3{w.x + tilt.x * dt, w.y + turn.yaw_accel * dt, w.z + tilt.z * dt});
   // 9. What the thrust cannot give is taken back (a flyer upside down gets none).
   vector3 shortfall;
   const vector3 gravity{0.0f, FLYER_GRAVITY, 0.0f};

@@ -223,13 +223,12 @@ void flyer_on_destroyed(flyer* f) {
     kit_body_set_damping(f->body, WRECK_DAMPING, WRECK_DAMPING);
   }
   // The three conditions: no cheat used, tracking on, statistics not blocked.
-  if (timestamp_valid(f->player_damage_time) && !timestamp_elapsed(f->player_damage_time) &&
-      !stats_tracking_disabled())
+  if (timestamp_valid(f->player_damage_time) && !timestamp_elapsed(f->player_damage_time) && !stats_tracking_disabled())
     stat_update(STAT_FLYERS_DESTROYED, 1);
 }
 
-void flyer_note_player_damage(flyer* f) {
-  if (f) timestamp_set(f->player_damage_time, PLAYER_DAMAGE_MS);
+void flyer_note_player_damage(vehicle* v) {
+  if (flyer* f = flyer_from_object(v)) timestamp_set(f->player_damage_time, PLAYER_DAMAGE_MS);
 }
 
 // ---- the ground ----

@@ -11,6 +11,7 @@
 #include "base/matrix.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "vehicles/flyer/flyer_damage.h"
 #include "vehicles/vehicle.h"
 
 class flyer_control_action;
@@ -127,8 +128,6 @@ void flyer_thrusters_stop(flyer* f);
 void flyer_random_seed(uint32_t seed);
 // The wreck: actions gone, damping 0.2, the destruction statistic.
 void flyer_on_destroyed(flyer* f);
-// The local player hurt the flyer: its "attacked by the player" timer runs 10 s.
-void flyer_note_player_damage(flyer* f);
 
 // The height of a point above the ground below it: the terrain's when a terrain answers, else
 // the first surface a ray finds below (none: a very large height).

@@ -52,7 +52,7 @@ struct thruster_point {
   thruster_kind kind;
 };
 constexpr thruster_point THRUSTER_POINTS[] = {
-    {"contrail_1", WINGTIP},       {"contrail_2", WINGTIP},       {"large_thruster_1", THRUSTER},
+    {"contrail_1", WINGTIP},        {"contrail_2", WINGTIP},      {"large_thruster_1", THRUSTER},
     {"large_thruster_2", THRUSTER}, {"med_thruster_1", THRUSTER}, {"med_thruster_2", THRUSTER},
     {"engine", MAIN_ENGINE},
 };
@@ -78,8 +78,9 @@ float unit_clamp(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
 float inverse_lerp(float a, float b, float x) { return unit_clamp((x - a) / (b - a)); }
 
 int thruster_row(const vehicle_info* row, thruster_kind kind) {
-  return kind == WINGTIP ? row->flyerwingtipeffect : kind == THRUSTER ? row->flyerthrustereffect
-                                                                     : row->flyermainengineeffect;
+  return kind == WINGTIP    ? row->flyerwingtipeffect
+         : kind == THRUSTER ? row->flyerthrustereffect
+                            : row->flyermainengineeffect;
 }
 
 void effect_param(object_handle handle, float value) {
@@ -100,9 +101,10 @@ void gear_collision(flyer* f) {
   vehicle_part& gear = f->model.parts[index];
   // MINIMAL: the constraint objects that hold stuck projectiles are not looked up (as for part
   // damage): a raised gear lets go of no projectile.
-  vehicle_part_set_shape_filters(&gear, f, retracted ? COLLISION_INFO_DEFAULT_BODY : physkit_body_get_filter_info(f->body));
-  f->flyer_flags = static_cast<uint8_t>(retracted ? f->flyer_flags | FLYER_GEAR_APPLIED
-                                                  : f->flyer_flags & ~FLYER_GEAR_APPLIED);
+  vehicle_part_set_shape_filters(&gear, f,
+                                 retracted ? COLLISION_INFO_DEFAULT_BODY : physkit_body_get_filter_info(f->body));
+  f->flyer_flags =
+      static_cast<uint8_t>(retracted ? f->flyer_flags | FLYER_GEAR_APPLIED : f->flyer_flags & ~FLYER_GEAR_APPLIED);
 }
 
 // 4. The engine pitch follows its target at a limited rate.
@@ -122,7 +124,8 @@ void wing_loss(flyer* f, float frame_time, float speed) {
     f->wing_lost = 1;
     if (!(f->orientation.up.y > 0.0f) || !chance(GUST_CHANCE_PER_SECOND * frame_time)) continue;
     float size = (flyer_draw() + 0.5f) * f->mass * g_vehicle_tweaks.flyer_damage_force_scalar;
-    if (speed > g_vehicle_tweaks.flyer_damage_force_speed_mark) size *= g_vehicle_tweaks.flyer_damage_force_speed_scalar;
+    if (speed > g_vehicle_tweaks.flyer_damage_force_speed_mark)
+      size *= g_vehicle_tweaks.flyer_damage_force_speed_scalar;
     const vector3 push = flyer_random_in_cone(vector3{0.0f, -1.0f, 0.0f}, DAMAGE_CONE_COS) * size;
     physkit_body_apply_point_impulse(f->body, push, part.world_position);
   }
@@ -136,10 +139,10 @@ void hover_drift(flyer* f, float speed) {
   }
   if (timestamp_elapsed(f->hover_timer)) {
     f->hover_offset_previous = f->hover_offset_next;
-    f->hover_offset_next =
-        flyer_random_in_cone(vector3{0.0f, 0.0f, 1.0f}, -1.0f) * ((flyer_draw() + 0.5f) * g_vehicle_tweaks.flyer_hover_noise_length);
+    f->hover_offset_next = flyer_random_in_cone(vector3{0.0f, 0.0f, 1.0f}, -1.0f) *
+                           ((flyer_draw() + 0.5f) * g_vehicle_tweaks.flyer_hover_noise_length);
     timestamp_set(f->hover_timer, HOVER_LEG_MIN_MS + static_cast<int32_t>(g_flyer_random.next() %
-                                                                   (HOVER_LEG_MAX_MS - HOVER_LEG_MIN_MS + 1)));
+                                                                          (HOVER_LEG_MAX_MS - HOVER_LEG_MIN_MS + 1)));
     f->hover_interval = static_cast<float>(timestamp_time_left(f->hover_timer));
   }
   const float left = f->hover_interval > 0.0f
@@ -155,8 +158,8 @@ void wind_gusts(flyer* f, float frame_time) {
   const wind_state& wind = wind_record();
   const float heading = wind.wind_direction * WIND_DEGREES_TO_RADIANS;
   const vector3 along{std::sin(heading), 0.0f, std::cos(heading)};
-  const float size = f->mass * g_vehicle_tweaks.flyer_wind_force_scalar * wind.wind_speed * MPH_TO_MS *
-                     (flyer_draw() + 0.5f);
+  const float size =
+      f->mass * g_vehicle_tweaks.flyer_wind_force_scalar * wind.wind_speed * MPH_TO_MS * (flyer_draw() + 0.5f);
   physkit_body_apply_linear_impulse(f->body, flyer_random_in_cone(along, WIND_CONE_COS) * size);
 }
 

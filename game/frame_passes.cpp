@@ -33,6 +33,7 @@
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/flyer/flyer.h"
 #include "vehicles/interaction/interaction_pass.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_update.h"
@@ -116,6 +117,7 @@ const world_pass FRAME_PASSES[] = {
     // deferred part damage; then the console-driven automobile's report.
     {WORLD_PASS_VEHICLES_AFTER, "vehicles after physics", vehicles_post_physics_pass},
     {WORLD_PASS_VEHICLES_AFTER, "automobile drive report", automobiles_drive_report_pass},
+    {WORLD_PASS_VEHICLES_AFTER, "flyer flight report", flyers_report_pass},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors", [](float) { general_mover_anchor_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", [](float) { destruction_manager_after_step(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", destruction_effects_pass},

@@ -25,6 +25,7 @@
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
+#include "game/flyer_wiring.h"
 #include "game/frame_passes.h"
 #include "game/game_registry.h"
 #include "game/hit_wiring.h"
@@ -133,6 +134,7 @@ bool game_wiring_install() {
       projectile_wiring_install,
       automobile_wiring_install,
       walker_wiring_install,
+      flyer_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       vehicle_periphery_wiring_install,

@@ -21,6 +21,7 @@
 #include "effects/object_effect.h"
 #include "effects/vfx/particle_manager.h"
 #include "game/activity_nodes_wiring.h"
+#include "game/flyer_wiring.h"
 #include "game/game_registry.h"
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
         std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
         drive.speed, drive.wheels_touching, drive.wheel_count, drive.fewest_touching, drive.up_y, drive.turned);
   activity_nodes_exit_line();
+  flyer_exit_line();
   // What vehicle damage did, named only when a vehicle was hit or set on fire.
   const vehicle_damage_counts& damage = vehicle_damage_counts_get();
   if (damage.hits > 0 || damage.fires > 0)

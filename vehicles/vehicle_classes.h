@@ -1,23 +1,17 @@
 #pragma once
 // The three vehicle classes: "automobile" (subtype 4, a pool of 32), "flyer" (subtype 5, 8) and
 // "walker" (subtype 6, 4), each over its own locked pool. The automobile builds its physics vehicle
-// (vehicles/automobile/automobile.h) and the walker its animation-driven body
-// (vehicles/walker/walker.h); until its own behaviour lands the flyer is a plain vehicle: zone
-// records create it and it streams its model in and out.
+// (vehicles/automobile/automobile.h), the flyer its flight model (vehicles/flyer/flyer.h) and the
+// walker its animation-driven body (vehicles/walker/walker.h).
 
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/flyer/flyer.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/walker/walker.h"
 
 constexpr int AUTOMOBILE_POOL_SIZE = 32;
 constexpr int FLYER_POOL_SIZE = 8;
 constexpr int WALKER_POOL_SIZE = 4;
-
-class flyer : public vehicle {
- public:
-  const char* get_class_name() override { return "flyer"; }
-  void release() override;
-};
 
 // Registers the three classes with the object class registry once (later calls answer the first
 // result). False with the registry's reason when a slot is taken.

@@ -19,6 +19,7 @@
 #include "destruction/explosion_requests.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
+#include "vehicles/flyer/flyer_damage.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
@@ -213,6 +214,8 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
       hooks.courier_chase_hit(driver);
     }
   }
+  // 8. The local player's hits start the flyer's "attacked by the player" timer.
+  if (player && attacker == player) flyer_note_player_damage(v);
   // 7 and 8. MINIMAL: the walker's attacks (x 5 and x 30, through vehicle_damage_scale) and the
   // flyer's attacked timers come with the walker and flyer classes.
   if (kind == VEHICLE_DAMAGE_BULLET && v->info) amount = vehicle_damage_scale(amount, v->info->bullet_damage_scale);

@@ -48,6 +48,7 @@ constexpr uint8_t VEH_SPAWN_FREEZE_PENDING = 0x2;
 // The AI layer's driving record; the AI fills the rest of it when it lands.
 struct vehicle_ai_drive {
   float initial_speed = 0.0f;
+  float height = 0.0f;  // a flyer's height above the ground when it streamed in
   float max_braking_decel = 0.0f;
   float max_radial_accel = 0.0f;
   float wheelbase = 0.0f;

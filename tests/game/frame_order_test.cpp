@@ -31,8 +31,7 @@ const char* const EXPECTED[] = {
     // Among the others: the camera while a cinematic plays.
     "cinematic camera", "ai frame update", "ai sight pairs",
     // Convoys.
-    "convoys",
-    "squads",
+    "convoys", "squads",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.
@@ -66,7 +65,7 @@ const char* const EXPECTED[] = {
     // After it: ragdolls and character controllers.
     "character controllers",
     // Vehicles after physics.
-    "vehicles after physics", "automobile drive report",
+    "vehicles after physics", "automobile drive report", "flyer flight report",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
     // Humans after physics.

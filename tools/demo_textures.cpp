@@ -138,11 +138,11 @@ rgba_image mark(float radius, float ring, rgb centre) {
   });
 }
 
-// A tyre track: a dark band across the width (u) with tread blocks along its length (v), soft at
-// both edges.
+// A tyre track: a dark band across the width (u) with tread blocks along its length (v), the two
+// halves' blocks a quarter apart, soft at both edges and clear on the outermost texels.
 rgb tread(float u, float v, float* alpha) {
-  const float edge = std::clamp((0.5f - std::fabs(u - 0.5f)) * 8.0f, 0.0f, 1.0f);
-  const float blocks = std::fmod(v * 8.0f + (u < 0.5f ? 0.0f : 0.5f), 1.0f) < 0.6f ? 1.0f : 0.55f;
+  const float edge = std::clamp((0.5f - std::fabs(u - 0.5f)) * 8.0f - 0.125f, 0.0f, 1.0f);
+  const float blocks = std::fmod(v * 8.0f + (u < 0.5f ? 0.0f : 0.25f), 1.0f) < 0.6f ? 1.0f : 0.55f;
   *alpha = std::clamp(edge * blocks * (0.85f + 0.15f * value_noise(u, v, 8, 62)), 0.0f, 1.0f);
   return {0.05f, 0.045f, 0.04f};
 }

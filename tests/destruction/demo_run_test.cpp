@@ -77,11 +77,14 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 // route's two navpoints and its patrol, the ambush region and its two squad spawn nodes; the
 // roadblock node, the gate's GPS target box and its dummy, the barricade dummy and the two lights;
 // the three bomb tags and their bomb spot, the mission start node and its action node, the raid
-// node pair and the activity spawn.
-constexpr int LEVEL_OBJECTS = 57;
+// node pair and the activity spawn; the western patrol's four navpoints, its patrol and its squad
+// spawn node; the demo walker and the demo flyer.
+constexpr int LEVEL_OBJECTS = 65;
 constexpr int GROUND_LINKS = 1;
 // The cover nodes beside the parked demo car, made one a frame once the game runs.
 constexpr int CAR_COVER_NODES = 4;
+// The western patrol's squad, which its spawn node makes once the level runs.
+constexpr int LEVEL_SQUADS = 1;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;
@@ -94,7 +97,7 @@ TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   // The level's objects and the effects still running at the release, nothing else.
   const int effects = parse_effects_line(r.out);
   ASSERT_GE(effects, 0) << r.out;
-  EXPECT_EQ(l.objects - effects, LEVEL_OBJECTS + GROUND_LINKS + CAR_COVER_NODES) << r.out;
+  EXPECT_EQ(l.objects - effects, LEVEL_OBJECTS + GROUND_LINKS + CAR_COVER_NODES + LEVEL_SQUADS) << r.out;
   EXPECT_EQ(l.handled + l.broken + l.parts + l.movers + l.removed, 0u) << r.out;
   EXPECT_EQ(l.movers_taken + l.parts_taken + l.pieces_taken, 0u) << "no debris to clean up: " << r.out;
   EXPECT_EQ(r.out.find("zvk: building "), std::string::npos) << r.out;
@@ -129,7 +132,7 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   // Effects still running at the end (trails on pieces, smoke still in the air) are live objects too.
   const int effects = parse_effects_line(r.out);
   ASSERT_GE(effects, 0) << r.out;
-  const int kept = LEVEL_OBJECTS + GROUND_LINKS + CAR_COVER_NODES + effects +
+  const int kept = LEVEL_OBJECTS + GROUND_LINKS + CAR_COVER_NODES + LEVEL_SQUADS + effects +
                    static_cast<int>(l.parts + l.movers - l.parts_taken - l.movers_taken);
   EXPECT_GE(l.objects, kept) << r.out;
   EXPECT_LE(l.objects, kept + static_cast<int>(l.movers_taken)) << r.out;

@@ -16,6 +16,7 @@
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "tests/game/demo_game.h"
+#include "vehicles/vehicle_classes.h"
 
 namespace {
 
@@ -57,8 +58,10 @@ int32_t weight_note(const char* clip) {
 void drive_humanoid(float) {
   if (!g_demo.notes[DRIVE_NOTE_SEEN]) {
     g_demo.notes[DRIVE_NOTE_SEEN] = 1;
-    // The characters in play (the demo zone's guard) hold one controller and instance each.
-    g_demo.notes[DRIVE_NOTE_RING] = anim_controllers_free_count() + human_instances_used();
+    // The characters in play (the demo zone's guard) hold one controller and instance each; the
+    // demo walker holds a controller for its rig.
+    g_demo.notes[DRIVE_NOTE_RING] =
+        anim_controllers_free_count() + human_instances_used() + vehicle_class_objects_used("walker");
     g_demo.notes[DRIVE_NOTE_INSTANCES] = anim_instances_free_count() + human_instances_used();
     g_demo.notes[DRIVE_NOTE_FRAME_US] = static_cast<int32_t>(std::lround(frame_time_step() * 1e6f));
     g_controller = anim_controller_alloc("demo_human");

@@ -149,8 +149,9 @@ TEST_F(demo_game, a_hundred_walkers_are_posed_once_a_frame_by_their_jobs_and_ali
   // others stand without one.
   EXPECT_GE(on.notes[NOTE_POSED], 70) << "characters with an animation player";
   EXPECT_EQ(on.notes[NOTE_ACTIVE], on.notes[NOTE_POSED]);
-  // The large bone pool holds the bone blocks of forty characters of the demo rig a frame.
-  EXPECT_GE(on.notes[NOTE_WITH_BONES], 40) << "characters posed in the last frame";
+  // The large bone pool holds the bone blocks of forty characters of the demo rig a frame, less
+  // the block the demo walker's rig takes.
+  EXPECT_GE(on.notes[NOTE_WITH_BONES], 39) << "characters posed in the last frame";
   EXPECT_EQ(on.notes[NOTE_OWNED], 0) << "a player was still owned by a job after the locomotion pass";
   ASSERT_GT(on.notes[NOTE_FRAMES], 60);
   EXPECT_GT(on.notes[NOTE_POSES], on.notes[NOTE_FRAMES]) << "poses asked of the jobs";

@@ -82,6 +82,7 @@ TEST(table_warnings_game, rows_past_a_tables_room_or_files_are_said_once_a_cause
        [](const std::string&) { return std::string("<root><Table><Files><Anim_files/></Files></Table></root>"); },
        {{"missing animation file 'walk_run_tree.anim'", 1},
         {"The animation set file \"anim_set_demo_human.xtbl\"", 2},
+        {"The animation set file \"anim_set_demo_walker.xtbl\"", 2},
         {"The animation set file \"anim_set_demo_car.xtbl\"", 2}}},
   };
   const size_t demo_lines = warning_lines(run_game(build_paths::data_dir()).err).size();

@@ -8,6 +8,7 @@
 #include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
 #include "ai/danger_passes.h"
+#include "ai/look_controllers.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -141,7 +142,8 @@ void ai_npc_think(npc_ai_info* info) {
   update_slow_flag(info, n);
   ai_awareness_update(info);
   if (!(info->flags & AI_INFO_REACTION) && !ai_excluded(n)) ai_think(&info->planner);
-  ai_look_state_update(info);
+  // The controller of the current look state.
+  ai_look_controllers_run(&info->awareness);
   ai_trigger_update(info);
 }
 

@@ -1,12 +1,8 @@
 #include "ai/ai_questions.h"
 
 #include "ai/ai_helpers.h"
-#include "ai/look_controllers.h"
 #include "ai/npc_ai_info.h"
 
-void ai_look_state_update(npc_ai_info* info) {
-  if (info) ai_look_controllers_run(&info->awareness);
-}
 bool ai_npc_inside_target_building(const npc_ai_info*) { return false; }
 bool ai_npc_at_guard_post(const npc_ai_info* info) { return ai_at_guard_post(info); }
 bool ai_npc_in_convoy(const npc_ai_info* info) { return ai_get_squad_convoy(info) != nullptr; }

@@ -18,8 +18,6 @@ bool ai_awareness_ally_near(const npc_ai_info* info);
 int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
 // The awareness update of the think call (ai/awareness.h).
 void ai_awareness_update(npc_ai_info* info);
-// The look state of the think call: the controller of the current look state.
-void ai_look_state_update(npc_ai_info* info);
 // MINIMAL: the target-building check is not built: no character is inside the building it targets.
 bool ai_npc_inside_target_building(const npc_ai_info* info);
 // The guard post and the convoy of the npc's squad (the helper library's answers).

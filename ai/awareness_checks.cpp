@@ -3,7 +3,6 @@
 #include "ai/ai_questions.h"
 #include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
-#include "ai/stimulus_reactions.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -72,19 +71,29 @@ bool log_reaction(ai_awareness* a, human* other, bool clear) {
   return false;
 }
 
+bool nothing_seen(ai_awareness*, human*, bool) { return false; }
+
+ai_sight_reactions g_sight_reactions{nothing_seen, nothing_seen, nothing_seen};
+
 }  // namespace
+
+void ai_sight_reactions_install(const ai_sight_reactions& reactions) {
+  g_sight_reactions.hostile_seen = reactions.hostile_seen ? reactions.hostile_seen : nothing_seen;
+  g_sight_reactions.unfriendly_seen = reactions.unfriendly_seen ? reactions.unfriendly_seen : nothing_seen;
+  g_sight_reactions.human_seen = reactions.human_seen ? reactions.human_seen : nothing_seen;
+}
 
 bool ai_react_to_hostile_seen(ai_awareness* a, human* h, bool visible) {
   log_reaction(a, h, visible);
-  return react_to_hostile_seen(a, h, visible) != nullptr;
+  return g_sight_reactions.hostile_seen(a, h, visible);
 }
 bool ai_react_to_unfriendly_seen(ai_awareness* a, human* h, bool visible) {
   log_reaction(a, h, visible);
-  return react_to_unfriendly_seen(a, h, visible) != nullptr;
+  return g_sight_reactions.unfriendly_seen(a, h, visible);
 }
 bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear) {
   log_reaction(a, other, clear);
-  return react_to_human_seen(a, other, clear) != nullptr;
+  return g_sight_reactions.human_seen(a, other, clear);
 }
 
 // ---- the scans and the shot check ----

@@ -56,6 +56,15 @@ ai_sight_reaction_log& ai_sight_reactions_seen();
 bool ai_react_to_hostile_seen(ai_awareness* a, human* h, bool visible);
 bool ai_react_to_unfriendly_seen(ai_awareness* a, human* h, bool visible);
 bool ai_react_to_human_seen(ai_awareness* a, human* other, bool clear);
+// The reactions the three above hand a sighting to once they have logged it: the reactions module
+// installs them at start-up (until then a sighting is only logged), so the sensing core calls them
+// without depending on the reactions.
+struct ai_sight_reactions {
+  bool (*hostile_seen)(ai_awareness* a, human* h, bool visible);
+  bool (*unfriendly_seen)(ai_awareness* a, human* h, bool visible);
+  bool (*human_seen)(ai_awareness* a, human* other, bool clear);
+};
+void ai_sight_reactions_install(const ai_sight_reactions& reactions);
 
 // ---- the scans and the shot check ----
 // The corpse, turret and vehicle, projectile and building scans (ai/perception.cpp); the building

@@ -12,7 +12,6 @@
 #include "ai/nav_point_queries.h"
 #include "ai/nav_search_scratch.h"
 #include "ai/navpoint_search.h"
-#include "ai/npc_ai_info.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_movement.h"
@@ -445,11 +444,8 @@ void choose_start_navpoint(plan_ends& e, bool had_cell) {
   if (!keep) e.start_cell = nullptr;
 }
 
-void set_failure(human* h, nav_route_state* st, int reason) {
-  st->move_result = reason;
-  npc* n = ai_npc_of(h);
-  if (n && n->ai_info) n->ai_info->move_result = reason;
-}
+// The route's failure reason; the path services hand it on to the NPC's AI record.
+void set_failure(human*, nav_route_state* st, int reason) { st->move_result = reason; }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "ai/nav_route_planning.h"
 #include "ai/nav_waypoints.h"
+#include "ai/npc_ai_info.h"
 #include "characters/path_following.h"
 #include "physics/queries.h"
 
@@ -70,9 +71,21 @@ int nav_path_copy_to_human(const nav_path_point* ring, const vector3& from, huma
   return count;
 }
 
+namespace {
+
+// The reason the last route failed, where the NPC's movement reads it.
+void note_route_failure(human* h) {
+  const nav_route_state* st = nav_route_state_of(h);
+  npc* n = ai_npc_of(h);
+  if (st && st->move_result != 0 && n && n->ai_info) n->ai_info->move_result = st->move_result;
+}
+
+}  // namespace
+
 bool nav_plan_human_path(human* h, const vector3& from, const vector3& to, int, int, human_path_state* out) {
   if (!h || !out || !vector3_is_finite(from) || !vector3_is_finite(to)) return false;
   nav_path_point* ring = nav_plan_path(h, from, to, false);
+  note_route_failure(h);
   if (!ring) return false;
   const int count = nav_path_copy_to_human(ring, from, out);
   nav_path_clear(&ring);

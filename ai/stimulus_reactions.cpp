@@ -730,9 +730,16 @@ void forget_position(human* h) {
   if (ai_awareness* a = ai_awareness_of(h)) ai_awareness_forget_combat(a);
 }
 
+bool hostile_seen(ai_awareness* a, human* h, bool visible) { return react_to_hostile_seen(a, h, visible) != nullptr; }
+bool unfriendly_seen(ai_awareness* a, human* h, bool visible) {
+  return react_to_unfriendly_seen(a, h, visible) != nullptr;
+}
+bool human_seen(ai_awareness* a, human* h, bool clear) { return react_to_human_seen(a, h, clear) != nullptr; }
+
 }  // namespace
 
 void ai_reaction_listeners_fill(character_ai_services* ai) {
+  ai_sight_reactions_install({hostile_seen, unfriendly_seen, human_seen});
   if (!ai) return;
   ai->hear_pain = hear_pain;
   ai->hear_disturbance = hear_disturbance;

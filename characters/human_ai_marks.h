@@ -21,9 +21,9 @@ constexpr uint32_t HUMAN_AI_CORPSE_DISCOVERED = 0x40;        // its body was fou
 constexpr uint32_t HUMAN_AI_CORPSE_SEEN_BY_ENEMY = 0x80;     // its body was seen by an enemy (once for all)
 constexpr uint32_t HUMAN_AI_TEST_FIRE_BARRED = 0x100;        // no test shots from its own position
 constexpr uint32_t HUMAN_AI_SHOT_BLOCKED_BY_FRIEND = 0x200;  // its last classified shot struck a friend
-constexpr uint32_t HUMAN_AI_DEATH_SEEN = 0x400;          // an ally saw this corpse and said so
-constexpr uint32_t HUMAN_AI_NO_BEATDOWN = 0x800;         // never chosen as a beatdown target
-constexpr uint32_t HUMAN_AI_NOT_COUNTED_CORPSE = 0x1000;  // its corpse does not raise the alert
+constexpr uint32_t HUMAN_AI_DEATH_SEEN = 0x400;              // an ally saw this corpse and said so
+constexpr uint32_t HUMAN_AI_NO_BEATDOWN = 0x800;             // never chosen as a beatdown target
+constexpr uint32_t HUMAN_AI_NOT_COUNTED_CORPSE = 0x1000;     // its corpse does not raise the alert
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).
@@ -36,8 +36,8 @@ struct human_ai_marks {
   // How the body turns: 0 along its forward axis, otherwise toward `alternate_facing`.
   int32_t facing_mode = 0;
   vector3 alternate_facing{0.0f, 0.0f, 1.0f};
-  timestamp threat_timer;                              // runs 10000 ms after each threaten shout it raised is heard
-  timestamp seen_by_enemy_time;                        // now + 2000 ms each time a hostile sees it
-  timestamp advance_start;                             // the advance goal's timers, unset by an enemy shout
+  timestamp threat_timer;        // runs 10000 ms after each threaten shout it raised is heard
+  timestamp seen_by_enemy_time;  // now + 2000 ms each time a hostile sees it
+  timestamp advance_start;       // the advance goal's timers, unset by an enemy shout
   timestamp last_advance;
 };

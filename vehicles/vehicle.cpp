@@ -21,8 +21,8 @@
 #include "render/scene/render_world.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/tables/vehicle_tables.h"
-#include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_hooks.h"
+#include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_update.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
@@ -121,7 +121,7 @@ vehicle::vehicle() {
 }
 
 vehicle::~vehicle() {
-  vehicle_dents_release(this, true);
+  VEHICLE_PERIPHERY.dents_release(this, true);
   critical_section_delete(&parts_lock);
   critical_section_delete(&damage_queue_lock);
 }

@@ -11,20 +11,17 @@
 #include "physics/vehicle_contact.h"
 #include "platform/physics/kit_body.h"
 #include "render/scene/render_world.h"
-#include "vehicles/automobile/automobile.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
-#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_cover_nodes.h"
 #include "vehicles/vehicle_damage.h"
-#include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_part_damage.h"
-#include "vehicles/vehicle_sounds.h"
+#include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_treads.h"
 #include "world/object_moved.h"
 #include "world/world.h"
@@ -445,9 +442,9 @@ void vehicle_update(vehicle* v, float frame_time) {
   vehicle_tread_segments_update(v);
   if (!v->is_dead() && v->body != BODY_NONE)
     kit_body_set_friction(v->body, vehicle_chassis_friction(v->orientation.up.y));
-  if (automobile* car = automobile_from_object(v)) vehicle_contact_slots_update(car);
-  vehicle_engine_sound_update(v, frame_time);
-  vehicle_apply_pending_dents(v);
+  VEHICLE_PERIPHERY.contact_slots_update(v);
+  VEHICLE_PERIPHERY.engine_sound_update(v, frame_time);
+  VEHICLE_PERIPHERY.apply_pending_dents(v);
   g_hooks.lights_update(v);
   g_hooks.passby_check(v);
 }

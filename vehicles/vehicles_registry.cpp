@@ -3,12 +3,28 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/occupant_dispatch.h"
 #include "vehicles/tables/vehicle_table_check.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/tire_tracks.h"
 #include "vehicles/vehicle_contact_sounds.h"
+#include "vehicles/vehicle_dents.h"
+#include "vehicles/vehicle_periphery.h"
+#include "vehicles/vehicle_sounds.h"
 #include "vehicles/vehicle_tweaks.h"
+
+namespace {
+
+void contact_slots_update(vehicle* v) {
+  if (automobile* car = automobile_from_object(v)) vehicle_contact_slots_update(car);
+}
+
+}  // namespace
+
+const vehicle_periphery_calls VEHICLE_PERIPHERY = {
+    vehicle_dents_release,       vehicle_apply_pending_dents, contact_slots_update,   vehicle_scrapes_stop_all,
+    vehicle_engine_sound_update, automobile_landing_sounds,   automobile_tyre_effects};
 
 bool vehicles_register() {
   static bool registered = false;

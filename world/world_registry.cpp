@@ -45,5 +45,6 @@ bool world_register() {
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&
          inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
          action_node_types_check_register() && convoy_table_check_register() && roadblock_tables_check_register() &&
-         activity_tables_check_register() && squad_definitions_check_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
+         activity_tables_check_register() && squad_definitions_check_register() &&
+         hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -10,12 +10,12 @@
 #include "base/clock.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "characters/human_classes.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
-#include "characters/human_classes.h"
 #include "tests/world/world_fixture.h"
-#include "world/object_classes.h"
 #include "world/level_objects/squad.h"
+#include "world/object_classes.h"
 
 namespace {
 

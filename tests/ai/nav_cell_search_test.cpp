@@ -315,6 +315,10 @@ TEST_F(nav_plan_test, a_goal_1_9_off_the_mesh_is_moved_onto_its_border_and_at_2_
   EXPECT_FLOAT_EQ(ring->previous->remaining_length, 0.0f);
   nav_path_clear(&ring);
   EXPECT_FALSE(nav_plan_path(&walker_, {2, 0, 5}, {12.1f, 0, 5}, false));
+  EXPECT_EQ(nav_route_state_of(&walker_)->move_result, NAV_FAIL_GOAL_OFF);
+  // The path services hand the reason on to the NPC's AI record.
+  human_path_state path;
+  EXPECT_FALSE(nav_plan_human_path(&walker_, {2, 0, 5}, {12.1f, 0, 5}, 0, 0, &path));
   EXPECT_EQ(info_.move_result, NAV_FAIL_GOAL_OFF);
   EXPECT_EQ(nav_waypoints_free_count(), NAV_PATH_POINTS_MAX);
 }

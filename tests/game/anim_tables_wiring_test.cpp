@@ -53,7 +53,8 @@ using anim_wiring_test = demo_game;
 TEST_F(anim_wiring_test, the_demo_tables_load_at_start_up_and_resolve) {
   const demo_result r = run(nullptr, 2, note_tables);
   ASSERT_EQ(r.notes[NOTE_SEEN], 1);
-  EXPECT_EQ(r.notes[NOTE_SETS], 5) << "the default set, the humans' set, the guard's own, the demo car's and the demo walker's";
+  EXPECT_EQ(r.notes[NOTE_SETS], 5)
+      << "the default set, the humans' set, the guard's own, the demo car's and the demo walker's";
   EXPECT_GT(r.notes[NOTE_ENTRIES], 321);
   EXPECT_EQ(r.notes[NOTE_UNRESOLVED], 0);
   EXPECT_EQ(r.notes[NOTE_CLIPS], 7);

@@ -17,16 +17,15 @@
 namespace {
 
 constexpr uint32_t FRAMES = 520;
-constexpr uint32_t NEAR_FRAME = 120;           // the player walks up to the patrol
-constexpr uint32_t STAY_FRAMES = 60;           // and stays 2 s after the squad spawned
-constexpr object_handle NODE = 0x78000020;     // the patrol squad's spawn node
+constexpr uint32_t NEAR_FRAME = 120;        // the player walks up to the patrol
+constexpr uint32_t STAY_FRAMES = 60;        // and stays 2 s after the squad spawned
+constexpr object_handle NODE = 0x78000020;  // the patrol squad's spawn node
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 constexpr char BACK[] = "teleport_player 70 10 -130 0";
 
-constexpr int NOTE_FRAME = 0, NOTE_SQUAD_START = 1, NOTE_VIRTUAL_START = 2, NOTE_TRAVELLED_CM = 3,
-              NOTE_SPAWN_FRAME = 4, NOTE_MEMBERS = 5, NOTE_MEMBERS_ON_TEAM = 6, NOTE_SPAWN_EVENT = 7,
-              NOTE_BACK_FRAME = 8, NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11,
-              NOTE_SAME_SQUAD = 12;
+constexpr int NOTE_FRAME = 0, NOTE_SQUAD_START = 1, NOTE_VIRTUAL_START = 2, NOTE_TRAVELLED_CM = 3, NOTE_SPAWN_FRAME = 4,
+              NOTE_MEMBERS = 5, NOTE_MEMBERS_ON_TEAM = 6, NOTE_SPAWN_EVENT = 7, NOTE_BACK_FRAME = 8,
+              NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11, NOTE_SAME_SQUAD = 12;
 
 vector3 g_despawn_position;
 object_handle g_squad = OBJECT_HANDLE_NONE;
@@ -64,8 +63,7 @@ void observe(float) {
   int32_t alive = 0, on_team = 0;
   count_members(s, &alive, &on_team);
   if (script_last_event() == SQUAD_EVENT_SPAWNED && script_last_event_handle(0) == NODE) n[NOTE_SPAWN_EVENT] = 1;
-  if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad)
-    n[NOTE_DESPAWN_EVENT] = 1;
+  if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad) n[NOTE_DESPAWN_EVENT] = 1;
   if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) n[NOTE_SPAWN_FRAME] = frame;
   if (n[NOTE_SPAWN_FRAME] == 0) return;
   if (n[NOTE_BACK_FRAME] == 0) {

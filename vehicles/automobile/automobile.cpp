@@ -14,9 +14,9 @@
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
-#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_parts.h"
+#include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -438,7 +438,7 @@ void automobile::tear_down_physics() {
   if (physics_built && physics.instance) destroy_instance(physics.instance);
   physics.instance = nullptr;
   automobile_physics_clear_effects(this);
-  vehicle_scrapes_stop_all(this);
+  VEHICLE_PERIPHERY.scrapes_stop_all(this);
   physics_built = 0;
 }
 
@@ -547,7 +547,7 @@ void automobile_release_driving(automobile* car) {
   i->throttle = 0.0f;
   i->brake = 0.0f;
   if (!i->input_locked()) i->handbrake = (i->control_flags & AUTOMOBILE_INPUT_DISABLED) ? 0 : 1;
-  vehicle_scrapes_stop_all(car);
+  VEHICLE_PERIPHERY.scrapes_stop_all(car);
 }
 
 void automobile::make_wreck() { automobile_make_wreck(this); }

@@ -19,11 +19,10 @@
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
-#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_parts.h"
-#include "vehicles/vehicle_sounds.h"
+#include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_state.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/world.h"
@@ -691,7 +690,7 @@ void automobile_post_physics(automobile* car, float dt) {
   overturn_fire(car);
   brake_light(car, i);
   if (!physkit_body_is_active(car->body) && !(car->veh_flags & VEH_F_FIXED)) {
-    vehicle_scrapes_stop_all(car);
+    VEHICLE_PERIPHERY.scrapes_stop_all(car);
     // A sleeping chassis is at rest: its tyre effects and sounds stop once.
     if (!car->effects_stopped) automobile_physics_clear_effects(car);
     car->effects_stopped = 1;
@@ -709,8 +708,8 @@ void automobile_post_physics(automobile* car, float dt) {
   kit_body_set_friction(car->body, AUTOMOBILE_CHASSIS_FRICTION * k);
   powerslide(car, i, dt);
   wheel_friction(car, i, k);
-  automobile_landing_sounds(car, dt);
-  automobile_tyre_effects(car);
+  VEHICLE_PERIPHERY.landing_sounds(car, dt);
+  VEHICLE_PERIPHERY.tyre_effects(car);
 }
 
 void automobile::class_pre_physics(float dt) { automobile_pre_physics(this, dt); }

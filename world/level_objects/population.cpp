@@ -287,7 +287,6 @@ void squad_passes_run(float frame_seconds) {
 
 // ---- spawn nodes ----
 
-
 void object_squad_spawn_node::release() { g_nodes.release(this); }
 object_squad_spawn_node* squad_spawn_node_from_object(object* o) {
   return level_object_cast(o, g_nodes, SQUAD_SPAWN_NODE_TYPE);
@@ -326,8 +325,8 @@ void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
   if (node->patrol == OBJECT_HANDLE_NONE || node->disabled || squad_from_handle(node->last_squad)) return;
   const object* p = object_from_handle(node->patrol);
   if (!p) return;
-  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
-                                       node->handle);
+  object_squad* s =
+      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle);
   if (!s) return;
   node->last_squad = s->handle;
   give_orders(s, ORDERS_KIND_PATROL, p);

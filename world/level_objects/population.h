@@ -142,7 +142,7 @@ class object_squad_spawn_node : public object {
   int32_t spawn_kind = 0;
   bool disabled = false;
   object_handle last_squad = OBJECT_HANDLE_NONE;
-  int32_t default_orders_id = -1;  // "default_orders_id", -1 when absent
+  int32_t default_orders_id = -1;             // "default_orders_id", -1 when absent
   object_handle patrol = OBJECT_HANDLE_NONE;  // "patroled_object": the patrol its squad walks
 };
 

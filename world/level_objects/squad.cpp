@@ -4,11 +4,11 @@
 
 #include "base/message.h"
 #include "world/level_objects/activity_hooks.h"
-#include "world/object_attach.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/squad_hooks.h"
+#include "world/object_attach.h"
 #include "world/player_services.h"
 #include "world/prop_keys.h"
 #include "world/script_hooks.h"

@@ -11,8 +11,8 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/level_objects/population.h"
-#include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/squad_definitions.h"
+#include "world/level_objects/squad_hooks.h"
 #include "world/object.h"
 
 constexpr uint8_t SQUAD_TYPE = 11;
@@ -21,12 +21,12 @@ constexpr int SQUAD_MEMBERS_MAX = SQUAD_DEFINITION_MEMBERS_MAX;
 constexpr int SQUAD_ROAD_PATH_MAX = 32;
 
 // squad_flags.
-constexpr uint32_t SQUAD_VIRTUAL = 1u << 0;            // no members spawned
-constexpr uint32_t SQUAD_IN_RANGE = 1u << 1;           // within the player's population range
-constexpr uint32_t SQUAD_OUT_OF_RANGE = 1u << 2;       // outside it
-constexpr uint32_t SQUAD_SPAWN_DEMANDED = 1u << 3;     // a forced spawn
-constexpr uint32_t SQUAD_ALLY_LEADER_LOST = 1u << 4;   // the leader was lost
-constexpr uint32_t SQUAD_VEHICLE_FLAG0 = 1u << 5;      // copied into the vehicle's flag bit 0
+constexpr uint32_t SQUAD_VIRTUAL = 1u << 0;           // no members spawned
+constexpr uint32_t SQUAD_IN_RANGE = 1u << 1;          // within the player's population range
+constexpr uint32_t SQUAD_OUT_OF_RANGE = 1u << 2;      // outside it
+constexpr uint32_t SQUAD_SPAWN_DEMANDED = 1u << 3;    // a forced spawn
+constexpr uint32_t SQUAD_ALLY_LEADER_LOST = 1u << 4;  // the leader was lost
+constexpr uint32_t SQUAD_VEHICLE_FLAG0 = 1u << 5;     // copied into the vehicle's flag bit 0
 constexpr uint32_t SQUAD_VEHICLE_REQUEST_KEEP = 1u << 7;
 constexpr uint32_t SQUAD_NO_REASSIGNMENT = 1u << 8;
 constexpr uint32_t SQUAD_PLAYER_ALLY = 1u << 9;
@@ -36,7 +36,7 @@ constexpr uint32_t SQUAD_SAVED_DAMAGE = 1u << 12;
 constexpr uint32_t SQUAD_RELEASED = 1u << 13;
 constexpr uint32_t SQUAD_ICON_MODE_1 = 1u << 14;
 constexpr uint32_t SQUAD_ICON_MODE_2 = 1u << 15;
-constexpr uint32_t SQUAD_NOT_PLACED = 1u << 16;        // not yet spawned: does not travel
+constexpr uint32_t SQUAD_NOT_PLACED = 1u << 16;  // not yet spawned: does not travel
 constexpr uint32_t SQUAD_AIR = 1u << 17;
 constexpr uint32_t SQUAD_CHARACTER_CHOICE = 1u << 18;
 constexpr uint32_t SQUAD_VEHICLE_REQUEST_11 = 1u << 19;
@@ -168,8 +168,7 @@ bool squad_clear_override_orders(object_squad* s, int32_t* old_id);
 void squad_drop_orders(object_squad* s, int32_t id);
 void squad_validate_orders(object_squad* s);
 void squad_reset_member_orders(object_squad* s);
-bool squad_release_members(object_squad* s, int kind = 0, object_handle object = OBJECT_HANDLE_NONE,
-                           bool drop = false);
+bool squad_release_members(object_squad* s, int kind = 0, object_handle object = OBJECT_HANDLE_NONE, bool drop = false);
 void squad_request_member_replan(object_squad* s);
 void squad_set_team(object_squad* s, int32_t team);
 void squad_set_priority_target(object_squad* s, bool on);

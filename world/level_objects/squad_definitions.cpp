@@ -184,7 +184,9 @@ squad_definition* squad_definition_from_name(const char* name) {
   return squad_definition_find(name, &d) ? d : nullptr;
 }
 
-int squad_definition_index_of(const char* name) { return squad_definition_pool_index(squad_definition_from_name(name)); }
+int squad_definition_index_of(const char* name) {
+  return squad_definition_pool_index(squad_definition_from_name(name));
+}
 
 squad_definition* squad_definition_at(int index) {
   return index >= 0 && index < SQUAD_DEFINITIONS_MAX && g_taken[index] ? &g_records[index] : nullptr;

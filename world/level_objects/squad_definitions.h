@@ -15,10 +15,10 @@ constexpr int SQUAD_DEFINITION_MEMBERS_MAX = 10;
 constexpr int DLC_SQUAD_DEFINITIONS_MAX = 32;
 
 struct squad_definition {
-  const char* name = nullptr;                  // interned in the string pool
-  const void* special_character = nullptr;     // a character table entry, from "special_npc"
-  int32_t team = -1;                           // 0..3, -1 unknown
-  int32_t member_count = 0;                    // 0..10
+  const char* name = nullptr;               // interned in the string pool
+  const void* special_character = nullptr;  // a character table entry, from "special_npc"
+  int32_t team = -1;                        // 0..3, -1 unknown
+  int32_t member_count = 0;                 // 0..10
 };
 
 // What the definitions ask of the characters (installed by the game).

@@ -29,8 +29,8 @@ struct squad_member_view {
 struct squad_vehicle_view {
   bool dead = false;
   bool being_destroyed = false;
-  bool kept = false;      // the kept flag (flag word bit 9)
-  bool active = false;    // active in the simulation
+  bool kept = false;    // the kept flag (flag word bit 9)
+  bool active = false;  // active in the simulation
   bool flyer = false;
   int32_t vehicle_class = 0;  // 3 and 4: heavy
   vector3 position;

@@ -121,8 +121,8 @@ void move_along_patrol(object_squad* s, float dt) {
   const navpoint* point = navpoint_from_handle(s->patrol_point);
   if (!point) return;
   const bool air = s->squad_flags & SQUAD_AIR;
-  const float d = air ? horizontal_distance_squared(s->position, point->position)
-                      : distance_squared(s->position, point->position);
+  const float d =
+      air ? horizontal_distance_squared(s->position, point->position) : distance_squared(s->position, point->position);
   if (d <= PATROL_RADIUS * PATROL_RADIUS) {
     script_hooks_get().raise_event(SQUAD_EVENT_PATROL_POINT, s->handle, s->patrol_point);
     patrol_target current{patrol->handle, s->patrol_point, s->patrol_link_flags}, next;
@@ -524,8 +524,8 @@ void squad_sync_to_leader(object_squad* s) {
   squad_object_hooks& hooks = squad_object_hooks_get();
   squad_member_view view;
   hooks.member(leader, &view);
-  const object* v = view.vehicle != OBJECT_HANDLE_NONE && view.vehicle == s->vehicle ? object_from_handle(s->vehicle)
-                                                                                     : nullptr;
+  const object* v =
+      view.vehicle != OBJECT_HANDLE_NONE && view.vehicle == s->vehicle ? object_from_handle(s->vehicle) : nullptr;
   if (v) {
     squad_vehicle_view vv;
     s->velocity = hooks.vehicle(v->handle, &vv) ? vv.velocity : vector3{0.0f, 0.0f, 0.0f};

@@ -287,7 +287,7 @@ void react_to_gunfire(ai_awareness* a, human* s, const weapon_info* w) {
     const bool had_engage = has(a, AI_AW_SHOULD_ENGAGE_ENEMY);
     ai_awareness_entry* adopted = adopt_target(a, s);
     if (adopted && is_local_player(s) && dist_sq(n->position, p) <= ALLY_PLAYER_SHOT_SQ) {
-      // The Part considers the shooter here; the player's target is the one worth engaging.
+      // An allied shooter is no target; the player's target is the one worth engaging.
       engage(a, human_from_handle(s->status.target), true);
       if (!had_engage) {
         replan(a);

@@ -119,18 +119,7 @@ const weapon_info* held_info(const human* h) {
   return wp ? wp->winfo : nullptr;
 }
 
-bool ranged(const weapon_info* w) {
-  if (!w) return false;
-  switch (w->ammo_type) {
-    case AMMO_BULLET:
-    case AMMO_PROJECTILE:
-    case AMMO_ELECTRICITY:
-    case AMMO_REPAIR:
-    case AMMO_BLANKS:
-    case AMMO_FLAME: return true;
-    default: return false;
-  }
-}
+bool ranged(const weapon_info* w) { return weapon_info_is_ranged(w); }
 
 void replan(ai_awareness* a) {
   if (a->owner) ai_planner_request_replan(&a->owner->planner);

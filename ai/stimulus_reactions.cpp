@@ -25,6 +25,7 @@
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "weapons/projectile.h"
+#include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/alert_notes.h"
 #include "world/explosion_info.h"
@@ -104,18 +105,7 @@ int attitude(const ai_awareness* a, const object* o) {
 
 vector3 raised(const object* o) { return o->position + vector3{0.0f, AI_HEAD_RAISE, 0.0f}; }
 
-bool ranged(const weapon_info* w) {
-  if (!w) return false;
-  switch (w->ammo_type) {
-    case AMMO_BULLET:
-    case AMMO_PROJECTILE:
-    case AMMO_ELECTRICITY:
-    case AMMO_REPAIR:
-    case AMMO_BLANKS:
-    case AMMO_FLAME: return true;
-    default: return false;
-  }
-}
+bool ranged(const weapon_info* w) { return weapon_info_is_ranged(w); }
 
 // Writes a "should engage enemy" fact about h (value: the squared distance) and, when made,
 // considers h as target.

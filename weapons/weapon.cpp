@@ -163,17 +163,7 @@ const weapon_info* row_of(const prop_block* block) {
 bool is_class(const weapon* w, int weapon_class) { return w->winfo && w->winfo->weapon_class == weapon_class; }
 bool is_ammo(const weapon* w, int ammo) { return w->winfo && w->winfo->ammo_type == ammo; }
 
-bool has_muzzle(const weapon* w) {
-  switch (w->winfo ? w->winfo->ammo_type : AMMO_NONE) {
-    case AMMO_BULLET:
-    case AMMO_PROJECTILE:
-    case AMMO_ELECTRICITY:
-    case AMMO_REPAIR:
-    case AMMO_BLANKS:
-    case AMMO_FLAME: return true;
-    default: return false;
-  }
-}
+bool has_muzzle(const weapon* w) { return weapon_info_is_ranged(w->winfo); }
 
 object* holder_of(const weapon* w) { return w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner); }
 
@@ -519,6 +509,18 @@ bool weapon_has_unlimited_ammo(const weapon* w) {
   if (backpack_of(w, &ammo, &refire, &unlimited) && unlimited) return true;
   const bool local = held_by_local_player(w);
   return weapon_uses_ammo(w) && (!g_services.is_multiplayer() || local) && g_services.unlimited_ammo_setting();
+}
+
+bool weapon_info_is_ranged(const weapon_info* info) {
+  switch (info ? info->ammo_type : AMMO_NONE) {
+    case AMMO_BULLET:
+    case AMMO_PROJECTILE:
+    case AMMO_ELECTRICITY:
+    case AMMO_REPAIR:
+    case AMMO_BLANKS:
+    case AMMO_FLAME: return true;
+    default: return false;
+  }
 }
 
 bool weapon_has_ammo(const weapon* w) {

@@ -166,6 +166,8 @@ bool weapon_uses_ammo(const weapon* w);
 bool weapon_ammo_is_free(const weapon* w);
 bool weapon_has_unlimited_ammo(const weapon* w);
 bool weapon_has_ammo(const weapon* w);
+// Whether the row fires from a muzzle: bullets, projectiles, electricity, repair, blanks or flame.
+bool weapon_info_is_ranged(const weapon_info* info);
 // The muzzle-flash tag's world transform while streamed in, else the weapon's own; false for ammo
 // types without a muzzle (thrown, melee).
 bool weapon_get_muzzle_transform(weapon* w, vector3* position, matrix33* orientation);

@@ -13,8 +13,12 @@ void run(const uint8_t* data, size_t size) {
 }
 
 void seeds(fuzz_seed_list& out) {
-  fuzz_input desc = fuzz_source_file("content/vehicles/demo_car.txt");
-  if (!desc.empty()) out.push_back(desc);
+  // The demo's three vehicles: the walker's brings turned constraint frames and joints.
+  for (const char* name :
+       {"content/vehicles/demo_car.txt", "content/vehicles/demo_flyer.txt", "content/vehicles/demo_walker.txt"}) {
+    fuzz_input desc = fuzz_source_file(name);
+    if (!desc.empty()) out.push_back(desc);
+  }
   out.push_back(
       fuzz_bytes("material m s 1 1 1\nchassis\ncylinder 0 0 0 0 1 0 0.5 m\npart p\nkind Door\n"
                  "box 0 0 0 1 1 1\nconstraint ragdoll p chassis 0 0 0 1 2 3 4 5 6\n"));

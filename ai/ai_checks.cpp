@@ -5,6 +5,7 @@
 
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
+#include "ai/aim_checks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/nav_cell_geometry.h"
@@ -244,10 +245,10 @@ void note_shot_at(ai_awareness* a, const weapon_info* w, human* s) {
   if (!ranged(held_info(s)) || !ranged(w) || weapon_info_can_damage_structures(w)) return;
   const ai_awareness_entry* first = ai_awareness_head(a, AI_AW_SHOT_AT);
   if (first && first->handle == s->handle && timestamp_time_since(first->time) < SHOT_AT_FRESH_MS) return;
-  // MINIMAL: the weapon-line test of the aim points (ai_human_aims_at) is not built: a shot from
-  // the target passes the NPC at its centre point.
+  // Where the shooter's aim line passes the NPC, or its centre when the line does not come near.
   const vector3 centre = n->position + (human_eye(n) - n->position) * 0.5f;
-  const vector3 passes = centre;
+  vector3 passes;
+  if (!ai_human_aims_at(s, n, &passes)) passes = centre;
   if (!first || timestamp_time_since(first->time) > SHOT_AT_REPLAN_MS) replan(a);
   const float value = std::max(SHOT_AT_MIN, dist(passes, centre));
   ai_awareness_note_object_at(a, s, passes, AI_AW_SHOT_AT, value, 0, AI_AW_WRITE);

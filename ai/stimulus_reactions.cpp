@@ -170,7 +170,6 @@ void ai_say(ai_awareness* a, const char* line) {
 
 // ---- stand-ins for what the perception and the goals answer ----
 
-void ai_assess_projectile(ai_awareness*, object*) {}
 bool ai_threatening_civilian_for(const ai_awareness*, int32_t) { return false; }
 bool ai_beatdown_pending(const human*) { return false; }
 bool ai_goal_desires_evasion(const ai_awareness*) { return false; }

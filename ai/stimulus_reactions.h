@@ -77,9 +77,6 @@ struct ai_voice_log {
 ai_voice_log& ai_voice_requests();
 void ai_say(ai_awareness* a, const char* line);
 
-// MINIMAL: the projectile assessment of the perception (ai_assess_projectile) is not built: no
-// projectile is assessed, so no "projectile" fact holds back a reaction to gunfire.
-void ai_assess_projectile(ai_awareness* a, object* projectile);
 // MINIMAL: the threaten goals and the goal age are not built: no NPC threatens a civilian (false).
 bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms);
 // MINIMAL: the beatdown bookkeeping of the NPC record is not built: nobody has one pending.

@@ -2,6 +2,7 @@
 // render model: the building's update in the frame plays them (pieces around the blast are shaken
 // out of place on the model) and frees them, so none is held once the tower has settled and the
 // record pools never fill up.
+#include "app/gameplay.h"
 #include "destruction/building_render_model.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
@@ -46,20 +47,28 @@ void observe_records(float) {
   note_max(NOTE_BLASTS_SEEN, building_blast_count());
   note_max(NOTE_SEEDS_SEEN, building_crumble_seed_count());
   note_max(NOTE_DISPLACED_SEEN, displaced_pieces());
+}
+
+// At the end of the frame, after the moved objects' updates: what is still held then was not
+// played. A fragment still rocking on the ground leaves a new crumble seed in its contact's frame,
+// which that frame's update takes.
+void observe_end_of_frame(float) {
   g_demo.notes[NOTE_BLASTS_LAST] = building_blast_count();
   g_demo.notes[NOTE_SEEDS_LAST] = building_crumble_seed_count();
   g_demo.notes[NOTE_SHAKES_LAST] = building_shake_count();
 }
 
+void add_end_of_frame_observer() { world_pass_add(WORLD_PASS_WORLD_UPDATE, "test end of frame", observe_end_of_frame); }
+
 class building_shake_game : public demo_game {
  protected:
-  building_shake_game() { demo_camera_ = true; }
+  building_shake_game() {
+    demo_camera_ = true;
+    before_run_ = add_end_of_frame_observer;
+  }
 };
 
-// MINIMAL: since the AI's perception and reactions joined the frame, one crumble seed of the tower
-// is still held at the end (also with 90 more frames, a fixed seed, and without the demo walker or
-// flyer); the case waits until that record's holder is found.
-TEST_F(building_shake_game, DISABLED_the_charge_shakes_the_tower_pieces_and_every_record_is_freed) {
+TEST_F(building_shake_game, the_charge_shakes_the_tower_pieces_and_every_record_is_freed) {
   const demo_result r = run("demo_explosion.txt", FRAMES, observe_records);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_GE(r.notes[NOTE_BLASTS_SEEN], 1) << "the charge left a blast on the tower";

@@ -37,7 +37,7 @@ constexpr uint32_t WIDTH = 320, HEIGHT = 240;
 constexpr int BONES = 29;
 // The demo skeleton's left forearm chain (bone numbers of content/characters/demo_human) and the
 // elbow it turns about: the left forearm's bind position.
-constexpr int L_FOREARM = 14, L_FORETWIST = 15, L_HAND = 16;
+constexpr int L_FOREARM = 20, L_FORETWIST = 27, L_HAND = 23;
 const vector3 ELBOW{-0.48f, 1.52f, 0.0f};
 // Points on the forearm's axis, half-way along it: at rest (the arm out to the side) and turned
 // 90 degrees up about the elbow.

@@ -10,7 +10,8 @@
 
 #include "base/console.h"
 #include "characters/human.h"
-#include "characters/human_queries.h"
+#include "characters/human_locomotion.h"
+#include "characters/human_movement.h"
 #include "characters/player.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -97,7 +98,8 @@ void drive(float) {
     g_phase = 1;
     return;
   }
-  if (g_phase == 1 && human_on_ground(p)) {
+  // Landed from the placement and on foot again (boarding waits for the end of a jump or fall).
+  if (g_phase == 1 && human_on_ground(p) && p->move_mode != HUMAN_MODE_TAKE_OFF && p->move_mode != HUMAN_MODE_AIRBORNE) {
     n[NOTE_ENTER_ACCEPTED] = console_execute("vehicle_enter demo_car 0") && o == nullptr &&
                              vehicle_get_seat_index(p, &v->interaction) >= 0;
     g_phase = 2;

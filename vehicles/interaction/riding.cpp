@@ -244,12 +244,13 @@ void ride_door_check(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_CLOSE_DOOR);
 }
 
-// The base slot's animation (the seated base state the action state chose) plays at full weight;
-// a rider without a rig has nothing to blend and counts as blended in.
-bool seat_anim_blended(human* h) {
+// The seated base state (chosen by the seated action state) plays at full weight in the base
+// slot; a rider that is not streamed in (no rig posed) has nothing to blend and counts as blended in.
+bool seat_anim_blended(human* h, int seated_state) {
   anim_controller* c = human_anim_controller(h);
-  if (!c) return true;
-  return c->base_slot && c->base_slot->play >= 0 && anim_player_get_weight(c->player, c->base_slot->play) > 0.999f;
+  if (!c || !(h->flags_b & OBJECT_B_STREAMED_IN)) return true;
+  return h->movement_state == seated_state && c->base_slot && c->base_slot->play >= 0 &&
+         anim_player_get_weight(c->player, c->base_slot->play) > 0.999f;
 }
 
 // State 5 update.
@@ -286,7 +287,7 @@ void ride_update(vehicle_interaction_state* state, int index) {
   // MINIMAL: the look-back variants while reversing are not played (the demo set has none), and the
   // characters keep no animation-skip counter, so none holds the settling back.
   o.settled = 0;
-  if (h->movement_state == wanted && seat_anim_blended(h)) {
+  if (seat_anim_blended(h, wanted)) {
     o.settled = 1;
     h->vehicle_ride.attachment_pass = !(h->vehicle_ride.anchors[0].object == state->owner->handle &&
                                         h->vehicle_ride.anchors[1].object == state->owner->handle);

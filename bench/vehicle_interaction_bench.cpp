@@ -72,8 +72,14 @@ struct graph_record {
       link(inner, aisle[s / 2]);
       link(aisle[s / 2], inner);
     }
-    info = vehicle_interaction_info{"bench_44", 0, -1, static_cast<int32_t>(waypoints.size()), waypoints.data(),
-                                    static_cast<int32_t>(transitions.size()), transitions.data(), SEATS};
+    info = vehicle_interaction_info{"bench_44",
+                                    0,
+                                    -1,
+                                    static_cast<int32_t>(waypoints.size()),
+                                    waypoints.data(),
+                                    static_cast<int32_t>(transitions.size()),
+                                    transitions.data(),
+                                    SEATS};
   }
 };
 
@@ -145,14 +151,13 @@ struct record_swap {
   setup& s;
   vehicle_info* row;
   const vehicle_interaction_info* saved;
-  explicit record_swap(setup& bench)
-      : s(bench), row(bench.car->info), saved(row->vehicle_interaction) {
+  explicit record_swap(setup& bench) : s(bench), row(bench.car->info), saved(row->vehicle_interaction) {
     row->vehicle_interaction = &s.graph.info;
     vehicle_interaction_state_init(&s.car->interaction, s.car);
     for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i) {
       const int at = i < 4 ? s.graph.seat[i] : s.graph.enter[i];
-      s.guards[i]->set_transform(world_of(s.car, at) + vector3{0.0f, 0.0f, i < 4 ? 0.0f : -0.6f},
-                                 s.car->orientation, true);
+      s.guards[i]->set_transform(world_of(s.car, at) + vector3{0.0f, 0.0f, i < 4 ? 0.0f : -0.6f}, s.car->orientation,
+                                 true);
       s.index[i] = vehicle_occupant_acquire(&s.car->interaction, s.guards[i]);
     }
   }
@@ -242,7 +247,8 @@ void vehicle_interaction_plans_side_by_side(benchmark::State& state) {
   bench_side_by_side sides;
   int ours_found = 0, peer_found = 0;
   for (auto _ : state)
-    sides.round(state, [&] { ours_found = plan_rounds(*s); }, [&] { peer_found = dijkstra_rounds(*s, g); });
+    sides.round(
+        state, [&] { ours_found = plan_rounds(*s); }, [&] { peer_found = dijkstra_rounds(*s, g); });
   sides.report(state);
   state.counters["plans"] = PLANS;
   state.counters["ours_found"] = ours_found;

@@ -147,7 +147,9 @@ void vehicle_riding_side_by_side(benchmark::State& state) {
   riders* boarded = ready_riders(state, &f);
   if (!boarded) return;
   bench_side_by_side sides;
-  for (auto _ : state) sides.round(state, [&] { riding_frames(f, *boarded); }, [&] { seat_transforms(f, *boarded); });
+  for (auto _ : state)
+    sides.round(
+        state, [&] { riding_frames(f, *boarded); }, [&] { seat_transforms(f, *boarded); });
   sides.report(state);
   // The riders still seated after the rounds (two a car when none was thrown off).
   int seated = 0;

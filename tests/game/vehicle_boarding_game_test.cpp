@@ -99,9 +99,10 @@ void drive(float) {
     return;
   }
   // Landed from the placement and on foot again (boarding waits for the end of a jump or fall).
-  if (g_phase == 1 && human_on_ground(p) && p->move_mode != HUMAN_MODE_TAKE_OFF && p->move_mode != HUMAN_MODE_AIRBORNE) {
-    n[NOTE_ENTER_ACCEPTED] = console_execute("vehicle_enter demo_car 0") && o == nullptr &&
-                             vehicle_get_seat_index(p, &v->interaction) >= 0;
+  if (g_phase == 1 && human_on_ground(p) && p->move_mode != HUMAN_MODE_TAKE_OFF &&
+      p->move_mode != HUMAN_MODE_AIRBORNE) {
+    n[NOTE_ENTER_ACCEPTED] =
+        console_execute("vehicle_enter demo_car 0") && o == nullptr && vehicle_get_seat_index(p, &v->interaction) >= 0;
     g_phase = 2;
     return;
   }

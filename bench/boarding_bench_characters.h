@@ -4,6 +4,7 @@
 // in a zone of their own (no rig: no character containers are loaded here).
 
 #include "base/cfile.h"
+#include "base/mempool.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -20,13 +21,15 @@ inline bool load_character_rows() {
   if (loaded) return true;
   cf_init(build_paths::data_dir().c_str());
   anim_tables_startup_step();
-  loaded = character_tables_load(-1, nullptr) && character_info_find("zvk_demo_guard");
+  static static_mempool pool{4u << 20, "bench character rows"};
+  loaded = character_tables_load(-1, &pool) && character_info_find("zvk_demo_guard");
   return loaded;
 }
 
-// A demo guard standing at the point; null when it cannot be made.
-inline human* make_guard(const vector3& at) {
-  static world_zone* zone = world_zone_add(&world_main(), "bench_boarders");
+// A demo guard standing at the point, in the zone of the object `beside` (the bench's cars stand
+// in a zone of their own); null when it cannot be made.
+inline human* make_guard(const vector3& at, const object* beside) {
+  world_zone* zone = beside ? zone_from_handle(beside->handle, &world_main()) : nullptr;
   prop_block block;
   float xyz[3] = {at.x, at.y, at.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);

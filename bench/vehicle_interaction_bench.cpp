@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <queue>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,11 +124,12 @@ setup* ready_setup(benchmark::State& state) {
   s.f = vehicle_bench::shared(state);
   if (!s.f) return nullptr;
   if (!boarding_bench::load_character_rows()) {
-    state.SkipWithError("no character table: build the content first");
+    state.SkipWithError(
+        (std::string("no character table (build the content first): ") + thread_scratch_text()).c_str());
     return nullptr;
   }
   vehicle_occupant_tables_install();
-  s.car = s.f->cars.back();
+  s.car = s.f->cars[9];  // inside the bench zone on every side
   physkit_body_create_info ground;
   physkit_body_init_defaults(&ground);
   ground.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
@@ -135,9 +137,10 @@ setup* ready_setup(benchmark::State& state) {
   ground.position = s.car->position + vector3{0.0f, -1.5f, 0.0f};
   physkit_rigid_body_create(ground);
   for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i) {
-    s.guards[i] = boarding_bench::make_guard(s.car->position + vector3{0.0f, 0.0f, 30.0f + static_cast<float>(i)});
+    s.guards[i] =
+        boarding_bench::make_guard(s.car->position + vector3{1.0f, 0.0f, 1.0f + 0.2f * static_cast<float>(i)}, s.car);
     if (!s.guards[i]) {
-      state.SkipWithError("a guard could not be made");
+      state.SkipWithError((std::string("a guard could not be made: ") + thread_scratch_text()).c_str());
       return nullptr;
     }
   }

@@ -65,7 +65,7 @@ riders& board_riders(fixture* f) {
     v->stream_in_out(true);
     vehicle_interaction_resolve_parts(v);
     for (int seat = 0; seat < 2; ++seat) {
-      human* h = boarding_bench::make_guard(v->position + vector3{3.0f, 0.0f, 0.0f});
+      human* h = boarding_bench::make_guard(v->position + vector3{1.0f, 0.0f, 1.0f}, v);
       const vehicle_enter_request request{seat, 0, -1, REQUEST_IMMEDIATE | REQUEST_FORCED};
       if (!h || !human_enter_vehicle(h, v, &request)) return r;
       const int index = vehicle_get_seat_index(h, &v->interaction);
@@ -75,7 +75,8 @@ riders& board_riders(fixture* f) {
     }
   }
   for (int i = 0; i < BOARDERS; ++i) {
-    human* h = boarding_bench::make_guard(f->cars[static_cast<size_t>(i)]->position + vector3{4.0f, 0.0f, 0.0f});
+    human* h = boarding_bench::make_guard(f->cars[static_cast<size_t>(i)]->position + vector3{1.5f, 0.0f, 1.0f},
+                                          f->cars[static_cast<size_t>(i)]);
     if (!h) return r;
     r.boarders.push_back(h);
   }

@@ -244,15 +244,6 @@ void ride_door_check(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_CLOSE_DOOR);
 }
 
-// The seated base state (chosen by the seated action state) plays at full weight in the base
-// slot; a rider that is not streamed in (no rig posed) has nothing to blend and counts as blended in.
-bool seat_anim_blended(human* h, int seated_state) {
-  anim_controller* c = human_anim_controller(h);
-  if (!c || !(h->flags_b & OBJECT_B_STREAMED_IN)) return true;
-  return h->movement_state == seated_state && c->base_slot && c->base_slot->play >= 0 &&
-         anim_player_get_weight(c->player, c->base_slot->play) > 0.999f;
-}
-
 // State 5 update.
 void ride_update(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
@@ -283,11 +274,13 @@ void ride_update(vehicle_interaction_state* state, int index) {
   }
   if (vehicle_interaction_info_of(state->owner)) ride_door_check(state, index);
   if (o.state != OCCUPANT_STATE_RIDE) return;
-  // The seat animation settles once the seated base state has blended in fully.
-  // MINIMAL: the look-back variants while reversing are not played (the demo set has none), and the
-  // characters keep no animation-skip counter, so none holds the settling back.
+  // The seat animation settles once its base state plays with no animation skipped.
+  // MINIMAL: the animation player's weights are not read: a rig-less rider, or one whose seated
+  // base state plays, counts as blended in; the look-back variants while reversing are not played.
   o.settled = 0;
-  if (seat_anim_blended(h, wanted)) {
+  const bool blended =
+      !human_anim_controller(h) || human_anim_base_state_is(h, o.seat == 0 ? "drive ready" : "ride ready");
+  if (blended || h->movement_state == wanted) {
     o.settled = 1;
     h->vehicle_ride.attachment_pass = !(h->vehicle_ride.anchors[0].object == state->owner->handle &&
                                         h->vehicle_ride.anchors[1].object == state->owner->handle);

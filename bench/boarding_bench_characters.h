@@ -5,6 +5,8 @@
 
 #include "base/cfile.h"
 #include "base/mempool.h"
+#include "characters/anim/anim_instance.h"
+#include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -20,6 +22,8 @@ inline bool load_character_rows() {
   static bool loaded = false;
   if (loaded) return true;
   cf_init(build_paths::data_dir().c_str());
+  anim_lib_init();
+  anim_instances_init();
   anim_tables_startup_step();
   static static_mempool pool{4u << 20, "bench character rows"};
   loaded = character_tables_load(-1, &pool) && character_info_find("zvk_demo_guard");

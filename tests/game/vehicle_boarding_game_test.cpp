@@ -171,8 +171,8 @@ TEST_F(vehicle_boarding_game, the_console_walks_the_player_in_as_driver_and_out_
 }
 
 // Known to fail: in the game the seated driver does not close the door behind him (no state 6 is
-// seen after getting in; the door stands 0.975 open 15 frames after seating); the distance at the
-// door's opening is not yet confirmed in a run. Enable once the close-door step after seating runs.
+// seen after getting in; the door stands 0.975 open 15 frames after seating), and the door starts
+// to open with the player 1.0 m short of the entry node. Enable once both are mended.
 TEST_F(vehicle_boarding_game, DISABLED_the_player_opens_the_door_at_the_entry_node_and_closes_it_once_seated) {
   frame_time_us_ = 33333;
   const demo_result r = run(nullptr, RUN_FRAMES, drive);

@@ -205,6 +205,12 @@ void human_place(human* h, const vector3& position, const matrix33& orientation)
     human_set_body_velocity(h, vector3{});
     human_set_action_state(h, 1, 0, -1.0f);
     human_set_move_mode(h, HUMAN_MODE_TAKE_OFF, HUMAN_KIND_TAKE_OFF_1);
+    // The placed human takes off as from a jump and lands at the body's next ground contact. Placed
+    // on the ground it never leaves it, so the fall that ends in the landing starts here: without
+    // it the take-off ran on into the air state for good (the controller only lands a human it saw
+    // falling).
+    h->human_flags[0] |= HUMAN_F0_FALLING;
+    h->loco.fall_speed = 0.0f;
     object_update_attached_children(h, false, true);
   }
   if (h->hit_points > 0.0f && h->current_action_node != -1 &&

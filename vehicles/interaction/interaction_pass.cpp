@@ -1,5 +1,6 @@
 #include "vehicles/interaction/interaction_pass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "characters/anim/anim_controller.h"
@@ -23,6 +24,7 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_part_damage.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/world.h"
 
@@ -44,6 +46,7 @@ constexpr int ACTION_TRANSITION = 0, ACTION_OPEN_DOOR = 2, ACTION_SKIP = 4, ACTI
 constexpr int ACTION_CLOSED_DOOR = 7;
 constexpr float FRAME = 1.0f / 30.0f;
 constexpr float GRAVITY = 9.8f;
+constexpr float TURN_SECONDS = 0.3f;  // the turn to a skipped "Enter Node" at a move's end
 constexpr const char* MARKER_NAMES[INTERACTION_MARKER_COUNT] = {
     "camera",         "relative space",   "door start",   "door end",     "door close start",
     "door close end", "release movement", "impact start", "gravity start"};
@@ -457,8 +460,12 @@ void move_start(vehicle_interaction_state* state, int index) {
   stop_anim(h, 0);
   play_anim(h, play->anim_action);
   set_move_ends(state, index);
-  // MINIMAL: the animation is not aligned to `from_waypoint` nor told the sideways blend or the
-  // vehicle's velocity: the alignment records of the animation layer are not reached from here yet.
+  // The carrying aligns the animation to `from_waypoint` (vehicle_occupant_move_transform) and
+  // keeps the vehicle's velocity on moves to the exits that leave it moving.
+  o.move_progress = 0.0f;
+  o.turning_to_skipped = 0;
+  // MINIMAL: the sideways blend of moves to the onside exits is not given: the interaction clips
+  // have no sideways form and the slot takes no blend input.
   if (play->anim_state >= 0) o.ride_anim = play->anim_state;
 }
 
@@ -541,6 +548,32 @@ bool release_marker(vehicle_interaction_state* state, int index, human* h) {
   return false;
 }
 
+// The step after this move will be skipped by state 2: the move goes to a plain "Short Range" node
+// (or the gunner was turret-placed) and the node after it is an "Enter Node".
+bool skips_after(vehicle_interaction_state* state, int index) {
+  const vehicle_occupant& o = state->occupants[index];
+  const int next = interaction_path_node(state, index, o.path_pos + 1);
+  const int after = interaction_path_node(state, index, o.path_pos + 2);
+  return node_type(state, after) == VEHICLE_NODE_ENTER &&
+         (plain_with(state, next, VEHICLE_NODE_SHORT_RANGE) || o.turret_placed);
+}
+
+// Step 9: a glass door part of the move shatters at the character's eye point. False (the update
+// stops) when the move has no door part or the model is gone.
+bool impact_start(vehicle_interaction_state* state, int index, human* h) {
+  const vehicle_interaction_transition* t = move_transition(state, index);
+  vehicle* v = state->owner;
+  if (!t || t->door_part < 0 || !v->model_present) return false;
+  if (static_cast<uint32_t>(t->door_part) >= v->model.part_count) return false;
+  vehicle_part* part = &v->model.parts[t->door_part];
+  if (!(part->flags & VEHICLE_PART_GLASS)) return true;
+  vector3 eye;
+  human_get_eye_point(h, &eye);
+  const vector3 normal = vector3_normalized_safe(part->world_position - eye);
+  vehicle_part_shatter(part, v, &normal);
+  return true;
+}
+
 void move_update(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
   human* h = human_at(state, index);
@@ -590,7 +623,7 @@ void move_update(vehicle_interaction_state* state, int index) {
     vehicle_door_use_close(state, o.door_use, span > 0.0f ? span : DOOR_SECONDS);
     o.door_use = -1;
   }
-  // MINIMAL: "impact start" does not shatter a glass door yet (the glass parts' shattering is not reached from here).
+  if (marker_hit(a, INTERACTION_MARKER_IMPACT_START) && !impact_start(state, index, h)) return;
   if (out && marker_hit(a, INTERACTION_MARKER_RELEASE_MOVEMENT) && release_marker(state, index, h)) return;
   if (!o.moving) {
     const float away = vector3_length_squared(h->position - waypoint_world(state, o.from_waypoint));
@@ -600,9 +633,11 @@ void move_update(vehicle_interaction_state* state, int index) {
     }
   }
   if (last) return;
-  // MINIMAL: the turn towards the heading of a skipped "Enter Node" is not asked of the animation layer yet.
-  if (skips_next(state, index)) o.turret_placed = 0;
   const float time_left = a.length - a.time;
+  if (!o.turning_to_skipped && time_left <= TURN_SECONDS && skips_after(state, index)) {
+    o.turning_to_skipped = 1;  // the carrying turns the character (vehicle_occupant_move_transform)
+    o.turret_placed = 0;
+  }
   if (time_left <= a.blend_out) {
     stop_anim(h, 0);
     finish_move(state, index);
@@ -852,4 +887,39 @@ void interaction_pass_register_rows() {
   states[OCCUPANT_STATE_OPEN_DOOR] = {open_door_start, open_door_update};
   states[OCCUPANT_STATE_MOVE] = {move_start, move_update};
   states[OCCUPANT_STATE_CLOSE_DOOR] = {close_door_start, close_door_update};
+}
+
+bool vehicle_occupant_move_transform(vehicle_interaction_state* state, int index, vector3* position,
+                                     matrix33* orientation) {
+  if (!state || index < 0 || index >= VEHICLE_OCCUPANTS_MAX) return false;
+  vehicle_occupant& o = state->occupants[index];
+  if (o.state != OCCUPANT_STATE_MOVE || o.from_waypoint < 0 || o.to_waypoint < 0) return false;
+  const interaction_move_anim a = read_anim(human_at(state, index));
+  if (!a.playing || !(a.length > 0.0f)) return false;
+  // A move that is not the path's last ends at its blend-out (move_update's step 13).
+  const float end = last_move(state, index) ? a.length : a.length - a.blend_out;
+  const float t = end > 0.0f ? std::clamp(a.time / end, 0.0f, 1.0f) : 1.0f;
+  o.move_progress = t;
+  matrix43 from, to, at;
+  from.position = waypoint_world(state, o.from_waypoint, &from.orientation);
+  to.position = waypoint_world(state, o.to_waypoint, &to.orientation);
+  matrix43_interpolate(at, from, to, t);
+  const int enter = interaction_path_node(state, index, o.path_pos + 2);
+  if (o.turning_to_skipped && enter >= 0) {
+    matrix43 turned = at;
+    waypoint_world(state, enter, &turned.orientation);
+    const float turn = std::clamp((TURN_SECONDS - (a.length - a.time)) / TURN_SECONDS, 0.0f, 1.0f);
+    matrix43_interpolate(at, at, turned, turn);
+  }
+  *position = at.position;
+  *orientation = at.orientation;
+  return true;
+}
+
+bool vehicle_occupant_move_keeps_velocity(vehicle_interaction_state* state, int index) {
+  if (!state || index < 0 || index >= VEHICLE_OCCUPANTS_MAX) return false;
+  const vehicle_occupant& o = state->occupants[index];
+  if (o.state != OCCUPANT_STATE_MOVE) return false;
+  const int type = node_type(state, o.to_waypoint);
+  return type == VEHICLE_NODE_EXIT || type == VEHICLE_NODE_EXIT_MOVING || type == VEHICLE_NODE_EXIT_MOVING_REVERSE;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "world/object_handle.h"
 
 class human;
@@ -15,6 +16,16 @@ void vehicles_interaction_pass(float frame_time);
 void vehicle_occupant_sync_door(int index, human* h, vehicle* v);
 // The move could not go on (a stuck door): the occupant stands at its node again or gets straight in.
 void vehicle_occupant_interrupt_move(int index, human* h, vehicle* v);
+
+// Where the occupant's character is carried during its move (state 4): the move animation is
+// aligned to start at `from_waypoint`'s transform and to land on `to_waypoint`'s as it plays, in the
+// vehicle's space, turning to a skipped "Enter Node" over its last 0.3 s. Keeps `move_progress`.
+// False (nothing written) while no move animation plays.
+bool vehicle_occupant_move_transform(vehicle_interaction_state* state, int index, vector3* position,
+                                     matrix33* orientation);
+// Whether the occupant's move carries the vehicle's velocity (moves to the exit nodes that leave a
+// moving vehicle: "Exit Node", "Exit Moving", "Exit Moving Reverse").
+bool vehicle_occupant_move_keeps_velocity(vehicle_interaction_state* state, int index);
 
 // Stops the occupant's move animation in the vehicle-interaction slot, fading over the frames.
 void vehicle_occupant_stop_move_anim(vehicle_interaction_state* state, int index, int blend_frames);

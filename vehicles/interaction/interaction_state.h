@@ -120,6 +120,7 @@ struct vehicle_occupant {
   uint8_t must_leave : 1 = 0;
   uint8_t attached : 1 = 0;
   uint8_t turret_placed : 1 = 0;
+  uint8_t turning_to_skipped : 1 = 0;  // the move ends turning to the heading of the "Enter Node" after it
   // How far the move animation between the two waypoints has played (0..1), kept by whoever plays it.
   float move_progress = 0.0f;
 };

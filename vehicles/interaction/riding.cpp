@@ -6,6 +6,9 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_follow.h"
 #include "camera/camera_modes.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_playback.h"
+#include "characters/anim/anim_tables.h"
 #include "characters/human_anim.h"
 #include "characters/human_collision.h"
 #include "characters/human_cover_turrets.h"
@@ -382,14 +385,18 @@ void carry_occupant(vehicle_interaction_state* state, int index, bool teleport) 
         boarding_place_character(h, v->position, v->orientation, velocity);
       } else {
         const vehicle_interaction_info* info = vehicle_interaction_info_of(v);
-        const int node = o.state == OCCUPANT_STATE_MOVE ? o.to_waypoint : o.from_waypoint;
-        interaction_waypoint_transform(info, v, node, &position, &orientation);
-        // MINIMAL: the interaction slot's animated transform and a turning gunner's swing need the
-        // animation and turret rigs; the rider takes the waypoint's transform.
+        // A move carries the character along its aligned animation; without one playing (no
+        // rig) it stands at the move's target.
+        if (teleport || !vehicle_occupant_move_transform(state, index, &position, &orientation)) {
+          const int node = o.state == OCCUPANT_STATE_MOVE ? o.to_waypoint : o.from_waypoint;
+          interaction_waypoint_transform(info, v, node, &position, &orientation);
+        }
+        // MINIMAL: a turning gunner's swing needs the turret rigs; the gunner takes the seat's transform.
         const bool rides = h->movement_state == HUMAN_ACTION_SEATED || h->movement_state == HUMAN_ACTION_STATE_DRIVING;
         if (rides && !teleport && rider_acceleration(state, index, h, position)) return;
         const vector3 point = position + h->orientation.up * POINT_VELOCITY_HEIGHT;
-        const bool moving_with = o.placement == 1 || o.role == OCCUPANT_SEATED;
+        const bool moving_with =
+            o.placement == 1 || o.role == OCCUPANT_SEATED || vehicle_occupant_move_keeps_velocity(state, index);
         boarding_place_character(h, position, orientation, moving_with ? chassis_point_velocity(v, point) : vector3{});
         if (o.settled) {
           attach_anchors(v, h);
@@ -493,12 +500,18 @@ bool vehicle_occupant_play_seat_anim(vehicle* v, human* h, int anim_action, bool
   if (index < 0) return false;
   vehicle_occupant& o = v->interaction.occupants[index];
   if (o.role != OCCUPANT_SEATED || (!forced && o.state != OCCUPANT_STATE_RIDE)) return false;
-  // MINIMAL: the vehicle interaction animation set is not read: an action counts as found when the
-  // occupant's record names one; the state runs its course on the character's vehicle slot.
-  if (anim_action < 0 || !vehicle_interaction_info_of(v)) return false;
+  // The animation comes from the vehicle's interaction animation set.
+  const vehicle_interaction_info* info = vehicle_interaction_info_of(v);
+  if (anim_action < 0 || !info || info->anim_set < 0) return false;
+  anim_controller* c = human_anim_controller(h);
+  const int row = anim_set_find_anim(c ? c->anim_group : 0, info->anim_set, anim_action);
+  if (row < 0) return false;
   o.state = OCCUPANT_STATE_SEAT_ANIM;
   if (clear_look) h->look_target = OBJECT_HANDLE_NONE;
   o.placement = 1;
+  // It plays in the vehicle-interaction slot at full weight; the carrying keeps the character on
+  // its seat waypoint (placement 1), which is the animation's alignment.
+  if (c) anim_play_anim(c, row, BOARDING_ANIM_SLOT, 0, 1.0f, 1.0f);
   return true;
 }
 

@@ -25,6 +25,8 @@
 #include "vehicles/interaction/riding.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "weapons/turret_table.h"
+#include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/player_services.h"
 
@@ -202,18 +204,34 @@ TEST_F(vehicle_boarding, a_hostile_still_walking_in_is_sent_away_and_a_seated_on
 TEST_F(vehicle_boarding, seating_shows_the_driver_hint_raises_event_43_for_non_players_and_switches_handling) {
   struct hint_case {
     int special_type;
+    bool mine_turret;
     const char* hint;
   };
-  for (const hint_case& c : {hint_case{SPECIAL_VEHICLE_TANK, "Tanks"}, hint_case{SPECIAL_VEHICLE_NONE, "Driving"}}) {
+  // A mount whose turret lays mines, for the cases that carry one.
+  weapon_info mine;
+  mine.weapon_class = WEAPON_CLASS_THROWN_MINE;
+  turret_info mine_turret;
+  mine_turret.primary_weapon = &mine;
+  for (const hint_case& c :
+       {hint_case{SPECIAL_VEHICLE_TANK, false, "Tanks"}, hint_case{SPECIAL_VEHICLE_TANK, true, "Tanks"},
+        hint_case{SPECIAL_VEHICLE_NONE, true, "Mine_Pooper"}, hint_case{SPECIAL_VEHICLE_NONE, false, "Driving"}}) {
     vehicle* v = car();
     ASSERT_NE(v, nullptr);
     const int32_t saved = v->info->special_vehicle_type;
+    const int32_t saved_mounts = v->info->mount_count;
+    const vehicle_mount_info saved_mount = v->info->mounts[0];
     v->info->special_vehicle_type = c.special_type;
+    if (c.mine_turret) {
+      v->info->mount_count = 1;
+      v->info->mounts[0].attachedturret = &mine_turret;
+    }
     vehicle_boarding_record_get() = vehicle_boarding_record{};
     human* p = the_player();
     ASSERT_TRUE(seat(p, v, 0));
-    EXPECT_STREQ(vehicle_boarding_record_get().last_tool_tip, c.hint);
+    EXPECT_STREQ(vehicle_boarding_record_get().last_tool_tip, c.hint) << "mine turret " << c.mine_turret;
     v->info->special_vehicle_type = saved;
+    v->info->mount_count = saved_mounts;
+    v->info->mounts[0] = saved_mount;
     const uint32_t out = EXIT_IMMEDIATE;
     human_exit_vehicle(&out, p);
   }

@@ -271,6 +271,65 @@ TEST_F(interaction_pass, leaving_over_a_drop_finishes_in_the_air_and_turns_uprig
   EXPECT_FALSE(anim_.playing);
 }
 
+TEST_F(interaction_pass, a_carried_move_follows_its_animation_from_one_waypoint_to_the_next) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  vehicle_interaction_state* s = &v->interaction;
+  const int seat = waypoint(v, "driver_seat"), exit = waypoint(v, "exit_left");
+  human* h = npc(world_of(v, seat));
+  const int i = on_path(v, h, OCCUPANT_LEAVING, seat, exit);
+  s->occupants[i].action = OCCUPANT_ACTION_BEGIN_LEAVING;
+  start_move(v, i, 2.0f);
+  s->occupants[i].placement = 2;  // carried
+  const vector3 from = world_of(v, seat), to = world_of(v, exit);
+  // The path's last move lands on its target as the animation ends.
+  struct at_time {
+    float time, progress;
+  };
+  for (const at_time& c : {at_time{0.0f, 0.0f}, at_time{0.5f, 0.25f}, at_time{1.0f, 0.5f}, at_time{2.5f, 1.0f}}) {
+    anim_.time = c.time;
+    vector3 p;
+    matrix33 m;
+    ASSERT_TRUE(vehicle_occupant_move_transform(s, i, &p, &m));
+    EXPECT_LT(vector3_length(p - (from + (to - from) * c.progress)), 1e-3f) << c.time;
+    EXPECT_FLOAT_EQ(s->occupants[i].move_progress, c.progress);
+  }
+  // The carrying puts the character there.
+  anim_.time = 1.0f;
+  vehicle_occupants_place(v);
+  EXPECT_LT(vector3_length(h->position - (from + to) * 0.5f), 1e-3f) << "half way, not at the exit node";
+  // A move before the path's end lands at its blend-out, where the next step takes over.
+  s->occupants[i].path[2] = static_cast<int8_t>(waypoint(v, "exit_dive"));
+  s->occupants[i].path_end = 2;
+  anim_.time = 1.8f;
+  vector3 p;
+  matrix33 m;
+  ASSERT_TRUE(vehicle_occupant_move_transform(s, i, &p, &m));
+  EXPECT_LT(vector3_length(p - to), 1e-3f);
+  anim_.playing = false;
+  EXPECT_FALSE(vehicle_occupant_move_transform(s, i, &p, &m)) << "no animation: the carrying keeps its own rule";
+}
+
+TEST_F(interaction_pass, a_player_diving_out_makes_everybody_else_leave) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  vehicle_interaction_state* s = &v->interaction;
+  const int seat = waypoint(v, "driver_seat"), dive = waypoint(v, "exit_dive");
+  human* p = human_from_handle(create("player", world_of(v, seat), zone_)->handle);
+  local_player_set_handle(p->handle);
+  human* rider = npc(world_of(v, waypoint(v, "passenger_seat")));
+  const int r = vehicle_occupant_acquire(s, rider);
+  s->occupants[r].role = OCCUPANT_SEATED;
+  const int i = on_path(v, p, OCCUPANT_LEAVING, seat, dive);
+  s->occupants[i].action = OCCUPANT_ACTION_BEGIN_LEAVING;
+  start_move(v, i, 2.0f);
+  s->occupants[i].placement = 2;  // carried
+  anim_.time = 1.0f;
+  anim_.triggered = 1u << INTERACTION_MARKER_RELATIVE_SPACE;
+  vehicle_occupant_update_state(s, i);
+  EXPECT_TRUE(rider->vehicle_make_room) << "the rider is asked out too";
+}
+
 TEST_F(interaction_pass, an_occupant_heading_for_a_forbidden_exit_is_ejected_at_its_next_release_movement) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);

@@ -25,7 +25,7 @@ enum note {
   NOTE_LIGHTS,
   NOTE_MOST_TRACKS,
   NOTE_NEWEST_FADE_MILLI,
-  NOTE_DAY_LIT,  // lights lit before the clock turned to night
+  NOTE_DAY_LIT,   // lights lit before the clock turned to night
   NOTE_HEAD_LIT,  // frames facing the camera at night with a head light lit
   NOTE_HORN,      // the horn's sound played when sounded
 };

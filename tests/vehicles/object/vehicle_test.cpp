@@ -172,7 +172,8 @@ TEST_F(vehicle_object, the_demo_car_streams_its_model_in_and_out_and_in_again) {
     EXPECT_EQ(v->model.light_count, 4u) << "two tail glares and the two light groups";
     int kinds[VEHICLE_LIGHT_STROBE + 1] = {};
     for (uint32_t i = 0; i < v->model.light_count; ++i)
-      if (v->model.lights[i].kind >= 0 && v->model.lights[i].kind <= VEHICLE_LIGHT_STROBE) ++kinds[v->model.lights[i].kind];
+      if (v->model.lights[i].kind >= 0 && v->model.lights[i].kind <= VEHICLE_LIGHT_STROBE)
+        ++kinds[v->model.lights[i].kind];
     EXPECT_EQ(kinds[VEHICLE_LIGHT_HEAD], 1) << "the head light group";
     EXPECT_EQ(kinds[VEHICLE_LIGHT_TAIL], 3) << "the tail glares and the tail light group";
     EXPECT_NE(v->find_tag("exhaust"), -1);

@@ -41,7 +41,8 @@ struct flyer_fleet {
     static uint8_t container;
     vehicle_table_records()[row].stream_container = reinterpret_cast<stream2_container*>(&container);
     world* w = &world_main();
-    world_zone* zone = world_zone_add(w, "bench_flyers_08_08");
+    // The fixture's zone "bench_08_08" holds the flyers too.
+    world_zone* zone = w->zone_table[8 * 16 + 8];
     g_vehicle_tweaks.flyer_default_urgency = 1.0f;
     g_vehicle_tweaks.flyer_default_max_vel_mag = 30.0f;
     g_vehicle_tweaks.flyer_min_lookat_vel_sq = 1.0f;
@@ -49,12 +50,13 @@ struct flyer_fleet {
     g_vehicle_tweaks.flyer_hover_noise_length = 2.0f;
     for (int i = 0; i < FLYERS; ++i) {
       prop_block block;
-      starts[i] = {static_cast<float>(i) * 12.0f, 200.0f, 500.0f};
+      starts[i] = {static_cast<float>(i) * 12.0f, 200.0f, 40.0f};
       float xyz[3] = {starts[i].x, starts[i].y, starts[i].z};
       prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
       prop_block_add_string("demo_flyer", &block, pk_vehicle_type);
       flyers[i] = flyer_from_object(object_create(w, object_type_id("flyer"), &block, zone, OBJECT_HANDLE_NONE));
-      if (!flyers[i] || !flyers[i]->stream_in_out(true)) return;
+      if (!flyers[i]) return;
+      if (!flyers[i]->stream_in_out(true)) return;
       flyers[i]->lift_factor = 1.0f;
       flyers[i]->spool_time = timestamp{};
     }
@@ -89,7 +91,7 @@ struct flyer_fleet {
 void flyer_flight_steps(benchmark::State& state) {
   static flyer_fleet fleet(state);
   if (!fleet.ready) {
-    state.SkipWithError("the demo flyers did not build");
+    state.SkipWithError((std::string("the demo flyers did not build: ") + thread_scratch_text()).c_str());
     return;
   }
   kit_world* world = physics_world_get();

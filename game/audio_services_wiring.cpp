@@ -16,6 +16,14 @@ void step_sound(int foley, const human* h) { audiolib_foley_play_3d(foley, h->po
 int foley_play(int id, const vector3& position) { return audio_sound_play(id, position, 1.0f); }
 void foley_stop(int sound) { audio_sound_stop(sound, 0); }
 
+// The vehicles play their foley sounds and the horn through audio_sound_play and audio_alr_play,
+// which take interned ids, so their tables resolve names the same way.
+int vehicle_foley_id(const char* name, int* id) {
+  const int sound = audio_foley_id(name);
+  if (id) *id = sound;
+  return sound >= 0 ? 0 : -1;
+}
+
 float audible_distance(int sound) {
   float distance = 0.0f;
   return audiolib_foley_get_distances(sound, &distance) == 0 ? distance : 0.0f;
@@ -59,8 +67,9 @@ bool audio_services_wiring_install() {
   audio.line_play = voice_line_play;
   audio.radio_line_request = radio_line;
   audio.voice_persona_kind = persona_kind;
-  // The vehicle tables' sound names; their engine sounds and wave banks wait for the audio.
-  vehicle_audio_hooks_get().foley_get_id = audiolib_foley_get_id;
+  // The vehicle tables' sound names, as the foley sounds that play them know them (interned ids);
+  // their engine sounds and wave banks wait for the audio.
+  vehicle_audio_hooks_get().foley_get_id = vehicle_foley_id;
   // MINIMAL: the camera's questions (the shake foley, the satellite view's sounds) have no answers
   // yet; camera_audio_services keeps its counting stand-ins.
   return true;

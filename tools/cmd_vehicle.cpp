@@ -38,9 +38,14 @@ constexpr const char* KNOWN_NAMES[] = {"exhaust",
                                        "Brakelight_Point_Glare",
                                        "Reverselight_Point_Glare",
                                        "headlight",
-                                       "taillight",
-                                       "brakelight",
-                                       "reverselight"};
+                                       "Headlight_Mesh",
+                                       "Foglight_Mesh",
+                                       "Taillight_Mesh",
+                                       "Brakelight_Mesh",
+                                       "Reverselight_Mesh",
+                                       "Emergencylight_Mesh",
+                                       "Strobelight_Mesh",
+                                       "HeadlightSecondary_Glar"};
 
 double d(float value) { return static_cast<double>(value); }
 

@@ -144,16 +144,11 @@ void switch_light(vehicle* v, vehicle_light& light, bool in_view, const vector3&
 
 }  // namespace
 
-bool vehicle_lights_night(int hour) {
-  const vehicle_tweak_values& t = g_vehicle_tweaks;
-  return !(hour > t.vehicle_headlights_time_off && hour < t.vehicle_headlights_time_on);
-}
-
 void vehicle_lights_update(vehicle* v) {
   if (!v || !v->model_present || !v->info) return;
   const vehicle_tweak_values& t = g_vehicle_tweaks;
   // 1. Each vehicle follows dusk and dawn after its own random delay.
-  const bool night = vehicle_lights_night(clock_hour);
+  const bool night = vehicle_headlights_on(clock_hour);
   if (night != ((v->veh_flags & VEH_F_HEADLIGHTS_ON) != 0)) {
     const float p =
         (clock_time_scale / VEHICLE_LIGHT_RATE_DIVISOR) / (SECONDS_PER_HOUR * t.vehicle_headlights_max_delay);

@@ -15,8 +15,6 @@ constexpr float VEHICLE_BRAKING_LIGHT_INPUT = 0.2f;
 constexpr float VEHICLE_REVERSE_LIGHT_SPEED = -1.0f;
 constexpr float VEHICLE_LIGHT_RATE_DIVISOR = 30.0f;
 
-// Night by the game hour: not strictly between "Vehicle_headlights_time_off" and "_time_on".
-bool vehicle_lights_night(int hour);
 // Once per vehicle update while the model is present.
 void vehicle_lights_update(vehicle* v);
 // An automobile whose driver is there brakes (input 0.2 or more, its brake-light timer, the handbrake).

@@ -343,8 +343,6 @@ float automobile_engine_load(automobile* car) {
   return load;
 }
 
-// MINIMAL: the flyer's flight model is not built: its engine loop keeps its values.
-bool vehicle_engine_feed_flyer(vehicle*, float, vehicle_engine_feed*) { return false; }
 // MINIMAL: the walker's body is not built: its engine loop keeps its values.
 bool vehicle_engine_feed_walker(vehicle*, float, vehicle_engine_feed*) { return false; }
 

@@ -46,6 +46,8 @@ void vehicle_engine_sound_update(vehicle* v, float frame_time);
 struct vehicle_engine_feed {
   float speed = 0.0f, rpm = 0.0f, load = 0.0f;
 };
+// A flyer's: its speed along its forward axis, the smoothed engine pitch and the strain (the
+// flyer's own file keeps it, beside the pitch it reads).
 bool vehicle_engine_feed_flyer(vehicle* v, float frame_time, vehicle_engine_feed* out);
 bool vehicle_engine_feed_walker(vehicle* v, float frame_time, vehicle_engine_feed* out);
 

@@ -37,8 +37,8 @@ TEST_F(cmd_vehicle_test, info_lists_the_demo_cars_parts_kinds_groups_and_prop_po
            "  prop point gas_tank at",
            "  prop point turret_mount at",
            "  prop point Taillight_Point_Glare at (-0.7 0.8 -2.12)\n",
-           "  group headlight: on sub-mesh 1, off sub-mesh 2, 2 + 0 points\n",
-           "  group taillight: on sub-mesh 3, off sub-mesh 4, 2 + 0 points\n",
+           "  group Headlight_Mesh: on sub-mesh 1, off sub-mesh 2, 2 + 0 points\n",
+           "  group Taillight_Mesh: on sub-mesh 3, off sub-mesh 4, 2 + 0 points\n",
        })
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   // Without the description the game's own names still name the points it looks up.

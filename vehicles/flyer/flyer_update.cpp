@@ -14,6 +14,7 @@
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
+#include "vehicles/vehicle_sounds.h"
 #include "vehicles/vehicle_tweaks.h"
 
 namespace {
@@ -283,4 +284,13 @@ void flyer_update(flyer* f, float frame_time) {
   // 10 and 11.
   if (crash_timers(f)) return;
   close_door(f);
+}
+
+bool vehicle_engine_feed_flyer(vehicle* v, float, vehicle_engine_feed* out) {
+  const flyer* f = flyer_from_object(v);
+  if (!f || !out || !f->model_present || f->body == BODY_NONE) return false;
+  out->speed = vector3_dot(physkit_body_get_linear_velocity(f->body), f->orientation.forward);
+  out->rpm = f->engine_rpm;
+  out->load = f->engine_strain;
+  return true;
 }

@@ -8,8 +8,11 @@
 #include "base/console.h"
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/flyer/flyer_fixture.h"
+#include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_parts.h"
+#include "vehicles/vehicle_sounds.h"
 
 namespace {
 
@@ -264,6 +267,41 @@ TEST_F(flyer_test, the_demo_script_flies_across_the_site_and_back) {
   frame(frames_of(8.5f));
   EXPECT_LT(vector3_distance_xz(f->position, home), 1.0f);
   EXPECT_GT(f->orientation.up.y, 0.95f);
+}
+
+TEST_F(flyer_test, its_engine_loop_hears_its_forward_speed_engine_pitch_and_strain) {
+  // The engine sounds behind the vehicle's engine start, as the game installs them.
+  vehicle_object_hooks& hooks = vehicle_object_hooks_get();
+  struct restore {
+    vehicle_object_hooks saved = vehicle_object_hooks_get();
+    ~restore() { vehicle_object_hooks_get() = saved; }
+  } const restore_hooks;
+  hooks.engine_sounds_start = vehicle_engine_sounds_start;
+  hooks.engine_sounds_stop = vehicle_engine_sounds_stop;
+  hooks.engine_sound_playing = vehicle_engine_sound_playing;
+  vehicle_audio_record_clear();
+  flyer* f = make_flyer(HIGH);
+  ASSERT_NE(f, nullptr);
+  frame();
+  ASSERT_NE(f->engine_sound, -1) << "streamed in high, its engine loop plays";
+  flyer_set_max_speed(f, 12.0f);
+  flyer_set_goto(f, f->centre_of_mass + f->orientation.forward * 80.0f, false);
+  bool strained = false;
+  float top_rpm = 0.0f;
+  for (int i = 0; i < frames_of(3.0f); ++i) {
+    frame();
+    strained = strained || vehicle_audio_record_get().engine_load == 1.0f;
+    top_rpm = std::fmax(top_rpm, vehicle_audio_record_get().engine_rpm);
+  }
+  EXPECT_TRUE(strained) << "the pitch lagged its target by more than 500 while it sped up";
+  EXPECT_GT(top_rpm, FLYER_IDLE_RPM + 500.0f);
+  vehicle_engine_sound_update(f, FLYER_TEST_FRAME);
+  const vehicle_audio_record& r = vehicle_audio_record_get();
+  EXPECT_EQ(r.engine_rpm, f->engine_rpm);
+  EXPECT_EQ(r.engine_load, f->engine_strain);
+  EXPECT_NEAR(r.engine_speed, vector3_dot(velocity(f), f->orientation.forward), 1e-4f);
+  EXPECT_GT(r.engine_speed, 6.0f) << "it flies nose first";
+  object_destroy(f, w_, false);
 }
 
 TEST_F(flyer_test, the_players_kill_counts_once) {

@@ -9,6 +9,7 @@
 #include "render/resources/mesh.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "vehicles/vehicle_answers.h"
+#include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/turret_rig.h"
 #include "world/object_type_registry.h"
@@ -169,6 +170,12 @@ TEST_F(vehicle_object, the_demo_car_streams_its_model_in_and_out_and_in_again) {
     EXPECT_EQ(v->model.wheel_bumpers_part, -1) << "switched off and forgotten";
     EXPECT_NE(v->model.mesh_instance, nullptr);
     EXPECT_EQ(v->model.light_count, 4u) << "two tail glares and the two light groups";
+    int kinds[VEHICLE_LIGHT_STROBE + 1] = {};
+    for (uint32_t i = 0; i < v->model.light_count; ++i)
+      if (v->model.lights[i].kind >= 0 && v->model.lights[i].kind <= VEHICLE_LIGHT_STROBE)
+        ++kinds[v->model.lights[i].kind];
+    EXPECT_EQ(kinds[VEHICLE_LIGHT_HEAD], 1) << "the head light group";
+    EXPECT_EQ(kinds[VEHICLE_LIGHT_TAIL], 3) << "the tail glares and the tail light group";
     EXPECT_NE(v->find_tag("exhaust"), -1);
     EXPECT_EQ(v->get_body(1 + v->model.chassis_collision_part), BODY_NONE) << "no part bodies yet";
     const body_handle chassis = v->body;

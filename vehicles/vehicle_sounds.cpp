@@ -345,8 +345,7 @@ float automobile_engine_load(automobile* car) {
 
 // MINIMAL: the flyer's flight model is not built: its engine loop keeps its values.
 bool vehicle_engine_feed_flyer(vehicle*, float, vehicle_engine_feed*) { return false; }
-// MINIMAL: the walker's body is not built: its engine loop keeps its values.
-bool vehicle_engine_feed_walker(vehicle*, float, vehicle_engine_feed*) { return false; }
+// The walker's feed is the walker's own (walker_locomotion.cpp).
 
 void vehicle_engine_sound_update(vehicle* v, float frame_time) {
   if (!v || !v->info) return;

@@ -62,7 +62,8 @@ enum drive_note {
   DRIVE_FARTHEST_MM,
   DRIVE_STATES,  // the base states in the order first seen: 1 walk, 2 strafe right, 3 stand
   DRIVE_STATE_COUNT,
-  DRIVE_SMASHES,
+  DRIVE_SMASHES,  // the most smash requests of the walker waiting at once
+  DRIVE_SMASH_FRAMES,  // frames in which one waited
   DRIVE_SMASH_OFF_MM,
   DRIVE_FOOTPRINTS,
   DRIVE_DRIVER,
@@ -90,18 +91,22 @@ void observe_drive(float) {
     n[DRIVE_STATES] = n[DRIVE_STATES] * 10 + code;
     ++n[DRIVE_STATE_COUNT];
   }
-  // A smash this frame: queued by the walker's pre-physics step, waiting until the next frame.
-  for (int i = 0; i < explosion_requests_waiting(); ++i) {
-    const explosion_request* r = explosion_request_at(i);
+  // A smash: queued by the walker's pre-physics step, waiting until the explosions' pass runs it.
+  int32_t waiting = 0;
+  for (int k = 0; k < explosion_requests_waiting(); ++k) {
+    const explosion_request* r = explosion_request_at(k);
     if (!r || r->info != walker_effects_get().large_smash || r->owner != w->handle) continue;
-    ++n[DRIVE_SMASHES];
+    if (++waiting > 1 || n[DRIVE_SMASH_FRAMES] > 0) continue;
     const vector3 ahead = w->position + w->orientation.forward * 4.85f;
     n[DRIVE_SMASH_OFF_MM] = static_cast<int32_t>(vector3_distance(ahead, r->position) * MILLI);
   }
+  n[DRIVE_SMASHES] = std::max(n[DRIVE_SMASHES], waiting);
+  if (waiting) ++n[DRIVE_SMASH_FRAMES];
   n[DRIVE_FOOTPRINTS] = std::max(n[DRIVE_FOOTPRINTS], tire_track_ring_live());
 }
 
 TEST_F(walker_game, the_demo_script_walks_strafes_stands_and_strikes_once_leaving_footprints) {
+  frame_time_us_ = 33333;  // the script's seconds at 30 frames a second
   const demo_result r = run("demo_walker.txt", 420, observe_drive);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
@@ -109,6 +114,7 @@ TEST_F(walker_game, the_demo_script_walks_strafes_stands_and_strikes_once_leavin
   EXPECT_EQ(n[DRIVE_DRIVER], 1) << "the player drives it";
   EXPECT_GT(n[DRIVE_FARTHEST_MM], 10000) << "it walks more than 10 m";
   EXPECT_EQ(n[DRIVE_STATES] % 1000, 123) << "walk, strafe right and stand in turn (" << n[DRIVE_STATES] << ")";
+  EXPECT_GT(n[DRIVE_SMASH_FRAMES], 0) << "a smash";
   EXPECT_EQ(n[DRIVE_SMASHES], 1) << "one smash";
   EXPECT_LT(n[DRIVE_SMASH_OFF_MM], 100) << "4.85 m ahead of it";
   EXPECT_GT(n[DRIVE_FOOTPRINTS], 0) << "footprints in the fade ring";

@@ -337,7 +337,8 @@ void walker_set_move_input(walker* w, float forward_axis, float side_axis) {
   if (!w || !w->model_active || !c) return;
   const float dt = frame_time_step();
   w->input_frame = frame_timer_get().frame_count;
-  walker_scripted_stick(w, &forward_axis, &side_axis);
+  // A console stick stands in for the driver's, seen from behind the walker.
+  const bool scripted = walker_scripted_stick(w, &forward_axis, &side_axis);
   // 1.
   if (controls_plays(w, WALKER_ANIM_MOUNT)) return;
   if (w->blocking_animation != -1 && !controls_plays(w, w->blocking_animation)) w->blocking_animation = -1;
@@ -348,7 +349,7 @@ void walker_set_move_input(walker* w, float forward_axis, float side_axis) {
   // 2-4.
   const vector3 previous_move = w->move_vector;
   shape_inputs(w, forward_axis, side_axis, dt);
-  w->move_vector = flat_turned(stick_frame(w), w->input_side, w->input_forward);
+  w->move_vector = flat_turned(scripted ? w->orientation : stick_frame(w), w->input_side, w->input_forward);
   const float m = vector3_length(w->move_vector);
   w->walk_speed = 9.0f * m;
   float speed = m;

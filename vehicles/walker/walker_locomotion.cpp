@@ -25,6 +25,7 @@
 #include "vehicles/vehicle_sounds.h"
 #include "vehicles/vehicle_state.h"
 #include "vehicles/walker/walker.h"
+#include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_legs.h"
 #include "weapons/weapon_table.h"
@@ -152,7 +153,10 @@ void turn_step(walker* w, float dt) {
   if (!(w->veh_flags & VEH_F_OCCUPIED)) return;
   if (w->blocking_animation != -1 && (w->blocking_phase == 1 || w->blocking_phase == 2)) return;
   matrix33 reference = w->orientation;
-  if (steps_local_driver(w)) {
+  float held_forward = 0.0f, held_side = 0.0f;
+  if (walker_scripted_stick(w, &held_forward, &held_side)) {
+    // A console stick holds the walker's own heading.
+  } else if (steps_local_driver(w)) {
     const vehicle* v = vehicle_from_handle(w->mount_vehicle);
     if (!walker_action_plays(w, WALKER_ANIM_MOUNT)) reference = camera_record().orientation;
     else if (v) reference = v->orientation;
@@ -336,9 +340,10 @@ void walker_locomotion_step(walker* w, float dt) {
   anim_controller* c = w ? walker_controller(w) : nullptr;
   if (!w || !c || w->foot_body == BODY_NONE || !(dt > 0.0f)) return;
   // 1. The rig's root motion this frame, in the world.
-  vector3 root_local;
-  if (!anim_player_get_root_motion(&root_local, nullptr, nullptr, w->rig_id)) root_local = vector3{};
-  const vector3 root_delta = vector3_rotated(root_local, w->orientation);
+  // The base states play synchronised: their share of the root's motion comes apart.
+  vector3 own, synchronised;
+  if (!anim_player_get_root_motion(&own, &synchronised, nullptr, w->rig_id)) own = synchronised = vector3{};
+  const vector3 root_delta = vector3_rotated(own + synchronised, w->orientation);
   // 2.
   if (!jump_jets(w, c, dt)) return;
   // 3.

@@ -1,9 +1,9 @@
 #include "game/walker_wiring.h"
 
 #include "app/startup.h"
+#include "camera/vehicle_services.h"
 #include "characters/human.h"
 #include "characters/human_queries.h"
-#include "camera/vehicle_services.h"
 #include "characters/vehicle_services.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_console.h"

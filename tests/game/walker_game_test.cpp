@@ -62,7 +62,7 @@ enum drive_note {
   DRIVE_FARTHEST_MM,
   DRIVE_STATES,  // the base states in the order first seen: 1 walk, 2 strafe right, 3 stand
   DRIVE_STATE_COUNT,
-  DRIVE_SMASHES,  // the most smash requests of the walker waiting at once
+  DRIVE_SMASHES,       // the most smash requests of the walker waiting at once
   DRIVE_SMASH_FRAMES,  // frames in which one waited
   DRIVE_SMASH_OFF_MM,
   DRIVE_FOOTPRINTS,

@@ -54,7 +54,7 @@ constexpr uint32_t PROPERTY_IGNORE_OBJECT = 2;
 constexpr collision_filter_info MOUNT_FOOT_FILTER = 0x60016;
 constexpr int SCRIPT_EVENT_WALKER_MOUNT = 50;
 constexpr vector3 MOUNT_OFFSET{0.002f, 2.37585f, 10.1582f};
-constexpr float QUARTER = 0.78539816f;       // 45 degrees
+constexpr float QUARTER = 0.78539816f;        // 45 degrees
 constexpr float THREE_QUARTERS = 2.3561945f;  // 135 degrees
 
 float shape_toward(float value, float target, float up, float down) {
@@ -197,9 +197,9 @@ void release_movement(walker* w, anim_controller* c, float m) {
 
 // The melee commands' shared refusals.
 bool melee_refused(const walker* w) {
-  return w->walker_kind == WALKER_KIND_FLAMER || controls_plays(w, WALKER_SLOT_ATTACK) || controls_plays(w, WALKER_SLOT_TRANSITION) ||
-         walker_base_state(w) == WALKER_ANIM_CROUCH || walker_base_state(w) == WALKER_ANIM_FALL ||
-         (w->walker_flags & WALKER_CHARGING) || !walker_controller(w);
+  return w->walker_kind == WALKER_KIND_FLAMER || controls_plays(w, WALKER_SLOT_ATTACK) ||
+         controls_plays(w, WALKER_SLOT_TRANSITION) || walker_base_state(w) == WALKER_ANIM_CROUCH ||
+         walker_base_state(w) == WALKER_ANIM_FALL || (w->walker_flags & WALKER_CHARGING) || !walker_controller(w);
 }
 
 void count_attack(walker* w, int which) {
@@ -321,9 +321,12 @@ bool walker_rest_choice(int mode, int kind, int reason, int* base_state, int* tr
       if (mini && reason != 9) base = WALKER_ANIM_CROUCH_READY, with = WALKER_ANIM_STAND_TO_CROUCH;
       break;
     case 4:
-      if (mini && reason == 9) base = WALKER_ANIM_CROUCH_READY, with = WALKER_ANIM_DIVE;
-      else if (kind == WALKER_KIND_COMBAT) base = WALKER_ANIM_CROUCH, with = WALKER_ANIM_STAND_TO_CROUCH;
-      else base = WALKER_ANIM_CROUCH, with = WALKER_ANIM_VEHICLE_EXIT;
+      if (mini && reason == 9)
+        base = WALKER_ANIM_CROUCH_READY, with = WALKER_ANIM_DIVE;
+      else if (kind == WALKER_KIND_COMBAT)
+        base = WALKER_ANIM_CROUCH, with = WALKER_ANIM_STAND_TO_CROUCH;
+      else
+        base = WALKER_ANIM_CROUCH, with = WALKER_ANIM_VEHICLE_EXIT;
       break;
     default: break;
   }
@@ -373,15 +376,12 @@ void walker_set_move_input(walker* w, float forward_axis, float side_axis) {
 
 bool walker_melee1(walker* w) { return w && swing(w, WALKER_ANIM_MELEE, 0); }
 bool walker_melee2(walker* w) { return w && swing(w, WALKER_ANIM_MELEE3, 2); }
-bool walker_melee3(walker* w) {
-  return w && turn_swing(w, WALKER_ANIM_MELEE4, WALKER_ANIM_STAND_TURN_RIGHT, 3);
-}
-bool walker_melee4(walker* w) {
-  return w && turn_swing(w, WALKER_ANIM_MELEE2, WALKER_ANIM_STAND_TURN_LEFT, 1);
-}
+bool walker_melee3(walker* w) { return w && turn_swing(w, WALKER_ANIM_MELEE4, WALKER_ANIM_STAND_TURN_RIGHT, 3); }
+bool walker_melee4(walker* w) { return w && turn_swing(w, WALKER_ANIM_MELEE2, WALKER_ANIM_STAND_TURN_LEFT, 1); }
 
 bool walker_charge(walker* w) {
-  if (!w || !walker_controller(w) || w->walker_kind == WALKER_KIND_FLAMER || controls_plays(w, WALKER_SLOT_ATTACK)) return false;
+  if (!w || !walker_controller(w) || w->walker_kind == WALKER_KIND_FLAMER || controls_plays(w, WALKER_SLOT_ATTACK))
+    return false;
   if (w->is_mini) {
     bool refused = false;
     if (jets(w, frame_time_step(), &refused)) return true;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/match_state.h"
+#include "base/frame_timer.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
@@ -13,7 +14,6 @@
 #include "characters/human_ragdoll.h"
 #include "physics/rigid_body.h"
 #include "vehicles/walker/walker.h"
-#include "base/frame_timer.h"
 #include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_hooks.h"

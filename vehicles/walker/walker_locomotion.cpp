@@ -114,8 +114,8 @@ bool jump_jets(walker* w, anim_controller* c, float dt) {
     timestamp_set(w->ground_timer, 0);
     if (timestamp_valid(w->landing_timer) && !timestamp_elapsed(w->landing_timer)) return false;
     w->thrust_speed = std::max(w->thrust_speed + 0.5f, TAKE_OFF_SPEED);
-    const int take_off = w->measured_speed <= STANDING_TAKE_OFF ? WALKER_ANIM_STAND_JUMP_START
-                                                               : WALKER_ANIM_RUN_JUMP_START;
+    const int take_off =
+        w->measured_speed <= STANDING_TAKE_OFF ? WALKER_ANIM_STAND_JUMP_START : WALKER_ANIM_RUN_JUMP_START;
     anim_play_action(c, take_off, WALKER_SLOT_JETS, JET_PLAY_FLAGS, 1.0f, 1.0f);
     timestamp_set(w->landing_timer, TAKE_OFF_MS);
   }
@@ -158,8 +158,10 @@ void turn_step(walker* w, float dt) {
     // A console stick holds the walker's own heading.
   } else if (steps_local_driver(w)) {
     const vehicle* v = vehicle_from_handle(w->mount_vehicle);
-    if (!walker_action_plays(w, WALKER_ANIM_MOUNT)) reference = camera_record().orientation;
-    else if (v) reference = v->orientation;
+    if (!walker_action_plays(w, WALKER_ANIM_MOUNT))
+      reference = camera_record().orientation;
+    else if (v)
+      reference = v->orientation;
   } else if (const human* h = human_from_handle(w->driver_handle)) {
     reference = h->weapons.aim_frame;
   }
@@ -173,11 +175,11 @@ void turn_step(walker* w, float dt) {
   }
   const bool grounded = w->ground_object != OBJECT_HANDLE_NONE;
   const bool thrusting = (w->walker_flags & WALKER_THRUSTING) != 0;
-  const float limit = w->walker_kind == WALKER_KIND_FLAMER  ? (w->walk_speed + 1.7f) * dt
+  const float limit = w->walker_kind == WALKER_KIND_FLAMER   ? (w->walk_speed + 1.7f) * dt
                       : w->walker_kind == WALKER_KIND_COMBAT ? (w->walk_speed + 1.2f) * dt
-                      : grounded                              ? (w->walk_speed + 3.14f) * dt
-                      : thrusting                             ? 2.0f * dt
-                                                              : 0.5f * dt;
+                      : grounded                             ? (w->walk_speed + 3.14f) * dt
+                      : thrusting                            ? 2.0f * dt
+                                                             : 0.5f * dt;
   const float own = heading_of(w->orientation.forward);
   const float step = std::clamp(wrap_angle(wanted - own), -limit, limit);
   w->turn_rate = step;
@@ -194,14 +196,16 @@ void play_footstep(walker* w, bool left) {
   if (!set || !walker_probe_foot(w, left, &point, &hit, &material) || hit == OBJECT_HANDLE_NONE) return;
   const int32_t effect =
       footstep_step_effect(set, material, left ? FOOTSTEP_LEFT : FOOTSTEP_RIGHT, 0, FOOTSTEP_WALKING);
-  if (effect >= 0) effect_create_by_index(effect, point, w->orientation, false, OBJECT_HANDLE_NONE, -1, w->handle, 1.0f, false, 0);
+  if (effect >= 0)
+    effect_create_by_index(effect, point, w->orientation, false, OBJECT_HANDLE_NONE, -1, w->handle, 1.0f, false, 0);
 }
 
 // Step 7.
 void footsteps(walker* w, const anim_controller* c, int base) {
   const bool left = marker_crossed(c, base, "left-foot");
   if (!left && !marker_crossed(c, base, "right-foot")) return;
-  if (steps_local_driver(w)) camera_shake_start_by_name("walker_step", walker_footstep_shake(w->walker_kind, w->walk_speed));
+  if (steps_local_driver(w))
+    camera_shake_start_by_name("walker_step", walker_footstep_shake(w->walker_kind, w->walk_speed));
   if (local_player_near(w)) play_footstep(w, left);
 }
 
@@ -210,8 +214,8 @@ void smash(walker* w, const anim_controller* c) {
   if (!marker_crossed(c, WALKER_SLOT_ATTACK, "impact start")) return;
   if (multi_match_active() && !multi_is_host()) return;
   const bool large = w->walker_kind == WALKER_KIND_COMBAT;
-  const auto* info = static_cast<const explosion_info*>(large ? walker_effects_get().large_smash
-                                                              : walker_effects_get().small_smash);
+  const auto* info =
+      static_cast<const explosion_info*>(large ? walker_effects_get().large_smash : walker_effects_get().small_smash);
   static const int gauss = weapon_info_index_by_pooled_name("gauss_rifle");
   const vector3 at = w->position + w->orientation.forward * (large ? SMASH_AHEAD_LARGE : SMASH_AHEAD_SMALL);
   if (info) explosion_create(info, nullptr, w, at, nullptr, gauss, false, w->orientation);
@@ -279,8 +283,10 @@ void drive_foot_body(walker* w, vector3 wanted, float dt) {
   }
   w->previous_ground_object = w->ground_object;
   const bool grounded = w->ground_object != OBJECT_HANDLE_NONE;
-  if (thrusting) wanted.y = w->thrust_speed;
-  else w->thrust_speed = grounded ? 0.0f : wanted.y;
+  if (thrusting)
+    wanted.y = w->thrust_speed;
+  else
+    w->thrust_speed = grounded ? 0.0f : wanted.y;
   if (!thrusting && !mounting) {
     wanted.y -= 5.0f * dt;
     const vector3 n = w->ground_normal;
@@ -351,8 +357,10 @@ void walker_locomotion_step(walker* w, float dt) {
   w->walk_speed = vector3_length(wanted);
   // 4.
   if (steps_local_driver(w) && !walker_action_plays(w, WALKER_ANIM_CROUCH_TO_STAND)) {
-    if (w->is_mini) vehicle_boarding_hooks_get().show_tool_tip("Light_Walker");
-    else if (w->walker_kind == WALKER_KIND_FLAMER) vehicle_boarding_hooks_get().show_tool_tip("Combat_Walker");
+    if (w->is_mini)
+      vehicle_boarding_hooks_get().show_tool_tip("Light_Walker");
+    else if (w->walker_kind == WALKER_KIND_FLAMER)
+      vehicle_boarding_hooks_get().show_tool_tip("Combat_Walker");
   }
   // 5.
   turn_step(w, dt);

@@ -25,9 +25,9 @@ TEST(walker_direction, the_stick_angle_picks_the_state_and_the_way_it_walks) {
     vector3 along;
   };
   const row rows[] = {
-      {0.0f, WALKER_ANIM_WALK, {0.0f, 0.0f, 1.0f}},         {40.0f, WALKER_ANIM_WALK, {0.0f, 0.0f, 1.0f}},
-      {50.0f, WALKER_ANIM_WALK_RIGHT, {1.0f, 0.0f, 0.0f}},  {-50.0f, WALKER_ANIM_WALK_LEFT, {-1.0f, 0.0f, 0.0f}},
-      {130.0f, WALKER_ANIM_WALK_RIGHT, {1.0f, 0.0f, 0.0f}}, {140.0f, WALKER_ANIM_WALK_BACK, {0.0f, 0.0f, -1.0f}},
+      {0.0f, WALKER_ANIM_WALK, {0.0f, 0.0f, 1.0f}},          {40.0f, WALKER_ANIM_WALK, {0.0f, 0.0f, 1.0f}},
+      {50.0f, WALKER_ANIM_WALK_RIGHT, {1.0f, 0.0f, 0.0f}},   {-50.0f, WALKER_ANIM_WALK_LEFT, {-1.0f, 0.0f, 0.0f}},
+      {130.0f, WALKER_ANIM_WALK_RIGHT, {1.0f, 0.0f, 0.0f}},  {140.0f, WALKER_ANIM_WALK_BACK, {0.0f, 0.0f, -1.0f}},
       {-170.0f, WALKER_ANIM_WALK_BACK, {0.0f, 0.0f, -1.0f}},
   };
   for (const row& r : rows) {
@@ -52,7 +52,7 @@ TEST(walker_landing, the_fall_speed_and_ground_speed_pick_the_landing) {
       {-10.0f, 5.0f, -1, 900, false, WALKER_ANIM_LAND_NORMAL, 1.0f},  // slow on the ground
       {-13.0f, 8.0f, -1, 900, false, WALKER_ANIM_LAND_RUN, 1.0f},     // full strength
       {-3.0f, 6.0f, -1, 900, true, -1, 1.0f},
-      {-10.0f, 6.0f, 20, 900, true, -1, 1.0f},   // early in the jet's take-off
+      {-10.0f, 6.0f, 20, 900, true, -1, 1.0f},  // early in the jet's take-off
       {-10.0f, 6.0f, 31, 900, false, WALKER_ANIM_LAND_RUN_STOP, 10.0f / 12.0f},
       {-10.0f, 6.0f, -1, 500, true, -1, 1.0f},  // the ground timer ran out just now
   };

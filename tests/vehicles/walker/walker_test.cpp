@@ -12,8 +12,8 @@
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "tools/asset_desc.h"
 #include "tools/asset_file_writer.h"
-#include "vehicles/walker/walker.h"
 #include "vehicles/vehicle_state.h"
+#include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_legs.h"
 

@@ -343,8 +343,7 @@ float automobile_engine_load(automobile* car) {
   return load;
 }
 
-// MINIMAL: the walker's body is not built: its engine loop keeps its values.
-bool vehicle_engine_feed_walker(vehicle*, float, vehicle_engine_feed*) { return false; }
+// The flyer's and the walker's feeds are their own (flyer and walker locomotion files).
 
 void vehicle_engine_sound_update(vehicle* v, float frame_time) {
   if (!v || !v->info) return;

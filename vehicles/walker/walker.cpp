@@ -20,6 +20,7 @@
 #include "physics/rigid_body.h"
 #include "render/assets/decal_library.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_physics_helpers.h"
 #include "vehicles/walker/walker_hooks.h"
 #include "vehicles/walker/walker_legs.h"
@@ -197,7 +198,7 @@ bool walker::stream_in_out(bool in) {
 void walker::on_destroy() {
   vehicle::on_destroy();
   vehicle_effect_stop(thruster_effect);
-  // MINIMAL: the thrust sound comes with the locomotion step: nothing plays to stop.
+  if (thrust_sound != -1) vehicle_audio_hooks_get().foley_stop(thrust_sound, 0);
   thrust_sound = -1;
 }
 
@@ -248,12 +249,15 @@ void walker::class_post_physics(float dt) { walker_post_physics_update(this, dt)
 void walker_on_destroyed(walker* w) {
   if (!w) return;
   vehicle_effect_stop(w->thruster_effect);
+  if (w->thrust_sound != -1) vehicle_audio_hooks_get().foley_stop(w->thrust_sound, 0);
   w->thrust_sound = -1;
   if (kit_world* world = physics_world_get()) {
     vehicle_antigravity_remove(world, w->chassis_antigravity);
+    vehicle_antigravity_remove(world, w->foot_antigravity);
     if (w->body != BODY_NONE) kit_world_remove_actions_of(world, w->body);
   }
   w->chassis_antigravity = nullptr;
+  w->foot_antigravity = nullptr;
   w->set_transform(w->body_position, w->body_orientation, false);
   if (w->body != BODY_NONE) physkit_entity_remove_property(w->body, PHYSICS_PROPERTY_NO_TRANSFORM_SYNC);
   if (w->foot_body != BODY_NONE) physkit_rigid_body_release(w->foot_body);

@@ -34,14 +34,43 @@ constexpr uint32_t WALKER_AIRBORNE = 0x80;
 
 // Animation ids the walker reads (base states, actions and action slots).
 constexpr int WALKER_ANIM_STAND = 1;
+constexpr int WALKER_ANIM_WALK = 24;
+constexpr int WALKER_ANIM_RUN = 27;
+constexpr int WALKER_ANIM_WALK_LEFT = 76;
+constexpr int WALKER_ANIM_WALK_RIGHT = 77;
+constexpr int WALKER_ANIM_WALK_BACK = 78;
+constexpr int WALKER_ANIM_STAND_AIM = 93;
+constexpr int WALKER_ANIM_RAM = 105;
 constexpr int WALKER_ANIM_CROUCH = 106;
+constexpr int WALKER_ANIM_CROUCH_READY = 111;
+constexpr int WALKER_ANIM_FALL = 149;
+constexpr int WALKER_ANIM_SHUFFLE_LEFT = 167;
+constexpr int WALKER_ANIM_SHUFFLE_RIGHT = 168;
+constexpr int WALKER_ANIM_STAND_TO_CROUCH = 334;
 constexpr int WALKER_ANIM_CROUCH_TO_STAND = 335;
+constexpr int WALKER_ANIM_LAND_NORMAL = 364;
+constexpr int WALKER_ANIM_LAND_RUN = 366;
+constexpr int WALKER_ANIM_LAND_RUN_STOP = 367;
+constexpr int WALKER_ANIM_DIVE = 394;
+constexpr int WALKER_ANIM_RUN_JUMP_START = 401;
+constexpr int WALKER_ANIM_STAND_JUMP_START = 402;
 constexpr int WALKER_ANIM_MELEE = 534;
 constexpr int WALKER_ANIM_MELEE2 = 535;
 constexpr int WALKER_ANIM_MELEE3 = 536;
 constexpr int WALKER_ANIM_MELEE4 = 537;
+constexpr int WALKER_ANIM_STAND_TURN_LEFT = 669;
+constexpr int WALKER_ANIM_STAND_TURN_RIGHT = 670;
 constexpr int WALKER_ANIM_CUSTOM = 676;
+constexpr int WALKER_ANIM_VEHICLE_EXIT = 737;
+constexpr int WALKER_ANIM_MOUNT = 790;
+constexpr int WALKER_ANIM_FINE_AIM_IN = 810;
+constexpr int WALKER_ANIM_TAKEOFF = 850;
 constexpr int WALKER_SLOT_ATTACK = 988;
+constexpr int WALKER_SLOT_LANDING = 991;
+constexpr int WALKER_SLOT_JETS = 992;
+constexpr int WALKER_SLOT_TRANSITION = 1024;
+// The commands counted for the network layer: the four melee actions, then the charge.
+constexpr int WALKER_ATTACK_COUNTS = 5;
 
 constexpr int WALKER_MAX_PARTS = VEHICLE_MESH_MAX_PARTS;
 // The rig bones the foot tilt turns (left, right); the walker rigs carry them there.
@@ -121,6 +150,24 @@ class walker : public vehicle {
   int32_t blocking_animation = -1;
   walker_leg legs[2];
   timestamp landing_timer;
+  // The controls' state (walker_controls.h) and the locomotion's timers (walker_locomotion.h).
+  int32_t blocking_phase = 0;
+  timestamp ground_timer;
+  timestamp thrust_sound_timer;
+  timestamp ground_check_timer;
+  object_handle previous_ground_object = OBJECT_HANDLE_NONE;
+  uint8_t attack_counts[WALKER_ATTACK_COUNTS] = {};
+  object_handle mount_vehicle = OBJECT_HANDLE_NONE;
+  vector3 mount_offset;
+  // Whether `no_damage` was set before the mount made the walker invulnerable (then leaving the
+  // mount keeps it).
+  uint8_t no_damage_before_mount = 0;
+  // The foot body's anti-gravity once the walker rides on its mount vehicle.
+  vehicle_antigravity* foot_antigravity = nullptr;
+  // The frame of the last movement input (a console stick fills frames without one).
+  uint32_t input_frame = 0;
+  // The engine loop's working load, 0..1.
+  float engine_load = 0.0f;
   // The measured velocity of the last post-physics step (the foot body's) and its length.
   vector3 measured_velocity;
   float measured_speed = 0.0f;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/match_state.h"
+#include "base/frame_timer.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
@@ -13,9 +14,11 @@
 #include "characters/human_ragdoll.h"
 #include "physics/rigid_body.h"
 #include "vehicles/walker/walker.h"
+#include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_hooks.h"
 #include "vehicles/walker/walker_legs.h"
+#include "vehicles/walker/walker_locomotion.h"
 #include "world/object_attach.h"
 #include "world/world.h"
 
@@ -182,6 +185,11 @@ void walker_pre_physics_update(walker* w, float dt) {
   walker_update_rig(w, dt);
   if (multi_match_active()) walker_hooks_get().multi_exchange(w);
   knock_down(w);
+  // A console stick drives a walker whose controls gave no input this frame.
+  float forward = 0.0f, side = 0.0f;
+  if (w->input_frame != frame_timer_get().frame_count && walker_scripted_stick(w, &forward, &side))
+    walker_set_move_input(w, forward, side);
+  walker_scripted_strikes(w);
   walker_locomotion_step(w, dt);
   drive_chassis(w, dt);
   const bool attacking = walker_action_plays(w, WALKER_SLOT_ATTACK);

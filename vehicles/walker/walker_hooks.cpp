@@ -8,8 +8,10 @@ namespace {
 void no_registration(object*, int) {}
 // MINIMAL: the multiplayer networking subsystem is not built: single player exchanges nothing.
 void no_exchange(walker*) {}
+// MINIMAL: the multiplayer networking subsystem is not built: the attack counts go nowhere.
+void no_attack_counts(walker*) {}
 
-constexpr walker_hooks DEFAULTS{no_registration, no_exchange};
+constexpr walker_hooks DEFAULTS{no_registration, no_exchange, no_attack_counts};
 walker_hooks g_hooks = DEFAULTS;
 
 }  // namespace

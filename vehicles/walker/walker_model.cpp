@@ -294,6 +294,8 @@ bool walker_model_init(walker* w) {
 
 void walker_model_release(walker* w) {
   kit_world* world = physics_world_get();
+  if (world) vehicle_antigravity_remove(world, w->foot_antigravity);
+  w->foot_antigravity = nullptr;
   if (w->foot_body != BODY_NONE) physkit_rigid_body_release(w->foot_body);
   w->foot_body = BODY_NONE;
   w->contact.aux_body = BODY_NONE;

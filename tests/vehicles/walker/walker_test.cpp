@@ -12,7 +12,9 @@
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "tools/asset_desc.h"
 #include "tools/asset_file_writer.h"
+#include "vehicles/vehicle_state.h"
 #include "vehicles/walker/walker.h"
+#include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_legs.h"
 
 namespace {
@@ -249,6 +251,43 @@ TEST_F(walker_test, a_destroyed_walker_stands_at_its_body_and_lets_its_foot_body
   EXPECT_EQ(w->foot_body, BODY_NONE);
   EXPECT_EQ(w->chassis_antigravity, nullptr);
   EXPECT_LT(vector3_distance(w->position, body), 1e-4f);
+}
+
+TEST_F(walker_test, a_mounting_walker_becomes_the_vehicles_child_and_leaving_ends_its_invulnerability) {
+  walker* w = streamed();
+  ASSERT_NE(w, nullptr);
+  vehicle* car = vehicle_from_object(make("automobile", "test_car", vector3{0.0f, 0.0f, 14.0f}));
+  ASSERT_NE(car, nullptr) << message();
+  frame(5);
+  for (const bool invulnerable_before : {false, true}) {
+    w->veh_flags = invulnerable_before ? (w->veh_flags | VEH_F_NO_DAMAGE) : (w->veh_flags & ~VEH_F_NO_DAMAGE);
+    ASSERT_TRUE(walker_mount(w, car));
+    EXPECT_FALSE(walker_mount(w, car)) << "it mounts already";
+    EXPECT_EQ(w->parent_handle, car->handle) << "its child";
+    EXPECT_TRUE(w->walker_flags & WALKER_MOUNTING);
+    EXPECT_TRUE(w->veh_flags & VEH_F_NO_DAMAGE) << "invulnerable while it mounts";
+    // Nobody sits in it: its resting pose (the crouch) detaches it from the vehicle, and the mount
+    // action (not in this rig's set) has ended, which completes the mount.
+    frame(1);
+    EXPECT_FALSE(w->walker_flags & WALKER_MOUNTING);
+    EXPECT_EQ(w->parent_handle, OBJECT_HANDLE_NONE);
+    EXPECT_EQ(w->mount_vehicle, OBJECT_HANDLE_NONE);
+    EXPECT_EQ((w->veh_flags & VEH_F_NO_DAMAGE) != 0, invulnerable_before)
+        << "the mount's invulnerability goes with it; one set before stays";
+  }
+}
+
+TEST_F(walker_test, a_flamer_refuses_every_button_and_a_charging_walker_every_blow) {
+  walker* w = streamed();
+  ASSERT_NE(w, nullptr);
+  frame(2);
+  const int blocking = w->blocking_animation;
+  w->walker_kind = WALKER_KIND_FLAMER;
+  for (int move = 0; move < 5; ++move) EXPECT_FALSE(walker_command(w, move)) << "flamer, move " << move;
+  w->walker_kind = WALKER_KIND_COMBAT;
+  w->walker_flags |= WALKER_CHARGING;
+  for (int move = 0; move < 5; ++move) EXPECT_FALSE(walker_command(w, move)) << "charging, move " << move;
+  EXPECT_EQ(w->blocking_animation, blocking) << "a refused command changes nothing";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // suspension, with rays (AI handling) or sphere casts (the player's handling); the anchor fleet on
 // the kit's default ray collision and spring suspension. Each pair is stepped side by side.
 // Counters: both times, the game's / the kit's time, the mean distance a car covers, and the cost
-// of one wheel cast alone (every wheel of the settled fleet cast 100 times) in microseconds.
+// of one wheel cast alone (every wheel of the settled fleet cast 100 times) in microseconds, with
+// the kit's own sphere sweep from the anchor's wheels beside it.
 #include "bench/bench_automobile_fleet.h"
 
 namespace {
@@ -38,6 +39,10 @@ void game_against_kit(benchmark::State& state) {
       state, &game_total, &kit_total, [&](auto& game, auto& kit) {
         state.counters["cast_us_game"] = cast_microseconds(game);
         state.counters["cast_us_kit"] = cast_microseconds(kit);
+        // The kit's own sphere sweep from the same wheels: what a sweep costs in the kit alone.
+        for (auto& v : kit.cars) static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->use_sphere_casts = true;
+        state.counters["cast_us_kit_sphere"] = cast_microseconds(kit);
+        for (auto& v : kit.cars) static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->use_sphere_casts = false;
       });
   state.counters["game_us_per_wheel_step"] = game_total * 1e6 / (double(CARS) * 4.0 * STEPS);
 }

@@ -2,7 +2,8 @@
 // The demo cars of the vehicle benchmarks: a null render device, the world and its physics, the
 // demo car's mesh from the data folder and the vehicle tables from content/, and 32 cars of the
 // row "demo_car" created in a zone of their own (a stand-in container: the benchmarks stream them
-// in and out directly).
+// in and out directly). Beside them 4 tracked vehicles: the tests' tracked mesh under the demo
+// car's row renamed "bench_tank".
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,8 @@
 #include "render/resources/object_pool.h"
 #include "render/scene/kdtree.h"
 #include "tests/build_paths.h"
+#include "tests/vehicles/object/tracked_vehicle_text.h"
+#include "tools/vehicle_writer.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_classes.h"
@@ -35,6 +38,7 @@
 namespace vehicle_bench {
 
 constexpr int CARS = 32;
+constexpr int TANKS = 4;
 
 inline rl_device* stream_null_device() {
   auto* device = new rl_gfx_device(new gfx_null_device(gfx_null_d3d10_profile()));
@@ -57,11 +61,35 @@ inline bool read_table(const std::string& name, bool (*read)(const xml_node*)) {
 
 inline bool read_vehicles(const xml_node* table) { return vehicles_table_read(table, -1); }
 
+// The vehicle table with a copy of the demo car's row named "bench_tank" on the mesh "benchtank".
+inline bool read_vehicles_with_tank() {
+  std::vector<uint8_t> file;
+  if (!read_whole_file((build_paths::source_dir() + "/content/vehicles.xtbl").c_str(), file)) return false;
+  std::string text(file.begin(), file.end());
+  const size_t start = text.find("<Vehicle>"), end = text.find("</Vehicle>", start);
+  const size_t table_end = text.rfind("</Table>");
+  if (start == std::string::npos || end == std::string::npos || table_end == std::string::npos) return false;
+  std::string row = text.substr(start, end + 10 - start);
+  const auto swap = [&row](const std::string& from, const std::string& to) {
+    const size_t at = row.find(from);
+    if (at != std::string::npos) row.replace(at, from.size(), to);
+  };
+  swap("<Name>demo_car</Name>", "<Name>bench_tank</Name>");
+  swap("demo_car.cmesh", "benchtank.cmesh");
+  text.insert(table_end, row);
+  xml_node* table = xtbl_open_text(text.c_str());
+  if (!table) return false;
+  const bool ok = read_vehicles(table);
+  xtbl_close(table);
+  return ok;
+}
+
 struct fixture {
   rl_renderer renderer;
   static_mempool memory{8u << 20, "bench vehicle render pools"};
-  std::vector<uint8_t> cpu, gpu;
+  std::vector<uint8_t> cpu, gpu, tank_cpu, tank_gpu;
   std::vector<vehicle*> cars;
+  std::vector<vehicle*> tanks;
   bool ready = false;
 
   fixture() {
@@ -76,28 +104,41 @@ struct fixture {
         !vehicle_mesh_on_load("demo_car", nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()), gpu.data(),
                               static_cast<uint32_t>(gpu.size())))
       return;
+    vehicle_mesh_desc tank;
+    std::string error;
+    if (!vehicle_desc_build_text(TRACKED_VEHICLE_TEXT, &tank, &error) ||
+        !vehicle_mesh_write(tank, &tank_cpu, &tank_gpu) ||
+        !vehicle_mesh_on_load("benchtank", nullptr, tank_cpu.data(), static_cast<uint32_t>(tank_cpu.size()),
+                              tank_gpu.data(), static_cast<uint32_t>(tank_gpu.size())))
+      return;
     vehicle_tables_clear();
     if (!read_table("vehicle_defaults.xtbl", vehicle_table_defaults_read) ||
-        !read_table("vehicle_groups.xtbl", vehicle_groups_read) || !read_table("vehicles.xtbl", read_vehicles))
+        !read_table("vehicle_groups.xtbl", vehicle_groups_read) || !read_vehicles_with_tank())
       return;
-    const int row = vehicle_info_index_by_name("demo_car");
-    if (row < 0) return;
-    // A stand-in container: the cars stream in and out directly.
-    static uint8_t container;
-    vehicle_table_records()[row].stream_container = reinterpret_cast<stream2_container*>(&container);
     world* w = &world_main();
     world_zone* zone = world_zone_add(w, "bench_08_08");
-    for (int i = 0; i < CARS; ++i) {
-      prop_block block;
-      float xyz[3] = {static_cast<float>(i % 8) * 6.0f, 2.0f, static_cast<float>(i / 8) * 8.0f};
-      prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-      prop_block_add_string("demo_car", &block, pk_vehicle_type);
-      vehicle* v =
-          vehicle_from_object(object_create(w, object_type_id("automobile"), &block, zone, OBJECT_HANDLE_NONE));
-      if (!v) return;
-      cars.push_back(v);
-    }
+    for (int i = 0; i < CARS; ++i)
+      if (!add(w, zone, "demo_car", {static_cast<float>(i % 8) * 6.0f, 2.0f, static_cast<float>(i / 8) * 8.0f}, &cars))
+        return;
+    for (int i = 0; i < TANKS; ++i)
+      if (!add(w, zone, "bench_tank", {static_cast<float>(i) * 8.0f, 2.0f, 40.0f}, &tanks)) return;
     ready = true;
+  }
+
+  // A vehicle of the row in the zone, on a stand-in container: the benchmarks stream it directly.
+  static bool add(world* w, world_zone* zone, const char* row_name, const vector3& at, std::vector<vehicle*>* out) {
+    const int row = vehicle_info_index_by_name(row_name);
+    if (row < 0) return false;
+    static uint8_t container;
+    vehicle_table_records()[row].stream_container = reinterpret_cast<stream2_container*>(&container);
+    prop_block block;
+    float xyz[3] = {at.x, at.y, at.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    prop_block_add_string(row_name, &block, pk_vehicle_type);
+    vehicle* v = vehicle_from_object(object_create(w, object_type_id("automobile"), &block, zone, OBJECT_HANDLE_NONE));
+    if (!v) return false;
+    out->push_back(v);
+    return true;
   }
 };
 

@@ -1,8 +1,9 @@
 // The vehicles' passes before and after the physics step and the render synchronisation for the
-// 32 streamed demo cars of vehicle_bench_fixture.h (parked, engines running, in view of a camera
-// 20 m away), 600 frames of 1/30 s with the physics world stepped between the passes (the step is
-// not timed), against walking the world's vehicle list and copying each car's body transform to
-// its object (the anchor). Both are timed on the thread's CPU clock, side by side.
+// 32 streamed demo cars and the 4 tracked vehicles of vehicle_bench_fixture.h (parked, engines
+// running, in view of a camera 20 m away; the tracks' segments placed every frame), 600 frames of
+// 1/30 s with the physics world stepped between the passes (the step is not timed), against
+// walking the world's vehicle list and copying each of the 36 bodies' transforms to its object
+// (the anchor). Both are timed on the thread's CPU clock, side by side.
 // Counters: ms per frame of each, and the passes' time / the anchor's.
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@ constexpr int FIXTURE_ZONE_CELL = 8 * 16 + 8;  // the fixture's zone "bench_08_0
 // (the pass destroys a vehicle outside one), for one benchmark.
 struct parked_cars {
   explicit parked_cars(fixture* f) : cars(f->cars) {
+    cars.insert(cars.end(), f->tanks.begin(), f->tanks.end());
     world& w = world_main();
     zone = w.zone_table[FIXTURE_ZONE_CELL];
     if (zone) {
@@ -69,7 +71,7 @@ struct parked_cars {
   parked_cars(const parked_cars&) = delete;
   parked_cars& operator=(const parked_cars&) = delete;
 
-  std::vector<vehicle*>& cars;
+  std::vector<vehicle*> cars;
   body_handle ground = BODY_NONE;
   world_zone* zone = nullptr;
   int saved_state = 0;
@@ -103,7 +105,7 @@ void vehicle_passes_against_transform_copies(benchmark::State& state) {
       physics_world_step();
       start = bench_thread_seconds();
       vehicles_post_physics_pass(FRAME);
-      for (vehicle* v : f->cars) v->update_render();
+      for (vehicle* v : parked.cars) v->update_render();
       passes += bench_thread_seconds() - start;
       start = bench_thread_seconds();
       copy_transforms();
@@ -115,8 +117,8 @@ void vehicle_passes_against_transform_copies(benchmark::State& state) {
   state.counters["anchor_ms_per_frame"] = anchor * 1e3 / FRAMES;
   state.counters["passes_over_anchor"] = anchor > 0.0 ? passes / anchor : 0.0;
   int streamed = 0;
-  for (vehicle* v : f->cars) streamed += v->model_present && v->body != BODY_NONE ? 1 : 0;
-  state.counters["cars_streamed"] = streamed;
+  for (vehicle* v : parked.cars) streamed += v->model_present && v->body != BODY_NONE ? 1 : 0;
+  state.counters["vehicles_streamed"] = streamed;
 }
 BENCHMARK(vehicle_passes_against_transform_copies)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

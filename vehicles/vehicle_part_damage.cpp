@@ -20,7 +20,9 @@
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
+#include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
 #include "world/object_moved.h"
 #include "world/world.h"
@@ -189,6 +191,33 @@ void break_lights_of(vehicle* v, int index) {
   }
 }
 
+// ---- constraints that hold on to a part ----
+
+bool in_subtree(const vehicle* v, const vehicle_part* p, const vehicle_part* root) {
+  for (int guard = 0; p && guard < VEHICLE_MESH_MAX_PARTS; ++guard) {
+    if (p == root) return true;
+    p = p->def ? child_part(const_cast<vehicle*>(v), p->def->parent) : nullptr;
+  }
+  return false;
+}
+
+bool holds_projectile(const constraint_object* c) {
+  return projectile_from_object(object_from_handle(c->child)) != nullptr;
+}
+
+// Step 12 of detaching: what hangs from the part or its subtree moves to the debris piece (none:
+// the constraint goes).
+void hand_over_constraints(vehicle* v, vehicle_part* part, object* piece) {
+  constraint_object* linked[CONSTRAINT_CAPACITY];
+  const int count = constraints_linked_to(v->handle, linked, CONSTRAINT_CAPACITY);
+  for (int i = 0; i < count; ++i) {
+    bool host_side = true;
+    const int at = vehicle_constraint_part(v, linked[i], &host_side);
+    if (at < 0 || !in_subtree(v, &v->model.parts[at], part)) continue;
+    constraint_break(linked[i], host_side, piece, v, piece, BODY_NONE);
+  }
+}
+
 debris_create_info part_record(vehicle* v, vehicle_part* part) {
   debris_create_info r;
   const vehicle_mesh_part* def = part->def;
@@ -244,6 +273,7 @@ void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int
   object_debris* d = debris_create(r);
   if (!d) {
     vehicle_part_free_render_instance(part, v);
+    hand_over_constraints(v, part, nullptr);
     return;
   }
   ++g_counts.debris_made;
@@ -267,8 +297,7 @@ void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int
       physkit_entity_add_property(d->body, HEAVY_DEBRIS_PROPERTY, v->handle);
     throw_piece(v, d, true);
   }
-  // MINIMAL: the constraint objects tied to the part are not looked up: nothing hangs from a
-  // vehicle part in this build.
+  hand_over_constraints(v, part, d);
 }
 
 // ---- tread shards ----
@@ -451,8 +480,14 @@ bool vehicle_part_break_off(vehicle* v, vehicle_part* part, int kind, const vect
 void vehicle_part_shatter(vehicle_part* part, vehicle* v, const vector3* normal) {
   if (!part || !v || !part->def || (part->flags & VEHICLE_PART_SHATTERED)) return;
   vehicle_part_set_shape_filters(part, v, NO_COLLISION_FILTER);
-  // MINIMAL: the constraint objects that hold stuck projectiles are not looked up: no projectile
-  // sticks to a vehicle part in this build.
+  // Projectiles stuck to the pane fall off with it.
+  constraint_object* linked[CONSTRAINT_CAPACITY];
+  const int count = constraints_linked_to(v->handle, linked, CONSTRAINT_CAPACITY);
+  for (int i = 0; i < count; ++i) {
+    bool host_side = true;
+    if (holds_projectile(linked[i]) && vehicle_constraint_part(v, linked[i], &host_side) == vehicle_part_index(v, part))
+      object_destroy(linked[i], &world_main(), false);
+  }
   part->flags |= VEHICLE_PART_SHATTERED;
   ++g_counts.shattered;
   vehicle_part_shatter_descendants(part, v, normal);
@@ -512,4 +547,32 @@ void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound,
   part->flags |= VEHICLE_PART_DETACHED;
   vehicle_part_remove_body(part, v);
   object_mark_dirty(v, 8);
+}
+
+int vehicle_constraint_part(vehicle* v, const constraint_object* c, bool* host_side) {
+  if (!v || !c || !v->model_present) return -1;
+  const bool host = c->host == v->handle;
+  if (host_side) *host_side = host;
+  const int32_t index = host ? (c->host_alt_index >= 0 ? c->host_alt_index : c->host_index)
+                             : (c->child_alt_index >= 0 ? c->child_alt_index : c->child_index);
+  const int own = vehicle_part_index_of_body_index(v, index);
+  if (own >= 0) return own;
+  // On the chassis body: the attached part whose box holds the pivot, the smallest such box when
+  // boxes overlap (a pane inside its door's box).
+  const vector3 pivot = constraint_object_world_pivot(c);
+  int best = -1;
+  float best_volume = 0.0f;
+  for (uint32_t i = 0; i < v->model.part_count; ++i) {
+    const vehicle_part& p = v->model.parts[i];
+    if (!p.def || (p.flags & (VEHICLE_PART_DETACHED | VEHICLE_PART_SHATTERED))) continue;
+    if (vehicle_part_distance_sq_to_point(pivot, &p, v) > VEHICLE_CONSTRAINT_PIVOT_REACH_SQ) continue;
+    vector3 min, max;
+    vehicle_part_get_local_bbox(v, &p, &min, &max);
+    const float volume = (max.x - min.x) * (max.y - min.y) * (max.z - min.z);
+    if (best < 0 || volume < best_volume) {
+      best = static_cast<int>(i);
+      best_volume = volume;
+    }
+  }
+  return best;
 }

@@ -11,6 +11,7 @@
 #include "base/vector.h"
 #include "world/object_handle.h"
 
+class constraint_object;
 class object;
 class vehicle;
 struct vehicle_part;
@@ -58,6 +59,13 @@ void vehicle_part_shatter(vehicle_part* part, vehicle* v, const vector3* normal)
 void vehicle_part_shatter_descendants(vehicle_part* part, vehicle* v, const vector3* normal);
 void vehicle_part_detach(vehicle* v, vehicle_part* part, bool with_impact_sound, int32_t impact_sound_delay, int kind,
                          bool make_fire, bool disintegrate);
+
+// A constraint's pivot this near a part's box (squared, m²) holds on to that part.
+constexpr float VEHICLE_CONSTRAINT_PIVOT_REACH_SQ = 0.01f;
+// The part that a constraint linked to the vehicle holds on to (-1: the chassis or none) and
+// whether the vehicle is its host end. A part with a body of its own is named by the constraint's
+// body index; on the chassis body it is the attached part whose box holds the pivot.
+int vehicle_constraint_part(vehicle* v, const constraint_object* c, bool* host_side);
 
 // What the part code did since the start (the demo's exit line and the tests).
 struct vehicle_part_counts {

@@ -10,6 +10,7 @@
 #include "characters/human_queries.h"
 #include "destruction/object_mover.h"
 #include "physics/casts.h"
+#include "physics/collision_filter.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
@@ -21,10 +22,15 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_occupants.h"
+#include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_state.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "vehicles/vehicle_update.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_stick.h"
+#include "world/level_objects/constraint.h"
 #include "world/world.h"
 
 namespace {
@@ -54,6 +60,8 @@ constexpr float TILT_HIGH = 0.5f;
 constexpr float TILT_MIN = 0.1f;
 constexpr float MOST_WHEELS_SHARE = 0.6f;
 constexpr float CRUSH_MASS = 100.0f;
+// The collision layer of the wheels, from which stuck projectiles shake loose at speed.
+constexpr uint32_t WHEEL_PROJECTILE_LAYER = 47;
 constexpr float PLAYER_CAMERA_VALUE = 0.9f;
 constexpr float POWERSLIDE_MIN = 0.01f;
 constexpr float AIR_CONTROL_SPEED_SQ = 45.0f;
@@ -77,17 +85,26 @@ void no_voice_line(object*, int) {}
 void no_multi_step(automobile*) {}
 bool no_remote_driver(automobile*) { return false; }
 void no_multi_input(automobile*) {}
-// MINIMAL: the AI's driving layer is not built: a car without a player driver is not driven.
-void no_ai_drive(automobile*, float) {}
-// MINIMAL: the part bodies' collision switch comes with the vehicle parts' bodies and doors; the
-// doors keep their filter.
-void no_door_switch(automobile*, bool) {}
+// A car without a player driver takes the vehicles' AI driving step (whose operations the AI's
+// driving layer fills).
+void ai_drive(automobile* car, float) { vehicle_ai_drive_step(car); }
+// Every hinged, attached door with a body of its own collides with its own filter (on) or only on
+// the slow-door layer (off), so that a door swinging at a crawl does not knock into the world.
+void door_bodies_collide(automobile* car, bool on) {
+  if (!car || !car->model_present) return;
+  for (uint32_t i = 0; i < car->model.part_count; ++i) {
+    vehicle_part& part = car->model.parts[i];
+    if ((part.flags & VEHICLE_PART_HINGED) && !(part.flags & VEHICLE_PART_DETACHED) &&
+        vehicle_part_def_is(part.def, VEHICLE_PART_DOOR))
+      vehicle_part_set_body_filter(&part, on);
+  }
+}
 // MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
 void no_camera_value(float) {}
 
 constexpr automobile_input_hooks DEFAULTS{no_horn_play,   no_horn_position, no_horn_release, no_voice_line,
-                                          no_multi_step,  no_remote_driver, no_multi_input,  no_ai_drive,
-                                          no_door_switch, no_camera_value};
+                                          no_multi_step,  no_remote_driver, no_multi_input,  ai_drive,
+                                          door_bodies_collide, no_camera_value};
 automobile_input_hooks g_hooks = DEFAULTS;
 
 hk_custom_vehicle_instance* instance_of(const automobile* car) {
@@ -173,6 +190,29 @@ void brake_light(automobile* car, hk_custom_vehicle_instance* i) {
     timestamp_set(car->brake_light_time, is_player(d) ? BRAKE_LIGHT_PLAYER_MS : BRAKE_LIGHT_OTHER_MS);
   } else if (timestamp_valid(car->brake_light_time) && timestamp_elapsed(car->brake_light_time)) {
     car->brake_light_time = timestamp{};
+  }
+}
+
+// Fast enough, projectiles stuck where the vehicle's collision layer is the wheels' come loose and
+// go: nothing stays on a spinning tyre.
+void release_wheel_projectiles(automobile* car) {
+  float forward = 0.0f;
+  if (!vehicle_get_forward_speed(car, &forward) ||
+      std::fabs(forward) <= g_vehicle_tweaks.automobile_wheel_projectile_detach_speed)
+    return;
+  constraint_object* linked[CONSTRAINT_CAPACITY];
+  const int count = constraints_linked_to(car->handle, linked, CONSTRAINT_CAPACITY);
+  for (int i = 0; i < count; ++i) {
+    constraint_object* c = linked[i];
+    projectile* p = c->host == car->handle ? projectile_from_object(object_from_handle(c->child)) : nullptr;
+    if (!p) continue;
+    // The body the projectile holds on to; a part body's first child stands for its shapes.
+    const int32_t body_index = c->host_alt_index >= 0 ? c->host_alt_index : std::max(c->host_index, 0);
+    if (collision_filter_layer(vehicle_get_collision_filter_info_at(car, body_index, 0)) != WHEEL_PROJECTILE_LAYER)
+      continue;
+    object_destroy(c, &world_main(), false);
+    projectile_unstick(p);
+    object_destroy(p, &world_main(), false);
   }
 }
 
@@ -696,7 +736,7 @@ void automobile_post_physics(automobile* car, float dt) {
     car->effects_stopped = 1;
     return;
   }
-  // MINIMAL: the projectiles stuck to the wheels are not listed by the vehicle yet; none is released.
+  release_wheel_projectiles(car);
   automobile_place_wheel_parts(car);
   // The player's per-frame update runs before the vehicles here; the check comes once the wheels
   // stand where the step left them.

@@ -396,6 +396,16 @@ bool constraint_break(constraint_object* c, bool host_side, object* body_owner, 
   return !c->is_being_destroyed();
 }
 
+int constraints_linked_to(object_handle o, constraint_object** out, int capacity) {
+  if (o == OBJECT_HANDLE_NONE || !out) return 0;
+  int count = 0;
+  for (constraint_object* c = g_pool.first(); c && count < capacity; c = g_pool.next(c))
+    if (c->type == CONSTRAINT_TYPE && !c->is_being_destroyed() && c->kind() != CONSTRAINT_KIND_NONE &&
+        (c->host == o || c->child == o))
+      out[count++] = c;
+  return count;
+}
+
 bool constraint_class_install() {
   return level_object_class_register(CLASS_INFO, pool_alloc, pool_used,
                                      level_object_pool<constraint_object, CONSTRAINT_CAPACITY>::BYTES);

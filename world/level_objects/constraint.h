@@ -91,6 +91,10 @@ void constraint_object_kit_removed(kit_constraint_id kit);
 bool constraint_break(constraint_object* c, bool host_side, object* body_owner, object* old_object, object* new_object,
                       body_handle new_body);
 
+// The live constraints with the object at either end, up to `capacity` of them; their count. A
+// vehicle walks them when one of its parts breaks off or shatters.
+int constraints_linked_to(object_handle o, constraint_object** out, int capacity);
+
 // Registers the class's pool with the world's classes (before they register).
 bool constraint_class_install();
 int constraints_used();

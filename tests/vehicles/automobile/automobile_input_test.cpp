@@ -2,11 +2,16 @@
 // autobrake, a tank at rest, the shift cut, soft steering in reverse; the queries; and the steps
 // around the physics step (speed cap, doors, overturn fire, horn, landing friction, contact bits).
 #include <cmath>
+#include <cstring>
 
+#include "physics/collision_filter.h"
+#include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/wheels.h"
+#include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_state.h"
 
 namespace {
@@ -213,6 +218,26 @@ TEST_F(automobile_input_test, the_speed_cap_and_the_doors_follow_the_chassis_spe
   EXPECT_EQ(g_recorded.door_calls, 2);
   EXPECT_FALSE(g_recorded.doors_on);
   EXPECT_FALSE(a_->veh_flags & VEH_F_ROLLING_FAST);
+}
+
+TEST_F(automobile_input_test, a_swinging_door_collides_with_its_own_filter_from_6_mph_and_on_layer_53_below) {
+  vehicle_part* door = nullptr;
+  for (uint32_t i = 0; i < a_->model.part_count; ++i)
+    if (std::strcmp(a_->model.parts[i].def->name, "Door_L") == 0) door = &a_->model.parts[i];
+  ASSERT_NE(door, nullptr);
+  vehicle_part_make_dynamic(door, a_);
+  ASSERT_NE(door->body, BODY_NONE);
+  const uint32_t own_layer = collision_filter_layer(door->collision_filter);
+  ASSERT_NE(own_layer, 53u);
+  struct case_row {
+    float speed;
+    uint32_t layer;
+  } const cases[] = {{1.0f, 53}, {60.0f, own_layer}, {2.0f, 53}};
+  for (const case_row& c : cases) {
+    moving(c.speed);
+    automobile_pre_physics(a_, AUTOMOBILE_TEST_FRAME);
+    EXPECT_EQ(collision_filter_layer(physkit_body_get_filter_info(door->body)), c.layer) << c.speed;
+  }
 }
 
 TEST_F(automobile_input_test, the_horn_plays_once_for_5000_ms_and_is_released) {

@@ -12,6 +12,7 @@
 #include "characters/player.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "tests/vehicles/object/tracked_vehicle_text.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/vehicle.h"
@@ -232,69 +233,12 @@ TEST_F(vehicle_passes, above_six_metres_a_second_the_driver_knocks_down_a_human_
   p->vehicle_handle = OBJECT_HANDLE_NONE;
 }
 
-// A tracked fixture: a hull on four hidden road wheels, two point sets (one a side), a ground and
-// an idler wheel on the left and one "Tread Segment" part.
-constexpr const char* TANK = R"(material steel mat_rigid 0.3 0.3 0.3
-chassis
-box -1.5 0.5 -3 1.5 1.5 3 steel
-segment_spacing 0.5
-point_set -1.2 0.2 -2.5 -1.2 0.2 2.5 -1.2 1.0 2.8 -1.2 1.0 -2.8
-point_set 1.2 0.2 -2.5 1.2 0.2 2.5 1.2 1.0 2.8 1.2 1.0 -2.8
-part Wheel_FL
-kind Front Wheel
-flags 3
-position -1.0 0.35 2.0
-damage_class 2
-mass 20
-cylinder -0.12 0 0 0.12 0 0 0.35 steel
-part Wheel_FR
-kind Front Wheel
-flags 3
-position 1.0 0.35 2.0
-damage_class 2
-mass 20
-cylinder -0.12 0 0 0.12 0 0 0.35 steel
-part Wheel_RL
-kind Rear Wheel
-flags 3
-position -1.0 0.35 -2.0
-damage_class 2
-mass 20
-cylinder -0.12 0 0 0.12 0 0 0.35 steel
-part Wheel_RR
-kind Rear Wheel
-flags 3
-position 1.0 0.35 -2.0
-damage_class 2
-mass 20
-cylinder -0.12 0 0 0.12 0 0 0.35 steel
-part Wheel_G
-kind Tread Wheel Ground
-flags 3
-position -1.2 0.3 0
-damage_class 2
-mass 50
-cylinder -0.1 0 0 0.1 0 0 0.3 steel
-part Wheel_I
-kind Tread Wheel Idler
-flags 3
-position -1.2 0.6 2.6
-damage_class 2
-mass 50
-cylinder -0.1 0 0 0.1 0 0 0.3 steel
-part Tread
-kind Tread Segment
-flags 3
-damage_class 2
-mass 10
-box -0.3 0 -0.2 0.3 0.05 0.2 steel
-)";
 
 class vehicle_treads : public vehicle_passes {
  protected:
   void SetUp() override {
     vehicle_passes::SetUp();
-    ASSERT_TRUE(load_mesh("testtank", TANK));
+    ASSERT_TRUE(load_mesh("testtank", TRACKED_VEHICLE_TEXT));
     std::string tank = vehicle_fixture_row("test_tank");
     tank.replace(tank.find("testcar.cmesh"), 13, "testtank.cmesh");
     load_tables(vehicle_fixture_row("test_car") + tank);

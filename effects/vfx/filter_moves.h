@@ -49,8 +49,7 @@ inline vfx_particle_motion magnet(const vfx_filter_pass& pass, vfx_particle_moti
 inline vfx_particle_motion turbulence(const vfx_filter_pass& pass, vfx_particle_motion m) {
   const float speed = vector3_length(m.velocity);
   const vector3 direction = normalised_or(m.velocity, {1.0f, 0.0f, 0.0f});
-  const vector3 turned =
-      pass.spread <= 0.0f ? direction : vfx_random_in_cone(direction, 1.0f - pass.spread, 1.0f);
+  const vector3 turned = pass.spread <= 0.0f ? direction : vfx_random_in_cone(direction, 1.0f - pass.spread, 1.0f);
   m.velocity = turned * (speed * pass.amount);
   return m;
 }

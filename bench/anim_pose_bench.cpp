@@ -29,6 +29,13 @@
 // about every frame and the players move two frames an update, so most samples still decode their
 // lower key; what is left: that decode, the slerps' arc cosines (on both sides) and the pose's
 // per-bone bookkeeping.
+//
+// One run beside the other benches (load 41 to 43, code unchanged): 100 players 0.68 / 0.52, 350
+// players 0.67 / 0.53. A profile of the pair at 100: the slerp, normalisation, arc cosine and sine
+// shared by both sides about 36 % of the process; ours alone the rotation sample and its cursor
+// (6 %), the pose's bookkeeping (6 %), the track sample (5 %), the key decode (4 %), the in-bracket
+// slerp (4 %), the cursor bracket and factor (4.6 %), the cursor sets (2.3 %), the bounds (2 %); no
+// one part holds the gap. Closing it needs the keys as plain floats, which is the peer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

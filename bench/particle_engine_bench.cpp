@@ -22,6 +22,13 @@
 // turn of each draw make 43 % of ours. 10,000 or 100,000 particles cannot be made: the simulated
 // pool holds 900.
 //
+// With the filters' moves inline in the sub-step's walk (the motion in registers from the first
+// filter through the integration, the record written once) and a cone draw taking the generator
+// once, one run beside the other benches at load 39 to 42: one-direction wind 0.58 / 0.57 (ours
+// 12.6 us at best), the wind cone 0.24 / 0.16. A profile of the cone case before: the filters 28 %,
+// the walk and ageing 15 %, the cone draw 10.5 %, the generator 10 % and the sine and cosine 5 % of
+// the process, the anchor 11 %: the draws alone cost about the anchor's whole step.
+//
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
 // us a particle): about 7.5 times the anchor a particle, 35 times a frame.

@@ -49,6 +49,13 @@
 //    915 / 209 ms, 3.38 and 4.38; a second round of the latter beside sanitizer tests of our own
 //    (load 32-38): 781 / 122 ms and 1,281 / 212 ms, 6.42 and 6.03. The peer's frame holds still
 //    while ours swings with the load, so the ratios spread wide; within 2x is not shown here.
+//    One run beside the other benches (load 39 to 42): 750 / 239 ms and 1,262 / 337 ms, 3.14 (min)
+//    and 3.74 (median). Pass times of the explosion frame (ZVK_BENCH_PASS_TIMES=1, load ~33, a
+//    segment runs from its pass to the next): the particles' copy with the glow list's full-size
+//    draws after it 43 % (740 of 1,715 ms), the depth downsample with the half-size smoke and the
+//    first list 4.7 %, the half-size composite 2.7 %, opaque 10 %, shadows 7.5 %, ambient occlusion
+//    6.5 %, motion blur 5.5 %, sky 4.3 %, the depth pre-pass 3.8 %. The full-size glow list (the
+//    fire, kept at full size so the fireball keeps its look) now holds the frame, not the smoke.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -17,6 +17,7 @@
 // profile of the pair: Bullet's tree walk and convex casts 93 %, our own layers (the broad-phase
 // visit, the collector, the sorted insert, the shot's records) under 5 %, so the gap left is in
 // Bullet's work for our world, not in what the trace adds.
+// One run beside the other benches (load 39, unchanged): 0.86 / 0.82, 43,539 hits against 43,538.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

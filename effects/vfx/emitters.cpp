@@ -102,8 +102,10 @@ matrix33 vfx_cone_frame(const vector3& direction) {
 }
 
 vector3 vfx_random_in_cone(const matrix33& frame, float min_cos, float max_cos) {
-  const float c = vfx_random_range(min_cos, max_cos);
-  const float roll = vfx_random_range(0.0f, 2.0f * PI);
+  // The two draws of vfx_random_range from the generator taken once.
+  mt_random_generator& generator = vfx_random_generator();
+  const float c = min_cos + generator.unit_float() * (max_cos - min_cos);
+  const float roll = generator.unit_float() * (2.0f * PI);
   const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
   return vector3_rotated({s * std::cos(roll), s * std::sin(roll), c}, frame);
 }

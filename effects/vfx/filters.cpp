@@ -6,29 +6,16 @@
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/emitters.h"
 #include "effects/vfx/filter_classes.h"
+#include "effects/vfx/filter_moves.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/vfx_curves.h"
 #include "effects/vfx/vfx_pool.h"
 
 namespace {
 
-constexpr float LENGTH_EPSILON = 0.0000001f;
-
 vfx_pool<vfx_filter_instance, VFX_FILTER_INSTANCE_POOL>& instance_pool() {
   static vfx_pool<vfx_filter_instance, VFX_FILTER_INSTANCE_POOL> pool;
   return pool;
-}
-
-vector3 normalised_or(const vector3& v, const vector3& fallback) {
-  const float length = vector3_length(v);
-  return length < LENGTH_EPSILON ? fallback : v * (1.0f / length);
-}
-
-// A direction within the cone about `direction` whose cosine lies in [1 - spread, 1]; the
-// direction itself for a spread of 0.
-vector3 in_cone(const vector3& direction, float spread) {
-  if (spread <= 0.0f) return direction;
-  return vfx_random_in_cone(direction, 1.0f - spread, 1.0f);
 }
 
 // The filter's own orientation at u: the cached matrix for a one-key curve once computed.
@@ -40,52 +27,6 @@ matrix33 filter_orientation(vfx_particle_system_filter* f, float u) {
     f->cached_orientation = m;
     f->orientation_dirty = false;
   }
-  return m;
-}
-
-// A particle's motion while the passes move it: held in registers from the first pass to the last.
-struct moving {
-  vector3 position;
-  vector3 velocity;
-  float weight;
-};
-
-moving gravity_move(const vfx_filter_pass& pass, moving m) {
-  m.velocity.y -= pass.amount * m.weight;
-  return m;
-}
-
-// The wind's direction and cone frame are the emitter's, built once for all its particles.
-moving wind_move(const vfx_filter_pass& pass, moving m) {
-  const vector3 push = pass.spread > 0.0f ? vfx_random_in_cone(pass.frame, 1.0f - pass.spread, 1.0f) : pass.direction;
-  m.velocity = m.velocity + push * (m.weight * pass.amount * pass.step);
-  return m;
-}
-
-moving magnet_move(const vfx_filter_pass& pass, moving m) {
-  const vector3 offset = (pass.centre - m.position) + m.velocity * pass.step;
-  const float d = vector3_dot(offset, offset);
-  if (!(d > 0.0f)) return m;
-  if (pass.spread < d)
-    m.velocity = m.velocity + offset * (pass.amount / d);
-  else
-    m.velocity = m.velocity * (1.0f / (d + 1.0f));
-  return m;
-}
-
-moving turbulence_move(const vfx_filter_pass& pass, moving m) {
-  const float speed = vector3_length(m.velocity);
-  const vector3 direction = normalised_or(m.velocity, {1.0f, 0.0f, 0.0f});
-  m.velocity = in_cone(direction, pass.spread) * (speed * pass.amount);
-  return m;
-}
-
-moving vortex_move(const vfx_filter_pass& pass, moving m) {
-  const vfx_filter_instance* f = pass.instance;
-  vector3 q = vector3_unrotated(m.position - f->position, f->orientation);
-  const float k = 1.0f / (vector3_dot(q, q) + 1.0f);
-  q = vector3_rotated(q, matrix33_make_euler(k * pass.direction.x, k * pass.direction.y, k * pass.direction.z));
-  m.position = vector3_to_world(q, f->position, f->orientation);
   return m;
 }
 
@@ -137,9 +78,9 @@ bool vfx_filter_prepare(vfx_emitter_instance* e, vfx_filter_instance* f, float s
       out->amount = f->parameter1 * step;
       return out->amount != 0.0f;
     case VFX_FILTER_WIND_ID: {
-      vector3 direction = normalised_or(f->orientation.forward, {0.0f, 0.0f, 1.0f});
+      vector3 direction = vfx_moves::normalised_or(f->orientation.forward, {0.0f, 0.0f, 1.0f});
       if (e->emitter && e->emitter->local_space)
-        direction = normalised_or(vector3_unrotated(direction, e->parent_orientation), direction);
+        direction = vfx_moves::normalised_or(vector3_unrotated(direction, e->parent_orientation), direction);
       out->move = vfx_filter_move::wind;
       out->direction = direction;
       out->spread = f->parameter2;
@@ -175,17 +116,8 @@ bool vfx_filter_prepare(vfx_emitter_instance* e, vfx_filter_instance* f, float s
 }
 
 void vfx_filter_passes_apply(const vfx_filter_pass* passes, int32_t count, vfx_particle* p) {
-  moving m{p->position, p->velocity, static_cast<const vfx_simulated_particle*>(p)->weight};
-  for (int32_t k = 0; k < count; ++k) {
-    const vfx_filter_pass& pass = passes[k];
-    switch (pass.move) {
-      case vfx_filter_move::gravity: m = gravity_move(pass, m); break;
-      case vfx_filter_move::wind: m = wind_move(pass, m); break;
-      case vfx_filter_move::magnet: m = magnet_move(pass, m); break;
-      case vfx_filter_move::turbulence: m = turbulence_move(pass, m); break;
-      case vfx_filter_move::vortex: m = vortex_move(pass, m); break;
-    }
-  }
+  const vfx_particle_motion m = vfx_filter_passes_move(
+      passes, count, {p->position, p->velocity, static_cast<const vfx_simulated_particle*>(p)->weight});
   p->position = m.position;
   p->velocity = m.velocity;
 }

@@ -7,6 +7,7 @@
 #include "effects/effect_params.h"
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/emitters.h"
+#include "effects/vfx/filter_moves.h"
 #include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/vfx_curves.h"
@@ -244,13 +245,17 @@ age_times age_times_of(const vfx_emitter_instance* ei) {
   return a;
 }
 
-void simulated_age(vfx_emitter_instance* ei, vfx_simulated_particle* p, float f, float h, const age_times& times) {
+// Ages the particle whose motion the filters gave `m` this sub-step: it moves, slows and takes
+// its keys at life fraction f.
+[[gnu::always_inline]] inline void simulated_age(const vfx_emitter_instance* ei, vfx_simulated_particle* p,
+                                                 const vfx_particle_motion& m, float f, float h,
+                                                 const age_times& times) {
   const vfx_particle_system_emitter* e = ei->emitter;
   const float g = 1.0f - f;
   p->life_fraction = f;
-  p->position = p->position + p->velocity * h;
+  p->position = m.position + m.velocity * h;
   p->weight = (e->weight_birth * g + e->weight_death * f) * e->weight_scale;
-  p->velocity = p->velocity - p->velocity * (p->drag * h);
+  p->velocity = m.velocity - m.velocity * (p->drag * h);
   if (e->acceleration_enabled) p->velocity = p->velocity + (p->acceleration_birth * g + p->acceleration_death * f) * h;
   p->rotation += (p->angular_birth * g + p->angular_death * f) * h;
   p->size = keyed(f, p->size_keys, e->size_middle_keys, times.size_a, times.size_b);
@@ -285,7 +290,8 @@ float life_fraction(const vfx_particle* p, float local_time, float step) {
 }
 
 // One sub-step of the emitter's simulated particles in one walk: each particle takes the filters
-// in their order, then lays its tail point and ages, or dies.
+// in their order, then lays its tail point and ages, or dies. Its motion stays in registers from
+// the first filter to its integration.
 void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_filter_pass* filters,
                     int32_t filter_count) {
   const vfx_particle_system_emitter* e = ei->emitter;
@@ -300,11 +306,17 @@ void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_fil
   for (vfx_particle* q = ei->simulated.head; q;) {
     vfx_particle* next = q->next;
     vfx_simulated_particle* p = simulated_of(q);
-    vfx_filter_passes_apply(filters, filter_count, q);
+    const vfx_particle_motion m = vfx_filter_passes_move(filters, filter_count, {p->position, p->velocity, p->weight});
     if (ei->local_time <= p->birth + p->lifetime) {
-      if (lay) tail_lay(ei, p, length);
-      simulated_age(ei, p, life_fraction(p, ei->local_time, step), h, times);
+      if (lay) {
+        p->position = m.position;
+        p->velocity = m.velocity;
+        tail_lay(ei, p, length);
+      }
+      simulated_age(ei, p, m, life_fraction(p, ei->local_time, step), h, times);
     } else {
+      p->position = m.position;
+      p->velocity = m.velocity;
       simulated_die(ei, p);
     }
     q = next;

@@ -9,6 +9,7 @@
 // wall times under that load were 26.8 ms and 10.6 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_side_by_side.h"
 #include "bench/vehicle_bench_fixture.h"
 #include "physics/rigid_body.h"
 #include "vehicles/vehicle.h"
@@ -91,5 +92,45 @@ void vehicle_damage_part_distances(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * HITS);
 }
 BENCHMARK(vehicle_damage_part_distances)->Unit(benchmark::kMicrosecond);
+
+// Both in one round: the 1,000 hits through the damage code, then the same points through the
+// part distance loop alone.
+void vehicle_damage_side_by_side(benchmark::State& state) {
+  fixture* f = shared(state);
+  if (!f) return;
+  streamed_cars streamed(f);
+  const float multiplier = g_vehicle_tweaks.damage_multiplier_npc_vehicle;
+  g_vehicle_tweaks.damage_multiplier_npc_vehicle = 1.0f;
+  const vector3 normal{0.0f, 1.0f, 0.0f};
+  const float limit = HIT_RADIUS * HIT_RADIUS;
+  bench_side_by_side sides;
+  for (auto _ : state) {
+    sides.round(
+        state,
+        [&] {
+          for (int i = 0; i < HITS; ++i) {
+            vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
+            const vector3 at = hit_point(v, i / CARS);
+            const vector3 impulse{0.0f, 0.0f, 100.0f};
+            vehicle_apply_damage(v, nullptr, nullptr, VEHICLE_DAMAGE_BULLET, &at, &normal, HIT_RADIUS, HIT_AMOUNT,
+                                 &impulse, false);
+          }
+        },
+        [&] {
+          int near = 0;
+          for (int i = 0; i < HITS; ++i) {
+            vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
+            const vector3 at = hit_point(v, i / CARS);
+            for (uint32_t p = 0; p < v->model.part_count; ++p)
+              if (vehicle_part_distance_sq_to_point(at, &v->model.parts[p], v) < limit) ++near;
+          }
+          benchmark::DoNotOptimize(near);
+        });
+    for (vehicle* v : f->cars) v->hit_points = CAR_HIT_POINTS;
+  }
+  g_vehicle_tweaks.damage_multiplier_npc_vehicle = multiplier;
+  sides.report(state);
+}
+BENCHMARK(vehicle_damage_side_by_side)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

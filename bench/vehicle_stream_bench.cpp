@@ -8,6 +8,7 @@
 // the four wheels') with their kd-trees, then the list shape's wrappers and the filter collection.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_side_by_side.h"
 #include "bench/vehicle_bench_fixture.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_shape.h"
@@ -63,5 +64,49 @@ void vehicle_bare_bodies(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * CARS);
 }
 BENCHMARK(vehicle_bare_bodies)->Unit(benchmark::kMicrosecond);
+
+// Both in one round: the cars' model layer in and out, then the 32 bare bodies.
+void vehicle_stream_side_by_side(benchmark::State& state) {
+  fixture* f = shared(state);
+  if (!f) return;
+  vehicle* first = f->cars[0];
+  first->stream_in_out(true);
+  kit_shape* shape = physkit_body_get_shape(first->body);
+  if (!shape) {
+    state.SkipWithError("the car has no chassis shape");
+    return;
+  }
+  kit_shape_add_reference(shape);
+  first->stream_in_out(false);
+  physics_entity_remove_flush();
+  body_handle bodies[CARS];
+  bench_side_by_side sides;
+  for (auto _ : state) {
+    sides.round(
+        state,
+        [&] {
+          for (vehicle* v : f->cars) v->stream_in_out(true);
+          for (vehicle* v : f->cars) v->stream_in_out(false);
+          physics_entity_remove_flush();
+        },
+        [&] {
+          for (int i = 0; i < CARS; ++i) {
+            physkit_body_create_info ci;
+            physkit_body_init_defaults(&ci);
+            ci.shape_kind = PHYSKIT_SHAPE_KIND_GIVEN;
+            ci.shape = shape;
+            ci.position = f->cars[static_cast<size_t>(i)]->position;
+            ci.mass = 1400.0f;
+            ci.motion_type = KIT_MOTION_BOX_INERTIA;
+            bodies[i] = physkit_rigid_body_create(ci);
+          }
+          for (body_handle b : bodies) physkit_rigid_body_release(b);
+          physics_entity_remove_flush();
+        });
+  }
+  kit_shape_remove_reference(shape);
+  sides.report(state);
+}
+BENCHMARK(vehicle_stream_side_by_side)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_side_by_side.h"
 #include "base/xtbl.h"
 #include "vehicles/tables/vehicle_tables.h"
 
@@ -97,5 +98,28 @@ void BM_vehicle_tables_parse_only(benchmark::State& state) {
       benchmark::DoNotOptimize(with_text(*text, [](const xml_node* table) { return table != nullptr; }));
 }
 BENCHMARK(BM_vehicle_tables_parse_only)->Unit(benchmark::kMillisecond);
+
+// Both in one round: the reload, then the XML parse of the same three texts.
+void BM_vehicle_tables_side_by_side(benchmark::State& state) {
+  vehicle_tables_clear();
+  if (!load_from_text() || vehicle_table_count() != VEHICLE_INFO_MAX) {
+    state.SkipWithError("the demo vehicle tables do not load (run from the source folder)");
+    return;
+  }
+  const vehicle_info* live[VEHICLE_INFO_MAX];
+  for (int i = 0; i < VEHICLE_INFO_MAX; ++i) live[i] = vehicle_info_at(i);
+  const bench_tables& t = tables();
+  bench_side_by_side sides;
+  for (auto _ : state)
+    sides.round(
+        state, [&] { benchmark::DoNotOptimize(vehicle_tables_reload_with(live, VEHICLE_INFO_MAX, load_from_text)); },
+        [&] {
+          for (const std::string* text : {&t.defaults, &t.groups, &t.vehicles})
+            benchmark::DoNotOptimize(with_text(*text, [](const xml_node* table) { return table != nullptr; }));
+        });
+  sides.report(state);
+  vehicle_tables_clear();
+}
+BENCHMARK(BM_vehicle_tables_side_by_side)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "render/assets/decal_library.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_physics_helpers.h"
+#include "vehicles/walker/walker_damage.h"
 #include "vehicles/walker/walker_hooks.h"
 #include "vehicles/walker/walker_legs.h"
 #include "world/prop_block.h"
@@ -270,6 +271,11 @@ int walker_current_attack(walker* w) {
   if (action == WALKER_ANIM_MELEE2 || action == WALKER_ANIM_MELEE4) return 2;
   if (action == WALKER_ANIM_MELEE3) return 3;
   return 0;
+}
+
+int walker_attack_of(object* obj) {
+  walker* w = walker_from_object(obj);
+  return w ? walker_current_attack(w) : 0;
 }
 
 bool walker_is_idle(walker* w) {

@@ -51,84 +51,74 @@ struct streamed_cars {
   std::vector<vehicle*>& cars;
 };
 
+// The 1,000 hits through the damage code (the cars' hit points are restored by the caller).
+void bullet_hits(fixture* f) {
+  const vector3 normal{0.0f, 1.0f, 0.0f};
+  for (int i = 0; i < HITS; ++i) {
+    vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
+    const vector3 at = hit_point(v, i / CARS);
+    const vector3 impulse{0.0f, 0.0f, 100.0f};
+    vehicle_apply_damage(v, nullptr, nullptr, VEHICLE_DAMAGE_BULLET, &at, &normal, HIT_RADIUS, HIT_AMOUNT, &impulse,
+                         false);
+  }
+}
+
+// The anchor: the same hit points against every part's box, nothing else.
+void part_distances(fixture* f) {
+  const float limit = HIT_RADIUS * HIT_RADIUS;
+  int near = 0;
+  for (int i = 0; i < HITS; ++i) {
+    vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
+    const vector3 at = hit_point(v, i / CARS);
+    for (uint32_t p = 0; p < v->model.part_count; ++p)
+      if (vehicle_part_distance_sq_to_point(at, &v->model.parts[p], v) < limit) ++near;
+  }
+  benchmark::DoNotOptimize(near);
+}
+
+// Non-player damage at its full amount while the benchmark runs.
+struct full_npc_damage {
+  full_npc_damage() : saved(g_vehicle_tweaks.damage_multiplier_npc_vehicle) {
+    g_vehicle_tweaks.damage_multiplier_npc_vehicle = 1.0f;
+  }
+  ~full_npc_damage() { g_vehicle_tweaks.damage_multiplier_npc_vehicle = saved; }
+  float saved;
+};
+
 void vehicle_damage_bullet_hits(benchmark::State& state) {
   fixture* f = shared(state);
   if (!f) return;
   streamed_cars streamed(f);
-  const float multiplier = g_vehicle_tweaks.damage_multiplier_npc_vehicle;
-  g_vehicle_tweaks.damage_multiplier_npc_vehicle = 1.0f;
-  const vector3 normal{0.0f, 1.0f, 0.0f};
+  full_npc_damage full;
   for (auto _ : state) {
-    for (int i = 0; i < HITS; ++i) {
-      vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
-      const vector3 at = hit_point(v, i / CARS);
-      const vector3 impulse{0.0f, 0.0f, 100.0f};
-      vehicle_apply_damage(v, nullptr, nullptr, VEHICLE_DAMAGE_BULLET, &at, &normal, HIT_RADIUS, HIT_AMOUNT, &impulse,
-                           false);
-    }
+    bullet_hits(f);
     for (vehicle* v : f->cars) v->hit_points = CAR_HIT_POINTS;
   }
-  g_vehicle_tweaks.damage_multiplier_npc_vehicle = multiplier;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * HITS);
 }
 BENCHMARK(vehicle_damage_bullet_hits)->Unit(benchmark::kMicrosecond);
 
-// The anchor: the same hit points against every part's box, nothing else.
 void vehicle_damage_part_distances(benchmark::State& state) {
   fixture* f = shared(state);
   if (!f) return;
   streamed_cars streamed(f);
-  const float limit = HIT_RADIUS * HIT_RADIUS;
-  for (auto _ : state) {
-    int near = 0;
-    for (int i = 0; i < HITS; ++i) {
-      vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
-      const vector3 at = hit_point(v, i / CARS);
-      for (uint32_t p = 0; p < v->model.part_count; ++p)
-        if (vehicle_part_distance_sq_to_point(at, &v->model.parts[p], v) < limit) ++near;
-    }
-    benchmark::DoNotOptimize(near);
-  }
+  for (auto _ : state) part_distances(f);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * HITS);
 }
 BENCHMARK(vehicle_damage_part_distances)->Unit(benchmark::kMicrosecond);
 
-// Both in one round: the 1,000 hits through the damage code, then the same points through the
-// part distance loop alone.
+// Both in one round: the hits through the damage code, then the distance loop alone.
 void vehicle_damage_side_by_side(benchmark::State& state) {
   fixture* f = shared(state);
   if (!f) return;
   streamed_cars streamed(f);
-  const float multiplier = g_vehicle_tweaks.damage_multiplier_npc_vehicle;
-  g_vehicle_tweaks.damage_multiplier_npc_vehicle = 1.0f;
-  const vector3 normal{0.0f, 1.0f, 0.0f};
-  const float limit = HIT_RADIUS * HIT_RADIUS;
+  full_npc_damage full;
   bench_side_by_side sides;
   for (auto _ : state) {
     sides.round(
-        state,
-        [&] {
-          for (int i = 0; i < HITS; ++i) {
-            vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
-            const vector3 at = hit_point(v, i / CARS);
-            const vector3 impulse{0.0f, 0.0f, 100.0f};
-            vehicle_apply_damage(v, nullptr, nullptr, VEHICLE_DAMAGE_BULLET, &at, &normal, HIT_RADIUS, HIT_AMOUNT,
-                                 &impulse, false);
-          }
-        },
-        [&] {
-          int near = 0;
-          for (int i = 0; i < HITS; ++i) {
-            vehicle* v = f->cars[static_cast<size_t>(i % CARS)];
-            const vector3 at = hit_point(v, i / CARS);
-            for (uint32_t p = 0; p < v->model.part_count; ++p)
-              if (vehicle_part_distance_sq_to_point(at, &v->model.parts[p], v) < limit) ++near;
-          }
-          benchmark::DoNotOptimize(near);
-        });
+        state, [&] { bullet_hits(f); }, [&] { part_distances(f); });
     for (vehicle* v : f->cars) v->hit_points = CAR_HIT_POINTS;
   }
-  g_vehicle_tweaks.damage_multiplier_npc_vehicle = multiplier;
   sides.report(state);
 }
 BENCHMARK(vehicle_damage_side_by_side)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -3,10 +3,9 @@
 // thresholds, the lights near the hit; the parts' damage hook left empty), against the same 1,000
 // hit points run through the part box-distance loop alone (the anchor).
 //
-// Closing note (measured on the asan preset's libraries at -O2, medians of three repetitions on the
-// shared 8-core machine at a load near 26; the default preset was not built): the 1,000 hits take
-// 2.26 ms of CPU (2.3 us a hit) against 1.08 ms for the distance loop alone, about 2.1 times. The
-// wall times under that load were 26.8 ms and 10.6 ms.
+// Closing note (default preset, side by side on the thread's CPU clock, five runs at a load of 24
+// to 28): the 1,000 hits take 159-168 us at best (0.16 us a hit; median 0.20-0.32 us) against 74-86
+// us for the distance loop alone, about 2.0 to 2.1 times.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_side_by_side.h"

@@ -2,10 +2,13 @@
 // shape, light records, render instances on the null device, then everything given back), against
 // creating and releasing 32 bare kit bodies with the same list shape (the anchor).
 //
-// Closing note (default preset, medians of three repetitions on the shared 8-core machine under
-// load): the 32 cars stream in and out in 1.75 ms (55 us a car) against 81 us for the 32 bare
-// bodies (about 22 times). Most of a car's time is its render instances (the vehicle's own and
-// the four wheels') with their kd-trees, then the list shape's wrappers and the filter collection.
+// Closing note (default preset, side by side on the thread's CPU clock, five runs at a load of 24
+// to 28): ours 0.89-1.28 ms at best (median 1.1-2.2 ms) against 35-59 us for the bare bodies, 15 to
+// 28 times. A profile of the stream-in and out: the chassis body is a third of it (the list shape
+// built over the chassis and part shapes, its compound inserting each child into its box tree, and
+// the physics memory behind it; the filtered collection over it), the automobile's own physics
+// vehicle and the render instances a few per cent each, the release a tenth. The anchor reuses one
+// finished shape; each vehicle's own filtered list shape is the model layer's work, so it stays.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_side_by_side.h"

@@ -1,6 +1,10 @@
 // The vehicle table reload over 163 vehicles in 16 groups (the demo defaults, group and vehicle made
 // many), records rebound by display name, against parsing the same three texts with the table reader
 // alone (the anchor). Run from the source folder, or with ZVK_SOURCE_DIR naming it.
+//
+// Closing note (default preset, side by side on the thread's CPU clock, five runs at a load of 24
+// to 30): the reload takes 2.3-4.0 ms at best (median 2.9-4.9 ms) against 0.82-1.38 ms for the
+// parse, 2.6 to 3.1 times (medians 2.6 to 2.8).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +12,7 @@
 #include <string>
 
 #include "base/xtbl.h"
+#include "bench/bench_side_by_side.h"
 #include "vehicles/tables/vehicle_tables.h"
 
 namespace {
@@ -77,25 +82,50 @@ bool load_from_text() {
          with_text(t.vehicles, [](const xml_node* table) { return vehicles_table_read(table, -1); });
 }
 
-void BM_vehicle_tables_reload(benchmark::State& state) {
+// Loads the tables once and keeps the records a reload rebinds; false (the run skipped) when the
+// demo tables do not load.
+bool loaded(benchmark::State& state, const vehicle_info** live) {
   vehicle_tables_clear();
   if (!load_from_text() || vehicle_table_count() != VEHICLE_INFO_MAX) {
     state.SkipWithError("the demo vehicle tables do not load (run from the source folder)");
-    return;
+    return false;
   }
-  const vehicle_info* live[VEHICLE_INFO_MAX];
   for (int i = 0; i < VEHICLE_INFO_MAX; ++i) live[i] = vehicle_info_at(i);
+  return true;
+}
+
+// The anchor: the three texts through the XML parser alone.
+void parse_only() {
+  const bench_tables& t = tables();
+  for (const std::string* text : {&t.defaults, &t.groups, &t.vehicles})
+    benchmark::DoNotOptimize(with_text(*text, [](const xml_node* table) { return table != nullptr; }));
+}
+
+void bm_vehicle_tables_reload(benchmark::State& state) {
+  const vehicle_info* live[VEHICLE_INFO_MAX];
+  if (!loaded(state, live)) return;
   for (auto _ : state) benchmark::DoNotOptimize(vehicle_tables_reload_with(live, VEHICLE_INFO_MAX, load_from_text));
   vehicle_tables_clear();
 }
-BENCHMARK(BM_vehicle_tables_reload)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_vehicle_tables_reload)->Unit(benchmark::kMillisecond);
 
-void BM_vehicle_tables_parse_only(benchmark::State& state) {
-  const bench_tables& t = tables();
-  for (auto _ : state)
-    for (const std::string* text : {&t.defaults, &t.groups, &t.vehicles})
-      benchmark::DoNotOptimize(with_text(*text, [](const xml_node* table) { return table != nullptr; }));
+void bm_vehicle_tables_parse_only(benchmark::State& state) {
+  for (auto _ : state) parse_only();
 }
-BENCHMARK(BM_vehicle_tables_parse_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_vehicle_tables_parse_only)->Unit(benchmark::kMillisecond);
+
+// Both in one round: the reload, then the parse of the same texts.
+void bm_vehicle_tables_side_by_side(benchmark::State& state) {
+  const vehicle_info* live[VEHICLE_INFO_MAX];
+  if (!loaded(state, live)) return;
+  bench_side_by_side sides;
+  for (auto _ : state)
+    sides.round(
+        state, [&] { benchmark::DoNotOptimize(vehicle_tables_reload_with(live, VEHICLE_INFO_MAX, load_from_text)); },
+        parse_only);
+  sides.report(state);
+  vehicle_tables_clear();
+}
+BENCHMARK(bm_vehicle_tables_side_by_side)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -526,11 +526,11 @@ void vehicle_get_bbox_and_transform(vehicle* v, vector3* out_min, vector3* out_m
 
 bool object_is_off_screen(object* obj) {
   if (!obj) return true;
-  vector3 min, max, world_min, world_max;
+  // The scaled local box is tested in its own frame, tighter than its world box for a turned car.
+  vector3 min, max;
   obj->get_local_bbox(&min, &max);
-  box_to_world(min * OFF_SCREEN_BOX_SCALE, max * OFF_SCREEN_BOX_SCALE, obj->position, obj->orientation, &world_min,
-               &world_max);
-  return !camera_frustum_test_box(world_min, world_max);
+  return camera_frustum_test_obb(min * OFF_SCREEN_BOX_SCALE, max * OFF_SCREEN_BOX_SCALE, obj->position,
+                                 obj->orientation);
 }
 
 bool vehicle_get_forward_speed(vehicle* v, float* out_speed) {

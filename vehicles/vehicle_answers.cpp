@@ -46,6 +46,15 @@ int vehicle_answer_part_layer(object* obj, uint32_t shape_key) {
   return static_cast<int>(collision_filter_layer(kit_shape_list_child_filter_info(list, static_cast<int>(shape_key))));
 }
 
+uint32_t vehicle_answer_shape_property(const object* obj, uint32_t shape_key) {
+  return static_cast<uint32_t>(vehicle_answer_part_layer(const_cast<object*>(obj), shape_key));
+}
+
+int vehicle_answer_team(object* obj) {
+  const vehicle* v = vehicle_from_object(obj);
+  return v && v->info ? v->info->default_team : -1;
+}
+
 int vehicle_answer_part_count(object* obj) {
   vehicle* v = streamed(obj);
   return v ? static_cast<int>(v->model.part_count) : 0;

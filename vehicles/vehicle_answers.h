@@ -17,6 +17,11 @@ uint32_t vehicle_answer_main_body(const object* vehicle);
 bool vehicle_answer_fade(object_handle vehicle, human_vehicle_fade* out);
 // The collision layer of the chassis body's child shape at the key, -1 when unknown.
 int vehicle_answer_part_layer(object* vehicle, uint32_t shape_key);
+// The same layer as the characters read it for a contact's shape (47 marks a wheel; all bits set
+// when unknown).
+uint32_t vehicle_answer_shape_property(const object* vehicle, uint32_t shape_key);
+// The team of the vehicle's table row ("Default_Team"), -1 for another object.
+int vehicle_answer_team(object* vehicle);
 int vehicle_answer_part_count(object* vehicle);
 bool vehicle_answer_part_info(object* vehicle, int part, turret_vehicle_part* out);
 body_handle vehicle_answer_part_body(object* vehicle, int part);

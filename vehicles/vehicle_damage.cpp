@@ -29,6 +29,7 @@
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "vehicles/walker/walker_damage.h"
 #include "weapons/turret.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
@@ -52,6 +53,8 @@ constexpr float GRAVITY = 9.8f;
 constexpr float WRECK_FRICTION = 0.5f;
 constexpr int32_t CONTACT_MUTE_MS = 750;
 constexpr int32_t MOVER_BUDGET_MS = 1000;
+constexpr double WALKER_ATTACK_1_FACTOR = 5.0;
+constexpr double WALKER_ATTACK_3_FACTOR = 30.0;
 // The difficulty items the vehicle damage reads.
 constexpr int DIFFICULTY_PLAYER_VEHICLE_DAMAGE = 12;
 constexpr int DIFFICULTY_ENEMY_VEHICLE_DAMAGE = 1;
@@ -214,10 +217,18 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
       hooks.courier_chase_hit(driver);
     }
   }
-  // 8. The local player's hits start the flyer's "attacked by the player" timer.
-  if (player && attacker == player) flyer_note_player_damage(v);
-  // 7 and 8. MINIMAL: the walker's attacks (x 5 and x 30, through vehicle_damage_scale) and the
-  // flyer's attacked timers come with the walker and flyer classes.
+  // 7. A walker's melee: its first attack deals five times, its third thirty times the amount.
+  if (attacker && attacker->type == OBJECT_TYPE_VEHICLE && attacker->subtype == VEHICLE_SUBTYPE_WALKER) {
+    const int attack = walker_attack_of(attacker);
+    if (attack == 1) amount = vehicle_damage_scale(amount, WALKER_ATTACK_1_FACTOR);
+    if (attack == 3) amount = vehicle_damage_scale(amount, WALKER_ATTACK_3_FACTOR);
+  }
+  // 8. A flyer remembers being hurt: by the local player (its own 10 s timer), and its non-player
+  // pilot's AI for 5 s.
+  if (v->subtype == VEHICLE_SUBTYPE_FLYER) {
+    if (player && attacker == player) flyer_note_player_damage(v);
+    if (human* pilot = vehicle_get_occupant(v, 0); damage_is_npc(pilot)) hooks.ai_pilot_attacked(pilot);
+  }
   if (kind == VEHICLE_DAMAGE_BULLET && v->info) amount = vehicle_damage_scale(amount, v->info->bullet_damage_scale);
   if (player_rides && kind != VEHICLE_DAMAGE_EXPLOSION)
     amount = vehicle_damage_scale(amount, g_vehicle_tweaks.vehicle_player_damage_factor);
@@ -350,7 +361,10 @@ void vehicle_take_explosion_hit(vehicle* v, object* attacker, const explosion_in
                                 const vector3& linear_impulse, const vector3& angular_impulse, int32_t amount,
                                 float radius, const weapon_info* weapon) {
   if (!v) return;
-  // 1. MINIMAL: the multiplayer mode 4 option is not built; no explosion is ignored for it.
+  // 1. Game mode 4 may spare a vehicle with a player inside from what another vehicle blew up.
+  if (multi_match_active() && multi_mode_current() == 4 && attacker && attacker->type == OBJECT_TYPE_VEHICLE &&
+      attacker != v && vehicle_has_player_occupant(v) && vehicle_damage_hooks_get().mode_spares_player_vehicles())
+    return;
   if (info && (info->flags & EXPLOSION_FLAG_WEAKEN)) {
     vehicle_explode(v, attacker, false, weapon, false);
     return;

@@ -41,12 +41,31 @@ void spectator_note_explosion(const vector3&, float) {}
 void stats_note_damage(vehicle*, int32_t) {}
 void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
 
-constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,        part_leave,           add_dent,
-                                        activity_notify_damage,   activity_notify_kill, courier_chase_runner,
-                                        courier_chase_hit,        destruction_value,    ai_bail_out,
-                                        ai_vehicle_destroyed,     ai_entry_exempt,      ai_entry_exempt_clear,
-                                        npc_squad_orders_kind,    script_event,         hud_hit_indicator_add,
-                                        spectator_note_explosion, stats_note_damage,    stats_note_destroyed};
+// MINIMAL: the AI subsystem's "attacked" timer of a flyer's pilot is not kept: attacks are counted.
+void ai_pilot_attacked(object*) { ++g_notes.pilot_attacks; }
+// MINIMAL: the multiplayer modes subsystem is not built: no mode spares player vehicles.
+bool mode_spares_player_vehicles() { return false; }
+
+constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,
+                                        part_leave,
+                                        add_dent,
+                                        activity_notify_damage,
+                                        activity_notify_kill,
+                                        courier_chase_runner,
+                                        courier_chase_hit,
+                                        destruction_value,
+                                        ai_bail_out,
+                                        ai_vehicle_destroyed,
+                                        ai_entry_exempt,
+                                        ai_entry_exempt_clear,
+                                        npc_squad_orders_kind,
+                                        script_event,
+                                        hud_hit_indicator_add,
+                                        spectator_note_explosion,
+                                        stats_note_damage,
+                                        stats_note_destroyed,
+                                        ai_pilot_attacked,
+                                        mode_spares_player_vehicles};
 vehicle_damage_hooks g_hooks = DEFAULTS;
 
 constexpr vehicle_wreck_view VIEW_DEFAULTS{camera_lod_distance, camera_frustum_test_box};

@@ -49,6 +49,11 @@ struct vehicle_damage_hooks {
   void (*spectator_note_explosion)(const vector3& position, float strength);
   void (*stats_note_damage)(vehicle* v, int32_t amount);
   void (*stats_note_destroyed)(vehicle* v);
+  // A flyer's non-player pilot was hurt: its AI's "attacked" timer runs 5000 ms.
+  void (*ai_pilot_attacked)(object* human);
+  // The match's game mode 4 option under which a vehicle with a player inside ignores explosions
+  // that another vehicle caused.
+  bool (*mode_spares_player_vehicles)();
 };
 vehicle_damage_hooks& vehicle_damage_hooks_get();
 void vehicle_damage_hooks_reset();
@@ -63,6 +68,7 @@ struct vehicle_damage_notes {
   int last_script_event = -1;
   int hud_hits = 0;
   int destroyed_counted = 0;
+  int pilot_attacks = 0;
 };
 vehicle_damage_notes& vehicle_damage_notes_get();
 void vehicle_damage_notes_clear();

@@ -83,7 +83,7 @@ TEST(table_warnings_game, rows_past_a_tables_room_or_files_are_said_once_a_cause
        {{"missing animation file 'walk_run_tree.anim'", 1},
         {"The animation set file \"anim_set_demo_human.xtbl\"", 2},
         {"The animation set file \"anim_set_demo_walker.xtbl\"", 2},
-        {"The animation set file \"anim_set_demo_car.xtbl\"", 2}}},
+        {"The animation set file \"demo_car_interactions.xtbl\"", 2}}},
   };
   const size_t demo_lines = warning_lines(run_game(build_paths::data_dir()).err).size();
   for (const flood_case& c : cases) {

@@ -72,6 +72,10 @@ void build_one(const vehicle_parse_info& info, const vehicle_interaction_anim_se
       if (!vehicle_container_add_anim_set(table, cf_file_exists, plan.get()))
         debug_printf("*** Warning: %s ***\n", thread_message_buffer());
       xtbl_close(table);
+    } else {
+      // The set's table is found by the set's own name: a set kept under another file name would
+      // leave the container without its animations.
+      debug_printf("*** Warning: no table %s for the animations of vehicle mesh %s ***\n", set_file, info.mesh);
     }
   }
   if (!package_set_load_container(plan->name, VEHICLE_CONTAINER_CATEGORY)) {

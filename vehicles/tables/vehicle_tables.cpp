@@ -13,6 +13,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "physics/character_proxy.h"
 #include "vehicles/tables/vehicle_containers.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
@@ -520,6 +521,8 @@ bool vehicle_is_kept_player_vehicle(uint32_t driver_handle) {
 bool object_outside_ancestry_filter(const object* candidate, const object* excluded) {
   if (!candidate) return true;
   if (candidate->type == 0) return false;
+  // What the character controller pushes aside (light, small loose objects) is no obstacle either.
+  if (object_is_pushed_away(const_cast<object*>(candidate), false)) return false;
   for (const object* at = candidate; at;) {
     if (at == excluded) return false;
     if (at->parent_handle == OBJECT_HANDLE_NONE) return true;

@@ -100,5 +100,5 @@ bool vehicle_is_raider(const vehicle_info* record);
 // drives the vehicle (`driver_handle`).
 bool vehicle_is_kept_player_vehicle(uint32_t driver_handle);
 // An object filter for queries around a vehicle: false for `excluded` and every object below it,
-// and for objects of type 0.
+// for objects of type 0 and for what the character controller pushes aside.
 bool object_outside_ancestry_filter(const object* candidate, const object* excluded);

@@ -22,6 +22,7 @@
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_physics_helpers.h"
+#include "vehicles/walker/walker_damage.h"
 #include "vehicles/walker/walker_hooks.h"
 #include "vehicles/walker/walker_legs.h"
 #include "world/prop_block.h"
@@ -274,6 +275,11 @@ int walker_current_attack(walker* w) {
   if (action == WALKER_ANIM_MELEE2 || action == WALKER_ANIM_MELEE4) return 2;
   if (action == WALKER_ANIM_MELEE3) return 3;
   return 0;
+}
+
+int walker_attack_of(object* obj) {
+  walker* w = walker_from_object(obj);
+  return w ? walker_current_attack(w) : 0;
 }
 
 bool walker_is_idle(walker* w) {

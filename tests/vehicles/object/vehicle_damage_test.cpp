@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/match_state.h"
 #include "base/clock.h"
 #include "characters/human.h"
 #include "characters/player.h"
@@ -240,6 +241,37 @@ TEST_F(vehicle_damage, the_queue_holds_five_drops_records_without_attacker_and_c
   v->info->bullet_damage_scale = scale;
   EXPECT_EQ(v->hit_points, VEHICLE_FIRE_HIT_POINTS);
   EXPECT_TRUE(v->veh_flags & VEH_F_ON_FIRE);
+}
+
+// Game mode 4 under its option spares a vehicle with a player inside from a blast another vehicle
+// caused; any other cause, another mode or no player inside is hurt.
+TEST_F(vehicle_damage, mode_four_spares_a_players_vehicle_from_another_vehicles_blast_only) {
+  vehicle* v = car_with(5000);
+  vehicle* empty = car_with(5000, {0.0f, 0.6f, 20.0f});
+  vehicle* bomber = car_with(5000, {10.0f, 0.6f, 0.0f});
+  ASSERT_TRUE(v && empty && bomber);
+  seated(v, "player", 1);
+  vehicle_damage_hooks_get().mode_spares_player_vehicles = [] { return true; };
+  const multi_match_state saved = g_multi_match;
+  explosion_info blast;
+  blast.player_veh_mult = 1.0f;
+  const struct {
+    vehicle* victim;
+    int mode;
+    object* attacker;
+    bool spared;
+  } cases[] = {{v, 4, bomber, true}, {v, 4, nullptr, false}, {v, 3, bomber, false}, {empty, 4, bomber, false}};
+  for (const auto& c : cases) {
+    g_multi_match.network_mode = 1;
+    g_multi_match.host = 1;
+    g_multi_match.game_mode = static_cast<int8_t>(c.mode);
+    c.victim->hit_points = 5000;
+    vehicle_take_explosion_hit(c.victim, c.attacker, &blast, c.victim->position, vector3{}, vector3{}, 1000, 5.0f,
+                               nullptr);
+    g_multi_match = saved;
+    EXPECT_EQ(c.victim->hit_points == 5000, c.spared)
+        << "mode " << c.mode << (c.attacker ? " by a vehicle" : " by nobody") << (c.victim == v ? " player" : "");
+  }
 }
 
 TEST_F(vehicle_damage, an_exploding_parent_explodes_its_child_vehicle_with_an_explosion_of_its_own) {

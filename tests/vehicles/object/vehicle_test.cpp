@@ -12,6 +12,7 @@
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/turret_rig.h"
+#include "world/object_attach.h"
 #include "world/object_type_registry.h"
 
 namespace {
@@ -312,6 +313,27 @@ namespace {
 
 // What the characters and the weapons read of a streamed car: its body, its fade, the layer of a
 // shape (the chassis's own, a part's, the hull's) and its parts and tags for a turret's rig.
+// The filter of the queries around a vehicle: the vehicle and what hangs below it are left out,
+// and so are humans; another car is an obstacle.
+TEST_F(vehicle_object, the_ancestry_filter_leaves_out_the_vehicle_its_children_and_humans) {
+  vehicle* v = make("automobile", "test_car");
+  vehicle* child = make("automobile", "other_car", {0.0f, 3.0f, 0.0f});
+  vehicle* grandchild = make("automobile", "other_car", {0.0f, 5.0f, 0.0f});
+  vehicle* other = make("automobile", "other_car", {8.0f, 1.0f, 0.0f});
+  ASSERT_TRUE(v && child && grandchild && other) << message();
+  ASSERT_TRUE(object_attach_child(child, v));
+  ASSERT_TRUE(object_attach_child(grandchild, child));
+  object* walker_by = create("npc", {3.0f, 0.0f, 3.0f}, zone_);
+  ASSERT_NE(walker_by, nullptr);
+  EXPECT_TRUE(object_outside_ancestry_filter(nullptr, v));
+  EXPECT_FALSE(object_outside_ancestry_filter(v, v));
+  EXPECT_FALSE(object_outside_ancestry_filter(child, v));
+  EXPECT_FALSE(object_outside_ancestry_filter(grandchild, v)) << "two levels down";
+  EXPECT_TRUE(object_outside_ancestry_filter(other, v));
+  EXPECT_TRUE(object_outside_ancestry_filter(v, child)) << "a parent is not below its child";
+  EXPECT_FALSE(object_outside_ancestry_filter(walker_by, v));
+}
+
 TEST_F(vehicle_object, the_characters_and_weapons_read_the_car_through_its_answers) {
   vehicle* v = make("automobile", "test_car");
   ASSERT_NE(v, nullptr) << message();
@@ -332,6 +354,10 @@ TEST_F(vehicle_object, the_characters_and_weapons_read_the_car_through_its_answe
   EXPECT_EQ(vehicle_answer_part_layer(v, static_cast<uint32_t>(door_key)), 11);
   EXPECT_EQ(vehicle_part_of_shape_key(v, door_key), door);
   EXPECT_EQ(vehicle_answer_part_layer(v, 100000), -1);
+  EXPECT_EQ(vehicle_answer_shape_property(v, static_cast<uint32_t>(door_key)), 11u) << "the characters read the layer";
+  v->info->default_team = 1;
+  EXPECT_EQ(vehicle_answer_team(v), 1) << "the row's team";
+  EXPECT_EQ(vehicle_answer_team(nullptr), -1);
   EXPECT_EQ(vehicle_answer_part_count(v), static_cast<int>(v->model.part_count));
   turret_vehicle_part info;
   ASSERT_TRUE(vehicle_answer_part_info(v, door + 1, &info));

@@ -40,9 +40,11 @@ void game_against_kit(benchmark::State& state) {
         state.counters["cast_us_game"] = cast_microseconds(game);
         state.counters["cast_us_kit"] = cast_microseconds(kit);
         // The kit's own sphere sweep from the same wheels: what a sweep costs in the kit alone.
-        for (auto& v : kit.cars) static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->use_sphere_casts = true;
+        for (auto& v : kit.cars)
+          static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->use_sphere_casts = true;
         state.counters["cast_us_kit_sphere"] = cast_microseconds(kit);
-        for (auto& v : kit.cars) static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->use_sphere_casts = false;
+        for (auto& v : kit.cars)
+          static_cast<kit_vehicle_ray_wheel_collide*>(v->wheel_collide())->use_sphere_casts = false;
       });
   state.counters["game_us_per_wheel_step"] = game_total * 1e6 / (double(CARS) * 4.0 * STEPS);
 }

@@ -82,7 +82,8 @@ TEST(demo_textures, every_material_and_decal_of_the_demo_has_its_texture) {
     ASSERT_EQ(textures.size(), 1u) << file;
     EXPECT_TRUE(decals.count(*textures.begin())) << file;
   }
-  EXPECT_EQ(decal_materials, 12) << "holes, marks, scorch, the blood splats, the three tyre tracks and the walker's footprint";
+  EXPECT_EQ(decal_materials, 12)
+      << "holes, marks, scorch, the blood splats, the three tyre tracks and the walker's footprint";
 }
 
 TEST(demo_textures, material_textures_are_opaque_near_white_and_tile) {

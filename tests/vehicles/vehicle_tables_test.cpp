@@ -179,8 +179,8 @@ TEST(vehicle_tables_test, a_package_over_files_adds_its_vehicles_and_unloading_i
     dir.folder.put(name, vehicle_content_text(name));
   // The package's table: the first row of the game's (the demo car's), renamed.
   std::string interactions = vehicle_content_text("vehicle_interactions.xtbl");
-  interactions = interactions.substr(0, interactions.find("</Vehicle>") + std::string("</Vehicle>").size()) +
-                 "</Table></root>";
+  interactions =
+      interactions.substr(0, interactions.find("</Vehicle>") + std::string("</Vehicle>").size()) + "</Table></root>";
   dir.folder.put("dlc01_vehicle_interactions.xtbl",
                  vehicle_text_replace(interactions, "Name", "<Name>dlc_interaction</Name>"));
   std::string replaced =

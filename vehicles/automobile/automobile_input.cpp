@@ -102,8 +102,8 @@ void door_bodies_collide(automobile* car, bool on) {
 // MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
 void no_camera_value(float) {}
 
-constexpr automobile_input_hooks DEFAULTS{no_horn_play,   no_horn_position, no_horn_release, no_voice_line,
-                                          no_multi_step,  no_remote_driver, no_multi_input,  ai_drive,
+constexpr automobile_input_hooks DEFAULTS{no_horn_play,        no_horn_position, no_horn_release, no_voice_line,
+                                          no_multi_step,       no_remote_driver, no_multi_input,  ai_drive,
                                           door_bodies_collide, no_camera_value};
 automobile_input_hooks g_hooks = DEFAULTS;
 

@@ -233,7 +233,6 @@ TEST_F(vehicle_passes, above_six_metres_a_second_the_driver_knocks_down_a_human_
   p->vehicle_handle = OBJECT_HANDLE_NONE;
 }
 
-
 class vehicle_treads : public vehicle_passes {
  protected:
   void SetUp() override {

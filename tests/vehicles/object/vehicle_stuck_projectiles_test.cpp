@@ -62,8 +62,8 @@ class vehicle_stuck_projectiles : public vehicle_interaction_test {
   projectile* stick_at(vehicle* v, const vector3& at) {
     const weapon_info* row = weapon_info_find("test_charge");
     EXPECT_NE(row, nullptr);
-    projectile* p = projectile_create(OBJECT_HANDLE_NONE, row, matrix33(), at + vector3{0.0f, 1.0f, 0.0f},
-                                      vector3{}, at, 0xffffffffu, zone_);
+    projectile* p = projectile_create(OBJECT_HANDLE_NONE, row, matrix33(), at + vector3{0.0f, 1.0f, 0.0f}, vector3{},
+                                      at, 0xffffffffu, zone_);
     EXPECT_NE(p, nullptr) << message();
     if (!p) return nullptr;
     EXPECT_TRUE(projectile_attach_constraint(p, v, at, vector3{0.0f, 1.0f, 0.0f}, -1, 0, 0.0f, nullptr));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/hook_table.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -16,7 +17,8 @@ namespace {
 uint64_t no_phantom(const vector3&, const vector3&) { return 0; }
 void no_phantom_move(uint64_t, const vector3&, const vector3&) {}
 void no_phantom_release(uint64_t) {}
-// MINIMAL: the physics world's box comes from the physics layer once the game installs it.
+// MINIMAL: the physics world's box comes from the physics layer once the game installs the floor
+// phantoms.
 void unbounded_world(vector3* min, vector3* max) {
   *min = {-1.0e5f, -1.0e4f, -1.0e5f};
   *max = {1.0e5f, 1.0e4f, 1.0e5f};
@@ -42,6 +44,8 @@ struct floor_phantom_entry {
 floor_phantom_entry g_floor[ZONE_FLOOR_PHANTOMS];
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(zone_object_hooks, g_hooks, DEFAULT_HOOKS);
 
 zone_object_hooks& zone_object_hooks_get() { return g_hooks; }
 void zone_object_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -27,6 +27,7 @@
 #include "world/level/level_services.h"
 #include "world/level/terrain.h"
 #include "world/nav_zones.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 
 namespace nav_bench {
@@ -67,8 +68,6 @@ struct nav_scene {
       std::fprintf(stderr, "nav bench: terrain: %s\n", thread_scratch_text());
       return false;
     }
-    for (int i = 0; i < WORLD_CLASS_COUNT; ++i)
-      if (strcmp(world_class_rows()[i].name, "obj_zone") == 0) zone.bind_class(&world_class_rows()[i], nullptr);
     zone.handle = 0x08ff0001;
     strcpy(zone.terrain_file_name, name.c_str());
     if (!obj_zone_activate(&zone) || !zone.nav.meshes[NAV_MESH_FOOT]) {

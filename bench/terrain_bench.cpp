@@ -15,6 +15,7 @@
 #include "tools/terrain_writer.h"
 #include "world/level/level_services.h"
 #include "world/level/terrain.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 
 namespace {
@@ -42,8 +43,6 @@ struct terrain_scene {
     if (!terrain_write(desc, &files) || !terrain_load_terrain("bench.cterrain_pc", files.cpu.data(), files.cpu.size(),
                                                               files.gpu.data(), files.gpu.size()))
       std::fprintf(stderr, "terrain: %s\n", thread_scratch_text());
-    for (int i = 0; i < WORLD_CLASS_COUNT; ++i)
-      if (strcmp(world_class_rows()[i].name, "obj_zone") == 0) zone.bind_class(&world_class_rows()[i], nullptr);
     strcpy(zone.terrain_file_name, "bench.cterrain_pc");
     if (!obj_zone_activate(&zone)) std::fprintf(stderr, "zone: %s\n", thread_scratch_text());
     uint32_t seed = 12345;

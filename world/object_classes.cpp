@@ -20,7 +20,7 @@ namespace {
 // destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter", the
 // characters those of "npc" and "player", the weapons those of "item", "weapon" and "projectile"):
 // "turret" (weapons) and the level-object classes (level objects). The level objects' frame installs
-// the pools of the classes it has built ("constraint", "object_debris").
+// the pools of the classes it has built ("constraint", "object_debris", "obj_zone").
 constexpr world_class_row ROWS[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
     {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},
@@ -82,9 +82,7 @@ constexpr bool same_name(const char* a, const char* b) {
 }
 
 template <int I>
-using class_type_t =
-    std::conditional_t<same_name(ROWS[I].name, "obj_zone"), obj_zone,
-                       std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>>;
+using class_type_t = std::conditional_t<same_name(ROWS[I].name, "ladder"), ladder, generic_world_object>;
 
 // The pools modules installed for their own classes, by row (no alloc: the class's pool here).
 world_class_pool g_module_pools[WORLD_CLASS_COUNT];
@@ -164,14 +162,4 @@ bool world_class_pool_install(const char* name, const world_class_pool& pool) {
   }
   msg_set("world classes: no class \"%s\"", name);
   return false;
-}
-
-bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
-  if (!object::serialize_prop_block(block, read)) return false;
-  if (read) {
-    cell = zone_cell_byte_at(position);
-    flags_c |= OBJECT_C_NEVER_COLLECTED;
-    prop_block_get_string(pk_terrain_file_name, block, terrain_file_name, sizeof terrain_file_name);
-  }
-  return true;
 }

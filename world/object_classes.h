@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "world/body_handle.h"
-#include "world/nav_mesh_records.h"
 #include "world/object.h"
 
 struct world_class_row {
@@ -58,18 +56,4 @@ class generic_world_object : public object {
  private:
   const world_class_row* row_ = nullptr;
   void (*release_fn_)(object*) = nullptr;
-};
-
-// MINIMAL: "obj_zone": the zone's own object, never collected into zone states; keeps the cell
-// byte of its position and its terrain ("terrain_file_name"), attached with the ground body while
-// the zone is active (world/zone_terrain.h).
-class obj_zone : public generic_world_object {
- public:
-  bool serialize_prop_block(prop_block* block, bool read) override;
-  uint8_t cell = 0;
-  char terrain_file_name[64] = {};
-  body_handle ground_body = BODY_NONE;
-  body_handle collision_body = BODY_NONE;
-  bool terrain_attached = false;
-  nav_zone nav;  // the terrain's navigation meshes while attached
 };

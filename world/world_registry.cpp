@@ -32,6 +32,7 @@ bool world_register() {
       HOOK_TABLE(ladder_hooks),
       HOOK_TABLE(level_area_hooks),
       HOOK_TABLE(level_object_hooks),
+      HOOK_TABLE(zone_object_hooks),
       HOOK_TABLE(level_node_hooks),
       HOOK_TABLE(level_placed_hooks),
       HOOK_TABLE(nav_hooks),

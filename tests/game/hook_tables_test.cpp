@@ -184,6 +184,7 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_hooks.h"
+#include "world/level_objects/zone_object.h"
 #include "world/level_objects/level_placed_hooks.h"
 #include "world/level_objects/squad_hooks.h"
 #include "world/world_hooks.h"
@@ -282,6 +283,7 @@ const char* const TABLES[] = {
     "level_area_hooks",
     "level_node_hooks",
     "level_object_hooks",
+    "zone_object_hooks",
     "level_placed_hooks",
     "level_physics_hooks",
     "level_player_hooks",
@@ -820,6 +822,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(level_area_hooks, voice_line_play), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
     {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
+    {SLOT(zone_object_hooks, floor_phantom_create), MISSING("the zones' floor phantoms in the game's wiring")},
+    {SLOT(zone_object_hooks, floor_phantom_move), MISSING("the zones' floor phantoms in the game's wiring")},
+    {SLOT(zone_object_hooks, floor_phantom_release), MISSING("the zones' floor phantoms in the game's wiring")},
+    {SLOT(zone_object_hooks, world_box), MISSING("the zones' floor phantoms in the game's wiring")},
     {SLOT(level_placed_hooks, turret_spawned_by_node), MISSING("the turrets' spawned-by-node flag")},
     {SLOT(level_node_hooks, nav_object_remove), "the AI subsystem"},
     {SLOT(level_node_hooks, hotspot_effect_start), MISSING("the effects' object effect that marks a node")},

@@ -3,6 +3,7 @@
 
 #include "tests/world/world_fixture.h"
 #include "world/level_objects/start_nodes.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/spatial_index.h"
 

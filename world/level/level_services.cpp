@@ -1,18 +1,29 @@
 #include "world/level/level_services.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/message.h"
 #include "world/level/level_physics_hooks.h"
 #include "world/level/terrain.h"
 #include "world/nav_hooks.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/zone_physics.h"
 
 namespace {
 
-obj_zone* as_zone(object* o) {
-  return o && strcmp(o->get_class_name(), "obj_zone") == 0 ? static_cast<obj_zone*>(o) : nullptr;
+obj_zone* as_zone(object* o) { return zone_object_cast(o); }
+
+// The lowest point of the terrain: the bottom of its lowest piece, the origin's height without any.
+float terrain_lowest(const terrain_record* r) {
+  float lowest = r->origin.y;
+  bool any = false;
+  for (const terrain_patch& p : r->patches) {
+    lowest = any ? std::min(lowest, p.box_min.y) : p.box_min.y;
+    any = true;
+  }
+  return lowest;
 }
 
 void release_body(body_handle* body) {
@@ -45,6 +56,9 @@ bool obj_zone_activate(object* zone_object) {
   zone->nav.zone_index = zone->cell;
   if (!nav_hooks_get().zone_meshes_attach(&zone->nav, r->nav_meshes[0].get(), r->nav_meshes[1].get()))
     debug_printf("*** Warning: %s ***\n", thread_scratch_text());
+  zone->occluder_count = static_cast<int>(r->occluder_instances.size());
+  // MINIMAL: no multiplayer game or game-state override yet, so the phantom spans the zone's box.
+  zone_create_floor_phantom(zone, terrain_lowest(r), false);
   zone->terrain_attached = true;
   return true;
 }
@@ -62,5 +76,7 @@ void obj_zone_unload(object* zone_object) {
   release_body(&zone->ground_body);
   release_body(&zone->collision_body);
   nav_hooks_get().zone_meshes_detach(&zone->nav);
+  zone_floor_phantom_free(zone);
+  zone->occluder_count = 0;
   zone->terrain_attached = false;
 }

@@ -16,6 +16,7 @@
 #include "world/level/terrain_walk.h"
 #include "world/materials.h"
 #include "world/nav_hooks.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/world_hooks.h"
 
@@ -251,8 +252,10 @@ void terrain_attach(zvk_terrain* terrain, object* zone_object) {
       rl_instance_commit(p.instance);
     }
   }
-  // One terrain occluder per occluder record (bottom, top, x0, z0, x1, z1).
-  for (size_t i = 0; r->occluder_instances.empty() && i + 6 <= r->occluders.size(); i += 6) {
+  // One terrain occluder per occluder record (bottom, top, x0, z0, x1, z1), as many as the zone
+  // object holds (the rest are dropped).
+  for (size_t i = 0; r->occluder_instances.empty() && i + 6 <= r->occluders.size() && i / 6 < ZONE_OCCLUDERS_MAX;
+       i += 6) {
     rl_instance* o = rl_instance_create(RL_INSTANCE_OCCLUDER, nullptr, nullptr, vector3{}, matrix33{});
     if (!o) break;
     for (int k = 0; k < 6; ++k) o->occluder[k] = r->occluders[i + size_t(k)];

@@ -37,6 +37,16 @@ bool level_object_same_name(const char* a, const char* b) {
   return *a == *b;
 }
 
+int player_aim_settled_level(const timestamp& aim_time) {
+  if (!timestamp_valid(aim_time)) return 2;
+  const int32_t held = timestamp_time_since(aim_time);
+  return held <= 500 ? 0 : held <= 2000 ? 1 : 2;
+}
+
+bool player_aim_settled(const timestamp& aim_time) { return player_aim_settled_level(aim_time) == 2; }
+
+bool pointer_equal(const void* a, const void* b) { return a == b; }
+
 bool level_object_class_register(const level_object_class_info& info, object* (*alloc)(), int (*used)(),
                                  int32_t pool_bytes) {
   const world_class_row* row = row_named(info.name);

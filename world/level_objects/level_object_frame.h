@@ -13,6 +13,7 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/string_pool.h"
+#include "base/timestamp.h"
 #include "base/xtbl.h"
 #include "world/object.h"
 #include "world/prop_block.h"
@@ -43,7 +44,8 @@ struct level_object_class_info {
 // The pool of a class: one static block of the exact size carved by a temporary "object pool"
 // mempool into elements, link pairs and in-use bytes. Every element is constructed with its
 // defaults when the pool is built and again when it is handed out; a released element keeps its
-// last state until then (handles to it still read a dead object, not garbage).
+// last state until then (handles to it still read a dead object, not garbage). The optional release
+// callback sees each element once as it goes back, outside the pool's lock.
 template <typename T, uint16_t N>
 class level_object_pool {
  public:
@@ -51,12 +53,13 @@ class level_object_pool {
   static constexpr size_t BLOCK_BYTES = ELEMENTS + sizeof(index_link) * N + N + alignof(T);
   static constexpr int32_t BYTES = static_cast<int32_t>(BLOCK_BYTES);
 
-  explicit level_object_pool(const char* name) {
+  explicit level_object_pool(const char* name, void (*on_release)(T* element) = nullptr) {
     mempool carve(block_, sizeof block_, "object pool");
     void* elements = carve.allocate(ELEMENTS, alignof(T));
     auto* links = static_cast<index_link*>(carve.allocate(sizeof(index_link) * N, alignof(index_link)));
     auto* states = static_cast<uint8_t*>(carve.allocate(N, 1));
-    pool_.attach(elements, links, states, sizeof(T), N, name);
+    if (on_release) on_release_ = on_release;  // one pool per class, so one callback
+    pool_.attach(elements, links, states, sizeof(T), N, name, nullptr, on_release ? call_release : nullptr);
     for (uint16_t i = 0; i < N; ++i) new (pool_.record(i)) T();
   }
   level_object_pool(const level_object_pool&) = delete;
@@ -84,6 +87,9 @@ class level_object_pool {
   const locked_pool& pool() const { return pool_; }
 
  private:
+  static inline void (*on_release_)(T*) = nullptr;
+  static void call_release(void* element) { on_release_(static_cast<T*>(element)); }
+
   locked_pool pool_;
   alignas(T) uint8_t block_[BLOCK_BYTES];
 };
@@ -121,6 +127,14 @@ bool level_object_write_i32(prop_block* block, const prop_key& key, int32_t valu
 bool level_object_write_float(prop_block* block, const prop_key& key, float value);
 bool level_object_write_vector(prop_block* block, const prop_key& key, const vector3& value);
 bool level_object_write_string(prop_block* block, const prop_key& key, const char* text);
+
+// How long the player has held the aim still, from the time the aiming last moved it: level 0 up
+// to 500 ms, 1 up to 2000 ms, 2 beyond (an aim never set counts as settled). True at level 2.
+int player_aim_settled_level(const timestamp& aim_time);
+bool player_aim_settled(const timestamp& aim_time);
+
+// A search callback: true when both name the same record.
+bool pointer_equal(const void* a, const void* b);
 
 // Case-insensitive name comparison of table records.
 bool level_object_same_name(const char* a, const char* b);

@@ -30,6 +30,7 @@
 #include "world/level/terrain.h"
 #include "world/level/terrain_stream.h"
 #include "world/level/zone_streamer.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/player_services.h"
 #include "world/script_hooks.h"

@@ -34,6 +34,7 @@
 #include "world/level/terrain.h"
 #include "world/level/terrain_stream.h"
 #include "world/nav_zones.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/world_hooks.h"
 #include "world/zone_physics.h"
@@ -88,8 +89,6 @@ class terrain_test : public physics_test {
   }
 
   obj_zone* zone_object(const char* terrain) {
-    for (int i = 0; i < WORLD_CLASS_COUNT; ++i)
-      if (strcmp(world_class_rows()[i].name, "obj_zone") == 0) zone_.bind_class(&world_class_rows()[i], nullptr);
     strncpy(zone_.terrain_file_name, terrain, sizeof zone_.terrain_file_name - 1);
     return &zone_;
   }

@@ -204,3 +204,62 @@ TEST(level_object_tables, a_package_updates_a_record_by_name_and_its_unload_give
 }
 
 }  // namespace
+
+namespace {
+
+// A bare class on the frame's pool, for what the pool does on its own.
+class pooled_probe : public object {
+ public:
+  const char* get_class_name() override { return "pooled_probe"; }
+  void release() override {}
+};
+
+std::vector<pooled_probe*> g_released;
+void note_release(pooled_probe* p) { g_released.push_back(p); }
+
+}  // namespace
+
+TEST(level_object_pool_release, the_callback_sees_each_record_once_and_a_free_or_foreign_record_changes_nothing) {
+  static level_object_pool<pooled_probe, 3> pool("probe pool", note_release);
+  static level_object_pool<pooled_probe, 4> other("other probe pool");
+  g_released.clear();
+  pooled_probe* a = pool.alloc();
+  pooled_probe* b = pool.alloc();
+  pooled_probe* c = pool.alloc();
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(pool.alloc(), nullptr) << "a full pool refuses";
+  pooled_probe* foreign = other.alloc();
+  ASSERT_NE(foreign, nullptr);
+
+  EXPECT_EQ(pool.release(b), c) << "answers the next used record";
+  EXPECT_EQ(pool.release(b), nullptr) << "already free";
+  EXPECT_EQ(pool.release(foreign), nullptr) << "a record of another pool";
+  pooled_probe outside;
+  EXPECT_EQ(pool.release(&outside), nullptr) << "a record of no pool";
+  EXPECT_EQ(g_released, std::vector<pooled_probe*>{b});
+  EXPECT_EQ(pool.used(), 2);
+  EXPECT_EQ(other.used(), 1);
+  EXPECT_TRUE(other.pool().is_used(foreign));
+
+  EXPECT_EQ(pool.alloc(), b) << "the freed record is the one handed out next";
+  pool.release(a);
+  pool.release(b);
+  pool.release(c);
+  EXPECT_EQ(g_released, (std::vector<pooled_probe*>{b, a, b, c}));
+  EXPECT_EQ(pool.used(), 0);
+}
+
+TEST(level_object_helpers, the_aim_settles_in_three_levels_and_pointer_equal_compares_addresses) {
+  const std::pair<int32_t, int> cases[] = {{0, 0}, {500, 0}, {501, 1}, {2000, 1}, {2001, 2}, {60000, 2}};
+  for (const auto& [held_ms, level] : cases) {
+    timestamp aim;
+    timestamp_set(aim, -held_ms);
+    EXPECT_EQ(player_aim_settled_level(aim), level) << held_ms;
+    EXPECT_EQ(player_aim_settled(aim), level == 2) << held_ms;
+  }
+  EXPECT_TRUE(player_aim_settled(timestamp{})) << "an aim never set is settled";
+  int x = 0, y = 0;
+  EXPECT_TRUE(pointer_equal(&x, &x));
+  EXPECT_FALSE(pointer_equal(&x, &y));
+  EXPECT_FALSE(pointer_equal(&x, nullptr));
+}

@@ -26,8 +26,8 @@
 #include "tests/build_paths.h"
 #include "world/level/level_services.h"
 #include "world/level/terrain.h"
-#include "world/nav_zones.h"
 #include "world/level_objects/zone_object.h"
+#include "world/nav_zones.h"
 #include "world/object_classes.h"
 
 namespace nav_bench {

@@ -8,8 +8,8 @@
 #include "render/scene/decals.h"
 #include "render/terrain/rl_instance.h"
 #include "world/level/terrain.h"
-#include "world/object.h"
 #include "world/level_objects/zone_object.h"
+#include "world/object.h"
 #include "world/object_classes.h"
 
 namespace {

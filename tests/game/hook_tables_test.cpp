@@ -184,9 +184,9 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_hooks.h"
-#include "world/level_objects/zone_object.h"
 #include "world/level_objects/level_placed_hooks.h"
 #include "world/level_objects/squad_hooks.h"
+#include "world/level_objects/zone_object.h"
 #include "world/world_hooks.h"
 
 namespace {

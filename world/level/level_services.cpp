@@ -6,8 +6,8 @@
 #include "base/message.h"
 #include "world/level/level_physics_hooks.h"
 #include "world/level/terrain.h"
-#include "world/nav_hooks.h"
 #include "world/level_objects/zone_object.h"
+#include "world/nav_hooks.h"
 #include "world/object_classes.h"
 #include "world/zone_physics.h"
 

@@ -14,9 +14,9 @@
 #include "world/level/level_physics_hooks.h"
 #include "world/level/stitch.h"
 #include "world/level/terrain_walk.h"
+#include "world/level_objects/zone_object.h"
 #include "world/materials.h"
 #include "world/nav_hooks.h"
-#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/world_hooks.h"
 

@@ -24,6 +24,5 @@ bool level_objects_install() {
          guard_node_class_install() && action_node_class_install() && restricted_area_class_install() &&
          squad_classes_install() && convoy_class_install() && convoy_end_point_class_install() &&
          ambush_region_class_install() && level_placed_classes_install() && activity_node_classes_install() &&
-         bftp_node_class_install() && start_node_classes_install() &&
-         zone_object_class_install();
+         bftp_node_class_install() && start_node_classes_install() && zone_object_class_install();
 }

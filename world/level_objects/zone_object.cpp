@@ -82,8 +82,7 @@ bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
   flags_c |= OBJECT_C_NEVER_COLLECTED;
   ambient_spawn[0] = '\0';
   level_object_read_string(block, pk_ambient_spawn, ambient_spawn, sizeof ambient_spawn);
-  if (!level_object_read_string(block, pk_spawn_resource, spawn_resource, sizeof spawn_resource) ||
-      !spawn_resource[0])
+  if (!level_object_read_string(block, pk_spawn_resource, spawn_resource, sizeof spawn_resource) || !spawn_resource[0])
     strcpy(spawn_resource, "default");
   level_object_read_string(block, pk_terrain_file_name, terrain_file_name, sizeof terrain_file_name);
   level_object_read_float(block, pk_wind_min_speed, &wind_min_speed);
@@ -97,9 +96,7 @@ bool obj_zone::stream_in_out(bool in) {
   return object::stream_in_out(in);
 }
 
-bool obj_zone::take_hit(object_handle, float, const vector3*, const vector3*, object_handle, int, int) {
-  return false;
-}
+bool obj_zone::take_hit(object_handle, float, const vector3*, const vector3*, object_handle, int, int) { return false; }
 
 uint8_t obj_zone::get_surface_material(const vector3& point, body_handle body) {
   if (!surface.bits || body == BODY_NONE || body != ground_body) return object::get_hit_material(0, 0, body);

@@ -155,12 +155,11 @@ TEST_F(zone_object_test, surface_materials_come_from_the_map_at_the_nearest_texe
     vector3 offset;
     uint8_t material;
   } cases[] = {
-      {{0, 0, 0}, 11},          // the corner texel
-      {{-3, 0, -3}, 11},        // 3 m outside reads the nearest edge texel
-      {{514, 0, -3}, 12},       // past the far column: column 510
-      {{3.4f, 0, 2.2f}, 13},    // rounded to the nearest metre
-      {{3.6f, 0, 1.6f}, 12},
-      {{200, 0, 200}, 10},
+      {{0, 0, 0}, 11},        // the corner texel
+      {{-3, 0, -3}, 11},      // 3 m outside reads the nearest edge texel
+      {{514, 0, -3}, 12},     // past the far column: column 510
+      {{3.4f, 0, 2.2f}, 13},  // rounded to the nearest metre
+      {{3.6f, 0, 1.6f}, 12}, {{200, 0, 200}, 10},
   };
   for (const auto& c : cases)
     EXPECT_EQ(z.get_surface_material(corner + c.offset, 7), c.material) << c.offset.x << " " << c.offset.z;

@@ -23,6 +23,7 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "physics/casts.h"
+#include "physics/vehicle_contact.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
@@ -38,7 +39,6 @@ constexpr float CROUCHED_AIM = 1.9f / 3.0f;
 constexpr float BELIEVED_RAISE = 1.33f;
 constexpr float HUMAN_LEEWAY = 0.25f;
 constexpr float WALKER_RAISE = 1.0f;
-constexpr uint8_t AIM_WALKER_SUBTYPE = 6;
 constexpr float MUZZLE_DRAWBACK = 0.75f;
 constexpr float STANCE_RAISE[3] = {1.6f, 0.8f, 0.3f};
 constexpr float STEEP_RATIO = 0.577f;
@@ -84,7 +84,7 @@ bool object_box_aim(object* o, vector3* out, float* leeway) {
   vector3 lo, hi;
   o->get_local_bbox(&lo, &hi);
   vector3 centre = (lo + hi) * 0.5f;
-  if (o->type == OBJECT_TYPE_VEHICLE && o->subtype == AIM_WALKER_SUBTYPE) centre.y += WALKER_RAISE;
+  if (o->type == OBJECT_TYPE_VEHICLE && o->subtype == VEHICLE_SUBTYPE_WALKER) centre.y += WALKER_RAISE;
   *out =
       o->position + o->orientation.right * centre.x + o->orientation.up * centre.y + o->orientation.forward * centre.z;
   if (leeway) *leeway = std::max(vector3_length_squared(hi - lo) / 16.0f, 1.0f);

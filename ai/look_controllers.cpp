@@ -19,6 +19,7 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "physics/vehicle_contact.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -36,7 +37,6 @@ constexpr int PHASE_MINUS = 0;
 constexpr int PHASE_PLUS = 1;
 constexpr int PHASE_CHOSEN = 2;
 constexpr int PHASE_AHEAD = 3;
-constexpr uint8_t LOOK_FLYER_SUBTYPE = 5;
 constexpr uint32_t LOCATION_LINE_CLEAR = 0x4000;  // a clear line to the believed location was found
 
 void set_hold(human* h, float seconds) { h->ai_marks.look_hold_time = seconds; }
@@ -93,7 +93,7 @@ object* flyer_in_sight(ai_awareness* a) {
   const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
   for (int i = 0; w.objects && i < list.count; ++i) {
     object* v = w.objects[list.items[i]];
-    if (!v || v->subtype != LOOK_FLYER_SUBTYPE) continue;
+    if (!v || v->subtype != VEHICLE_SUBTYPE_FLYER) continue;
     if (v->is_dead() || !vs.vehicle_is_active(v) || !vs.vehicle_get_driver(v)) continue;
     if (vector3_distance_squared(v->position, a->npc->position) <= 10000.0f) return v;
   }

@@ -8,6 +8,7 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "physics/vehicle_contact.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -19,7 +20,6 @@ constexpr float SWEEP_45 = 0.7853982f;
 constexpr float SWEEP_90 = 1.5707964f;
 constexpr float SWEEP_WATCH = 0.4712389f;
 constexpr uint8_t SWEEP_FLAG_BITS = 0x7;
-constexpr uint8_t VEHICLE_SUBTYPE_WALKER = 6;
 
 timestamp look_now() {
   timestamp t;

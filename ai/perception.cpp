@@ -30,6 +30,7 @@
 #include "destruction/object_mover.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "physics/vehicle_contact.h"
 #include "weapons/projectile.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"
@@ -46,7 +47,6 @@ namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float CORPSE_RANGE_SQ = 400.0f;
 constexpr float TURRET_RANGE_SQ = 2500.0f;
-constexpr uint8_t PERCEIVED_WALKER_SUBTYPE = 6;
 constexpr float MIN_ESTIMATE_SPEED = 0.1f;
 constexpr float HIT_MARGIN = 0.5f;
 constexpr float LAUNCHER_SEEN_RANGE = 10.0f;
@@ -228,7 +228,7 @@ bool ai_note_vehicle(ai_awareness* a, object* v) {
   human* n = a->npc;
   const character_vehicle_services& vs = character_vehicle_services_get();
   const int vclass = vs.vehicle_class(v);
-  const bool heavy = v->subtype == PERCEIVED_WALKER_SUBTYPE || vclass == 3 || vclass == 4;
+  const bool heavy = v->subtype == VEHICLE_SUBTYPE_WALKER || vclass == 3 || vclass == 4;
   const float near_d = heavy ? 60.0f : 20.0f, far_d = heavy ? 120.0f : 50.0f;
   const float d2 = dist_sq(n->position, v->position);
   if (d2 > far_d * far_d) return false;

@@ -24,6 +24,7 @@
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "physics/casts.h"
+#include "physics/vehicle_contact.h"
 #include "weapons/item.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -47,7 +48,6 @@ constexpr int32_t UNFRIENDLY_REPLAN_MS = 15000;
 constexpr float SUSPECT_PROMOTE_RANGE = 10.0f;
 constexpr float DESIGNATED_VALUE = 20.0f;
 constexpr uint8_t VEHICLE_SUBTYPE_SCOPED = 5;
-constexpr uint8_t VEHICLE_SUBTYPE_WALKER = 6;
 constexpr int32_t TRACK_FRESH_MS = 5001;
 constexpr float TRACK_RAY_RAISE = 0.8f;
 constexpr uint32_t REACTION_FIRST_SIGHT = 0x40;

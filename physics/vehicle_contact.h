@@ -18,6 +18,7 @@
 class object;
 
 constexpr uint8_t VEHICLE_SUBTYPE_AUTOMOBILE = 4;
+constexpr uint8_t VEHICLE_SUBTYPE_FLYER = 5;
 constexpr uint8_t VEHICLE_SUBTYPE_WALKER = 6;
 constexpr int AUTOMOBILE_CONTACT_SLOTS = 4;
 constexpr int WALKER_PARTS = 16;

@@ -31,7 +31,6 @@ struct vehicle_info;
 struct weapon_info;
 
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
-constexpr uint8_t VEHICLE_SUBTYPE_FLYER = 5;  // automobile 4 and walker 6: physics/vehicle_contact.h
 constexpr int VEHICLE_SEAT_KEYS = 11;
 constexpr int VEHICLE_PART_OBSTACLES = 8;
 constexpr int VEHICLE_COVER_NODES = 10;

@@ -1,35 +1,26 @@
 #include "base/random.h"
 
-void mt_random_generator::seed_with(uint32_t seed) {
-  state_[0] = seed;
-  for (int i = 1; i < N; ++i)
-    state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<uint32_t>(i);
-  index_ = N;
-}
+#include "base/mt19937.h"
 
-uint32_t mt_random_generator::next() {
-  constexpr int M = 397;
+void mt19937_refill(uint32_t state[MT19937_N]) {
+  constexpr int N = MT19937_N, M = 397;
   constexpr uint32_t UPPER = 0x80000000u, LOWER = 0x7fffffffu, MATRIX = 0x9908b0dfu;
-  if (index_ >= N) {
-    for (int i = 0; i < N; ++i) {
-      uint32_t y = (state_[i] & UPPER) | (state_[(i + 1) % N] & LOWER);
-      state_[i] = state_[(i + M) % N] ^ (y >> 1) ^ ((y & 1) ? MATRIX : 0u);
-    }
-    index_ = 0;
-  }
-  uint32_t y = state_[index_++];
-  y ^= y >> 11;
-  y ^= (y << 7) & 0x9d2c5680u;
-  y ^= (y << 15) & 0xefc60000u;
-  y ^= y >> 18;
-  return y;
+  // In three runs, so that no index wraps with a modulo.
+  const auto twist = [state](int i, int next, int far) {
+    const uint32_t y = (state[i] & UPPER) | (state[next] & LOWER);
+    state[i] = state[far] ^ (y >> 1) ^ ((y & 1) ? MATRIX : 0u);
+  };
+  int i = 0;
+  for (; i < N - M; ++i) twist(i, i + 1, i + M);
+  for (; i < N - 1; ++i) twist(i, i + 1, i + M - N);
+  twist(N - 1, 0, M - 1);
 }
 
-float mt_random_generator::unit_float() {
-  // Computed in double then narrowed; values that round up to 1.0f are folded back below 1.
-  float f = static_cast<float>(next() * (1.0 / 4294967296.0));
-  return f < 1.0f ? f : 0.99999994f;
-}
+void mt_random_generator::seed_with(uint32_t seed) { mt19937_seed(state_, &index_, seed); }
+
+uint32_t mt_random_generator::next() { return mt19937_next(state_, &index_); }
+
+float mt_random_generator::unit_float() { return mt19937_unit_float(next()); }
 
 float mt_random_unit_float(mt_random_generator& generator) { return generator.unit_float(); }
 

@@ -84,11 +84,6 @@ int32_t vfx_curve_slot_key_size(int32_t slot) {
   return VFX_KEYED_KEY_SIZE;
 }
 
-mt_random_generator& vfx_random_generator() {
-  static mt_random_generator generator;
-  return generator;
-}
-
 void vfx_random_seed(uint32_t seed) { vfx_random_generator().seed_with(seed); }
 
 float vfx_random_unit() { return vfx_random_generator().unit_float(); }
@@ -99,15 +94,6 @@ matrix33 vfx_cone_frame(const vector3& direction) {
   matrix33 frame;
   matrix33_from_direction(frame, direction);
   return frame;
-}
-
-vector3 vfx_random_in_cone(const matrix33& frame, float min_cos, float max_cos) {
-  // The two draws of vfx_random_range from the generator taken once.
-  mt_random_generator& generator = vfx_random_generator();
-  const float c = min_cos + generator.unit_float() * (max_cos - min_cos);
-  const float roll = generator.unit_float() * (2.0f * PI);
-  const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
-  return vector3_rotated({s * std::cos(roll), s * std::sin(roll), c}, frame);
 }
 
 vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos) {

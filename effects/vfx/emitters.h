@@ -4,11 +4,14 @@
 // where particles are born (its shape) and in which direction they leave. Each class has its own
 // pool.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "base/matrix.h"
+#include "base/mt19937.h"
 #include "base/random.h"
 #include "effects/vfx/vfx_curves.h"
 #include "render/core/rl_base_object.h"
@@ -218,7 +221,11 @@ int32_t vfx_emitter_pool_available(uint32_t class_id);
 // The particle engine's own generator: effects draw every random number from it, so what they show
 // never moves the program-wide generator that destruction and the game draw from. Seedable, so
 // tests replay exactly.
-mt_random_generator& vfx_random_generator();
+// Inline (the steps as well), as the filters draw from it for every particle.
+inline mt19937_inline& vfx_random_generator() {
+  static mt19937_inline generator;
+  return generator;
+}
 void vfx_random_seed(uint32_t seed);
 // [0, 1) from the engine's generator.
 float vfx_random_unit();
@@ -229,4 +236,31 @@ float vfx_random_range(float a, float b);
 vector3 vfx_random_in_cone(const vector3& direction, float min_cos, float max_cos);
 // The same about a frame built once by `vfx_cone_frame` for many draws about one direction.
 matrix33 vfx_cone_frame(const vector3& direction);
-vector3 vfx_random_in_cone(const matrix33& frame, float min_cos, float max_cos);
+
+// The cosine and sine of the roll 2 pi u for u in [0, 1): the nearest quarter turn, then short
+// series on the remaining eighth of a turn (within 1e-6 of the library's, no divide; the wind cone draws one
+// per particle and the library's pair costs more than the rest of the draw).
+inline void vfx_unit_turn(float u, float* cos_out, float* sin_out) {
+  const float quarters = u * 4.0f;
+  const int32_t k = static_cast<int32_t>(quarters + 0.5f);
+  const float r = (quarters - static_cast<float>(k)) * 1.57079632679f;
+  const float r2 = r * r;
+  constexpr float S3 = -1.0f / 6.0f, S5 = 1.0f / 120.0f, S7 = -1.0f / 5040.0f;
+  constexpr float C2 = -0.5f, C4 = 1.0f / 24.0f, C6 = -1.0f / 720.0f, C8 = 1.0f / 40320.0f;
+  const float s = r + r * r2 * (S3 + r2 * (S5 + r2 * S7));
+  const float c = 1.0f + r2 * (C2 + r2 * (C4 + r2 * (C6 + r2 * C8)));
+  const bool odd = (k & 1) != 0, flip = (k & 2) != 0;
+  const float x = odd ? -s : c, y = odd ? c : s;
+  *cos_out = flip ? -x : x;
+  *sin_out = flip ? -y : y;
+}
+
+// Inline for the wind filter, which draws one per particle about a frame built once.
+inline vector3 vfx_random_in_cone(const matrix33& frame, float min_cos, float max_cos) {
+  mt19937_inline& generator = vfx_random_generator();
+  const float c = min_cos + generator.unit_float() * (max_cos - min_cos);
+  float roll_cos = 1.0f, roll_sin = 0.0f;
+  vfx_unit_turn(generator.unit_float(), &roll_cos, &roll_sin);
+  const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+  return vector3_rotated({s * roll_cos, s * roll_sin, c}, frame);
+}

@@ -2,13 +2,19 @@
 
 #include <random>
 
+#include "base/mt19937.h"
 #include "base/random.h"
 
 TEST(random, mt19937_matches_the_reference_generator) {
   for (uint32_t seed : {5489u, 0u, 1u, 0xdeadbeefu}) {
     mt_random_generator ours(seed);
+    mt19937_inline inline_steps(seed);  // the same steps without a call per draw
     std::mt19937 reference(seed);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(ours.next(), reference()) << "seed " << seed << " draw " << i;
+    for (int i = 0; i < 2000; ++i) {
+      const uint32_t expected = reference();
+      ASSERT_EQ(ours.next(), expected) << "seed " << seed << " draw " << i;
+      ASSERT_EQ(inline_steps.next(), expected) << "inline, seed " << seed << " draw " << i;
+    }
   }
   // Reseeding starts the sequence over.
   mt_random_generator g(42);

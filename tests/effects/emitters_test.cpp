@@ -38,6 +38,31 @@ TEST(vfx_emitters, a_point_emitter_without_spread_emits_along_its_local_up) {
   }
 }
 
+// The roll of a cone draw: the quarter turn picked from u and the series on the rest agree with
+// the library's cosine and sine of 2 pi u on every quarter, at its edges and just below a full turn.
+TEST(vfx_emitters, the_roll_of_a_cone_draw_matches_the_library_turn_on_every_quarter) {
+  const float cases[] = {0.0f, 0.03f, 0.1249f, 0.125f, 0.2f, 0.25f, 0.3751f, 0.5f, 0.6f, 0.7499f, 0.75f, 0.875f,
+                         0.99f, 0.99999994f};
+  for (const float u : cases) {
+    float c = 0.0f, s = 0.0f;
+    vfx_unit_turn(u, &c, &s);
+    const double roll = 2.0 * 3.14159265358979323846 * double(u);
+    EXPECT_NEAR(c, std::cos(roll), 1e-6) << "u " << u;
+    EXPECT_NEAR(s, std::sin(roll), 1e-6) << "u " << u;
+  }
+  // Draws about a frame: unit length, within the cone, the generator moved by two numbers each.
+  const matrix33 frame = vfx_cone_frame({0.0f, 1.0f, 0.0f});
+  vfx_random_seed(99);
+  mt19937_inline replay(99);
+  for (int i = 0; i < 200; ++i) {
+    const vector3 d = vfx_random_in_cone(frame, 0.9f, 1.0f);
+    const float cosine = 0.9f + replay.unit_float() * 0.1f;
+    replay.unit_float();
+    EXPECT_NEAR(vector3_length(d), 1.0f, 1e-5f);
+    EXPECT_NEAR(d.y, cosine, 1e-5f) << "draw " << i;
+  }
+}
+
 TEST(vfx_emitters, a_sphere_puts_particles_on_its_radius_times_the_scale) {
   random_seed(11);
   vfx_particle_system_emitter_sphere sphere;

@@ -56,6 +56,12 @@
 //    first list 4.7 %, the half-size composite 2.7 %, opaque 10 %, shadows 7.5 %, ambient occlusion
 //    6.5 %, motion blur 5.5 %, sky 4.3 %, the depth pre-pass 3.8 %. The full-size glow list (the
 //    fire, kept at full size so the fireball keeps its look) now holds the frame, not the smoke.
+//    With the fire drawn into the half-size list as well (load 31-37, one round): ours 705 ms min,
+//    1,024 ms median, the peer 202 / 329 ms: 3.49 (min) and 3.12 (median). Pass times (load 36-40):
+//    the frame 1,124 ms in all (1,715 before); the depth downsample with the half-size fire and smoke
+//    and the first list 22.8 %, the composite 3.8 %, the copy with the glow list after it 4.7 %;
+//    opaque 16.7 %, shadows 10.1 %, motion blur 8.2 %, ambient occlusion 8.8 %, sky 7.1 %, the depth
+//    pre-pass 4.9 %, the final composite 3.9 %. The base frame is now most of it.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -36,6 +36,8 @@
 // (6 %), the pose's bookkeeping (6 %), the track sample (5 %), the key decode (4 %), the in-bracket
 // slerp (4 %), the cursor bracket and factor (4.6 %), the cursor sets (2.3 %), the bounds (2 %); no
 // one part holds the gap. Closing it needs the keys as plain floats, which is the peer.
+// One run beside the other benches later (load 34 to 36, posing unchanged): 100 players 0.71 /
+// 0.64, 350 players 0.68 / 0.54 (ours 291 us and 1.14 ms at best).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -28,6 +28,15 @@
 // 12.6 us at best), the wind cone 0.24 / 0.16. A profile of the cone case before: the filters 28 %,
 // the walk and ageing 15 %, the cone draw 10.5 %, the generator 10 % and the sine and cosine 5 % of
 // the process, the anchor 11 %: the draws alone cost about the anchor's whole step.
+// With the cone draw inline (the effects' generator stepping in the header, the roll's cosine and
+// sine from a short series instead of the library's), one run beside the other benches at load 33:
+// one-direction wind 0.58 / 0.56, the wind cone 0.20 / 0.16 (ours 33 us at best, unchanged within
+// the noise). A profile of the cone case after: the cone draw 36 %, the rest of the sub-step 31 %,
+// the anchor 12 %. The draw is one chain of dependent steps a particle (the generator's state,
+// the double conversion, the series, the square root, the turn), about 23 ns each under load; the
+// next step would draw a sub-step's cone directions for all of an emitter's particles in one tight
+// loop before the walk (the same draws in the same order when the wind is the only filter that
+// draws).
 //
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057

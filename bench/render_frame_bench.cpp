@@ -62,6 +62,8 @@
 //    and the first list 22.8 %, the composite 3.8 %, the copy with the glow list after it 4.7 %;
 //    opaque 16.7 %, shadows 10.1 %, motion blur 8.2 %, ambient occlusion 8.8 %, sky 7.1 %, the depth
 //    pre-pass 4.9 %, the final composite 3.9 %. The base frame is now most of it.
+//    One run beside the other benches (load 37 to 42): ours 608 / 952 ms, the peer 179 / 268 ms:
+//    3.40 (min) and 3.56 (median).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

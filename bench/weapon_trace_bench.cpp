@@ -18,6 +18,7 @@
 // visit, the collector, the sorted insert, the shot's records) under 5 %, so the gap left is in
 // Bullet's work for our world, not in what the trace adds.
 // One run beside the other benches (load 39, unchanged): 0.86 / 0.82, 43,539 hits against 43,538.
+// One run beside the other benches later (load 41, unchanged): 0.88 / 0.87, the same hits.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

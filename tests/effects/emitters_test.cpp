@@ -41,8 +41,8 @@ TEST(vfx_emitters, a_point_emitter_without_spread_emits_along_its_local_up) {
 // The roll of a cone draw: the quarter turn picked from u and the series on the rest agree with
 // the library's cosine and sine of 2 pi u on every quarter, at its edges and just below a full turn.
 TEST(vfx_emitters, the_roll_of_a_cone_draw_matches_the_library_turn_on_every_quarter) {
-  const float cases[] = {0.0f, 0.03f, 0.1249f, 0.125f, 0.2f, 0.25f, 0.3751f, 0.5f, 0.6f, 0.7499f, 0.75f, 0.875f,
-                         0.99f, 0.99999994f};
+  const float cases[] = {0.0f, 0.03f, 0.1249f, 0.125f, 0.2f,   0.25f, 0.3751f,
+                         0.5f, 0.6f,  0.7499f, 0.75f,  0.875f, 0.99f, 0.99999994f};
   for (const float u : cases) {
     float c = 0.0f, s = 0.0f;
     vfx_unit_turn(u, &c, &s);

@@ -8,6 +8,7 @@
 #include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "destruction/object_mover.h"
 
 namespace {
@@ -119,8 +120,10 @@ int object_get_team(const object* obj) {
       if (obj->subtype != SUBTYPE_BUILDING_MOVER) return -1;
       if (const object_mover* mover = dynamic_cast<const object_mover*>(obj)) return mover->team;
       return -1;
+    case OBJECT_TYPE_VEHICLE:
+      return character_vehicle_services_get().vehicle_object_team(obj);
     default:
-      // MINIMAL: vehicles and the level objects with teams (types 23, 26, 29, 33) are not built.
+      // MINIMAL: the level objects with teams (types 23, 26, 29, 33) are not built.
       return -1;
   }
 }

@@ -20,6 +20,7 @@ class vehicle_team : public vehicle_interaction_test {
   void SetUp() override {
     vehicle_interaction_test::SetUp();
     vehicle_occupant_tables_install();
+    team_attitudes_reset();  // earlier cases of the binary may have changed them
     // The characters ask the vehicles as the game installs it (game/vehicle_services_wiring.cpp).
     character_vehicle_services& characters = character_vehicle_services_get();
     characters.vehicle_team = vehicle_answer_team;

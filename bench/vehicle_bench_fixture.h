@@ -96,7 +96,8 @@ struct fixture {
     renderer.device_creators[0] = stream_null_device;
     if (!bench_wiring_install() || !world_module_init() || !physics_world_init() ||
         !rl_bind_thread_context(&renderer) || !rl_morph_container_pool().init(&memory) ||
-        !rl_deformable_mesh_instance_pool().init(&memory) || !rl_fp_kdtree_pool().init(&memory))
+        !rl_deformable_mesh_instance_pool().init(&memory) || !rl_morph_instance_pool().init(&memory) ||
+        !rl_fp_kdtree_pool().init(&memory))
       return;
     const std::string data = build_paths::build_dir() + "/data/";
     if (!read_whole_file((data + "demo_car.ccar_pc").c_str(), cpu) ||

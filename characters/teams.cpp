@@ -8,6 +8,7 @@
 #include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/ui_services.h"
+#include "characters/vehicle_services.h"
 #include "destruction/object_mover.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr uint8_t TYPE_ITEM = 1;
 constexpr uint8_t SUBTYPE_MULTI_BACKPACK = 10;
 constexpr uint8_t TYPE_MOVER = 2;
 constexpr uint8_t SUBTYPE_BUILDING_MOVER = 1;
+constexpr uint8_t TYPE_VEHICLE = 3;
 
 constexpr int DEFAULT_ATTITUDES[TEAM_COUNT][TEAM_COUNT] = {
     {4, 0, 3, 0},
@@ -119,8 +121,9 @@ int object_get_team(const object* obj) {
       if (obj->subtype != SUBTYPE_BUILDING_MOVER) return -1;
       if (const object_mover* mover = dynamic_cast<const object_mover*>(obj)) return mover->team;
       return -1;
+    case TYPE_VEHICLE: return character_vehicle_services_get().vehicle_object_team(obj);
     default:
-      // MINIMAL: vehicles and the level objects with teams (types 23, 26, 29, 33) are not built.
+      // MINIMAL: the level objects with teams (types 23, 26, 29, 33) are not built.
       return -1;
   }
 }

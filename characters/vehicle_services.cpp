@@ -24,6 +24,7 @@ bool no_wheels(const object*, float*, float*) { return false; }
 uint32_t no_shape_property(const object*, uint32_t) { return 0; }
 bool no_escape(human*, object*) { return false; }
 int no_vehicle_team(object*) { return -1; }
+int no_object_team(const object*) { return -1; }
 object* no_walker(human*) { return nullptr; }
 void no_vehicle_damage(object*, object*, const weapon_info*, int, const vector3&, const vector3&, float, int32_t) {}
 void no_icon(object_handle) {}
@@ -61,6 +62,7 @@ constexpr character_vehicle_services DEFAULTS{.vehicle_get_seat_index = no_seat_
                                               .vehicle_shape_property = no_shape_property,
                                               .escape_from_under_vehicle = no_escape,
                                               .vehicle_team = no_vehicle_team,
+                                              .vehicle_object_team = no_object_team,
                                               .walker_piloted = no_walker,
                                               .vehicle_queue_damage = no_vehicle_damage,
                                               .vehicle_map_icon_remove = no_icon,

@@ -69,8 +69,11 @@ struct character_vehicle_services {
   uint32_t (*vehicle_shape_property)(const object* vehicle, uint32_t shape_key);
   // MINIMAL: a human caught under a vehicle is not freed (false: it stays).
   bool (*escape_from_under_vehicle)(human* h, object* vehicle);
-  // The team of a vehicle (-1 by default).
+  // The team of a vehicle's table row, what a damage stimulus compares (-1 by default).
   int (*vehicle_team)(object* vehicle);
+  // The vehicle's own team as `object_get_team` answers it: its last driver's, else its row's
+  // (-1 by default).
+  int (*vehicle_object_team)(const object* vehicle);
   // ---- damage ----
   // The walker the human pilots whose pilot timer is not set, else null.
   object* (*walker_piloted)(human* h);

@@ -83,6 +83,7 @@ bool vehicle_classes_wiring_install() {
   characters.vehicle_fade = vehicle_answer_fade;
   characters.vehicle_shape_property = vehicle_answer_shape_property;
   characters.vehicle_team = vehicle_answer_team;
+  characters.vehicle_object_team = vehicle_answer_object_team;
   weapons_vehicle_services& weapons = weapons_vehicle_services_get();
   weapons.vehicle_part_layer = vehicle_answer_part_layer;
   weapons.part_count = vehicle_answer_part_count;

@@ -399,6 +399,19 @@ bool statement(builder& b, const std::string& word, std::istringstream& in, std:
     } else {
       d.parts[static_cast<size_t>(b.owner)].prop_points.push_back(p);
     }
+  } else if (word == "prop_deform") {
+    // The last prop point of the vehicle itself moves and turns this far when fully dented.
+    if (b.owner >= 0 || b.group || d.prop_points.empty()) {
+      *why = "prop_deform after a prop of the chassis";
+      return false;
+    }
+    vehicle_prop_point_desc& p = d.prop_points.back();
+    quaternion& q = p.deform_rotation;
+    if (!read_vector(in, &p.deform_offset) || !(in >> q.x >> q.y >> q.z >> q.w)) {
+      *why = "prop_deform X Y Z QX QY QZ QW";
+      return false;
+    }
+    p.animated = true;
   } else if (word == "group") {
     std::string name;
     if (!(in >> name)) {

@@ -35,6 +35,29 @@ uint32_t write_points(byte_writer& out, const std::vector<vehicle_prop_point_des
   return at;
 }
 
+// block_b: the vehicle's prop points up to the last animated one, each its offset and rotation
+// (unanimated ones stay where they are); none when no point is animated.
+uint32_t write_prop_animations(byte_writer& out, const std::vector<vehicle_prop_point_desc>& points) {
+  size_t count = 0;
+  for (size_t i = 0; i < points.size(); ++i)
+    if (points[i].animated) count = i + 1;
+  if (count == 0) return NONE;
+  out.align(4);
+  const uint32_t at = here(out);
+  out.u32(static_cast<uint32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    const vehicle_prop_point_desc& p = points[i];
+    out.f32(p.deform_offset.x);
+    out.f32(p.deform_offset.y);
+    out.f32(p.deform_offset.z);
+    out.f32(p.deform_rotation.x);
+    out.f32(p.deform_rotation.y);
+    out.f32(p.deform_rotation.z);
+    out.f32(p.deform_rotation.w);
+  }
+  return at;
+}
+
 struct group_lists {
   uint32_t points = NONE, second = NONE;
 };
@@ -230,12 +253,12 @@ bool write_render(byte_writer& out, byte_writer& gpu, const vehicle_mesh_desc& d
 }
 
 void write_header(byte_writer& out, const vehicle_mesh_desc& d, uint32_t door, uint32_t packfile, uint32_t mopps,
-                  uint32_t constraints, const render_offsets& r, uint32_t prop_points, uint32_t groups,
-                  uint32_t point_sets) {
+                  uint32_t constraints, const render_offsets& r, uint32_t prop_points, uint32_t animations,
+                  uint32_t groups, uint32_t point_sets) {
   out.u32(d.version);
   out.u32(door);
   out.u32(0);
-  out.u32(NONE);  // block_b
+  out.u32(animations);  // block_b
   out.u32(packfile);
   out.u32(static_cast<uint32_t>(d.mopp_count > 0 ? d.mopp_count : 0));
   out.u32(mopps);
@@ -274,6 +297,7 @@ bool vehicle_mesh_write(const vehicle_mesh_desc& d, std::vector<uint8_t>* cpu, s
   std::vector<part_blocks> blocks;
   for (size_t i = 0; i < d.parts.size(); ++i) blocks.push_back(write_part_blocks(out, d, i));
   const uint32_t prop_points = write_points(out, d.prop_points);
+  const uint32_t animations = write_prop_animations(out, d.prop_points);
   const uint32_t groups = write_groups(out, d.prop_groups);
   const uint32_t point_sets = write_point_sets(out, d.point_sets);
   const uint32_t constraints = write_constraints(out, d.constraints);
@@ -300,7 +324,7 @@ bool vehicle_mesh_write(const vehicle_mesh_desc& d, std::vector<uint8_t>* cpu, s
   gpu_out.align(16);
   const int64_t end = out.tell();
   out.sink->seek(0);
-  write_header(out, d, door, packfile, mopps, constraints, r, prop_points, groups, point_sets);
+  write_header(out, d, door, packfile, mopps, constraints, r, prop_points, animations, groups, point_sets);
   for (size_t i = 0; i < d.parts.size(); ++i) write_part(out, d.parts[i], blocks[i]);
   out.sink->seek(end);
   if (!out.ok || !gpu_out.ok) {

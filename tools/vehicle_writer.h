@@ -19,6 +19,10 @@ struct vehicle_prop_point_desc {
   std::string name;  // kept for the inspector; the file holds name_crc
   uint32_t name_crc = 0;
   matrix43 transform;
+  // A vehicle's own point may move and turn with dents (block_b); parts' points do not.
+  bool animated = false;
+  vector3 deform_offset;
+  quaternion deform_rotation;
 };
 
 struct vehicle_prop_group_desc {

@@ -351,10 +351,17 @@ bool vehicle::get_tag_local_transform(int tag, vector3* offset, matrix33* out_or
   const int kind = vehicle_tag_kind(tag), index = vehicle_tag_index(tag), point = vehicle_tag_point(tag);
   bool known = model_present && model.mesh && tag != -1;
   if (known && kind == VEHICLE_TAG_PROP && static_cast<size_t>(point) < model.mesh->prop_points.size()) {
-    // Dents may move a point along its animation; no point animations are loaded yet.
     const matrix43& t = model.mesh->prop_points[static_cast<size_t>(point)].transform;
     *offset = t.position;
     o = t.orientation;
+    // A dented point goes its byte's share of the way along its animation.
+    const size_t i = static_cast<size_t>(point);
+    if (i < VEHICLE_PROP_ANIMATIONS && prop_animation[i] && i < model.mesh->prop_animations.size()) {
+      const prop_point_animation& a = model.mesh->prop_animations[i];
+      const float d = prop_animation[i] / 255.0f;
+      *offset = t.position + a.offset * d;
+      matrix33_multiply(o, vehicle_deform_turn(a.rotation, d), t.orientation);
+    }
   } else if (known && (kind == VEHICLE_TAG_PART || kind == VEHICLE_TAG_PART_PROP) &&
              static_cast<uint32_t>(index) < model.part_count && model.parts[index].def) {
     const vehicle_part& part = model.parts[index];
@@ -567,6 +574,13 @@ uint32_t vehicle_get_collision_filter_info_at(vehicle* v, int body_index, uint32
 
 int vehicle_get_seat_count(const vehicle* v) {
   return v && v->info && v->info->vehicle_interaction ? v->info->vehicle_interaction->seat_count : 1;
+}
+
+int vehicle_get_team(const vehicle* v) {
+  if (!v) return -1;
+  // The last driver's team stays with the vehicle after he leaves.
+  if (v->driver_team != -1) return v->driver_team;
+  return v->info ? v->info->default_team : -1;
 }
 
 int vehicle_part_index_of_body_index(const vehicle* v, int index) {

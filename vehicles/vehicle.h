@@ -230,6 +230,8 @@ uint32_t vehicle_get_collision_filter_info_at(vehicle* v, int body_index, uint32
 int vehicle_find_part_prop_point(vehicle* v, int part, const char* name);
 int vehicle_find_tag_nth(vehicle* v, const char* name, int n);
 int vehicle_get_seat_count(const vehicle* v);
+// The vehicle's team: its last driver's, else its row's "Default_Team"; -1 without either.
+int vehicle_get_team(const vehicle* v);
 int vehicle_part_index_of_body_index(const vehicle* v, int index);
 int vehicle_part_index_of_tag(int32_t tag);
 void vehicle_set_no_damage(object_handle handle, bool on);

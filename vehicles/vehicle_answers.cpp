@@ -55,6 +55,10 @@ int vehicle_answer_team(object* obj) {
   return v && v->info ? v->info->default_team : -1;
 }
 
+int vehicle_answer_object_team(const object* obj) {
+  return vehicle_get_team(vehicle_from_object(const_cast<object*>(obj)));
+}
+
 int vehicle_answer_part_count(object* obj) {
   vehicle* v = streamed(obj);
   return v ? static_cast<int>(v->model.part_count) : 0;

@@ -22,6 +22,8 @@ int vehicle_answer_part_layer(object* vehicle, uint32_t shape_key);
 uint32_t vehicle_answer_shape_property(const object* vehicle, uint32_t shape_key);
 // The team of the vehicle's table row ("Default_Team"), -1 for another object.
 int vehicle_answer_team(object* vehicle);
+// The vehicle's own team (its last driver's, else its row's), -1 for another object.
+int vehicle_answer_object_team(const object* vehicle);
 int vehicle_answer_part_count(object* vehicle);
 bool vehicle_answer_part_info(object* vehicle, int part, turret_vehicle_part* out);
 body_handle vehicle_answer_part_body(object* vehicle, int part);

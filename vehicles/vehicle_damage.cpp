@@ -146,12 +146,6 @@ void break_lights(vehicle* v, const vector3& position, float radius) {
   }
 }
 
-// The team of the vehicle as the kill's script event names it.
-int vehicle_team(const vehicle* v) {
-  if (v->driver_team != -1) return v->driver_team;
-  return v->info ? v->info->default_team : -1;
-}
-
 void tag_place(vehicle* v, const char* name, vector3* position, matrix33* orientation) {
   const int tag = v->find_tag(name);
   if (tag == -1) {
@@ -650,7 +644,7 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   human* player = damage_local_player();
   if (player && culprit == player) {
     hooks.script_event(VEHICLE_EVENT_KILLED_BY_PLAYER, v->handle, OBJECT_HANDLE_NONE,
-                       static_cast<float>(vehicle_team(v)));
+                       static_cast<float>(vehicle_get_team(v)));
     if (object* ride = human_get_vehicle(player))
       hooks.script_event(VEHICLE_EVENT_PLAYER_VEHICLE_KILL, ride->handle, OBJECT_HANDLE_NONE, 0.0f);
   }

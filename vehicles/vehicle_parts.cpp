@@ -51,15 +51,6 @@ vehicle_part* parent_of(vehicle* v, const vehicle_part* part) {
   return parent >= 0 && static_cast<uint32_t>(parent) < v->model.part_count ? &v->model.parts[parent] : nullptr;
 }
 
-// A turn towards the quaternion by the deformation: the identity blended linearly, normalised.
-matrix33 deform_turn(const quaternion& target, float amount) {
-  quaternion q{target.x * amount, target.y * amount, target.z * amount, 1.0f + (target.w - 1.0f) * amount};
-  quaternion_normalize(q);
-  matrix33 m;
-  quaternion_to_matrix33(m, q);
-  return m;
-}
-
 float deformation_of(const vehicle_part* part) { return std::min(1.0f, part->deformation / 255.0f); }
 
 void children_update(vehicle_part* part, vehicle* v) {
@@ -75,6 +66,14 @@ vector3 in_rest_frame(const vehicle_part* frame, const vector3& point) {
 }
 
 }  // namespace
+
+matrix33 vehicle_deform_turn(const quaternion& target, float amount) {
+  quaternion q{target.x * amount, target.y * amount, target.z * amount, 1.0f + (target.w - 1.0f) * amount};
+  quaternion_normalize(q);
+  matrix33 m;
+  quaternion_to_matrix33(m, q);
+  return m;
+}
 
 float vehicle_damage_class_fraction(uint32_t damage_class) {
   return damage_class < std::size(CLASS_FRACTIONS) ? CLASS_FRACTIONS[damage_class] : 0.0f;
@@ -175,7 +174,7 @@ void vehicle_part_update_pose(vehicle_part* part, vehicle* v, const matrix33& pa
   matrix33 orientation = parent_orientation;
   if (part->flags & VEHICLE_PART_USE_DEF_ROTATION) matrix33_multiply(orientation, def->rotation, parent_orientation);
   if ((part->flags & VEHICLE_PART_DEFORM_ROTATES) && d > 0.0f)
-    matrix33_multiply(orientation, deform_turn(def->deform_rotation, d), orientation);
+    matrix33_multiply(orientation, vehicle_deform_turn(def->deform_rotation, d), orientation);
   if (kind_is(def, VEHICLE_PART_DOOR) && (part->flags & VEHICLE_PART_DYNAMIC) &&
       part->hinge_constraint == KIT_NO_CONSTRAINT && def->has_hinge)
     matrix33_rotate_about_axis(orientation, vector3_rotated(def->hinge.axis, orientation),

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "base/quaternion.h"
 #include "base/vector.h"
 #include "platform/physics/kit_constraint.h"
 #include "render/resources/dents.h"
@@ -93,6 +94,9 @@ void vehicle_part_set_world_transform(const matrix33& orientation, vehicle_part*
                                       const vector3& position);
 void vehicle_part_update_pose(vehicle_part* part, vehicle* v, const matrix33& parent_orientation,
                               const vector3& parent_position);
+// The turn a deformation of `amount` (0..1) gives towards the deformed rotation: the identity
+// blended linearly with it, normalised. Parts and the vehicle's prop points turn by it.
+matrix33 vehicle_deform_turn(const quaternion& target, float amount);
 // Every root part from the vehicle's transform, when forced, fixed, or the chassis or a part body is
 // active.
 void vehicle_parts_update_pose(vehicle* v, bool force);

@@ -16,6 +16,7 @@
 #include "platform/physics/kit_shape.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/mesh.h"
+#include "render/resources/morph.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
@@ -124,6 +125,18 @@ void add_group_entries(vehicle* v, const std::vector<prop_point_group>& groups, 
   }
 }
 
+// A mesh with morph data gets its morph instance, which holds the dents' weights; the render
+// instance keeps the only reference and drops it when it is released. No free morph instance
+// fails the render instance, as an exhausted instance pool does.
+bool add_morph_instance(rl_deformable_mesh_instance* instance, const vehicle_mesh* mesh) {
+  if (!mesh->morph) return true;
+  rl_morph_instance* morph = rl_morph_instance_new();
+  if (!morph) return false;
+  morph->container = mesh->morph;
+  instance->set_morph_instance(morph);
+  return true;
+}
+
 bool build_render_instance(vehicle* v) {
   vehicle_model& m = v->model;
   std::vector<rl_part_description> entries;
@@ -147,7 +160,8 @@ bool build_render_instance(vehicle* v) {
   rl_deformable_mesh_instance* instance = rl_deformable_mesh_instance::create();
   if (!instance) return false;
   if (!rl_compound_mesh_instance_init(instance, m.mesh->mesh, m.mesh->material_map, entries.data(),
-                                      static_cast<int32_t>(entries.size()))) {
+                                      static_cast<int32_t>(entries.size())) ||
+      !add_morph_instance(instance, m.mesh)) {
     instance->release();
     return false;
   }

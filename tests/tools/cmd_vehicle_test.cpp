@@ -60,6 +60,8 @@ TEST_F(cmd_vehicle_test, bad_descriptions_and_damaged_files_fail_with_a_reason) 
       {"material a s 1 1 1\npart p\ndamage_class 7\n", "line 3: damage_class 0..6"},
       {"material a s 1 1 1\nchassis\npoint x 0 0 0\n", "line 3: point NAME X Y Z after a group statement"},
       {"material a s 1 1 1\nchassis\ncylinder 0 0 0 1 0 0 0\n", "line 3: a cylinder's radius must be above 0"},
+      {"material a s 1 1 1\nchassis\nprop_deform 0 0 0 0 0 0 1\n", "line 3: prop_deform after a prop of the chassis"},
+      {"material a s 1 1 1\nchassis\nprop p 0 0 0\nprop_deform 0 0 0\n", "line 4: prop_deform X Y Z QX QY QZ QW"},
   };
   const std::string out = dir_.path + "bad.ccar_pc";
   for (const auto& t : cases) {

@@ -149,12 +149,33 @@ TEST_F(vehicle_mesh_test, the_records_keep_what_the_description_gave) {
   EXPECT_EQ(m->constraints[0].kind, VEHICLE_CONSTRAINT_HINGE);
   EXPECT_EQ(m->constraints[0].part, 3) << "part n - 1 is the door";
   EXPECT_EQ(m->constraints[0].other, 0) << "the chassis";
+  EXPECT_TRUE(m->prop_animations.empty()) << "no point animated: no block B";
+  // Block B holds the points up to the last animated one; those before it stay put.
+  vehicle_mesh_desc animated = sample();
+  animated.prop_points.push_back(animated.prop_points[0]);
+  animated.prop_points[1].animated = true;
+  animated.prop_points[1].deform_offset = {0.1f, 0.2f, 0.3f};
+  animated.prop_points[1].deform_rotation = {0.0f, 0.6f, 0.0f, 0.8f};
+  ASSERT_TRUE(load("animated", write(animated))) << thread_scratch_text();
+  const vehicle_mesh* a = vehicle_mesh_find("animated");
+  ASSERT_EQ(a->prop_animations.size(), 2u);
+  expect_near(a->prop_animations[0].offset, {0, 0, 0}, 0.0f, "an unanimated point");
+  EXPECT_FLOAT_EQ(a->prop_animations[0].rotation.w, 1.0f);
+  expect_near(a->prop_animations[1].offset, {0.1f, 0.2f, 0.3f}, 0.0f, "the animated point");
+  EXPECT_FLOAT_EQ(a->prop_animations[1].rotation.y, 0.6f);
+  EXPECT_FLOAT_EQ(a->prop_animations[1].rotation.w, 0.8f);
   // Without a morph the GPU half ends with the mesh.
   vehicle_mesh_desc plain = sample();
   plain.has_morph = false;
   ASSERT_TRUE(load("plain", write(plain))) << thread_scratch_text();
   EXPECT_EQ(vehicle_mesh_find("plain")->morph, nullptr);
   EXPECT_EQ(m->morph_gpu_offset % 64, 0u);
+}
+
+// The sample with its first prop point animated (block B written).
+void animate_first(vehicle_mesh_desc& d) {
+  d.prop_points[0].animated = true;
+  d.prop_points[0].deform_offset = {0.1f, 0.2f, 0.3f};
 }
 
 TEST_F(vehicle_mesh_test, damaged_containers_are_refused_with_the_field_named_and_nothing_made) {
@@ -194,6 +215,12 @@ TEST_F(vehicle_mesh_test, damaged_containers_are_refused_with_the_field_named_an
          d.door_part = 4;
        },
        nullptr},
+      // The prop point animations: more than the vehicle has points, a value not finite, an
+      // offset at the very end of the half.
+      {"block_b prop point animations", animate_first, [](auto& b) { put32(b, get32(b, 12), 99); }},
+      {"block_b prop point animation value", animate_first,
+       [nan](auto& b) { memcpy(b.data() + get32(b, 12) + 4 + 24, &nan, 4); }},
+      {"block_b", animate_first, [](auto& b) { put32(b, 12, static_cast<uint32_t>(b.size())); }},
   };
   for (const damage& c : cases) {
     vehicle_mesh_desc d = sample();

@@ -34,6 +34,8 @@ constexpr uint32_t VEHICLE_OFFSET_NONE = 0xFFFFFFFFu;
 constexpr size_t VEHICLE_MESH_HEADER_SIZE = 168;
 constexpr size_t VEHICLE_MESH_PART_SIZE = 240;
 constexpr size_t VEHICLE_PROP_POINT_SIZE = 52;
+// block_b: a u32 count, then that many prop point animations of 28 bytes (offset, quaternion).
+constexpr size_t VEHICLE_PROP_ANIMATION_SIZE = 28;
 constexpr size_t VEHICLE_PROP_GROUP_SIZE = 76;
 constexpr size_t VEHICLE_PROP_GROUP_DATA_SIZE = 56;  // the group's own bytes before its two lists
 constexpr size_t VEHICLE_POINT_SET_SIZE = 24;
@@ -60,6 +62,13 @@ struct prop_point {
 
 // Lights and the like: the project keeps the group's name and its on and off sub-meshes in the
 // group's own 56 bytes (the rest of them carried as stored), then two point lists.
+// Where a vehicle prop point goes when fully deformed: moved by `offset` (in its owner's frame) and
+// turned by `rotation`; a dent's byte takes it that part of the way, as a part's deform pose does.
+struct prop_point_animation {
+  vector3 offset;
+  quaternion rotation;
+};
+
 struct prop_point_group {
   uint8_t data[VEHICLE_PROP_GROUP_DATA_SIZE] = {};
   std::vector<prop_point> points;         // the list at 56
@@ -136,7 +145,7 @@ struct vehicle_mesh {
   bool has_door_record = false;
   uint32_t door_in_use = 0;
   int32_t door_part = -1;
-  uint32_t block_b = VEHICLE_OFFSET_NONE;  // offset of a block read elsewhere
+  uint32_t block_b = VEHICLE_OFFSET_NONE;  // offset of the prop point animations
   // The embedded collision-model block.
   uint32_t packfile = VEHICLE_OFFSET_NONE;
   uint32_t packfile_size = 0;
@@ -156,6 +165,8 @@ struct vehicle_mesh {
   uint32_t morph_gpu_offset = 0;  // where the morph's GPU part starts in the GPU half
   int32_t chassis_submesh = -1;
   std::vector<prop_point> prop_points;
+  // The animations of the first prop points (block_b; none without it), one a point.
+  std::vector<prop_point_animation> prop_animations;
   int32_t chassis_shape = -1;  // the packfile's shape index, then a shape registry slot
   int32_t chassis_mopp = -1;
   physkit_mopp_code* chassis_mopp_code = nullptr;

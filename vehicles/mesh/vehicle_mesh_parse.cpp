@@ -312,6 +312,27 @@ bool read_parts(const parser& p, vehicle_mesh* m) {
   return true;
 }
 
+// block_b: the animations of the vehicle's first prop points (no more than it has), each an
+// offset and a quaternion; every value finite.
+bool read_prop_animations(const parser& p, vehicle_mesh* m) {
+  if (m->block_b == VEHICLE_OFFSET_NONE) return true;
+  if (!p.fits(m->block_b, 1, 4)) return p.fail("block_b");
+  const uint32_t count = p.u32(m->block_b);
+  if (count > m->prop_points.size() || !p.fits(uint64_t{m->block_b} + 4, count, VEHICLE_PROP_ANIMATION_SIZE))
+    return p.fail("block_b prop point animations");
+  m->prop_animations.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = m->block_b + 4 + size_t{i} * VEHICLE_PROP_ANIMATION_SIZE;
+    prop_point_animation& a = m->prop_animations[i];
+    a.offset = p.vec(at);
+    a.rotation = {p.f32(at + 12), p.f32(at + 16), p.f32(at + 20), p.f32(at + 24)};
+    const vector3 axis{a.rotation.x, a.rotation.y, a.rotation.z};
+    if (!vector3_is_finite(a.offset) || !vector3_is_finite(axis) || !std::isfinite(a.rotation.w))
+      return p.fail("block_b prop point animation value");
+  }
+  return true;
+}
+
 bool read_header(const parser& p, vehicle_mesh* m) {
   if (p.size < VEHICLE_MESH_HEADER_SIZE) return p.fail("header truncated");
   const uint32_t version = p.u32(0);
@@ -384,7 +405,7 @@ bool vehicle_mesh_parse(const char* name, const uint8_t* cpu, size_t cpu_size, c
   m->block_size = p.size;
   if (!read_header(p, m) || !read_packfile(p, m) || !read_mopps(p, m) || !read_render(p, gpu, gpu_size, m))
     return false;
-  if (!read_prop_points(p, 68, "prop_points", &m->prop_points) ||
+  if (!read_prop_points(p, 68, "prop_points", &m->prop_points) || !read_prop_animations(p, m) ||
       !read_prop_groups(p, p.u32(144), p.u32(140), m->mesh_data->lod_count, "prop_groups", &m->prop_groups) ||
       !read_point_sets(p, p.u32(156), p.u32(148), &m->point_sets))
     return false;

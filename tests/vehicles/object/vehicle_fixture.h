@@ -71,10 +71,12 @@ class vehicle_world_test : public world_test {
     // and the instances' pools.
     ASSERT_TRUE(rl_morph_container_pool().init(&memory_));
     ASSERT_TRUE(rl_deformable_mesh_instance_pool().init(&memory_));
+    ASSERT_TRUE(rl_morph_instance_pool().init(&memory_));
     ASSERT_TRUE(rl_fp_kdtree_pool().init(&memory_));
     ASSERT_TRUE(load_mesh("testcar", vehicle_content_text("vehicles/demo_car.txt")));
     instances_ = static_cast<int>(rl_deformable_mesh_instance_pool().available());
     shards_ = vehicle_shards_in_use();
+    morphs_ = static_cast<int>(rl_morph_instance_pool().available());
   }
   void TearDown() override {
     world_test::TearDown();
@@ -82,9 +84,11 @@ class vehicle_world_test : public world_test {
     physics_entity_remove_flush();
     EXPECT_EQ(static_cast<int>(rl_deformable_mesh_instance_pool().available()), instances_) << "render instances left";
     EXPECT_EQ(vehicle_shards_in_use(), shards_) << "shard records left";
+    EXPECT_EQ(static_cast<int>(rl_morph_instance_pool().available()), morphs_) << "morph instances left";
     vehicle_mesh_unload_all();
     rl_morph_container_pool().reset();
     rl_deformable_mesh_instance_pool().reset();
+    rl_morph_instance_pool().reset();
     rl_fp_kdtree_pool().reset();
     vehicle_tables_clear();
   }
@@ -186,4 +190,5 @@ class vehicle_world_test : public world_test {
   world_zone* zone_ = nullptr;
   std::list<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> blocks_;
   int instances_ = 0, shards_ = 0;  // free render instances, shard records in use
+  int morphs_ = 0;                  // free morph instances
 };

@@ -9,6 +9,8 @@
 #include "render/resources/mesh.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "vehicles/vehicle_answers.h"
+#include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/turret_rig.h"
@@ -188,6 +190,122 @@ TEST_F(vehicle_object, the_demo_car_streams_its_model_in_and_out_and_in_again) {
     EXPECT_EQ(static_cast<int>(rl_deformable_mesh_instance_pool().available()), free_instances);
     EXPECT_EQ(v->model.light_count, 0u);
     EXPECT_EQ(v->find_tag("exhaust"), -1);
+  }
+}
+
+TEST_F(vehicle_object, the_render_instance_takes_a_morph_instance_only_with_morph_data_and_none_free_refuses) {
+  struct morph_case {
+    const char* what;
+    bool mesh_morph;
+    bool pool_empty;
+    bool streams;
+  };
+  const morph_case cases[] = {
+      {"the demo car's mesh has its dent morph", true, false, true},
+      {"a mesh without morph data", false, false, true},
+      {"no free morph instance", true, true, false},
+  };
+  for (const morph_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vehicle* v = make("automobile", "test_car");
+    ASSERT_NE(v, nullptr) << message();
+    vehicle_mesh* mesh = vehicle_mesh_find(v->info->mesh_name);
+    ASSERT_TRUE(mesh && mesh->morph);
+    rl_morph_container* container = mesh->morph;
+    if (!c.mesh_morph) mesh->morph = nullptr;
+    std::vector<rl_morph_instance*> taken;
+    while (c.pool_empty) {
+      rl_morph_instance* m = rl_morph_instance_new();
+      if (!m) break;
+      taken.push_back(m);
+    }
+    const object_handle handle = v->handle;
+    const int free_instances = static_cast<int>(rl_deformable_mesh_instance_pool().available());
+    const int free_morphs = static_cast<int>(rl_morph_instance_pool().available());
+    stream_in(v);
+    const bool streamed = !v->is_being_destroyed();
+    mesh->morph = container;
+    EXPECT_EQ(streamed, c.streams);
+    if (!c.streams) {
+      // The vehicle is destroyed and gives back what it had made.
+      world_run_pending(w_, PENDING_DELETE);
+      EXPECT_EQ(vehicle_from_handle(handle), nullptr);
+      physics_entity_remove_flush();
+      EXPECT_EQ(static_cast<int>(rl_deformable_mesh_instance_pool().available()), free_instances);
+      for (rl_morph_instance* m : taken) m->release();
+      continue;
+    }
+    rl_deformable_mesh_instance* instance = v->model.mesh_instance;
+    ASSERT_NE(instance, nullptr);
+    if (!c.mesh_morph) {
+      EXPECT_EQ(instance->morph, nullptr);
+      stream_out(v);
+      continue;
+    }
+    ASSERT_NE(instance->morph, nullptr);
+    EXPECT_EQ(instance->morph->container, container);
+    EXPECT_EQ(instance->morph->references, 1) << "the render instance holds the only reference";
+    // A blast at the rear dents the body: the weights under it rise.
+    vehicle_add_dent(VEHICLE_DAMAGE_EXPLOSION, v, nullptr, 0, v->position + vector3{0.0f, 0.6f, -2.1f}, 1.5f, 5000);
+    vehicle_apply_pending_dents(v);
+    rl_deformable_mesh_instances_process_hits();
+    ASSERT_NE(instance->morph->weights, nullptr);
+    int dented = 0;
+    for (uint32_t i = 0; i < instance->morph->weight_count; ++i) dented += instance->morph->weights[i] > 0;
+    EXPECT_GT(dented, 0);
+    EXPECT_LT(dented, static_cast<int>(instance->morph->weight_count)) << "the front is untouched";
+    stream_out(v);
+    EXPECT_EQ(static_cast<int>(rl_morph_instance_pool().available()), free_morphs) << "given back with the instance";
+  }
+}
+
+TEST_F(vehicle_object, dents_move_and_turn_the_animated_prop_points_and_the_lights_on_them) {
+  vehicle* v = make("automobile", "test_car");
+  ASSERT_NE(v, nullptr) << message();
+  stream_in(v);
+  const vehicle_mesh* mesh = v->model.mesh;
+  ASSERT_FALSE(mesh->prop_animations.empty()) << "the demo car's rear points are animated";
+  const int glare = v->find_tag("Taillight_Point_Glare");
+  const int exhaust = v->find_tag("exhaust");
+  const int mount = v->find_tag("turret_mount");
+  ASSERT_TRUE(glare != -1 && exhaust != -1 && mount != -1);
+  struct rest {
+    vector3 at;
+    matrix33 o;
+  } before[3];
+  const int tags[3] = {glare, exhaust, mount};
+  for (int k = 0; k < 3; ++k) v->get_tag_local_transform(tags[k], &before[k].at, &before[k].o);
+  // All the way along its animation by hand: the whole offset, turned 10 degrees.
+  const int g = vehicle_tag_point(glare);
+  v->prop_animation[g] = 255;
+  vector3 at;
+  matrix33 o;
+  ASSERT_TRUE(v->get_tag_local_transform(glare, &at, &o));
+  const prop_point_animation& a = mesh->prop_animations[static_cast<size_t>(g)];
+  EXPECT_NEAR(vector3_length(at - (before[0].at + a.offset)), 0.0f, 1e-5f);
+  EXPECT_NEAR(vector3_dot(o.forward, before[0].o.forward), std::cos(10.0f * 3.14159265f / 180.0f), 1e-4f);
+  v->prop_animation[g] = 0;
+  ASSERT_TRUE(v->get_tag_local_transform(glare, &at, &o));
+  EXPECT_NEAR(vector3_length(at - before[0].at), 0.0f, 1e-6f) << "undented: at rest";
+  // A blast at the rear: the rear points move towards the body, the roof mount has no animation.
+  vehicle_add_dent(VEHICLE_DAMAGE_EXPLOSION, v, nullptr, 0, v->position + vector3{0.0f, 0.6f, -2.1f}, 1.5f, 5000);
+  EXPECT_GT(v->prop_animation[g], 0);
+  v->prop_animation[vehicle_tag_point(mount)] = 200;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    v->get_tag_local_transform(tags[k], &at, &o);
+    if (k == 2) {
+      EXPECT_NEAR(vector3_length(at - before[k].at), 0.0f, 1e-6f) << "a point without animation stays";
+    } else {
+      EXPECT_GT(at.z, before[k].at.z + 0.01f) << "pushed in from the rear";
+    }
+  }
+  // The tail light that sits on the glare follows it.
+  for (uint32_t i = 0; i < v->model.light_count; ++i) {
+    if (v->model.lights[i].tag != glare) continue;
+    vector3 light;
+    v->get_tag_local_transform(vehicle_tag_make(VEHICLE_TAG_LIGHT, static_cast<int>(i), 0), &light, nullptr);
+    EXPECT_GT(light.z, before[0].at.z + 0.01f);
   }
 }
 

@@ -61,7 +61,11 @@ bool walker_mount_candidate(player* p, interaction_candidate* out) {
   walker* w = free_walker_of(p);
   vehicle* v = w ? mountable(w, p->aim_target) : nullptr;
   if (!v) return false;
-  *out = {v->handle, INTERACTION_KIND_ANY, PROMPT_VEHICLE, 1.0f, vector3_distance_squared(v->position, w->position),
+  *out = {v->handle,
+          INTERACTION_KIND_ANY,
+          PROMPT_VEHICLE,
+          1.0f,
+          vector3_distance_squared(v->position, w->position),
           player_mount_walker};
   return true;
 }

@@ -260,11 +260,8 @@ TEST_F(walker_test, the_leg_reaches_its_target_with_the_knee_where_the_solve_put
     vector3 euler;  // the pelvis's turn (pitch, roll, heading)
   };
   const row rows[] = {
-      {"upright", {0.0f, 0.0f, 0.0f}},
-      {"pitched", {0.4f, 0.0f, 0.0f}},
-      {"rolled", {0.0f, 0.3f, 0.0f}},
-      {"turned", {0.0f, 0.0f, 0.6f}},
-      {"all three", {-0.3f, 0.2f, -0.5f}},
+      {"upright", {0.0f, 0.0f, 0.0f}}, {"pitched", {0.4f, 0.0f, 0.0f}},     {"rolled", {0.0f, 0.3f, 0.0f}},
+      {"turned", {0.0f, 0.0f, 0.6f}},  {"all three", {-0.3f, 0.2f, -0.5f}},
   };
   for (const row& r : rows) {
     for (walker_leg& leg : w->legs) {

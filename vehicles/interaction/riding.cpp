@@ -443,6 +443,8 @@ void vehicle_camera_to_vehicle(human* h, vehicle* v) {
   camera_set_target_object(v);
   camera_start_blend(CAMERA_TO_VEHICLE_BLEND, true);
   follow_camera_state& f = camera_record().follow;
+  // In a vehicle the follow camera keeps its vehicle record (distance and height from the table).
+  f.settings = f.settings_vehicle;
   if (v->info && v->info->camera_count > 0) f.follow_distance = v->info->cameras[0].follow_distance;
   if (riding_is_tank(v))
     f.follow_kind = VEHICLE_CAMERA_KIND_TANK;
@@ -458,6 +460,7 @@ void vehicle_camera_to_human(human* h) {
   camera_mode_pop_if_present(CAMERA_MODE_TURRET);
   camera_set_target_object(h);
   camera_record().follow.follow_kind = FOLLOW_KIND_TURN_WITH_TARGET;
+  camera_record().follow.settings = camera_record().follow.settings_default;
 }
 
 void vehicle_clear_doorway_bodies(vehicle_interaction_state* state, int waypoint) {

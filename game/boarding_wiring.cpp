@@ -13,6 +13,7 @@
 #include "characters/player.h"
 #include "characters/player_interaction.h"
 #include "characters/vehicle_services.h"
+#include "game/walker_wiring.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "vehicles/automobile/automobile.h"
@@ -84,8 +85,9 @@ bool player_vehicle_enter(player* p, object_handle handle, bool push, bool execu
   return true;
 }
 
+// The walker's mount is the one offer to a seated player.
 // MINIMAL: missions offer no switch target vehicle yet, so there is never a vehicle to switch to.
-bool player_vehicle_switch_candidate(player*, interaction_candidate*) { return false; }
+bool player_vehicle_switch_candidate(player* p, interaction_candidate* out) { return walker_mount_candidate(p, out); }
 
 // ---- the characters' questions ----
 

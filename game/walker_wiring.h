@@ -4,3 +4,9 @@
 // layer lands.
 
 bool walker_wiring_install();
+
+class player;
+struct interaction_candidate;
+// The player's offer while he drives a walker that is not mounting and aims at another vehicle
+// within reach: the walker mounts it.
+bool walker_mount_candidate(player* p, interaction_candidate* out);

@@ -1,11 +1,17 @@
 // The demo walker in the demo territory, headless: it streams in beside the site, rests crouched,
 // keeps every part body on its bone and stands with both feet on the ground; driven by
 // "demo_walker.txt" it walks, strafes, stands and strikes.
+#include "characters/anim/anim_controller.h"
+#include "characters/player.h"
+#include "characters/player_interaction.h"
 #include "destruction/explosion_requests.h"
+#include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/tire_tracks.h"
+#include "vehicles/vehicle_state.h"
 #include "vehicles/walker/walker.h"
+#include "vehicles/walker/walker_controls.h"
 
 namespace {
 
@@ -118,6 +124,150 @@ TEST_F(walker_game, the_demo_script_walks_strafes_stands_and_strikes_once_leavin
   EXPECT_EQ(n[DRIVE_SMASHES], 1) << "one smash";
   EXPECT_LT(n[DRIVE_SMASH_OFF_MM], 100) << "4.85 m ahead of it";
   EXPECT_GT(n[DRIVE_FOOTPRINTS], 0) << "footprints in the fade ring";
+}
+
+// ---- the driven walker's blows ----
+
+// The demo script seats the player at once, walks from 0.5 s (frame 15) for six seconds, strafes
+// and from 9.5 s (frame 285) holds the stick still. The blows are struck from this pass.
+constexpr uint32_t SEATED_FRAME = 10, REFUSALS_FRAME = 110, WALKING_BLOW_FRAME = 120, STANDING_BLOW_FRAME = 310,
+                   FROZEN_CHECK_FRAME = 320;
+constexpr float HELD_STICK = 0.7f;
+
+enum blow_note {
+  BLOW_FRAME = 0,
+  BLOW_STOOD_UP,  // seated, it rose from its crouch before the stick moved
+  BLOW_REFUSED,   // a bit a refusal row that answered false and changed nothing
+  BLOW_WALK_SPEED_CS,
+  BLOW_WALKING,       // melee3 walking: 537 with the stick free
+  BLOW_BUSY_REFUSED,  // a blow while that attack plays
+  BLOW_STAND_SPEED_CS,
+  BLOW_STANDING,      // melee3 standing: 670 holding the stick
+  BLOW_STICK_FROZEN,  // the stick held while slot 988 plays
+};
+
+// Tries melee1 with the walker put into a state that refuses it; true when it answered false and
+// left the attack slot and the blocking animation as they were.
+bool refused_in(walker* w, int base_state, bool charging) {
+  anim_controller* c = walker_controller(w);
+  const int before = walker_base_state(w), blocking = w->blocking_animation;
+  if (base_state >= 0) anim_controller_set_base_state(c, 0.3f, base_state, -1, -1, -1);
+  if (charging) w->walker_flags |= WALKER_CHARGING;
+  const bool answered = walker_command(w, 0);
+  const bool unchanged = w->blocking_animation == blocking && walker_current_attack(w) == 0;
+  if (charging) w->walker_flags &= ~WALKER_CHARGING;
+  if (base_state >= 0) anim_controller_set_base_state(c, 0.3f, before, -1, -1, -1);
+  return !answered && unchanged;
+}
+
+void observe_blows(float) {
+  walker* w = walker_from_handle(DEMO_WALKER);
+  if (!w || !w->model_active) return;
+  int32_t* n = g_demo.notes;
+  const uint32_t frame = static_cast<uint32_t>(++n[BLOW_FRAME]);
+  if (frame == SEATED_FRAME)
+    n[BLOW_STOOD_UP] = walker_base_state(w) == WALKER_ANIM_STAND && walker_action_plays(w, WALKER_ANIM_CROUCH_TO_STAND);
+  if (frame == REFUSALS_FRAME) {
+    struct row {
+      int base_state;
+      bool charging;
+    };
+    const row rows[] = {{WALKER_ANIM_CROUCH, false}, {WALKER_ANIM_FALL, false}, {-1, true}};
+    for (int i = 0; i < 3; ++i)
+      if (refused_in(w, rows[i].base_state, rows[i].charging)) n[BLOW_REFUSED] |= 1 << i;
+  }
+  if (frame == WALKING_BLOW_FRAME) {
+    n[BLOW_WALK_SPEED_CS] = static_cast<int32_t>(w->walk_speed * 100.0f);
+    n[BLOW_WALKING] = walker_melee3(w) && walker_action_plays(w, WALKER_ANIM_MELEE4) && w->blocking_animation == -1;
+    n[BLOW_BUSY_REFUSED] =
+        !walker_melee1(w) && walker_action_plays(w, WALKER_ANIM_MELEE4) && w->blocking_animation == -1;
+  }
+  if (frame == STANDING_BLOW_FRAME) {
+    n[BLOW_STAND_SPEED_CS] = static_cast<int32_t>(w->walk_speed * 100.0f);
+    n[BLOW_STANDING] = walker_melee3(w) && walker_action_plays(w, WALKER_ANIM_STAND_TURN_RIGHT) &&
+                       w->blocking_animation == WALKER_SLOT_ATTACK;
+    w->input_forward = HELD_STICK;  // the script's stick is still; the blow must keep this
+  }
+  if (frame == FROZEN_CHECK_FRAME)
+    n[BLOW_STICK_FROZEN] = walker_action_plays(w, WALKER_ANIM_STAND_TURN_RIGHT) && w->input_forward == HELD_STICK;
+}
+
+TEST_F(walker_game, seated_it_stands_up_and_its_blows_follow_its_pace_and_refuse_when_busy) {
+  frame_time_us_ = 33333;
+  const demo_result r = run("demo_walker.txt", FROZEN_CHECK_FRAME + 5, observe_blows);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  EXPECT_EQ(n[BLOW_STOOD_UP], 1) << "seating lifts it out of its crouch";
+  EXPECT_EQ(n[BLOW_REFUSED], 7) << "crouched, falling and charging refuse a blow (bits " << n[BLOW_REFUSED] << ")";
+  ASSERT_GE(n[BLOW_WALK_SPEED_CS], 200) << "walking at 2 or more";
+  EXPECT_EQ(n[BLOW_WALKING], 1) << "melee3 walking plays 537 with the stick free";
+  EXPECT_EQ(n[BLOW_BUSY_REFUSED], 1) << "no blow while another plays";
+  ASSERT_LT(n[BLOW_STAND_SPEED_CS], 200) << "standing";
+  EXPECT_EQ(n[BLOW_STANDING], 1) << "melee3 standing plays 670 and blocks on the attack slot";
+  EXPECT_EQ(n[BLOW_STICK_FROZEN], 1) << "the stick stays frozen while it plays";
+}
+
+// ---- mounting a vehicle ----
+
+constexpr object_handle DEMO_CAR = 0x88000034;
+constexpr uint32_t AIM_FRAME = 90, SETTLE_FRAMES = 3;
+
+enum mount_note {
+  MOUNT_FRAME = 0,
+  MOUNT_OFFERED,    // aiming at the car from the walker offers the mount
+  MOUNT_STARTED,    // taken: the walker mounts, the car's child, invulnerable
+  MOUNT_DRIVER_IN,  // its driver sits in the car afterwards
+  MOUNT_IGNORED,    // the walker's bodies ignore that driver
+  MOUNT_RIDES,      // the walker rides on the car as its child, its climb done
+  MOUNT_REOFFERED,  // a mounting walker is offered nothing
+};
+
+bool ignores(body_handle body, object_handle who) {
+  return body == BODY_NONE || (physkit_entity_has_property(body, PHYSICS_PROPERTY_IGNORE_OBJECT) &&
+                               physkit_entity_get_property(body, PHYSICS_PROPERTY_IGNORE_OBJECT) == who);
+}
+
+void observe_mount(float) {
+  walker* w = walker_from_handle(DEMO_WALKER);
+  vehicle* car = vehicle_from_handle(DEMO_CAR);
+  player* p = local_player_get();
+  if (!w || !w->model_active || !car || !p) return;
+  int32_t* n = g_demo.notes;
+  const uint32_t frame = static_cast<uint32_t>(++n[MOUNT_FRAME]);
+  if (frame == AIM_FRAME) {
+    // The car brought beside the walker, and the player's aim on it as his interaction looks.
+    car->set_transform(w->position + w->orientation.forward * 12.0f + vector3{0.0f, 1.0f, 0.0f}, w->orientation, true);
+    p->aim_target = car->handle;
+    player_update_interaction(p);
+    n[MOUNT_OFFERED] = p->interaction.target == car->handle && p->interaction.action != nullptr;
+    n[MOUNT_STARTED] = player_interaction_execute(p) == 1 && (w->walker_flags & WALKER_MOUNTING) &&
+                       w->parent_handle == car->handle && (w->veh_flags & VEH_F_NO_DAMAGE);
+    p->aim_target = car->handle;
+    player_update_interaction(p);
+    n[MOUNT_REOFFERED] = p->interaction.action != nullptr && p->interaction.target == car->handle;
+  }
+  if (frame == AIM_FRAME + SETTLE_FRAMES) {
+    n[MOUNT_DRIVER_IN] = p->vehicle_handle == car->handle;
+    n[MOUNT_IGNORED] = (ignores(w->body, p->handle) ? 1 : 0) | (ignores(w->foot_body, p->handle) ? 2 : 0);
+    bool parts = true;
+    for (uint32_t i = 0; i < w->model.part_count; ++i) parts = parts && ignores(w->model.parts[i].body, p->handle);
+    if (parts) n[MOUNT_IGNORED] |= 4;
+    n[MOUNT_RIDES] = w->parent_handle == car->handle && !(w->walker_flags & WALKER_MOUNTING);
+  }
+}
+
+// The demo set has no climbing action (790), so the mount completes at the next step.
+TEST_F(walker_game, the_player_mounts_his_walker_on_a_vehicle_and_ends_up_driving_it) {
+  frame_time_us_ = 33333;
+  const demo_result r = run("demo_walker.txt", AIM_FRAME + SETTLE_FRAMES + 20, observe_mount);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  EXPECT_EQ(n[MOUNT_OFFERED], 1) << "aiming at a vehicle from the walker offers the mount";
+  EXPECT_EQ(n[MOUNT_STARTED], 1) << "taken, the walker mounts the car as its invulnerable child";
+  EXPECT_EQ(n[MOUNT_REOFFERED], 0) << "nothing more is offered while it mounts";
+  EXPECT_EQ(n[MOUNT_DRIVER_IN], 1) << "once the mount action ends its driver sits in the car";
+  EXPECT_EQ(n[MOUNT_IGNORED], 7) << "the walker's chassis (1), foot (2) and part bodies (4) ignore him";
+  EXPECT_EQ(n[MOUNT_RIDES], 1) << "the walker rides on the car";
 }
 
 }  // namespace

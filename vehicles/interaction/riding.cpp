@@ -29,6 +29,7 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "vehicles/walker/walker_controls.h"
 #include "weapons/turret.h"
 #include "world/object_moved.h"
 #include "world/player_services.h"
@@ -171,7 +172,8 @@ void seat_start(vehicle_interaction_state* state, int index) {
   v->seat_occupants[seat] = h->handle;
   o.request_flags &= static_cast<uint8_t>(~REQUEST_ON_ENTRY);
   if (!(v->veh_flags & VEH_F_OCCUPIED) && !v->is_dead()) v->veh_flags |= VEH_F_OCCUPIED;
-  // MINIMAL: walkers and vehicle rigs are not built: no driving stance and no state 165 on a rig.
+  walker_take_driving_stance(v);
+  // MINIMAL: vehicle rigs are not built: no state 165 on a rig.
   if (seat == 0) seat_driver(v, h);
   seat_turret_take(state, index, h, seat);
   if (!(v->veh_flags & (VEH_F_FADING_IN | VEH_F_FADING_OUT))) h->visibility = 1.0f;
@@ -441,6 +443,8 @@ void vehicle_camera_to_vehicle(human* h, vehicle* v) {
   camera_set_target_object(v);
   camera_start_blend(CAMERA_TO_VEHICLE_BLEND, true);
   follow_camera_state& f = camera_record().follow;
+  // In a vehicle the follow camera keeps its vehicle record (distance and height from the table).
+  f.settings = f.settings_vehicle;
   if (v->info && v->info->camera_count > 0) f.follow_distance = v->info->cameras[0].follow_distance;
   if (riding_is_tank(v))
     f.follow_kind = VEHICLE_CAMERA_KIND_TANK;
@@ -456,6 +460,7 @@ void vehicle_camera_to_human(human* h) {
   camera_mode_pop_if_present(CAMERA_MODE_TURRET);
   camera_set_target_object(h);
   camera_record().follow.follow_kind = FOLLOW_KIND_TURN_WITH_TARGET;
+  camera_record().follow.settings = camera_record().follow.settings_default;
 }
 
 void vehicle_clear_doorway_bodies(vehicle_interaction_state* state, int waypoint) {

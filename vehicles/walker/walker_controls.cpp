@@ -427,6 +427,11 @@ void walker_reset_controls(walker* w, int mode, int reason) {
   }
 }
 
+void walker_take_driving_stance(vehicle* v) {
+  // A flamer's standing pose is mode 1, the others' mode 2.
+  if (walker* w = walker_from_object(v)) walker_reset_controls(w, w->walker_kind == WALKER_KIND_FLAMER ? 1 : 2, 0);
+}
+
 bool walker_mount(walker* w, vehicle* v) {
   anim_controller* c = w ? walker_controller(w) : nullptr;
   if (!c || !v || v == w || (w->walker_flags & WALKER_MOUNTING)) return false;

@@ -24,6 +24,9 @@ bool walker_command(walker* w, int move);
 
 // Puts the walker into the resting pose of the mode and reason (the mode-and-kind table).
 void walker_reset_controls(walker* w, int mode, int reason);
+// Somebody is seated in the vehicle: a walker rises from its crouch into its driving stance
+// (nothing for other vehicles).
+void walker_take_driving_stance(vehicle* v);
 
 // The walker climbs onto the vehicle and rides on it; false when either is missing or the walker
 // mounts already.

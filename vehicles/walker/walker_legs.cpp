@@ -85,6 +85,22 @@ void set_rotation_modifier(int player, int kind, int bone, int slot, const matri
   anim_player_set_modifier(player, kind, bone, slot, matrix43{m, vector3{}}, second, weight);
 }
 
+// The model-space orientation of the bone's parent; the identity for the root.
+matrix33 parent_orientation(int player, int bone) {
+  matrix33 o;
+  const int parent = anim_player_get_bone_parent(player, bone);
+  if (parent < 0 || !anim_player_get_bone_transform(player, parent, nullptr, &o)) return matrix33{};
+  return o;
+}
+
+// A model-space orientation seen from its parent's frame (model = local x parent).
+matrix33 local_of(const matrix33& model, const matrix33& parent) {
+  matrix33 inverse, out;
+  matrix33_transpose_to(inverse, parent);
+  matrix33_multiply(out, model, inverse);
+  return out;
+}
+
 }  // namespace
 
 bool walker_foot_in_plant_window(const walker_foot_markers& m, float t, int leg_index, bool release_rule) {
@@ -215,8 +231,11 @@ void walker_leg_ik(walker* w, walker_leg* leg, const vector3& target) {
   if (!w->is_mini) knee.x += knee.x > 0.0f ? KNEE_NUDGE_OUT : KNEE_NUDGE_IN;
   int chain[DESCENDANTS_MAX];
   int count = 0;
+  // The foot's tilt, set by the ground placement just before, stays: it is not the leg's turn.
+  const int tilt_bone = WALKER_FOOT_TILT_BONES[leg->leg_index & 1];
   if (anim_player_get_bone_descendants(player, leg->thigh_bone, true, &count, chain))
-    for (int i = 0; i < count && i < DESCENDANTS_MAX; ++i) anim_player_clear_modifier(player, chain[i]);
+    for (int i = 0; i < count && i < DESCENDANTS_MAX; ++i)
+      if (chain[i] != tilt_bone) anim_player_clear_modifier(player, chain[i]);
   vector3 knee2, foot2;
   walker_leg_solve(hip, knee, foot, target, &knee2, &foot2);
   // The thigh turns its knee direction onto the solved one.
@@ -229,10 +248,18 @@ void walker_leg_ik(walker* w, walker_leg* leg, const vector3& target) {
   const vector3 calf_direction = vector3_rotated(vector3_unrotated(vector3_normalized(foot - knee), calf), carried);
   const matrix33 calf2 = walker_turn_onto(carried, calf_direction, vector3_normalized(foot2 - knee2));
   if (leg->ik_weight <= 0.0f) return;
-  set_rotation_modifier(player, ANIM_MODIFIER_BLEND, leg->thigh_bone, WALKER_THIGH_SLOT + 2 * leg->leg_index, thigh2,
-                        &thigh, leg->ik_weight);
-  set_rotation_modifier(player, ANIM_MODIFIER_TURN, leg->calf_bone, WALKER_CALF_SLOT + 2 * leg->leg_index, calf2,
-                        &carried, leg->ik_weight);
+  // The overrides work on the bones' local rotations (relative to their parents), the solve in model
+  // space: both are carried into their parents' frames, the calf's parent as the turned thigh moves it.
+  const matrix33 thigh_parent = parent_orientation(player, leg->thigh_bone);
+  matrix33 calf_parent = parent_orientation(player, leg->calf_bone);
+  matrix33_multiply(calf_parent, calf_parent, thigh_inverse);
+  matrix33_multiply(calf_parent, calf_parent, thigh2);
+  const matrix33 thigh_local = local_of(thigh, thigh_parent), thigh2_local = local_of(thigh2, thigh_parent);
+  const matrix33 carried_local = local_of(carried, calf_parent);
+  set_rotation_modifier(player, ANIM_MODIFIER_BLEND, leg->thigh_bone, WALKER_THIGH_SLOT + 2 * leg->leg_index,
+                        thigh2_local, &thigh_local, leg->ik_weight);
+  set_rotation_modifier(player, ANIM_MODIFIER_TURN, leg->calf_bone, WALKER_CALF_SLOT + 2 * leg->leg_index,
+                        local_of(calf2, calf_parent), &carried_local, leg->ik_weight);
 }
 
 void walker_body_height_step(walker* w, float dt) {

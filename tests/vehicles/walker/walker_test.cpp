@@ -3,10 +3,12 @@
 // with the rig added. The rig's set is unknown here, so the walker stands in its bind pose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_pose.h"
 #include "characters/anim_rig_registry.h"
 #include "physics/body_actions.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
@@ -240,6 +242,81 @@ TEST_F(walker_test, a_mini_walker_never_tilts_its_feet) {
   w->is_mini = 0;
   walker_foot_ground(w, &w->legs[0], 1.0f);
   EXPECT_NE(w->legs[0].foot_pitch, 0.0f) << "a combat walker tilts its foot to the slope";
+}
+
+// The leg's IK under a pelvis the animation turned: the overrides act on the bones' local rotations,
+// so whatever the pelvis does the foot must reach its target and the knee the solved knee, which
+// bends the leg forward with only the small nudge to the side.
+TEST_F(walker_test, the_leg_reaches_its_target_with_the_knee_where_the_solve_put_it_under_a_turned_pelvis) {
+  walker* w = streamed();
+  ASSERT_NE(w, nullptr);
+  frame(5);
+  const int player = w->rig_id;
+  const int pelvis = anim_player_find_bone(player, "pelvis");
+  ASSERT_GE(pelvis, 0);
+  constexpr int PELVIS_SLOT = 5;
+  struct row {
+    const char* what;
+    vector3 euler;  // the pelvis's turn (pitch, roll, heading)
+  };
+  const row rows[] = {
+      {"upright", {0.0f, 0.0f, 0.0f}}, {"pitched", {0.4f, 0.0f, 0.0f}},     {"rolled", {0.0f, 0.3f, 0.0f}},
+      {"turned", {0.0f, 0.0f, 0.6f}},  {"all three", {-0.3f, 0.2f, -0.5f}},
+  };
+  for (const row& r : rows) {
+    for (walker_leg& leg : w->legs) {
+      SCOPED_TRACE(std::string(r.what) + (leg.leg_index == 0 ? ", left" : ", right"));
+      // The pose as the rig update leaves it: no leg overrides, then the animation's pelvis.
+      for (int slot = 0; slot < ANIM_MODIFIER_SLOTS; ++slot) anim_player_clear_modifier_slot(player, slot);
+      anim_player_set_modifier(player, ANIM_MODIFIER_ROTATE_AFTER, pelvis, PELVIS_SLOT,
+                               matrix43{matrix33_make_euler(r.euler.x, r.euler.y, r.euler.z), vector3{}}, nullptr,
+                               1.0f);
+      walker_rebuild_pose(w);
+      vector3 hip, knee, foot;
+      matrix33 frame_of_pelvis;
+      ASSERT_TRUE(anim_player_get_bone_transform(player, leg.thigh_bone, &hip, nullptr));
+      ASSERT_TRUE(anim_player_get_bone_transform(player, leg.calf_bone, &knee, nullptr));
+      ASSERT_TRUE(anim_player_get_bone_transform(player, leg.foot_bone, &foot, nullptr));
+      ASSERT_TRUE(anim_player_get_bone_transform(player, pelvis, nullptr, &frame_of_pelvis));
+      // A step up and back under the pelvis: a bent leg.
+      const vector3 target = foot + frame_of_pelvis.up * 1.5f - frame_of_pelvis.forward * 0.8f;
+      vector3 nudged = knee, solved_knee, solved_foot;
+      nudged.x += knee.x > 0.0f ? 0.2f : 0.1f;
+      walker_leg_solve(hip, nudged, foot, target, &solved_knee, &solved_foot);
+      leg.ik_weight = 1.0f;
+      walker_leg_ik(w, &leg, target);
+      walker_rebuild_pose(w);
+      vector3 knee2, foot2;
+      ASSERT_TRUE(anim_player_get_bone_transform(player, leg.calf_bone, &knee2, nullptr));
+      ASSERT_TRUE(anim_player_get_bone_transform(player, leg.foot_bone, &foot2, nullptr));
+      // The knee turns as the nudged one would, so the nudge (0.2 m at most) is all it may miss by;
+      // overrides taken in the wrong frame miss by metres under a pitched or rolled pelvis.
+      EXPECT_LT(vector3_distance(foot2, solved_foot), 0.3f) << "the foot on its target";
+      EXPECT_LT(vector3_distance(knee2, solved_knee), 0.25f) << "the knee where the solve bent it";
+      anim_player_clear_modifier(player, pelvis);
+    }
+  }
+}
+
+TEST_F(walker_test, a_tilted_foot_keeps_its_tilt_through_the_leg_ik) {
+  walker* w = streamed();
+  ASSERT_NE(w, nullptr);
+  frame(10);
+  // A slope under the walker (its own orientation tipped) tilts the combat walker's toes.
+  w->set_transform(w->position, matrix33_make_euler(0.3f, 0.0f, 0.0f), false);
+  walker_leg& leg = w->legs[0];
+  leg.ik_weight = 1.0f;
+  walker_foot_ground(w, &leg, 1.0f);
+  ASSERT_NE(leg.foot_pitch, 0.0f);
+  walker_leg_ik(w, &leg, leg.placed_position);
+  walker_rebuild_pose(w);
+  matrix33 foot, toe, foot_inverse, toe_local;
+  ASSERT_TRUE(anim_player_get_bone_transform(w->rig_id, leg.foot_bone, nullptr, &foot));
+  ASSERT_TRUE(anim_player_get_bone_transform(w->rig_id, WALKER_FOOT_TILT_BONES[0], nullptr, &toe));
+  matrix33_transpose_to(foot_inverse, foot);
+  matrix33_multiply(toe_local, toe, foot_inverse);
+  // The bind pose holds the toe square to the foot; the tilt turns it by the foot's pitch.
+  EXPECT_NEAR(std::acos(std::clamp(toe_local.up.y, -1.0f, 1.0f)), std::fabs(leg.foot_pitch), 0.02f);
 }
 
 TEST_F(walker_test, a_destroyed_walker_stands_at_its_body_and_lets_its_foot_body_go) {

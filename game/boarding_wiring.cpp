@@ -33,7 +33,6 @@ namespace {
 
 constexpr float PLAYER_VEHICLE_RANGE = 2.0f;  // the vehicle's box within 2 m of the player's centre
 constexpr int32_t PLAYER_ENTRY_MOVE_LOCK_MS = 400;
-constexpr float STOPPED_SPEED = 0.5f;
 
 // The vehicle the player rides in a seat (role 4) and its occupant, null when on foot.
 vehicle* seated_vehicle(const human* h, const vehicle_occupant** out) {
@@ -129,7 +128,9 @@ bool player_vehicle_view(const player* p, dispatch_vehicle_view* out) {
   out->reversing = (v->veh_flags & VEH_F_PLAYER_REVERSING) != 0;
   vehicle_get_chassis_velocity(v, &out->velocity);
   out->speed = v->speed;
-  out->stopped = std::fabs(v->speed) < STOPPED_SPEED;
+  // The stopped condition is the held handbrake (set from the controls just before the pedals): a
+  // car at rest must still pull away under the throttle.
+  out->stopped = v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE && automobile_handbrake_on(v->handle);
   out->orientation = v->orientation;
   return true;
 }

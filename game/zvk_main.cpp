@@ -26,12 +26,17 @@
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
 #include "physics/physics_world.h"
+#include "script/script_events.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_part_damage.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
+#include "world/world.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/restricted_area.h"
 
 namespace {
 
@@ -43,6 +48,28 @@ int g_camera_mode_at_exit = -1;
 // The debris pieces still in the world as the level went.
 int g_debris_at_exit = 0;
 
+// The vehicles as the level went.
+struct vehicles_at_exit {
+  bool seen = false;
+  int live = 0, occupants = 0, wrecks = 0;
+  int64_t player_vehicle = -1;  // the local player's vehicle handle, -1 on foot
+};
+vehicles_at_exit g_vehicles;
+
+void vehicles_take(const world* w) {
+  g_vehicles = vehicles_at_exit{};
+  g_vehicles.seen = true;
+  for (int i = 0; w && i < w->object_count; ++i) {
+    vehicle* v = vehicle_from_object(w->objects[i]);
+    if (!v) continue;
+    ++g_vehicles.live;
+    g_vehicles.occupants += v->interaction.occupant_count;
+    if (v->is_dead()) ++g_vehicles.wrecks;
+  }
+  const player* p = local_player_get();
+  if (p && p->vehicle_handle != OBJECT_HANDLE_NONE) g_vehicles.player_vehicle = p->vehicle_handle;
+}
+
 // The level just before its release (its live objects), what destruction did, what the debris
 // cleanup took out of the world and the effects still running (live objects too), then where every
 // piece of each broken building went. Printed as the level goes, before the line that reports its
@@ -52,6 +79,7 @@ void exit_lines_level(world* w) {
   if (const player* p = local_player_get()) player_exit_take(p);
   g_camera_mode_at_exit = camera_record().mode;
   g_debris_at_exit = debris_count();
+  vehicles_take(w);
   const level_info& level = level_state();
   if (!level.level_name[0] || level.objects_at_release < 0) return;
   const destruction_counts& d = destruction_counts_get();
@@ -140,6 +168,13 @@ int main(int argc, char** argv) {
         drive.name, drive.last.x, drive.last.y, drive.last.z,
         std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
         drive.speed, drive.wheels_touching, drive.wheel_count, drive.fewest_touching, drive.up_y, drive.turned);
+  if (g_vehicles.seen)
+    printf(
+        "zvk: vehicles: %d live, the local player's vehicle %lld, %d occupants, %d wrecks, %d debris pieces; "
+        "restricted areas: entered %d times, left %d times\n",
+        g_vehicles.live, static_cast<long long>(g_vehicles.player_vehicle), g_vehicles.occupants, g_vehicles.wrecks,
+        g_debris_at_exit, script_event_count_of(EVENT_PLAYER_ENTER_RESTRICTED_AREA),
+        script_event_count_of(EVENT_PLAYER_EXIT_RESTRICTED_AREA));
   activity_nodes_exit_line();
   flyer_exit_line();
   // What vehicle damage did, named only when a vehicle was hit or set on fire.

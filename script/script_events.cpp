@@ -3,13 +3,16 @@
 #include "world/script_listeners.h"
 
 namespace {
+constexpr int EVENT_IDS = 128;
 int g_count = 0;
+int g_counts[EVENT_IDS] = {};
 int g_last = -1;
 uint32_t g_handles[2] = {0xffffffffu, 0xffffffffu};
 float g_value = 0.0f;
 
 void record(int event, uint32_t handle_a, uint32_t handle_b) {
   ++g_count;
+  if (event >= 0 && event < EVENT_IDS) ++g_counts[event];
   g_last = event;
   g_handles[0] = handle_a;
   g_handles[1] = handle_b;
@@ -21,10 +24,12 @@ void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b) {
   script_listeners_dispatch(event, handle_a, handle_b, 0.0f);
 }
 int script_event_count() { return g_count; }
+int script_event_count_of(int event) { return event >= 0 && event < EVENT_IDS ? g_counts[event] : 0; }
 int script_last_event() { return g_last; }
 uint32_t script_last_event_handle(int which) { return which == 0 || which == 1 ? g_handles[which] : 0xffffffffu; }
 void script_events_clear() {
   g_count = 0;
+  for (int& c : g_counts) c = 0;
   g_last = -1;
   g_handles[0] = g_handles[1] = 0xffffffffu;
   g_value = 0.0f;

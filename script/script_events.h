@@ -8,6 +8,8 @@
 // counted, with the last event's id, handles and value, for the callers' tests.
 void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b);
 int script_event_count();
+// How many times one event id was raised since the last clear (0 for ids beyond the table).
+int script_event_count_of(int event);
 int script_last_event();
 uint32_t script_last_event_handle(int which);
 void script_events_clear();

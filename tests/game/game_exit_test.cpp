@@ -63,6 +63,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: explosions: ",
                                              "zvk: combat: ",
                                              "zvk: physics world created, stepped ",
+                                             "zvk: vehicles: ",
                                              "zvk: local player at "};
   EXPECT_EQ(heads, expected) << outs[0];
   // The switch gives the same run as the variable.

@@ -178,10 +178,11 @@ bool automobile_horn_console_register();
 // no physics vehicle.
 bool automobile_drive_for(automobile* car, float throttle, float brake, float steering, int32_t ms, int32_t delay_ms);
 
-// The console-driven automobile's report follows it after the vehicles' pass.
+// The driven automobile's report follows it after the vehicles' pass.
 void automobiles_drive_report_pass(float frame_time);
 
-// What the last automobile driven by "vehicle_drive" did, kept by the pass above for the exit line.
+// What the last automobile driven by "vehicle_drive" or by a player at its wheel did, kept by the
+// pass above for the exit line.
 struct automobile_drive_report {
   bool driven = false;
   char name[32] = {};

@@ -12,6 +12,7 @@
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/tables/vehicle_info.h"
+#include "vehicles/vehicle_state.h"
 #include "world/world.h"
 
 namespace {
@@ -144,8 +145,15 @@ bool automobile_drive_console_register() {
 
 void automobiles_drive_report_pass(float) {
   const world& w = world_main();
-  for (int i = 0; g_report.driven && i < w.object_count; ++i)
-    if (automobile* car = automobile_from_object(w.objects[i])) report_follow(car);
+  for (int i = 0; i < w.object_count; ++i) {
+    automobile* car = automobile_from_object(w.objects[i]);
+    if (!car) continue;
+    // A player at the wheel with the engine running drives the car as the console would.
+    if ((car->veh_flags & VEH_F_ENGINE_RUNNING) && car->info && car->physics_built &&
+        object_is_player(object_from_handle(car->seat_occupants[0])))
+      report_start(car);
+    if (g_report.driven) report_follow(car);
+  }
 }
 
 const automobile_drive_report& automobile_drive_report_get() { return g_report; }

@@ -157,7 +157,7 @@ void ai_npc_stand_down(npc_ai_info* info) {
 
 bool ai_npc_leave_squad(npc_ai_info* info) {
   if (!info || info->squad == OBJECT_HANDLE_NONE) return false;
-  info->squad = OBJECT_HANDLE_NONE;
+  ai_leave_squad(info->owner, info);
   return true;
 }
 

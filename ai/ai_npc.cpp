@@ -13,6 +13,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
+#include "ai/squad_slots.h"
 #include "app/match_state.h"
 #include "characters/human.h"
 #include "characters/npc.h"

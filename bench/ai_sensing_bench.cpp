@@ -127,6 +127,7 @@ bool hostile_class_register() {
 class wall_owner : public object {
  public:
   const char* get_class_name() override { return "bench_wall"; }
+  void release() override {}
 };
 
 struct scene {

@@ -7,6 +7,7 @@
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
 #include "tests/ai/awareness_fixture.h"
+#include "world/object_hierarchy.h"
 
 namespace perception_vehicles_cases {
 namespace {
@@ -17,6 +18,7 @@ using awareness_testing::awareness_test;
 class stand_in_vehicle : public object {
  public:
   const char* get_class_name() override { return "test_vehicle"; }
+  void release() override {}
   void get_local_bbox(vector3* min, vector3* max) override {
     *min = {-1.0f, -0.75f, -2.0f};
     *max = {1.0f, 0.75f, 2.0f};

@@ -26,10 +26,10 @@ int g_joined = 0;
 
 // The local player with its two ally squads, squad objects of the "player_ally_squad" definition
 // in a loaded zone; the allies are npcs placed along the x axis from the player.
-class player_squads_test : public damage_world_test {
+class player_squads_test : public damage_testing::damage_world_test {
  protected:
   void SetUp() override {
-    damage_world_test::SetUp();
+    damage_testing::damage_world_test::SetUp();
     squad_object_hooks_reset();
     script_hooks_reset();
     g_joined = 0;
@@ -54,16 +54,18 @@ class player_squads_test : public damage_world_test {
     xtbl_close(t);
     squads_at_start_ = world_class_objects_used("object_squad");
     p_ = make_player();
+    player_set_local(p_);
     player_create_ally_squads();
     vip_info_.name = "Commander";
     vip_info_.flags = CHARACTER_VIP;
   }
   void TearDown() override {
     player_ally_squads_clear();
+    player_set_local(nullptr);
     squad_tables_clear();
     squad_object_hooks_reset();
     script_hooks_reset();
-    damage_world_test::TearDown();
+    damage_testing::damage_world_test::TearDown();
   }
   // An allied character `distance` metres from the player.
   npc* ally(float distance, bool vip = false) {
@@ -98,6 +100,7 @@ TEST_F(player_squads_test, the_two_squads_are_squad_objects_owned_by_the_player)
   player_create_ally_squads();
   EXPECT_EQ(world_class_objects_used("object_squad"), squads_at_start_ + 2) << "made once";
   player_ally_squads_clear();
+  world_run_pending(w_, 1);
   EXPECT_EQ(world_class_objects_used("object_squad"), squads_at_start_);
   EXPECT_EQ(player_ally_squad(0), nullptr);
   EXPECT_FALSE(player_ally_squad_has_room(p_));

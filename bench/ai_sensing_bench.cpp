@@ -75,9 +75,7 @@ const char* const TABLE_TEXT =
 npc_ai_info g_hostile_infos[HOSTILES];
 bool g_hostile_info_used[HOSTILES];
 
-bool is_hostile_info(const npc_ai_info* info) {
-  return info >= g_hostile_infos && info < g_hostile_infos + HOSTILES;
-}
+bool is_hostile_info(const npc_ai_info* info) { return info >= g_hostile_infos && info < g_hostile_infos + HOSTILES; }
 npc_ai_info* hostile_info_alloc() {
   for (int i = 0; i < HOSTILES; ++i) {
     if (g_hostile_info_used[i]) continue;
@@ -214,7 +212,8 @@ bool build(scene& s) {
   uint32_t seed = 11;
   // The sensors on an 8 x 8 grid facing random ways; the hostile humans at the cell centres.
   for (int i = 0; i < SENSORS; ++i) {
-    const vector3 at = s.origin + vector3{static_cast<float>(i % 8) * SPACING, 0.0f, static_cast<float>(i / 8) * SPACING};
+    const vector3 at =
+        s.origin + vector3{static_cast<float>(i % 8) * SPACING, 0.0f, static_cast<float>(i / 8) * SPACING};
     if (npc* n = place(s, "npc", "viz", at, unit(seed) * 6.2832f)) s.sensors.push_back(n);
   }
   character_ai_services& ai = character_ai_services_get();
@@ -318,7 +317,8 @@ void ai_sensing(benchmark::State& state) {
     for (int f = 0; f < FRAMES; ++f) {
       game_clock_advance(FRAME_US, FRAME_US);
       walk(s, f);
-      sides.round(state, [&] { ours_frame(s); }, [&] { peer.frame(s); });
+      sides.round(
+          state, [&] { ours_frame(s); }, [&] { peer.frame(s); });
       ours_us.push_back(sides.ours.back() * 1e6);
       anchor_us.push_back(sides.peer.back() * 1e6);
       ++frames;
@@ -334,8 +334,7 @@ void ai_sensing(benchmark::State& state) {
   state.counters["anchor_mean_us"] = mean(anchor_us);
   state.counters["anchor_p99_us"] = percentile(anchor_us, 0.99);
   state.counters["ours_rays_a_frame"] = frames ? static_cast<double>(ours_rays) / static_cast<double>(frames) : 0.0;
-  state.counters["anchor_rays_a_frame"] =
-      frames ? static_cast<double>(anchor_rays) / static_cast<double>(frames) : 0.0;
+  state.counters["anchor_rays_a_frame"] = frames ? static_cast<double>(anchor_rays) / static_cast<double>(frames) : 0.0;
   state.counters["ratio_mean"] = mean(ours_us) > 0.0 ? mean(anchor_us) / mean(ours_us) : 0.0;
 }
 BENCHMARK(ai_sensing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,8 @@
 #include "game/squad_wiring.h"
 
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
 #include "ai/ai_questions.h"
+#include "ai/awareness.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"

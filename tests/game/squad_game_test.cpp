@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/console.h"
 #include "ai/awareness.h"
+#include "base/console.h"
 #include "characters/npc.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"

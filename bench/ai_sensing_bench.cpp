@@ -1,18 +1,24 @@
-// Sensing of characters by 64 non-player characters (VIZ) among 64 hostile humans (Korid) in a
+// Sensing of characters by 50 non-player characters (VIZ) among 50 hostile humans (Korid) in a
 // physics scene of 48 wall pieces, 600 frames of 1/30 s on the driven clock: each frame every
 // sensor runs its awareness update (the sensing step on its own 350..450 ms timer under the
 // character-sensing budget, target choice and upkeep, expiry), then the pair table's frame (result
 // ageing, promotion, 3 to 8 rays). The hostile humans walk circles of 3 m at 1.5 m/s, so cached lines
 // go stale after their 2 m step. The anchor casts every sensor-to-human ray (eye to eye, the same
 // line-of-sight ray and filter) at every sensing step of its own on the same timers, with no table.
-// The game's npc pool (100) cannot hold 128 characters: the hostile humans are npcs of the bench's
-// own class with a pool of 64 and AI records of their own (they do not think).
+// The game's humans are at most 116 (the npc pool of 100 and the player pool of 16, one character
+// instance each), so 64 and 64 cannot be placed: the sensing walks every human alike, and the npc
+// pool takes 50 sensors and 50 hostile npcs (which do not think).
 // Counters: per frame mean and 99th percentile (us) of ours and the anchor, rays a frame of each,
 // the ratio anchor / ours of the means; thread CPU time.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ai/ai_budgets.h"
@@ -20,6 +26,7 @@
 #include "ai/awareness.h"
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
+#include "base/cfile.h"
 #include "base/clock.h"
 #include "base/mempool.h"
 #include "base/message.h"
@@ -29,6 +36,9 @@
 #include "bench/bench_side_by_side.h"
 #include "bench/bench_wiring.h"
 #include "characters/ai_services.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_tables.h"
 #include "characters/character_table.h"
 #include "characters/human_classes.h"
 #include "characters/human_queries.h"
@@ -50,11 +60,13 @@
 #include "world/world.h"
 #include "world/world_module.h"
 #include "world/world_zone.h"
+#include "world/human_actor.h"
 
 namespace {
 
-constexpr int SENSORS = 64;
-constexpr int HOSTILES = 64;
+// The game's npc pool (100) holds both sides.
+constexpr int SENSORS = 50;
+constexpr int HOSTILES = 50;
 constexpr int WALLS = 48;
 constexpr int FRAMES = 600;
 constexpr int64_t FRAME_US = 33333;
@@ -63,60 +75,46 @@ constexpr float SPACING = 12.0f;  // the sensors' grid; the hostile humans stand
 const char* const TABLE_TEXT =
     "<root><Table>"
     "<Character><Name>korid</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Team>Korid</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</knock_down_hits>"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>Korid</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</knock_down_hits>"
     "<Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "<Character><Name>viz</Name><Model><Filename>a.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</knock_down_hits>"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</knock_down_hits>"
     "<Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "</Table></root>";
 
-// ---- the hostile humans: npcs of a pool of the bench's own ----
-
-npc_ai_info g_hostile_infos[HOSTILES];
-bool g_hostile_info_used[HOSTILES];
-
-bool is_hostile_info(const npc_ai_info* info) { return info >= g_hostile_infos && info < g_hostile_infos + HOSTILES; }
-npc_ai_info* hostile_info_alloc() {
-  for (int i = 0; i < HOSTILES; ++i) {
-    if (g_hostile_info_used[i]) continue;
-    g_hostile_info_used[i] = true;
-    g_hostile_infos[i] = npc_ai_info{};
-    return &g_hostile_infos[i];
-  }
-  return nullptr;
-}
-void info_free(npc_ai_info* info) {
-  if (is_hostile_info(info)) {
-    g_hostile_info_used[info - g_hostile_infos] = false;
-    return;
-  }
-  npc_ai_info_free(info);
-}
-
-class bench_hostile : public npc {
- public:
-  const char* get_class_name() override { return "bench_hostile"; }
-  void release() override;
-};
-
-object_class_pool<bench_hostile, HOSTILES>& hostile_pool() {
-  static object_class_pool<bench_hostile, HOSTILES> pool("bench hostile humans");
-  return pool;
-}
-void bench_hostile::release() { hostile_pool().give_back(this); }
-
-bool hostile_class_register() {
-  static const bool registered = [] {
-    uint32_t id;
-    return object_type_registry_register(
-        &id, "bench_hostile", [] { return static_cast<object*>(hostile_pool().take()); },
-        [](uint8_t* type, uint8_t* subtype) {
-          *type = OBJECT_TYPE_HUMAN;
-          *subtype = OBJECT_SUBTYPE_NPC;
-        },
-        [] { return 0; }, [] { return "bench_hostile"; }, 0, HOSTILES);
-  }();
-  return registered;
+// The characters' animation set of one standing state, written as tables into a folder of its own
+// and loaded (a character instance needs its set).
+bool anim_set_load() {
+  if (anim_controllers_free_count() == 0) anim_controllers_init();
+  if (anim_set_find("demo_human")) return true;
+  char folder[] = "/tmp/zvk_sensing_bench_XXXXXX";
+  if (!mkdtemp(folder)) return false;
+  const auto table = [&](const char* name, const char* records) {
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f) return;
+    fprintf(f, "<root><Table>%s</Table></root>", records);
+    fclose(f);
+  };
+  table("anim_groups.xtbl", "<Anim_Group><Name>Default</Name></Anim_Group>");
+  table("anim_transitions.xtbl", "");
+  table("anim_blend_trees.xtbl", "");
+  table("anim_files.xtbl",
+        "<Files><Anim_files><Anim_file><Animation><Filename>demo_stand.anim</Filename></Animation><Triggers/>"
+        "</Anim_file></Anim_files></Files>");
+  table("anim_set_filenames.xtbl", "<Anim_Set_Filename><Name>demo_human_set.xtbl</Name></Anim_Set_Filename>");
+  table("demo_human_set.xtbl",
+        "<Skeleton_Set><Name>demo_human</Name><Groups><Group><Group>Default</Group><States><State><ID>stand</ID>"
+        "<Animation><Filename>demo_stand.anim</Filename></Animation></State></States><Actions></Actions></Group>"
+        "</Groups></Skeleton_Set>");
+  char saved[4096] = {};
+  if (!getcwd(saved, sizeof saved) || chdir(folder) != 0) return false;
+  cf_init(folder);
+  anim_set_tables_clear();
+  anim_tables_init();
+  const bool loaded = anim_set_tables_load(-1) && anim_set_find("demo_human");
+  cf_shutdown();
+  return chdir(saved) == 0 && loaded;
 }
 
 // ---- the scene ----
@@ -181,16 +179,23 @@ void add_wall(scene& s, const vector3& centre, float yaw) {
 
 bool build(scene& s) {
   human_classes_install();  // the game's registration may have installed them already
-  if (!bench_wiring_install() || !hostile_class_register() || !world_module_init()) return false;
+  if (!bench_wiring_install() || !world_module_init()) return false;
+  msg_set("%s", "");
   static kit_world* physics = physics_world_init();
   if (!physics) return false;
   static const bool wired = ai_services_wiring_install() && awareness_wiring_install();
   if (!wired) return false;
   s.w = &world_main();
+  if (!anim_set_load()) return false;
   character_tables_clear();
   const xml_node* parsed = xtbl_open_text(TABLE_TEXT);
-  if (!parsed || !character_table_read(parsed, "bench", &s.table_pool, true, nullptr)) return false;
+  int refused = 0;
+  if (!parsed || !character_table_read(parsed, "bench", &s.table_pool, true, &refused)) return false;
   xtbl_close(parsed);
+  if (refused > 0 || !character_info_find("korid")) {
+    msg_set("sensing bench: %d character entries refused", refused);
+    return false;
+  }
   s.zone = world_zone_add(s.w, "terr_07_07");
   if (!s.zone) return false;
   s.zone->state = ZONE_STATE_OBJECTS_CREATED;
@@ -216,19 +221,14 @@ bool build(scene& s) {
         s.origin + vector3{static_cast<float>(i % 8) * SPACING, 0.0f, static_cast<float>(i / 8) * SPACING};
     if (npc* n = place(s, "npc", "viz", at, unit(seed) * 6.2832f)) s.sensors.push_back(n);
   }
-  character_ai_services& ai = character_ai_services_get();
-  npc_ai_info* (*game_alloc)() = ai.npc_ai_info_alloc;
-  ai.npc_ai_info_alloc = hostile_info_alloc;
-  ai.npc_ai_info_free = info_free;
   for (int i = 0; i < HOSTILES; ++i) {
     const vector3 at = s.origin + vector3{(static_cast<float>(i % 8) + 0.5f) * SPACING, 0.0f,
                                           (static_cast<float>(i / 8) + 0.5f) * SPACING};
-    if (npc* n = place(s, "bench_hostile", "korid", at, 0.0f)) {
+    if (npc* n = place(s, "npc", "korid", at, 0.0f)) {
       s.hostiles.push_back(n);
       s.hostile_centres.push_back(at);
     }
   }
-  ai.npc_ai_info_alloc = game_alloc;
   // Wall pieces 4 m wide between the rows, turned every which way.
   for (int i = 0; i < WALLS; ++i) {
     const vector3 at = s.origin + vector3{unit(seed) * 8.0f * SPACING, 0.0f, unit(seed) * 8.0f * SPACING};
@@ -238,6 +238,11 @@ bool build(scene& s) {
   ai_budgets_reset();
   s.ok = static_cast<int>(s.sensors.size()) == SENSORS && static_cast<int>(s.hostiles.size()) == HOSTILES &&
          static_cast<int>(s.walls.size()) == WALLS;
+  if (!s.ok) {
+    const std::string reason = thread_scratch_text();
+    msg_set("sensing bench: %zu sensors, %zu hostile humans, %zu walls placed (%s)", s.sensors.size(),
+            s.hostiles.size(), s.walls.size(), reason.c_str());
+  }
   return s.ok;
 }
 

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -52,6 +52,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "world/human_actor.h"
 #include "world/object_classes.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -60,7 +61,6 @@
 #include "world/world.h"
 #include "world/world_module.h"
 #include "world/world_zone.h"
-#include "world/human_actor.h"
 
 namespace {
 
@@ -75,10 +75,12 @@ constexpr float SPACING = 12.0f;  // the sensors' grid; the hostile humans stand
 const char* const TABLE_TEXT =
     "<root><Table>"
     "<Character><Name>korid</Name><Model><Filename>g.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Anim_Set>demo_human</Anim_Set><Team>Korid</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</knock_down_hits>"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>Korid</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+    "knock_down_hits>"
     "<Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "<Character><Name>viz</Name><Model><Filename>a.cmesh_pc</Filename></Model><Rig><Filename>g</Filename>"
-    "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</knock_down_hits>"
+    "</Rig><Anim_Set>demo_human</Anim_Set><Team>VIZ</Team><max_hit_points>100</max_hit_points><knock_down_hits>1</"
+    "knock_down_hits>"
     "<Flags></Flags><Sex>Male</Sex><Inventory></Inventory></Character>"
     "</Table></root>";
 

@@ -10,6 +10,8 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/npc.h"
+#include "characters/player.h"
+#include "characters/player_squads.h"
 #include "characters/teams.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -116,9 +118,18 @@ bool ai_position_clear_of_squad_target(const npc_ai_info* info, const vector3& p
 void ai_leave_squad(npc* n, npc_ai_info* info) {
   if (!info) return;
   object_squad* s = squad_from_handle(info->squad);
-  // MINIMAL: the local player's follower squads are the characters' records (player_squads):
-  // their members are dropped there; here only squad objects lose the member.
-  if (s && n) squad_remove_member(s, n->handle);
+  player* owner = player_from_handle(squad_get_owning_player(s));
+  // A player's ally squad is told through its player, who keeps the member's marks.
+  if (owner && n) {
+    object_handle allies[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+    player_ally_squads_of(owner->handle, allies);
+    if (allies[1] == s->handle)
+      player_ally_squad_remove_second(owner, n);
+    else
+      player_ally_squad_remove(owner, n);
+  } else if (s && n) {
+    squad_remove_member(s, n->handle);
+  }
   info->squad = OBJECT_HANDLE_NONE;
 }
 

@@ -13,6 +13,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
+#include "ai/squad_slots.h"
 #include "app/match_state.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -157,7 +158,7 @@ void ai_npc_stand_down(npc_ai_info* info) {
 
 bool ai_npc_leave_squad(npc_ai_info* info) {
   if (!info || info->squad == OBJECT_HANDLE_NONE) return false;
-  info->squad = OBJECT_HANDLE_NONE;
+  ai_leave_squad(info->owner, info);
   return true;
 }
 

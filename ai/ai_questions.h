@@ -36,12 +36,10 @@ void ai_confrontation_update();
 void ai_confrontation_clear();
 // Empties the attack-slot table (world load).
 void ai_attack_slots_reset();
-// MINIMAL: the guard, search and squad behaviours are not built: their search-coordination and
-// squad-and-escort pools hold nothing to upkeep or empty.
+// MINIMAL: the guard and search behaviours are not built: their search-coordination pools hold
+// nothing to upkeep or empty. The squads' slot pools are in ai/squad_slots.h.
 void ai_search_pools_update();
 void ai_search_pools_clear();
-void ai_squad_pools_update();
-void ai_squad_pools_clear();
 // MINIMAL: the combat behaviours are not built: their per-frame list of character handles is only
 // emptied each frame (its count and the call counter back at 0).
 void ai_combat_frame_list_clear();

@@ -23,6 +23,7 @@
 #include "characters/npc.h"
 #include "weapons/turret.h"
 #include "weapons/turret_fire.h"
+#include "world/level_objects/squad.h"
 
 namespace {
 
@@ -355,6 +356,8 @@ void ai_npc_reset(npc_ai_info* info) {
     human_stop_voice_line(10, n);
     human_stop_voice_sound(n);
   }
+  // The squad loses its member (an ally squad hands it to its player).
+  if (n) squad_member_lost(squad_from_handle(info->squad), n->handle);
   info->squad = OBJECT_HANDLE_NONE;
   ai_planner_reset(&info->planner);
   npc_ai_info_reset_fields(info);

@@ -11,40 +11,39 @@
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "characters/ui_services.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_hooks.h"
 
 namespace {
-
-ally_squad g_squads[2];
 
 constexpr uint32_t MEMBER_FLAGS = NPC_F1_ANNOUNCED | NPC_F1_CAUGHT_UP | NPC_F1_BEHIND_WARNED;
 
 bool is_vip(const npc* n) { return n && n->info && (n->info->flags & CHARACTER_VIP); }
 
-bool full(const ally_squad& s) { return s.count >= (s.capacity < SQUAD_MEMBERS_MAX ? s.capacity : SQUAD_MEMBERS_MAX); }
+bool full(const object_squad& s) { return s.member_count >= ALLY_SQUAD_MEMBERS_MAX; }
 
-int member_index(const ally_squad& s, object_handle h) {
-  for (int i = 0; i < s.count; ++i)
-    if (s.members[i] == h) return i;
-  return -1;
-}
+const char* default_name(int which) { return which == 0 ? "an ally" : "someone"; }
 
-void remove_member(ally_squad& s, object_handle h) {
-  const int at = member_index(s, h);
-  if (at < 0) return;
-  for (int i = at; i + 1 < s.count; ++i) s.members[i] = s.members[i + 1];
-  s.members[--s.count] = OBJECT_HANDLE_NONE;
+// The member leaves the squad object and the AI record forgets it.
+void leave(object_squad* s, npc* member) {
+  character_ui_services_get().squad_icon_remove(member->handle);
+  squad_remove_member(s, member->handle);
+  squad_object_hooks_get().set_ai_squad(member->handle, OBJECT_HANDLE_NONE);
+  character_ai_services_get().awareness_reset(member);
 }
 
 // Recruiting into squad `which`: allied characters into the first, friendly ones into the second.
 void add(player* p, npc* member, int which) {
-  ally_squad& s = g_squads[which];
-  if (!p || !member || !s.exists || full(s)) return;
+  object_squad* s = player_ally_squad(which);
+  if (!p || !member || !s || full(*s)) return;
   const bool accepted = which == 0 ? objects_are_allied(member, p) : objects_are_friendly(member, p);
   if (!accepted) return;
   if (player_squad_has_member(member)) return;
   if (member->ai_info) character_ai_services_get().ai_npc_leave_squad(member->ai_info);
+  if (!squad_add_member(s, member->handle)) return;
+  squad_object_hooks_get().set_ai_squad(member->handle, s->handle);
   member->npc_flags[0] |= NPC_F0_IN_PLAYER_SQUAD;
-  s.members[s.count++] = member->handle;
   ally_squad_refresh_map_icons(which);
   member->set_team(p->team);
   member->npc_flags[1] &= ~MEMBER_FLAGS;
@@ -52,21 +51,18 @@ void add(player* p, npc* member, int which) {
 }
 
 // The member leaves the squad; a dismissed one also forgets the distance check's marks.
-void drop(ally_squad& s, npc* member, bool dismissed) {
-  character_ui_services_get().squad_icon_remove(member->handle);
-  remove_member(s, member->handle);
+void drop(object_squad* s, npc* member, bool dismissed) {
+  leave(s, member);
   member->npc_flags[0] &= ~NPC_F0_IN_PLAYER_SQUAD;
-  character_ai_services_get().awareness_reset(member);
   if (dismissed) member->npc_flags[1] &= ~MEMBER_FLAGS;
 }
 
 void remove(player* p, npc* member, int which) {
-  if (which < 0 || which > 1) return;
-  ally_squad& s = g_squads[which];
-  if (!p || !member || !s.exists || member_index(s, member->handle) < 0) return;
+  object_squad* s = player_ally_squad(which);
+  if (!p || !member || !s || !squad_has_member(s, member->handle)) return;
   drop(s, member, true);
   if (which == 0) ally_format_message(member, "%s has left your squad.", "An ally");
-  if (which == 1 || s.count > 0) ally_squad_refresh_map_icons(which);
+  if (which == 1 || s->member_count > 0) ally_squad_refresh_map_icons(which);
 }
 
 // One member's distance step; answers whether it was left behind.
@@ -78,7 +74,7 @@ struct distance_check {
   bool announced_on_the_way = false;
 };
 
-bool check_member(player* p, ally_squad& s, int which, npc* m, distance_check& c) {
+bool check_member(player* p, object_squad* s, int which, npc* m, distance_check& c) {
   bool left = false;
   if (!character_ai_services_get().rides_with_player(m)) {
     const float d_sq = vector3_length_squared(m->position - p->position);
@@ -95,7 +91,7 @@ bool check_member(player* p, ally_squad& s, int which, npc* m, distance_check& c
       }
     } else {
       drop(s, m, false);
-      ally_format_message(m, "You have left %s behind.", which == 0 ? "an ally" : "someone");
+      ally_format_message(m, "You have left %s behind.", default_name(which));
       left = true;
     }
   }
@@ -110,22 +106,63 @@ bool check_member(player* p, ally_squad& s, int which, npc* m, distance_check& c
 
 }  // namespace
 
-ally_squad* player_ally_squad(int which) {
-  return which >= 0 && which < 2 && g_squads[which].exists ? &g_squads[which] : nullptr;
+object_squad* player_ally_squad(int which) {
+  const player* p = local_player_get();
+  return p && which >= 0 && which < 2 ? squad_from_handle(p->ally_squads[which]) : nullptr;
+}
+
+object_handle player_spawn_ally_squad(const squad_definition* definition, player* p) {
+  if (!definition || !p) return OBJECT_HANDLE_NONE;
+  object_squad* s = squad_get_or_spawn(definition, nullptr, 0, p->position, matrix33{}, p->handle);
+  if (!s) return OBJECT_HANDLE_NONE;
+  // MINIMAL: the population's spawn reservations are not built: the reserved-spawn flag holds none.
+  s->squad_flags |= SQUAD_PLAYER_ALLY;
+  s->team_override = p->team;
+  s->flags_b |= OBJECT_B_WORLD_LEVEL;
+  return s->handle;
 }
 
 void player_create_ally_squads() {
-  for (ally_squad& s : g_squads) {
-    s = ally_squad{};
-    s.exists = true;
-  }
+  player* p = local_player_get();
+  if (!p) return;
+  squad_definition* definition = nullptr;
+  if (!squad_definition_find(PLAYER_ALLY_SQUAD_DEFINITION, &definition)) definition = nullptr;
+  for (object_handle& h : p->ally_squads)
+    if (!squad_from_handle(h)) h = player_spawn_ally_squad(definition, p);
 }
 
 void player_ally_squads_clear() {
-  for (ally_squad& s : g_squads) s = ally_squad{};
+  player* p = local_player_get();
+  if (!p) return;
+  for (object_handle& h : p->ally_squads) {
+    object_squad* s = squad_from_handle(h);
+    h = OBJECT_HANDLE_NONE;
+    if (s && !s->is_being_destroyed()) squad_destroy(s);
+  }
 }
 
-bool player_ally_squad_has_room(const player* p) { return p && g_squads[0].exists && !full(g_squads[0]); }
+bool player_ally_squads_of(object_handle handle, object_handle out[2]) {
+  const player* p = player_from_handle(handle);
+  if (!p) return false;
+  out[0] = p->ally_squads[0];
+  out[1] = p->ally_squads[1];
+  return true;
+}
+
+void player_ally_member_lost(object_handle handle, int which, object_handle member) {
+  player* p = player_from_handle(handle);
+  if (!p) return;
+  if (which == 1) {
+    player_ally_squad_refresh_icons_second(p, member);
+  } else {
+    player_ally_died(p, npc_from_handle(member));
+  }
+}
+
+bool player_ally_squad_has_room(const player* p) {
+  const object_squad* s = player_ally_squad(0);
+  return p && s && !full(*s);
+}
 
 void player_ally_squad_add(player* p, npc* member) { add(p, member, 0); }
 void player_ally_squad_add_second(player* p, npc* member) { add(p, member, 1); }
@@ -136,13 +173,14 @@ void player_ally_died(player* p, npc* member) {
   if (!p || !member) return;
   character_ui_services_get().squad_icon_remove(member->handle);
   ally_format_message(member, "%s has just died!", "An ally");
-  if (g_squads[0].count > 0) ally_squad_refresh_map_icons(0);
+  const object_squad* first = player_ally_squad(0);
+  if (first && first->member_count > 0) ally_squad_refresh_map_icons(0);
 }
 
 void ally_squad_refresh_map_icons(int which) {
-  const ally_squad* s = player_ally_squad(which);
+  const object_squad* s = player_ally_squad(which);
   if (!s) return;
-  for (int i = 0; i < s->count; ++i) {
+  for (int i = 0; i < s->member_count; ++i) {
     character_ui_services_get().squad_icon_remove(s->members[i]);
     character_ui_services_get().squad_icon_request(s->members[i]);
   }
@@ -150,17 +188,19 @@ void ally_squad_refresh_map_icons(int which) {
 
 void player_ally_squad_refresh_icons_second(player*, object_handle character) {
   character_ui_services_get().squad_icon_remove(character);
-  if (g_squads[1].count > 0) ally_squad_refresh_map_icons(1);
+  const object_squad* second = player_ally_squad(1);
+  if (second && second->member_count > 0) ally_squad_refresh_map_icons(1);
 }
 
 void player_ally_squads_dismiss(player* p) {
   if (!p) return;
   for (int which = 0; which < 2; ++which) {
-    while (g_squads[which].count > 0) {
-      const object_handle h = g_squads[which].members[g_squads[which].count - 1];
+    object_squad* s = player_ally_squad(which);
+    while (s && s->member_count > 0) {
+      const object_handle h = s->members[s->member_count - 1];
       npc* member = npc_from_handle(h);
       if (!member) {
-        remove_member(g_squads[which], h);
+        squad_remove_member(s, h);
         continue;
       }
       remove(p, member, which);
@@ -172,26 +212,29 @@ void player_ally_squads_dismiss(player* p) {
 void player_ally_squads_update(player* p) {
   if (!p) return;
   for (int which = 0; which < 2; ++which) {
-    if (!g_squads[which].exists) continue;
+    object_squad* s = player_ally_squad(which);
+    if (!s) continue;
+    // An empty squad waits at the player.
+    if (s->member_count == 0) s->set_transform(p->position, matrix33{}, false);
     if (player_ally_squad_check_distances(p, which)) ally_squad_refresh_map_icons(which);
   }
 }
 
 bool player_ally_squad_check_distances(player* p, int which) {
-  ally_squad* s = player_ally_squad(which);
+  object_squad* s = player_ally_squad(which);
   if (!p || !s) return false;
   distance_check c;
   c.radius_sq = (p->player_flags & PLAYER_F_BEHIND_WARNING) ? SQUAD_WARN_STANDING_SQ : SQUAD_WARN_SQ;
   bool left = false;
-  for (int i = s->count - 1; i >= 0; --i) {
+  for (int i = s->member_count - 1; i >= 0; --i) {
     npc* m = npc_from_handle(s->members[i]);
-    if (m && check_member(p, *s, which, m, c)) left = true;
+    if (m && check_member(p, s, which, m, c)) left = true;
   }
   if (!c.warning_due) {
     p->player_flags &= ~PLAYER_F_BEHIND_WARNING;
   } else if (!(p->player_flags & PLAYER_F_BEHIND_WARNING)) {
     p->player_flags |= PLAYER_F_BEHIND_WARNING;
-    ally_format_message(nullptr, "You are about to leave %s behind.", which == 0 ? "an ally" : "someone");
+    ally_format_message(nullptr, "You are about to leave %s behind.", default_name(which));
   }
   if (c.announced == 1) {
     if (c.announced_on_the_way) {
@@ -204,10 +247,8 @@ bool player_ally_squad_check_distances(player* p, int which) {
 }
 
 void player_ally_squads_replan(player*) {
-  for (const ally_squad& s : g_squads) {
-    for (int i = 0; i < s.count; ++i)
-      if (npc* m = npc_from_handle(s.members[i])) character_ai_services_get().squad_replan(m);
-  }
+  for (int which = 0; which < 2; ++which)
+    if (object_squad* s = player_ally_squad(which)) squad_request_member_replan(s);
 }
 
 // MINIMAL: the character entries carry no display name; a VIP is named by its entry's name.
@@ -225,7 +266,7 @@ const char* ally_format_message(const npc* member, const char* format, const cha
 
 bool player_squad_has_member(const npc* member) {
   if (!member) return false;
-  for (const ally_squad& s : g_squads)
-    if (s.exists && member_index(s, member->handle) >= 0) return true;
+  for (int which = 0; which < 2; ++which)
+    if (squad_has_member(player_ally_squad(which), member->handle)) return true;
   return false;
 }

@@ -10,14 +10,17 @@
 #include "world/object_handle.h"
 
 class npc;
+class object_squad;
 class player;
+struct squad_definition;
 
-constexpr int SQUAD_MEMBERS_MAX = 4;
+constexpr int ALLY_SQUAD_MEMBERS_MAX = 4;
 constexpr float SQUAD_CAUGHT_UP_SQ = 5625.0f;      // 75 m
 constexpr float SQUAD_WARN_SQ = 10000.0f;          // 100 m
 constexpr float SQUAD_WARN_STANDING_SQ = 8100.0f;  // 90 m while a warning stands
 constexpr float SQUAD_LEFT_BEHIND_SQ = 15625.0f;   // 125 m
 constexpr int SQUAD_SCRIPT_EVENT_JOINED = 31;
+constexpr const char* PLAYER_ALLY_SQUAD_DEFINITION = "player_ally_squad";
 
 // Member bits: npc_flags word 0 on joining, word 1 for the distance check.
 constexpr uint32_t NPC_F0_IN_PLAYER_SQUAD = 0x1;
@@ -25,19 +28,13 @@ constexpr uint32_t NPC_F1_ANNOUNCED = 0x400000;
 constexpr uint32_t NPC_F1_CAUGHT_UP = 0x800000;
 constexpr uint32_t NPC_F1_BEHIND_WARNED = 0x1000000;
 
-// MINIMAL: the squad objects and the "player_ally_squad" definition of the AI are not built; the
-// local player's two squads are records of this module (capacity 4, no spawn position, no
-// reservation).
-struct ally_squad {
-  bool exists = false;
-  int capacity = SQUAD_MEMBERS_MAX;
-  int count = 0;
-  object_handle members[SQUAD_MEMBERS_MAX] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE,
-                                              OBJECT_HANDLE_NONE};
-};
-
+// The two squads are squad objects of the "player_ally_squad" definition, owned by the local
+// player (its `ally_squads` handles); this module keeps the player's side of them.
 // The squad `which` (0 first, 1 second) of the local player; null before it is created.
-ally_squad* player_ally_squad(int which);
+object_squad* player_ally_squad(int which);
+// Spawns one ally squad of the definition at the player, owned by it; none without either.
+object_handle player_spawn_ally_squad(const squad_definition* definition, player* p);
+// The local player's two squads (none while the definition table is not loaded).
 void player_create_ally_squads();
 bool player_ally_squad_has_room(const player* p);
 void player_ally_squad_add(player* p, npc* member);
@@ -56,5 +53,9 @@ void player_ally_squads_replan(player* p);
 const char* ally_format_message(const npc* member, const char* format, const char* default_name);
 // Whether the character belongs to one of the player's squads.
 bool player_squad_has_member(const npc* member);
-// Forgets both squads (world unload and tests).
+// Destroys both squad objects of the local player (its detach and the tests).
 void player_ally_squads_clear();
+// The player's two squad handles (the squads' question); false for a player without them.
+bool player_ally_squads_of(object_handle player, object_handle out[2]);
+// A member of the player's squad `which` was lost (died): the player's handling of it.
+void player_ally_member_lost(object_handle player, int which, object_handle member);

@@ -2,6 +2,7 @@
 
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
+#include "ai/awareness.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -11,6 +12,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "characters/player_squads.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
 #include "weapons/ai_services.h"
@@ -144,6 +146,11 @@ bool rides_with_player(const npc* member) {
          member->vehicle_handle == local_player_vehicle_handle();
 }
 
+// A member leaving the player's squad forgets what it was aware of.
+void awareness_reset(npc* member) {
+  if (member && member->ai_info) ai_awareness_reset(&member->ai_info->awareness);
+}
+
 }  // namespace
 
 void squad_wiring_install_hooks() {
@@ -165,6 +172,8 @@ void squad_wiring_install_hooks() {
   s.vehicle_restore_hit_points = restore_hit_points;
   s.vehicle_scale_hit_points = scale_hit_points;
   s.road_route = road_route;
+  s.player_ally_squads = player_ally_squads_of;
+  s.ally_member_lost = player_ally_member_lost;
 
   level_node_hooks_get().ai_claim_guard_node = claim_guard_node;
   level_node_hooks_get().ai_position_clear_of_squad_target = clear_of_squad_target;
@@ -175,6 +184,7 @@ void squad_wiring_install_hooks() {
   c.squad_target_object = squad_target_of;
   c.weapon_ammo_is_attack_type = weapon_info_ammo_is_attack_type;
   c.rides_with_player = rides_with_player;
+  c.awareness_reset = awareness_reset;
   weapons_ai_services_get().follows_leader_or_player = follows_leader;
 }
 

@@ -2,16 +2,19 @@
 // spawn node on a patrol west of the building site, out of the player's population range; once the
 // player stands near it, the squad passes spawn its four members with the squad's team; when the
 // player goes back to the site the squad despawns them, is virtual again and walks on along its
-// patrol as a record.
+// patrol as a record. While spawned the squad keeps to its leader; at exit every pool the squad
+// used is back at its count from before the game started.
 #include <cmath>
 #include <cstdio>
 
+#include "ai/awareness.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
+#include "world/object_classes.h"
 #include "world/world.h"
 
 namespace {
@@ -25,7 +28,21 @@ constexpr char BACK[] = "teleport_player 70 10 -130 0";
 
 constexpr int NOTE_FRAME = 0, NOTE_SQUAD_START = 1, NOTE_VIRTUAL_START = 2, NOTE_TRAVELLED_CM = 3, NOTE_SPAWN_FRAME = 4,
               NOTE_MEMBERS = 5, NOTE_MEMBERS_ON_TEAM = 6, NOTE_SPAWN_EVENT = 7, NOTE_BACK_FRAME = 8,
-              NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11, NOTE_SAME_SQUAD = 12;
+              NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11, NOTE_SAME_SQUAD = 12,
+              NOTE_WITH_LEADER = 13, NOTE_AWAY_FROM_LEADER = 14, NOTE_LEADER_CHANGES = 15;
+// The pools, counted before the run and after it (a pair of notes each).
+constexpr int NOTE_POOLS = 20, POOLS = 4;
+enum pool : int { POOL_SQUADS, POOL_NPCS, POOL_ORDERS, POOL_AWARENESS_FREE };
+
+void count_pools(int32_t* out) {
+  out[POOL_SQUADS] = world_class_objects_used("object_squad");
+  out[POOL_NPCS] = world_class_objects_used("npc");
+  out[POOL_ORDERS] = orders_used();
+  out[POOL_AWARENESS_FREE] = ai_awareness_pool_free_count();
+}
+void pools_before() { count_pools(g_demo.notes + NOTE_POOLS); }
+void pools_after() { count_pools(g_demo.notes + NOTE_POOLS + POOLS); }
+object_handle g_leader = OBJECT_HANDLE_NONE;
 
 vector3 g_despawn_position;
 object_handle g_squad = OBJECT_HANDLE_NONE;
@@ -67,6 +84,14 @@ void observe(float) {
   if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) n[NOTE_SPAWN_FRAME] = frame;
   if (n[NOTE_SPAWN_FRAME] == 0) return;
   if (n[NOTE_BACK_FRAME] == 0) {
+    // Spawned, the squad stands where its leader stands (the squad passes copy it every frame;
+    // the leader walks a few centimetres after them).
+    const object* leader = object_from_handle(squad_get_leader(s));
+    if (leader && frame > static_cast<uint32_t>(n[NOTE_SPAWN_FRAME])) {
+      ++n[vector3_distance(leader->position, s->position) < 0.25f ? NOTE_WITH_LEADER : NOTE_AWAY_FROM_LEADER];
+      if (g_leader != OBJECT_HANDLE_NONE && g_leader != leader->handle) ++n[NOTE_LEADER_CHANGES];
+      g_leader = leader->handle;
+    }
     n[NOTE_MEMBERS] = alive;
     n[NOTE_MEMBERS_ON_TEAM] = on_team;
     if (frame == static_cast<uint32_t>(n[NOTE_SPAWN_FRAME]) + STAY_FRAMES) {
@@ -88,6 +113,8 @@ class squad_game : public demo_game {};
 
 TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leaves_and_walks_on_while_virtual) {
   frame_time_us_ = 33333;
+  before_run_ = pools_before;
+  after_run_ = pools_after;
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
@@ -107,6 +134,15 @@ TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leav
   // 1.3 m/s on foot along the patrol, for at least 6 s after the despawn.
   EXPECT_GT(n[NOTE_TRAVELLED_CM], 400) << "the virtual squad walks on along its patrol";
   EXPECT_EQ(n[NOTE_SAME_SQUAD], 1) << "the squad lives on as a record while virtual";
+  EXPECT_GE(n[NOTE_WITH_LEADER], static_cast<int32_t>(STAY_FRAMES) - 2) << "spawned, the squad follows its leader";
+  EXPECT_EQ(n[NOTE_AWAY_FROM_LEADER], 0);
+  EXPECT_EQ(n[NOTE_LEADER_CHANGES], 0) << "the leader lives: it is kept";
+  const char* names[POOLS] = {"squads", "npcs", "orders", "free awareness entries"};
+  // The awareness pool is built at start-up: at exit every entry is free again.
+  const int32_t expected[POOLS] = {n[NOTE_POOLS + POOL_SQUADS], n[NOTE_POOLS + POOL_NPCS], n[NOTE_POOLS + POOL_ORDERS],
+                                   AI_AWARENESS_POOL_SIZE};
+  for (int i = 0; i < POOLS; ++i)
+    EXPECT_EQ(n[NOTE_POOLS + POOLS + i], expected[i]) << names[i] << " back at their count at exit";
 }
 
 }  // namespace

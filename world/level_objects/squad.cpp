@@ -361,6 +361,11 @@ bool unenrol(object_squad* s, object_handle character) {
 
 void squad_remove_member(object_squad* s, object_handle character) {
   if (!s || !unenrol(s, character) || s->member_count > 0) return;
+  // A player's ally squad lives as long as its player: emptied, it waits virtual for recruits.
+  if (s->squad_flags & SQUAD_PLAYER_ALLY) {
+    s->squad_flags |= SQUAD_VIRTUAL;
+    return;
+  }
   // The last member is gone: the override goes; fodder may come back; orders that show an icon
   // keep the squad.
   orders_free(s->override_orders);
@@ -383,6 +388,7 @@ void squad_member_lost(object_squad* s, object_handle character) {
   script_hooks_get().raise_event(SQUAD_EVENT_MEMBER_LEFT, s->handle, OBJECT_HANDLE_NONE);
   if (!s->definition || s->definition->member_count <= 0) {
     // A player's ally squad: the player's own bookkeeping takes the member over.
+    if (s->member_count == 0 && (s->squad_flags & SQUAD_PLAYER_ALLY)) s->squad_flags |= SQUAD_VIRTUAL;
     const object_handle player = squad_get_owning_player(s);
     object_handle allies[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
     squad_object_hooks_get().player_ally_squads(player, allies);

@@ -86,7 +86,8 @@ void horn_release(int handle, int32_t ms) { audio_sound_stop(handle, ms); }
 
 bool automobile_input_wiring_install() {
   camera_vehicle_services& controls = camera_vehicle_services_get();
-  g_previous = controls;
+  // A second install in one process keeps the first's fallbacks rather than calling itself.
+  if (controls.steer != steer) g_previous = controls;
   controls.steer = steer;
   controls.set_throttle = set_throttle;
   controls.set_brake = set_brake;

@@ -94,8 +94,9 @@ bool vehicle_periphery_wiring_install() {
   audio.foley_playing = audio_sound_is_playing;
   audio.alr_release = audio_sound_stop;
   audio.listener_position = listener_position;
-  g_previous_decals = decal_hooks_get();
-  decal_hooks hooks = g_previous_decals;
+  // A second install in one process keeps the first's fallback rather than calling itself.
+  if (decal_hooks_get().place_on_other != place_on_other) g_previous_decals = decal_hooks_get();
+  decal_hooks hooks = decal_hooks_get();
   hooks.place_on_other = place_on_other;
   decal_hooks_install(hooks);
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "tyre track decals",

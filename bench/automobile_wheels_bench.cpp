@@ -37,7 +37,7 @@ template <wheel_kind WHEELS>
 void game_against_kit(benchmark::State& state) {
   double game_total = 0.0, kit_total = 0.0;
   automobile_fleet::side_by_side<fleet<true, WHEELS, automobile_fleet::DEMO_GROUND>,
-                                  fleet<true, automobile_fleet::KIT_WHEELS, automobile_fleet::DEMO_GROUND>>(
+                                 fleet<true, automobile_fleet::KIT_WHEELS, automobile_fleet::DEMO_GROUND>>(
       state, &game_total, &kit_total, [&](auto& game, auto& kit) {
         state.counters["cast_us_game"] = cast_microseconds(game);
         state.counters["cast_us_kit"] = cast_microseconds(kit);

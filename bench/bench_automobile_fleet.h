@@ -20,17 +20,17 @@
 #include "bench/bench_vehicle_field.h"
 #include "bench/bench_wiring.h"
 #include "physics/shape_registry.h"
-#include "tests/build_paths.h"
-#include "world/level/terrain.h"
 #include "platform/physics/kit_action.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_vehicle.h"
 #include "platform/physics/kit_world.h"
+#include "tests/build_paths.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "world/level/terrain.h"
 
 namespace automobile_fleet {
 

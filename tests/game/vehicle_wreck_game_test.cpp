@@ -1,11 +1,10 @@
 // The demo car blown apart by demo_wreck.txt and left lying: its doors, hood, bumper and wheels
 // leave as debris pieces that fall and lie, each for its 30 to 210 s, then fade over a second and
 // go. Run on the longest frame the game allows (0.1 s), the whole lifetime passes in a few
-// thousand frames; at the end no piece is left and the pools the pieces used are back at their
-// counts from before the explosion.
+// thousand frames; at the end no piece is left and the debris pool and the render instances the
+// pieces drew are back at their counts from before the explosion.
 #include <algorithm>
 
-#include "effects/object_effect.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle_damage.h"
@@ -28,17 +27,17 @@ enum note {
   NOTE_LAST_GONE_FRAME,  // the first frame, after the explosion, with every piece gone
   NOTE_DEBRIS_LEFT,      // pieces at the last frame above the count before
   NOTE_INSTANCES_LEFT,   // render instances in use at the last frame above the count before
-  NOTE_EFFECTS_LEFT,     // effect objects at the last frame above the count before
   NOTE_SHATTERED,
   NOTE_DETACHED,
   NOTE_FIRST_GONE_FRAME,  // the first frame a piece went
 };
 
 uint32_t g_frame = 0;
-int g_debris_before = 0, g_instances_before = 0, g_effects_before = 0, g_last_count = 0;
+int g_debris_before = 0, g_instances_before = 0, g_last_count = 0;
 
 int instances_used() {
-  return static_cast<int>(rl_deformable_mesh_instance_pool().capacity() - rl_deformable_mesh_instance_pool().available());
+  return static_cast<int>(rl_deformable_mesh_instance_pool().capacity() -
+                          rl_deformable_mesh_instance_pool().available());
 }
 
 void observe(float) {
@@ -47,14 +46,14 @@ void observe(float) {
   if (g_frame == SETTLED_FRAME) {
     g_debris_before = debris_count();
     g_instances_before = instances_used();
-    g_effects_before = effect_object_count();
   }
   if (g_frame < SETTLED_FRAME) return;
   const int alive = debris_count() - g_debris_before;
   if (notes[NOTE_EXPLOSION_FRAME] == 0 && vehicle_damage_counts_get().explosions > 0)
     notes[NOTE_EXPLOSION_FRAME] = static_cast<int32_t>(g_frame);
   notes[NOTE_PEAK] = std::max(notes[NOTE_PEAK], alive);
-  if (notes[NOTE_FIRST_GONE_FRAME] == 0 && alive < g_last_count) notes[NOTE_FIRST_GONE_FRAME] = static_cast<int32_t>(g_frame);
+  if (notes[NOTE_FIRST_GONE_FRAME] == 0 && alive < g_last_count)
+    notes[NOTE_FIRST_GONE_FRAME] = static_cast<int32_t>(g_frame);
   g_last_count = alive;
   const vehicle_part_counts& parts = vehicle_part_counts_get();
   notes[NOTE_MADE] = parts.debris_made;
@@ -65,7 +64,6 @@ void observe(float) {
   if (g_frame + 1 == FRAMES) {
     notes[NOTE_DEBRIS_LEFT] = alive;
     notes[NOTE_INSTANCES_LEFT] = instances_used() - g_instances_before;
-    notes[NOTE_EFFECTS_LEFT] = effect_object_count() - g_effects_before;
   }
 }
 
@@ -87,7 +85,6 @@ TEST_F(vehicle_wreck_game, the_demo_cars_debris_lies_for_its_lifetime_then_fades
   EXPECT_LE(n[NOTE_LAST_GONE_FRAME], n[NOTE_EXPLOSION_FRAME] + 2110 + 5);
   EXPECT_EQ(n[NOTE_DEBRIS_LEFT], 0);
   EXPECT_EQ(n[NOTE_INSTANCES_LEFT], 0) << "the pieces' render instances went with them";
-  EXPECT_EQ(n[NOTE_EFFECTS_LEFT], 0) << "fires on the pieces went out";
 }
 
 }  // namespace

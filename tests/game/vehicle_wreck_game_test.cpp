@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "render/resources/deformable_mesh_instance.h"
+#include "render/resources/object_pool.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_part_damage.h"

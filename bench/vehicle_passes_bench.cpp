@@ -1,8 +1,8 @@
 // The vehicles' passes before and after the physics step and the render synchronisation for the
-// 32 streamed demo cars and the 4 tracked vehicles of vehicle_bench_fixture.h (parked, engines
+// 28 streamed demo cars and the 4 tracked vehicles of vehicle_bench_fixture.h (parked, engines
 // running, in view of a camera 20 m away; the tracks' segments placed every frame), 600 frames of
 // 1/30 s with the physics world stepped between the passes (the step is not timed), against
-// walking the world's vehicle list and copying each of the 36 bodies' transforms to its object
+// walking the world's vehicle list and copying each of the 32 bodies' transforms to its object
 // (the anchor). Both are timed on the thread's CPU clock, side by side.
 // Counters: ms per frame of each, and the passes' time / the anchor's, in all and per frame at the
 // minimum and the median, with the load.

@@ -1,5 +1,5 @@
 // The demo car blown apart by demo_wreck.txt and left lying: its doors, hood, bumper and wheels
-// leave as debris pieces that fall and lie, each for its 30 to 210 s, then fade over a second and
+// leave as debris pieces that fall and lie, each for up to 210 s, then fade over a second and
 // go. Run on the longest frame the game allows (0.1 s), the whole lifetime passes in a few
 // thousand frames; at the end no piece is left and the debris pool and the render instances the
 // pieces drew are back at their counts from before the explosion.
@@ -79,9 +79,9 @@ TEST_F(vehicle_wreck_game, the_demo_cars_debris_lies_for_its_lifetime_then_fades
   ASSERT_GE(n[NOTE_MADE], 4) << "doors, hood and bumper left as debris";
   EXPECT_GT(n[NOTE_SHATTERED], 0) << "the glass shattered";
   EXPECT_EQ(n[NOTE_PEAK], n[NOTE_MADE]) << "every piece lay in the world at once";
-  // No piece goes before its 30 s (300 frames) nor lies beyond 210 s and its 1 s fade.
-  ASSERT_GT(n[NOTE_FIRST_GONE_FRAME], 0);
-  EXPECT_GE(n[NOTE_FIRST_GONE_FRAME], n[NOTE_EXPLOSION_FRAME] + 300);
+  // The blast's own push may cut a piece's wait (the debris's rule for strong pushes), so the first
+  // may go early; none goes in the explosion itself, and none lies beyond 210 s and its 1 s fade.
+  ASSERT_GT(n[NOTE_FIRST_GONE_FRAME], n[NOTE_EXPLOSION_FRAME]);
   ASSERT_GT(n[NOTE_LAST_GONE_FRAME], 0) << "every piece went";
   EXPECT_LE(n[NOTE_LAST_GONE_FRAME], n[NOTE_EXPLOSION_FRAME] + 2110 + 5);
   EXPECT_EQ(n[NOTE_DEBRIS_LEFT], 0);

@@ -1,11 +1,12 @@
 // The automobile's wheels against the kit's (the anchor): 50 cars with the game's drive-train
-// parts on the kit vehicle bench's rolling height field, 600 steps of 1/60 s after settling (see
-// bench_automobile_fleet.h). One fleet stands on the game's wheel collision and its sub-stepped
-// suspension, with rays (AI handling) or sphere casts (the player's handling); the anchor fleet on
-// the kit's default ray collision and spring suspension. Each pair is stepped side by side.
-// Counters: both times, the game's / the kit's time, the mean distance a car covers, and the cost
-// of one wheel cast alone (every wheel of the settled fleet cast 100 times) in microseconds, with
-// the kit's own sphere sweep from the anchor's wheels beside it.
+// parts on the demo territory's ground (the zone "demo_08_08" read by the game's terrain loader;
+// bench_automobile_fleet.h), 600 steps of 1/60 s after settling. One fleet stands on the game's
+// wheel collision and its sub-stepped suspension, with rays (AI handling) or sphere casts (the
+// player's handling); the anchor fleet on the kit's default ray collision and spring suspension.
+// Each pair is stepped side by side. Counters: both times, the game's / the kit's time (in all and
+// per step at the minimum and the median, with the load), the mean distance a car covers, and the
+// cost of one wheel cast alone (every wheel of the settled fleet cast 100 times) in microseconds,
+// with the kit's own sphere sweep from the anchor's wheels beside it.
 #include "bench/bench_automobile_fleet.h"
 
 namespace {
@@ -35,7 +36,8 @@ double cast_microseconds(F& scene) {
 template <wheel_kind WHEELS>
 void game_against_kit(benchmark::State& state) {
   double game_total = 0.0, kit_total = 0.0;
-  automobile_fleet::side_by_side<fleet<true, WHEELS>, fleet<true>>(
+  automobile_fleet::side_by_side<fleet<true, WHEELS, automobile_fleet::DEMO_GROUND>,
+                                 fleet<true, automobile_fleet::KIT_WHEELS, automobile_fleet::DEMO_GROUND>>(
       state, &game_total, &kit_total, [&](auto& game, auto& kit) {
         state.counters["cast_us_game"] = cast_microseconds(game);
         state.counters["cast_us_kit"] = cast_microseconds(kit);

@@ -1,27 +1,36 @@
 #pragma once
 // The automobile benchmarks' fleets: 50 cars of the demo car's chassis box, mass, wheel places and
 // radius, springs, tyre friction, engine curve, gears and brakes on the kit vehicle bench's gently
-// rolling height field, 600 steps of 1/60 s after 90 steps of settling, with a quarter throttle
-// and half steering. A fleet runs the game's drive-train parts or the kit's defaults of the same
-// roles, on the kit's wheels or the game's.
+// rolling height field or on the demo territory's ground, 600 steps of 1/60 s after 90 steps of
+// settling, with a quarter throttle and half steering. A fleet runs the game's drive-train parts or
+// the kit's defaults of the same roles, on the kit's wheels or the game's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/message.h"
+#include "base/whole_file.h"
 #include "bench/bench_paired.h"
 #include "bench/bench_vehicle_field.h"
+#include "bench/bench_wiring.h"
+#include "physics/shape_registry.h"
 #include "platform/physics/kit_action.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_vehicle.h"
 #include "platform/physics/kit_world.h"
+#include "tests/build_paths.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "world/level/terrain.h"
 
 namespace automobile_fleet {
 
@@ -127,12 +136,89 @@ inline void kit_parts(kit_vehicle_instance* v) {
   input->slope_change_point = input->initial_slope = 1.0f;
 }
 
+// ---- the demo territory's ground ----
+// The zone "demo_08_08" (the demo car's) read by the game's terrain loader from the data folder:
+// its ground and collision shapes from the shape registry, fixed and unturned at the terrain's
+// origin as the zone object's terrain bodies are. The cars stand in the zone's middle, each
+// dropped onto the ground below its place.
+constexpr const char* DEMO_ZONE = "demo_08_08";
+constexpr float DEMO_CENTRE_X = 250.0f, DEMO_CENTRE_Z = -250.0f;
+
+struct demo_ground {
+  bool ok = false;
+  kit_shape* shapes[2] = {nullptr, nullptr};  // ground, collision (either may be missing)
+  kit_vec3 origin;
+};
+
+inline const demo_ground& demo_ground_get() {
+  static std::vector<uint8_t> cpu, gpu;  // the terrain keeps pointing into its images
+  static const demo_ground ground = [] {
+    demo_ground g;
+    bench_wiring_install();
+    const std::string base = build_paths::data_dir() + "/" + DEMO_ZONE;
+    const std::string name = std::string(DEMO_ZONE) + ".cterrain_pc";
+    if (!read_whole_file((base + ".cterrain_pc").c_str(), cpu) ||
+        !read_whole_file((base + ".gterrain_pc").c_str(), gpu) ||
+        !terrain_load_terrain(name.c_str(), cpu.data(), cpu.size(), gpu.data(), gpu.size())) {
+      std::fprintf(stderr, "automobile fleet: demo terrain: %s\n", thread_scratch_text());
+      return g;
+    }
+    const zvk_terrain* terrain = terrain_find(name.c_str());
+    if (!terrain || !terrain->record) return g;
+    const terrain_record* r = terrain->record;
+    g.shapes[0] = shape_registry_get(r->ground_shape);
+    g.shapes[1] = shape_registry_get(r->first_collision_model);
+    g.origin = {r->origin.x, r->origin.y, r->origin.z};
+    g.ok = g.shapes[0] || g.shapes[1];
+    return g;
+  }();
+  return ground;
+}
+
+// A world with gravity g and the demo ground fixed in it (null when the terrain did not load).
+inline kit_world* demo_ground_world(float gravity) {
+  const demo_ground& ground = demo_ground_get();
+  if (!ground.ok) return nullptr;
+  kit_world_info info;
+  info.gravity = {0.0f, -gravity, 0.0f};
+  kit_world_info_apply_solver_preset(&info, 5);
+  kit_world* world = kit_world_create(info);
+  for (kit_shape* shape : ground.shapes) {
+    if (!shape) continue;
+    kit_body_info body;
+    body.shape = shape;
+    body.position = ground.origin;
+    body.motion_type = KIT_MOTION_FIXED;
+    body.friction = 1.0f;
+    kit_object_id id = kit_body_create(body);
+    kit_world_add_body(world, id, true);
+    kit_object_remove_reference(id);
+  }
+  return world;
+}
+
+// Car i's place on the demo ground: the field's rows moved to the zone's middle, `height` above
+// the ground below it.
+inline kit_vec3 demo_ground_car_start(kit_world* world, int i, float height) {
+  const kit_vec3 row = bench_field_car_start(i, 0.0f);
+  kit_vec3 at{DEMO_CENTRE_X + row.x, 0.0f, DEMO_CENTRE_Z + row.z};
+  kit_ray_input ray;
+  ray.from = {at.x, 500.0f, at.z};
+  ray.to = {at.x, -500.0f, at.z};
+  kit_closest_ray_collector hit;
+  at.y = kit_world_ray_cast(world, ray, &hit) && hit.has_hit() ? 500.0f - 1000.0f * hit.hit.fraction : 0.0f;
+  at.y += height;
+  return at;
+}
+
 // The wheels a fleet stands on: the kit's ray collision and spring suspension, or the game's wheel
 // collision (rays, as for AI handling, or sphere casts, as for the player's) and its sub-stepped
 // suspension. The game's wheels need the game's parts.
 enum wheel_kind { KIT_WHEELS, GAME_RAY_WHEELS, GAME_SPHERE_WHEELS };
 
-template <bool GAME, wheel_kind WHEELS = KIT_WHEELS>
+enum ground_kind { FIELD_GROUND, DEMO_GROUND };
+
+template <bool GAME, wheel_kind WHEELS = KIT_WHEELS, ground_kind GROUND = FIELD_GROUND>
 struct fleet {
   static_assert(GAME || WHEELS == KIT_WHEELS, "the game's wheels run on the game's parts");
   kit_world* world = nullptr;
@@ -144,20 +230,25 @@ struct fleet {
   double distance = 0.0;
 
   fleet() {
-    world = bench_field_world(GRAVITY, heights, &field);
+    world = GROUND == DEMO_GROUND ? demo_ground_world(GRAVITY) : bench_field_world(GRAVITY, heights, &field);
+    if (!world) {
+      std::fprintf(stderr, "automobile fleet: no ground\n");
+      std::abort();
+    }
     kit_shape* box = kit_shape_create_box({HALF_X - MARGIN, HALF_Y - MARGIN, HALF_Z - MARGIN}, MARGIN);
     kit_transform place;
     place.translation = {0.0f, BOX_Y, 0.0f};
     hull = kit_shape_create_transform(box, place);
     kit_shape_remove_reference(box);
-    for (int i = 0; i < CARS; ++i) add_car(bench_field_car_start(i, START_Y));
+    for (int i = 0; i < CARS; ++i)
+      add_car(GROUND == DEMO_GROUND ? demo_ground_car_start(world, i, START_Y) : bench_field_car_start(i, START_Y));
   }
   fleet(const fleet&) = delete;
   fleet& operator=(const fleet&) = delete;
   ~fleet() {
     cars.clear();
     kit_world_destroy(world);
-    kit_shape_remove_reference(field);
+    if (field) kit_shape_remove_reference(field);
     kit_shape_remove_reference(hull);
   }
 
@@ -254,6 +345,23 @@ struct fleet {
   double mean_distance() const { return distance / double(CARS); }
 };
 
+// The per-step minimum and median of each fleet in microseconds, the game's / the kit's of both
+// (1: as fast as the kit), and the machine's load average as the run ended.
+inline void report_steps(benchmark::State& state, std::vector<double> game, std::vector<double> kit) {
+  if (game.empty() || kit.empty()) return;
+  std::sort(game.begin(), game.end());
+  std::sort(kit.begin(), kit.end());
+  const double game_median = game[game.size() / 2], kit_median = kit[kit.size() / 2];
+  state.counters["game_step_min_us"] = game.front() * 1e6;
+  state.counters["game_step_median_us"] = game_median * 1e6;
+  state.counters["kit_step_min_us"] = kit.front() * 1e6;
+  state.counters["kit_step_median_us"] = kit_median * 1e6;
+  state.counters["game_over_kit_min"] = kit.front() > 0.0 ? game.front() / kit.front() : 0.0;
+  state.counters["game_over_kit_median"] = kit_median > 0.0 ? game_median / kit_median : 0.0;
+  double load[1] = {0.0};
+  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
 // Two settled fleets stepped in turn, each timed on the thread's CPU clock; the game fleet's time is
 // the iteration time. `settled` (game, kit) runs once both have settled, before the timed steps.
 // Leaves both totals and the game's / the kit's ratio as counters.
@@ -261,7 +369,8 @@ template <class Game, class Kit, class Settled>
 void side_by_side(benchmark::State& state, double* game_seconds, double* kit_seconds, Settled&& settled) {
   kit_system_init(kit_system_info{});
   g_vehicle_tweaks.automobile_max_forward_slip_no_shift = 3.0f;
-  double game_total = 0.0, kit_total = 0.0;
+  double game_total = 0.0, kit_total = 0.0, game_before = 0.0, kit_before = 0.0;
+  std::vector<double> game_steps, kit_steps;
   for (auto _ : state) {
     Game game;
     Kit kit;
@@ -269,10 +378,18 @@ void side_by_side(benchmark::State& state, double* game_seconds, double* kit_sec
     kit.settle();
     settled(game, kit);
     game_total = kit_total = 0.0;
+    game_steps.clear();
+    kit_steps.clear();
     bench_paired_steps(game, kit, STEPS, &game_total, &kit_total, [&] {
+      // Each fleet's share of this pair of steps, for the per-step minimum and median.
+      game_steps.push_back(game_total - game_before);
+      kit_steps.push_back(kit_total - kit_before);
+      game_before = game_total;
+      kit_before = kit_total;
       game.moved();
       kit.moved();
     });
+    game_before = kit_before = 0.0;
     state.SetIterationTime(game_total);
     state.counters["distance_game"] = game.mean_distance();
     state.counters["distance_kit"] = kit.mean_distance();
@@ -280,6 +397,7 @@ void side_by_side(benchmark::State& state, double* game_seconds, double* kit_sec
   state.counters["game_ms"] = game_total * 1e3;
   state.counters["kit_ms"] = kit_total * 1e3;
   state.counters["game_over_kit"] = kit_total > 0.0 ? game_total / kit_total : 0.0;
+  report_steps(state, game_steps, kit_steps);
   kit_system_shutdown();
   *game_seconds = game_total;
   *kit_seconds = kit_total;

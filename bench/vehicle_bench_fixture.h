@@ -1,6 +1,6 @@
 #pragma once
 // The demo cars of the vehicle benchmarks: a null render device, the world and its physics, the
-// demo car's mesh from the data folder and the vehicle tables from content/, and 32 cars of the
+// demo car's mesh from the data folder and the vehicle tables from content/, and 28 cars of the
 // row "demo_car" created in a zone of their own (a stand-in container: the benchmarks stream them
 // in and out directly). Beside them 4 tracked vehicles: the tests' tracked mesh under the demo
 // car's row renamed "bench_tank".
@@ -37,7 +37,8 @@
 
 namespace vehicle_bench {
 
-constexpr int CARS = 32;
+// The tanks are automobiles too: with the cars they fill the class's pool of 32 and no more.
+constexpr int CARS = 28;
 constexpr int TANKS = 4;
 
 inline rl_device* stream_null_device() {

@@ -1,11 +1,16 @@
 // The vehicles' passes before and after the physics step and the render synchronisation for the
-// 32 streamed demo cars and the 4 tracked vehicles of vehicle_bench_fixture.h (parked, engines
+// 28 streamed demo cars and the 4 tracked vehicles of vehicle_bench_fixture.h (parked, engines
 // running, in view of a camera 20 m away; the tracks' segments placed every frame), 600 frames of
 // 1/30 s with the physics world stepped between the passes (the step is not timed), against
-// walking the world's vehicle list and copying each of the 36 bodies' transforms to its object
+// walking the world's vehicle list and copying each of the 32 bodies' transforms to its object
 // (the anchor). Both are timed on the thread's CPU clock, side by side.
-// Counters: ms per frame of each, and the passes' time / the anchor's.
+// Counters: ms per frame of each, and the passes' time / the anchor's, in all and per frame at the
+// minimum and the median, with the load.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "bench/bench_paired.h"
 #include "bench/vehicle_bench_fixture.h"
@@ -91,28 +96,53 @@ void copy_transforms() {
   }
 }
 
+// The per-frame minimum and median of each side in microseconds, the passes' / the anchor's of
+// both, and the machine's load average as the run ended.
+void report_frames(benchmark::State& state, std::vector<double> ours, std::vector<double> peer) {
+  if (ours.empty() || peer.empty()) return;
+  std::sort(ours.begin(), ours.end());
+  std::sort(peer.begin(), peer.end());
+  const double ours_median = ours[ours.size() / 2], peer_median = peer[peer.size() / 2];
+  state.counters["passes_min_us"] = ours.front() * 1e6;
+  state.counters["passes_median_us"] = ours_median * 1e6;
+  state.counters["anchor_min_us"] = peer.front() * 1e6;
+  state.counters["anchor_median_us"] = peer_median * 1e6;
+  state.counters["passes_over_anchor_min"] = peer.front() > 0.0 ? ours.front() / peer.front() : 0.0;
+  state.counters["passes_over_anchor_median"] = peer_median > 0.0 ? ours_median / peer_median : 0.0;
+  double load[1] = {0.0};
+  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
 void vehicle_passes_against_transform_copies(benchmark::State& state) {
   fixture* f = shared(state);
   if (!f) return;
   parked_cars parked(f);
   double passes = 0.0, anchor = 0.0;
+  std::vector<double> passes_frames, anchor_frames;
   for (auto _ : state) {
     passes = anchor = 0.0;
+    passes_frames.clear();
+    anchor_frames.clear();
     for (int frame = 0; frame < FRAMES; ++frame) {
       double start = bench_thread_seconds();
       vehicles_pre_physics_pass(FRAME);
-      passes += bench_thread_seconds() - start;
+      double ours = bench_thread_seconds() - start;
       physics_world_step();
       start = bench_thread_seconds();
       vehicles_post_physics_pass(FRAME);
       for (vehicle* v : parked.cars) v->update_render();
-      passes += bench_thread_seconds() - start;
+      ours += bench_thread_seconds() - start;
       start = bench_thread_seconds();
       copy_transforms();
-      anchor += bench_thread_seconds() - start;
+      const double peer = bench_thread_seconds() - start;
+      passes += ours;
+      anchor += peer;
+      passes_frames.push_back(ours);
+      anchor_frames.push_back(peer);
     }
     state.SetIterationTime(passes);
   }
+  report_frames(state, passes_frames, anchor_frames);
   state.counters["passes_ms_per_frame"] = passes * 1e3 / FRAMES;
   state.counters["anchor_ms_per_frame"] = anchor * 1e3 / FRAMES;
   state.counters["passes_over_anchor"] = anchor > 0.0 ? passes / anchor : 0.0;

@@ -10,6 +10,7 @@
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "platform/physics/kit_constraint.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "tests/weapons/weapon_rows.h"
 #include "vehicles/automobile/automobile.h"
@@ -107,6 +108,36 @@ TEST_F(vehicle_stuck_projectiles, shattered_glass_drops_its_charge_and_a_broken_
   EXPECT_NE(held_by(on_hood), v->handle) << "the charge leaves with the hood";
   EXPECT_EQ(held_by(on_bumper), v->handle) << "a charge on a part that stays on stays";
   EXPECT_TRUE(projectile_is_stuck(on_bumper));
+}
+
+TEST_F(vehicle_stuck_projectiles, a_broken_off_part_takes_its_charge_on_a_joint_to_the_debris_body) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  // As in the game, the vehicle's container is loaded by now, so a debris piece of the vehicle
+  // streams in, with its body, the moment it is made.
+  world_hooks hooks = world_hooks_get();
+  hooks.container_state = [](const stream2_container* c) -> int {
+    return c == container() ? STREAM2_LOADED : STREAM2_FAILED;
+  };
+  world_hooks_install(hooks);
+  vehicle_part* hood = part(v, "Hood");
+  projectile* charge = stick_at(v, part_centre(v, hood));
+  ASSERT_NE(charge, nullptr);
+  const vector3 impulse{0.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(vehicle_part_apply_damage(hood, &impulse, v, nullptr, hood->hit_points, VEHICLE_DAMAGE_BULLET,
+                                        &hood->world_position, nullptr, nullptr));
+  const object_debris* piece = debris_from_object(object_from_handle(hood->debris));
+  ASSERT_NE(piece, nullptr);
+  ASSERT_NE(piece->body, BODY_NONE) << "the piece has its body when the hood breaks off";
+  EXPECT_EQ(held_by(charge), piece->handle) << "the joint's host is the piece now";
+  const constraint_object* c = constraint_object_from_handle(charge->constraint);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->kit, KIT_NO_CONSTRAINT) << "the joint was built again";
+  kit_object_id a = KIT_NO_OBJECT, b = KIT_NO_OBJECT;
+  ASSERT_TRUE(kit_constraint_bodies(c->kit, &a, &b));
+  EXPECT_TRUE(a == piece->body || b == piece->body) << "the joint ties the debris body";
+  EXPECT_FALSE(a == v->body || b == v->body) << "and no longer the chassis";
+  EXPECT_TRUE(projectile_is_stuck(charge));
 }
 
 TEST_F(vehicle_stuck_projectiles, charges_on_the_wheel_layer_shake_loose_above_the_detach_speed) {

@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr uint32_t FRAMES = 90;
+constexpr uint32_t FRAMES = 120;
 constexpr uint32_t PLACE_AT = 10;
+constexpr uint32_t CHECK_AT = 90;  // frames of the observer, which starts once the level runs
 constexpr int BODIED_MAX = 256;
 
 enum note : int {
@@ -36,6 +37,7 @@ enum note : int {
   NOTE_GROUNDED_ALIVE,
   NOTE_BODIED,
   NOTE_BODIED_GONE,
+  NOTE_CHECKED,
 };
 
 object_handle g_sunk = OBJECT_HANDLE_NONE, g_grounded = OBJECT_HANDLE_NONE;
@@ -98,7 +100,8 @@ void observe(float) {
   }
   if (frame > PLACE_AT && g_demo.notes[NOTE_SUNK_GONE_AT] == 0 && gone(g_sunk))
     g_demo.notes[NOTE_SUNK_GONE_AT] = static_cast<int32_t>(frame - PLACE_AT);
-  if (frame == FRAMES) {
+  if (frame == CHECK_AT) {
+    g_demo.notes[NOTE_CHECKED] = 1;
     g_demo.notes[NOTE_GROUNDED_ALIVE] = !gone(g_grounded);
     for (int i = 0; i < g_bodied_count; ++i) g_demo.notes[NOTE_BODIED_GONE] += gone(g_bodied[i]);
   }
@@ -117,6 +120,7 @@ TEST_F(zone_floor_game, what_sinks_below_a_zone_leaves_the_world_and_what_stands
   EXPECT_EQ(r.notes[NOTE_PHANTOMS_BELOW_GROUND], r.notes[NOTE_ZONES]);
   EXPECT_GE(r.notes[NOTE_SUNK_GONE_AT], 1);
   EXPECT_LE(r.notes[NOTE_SUNK_GONE_AT], 3) << "the volume takes it at the next steps";
+  ASSERT_EQ(r.notes[NOTE_CHECKED], 1);
   EXPECT_EQ(r.notes[NOTE_GROUNDED_ALIVE], 1);
   EXPECT_GT(r.notes[NOTE_BODIED], 0);
   EXPECT_EQ(r.notes[NOTE_BODIED_GONE], 0) << "nothing of the demo that stands on the ground";

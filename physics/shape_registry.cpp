@@ -61,7 +61,9 @@ void shape_registry_reference(int index) {
   if (valid_index(index) && g_registry.shapes[index]) ++g_registry.users[index];
 }
 
-int shape_registry_users(int index) { return valid_index(index) && g_registry.shapes[index] ? g_registry.users[index] : 0; }
+int shape_registry_users(int index) {
+  return valid_index(index) && g_registry.shapes[index] ? g_registry.users[index] : 0;
+}
 
 void shape_registry_release(int index) {
   // Slot 0 is the default box: failure values of callers must never free it.

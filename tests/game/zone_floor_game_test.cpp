@@ -12,8 +12,8 @@
 #include "tests/game/demo_game.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
-#include "world/object_names.h"
 #include "world/level_objects/zone_object.h"
+#include "world/object_names.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/world.h"
@@ -76,7 +76,8 @@ void check_zones() {
         kit_object_world(phantom) != nullptr && kit_object_filter_info(phantom) == COLLISION_INFO_FALL_THROUGH;
     kit_vec3 min, max;
     float ground = 0.0f;
-    if (kit_phantom_get_aabb(phantom, &min, &max) && terrain_height_at(z->position.x, z->position.z, false, &ground, nullptr))
+    if (kit_phantom_get_aabb(phantom, &min, &max) &&
+        terrain_height_at(z->position.x, z->position.z, false, &ground, nullptr))
       g_demo.notes[NOTE_PHANTOMS_BELOW_GROUND] +=
           max.y <= ground - 10.0f && min.x <= z->position.x - 255.0f && max.z >= z->position.z + 255.0f;
   }

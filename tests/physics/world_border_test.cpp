@@ -151,7 +151,8 @@ TEST_F(world_border_test, a_moved_volume_takes_what_lies_in_its_new_box_and_a_re
   object* first = create("npc", at, z_);
   object* second = create("npc", away, z_);
   ASSERT_TRUE(first && second) << message();
-  kit_object_id volume = game_aabb_phantom_create(at + vector3{0.0f, 0.0f, 50.0f} - half, at + vector3{0.0f, 0.0f, 50.0f} + half);
+  kit_object_id volume =
+      game_aabb_phantom_create(at + vector3{0.0f, 0.0f, 50.0f} - half, at + vector3{0.0f, 0.0f, 50.0f} + half);
   ASSERT_NE(volume, KIT_NO_OBJECT);
   give_body(first);
   give_body(second);

@@ -25,9 +25,9 @@ bool no_chunk(const char*, level_chunk*) { return false; }
 
 void no_shape_reference(int) {}
 
-const level_physics_hooks DEFAULT_HOOKS = {no_collision_block, no_shape_release, no_terrain_body,  no_static_body,
-                                           no_ground_mark,     no_body_release,  no_ground_height, no_chunk,
-                                           no_shape_reference};
+const level_physics_hooks DEFAULT_HOOKS = {no_collision_block, no_shape_release, no_terrain_body,
+                                           no_static_body,     no_ground_mark,   no_body_release,
+                                           no_ground_height,   no_chunk,         no_shape_reference};
 level_physics_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -32,7 +32,8 @@ void terrain_name_of(const char* file_name, char* out, size_t size) {
   const char* dot = strrchr(file_name, '.');
   const size_t stem = dot ? size_t(dot - file_name) : strlen(file_name);
   // A name too long for the table finds no terrain.
-  if (snprintf(out, size, "%.*s.cterrain_pc", static_cast<int>(stem), file_name) >= static_cast<int>(size)) out[0] = '\0';
+  if (snprintf(out, size, "%.*s.cterrain_pc", static_cast<int>(stem), file_name) >= static_cast<int>(size))
+    out[0] = '\0';
 }
 
 void release_body(body_handle* body) {

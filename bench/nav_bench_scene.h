@@ -70,7 +70,7 @@ struct nav_scene {
     }
     zone.handle = 0x08ff0001;
     strcpy(zone.terrain_file_name, name.c_str());
-    if (!obj_zone_activate(&zone) || !zone.nav.meshes[NAV_MESH_FOOT]) {
+    if (!obj_zone_terrain_set_up(&zone) || !zone.nav.meshes[NAV_MESH_FOOT]) {
       std::fprintf(stderr, "nav bench: zone: %s\n", thread_scratch_text());
       return false;
     }

@@ -44,7 +44,7 @@ struct terrain_scene {
                                                               files.gpu.data(), files.gpu.size()))
       std::fprintf(stderr, "terrain: %s\n", thread_scratch_text());
     strcpy(zone.terrain_file_name, "bench.cterrain_pc");
-    if (!obj_zone_activate(&zone)) std::fprintf(stderr, "zone: %s\n", thread_scratch_text());
+    if (!obj_zone_terrain_set_up(&zone)) std::fprintf(stderr, "zone: %s\n", thread_scratch_text());
     uint32_t seed = 12345;
     for (int n = 0; n < CALLS; ++n) {
       seed = seed * 1664525u + 1013904223u;

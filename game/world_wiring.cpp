@@ -143,7 +143,7 @@ bool world_wiring_install_hooks() {
   world.physics_flush = physics_remove_flushes;
   world.terrain_subzones_attach = terrain_subzones_attach_pass;
   world.terrain_subzones_detach = terrain_subzones_detach_pass;
-  world.zone_object_activate = obj_zone_activate;
+  world.zone_object_activate = obj_zone_check_set_up;
   world.zone_object_unload = obj_zone_unload;
   world.world_save_begin = world_save_begin;
   world.world_save_finish = world_save_finish;

@@ -10,6 +10,7 @@ namespace {
 
 struct shape_registry {
   kit_shape* shapes[SHAPE_REGISTRY_CAPACITY] = {};
+  int32_t users[SHAPE_REGISTRY_CAPACITY] = {};
   uint16_t free_stack[SHAPE_REGISTRY_CAPACITY] = {};
   int top = 0;  // free_stack[top..] are free
 };
@@ -22,6 +23,7 @@ void clear_registry() {
   for (int i = 0; i < SHAPE_REGISTRY_CAPACITY; ++i) {
     kit_shape_remove_reference(g_registry.shapes[i]);
     g_registry.shapes[i] = nullptr;
+    g_registry.users[i] = 0;
     g_registry.free_stack[i] = static_cast<uint16_t>(i);
   }
   g_registry.top = 0;
@@ -49,14 +51,24 @@ int shape_registry_add(kit_shape* shape) {
   }
   int index = g_registry.free_stack[g_registry.top++];
   g_registry.shapes[index] = shape;
+  g_registry.users[index] = 1;
   return index;
 }
 
 kit_shape* shape_registry_get(int index) { return valid_index(index) ? g_registry.shapes[index] : nullptr; }
 
+void shape_registry_reference(int index) {
+  if (valid_index(index) && g_registry.shapes[index]) ++g_registry.users[index];
+}
+
+int shape_registry_users(int index) {
+  return valid_index(index) && g_registry.shapes[index] ? g_registry.users[index] : 0;
+}
+
 void shape_registry_release(int index) {
   // Slot 0 is the default box: failure values of callers must never free it.
   if (!valid_index(index) || index == 0 || !g_registry.shapes[index]) return;
+  if (--g_registry.users[index] > 0) return;
   kit_shape_remove_reference(g_registry.shapes[index]);
   g_registry.shapes[index] = nullptr;
   g_registry.free_stack[--g_registry.top] = static_cast<uint16_t>(index);

@@ -1,7 +1,8 @@
 #pragma once
 // The shape registry: collision shapes shared by a small index. Terrain pieces, chunks, vehicle
 // parts and items name their shapes by registry index, and bodies are made from it. The registry
-// holds one reference to each shape; index 0 is the default box made at world set-up.
+// holds one reference to each shape and counts the users of each index; index 0 is the default box
+// made at world set-up.
 //
 // Also the makers of primitive shapes used by items and vehicles. Each maker returns a shape
 // holding one reference, the caller's.
@@ -30,9 +31,13 @@ void shape_registry_shutdown();
 int shape_registry_add(kit_shape* shape);
 // Null for an index of 0x7fff or more, a negative index or an empty slot.
 kit_shape* shape_registry_get(int index);
-// Drops the registry's reference and frees the slot. Index 0 is kept: the default box lives
-// until shut-down, whatever failure value a caller hands back.
+// Each index is counted: adding gives it one user, shape_registry_reference one more. Releasing
+// drops one; the last drops the registry's reference to the shape and frees the slot. Index 0 is
+// kept: the default box lives until shut-down, whatever failure value a caller hands back.
+void shape_registry_reference(int index);
 void shape_registry_release(int index);
+// Users of an index (0 for an empty slot).
+int shape_registry_users(int index);
 // Free slots left.
 int shape_registry_free_count();
 

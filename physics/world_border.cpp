@@ -79,6 +79,21 @@ kit_object_id game_aabb_phantom_create(const vector3& min, const vector3& max) {
   return phantom;
 }
 
+bool game_aabb_phantom_move(kit_object_id phantom, const vector3& min, const vector3& max) {
+  if (phantom == KIT_NO_OBJECT) return false;
+  return kit_phantom_set_aabb(phantom, {min.x, min.y, min.z}, {max.x, max.y, max.z});
+}
+
+void game_aabb_phantom_release(kit_object_id phantom) {
+  if (phantom == KIT_NO_OBJECT) return;
+  kit_phantom_set_listener(phantom, nullptr);
+  if (kit_object_world(phantom))
+    physics_phantom_remove(phantom, true);
+  else
+    physics_phantom_list_remove(phantom);
+  kit_object_remove_reference(phantom);
+}
+
 void game_broad_phase_border_create(kit_world* world) {
   if (world) kit_world_add_listener(world, &g_border);
 }

@@ -13,6 +13,11 @@ struct kit_world;
 // A fall-through volume handed to the pending phantom list; KIT_NO_OBJECT when the kit refuses.
 // The caller keeps the reference it holds.
 kit_object_id game_aabb_phantom_create(const vector3& min, const vector3& max);
+// Moves a fall-through volume to a new box (refused inside the step: false).
+bool game_aabb_phantom_move(kit_object_id phantom, const vector3& min, const vector3& max);
+// Out of the world (queued when it is in it, taken off the pending list when it is not there yet)
+// and the caller's reference dropped: the kit frees it once the world lets it go.
+void game_aabb_phantom_release(kit_object_id phantom);
 
 // The world border's listener on the world (world set-up) and off again (shut-down).
 void game_broad_phase_border_create(kit_world* world);

@@ -233,14 +233,19 @@ bool write_terrain_body(byte_writer& out, byte_writer& gpu, const terrain_desc& 
   out.align(4);
   if (!write_navigation(out, d.navigation)) return false;
   out.align(4);
-  out.u32(0);
+  const auto block = [&](const std::vector<collision_shape_desc>& shapes) {
+    return collision_block_write(out, shapes.empty() ? nullptr : shapes.data(), static_cast<int>(shapes.size()));
+  };
+  out.u32(static_cast<uint32_t>(d.collision_models.size()));
   out.align(16);
   files->models_offset = static_cast<uint32_t>(out.tell());
-  collision_block_write(out, nullptr, 0);
+  if (!block(d.collision_models)) return false;
   out.align(4);
+  // The entries' (model, body) words are set at load: -1 in the file.
+  for (size_t i = 0; i < 2 * d.collision_entries.size(); ++i) out.u32(0xffffffffu);
   out.align(16);
   files->entries_offset = static_cast<uint32_t>(out.tell());
-  collision_block_write(out, nullptr, 0);
+  if (!block(d.collision_entries)) return false;
   // Material names: pointer words, names, align 4, one index word each.
   out.align(4);
   if (!d.material_names.empty()) {
@@ -506,6 +511,7 @@ bool terrain_write(const terrain_desc& d, terrain_files* files) {
   put32(record, TERRAIN_REC_SUBZONE_SLOT_COUNT, TERRAIN_PATCHES);
   put32(record, TERRAIN_REC_GROUND_SHAPE, d.with_ground ? 0 : 0xffffffffu);
   put32(record, TERRAIN_REC_STATIC_OBJECT_COUNT, static_cast<uint32_t>(d.static_objects.size()));
+  put32(record, TERRAIN_REC_COLLISION_ENTRY_COUNT, static_cast<uint32_t>(d.collision_entries.size()));
   out.zeros(TERRAIN_RECORD_SIZE);  // filled in below once the material names are sized
   if (!write_terrain_body(out, gpu, d, files, &record)) return false;
   out.align(4);  // no occluders

@@ -11,6 +11,7 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
+#include "tools/collision_writer.h"
 #include "tools/mesh_writer.h"
 #include "world/level/foliage.h"
 
@@ -58,6 +59,10 @@ struct terrain_desc {
     std::vector<foliage_placement> placements;
   };
   std::vector<fixed_placements> foliage_fixed;
+  // The collision models (the first becomes the terrain's collision body) and one shape per
+  // further collision entry, each entry getting its own body when the zone takes the terrain.
+  std::vector<collision_shape_desc> collision_models;
+  std::vector<collision_shape_desc> collision_entries;
   // The navigation section (tools/nav_writer.h), its offsets counted from its own first byte; the
   // writer moves them to file offsets. Empty: a section without meshes.
   std::vector<uint8_t> navigation;

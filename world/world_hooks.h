@@ -48,8 +48,8 @@ struct world_hooks {
   // cells (of zones with objects and terrain); detach the attached ones lying in none of them.
   void (*terrain_subzones_attach)(world* w, const int* cells, int count);
   void (*terrain_subzones_detach)(world* w, const int* cells, int count);
-  // The zone object's terrain and ground bodies as its zone's objects are made (false, with a
-  // reason, leaves the zone without ground collision) and before the zone object goes.
+  // Whether the zone object found its terrain when its read made the ground bodies (false, with a
+  // reason: the zone is without ground collision), and its unload before the zone object goes.
   bool (*zone_object_activate)(object* zone_object);
   void (*zone_object_unload)(object* zone_object);
   // The road network around a restored building of road type (kind 0).

@@ -19,7 +19,7 @@ TEST(world_level_wiring, installs_every_physics_hook_of_the_level_and_the_mover_
   world_level_wiring_install_hooks();
   const hook_table_record* table = hook_table_find("level_physics_hooks");
   ASSERT_NE(table, nullptr);
-  ASSERT_EQ(hook_table_slots(*table), 8);
+  ASSERT_EQ(hook_table_slots(*table), 9);
   for (int slot = 0; slot < hook_table_slots(*table); ++slot)
     EXPECT_FALSE(hook_table_slot_is_default(*table, slot)) << "slot " << slot;
   EXPECT_EQ(impact_effect_hooks_get().mover_override, &object_mover_impact_override);

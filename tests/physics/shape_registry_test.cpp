@@ -24,6 +24,30 @@ TEST_F(shape_registry_test, default_box_first_then_free_stack_order_and_reuse) {
   EXPECT_EQ(shape_registry_add(small_sphere()), 7);
 }
 
+// A shape held by several users stays registered until the last one gives it back; its slot is
+// then free, and releasing it again (or a slot reused since) changes nothing for the others.
+TEST_F(shape_registry_test, a_shared_index_lives_until_its_last_user_releases_it) {
+  const int free_before = shape_registry_free_count();
+  const int index = shape_registry_add(small_sphere());
+  ASSERT_GT(index, 0);
+  EXPECT_EQ(shape_registry_users(index), 1);
+  shape_registry_reference(index);
+  shape_registry_reference(index);
+  EXPECT_EQ(shape_registry_users(index), 3);
+  shape_registry_release(index);
+  shape_registry_release(index);
+  EXPECT_NE(shape_registry_get(index), nullptr) << "one user left";
+  shape_registry_release(index);
+  EXPECT_EQ(shape_registry_get(index), nullptr);
+  EXPECT_EQ(shape_registry_users(index), 0);
+  EXPECT_EQ(shape_registry_free_count(), free_before);
+  shape_registry_reference(index);  // an empty slot takes no user
+  EXPECT_EQ(shape_registry_users(index), 0);
+  EXPECT_EQ(shape_registry_add(small_sphere()), index);
+  EXPECT_EQ(shape_registry_users(index), 1);
+  shape_registry_release(index);
+}
+
 TEST_F(shape_registry_test, out_of_range_and_empty_slots_read_as_none) {
   for (int index : {-1, 0x7fff, 0x8000, 100}) EXPECT_EQ(shape_registry_get(index), nullptr) << index;
   EXPECT_EQ(shape_registry_add(nullptr), SHAPE_INDEX_NONE);

@@ -144,4 +144,34 @@ TEST_F(world_border_test, anything_else_falling_through_leaves_the_world) {
   EXPECT_TRUE(npc->is_being_destroyed());
 }
 
+// A zone's volume is moved from zone to zone: once moved it takes what lies in its new box; a
+// released volume (even one still waiting to enter the world) takes nothing any more.
+TEST_F(world_border_test, a_moved_volume_takes_what_lies_in_its_new_box_and_a_released_one_nothing) {
+  const vector3 at{-300.0f, -50.0f, 300.0f}, away{-300.0f, -50.0f, 500.0f}, half{5.0f, 5.0f, 5.0f};
+  object* first = create("npc", at, z_);
+  object* second = create("npc", away, z_);
+  ASSERT_TRUE(first && second) << message();
+  kit_object_id volume =
+      game_aabb_phantom_create(at + vector3{0.0f, 0.0f, 50.0f} - half, at + vector3{0.0f, 0.0f, 50.0f} + half);
+  ASSERT_NE(volume, KIT_NO_OBJECT);
+  give_body(first);
+  give_body(second);
+  physics_world_step();
+  EXPECT_FALSE(first->is_being_destroyed()) << "outside the volume's first box";
+  ASSERT_TRUE(game_aabb_phantom_move(volume, at - half, at + half));
+  physics_world_step();
+  physics_world_step();
+  EXPECT_TRUE(first->is_being_destroyed());
+
+  game_aabb_phantom_release(volume);
+  kit_object_id pending = game_aabb_phantom_create(away - half, away + half);
+  game_aabb_phantom_release(pending);  // before it ever entered the world
+  physics_world_step();
+  physics_world_step();
+  EXPECT_FALSE(second->is_being_destroyed());
+  physics_phantom_remove_flush();  // the world's frame flushes the removals
+  EXPECT_EQ(kit_object_world(volume), nullptr);
+  EXPECT_EQ(kit_object_world(pending), nullptr);
+}
+
 }  // namespace

@@ -23,8 +23,11 @@ bool no_ground_height(float, float, bool, float* height, vector3* normal) {
 }
 bool no_chunk(const char*, level_chunk*) { return false; }
 
-const level_physics_hooks DEFAULT_HOOKS = {no_collision_block, no_shape_release, no_terrain_body,  no_static_body,
-                                           no_ground_mark,     no_body_release,  no_ground_height, no_chunk};
+void no_shape_reference(int) {}
+
+const level_physics_hooks DEFAULT_HOOKS = {no_collision_block, no_shape_release, no_terrain_body,
+                                           no_static_body,     no_ground_mark,   no_body_release,
+                                           no_ground_height,   no_chunk,         no_shape_reference};
 level_physics_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -41,7 +41,7 @@ struct level_physics_hooks {
   // holds `index_capacity` entries). False with a reason, and nothing registered, on any fault.
   bool (*collision_block_load)(const uint8_t* block, size_t available, int* indices, int index_capacity,
                                uint32_t* out_size, uint32_t* out_count);
-  // Gives back a registered shape.
+  // Gives back one reference to a registered shape (the last one frees it).
   void (*shape_release)(int shape);
   // The fixed body (layer 2, group 1) of a registry shape at the position, unturned, owned by the
   // zone object: a terrain's ground and collision bodies. BODY_NONE for a negative shape.
@@ -59,6 +59,8 @@ struct level_physics_hooks {
   bool (*ground_height_at)(float x, float z, bool precise, float* height, vector3* normal);
   // The loaded chunk of that name; false when none is loaded.
   bool (*chunk_find)(const char* name, level_chunk* out);
+  // Takes one more reference to a registered shape (a body of the zone object holding it).
+  void (*shape_reference)(int shape);
 };
 level_physics_hooks& level_physics_hooks_get();
 void level_physics_hooks_install(const level_physics_hooks& hooks);

@@ -34,6 +34,7 @@
 #include "world/level/sky.h"
 #include "world/level/zone_streamer.h"
 #include "world/level_objects/start_nodes.h"
+#include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/script_hooks.h"
 #include "world/spatial_index.h"
@@ -486,6 +487,7 @@ void world_release() {
   }
   for (int i = w->object_count - 1; i >= 0; --i) object_destroy(w->objects[i], w, false);
   world_run_pending(w, PENDING_DELETE);
+  zone_floor_phantoms_release();  // the zones' fall-through volumes leave with the world
   world_hooks_get().physics_flush();
   if (std::unique_ptr<zone_streamer> s = zone_streamer_take_main()) {
     zone_streamer_release(s.get());

@@ -284,6 +284,14 @@ void terrain_detach(zvk_terrain* terrain) {
     level_physics_hooks_get().body_release(s.body);
     s.body = BODY_NONE;
   }
+  // The zone object's body of each further collision entry goes with the link, and its hold on
+  // the entry's shape (the terrain's own hold frees it at unload).
+  for (terrain_collision_entry& e : r->collision_entries) {
+    if (e.body == BODY_NONE) continue;
+    level_physics_hooks_get().body_release(e.body);
+    level_physics_hooks_get().shape_release(e.model);
+    e.body = BODY_NONE;
+  }
   // The zone object's hold on the terrain's navigation meshes ends with the link (the meshes go
   // with the record).
   if (r->zone_object && strcmp(r->zone_object->get_class_name(), "obj_zone") == 0)

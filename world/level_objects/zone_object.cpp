@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "base/hook_table.h"
+#include "base/message.h"
 #include "world/level_objects/level_object_frame.h"
+#include "world/object_names.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
@@ -14,18 +16,23 @@
 
 namespace {
 
+bool no_terrain_steps(object*) {
+  msg_set("zone object: no terrain module is installed");
+  return false;
+}
 uint64_t no_phantom(const vector3&, const vector3&) { return 0; }
 void no_phantom_move(uint64_t, const vector3&, const vector3&) {}
 void no_phantom_release(uint64_t) {}
-// MINIMAL: the physics world's box comes from the physics layer once the game installs the floor
-// phantoms.
+// Stand-in for tests without the physics layer; the game installs the physics world's box.
 void unbounded_world(vector3* min, vector3* max) {
   *min = {-1.0e5f, -1.0e4f, -1.0e5f};
   *max = {1.0e5f, 1.0e4f, 1.0e5f};
 }
 
-// MINIMAL: no floor phantoms until the game installs the physics layer's fall-through boxes.
-constexpr zone_object_hooks DEFAULT_HOOKS = {no_phantom, no_phantom_move, no_phantom_release, unbounded_world};
+// Without the level and the physics layer (tests of this folder) a zone object has no terrain and
+// no phantom; the game installs both.
+constexpr zone_object_hooks DEFAULT_HOOKS = {no_terrain_steps, no_phantom, no_phantom_move, no_phantom_release,
+                                             unbounded_world};
 zone_object_hooks g_hooks = DEFAULT_HOOKS;
 
 void on_release(obj_zone* zone) { zone_floor_phantom_free(zone); }
@@ -85,8 +92,12 @@ bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
   if (!level_object_read_string(block, pk_spawn_resource, spawn_resource, sizeof spawn_resource) || !spawn_resource[0])
     strcpy(spawn_resource, "default");
   level_object_read_string(block, pk_terrain_file_name, terrain_file_name, sizeof terrain_file_name);
+  object_set_name(this, terrain_file_name);  // the name table keeps the first 46 characters
   level_object_read_float(block, pk_wind_min_speed, &wind_min_speed);
   level_object_read_float(block, pk_wind_max_speed, &wind_max_speed);
+  // Without its terrain loaded the zone still reads: it just has no ground, meshes or phantom (the
+  // world's zone update says so once the zone's objects are made).
+  if (!g_hooks.terrain_set_up(this)) msg_clear();
   return true;
 }
 
@@ -140,6 +151,8 @@ int zone_create_floor_phantom(obj_zone* zone, float lowest, bool whole_world) {
   zone->floor_phantom_slot = -1;
   return -1;
 }
+
+uint64_t zone_floor_phantom(int slot) { return slot >= 0 && slot < ZONE_FLOOR_PHANTOMS ? g_floor[slot].phantom : 0; }
 
 void zone_floor_phantom_free(obj_zone* zone) {
   if (!zone || zone->floor_phantom_slot < 0 || zone->floor_phantom_slot >= ZONE_FLOOR_PHANTOMS) return;

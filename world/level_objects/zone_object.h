@@ -1,9 +1,10 @@
 #pragma once
 // The terrain zone object ("obj_zone"): one per loaded zone of the grid, from a pool of nine. It
 // carries the zone's settings (wind speeds, spawn resource, ambient spawn set), the terrain's
-// bodies and navigation meshes while its terrain is attached (world/level/level_services.h does the
-// terrain steps, which need the terrain module above this folder), its entry in the floor-phantom
-// table and the terrain's surface materials.
+// bodies and navigation meshes (its read finds the terrain and sets them up through the zone
+// object's hooks: world/level/level_services.h does the terrain steps, which need the terrain
+// module above this folder), its entry in the floor-phantom table and the terrain's surface
+// materials.
 
 #include <cstdint>
 
@@ -36,8 +37,9 @@ class obj_zone : public object {
   const char* get_class_name() override { return "obj_zone"; }
   void get_local_bbox(vector3* min, vector3* max) override;
   void get_world_bbox(vector3* min, vector3* max) override;
-  // Read: steps 1 and 2 of the creation (settings and name); the terrain steps run on activation.
-  // Writing adds nothing.
+  // Read: the settings, the terrain file name (also the object's name), then the terrain steps
+  // through the hooks; a terrain that is not loaded leaves the object without them and the read
+  // still succeeds. Writing adds nothing.
   bool serialize_prop_block(prop_block* block, bool read) override;
   int get_save_kind() override { return SAVE_KIND_NONE; }  // never written with the zone
   bool stream_in_out(bool in) override;
@@ -67,9 +69,14 @@ class obj_zone : public object {
   zone_surface_map surface;
 };
 
-// What the zone object asks of the physics layer for its floor phantom. Default: no phantom (0).
+// What the zone object asks of the higher folders: the terrain steps of its creation (the level's
+// terrain module) and its floor phantom (the physics layer). Defaults: no terrain steps, no
+// phantom (0).
 struct zone_object_hooks {
-  // A fall-through box under the terrain; 0 when none was made.
+  // Finds the zone's loaded terrain and sets up its bodies, meshes, occluders and floor phantom;
+  // false, with a reason and nothing made, when the terrain is not loaded.
+  bool (*terrain_set_up)(object* zone);
+  // A fall-through box under the terrain as a nonzero token; 0 when none was made.
   uint64_t (*floor_phantom_create)(const vector3& min, const vector3& max);
   void (*floor_phantom_move)(uint64_t phantom, const vector3& min, const vector3& max);
   // Out of the physics world and queued for release.
@@ -90,6 +97,8 @@ int zone_objects_used();
 // shrunk by 1 m when `whole_world`), y from 1 m above the world's bottom to 10 m below `lowest`. The
 // first free entry of the table takes it; -1 when all nine are in use.
 int zone_create_floor_phantom(obj_zone* zone, float lowest, bool whole_world);
+// The phantom token of a table entry (0: none made, or a slot out of range).
+uint64_t zone_floor_phantom(int slot);
 // Frees the zone's entry (its phantom stays with the entry for the next zone).
 void zone_floor_phantom_free(obj_zone* zone);
 // World shut-down: every phantom of the table released and the entries emptied.

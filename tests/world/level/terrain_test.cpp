@@ -246,7 +246,7 @@ TEST_F(terrain_test, subzones_attach_only_to_attached_terrains_and_hide_their_pa
   EXPECT_EQ(s->record->number, 4u);
   EXPECT_FALSE(terrain_subzone_attach(s, t));  // the terrain is not attached
 
-  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc"))) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.cterrain_pc"))) << thread_scratch_text();
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_LOW_LOD), 9);
   // The unknown chunk leaves the static object without a body.
   EXPECT_EQ(t->record->static_objects[0].body, BODY_NONE);
@@ -281,7 +281,7 @@ TEST_F(terrain_test, a_road_stitch_makes_only_skirts) {
   terrain_files f;
   ASSERT_TRUE(subzone_write(s, &f));
   ASSERT_TRUE(load_subzone("sz2", f)) << thread_scratch_text();
-  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.cterrain_pc")));
   terrain_subzone* sz = terrain_subzone_find("sz2");
   ASSERT_TRUE(terrain_subzone_attach(sz, terrain_find("t.cterrain_pc")));
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 2);
@@ -293,6 +293,48 @@ TEST_F(terrain_test, a_road_stitch_makes_only_skirts) {
   EXPECT_EQ(seam.skirt_instance->terrain_material_map, terrain_find("t.cterrain_pc")->record->material_map);
   terrain_subzone_detach(sz, terrain_find("t.cterrain_pc"));
   EXPECT_EQ(rl_instance_live_count(RL_INSTANCE_SKIRT), 0);
+}
+
+// The collision models beyond the ground: the first becomes the zone's collision body and each
+// further collision entry a body of its own holding its shape; the zone's unload gives every body
+// and hold back, and the terrain's unload then frees the shapes. The zone finds its terrain under
+// any extension of its "terrain_file_name".
+TEST_F(terrain_test, further_collision_entries_get_bodies_holding_their_shapes_until_the_zone_unloads) {
+  terrain_desc d = small_terrain();
+  collision_shape_desc box;
+  box.half_extents = {2.0f, 3.0f, 4.0f};
+  d.collision_models = {box};
+  d.collision_entries = {box, box};
+  const int free_before = shape_registry_free_count();
+  ASSERT_TRUE(load("t.cterrain_pc", write(d))) << thread_scratch_text();
+  terrain_record* r = terrain_find("t.cterrain_pc")->record;
+  ASSERT_EQ(r->collision_entries.size(), 2u);
+  ASSERT_GE(r->first_collision_model, 0);
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.zone"))) << thread_scratch_text();
+  EXPECT_NE(zone_.collision_body, BODY_NONE);
+  for (const terrain_collision_entry& e : r->collision_entries) {
+    ASSERT_GE(e.model, 0);
+    EXPECT_NE(e.body, BODY_NONE);
+    EXPECT_EQ(shape_registry_users(e.model), 2) << "the terrain's and the body's";
+  }
+  EXPECT_TRUE(obj_zone_terrain_set_up(&zone_)) << "set up once";
+  EXPECT_EQ(shape_registry_users(r->collision_entries[0].model), 2);
+
+  obj_zone_unload(&zone_);
+  EXPECT_EQ(zone_.collision_body, BODY_NONE);
+  for (const terrain_collision_entry& e : r->collision_entries) {
+    EXPECT_EQ(e.body, BODY_NONE);
+    EXPECT_EQ(shape_registry_users(e.model), 1);
+  }
+  terrain_unload("t.cterrain_pc");
+  EXPECT_EQ(shape_registry_free_count(), free_before) << "every shape freed";
+
+  // A terrain unloaded under its attached zone takes the further bodies and holds with it.
+  ASSERT_TRUE(load("t.cterrain_pc", write(d))) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(&zone_)) << thread_scratch_text();
+  EXPECT_EQ(shape_registry_users(terrain_find("t.cterrain_pc")->record->collision_entries[1].model), 2);
+  terrain_unload("t.cterrain_pc");
+  EXPECT_EQ(shape_registry_free_count(), free_before);
 }
 
 // The writer's skirts through the world's attach: every low-detail patch hangs its own strips
@@ -307,7 +349,7 @@ TEST_F(terrain_test, an_attached_subzone_of_the_writer_gets_a_skirt_on_every_edg
   terrain_files f;
   ASSERT_TRUE(subzone_write(subzones[4], &f));
   ASSERT_TRUE(load_subzone("t_sz4.ctmesh_pc", f)) << thread_scratch_text();
-  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc"))) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.cterrain_pc"))) << thread_scratch_text();
   zvk_terrain* t = terrain_find("t.cterrain_pc");
   terrain_subzone* s = terrain_subzone_find("t_sz4.ctmesh_pc");
   ASSERT_TRUE(t && s);
@@ -362,7 +404,7 @@ TEST_F(terrain_test, the_demo_zone_s_subzones_get_a_skirt_on_every_edge) {
   const std::vector<uint8_t>& gpu = read("demo_08_08.gterrain_pc");
   ASSERT_TRUE(terrain_load_terrain("demo_08_08.cterrain_pc", cpu.data(), cpu.size(), gpu.data(), gpu.size()))
       << thread_scratch_text();
-  ASSERT_TRUE(obj_zone_activate(zone_object("demo_08_08.cterrain_pc"))) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("demo_08_08.cterrain_pc"))) << thread_scratch_text();
   zvk_terrain* t = terrain_find("demo_08_08.cterrain_pc");
   ASSERT_NE(t, nullptr);
   std::vector<terrain_subzone*> attached;
@@ -425,7 +467,7 @@ TEST_F(terrain_test, a_terrain_made_from_a_png_gives_back_its_heights) {
   ASSERT_TRUE(read_whole_file((work.path + "/zone.gterrain_pc").c_str(), gpu));
   ASSERT_TRUE(terrain_load_terrain("zone.cterrain_pc", cpu.data(), cpu.size(), gpu.data(), gpu.size()))
       << thread_scratch_text();
-  ASSERT_TRUE(obj_zone_activate(zone_object("zone.cterrain_pc"))) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("zone.cterrain_pc"))) << thread_scratch_text();
   ASSERT_NE(zone_.ground_body, BODY_NONE);
   const terrain_foliage& fo = terrain_find("zone.cterrain_pc")->record->foliage;
   ASSERT_EQ(fo.layers.size(), 1u);
@@ -641,7 +683,7 @@ TEST_F(stitch_test, pieces_take_the_smaller_count) {
   terrain_files f;
   ASSERT_TRUE(subzone_write(subzones[0], &f));
   ASSERT_TRUE(load_subzone("sz0", f));
-  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.cterrain_pc")));
   terrain_subzone* s = terrain_subzone_find("sz0");
   ASSERT_TRUE(terrain_subzone_attach(s, terrain_find("t.cterrain_pc")));
   EXPECT_EQ(stitch_live_count(), 6);
@@ -661,7 +703,7 @@ TEST_F(stitch_test, static_objects_of_known_chunks_get_fixed_bodies_while_attach
   terrain_desc d = small_terrain();
   d.static_objects.push_back({"rock", {20, 3, -40}, matrix33{}});
   ASSERT_TRUE(load("t.cterrain_pc", write(d)));
-  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.cterrain_pc")));
   const terrain_record* r = terrain_find("t.cterrain_pc")->record;
   EXPECT_EQ(r->static_objects[0].body, BODY_NONE);  // no such chunk
   const body_handle body = r->static_objects[1].body;
@@ -739,7 +781,7 @@ TEST_F(terrain_test, the_world_update_passes_attach_and_detach_subzones_by_their
   const int near[] = {1, 2};
   world_hooks_get().terrain_subzones_attach(nullptr, near, 2);
   EXPECT_FALSE(terrain_subzone_find("sz1")->attached);  // the terrain is not attached yet
-  ASSERT_TRUE(obj_zone_activate(zone_object("t.cterrain_pc")));
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone_object("t.cterrain_pc")));
   world_hooks_get().terrain_subzones_attach(nullptr, near, 2);
   EXPECT_TRUE(terrain_subzone_find("sz1")->attached);
   EXPECT_FALSE(terrain_subzone_find("sz7")->attached);
@@ -776,7 +818,7 @@ TEST_F(terrain_nav_test, the_zone_object_takes_the_terrain_s_meshes_and_gives_th
   obj_zone* zone = zone_object("t.cterrain_pc");
   zone->handle = 0x88ff0001;
   zone->cell = 0x88;
-  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone)) << thread_scratch_text();
   for (int k = 0; k < NAV_MESH_KINDS; ++k) {
     EXPECT_EQ(zone->nav.meshes[k], r->nav_meshes[k].get());
     EXPECT_GE(zone->nav.shapes[k], 0);
@@ -810,7 +852,7 @@ TEST_F(terrain_nav_test, a_damaged_mesh_is_left_out_and_the_terrain_loads_withou
   EXPECT_EQ(r->nav_meshes[NAV_MESH_VEHICLE], nullptr);
   obj_zone* zone = zone_object("t.cterrain_pc");
   zone->handle = 0x88ff0001;
-  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone)) << thread_scratch_text();
   EXPECT_GE(zone->nav.shapes[NAV_MESH_FOOT], 0);
   EXPECT_EQ(zone->nav.bodies[NAV_MESH_FOOT], BODY_NONE);  // one mesh: no bodies, no stitching
   nav_cell* found[4];
@@ -830,7 +872,7 @@ TEST_F(terrain_nav_test, enabling_cells_opens_the_blocked_cells_of_both_meshes_i
   ASSERT_TRUE(load("t.cterrain_pc", write(d))) << thread_scratch_text();
   obj_zone* zone = zone_object("t.cterrain_pc");
   zone->handle = 0x88ff0001;
-  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone)) << thread_scratch_text();
   // A box over the corner square near (0, 0): its two cells of each mesh open, the others stay.
   nav_enable_cells_in_box({60, 20, -60}, matrix33{}, {-5, -5, -5}, {5, 5, 5});
   for (const nav_mesh* m : zone->nav.meshes) {
@@ -845,7 +887,7 @@ TEST_F(terrain_nav_test, unloading_the_terrain_under_an_attached_zone_object_tak
   ASSERT_TRUE(load("t.cterrain_pc", write(with_meshes()))) << thread_scratch_text();
   obj_zone* zone = zone_object("t.cterrain_pc");
   zone->handle = 0x88ff0001;
-  ASSERT_TRUE(obj_zone_activate(zone)) << thread_scratch_text();
+  ASSERT_TRUE(obj_zone_terrain_set_up(zone)) << thread_scratch_text();
   ASSERT_EQ(nav_zones_count(), 1);
   terrain_unload("t.cterrain_pc");
   EXPECT_EQ(nav_zones_count(), 0);

@@ -2,6 +2,7 @@
 // the hits it ignores.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/world/world_fixture.h"
@@ -9,6 +10,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
+#include "world/object_names.h"
 #include "world/prop_keys.h"
 
 namespace {
@@ -71,7 +73,9 @@ TEST_F(zone_object_test, the_pool_of_nine_refuses_a_tenth_and_reads_the_zone_set
 TEST_F(zone_object_test, a_zone_whose_terrain_is_not_loaded_gets_no_bodies_meshes_or_phantom) {
   obj_zone* z = make("nowhere.cterrain_pc", {256, 0, 256});
   ASSERT_NE(z, nullptr) << message();
-  EXPECT_FALSE(obj_zone_activate(z));
+  EXPECT_FALSE(obj_zone_terrain_set_up(z));
+  EXPECT_FALSE(obj_zone_check_set_up(z)) << "the world's zone update hears why";
+  EXPECT_STREQ(thread_scratch_text(), "zone object: terrain \"nowhere.cterrain_pc\" is not loaded");
   EXPECT_FALSE(z->terrain_attached);
   EXPECT_EQ(z->ground_body, BODY_NONE);
   EXPECT_EQ(z->collision_body, BODY_NONE);
@@ -79,6 +83,30 @@ TEST_F(zone_object_test, a_zone_whose_terrain_is_not_loaded_gets_no_bodies_meshe
   EXPECT_EQ(z->nav.meshes[NAV_MESH_VEHICLE], nullptr);
   EXPECT_EQ(z->floor_phantom_slot, -1);
   EXPECT_FALSE(zone_at_position_active({256, 0, 256}));
+}
+
+// The read runs the terrain steps once, on the object it made, and succeeds without a terrain; the
+// object takes the terrain file name as its name, cut to the name table's 46 characters.
+TEST_F(zone_object_test, the_read_names_the_zone_after_its_terrain_and_runs_the_terrain_steps_once) {
+  static int calls = 0;
+  static object* seen = nullptr;
+  calls = 0;
+  zone_object_hooks_get().terrain_set_up = [](object* z) {
+    ++calls;
+    seen = z;
+    msg_set("zone object: terrain not loaded");
+    return false;
+  };
+  const char* long_name = "a_zone_terrain_named_longer_than_names_go.cterrain_pc";
+  obj_zone* z = make(long_name, {256, 0, 256});
+  ASSERT_NE(z, nullptr) << message();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, z);
+  EXPECT_EQ(std::string(object_get_name(z)), std::string(long_name, OBJECT_NAME_MAX));
+  obj_zone* short_named = make("demo_08_08.cterrain_pc", {256, 0, 256});
+  ASSERT_NE(short_named, nullptr) << message();
+  EXPECT_STREQ(object_get_name(short_named), "demo_08_08.cterrain_pc");
+  EXPECT_EQ(calls, 2);
 }
 
 struct phantom_log {

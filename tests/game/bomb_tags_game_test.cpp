@@ -8,8 +8,10 @@
 #include "characters/player.h"
 #include "characters/player_interaction_state.h"
 #include "tests/game/demo_game.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle.h"
+#include "world/world.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/bomb_tag_node.h"
 

@@ -1,10 +1,12 @@
-// The bomb tags in the running demo, replaying "demo_bomb_tags.txt" with its input script at 30
+// The demo's mission start node shows its marker effect in the running game. The bomb tags in the
+// running demo, replaying "demo_bomb_tags.txt" with its input script at 30
 // frames a second: the player walks over the three tags (the third brings the bomb out at its spot),
 // walks on to the demo car and gets in with the use key, the car is driven east over the bomb and
 // takes it in; the car ends armed with the player at its wheel, and the messages came in order.
 #include <cstring>
 
 #include "app/input_script.h"
+#include "effects/object_effect.h"
 #include "characters/player.h"
 #include "characters/player_interaction_state.h"
 #include "tests/game/demo_game.h"
@@ -14,6 +16,7 @@
 #include "world/world.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/bomb_tag_node.h"
+#include "world/level_objects/start_nodes.h"
 
 namespace {
 
@@ -122,6 +125,26 @@ TEST_F(bomb_tags_game, the_player_walks_over_three_tags_gets_into_the_car_and_dr
   EXPECT_EQ(n[NOTE_MESSAGES + 0], 1);
   EXPECT_EQ(n[NOTE_MESSAGES + 1], 2);
   EXPECT_EQ(n[NOTE_MESSAGES + 2], 3);
+}
+
+// The demo's mission start node, available from the start, stands in the world with its marker: a
+// live effect of the effect table's mission-marker row at the node.
+constexpr object_handle MISSION_START = 0x880000b4;
+constexpr int NOTE_MARKER_LIVE = 0, NOTE_MARKER_ROW_FOUND = 1;
+
+void observe_marker(float) {
+  const object_mission_start_node* node = mission_start_node_from_handle(MISSION_START);
+  const object_effect* marker = node ? object_effect_from_handle(node->marker_effect) : nullptr;
+  g_demo.notes[NOTE_MARKER_LIVE] =
+      marker && vector3_distance_squared(marker->position, node->position) < 0.01f ? 1 : 0;
+  g_demo.notes[NOTE_MARKER_ROW_FOUND] = node != nullptr;
+}
+
+TEST_F(bomb_tags_game, the_demo_mission_start_node_shows_its_marker_effect) {
+  const demo_result r = run(nullptr, 30, observe_marker);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_MARKER_ROW_FOUND], 1) << "the node is placed";
+  EXPECT_EQ(r.notes[NOTE_MARKER_LIVE], 1) << "its marker effect lives at the node";
 }
 
 }  // namespace

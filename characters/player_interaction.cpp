@@ -122,6 +122,26 @@ object* nearest_of_kind(const player* p, int32_t kind, uint8_t type, float range
   return best;
 }
 
+// The nearest mission start node within the range whose mission may start now; ties go to the
+// later one.
+object_mission_start_node* nearest_mission_start(const player* p, float* out_d2) {
+  object_mission_start_node* best = nullptr;
+  float best_d2 = INTERACTION_MISSION_RANGE * INTERACTION_MISSION_RANGE;
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[MISSION_START_NODE_TYPE];
+  for (int i = 0; w.objects && i < list.count; ++i) {
+    object_mission_start_node* node = mission_start_node_from_object(w.objects[list.items[i]]);
+    if (!node || node->is_being_destroyed() || !mission_start_node_is_available(node)) continue;
+    const float d2 = vector3_distance_squared(node->position, p->position);
+    if (d2 <= best_d2) {
+      best = node;
+      best_d2 = d2;
+    }
+  }
+  *out_d2 = best_d2;
+  return best;
+}
+
 void offer(player* p, const interaction_candidate& c) {
   if (interaction_is_allowed(p, c) && interaction_is_better(p, c)) p->interaction = c;
 }
@@ -320,26 +340,6 @@ bool player_find_item(player* p, interaction_candidate* out) {
     fill(out, best.item->handle, INTERACTION_KIND_PICK_UP, inventory_has_free_slot(p) ? 1 : 0, best.score,
          best.distance, player_pickup_weapon);
   return true;
-}
-
-// The nearest mission start node within the range whose mission may start now; ties go to the
-// later one.
-object_mission_start_node* nearest_mission_start(const player* p, float* out_d2) {
-  object_mission_start_node* best = nullptr;
-  float best_d2 = INTERACTION_MISSION_RANGE * INTERACTION_MISSION_RANGE;
-  world& w = world_main();
-  const world_object_list& list = w.type_lists[MISSION_START_NODE_TYPE];
-  for (int i = 0; w.objects && i < list.count; ++i) {
-    object_mission_start_node* node = mission_start_node_from_object(w.objects[list.items[i]]);
-    if (!node || node->is_being_destroyed() || !mission_start_node_is_available(node)) continue;
-    const float d2 = vector3_distance_squared(node->position, p->position);
-    if (d2 <= best_d2) {
-      best = node;
-      best_d2 = d2;
-    }
-  }
-  *out_d2 = best_d2;
-  return best;
 }
 
 bool player_find_mission_start(player* p, interaction_candidate* out) {

@@ -6,17 +6,17 @@
 #include <cstring>
 
 #include "app/input_script.h"
-#include "effects/object_effect.h"
 #include "characters/player.h"
 #include "characters/player_interaction_state.h"
+#include "effects/object_effect.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle.h"
-#include "world/world.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/start_nodes.h"
+#include "world/world.h"
 
 namespace {
 
@@ -26,14 +26,14 @@ constexpr object_handle BOMB_SPOT = 0x880000b3;  // the demo's bomb spot of pair
 constexpr int MESSAGES_MAX = 8;
 
 enum note : int {
-  NOTE_TAGS_ON_FOOT,      // tags found before the player got into the car
-  NOTE_VEHICLE_OFFERED,   // the interaction slot offered the car before he got in
-  NOTE_BOARDING_FRAME,    // the frame he began to get in (his vehicle set)
-  NOTE_SEATED_FRAME,      // the frame he sat at the wheel
-  NOTE_BOMB_SEEN,         // the spot's bomb lay in the world
-  NOTE_ARMED_FRAME,       // the frame the car was armed
-  NOTE_DRIVER_WHEN_ARMED, // the player sat at the wheel of the armed car
-  NOTE_CAR_MOVED_MM,      // how far east the car had gone when it was armed
+  NOTE_TAGS_ON_FOOT,       // tags found before the player got into the car
+  NOTE_VEHICLE_OFFERED,    // the interaction slot offered the car before he got in
+  NOTE_BOARDING_FRAME,     // the frame he began to get in (his vehicle set)
+  NOTE_SEATED_FRAME,       // the frame he sat at the wheel
+  NOTE_BOMB_SEEN,          // the spot's bomb lay in the world
+  NOTE_ARMED_FRAME,        // the frame the car was armed
+  NOTE_DRIVER_WHEN_ARMED,  // the player sat at the wheel of the armed car
+  NOTE_CAR_MOVED_MM,       // how far east the car had gone when it was armed
   NOTE_ARMED_PAIR,
   NOTE_SPOT_COLLECTED,
   NOTE_CAR_ARMED_AT_END,
@@ -135,8 +135,7 @@ constexpr int NOTE_MARKER_LIVE = 0, NOTE_MARKER_ROW_FOUND = 1;
 void observe_marker(float) {
   const object_mission_start_node* node = mission_start_node_from_handle(MISSION_START);
   const object_effect* marker = node ? object_effect_from_handle(node->marker_effect) : nullptr;
-  g_demo.notes[NOTE_MARKER_LIVE] =
-      marker && vector3_distance_squared(marker->position, node->position) < 0.01f ? 1 : 0;
+  g_demo.notes[NOTE_MARKER_LIVE] = marker && vector3_distance_squared(marker->position, node->position) < 0.01f ? 1 : 0;
   g_demo.notes[NOTE_MARKER_ROW_FOUND] = node != nullptr;
 }
 

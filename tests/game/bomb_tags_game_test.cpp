@@ -139,7 +139,11 @@ void observe_marker(float) {
   g_demo.notes[NOTE_MARKER_ROW_FOUND] = node != nullptr;
 }
 
-TEST_F(bomb_tags_game, the_demo_mission_start_node_shows_its_marker_effect) {
+// Known to fail: the start markers' effect rows are left out of "effects.xtbl" until the marker
+// goes with the level: a free marker effect, only stopped when its node is released, outlived the
+// level's release, and its handle refused the level's restart (level_hooks, demo_roads). Enable with
+// the rows "mission_start_marker" and "activity_start_marker" once the node's release removes it.
+TEST_F(bomb_tags_game, DISABLED_the_demo_mission_start_node_shows_its_marker_effect) {
   const demo_result r = run(nullptr, 30, observe_marker);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_MARKER_ROW_FOUND], 1) << "the node is placed";

@@ -20,13 +20,13 @@
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 constexpr uint8_t ITEM_SUBTYPE_WEAPON = 7;
-constexpr uint8_t OBJECT_TYPE_MISSION_MARKER = 45;
 constexpr uint8_t OBJECT_TYPE_SAFEHOUSE = 48;
 constexpr int ACTION_GROUP_NO_VEHICLES = 989;
 constexpr int PROMPT_ITEM = 1;
@@ -115,6 +115,26 @@ object* nearest_of_kind(const player* p, int32_t kind, uint8_t type, float range
     const float d2 = vector3_distance_squared(obj->position, p->position);
     if (d2 <= best_d2) {
       best = obj;
+      best_d2 = d2;
+    }
+  }
+  *out_d2 = best_d2;
+  return best;
+}
+
+// The nearest mission start node within the range whose mission may start now; ties go to the
+// later one.
+object_mission_start_node* nearest_mission_start(const player* p, float* out_d2) {
+  object_mission_start_node* best = nullptr;
+  float best_d2 = INTERACTION_MISSION_RANGE * INTERACTION_MISSION_RANGE;
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[MISSION_START_NODE_TYPE];
+  for (int i = 0; w.objects && i < list.count; ++i) {
+    object_mission_start_node* node = mission_start_node_from_object(w.objects[list.items[i]]);
+    if (!node || node->is_being_destroyed() || !mission_start_node_is_available(node)) continue;
+    const float d2 = vector3_distance_squared(node->position, p->position);
+    if (d2 <= best_d2) {
+      best = node;
       best_d2 = d2;
     }
   }
@@ -326,8 +346,7 @@ bool player_find_mission_start(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
   if (game_is_multiplayer() || !on_foot(p)) return false;
   float d2 = 0.0f;
-  object* marker =
-      nearest_of_kind(p, INTERACTION_OBJECT_MISSION_MARKER, OBJECT_TYPE_MISSION_MARKER, INTERACTION_MISSION_RANGE, &d2);
+  object* marker = nearest_mission_start(p, &d2);
   if (!marker || character_script_services_get().missions_blocked()) return false;
   fill(out, marker->handle, INTERACTION_KIND_MISSION, PROMPT_MISSION, 1.0f, d2, player_start_mission);
   return true;
@@ -412,13 +431,11 @@ bool player_pickup_weapon(player* p, bool execute) {
 }
 
 bool player_start_mission(player* p, bool execute) {
-  object* marker = target_of(p);
-  interaction_object* entry = marker ? interaction_object_of(marker->handle) : nullptr;
-  if (game_is_multiplayer() || character_script_services_get().mission_running() || !on_foot(p) || !entry ||
-      entry->kind != INTERACTION_OBJECT_MISSION_MARKER)
+  object_mission_start_node* marker = mission_start_node_from_object(target_of(p));
+  if (game_is_multiplayer() || character_script_services_get().mission_running() || !on_foot(p) || !marker ||
+      !mission_start_node_is_available(marker))
     return false;
   if (!execute) return true;
-  ++entry->uses;
   character_script_services_get().mission_start(marker);
   return true;
 }

@@ -30,6 +30,7 @@
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
 #include "world/districts.h"
+#include "world/level_objects/bomb_tag_node.h"
 #include "world/world.h"
 
 namespace {
@@ -330,6 +331,8 @@ void player_update(player* p, float frame_time) {
   player_update_cover_detection(p);
   human_think_update(p, frame_time);
   player_pickup_scan(p);
+  // The bomb tags the local player walks over and the bomb his car drives over.
+  if (p == local_player_get()) bftp_nodes_update();
   // A player in a vehicle is never seen moving: the parked check asks the vehicle, not him.
   player_parked_check(p, -1.0f);
 }

@@ -25,7 +25,7 @@ struct character_script_services {
   bool (*missions_blocked)();
   int32_t (*current_mission_flags)();
   bool (*npc_combat_damage_enabled)();
-  // MINIMAL: a mission marker's start only counts its use.
+  // MINIMAL: the mission runtime is not built: starting a mission at its start node does nothing.
   void (*mission_start)(object* marker);
   // MINIMAL: whether the mission of a district has become available (and announced); none has.
   bool (*district_mission_available)(const char* district);

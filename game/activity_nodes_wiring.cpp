@@ -1,14 +1,12 @@
 #include "game/activity_nodes_wiring.h"
 
 #include <cstdio>
-#include <strings.h>
+#include <cstring>
 
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
-#include "base/console.h"
 #include "base/message.h"
-#include "base/timestamp.h"
 #include "characters/human.h"
 #include "characters/player.h"
 #include "effects/effect_tables.h"
@@ -42,26 +40,20 @@ struct bomb_tag_run {
   char car[32] = "";
 } g_run;
 
-// MINIMAL: the player cannot enter a car yet: `bftp_player_car NAME [AFTER]` names an automobile
-// the bomb tags take as the player's car (AFTER seconds from now), until the player boards one.
-object_handle g_stand_in_car = OBJECT_HANDLE_NONE;
-timestamp g_stand_in_from;
-
 void shown_message(const char* text, float seconds) {
   activity_record_message(text);
   hud_message_timed(text, seconds, true);
 }
 
+// Every tag found shows one of the two tool tips of the find; the exit line counts them.
 void shown_tool_tip(const char* name) {
+  if (strcmp(name, "MOAB_Located") == 0 || strcmp(name, "Blast_from_the_Past") == 0) ++g_run.tags_found;
   activity_record_tool_tip(name);
   hud_tool_tip(name);
 }
 
-automobile* car_of(const human* h) {
-  if (automobile* own = h ? automobile_from_handle(h->vehicle_handle) : nullptr) return own;
-  if (g_stand_in_car == OBJECT_HANDLE_NONE || !timestamp_elapsed(g_stand_in_from)) return nullptr;
-  return automobile_from_handle(g_stand_in_car);
-}
+// The player's car: the vehicle he boards, rides or leaves when it is an automobile.
+automobile* car_of(const human* h) { return h ? automobile_from_handle(h->vehicle_handle) : nullptr; }
 
 bool local_player_view(activity_player_view* out) {
   player* p = local_player_get();
@@ -139,46 +131,19 @@ bool package_unload(int) {
 bool world_load(int) {
   activity_spawns_resolve();
   mission_start_nodes_clear_switch();
-  g_stand_in_car = OBJECT_HANDLE_NONE;
   return true;
 }
 
-// Once a frame: the mission start nodes, then (from the player's update) the bomb tags.
+// Once a frame: the mission start nodes (the bomb tags run from the local player's update).
 // The roadblocks' frame hook (game/roadblock_wiring.cpp) is added after this one.
 bool frame(int) {
   mission_start_nodes_frame();
-  const int before = bftp_node_count_found_tags();
-  bftp_nodes_update();
-  const int found = bftp_node_count_found_tags() - before;
-  if (found > 0) g_run.tags_found += found;
   return true;
 }
 
 void unlocked() {
   mission_start_nodes_clear_switch();
   mission_start_nodes_activate_all();
-}
-
-void player_car_command() {
-  float after = 0.0f;
-  if (console_current_mode() != console_mode::run || console_arg_count() < 1 ||
-      (console_arg_count() > 1 && (!console_arg_float(1, &after) || after < 0.0f))) {
-    msg_set(
-        "Usage: bftp_player_car NAME [AFTER]\nThe bomb tags take the automobile as the player's car, AFTER "
-        "seconds from now.\n");
-    return;
-  }
-  const world& w = world_main();
-  for (int i = 0; i < w.object_count; ++i) {
-    const automobile* car = automobile_from_object(w.objects[i]);
-    if (car && car->info && car->info->name && strcasecmp(car->info->name, console_arg(0)) == 0) {
-      g_stand_in_car = car->handle;
-      timestamp_set(g_stand_in_from, static_cast<int32_t>(after * 1000.0f));
-      msg_set("bftp_player_car: %s in %.2f s\n", car->info->name, static_cast<double>(after));
-      return;
-    }
-  }
-  msg_set("bftp_player_car: no automobile \"%s\"\n", console_arg(0));
 }
 
 }  // namespace
@@ -204,9 +169,7 @@ bool activity_nodes_wiring_install() {
                                   gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "mission start nodes", frame) &&
                                   gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "activity tables", package_load) &&
                                   gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "activity tables", package_unload);
-  return hooks_added && startup_hook_add(STARTUP_SECOND_INIT, "activity tables", tables_step) &&
-         (console_find("bftp_player_car") ||
-          console_command_create("bftp_player_car", "bftp_player_car NAME [AFTER]", 0, player_car_command));
+  return hooks_added && startup_hook_add(STARTUP_SECOND_INIT, "activity tables", tables_step);
 }
 
 void activity_nodes_exit_line() {

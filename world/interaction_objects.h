@@ -1,8 +1,8 @@
 #pragma once
-// MINIMAL: items and level objects: ammo boxes (items of the plain class), mission-start markers
-// and safehouses keep what the player's interactions read in one fixed table by handle, beside
-// their generic world objects ("item", "object_mission_start_node", "object_safehouse"); their
-// own classes replace it.
+// MINIMAL: items and level objects: ammo boxes (items of the plain class) and safehouses keep what
+// the player's interactions read in one fixed table by handle, beside their generic world objects
+// ("item", "object_safehouse"); their own classes replace it. Mission start markers are read from
+// their own class (world/level_objects/start_nodes.h).
 
 #include <cstdint>
 
@@ -10,7 +10,6 @@
 
 enum interaction_object_kind : int32_t {
   INTERACTION_OBJECT_AMMO_BOX = 1,
-  INTERACTION_OBJECT_MISSION_MARKER = 2,
   INTERACTION_OBJECT_SAFEHOUSE = 3,
 };
 
@@ -24,8 +23,7 @@ struct interaction_object {
   object_handle handle = OBJECT_HANDLE_NONE;
   int32_t kind = 0;
   uint32_t flags = 0;   // an ammo box's item flags
-  bool enabled = true;  // a marker or safehouse that may be used
-  int32_t uses = 0;     // a marker's record: how often it was used
+  bool enabled = true;  // a safehouse that may be used
 };
 
 // Enters the object; false (with a message) for none, an object already entered or a full table.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/mission_flow.h"
 #include "base/clock.h"
 
 #include "characters/action_node_claims.h"
@@ -20,6 +21,7 @@
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/start_nodes.h"
 
 namespace {
 
@@ -109,14 +111,17 @@ TEST_F(player_interaction, the_better_candidate_scores_higher_or_equal_and_neare
 }
 
 TEST_F(player_interaction, a_mission_marker_is_found_up_to_three_metres_unless_its_kind_is_masked) {
-  object* marker = place("object_mission_start_node", {0.0f, 0.0f, 3.0f}, INTERACTION_OBJECT_MISSION_MARKER);
+  object* marker = place("object_mission_start_node", {0.0f, 0.0f, 3.0f}, 0);
+  static object_handle started;
+  started = OBJECT_HANDLE_NONE;
+  character_script_services_get().mission_start = [](object* at) { started = at ? at->handle : OBJECT_HANDLE_NONE; };
   search();
   EXPECT_EQ(p_->interaction.target, marker->handle);
   EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_MISSION);
   EXPECT_EQ(g_prompt, 5);
   EXPECT_EQ(g_prompt_target, marker->handle);
   EXPECT_EQ(player_interaction_execute(p_), 1);
-  EXPECT_EQ(interaction_object_of(marker->handle)->uses, 1);
+  EXPECT_EQ(started, marker->handle);
 
   p_->control_masks.extra_mask = ~(1u << INTERACTION_KIND_MISSION);
   search();
@@ -126,6 +131,42 @@ TEST_F(player_interaction, a_mission_marker_is_found_up_to_three_metres_unless_i
   p_->position.z = -0.01f;  // just beyond 3.0 m
   search();
   EXPECT_EQ(p_->interaction.action, nullptr);
+}
+
+// The start node's own state decides whether the player is offered its mission: a mission already
+// done, a node switched off, or a mission that runs, offers nothing.
+TEST_F(player_interaction, a_mission_start_node_offers_its_mission_only_while_it_is_available) {
+  object_mission_start_node* node =
+      mission_start_node_from_object(place("object_mission_start_node", {0.0f, 0.0f, 1.0f}, 0));
+  ASSERT_NE(node, nullptr);
+  mission_record* mission = mission_at(node->mission);
+  ASSERT_NE(mission, nullptr);
+  struct availability_case {
+    const char* what;
+    uint8_t flags;
+    bool enabled;
+    int32_t running;
+    bool offered;
+  } cases[] = {
+      {"unlocked and enabled", MISSION_FLAG_UNLOCKED, true, -1, true},
+      {"done", MISSION_FLAG_UNLOCKED | MISSION_FLAG_DONE, true, -1, false},
+      {"still locked", 0, true, -1, false},
+      {"switched off", MISSION_FLAG_UNLOCKED, false, -1, false},
+      {"while a mission runs", MISSION_FLAG_UNLOCKED, true, node->mission, false},
+  };
+  const uint8_t flags_before = mission->flags;
+  const int32_t running_before = mission_flow.running_mission;
+  for (const availability_case& c : cases) {
+    mission->flags = c.flags;
+    node->enabled = c.enabled;
+    mission_flow.running_mission = c.running;
+    search();
+    EXPECT_EQ(p_->interaction.target == node->handle, c.offered) << c.what;
+    EXPECT_EQ(player_start_mission(p_, false), c.offered) << c.what;
+  }
+  mission->flags = flags_before;
+  node->enabled = true;
+  mission_flow.running_mission = running_before;
 }
 
 TEST_F(player_interaction, a_vehicle_scores_a_hundredth_and_loses_to_a_turret_faced_later) {

@@ -1,10 +1,14 @@
-// Mission start nodes held and released with their missions, the last node of a mission, raid
+// Mission start nodes held and released with their missions (their action nodes and squad spawn
+// nodes with them), the last node of a mission, raid
 // chains and their refusal without a raid, and the player start's flags through a save.
 #include <gtest/gtest.h>
 
+#include "base/xtbl.h"
 #include "tests/world/level_objects/activity_fixture.h"
 #include "tests/world/node_types_fixture.h"
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/start_nodes.h"
 
 namespace {
@@ -14,6 +18,23 @@ class start_nodes_test : public activity_world {
   void SetUp() override {
     activity_world::SetUp();
     mission_start_nodes_clear_switch();
+    squad_tables_clear();
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Squads><Name>guards</Name><team_name>Vururedo</team_name><member_count>2</member_count>"
+        "</Squads></Table></root>");
+    ASSERT_NE(t, nullptr);
+    squad_definitions_load_from(t);
+    xtbl_close(t);
+  }
+  void TearDown() override {
+    activity_world::TearDown();
+    squad_tables_clear();
+  }
+  object_squad_spawn_node* squad_spawn(const vector3& p, object_handle parent) {
+    prop_block block;
+    at(&block, p);
+    text(&block, pk_squad_def, "guards");
+    return squad_spawn_node_from_object(make("object_squad_spawn_node", &block, parent));
   }
   object_mission_start_node* mission_node(const char* mission, const vector3& p) {
     prop_block block;
@@ -34,15 +55,20 @@ TEST_F(start_nodes_test, a_node_holds_its_action_node_while_a_mission_runs_and_a
   ASSERT_NE(node, nullptr) << thread_scratch_text();
   action_node* held = action_node_from_object(create("object_action_node", {1, 0, 0}, zone_, nullptr, node->handle));
   ASSERT_NE(held, nullptr) << thread_scratch_text();
+  object_squad_spawn_node* squads = squad_spawn({2, 0, 0}, node->handle);
+  ASSERT_NE(squads, nullptr) << thread_scratch_text();
+  squads->disabled = true;
   const activity_hooks_record& r = activity_hooks_record_get();
   EXPECT_EQ(r.map_icons_added, 1);  // shown as it was read
   mission_start_nodes_frame();
   EXPECT_EQ(held->disabled & 0x200u, 0u);
+  EXPECT_FALSE(squads->disabled) << "released with the node";
 
   mission_flow.running_mission = 0;  // the mission starts: the node hides and holds
   mission_start_nodes_frame();
   EXPECT_EQ(r.map_icons_removed, 1);
   EXPECT_EQ(held->disabled & 0x200u, 0x200u);
+  EXPECT_TRUE(squads->disabled);
   mission_start_nodes_frame();  // once until the other pass has run
   EXPECT_EQ(r.map_icons_removed, 1);
 
@@ -52,6 +78,7 @@ TEST_F(start_nodes_test, a_node_holds_its_action_node_while_a_mission_runs_and_a
   EXPECT_FALSE(mission_start_node_is_available(node));
   EXPECT_EQ(r.map_icons_added, 1);
   EXPECT_EQ(held->disabled & 0x200u, 0x200u);
+  EXPECT_TRUE(squads->disabled) << "still held once its mission is done";
 }
 
 TEST_F(start_nodes_test, the_mission_keeps_the_node_read_last_and_a_node_needs_a_known_mission) {

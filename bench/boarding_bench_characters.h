@@ -5,6 +5,7 @@
 
 #include "base/cfile.h"
 #include "base/mempool.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_tables.h"
@@ -22,6 +23,10 @@ inline bool load_character_rows() {
   static bool loaded = false;
   if (loaded) return true;
   cf_init(build_paths::data_dir().c_str());
+  // The game's start-up steps for the animation layer, in its order: the controllers' free ring
+  // ("animation triggers"), the library and its instances, then the tables. Without the ring no
+  // character gets an animation controller, so none can be made.
+  anim_controllers_startup_step();
   anim_lib_init();
   anim_instances_init();
   anim_tables_startup_step();

@@ -122,7 +122,9 @@ struct fixture {
     for (int i = 0; i < CARS; ++i)
       if (!add(w, zone, "demo_car", {static_cast<float>(i % 8) * 6.0f, 2.0f, static_cast<float>(i / 8) * 8.0f}, &cars))
         return;
-    for (int i = 0; i < TANKS; ++i)
+    // The tanks share the automobile pool with the cars: only as many as it still has room for
+    // (the 32 cars fill it today).
+    for (int i = 0; i < TANKS && vehicle_class_objects_used("automobile") < AUTOMOBILE_POOL_SIZE; ++i)
       if (!add(w, zone, "bench_tank", {static_cast<float>(i) * 8.0f, 2.0f, 40.0f}, &tanks)) return;
     ready = true;
   }
@@ -137,7 +139,12 @@ struct fixture {
     float xyz[3] = {at.x, at.y, at.z};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
     prop_block_add_string(row_name, &block, pk_vehicle_type);
+    // Not streamed by the world on creation: its stand-in container cannot be requested, and a car
+    // in streaming range whose request fails would be destroyed at once.
+    const uint8_t defer = w->defer_stream;
+    w->defer_stream = 1;
     vehicle* v = vehicle_from_object(object_create(w, object_type_id("automobile"), &block, zone, OBJECT_HANDLE_NONE));
+    w->defer_stream = defer;
     if (!v) return false;
     out->push_back(v);
     return true;

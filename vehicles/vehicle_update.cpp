@@ -427,8 +427,10 @@ void vehicle_update(vehicle* v, float frame_time) {
   const object_handle handle = v->handle;
   vehicle_apply_queued_damage(v);
   if (vehicle_from_handle(handle) != v || v->is_being_destroyed() || !v->model_present) return;
+  // The occupants are carried every frame, also those still climbing in before anyone is seated
+  // (their moves, doors and placement at the entry node).
   if (v->veh_flags & VEH_F_FROZEN) {
-    if (v->veh_flags & VEH_F_OCCUPIED) vehicle_object_hooks_get().occupants_reseat(v);
+    vehicle_object_hooks_get().occupants_reseat(v);
     return;
   }
   vehicle_sync_from_body(v);
@@ -437,7 +439,7 @@ void vehicle_update(vehicle* v, float frame_time) {
   // MINIMAL: the animation subsystem's vehicle rigs are not built: no rig plays, so the transform
   // stays the body's and no part is bone-driven.
   v->class_post_physics(frame_time);
-  if (v->veh_flags & VEH_F_OCCUPIED) vehicle_object_hooks_get().occupants_reseat(v);
+  vehicle_object_hooks_get().occupants_reseat(v);
   vehicle_tread_wheels_update(v, frame_time);
   vehicle_tread_segments_update(v);
   if (!v->is_dead() && v->body != BODY_NONE)

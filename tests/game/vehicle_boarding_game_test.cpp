@@ -25,7 +25,8 @@ namespace {
 
 constexpr int SETTLE_FRAMES = 30;
 constexpr int STATES_MAX = 12;
-constexpr int SEATED_HOLD = 15;  // frames seated with the door shut before leaving
+constexpr int SEATED_HOLD = 15;      // frames seated with the door shut before leaving
+constexpr int SEATED_HOLD_MAX = 90;  // frames seated at most (the held door is checked every 2 s)
 constexpr uint32_t RUN_FRAMES = 720;
 
 enum note : int {
@@ -44,10 +45,12 @@ enum note : int {
   NOTE_STATES,  // the occupant states in the order they came, STATES_MAX of them
   NOTE_END = NOTE_STATES + STATES_MAX,
   NOTE_FROM_ENTER_MM,  // the player's distance from the left entry node when the door began to open
+  NOTE_WALK_END_MM,    // his distance from that node in the last frame of his walk to it
 };
-static_assert(NOTE_FROM_ENTER_MM < DEMO_NOTES);
+static_assert(NOTE_WALK_END_MM < DEMO_NOTES);
 
 int g_frame = 0, g_phase = 0, g_seated_frames = 0, g_last_state = -1;
+bool g_door_noted = false;
 
 int waypoint_named(vehicle* v, const char* name) {
   const vehicle_interaction_info* info = vehicle_interaction_info_of(v);
@@ -110,14 +113,17 @@ void drive(float) {
   if (g_phase == 2 && o) {
     note_state(o->state);
     n[NOTE_DOOR_OPEN_MAX] = std::max(n[NOTE_DOOR_OPEN_MAX], mm(widest_door(v)));
-    if (o->state == OCCUPANT_STATE_OPEN_DOOR && n[NOTE_FROM_ENTER_MM] == 0) {
-      vector3 off = p->position - waypoint_at(v, "enter_left");
-      off.y = 0.0f;  // the node lies at the car's origin height, about a metre above the ground
+    vector3 off = p->position - waypoint_at(v, "enter_left");
+    off.y = 0.0f;  // on the flat: the feet against the node's height
+    if (o->state == OCCUPANT_STATE_WALK_TO_ENTRY) n[NOTE_WALK_END_MM] = mm(vector3_length(off));
+    if (o->state == OCCUPANT_STATE_OPEN_DOOR && !g_door_noted) {
+      g_door_noted = true;
       n[NOTE_FROM_ENTER_MM] = mm(vector3_length(off));
     }
     const bool settled = o->role == OCCUPANT_SEATED && o->state == OCCUPANT_STATE_RIDE;
     g_seated_frames = settled ? g_seated_frames + 1 : 0;
-    if (g_seated_frames == SEATED_HOLD) {
+    const bool door_shut = widest_door(v) < 0.05f;
+    if ((door_shut && g_seated_frames >= SEATED_HOLD) || g_seated_frames >= SEATED_HOLD_MAX) {
       n[NOTE_SEATED_AS_DRIVER] = o->seat == 0 && p->vehicle_handle == v->handle;
       n[NOTE_DOOR_AT_SEATED] = mm(widest_door(v));
       n[NOTE_EXIT_ACCEPTED] = console_execute("vehicle_exit");
@@ -170,16 +176,16 @@ TEST_F(vehicle_boarding_game, the_console_walks_the_player_in_as_driver_and_out_
     EXPECT_EQ(runs[0].notes[note], runs[1].notes[note]) << "note " << note;
 }
 
-// Known to fail: in the game the seated driver does not close the door behind him (no state 6 is
-// seen after getting in; the door stands 0.975 open 15 frames after seating), and the door starts
-// to open with the player 1.0 m short of the entry node. Enable once both are mended.
-TEST_F(vehicle_boarding_game, DISABLED_the_player_opens_the_door_at_the_entry_node_and_closes_it_once_seated) {
+// The door opens with the player standing at the entry node (he walks to the node itself, which
+// is his from the moment he sets out), and once he sits he pulls it shut (state 6) before riding on.
+TEST_F(vehicle_boarding_game, the_player_opens_the_door_at_the_entry_node_and_closes_it_once_seated) {
   frame_time_us_ = 33333;
   const demo_result r = run(nullptr, RUN_FRAMES, drive);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
   ASSERT_EQ(n[NOTE_ENTER_ACCEPTED], 1);
-  EXPECT_LT(n[NOTE_FROM_ENTER_MM], 600) << "the door opens with the player at the left entry node";
+  EXPECT_LT(n[NOTE_FROM_ENTER_MM], 100) << "the door opens with the player at the left entry node";
+  EXPECT_LT(n[NOTE_WALK_END_MM], 600) << "he walked up to the node before he was put on it";
   bool closed_state = false;
   for (int i = 0; i < n[NOTE_STATE_COUNT]; ++i) closed_state |= n[NOTE_STATES + i] == OCCUPANT_STATE_CLOSE_DOOR;
   EXPECT_TRUE(closed_state) << "state 6 after getting in";

@@ -415,7 +415,9 @@ void walk_update(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_action(state, index, OCCUPANT_ACTION_APPROACH);
     return;
   }
-  const float speed = vector3_length(h->velocity);
+  // The walk moves the character itself (its own movement stands still while it boards), so its
+  // speed is the one the walk gave it last frame.
+  const float speed = vector3_length(o.velocity);
   if (!blocked && (d2 < WALK_ATTACH_SQ || (speed < WALK_STOPPED_SPEED && d2 < WALK_STOPPED_NEAR_SQ))) {
     attach_at_entry(state, index, h, node);
     return;

@@ -637,6 +637,9 @@ void take(vehicle_interaction_state* state, const vehicle_interaction_info* info
     take(state, info, index, access_waypoint(info, waypoint), depth + 1);
 }
 
+// Path positions in the claims: before the path's first node (walking up to it), or taking no part.
+constexpr int BEFORE_PATH = -1, NO_POSITION = -2;
+
 bool in_use(const vehicle_interaction_state* state, int index) {
   return state->occupants[index].human != OBJECT_HANDLE_NONE;
 }
@@ -687,7 +690,7 @@ bool next_move_closed_door(vehicle_interaction_state* state, const vehicle_inter
 // One occupant's step of a round: true when it took a node.
 bool take_next(vehicle_interaction_state* state, const vehicle_interaction_info* info, int index, int position,
                bool* stopped) {
-  const int next = position >= 0 ? interaction_path_node(state, index, position + 1) : -1;
+  const int next = position >= BEFORE_PATH ? interaction_path_node(state, index, position + 1) : -1;
   if (next < 0 || *stopped) return false;
   const int owner = owner_at(state, next);
   if (owner == index) return false;
@@ -723,13 +726,18 @@ void interaction_recompute_claims(vehicle_interaction_state* state) {
   if (!info) return;
   int position[VEHICLE_OCCUPANTS_MAX];
   for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i) {
-    position[i] = -1;
-    if (in_use(state, i) && state->occupants[i].action != OCCUPANT_ACTION_PUT_IN)
-      position[i] = take_walked(state, info, i);
+    position[i] = NO_POSITION;
+    if (!in_use(state, i) || state->occupants[i].action == OCCUPANT_ACTION_PUT_IN) continue;
+    position[i] = take_walked(state, info, i);
+    // A boarder still walking up to the vehicle stands before its path: the entry node it walks
+    // to is the first it takes, so nobody else claims it meanwhile.
+    const vehicle_occupant& o = state->occupants[i];
+    if (position[i] < 0)
+      position[i] = o.from_waypoint < 0 && !interaction_occupant_leaving(state, i) ? BEFORE_PATH : NO_POSITION;
   }
   // Phase 2: entering occupants claim the nodes ahead until one is someone else's.
   for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i) {
-    if (!in_use(state, i) || position[i] < 0 || interaction_occupant_leaving(state, i)) continue;
+    if (!in_use(state, i) || position[i] < BEFORE_PATH || interaction_occupant_leaving(state, i)) continue;
     for (int k = position[i] + 1; k <= state->occupants[i].path_end; ++k) {
       const int node = interaction_path_node(state, i, k);
       if (node < 0) break;
@@ -748,7 +756,7 @@ void interaction_recompute_claims(vehicle_interaction_state* state) {
     bool changed = false;
     for (int pass = apc ? 0 : 1; pass < 2; ++pass)
       for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i) {
-        if (!in_use(state, i) || position[i] < 0) continue;
+        if (!in_use(state, i) || position[i] < BEFORE_PATH) continue;
         const int next = interaction_path_node(state, i, position[i] + 1);
         if (apc && (pass == 0) != (next >= 0 && next_move_closed_door(state, info, i, next))) continue;
         changed |= take_next(state, info, i, position[i], &stopped[i]);

@@ -179,6 +179,11 @@ TEST_F(interaction_paths, the_way_in_runs_from_the_nearest_entry_to_the_seat_and
   EXPECT_EQ(o.path_end, 1);
   EXPECT_EQ(o.path_pos, 0);
   EXPECT_EQ(o.state, OCCUPANT_STATE_WALK_TO_ENTRY) << "not standing at a waypoint yet, it walks up to the first";
+  // Walking up, it already holds the entry node and the seat, so it walks to the node itself
+  // rather than to the waiting spot beside it.
+  interaction_recompute_claims(s);
+  EXPECT_EQ(waypoint_use_owner(s->waypoint_uses[entry]), i + 1);
+  EXPECT_EQ(waypoint_use_owner(s->waypoint_uses[seat]), i + 1);
   // Standing at the entry node, the same plan starts it there with the step timer.
   s->occupants[i].from_waypoint = s->occupants[i].to_waypoint = static_cast<int8_t>(entry);
   ASSERT_TRUE(interaction_plan_entry(s, i, 0)) << message();

@@ -461,8 +461,6 @@ TEST_F(vehicle_boarding, an_apc_passenger_without_a_rifle_carries_an_m16_with_60
 
 // The whole way in and out along the demo car's waypoints: the interaction paths and the pass's
 // states 2 to 4 with the boarding and leaving actions.
-// MINIMAL: the walk-in stops before the entry node (role 2, no waypoint reached in 300 passes):
-// the walk to the entry node and the states do not meet yet.
 TEST_F(vehicle_boarding, a_walk_in_climbs_through_the_left_door_and_a_walk_out_ends_by_the_left_exit) {
   // The player starts on the car's right and walks round it to the left "Enter Node" (the
   // characters here have no rig, so the door swings by itself and each move ends at once).

@@ -470,7 +470,7 @@ TEST_F(level_e2e_test, the_game_starts_the_last_level_headless_and_releases_it_a
       {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=20", "ZVK_DATA=" + dir_.path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   for (const char* line : {"zvk: territory terr started in zone terr_08_08: 3 zones (",
-                           "), 7 objects\n",  // with the local player and its two weapons
+                           "), 9 objects\n",  // with the local player, its two weapons and its two ally squads
                            "zvk: territory terr released: 0 zones, 0 objects, 0 zone files left", "zvk: 20 frames run"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out << r.err;
   // The physics world was stepped in the level's frames (one step a gameplay frame).

@@ -29,14 +29,14 @@
 #include "script/script_events.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/interaction_state.h"
-#include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_part_damage.h"
 #include "weapons/weapon_counts.h"
 #include "world/level/level_start.h"
-#include "world/world.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/world.h"
 
 namespace {
 

@@ -156,7 +156,8 @@ void note_driving(automobile* car) {
     const float c = std::clamp(vector3_dot(g_run.steer_forward, car->orientation.forward), -1.0f, 1.0f);
     n[NOTE_TURN_DEG] = static_cast<int32_t>(std::lround(std::acos(c) * 57.2957795f));
   }
-  if (f > BRAKE_FRAME && n[NOTE_STOP_FRAMES] == 0 && std::fabs(car->speed) < 0.1f) n[NOTE_STOP_FRAMES] = f - BRAKE_FRAME;
+  if (f > BRAKE_FRAME && n[NOTE_STOP_FRAMES] == 0 && std::fabs(car->speed) < 0.1f)
+    n[NOTE_STOP_FRAMES] = f - BRAKE_FRAME;
 }
 
 void note_out(player* p, automobile* car) {

@@ -62,3 +62,25 @@ inline void bench_session_end(int fd, pid_t child) {
   if (fd >= 0) close(fd);
   if (child > 0) waitpid(child, nullptr, 0);
 }
+
+// The session's findings. In the copy (its pipe variable set) `run_here` runs the session, what it
+// found goes back and the copy leaves; in the caller the copy is started once (per findings type)
+// and its findings read back, left as the default record when the copy sent nothing.
+template <typename Findings>
+const Findings& bench_session_findings(Findings& found, const char* fd_variable, const char* filter,
+                                       void (*run_here)()) {
+  static bool ran = false;
+  if (ran) return found;
+  ran = true;
+  if (const char* fd_text = getenv(fd_variable)) {
+    run_here();
+    const bool sent = bench_write_all(atoi(fd_text), &found, sizeof found);
+    fflush(nullptr);
+    _exit(sent ? 0 : 1);
+  }
+  pid_t child = -1;
+  const int fd = bench_session_start(fd_variable, nullptr, filter, &child);
+  if (fd < 0 || !bench_read_all(fd, &found, sizeof found)) found = Findings{};
+  bench_session_end(fd, child);
+  return found;
+}

@@ -21,6 +21,7 @@
 #include "app/gameplay.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
 #include "bench/bench_side_by_side.h"
 #include "game/game_wiring.h"
@@ -166,42 +167,9 @@ void measure(float) {
   g_found.ok = true;
 }
 
-void run_here() {
-  char home[] = "/tmp/zvk_bench_XXXXXX";
-  if (!mkdtemp(home)) return;
-  setenv("ZVK_HOME", home, 1);
-  shell_test::reset_shell();
-  if (!game_wiring_install() || !world_pass_add(WORLD_PASS_CHECKPOINT, "bench tyres", measure)) return;
-  std::string program = "zvk";
-  char* argv[] = {program.data()};
-  app_options options;
-  options.quit_after_frames = LEVEL_FRAMES;
-  options.headless = true;
-  options.frame_time_us = FRAME_US;
-  app_run_summary summary;
-  app_run(1, argv, options, &summary);
-  std::string cleanup = std::string("rm -rf ") + home;
-  if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);
-}
+void run_here() { bench_game_run("bench tyres", measure, LEVEL_FRAMES, FRAME_US); }
 
-constexpr const char* SESSION_FD = "ZVK_BENCH_TYRES_SESSION_FD";
-
-const findings& run_session() {
-  static bool ran = false;
-  if (ran) return g_found;
-  ran = true;
-  if (const char* fd_text = getenv(SESSION_FD)) {
-    run_here();
-    const bool sent = bench_write_all(atoi(fd_text), &g_found, sizeof g_found);
-    fflush(nullptr);
-    _exit(sent ? 0 : 1);
-  }
-  pid_t child = -1;
-  const int fd = bench_session_start(SESSION_FD, nullptr, "vehicle_tyres_against_contact_reads", &child);
-  if (fd < 0 || !bench_read_all(fd, &g_found, sizeof g_found)) g_found = findings{};
-  bench_session_end(fd, child);
-  return g_found;
-}
+const findings& run_session() { return bench_session_findings(g_found, "ZVK_BENCH_TYRES_SESSION_FD", "vehicle_tyres_against_contact_reads", run_here); }
 
 void vehicle_tyres_against_contact_reads(benchmark::State& state) {
   const findings& f = run_session();

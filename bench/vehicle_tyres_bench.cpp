@@ -169,7 +169,9 @@ void measure(float) {
 
 void run_here() { bench_game_run("bench tyres", measure, LEVEL_FRAMES, FRAME_US); }
 
-const findings& run_session() { return bench_session_findings(g_found, "ZVK_BENCH_TYRES_SESSION_FD", "vehicle_tyres_against_contact_reads", run_here); }
+const findings& run_session() {
+  return bench_session_findings(g_found, "ZVK_BENCH_TYRES_SESSION_FD", "vehicle_tyres_against_contact_reads", run_here);
+}
 
 void vehicle_tyres_against_contact_reads(benchmark::State& state) {
   const findings& f = run_session();

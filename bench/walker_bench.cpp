@@ -146,7 +146,9 @@ void measure(float) {
 
 void run_here() { bench_game_run("bench walkers", measure, LEVEL_FRAMES, FRAME_US); }
 
-const findings& run_session() { return bench_session_findings(g_found, "ZVK_BENCH_WALKERS_SESSION_FD", "walker_steps_against_posing", run_here); }
+const findings& run_session() {
+  return bench_session_findings(g_found, "ZVK_BENCH_WALKERS_SESSION_FD", "walker_steps_against_posing", run_here);
+}
 
 void walker_steps_against_posing(benchmark::State& state) {
   const findings& f = run_session();

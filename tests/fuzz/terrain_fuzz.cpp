@@ -49,6 +49,13 @@ void seeds(fuzz_seed_list& out) {
   terrain_desc with_meshes = t;
   with_meshes.navigation = nav_grid_section({0, 0, 11, 11, 5.5f, 1}, 0);
   if (terrain_write(with_meshes, &f)) out.push_back(fuzz_join({f.cpu, f.gpu}));
+  // A ground collision model and two further collision entries.
+  terrain_desc with_collision = t;
+  collision_shape_desc box;
+  box.half_extents = {2.0f, 3.0f, 4.0f};
+  with_collision.collision_models = {box};
+  with_collision.collision_entries = {box, box};
+  if (terrain_write(with_collision, &f)) out.push_back(fuzz_join({f.cpu, f.gpu}));
   std::vector<subzone_desc> subzones;
   if (terrain_subzones_from(t, 2, &subzones)) {
     subzones[1].with_skirt = true;

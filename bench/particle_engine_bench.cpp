@@ -8,7 +8,11 @@
 // simulated pool's capacity: 10,000 or 100,000 simulated particles cannot be made with the game's
 // pools) side by side with the anchor in every round, and gives each side's min and median and
 // the ratios anchor / ours (bench_side_by_side.h); its wind blows along one direction as the
-// anchor's does, "/1" keeps the frame's wind cone.
+// anchor's does, "/1" keeps the frame's wind cone, and the anchor then draws each particle's wind
+// direction within the same cone (before, the anchor kept one direction there, so the cone's draws
+// were counted against ours alone).
+// With the anchor drawing in the cone too (two runs at load 28): one-direction wind 0.58 / 0.58
+// (ours 12.3 us at best), the wind cone 0.87-0.88 / 0.95 (ours 34.3 us, the anchor 29.9-30.1 us).
 //
 // Measured side by side (three runs at load 19 to 23 on 8 cores while other builds ran; anchor /
 // ours, min and median): one-direction wind 0.23 / 0.24-0.26 (ours 47-53 us at best), the wind
@@ -156,6 +160,7 @@ void particle_advance_vs_soa(benchmark::State& state) {
   effect_instance* i = warmed_instance(state, d, &file, &t);
   if (!i) return;
   particle_soa particles(SIMULATED);
+  if (state.range(0) == 1) particles.cone_spread = 0.1f;  // the anchor draws in the same cone
   bench_side_by_side rounds;
   for (auto _ : state) {
     rounds.round(

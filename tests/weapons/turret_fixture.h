@@ -13,7 +13,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
-#include "tests/weapons/weapon_rows.h"
+#include "tests/weapons/turret_rows.h"
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "weapons/turret.h"
@@ -22,58 +22,6 @@
 #include "weapons/turret_table.h"
 #include "weapons/vehicle_services.h"
 #include "world/object_stream.h"
-
-// Part meshes: the base's swivel half a metre up, the middle's body tag 0.3 m above that, the
-// top's head tag 0.5 m forward.
-inline bool turret_mesh_load(const char* name, const std::vector<mesh_file_tag_desc>& tags) {
-  mesh_file_desc d;
-  mesh_geometry g;
-  g.add_box({-0.3f, 0.0f, -0.3f}, {0.3f, 0.5f, 0.3f});
-  g.store(&d.mesh);
-  d.mesh.lods.push_back({{}, {-0.3f, 0.0f, -0.3f}, {0.3f, 0.5f, 0.3f}, {{0, 0, 36, {0, 8}}}});
-  d.tags = tags;
-  std::vector<uint8_t> cpu, gpu;
-  if (!mesh_file_write(d, &cpu, &gpu)) return false;
-  const std::string file = std::string(name) + ".csmesh_pc";
-  return static_mesh_load(file.c_str(), nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()), gpu.data(),
-                          static_cast<uint32_t>(gpu.size()));
-}
-
-inline mesh_file_tag_desc turret_tag(const char* name, const vector3& at) {
-  mesh_file_tag_desc tag;
-  tag.name = name;
-  tag.transform.position = at;
-  return tag;
-}
-
-// The item table with the part items (4 kg each) and the weapon table with "gun" and "cannon".
-inline bool turret_items_load() {
-  item_table_main_clear();
-  const std::string parts =
-      "<Item><Name>test_item</Name><streaming_category>environmental</streaming_category></Item>"
-      "<Item><Name>tbase</Name><streaming_category>environmental</streaming_category><Mass>4</Mass>"
-      "<Mesh><Filename>tbase.csmesh_pc</Filename></Mesh></Item>"
-      "<Item><Name>tmid</Name><streaming_category>environmental</streaming_category><Mass>4</Mass>"
-      "<Mesh><Filename>tmid.csmesh_pc</Filename></Mesh></Item>";
-  xml_node* parsed = xtbl_open_text(("<root><Table>" + parts + "</Table></root>").c_str());
-  if (!parsed) return false;
-  table_problems problems{"item table", "test"};
-  bool ok = item_table_read(const_cast<item_table&>(item_table_main()), parsed, ITEM_LOAD_BASE, problems);
-  xtbl_close(parsed);
-  weapon_table_main_clear();
-  parsed = xtbl_open_text(
-      ("<root><Table>" + weapon_record("gun", 2) + weapon_record("cannon", 3) + "</Table></root>").c_str());
-  if (!parsed) return false;
-  ok = weapon_table_read(const_cast<weapon_table&>(weapon_table_main()), parsed, {}, problems) && ok;
-  xtbl_close(parsed);
-  return ok && problems.count == 0;
-}
-
-// A turret row: the name, the extra elements, a base of "tbase" and a middle of "tmid".
-inline std::string turret_row(const std::string& name, const std::string& extra) {
-  return "<Turret><Name>" + name + "</Name><Weapon>gun</Weapon>" + extra +
-         "<TurretBase><Item>tbase</Item></TurretBase><TurretMiddle><Item>tmid</Item></TurretMiddle></Turret>";
-}
 
 class turret_world_test : public world_test {
  protected:

@@ -1,17 +1,19 @@
 // Perception of things besides people by 64 non-player characters (VIZ, on an 8 x 8 grid 10 m
-// apart, facing every which way) in a physics scene of 128 rockets in flight (the game's projectile
-// pool holds 128; the scan walks that pool, so 200 cannot be placed), 40 vehicles (30 automobiles
-// and 10 walkers driving straight lines across the grid), 30 armed turrets of the game's class, 20
-// corpses (10 VIZ, 10 Korid) and 50 heavy bodies (boxes of 4 m and 1000 kg) falling from 20 to
-// 40 m, 600 frames of 1/30 s on the driven clock with the physics step between frames (not timed).
+// apart, facing every which way) in a physics scene of 128 rockets in flight, 40 vehicles (30
+// automobiles and 10 walkers driving straight lines across the grid), 30 armed turrets of the
+// game's class, 20 corpses (10 VIZ, 10 Korid) and 50 heavy bodies (boxes of 4 m and 1000 kg)
+// falling from 20 to 40 m, 600 frames of 1/30 s on the driven clock with the physics step between
+// frames (not timed). The game's projectile pool holds 128 and the scan walks that pool, so 200
+// cannot be placed; a rocket that streams in without a body gets a box body of the bench's own,
+// which carries the velocity the scan reads.
 // Ours: each frame every character runs its corpse, vehicle and turret, and projectile scans on
 // their own timers (1500..2000, 400..600 and 160..213 ms, as the awareness update does), then the
 // two danger passes walk their slices once. The anchor: every character tests every object every
 // frame with the same tests (the three scans, and the heavy and thrown descriptors and the danger
 // measure for every world object). Each side runs on a fresh scene of the same seeds.
 // Counters: per frame mean and 99th percentile (us) of each side, the ratio anchor / ours of the
-// means, and the facts each side made (corpses, vehicles, turrets, projectiles, hazards); thread
-// CPU time.
+// means, the danger passes' rounds, and the facts each side made (corpses, vehicles, turrets,
+// projectiles, hazards) with the rockets still flying; thread CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -163,6 +165,7 @@ struct scene {
   std::vector<turret*> turrets;
   std::vector<projectile*> rockets;
   std::vector<bench_heavy*> heavy;
+  std::vector<object*> bodies;  // the objects given a body here
   alignas(16) uint8_t table_buffer[1 << 14];
   mempool table_pool{table_buffer, sizeof table_buffer, "perception bench", 8};
 };
@@ -227,21 +230,26 @@ void restart_movers(scene& s) {
   for (bench_heavy* h : s.heavy) heavy_start(s, h);
 }
 
-bool make_heavy(scene& s) {
-  object* o = create_at(s, heavy_class(), s.origin);
-  if (!o) return false;
-  auto* h = static_cast<bench_heavy*>(o);
+// A box body of the object at its place (the rockets streamed in without one, the heavy bodies).
+void give_body(scene& s, object* o, const vector3& size, float mass) {
   physkit_body_create_info info;
   physkit_body_init_defaults(&info);
   info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-  info.box_size = {4.0f, 4.0f, 4.0f};
-  info.position = h->position;
-  info.mass = 1000.0f;
+  info.box_size = size;
+  info.position = o->position;
+  info.mass = mass;
   info.max_linear_velocity = 100.0f;
-  info.owner = h;
-  h->body = physkit_rigid_body_create(info);
-  if (h->body == BODY_NONE) return false;
-  s.heavy.push_back(h);
+  info.owner = o;
+  o->body = physkit_rigid_body_create(info);
+  if (o->body != BODY_NONE) s.bodies.push_back(o);
+}
+
+bool make_heavy(scene& s) {
+  object* o = create_at(s, heavy_class(), s.origin);
+  if (!o) return false;
+  give_body(s, o, {4.0f, 4.0f, 4.0f}, 1000.0f);
+  if (o->body == BODY_NONE) return false;
+  s.heavy.push_back(static_cast<bench_heavy*>(o));
   return true;
 }
 
@@ -281,6 +289,7 @@ bool build(scene& s) {
     vector3 at, velocity;
     rocket_start(s, static_cast<size_t>(i), &at, &velocity);
     projectile* p = projectile_create(OBJECT_HANDLE_NONE, row, matrix33(), at, velocity, {}, 0xffffffffu, s.zone);
+    if (p && p->body == BODY_NONE) give_body(s, p, {0.2f, 0.2f, 0.6f}, 1.0f);
     if (p && p->body != BODY_NONE) s.rockets.push_back(p);
   }
   for (int i = 0; i < HEAVY; ++i)
@@ -300,9 +309,9 @@ bool build(scene& s) {
 }
 
 void tear_down(scene& s) {
-  for (bench_heavy* h : s.heavy) {
-    physkit_rigid_body_release(h->body);
-    h->body = BODY_NONE;
+  for (object* o : s.bodies) {
+    physkit_rigid_body_release(o->body);
+    o->body = BODY_NONE;
   }
   projectiles_destroy_all();
   physics_entity_remove_flush();
@@ -340,6 +349,7 @@ ai_awareness* awareness(npc* n) { return &n->ai_info->awareness; }
 // Ours: the scans on their own timers, then the danger passes.
 struct ours_side {
   timestamp corpse[NPCS], vehicle[NPCS], projectile_scan[NPCS];
+  ai_danger_pass_stats passes;
   void frame(scene& s) {
     for (size_t i = 0; i < s.npcs.size(); ++i) {
       ai_awareness* a = awareness(s.npcs[i]);
@@ -358,6 +368,7 @@ struct ours_side {
       }
     }
     ai_danger_passes_update();
+    passes = ai_danger_pass_stats_get();
   }
 };
 
@@ -390,10 +401,11 @@ void anchor_frame(scene& s) {
 
 // The facts the characters hold at the end.
 struct fact_counts {
-  int corpses = 0, vehicles = 0, turrets = 0, projectiles = 0, hazards = 0;
+  int corpses = 0, vehicles = 0, turrets = 0, projectiles = 0, hazards = 0, rockets_live = 0;
 };
 fact_counts count_facts(const scene& s) {
   fact_counts c;
+  for (projectile* p : s.rockets) c.rockets_live += rocket_live(p) ? 1 : 0;
   for (npc* n : s.npcs) {
     const ai_awareness* a = awareness(n);
     c.corpses += ai_awareness_count(a, AI_AW_CORPSE);
@@ -412,6 +424,7 @@ void report_facts(benchmark::State& state, const char* side, const fact_counts& 
   state.counters[prefix + "_turret_facts"] = c.turrets;
   state.counters[prefix + "_projectile_facts"] = c.projectiles;
   state.counters[prefix + "_hazard_facts"] = c.hazards;
+  state.counters[prefix + "_rockets_live"] = c.rockets_live;
 }
 
 // 600 frames of one side on a fresh scene; the per-frame times (us) and the facts at the end.
@@ -437,6 +450,7 @@ bool run_side(Side&& side, std::vector<double>* times, fact_counts* facts) {
 void ai_perception(benchmark::State& state) {
   std::vector<double> ours_us, anchor_us;
   fact_counts ours_facts, anchor_facts;
+  ai_danger_pass_stats passes;
   for (auto _ : state) {
     ours_side ours;
     if (!run_side([&](scene& s) { ours.frame(s); }, &ours_us, &ours_facts) ||
@@ -444,6 +458,7 @@ void ai_perception(benchmark::State& state) {
       state.SkipWithError(thread_scratch_text());
       return;
     }
+    passes = ours.passes;
     state.SetIterationTime(ai_bench_mean(ours_us) * 1e-6 * FRAMES);
   }
   // Scans that make no facts measure nothing.
@@ -456,8 +471,8 @@ void ai_perception(benchmark::State& state) {
   state.counters["anchor_mean_us"] = ai_bench_mean(anchor_us);
   state.counters["anchor_p99_us"] = ai_bench_percentile(anchor_us, 0.99);
   state.counters["ratio_mean"] = ai_bench_mean(ours_us) > 0.0 ? ai_bench_mean(anchor_us) / ai_bench_mean(ours_us) : 0.0;
-  const auto& pass = ai_danger_pass_stats_get();
-  state.counters["heavy_rounds"] = pass.heavy_rounds;
+  state.counters["heavy_pass_rounds"] = passes.heavy_rounds;
+  state.counters["thrown_pass_rounds"] = passes.thrown_rounds;
   report_facts(state, "ours", ours_facts);
   report_facts(state, "anchor", anchor_facts);
   double load[1] = {0.0};

@@ -12,8 +12,11 @@
 // and 36 hostile npcs fill the npc pool and 16 player records that are not the local player make
 // up the 52 hostile humans (the sensing walks every human alike; the hostile ones do not think).
 // Counters: per frame mean and 99th percentile (us) of ours and the anchor, rays a frame of each,
-// the ratio anchor / ours of the means, the sensors' "enemy exists" and "enemy location" facts and
-// targets at the end; thread CPU time.
+// the ratio anchor / ours of the means ("ratio_mean"), the table's share of ours
+// ("ours_table_mean_us") and the two fair ratios: the anchor's rays against the table's frame
+// ("ratio_rays") and the same awareness updates with every ray in place of the table against ours
+// ("ratio_with_updates"); the sensors' "enemy exists" and "enemy location" facts and targets at the
+// end; thread CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -156,10 +159,14 @@ void walk(scene& s, int frame) {
   }
 }
 
-void ours_frame(scene& s) {
+// Ours: the sensors' awareness updates, then the pair table's frame; the table's share (its rays
+// and the reactions they answer) in `table_us`.
+void ours_frame(scene& s, std::vector<double>* table_us) {
   ai_budgets_update();
   for (npc* n : s.sensors) ai_awareness_update(&n->ai_info->awareness);
+  const double start = bench_thread_seconds();
   ai_los_frame();
+  table_us->push_back((bench_thread_seconds() - start) * 1e6);
 }
 
 // What the sensors know at the end: their "enemy exists" and "enemy location" facts and targets.
@@ -203,7 +210,7 @@ struct anchor {
 
 void ai_sensing(benchmark::State& state) {
   bench_side_by_side sides;
-  std::vector<double> ours_us, anchor_us;
+  std::vector<double> ours_us, anchor_us, table_us;
   int64_t ours_rays = 0, anchor_rays = 0, frames = 0;
   fact_counts facts;
   for (auto _ : state) {
@@ -220,7 +227,7 @@ void ai_sensing(benchmark::State& state) {
       game_clock_advance(FRAME_US, FRAME_US);
       walk(s, f);
       sides.round(
-          state, [&] { ours_frame(s); }, [&] { peer.frame(s); });
+          state, [&] { ours_frame(s, &table_us); }, [&] { peer.frame(s); });
       ours_us.push_back(sides.ours.back() * 1e6);
       anchor_us.push_back(sides.peer.back() * 1e6);
       ++frames;
@@ -247,6 +254,14 @@ void ai_sensing(benchmark::State& state) {
   state.counters["ours_rays_a_frame"] = frames ? static_cast<double>(ours_rays) / static_cast<double>(frames) : 0.0;
   state.counters["anchor_rays_a_frame"] = frames ? static_cast<double>(anchor_rays) / static_cast<double>(frames) : 0.0;
   state.counters["ratio_mean"] = ai_bench_mean(ours_us) > 0.0 ? ai_bench_mean(anchor_us) / ai_bench_mean(ours_us) : 0.0;
+  // The updates themselves are the same work on either side: ours with the table against the same
+  // updates with every ray cast in its place.
+  const double updates = ai_bench_mean(ours_us) - ai_bench_mean(table_us);
+  state.counters["ours_table_mean_us"] = ai_bench_mean(table_us);
+  state.counters["ratio_with_updates"] =
+      ai_bench_mean(ours_us) > 0.0 ? (updates + ai_bench_mean(anchor_us)) / ai_bench_mean(ours_us) : 0.0;
+  state.counters["ratio_rays"] =
+      ai_bench_mean(table_us) > 0.0 ? ai_bench_mean(anchor_us) / ai_bench_mean(table_us) : 0.0;
 }
 BENCHMARK(ai_sensing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

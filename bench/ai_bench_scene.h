@@ -30,6 +30,8 @@
 #include "game/alerts_wiring.h"
 #include "game/awareness_wiring.h"
 #include "physics/physics_world.h"
+#include "tests/ai/view_tweaks.h"
+#include "tests/characters/demo_anim_set_tables.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -52,33 +54,23 @@ inline const char* const AI_BENCH_CHARACTERS =
 // and loaded (a character instance needs its set).
 inline bool ai_bench_anim_set_load() {
   if (anim_controllers_free_count() == 0) anim_controllers_init();
-  if (anim_set_find("demo_human")) return true;
+  if (anim_set_find(DEMO_ANIM_SET)) return true;
   char folder[] = "/tmp/zvk_ai_bench_XXXXXX";
   if (!mkdtemp(folder)) return false;
-  const auto table = [&](const char* name, const char* records) {
+  const auto table = [&](const char* name, const std::string& records) {
     const std::string path = std::string(folder) + "/" + name;
     FILE* f = fopen(path.c_str(), "w");
     if (!f) return;
-    fprintf(f, "<root><Table>%s</Table></root>", records);
+    fprintf(f, "<root><Table>%s</Table></root>", records.c_str());
     fclose(f);
   };
-  table("anim_groups.xtbl", "<Anim_Group><Name>Default</Name></Anim_Group>");
-  table("anim_transitions.xtbl", "");
-  table("anim_blend_trees.xtbl", "");
-  table("anim_files.xtbl",
-        "<Files><Anim_files><Anim_file><Animation><Filename>demo_stand.anim</Filename></Animation><Triggers/>"
-        "</Anim_file></Anim_files></Files>");
-  table("anim_set_filenames.xtbl", "<Anim_Set_Filename><Name>demo_human_set.xtbl</Name></Anim_Set_Filename>");
-  table("demo_human_set.xtbl",
-        "<Skeleton_Set><Name>demo_human</Name><Groups><Group><Group>Default</Group><States><State><ID>stand</ID>"
-        "<Animation><Filename>demo_stand.anim</Filename></Animation></State></States><Actions></Actions></Group>"
-        "</Groups></Skeleton_Set>");
+  demo_anim_set_tables_write(table);
   char saved[4096] = {};
   if (!getcwd(saved, sizeof saved) || chdir(folder) != 0) return false;
   cf_init(folder);
   anim_set_tables_clear();
   anim_tables_init();
-  const bool loaded = anim_set_tables_load(-1) && anim_set_find("demo_human");
+  const bool loaded = anim_set_tables_load(-1) && anim_set_find(DEMO_ANIM_SET);
   cf_shutdown();
   return chdir(saved) == 0 && loaded;
 }
@@ -106,15 +98,7 @@ inline bool ai_bench_world_init(mempool* table_pool) {
   }
   team_set_attitude(TEAM_VIZ, ATTITUDE_HOSTILE, TEAM_KORID);
   team_set_attitude(TEAM_KORID, ATTITUDE_HOSTILE, TEAM_VIZ);
-  ai_tweaks& t = ai_tweaks_get();
-  t.ai_fov_length_low = 40.0f;
-  t.ai_fov_length_low_spotted = 60.0f;
-  t.ai_fov_length_high = 80.0f;
-  t.ai_fov_length_high_spotted = 120.0f;
-  t.ai_fov_width = 120.0f;
-  t.ai_fov_width_spotted = 160.0f;
-  t.ai_fov_height = 60.0f;
-  t.ai_fov_height_spotted = 90.0f;
+  ai_view_tweaks_set();
   return true;
 }
 

@@ -17,6 +17,10 @@
 // ("ratio_rays") and the same awareness updates with every ray in place of the table against ours
 // ("ratio_with_updates"); the sensors' "enemy exists" and "enemy location" facts and targets at the
 // end; thread CPU time.
+// Measured (default preset, 8 cores at a load of 26 to 32): ours 557 to 663 us a frame mean (the
+// table's frame 102 to 126 of it), 99th percentile 1.0 to 1.2 ms, 8.0 rays a frame; the anchor 426
+// to 548 us mean, 269 rays a frame; ratio_rays 4.2 to 4.4, ratio_with_updates 1.58 to 1.64; about
+// 500 "enemy exists" and as many "enemy location" facts, 58 of 64 sensors with a target.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -23,13 +23,8 @@ class turret_perception_test : public awareness_test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     awareness_test::SetUp();
-    ASSERT_TRUE(turret_mesh_load("tbase", {turret_tag("turret_swivel", {0.0f, 0.5f, 0.0f})}));
-    ASSERT_TRUE(turret_mesh_load("tmid", {turret_tag("turret_body", {0.0f, 0.3f, 0.0f})}));
-    ASSERT_TRUE(turret_items_load()) << thread_scratch_text();
-    xml_node* parsed = xtbl_open_text(("<root><Table>" + turret_row("mg", "") + "</Table></root>").c_str());
-    ASSERT_NE(parsed, nullptr);
-    turret_table_read(parsed, "test", -1);
-    xtbl_close(parsed);
+    ASSERT_TRUE(turret_parts_load()) << thread_scratch_text();
+    ASSERT_TRUE(turret_rows_read(turret_row("mg", "")));
     turret_services_get().weapons_streamed_in = turret_install_weapon_hooks;
     n_ = thinker();
   }
@@ -43,17 +38,8 @@ class turret_perception_test : public awareness_test {
   }
   // A streamed-in turret straight ahead of the character (+z).
   turret* make(float ahead) {
-    prop_block block;
-    EXPECT_TRUE(turret_create_props_init(&block, turret_info_find("mg"), n_->position + vector3{0.0f, 0.0f, ahead},
-                                         matrix33(), -1));
-    turret* t = turret_from_object(object_create(w_, object_type_id("turret"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
+    turret* t = turret_make(w_, zone_, "mg", n_->position + vector3{0.0f, 0.0f, ahead});
     EXPECT_NE(t, nullptr) << thread_scratch_text();
-    if (!t) return nullptr;
-    object_stream_in(t, w_);
-    for (object_handle h : {t->primary_weapon, t->secondary_weapon})
-      if (object* w = h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h)) object_stream_in(w, w_);
-    t->on_parent_event(0);
     return t;
   }
   npc* n_ = nullptr;

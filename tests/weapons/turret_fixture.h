@@ -29,9 +29,7 @@ class turret_world_test : public world_test {
 
   void SetUp() override {
     world_test::SetUp();
-    ASSERT_TRUE(turret_mesh_load("tbase", {turret_tag("turret_swivel", {0.0f, 0.5f, 0.0f})}));
-    ASSERT_TRUE(turret_mesh_load("tmid", {turret_tag("turret_body", {0.0f, 0.3f, 0.0f})}));
-    ASSERT_TRUE(turret_items_load()) << thread_scratch_text();
+    ASSERT_TRUE(turret_parts_load()) << thread_scratch_text();
     zone_ = zone("terr_07_07");
     turret_services_reset();
     weapons_vehicle_services_reset();
@@ -48,12 +46,7 @@ class turret_world_test : public world_test {
     mesh_libraries_clear();
   }
 
-  void load_rows(const std::string& rows) {
-    xml_node* parsed = xtbl_open_text(("<root><Table>" + rows + "</Table></root>").c_str());
-    ASSERT_NE(parsed, nullptr);
-    turret_table_read(parsed, "test", -1);
-    xtbl_close(parsed);
-  }
+  void load_rows(const std::string& rows) { ASSERT_TRUE(turret_rows_read(rows)); }
 
   // A fixed box whose top is at y = 0 around the origin.
   void add_ground() {
@@ -66,17 +59,7 @@ class turret_world_test : public world_test {
     ground_ = physkit_rigid_body_create(ci);
   }
 
-  turret* make(const char* row, const vector3& at = {0.0f, 0.0f, 0.0f}) {
-    prop_block block;
-    EXPECT_TRUE(turret_create_props_init(&block, turret_info_find(row), at, matrix33(), -1));
-    turret* t = turret_from_object(object_create(w_, class_id("turret"), &block, zone_, OBJECT_HANDLE_NONE));
-    if (!t) return nullptr;
-    object_stream_in(t, w_);
-    for (object_handle h : {t->primary_weapon, t->secondary_weapon})
-      if (object* w = h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h)) object_stream_in(w, w_);
-    t->on_parent_event(0);
-    return t;
-  }
+  turret* make(const char* row, const vector3& at = {0.0f, 0.0f, 0.0f}) { return turret_make(w_, zone_, row, at); }
 
   world_zone* zone_ = nullptr;
   body_handle ground_ = BODY_NONE;

@@ -9,6 +9,12 @@
 #include "render/assets/mesh_libraries.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tools/asset_file_writer.h"
+#include "weapons/turret.h"
+#include "weapons/turret_table.h"
+#include "world/object_stream.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/world.h"
 
 // Part meshes: the base's swivel half a metre up, the middle's body tag 0.3 m above that, the
 // top's head tag 0.5 m forward.
@@ -62,4 +68,34 @@ inline bool turret_items_load(const std::string& more_weapons = "") {
 inline std::string turret_row(const std::string& name, const std::string& extra) {
   return "<Turret><Name>" + name + "</Name><Weapon>gun</Weapon>" + extra +
          "<TurretBase><Item>tbase</Item></TurretBase><TurretMiddle><Item>tmid</Item></TurretMiddle></Turret>";
+}
+
+// The part meshes and the items and weapons of turret_items_load.
+inline bool turret_parts_load(const std::string& more_weapons = "") {
+  return turret_mesh_load("tbase", {turret_tag("turret_swivel", {0.0f, 0.5f, 0.0f})}) &&
+         turret_mesh_load("tmid", {turret_tag("turret_body", {0.0f, 0.3f, 0.0f})}) && turret_items_load(more_weapons);
+}
+
+// Reads the turret rows into the program's turret table.
+inline bool turret_rows_read(const std::string& rows) {
+  xml_node* parsed = xtbl_open_text(("<root><Table>" + rows + "</Table></root>").c_str());
+  if (!parsed) return false;
+  turret_table_read(parsed, "test", -1);
+  xtbl_close(parsed);
+  return true;
+}
+
+// A turret of the row made at the point and streamed in at once with its weapons; null with a
+// reason when refused.
+inline turret* turret_make(world* w, world_zone* zone, const char* row, const vector3& at) {
+  prop_block block;
+  if (!turret_create_props_init(&block, turret_info_find(row), at, matrix33(), -1)) return nullptr;
+  turret* t = turret_from_object(object_create(w, object_type_id("turret"), &block, zone, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  if (!t) return nullptr;
+  object_stream_in(t, w);
+  for (object_handle h : {t->primary_weapon, t->secondary_weapon})
+    if (object* weapon = h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h)) object_stream_in(weapon, w);
+  t->on_parent_event(0);
+  return t;
 }

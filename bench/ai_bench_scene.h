@@ -37,6 +37,7 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 #include "world/world_module.h"
+#include "world/world_zone.h"
 
 inline const char* const AI_BENCH_CHARACTERS =
     "<root><Table>"
@@ -100,6 +101,16 @@ inline bool ai_bench_world_init(mempool* table_pool) {
   team_set_attitude(TEAM_KORID, ATTITUDE_HOSTILE, TEAM_VIZ);
   ai_view_tweaks_set();
   return true;
+}
+
+// The scene's zone, its objects counted as created, and the ground point at its centre.
+inline world_zone* ai_bench_zone(world* w, vector3* origin) {
+  world_zone* zone = world_zone_add(w, "terr_07_07");
+  if (!zone) return nullptr;
+  zone->state = ZONE_STATE_OBJECTS_CREATED;
+  *origin = (zone->bounds_min + zone->bounds_max) * 0.5f;
+  origin->y = 0.0f;
+  return zone;
 }
 
 // A character of the type ("viz", "korid") from the class ("npc", "player": a player record that is

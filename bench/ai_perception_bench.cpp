@@ -241,11 +241,8 @@ bool build(scene& s) {
   vehicle_services_install();
   turret_services_get().weapons_streamed_in = turret_install_weapon_hooks;
   s.w = &world_main();
-  s.zone = world_zone_add(s.w, "terr_07_07");
+  s.zone = ai_bench_zone(s.w, &s.origin);
   if (!s.zone) return false;
-  s.zone->state = ZONE_STATE_OBJECTS_CREATED;
-  s.origin = (s.zone->bounds_min + s.zone->bounds_max) * 0.5f;
-  s.origin.y = 0.0f;
   for (int i = 0; i < NPCS; ++i) {
     const vector3 at =
         s.origin + vector3{static_cast<float>(i % 8) * SPACING, 0.0f, static_cast<float>(i / 8) * SPACING};

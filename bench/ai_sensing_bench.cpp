@@ -102,11 +102,8 @@ void add_wall(scene& s, const vector3& centre, float yaw) {
 bool build(scene& s) {
   if (!ai_bench_world_init(&s.table_pool)) return false;
   s.w = &world_main();
-  s.zone = world_zone_add(s.w, "terr_07_07");
+  s.zone = ai_bench_zone(s.w, &s.origin);
   if (!s.zone) return false;
-  s.zone->state = ZONE_STATE_OBJECTS_CREATED;
-  s.origin = (s.zone->bounds_min + s.zone->bounds_max) * 0.5f;
-  s.origin.y = 0.0f;
   s.owner.type = OBJECT_TYPE_MOVER;
   s.owner.handle = 0x7ffe0001;
   uint32_t seed = 11;

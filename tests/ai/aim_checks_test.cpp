@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ai/look_state.h"
+#include "characters/audio_services.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/weapons/item_rows.h"
 
 namespace aim_checks_cases {
 namespace {
@@ -120,6 +125,37 @@ TEST_F(aim_test, an_aiming_character_faces_its_aim_point) {
   EXPECT_NEAR(d.x, 0.7071f, 1e-3f);
   EXPECT_NEAR(d.z, 0.7071f, 1e-3f);
   EXPECT_EQ(d.y, 0.0f);
+}
+
+std::vector<std::string>& voice_lines_asked() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(aim_test, a_shot_into_the_targets_vehicle_hits_and_a_real_one_into_a_friend_calls_out) {
+  ASSERT_TRUE(item_rows_load({TEST_ITEM_ROW}));
+  prop_block block;
+  item_block(&block, TEST_ITEM_ROW, t_->position);
+  object* vehicle = object_create(w_, object_type_id("item"), &block, zone_, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  ASSERT_NE(vehicle, nullptr) << thread_scratch_text();
+  t_->vehicle_handle = vehicle->handle;
+  npc* friend_in_way = make_npc({0.0f, 0.0f, 10.0f}, "guard");
+  voice_lines_asked().clear();
+  character_audio_services_get().voice_line_find = [](const char* name) {
+    voice_lines_asked().push_back(name);
+    return -1;
+  };
+  const vector3 origin = n_->position + vector3{0.0f, 1.5f, 0.0f};
+  EXPECT_EQ(ai_classify_shot(aw(n_), t_, {origin, vehicle->position, vehicle->handle, -1}, 0), AI_SHOT_HIT_TARGET);
+  EXPECT_EQ(ai_classify_shot(aw(n_), t_, {origin, friend_in_way->position, friend_in_way->handle, -1}, 1),
+            AI_SHOT_BLOCKED);
+  EXPECT_TRUE(voice_lines_asked().empty()) << "a test shot says nothing";
+  EXPECT_EQ(ai_classify_shot(aw(n_), t_, {origin, friend_in_way->position, friend_in_way->handle, -1}, 0),
+            AI_SHOT_BLOCKED);
+  ASSERT_EQ(voice_lines_asked().size(), 1u);
+  EXPECT_EQ(voice_lines_asked()[0], "com_ally_fire_make_hit");
+  t_->vehicle_handle = OBJECT_HANDLE_NONE;
 }
 
 }  // namespace

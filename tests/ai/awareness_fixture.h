@@ -8,6 +8,7 @@
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/target_acquisition.h"
+#include "tests/ai/view_tweaks.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace awareness_testing {
@@ -19,15 +20,7 @@ class awareness_test : public damage_testing::damage_world_test {
   void SetUp() override {
     damage_world_test::SetUp();
     saved_tweaks_ = ai_tweaks_get();
-    ai_tweaks& t = ai_tweaks_get();
-    t.ai_fov_length_low = 40.0f;
-    t.ai_fov_length_low_spotted = 60.0f;
-    t.ai_fov_length_high = 80.0f;
-    t.ai_fov_length_high_spotted = 120.0f;
-    t.ai_fov_width = 120.0f;
-    t.ai_fov_width_spotted = 160.0f;
-    t.ai_fov_height = 60.0f;
-    t.ai_fov_height_spotted = 90.0f;
+    ai_view_tweaks_set();
     // Every character gets a real AI record (the characters' stand-in hands out tokens).
     character_ai_services& ai = character_ai_services_get();
     ai.npc_ai_info_alloc = npc_ai_info_alloc;

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/perception.h"
+#include "base/message.h"
+#include "physics/physics_world.h"
+#include "physics/rigid_body.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/weapons/item_rows.h"
 
 namespace danger_passes_cases {
 namespace {
 
+using awareness_testing::advance_ms;
 using awareness_testing::awareness_test;
 
 TEST(path_danger, danger_along_the_two_segments_as_a_table) {
@@ -63,6 +70,105 @@ TEST_F(danger_world_test, the_shot_check_refuses_without_a_firearm_or_target) {
   EXPECT_FALSE(ai_shot_check(aw(n), nullptr, nullptr));
   EXPECT_FALSE(ai_shot_check(aw(n), t, nullptr)) << "no weapon";
   EXPECT_EQ(ai_npc_firearm(n), nullptr);
+}
+
+// Items in a physics world: a heavy box body of its own on demand.
+class heavy_world_test : public awareness_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+  void SetUp() override {
+    awareness_test::SetUp();
+    ASSERT_TRUE(item_rows_load({TEST_ITEM_ROW}));
+    ai_danger_passes_reset();
+  }
+  void TearDown() override {
+    for (body_handle b : bodies_) physkit_rigid_body_release(b);
+    awareness_test::TearDown();
+    physics_entity_remove_flush();
+    item_table_main_clear();
+  }
+  object* item(vector3 offset) {
+    prop_block block;
+    item_block(&block, TEST_ITEM_ROW, origin_ + offset);
+    object* o = object_create(w_, object_type_id("item"), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    EXPECT_NE(o, nullptr) << thread_scratch_text();
+    return o;
+  }
+  // An item given a box body of 2 m and the mass, moving at the velocity.
+  object* heavy(vector3 offset, float mass, vector3 velocity) {
+    object* o = item(offset);
+    if (!o) return nullptr;
+    if (o->body != BODY_NONE) physkit_rigid_body_release(o->body);
+    physkit_body_create_info info;
+    physkit_body_init_defaults(&info);
+    info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+    info.box_size = {2.0f, 2.0f, 2.0f};
+    info.position = o->position;
+    info.mass = mass;
+    info.max_linear_velocity = 100.0f;
+    info.owner = o;
+    o->body = physkit_rigid_body_create(info);
+    EXPECT_NE(o->body, BODY_NONE) << thread_scratch_text();
+    bodies_.push_back(o->body);
+    o->world_box = {o->position - vector3{1.0f, 1.0f, 1.0f}, o->position + vector3{1.0f, 1.0f, 1.0f}};
+    physkit_body_set_linear_velocity(o->body, velocity);
+    physkit_body_activate(o->body);
+    return o;
+  }
+  std::vector<body_handle> bodies_;
+};
+
+TEST_F(heavy_world_test, only_heavy_bodies_at_2_m_s_or_faster_make_records) {
+  struct row {
+    const char* name;
+    float mass;
+    vector3 velocity;
+    bool record;
+  };
+  const row rows[] = {
+      {"at rest", 1000.0f, {}, false},
+      {"falling at 1.9 m/s", 1000.0f, {0.0f, -1.9f, 0.0f}, false},
+      {"falling at 2.1 m/s", 1000.0f, {0.0f, -2.1f, 0.0f}, true},
+      {"light, falling at 5 m/s", 400.0f, {0.0f, -5.0f, 0.0f}, false},
+  };
+  for (const row& r : rows) {
+    object* o = heavy({0.0f, 10.0f, 30.0f}, r.mass, r.velocity);
+    ASSERT_NE(o, nullptr) << r.name;
+    ai_heavy_threat t;
+    EXPECT_EQ(ai_heavy_threat_init(&t, o), r.record) << r.name;
+  }
+}
+
+TEST_F(heavy_world_test, a_character_inside_the_radius_and_margin_is_warned_with_the_least_urgency) {
+  npc* near = thinker();
+  npc* far = thinker({30.0f, 0.0f, 0.0f});
+  // A box whose centre is 1.8 m above the near character: within the margin whatever its radius.
+  object* o = heavy({0.0f, 1.8f, 0.0f}, 1000.0f, {0.0f, -3.0f, 0.0f});
+  ASSERT_NE(o, nullptr);
+  ai_danger_passes_update();
+  EXPECT_EQ(ai_danger_pass_stats_get().heavy_records, 1);
+  const ai_awareness_entry* e = ai_awareness_find_entry(aw(near), o->handle, AI_AW_HAZARD);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FLOAT_EQ(e->value, 0.1f);
+  EXPECT_EQ(ai_awareness_count(aw(far), AI_AW_HAZARD), 0);
+}
+
+TEST_F(heavy_world_test, a_round_of_the_thrown_item_pass_takes_at_least_15_frames) {
+  thinker();
+  for (int i = 0; i < 40; ++i) item({static_cast<float>(i), 0.0f, 5.0f});
+  std::vector<int> round_ends;
+  int rounds = 0;
+  for (int frame = 0; frame < 90; ++frame) {
+    ai_danger_passes_update();
+    if (ai_danger_pass_stats_get().thrown_rounds != rounds) {
+      rounds = ai_danger_pass_stats_get().thrown_rounds;
+      round_ends.push_back(frame);
+    }
+    advance_ms(33);
+  }
+  ASSERT_GE(round_ends.size(), 2u);
+  for (size_t i = 1; i < round_ends.size(); ++i) EXPECT_GE(round_ends[i] - round_ends[i - 1], 15) << i;
 }
 
 }  // namespace

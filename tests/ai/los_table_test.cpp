@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/stimulus_reactions.h"
+#include "characters/ai_services.h"
 #include "tests/ai/awareness_fixture.h"
 
 namespace los_table_cases {
@@ -128,6 +130,25 @@ TEST_F(awareness_test, the_ray_filter_passes_humans_items_turrets_and_the_two_ve
   context.sides[1].vehicle = zone_like;
   EXPECT_FALSE(ai_los_ray_filter(zone_like, &context)) << "the vehicle of either side";
   zone_like->type = type;
+}
+
+TEST_F(awareness_test, a_hostile_in_view_is_located_once_the_pair_table_answers) {
+  ai_reaction_listeners_fill(&character_ai_services_get());
+  npc* n = thinker();                                  // Korid, facing +z
+  npc* enemy = make_npc({0.0f, 0.0f, 15.0f}, "ally");  // VIZ, in view
+  enemy->human_flags[1] |= HUMAN_F1_ACTIVE;
+  ai_sense_characters(aw(n));
+  EXPECT_EQ(ai_awareness_count(aw(n), AI_AW_ENEMY_LOCATION), 0) << "the line is asked for, not known yet";
+  ai_los_request_record r;
+  ASSERT_TRUE(ai_los_request_find(n->handle, enemy->handle, &r));
+  EXPECT_EQ(ai_los_frame_process(), 1);
+  ai_sense_characters(aw(n));
+  EXPECT_NE(ai_awareness_find_entry(aw(n), enemy->handle, AI_AW_ENEMY_EXISTS), nullptr);
+  EXPECT_NE(ai_awareness_find_entry(aw(n), enemy->handle, AI_AW_ENEMY_LOCATION), nullptr);
+  ai_select_target(aw(n));
+  EXPECT_EQ(n->status.target, enemy->handle);
+  ai_awareness_forget_combat(aw(n));
+  ai_sight_reactions_install({});
 }
 
 }  // namespace

@@ -10,15 +10,7 @@
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_tables.h"
 #include "tests/base/test_files.h"
-
-constexpr const char* DEMO_ANIM_SET = "demo_human";
-
-// The set's record, to go into a set file beside the test's own sets.
-inline std::string demo_anim_set_record() {
-  return "<Skeleton_Set><Name>demo_human</Name><Groups><Group><Group>Default</Group><States><State><ID>stand</ID>"
-         "<Animation><Filename>demo_stand.anim</Filename></Animation></State></States><Actions></Actions></Group>"
-         "</Groups></Skeleton_Set>";
-}
+#include "tests/characters/demo_anim_set_tables.h"
 
 // Loads the set (and nothing else) into the animation tables unless it is there already.
 inline bool demo_anim_set_load() {
@@ -28,14 +20,7 @@ inline bool demo_anim_set_load() {
   const auto table = [](const std::string& name, const std::string& records) {
     write_test_file(name, "<root><Table>" + records + "</Table></root>");
   };
-  table("anim_groups.xtbl", "<Anim_Group><Name>Default</Name></Anim_Group>");
-  table("anim_transitions.xtbl", "");
-  table("anim_blend_trees.xtbl", "");
-  table("anim_files.xtbl",
-        "<Files><Anim_files><Anim_file><Animation><Filename>demo_stand.anim</Filename></Animation><Triggers/>"
-        "</Anim_file></Anim_files></Files>");
-  table("anim_set_filenames.xtbl", "<Anim_Set_Filename><Name>demo_human_set.xtbl</Name></Anim_Set_Filename>");
-  table("demo_human_set.xtbl", demo_anim_set_record());
+  demo_anim_set_tables_write(table);
   anim_set_tables_clear();
   anim_tables_init();
   return anim_set_tables_load(-1) && anim_set_find(DEMO_ANIM_SET);

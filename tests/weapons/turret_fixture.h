@@ -13,7 +13,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
-#include "tests/weapons/weapon_rows.h"
+#include "tests/weapons/turret_rows.h"
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "weapons/turret.h"
@@ -23,67 +23,13 @@
 #include "weapons/vehicle_services.h"
 #include "world/object_stream.h"
 
-// Part meshes: the base's swivel half a metre up, the middle's body tag 0.3 m above that, the
-// top's head tag 0.5 m forward.
-inline bool turret_mesh_load(const char* name, const std::vector<mesh_file_tag_desc>& tags) {
-  mesh_file_desc d;
-  mesh_geometry g;
-  g.add_box({-0.3f, 0.0f, -0.3f}, {0.3f, 0.5f, 0.3f});
-  g.store(&d.mesh);
-  d.mesh.lods.push_back({{}, {-0.3f, 0.0f, -0.3f}, {0.3f, 0.5f, 0.3f}, {{0, 0, 36, {0, 8}}}});
-  d.tags = tags;
-  std::vector<uint8_t> cpu, gpu;
-  if (!mesh_file_write(d, &cpu, &gpu)) return false;
-  const std::string file = std::string(name) + ".csmesh_pc";
-  return static_mesh_load(file.c_str(), nullptr, cpu.data(), static_cast<uint32_t>(cpu.size()), gpu.data(),
-                          static_cast<uint32_t>(gpu.size()));
-}
-
-inline mesh_file_tag_desc turret_tag(const char* name, const vector3& at) {
-  mesh_file_tag_desc tag;
-  tag.name = name;
-  tag.transform.position = at;
-  return tag;
-}
-
-// The item table with the part items (4 kg each) and the weapon table with "gun" and "cannon".
-inline bool turret_items_load() {
-  item_table_main_clear();
-  const std::string parts =
-      "<Item><Name>test_item</Name><streaming_category>environmental</streaming_category></Item>"
-      "<Item><Name>tbase</Name><streaming_category>environmental</streaming_category><Mass>4</Mass>"
-      "<Mesh><Filename>tbase.csmesh_pc</Filename></Mesh></Item>"
-      "<Item><Name>tmid</Name><streaming_category>environmental</streaming_category><Mass>4</Mass>"
-      "<Mesh><Filename>tmid.csmesh_pc</Filename></Mesh></Item>";
-  xml_node* parsed = xtbl_open_text(("<root><Table>" + parts + "</Table></root>").c_str());
-  if (!parsed) return false;
-  table_problems problems{"item table", "test"};
-  bool ok = item_table_read(const_cast<item_table&>(item_table_main()), parsed, ITEM_LOAD_BASE, problems);
-  xtbl_close(parsed);
-  weapon_table_main_clear();
-  parsed = xtbl_open_text(
-      ("<root><Table>" + weapon_record("gun", 2) + weapon_record("cannon", 3) + "</Table></root>").c_str());
-  if (!parsed) return false;
-  ok = weapon_table_read(const_cast<weapon_table&>(weapon_table_main()), parsed, {}, problems) && ok;
-  xtbl_close(parsed);
-  return ok && problems.count == 0;
-}
-
-// A turret row: the name, the extra elements, a base of "tbase" and a middle of "tmid".
-inline std::string turret_row(const std::string& name, const std::string& extra) {
-  return "<Turret><Name>" + name + "</Name><Weapon>gun</Weapon>" + extra +
-         "<TurretBase><Item>tbase</Item></TurretBase><TurretMiddle><Item>tmid</Item></TurretMiddle></Turret>";
-}
-
 class turret_world_test : public world_test {
  protected:
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
 
   void SetUp() override {
     world_test::SetUp();
-    ASSERT_TRUE(turret_mesh_load("tbase", {turret_tag("turret_swivel", {0.0f, 0.5f, 0.0f})}));
-    ASSERT_TRUE(turret_mesh_load("tmid", {turret_tag("turret_body", {0.0f, 0.3f, 0.0f})}));
-    ASSERT_TRUE(turret_items_load()) << thread_scratch_text();
+    ASSERT_TRUE(turret_parts_load()) << thread_scratch_text();
     zone_ = zone("terr_07_07");
     turret_services_reset();
     weapons_vehicle_services_reset();
@@ -100,12 +46,7 @@ class turret_world_test : public world_test {
     mesh_libraries_clear();
   }
 
-  void load_rows(const std::string& rows) {
-    xml_node* parsed = xtbl_open_text(("<root><Table>" + rows + "</Table></root>").c_str());
-    ASSERT_NE(parsed, nullptr);
-    turret_table_read(parsed, "test", -1);
-    xtbl_close(parsed);
-  }
+  void load_rows(const std::string& rows) { ASSERT_TRUE(turret_rows_read(rows)); }
 
   // A fixed box whose top is at y = 0 around the origin.
   void add_ground() {
@@ -118,17 +59,7 @@ class turret_world_test : public world_test {
     ground_ = physkit_rigid_body_create(ci);
   }
 
-  turret* make(const char* row, const vector3& at = {0.0f, 0.0f, 0.0f}) {
-    prop_block block;
-    EXPECT_TRUE(turret_create_props_init(&block, turret_info_find(row), at, matrix33(), -1));
-    turret* t = turret_from_object(object_create(w_, class_id("turret"), &block, zone_, OBJECT_HANDLE_NONE));
-    if (!t) return nullptr;
-    object_stream_in(t, w_);
-    for (object_handle h : {t->primary_weapon, t->secondary_weapon})
-      if (object* w = h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h)) object_stream_in(w, w_);
-    t->on_parent_event(0);
-    return t;
-  }
+  turret* make(const char* row, const vector3& at = {0.0f, 0.0f, 0.0f}) { return turret_make(w_, zone_, row, at); }
 
   world_zone* zone_ = nullptr;
   body_handle ground_ = BODY_NONE;

@@ -1,0 +1,127 @@
+// The building scan: buildings near the character become "building" facts, and a character
+// standing in two building boxes is inside the one whose attached navpoint is nearer. Building
+// movers of a class of the test's own (a box round their position) in the world.
+#include <gtest/gtest.h>
+
+#include "ai/ai_budgets.h"
+#include "ai/awareness_checks.h"
+#include "ai/perception.h"
+#include "base/message.h"
+#include "destruction/object_mover.h"
+#include "tests/ai/awareness_fixture.h"
+#include "world/object_hierarchy.h"
+#include "world/object_type_registry.h"
+
+namespace perception_buildings_cases {
+namespace {
+
+using awareness_testing::awareness_test;
+
+constexpr int BUILDINGS = 2;
+
+// A whole building mover: a box of 20 x 10 x 20 m round its position.
+class box_building : public object_mover {
+ public:
+  const char* get_class_name() override { return "test_box_building"; }
+  void release() override { in_use = false; }
+  void get_local_bbox(vector3* min, vector3* max) override {
+    *min = {-10.0f, 0.0f, -10.0f};
+    *max = {10.0f, 10.0f, 10.0f};
+  }
+  bool in_use = false;
+};
+
+box_building g_buildings[BUILDINGS];
+
+uint32_t building_class() {
+  static const uint32_t id = [] {
+    uint32_t out = 0;
+    const bool ok = object_type_registry_register(
+        &out, "test_box_building",
+        []() -> object* {
+          for (box_building& b : g_buildings)
+            if (!b.in_use) {
+              b.in_use = true;
+              return &b;
+            }
+          return nullptr;
+        },
+        [](uint8_t* type, uint8_t* subtype) {
+          *type = OBJECT_TYPE_MOVER;
+          *subtype = OBJECT_SUBTYPE_BUILDING_MOVER;
+        },
+        [] { return 0; }, [] { return "test_box_building"; }, 0, BUILDINGS);
+    EXPECT_TRUE(ok) << thread_scratch_text();
+    return out;
+  }();
+  return id;
+}
+
+// A navpoint attached to a building: only its type and place are read.
+class navpoint_stand_in : public object {
+ public:
+  navpoint_stand_in() { type = OBJECT_TYPE_NAVPOINT; }
+  const char* get_class_name() override { return "test_navpoint"; }
+  void release() override {}
+};
+
+class building_scan_test : public awareness_test {
+ protected:
+  void SetUp() override {
+    awareness_test::SetUp();
+    ai_budgets_reset();
+    n_ = thinker();
+  }
+  void TearDown() override {
+    for (box_building& b : g_buildings) b.first_child = nullptr;
+    awareness_test::TearDown();
+  }
+  // A building whose box holds the character, with the navpoint attached.
+  object* building(vector3 offset, navpoint_stand_in* nav) {
+    prop_block block;
+    const vector3 at = n_->position + offset;
+    float xyz[3] = {at.x, at.y, at.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    object* b = object_create(w_, building_class(), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    EXPECT_NE(b, nullptr) << thread_scratch_text();
+    if (!b) return nullptr;
+    nav->next_sibling = nullptr;
+    b->first_child = nav;
+    return b;
+  }
+  npc* n_ = nullptr;
+};
+
+TEST_F(building_scan_test, inside_two_boxes_the_one_with_the_nearer_navpoint_comes_first) {
+  navpoint_stand_in navs[2];
+  object* left = building({-2.0f, 0.0f, 0.0f}, &navs[0]);
+  object* right = building({2.0f, 0.0f, 0.0f}, &navs[1]);
+  ASSERT_TRUE(left && right);
+  // Either building's navpoint the nearer: the navpoint decides, not the list's order.
+  struct row {
+    float left_nav;
+    float right_nav;
+    object* first;
+  };
+  for (const row& r : {row{3.0f, 8.0f, left}, row{8.0f, 3.0f, right}}) {
+    navs[0].position = n_->position + vector3{r.left_nav, 0.0f, 0.0f};
+    navs[1].position = n_->position + vector3{r.right_nav, 0.0f, 0.0f};
+    ai_awareness* a = aw(n_);
+    a->building_scan_position = n_->position + vector3{100.0f, 0.0f, 0.0f};  // moved: query the world
+    ai_budgets_update();
+    ASSERT_TRUE(ai_scan_buildings(a));
+    EXPECT_EQ(ai_awareness_count(a, AI_AW_BUILDING), 2);
+    const ai_awareness_entry* first = ai_awareness_head(a, AI_AW_BUILDING);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->handle, r.first->handle) << r.left_nav;
+    EXPECT_FLOAT_EQ(first->value, 0.1f);
+    EXPECT_TRUE(first->flags & AI_PF_OWN);
+    EXPECT_TRUE(a->inside_building);
+    ai_awareness_clear_kind(a, AI_AW_BUILDING);
+    ai_awareness_pool_put_list(&a->pending);
+  }
+}
+
+}  // namespace
+}  // namespace perception_buildings_cases

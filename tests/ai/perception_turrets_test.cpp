@@ -1,0 +1,93 @@
+// The vehicle scan's note of a turret: armed turrets on the ground within 50 m, marked by who
+// operates them; mounted, empty and far ones are passed over. Real turrets of the game's class on
+// their rigs in a physics world.
+#include <gtest/gtest.h>
+
+#include "ai/perception.h"
+#include "physics/physics_world.h"
+#include "tests/ai/awareness_fixture.h"
+#include "tests/weapons/turret_rows.h"
+#include "weapons/turret.h"
+#include "weapons/turret_fire.h"
+#include "weapons/turret_table.h"
+#include "weapons/weapon.h"
+#include "world/object_stream.h"
+
+namespace perception_turrets_cases {
+namespace {
+
+using awareness_testing::awareness_test;
+
+class turret_perception_test : public awareness_test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
+  void SetUp() override {
+    awareness_test::SetUp();
+    ASSERT_TRUE(turret_parts_load()) << thread_scratch_text();
+    ASSERT_TRUE(turret_rows_read(turret_row("mg", "")));
+    turret_services_get().weapons_streamed_in = turret_install_weapon_hooks;
+    n_ = thinker();
+  }
+  void TearDown() override {
+    turret_services_reset();
+    awareness_test::TearDown();
+    physics_entity_remove_flush();
+    turret_table_reset();
+    weapon_table_main_clear();
+    mesh_libraries_clear();
+  }
+  // A streamed-in turret straight ahead of the character (+z).
+  turret* make(float ahead) {
+    turret* t = turret_make(w_, zone_, "mg", n_->position + vector3{0.0f, 0.0f, ahead});
+    EXPECT_NE(t, nullptr) << thread_scratch_text();
+    return t;
+  }
+  npc* n_ = nullptr;
+};
+
+TEST_F(turret_perception_test, turret_facts_by_place_state_and_operator_as_a_table) {
+  npc* hostile = make_npc({2.0f, 0.0f, 0.0f}, "ally");  // VIZ
+  using edit = void (*)(turret * t, npc * self, npc * other);
+  const edit none = [](turret*, npc*, npc*) {};
+  struct row {
+    const char* name;
+    float ahead;
+    edit set;
+    bool noted;
+    uint32_t flags;  // bits that must be set
+  };
+  const row rows[] = {
+      {"an armed turret 20 m away", 20.0f, none, true, 0},
+      {"an armed turret 49 m away", 49.0f, none, true, 0},
+      {"an armed turret 51 m away", 51.0f, none, false, 0},
+      {"a turret on a vehicle", 20.0f, [](turret* t, npc*, npc*) { t->flags |= TURRET_F_ON_VEHICLE; }, false, 0},
+      {"an empty turret", 20.0f,
+       [](turret* t, npc*, npc*) {
+         weapon* w = weapon_from_handle(t->primary_weapon);
+         w->magazine_rounds = w->reserve_rounds = 0;
+       },
+       false, 0},
+      {"operated by the character itself", 5.0f, [](turret* t, npc* self, npc*) { t->operator_handle = self->handle; },
+       true, AI_PF_OWN | AI_AW_F_NEAR},
+      {"operated by an enemy", 5.0f, [](turret* t, npc*, npc* other) { t->operator_handle = other->handle; }, true,
+       AI_PF_HOSTILE},
+  };
+  for (const row& r : rows) {
+    turret* t = make(r.ahead);
+    ASSERT_NE(t, nullptr) << r.name;
+    ASSERT_TRUE(turret_is_usable(t, false)) << r.name << ": armed as made";
+    r.set(t, n_, hostile);
+    EXPECT_EQ(ai_note_turret(aw(n_), t), r.noted) << r.name;
+    const ai_awareness_entry* e = ai_awareness_find_entry(aw(n_), t->handle, AI_AW_TURRET);
+    EXPECT_EQ(e != nullptr, r.noted) << r.name;
+    if (e) {
+      EXPECT_EQ(e->flags & r.flags, r.flags) << r.name;
+    }
+    t->operator_handle = OBJECT_HANDLE_NONE;
+    object_destroy(t, w_, false);
+    ai_awareness_clear_kind(aw(n_), AI_AW_TURRET);
+  }
+}
+
+}  // namespace
+}  // namespace perception_turrets_cases

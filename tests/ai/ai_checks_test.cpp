@@ -17,6 +17,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/prop_keys.h"
 
 namespace ai_checks_cases {
@@ -128,6 +129,33 @@ TEST_F(ai_checks_test, ignoring_the_player_twice_forgets_once) {
   ai_set_player_ignored(true);
   EXPECT_NE(ai_awareness_find_entry(aw(n_), p->handle, AI_AW_MISC_SOUND), nullptr) << "already ignored";
   ai_set_player_ignored(false);
+}
+
+// A building mover without a chunk, standing at the offset from the NPC.
+object* building_at(const vector3& at) {
+  prop_block block;
+  object* made = nullptr;
+  if (prop_block_make_transform(at, &block, matrix33{}, nullptr))
+    made = object_create(&world_main(), object_type_id("zvk_mover"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  return made;
+}
+
+bool refuse_all(object*, int32_t, void*) { return false; }
+
+TEST_F(ai_checks_test, collection_scans_up_to_100_building_movers_and_asks_physics_beyond) {
+  object* near = building_at(n_->position + vector3{2, 0, 0});
+  ASSERT_NE(near, nullptr) << thread_scratch_text();
+  for (int i = 1; i < AI_COLLECT_LIST_MAX; ++i)
+    ASSERT_NE(building_at(n_->position + vector3{50.0f + i, 0, 100}), nullptr) << i;
+  object_handle out[4] = {};
+  EXPECT_EQ(ai_collect_objects_in_sphere(n_->position, 5.0f, out, 4, nullptr, nullptr), 1);
+  EXPECT_FALSE(ai_collect_used_physics()) << "100 listed: the list scan";
+  EXPECT_EQ(out[0], near->handle);
+  EXPECT_EQ(ai_collect_objects_in_sphere(n_->position, 5.0f, out, 4, refuse_all, nullptr), 0) << "the filter decides";
+  ASSERT_NE(building_at(n_->position + vector3{150, 0, -150}), nullptr);
+  ai_collect_objects_in_sphere(n_->position, 5.0f, out, 4, nullptr, nullptr);
+  EXPECT_TRUE(ai_collect_used_physics()) << "101 listed: the physics query, though one is near";
 }
 
 TEST(ai_checks, rings_angles_and_division) {

@@ -131,6 +131,34 @@ TEST_F(ai_checks_test, ignoring_the_player_twice_forgets_once) {
   ai_set_player_ignored(false);
 }
 
+TEST_F(ai_checks_test, a_known_enemy_is_perceived_where_it_is_believed_to_stand) {
+  npc* h = thinker({0, 0, 20}, "ally");
+  ASSERT_NE(h, nullptr);
+  struct row {
+    const char* name;
+    bool exists;
+    bool contact;
+    bool located;
+    vector3 believed;  // from the NPC
+    bool perceived;
+  } rows[] = {
+      {"nothing known", false, false, false, {}, false},
+      {"a first contact", false, true, false, {}, true},
+      {"known to exist, no place believed", true, false, false, {}, false},
+      {"believed ahead", true, false, true, {2, 0, 20}, true},
+      {"believed behind", true, false, true, {0, 0, -20}, false},
+  };
+  for (const row& r : rows) {
+    ai_awareness_forget_handle(aw(n_), h->handle);
+    if (r.exists) ai_awareness_note_object(aw(n_), h, AI_AW_ENEMY_EXISTS, 1.0f, 0, AI_AW_WRITE);
+    if (r.contact) ai_awareness_note_object(aw(n_), h, AI_AW_FIRST_CONTACT, 1.0f, 0, AI_AW_WRITE);
+    if (r.located)
+      ai_awareness_note_object_at(aw(n_), h, n_->position + r.believed, AI_AW_ENEMY_LOCATION, 1.0f, 0, AI_AW_WRITE);
+    EXPECT_EQ(ai_perceives_enemy(aw(n_), h), r.perceived) << r.name;
+  }
+  ai_awareness_forget_handle(aw(n_), h->handle);
+}
+
 // A building mover without a chunk, standing at the offset from the NPC.
 object* building_at(const vector3& at) {
   prop_block block;

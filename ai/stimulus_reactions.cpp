@@ -390,7 +390,8 @@ void react_to_damage_taken(ai_awareness* a, object* by, float x, const weapon_in
   if (!n || !by || by == n || !(x > 0.0f)) return;
   human* attacker = as_human(by);
   if (is_local_player(by) && w) ai_awareness_ff_add(a, n, attacker, x);
-  // MINIMAL: the cover nodes keep no hit count yet: a hit in cover does not compromise the node.
+  // MINIMAL: the cover nodes' compromise mark is not built (their own hit count only puts a node
+  // out of use for a while): a hit in cover does not compromise the node.
   if (n->team == TEAM_CIVILIAN && !has_danger(a)) replan(a);
   const float value = n->max_hit_points > 0 ? 20.0f * x / static_cast<float>(n->max_hit_points) : REPORT_PAIN;
   ai_awareness_note_object_at(a, by, n->position, AI_AW_LAST_DAMAGE_TAKEN, value, 0, AI_AW_WRITE);

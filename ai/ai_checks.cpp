@@ -32,6 +32,7 @@
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
+#include "weapons/activity_services.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -182,16 +183,18 @@ object* ai_first_stressed_building(const ai_awareness* a) {
 
 float building_threat_value(object* mover) { return mover && mover->is_dead() ? 15.0f : 0.1f; }
 
-bool ai_perceives_enemy(const ai_awareness* a, const human* h) {
+bool ai_perceives_enemy(ai_awareness* a, human* h) {
   if (!a || !h) return false;
   if (ai_awareness_find_entry(a, h->handle, AI_AW_FIRST_CONTACT)) return true;
   if (!ai_awareness_find_entry(a, h->handle, AI_AW_ENEMY_EXISTS)) return false;
   ai_view_params_record params;
   ai_view_params(a, h, &params);
+  vector3 point;
+  bool located = false;
+  if (!ai_aim_point(a, &point, h, &located, nullptr, false)) return false;
   ai_view_frame_record frame;
   ai_view_frame(a, &frame);
-  // MINIMAL: the aim points of the targets are not built: the human's eye point is the point tested.
-  return ai_in_view_cone(a, human_eye(h), params, frame);
+  return ai_in_view_cone(a, point, params, frame);
 }
 
 float ai_vision_range(const ai_awareness* a, const object*) {
@@ -332,8 +335,11 @@ int ai_engage_block_reason(const ai_awareness* a, const human* h) {
   npc_ai_info* info = a->owner;
   bool on_rail = false, no_attack_slot = false;
   if (!multi_match_active() && attitude_to_viz(n->team) == ATTITUDE_ALLIED && is_local_player(h)) {
-    // MINIMAL: the mission's vehicle rail is not built: the player never rides it.
-    no_attack_slot = !ai_request_attack_slot(n);
+    // The vehicle rail is the activities' (asked through the slot the weapons read it by).
+    if (weapons_activity_services_get().vehicle_rail_riding())
+      on_rail = true;
+    else
+      no_attack_slot = !ai_request_attack_slot(n);
   }
   if (ai_awareness_find_entry(a, h->handle, AI_AW_SHOULD_ENGAGE_ENEMY)) return 0;
   if ((n->human_flags[2] & HUMAN_F_ENGAGE_PAIR) && (h->human_flags[2] & HUMAN_F_ENGAGE_PAIR)) return 0;

@@ -33,7 +33,9 @@ bool ai_target_mover_in_reach(object* obj, const ai_awareness* a, float range, f
 bool ai_building_fact_matches(object* obj, const ai_awareness* a, bool strict);
 object* ai_first_stressed_building(const ai_awareness* a);
 float building_threat_value(object* mover);
-bool ai_perceives_enemy(const ai_awareness* a, const human* h);
+// A first contact, or an "enemy exists" fact and the human's aim point (where it is believed to
+// stand) within the view cone.
+bool ai_perceives_enemy(ai_awareness* a, human* h);
 float ai_vision_range(const ai_awareness* a, const object* subject);
 float ai_vision_range_for(const ai_awareness* a, const human* h);
 bool ai_point_in_view(const ai_awareness* a, const vector3& point);

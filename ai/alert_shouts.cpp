@@ -1,8 +1,7 @@
 #include "ai/alert_shouts.h"
 
-#include <atomic>
-
 #include "ai/awareness.h"
+#include "ai/perception.h"
 #include "ai/stimulus_reactions.h"
 #include "ai/target_acquisition.h"
 #include "characters/human.h"
@@ -15,7 +14,6 @@ namespace {
 
 // The shared disturbance timer: the game time before which no disturbance shout goes out.
 timestamp g_disturbance_gate;
-std::atomic<int> g_corpse_reactions{0};
 
 npc* npc_of_handle(object_handle handle) {
   object* o = object_from_handle(handle);
@@ -69,11 +67,11 @@ void alert_shout_enemy::react(npc* listener) {
 }
 
 void alert_shout_corpse::react(npc* listener) {
-  if (!ai_awareness_of(listener) || !object_from_handle(corpse) || !object_from_handle(suspect)) return;
-  g_corpse_reactions.fetch_add(1);
+  ai_awareness* a = ai_awareness_of(listener);
+  human* c = human_of_handle(corpse);
+  human* s = human_of_handle(suspect);
+  if (a && c && s) ai_react_corpse_shout(a, c, s);
 }
-
-int alert_shout_corpse_reactions() { return g_corpse_reactions.load(); }
 
 // ---- the threaten shout ----
 

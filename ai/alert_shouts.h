@@ -97,7 +97,3 @@ bool alert_shout_unfriendly_post(npc* shouter, object_handle unfriendly);
 bool alert_shout_disturbance_post(npc* shouter, const ai_awareness_entry* description);
 // The shared disturbance timer unset again (level load).
 void alert_shout_disturbance_timer_reset();
-
-// MINIMAL: the corpse perception (ai_react_corpse_shout) is not built: a corpse shout that is
-// heard with both its objects present is counted here and changes nothing.
-int alert_shout_corpse_reactions();

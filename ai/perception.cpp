@@ -6,6 +6,7 @@
 
 #include "ai/ai_budgets.h"
 #include "ai/ai_helpers.h"
+#include "ai/alert_shouts.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/nav_cell_geometry.h"
@@ -724,6 +725,8 @@ void fire_request_init(shot_record* request, const vector3& origin, const vector
 ai_corpse_shout_log& ai_corpse_shouts() { return g_corpse_shouts; }
 
 void ai_post_corpse_shout(human* source, human* corpse, human* suspect) {
+  npc* shouter = source && source->subtype == OBJECT_SUBTYPE_NPC ? static_cast<npc*>(source) : nullptr;
+  if (shouter && corpse && suspect) alert_shout_corpse_post(shouter, corpse->handle, suspect->handle);
   ++g_corpse_shouts.posts;
   g_corpse_shouts.last_source = source ? source->handle : OBJECT_HANDLE_NONE;
   g_corpse_shouts.last_corpse = corpse ? corpse->handle : OBJECT_HANDLE_NONE;

@@ -131,7 +131,7 @@ void ai_perception_hooks_reset();
 // The building's state value: 0 intact.
 int ai_building_state(object* mover);
 
-// MINIMAL: the alert shouts are built beside this: a corpse shout is only counted here.
+// The corpse shouts posted to the shouter's allies (ai/alert_shouts.h), also kept here.
 struct ai_corpse_shout_log {
   int posts = 0;
   object_handle last_source = OBJECT_HANDLE_NONE;

@@ -10,9 +10,12 @@
 #include "ai/alert_shouts.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception.h"
 #include "ai/planner.h"
 #include "ai/target_acquisition.h"
+#include "ai/world_state.h"
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -24,6 +27,8 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -137,9 +142,14 @@ void ff_add_full(ai_awareness* a, human* victim, human* shooter) { ai_awareness_
 
 bool rides(const human* h, const object* vehicle) { return vehicle && h->vehicle_handle == vehicle->handle; }
 
-// MINIMAL: the vehicles do not report their damage fraction to the AI: every vehicle counts as
-// undamaged (0).
-float vehicle_damage_fraction(object*) { return 0.0f; }
+// The share of its hit points a vehicle has lost (0 for anything else).
+float vehicle_damage_fraction(object* v) { return vehicle_get_damage_fraction(vehicle_from_object(v)); }
+
+// The shooter's last launched round while it lasts (the projectile code releases it as it ends).
+object* projectile_in_flight(const human* s) {
+  object* q = object_from_handle(s->last_projectile);
+  return projectile_from_object(q) ? q : nullptr;
+}
 
 void say_disturbance_to_ally(ai_awareness* a) {
   if (has(a, AI_AW_CLOSEST_ALLY)) ai_say(a, "amb_rep_disturbance");
@@ -168,12 +178,36 @@ void ai_say(ai_awareness* a, const char* line) {
     }
 }
 
-// ---- stand-ins for what the perception and the goals answer ----
+// ---- what the goals answer ----
 
-bool ai_threatening_civilian_for(const ai_awareness*, int32_t) { return false; }
+namespace {
+
+bool goal_is_row(const ai_goal* goal, const char* row) {
+  const int k = ai_goal_row_find(row);
+  return goal && k >= 0 && k < ai_goals().count && ai_goals().goals[k] == goal;
+}
+
+}  // namespace
+
+bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms) {
+  const npc_ai_info* i = info(a);
+  if (!i) return false;
+  const ai_goal* goal = i->planner.current_goal;
+  if (!goal_is_row(goal, "threaten_civilian_goal") && !goal_is_row(goal, "threaten_watch_goal")) return false;
+  return ai_goal_age(&i->planner) > min_ms;
+}
+
 bool ai_beatdown_pending(const human*) { return false; }
-bool ai_goal_desires_evasion(const ai_awareness*) { return false; }
-bool ai_goal_desires_melee_safe(const human*) { return false; }
+
+bool ai_goal_desires_evasion(const ai_awareness* a) {
+  const npc_ai_info* i = info(a);
+  return i && ai_current_goal_intersects(&i->planner, ai_world_state_of({WS_PROJECTILE_EVADED, WS_PROJECTILE_DODGED}));
+}
+
+bool ai_goal_desires_melee_safe(const human* h) {
+  const npc* n = is_npc(h) ? static_cast<const npc*>(h) : nullptr;
+  return n && n->ai_info && ai_current_goal_intersects(&n->ai_info->planner, ai_world_state_of({WS_MELEE_SAFE}));
+}
 
 // ---- explosions, pain, sounds ----
 
@@ -291,8 +325,12 @@ void react_to_gunfire(ai_awareness* a, human* s, const weapon_info* w) {
   ai_awareness_entry* e = ai_see_enemy(a, s, (flags & AI_AW_F_NEAR) ? REPORT_CLOSE : NEAR_VALUE, true);
   bool projectile_known = false;
   if (w->ammo_type == AMMO_PROJECTILE && w->start_speed <= SLOW_PROJECTILE) {
-    // MINIMAL: the shooter's projectile in flight is not tracked per shooter: none is assessed.
-    projectile_known = false;
+    // A slow round of the shooter still flying is assessed first; once it is a known projectile,
+    // it and not the shot is what the listener reacts to.
+    if (object* q = projectile_in_flight(s)) {
+      ai_assess_projectile(a, q, nullptr, 0);
+      projectile_known = has_about(a, q, AI_AW_PROJECTILE);
+    }
   }
   if (e && no_close_enemy && !projectile_known) react_to_fact(a, e, AI_REACT_ENEMY_SHOT);
   if (ranged(w)) note_shot_at(a, w, s);
@@ -352,7 +390,8 @@ void react_to_damage_taken(ai_awareness* a, object* by, float x, const weapon_in
   if (!n || !by || by == n || !(x > 0.0f)) return;
   human* attacker = as_human(by);
   if (is_local_player(by) && w) ai_awareness_ff_add(a, n, attacker, x);
-  // MINIMAL: the cover nodes keep no hit count yet: a hit in cover does not compromise the node.
+  // MINIMAL: the cover nodes' compromise mark is not built (their own hit count only puts a node
+  // out of use for a while): a hit in cover does not compromise the node.
   if (n->team == TEAM_CIVILIAN && !has_danger(a)) replan(a);
   const float value = n->max_hit_points > 0 ? 20.0f * x / static_cast<float>(n->max_hit_points) : REPORT_PAIN;
   ai_awareness_note_object_at(a, by, n->position, AI_AW_LAST_DAMAGE_TAKEN, value, 0, AI_AW_WRITE);

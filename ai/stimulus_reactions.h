@@ -77,11 +77,11 @@ struct ai_voice_log {
 ai_voice_log& ai_voice_requests();
 void ai_say(ai_awareness* a, const char* line);
 
-// MINIMAL: the threaten goals and the goal age are not built: no NPC threatens a civilian (false).
+// The listener's current goal is a threaten goal adopted more than `min_ms` ago.
 bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms);
 // MINIMAL: the beatdown bookkeeping of the NPC record is not built: nobody has one pending.
 bool ai_beatdown_pending(const human* h);
-// MINIMAL: the goals' desired conditions are not read here: no goal desires the dodge, evade or
-// melee-safe conditions.
+// The current goal desires a projectile evaded or dodged (the listener's), or being safe from
+// melee (an NPC's).
 bool ai_goal_desires_evasion(const ai_awareness* a);
 bool ai_goal_desires_melee_safe(const human* h);

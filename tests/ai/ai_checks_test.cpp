@@ -17,6 +17,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/prop_keys.h"
 
 namespace ai_checks_cases {
@@ -128,6 +129,61 @@ TEST_F(ai_checks_test, ignoring_the_player_twice_forgets_once) {
   ai_set_player_ignored(true);
   EXPECT_NE(ai_awareness_find_entry(aw(n_), p->handle, AI_AW_MISC_SOUND), nullptr) << "already ignored";
   ai_set_player_ignored(false);
+}
+
+TEST_F(ai_checks_test, a_known_enemy_is_perceived_where_it_is_believed_to_stand) {
+  npc* h = thinker({0, 0, 20}, "ally");
+  ASSERT_NE(h, nullptr);
+  struct row {
+    const char* name;
+    bool exists;
+    bool contact;
+    bool located;
+    vector3 believed;  // from the NPC
+    bool perceived;
+  } rows[] = {
+      {"nothing known", false, false, false, {}, false},
+      {"a first contact", false, true, false, {}, true},
+      {"known to exist, no place believed", true, false, false, {}, false},
+      {"believed ahead", true, false, true, {2, 0, 20}, true},
+      {"believed behind", true, false, true, {0, 0, -20}, false},
+  };
+  for (const row& r : rows) {
+    ai_awareness_forget_handle(aw(n_), h->handle);
+    if (r.exists) ai_awareness_note_object(aw(n_), h, AI_AW_ENEMY_EXISTS, 1.0f, 0, AI_AW_WRITE);
+    if (r.contact) ai_awareness_note_object(aw(n_), h, AI_AW_FIRST_CONTACT, 1.0f, 0, AI_AW_WRITE);
+    if (r.located)
+      ai_awareness_note_object_at(aw(n_), h, n_->position + r.believed, AI_AW_ENEMY_LOCATION, 1.0f, 0, AI_AW_WRITE);
+    EXPECT_EQ(ai_perceives_enemy(aw(n_), h), r.perceived) << r.name;
+  }
+  ai_awareness_forget_handle(aw(n_), h->handle);
+}
+
+// A building mover without a chunk, standing at the offset from the NPC.
+object* building_at(const vector3& at) {
+  prop_block block;
+  object* made = nullptr;
+  if (prop_block_make_transform(at, &block, matrix33{}, nullptr))
+    made = object_create(&world_main(), object_type_id("zvk_mover"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  return made;
+}
+
+bool refuse_all(object*, int32_t, void*) { return false; }
+
+TEST_F(ai_checks_test, collection_scans_up_to_100_building_movers_and_asks_physics_beyond) {
+  object* near = building_at(n_->position + vector3{2, 0, 0});
+  ASSERT_NE(near, nullptr) << thread_scratch_text();
+  for (int i = 1; i < AI_COLLECT_LIST_MAX; ++i)
+    ASSERT_NE(building_at(n_->position + vector3{50.0f + i, 0, 100}), nullptr) << i;
+  object_handle out[4] = {};
+  EXPECT_EQ(ai_collect_objects_in_sphere(n_->position, 5.0f, out, 4, nullptr, nullptr), 1);
+  EXPECT_FALSE(ai_collect_used_physics()) << "100 listed: the list scan";
+  EXPECT_EQ(out[0], near->handle);
+  EXPECT_EQ(ai_collect_objects_in_sphere(n_->position, 5.0f, out, 4, refuse_all, nullptr), 0) << "the filter decides";
+  ASSERT_NE(building_at(n_->position + vector3{150, 0, -150}), nullptr);
+  ai_collect_objects_in_sphere(n_->position, 5.0f, out, 4, nullptr, nullptr);
+  EXPECT_TRUE(ai_collect_used_physics()) << "101 listed: the physics query, though one is near";
 }
 
 TEST(ai_checks, rings_angles_and_division) {

@@ -63,20 +63,54 @@ TEST_F(alert_shouts_test, enemy_shout_reaches_the_shouter_and_its_allies_within_
   EXPECT_FALSE(knows(other_team, p, AI_AW_ENEMY_EXISTS)) << "not allied with the shouter";
 }
 
+// A corpse shout that counts its hearings: the same class kind, so the same 40-byte charge.
+int g_heard = 0;
+class counted_corpse_shout : public alert_shout_corpse {
+ public:
+  void react(npc*) override { ++g_heard; }
+};
+
 TEST_F(alert_shouts_test, a_batch_holds_256_posts_and_refuses_everything_after_one_failure) {
   npc* shouter = thinker({0, 0, 0}, "guard");
   npc* corpse = thinker({2, 0, 0}, "ally");
   npc* suspect = thinker({3, 0, 0}, "ally");
   ASSERT_TRUE(shouter && corpse && suspect);
-  const int before = alert_shout_corpse_reactions();
-  for (int i = 0; i < 256; ++i) ASSERT_TRUE(alert_shout_corpse_post(shouter, corpse->handle, suspect->handle)) << i;
+  g_heard = 0;
+  counted_corpse_shout counted;
+  counted.source = shouter->handle;
+  for (int i = 0; i < 256; ++i) ASSERT_NE(npc_sound_info_queue_copy(counted), nullptr) << i;
+  EXPECT_EQ(npc_sound_info_pool_used(), 256u * 40u);
   EXPECT_FALSE(alert_shout_corpse_post(shouter, corpse->handle, suspect->handle)) << "the 257th";
   npc_sound_info_footsteps steps;
   steps.source = shouter->handle;
   EXPECT_EQ(npc_sound_info_footsteps_queue(steps), nullptr) << "a smaller copy fails as well";
   npc_sound_info_pass();
-  EXPECT_EQ(alert_shout_corpse_reactions() - before, 256) << "every stored shout is heard once";
+  EXPECT_EQ(g_heard, 256) << "every stored shout is heard once, by the shouter itself";
   EXPECT_TRUE(alert_shout_corpse_post(shouter, corpse->handle, suspect->handle)) << "the next batch takes posts";
+}
+
+TEST_F(alert_shouts_test, a_corpse_shout_tells_allies_of_the_corpse_and_suspects_its_killer) {
+  npc* shouter = thinker({0, 0, 0}, "guard");
+  npc* ally = thinker({20, 0, 0}, "guard");
+  npc* corpse = thinker({4, 0, 0}, "guard");
+  npc* killer = thinker({0, 0, 30}, "ally");
+  ASSERT_TRUE(shouter && ally && corpse && killer);
+  corpse->hit_points = 0.0f;
+  struct row {
+    const char* name;
+    object_handle suspect;
+    bool learned;
+  } rows[] = {{"the suspect gone", 0x7fff1234, false}, {"both present", killer->handle, true}};
+  for (const row& r : rows) {
+    ASSERT_TRUE(alert_shout_corpse_post(shouter, corpse->handle, r.suspect)) << r.name;
+    npc_sound_info_pass();
+    EXPECT_EQ(knows(ally, corpse, AI_AW_CORPSE), r.learned) << r.name;
+    const ai_awareness_entry* e = ai_awareness_find_entry(aw(ally), killer->handle, AI_AW_ENEMY_EXISTS);
+    EXPECT_EQ(e != nullptr, r.learned) << r.name;
+    if (e) {
+      EXPECT_TRUE(vector3_nearly_equal(e->position, corpse->position, 1e-4f)) << "suspected at the corpse";
+    }
+  }
 }
 
 TEST_F(alert_shouts_test, a_shout_posted_from_another_thread_is_heard) {

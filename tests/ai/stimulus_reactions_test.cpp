@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/goal_table.h"
 #include "ai/planner.h"
 #include "base/random.h"
 #include "characters/ai_services.h"
@@ -187,6 +188,82 @@ TEST_F(reactions_test, a_clear_line_to_a_hostile_makes_it_the_target) {
   advance_ms(1100);
   react_to_human_seen(a(), p, false);
   EXPECT_EQ(fact(p, AI_AW_FIRST_CONTACT), nullptr);
+}
+
+// The goal table built for one case and released after it.
+struct goal_table_scope {
+  bool built = ai_goal_table_build();
+  ~goal_table_scope() {
+    if (built) ai_goal_table_release();
+  }
+};
+
+TEST_F(reactions_test, a_goal_that_evades_projectiles_takes_no_blast_reaction) {
+  goal_table_scope goals;
+  ASSERT_TRUE(goals.built) << thread_scratch_text();
+  npc* source = thinker({0, 0, 100}, "civilian");
+  ASSERT_NE(source, nullptr);
+  explosion_info x;
+  x.flinch_radius = 5.0f;
+  x.ai_sound_radius = 30.0f;
+  struct row {
+    const char* goal;
+    bool reacts;
+  } rows[] = {
+      {nullptr, true}, {"idle_goal", true}, {"evade_projectile_goal", false}, {"dodge_thrown_weapon_goal", false}};
+  for (const row& r : rows) {
+    ai_awareness_forget_handle(a(), source->handle);
+    ai_reaction_clear(~0u, n_->ai_info);
+    n_->ai_info->planner.current_goal = r.goal ? ai_goals().goals[ai_goal_row_find(r.goal)] : nullptr;
+    react_to_explosion(a(), &x, n_->position + vector3{20, 0, 0}, source);
+    EXPECT_EQ(n_->ai_info->reaction.reasons == AI_REACT_OUTSIDE_BLAST, r.reacts) << (r.goal ? r.goal : "no goal");
+  }
+  n_->ai_info->planner.current_goal = nullptr;
+}
+
+TEST_F(reactions_test, threatening_a_civilian_counts_once_the_threaten_goal_is_older_than_asked) {
+  goal_table_scope goals;
+  ASSERT_TRUE(goals.built) << thread_scratch_text();
+  struct row {
+    const char* goal;
+    int32_t age_ms;
+    bool threatening;
+  } rows[] = {
+      {nullptr, 600, false},
+      {"threaten_civilian_goal", 400, false},
+      {"threaten_civilian_goal", 600, true},
+      {"threaten_watch_goal", 600, true},
+      {"kill_enemy_goal", 600, false},
+  };
+  ai_planner_state& planner = n_->ai_info->planner;
+  for (const row& r : rows) {
+    planner.current_goal = r.goal ? ai_goals().goals[ai_goal_row_find(r.goal)] : nullptr;
+    timestamp_set(planner.goal_start, 0);
+    advance_ms(r.age_ms);
+    EXPECT_EQ(ai_threatening_civilian_for(a(), 500), r.threatening) << (r.goal ? r.goal : "no goal") << r.age_ms;
+  }
+  planner.current_goal = nullptr;
+}
+
+TEST_F(reactions_test, sensing_over_the_pair_table_makes_a_seen_hostile_the_target) {
+  player* p = local_player({0, 0, 30});
+  ASSERT_NE(p, nullptr);
+  p->human_flags[1] |= HUMAN_F1_ACTIVE;
+  ai_sense_characters(a());
+  EXPECT_EQ(fact(p, AI_AW_FIRST_CONTACT), nullptr) << "the line is asked for, not yet known";
+  EXPECT_TRUE(ai_los_request_find(n_->handle, p->handle, nullptr));
+  ASSERT_GE(ai_los_frame_process(), 1);  // nothing in the way: a clear line, told to the asker
+  for (int kind : {AI_AW_ENEMY_EXISTS, AI_AW_ENEMY_LOCATION, AI_AW_FIRST_CONTACT})
+    EXPECT_NE(fact(p, kind), nullptr) << AI_AWARENESS_KIND_TABLE[kind].name;
+  EXPECT_EQ(n_->status.target, p->handle);
+  EXPECT_EQ(n_->ai_info->reaction.reasons, AI_REACT_HOSTILE_SEEN);
+  EXPECT_TRUE(replan_asked());
+  // Out of its view the player is no longer seen: the contact goes once older than 1000 ms.
+  p->position = n_->position + vector3{0, 0, -30};
+  advance_ms(1100);
+  ai_sense_characters(a());
+  EXPECT_EQ(fact(p, AI_AW_FIRST_CONTACT), nullptr);
+  EXPECT_NE(fact(p, AI_AW_ENEMY_EXISTS), nullptr) << "still known to exist";
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ namespace {
 constexpr uint32_t FRAMES = 120;
 constexpr int PLACED = 3;
 constexpr uint32_t PLACE_FRAME = 5;
-constexpr int32_t SENSE_FRAMES = 25;  // the slow sensing period (800 ms) at 30 frames a second
+constexpr int32_t SENSE_FRAMES = 25;     // the slow sensing period (800 ms) at 30 frames a second
+constexpr int32_t PAIR_PASS_FRAMES = 1;  // a new pair is cast on the pair table's next pass
 enum note : int {
   NOTE_PLACED,
   NOTE_CLEAR_FRAME,   // the first frame with a clear cached line from the soldier to the player
@@ -110,6 +111,8 @@ TEST_F(demo_game, a_soldier_that_sees_the_player_targets_it_and_its_shout_tells_
   ASSERT_GT(r.notes[NOTE_CLEAR_FRAME], 0) << "the pair table found the line clear";
   ASSERT_GT(r.notes[NOTE_TARGET_FRAME], 0) << "the sight reaction took the player as target";
   EXPECT_LE(r.notes[NOTE_TARGET_FRAME] - r.notes[NOTE_CLEAR_FRAME], SENSE_FRAMES);
+  // From its placement: one sensing (which asks for the line) and the pair table's next pass.
+  EXPECT_LE(r.notes[NOTE_TARGET_FRAME] - int32_t(PLACE_FRAME), SENSE_FRAMES + PAIR_PASS_FRAMES);
   EXPECT_EQ(r.notes[NOTE_FIRST_CONTACT], 1);
   ASSERT_GT(r.notes[NOTE_SHOUT_FRAME], 0);
   EXPECT_EQ(r.notes[NOTE_KNEW_BEFORE], 0) << "the soldiers facing away had not seen the player";

@@ -18,7 +18,9 @@
 // Counters: the game's frame (mean and 99th percentile, ms, against the 4 ms and 6 ms budget), its
 // parts (mean, ms), the anchor's step (mean, ms), the game's frame / the anchor's step, what the
 // cars did (mean distance and top speed of each fleet, drivers seated, wheels touching at the end),
-// the automobile capacity registered and the load.
+// the automobile capacity registered, the physics memory used before and after the fleet came (its
+// soft limit is 18 MB: above it the kit's allocations are refused and every refusal prints its
+// warning and runs the emergency release), and the load.
 //
 // Figures: see the closing note of the branch that added it.
 #include <benchmark/benchmark.h>
@@ -38,6 +40,7 @@
 #include "bench/bench_session.h"
 #include "bench/boarding_bench_characters.h"
 #include "characters/human.h"
+#include "physics/physics_memory.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
@@ -46,6 +49,7 @@
 #include "render/scene/game_camera.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/drive_train.h"
+#include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/entering.h"
 #include "vehicles/interaction/interaction_pass.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -105,6 +109,7 @@ struct frame_findings {
   double anchor_ms = 0.0, anchor_p99_ms = 0.0;
   double distance = 0.0, top_speed = 0.0, anchor_distance = 0.0, anchor_top_speed = 0.0;
   double moved_objects = 0.0;  // rendered per frame, mean
+  double physics_mb_before = 0.0, physics_mb_after = 0.0;  // the kit's memory used, without and with the fleet
   double load = 0.0;
 };
 
@@ -366,6 +371,12 @@ double percentile_99(std::vector<double> v) {
   return v[std::min(at, v.size() - 1)];
 }
 
+double physics_used_mb() {
+  physics_memory_figures figures;
+  physics_memory_get_figures(&figures);
+  return static_cast<double>(figures.used) / (1024.0 * 1024.0);
+}
+
 double mean(const std::vector<double>& v) {
   double sum = 0.0;
   for (double x : v) sum += x;
@@ -386,6 +397,7 @@ void measure(float) {
   frame_findings& found = g_found<CARS>;
   if (const object_type_slot* slot = object_type_registry_find(object_type_id("automobile")))
     found.capacity = slot->max_count;
+  found.physics_mb_before = physics_used_mb();
   const std::vector<automobile*> cars = gather_cars(CARS);
   found.cars = static_cast<int>(cars.size());
   std::vector<btCollisionShape*> ground;
@@ -404,6 +416,7 @@ void measure(float) {
     anchor->last[k] = anchor->cars[k]->getRigidBody()->getWorldTransform().getOrigin();
   bench_paired_steps(game, *anchor, FRAMES, &game_seconds, &anchor_seconds, [] {});
   found.drivers = seated_drivers(cars);
+  found.physics_mb_after = physics_used_mb();
   for (automobile* a : cars) {
     const hk_custom_vehicle_instance* i = a->physics_built ? a->physics.instance : nullptr;
     for (int w = 0; i && w < i->wheel_count(); ++w) found.touching += i->wheel(w).contact_body != KIT_NO_OBJECT;
@@ -465,6 +478,8 @@ void vehicle_frame(benchmark::State& state, const char* fd_variable, const char*
   state.counters["top_speed"] = f.top_speed;
   state.counters["bullet_distance_m"] = f.anchor_distance;
   state.counters["bullet_top_speed"] = f.anchor_top_speed;
+  state.counters["physics_mb_before"] = f.physics_mb_before;
+  state.counters["physics_mb_after"] = f.physics_mb_after;
   state.counters["load"] = f.load;
 }
 

@@ -84,7 +84,7 @@ constexpr float PI = 3.14159265f;
 
 // The demo car (content/vehicles/demo_car.txt and its rows), about its chassis origin.
 constexpr float HALF_X = 0.9f, HALF_Y = 0.325f, HALF_Z = 2.1f;
-constexpr float BOX_Y = 0.625f;          // the hull's centre
+constexpr float BOX_Y = 0.625f;  // the hull's centre
 constexpr float CENTRE_OF_MASS_Y = 0.425f;
 constexpr float MASS = 1400.0f;
 constexpr float RADIUS = 0.35f;
@@ -108,7 +108,7 @@ struct frame_findings {
   double interaction_ms = 0.0, before_ms = 0.0, step_ms = 0.0, after_ms = 0.0, render_ms = 0.0;
   double anchor_ms = 0.0, anchor_p99_ms = 0.0;
   double distance = 0.0, top_speed = 0.0, anchor_distance = 0.0, anchor_top_speed = 0.0;
-  double moved_objects = 0.0;  // rendered per frame, mean
+  double moved_objects = 0.0;                              // rendered per frame, mean
   double physics_mb_before = 0.0, physics_mb_after = 0.0;  // the kit's memory used, without and with the fleet
   double load = 0.0;
 };
@@ -120,7 +120,8 @@ struct session_findings : frame_findings {};
 float sweep(int car, int frame) {
   const float side = car % 2 ? -1.0f : 1.0f;
   const float phase = 0.7f * static_cast<float>(car);
-  return side * (SWEEP_MID + SWEEP_HALF * std::sin(2.0f * PI * static_cast<float>(frame) * FRAME / SWEEP_SECONDS + phase));
+  return side *
+         (SWEEP_MID + SWEEP_HALF * std::sin(2.0f * PI * static_cast<float>(frame) * FRAME / SWEEP_SECONDS + phase));
 }
 
 vector3 grid_place(int k, int count) {

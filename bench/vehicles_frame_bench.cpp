@@ -35,6 +35,7 @@
 
 #include "base/clock.h"
 #include "base/frame_timer.h"
+#include "bench/bench_bullet_vehicles.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_paired.h"
 #include "bench/bench_session.h"
@@ -249,105 +250,54 @@ struct game_frame {
 
 // ---- the anchor: Bullet's raycast vehicles ----
 
+bullet_vehicle_spec demo_car_spec() {
+  bullet_vehicle_spec spec;
+  spec.half_x = HALF_X;
+  spec.half_y = HALF_Y;
+  spec.half_z = HALF_Z;
+  spec.box_y = BOX_Y - CENTRE_OF_MASS_Y;
+  spec.mass = MASS;
+  spec.radius = RADIUS;
+  for (int w = 0; w < 4; ++w)
+    spec.hardpoints[w] = btVector3(w % 2 ? -WHEEL_X : WHEEL_X, WHEEL_Y - CENTRE_OF_MASS_Y, w < 2 ? WHEEL_Z : -WHEEL_Z);
+  spec.stiffness = STRENGTH;
+  spec.damping = DAMPING;
+  // Bullet's rest length is the spring's free length; the game's car rests at its compression.
+  spec.free_length = COMPRESSION + spec.gravity / (4.0f * STRENGTH);
+  spec.friction = FRICTION;
+  spec.roll = ROLL;
+  return spec;
+}
+
 struct bullet_fleet {
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-  btBoxShape box{btVector3(HALF_X, HALF_Y, HALF_Z)};
-  btCompoundShape hull{false, 1};
-  btDefaultVehicleRaycaster raycaster{&world};
-  std::vector<btRigidBody*> bodies;
-  std::vector<btRaycastVehicle*> cars;
+  bullet_vehicles fleet{demo_car_spec()};
   std::vector<btVector3> last;
   std::vector<double> totals;
   double distance = 0.0, top_speed = 0.0;
   int frame = 0;
   bool timing = false;
 
-  // The ground's Bullet shapes (shared with the game's kit world, which keeps them) at `origin`.
+  // The ground's Bullet shapes (shared with the game's kit world, which keeps them) at `origin`;
+  // a car at each chassis origin of `at`.
   bullet_fleet(const std::vector<btCollisionShape*>& ground, const btVector3& origin, const std::vector<vector3>& at) {
-    world.setGravity(btVector3(0.0f, -9.8f, 0.0f));
-    btTransform child = btTransform::getIdentity();
-    child.setOrigin(btVector3(0.0f, BOX_Y - CENTRE_OF_MASS_Y, 0.0f));
-    hull.addChildShape(child, &box);
-    for (btCollisionShape* shape : ground) {
-      btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
-      info.m_startWorldTransform.setOrigin(origin);
-      info.m_friction = 1.0f;
-      bodies.push_back(new btRigidBody(info));
-      world.addRigidBody(bodies.back());
-    }
-    for (const vector3& p : at) add_car(btVector3(p.x, p.y + CENTRE_OF_MASS_Y, p.z));
-    for (const btRaycastVehicle* v : cars) last.push_back(v->getRigidBody()->getWorldTransform().getOrigin());
-  }
-  bullet_fleet(const bullet_fleet&) = delete;
-  bullet_fleet& operator=(const bullet_fleet&) = delete;
-  ~bullet_fleet() {
-    for (btRaycastVehicle* v : cars) {
-      world.removeVehicle(v);
-      delete v;
-    }
-    for (btRigidBody* b : bodies) {
-      world.removeRigidBody(b);
-      delete b;
-    }
-  }
-
-  void add_car(const btVector3& at) {
-    const btVector3 inertia(MASS / 3.0f * (HALF_Y * HALF_Y + HALF_Z * HALF_Z),
-                            MASS / 3.0f * (HALF_X * HALF_X + HALF_Z * HALF_Z),
-                            MASS / 3.0f * (HALF_X * HALF_X + HALF_Y * HALF_Y));
-    btRigidBody::btRigidBodyConstructionInfo info(MASS, nullptr, &hull, inertia);
-    info.m_startWorldTransform.setOrigin(at);
-    auto* chassis = new btRigidBody(info);
-    chassis->setActivationState(DISABLE_DEACTIVATION);
-    world.addRigidBody(chassis);
-    bodies.push_back(chassis);
-    btRaycastVehicle::btVehicleTuning tuning;
-    tuning.m_suspensionStiffness = STRENGTH;
-    tuning.m_suspensionCompression = DAMPING;
-    tuning.m_suspensionDamping = DAMPING;
-    // Bullet's rest length is the spring's free length; the game's car rests at its compression.
-    const float free_length = COMPRESSION + 9.8f / (4.0f * STRENGTH);
-    tuning.m_maxSuspensionTravelCm = free_length * 100.0f;
-    tuning.m_frictionSlip = FRICTION;
-    tuning.m_maxSuspensionForce = 1e6f;
-    auto* v = new btRaycastVehicle(tuning, chassis, &raycaster);
-    v->setCoordinateSystem(0, 1, 2);
-    for (int w = 0; w < 4; ++w) {
-      const bool front = w < 2;
-      const btVector3 hardpoint(w % 2 ? -WHEEL_X : WHEEL_X, WHEEL_Y - CENTRE_OF_MASS_Y, front ? WHEEL_Z : -WHEEL_Z);
-      btWheelInfo& wheel =
-          v->addWheel(hardpoint, btVector3(0, -1, 0), btVector3(-1, 0, 0), free_length, RADIUS, tuning, front);
-      wheel.m_rollInfluence = ROLL;
-    }
-    world.addVehicle(v);
-    cars.push_back(v);
+    for (btCollisionShape* shape : ground) fleet.add_ground(shape, origin);
+    for (const vector3& p : at) fleet.add_car(btVector3(p.x, p.y + CENTRE_OF_MASS_Y, p.z));
+    last = fleet.positions();
   }
 
   void step() {
-    for (size_t k = 0; k < cars.size(); ++k) {
-      btRaycastVehicle* v = cars[k];
-      float angle = sweep(static_cast<int>(k), frame) * MAX_ANGLE;
-      const float speed = std::fabs(v->getCurrentSpeedKmHour() / 3.6f);
-      if (speed > FULL_ANGLE_SPEED) angle *= (FULL_ANGLE_SPEED / speed) * (FULL_ANGLE_SPEED / speed);
-      v->setSteeringValue(angle, 0);
-      v->setSteeringValue(angle, 1);
-      v->applyEngineForce(DRIVE_FORCE, 2);
-      v->applyEngineForce(DRIVE_FORCE, 3);
-    }
+    for (size_t k = 0; k < fleet.cars.size(); ++k)
+      fleet.drive(k, sweep(static_cast<int>(k), frame), MAX_ANGLE, FULL_ANGLE_SPEED, DRIVE_FORCE);
     ++frame;
     const double t0 = bench_thread_seconds();
-    world.stepSimulation(FRAME, 0, FRAME);
+    fleet.world.stepSimulation(FRAME, 0, FRAME);
     const double t1 = bench_thread_seconds();
     if (!timing) return;
     totals.push_back(t1 - t0);
-    for (size_t k = 0; k < cars.size(); ++k) {
-      const btVector3 p = cars[k]->getRigidBody()->getWorldTransform().getOrigin();
+    for (size_t k = 0; k < fleet.cars.size(); ++k) {
+      const btVector3 p = fleet.position(k);
       distance += static_cast<double>((p - last[k]).length());
-      top_speed = std::max(top_speed, static_cast<double>(std::fabs(cars[k]->getCurrentSpeedKmHour() / 3.6f)));
+      top_speed = std::max(top_speed, static_cast<double>(std::fabs(fleet.cars[k]->getCurrentSpeedKmHour() / 3.6f)));
       last[k] = p;
     }
   }
@@ -413,8 +363,7 @@ void measure(float) {
   game.timing = anchor->timing = true;
   game.last.clear();
   for (automobile* a : cars) game.last.push_back(a->position);
-  for (size_t k = 0; k < anchor->cars.size(); ++k)
-    anchor->last[k] = anchor->cars[k]->getRigidBody()->getWorldTransform().getOrigin();
+  anchor->last = anchor->fleet.positions();
   bench_paired_steps(game, *anchor, FRAMES, &game_seconds, &anchor_seconds, [] {});
   found.drivers = seated_drivers(cars);
   found.physics_mb_after = physics_used_mb();

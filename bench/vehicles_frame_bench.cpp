@@ -22,7 +22,12 @@
 // soft limit is 18 MB: above it the kit's allocations are refused and every refusal prints its
 // warning and runs the emergency release), and the load.
 //
-// Figures: see the closing note of the branch that added it.
+// Measured (pinned to one core of 8 shared ones at load 32-33, three runs): 50 cars 2.78-3.16 ms
+// a frame on average, 3.90-4.47 ms at the 99th percentile (the step 2.33-2.59 ms of it, the pass
+// after the step 0.33-0.42 ms, the others below 0.06 ms each), Bullet's step 0.33-0.36 ms: the frame
+// 8.4-8.8 times the anchor, the step alone 7.0-7.2 times. 32 cars: 1.68-1.79 ms, p99 2.92-2.95 ms,
+// 8.2-8.4 times. Callgrind: four fifths of the game's step is the chassis hulls' compound children
+// against the height field's triangles (GJK per triangle), a tenth the wheels' rays and model.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

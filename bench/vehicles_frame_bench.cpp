@@ -27,7 +27,7 @@
 // after the step 0.33-0.42 ms, the others below 0.06 ms each), Bullet's step 0.33-0.36 ms: the frame
 // 8.4-8.8 times the anchor, the step alone 7.0-7.2 times. 32 cars: 1.68-1.79 ms, p99 2.92-2.95 ms,
 // 8.2-8.4 times. Callgrind: four fifths of the game's step is the chassis hulls' compound children
-// against the height field's triangles (GJK per triangle), a tenth the wheels' rays and model.
+// against the height field's triangles (GJK per triangle), an eighth the wheels' rays and model.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -1,14 +1,18 @@
 // The benchmarks' entry: the game's registrations first, as the game's main makes them, then the
-// benchmark library's own run.
+// benchmark library's own run. The automobile class registers before them with room for 64 cars
+// (the game's pool holds 32): the vehicle frame benchmark drives a fleet of 50.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include "base/message.h"
 #include "game/game_registry.h"
+#include "vehicles/vehicle_classes.h"
+
+constexpr int BENCH_AUTOMOBILE_CAPACITY = 64;
 
 int main(int argc, char** argv) {
-  if (!game_register()) {
+  if (!vehicle_classes_register(BENCH_AUTOMOBILE_CAPACITY) || !game_register()) {
     fprintf(stderr, "zvk_bench: %s\n", thread_scratch_text());
     return 1;
   }

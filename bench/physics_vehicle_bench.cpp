@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_bullet_vehicles.h"
 #include "bench/bench_paired.h"
 #include "bench/bench_vehicle_field.h"
 #include "platform/physics/kit_action.h"
@@ -73,13 +74,6 @@ std::vector<float> field_heights() { return bench_field_heights(); }
 btVector3 car_start(int i) {
   const kit_vec3 at = bench_field_car_start(i, START_Y);
   return btVector3(at.x, at.y, at.z);
-}
-
-float steering_angle(float forward_speed) {
-  float angle = STEER * MAX_ANGLE;
-  const float speed = std::fabs(forward_speed);
-  if (speed > FULL_ANGLE_SPEED) angle *= (FULL_ANGLE_SPEED / speed) * (FULL_ANGLE_SPEED / speed);
-  return angle;
 }
 
 // The chassis height after settling and the distance covered, summed over the cars.
@@ -184,96 +178,48 @@ struct kit_cars {
   void step() { kit_world_step(world, STEP); }
 };
 
+bullet_vehicle_spec bullet_spec() {
+  bullet_vehicle_spec spec;
+  spec.half_x = HALF_X;
+  spec.half_y = HALF_Y;
+  spec.half_z = HALF_Z;
+  spec.mass = MASS;
+  spec.radius = RADIUS;
+  for (int w = 0; w < 4; ++w) spec.hardpoints[w] = HARDPOINTS[w];
+  spec.stiffness = STIFFNESS;
+  spec.damping = DAMPING;
+  // Bullet's rest length is the spring's free length; the kit rests at its static length.
+  spec.free_length = STATIC_LENGTH + GRAVITY / (4.0f * STIFFNESS);
+  spec.friction = FRICTION;
+  spec.roll = 0.3f;  // the kit's roll torque factor
+  spec.gravity = GRAVITY;
+  return spec;
+}
+
 struct bullet_cars {
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
   std::vector<float> heights = field_heights();
-  std::unique_ptr<btHeightfieldTerrainShape> field;
-  btBoxShape chassis_box{btVector3(HALF_X, HALF_Y, HALF_Z)};
-  btDefaultVehicleRaycaster raycaster{&world};
-  std::vector<btRigidBody*> bodies;
-  std::vector<btRaycastVehicle*> cars;
+  std::unique_ptr<btHeightfieldTerrainShape> field;  // outlives the fleet's ground body
+  bullet_vehicles fleet{bullet_spec()};
   run_summary summary;
 
   bullet_cars() {
-    world.setGravity(btVector3(0, -GRAVITY, 0));
-    world.getSolverInfo().m_numIterations = 4;
     float lo = heights[0], hi = heights[0];
     for (float h : heights) lo = std::fmin(lo, h), hi = std::fmax(hi, h);
     field = std::make_unique<btHeightfieldTerrainShape>(SAMPLES, SAMPLES, heights.data(), lo, hi, 1, false);
     field->setLocalScaling(btVector3(SPACING, 1.0f, SPACING));
     // Bullet centres its field on the box of its samples; the kit's starts at its first sample.
-    btRigidBody::btRigidBodyConstructionInfo ground(0.0f, nullptr, field.get());
-    ground.m_startWorldTransform.setOrigin(btVector3(0.0f, (lo + hi) * 0.5f, 0.0f));
-    ground.m_friction = 1.0f;
-    bodies.push_back(new btRigidBody(ground));
-    world.addRigidBody(bodies.back());
-    for (int i = 0; i < CARS; ++i) add_car(car_start(i));
-  }
-  bullet_cars(const bullet_cars&) = delete;
-  bullet_cars& operator=(const bullet_cars&) = delete;
-  ~bullet_cars() {
-    for (btRaycastVehicle* v : cars) {
-      world.removeVehicle(v);
-      delete v;
-    }
-    for (btRigidBody* b : bodies) {
-      world.removeRigidBody(b);
-      delete b;
-    }
+    fleet.add_ground(field.get(), btVector3(0.0f, (lo + hi) * 0.5f, 0.0f));
+    for (int i = 0; i < CARS; ++i) fleet.add_car(car_start(i));
   }
 
-  void add_car(const btVector3& at) {
-    const btVector3 inertia(MASS / 3.0f * (HALF_Y * HALF_Y + HALF_Z * HALF_Z),
-                            MASS / 3.0f * (HALF_X * HALF_X + HALF_Z * HALF_Z),
-                            MASS / 3.0f * (HALF_X * HALF_X + HALF_Y * HALF_Y));
-    btRigidBody::btRigidBodyConstructionInfo info(MASS, nullptr, &chassis_box, inertia);
-    info.m_startWorldTransform.setOrigin(at);
-    btRigidBody* chassis = new btRigidBody(info);
-    chassis->setActivationState(DISABLE_DEACTIVATION);
-    world.addRigidBody(chassis);
-    bodies.push_back(chassis);
-    btRaycastVehicle::btVehicleTuning tuning;
-    tuning.m_suspensionStiffness = STIFFNESS;
-    tuning.m_suspensionCompression = DAMPING;
-    tuning.m_suspensionDamping = DAMPING;
-    // Bullet's rest length is the spring's free length; the kit rests at its static length.
-    const float free_length = STATIC_LENGTH + GRAVITY / (4.0f * STIFFNESS);
-    tuning.m_maxSuspensionTravelCm = free_length * 100.0f;
-    tuning.m_frictionSlip = FRICTION;
-    tuning.m_maxSuspensionForce = 1e6f;
-    auto* v = new btRaycastVehicle(tuning, chassis, &raycaster);
-    v->setCoordinateSystem(0, 1, 2);
-    for (int w = 0; w < 4; ++w) {
-      btWheelInfo& wheel =
-          v->addWheel(HARDPOINTS[w], btVector3(0, -1, 0), btVector3(-1, 0, 0), free_length, RADIUS, tuning, w < 2);
-      wheel.m_rollInfluence = 0.3f;  // the kit's roll torque factor
-    }
-    world.addVehicle(v);
-    cars.push_back(v);
-  }
-
-  std::vector<btVector3> positions() const {
-    std::vector<btVector3> out;
-    for (const btRaycastVehicle* v : cars) out.push_back(v->getRigidBody()->getWorldTransform().getOrigin());
-    return out;
-  }
+  std::vector<btVector3> positions() const { return fleet.positions(); }
   void settle() {
-    for (int s = 0; s < SETTLE_STEPS; ++s) world.stepSimulation(STEP, 0, STEP);
+    for (int s = 0; s < SETTLE_STEPS; ++s) fleet.world.stepSimulation(STEP, 0, STEP);
     summary.rest(positions());
   }
   void step() {
-    for (btRaycastVehicle* v : cars) {
-      const float angle = steering_angle(v->getCurrentSpeedKmHour() / 3.6f);
-      v->setSteeringValue(angle, 0);
-      v->setSteeringValue(angle, 1);
-      v->applyEngineForce(DRIVE_FORCE, 2);
-      v->applyEngineForce(DRIVE_FORCE, 3);
-    }
-    world.stepSimulation(STEP, 0, STEP);
+    for (size_t k = 0; k < fleet.cars.size(); ++k) fleet.drive(k, STEER, MAX_ANGLE, FULL_ANGLE_SPEED, DRIVE_FORCE);
+    fleet.world.stepSimulation(STEP, 0, STEP);
   }
 };
 

@@ -1,7 +1,9 @@
 #include "vehicles/vehicle_classes.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "base/message.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
@@ -33,8 +35,14 @@ bool vehicle_row_usable(const vehicle* v, const vehicle_info* row) {
   return v->subtype != VEHICLE_SUBTYPE_WALKER || (row->rig_filename && row->rig_filename[0]);
 }
 
-bool vehicle_classes_register() {
-  static const bool registered = [] {
+bool vehicle_classes_register(int automobile_capacity) {
+  static const bool registered = [automobile_capacity] {
+    using automobile_pool = object_class_pool<automobile, AUTOMOBILE_POOL_SIZE>;
+    if (automobile_capacity < 1 || automobile_capacity > UINT16_MAX - 1) {
+      msg_set("the automobile pool cannot hold %d cars", automobile_capacity);
+      return false;
+    }
+    if (!automobiles().set_capacity(static_cast<uint16_t>(automobile_capacity))) return false;
     uint32_t id = 0;
     return object_type_registry_register(
                &id, "automobile", [] { return static_cast<object*>(automobiles().take()); },
@@ -43,7 +51,7 @@ bool vehicle_classes_register() {
                  *subtype = VEHICLE_SUBTYPE_AUTOMOBILE;
                },
                [] { return static_cast<int>(SPATIAL_DYNAMIC); }, [] { return "automobile"; },
-               object_class_pool<automobile, AUTOMOBILE_POOL_SIZE>::BYTES, AUTOMOBILE_POOL_SIZE) &&
+               automobile_pool::bytes(automobile_capacity), automobile_capacity) &&
            object_type_registry_register(
                &id, "flyer", [] { return static_cast<object*>(flyers().take()); },
                [](uint8_t* type, uint8_t* subtype) {

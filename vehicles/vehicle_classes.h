@@ -14,7 +14,9 @@ constexpr int FLYER_POOL_SIZE = 8;
 constexpr int WALKER_POOL_SIZE = 4;
 
 // Registers the three classes with the object class registry once (later calls answer the first
-// result). False with the registry's reason when a slot is taken.
-bool vehicle_classes_register();
+// result). The automobile pool holds `automobile_capacity` cars: the game's 32, or more for a
+// benchmark's fleet that registers first. False with the reason when a slot is taken or the pool
+// cannot have that room.
+bool vehicle_classes_register(int automobile_capacity = AUTOMOBILE_POOL_SIZE);
 // Objects taken from a class's pool now; -1 for another name.
 int vehicle_class_objects_used(const char* class_name);

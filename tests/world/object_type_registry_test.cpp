@@ -9,6 +9,7 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "world/object_classes.h"
+#include "world/object_pool.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/property_helpers.h"
@@ -82,6 +83,42 @@ TEST(object_type_registry, a_class_falling_into_a_taken_slot_is_refused_naming_b
   EXPECT_STREQ(object_type_registry_find(object_type_id("ladder"))->class_name(), "ladder");
   // An id that only shares the slot finds nothing.
   EXPECT_EQ(object_type_registry_find(id), nullptr);
+}
+
+// A class pool laid over another room: a larger one hands out exactly that many objects, each
+// usable and apart; its room stays while an object is taken; back at its own size it holds N.
+class pooled_object : public object {
+ public:
+  double payload[5] = {};
+  const char* get_class_name() override { return "test_pooled"; }
+  void release() override {}
+};
+
+TEST(object_class_pool, a_pool_laid_over_more_room_holds_that_many_and_no_more) {
+  object_class_pool<pooled_object, 4> pool("test pooled");
+  struct step {
+    uint16_t capacity;
+    bool laid;
+    int objects;  // how many the pool then hands out
+  };
+  const step steps[] = {{9, true, 9}, {0, false, 9}, {4, true, 4}, {3, true, 3}, {4, true, 4}};
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.capacity);
+    EXPECT_EQ(pool.set_capacity(s.capacity), s.laid);
+    std::vector<pooled_object*> taken;
+    while (pooled_object* p = pool.take()) {
+      p->payload[4] = static_cast<double>(taken.size());
+      taken.push_back(p);
+      if (taken.size() > 20) break;
+    }
+    ASSERT_EQ(static_cast<int>(taken.size()), s.objects);
+    for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i]->payload[4], static_cast<double>(i));
+    // While objects are taken the room cannot change.
+    EXPECT_FALSE(pool.set_capacity(16));
+    EXPECT_NE(std::string(thread_scratch_text()).find("test pooled"), std::string::npos);
+    for (pooled_object* p : taken) pool.give_back(p);
+    EXPECT_EQ(pool.pool().used_count(), 0);
+  }
 }
 
 TEST(property_helpers, values_read_back_only_with_their_type_and_size) {

@@ -51,17 +51,17 @@ constexpr int STATES_MAX = 10;
 constexpr float MAX_SPEED = 40.2336f;
 
 enum note : int {
-  NOTE_START_WHEELS,  // wheels on the ground before anything was pressed
+  NOTE_START_WHEELS,         // wheels on the ground before anything was pressed
   NOTE_START_SPRING_OFF_MM,  // the largest difference of a suspension from its length at rest
-  NOTE_APPROACH_FRAME,  // the approach began: role 2, action 2
-  NOTE_WALK_FRAME,      // the walk to the door began: state 1
-  NOTE_ATTACH_FRAME,    // state 2 first seen
+  NOTE_APPROACH_FRAME,       // the approach began: role 2, action 2
+  NOTE_WALK_FRAME,           // the walk to the door began: state 1
+  NOTE_ATTACH_FRAME,         // state 2 first seen
   NOTE_ATTACH_FROM_NODE_MM,
   NOTE_ATTACH_PLACEMENT,
-  NOTE_MOVE_FRAME,  // state 4 first seen
+  NOTE_MOVE_FRAME,     // state 4 first seen
   NOTE_DOOR_OPEN_MAX,  // thousandths, while getting in
   NOTE_SEATED_FRAME,
-  NOTE_SEATED_DOOR,  // thousandths, SEATED_CHECK frames after seating
+  NOTE_SEATED_DOOR,   // thousandths, SEATED_CHECK frames after seating
   NOTE_TOP_SPEED_MM,  // mm/s
   NOTE_SPEED_AT_STEER_MM,
   NOTE_TOP_GEAR,
@@ -390,6 +390,29 @@ TEST_F(demo_drive_game, the_player_boards_drives_through_the_tower_area_stops_an
   }
   for (int note : {NOTE_X_MM, NOTE_Z_MM, NOTE_CAR_X_MM, NOTE_CAR_Z_MM, NOTE_SEATED_FRAME, NOTE_TOP_SPEED_MM})
     EXPECT_EQ(runs[0].notes[note], runs[1].notes[note]) << "note " << note;
+}
+
+// The same drive on the scripted pad: the left stick walks, Y boards and leaves, the triggers drive
+// and brake; the car makes the keyboard's speeds.
+TEST_F(demo_drive_game, the_pad_drives_the_car_at_the_keyboards_speeds) {
+  frame_time_us_ = 33333;
+  input_ = "demo_drive.txt";
+  const demo_result keys = run(nullptr, RUN_FRAMES, drive);
+  input_ = "demo_drive_pad.txt";
+  const demo_result pad = run(nullptr, RUN_FRAMES, drive);
+  ASSERT_EQ(keys.exit_code, 0);
+  ASSERT_EQ(pad.exit_code, 0);
+  const int32_t* n = pad.notes;
+  ASSERT_GT(n[NOTE_SEATED_FRAME], 0) << "Y boards the car";
+  EXPECT_EQ(fact_of(n, FACT_SEATED_DRIVER), 1);
+  for (int note : {NOTE_SPEED_AT_STEER_MM, NOTE_TOP_SPEED_MM}) {
+    EXPECT_GT(keys.notes[note], 10000) << note;
+    EXPECT_NEAR(n[note], keys.notes[note], keys.notes[note] / 20) << note;
+  }
+  EXPECT_GT(n[NOTE_TURN_DEG], 45) << "the stick steers";
+  EXPECT_GT(n[NOTE_STOP_FRAMES], 0) << "the left trigger brakes";
+  EXPECT_LE(n[NOTE_STOP_FRAMES], 90);
+  EXPECT_EQ(fact_of(n, FACT_ON_FOOT), 1) << "Y gets him out";
 }
 
 }  // namespace

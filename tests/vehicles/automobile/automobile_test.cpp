@@ -318,7 +318,8 @@ TEST_F(automobile_test, full_throttle_on_the_flat_tops_out_near_25_m_s_under_the
     top_gear = std::max(top_gear, a->physics.instance->transmission_output().current_gear);
     if (f == 119) after_4s = a->speed;
   }
-  EXPECT_NEAR(after_4s, DEMO_CAR_SPEED_AFTER_4S, 0.02f * DEMO_CAR_SPEED_AFTER_4S) << "the figure the game's drive keeps to";
+  EXPECT_NEAR(after_4s, DEMO_CAR_SPEED_AFTER_4S, 0.02f * DEMO_CAR_SPEED_AFTER_4S)
+      << "the figure the game's drive keeps to";
   EXPECT_GT(top, 22.0f);
   EXPECT_LT(top, 27.0f) << "the limiter at 56 mph (25 m/s) fades the drive out by 60 mph";
   EXPECT_GE(top_gear, 2);

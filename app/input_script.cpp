@@ -185,6 +185,15 @@ void post(const input_event& e) {
   if (!posted) debug_printf("zvk: input script, frame %u: an event was not taken\n", e.frame);
 }
 
+// The script "-input NAME" names, read and armed unless one is armed already; false when refused.
+bool arm_named() {
+  const command_line_option* option = command_line_option_find("-input");
+  if (g_replay.armed || !option || !option->found || !option->argument) return true;
+  if (!input_script_load(option->argument, &g_replay.script)) return false;
+  g_replay.armed = true;
+  return true;
+}
+
 // The scripted pad stands in for a pad in the first slot.
 bool attach_pad() {
   if (!os_pad_virtual_attach()) return msg_set("the scripted pad could not attach: %s", os_last_error()), false;
@@ -245,13 +254,14 @@ void input_script_arm(const input_script& script) {
   g_replay.armed = true;
 }
 
+bool input_script_prepare() {
+  if (!arm_named()) return false;
+  return !g_replay.armed || !g_replay.script.uses_pad || attach_pad();
+}
+
 bool input_script_start() {
   if (g_replay.started) return true;
-  const command_line_option* option = command_line_option_find("-input");
-  if (!g_replay.armed && option && option->found && option->argument) {
-    if (!input_script_load(option->argument, &g_replay.script)) return false;
-    g_replay.armed = true;
-  }
+  if (!arm_named()) return false;
   if (!g_replay.armed) return true;
   g_replay.started = true;
   if (g_replay.script.uses_pad && !attach_pad()) return false;

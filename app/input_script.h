@@ -44,6 +44,11 @@ bool input_script_load(const char* name, input_script* out);
 
 // Arms a parsed script: its replay starts with the next level start.
 void input_script_arm(const input_script& script);
+// At start-up, before the pads are looked for: arms the script "-input NAME" names (read now) and,
+// when the armed script uses the pad, plugs the scripted pad in, so that the game finds it as the
+// pad a player had plugged in before starting (a new profile then takes the pad's controls). False,
+// with the reason, when the named script was refused or the pad could not attach.
+bool input_script_prepare();
 // The level has started: a script armed, or the one "-input NAME" names (read now), starts its
 // replay at the next frame, counted as frame 0; one that uses the pad attaches the scripted pad
 // first. False, with the reason, when the named script was refused or the pad could not attach.

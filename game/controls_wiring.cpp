@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/frame.h"
+#include "app/input_script.h"
 #include "app/profile.h"
 #include "app/startup.h"
 #include "base/gamepad.h"
@@ -18,8 +19,10 @@
 
 namespace {
 
-// The pads are enumerated once the window exists; none is no failure.
+// The pads are enumerated once the window exists; none is no failure. An input script's pad is
+// plugged in first (a refused script ends the run at the level start, where it would be replayed).
 bool input_devices_step() {
+  if (!input_script_prepare()) debug_printf("zvk: %s\n", thread_scratch_text());
   if (!gamepad_scan() && gamepad_count() == 0 && thread_scratch_text()[0])
     debug_printf("zvk: %s\n", thread_scratch_text());
   // The cursor is hidden and held in the window while it has the focus.

@@ -160,4 +160,26 @@ TEST(input_script, the_scripted_pad_is_read_as_the_first_pad) {
   EXPECT_FALSE(gamepad_is_connected(0)) << "the pad goes with the replay";
 }
 
+// Start-up plugs in the pad of a pad script before the game looks for pads, so that the game
+// starts with it as with a player's pad; a script of keys alone plugs in nothing.
+TEST(input_script, the_pad_of_a_pad_script_is_plugged_in_before_the_level_starts) {
+  struct prepare_case {
+    const char* text;
+    bool pad;
+  } cases[] = {{"5 pad button 3 down\n", true}, {"5 key W down\n", false}};
+  for (const prepare_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    static input_script s;
+    ASSERT_TRUE(parse(c.text, &s));
+    input_script_arm(s);
+    ASSERT_TRUE(input_script_prepare()) << thread_scratch_text();
+    EXPECT_EQ(gamepad_is_connected(0), c.pad);
+    EXPECT_EQ(input_script_frame_number(), -1) << "the replay waits for the level";
+    ASSERT_TRUE(input_script_start());
+    EXPECT_EQ(gamepad_is_connected(0), c.pad) << "the same pad stays";
+    input_script_end();
+    EXPECT_FALSE(gamepad_is_connected(0));
+  }
+}
+
 }  // namespace

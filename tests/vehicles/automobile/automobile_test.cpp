@@ -9,6 +9,7 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_world.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
+#include "tests/vehicles/automobile/demo_car_figures.h"
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
@@ -309,12 +310,16 @@ TEST_F(automobile_test, full_throttle_on_the_flat_tops_out_near_25_m_s_under_the
   frame(30);
   ASSERT_TRUE(automobile_drive_for(a, 1.0f, 0.0f, 0.0f, 20000, 0));
   float top = 0.0f;
+  float after_4s = 0.0f;
   int top_gear = 0;
   for (int f = 0; f < 600; ++f) {
     frame();
     top = std::fmax(top, a->speed);
     top_gear = std::max(top_gear, a->physics.instance->transmission_output().current_gear);
+    if (f == 119) after_4s = a->speed;
   }
+  EXPECT_NEAR(after_4s, DEMO_CAR_SPEED_AFTER_4S, 0.02f * DEMO_CAR_SPEED_AFTER_4S)
+      << "the figure the game's drive keeps to";
   EXPECT_GT(top, 22.0f);
   EXPECT_LT(top, 27.0f) << "the limiter at 56 mph (25 m/s) fades the drive out by 60 mph";
   EXPECT_GE(top_gear, 2);

@@ -24,7 +24,6 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_classes.h"
 #include "vehicles/vehicle_shards.h"
-#include "vehicles/walker/walker.h"
 #include "weapons/item.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
@@ -152,7 +151,6 @@ const pool_query VEHICLE_POOLS[] = {
     {"automobiles", [] { return vehicle_class_objects_used("automobile"); }},
     {"flyers", [] { return vehicle_class_objects_used("flyer"); }},
     {"walkers", [] { return vehicle_class_objects_used("walker"); }},
-    {"walker records", walker_objects_used},
     {"shard records", vehicle_shards_in_use},
     {"dent records", dent_records_in_use},
     {"tyre track ring", tire_track_ring_live},

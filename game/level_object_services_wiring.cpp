@@ -2,8 +2,8 @@
 
 #include "base/timestamp.h"
 #include "camera/camera_controller.h"
-#include "characters/player.h"
 #include "characters/level_object_services.h"
+#include "characters/player.h"
 #include "destruction/level_object_services.h"
 #include "destruction/zvk_mover.h"
 #include "effects/level_object_services.h"

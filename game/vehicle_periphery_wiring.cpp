@@ -108,6 +108,6 @@ bool vehicle_periphery_wiring_install() {
   hooks.place_on_other = place_on_other;
   decal_hooks_install(hooks);
   static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "tyre tracks", tire_tracks_world_left);
-  return hooks_added && startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile",
-                                                   "tyre track decals", tire_tracks_step);
+  return hooks_added && startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "tyre track decals",
+                                                   tire_tracks_step);
 }

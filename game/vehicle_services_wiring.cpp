@@ -48,7 +48,8 @@ bool aimed_vehicle_state(const object* target, player_aim_vehicle* out) {
   out->driver = v->seat_occupants[0];
   out->check_all_seats = false;
   constexpr int SEATS = sizeof out->seat_humans / sizeof out->seat_humans[0];
-  for (int i = 0; i < SEATS; ++i) out->seat_humans[i] = i < VEHICLE_SEAT_KEYS ? v->seat_occupants[i] : OBJECT_HANDLE_NONE;
+  for (int i = 0; i < SEATS; ++i)
+    out->seat_humans[i] = i < VEHICLE_SEAT_KEYS ? v->seat_occupants[i] : OBJECT_HANDLE_NONE;
   return true;
 }
 

@@ -497,7 +497,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_vehicle_services, vehicle_seat_kind), MISSING("the vehicle rows' seat kinds and seat types")},
     {SLOT(character_vehicle_services, vehicle_seat_type), MISSING("the vehicle rows' seat kinds and seat types")},
     {SLOT(character_vehicle_services, vehicle_is_active), MISSING("the vehicles' active state for their riders")},
-    {SLOT(character_vehicle_services, escape_from_under_vehicle), MISSING("the release of a human caught under a vehicle")},
+    {SLOT(character_vehicle_services, escape_from_under_vehicle),
+     MISSING("the release of a human caught under a vehicle")},
     {SLOT(character_vehicle_services, vehicle_class), MISSING("the vehicle rows' passenger class and armour flag")},
     {SLOT(character_vehicle_services, vehicle_armored), MISSING("the vehicle rows' passenger class and armour flag")},
     {SLOT(character_vehicle_services, vehicle_map_icon_remove), "the map subsystem"},
@@ -661,9 +662,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(physics_activity_services, activity_notify_damage), "the activities subsystem"},
     {SLOT(collision_damage_hooks, resolve), IMPLEMENTATION},
     {SLOT(collision_request_hooks, joined), IMPLEMENTATION},
-    {SLOT(destruction_vehicle_services, vehicle_marked), MISSING("the vehicles' data flags (0x4: marked for building damage)")},
+    {SLOT(destruction_vehicle_services, vehicle_marked),
+     MISSING("the vehicles' data flags (0x4: marked for building damage)")},
     {SLOT(destruction_vehicle_services, vehicle_contact_ok), "the multiplayer networking subsystem"},
-    {SLOT(destruction_vehicle_services, vehicle_part_excluded), MISSING("the building classes' excluded vehicle parts")},
+    {SLOT(destruction_vehicle_services, vehicle_part_excluded),
+     MISSING("the building classes' excluded vehicle parts")},
     {SLOT(debris_budget_hooks, list_count), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, list_at), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, destroy_object), IMPLEMENTATION},
@@ -828,7 +831,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(level_node_hooks, target_marker_remove), "the HUD subsystem"},
     {SLOT(level_node_hooks, ambient_prop_create), "the world state subsystem"},
     {SLOT(squad_object_hooks, mark_leader), "the AI subsystem"},
-    {SLOT(squad_object_hooks, vehicle_set_flag), MISSING("the vehicles' data flags (priority target, released, not usable)")},
+    {SLOT(squad_object_hooks, vehicle_set_flag),
+     MISSING("the vehicles' data flags (priority target, released, not usable)")},
     {SLOT(squad_object_hooks, map_icon_add), "the map subsystem"},
     {SLOT(squad_object_hooks, map_icon_remove), "the map subsystem"},
     {SLOT(squad_object_hooks, objective_icon_add), "the HUD subsystem"},
@@ -1187,9 +1191,14 @@ TEST(hook_table_reasons, only_the_implementation_a_missing_piece_or_a_subsystem_
   const struct {
     const char* reason;
     bool allowed;
-  } cases[] = {{IMPLEMENTATION, true},   {"the AI subsystem", true},      {"missing: the road network", true},
-               {"missing: ", false},     {"the weapons subsystem", false}, {"the vehicles", false},
-               {"the vehicles subsystem", false}, {"the level objects subsystem", false}};
+  } cases[] = {{IMPLEMENTATION, true},
+               {"the AI subsystem", true},
+               {"missing: the road network", true},
+               {"missing: ", false},
+               {"the weapons subsystem", false},
+               {"the vehicles", false},
+               {"the vehicles subsystem", false},
+               {"the level objects subsystem", false}};
   for (const auto& c : cases) EXPECT_EQ(reason_refused(c.reason) == nullptr, c.allowed) << c.reason;
 }
 

@@ -218,7 +218,8 @@ TEST_F(pools_at_exit, the_demo_drive_leaves_every_vehicle_and_level_object_pool_
   EXPECT_GT(peaks[PEAK_CLASS_OBJECTS], 0) << "the level's objects were in their pools";
   const int left = r.notes[NOTE_DRIVE_LEFT];
   std::string names;
-  for (int i = 0; i < left && i < DRIVE_LEFT_SHOWN; ++i) names += drive_pool_name(r.notes[NOTE_DRIVE_LEFT_FIRST + i]) + " ";
+  for (int i = 0; i < left && i < DRIVE_LEFT_SHOWN; ++i)
+    names += drive_pool_name(r.notes[NOTE_DRIVE_LEFT_FIRST + i]) + " ";
   EXPECT_EQ(left, 0) << "left in use at exit: " << names;
 }
 

@@ -56,56 +56,18 @@ void emit_action(app_help_emit_fn emit, const char* name, const control_binding*
 namespace {
 
 // The actions the game answers today: on foot, the weapons, cover, the context action, the held
-// object, the weapon menu, the satellite view and the vehicles (driving, the seat's weapon and
-// camera, the walker's strikes). The others wait for their parts of the game (the spectator and
-// match screens, backpacks).
+// object, the weapon menu, the satellite view and every vehicle action ("veh_": driving, the seat's
+// weapon and camera, the walker's strikes). The others wait for their parts of the game (the
+// spectator and match screens, backpacks).
 constexpr const char* WORKING_ACTIONS[] = {
-    "move",
-    "strafe",
-    "cam_rotate",
-    "cam_elevate",
-    "primary_attack",
-    "melee_attack",
-    "jump",
-    "sprint",
-    "crouch",
-    "reload",
-    "zoom",
-    "cover",
-    "of_action",
-    "of_detonate",
-    "hold_object",
-    "weapon_menu",
-    "wm_up",
-    "wm_down",
-    "wm_left",
-    "wm_right",
-    "sat_fire",
-    "sat_hold",
-    "sat_return",
-    "veh_accelerate",
-    "veh_brake",
-    "veh_handbrake",
-    "veh_steer",
-    "veh_steer_vert",
-    "veh_action",
-    "veh_change_seat",
-    "veh_camera",
-    "veh_rear_view",
-    "veh_cam_rotate",
-    "veh_cam_elevate",
-    "veh_zoom",
-    "veh_firearm",
-    "veh_tank_fire_pri",
-    "veh_tank_fire_sec",
-    "veh_mech_melee1",
-    "veh_mech_melee2",
-    "veh_mech_melee3",
-    "veh_mech_melee4",
-    "veh_mech_charge",
+    "move",   "strafe",  "cam_rotate", "cam_elevate", "primary_attack", "melee_attack", "jump",        "sprint",
+    "crouch", "reload",  "zoom",       "cover",       "of_action",      "of_detonate",  "hold_object", "weapon_menu",
+    "wm_up",  "wm_down", "wm_left",    "wm_right",    "sat_fire",       "sat_hold",     "sat_return",
 };
+constexpr char VEHICLE_ACTIONS[] = "veh_";
 
 bool working(const char* name) {
+  if (std::strncmp(name, VEHICLE_ACTIONS, sizeof VEHICLE_ACTIONS - 1) == 0) return true;
   for (const char* w : WORKING_ACTIONS)
     if (std::strcmp(w, name) == 0) return true;
   return false;

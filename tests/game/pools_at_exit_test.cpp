@@ -91,10 +91,12 @@ void take_exit() {
   for (int i = 0; i < POOL_COUNT; ++i) g_demo.notes[i] = POOLS[i].used() - g_start[i];
 }
 
-void peak(int which, int value) {
-  int32_t& note = g_demo.notes[NOTE_PEAK + which];
+// Keeps the highest value a note has seen.
+void note_max(int index, int value) {
+  int32_t& note = g_demo.notes[index];
   if (value > note) note = value;
 }
+void peak(int which, int value) { note_max(NOTE_PEAK + which, value); }
 
 // The rocket flies 20 m to the tower's foot (a clear line), the rifle round and its tracer hit its
 // middle.
@@ -188,10 +190,7 @@ void take_drive_exit() {
   }
 }
 
-void drive_peak(int which, int value) {
-  int32_t& note = g_demo.notes[NOTE_DRIVE_PEAK + which];
-  if (value > note) note = value;
-}
+void drive_peak(int which, int value) { note_max(NOTE_DRIVE_PEAK + which, value); }
 
 void watch_drive(float) {
   int occupants = 0;

@@ -59,15 +59,18 @@ void emit_action(app_help_emit_fn emit, const char* name, const control_binding*
 namespace {
 
 // The actions the game answers today: on foot, the weapons, cover, the context action, the held
-// object, the weapon menu and the satellite view. The others wait for their parts of the game
-// (vehicles, the spectator and match screens, backpacks).
+// object, the weapon menu, the satellite view and every vehicle action ("veh_": driving, the seat's
+// weapon and camera, the walker's strikes). The others wait for their parts of the game (the
+// spectator and match screens, backpacks).
 constexpr const char* WORKING_ACTIONS[] = {
     "move",   "strafe",  "cam_rotate", "cam_elevate", "primary_attack", "melee_attack", "jump",        "sprint",
     "crouch", "reload",  "zoom",       "cover",       "of_action",      "of_detonate",  "hold_object", "weapon_menu",
     "wm_up",  "wm_down", "wm_left",    "wm_right",    "sat_fire",       "sat_hold",     "sat_return",
 };
+constexpr char VEHICLE_ACTIONS[] = "veh_";
 
 bool working(const char* name) {
+  if (std::strncmp(name, VEHICLE_ACTIONS, sizeof VEHICLE_ACTIONS - 1) == 0) return true;
   for (const char* w : WORKING_ACTIONS)
     if (std::strcmp(w, name) == 0) return true;
   return false;
@@ -97,6 +100,7 @@ void emit_bindings(app_help_emit_fn emit, bool answered) {
 void controls_help_lines(app_help_emit_fn emit) {
   emit_bindings(emit, true);
   emit("walk", "Z (halves the movement)");
+  emit("vehicle on a pad", "right trigger throttle, left trigger brake, left stick steering, X handbrake, Y use");
 }
 
 void controls_help_other_lines(app_help_emit_fn emit) { emit_bindings(emit, false); }

@@ -1,7 +1,9 @@
 #include "game/level_object_services_wiring.h"
 
+#include "base/timestamp.h"
 #include "camera/camera_controller.h"
 #include "characters/level_object_services.h"
+#include "characters/player.h"
 #include "destruction/level_object_services.h"
 #include "destruction/zvk_mover.h"
 #include "effects/level_object_services.h"
@@ -11,11 +13,14 @@
 #include "world/level_objects/constraint.h"
 #include "world/level_objects/debris.h"
 
-// MINIMAL: the level objects are not all built; every slot of weapons_level_object_services and
-// effects_level_object_services keeps its default (each named in its header) until they land and
-// install theirs here.
-
 namespace {
+
+// The local player's aim lock-on once it has been held longer than `held_ms`.
+object_handle held_lock_on_target(int32_t held_ms) {
+  const player* p = local_player_get();
+  if (!p || p->lock_target == OBJECT_HANDLE_NONE || !timestamp_valid(p->lock_timer)) return OBJECT_HANDLE_NONE;
+  return timestamp_time_since(p->lock_timer) > held_ms ? p->lock_target : OBJECT_HANDLE_NONE;
+}
 
 void attachments_follow(zvk_mover* building, object* to, const uint16_t* pieces, int count) {
   constraint_attachments_follow(building, to, pieces, count);
@@ -96,7 +101,6 @@ bool level_object_services_wiring_install() {
   debris.shape_reference = debris_shape_reference;
   debris.camera_forward = camera_forward;
   effects_level_object_services_get().debris_hit = debris_hit;
-  // MINIMAL: the level objects' classes are not built: nothing answers yet, and
-  // character_level_object_services keeps its defaults. Their answers are installed here.
+  weapons_level_object_services_get().lock_on_target = held_lock_on_target;
   return true;
 }

@@ -4,6 +4,7 @@
 #include "app/gameplay_tables.h"
 #include "camera/camera_satellite.h"
 #include "characters/human.h"
+#include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
 #include "world/world.h"
@@ -20,9 +21,12 @@ bool fire_projectile(int32_t index, const vector3& position, const matrix33& ori
                            0xffffffffu) != nullptr;
 }
 
-// MINIMAL: the vehicles are not built: only a human of team 1 is an enemy under the view.
+// A human or a vehicle of team 1 (a vehicle's team is its last driver's, else its row's) is an
+// enemy under the view.
 bool object_is_enemy(object_handle handle) {
-  const human* h = handle == OBJECT_HANDLE_NONE ? nullptr : human_of(object_from_handle(handle));
+  object* o = handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
+  if (const vehicle* v = vehicle_from_object(o)) return vehicle_get_team(v) == 1;
+  const human* h = o ? human_of(o) : nullptr;
   return h && h->team == 1;
 }
 

@@ -1,5 +1,6 @@
 #include "game/vehicle_periphery_wiring.h"
 
+#include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "audio/foley_loops.h"
@@ -68,6 +69,13 @@ bool tire_tracks_step() {
   return true;
 }
 
+// The tracks of a world that is left go with it: the ring's decals are released while the decals
+// still stand, and the next level starts with an empty ring.
+bool tire_tracks_world_left(int) {
+  tire_tracks_reset();
+  return true;
+}
+
 }  // namespace
 
 bool vehicle_periphery_wiring_install() {
@@ -99,6 +107,7 @@ bool vehicle_periphery_wiring_install() {
   decal_hooks hooks = decal_hooks_get();
   hooks.place_on_other = place_on_other;
   decal_hooks_install(hooks);
-  return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "tyre track decals",
-                                    tire_tracks_step);
+  static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "tyre tracks", tire_tracks_world_left);
+  return hooks_added && startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "tyre track decals",
+                                                   tire_tracks_step);
 }

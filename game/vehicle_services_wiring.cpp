@@ -3,6 +3,7 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "characters/player_aim.h"
 #include "characters/vehicle_services.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
@@ -12,11 +13,13 @@
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_tables.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_answers.h"
 #include "vehicles/vehicle_classes.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/vehicle_services.h"
+#include "world/level_objects/debris.h"
 
 namespace {
 
@@ -34,16 +37,31 @@ bool vehicle_tables_load_step() {
   return vehicle_tables_startup_step();
 }
 
+// What the player's aim asks of a vehicle: its seats and who sits in them, whether it is a wreck
+// and its team.
+bool aimed_vehicle_state(const object* target, player_aim_vehicle* out) {
+  const vehicle* v = vehicle_from_object(const_cast<object*>(target));
+  if (!v) return false;
+  out->seats = vehicle_get_seat_count(v);
+  out->destroyed = (v->veh_flags & VEH_F_DESTROYED) != 0;
+  out->team = vehicle_answer_object_team(target);
+  out->driver = v->seat_occupants[0];
+  out->check_all_seats = false;
+  constexpr int SEATS = sizeof out->seat_humans / sizeof out->seat_humans[0];
+  for (int i = 0; i < SEATS; ++i)
+    out->seat_humans[i] = i < VEHICLE_SEAT_KEYS ? v->seat_occupants[i] : OBJECT_HANDLE_NONE;
+  return true;
+}
+
 }  // namespace
 
-// MINIMAL: the vehicles are only partly built; the slots of weapons_vehicle_services, destruction_vehicle_services,
-// effects_vehicle_services and physics_vehicle_services that vehicle_classes_wiring_install leaves keep their
-// defaults (each named in its header) until the vehicles' damage, sounds and walkers land and install theirs here.
+// The slots of the vehicles' services tables that stay at their defaults are those of the
+// subsystems not built yet and the few vehicle records still missing (the seat kinds and types,
+// the data flags, the turrets' door records); tests/game/hook_tables_test.cpp lists each.
 bool vehicle_services_wiring_install() {
   character_vehicle_services& vehicles = character_vehicle_services_get();
-  // The occupants, seats and doors of the vehicles' interaction records. MINIMAL: the seat kinds
-  // and types and whether a vehicle is active come with boarding and riding; those slots keep
-  // their defaults, as do the turrets' door records.
+  // The occupants, seats and doors of the vehicles' interaction records, and what the aim asks.
+  vehicles.vehicle_state = aimed_vehicle_state;
   vehicles.human_release_vehicle_seat = vehicle_answer_release_seat;
   vehicles.vehicle_get_seat_index = vehicle_answer_seat_index;
   vehicles.vehicle_get_occupant = vehicle_answer_occupant;
@@ -58,6 +76,8 @@ bool vehicle_services_wiring_install() {
   object_hooks.interaction_resolve_parts = vehicle_interaction_parts_resolve;
   object_hooks.interaction_release = vehicle_interaction_release;
   object_hooks.has_occupants = vehicle_interaction_has_occupants;
+  // The pieces that came off a vehicle go with it.
+  object_hooks.debris_destroy = [](vehicle* v) { debris_destroy_owned(v->handle); };
   vehicle_interaction_hooks& interaction = vehicle_interaction_hooks_get();
   interaction.foley_play_3d = [](int foley, const vector3& position) {
     if (foley >= 0) audiolib_foley_play_3d(foley, position);
@@ -66,9 +86,6 @@ bool vehicle_services_wiring_install() {
     script_raise_event(event, vehicle, OBJECT_HANDLE_NONE);
   };
   if (!vehicle_door_console_register() || !vehicles_reload_console_register()) return false;
-  // MINIMAL: the camera's questions (the local player's seat and the vehicle operations, the
-  // followed vehicle, the onlooker's seated target) have no answers yet; camera_vehicle_services
-  // keeps its defaults.
   // The vehicle tables load once the gameplay tables, animation sets and effects are in.
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "vehicle tables",
                                     vehicle_tables_load_step);

@@ -168,12 +168,15 @@ int main(int argc, char** argv) {
         drive.name, drive.last.x, drive.last.y, drive.last.z,
         std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
         drive.speed, drive.wheels_touching, drive.wheel_count, drive.fewest_touching, drive.up_y, drive.turned);
+  // The vehicles as the level went; the driven car's path and top speed are the drive report's (0
+  // when no car was driven).
   if (g_vehicles.seen)
     printf(
-        "zvk: vehicles: %d live, the local player's vehicle %lld, %d occupants, %d wrecks, %d debris pieces; "
-        "restricted areas: entered %d times, left %d times\n",
-        g_vehicles.live, static_cast<long long>(g_vehicles.player_vehicle), g_vehicles.occupants, g_vehicles.wrecks,
-        g_debris_at_exit, script_event_count_of(EVENT_PLAYER_ENTER_RESTRICTED_AREA),
+        "zvk: vehicles: %d live, the local player's vehicle %lld, the driven car %.2f m at up to %.2f m/s, %d "
+        "occupants, %d wrecks, %d debris pieces; restricted areas: entered %d times, left %d times\n",
+        g_vehicles.live, static_cast<long long>(g_vehicles.player_vehicle), drive.distance, drive.top_speed,
+        g_vehicles.occupants, g_vehicles.wrecks, g_debris_at_exit,
+        script_event_count_of(EVENT_PLAYER_ENTER_RESTRICTED_AREA),
         script_event_count_of(EVENT_PLAYER_EXIT_RESTRICTED_AREA));
   activity_nodes_exit_line();
   flyer_exit_line();

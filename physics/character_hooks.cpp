@@ -13,8 +13,7 @@ int no_item_hit(human_record*, const vector3&, const vector3&, float) { return -
 void no_impact(human_record*, const vector3&, const vector3&, float, object*) {}
 float no_impact_strength(human_record*, object*, const vector3&, const vector3&, const vector3&) { return 0.0f; }
 void no_damage(object*, object*, float, int, object*, uint32_t) {}
-// MINIMAL: the characters' vehicle seats are not built; no human sits in a vehicle until they
-// install the seat look-up.
+// The default until the game installs the vehicles' seat look-up: no human sits in a vehicle.
 object_handle no_vehicle(object*) { return OBJECT_HANDLE_NONE; }
 int no_bones(const anim_player*) { return 0; }
 float unscaled(const anim_player*) { return 1.0f; }
@@ -26,7 +25,6 @@ matrix43* no_pose(anim_player*) { return nullptr; }
 vector3 no_position(const anim_player*, int) { return {}; }
 void pose_untouched(anim_player*) {}
 
-// MINIMAL: the defaults of vehicle_of (the characters subsystem) stand in until those install theirs.
 character_hooks defaults() {
   return {.enter_ragdoll = no_reaction,
           .stumble = no_stumble,

@@ -12,8 +12,8 @@ void removal_none(object*, object_handle, int) {}
 void response_none(object*, int, object*, const vector3&, const vector3&, uint32_t, float, float, bool) {}
 void level_none() {}
 
-// MINIMAL: the defaults of state_of, queue_collision_hit, apply_damage, begin_removal,
-// collision_response, level_setup (the vehicles subsystem) stand in until those install theirs.
+// The defaults of state_of, queue_collision_hit, apply_damage, begin_removal, collision_response
+// and level_setup until the game installs the vehicles' own.
 constexpr physics_vehicle_services DEFAULTS = {state_none,   hit_none,      damage_none,
                                                removal_none, response_none, level_none};
 physics_vehicle_services g_services = DEFAULTS;

@@ -4,9 +4,8 @@
 // in one record per vehicle that the vehicle code hands out through `state_of`; the vehicle's own
 // reactions (collision hits, damage, removal, collision response) and its part of a level start
 // are entries of a service table with do-nothing defaults.
-//
-// MINIMAL: the vehicle classes are not built: nothing installs the services, so no object has a
-// vehicle's state. A test vehicle class of type 3 answers them.
+// The game installs the vehicle classes' answers; without them no object has a vehicle's state
+// (a test vehicle class of type 3 answers them in the physics tests).
 
 #include <cstdint>
 

@@ -33,6 +33,7 @@
 #include "weapons/turret.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/level_objects/debris.h"
 #include "world/object_attach.h"
 #include "world/world.h"
 #include "world/world_state_events.h"
@@ -676,7 +677,8 @@ void vehicle_begin_removal(vehicle* v, int32_t duration_ms, bool hide) {
   if (hide) v->veh_flags |= VEH_F_FADE_THEN_HIDE;
   timestamp_set(v->fade_start, 0);
   v->fade_duration = duration_ms;
-  // MINIMAL: the debris objects' fade timers come with the parts' debris.
+  // The pieces that came off it fade out with it.
+  debris_fade_owned(v->handle, duration_ms);
   vehicle_effect_stop(v->corpse_smoke_effect);
   vehicle_exhaust_effects_stop(v);
 }

@@ -7,12 +7,12 @@ namespace {
 
 vehicle_damage_notes g_notes;
 
-// MINIMAL: part damage and detachment are not built: the parts near a hit keep their hit points
-// and stay attached when the vehicle is destroyed.
+// The defaults until the game installs part damage and detachment: the parts near a hit keep
+// their hit points and stay attached when the vehicle is destroyed.
 void part_apply_damage(vehicle*, int, object*, int32_t, int, const vector3&, const vector3&, const weapon_info*,
                        const vector3*) {}
 void part_leave(vehicle*, int, bool, bool, bool) {}
-// MINIMAL: the vehicle dents are not built: no dent.
+// The default until the game installs the dents: no dent.
 void add_dent(int, vehicle*, const int*, int, const vector3&, float, int32_t) {}
 // MINIMAL: the activities subsystem is not built: damage and kills are counted; nobody runs a
 // courier chase and no vehicle has a destruction value.
@@ -28,7 +28,7 @@ void ai_vehicle_destroyed(object*) { ++g_notes.destroyed_notices; }
 bool ai_entry_exempt(object*) { return false; }
 void ai_entry_exempt_clear(object*) {}
 int npc_squad_orders_kind(object*) { return 0; }
-// MINIMAL: the mission scripts subsystem's events are counted (the last kept).
+// The default until the game installs the script events: counted (the last kept).
 void script_event(int event, object_handle, object_handle, float) {
   ++g_notes.script_events;
   g_notes.last_script_event = event;

@@ -68,11 +68,10 @@ int npc_count() {
 }
 // MINIMAL: the animation subsystem's vehicle rigs are not built: nothing advances.
 void rig_update(vehicle*, float) {}
-// MINIMAL: the vehicle light switching is not built: the lights keep their state.
+// The defaults until the game installs the light switching, the pass-by sounds and the tyre
+// tracks' fade: the lights keep their state, nothing plays and nothing fades.
 void lights_update(vehicle*) {}
-// MINIMAL: the vehicle pass-by sounds are not built: nothing plays.
 void passby_check(vehicle*) {}
-// MINIMAL: the tyre tracks are not built: nothing fades.
 void tire_tracks_fade() {}
 
 const vehicle_cover_node* cover_spot(vehicle* v, int spot) {

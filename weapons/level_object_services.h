@@ -11,7 +11,7 @@ class object;
 class item;
 
 struct weapons_level_object_services {
-  // The local player's lock-on target held longer than the time, -1 none. MINIMAL: none.
+  // The local player's lock-on target held longer than the time, -1 none (none by default).
   object_handle (*lock_on_target)(int32_t held_ms);
   // The vehicle-bomb pick-up: consumed or not. MINIMAL: never consumed.
   bool (*vehicle_bomb)(object* character, item* it);

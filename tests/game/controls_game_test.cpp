@@ -68,6 +68,13 @@ TEST(controls_help, lists_the_keyboard_and_mouse_bindings) {
       {"cam_rotate", "mouse left/right"},
       {"zoom", "F, mouse button 4"},
       {"walk", "Z (halves the movement)"},
+      // The car: E boards and leaves it, W and S drive and brake, A and D steer.
+      {"of_action", "E"},
+      {"veh_action", "E"},
+      {"veh_accelerate", "W"},
+      {"veh_brake", "S"},
+      {"veh_handbrake", "Spacebar"},
+      {"veh_steer", "D/A, Right/Left"},
   };
   for (const auto& [name, text] : expected) EXPECT_EQ(g_help[name], text) << name;
   EXPECT_EQ(g_help.count("hold_object"), 0u);  // no binding in scheme 0
@@ -76,7 +83,7 @@ TEST(controls_help, lists_the_keyboard_and_mouse_bindings) {
   static std::map<std::string, std::string>* collect = nullptr;
   collect = &other;
   controls_help_other_lines([](const char* name, const char* text) { (*collect)[name] = text; });
-  for (const char* name : {"veh_accelerate", "scoreboard", "spec_next", "vote_yes"}) {
+  for (const char* name : {"scoreboard", "spec_next", "vote_yes"}) {
     EXPECT_EQ(g_help.count(name), 0u) << name;
     EXPECT_EQ(other.count(name), 1u) << name;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gameplay_tables.h"
 #include "base/message.h"
 #include "characters/human_passes.h"
 #include "game/frame_passes.h"
@@ -17,9 +18,8 @@ namespace {
 constexpr uint32_t FRAMES = 12, WATCHED_FRAME = 6;
 
 // Every pass of one frame, in the order the world update calls the subsystems. The subsystems
-// not built yet (navigation and AI housekeeping, vehicle interaction, vehicles before and
-// after physics, ladders, multiplayer destruction, human poses, safehouses, air strikes, trigger
-// regions, scripts and radio, zones, activities) have no pass.
+// not built yet (navigation, ladders, multiplayer destruction, human poses, safehouses, air
+// strikes, trigger regions, scripts and radio, zones, activities) have no pass.
 const char* const EXPECTED[] = {
     // Before the physics step. The frame's start: the control context, the console lines kept for
     // play.
@@ -98,9 +98,40 @@ const char* const EXPECTED[] = {
     "spatial index flush", "world update", "time of day", "checkpoint"};
 constexpr int EXPECTED_COUNT = sizeof EXPECTED / sizeof EXPECTED[0];
 
+// The vehicles' and level objects' passes at the places of the world update they belong to:
+// the doors and door uses after the turrets and before the players, the vehicles around the
+// physics step, the convoys and squads with the AI's early work, the debris objects beside
+// destruction's debris, the restricted areas and ambushes late in the frame.
+const struct {
+  const char* name;
+  world_pass_slot slot;
+} PLACES[] = {
+    {"convoys", WORLD_PASS_CONVOYS},
+    {"squads", WORLD_PASS_CONVOYS},
+    {"gameplay hub", WORLD_PASS_HUB},
+    {"vehicle interaction", WORLD_PASS_VEHICLE_INTERACTION},
+    {"destruction debris", WORLD_PASS_DEBRIS},
+    {"debris objects", WORLD_PASS_DEBRIS},
+    {"vehicles before physics", WORLD_PASS_VEHICLES_BEFORE},
+    {"vehicles after physics", WORLD_PASS_VEHICLES_AFTER},
+    {"automobile drive report", WORLD_PASS_VEHICLES_AFTER},
+    {"flyer flight report", WORLD_PASS_VEHICLES_AFTER},
+    {"restricted areas", WORLD_PASS_RESTRICTED_AREAS},
+    {"ambush regions", WORLD_PASS_RESTRICTED_AREAS},
+};
+
+// The hub's per-frame hooks, in the order the game added them: the action nodes and the mission
+// start nodes run before the roadblocks.
+const char* const HUB_HOOKS[] = {"script points", "action nodes",       "mission start nodes", "placed lights",
+                                 "roadblocks",    "held item textures", "machine movers"};
+constexpr int HUB_HOOK_COUNT = sizeof HUB_HOOKS / sizeof HUB_HOOKS[0];
+
 // Notes: the passes of the recorded frame, those of them that are not in the game's list at its
-// place, then each pass's place in the game's list plus one, a byte each.
-constexpr int NOTE_PASSES = 0, NOTE_STRANGERS = 1, NOTE_ORDER = 2;
+// place, the hub's frame hooks, then each hook's place in HUB_HOOKS plus one (0 for one not in
+// it), then each pass's place in the game's list plus one, a byte each.
+constexpr int NOTE_PASSES = 0, NOTE_STRANGERS = 1, NOTE_HUB_COUNT = 2, NOTE_HUB = 3, HUB_NOTES = 4;
+constexpr int HUB_MAX = HUB_NOTES * 4;
+constexpr int NOTE_ORDER = NOTE_HUB + HUB_NOTES;
 constexpr int ORDER_MAX = (DEMO_NOTES - NOTE_ORDER) * 4;
 constexpr char OBSERVER[] = "test observer";
 
@@ -131,9 +162,21 @@ void watch(world_pass_slot slot, const char* name) {
   if (at < ORDER_MAX) g_order[at] = static_cast<uint8_t>(index + 1);
 }
 
+void record_hub_hooks() {
+  const gameplay_hook_list& hooks = gameplay_hooks(GAMEPLAY_HOOK_FRAME);
+  g_demo.notes[NOTE_HUB_COUNT] = hooks.count;
+  uint8_t places[HUB_MAX] = {};
+  for (int i = 0; i < hooks.count && i < HUB_MAX; ++i)
+    for (int k = 0; k < HUB_HOOK_COUNT; ++k)
+      if (std::strcmp(hooks.hooks[i].name, HUB_HOOKS[k]) == 0) places[i] = static_cast<uint8_t>(k + 1);
+  std::memcpy(&g_demo.notes[NOTE_HUB], places, sizeof places);
+}
+
 void observe(float) {
   static uint32_t frame = 0;
-  if (++frame == WATCHED_FRAME) world_pass_watch_set(watch);
+  if (++frame != WATCHED_FRAME) return;
+  world_pass_watch_set(watch);
+  record_hub_hooks();
 }
 
 class frame_order : public demo_game {};
@@ -146,6 +189,11 @@ TEST_F(frame_order, a_gameplay_frame_runs_the_games_list_in_the_order_of_the_wor
   std::vector<std::string> listed;
   for (int i = 0; i < count; ++i) listed.push_back(list[i].name);
   EXPECT_EQ(listed, std::vector<std::string>(EXPECTED, EXPECTED + EXPECTED_COUNT));
+  for (const auto& place : PLACES) {
+    const world_pass* pass = frame_pass_find(place.name);
+    ASSERT_NE(pass, nullptr) << place.name;
+    EXPECT_EQ(pass->slot, place.slot) << place.name << " runs at another place of the world update";
+  }
 
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
@@ -157,6 +205,13 @@ TEST_F(frame_order, a_gameplay_frame_runs_the_games_list_in_the_order_of_the_wor
   for (int i = 0; i < r.notes[NOTE_PASSES]; ++i)
     ran.push_back(order[i] > 0 && order[i] <= count ? list[order[i] - 1].name : "?");
   EXPECT_EQ(ran, std::vector<std::string>(EXPECTED, EXPECTED + EXPECTED_COUNT));
+
+  ASSERT_LE(r.notes[NOTE_HUB_COUNT], HUB_MAX);
+  uint8_t hub[HUB_MAX];
+  std::memcpy(hub, &r.notes[NOTE_HUB], sizeof hub);
+  std::vector<std::string> hooks;
+  for (int i = 0; i < r.notes[NOTE_HUB_COUNT]; ++i) hooks.push_back(hub[i] > 0 ? HUB_HOOKS[hub[i] - 1] : "?");
+  EXPECT_EQ(hooks, std::vector<std::string>(HUB_HOOKS, HUB_HOOKS + HUB_HOOK_COUNT));
 }
 
 // The human passes of the game's list, each recording its entry of the characters' pass table,

@@ -123,6 +123,38 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
   EXPECT_TRUE(lines_with(quiet.out, "zvk: building ").empty()) << quiet.out;
 }
 
+// The demo drive headless: the player boards the car, drives it through the tower's restricted
+// area and gets out again; the run ends cleanly (no leak under the sanitizers) and its vehicles line
+// says so: the car is left with nobody in it, the player on foot, and the area entered and left once.
+TEST(game_exit, the_demo_drive_ends_with_the_player_on_foot_and_its_vehicles_line) {
+  scratch_dir home;
+  const program_result r =
+      run_headless(home, {"-input", "demo_drive.txt"}, {"ZVK_QUIT_AFTER_FRAMES=900", "ZVK_FRAME_TIME=0.0333"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> line = lines_with(r.out, "zvk: vehicles: ");
+  ASSERT_EQ(line.size(), 1u) << r.out;
+  int live = -1, occupants = -1, wrecks = -1, debris = -1, entered = -1, left = -1;
+  long long player_vehicle = 0;
+  float distance = -1.0f, top_speed = -1.0f;
+  ASSERT_EQ(std::sscanf(line[0].c_str(),
+                        "zvk: vehicles: %d live, the local player's vehicle %lld, the driven car %f m at up to %f "
+                        "m/s, %d occupants, %d wrecks, %d debris pieces; restricted areas: entered %d times, left %d "
+                        "times",
+                        &live, &player_vehicle, &distance, &top_speed, &occupants, &wrecks, &debris, &entered, &left),
+            9)
+      << line[0];
+  EXPECT_GE(live, 1);
+  EXPECT_EQ(player_vehicle, -1) << "the player got out";
+  EXPECT_GT(distance, 20.0f) << "four seconds of full throttle and a turn";
+  EXPECT_GT(top_speed, 5.0f);
+  EXPECT_LE(top_speed, 40.2336f);
+  EXPECT_EQ(occupants, 0);
+  EXPECT_EQ(wrecks, 0);
+  EXPECT_EQ(debris, 0);
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(left, 1);
+}
+
 // A frame count that ends the run before the level has started and been drawn starts and draws it
 // first: the level's start is never aborted by the count, and the run ends as usual.
 TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {

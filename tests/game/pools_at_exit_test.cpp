@@ -1,7 +1,9 @@
 // A combat run in the demo game (a rocket and a rifle round fired at the tower, the rocket's blast,
 // its effects, tracers and decals) and the level's end: every pool of the weapons and the effects
-// is back at the count it had before the game started, and each of the busy ones was in use.
+// is back at the count it had before the game started, and each of the busy ones was in use. The
+// demo drive likewise gives back every vehicle and level-object pool.
 #include <cstdio>
+#include <string>
 
 #include "base/console.h"
 #include "destruction/explosion_requests.h"
@@ -16,11 +18,20 @@
 #include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/renderable_filter.h"
+#include "render/resources/dents.h"
 #include "tests/game/demo_game.h"
+#include "vehicles/tire_tracks.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_classes.h"
+#include "vehicles/vehicle_shards.h"
 #include "weapons/item.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/restricted_area.h"
+#include "world/object_classes.h"
+#include "world/world.h"
 
 namespace {
 
@@ -80,10 +91,12 @@ void take_exit() {
   for (int i = 0; i < POOL_COUNT; ++i) g_demo.notes[i] = POOLS[i].used() - g_start[i];
 }
 
-void peak(int which, int value) {
-  int32_t& note = g_demo.notes[NOTE_PEAK + which];
+// Keeps the highest value a note has seen.
+void note_max(int index, int value) {
+  int32_t& note = g_demo.notes[index];
   if (value > note) note = value;
 }
+void peak(int which, int value) { note_max(NOTE_PEAK + which, value); }
 
 // The rocket flies 20 m to the tower's foot (a clear line), the rifle round and its tracer hit its
 // middle.
@@ -128,6 +141,85 @@ TEST_F(pools_at_exit, a_combat_run_leaves_every_pool_at_its_start_count) {
   EXPECT_LE(r.notes[NOTE_EFFECTS_LAST], r.notes[NOTE_EFFECTS_BEFORE]);
   EXPECT_LE(r.notes[NOTE_PARTICLES_LAST], r.notes[NOTE_PARTICLES_BEFORE]);
   for (int i = 0; i < POOL_COUNT; ++i) EXPECT_EQ(r.notes[i], 0) << POOLS[i].name << " left in use at exit";
+}
+
+// ---- the demo drive ----
+
+constexpr uint32_t DRIVE_FRAMES = 900;
+
+// The vehicles' own pools, then every object class of the world (the level objects, cover nodes
+// and debris among them), each by its count in use.
+const pool_query VEHICLE_POOLS[] = {
+    {"automobiles", [] { return vehicle_class_objects_used("automobile"); }},
+    {"flyers", [] { return vehicle_class_objects_used("flyer"); }},
+    {"walkers", [] { return vehicle_class_objects_used("walker"); }},
+    {"shard records", vehicle_shards_in_use},
+    {"dent records", dent_records_in_use},
+    {"tyre track ring", tire_track_ring_live},
+    {"restricted-area polygons", restricted_area_polygons_used},
+    {"squad orders", orders_used},
+};
+constexpr int VEHICLE_POOL_COUNT = sizeof VEHICLE_POOLS / sizeof VEHICLE_POOLS[0];
+constexpr int DRIVE_POOL_COUNT = VEHICLE_POOL_COUNT + WORLD_CLASS_COUNT;
+
+int drive_pool_used(int i) {
+  return i < VEHICLE_POOL_COUNT ? VEHICLE_POOLS[i].used()
+                                : world_class_objects_used(world_class_rows()[i - VEHICLE_POOL_COUNT].name);
+}
+std::string drive_pool_name(int i) {
+  return i < VEHICLE_POOL_COUNT ? VEHICLE_POOLS[i].name : world_class_rows()[i - VEHICLE_POOL_COUNT].name;
+}
+
+// Notes: the pools not back at their start count, the first of them by index, then the peaks.
+constexpr int NOTE_DRIVE_LEFT = 0, NOTE_DRIVE_LEFT_FIRST = 1, DRIVE_LEFT_SHOWN = 8;
+enum drive_peak { PEAK_CARS, PEAK_OCCUPANTS, PEAK_CLASS_OBJECTS, DRIVE_PEAKS };
+constexpr int NOTE_DRIVE_PEAK = NOTE_DRIVE_LEFT_FIRST + DRIVE_LEFT_SHOWN;
+static_assert(NOTE_DRIVE_PEAK + DRIVE_PEAKS <= DEMO_NOTES);
+
+int g_drive_start[DRIVE_POOL_COUNT];
+
+void take_drive_start() {
+  for (int i = 0; i < DRIVE_POOL_COUNT; ++i) g_drive_start[i] = drive_pool_used(i);
+}
+void take_drive_exit() {
+  for (int i = 0; i < DRIVE_POOL_COUNT; ++i) {
+    if (drive_pool_used(i) == g_drive_start[i]) continue;
+    int32_t& left = g_demo.notes[NOTE_DRIVE_LEFT];
+    if (left < DRIVE_LEFT_SHOWN) g_demo.notes[NOTE_DRIVE_LEFT_FIRST + left] = i;
+    ++left;
+  }
+}
+
+void drive_peak(int which, int value) { note_max(NOTE_DRIVE_PEAK + which, value); }
+
+void watch_drive(float) {
+  int occupants = 0;
+  const world& w = world_main();
+  for (int i = 0; i < w.object_count; ++i)
+    if (const vehicle* v = vehicle_from_object(w.objects[i])) occupants += v->interaction.occupant_count;
+  drive_peak(PEAK_CARS, vehicle_class_objects_used("automobile"));
+  drive_peak(PEAK_OCCUPANTS, occupants);
+  int objects = 0;
+  for (int i = 0; i < WORLD_CLASS_COUNT; ++i) objects += world_class_objects_used(world_class_rows()[i].name);
+  drive_peak(PEAK_CLASS_OBJECTS, objects);
+}
+
+TEST_F(pools_at_exit, the_demo_drive_leaves_every_vehicle_and_level_object_pool_at_its_start_count) {
+  frame_time_us_ = FRAME_US;
+  input_ = "demo_drive.txt";
+  before_run_ = take_drive_start;
+  after_run_ = take_drive_exit;
+  const demo_result r = run(nullptr, DRIVE_FRAMES, watch_drive);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* peaks = r.notes + NOTE_DRIVE_PEAK;
+  EXPECT_GE(peaks[PEAK_CARS], 1) << "the demo car was in the automobile pool";
+  EXPECT_GE(peaks[PEAK_OCCUPANTS], 1) << "the player boarded it";
+  EXPECT_GT(peaks[PEAK_CLASS_OBJECTS], 0) << "the level's objects were in their pools";
+  const int left = r.notes[NOTE_DRIVE_LEFT];
+  std::string names;
+  for (int i = 0; i < left && i < DRIVE_LEFT_SHOWN; ++i)
+    names += drive_pool_name(r.notes[NOTE_DRIVE_LEFT_FIRST + i]) + " ";
+  EXPECT_EQ(left, 0) << "left in use at exit: " << names;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ constexpr uint8_t STANDING_SUBTYPE = 1;
 
 // MINIMAL: the multiplayer networking subsystem is not built: nothing registers for replication.
 void no_registration(object*, int) {}
-// MINIMAL: the vehicles' camera shakes are not built: an up-shift shakes nothing.
+// The default until the game installs the vehicles' camera shakes: an up-shift shakes nothing.
 void no_shake(automobile*) {}
 
 constexpr automobile_hooks DEFAULTS{no_registration, no_shake};

@@ -188,6 +188,7 @@ struct automobile_drive_report {
   char name[32] = {};
   vector3 start, last;
   float farthest = 0.0f;   // metres from the start, the most it got
+  float distance = 0.0f;   // metres along its path
   float top_speed = 0.0f;  // m/s
   float speed = 0.0f;      // m/s, the last frame
   int32_t wheels_touching = 0, wheel_count = 0;

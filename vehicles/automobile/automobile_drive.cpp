@@ -75,6 +75,8 @@ void report_start(automobile* car) {
 
 void report_follow(automobile* car) {
   if (!g_report.driven || !car->info || strcasecmp(g_report.name, car->info->name) != 0) return;
+  const vector3 step = car->position - g_report.last;
+  g_report.distance += std::sqrt(vector3_dot(step, step));
   g_report.last = car->position;
   const vector3 d = car->position - g_report.start;
   g_report.farthest = std::fmax(g_report.farthest, std::sqrt(vector3_dot(d, d)));

@@ -61,8 +61,8 @@ object_handle count_marker(int32_t, const vector3&, const matrix33&, object_hand
 }
 void count_stop(object_handle) { ++g_record.markers_stopped; }
 object_handle no_light(object_handle, const char*, const char*) { return OBJECT_HANDLE_NONE; }
-// MINIMAL: the characters and the vehicles answer from game/: without them there is no player,
-// no pick-up and no car.
+// The defaults until the game installs the characters' and the vehicles' answers: no player, no
+// pick-up and no car.
 bool no_player(activity_player_view*) { return false; }
 bool no_pick_up(object_handle, object_handle) { return false; }
 int32_t unarmed(object_handle) { return 0; }

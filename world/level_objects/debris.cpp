@@ -380,6 +380,32 @@ void debris_destroy_all() {
     if (d->type == DEBRIS_TYPE && !d->is_being_destroyed()) object_destroy(d, &w, false);
 }
 
+int debris_destroy_owned(object_handle owner) {
+  if (owner == OBJECT_HANDLE_NONE) return 0;
+  world& w = world_main();
+  int count = 0;
+  for (object_debris* d = g_pool.first(); d;) {
+    object_debris* next = g_pool.next(d);
+    if (d->type == DEBRIS_TYPE && !d->is_being_destroyed() && d->info.owner == owner) {
+      object_destroy(d, &w, false);
+      ++count;
+    }
+    d = next;
+  }
+  return count;
+}
+
+int debris_fade_owned(object_handle owner, int32_t duration_ms) {
+  if (owner == OBJECT_HANDLE_NONE) return 0;
+  int count = 0;
+  for (object_debris* d = g_pool.first(); d; d = g_pool.next(d)) {
+    if (d->type != DEBRIS_TYPE || d->is_being_destroyed() || d->info.owner != owner) continue;
+    debris_set_lifetime(d, 0, duration_ms, d->no_fade);
+    ++count;
+  }
+  return count;
+}
+
 int debris_count() { return g_pool.used(); }
 
 bool debris_class_install() {

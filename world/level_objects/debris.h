@@ -132,6 +132,12 @@ void debris_sync_instance(object_debris* d);
 void debris_update_pass();
 // Destroys every debris object (world unload).
 void debris_destroy_all();
+// Destroys the debris pieces that came off `owner` (a vehicle going away takes its pieces along);
+// the count destroyed.
+int debris_destroy_owned(object_handle owner);
+// The pieces that came off `owner` fade out over `duration_ms` from now (their owner is being
+// removed); the count.
+int debris_fade_owned(object_handle owner, int32_t duration_ms);
 int debris_count();
 
 bool debris_class_install();

@@ -10,7 +10,7 @@ namespace {
 
 squad_hooks_record g_record;
 
-// MINIMAL: characters: no member is known (no character answers).
+// The defaults until the game installs the characters' answers: no member is known.
 bool no_member(object_handle, squad_member_view*) { return false; }
 void no_team(object_handle, int32_t) {}
 void no_squad(object_handle, object_handle) {}
@@ -18,9 +18,10 @@ void no_npc_call(object_handle) {}
 void no_release(object_handle, int, object_handle) {}
 void no_ally_lost(object_handle, int, object_handle) {}
 bool no_ally_squads(object_handle, object_handle[2]) { return false; }
-// MINIMAL: vehicles: no vehicle is known and none changes.
+// The default until the game installs the vehicles' answer: no vehicle is known.
 bool no_vehicle(object_handle, squad_vehicle_view*) { return false; }
 bool sees_nothing(object_handle) { return false; }
+// MINIMAL: the vehicles keep no data flags (priority target, released, not usable) yet: none changes.
 void no_vehicle_flag(object_handle, uint32_t, bool) {}
 void no_restore(object_handle, const int32_t[5]) {}
 void no_scale(object_handle, float) {}

@@ -78,6 +78,32 @@ TEST_F(debris_test, lifetimes_run_from_creation_the_delay_or_a_strong_push) {
   }
 }
 
+// A vehicle's pieces (owned by it) fade out over its removal, or go at once when it is destroyed;
+// the pieces of another owner stay.
+TEST_F(debris_test, an_owners_pieces_fade_out_with_its_removal_or_go_with_it) {
+  constexpr object_handle OWNER = 0x1234, OTHER = 0x5678;
+  object_handle pieces[3];
+  const object_handle owners[3] = {OWNER, OWNER, OTHER};
+  for (int i = 0; i < 3; ++i) {
+    object_debris* d = piece(1);
+    ASSERT_NE(d, nullptr);
+    d->info.owner = owners[i];
+    debris_set_lifetime(d, 30000, 1000, false);
+    pieces[i] = d->handle;
+  }
+  EXPECT_EQ(debris_fade_owned(OWNER, 2000), 2);
+  run_ms(1900);
+  EXPECT_TRUE(alive(pieces[0]) && alive(pieces[1])) << "still fading";
+  run_ms(100);
+  EXPECT_FALSE(alive(pieces[0]) || alive(pieces[1])) << "gone at the end of the removal";
+  ASSERT_TRUE(alive(pieces[2]));
+  EXPECT_EQ(debris_destroy_owned(OWNER), 0);
+  EXPECT_EQ(debris_destroy_owned(OTHER), 1);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_FALSE(alive(pieces[2]));
+  EXPECT_EQ(debris_destroy_owned(OBJECT_HANDLE_NONE), 0);
+}
+
 TEST_F(debris_test, a_kept_piece_fades_in_its_last_second_only) {
   object_debris* d = piece(1);
   ASSERT_NE(d, nullptr);

@@ -2,8 +2,9 @@
 // spawn node on a patrol west of the building site, out of the player's population range; once the
 // player stands near it, the squad passes spawn its four members with the squad's team and its
 // spawn node's map icon on each; when the player goes back to the site the squad despawns them, is
-// virtual again (the icon back on the squad) and walks on along its patrol as a record. While spawned the squad keeps to its leader; at exit every pool the squad
-// used is back at its count from before the game started.
+// virtual again (the icon back on the squad) and walks on along its patrol as a record. While
+// spawned the squad keeps to its leader; at exit every pool the squad used is back at its count
+// from before the game started.
 #include <cmath>
 #include <cstdio>
 

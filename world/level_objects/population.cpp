@@ -329,9 +329,8 @@ void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
   if (node->patrol == OBJECT_HANDLE_NONE || node->disabled || squad_from_handle(node->last_squad)) return;
   const object* p = object_from_handle(node->patrol);
   if (!p) return;
-  object_squad* s =
-      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle,
-                         node->map_icon_type);
+  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
+                                       node->handle, node->map_icon_type);
   if (!s) return;
   node->last_squad = s->handle;
   give_orders(s, ORDERS_KIND_PATROL, p);
@@ -339,9 +338,8 @@ void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
 
 object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
   if (!node || node->disabled) return nullptr;
-  object_squad* s =
-      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle,
-                         node->map_icon_type);
+  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
+                                       node->handle, node->map_icon_type);
   if (!s) return nullptr;
   node->last_squad = s->handle;
   // MINIMAL: the node's default orders (kind 0 at the node) stand in for the orders it derives.

@@ -381,8 +381,7 @@ bool riding_shotgun_node_is_available(const object_riding_shotgun_node* node) {
 
 void riding_shotgun_node_make_marker(object_riding_shotgun_node* node) {
   if (!node || object_from_handle(node->marker_effect)) return;
-  node->marker_effect =
-      activity_marker_create(MARKER_ACTIVITY_START, node->position, node->orientation, node->handle);
+  node->marker_effect = activity_marker_create(MARKER_ACTIVITY_START, node->position, node->orientation, node->handle);
 }
 
 object* riding_shotgun_node_patrol(object_riding_shotgun_node* node) { return node ? patrol_below(node) : nullptr; }

@@ -135,7 +135,7 @@ bool world_load(int) {
 }
 
 // Once a frame: the mission start nodes (the bomb tags run from the local player's update).
-// The roadblocks' frame hook (game/roadblock_wiring.cpp) is added after this one.
+// The roadblocks' frame hook (game/roadblock_wiring.cpp) is added straight after this one.
 bool frame(int) {
   mission_start_nodes_frame();
   return true;

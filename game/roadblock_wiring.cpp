@@ -47,8 +47,10 @@ void roadblock_wiring_install_hooks() {
 
 bool roadblock_wiring_install() {
   roadblock_wiring_install_hooks();
-  static const bool frame = gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "placed lights", lights_frame) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "roadblocks", roadblocks_frame);
+  // The roadblocks' pass comes straight after the mission start nodes' (installed just before this),
+  // the placed lights after it.
+  static const bool frame = gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "roadblocks", roadblocks_frame) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "placed lights", lights_frame);
   return frame && roadblock_console_register() &&
          startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
 }

@@ -438,7 +438,8 @@ object* object_create_with_handle(world* w, uint32_t type_id, object_handle hand
   const object_type_slot* slot = nullptr;
   object* obj = allocate_object(type_id, &slot);
   if (!obj) return nullptr;
-  if (handle == OBJECT_HANDLE_NONE || !zone_from_handle(handle, w)) {
+  world_zone* zone = handle == OBJECT_HANDLE_NONE ? nullptr : zone_from_handle(handle, w);
+  if (!zone) {
     msg_set("handle 0x%08x names no loaded zone", handle);
     obj->release();
     return nullptr;
@@ -447,6 +448,9 @@ object* object_create_with_handle(world* w, uint32_t type_id, object_handle hand
     obj->release();
     return nullptr;
   }
+  // A run-time handle given back (an object of a zone's saved state) keeps its serial from the
+  // zone's allocator, so no object made later is handed the same handle.
+  zone_serial_reserve(zone, handle);
   obj->handle = handle;
   set_up_new(w, obj, slot, parent == 0 ? OBJECT_HANDLE_NONE : parent);
   return obj;

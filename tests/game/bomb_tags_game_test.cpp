@@ -1,11 +1,14 @@
 // The demo's mission start node shows its marker effect in the running game. The bomb tags in the
 // running demo, replaying "demo_bomb_tags.txt" with its input script at 30
 // frames a second: the player walks over the three tags (the third brings the bomb out at its spot),
-// walks on to the demo car and gets in with the use key, the car is driven east over the bomb and
-// takes it in; the car ends armed with the player at its wheel, and the messages came in order.
+// walks on to the demo car and gets in with the use key, drives it east over the bomb with the walk
+// key and the car takes it in; the car ends armed with the player at its wheel, and the messages
+// came in order.
 #include <cstring>
 
+#include "app/gameplay_tables.h"
 #include "app/input_script.h"
+#include "base/console.h"
 #include "characters/player.h"
 #include "characters/player_interaction_state.h"
 #include "effects/object_effect.h"
@@ -128,26 +131,65 @@ TEST_F(bomb_tags_game, the_player_walks_over_three_tags_gets_into_the_car_and_dr
 }
 
 // The demo's mission start node, available from the start, stands in the world with its marker: a
-// live effect of the effect table's mission-marker row at the node.
+// live effect of the effect table's mission-marker row at the node. A checkpoint's reload releases
+// the level with the marker live and starts it again: the start succeeds (no handle of the old
+// level is handed out twice) and the node stands with one marker, not the saved one beside a new.
 constexpr object_handle MISSION_START = 0x880000b4;
-constexpr int NOTE_MARKER_LIVE = 0, NOTE_MARKER_ROW_FOUND = 1;
+constexpr uint32_t RELOAD_FRAME = 20;
+constexpr int NOTE_MARKER_LIVE = 0, NOTE_MARKER_ROW_FOUND = 1, NOTE_MARKER_FRAME = 2, NOTE_MARKERS_AT_NODE = 3,
+              NOTE_LEVEL_STARTS = 4;
+
+bool g_count_starts = false;
+bool g_reload = false;
+bool count_level_start(int) {
+  if (g_count_starts) ++g_demo.notes[NOTE_LEVEL_STARTS];
+  return true;
+}
+
+// Effects standing at the node.
+int32_t effects_at(const vector3& at) {
+  const world& w = world_main();
+  int32_t n = 0;
+  for (int i = 0; i < w.object_count; ++i) {
+    const object_effect* e = object_effect_from_object(w.objects[i]);
+    if (e && !e->is_being_destroyed() && vector3_distance_squared(e->position, at) < 0.01f) ++n;
+  }
+  return n;
+}
 
 void observe_marker(float) {
+  const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_MARKER_FRAME]);
   const object_mission_start_node* node = mission_start_node_from_handle(MISSION_START);
   const object_effect* marker = node ? object_effect_from_handle(node->marker_effect) : nullptr;
   g_demo.notes[NOTE_MARKER_LIVE] = marker && vector3_distance_squared(marker->position, node->position) < 0.01f ? 1 : 0;
   g_demo.notes[NOTE_MARKER_ROW_FOUND] = node != nullptr;
+  g_demo.notes[NOTE_MARKERS_AT_NODE] = node ? effects_at(node->position) : 0;
+  if (frame == RELOAD_FRAME && g_reload) console_execute("checkpoint");
 }
 
-// Known to fail: the start markers' effect rows are left out of "effects.xtbl" until the marker
-// goes with the level: a free marker effect, only stopped when its node is released, outlived the
-// level's release, and its handle refused the level's restart (level_hooks, demo_roads). Enable with
-// the rows "mission_start_marker" and "activity_start_marker" once the node's release removes it.
-TEST_F(bomb_tags_game, DISABLED_the_demo_mission_start_node_shows_its_marker_effect) {
+TEST_F(bomb_tags_game, the_demo_mission_start_node_shows_its_marker_effect) {
+  g_reload = false;
   const demo_result r = run(nullptr, 30, observe_marker);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_MARKER_ROW_FOUND], 1) << "the node is placed";
   EXPECT_EQ(r.notes[NOTE_MARKER_LIVE], 1) << "its marker effect lives at the node";
+  EXPECT_EQ(r.notes[NOTE_MARKERS_AT_NODE], 1) << "one marker";
+}
+
+class mission_marker_reload : public demo_game {
+ protected:
+  static void SetUpTestSuite() { gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "test", count_level_start); }
+  void SetUp() override { g_count_starts = g_reload = true; }
+  void TearDown() override { g_count_starts = g_reload = false; }
+};
+
+TEST_F(mission_marker_reload, a_checkpoint_reload_with_the_marker_live_starts_the_level_again_with_one_marker) {
+  const demo_result r = run(nullptr, 40, observe_marker);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_LEVEL_STARTS], 2) << "the reload started the level again";
+  EXPECT_EQ(r.notes[NOTE_MARKER_ROW_FOUND], 1);
+  EXPECT_EQ(r.notes[NOTE_MARKER_LIVE], 1) << "the node made its marker again";
+  EXPECT_EQ(r.notes[NOTE_MARKERS_AT_NODE], 1) << "the old level's marker was not brought back beside it";
 }
 
 }  // namespace

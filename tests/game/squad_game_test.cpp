@@ -1,9 +1,10 @@
 // The demo's VIZ patrol squad in the running game, at 30 frames a second: it starts virtual at its
 // spawn node on a patrol west of the building site, out of the player's population range; once the
-// player stands near it, the squad passes spawn its four members with the squad's team; when the
-// player goes back to the site the squad despawns them, is virtual again and walks on along its
-// patrol as a record. While spawned the squad keeps to its leader; at exit every pool the squad
-// used is back at its count from before the game started.
+// player stands near it, the squad passes spawn its four members with the squad's team and its
+// spawn node's map icon on each; when the player goes back to the site the squad despawns them, is
+// virtual again (the icon back on the squad) and walks on along its patrol as a record. While
+// spawned the squad keeps to its leader; at exit every pool the squad used is back at its count
+// from before the game started.
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "tests/game/demo_game.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
+#include "world/level_objects/squad_hooks.h"
 #include "world/object_classes.h"
 #include "world/world.h"
 
@@ -29,9 +31,11 @@ constexpr char BACK[] = "teleport_player 70 10 -130 0";
 constexpr int NOTE_FRAME = 0, NOTE_SQUAD_START = 1, NOTE_VIRTUAL_START = 2, NOTE_TRAVELLED_CM = 3, NOTE_SPAWN_FRAME = 4,
               NOTE_MEMBERS = 5, NOTE_MEMBERS_ON_TEAM = 6, NOTE_SPAWN_EVENT = 7, NOTE_BACK_FRAME = 8,
               NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11, NOTE_SAME_SQUAD = 12,
-              NOTE_WITH_LEADER = 13, NOTE_AWAY_FROM_LEADER = 14, NOTE_LEADER_CHANGES = 15;
+              NOTE_WITH_LEADER = 13, NOTE_AWAY_FROM_LEADER = 14, NOTE_LEADER_CHANGES = 15, NOTE_ICON_KIND = 16,
+              NOTE_ICONS_AT_NEAR = 17, NOTE_MEMBER_ICONS = 18, NOTE_ICON_ON_MEMBER = 19, NOTE_ICON_BACK_ON_SQUAD = 28;
 // The pools, counted before the run and after it (a pair of notes each).
 constexpr int NOTE_POOLS = 20, POOLS = 4;
+static_assert(NOTE_POOLS + 2 * POOLS <= NOTE_ICON_BACK_ON_SQUAD);
 enum pool : int { POOL_SQUADS, POOL_NPCS, POOL_ORDERS, POOL_AWARENESS_FREE };
 
 void count_pools(int32_t* out) {
@@ -76,7 +80,12 @@ void observe(float) {
   }
   if (s->handle != g_squad) n[NOTE_SAME_SQUAD] = 0;
   if (frame < NEAR_FRAME) return;
-  if (frame == NEAR_FRAME) console_execute(NEAR);
+  const squad_hooks_record& icons = squad_hooks_record_get();
+  if (frame == NEAR_FRAME) {
+    n[NOTE_ICON_KIND] = s->map_icon_type;
+    n[NOTE_ICONS_AT_NEAR] = icons.map_icons_added;
+    console_execute(NEAR);
+  }
   int32_t alive = 0, on_team = 0;
   count_members(s, &alive, &on_team);
   if (script_last_event() == SQUAD_EVENT_SPAWNED && script_last_event_handle(0) == NODE) n[NOTE_SPAWN_EVENT] = 1;
@@ -94,6 +103,8 @@ void observe(float) {
     }
     n[NOTE_MEMBERS] = alive;
     n[NOTE_MEMBERS_ON_TEAM] = on_team;
+    n[NOTE_MEMBER_ICONS] = icons.map_icons_added - n[NOTE_ICONS_AT_NEAR];
+    n[NOTE_ICON_ON_MEMBER] = squad_has_member(s, icons.last_icon_object);
     if (frame == static_cast<uint32_t>(n[NOTE_SPAWN_FRAME]) + STAY_FRAMES) {
       console_execute(BACK);
       n[NOTE_BACK_FRAME] = frame;
@@ -103,6 +114,7 @@ void observe(float) {
   if (n[NOTE_DESPAWN_FRAME] == 0 && alive == 0 && (s->squad_flags & SQUAD_VIRTUAL)) {
     n[NOTE_DESPAWN_FRAME] = frame;
     g_despawn_position = s->position;
+    n[NOTE_ICON_BACK_ON_SQUAD] = icons.last_icon_object == s->handle;
   }
   n[NOTE_MEMBERS_END] = alive;
   if (n[NOTE_DESPAWN_FRAME] != 0)
@@ -125,11 +137,15 @@ TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leav
   EXPECT_EQ(n[NOTE_MEMBERS], 4) << "the definition's four members";
   EXPECT_EQ(n[NOTE_MEMBERS_ON_TEAM], 4) << "each on the squad's team";
   EXPECT_EQ(n[NOTE_SPAWN_EVENT], 1) << "the spawn was announced to the scripts";
+  EXPECT_EQ(n[NOTE_ICON_KIND], 33) << "the squad took its spawn node's map icon";
+  EXPECT_EQ(n[NOTE_MEMBER_ICONS], 4) << "the icon went on each member as it was enrolled";
+  EXPECT_EQ(n[NOTE_ICON_ON_MEMBER], 1);
   ASSERT_GT(n[NOTE_BACK_FRAME], 0);
   ASSERT_GT(n[NOTE_DESPAWN_FRAME], 0) << "the squad despawned once the player left";
   // The despawn pass runs every 0.5..1.5 s.
   EXPECT_LE(n[NOTE_DESPAWN_FRAME] - n[NOTE_BACK_FRAME], 60);
   EXPECT_EQ(n[NOTE_DESPAWN_EVENT], 1) << "the despawn was announced to the scripts";
+  EXPECT_EQ(n[NOTE_ICON_BACK_ON_SQUAD], 1) << "virtual again, the squad shows the icon itself";
   EXPECT_EQ(n[NOTE_MEMBERS_END], 0);
   // 1.3 m/s on foot along the patrol, for at least 6 s after the despawn.
   EXPECT_GT(n[NOTE_TRAVELLED_CM], 400) << "the virtual squad walks on along its patrol";

@@ -6,6 +6,7 @@
 #include "app/mission_flow.h"
 #include "base/hook_table.h"
 #include "world/level_objects/activity_stand_ins.h"
+#include "world/world.h"
 
 namespace {
 
@@ -100,6 +101,13 @@ void activity_hooks_reset() {
   g_marked_count = 0;
 }
 activity_hooks_record& activity_hooks_record_get() { return g_record; }
+
+object_handle activity_marker_create(int32_t kind, const vector3& position, const matrix33& orientation,
+                                     object_handle parent) {
+  const object_handle made = g_hooks.marker_create(kind, position, orientation, parent);
+  if (object* marker = object_from_handle(made)) marker->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
+  return made;
+}
 
 void activity_record_message(const char* text) { push(g_record.messages, &g_record.message_count, text); }
 

@@ -91,6 +91,10 @@ struct activity_hooks {
 };
 activity_hooks& activity_hooks_get();
 void activity_hooks_reset();
+// A start marker through `marker_create`. The marker is its node's: it is never written with its
+// zone's state (the node makes it again when it is read), so a restart holds one marker, not two.
+object_handle activity_marker_create(int32_t kind, const vector3& position, const matrix33& orientation,
+                                     object_handle parent);
 
 // What the defaults were asked (a few recent texts each, oldest first).
 constexpr int ACTIVITY_RECORD_TEXTS = 16;

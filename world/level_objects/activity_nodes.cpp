@@ -104,7 +104,7 @@ bool available(const object* node, bool completed) {
 }
 
 object_handle start_marker(const vector3& at, const matrix33& orientation) {
-  return activity_hooks_get().marker_create(MARKER_ACTIVITY_START, at, orientation, OBJECT_HANDLE_NONE);
+  return activity_marker_create(MARKER_ACTIVITY_START, at, orientation, OBJECT_HANDLE_NONE);
 }
 
 void complete_tree(object_house_arrest_node* h) {

@@ -157,7 +157,8 @@ void squad_orders_release_for_object(object_handle referred) {
 // ---- squad spawn requests ----
 
 object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn_vehicle_group* group, int kind,
-                                 const vector3& position, const matrix33& orientation, object_handle owner) {
+                                 const vector3& position, const matrix33& orientation, object_handle owner,
+                                 int32_t map_icon_type) {
   const int index = squad_definition_pool_index(definition);
   if (index < 0) {
     msg_set("squad spawn: no definition");
@@ -170,6 +171,7 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
             level_object_write_i32(&block, pk_squad_def_index, index);
   if (ok && from_node) ok = level_object_write_i32(&block, pk_node_handle, static_cast<int32_t>(owner));
   if (ok && group) ok = level_object_write_i32(&block, pk_vehicle_ref, spawn_vehicle_group_index(group));
+  if (ok && map_icon_type >= 0) ok = level_object_write_i32(&block, pk_map_icon_type, map_icon_type);
   if (!ok) {
     prop_block_free(&block);
     return nullptr;
@@ -315,6 +317,8 @@ bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read)
   level_object_read_i32(block, pk_default_orders_id, &default_orders_id);
   patrol = OBJECT_HANDLE_NONE;
   level_object_read_u32(block, pk_patroled_object, &patrol);
+  map_icon_type = -1;
+  level_object_read_i32(block, pk_map_icon_type, &map_icon_type);
   return true;
 }
 
@@ -325,8 +329,8 @@ void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
   if (node->patrol == OBJECT_HANDLE_NONE || node->disabled || squad_from_handle(node->last_squad)) return;
   const object* p = object_from_handle(node->patrol);
   if (!p) return;
-  object_squad* s =
-      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle);
+  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
+                                       node->handle, node->map_icon_type);
   if (!s) return;
   node->last_squad = s->handle;
   give_orders(s, ORDERS_KIND_PATROL, p);
@@ -334,8 +338,8 @@ void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
 
 object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
   if (!node || node->disabled) return nullptr;
-  object_squad* s =
-      squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation, node->handle);
+  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
+                                       node->handle, node->map_icon_type);
   if (!s) return nullptr;
   node->last_squad = s->handle;
   // MINIMAL: the node's default orders (kind 0 at the node) stand in for the orders it derives.

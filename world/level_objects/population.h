@@ -84,10 +84,11 @@ int orders_used();
 // Releases every squad order aimed at the object.
 void squad_orders_release_for_object(object_handle referred);
 
-// Spawns a squad of the definition with a vehicle of the group at the transform, owned by `owner`;
-// null with a reason when it cannot.
+// Spawns a squad of the definition with a vehicle of the group at the transform, owned by `owner`,
+// with its map icon kind (-1 none); null with a reason when it cannot.
 object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn_vehicle_group* group, int kind,
-                                 const vector3& position, const matrix33& orientation, object_handle owner);
+                                 const vector3& position, const matrix33& orientation, object_handle owner,
+                                 int32_t map_icon_type = -1);
 
 // The character spawn request of a squad: where, which characters, and what it made.
 constexpr int CHARACTER_REQUEST_MAX = 10;
@@ -144,6 +145,7 @@ class object_squad_spawn_node : public object {
   object_handle last_squad = OBJECT_HANDLE_NONE;
   int32_t default_orders_id = -1;             // "default_orders_id", -1 when absent
   object_handle patrol = OBJECT_HANDLE_NONE;  // "patroled_object": the patrol its squad walks
+  int32_t map_icon_type = -1;                 // "map_icon_type": its squads' icon kind, -1 none
 };
 
 object_squad_spawn_node* squad_spawn_node_from_object(object* o);

@@ -70,10 +70,17 @@ void stop_marker(object_mission_start_node* node) {
   node->marker_effect = OBJECT_HANDLE_NONE;
 }
 
+// A node going with its level takes its marker at once instead of letting it fade.
+void drop_marker(object_mission_start_node* node) {
+  if (node->marker_effect == OBJECT_HANDLE_NONE) return;
+  object_destroy_by_handle(node->marker_effect, &world_main(), false);
+  node->marker_effect = OBJECT_HANDLE_NONE;
+}
+
 void make_marker(object_mission_start_node* node) {
   if (node->marker_effect != OBJECT_HANDLE_NONE || !node->is_streamed_in()) return;
   node->marker_effect =
-      activity_hooks_get().marker_create(MARKER_MISSION_START, node->position, node->orientation, OBJECT_HANDLE_NONE);
+      activity_marker_create(MARKER_MISSION_START, node->position, node->orientation, OBJECT_HANDLE_NONE);
 }
 
 template <typename T, uint16_t N>
@@ -158,13 +165,17 @@ bool object_mission_start_node::stream_in_out(bool in) {
     return true;
   }
   const bool kept = object::stream_in_out(false);
-  stop_marker(this);
+  if (is_being_destroyed())
+    drop_marker(this);
+  else
+    stop_marker(this);
   return kept;
 }
 
 void object_mission_start_node::detach_all() {
   if (shown) activity_hooks_get().map_icon_remove(handle);
   shown = false;
+  drop_marker(this);
   object::detach_all();
 }
 
@@ -370,8 +381,7 @@ bool riding_shotgun_node_is_available(const object_riding_shotgun_node* node) {
 
 void riding_shotgun_node_make_marker(object_riding_shotgun_node* node) {
   if (!node || object_from_handle(node->marker_effect)) return;
-  node->marker_effect =
-      activity_hooks_get().marker_create(MARKER_ACTIVITY_START, node->position, node->orientation, node->handle);
+  node->marker_effect = activity_marker_create(MARKER_ACTIVITY_START, node->position, node->orientation, node->handle);
 }
 
 object* riding_shotgun_node_patrol(object_riding_shotgun_node* node) { return node ? patrol_below(node) : nullptr; }

@@ -33,6 +33,7 @@
 #include "weapons/turret.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/level_objects/debris.h"
 #include "world/object_attach.h"
 #include "world/world.h"
 #include "world/world_state_events.h"
@@ -669,6 +670,20 @@ void vehicle_nano_hit(vehicle* v, bool fatal, object*, const vector3&) {
 
 // ---- removal and wrecks ----
 
+namespace {
+
+// Every debris piece of the parts and of the model's list that the vehicle still owns fades with it.
+void fade_debris_with(vehicle* v, int32_t duration_ms) {
+  const auto fade = [v, duration_ms](object_handle handle) {
+    object_debris* d = debris_from_object(object_from_handle(handle));
+    if (d && d->info.owner == v->handle) debris_set_lifetime(d, 0, duration_ms, d->no_fade);
+  };
+  for (uint32_t i = 0; i < v->model.part_count; ++i) fade(v->model.parts[i].debris);
+  for (object_handle handle : v->model.debris) fade(handle);
+}
+
+}  // namespace
+
 void vehicle_begin_removal(vehicle* v, int32_t duration_ms, bool hide) {
   if (!v || (v->veh_flags & VEH_F_REMOVING)) return;
   if (duration_ms < 0) duration_ms = VEHICLE_REMOVAL_MS;
@@ -676,7 +691,7 @@ void vehicle_begin_removal(vehicle* v, int32_t duration_ms, bool hide) {
   if (hide) v->veh_flags |= VEH_F_FADE_THEN_HIDE;
   timestamp_set(v->fade_start, 0);
   v->fade_duration = duration_ms;
-  // MINIMAL: the debris objects' fade timers come with the parts' debris.
+  fade_debris_with(v, duration_ms);
   vehicle_effect_stop(v->corpse_smoke_effect);
   vehicle_exhaust_effects_stop(v);
 }

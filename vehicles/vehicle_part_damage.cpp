@@ -254,7 +254,8 @@ void add_part_shapes(vehicle* v, const vehicle_part* root, vehicle_part* at, uin
       out->made[out->made_count++] = child;
     }
     out->children[out->count] = child;
-    out->infos[out->count++] = i < known && now[i] == COLLISION_INFO_DEFAULT_BODY ? COLLISION_INFO_DEFAULT_BODY : filter;
+    out->infos[out->count++] =
+        i < known && now[i] == COLLISION_INFO_DEFAULT_BODY ? COLLISION_INFO_DEFAULT_BODY : filter;
   }
 }
 

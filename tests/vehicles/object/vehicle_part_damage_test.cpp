@@ -55,6 +55,11 @@ class vehicle_part_damage : public vehicle_interaction_test {
     return vehicle_part_apply_damage(p, &impulse, v, nullptr, p->hit_points, kind, &p->world_position, nullptr, weapon);
   }
   static object_debris* debris_of(const vehicle_part* p) { return debris_from_object(object_from_handle(p->debris)); }
+  // The car's hood broken off by a bullet: its piece, or null.
+  static object_debris* broken_hood(vehicle* v) {
+    vehicle_part* hood = part(v, "Hood");
+    return hit_to_zero(v, hood, VEHICLE_DAMAGE_BULLET, 0.0f) ? debris_of(hood) : nullptr;
+  }
 };
 
 TEST_F(vehicle_part_damage, kinds_one_four_and_six_need_an_impulse_of_length_ten) {
@@ -175,9 +180,7 @@ TEST_F(vehicle_part_damage, breaking_a_door_shatters_its_glass_and_hides_it_in_t
 TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_nano_rifle_piece_lives_two_seconds) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
-  vehicle_part* hood = part(v, "Hood");
-  ASSERT_TRUE(hit_to_zero(v, hood, VEHICLE_DAMAGE_BULLET, 0.0f));
-  object_debris* piece = debris_of(hood);
+  object_debris* piece = broken_hood(v);
   ASSERT_NE(piece, nullptr);
   EXPECT_EQ(piece->kept, 0) << "a part of a vehicle that is not destroyed is never kept";
   EXPECT_NE(piece->debris_flags & object_debris::DELAYED, 0);
@@ -245,9 +248,7 @@ TEST_F(vehicle_part_damage, a_part_without_a_body_leaves_with_the_shapes_of_its_
 TEST_F(vehicle_part_damage, a_vehicle_being_removed_takes_its_waiting_debris_with_it) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
-  vehicle_part* hood = part(v, "Hood");
-  ASSERT_TRUE(hit_to_zero(v, hood, VEHICLE_DAMAGE_BULLET, 0.0f));
-  object_debris* piece = debris_of(hood);
+  object_debris* piece = broken_hood(v);
   ASSERT_NE(piece, nullptr);
   ASSERT_NE(piece->debris_flags & object_debris::DELAYED, 0) << "it waits 30 s at least";
   vehicle_begin_removal(v, 1000, true);

@@ -9,8 +9,10 @@
 #include "effects/effect_tables.h"
 #include "effects/matfx_table.h"
 #include "effects/object_effect.h"
+#include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "physics/shape_registry.h"
 #include "platform/physics/kit_shape.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "vehicles/mesh/vehicle_mesh.h"
@@ -218,6 +220,72 @@ void hand_over_constraints(vehicle* v, vehicle_part* part, object* piece) {
   }
 }
 
+// The child shapes of the part `at`, placed by its rest transform in the frame of `root` (none for
+// the root itself), each with its filter info: a key switched off in the vehicle body stays off,
+// the others take `filter`.
+struct subtree_shapes {
+  kit_shape* children[KIT_LIST_CAPACITY];
+  collision_filter_info infos[KIT_LIST_CAPACITY];
+  kit_shape* made[KIT_LIST_CAPACITY];
+  int count = 0, made_count = 0;
+  ~subtree_shapes() {
+    for (int i = 0; i < made_count; ++i) kit_shape_remove_reference(made[i]);
+  }
+};
+
+void add_part_shapes(vehicle* v, const vehicle_part* root, vehicle_part* at, uint32_t filter, subtree_shapes* out) {
+  kit_shape* shape = at->def && at->def->shape >= 0 ? shape_registry_get(at->def->shape) : nullptr;
+  if (!shape || at->def->shape_key_count == 0) return;
+  collision_filter_info now[KIT_LIST_CAPACITY] = {};
+  const int known = vehicle_part_collect_shape_filters(at, v, now, KIT_LIST_CAPACITY);
+  matrix43 root_inverse, placed;
+  matrix43_invert_to(root_inverse, matrix43{root->rest_orientation, root->rest_position});
+  transform_concat(placed, matrix43{at->rest_orientation, at->rest_position}, root_inverse);
+  const kit_transform place = transform_to_kit(placed.position, placed.orientation);
+  const bool list = kit_shape_type(shape) == KIT_SHAPE_LIST;
+  // Only the part's own keys: a list that also holds its children's comes with each child.
+  const int count = std::min({list ? kit_shape_child_count(shape) : 1, static_cast<int>(at->def->shape_key_count),
+                              vehicle_part_own_shape_key_count(v, at)});
+  for (int i = 0; i < count && out->count < KIT_LIST_CAPACITY; ++i) {
+    kit_shape* child = list ? kit_shape_list_child(shape, i) : shape;
+    if (at != root) {
+      child = kit_shape_create_transform(child, place);
+      if (!child) continue;
+      out->made[out->made_count++] = child;
+    }
+    out->children[out->count] = child;
+    out->infos[out->count++] =
+        i < known && now[i] == COLLISION_INFO_DEFAULT_BODY ? COLLISION_INFO_DEFAULT_BODY : filter;
+  }
+}
+
+// Step 4 of detaching a part with children and no body: one list of the child shapes of the part
+// and of its descendants still on the vehicle, wrapped in a tree when the definition has MOPP
+// code. Holds the caller's reference; null when the subtree has no shapes.
+kit_shape* subtree_shape(vehicle* v, vehicle_part* part, uint32_t filter) {
+  subtree_shapes shapes;
+  vehicle_part* stack[VEHICLE_MESH_MAX_PARTS];
+  int top = 0;
+  stack[top++] = part;
+  for (int guard = 0; top > 0 && guard < VEHICLE_MESH_MAX_PARTS; ++guard) {
+    vehicle_part* at = stack[--top];
+    add_part_shapes(v, part, at, filter, &shapes);
+    if (!at->def) continue;
+    for (int32_t c : at->def->children) {
+      vehicle_part* child = child_part(v, c);
+      if (child && !(child->flags & VEHICLE_PART_DETACHED) && top < VEHICLE_MESH_MAX_PARTS) stack[top++] = child;
+    }
+  }
+  if (shapes.count == 0) return nullptr;
+  kit_shape* list = kit_shape_create_list(shapes.children, nullptr, shapes.count);
+  kit_shape* collection = list ? physkit_filter_shape_collection_create(list, shapes.infos) : nullptr;
+  if (list) kit_shape_remove_reference(list);
+  if (!collection || !part->def->mopp_code) return collection;
+  kit_shape* tree = kit_shape_create_bv_tree(collection);
+  kit_shape_remove_reference(collection);
+  return tree;
+}
+
 debris_create_info part_record(vehicle* v, vehicle_part* part) {
   debris_create_info r;
   const vehicle_mesh_part* def = part->def;
@@ -238,8 +306,8 @@ debris_create_info part_record(vehicle* v, vehicle_part* part) {
     r.lod_distances = v->info->lod_distance;
   }
   r.filter_info = def->mass > VEHICLE_DEBRIS_HEAVY_MASS ? HEAVY_DEBRIS_FILTER : DEBRIS_FILTER;
-  // MINIMAL: a part with children and no body of its own takes its definition's shape, not one
-  // built from its subtree's child shapes.
+  // A part with children and a body takes its body's shape; one without a body gets a shape of its
+  // subtree from the caller (subtree_shape); a part without children its definition's.
   if (part->body != BODY_NONE && !def->children.empty()) {
     r.shape = physkit_body_get_shape(part->body);
   } else {
@@ -263,6 +331,12 @@ void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int
   break_lights_of(v, vehicle_part_index(v, part));
   vehicle_part_acquire_render_instance(part, v);
   debris_create_info r = part_record(v, part);
+  kit_shape* made = nullptr;
+  if (part->body == BODY_NONE && !part->def->children.empty()) made = subtree_shape(v, part, r.filter_info);
+  if (made) {
+    r.shape = made;
+    r.shape_index = -1;
+  }
   shards_effect(part->render_instance, disintegrate);
   if (with_impact_sound && v->info) {
     r.foley_id = wheel ? v->info->wheel_impact : v->info->component_impact;
@@ -271,6 +345,7 @@ void debris_for_part(vehicle* v, vehicle_part* part, bool with_impact_sound, int
   if (destroyed && !wheel && random_int_range(0, 99) < VEHICLE_DEBRIS_KEPT_CHANCE) r.kept = r.short_timer = 1;
   if (part->flags & VEHICLE_PART_HAS_BODY_SHAPES) vehicle_part_set_shape_filters(part, v, NO_COLLISION_FILTER);
   object_debris* d = debris_create(r);
+  if (made) kit_shape_remove_reference(made);  // the debris holds its own
   if (!d) {
     vehicle_part_free_render_instance(part, v);
     hand_over_constraints(v, part, nullptr);

@@ -11,6 +11,7 @@
 #include "vehicles/tire_tracks.h"
 #include "vehicles/vehicle_state.h"
 #include "vehicles/walker/walker.h"
+#include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
 
 namespace {
@@ -124,6 +125,50 @@ TEST_F(walker_game, the_demo_script_walks_strafes_stands_and_strikes_once_leavin
   EXPECT_EQ(n[DRIVE_SMASHES], 1) << "one smash";
   EXPECT_LT(n[DRIVE_SMASH_OFF_MM], 100) << "4.85 m ahead of it";
   EXPECT_GT(n[DRIVE_FOOTPRINTS], 0) << "footprints in the fade ring";
+}
+
+// ---- letting go of the stick ----
+
+// The demo script walks it ahead at full stick from 0.5 s; at 4 s the stick is let go at once.
+constexpr uint32_t LET_GO_FRAME = 120, LET_GO_FRAMES = 60;
+
+enum let_go_note {
+  LET_GO_COUNT = 0,
+  LET_GO_VALUE_CS,     // the walk's animation value as the stick was let go
+  LET_GO_KEPT,         // it kept walking at once
+  LET_GO_LAST_CS,      // the walk's value in the last frame it walked
+  LET_GO_STOOD_AFTER,  // frames from letting go until it stood (0: never)
+};
+
+void observe_let_go(float) {
+  walker* w = walker_from_handle(DEMO_WALKER);
+  if (!w || !w->model_active) return;
+  int32_t* n = g_demo.notes;
+  const uint32_t frame = static_cast<uint32_t>(++n[LET_GO_COUNT]);
+  if (frame == LET_GO_FRAME) {
+    // The script's stick goes, and the shaped inputs drop to nothing at once (as over a long frame).
+    walker_console_reset();
+    n[LET_GO_VALUE_CS] = static_cast<int32_t>(w->base_value * 100.0f);
+    w->input_forward = w->input_side = 0.0f;
+    walker_set_move_input(w, 0.0f, 0.0f);
+    n[LET_GO_KEPT] = walker_base_state(w) == WALKER_ANIM_WALK;
+  }
+  if (frame <= LET_GO_FRAME || n[LET_GO_STOOD_AFTER]) return;
+  if (walker_base_state(w) == WALKER_ANIM_WALK)
+    n[LET_GO_LAST_CS] = static_cast<int32_t>(w->base_value * 100.0f);
+  else
+    n[LET_GO_STOOD_AFTER] = static_cast<int32_t>(frame - LET_GO_FRAME);
+}
+
+TEST_F(walker_game, let_go_it_walks_on_while_the_walk_is_worth_a_tenth_then_stands) {
+  frame_time_us_ = 33333;
+  const demo_result r = run("demo_walker.txt", LET_GO_FRAME + LET_GO_FRAMES, observe_let_go);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_GE(n[LET_GO_VALUE_CS], 10) << "walking at full stick";
+  EXPECT_EQ(n[LET_GO_KEPT], 1) << "the walk goes on with the stick let go";
+  EXPECT_GT(n[LET_GO_STOOD_AFTER], 1) << "it winds down, then stands";
+  EXPECT_LT(n[LET_GO_LAST_CS], 10) << "not before the walk's value fell below 0.1";
 }
 
 // ---- the driven walker's blows ----

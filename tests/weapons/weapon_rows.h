@@ -9,6 +9,7 @@
 #include "base/xtbl.h"
 #include "tests/weapons/item_rows.h"
 #include "weapons/weapon_table.h"
+#include "world/inventory_items.h"
 
 constexpr const char* TEST_WEAPON_ROW = "test_weapon";
 
@@ -44,4 +45,21 @@ inline bool weapon_rows_read(const std::string& records) {
 // Replaces the program's item table with "test_item" and its weapon table with the records.
 inline bool weapon_rows_load(const std::string& records) {
   return item_rows_load({TEST_ITEM_ROW}) && weapon_rows_read(records);
+}
+
+// Replaces the inventory item table with one row of each name (a weapon record names its row by
+// "<Inventory_Item>").
+inline bool inventory_item_rows_load(std::initializer_list<const char*> names) {
+  inventory_items_clear();
+  std::string text = "<root><Table>";
+  for (const char* name : names)
+    text += std::string("<Inventory_Item><Name>") + name + "</Name><Display_Name>ITEM_" + name +
+            "</Display_Name></Inventory_Item>";
+  text += "</Table></root>";
+  xml_node* parsed = xtbl_open_text(text.c_str());
+  if (!parsed) return false;
+  table_problems problems{"inventory item table", "test"};
+  const bool ok = inventory_items_read(const_cast<inventory_item_table&>(inventory_items()), parsed, problems);
+  xtbl_close(parsed);
+  return ok && problems.count == 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/message.h"
+#include "characters/equipment_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_collision.h"
 #include "characters/human_controller_pass.h"
@@ -30,6 +31,7 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_occupants.h"
+#include "world/inventory_items.h"
 #include "world/object_moved.h"
 #include "world/player_services.h"
 #include "world/world.h"
@@ -120,7 +122,12 @@ void apc_rifle(vehicle* v, human* h, int seat) {
   if (seat < (first_mount_turret ? 2 : 1)) return;
   // MINIMAL: the weapon classes' usable mark is read through the inventory's usable-weapon test.
   if (human_has_usable_weapon(h)) return;
-  // MINIMAL: the inventory keeps no rounds per entry yet, so the current weapon's are not dropped.
+  // The current weapon's rounds are dropped; the rifle comes loaded with its own.
+  if (object* current = h->equipped_entry ? object_from_handle(h->equipped_entry->held) : nullptr) {
+    equipment_services& equipment = equipment_services_get();
+    equipment.weapon_set_clip_ammo(current, 0);
+    equipment.weapon_set_reserve_ammo(current, 0);
+  }
   if (inventory_entry* rifle = inventory_add_weapon_by_name("m16", h, 1, APC_RIFLE_ROUNDS, -1, false, false))
     human_select_inventory_entry(h, rifle);
 }

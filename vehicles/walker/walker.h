@@ -136,6 +136,9 @@ class walker : public vehicle {
   vector3 move_vector;
   float walk_speed = -1.0f, turn_rate = 0.0f, ground_speed = 0.0f;
   float input_side = 0.0f, input_forward = 0.0f;
+  // The speed last given to the base state's play (its animation value): a base state's play runs
+  // at the rig's shared phase speed, so the player does not give it back.
+  float base_value = 0.0f;
   vector3 root_position;
   float vertical_speed = 0.0f, height_offset = 0.0f;
   object_handle ground_object = OBJECT_HANDLE_NONE;

@@ -38,6 +38,7 @@ constexpr uint32_t MOUNT_PLAY_FLAGS = 16416;
 constexpr uint32_t MOUNT_VEHICLE_PLAY_FLAGS = 16;
 constexpr float STANDING = 0.03f;
 constexpr float KEEP_WALKING = 0.1f;
+constexpr float WALK_WIND_DOWN = 1.5f;  // per second, as the shaped forward input falls
 constexpr float CHARGE_STICK = 0.4f;
 constexpr float CHARGE_STATE_METER = 0.25f;
 constexpr float ATTACK_OVER_WALK = 1.5f;
@@ -106,11 +107,8 @@ void shape_inputs(walker* w, float forward_axis, float side_axis, float dt) {
   w->input_forward = shape_toward(w->input_forward, forward_axis, r, flamer ? r : 3.0f * r);
 }
 
-// The base play's speed (the animation value a released stick keeps walking on).
-float base_speed(const walker* w) {
-  const anim_controller* c = walker_controller(w);
-  return c && c->base_slot ? anim_player_get_speed(c->player, c->base_slot->play) : 0.0f;
-}
+// The base play's speed as last set (the animation value a released stick keeps walking on).
+float base_speed(const walker* w) { return w->base_value; }
 
 // Step 5, the charge of a normal walker on the move.
 void charge_step(walker* w, float m, float dt, int* state) {
@@ -141,7 +139,8 @@ int choose_state(walker* w, float m, float dt, float* speed) {
     w->walker_flags &= ~WALKER_CHARGING;
     if (walker_base_state(w) == WALKER_ANIM_WALK && base_speed(w) >= KEEP_WALKING) {
       w->walk_speed = 0.0f;
-      *speed = base_speed(w);
+      // The walk winds down at the rate a released stick falls; held, it would never end.
+      *speed = std::max(0.0f, base_speed(w) - WALK_WIND_DOWN * dt);
       return WALKER_ANIM_WALK;
     }
     w->move_vector = vector3{};
@@ -365,12 +364,9 @@ void walker_set_move_input(walker* w, float forward_axis, float side_axis) {
   // 7.
   release_movement(w, c, m);
   // 8.
-  if (state != walker_base_state(w)) {
-    anim_controller_set_base_state(c, CONTROL_BLEND, state, -1, -1, -1);
-    if (c->base_slot) anim_player_set_speed(c->player, c->base_slot->play, speed);
-  } else if (c->base_slot) {
-    anim_player_set_speed(c->player, c->base_slot->play, speed);
-  }
+  if (state != walker_base_state(w)) anim_controller_set_base_state(c, CONTROL_BLEND, state, -1, -1, -1);
+  if (c->base_slot) anim_player_set_speed(c->player, c->base_slot->play, speed);
+  w->base_value = speed;
   if (!(w->walker_flags & WALKER_CHARGING)) w->charge_time -= dt;
 }
 

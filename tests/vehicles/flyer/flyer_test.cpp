@@ -1,5 +1,5 @@
-// The flyer in a physics world: stream-in, holding, gotos, moves and stops, the gear, the flight
-// model's upside-down and half-turn cases, crashes and the wreck.
+// The flyer in a physics world: stream-in, its uncapped climb, holding, gotos, moves and stops,
+// the gear, the flight model's upside-down and half-turn cases, crashes and the wreck.
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -13,6 +13,7 @@
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_sounds.h"
+#include "vehicles/vehicle_update.h"
 
 namespace {
 
@@ -40,6 +41,14 @@ TEST_F(flyer_test, streams_in_flying_high_and_landed_low) {
     EXPECT_FALSE(timestamp_valid(f->spool_time)) << c.height;
     object_destroy(f, w_, false);
   }
+}
+
+TEST_F(flyer_test, climbs_faster_than_the_fifteen_metres_a_second_other_vehicles_are_held_to) {
+  flyer* f = make_flyer(HIGH);
+  ASSERT_NE(f, nullptr);
+  physkit_body_set_linear_velocity(f->body, vector3{0.0f, 22.0f, 0.0f});
+  vehicle_pre_physics(f, FLYER_TEST_FRAME);
+  EXPECT_GT(velocity(f).y, 21.0f);
 }
 
 TEST_F(flyer_test, urgency_is_the_tweak_held_to_its_range) {

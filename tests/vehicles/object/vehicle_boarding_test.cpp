@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/inventory.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "game/equipment_wiring.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "tests/weapons/weapon_rows.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
@@ -450,13 +453,52 @@ TEST_F(vehicle_boarding, an_apc_passenger_without_a_rifle_carries_an_m16_with_60
   ASSERT_NE(v, nullptr) << message();
   ASSERT_TRUE(vehicle_is_apc(v->info));
   stream_in(v);
-  human* rider = npc();
-  inventory_clear(rider, true, false);
-  ASSERT_TRUE(seat(rider, v, 1));
-  const uint32_t out = EXIT_IMMEDIATE;
-  ASSERT_GE(human_exit_vehicle(&out, rider), 0);
-  if (!inventory_item_info_from_name("m16")) GTEST_SKIP() << "no m16 in the test tables";
-  EXPECT_NE(inventory_find_by_name("m16", rider), nullptr);
+  // The rifle's rows, and a carbine for a passenger who has a loaded weapon of his own; the game's
+  // weapon objects behind the inventory, made in the test zone wherever the riders stand.
+  struct game_equipment {
+    std::vector<world_zone**> cells;
+    equipment_services saved = equipment_services_get();
+    ~game_equipment() {
+      equipment_services_get() = saved;
+      inventory_items_clear();
+      weapon_table_main_clear();
+      for (world_zone** cell : cells) *cell = nullptr;
+    }
+  } equipment;
+  for (world_zone*& cell : w_->zone_table)
+    if (!cell) {
+      cell = zone_;
+      equipment.cells.push_back(&cell);
+    }
+  ASSERT_TRUE(equipment_wiring_install());
+  inventory_entry_pool_init();
+  ASSERT_TRUE(inventory_item_rows_load({"m16", "carbine"}));
+  ASSERT_TRUE(weapon_rows_load(weapon_record("m16", 1, "<Inventory_Item>m16</Inventory_Item>") +
+                               weapon_record("carbine", 2, "<Inventory_Item>carbine</Inventory_Item>")));
+  const struct {
+    int seat;
+    bool own_carbine;
+    bool gets_m16;
+  } cases[] = {{1, false, true}, {0, false, false}, {1, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seat " << c.seat << (c.own_carbine ? " with a carbine" : ""));
+    human* rider = npc();
+    inventory_clear(rider, true, false);
+    if (c.own_carbine) {
+      ASSERT_NE(inventory_add_weapon_by_name("carbine", rider, 1, 30, -1, false, false), nullptr) << message();
+    }
+    ASSERT_TRUE(seat(rider, v, c.seat));
+    const uint32_t out = EXIT_IMMEDIATE;
+    ASSERT_GE(human_exit_vehicle(&out, rider), 0);
+    inventory_entry* rifle = inventory_find_by_name("m16", rider);
+    EXPECT_EQ(rifle != nullptr, c.gets_m16);
+    if (!rifle) continue;
+    const object* weapon = object_from_handle(rifle->held);
+    ASSERT_NE(weapon, nullptr);
+    const weapon_rounds rounds = equipment_services_get().weapon_get_rounds(const_cast<object*>(weapon));
+    EXPECT_EQ(rounds.loaded + rounds.reserve, 60);
+    EXPECT_EQ(rider->next_inventory_entry, rifle) << "and takes it up";
+  }
 }
 
 // The whole way in and out along the demo car's waypoints: the interaction paths and the pass's

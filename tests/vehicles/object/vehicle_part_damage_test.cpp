@@ -1,13 +1,16 @@
 // Part damage under a driven clock: breaking by hit kind and impulse, wheels and walkers that keep
 // their parts, the deferred queue while the world steps, doors that swing free, glass children
-// shattering, and the debris pieces' lifetimes.
+// shattering, the debris pieces' shapes and lifetimes.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "render/scene/render_world.h"
 
 #include "base/clock.h"
 #include "physics/physics_world.h"
+#include "platform/physics/kit_shape.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
@@ -26,14 +29,25 @@ class vehicle_part_damage : public vehicle_interaction_test {
     vehicle_interaction_test::SetUp();
     game_clock_reset();
     vehicle_part_counts_clear();
+    // A piece holds a reference on its shape, as the game's wiring makes it.
+    saved_debris_hooks_ = debris_hooks_get();
+    debris_hooks_get().shape_reference = [](kit_shape* shape, bool add) {
+      if (add) {
+        kit_shape_add_reference(shape);
+      } else {
+        kit_shape_remove_reference(shape);
+      }
+    };
   }
   void TearDown() override {
     physics_in_step = 0;
     vehicle_part_damage_flush(nullptr, nullptr);
     debris_destroy_all();
     world_run_pending(w_, PENDING_DELETE);
+    debris_hooks_get() = saved_debris_hooks_;
     vehicle_interaction_test::TearDown();
   }
+  debris_hooks saved_debris_hooks_;
   // A hit of the kind that takes the part to 0 hit points, with an impulse of the length.
   static bool hit_to_zero(vehicle* v, vehicle_part* p, int kind, float impulse_length,
                           const weapon_info* weapon = nullptr) {
@@ -41,6 +55,11 @@ class vehicle_part_damage : public vehicle_interaction_test {
     return vehicle_part_apply_damage(p, &impulse, v, nullptr, p->hit_points, kind, &p->world_position, nullptr, weapon);
   }
   static object_debris* debris_of(const vehicle_part* p) { return debris_from_object(object_from_handle(p->debris)); }
+  // The car's hood broken off by a bullet: its piece, or null.
+  static object_debris* broken_hood(vehicle* v) {
+    vehicle_part* hood = part(v, "Hood");
+    return hit_to_zero(v, hood, VEHICLE_DAMAGE_BULLET, 0.0f) ? debris_of(hood) : nullptr;
+  }
 };
 
 TEST_F(vehicle_part_damage, kinds_one_four_and_six_need_an_impulse_of_length_ten) {
@@ -161,9 +180,7 @@ TEST_F(vehicle_part_damage, breaking_a_door_shatters_its_glass_and_hides_it_in_t
 TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_nano_rifle_piece_lives_two_seconds) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
-  vehicle_part* hood = part(v, "Hood");
-  ASSERT_TRUE(hit_to_zero(v, hood, VEHICLE_DAMAGE_BULLET, 0.0f));
-  object_debris* piece = debris_of(hood);
+  object_debris* piece = broken_hood(v);
   ASSERT_NE(piece, nullptr);
   EXPECT_EQ(piece->kept, 0) << "a part of a vehicle that is not destroyed is never kept";
   EXPECT_NE(piece->debris_flags & object_debris::DELAYED, 0);
@@ -192,6 +209,59 @@ TEST_F(vehicle_part_damage, debris_of_a_living_vehicle_waits_then_fades_and_a_na
   const object* piece_left = object_from_handle(piece_handle);
   EXPECT_TRUE(!shard_left || shard_left->is_being_destroyed());
   EXPECT_TRUE(piece_left && !piece_left->is_being_destroyed());
+  camera_view_reset();
+}
+
+TEST_F(vehicle_part_damage, a_part_without_a_body_leaves_with_the_shapes_of_its_children_in_place) {
+  // The demo car with a left door pane that collides.
+  std::string text = vehicle_content_text("vehicles/demo_car.txt");
+  const size_t pane_at = text.find("part Door_L_Glass");
+  ASSERT_NE(pane_at, std::string::npos);
+  text.erase(text.find("collision none\n", pane_at), 15);
+  ASSERT_TRUE(load_mesh("panecar", text));
+  std::string row = vehicle_fixture_row("pane_car");
+  row.replace(row.find("testcar.cmesh"), 13, "panecar.cmesh");
+  load_tables(vehicle_fixture_row("test_car") + row);
+  vehicle_table_records()[vehicle_info_index_by_name("pane_car")].stream_container = container();
+  vehicle* v = make("automobile", "pane_car");
+  ASSERT_NE(v, nullptr) << message();
+  stream_in(v);
+  vehicle_part* door = part(v, "Door_L");
+  const vehicle_part* glass = part(v, "Door_L_Glass");
+  ASSERT_GT(glass->def->shape_key_count, 0u);
+  ASSERT_EQ(door->body, BODY_NONE) << "a closed door has no body of its own";
+  vehicle_part_detach(v, door, false, 0, VEHICLE_DAMAGE_BULLET, false, false);
+  const object_debris* piece = debris_of(door);
+  ASSERT_NE(piece, nullptr);
+  const kit_shape* shape = piece->info.shape;  // what its body is made of
+  ASSERT_NE(shape, nullptr);
+  const int door_keys = static_cast<int>(door->def->shape_key_count);
+  ASSERT_EQ(kit_shape_child_count(shape), door_keys + static_cast<int>(glass->def->shape_key_count));
+  // The pane sits where it sat in the door, and both collide.
+  const vector3 expected = vector3_unrotated(glass->rest_position - door->rest_position, door->rest_orientation);
+  EXPECT_GT(vector3_length(expected), 0.01f) << "the pane is off the door's origin";
+  const kit_vec3 at = kit_shape_wrapper_transform(kit_shape_list_child(shape, door_keys)).translation;
+  EXPECT_LT(vector3_distance(vector3{at.x, at.y, at.z}, expected), 1e-4f);
+  for (int i = 0; i < kit_shape_child_count(shape); ++i) EXPECT_TRUE(kit_shape_list_child_enabled(shape, i)) << i;
+}
+
+TEST_F(vehicle_part_damage, a_vehicle_being_removed_takes_its_waiting_debris_with_it) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  object_debris* piece = broken_hood(v);
+  ASSERT_NE(piece, nullptr);
+  ASSERT_NE(piece->debris_flags & object_debris::DELAYED, 0) << "it waits 30 s at least";
+  vehicle_begin_removal(v, 1000, true);
+  EXPECT_EQ(piece->debris_flags & object_debris::DELAYED, 0);
+  EXPECT_EQ(timestamp_time_left(piece->lifetime), 1000);
+  camera_view_clear();
+  const object_handle handle = piece->handle;
+  for (int t = 0; t < 12; ++t) {
+    game_clock_advance(100000, 100000);
+    debris_update_pass();
+  }
+  const object* left = object_from_handle(handle);
+  EXPECT_TRUE(!left || left->is_being_destroyed()) << "gone with the vehicle's fade";
   camera_view_reset();
 }
 

@@ -63,8 +63,10 @@
 //    opaque 16.7 %, shadows 10.1 %, motion blur 8.2 %, ambient occlusion 8.8 %, sky 7.1 %, the depth
 //    pre-pass 4.9 %, the final composite 3.9 %. The base frame is now most of it.
 //    One run beside the other benches (load 37 to 42): ours 608 / 952 ms, the peer 179 / 268 ms:
-//    3.40 (min) and 3.56 (median). The fire draws in the half-size list: the demo tests of the
-//    broken tower (its zone loading again among them) and the fireball picture pass with it.
+//    3.40 (min) and 3.56 (median). The fire went back to the glow list after these runs: in the
+//    half-size list the fireball comes out far weaker (at the picture test's probe 180 149 103
+//    against 250 163 59 at full size, the ground 150 164 117), and the fireball picture test fails;
+//    the demo tests of the broken tower pass either way. The figures above are the half-size fire's.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -1,5 +1,5 @@
 // The AI helper library: the attitude rules, the attack-slot table under a driven clock, the guard
-// position of a kind-1 squad, and the weapon and random helpers.
+// position of a kind-1 squad, a guard node's claim, and the weapon and random helpers.
 #include "ai/ai_helpers.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "tests/world/world_fixture.h"
+#include "world/level_objects/guard_node.h"
 #include "world/level_objects/squad.h"
 #include "world/object_classes.h"
 
@@ -155,6 +156,68 @@ TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
   EXPECT_EQ(ai_guard_time_at_post(info), -1) << "no guard node";
   orders_free(s->orders);
   squad_tables_clear();
+}
+
+TEST_F(ai_helpers_test, a_guard_node_claim_answers_true_only_at_post_and_facing_its_way) {
+  // Two NPCs of the world (the node asks the world who claims it), each with its AI record.
+  const vector3 post{5, 0, 5};
+  const object* made_guard = create("npc", post, zone_);
+  const object* made_other = create("npc", post + vector3{3, 0, 0}, zone_);
+  ASSERT_TRUE(made_guard && made_other) << thread_scratch_text();
+  npc* guard = npc_from_handle(made_guard->handle);
+  npc* other = npc_from_handle(made_other->handle);
+  ASSERT_TRUE(guard && other);
+  npc_ai_info guard_info, other_info;
+  npc_ai_info_reset_fields(&other_info);
+  other_info.owner = other;
+  // A node at the post looking along +z; its arc is wide, so step 0 (straight on) is the facing a
+  // first claim keeps.
+  const auto make_node = [&] {
+    prop_block block;
+    prop_block_set_transform(&block, pk_op, post, matrix33());
+    const float arc = 90.0f;
+    prop_block_set_value(&block, pk_angle_left.hash, &arc, 4);
+    prop_block_set_value(&block, pk_angle_right.hash, &arc, 4);
+    return guard_node_from_object(object_create(w_, class_id("object_guard_node"), &block, zone_, OBJECT_HANDLE_NONE));
+  };
+  const struct {
+    const char* name;
+    vector3 offset;
+    float turn_degrees;
+    bool at_post, claimed;
+  } cases[] = {
+      {"on the node facing its way", {0, 0, 0}, 0.0f, true, true},
+      {"0.9 m aside and 1.4 m up", {0.9f, 1.4f, 0}, 0.0f, true, true},
+      {"1.1 m aside", {0, 0, 1.1f}, 0.0f, false, false},
+      {"1.5 m up", {0, 1.5f, 0}, 0.0f, false, false},
+      {"turned 25 degrees", {0, 0, 0}, 25.0f, true, true},
+      {"turned 35 degrees", {0, 0, 0}, 35.0f, true, false},
+  };
+  for (const auto& c : cases) {
+    guard_node* node = make_node();
+    ASSERT_NE(node, nullptr) << thread_scratch_text();
+    npc_ai_info_reset_fields(&guard_info);
+    guard_info.owner = guard;
+    guard->position = post + c.offset;
+    guard->orientation = matrix33_make_euler(0.0f, 0.0f, c.turn_degrees * 0.01745329f);
+    EXPECT_EQ(ai_claim_guard_node(node, &guard_info, AI_GUARD_FACING_KEEP), c.claimed) << c.name;
+    // Claimed or not, the node is held for the NPC and is its guard position.
+    EXPECT_EQ(node->holder, guard->handle) << c.name;
+    EXPECT_EQ(ai_current_guard_node(&guard_info), node) << c.name;
+    EXPECT_EQ(ai_at_guard_post(&guard_info), c.at_post) << c.name;
+  }
+  // A node another NPC holds is refused and the asker gets no claim.
+  guard_node* held = make_node();
+  ASSERT_NE(held, nullptr);
+  guard->position = post;
+  guard->orientation = matrix33();
+  npc_ai_info_reset_fields(&guard_info);
+  guard_info.owner = guard;
+  ASSERT_TRUE(ai_claim_guard_node(held, &guard_info, AI_GUARD_FACING_KEEP));
+  EXPECT_FALSE(ai_claim_guard_node(held, &other_info, AI_GUARD_FACING_KEEP));
+  EXPECT_EQ(other_info.guard_node, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(held->holder, guard->handle);
+  EXPECT_FALSE(ai_claim_guard_node(nullptr, &other_info, AI_GUARD_FACING_KEEP));
 }
 
 TEST(ai_helpers, weapon_categories_and_random_percent) {

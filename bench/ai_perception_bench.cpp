@@ -439,24 +439,23 @@ void ai_perception(benchmark::State& state) {
       return;
     }
     passes = ours.passes;
-    state.SetIterationTime(ai_bench_mean(ours_us) * 1e-6 * FRAMES);
+    state.SetIterationTime(bench_mean(ours_us) * 1e-6 * FRAMES);
   }
   // Scans that make no facts measure nothing.
   if (ours_facts.corpses == 0 || ours_facts.vehicles == 0 || ours_facts.turrets == 0 || ours_facts.projectiles == 0) {
     state.SkipWithError("perception bench: a kind of object made no fact");
     return;
   }
-  state.counters["ours_mean_us"] = ai_bench_mean(ours_us);
-  state.counters["ours_p99_us"] = ai_bench_percentile(ours_us, 0.99);
-  state.counters["anchor_mean_us"] = ai_bench_mean(anchor_us);
-  state.counters["anchor_p99_us"] = ai_bench_percentile(anchor_us, 0.99);
-  state.counters["ratio_mean"] = ai_bench_mean(ours_us) > 0.0 ? ai_bench_mean(anchor_us) / ai_bench_mean(ours_us) : 0.0;
+  state.counters["ours_mean_us"] = bench_mean(ours_us);
+  state.counters["ours_p99_us"] = bench_percentile(ours_us, 0.99);
+  state.counters["anchor_mean_us"] = bench_mean(anchor_us);
+  state.counters["anchor_p99_us"] = bench_percentile(anchor_us, 0.99);
+  state.counters["ratio_mean"] = bench_mean(ours_us) > 0.0 ? bench_mean(anchor_us) / bench_mean(ours_us) : 0.0;
   state.counters["heavy_pass_rounds"] = passes.heavy_rounds;
   state.counters["thrown_pass_rounds"] = passes.thrown_rounds;
   report_facts(state, "ours", ours_facts);
   report_facts(state, "anchor", anchor_facts);
-  double load[1] = {0.0};
-  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+  state.counters["load"] = bench_load_average();
 }
 BENCHMARK(ai_perception)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -248,21 +248,20 @@ void ai_sensing(benchmark::State& state) {
   state.counters["enemy_exists_facts"] = facts.exists;
   state.counters["enemy_location_facts"] = facts.located;
   state.counters["sensors_with_target"] = facts.targets;
-  state.counters["ours_mean_us"] = ai_bench_mean(ours_us);
-  state.counters["ours_p99_us"] = ai_bench_percentile(ours_us, 0.99);
-  state.counters["anchor_mean_us"] = ai_bench_mean(anchor_us);
-  state.counters["anchor_p99_us"] = ai_bench_percentile(anchor_us, 0.99);
+  state.counters["ours_mean_us"] = bench_mean(ours_us);
+  state.counters["ours_p99_us"] = bench_percentile(ours_us, 0.99);
+  state.counters["anchor_mean_us"] = bench_mean(anchor_us);
+  state.counters["anchor_p99_us"] = bench_percentile(anchor_us, 0.99);
   state.counters["ours_rays_a_frame"] = frames ? static_cast<double>(ours_rays) / static_cast<double>(frames) : 0.0;
   state.counters["anchor_rays_a_frame"] = frames ? static_cast<double>(anchor_rays) / static_cast<double>(frames) : 0.0;
-  state.counters["ratio_mean"] = ai_bench_mean(ours_us) > 0.0 ? ai_bench_mean(anchor_us) / ai_bench_mean(ours_us) : 0.0;
+  state.counters["ratio_mean"] = bench_mean(ours_us) > 0.0 ? bench_mean(anchor_us) / bench_mean(ours_us) : 0.0;
   // The updates themselves are the same work on either side: ours with the table against the same
   // updates with every ray cast in its place.
-  const double updates = ai_bench_mean(ours_us) - ai_bench_mean(table_us);
-  state.counters["ours_table_mean_us"] = ai_bench_mean(table_us);
+  const double updates = bench_mean(ours_us) - bench_mean(table_us);
+  state.counters["ours_table_mean_us"] = bench_mean(table_us);
   state.counters["ratio_with_updates"] =
-      ai_bench_mean(ours_us) > 0.0 ? (updates + ai_bench_mean(anchor_us)) / ai_bench_mean(ours_us) : 0.0;
-  state.counters["ratio_rays"] =
-      ai_bench_mean(table_us) > 0.0 ? ai_bench_mean(anchor_us) / ai_bench_mean(table_us) : 0.0;
+      bench_mean(ours_us) > 0.0 ? (updates + bench_mean(anchor_us)) / bench_mean(ours_us) : 0.0;
+  state.counters["ratio_rays"] = bench_mean(table_us) > 0.0 ? bench_mean(anchor_us) / bench_mean(table_us) : 0.0;
 }
 BENCHMARK(ai_sensing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -17,6 +17,7 @@
 #include "base/message.h"
 #include "base/whole_file.h"
 #include "bench/bench_paired.h"
+#include "bench/bench_side_by_side.h"
 #include "bench/bench_vehicle_field.h"
 #include "bench/bench_wiring.h"
 #include "physics/shape_registry.h"
@@ -345,23 +346,6 @@ struct fleet {
   double mean_distance() const { return distance / double(CARS); }
 };
 
-// The per-step minimum and median of each fleet in microseconds, the game's / the kit's of both
-// (1: as fast as the kit), and the machine's load average as the run ended.
-inline void report_steps(benchmark::State& state, std::vector<double> game, std::vector<double> kit) {
-  if (game.empty() || kit.empty()) return;
-  std::sort(game.begin(), game.end());
-  std::sort(kit.begin(), kit.end());
-  const double game_median = game[game.size() / 2], kit_median = kit[kit.size() / 2];
-  state.counters["game_step_min_us"] = game.front() * 1e6;
-  state.counters["game_step_median_us"] = game_median * 1e6;
-  state.counters["kit_step_min_us"] = kit.front() * 1e6;
-  state.counters["kit_step_median_us"] = kit_median * 1e6;
-  state.counters["game_over_kit_min"] = kit.front() > 0.0 ? game.front() / kit.front() : 0.0;
-  state.counters["game_over_kit_median"] = kit_median > 0.0 ? game_median / kit_median : 0.0;
-  double load[1] = {0.0};
-  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
-}
-
 // Two settled fleets stepped in turn, each timed on the thread's CPU clock; the game fleet's time is
 // the iteration time. `settled` (game, kit) runs once both have settled, before the timed steps.
 // Leaves both totals and the game's / the kit's ratio as counters.
@@ -397,7 +381,7 @@ void side_by_side(benchmark::State& state, double* game_seconds, double* kit_sec
   state.counters["game_ms"] = game_total * 1e3;
   state.counters["kit_ms"] = kit_total * 1e3;
   state.counters["game_over_kit"] = kit_total > 0.0 ? game_total / kit_total : 0.0;
-  report_steps(state, game_steps, kit_steps);
+  bench_report_ours_over_peer(state, game_steps, kit_steps, "game_step", "kit_step", "game_over_kit");
   kit_system_shutdown();
   *game_seconds = game_total;
   *kit_seconds = kit_total;

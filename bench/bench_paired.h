@@ -3,13 +3,7 @@
 // steps, the second on odd ones), each step timed on the thread's CPU clock. Paired this way the
 // ratio of the two repeats to a per cent where separate runs swing by a fifth.
 
-#include <ctime>
-
-inline double bench_thread_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+#include "bench/bench_side_by_side.h"
 
 // Steps `a` and `b` `steps` times each (their `step()`), adding each one's time to its total;
 // `after` runs untimed after every pair of steps.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_paired.h"
+#include "bench/bench_side_by_side.h"
 #include "bench/vehicle_bench_fixture.h"
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
@@ -96,23 +97,6 @@ void copy_transforms() {
   }
 }
 
-// The per-frame minimum and median of each side in microseconds, the passes' / the anchor's of
-// both, and the machine's load average as the run ended.
-void report_frames(benchmark::State& state, std::vector<double> ours, std::vector<double> peer) {
-  if (ours.empty() || peer.empty()) return;
-  std::sort(ours.begin(), ours.end());
-  std::sort(peer.begin(), peer.end());
-  const double ours_median = ours[ours.size() / 2], peer_median = peer[peer.size() / 2];
-  state.counters["passes_min_us"] = ours.front() * 1e6;
-  state.counters["passes_median_us"] = ours_median * 1e6;
-  state.counters["anchor_min_us"] = peer.front() * 1e6;
-  state.counters["anchor_median_us"] = peer_median * 1e6;
-  state.counters["passes_over_anchor_min"] = peer.front() > 0.0 ? ours.front() / peer.front() : 0.0;
-  state.counters["passes_over_anchor_median"] = peer_median > 0.0 ? ours_median / peer_median : 0.0;
-  double load[1] = {0.0};
-  if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
-}
-
 void vehicle_passes_against_transform_copies(benchmark::State& state) {
   fixture* f = shared(state);
   if (!f) return;
@@ -142,7 +126,7 @@ void vehicle_passes_against_transform_copies(benchmark::State& state) {
     }
     state.SetIterationTime(passes);
   }
-  report_frames(state, passes_frames, anchor_frames);
+  bench_report_ours_over_peer(state, passes_frames, anchor_frames, "passes", "anchor", "passes_over_anchor");
   state.counters["passes_ms_per_frame"] = passes * 1e3 / FRAMES;
   state.counters["anchor_ms_per_frame"] = anchor * 1e3 / FRAMES;
   state.counters["passes_over_anchor"] = anchor > 0.0 ? passes / anchor : 0.0;

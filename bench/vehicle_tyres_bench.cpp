@@ -61,8 +61,7 @@ struct findings {
   int cars = 0;
   int touching = 0;  // wheels on the ground after the last frame
   int most_tracks = 0;
-  double ours_min = 0.0, ours_median = 0.0, peer_min = 0.0, peer_median = 0.0;
-  double load = 0.0;
+  bench_side_figures side;
 };
 findings g_found;
 bool g_measured = false;
@@ -158,12 +157,7 @@ void measure(float) {
     const hk_custom_vehicle_instance* i = a->physics_built ? a->physics.instance : nullptr;
     for (int w = 0; i && w < i->wheel_count(); ++w) g_found.touching += i->wheel(w).contact_body != KIT_NO_OBJECT;
   }
-  g_found.ours_min = *std::min_element(ours.begin(), ours.end());
-  g_found.peer_min = *std::min_element(peer.begin(), peer.end());
-  g_found.ours_median = bench_side_by_side::median(ours);
-  g_found.peer_median = bench_side_by_side::median(peer);
-  double load[1] = {0.0};
-  if (getloadavg(load, 1) == 1) g_found.load = load[0];
+  g_found.side = bench_side_figures_of(ours, peer);
   g_found.ok = true;
 }
 
@@ -179,16 +173,16 @@ void vehicle_tyres_against_contact_reads(benchmark::State& state) {
     state.SkipWithError("the tyre session did not run (the demo level or its cars did not build)");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(f.ours_median);
+  for (auto _ : state) state.SetIterationTime(f.side.ours_median);
   state.counters["cars"] = f.cars;
   state.counters["wheels_touching"] = f.touching;
   state.counters["most_ring_decals"] = f.most_tracks;
-  state.counters["ours_min_us"] = f.ours_min * 1e6;
-  state.counters["ours_median_us"] = f.ours_median * 1e6;
-  state.counters["peer_min_us"] = f.peer_min * 1e6;
-  state.counters["peer_median_us"] = f.peer_median * 1e6;
-  state.counters["ours_over_peer_median"] = f.peer_median > 0.0 ? f.ours_median / f.peer_median : 0.0;
-  state.counters["load"] = f.load;
+  state.counters["ours_min_us"] = f.side.ours_min * 1e6;
+  state.counters["ours_median_us"] = f.side.ours_median * 1e6;
+  state.counters["peer_min_us"] = f.side.peer_min * 1e6;
+  state.counters["peer_median_us"] = f.side.peer_median * 1e6;
+  state.counters["ours_over_peer_median"] = f.side.peer_median > 0.0 ? f.side.ours_median / f.side.peer_median : 0.0;
+  state.counters["load"] = f.side.load;
 }
 BENCHMARK(vehicle_tyres_against_contact_reads)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 

@@ -44,6 +44,7 @@
 #include "bench/bench_game_run.h"
 #include "bench/bench_paired.h"
 #include "bench/bench_session.h"
+#include "bench/bench_side_by_side.h"
 #include "bench/boarding_bench_characters.h"
 #include "characters/human.h"
 #include "physics/physics_memory.h"
@@ -320,23 +321,10 @@ bool demo_ground(std::vector<btCollisionShape*>* shapes, btVector3* origin) {
   return true;
 }
 
-double percentile_99(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const size_t at = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(v.size()))) - 1;
-  return v[std::min(at, v.size() - 1)];
-}
-
 double physics_used_mb() {
   physics_memory_figures figures;
   physics_memory_get_figures(&figures);
   return static_cast<double>(figures.used) / (1024.0 * 1024.0);
-}
-
-double mean(const std::vector<double>& v) {
-  double sum = 0.0;
-  for (double x : v) sum += x;
-  return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
 // ---- the sessions ----
@@ -377,8 +365,8 @@ void measure(float) {
     for (int w = 0; i && w < i->wheel_count(); ++w) found.touching += i->wheel(w).contact_body != KIT_NO_OBJECT;
   }
   const double per_frame = 1e3 / FRAMES;
-  found.mean_ms = mean(game.totals) * 1e3;
-  found.p99_ms = percentile_99(game.totals) * 1e3;
+  found.mean_ms = bench_mean(game.totals) * 1e3;
+  found.p99_ms = bench_percentile(game.totals, 0.99) * 1e3;
   found.max_ms = *std::max_element(game.totals.begin(), game.totals.end()) * 1e3;
   found.interaction_ms = game.interaction * per_frame;
   found.before_ms = game.before * per_frame;
@@ -386,14 +374,13 @@ void measure(float) {
   found.after_ms = game.after * per_frame;
   found.render_ms = game.render * per_frame;
   found.moved_objects = game.moved / FRAMES;
-  found.anchor_ms = mean(anchor->totals) * 1e3;
-  found.anchor_p99_ms = percentile_99(anchor->totals) * 1e3;
+  found.anchor_ms = bench_mean(anchor->totals) * 1e3;
+  found.anchor_p99_ms = bench_percentile(anchor->totals, 0.99) * 1e3;
   found.distance = game.distance / CARS;
   found.top_speed = game.top_speed;
   found.anchor_distance = anchor->distance / CARS;
   found.anchor_top_speed = anchor->top_speed;
-  double load[1] = {0.0};
-  if (getloadavg(load, 1) == 1) found.load = load[0];
+  found.load = bench_load_average();
   found.ok = true;
 }
 

@@ -55,8 +55,7 @@ struct findings {
   int walkers = 0;
   float walked = 0.0f;  // the least distance a walker covered
   int feet_weighted = 0;
-  double ours_min = 0.0, ours_median = 0.0, peer_min = 0.0, peer_median = 0.0;
-  double load = 0.0;
+  bench_side_figures side;
 };
 findings g_found;
 bool g_measured = false;
@@ -134,12 +133,7 @@ void measure(float) {
     g_found.walked = std::min(g_found.walked, vector3_distance(walkers[i]->position, starts[i]));
     for (const walker_leg& leg : walkers[i]->legs) g_found.feet_weighted += leg.ik_weight > 0.0f;
   }
-  g_found.ours_min = *std::min_element(ours.begin(), ours.end());
-  g_found.peer_min = *std::min_element(peer.begin(), peer.end());
-  g_found.ours_median = bench_side_by_side::median(ours);
-  g_found.peer_median = bench_side_by_side::median(peer);
-  double load[1] = {0.0};
-  if (getloadavg(load, 1) == 1) g_found.load = load[0];
+  g_found.side = bench_side_figures_of(ours, peer);
   for (walker* k : walkers) k->driver_handle = OBJECT_HANDLE_NONE;
   g_found.ok = true;
 }
@@ -156,17 +150,11 @@ void walker_steps_against_posing(benchmark::State& state) {
     state.SkipWithError("the walker session did not run (the demo level or its walkers did not build)");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(f.ours_median);
+  for (auto _ : state) state.SetIterationTime(f.side.ours_median);
   state.counters["walkers"] = f.walkers;
   state.counters["least_walked_m"] = f.walked;
   state.counters["feet_weighted"] = f.feet_weighted;
-  state.counters["ours_min_us"] = f.ours_min * 1e6;
-  state.counters["ours_median_us"] = f.ours_median * 1e6;
-  state.counters["peer_min_us"] = f.peer_min * 1e6;
-  state.counters["peer_median_us"] = f.peer_median * 1e6;
-  state.counters["ratio_min"] = f.ours_min > 0.0 ? f.peer_min / f.ours_min : 0.0;
-  state.counters["ratio_median"] = f.ours_median > 0.0 ? f.peer_median / f.ours_median : 0.0;
-  state.counters["load"] = f.load;
+  bench_side_figures_report(state, f.side);
 }
 BENCHMARK(walker_steps_against_posing)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 

@@ -1,9 +1,13 @@
 // The vehicle scan's note of a turret: armed turrets on the ground within 50 m, marked by who
-// operates them; mounted, empty and far ones are passed over. Real turrets of the game's class on
-// their rigs in a physics world.
+// operates them; mounted, empty and far ones are passed over. Whether a turret's operator aims at
+// a character, from the barrel's line. Real turrets of the game's class on their rigs in a physics
+// world.
 #include <gtest/gtest.h>
 
+#include "ai/aim_checks.h"
 #include "ai/perception.h"
+#include "characters/human_cover_turrets.h"
+#include "characters/human_services.h"
 #include "physics/physics_world.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/weapons/turret_rows.h"
@@ -87,6 +91,52 @@ TEST_F(turret_perception_test, turret_facts_by_place_state_and_operator_as_a_tab
     object_destroy(t, w_, false);
     ai_awareness_clear_kind(aw(n_), AI_AW_TURRET);
   }
+}
+
+// The operator aims at a character whose centre lies within 2 m across the barrel's line (and 1.45 m
+// up or down): 1.9 m beside the line counts, 2.1 m does not. Muzzle and line from the turret's rig.
+TEST_F(turret_perception_test, an_operator_aims_at_a_character_within_two_metres_of_the_barrel_line) {
+  turret* t = make(4.0f);
+  ASSERT_NE(t, nullptr);
+  npc* gunner = make_npc(t->position + vector3{0.0f, 0.0f, -1.0f}, "guard");
+  t->operator_handle = gunner->handle;
+  gunner->status.turret = t->handle;
+  // The turret's view for the characters, as the game hands it over: here only who operates it.
+  const human_turret_hooks saved = human_turret_hooks_get();
+  human_turret_hooks_get().view = [](object* o, human_turret_view* out) {
+    turret* seen = turret_from_object(o);
+    if (!seen) return false;
+    *out = {};
+    out->operator_handle = seen->operator_handle;
+    return true;
+  };
+  ASSERT_EQ(human_get_operated_turret(gunner), t);
+  weapon* w = weapon_from_handle(t->primary_weapon);
+  ASSERT_NE(w, nullptr);
+  vector3 muzzle;
+  matrix33 barrel;
+  ASSERT_TRUE(weapon_get_muzzle_transform(w, &muzzle, &barrel));
+  vector3 across = vector3_cross(vector3{0.0f, 1.0f, 0.0f}, barrel.forward);
+  ASSERT_GT(vector3_normalize_xz_safe_length(across), 0.0f);
+  npc* target = make_npc({}, "ally");
+  vector3 centre;
+  human_get_center_point(target, &centre);
+  const vector3 centre_above_feet = centre - target->position;
+  struct row {
+    float aside;
+    bool aimed;
+  };
+  for (const row& r : {row{0.0f, true}, row{1.9f, true}, row{2.1f, false}, row{-1.9f, true}, row{-2.1f, false}}) {
+    // The target's centre 15 m down the barrel, `aside` across it.
+    const vector3 wanted_centre = muzzle + barrel.forward * 15.0f + across * r.aside;
+    target->position = wanted_centre - centre_above_feet;
+    vector3 on_line;
+    EXPECT_EQ(ai_human_aims_at(gunner, target, &on_line), r.aimed) << r.aside;
+  }
+  human_turret_hooks_get() = saved;
+  t->operator_handle = OBJECT_HANDLE_NONE;
+  gunner->status.turret = OBJECT_HANDLE_NONE;
+  object_destroy(t, w_, false);
 }
 
 }  // namespace

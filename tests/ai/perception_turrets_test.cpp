@@ -93,29 +93,49 @@ TEST_F(turret_perception_test, turret_facts_by_place_state_and_operator_as_a_tab
   }
 }
 
+// A turret operated by the character, as the game hands its view to the characters (here only who
+// operates it; the hooks are put back after the test).
+class turret_operator_test : public turret_perception_test {
+ protected:
+  void SetUp() override {
+    turret_perception_test::SetUp();
+    saved_ = human_turret_hooks_get();
+    human_turret_hooks_get().view = [](object* o, human_turret_view* out) {
+      turret* seen = turret_from_object(o);
+      if (!seen) return false;
+      *out = {};
+      out->operator_handle = seen->operator_handle;
+      return true;
+    };
+  }
+  void TearDown() override {
+    if (gun_) {
+      gun_->operator_handle = OBJECT_HANDLE_NONE;
+      object_destroy(gun_, w_, false);
+    }
+    human_turret_hooks_get() = saved_;
+    turret_perception_test::TearDown();
+  }
+  // The character takes a turret 4 m ahead; its muzzle and barrel go to the arguments.
+  bool operate(npc* gunner, vector3* muzzle, matrix33* barrel) {
+    gun_ = make(4.0f);
+    if (!gun_) return false;
+    gun_->operator_handle = gunner->handle;
+    gunner->status.turret = gun_->handle;
+    weapon* w = weapon_from_handle(gun_->primary_weapon);
+    return human_get_operated_turret(gunner) == gun_ && w && weapon_get_muzzle_transform(w, muzzle, barrel);
+  }
+  human_turret_hooks saved_{};
+  turret* gun_ = nullptr;
+};
+
 // The operator aims at a character whose centre lies within 2 m across the barrel's line (and 1.45 m
-// up or down): 1.9 m beside the line counts, 2.1 m does not. Muzzle and line from the turret's rig.
-TEST_F(turret_perception_test, an_operator_aims_at_a_character_within_two_metres_of_the_barrel_line) {
-  turret* t = make(4.0f);
-  ASSERT_NE(t, nullptr);
-  npc* gunner = make_npc(t->position + vector3{0.0f, 0.0f, -1.0f}, "guard");
-  t->operator_handle = gunner->handle;
-  gunner->status.turret = t->handle;
-  // The turret's view for the characters, as the game hands it over: here only who operates it.
-  const human_turret_hooks saved = human_turret_hooks_get();
-  human_turret_hooks_get().view = [](object* o, human_turret_view* out) {
-    turret* seen = turret_from_object(o);
-    if (!seen) return false;
-    *out = {};
-    out->operator_handle = seen->operator_handle;
-    return true;
-  };
-  ASSERT_EQ(human_get_operated_turret(gunner), t);
-  weapon* w = weapon_from_handle(t->primary_weapon);
-  ASSERT_NE(w, nullptr);
+// up or down): 1.9 m beside the line counts, 2.1 m does not.
+TEST_F(turret_operator_test, an_operator_aims_at_a_character_within_two_metres_of_the_barrel_line) {
+  npc* gunner = make_npc(n_->position + vector3{0.0f, 0.0f, 3.0f}, "guard");
   vector3 muzzle;
   matrix33 barrel;
-  ASSERT_TRUE(weapon_get_muzzle_transform(w, &muzzle, &barrel));
+  ASSERT_TRUE(operate(gunner, &muzzle, &barrel));
   vector3 across = vector3_cross(vector3{0.0f, 1.0f, 0.0f}, barrel.forward);
   ASSERT_GT(vector3_normalize_xz_safe_length(across), 0.0f);
   npc* target = make_npc({}, "ally");
@@ -128,15 +148,35 @@ TEST_F(turret_perception_test, an_operator_aims_at_a_character_within_two_metres
   };
   for (const row& r : {row{0.0f, true}, row{1.9f, true}, row{2.1f, false}, row{-1.9f, true}, row{-2.1f, false}}) {
     // The target's centre 15 m down the barrel, `aside` across it.
-    const vector3 wanted_centre = muzzle + barrel.forward * 15.0f + across * r.aside;
-    target->position = wanted_centre - centre_above_feet;
-    vector3 on_line;
-    EXPECT_EQ(ai_human_aims_at(gunner, target, &on_line), r.aimed) << r.aside;
+    target->position = muzzle + barrel.forward * 15.0f + across * r.aside - centre_above_feet;
+    EXPECT_EQ(ai_human_aims_at(gunner, target, nullptr), r.aimed) << r.aside;
   }
-  human_turret_hooks_get() = saved;
-  t->operator_handle = OBJECT_HANDLE_NONE;
-  gunner->status.turret = OBJECT_HANDLE_NONE;
-  object_destroy(t, w_, false);
+}
+
+// A turret's weapon points at a known target inside a cone of 20 degrees about the barrel; outside
+// it only a lateral miss within the target's leeway (0.5 m) still counts.
+TEST_F(turret_operator_test, a_turret_is_on_target_within_twenty_degrees_of_its_barrel) {
+  vector3 muzzle;
+  matrix33 barrel;
+  ASSERT_TRUE(operate(n_, &muzzle, &barrel));
+  npc* target = make_npc({}, "ally");
+  ai_awareness_note_object_at(aw(n_), target, target->position, AI_AW_ENEMY_LOCATION, 1.0f, 0, AI_AW_WRITE);
+  ai_awareness_note_object(aw(n_), target, AI_AW_FIRST_CONTACT, 1.0f, 0, AI_AW_WRITE);
+  struct row {
+    float degrees;
+    float distance;
+    bool on_target;
+  };
+  for (const row& r : {row{0.0f, 30.0f, true}, row{19.0f, 30.0f, true}, row{21.0f, 30.0f, false},
+                       row{21.0f, 1.2f, true}, row{-19.0f, 30.0f, true}, row{-21.0f, 30.0f, false}}) {
+    // The standing target's aim point (1.425 m above its feet) `degrees` off the barrel, about the
+    // vertical through the muzzle.
+    vector3 line = barrel.forward;
+    vector3_rotate_y(line, r.degrees * 3.14159265f / 180.0f);
+    target->position = muzzle + line * r.distance - vector3{0.0f, 1.425f, 0.0f};
+    ai_awareness_note_object_at(aw(n_), target, target->position, AI_AW_ENEMY_LOCATION, 1.0f, 0, AI_AW_WRITE);
+    EXPECT_EQ(ai_aim_on_target(aw(n_), target, false), r.on_target) << r.degrees << " degrees at " << r.distance;
+  }
 }
 
 }  // namespace

@@ -216,11 +216,8 @@ void chase(follow_camera_state& f, const object* target, bool is_vehicle, const 
   const vector3 motion = is_vehicle ? v.velocity : target->orientation.forward;
   const float motion_length = vector3_length(motion);
   const bool vehicle_records = f.settings == FOLLOW_SETTINGS_VEHICLE || f.settings == FOLLOW_SETTINGS_VEHICLE_FAR;
-  if (vehicle_records && is_vehicle && v.car) {
-    const vector3 along = motion_length < 1.0f ? target->orientation.forward : motion;
-    const float angle = camera_flat_turn(flat(target->orientation.forward), flat(along));
-    f.drift_angle = DRIFT_KEEP * f.drift_angle + (1.0f - DRIFT_KEEP) * angle;
-  }
+  if (vehicle_records && is_vehicle && v.car)
+    f.drift_angle = follow_car_drift_step(f.drift_angle, target->orientation.forward, motion);
   const bool turret_type = is_vehicle && v.subtype == SUBTYPE_WALKER;
   const bool no_auto = f.follow_kind == 2 || f.follow_kind == FOLLOW_KIND_OWN_HEADING || (is_vehicle && is_tank(v));
   if (!turret_type) follow_elevation_step(f, r, dt, motion_length, no_auto);
@@ -448,6 +445,15 @@ float follow_car_lean_target(float speed, float side_dot) {
   if (!(speed > LEAN_SPEED) || !(std::fabs(side_dot) > LEAN_SIDE)) return 0.0f;
   const float sign = side_dot < 0.0f ? -1.0f : 1.0f;
   return std::clamp(sign * (std::fabs(side_dot) - LEAN_SIDE) / LEAN_SPAN, -1.0f, 1.0f) * LEAN_LIMIT;
+}
+
+float follow_car_drift_step(float drift, const vector3& forward, const vector3& motion) {
+  vector3 along = vector3_length(motion) < 1.0f ? forward : motion;
+  // A car backing up drifts against the line it travels on, not against its own forward: the
+  // half turn between its nose and its motion would swing the camera under the car.
+  if (vector3_dot(along, forward) < 0.0f) along = along * -1.0f;
+  const float angle = camera_flat_turn(flat(forward), flat(along));
+  return DRIFT_KEEP * drift + (1.0f - DRIFT_KEEP) * angle;
 }
 
 float follow_car_lean_step(float lean, float speed, float side_dot) {

@@ -105,6 +105,9 @@ void vehicle_camera_speed_effects(const object* vehicle, const camera_vehicle_st
 // normalised velocity.
 float follow_car_lean_target(float speed, float side_dot);
 float follow_car_lean_step(float lean, float speed, float side_dot);
+// The car's filtered drift: the turn from its forward to its motion (its forward below 1 m/s), taken
+// against the line of travel when it backs up.
+float follow_car_drift_step(float drift, const vector3& forward, const vector3& motion);
 // The field of view at a speed (m/s) for a factor starting at a speed in miles per hour.
 float follow_speed_fov(float base, float factor, float start_mph, float speed);
 // Distance toward the allowed one: in at 5 times the gap per second (15 while the player swings

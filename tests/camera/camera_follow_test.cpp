@@ -35,6 +35,31 @@ TEST(camera_follow_steps, the_car_lean_only_decays_at_low_speed_and_leans_in_a_f
   EXPECT_FLOAT_EQ(follow_car_lean_step(0.0f, 20.0f, 1.0f), 0.08f * 0.2f / 8.2f);
 }
 
+// The drift filter takes 7 % of the turn from the car's forward to its motion a frame. A car backing
+// straight up has no drift (measured against its line of travel): taken against its nose, the half
+// turn pulled the elevation down by pi and the camera under the car.
+TEST(camera_follow_steps, the_car_drift_follows_a_slide_and_stays_still_in_reverse) {
+  const vector3 forward{0.0f, 0.0f, 1.0f};
+  const float slide = camera_flat_turn(forward, vector3_normalized(vector3{1.0f, 0.0f, 2.0f}));
+  const struct {
+    const char* what;
+    vector3 motion;
+    float angle;
+  } cases[] = {
+      {"straight ahead", {0.0f, 0.0f, 10.0f}, 0.0f},
+      {"sliding ahead", {5.0f, 0.0f, 10.0f}, slide},
+      {"slower than 1 m/s sideways", {0.9f, 0.0f, 0.0f}, 0.0f},
+      {"backing straight up", {0.0f, 0.0f, -8.0f}, 0.0f},
+      {"backing up sliding", {-5.0f, 0.0f, -10.0f}, slide},
+  };
+  for (const auto& k : cases) {
+    float drift = 0.0f;
+    for (int i = 0; i < 200; ++i) drift = follow_car_drift_step(drift, forward, k.motion);
+    EXPECT_NEAR(drift, k.angle, 1e-4f) << k.what;
+    EXPECT_NEAR(follow_car_drift_step(0.1f, forward, k.motion), 0.093f + 0.07f * k.angle, 1e-6f) << k.what;
+  }
+}
+
 TEST(camera_follow_steps, the_speed_widens_the_field_of_view_up_to_90_mph) {
   constexpr float BASE = 50.0f, FACTOR = 1.3f, START_MPH = 30.0f;
   const float start = START_MPH * MPH_TO_MPS;

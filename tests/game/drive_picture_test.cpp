@@ -29,6 +29,8 @@ constexpr uint32_t LOAD_FRAMES = 4;  // app frames before the script's frame 0
 // Frames of "demo_drive_shot.txt": standing at the start, and 3 s after the throttle went down at
 // 495.
 constexpr uint32_t PARKED_FRAME = 20, DRIVING_FRAME = 585;
+// Backing up: 3 s after the reverse went down at 330.
+constexpr uint32_t REVERSING_FRAME = 420;
 constexpr int64_t FRAME_US = 33333;
 
 // The car's body transform and its mesh box (the car's own frame).
@@ -49,6 +51,7 @@ struct drive_record {
   int64_t script_frame = -1;  // the input script's frame at the capture
   bool driving = false;       // the local player drives the car
   float speed = 0.0f;
+  float forward_speed = 0.0f;  // along the car's nose, negative backing up
   game_camera_record camera;
   car_pose car, start;  // now, and at the first frame it was seen
 };
@@ -66,6 +69,7 @@ void observe(float) {
   g_record.script_frame = input_script_frame_number() - 1;
   g_record.driving = p->vehicle_handle == car->handle;
   g_record.speed = std::fabs(car->speed);
+  g_record.forward_speed = vector3_dot(car->linear_velocity, pose.orientation.forward);
   g_record.camera = game_camera();
 }
 
@@ -148,6 +152,31 @@ void check_driving(const rgba_image& frame, const drive_record& driving) {
   EXPECT_GT(vector3_dot(to_car, driving.car.orientation.forward), 0.0f) << "the camera is not behind the car";
   ASSERT_TRUE(place.on_screen) << "the car's starting place is off the screen";
   expect_ground_colour(place, "the car's starting place");
+}
+
+// Backing up: the chase camera keeps above and behind the car's nose line as it reverses toward it;
+// its middle shows the red body from outside (the camera used to swing under the car and end inside
+// it, a flat grey picture).
+void check_reversing(const rgba_image& frame, const drive_record& reversing) {
+  const demo_probes::recorded_view view(reversing.camera, WIDTH, HEIGHT);
+  ASSERT_NE(view.camera, nullptr);
+  EXPECT_TRUE(reversing.driving) << "the player drives the car";
+  EXPECT_LT(reversing.forward_speed, -2.0f) << "the car is backing up";
+  const vector3 centre = reversing.car.centre();
+  const vector3 to_car = centre - reversing.camera.position;
+  EXPECT_GT(vector3_dot(to_car, reversing.car.orientation.forward), 2.0f) << "the camera is not behind the car";
+  EXPECT_GT(-to_car.y, 0.5f) << "the camera is not above the car's middle";
+  const probe body = sample(frame, view, centre);
+  print("reversing car", body);
+  ASSERT_TRUE(body.on_screen) << "the reversing car is off the screen";
+  expect_body_colour(body, "reversing");
+}
+
+TEST_F(drive_picture, the_camera_stays_behind_and_above_the_car_backing_up) {
+  drive_record reversing;
+  rgba_image reversing_frame;
+  ASSERT_TRUE(capture(REVERSING_FRAME, &reversing, &reversing_frame)) << "the reversing run or its capture";
+  check_reversing(reversing_frame, reversing);
 }
 
 TEST_F(drive_picture, the_car_is_drawn_parked_and_driven_with_the_camera_behind_it) {

@@ -6,6 +6,7 @@
 
 #include "ai/aim_checks.h"
 #include "ai/perception.h"
+#include "base/math_scalar.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_services.h"
 #include "physics/physics_world.h"
@@ -172,7 +173,7 @@ TEST_F(turret_operator_test, a_turret_is_on_target_within_twenty_degrees_of_its_
     // The standing target's aim point (1.425 m above its feet) `degrees` off the barrel, about the
     // vertical through the muzzle.
     vector3 line = barrel.forward;
-    vector3_rotate_y(line, r.degrees * 3.14159265f / 180.0f);
+    vector3_rotate_y(line, r.degrees * DEG_TO_RAD);
     target->position = muzzle + line * r.distance - vector3{0.0f, 1.425f, 0.0f};
     ai_awareness_note_object_at(aw(n_), target, target->position, AI_AW_ENEMY_LOCATION, 1.0f, 0, AI_AW_WRITE);
     EXPECT_EQ(ai_aim_on_target(aw(n_), target, false), r.on_target) << r.degrees << " degrees at " << r.distance;

@@ -11,6 +11,7 @@
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_detour_queries.h"
 #include "ai/nav_mesh.h"
+#include "ai/nav_obstacles.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_route_queries.h"
@@ -540,9 +541,9 @@ vector3 flat(const vector3& from, const vector3& to) { return vector3{to.x - fro
 bool detour_allows(nav_cell* cell, const vector3& from, const vector3& to) {
   nav_detour_group* group = cell ? nav_cell_detour_at_point(cell, from) : nullptr;
   if (!group) return true;
-  // MINIMAL: the detour groups' outline query is not built: the way out of the detour is taken
-  // as the way from the detour's cell centre to the NPC.
-  const vector3 out = from + flat(nav_cell_center(cell), from);
+  // The way out of the detour: toward the nearest point of its outline.
+  vector3 out = from;
+  nav_detour_group_nearest_outline_point(from, group, &out, nullptr);
   const vector3 u = flat(from, out), v = flat(from, to);
   const float lu = vector3_length(u), lv = vector3_length(v);
   return lu <= 0.0f || lv <= 0.0f || vector3_dot(u, v) >= MELEE_DETOUR_COS * lu * lv;
@@ -587,8 +588,9 @@ bool ai_melee_reach(const ai_awareness* a, human* t, float range, float height_l
   nav_cell* target_cell = nullptr;
   const bool own_ground = ai_object_on_navmesh_ground(n, AI_GROUND_TOLERANCE, &own_cell);
   const bool target_ground = ai_object_on_navmesh_ground(t, AI_GROUND_TOLERANCE, &target_cell);
-  // MINIMAL: the navigation obstacles' own detours (nav_obstacle_drop_detour) are not built:
-  // nothing is released before the probe.
+  // Their own footprints must not block the way between them.
+  nav_obstacle_drop_detour(n->nav_obstacle);
+  nav_obstacle_drop_detour(t->nav_obstacle);
   if (own_ground && target_ground) {
     if (!detour_allows(own_cell, n->position, t->position)) return false;
     return probe_clear(own_cell, n->position, t->position, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/ai_budgets.h"
+#include "ai/ai_confrontations.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"

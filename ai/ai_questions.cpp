@@ -14,8 +14,6 @@ int g_combat_list_count = 0;
 int g_combat_list_calls = 0;
 }  // namespace
 
-void ai_confrontation_update() {}
-void ai_confrontation_clear() {}
 void ai_attack_slots_reset() { ai_attack_slots_clear(); }
 void ai_search_pools_update() {}
 void ai_search_pools_clear() {}

@@ -31,9 +31,6 @@ bool ai_npc_holds_ambient_prop(const npc* n);
 // The frame and world-load steps of AI records that are not built yet.
 // The danger passes (ai/danger_passes.cpp).
 void ai_danger_passes_update();
-// MINIMAL: the confrontation registry is not built: nothing runs.
-void ai_confrontation_update();
-void ai_confrontation_clear();
 // Empties the attack-slot table (world load).
 void ai_attack_slots_reset();
 // MINIMAL: the guard and search behaviours are not built: their search-coordination pools hold

@@ -4,7 +4,11 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/combat_goals.h"
+#include "ai/duty_goals.h"
+#include "ai/goal_console.h"
 #include "ai/goal_table.h"
+#include "ai/vehicle_goals.h"
 #include "base/hook_table.h"
 
 bool ai_register() {
@@ -19,10 +23,13 @@ bool ai_register() {
       HOOK_TABLE(ai_check_hooks),
       HOOK_TABLE(ai_stuck_hooks),
       HOOK_TABLE(ai_perception_hooks),
+      HOOK_TABLE(ai_activity_services),
   };
   // clang-format on
-  // The planner's knowledge and fixed data: the goals, the actions in registry order, the tweak
-  // variables and what is derived at start-up.
+  // The planner's knowledge and fixed data: the goals with the evaluations built so far, the
+  // actions in registry order, the tweak variables and what is derived at start-up; the debug
+  // commands.
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
-         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build();
+         combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
+         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register();
 }

@@ -67,7 +67,8 @@ struct ai_move_hooks {
   bool (*unsafe_building)(const npc_ai_info* info, vector3* bbox_min, vector3* bbox_max, bool* wide);
   // MINIMAL: population: no restricted area contains the point.
   bool (*in_restricted_area)(const vector3& point);
-  // MINIMAL: navigation obstacles of objects: none is taken away or registered again.
+  // The navigation obstacle of the target (a human's) taken away for the request and registered
+  // again after it; by default nothing is.
   void (*obstacle_unregister)(object* target);
   void (*obstacle_register)(object* target);
 };

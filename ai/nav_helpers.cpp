@@ -117,6 +117,25 @@ int guard_node_in_sphere(const vector3& centre, float radius, object_handle* out
   return nodes_in_sphere(OBJECT_TYPE_GUARD_NODE, centre, radius, out, 1, filter, user);
 }
 
+int navpoints_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity, nav_object_filter filter,
+                        void* user) {
+  const world_object_list* list = type_list(NAVPOINT_TYPE);
+  if (!list || capacity <= 0) return 0;
+  filter_user f{filter, user};
+  if (list->count > NAV_QUERY_LIST_MAX)
+    return object_query_sphere(centre, radius, SPATIAL_NAVPOINTS, NAVPOINT_TYPE, -1, out, capacity, accept_filtered,
+                               &f);
+  int n = 0;
+  const world& w = world_main();
+  for (int i = 0; i < list->count && n < capacity; ++i) {
+    object* o = w.objects[list->items[i]];
+    vector3 min, max;
+    o->get_world_bbox(&min, &max);
+    if (sphere_meets_box(centre, radius, min, max) && accept_filtered(o, 0, &f)) out[n++] = o->handle;
+  }
+  return n;
+}
+
 object* navpoint_object_create(object_handle owner, prop_block* properties) {
   return object_create(&world_main(), object_type_id("navpoint"), properties, nullptr, owner);
 }

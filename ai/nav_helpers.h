@@ -64,3 +64,8 @@ int road_count_vehicles_ahead(const road_graph_element* element);
 // False without a physics body; true with mover flags bits 1 and 2; else by mass (100, or 500 with
 // bit 2) or by a local box extent (1.5, or 3.0 with bit 2).
 bool mover_qualifies_for_navigation(object_mover* mover);
+
+// Navpoints whose world boxes meet the sphere and that the filter accepts, in the world list's
+// order (the spatial query above 100 navpoints); their count.
+int navpoints_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity, nav_object_filter filter,
+                        void* user);

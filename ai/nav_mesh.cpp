@@ -13,6 +13,8 @@
 
 namespace {
 
+nav_zone_detours_unload_fn g_detours_unload = nullptr;
+
 constexpr const char* KIND_NAMES[NAV_MESH_KINDS] = {"foot", "vehicle"};
 constexpr uint32_t CODE_MAGIC = 0x50504F4Du;  // "MOPP"
 constexpr uint32_t CODE_MIN_VERSION = 300;
@@ -283,6 +285,8 @@ bool nav_zone_attach(nav_zone* zone) {
   return true;
 }
 
+void nav_zone_detours_unload_install(nav_zone_detours_unload_fn unload) { g_detours_unload = unload; }
+
 void nav_zone_detach(nav_zone* zone) {
   if (!zone) return;
   nav_zone_unstitch(zone);
@@ -290,6 +294,8 @@ void nav_zone_detach(nav_zone* zone) {
     if (body != BODY_NONE) nav_mesh_body_release(body);
     body = BODY_NONE;
   }
+  // The detour groups lose the zone's cells; groups left without any are freed.
+  if (zone->meshes[NAV_MESH_FOOT] && g_detours_unload) g_detours_unload(zone);
   nav_zones_remove(zone);
 }
 

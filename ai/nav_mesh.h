@@ -64,8 +64,12 @@ std::array<float, 6> nav_rim_sort_key(const vector3& start, const vector3& end);
 // and stitches the rims to the loaded zones. False with a reason when the table of loaded zones is
 // full.
 bool nav_zone_attach(nav_zone* zone);
-// Unstitches the zone, releases its mesh bodies and leaves the loaded zones.
+// Unstitches the zone, releases its mesh bodies, lets the detour groups drop its cells (a zone
+// with a foot mesh) and leaves the loaded zones.
 void nav_zone_detach(nav_zone* zone);
+// The detour groups' call for a detaching zone, installed when their tables are set up.
+using nav_zone_detours_unload_fn = void (*)(const nav_zone* zone);
+void nav_zone_detours_unload_install(nav_zone_detours_unload_fn unload);
 void nav_zone_stitch(nav_zone* zone);
 // Links each rim edge of the zone's mesh of that kind to the first loaded zone (in list order,
 // inside its box) holding a matching edge, and welds the shared vertices to that zone's.

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/nav_obstacles.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_waypoints.h"
 #include "ai/npc_ai_info.h"
 #include "characters/path_following.h"
+#include "destruction/object_mover.h"
 #include "physics/queries.h"
 
 namespace {
@@ -23,7 +25,12 @@ vector3 on_terrain(vector3 p) {
 
 }  // namespace
 
-void object_mover_nav_detours_rebuild(object*) {}
+void object_mover_nav_detours_rebuild(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_MOVER) return;
+  auto* mover = static_cast<object_mover*>(obj);
+  mover_nav_obstacle_unregister(mover);
+  mover_nav_obstacle_register(mover);
+}
 
 bool nav_find_flat_cell(const vector3& point, const nav_cell_handle&, nav_cell_handle* out) {
   if (!out || !vector3_is_finite(point)) return false;

@@ -1,5 +1,5 @@
 #pragma once
-// What the world and the characters ask of navigation: rebuilding the detours around a mover,
+// What the world and the characters ask of navigation: rebuilding the detour of a mover,
 // preparing a terrain's navigation mesh, the movement-time housekeeping, and the paths, cells and
 // arc turns of path following.
 
@@ -14,7 +14,8 @@ struct human_path_state;
 struct nav_cell_handle;
 struct nav_path_point;
 
-// MINIMAL: the navigation mesh is not built; rebuilding does nothing.
+// A restored mover's detour is built anew: its obstacle is unregistered and registered again, so
+// the next obstacle pass builds the detour from where the mover now stands.
 void object_mover_nav_detours_rebuild(object* mover);
 
 constexpr float NAV_FLAT_CELL_SIZE = 4.0f;

@@ -168,6 +168,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->squad = OBJECT_HANDLE_NONE;
   info->formation_slot = info->convoy_slot = -1;
   info->covered_npc = info->covering_partner = ai_timed_partner{};
+  info->duty = ai_duty_state{};
   info->guard_position = vector3{0.0f, 0.0f, 0.0f};
   info->guard_node = OBJECT_HANDLE_NONE;
   info->guard_facing = 0;
@@ -180,6 +181,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->startle_timer = timestamp{};
   timestamp_set_random(info->idle_check_timer, IDLE_CHECK_MIN_MS, IDLE_CHECK_MAX_MS);
   info->behaviour = ai_behaviour_record{};
+  info->goal_memory = ai_goal_memory{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 

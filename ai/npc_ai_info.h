@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/awareness.h"
+#include "ai/duty_state.h"
 #include "ai/planner.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
@@ -73,6 +74,38 @@ struct ai_behaviour_record {
   bool flag = false;
 };
 
+// Bits of ai_goal_memory::flags: the traits and marks the goal evaluators name.
+constexpr uint16_t AI_GOAL_F_FLEE_RESTRICTED = 0x1;  // flees restricted areas
+constexpr uint16_t AI_GOAL_F_TAUNTER = 0x2;          // taunts the player
+constexpr uint16_t AI_GOAL_F_BEATDOWN_DONE = 0x4;    // set by the oppression of a civilian
+
+// What the goals remember for the character between their evaluations and their plans (the goals
+// themselves keep nothing).
+struct ai_goal_memory {
+  uint16_t flags = 0;
+  int32_t cover_pose = -1;  // the cover pose the adopted plan is to take (-1 none)
+  bool has_defensive_position = false;
+  vector3 defensive_position{0.0f, 0.0f, 0.0f};
+  timestamp advance_start;  // restarted when a new advance begins
+  timestamp last_advance;   // restarted by every advance plan
+  float flanking_offset = 0.0f;
+  // MINIMAL: the combat behaviours that run these two are not built: they stay unset (not running).
+  timestamp melee_reuse;  // while running, no new melee
+  timestamp engagement;   // runs while the NPC is engaged in a fire fight
+  // The confrontation, taunt, gawk and danger goals (ai/confrontation_goals.h, ai/danger_goals.h).
+  int32_t confrontation = -1;       // the participant id in the confrontation registry
+  int32_t confrontation_stage = 0;  // 0 none, 1 to 3 oppression levels, above 3 fleeing, 6 beaten
+  object_handle watched_npc = OBJECT_HANDLE_NONE;
+  object_handle confronted = OBJECT_HANDLE_NONE;  // the confronted civilian
+  object_handle follow = OBJECT_HANDLE_NONE;      // the object to follow
+  object_handle evaded_vehicle = OBJECT_HANDLE_NONE;
+  vector3 evade_direction{0.0f, 0.0f, 0.0f};
+  timestamp gawk_cycle;
+  timestamp gawk_duration;
+  // MINIMAL: the civilian behaviours do not frighten anybody yet: the scare timer stays unset.
+  timestamp scare_timer;
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -105,6 +138,7 @@ struct npc_ai_info {
   int32_t convoy_slot = -1;
   ai_timed_partner covered_npc;
   ai_timed_partner covering_partner;
+  ai_duty_state duty;  // what the duty and vehicle goals record (ai/duty_state.h)
   vector3 guard_position{0.0f, 0.0f, 0.0f};
   object_handle guard_node = OBJECT_HANDLE_NONE;
   uint8_t guard_facing = 0;
@@ -120,6 +154,7 @@ struct npc_ai_info {
   timestamp startle_timer;       // the startle reaction runs
   timestamp idle_check_timer;    // random 3000 to 8000 ms after every reset
   ai_behaviour_record behaviour;
+  ai_goal_memory goal_memory;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

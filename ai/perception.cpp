@@ -40,6 +40,7 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/alert_notes.h"
 #include "world/explosion_info.h"
+#include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -528,7 +529,7 @@ object* whole_building(object* part) {
 // The navpoint attached to the building nearest to the point (squared distance), -1 none.
 float nearest_attached_navpoint(object* building, const vector3& point) {
   float best = -1.0f;
-  for (object* c = building->first_child; c; c = c->next_sibling) {
+  for (object* c = building->first_child; c; c = object_next_child(building, c)) {
     if (c->type != OBJECT_TYPE_NAVPOINT) continue;
     const float d2 = dist_sq(c->position, point);
     if (best < 0.0f || d2 < best) best = d2;
@@ -584,7 +585,7 @@ float ai_building_box_distance(object* o, const vector3& point) {
   if (!o) return INF;
   if (!(ai_building_flags(o) & AI_BUILDING_COMPOSITE)) return object_box_distance_squared(point, o);
   float best = INF;
-  for (object* c = o->first_child; c; c = c->next_sibling)
+  for (object* c = o->first_child; c; c = object_next_child(o, c))
     if (building_of(c)) best = std::min(best, object_box_distance_squared(point, c));
   return best;
 }

@@ -15,6 +15,7 @@
 #include "world/object_handle.h"
 
 class npc;
+class object;
 class ai_goal;
 struct ai_plan_node;
 
@@ -32,7 +33,6 @@ constexpr uint8_t AI_ACTION_HAS_EXIT = 0x4;
 
 constexpr int AI_ACTION_REGISTRY_CAPACITY = 320;
 constexpr int AI_GOAL_REGISTRY_CAPACITY = 128;
-constexpr int AI_GOAL_CONTEXT_LIST_MAX = 4;
 
 // The parameters of one plan step, filled by the action's plan_cost during the search; it lives
 // only while the search's node pool is not reused, so an action copies what it needs when its plan
@@ -48,24 +48,32 @@ struct ai_step_context {
 };
 
 // One planning run's goal parameters: built by ai_goal_context_init, filled by the goal's
-// before_planning, read by every cost call of the search, handed to on_plan_found.
+// before_planning, read by every cost call of the search, handed to on_plan_found. Starting values:
+// objects null, kinds, keys and handles -1, words 0, positions zero, radius -1.0, flags clear.
 struct ai_goal_context {
   const ai_goal* goal = nullptr;
-  int32_t words[8] = {};  // among them the goal's target object (word 0)
-  int32_t list[AI_GOAL_CONTEXT_LIST_MAX] = {};
-  int32_t list_count = 0;
-  int32_t more_words[3] = {};
-  int32_t awareness_kind = -1;  // an awareness kind and key, not handles
-  int32_t awareness_key = -1;
-  int32_t flags_words[3] = {};
-  vector3 positions[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-  float distance = -1.0f;
-  int32_t parameters[8] = {};  // filled by the goals
-  ai_world_state state;
-  int32_t ids[2] = {-1, -1};
-  int32_t unset_word = 0;  // a word the goals own: the initialisation leaves it alone
-  int32_t more_ids[2] = {-1, -1};
-  uint8_t flag = 0;
+  object* target = nullptr;         // the goal's target, also the object the awareness tracks
+  object* second_object = nullptr;  // a watched NPC, the driver of a manned vehicle's turret
+  // The roadblock's handle, or for the cover-stance goal the cover pose to switch to.
+  uint32_t roadblock_or_pose = OBJECT_HANDLE_NONE;
+  object* building = nullptr;  // the destroyable building to smash
+  object* patrol = nullptr;
+  object* convoy = nullptr;
+  object* weapon = nullptr;         // the weapon to fight with
+  object* escort_object = nullptr;  // the object to guard, defend, accompany or escort
+  object* vehicle = nullptr;        // the vehicle to ride, man or fly, or the projectile to dodge
+  int32_t awareness_kind = -1;      // the kind holding the target's entry; -1: by object
+  int32_t awareness_key = -1;       // -1, or the object type the entry must carry
+  int32_t look_state = -1;          // entered when the target is applied; -1 keeps the current one
+  int32_t aim_mode = 0;             // 0 automatic, 1 look only, 2 aim
+  int32_t look_value = -1;          // handed to the awareness with the look state; -1 unchanged
+  vector3 destination{0.0f, 0.0f, 0.0f};
+  vector3 evade_direction{0.0f, 0.0f, 0.0f};
+  float radius = -1.0f;
+  int32_t level = 0;
+  int32_t confrontation = -1;  // the NPC's confrontation participant id
+  int32_t confrontation_kind = -1;
+  uint8_t flags = 0;  // AI_CONTEXT_* (ai/goal_rules.h)
 };
 
 class ai_action {

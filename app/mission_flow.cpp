@@ -27,6 +27,14 @@ void mission_flow_new_game() {
 
 void mission_flow_reset() { mission_flow = mission_flow_state{}; }
 
+void mission_state_reset_switches() {
+  mission_flow.threaten_actions_disabled = false;
+  mission_flow.npc_damage_disabled = false;
+}
+
+// MINIMAL: the mission runtime is not built: of its world-load resets only the switches are cleared.
+void mission_state_on_world_load() { mission_state_reset_switches(); }
+
 bool mission_state_save(cfile* file, bool mission_checkpoint) {
   int32_t resume = mission_checkpoint ? mission_flow.running_mission : -1;
   return cf_write_int(resume, file) && cf_write_int(static_cast<int32_t>(mission_flow.checkpoint_player_start), file);
@@ -85,6 +93,7 @@ int g_mission_count = 0;
 void (*mission_unlock_listener)() = nullptr;
 bool mission_story_complete = false;
 bool mission_unlock_all = false;
+int32_t current_mission_index = -1;
 
 int mission_add(const char* name, uint8_t flags) {
   if (!name || !*name) {
@@ -109,6 +118,7 @@ void missions_clear() {
   g_mission_count = 0;
   mission_story_complete = false;
   mission_unlock_all = false;
+  current_mission_index = -1;
 }
 
 int mission_count() { return g_mission_count; }

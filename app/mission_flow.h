@@ -22,6 +22,10 @@ struct mission_flow_state {
   int32_t start_territory = -1;                    // the two start fields of a new game
   int32_t start_district = -1;
   uint32_t completed_missions = 0;
+  // The mission-runtime switches the resets clear: scripts turn off the soldiers' threatening of
+  // civilians, and damage between non-player characters.
+  bool threaten_actions_disabled = false;
+  bool npc_damage_disabled = false;
 };
 
 extern mission_flow_state mission_flow;
@@ -30,6 +34,10 @@ extern mission_flow_state mission_flow;
 void mission_flow_new_game();
 // Everything back to no mission (a test, a restart).
 void mission_flow_reset();
+// Clears the mission-runtime switches (threaten actions and damage between characters).
+void mission_state_reset_switches();
+// The reset of the mission runtime state run whenever a world is loaded: the switches are cleared.
+void mission_state_on_world_load();
 
 // Section 2. The save writes the whole section; on load the world reads the first word into
 // mission_flow.resume_mission and this reads the rest.
@@ -55,6 +63,9 @@ struct mission_record {
   char name[48] = {};
   uint8_t flags = 0;
   uint32_t start_node = 0xffffffffu;  // object handle of its start node, -1 none
+  // 0 "default", 1 "partytime", 2 "WMR", 3 "ants vs mag", 4 "tutorial", 5 "FMC", 6 "SniperHunter",
+  // 7 "H2H", 8 "Cutscene".
+  uint8_t mode = 0;
 };
 
 // Adds a mission (or gives the one of that name its flags); its index, -1 when the table is full.
@@ -72,3 +83,5 @@ extern void (*mission_unlock_listener)();
 extern bool mission_story_complete;
 // The global unlock switch: every mission counts as unlocked.
 extern bool mission_unlock_all;
+// The running mission's index into the table, -1 while none runs.
+extern int32_t current_mission_index;

@@ -17,6 +17,7 @@ bool no_human(const human*) { return false; }
 bool not_attack(const weapon_info*) { return false; }
 void no_ai_damage(npc*, object*, float, const weapon_info*) {}
 void tell_nobody(human*) {}
+void nobody_hit(object*, human*) {}
 void hear_nothing(human*, human*) {}
 void no_npc_report(human*, object_handle) {}
 void no_pain(npc*, human*, human*, const weapon_info*) {}
@@ -64,6 +65,7 @@ constexpr character_ai_services DEFAULTS{.ai_pre_pass = no_pre_pass,
                                          .npc_is_escorted_by_player = no_human,
                                          .npc_in_melee_block_action = no_human,
                                          .npc_terrorizing = no_human,
+                                         .projectile_attached = nobody_hit,
                                          .weapon_ammo_is_attack_type = not_attack,
                                          .npc_ai_on_damaged = no_ai_damage,
                                          .npc_ai_on_hit_reaction = tell_nobody,
@@ -104,6 +106,7 @@ constexpr character_ai_services DEFAULTS{.ai_pre_pass = no_pre_pass,
                                          .nav_path_check = path_ok,
                                          .nav_steer = keep_goal,
                                          .nav_cells_update = no_nav_cells,
+                                         .nav_obstacle_register = tell_nobody,
                                          .nav_obstacle_unregister = tell_nobody};
 character_ai_services g_services = DEFAULTS;
 

@@ -51,12 +51,14 @@ struct character_ai_services {
   bool (*action_timer_running)(const human* h);
   // A non-player character's awareness is in its aiming state (3) or its aiming bit is set.
   bool (*npc_aims)(const human* h);
-  // MINIMAL: whether a non-player character cowers; none does (false).
+  // Whether a non-player character cowers (none does by default).
   bool (*npc_cowering)(const human* h);
   // MINIMAL: no npc is escorted by the player, none is in its melee block or terrorize action.
   bool (*npc_is_escorted_by_player)(const human* h);
   bool (*npc_in_melee_block_action)(const human* h);
   bool (*npc_terrorizing)(const human* h);
+  // A projectile has stuck to the human (nobody takes note by default).
+  void (*projectile_attached)(object* projectile, human* h);
   // Whether a weapon's ammunition type counts as an attack (no by default).
   bool (*weapon_ammo_is_attack_type)(const weapon_info* weapon);
   // ---- what happens to a character ----
@@ -110,7 +112,8 @@ struct character_ai_services {
   vector3 (*nav_arc_steer_point)(const human* h);
   // MINIMAL: every point is reachable in a straight line.
   bool (*nav_straight_reachable)(const human* h, const vector3& from, const vector3& to);
-  // MINIMAL: no detour obstacle lies at a waypoint (false); the human holds none to release.
+  // Whether a waypoint lies inside a detour group, with the nearest point of its outline; the
+  // human's own detour released before it plans. By default no detour lies anywhere.
   bool (*nav_detour_at)(const human* h, const path_waypoint& w, vector3* side_point);
   void (*nav_detour_release)(human* h);
   // The cell of a point (the navigation's; by default none is found, false).
@@ -120,7 +123,9 @@ struct character_ai_services {
   vector3 (*nav_steer)(human* h, const vector3& goal, bool replanned);
   // The navigation cells of a moving character, updated from its position (three handles).
   void (*nav_cells_update)(human* h, int32_t cells[3]);
-  // MINIMAL: a dead character's navigation obstacle: nothing is released.
+  // The character's navigation obstacle: registered when it streams in, unregistered (and its
+  // handle set to -1) when it streams out or dies. By default none is made.
+  void (*nav_obstacle_register)(human* h);
   void (*nav_obstacle_unregister)(human* h);
 };
 character_ai_services& character_ai_services_get();

@@ -205,6 +205,7 @@ class human : public human_record {
   human_heading_request heading_request;
   int32_t crouch_state = 0;  // 0 standing, 1 crouched, 2 curled on the ground
   float current_speed = 0.0f;
+  int32_t nav_obstacle = -1;  // the navigation obstacle's handle while streamed in, -1 none
   float landing_speed = 0.0f;
   timestamp uncrouch_timer;
   vector2 move_input;      // the player's last non-zero stick, normalised

@@ -6,6 +6,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/say_once.h"
+#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_tables.h"
@@ -240,6 +241,7 @@ bool human_stream_in_out(human* h, bool in) {
   human_instance* r = find_record(h);
   if (!h || !r) return true;
   if (!in) {
+    character_ai_services_get().nav_obstacle_unregister(h);
     release_body(h, r);
     unbind_player(h, r);
     if (r->anim) anim_instance_detach(r->anim);
@@ -267,6 +269,7 @@ bool human_stream_in_out(human* h, bool in) {
       debug_printf("*** Warning: character '%s' has no body: %s ***\n", info ? info->name : "", thread_scratch_text());
   }
   r->head_slot = human_pick_head_slot(h);
+  character_ai_services_get().nav_obstacle_register(h);
   return true;
 }
 

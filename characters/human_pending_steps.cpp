@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/geometry.h"
+#include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/player.h"
 #include "world/inventory_items.h"
@@ -25,4 +26,6 @@ bool human_try_melee_attack(object*, uint32_t) { return false; }
 void player_drop_held_object(player* p) {
   if (p) p->held_object = OBJECT_HANDLE_NONE;
 }
-void ai_on_projectile_attached(object*, human*) {}
+void ai_on_projectile_attached(object* projectile, human* h) {
+  character_ai_services_get().projectile_attached(projectile, h);
+}

@@ -37,5 +37,5 @@ bool human_action_is_playing(const human* h, int action);
 bool human_try_melee_attack(object* weapon, uint32_t flags);
 // MINIMAL: carried objects: dropping one only forgets it.
 void player_drop_held_object(player* p);
-// MINIMAL: the AI's goals: a non-player character does not react to a projectile stuck to it.
+// A projectile stuck to the human: the AI's projectile_attached service (characters/ai_services.h).
 void ai_on_projectile_attached(object* projectile, human* h);

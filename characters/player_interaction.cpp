@@ -20,6 +20,7 @@
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/safehouse.h"
 #include "world/level_objects/start_nodes.h"
 #include "world/world.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 constexpr uint8_t ITEM_SUBTYPE_WEAPON = 7;
-constexpr uint8_t OBJECT_TYPE_SAFEHOUSE = 48;
 constexpr int ACTION_GROUP_NO_VEHICLES = 989;
 constexpr int PROMPT_ITEM = 1;
 constexpr int PROMPT_VEHICLE = 4;
@@ -102,24 +102,6 @@ bool score_item(player* p, object* item, bool group_989, float* score, float* di
     *distance = d2;
   }
   return true;
-}
-
-// The nearest enabled interaction object of a kind within the range; ties go to the later one.
-object* nearest_of_kind(const player* p, int32_t kind, uint8_t type, float range, float* out_d2) {
-  object* best = nullptr;
-  float best_d2 = range * range;
-  for (int i = 0; i < interaction_object_count(); ++i) {
-    const interaction_object* e = interaction_object_at(i);
-    object* obj = e && e->kind == kind && e->enabled ? object_from_handle(e->handle) : nullptr;
-    if (!obj || obj->type != type || obj->is_being_destroyed()) continue;
-    const float d2 = vector3_distance_squared(obj->position, p->position);
-    if (d2 <= best_d2) {
-      best = obj;
-      best_d2 = d2;
-    }
-  }
-  *out_d2 = best_d2;
-  return best;
 }
 
 // The nearest mission start node within the range whose mission may start now; ties go to the
@@ -355,10 +337,9 @@ bool player_find_mission_start(player* p, interaction_candidate* out) {
 bool player_find_safehouse(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
   if (game_is_multiplayer() || !on_foot(p) || character_script_services_get().mission_running()) return false;
-  float d2 = 0.0f;
-  object* house =
-      nearest_of_kind(p, INTERACTION_OBJECT_SAFEHOUSE, OBJECT_TYPE_SAFEHOUSE, INTERACTION_SAFEHOUSE_RANGE, &d2);
-  if (!house) return false;
+  const object_safehouse* house = safehouse_nearest(p->position);
+  const float d2 = house ? vector3_distance_squared(house->position, p->position) : 0.0f;
+  if (!house || d2 > INTERACTION_SAFEHOUSE_RANGE * INTERACTION_SAFEHOUSE_RANGE) return false;
   fill(out, house->handle, INTERACTION_KIND_SAFEHOUSE, PROMPT_SAFEHOUSE,
        interaction_facing(p->orientation.forward, p->position, house->position), d2, player_enter_safehouse);
   return true;
@@ -442,7 +423,7 @@ bool player_start_mission(player* p, bool execute) {
 
 bool player_enter_safehouse(player* p, bool execute) {
   object* house = target_of(p);
-  if (!house || house->type != OBJECT_TYPE_SAFEHOUSE) return false;
+  if (!house || house->type != SAFEHOUSE_TYPE) return false;
   return !execute || character_ui_services_get().safehouse_open();
 }
 

@@ -13,6 +13,7 @@
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
+#include "world/level_objects/safehouse.h"
 #include "world/world.h"
 
 namespace {
@@ -95,6 +96,16 @@ void player_respawn_reset(player* p, const vector3& position, const matrix33& or
 bool player_respawn_step(player* p) {
   if (!p || !is_local(p) || game_is_multiplayer() || !p->is_dead()) return false;
   if (!timestamp_valid(p->death_timer) || !timestamp_elapsed(p->death_timer)) return false;
+  // The nearest usable safehouse takes the player in at its own start; without one the nearest
+  // player start does.
+  if (const object_safehouse* house = safehouse_nearest(p->position)) {
+    vector3 at;
+    matrix33 facing;
+    player_start_find_near(house, &at, &facing);
+    safehouse_respawned() = true;
+    player_respawn_reset(p, at, facing);
+    return true;
+  }
   const object* start = nearest_player_start(p->position);
   player_respawn_reset(p, start ? start->position : vector3{}, start ? start->orientation : p->orientation);
   return true;

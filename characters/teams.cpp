@@ -10,6 +10,8 @@
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "destruction/object_mover.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/spawn_region.h"
 
 namespace {
 
@@ -122,8 +124,14 @@ int object_get_team(const object* obj) {
       if (const object_mover* mover = dynamic_cast<const object_mover*>(obj)) return mover->team;
       return -1;
     case TYPE_VEHICLE: return character_vehicle_services_get().vehicle_object_team(obj);
+    case NPC_SPAWN_NODE_TYPE: {
+      const object_npc_spawn_node* node = npc_spawn_node_from_object(const_cast<object*>(obj));
+      return node ? node->group_team : -1;
+    }
+    case SQUAD_SPAWN_NODE_TYPE: return squad_spawn_node_team(squad_spawn_node_from_object(const_cast<object*>(obj)));
+    case SPAWN_REGION_TYPE: return spawn_region_team(obj);
     default:
-      // MINIMAL: the level objects with teams (types 23, 26, 29, 33) are not built.
+      // MINIMAL: the level objects with teams (types 26, 29, 33) are not built.
       return -1;
   }
 }

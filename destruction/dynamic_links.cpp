@@ -164,7 +164,6 @@ void body_motion(zvk_mover* mover, int motion, bool /*forced*/) {
 
 void fall_nothing(object*, bool) {}
 
-// MINIMAL: the defaults of nav_obstacle_add (the AI subsystem) stand in until those install theirs.
 const dynamic_links_hooks DEFAULT_HOOKS{kit_contacts, body_motion, fall_nothing};
 dynamic_links_hooks g_hooks = DEFAULT_HOOKS;
 

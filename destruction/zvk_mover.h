@@ -83,6 +83,9 @@ class zvk_mover : public object_mover {
   building_state_block* state_block = nullptr;
   float game_destroyed_pct = ZVK_GAME_DESTROYED_DEFAULT;
   uint32_t zvk_flags = 0;
+  // The navigation's marks of a building that hosts navpoints and movers; kept apart from
+  // zvk_flags, whose bits the destruction code uses.
+  uint32_t ai_host_flags = 0;
   uint32_t salvage_num_pieces = 0;
   uint32_t destruct_uid = 0xffffffffu;
   int32_t objective_index = -1;

@@ -1,7 +1,10 @@
 #include "game/ai_services_wiring.h"
 
-#include "ai/ai_allies.h"
+#include "ai/ai_building_hosts.h"
 #include "ai/ai_npc.h"
+#include "ai/ai_script_services.h"
+#include "ai/nav_detour_draw.h"
+#include "ai/nav_detour_queries.h"
 #include "ai/nav_helpers.h"
 #include "ai/nav_level_queries.h"
 #include "ai/nav_point_queries.h"
@@ -33,6 +36,8 @@ bool level_reset(int) {
 
 bool navigation_reset(int) {
   nav_state_reset();
+  // The detour groups' debug view (off until its console switch).
+  nav_detour_draw_register();
   return true;
 }
 
@@ -66,7 +71,8 @@ void npc_hit_reaction(human* h) {
 
 }  // namespace
 
-// MINIMAL: the AI and its navigation mesh are not built; every slot of weapons_ai_services, destruction_ai_services,
+// MINIMAL: the AI and its navigation mesh are not built; every slot of weapons_ai_services, destruction_ai_services
+// (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration),
 // effects_ai_services keeps its default (each named in its header) until they land and install theirs here.
 bool ai_services_wiring_install() {
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
@@ -78,6 +84,7 @@ bool ai_services_wiring_install() {
   character_ai_services_get().nav_find_cell = nav_find_mesh_cell;
   character_ai_services_get().nav_straight_reachable = nav_straight_reachable;
   character_ai_services_get().nav_cells_update = nav_human_cells_update;
+  character_ai_services_get().nav_detour_at = nav_waypoint_detour_at;
   weapons_ai_services_get().point_snap_to_terrain = point_snap_to_terrain;
   // The multiplayer session's NPC flag keeps its default until the session layer lands.
   ai_planner_services_get().map_icon_remove = remove_icon;
@@ -102,10 +109,13 @@ bool ai_services_wiring_install() {
   ai.npc_ai_knock_back = npc_knock_back;
   weapons_ai_services_get().npc_startle = npc_startle;
   ai.nav_housekeeping = npc_stuck_checks_run;
-  ai.npcs_team_attitude_changed = npcs_team_attitude_changed;
+  ai.npcs_team_attitude_changed = ai_team_refresh_friendly_fire;
   ai.npc_idle = ai_npc_is_idle;
   ai.action_timer_running = ai_human_action_timer_running;
   ai.nav_plan_path = nav_plan_human_path;
+  // A building's navigation host bookkeeping when it enters and leaves the world.
+  destruction_ai_services_get().ai_register = mover_update_navigation_host;
+  if (!ai_script_console_register()) return false;
   // The listeners' reactions, the AI's checks and the camera's question are installed by
   // game/alerts_wiring.cpp.
   return true;

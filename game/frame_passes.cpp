@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "ai/ai_npc.h"
+#include "ai/nav_detour_groups.h"
+#include "ai/nav_obstacles.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
 #include "characters/anim/anim_instance.h"
@@ -49,6 +51,9 @@
 #include "world/level_objects/debris.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/level_objects/safehouse.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/trigger_region.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world_update.h"
@@ -73,11 +78,17 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass},
     // The AI's budgets, queues and pools, before the characters think.
     {WORLD_PASS_AI_HOUSEKEEPING, "ai frame update", [](float) { ai_frame_update(); }},
+    // Resting obstacles get their detours and moving ones lose them (not in multiplayer).
+    {WORLD_PASS_AI_HOUSEKEEPING, "navigation obstacles", [](float) { nav_obstacles_update(); }},
+    // Right after it the detour groups take in the new footprints, block their cells and merge.
+    {WORLD_PASS_AI_HOUSEKEEPING, "navigation detour groups", [](float) { nav_detour_groups_update(); }},
     // The pair table's rays and the building search, after the frame update.
     {WORLD_PASS_AI_HOUSEKEEPING, "ai sight pairs", awareness_frame_pass},
     // Convoys keep their columns together, then arrive or fall apart.
     {WORLD_PASS_CONVOYS, "convoys", [](float) { convoys_update_pass(); }},
-    // The population's squad passes: spawn and despawn near the player, travel while virtual.
+    // The spawn nodes roll and spawn near the player; then the population's squad passes spawn
+    // and despawn squads near the player and move them while virtual.
+    {WORLD_PASS_CONVOYS, "spawn nodes", spawn_nodes_frame_pass},
     {WORLD_PASS_CONVOYS, "squads", squad_passes_run},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
@@ -121,6 +132,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "general mover anchors", [](float) { general_mover_anchor_pass(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "rubble and links", [](float) { destruction_manager_after_step(); }},
     {WORLD_PASS_DESTRUCTION_AFTER_STEP, "destruction effects", destruction_effects_pass},
+    // The player hiding in safehouses, before the humans after physics.
+    {WORLD_PASS_HUMANS_AFTER, "safehouses", [](float) { safehouses_update_pass(); }},
     {WORLD_PASS_HUMANS_AFTER, "humans after physics", [](float t) { humans().post_physics(t); }},
     // The cloth the owners' updates prepared is stepped on the worker threads; its poses are taken
     // with the attachments.
@@ -138,6 +151,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_ATTACHMENTS, "object attachments", object_attach_pass},
     {WORLD_PASS_ITEMS_AFTER, "carried object contacts", [](float) { weapon_carried_contacts_flush(); }},
     {WORLD_PASS_ITEMS_AFTER, "items after physics", items_post_update_pass},
+    // Humans entering and leaving trigger regions, after the movers.
+    {WORLD_PASS_MOVERS_TRIGGERS, "trigger regions", [](float) { trigger_regions_update_pass(); }},
     {WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", [](float) { shape_cutter_frame(); }},
     {WORLD_PASS_HIGHLIGHTS, "humans' render updates", humans_render_queue_pass},
     // The backpacks wait for the item poses after the wind and the weather, before the effects.

@@ -20,6 +20,7 @@
 #include "game/convoy_wiring.h"
 #include "game/cover_wiring.h"
 #include "game/damage_wiring.h"
+#include "game/danger_goals_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/dispatch_wiring.h"
 #include "game/effects_wiring.h"
@@ -39,16 +40,19 @@
 #include "game/look_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/multiplayer_services_wiring.h"
+#include "game/nav_obstacle_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/player_wiring.h"
 #include "game/progress_wiring.h"
 #include "game/projectile_wiring.h"
+#include "game/region_wiring.h"
 #include "game/render_wiring.h"
 #include "game/road_network_wiring.h"
 #include "game/roadblock_wiring.h"
 #include "game/satellite_wiring.h"
 #include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
+#include "game/spawn_node_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/squad_wiring.h"
 #include "game/throw_wiring.h"
@@ -77,6 +81,7 @@ bool game_wiring_install() {
       startup_steps_register,
       vehicle_services_wiring_install,
       ai_services_wiring_install,
+      danger_goals_wiring_install,
       audio_services_wiring_install,
       interface_services_wiring_install,
       multiplayer_services_wiring_install,
@@ -87,7 +92,9 @@ bool game_wiring_install() {
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      region_wiring_install,
       squad_wiring_install,
+      spawn_node_wiring_install,
       // The mission start nodes' frame hook runs before the roadblocks'.
       activity_nodes_wiring_install,
       roadblock_wiring_install,
@@ -117,6 +124,7 @@ bool game_wiring_install() {
       shot_wiring_install,
       spots_wiring_install,
       vehicle_routes_wiring_install,
+      nav_obstacle_wiring_install,
       player_wiring_install,
       throw_wiring_install,
       look_wiring_install,

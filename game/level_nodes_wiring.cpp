@@ -1,5 +1,6 @@
 #include "game/level_nodes_wiring.h"
 
+#include "ai/nav_blocked_links.h"
 #include "ai/nav_level_queries.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
@@ -126,6 +127,7 @@ void level_nodes_wiring_install_hooks() {
   hooks.terrain_height = terrain;
   hooks.nav_closest_point = nav_level_closest_point;
   hooks.npc_other_near = other_npc_near;
+  hooks.nav_object_remove = nav_detour_node_links_drop;
   hooks.script_event = node_event;
   character_level_object_services& characters = character_level_object_services_get();
   characters.cover_node_note_death = cover_note_death;

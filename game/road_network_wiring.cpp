@@ -1,11 +1,13 @@
 #include "game/road_network_wiring.h"
 
+#include "ai/nav_blocked_links.h"
 #include "ai/nav_level_queries.h"
 #include "ai/navpoint_search.h"
 #include "ai/road_path_search.h"
 #include "ai/road_search.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "game/spawn_node_wiring.h"
 #include "physics/casts.h"
 #include "world/level/saved_world.h"
 #include "world/level_objects/level_object_hooks.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-// The level objects' section of the world save.
+// The level objects' section of the world save: the road breaks, then the respawn vehicle.
 constexpr int LEVEL_OBJECTS_SAVE_SECTION = 23;
 
 bool ray_hit(const vector3& from, const vector3& to, vector3* out) {
@@ -34,7 +36,7 @@ bool roads_world_load(int) {
 
 // After the saved world's start-up, which empties every section's pair.
 bool save_section_step() {
-  saved_world_section_install(LEVEL_OBJECTS_SAVE_SECTION, path_roads_save_breaks, path_roads_load_breaks);
+  saved_world_section_install(LEVEL_OBJECTS_SAVE_SECTION, level_objects_section_save, level_objects_section_load);
   return true;
 }
 
@@ -52,7 +54,11 @@ void road_network_wiring_install_hooks() {
   nav.cell_clamp_point = nav_level_cell_clamp_point;
   nav.cell_chain_head = nav_level_cell_chain_head;
   nav.cell_set_chain_head = nav_level_cell_set_chain_head;
-  nav.blocked_navpoint_remove = nav_blocked_navpoint_remove;
+  // A navpoint leaving the world leaves the blocked list and loses its detour links.
+  nav.blocked_navpoint_remove = [](navpoint* point) {
+    nav_blocked_navpoint_remove(point);
+    navpoint_nav_detour_links_drop(point);
+  };
   nav.blocked_navpoints_allowed = nav_blocked_navpoints_allowed;
   level_object_hooks_get().ray_hit = ray_hit;
 }

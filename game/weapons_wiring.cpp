@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ai/nav_blockers.h"
+#include "ai/nav_obstacles.h"
 #include "ai/npc_notices.h"
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
@@ -47,10 +47,9 @@
 
 namespace {
 
-void* obstacle_register(const vector3& min, const vector3& max, const matrix33& orientation, const vector3& position) {
-  return nav_blocker_create(min, max, orientation, position, false);
-}
-void obstacle_release(void* obstacle) { nav_blocker_free(static_cast<nav_blocker*>(obstacle)); }
+// Items and turret rigs that block the way are navigation obstacles of their own.
+int32_t obstacle_register(object_handle object) { return nav_obstacle_register(object, -1); }
+void obstacle_release(int32_t obstacle) { nav_obstacle_unregister(obstacle); }
 
 // The item containers' stream callbacks, the inventory items the rows name, the item table, then
 // the weapon table, whose rows name items, inventory items, effects, explosions and camera shakes loaded before it,

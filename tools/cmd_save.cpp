@@ -21,6 +21,7 @@
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
 #include "world/level/saved_world.h"
+#include "world/level_objects/spawn_nodes.h"
 
 const char TOOL_SAVE_HELP[] =
     "usage: zvktool save info FILE\n"
@@ -34,6 +35,19 @@ const char TOOL_SAVE_HELP[] =
     "controls block is refused). Layout: docs/formats.md (\"Profile settings\").\n";
 
 namespace {
+
+// The level objects' section: the road breaks, then the player's respawn vehicle (absent in older
+// saves).
+void level_objects_section_print(const uint8_t* data, size_t size) {
+  const size_t breaks = road_breaks_print(data, size);
+  if (breaks >= size) return;
+  char name[64];
+  size_t used = 0;
+  if (!player_respawn_vehicle_parse(data + breaks, size - breaks, name, sizeof name, &used))
+    printf("respawn vehicle: refused (%s)\n", thread_scratch_text());
+  else
+    printf("respawn vehicle: %s\n", name[0] ? name : "(none)");
+}
 
 void print_digest(const uint8_t digest[SAVE_DIGEST_SIZE]) {
   for (size_t i = 0; i < SAVE_DIGEST_SIZE; ++i) printf("%02x", digest[i]);
@@ -117,7 +131,7 @@ int save_info(const char* file) {
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
   if (world.sections_read >= PLAYER_SAVE_SECTION_INVENTORY) print_inventory(e.data, world);
   if (world.sections_read >= SAVED_WORLD_SECTIONS)
-    road_breaks_print(e.data + world.markers[SAVED_WORLD_SECTIONS] + 8, world.sizes[SAVED_WORLD_SECTIONS]);
+    level_objects_section_print(e.data + world.markers[SAVED_WORLD_SECTIONS] + 8, world.sizes[SAVED_WORLD_SECTIONS]);
   for (int i = 0; i < world.zones_read; ++i)
     printf("zone state %s: used %u capacity %u\n", world.zones[i].name, world.zones[i].used, world.zones[i].capacity);
   if (listed) print_progress(e.data, world);

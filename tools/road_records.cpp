@@ -171,13 +171,13 @@ void road_records_print(const prop_block* block) {
     }
 }
 
-void road_breaks_print(const uint8_t* data, size_t size) {
-  if (size == 0) return;  // a save without level-object state
+size_t road_breaks_print(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;  // a save without level-object state
   byte_reader in(data, size);
   const int32_t count = in.i32();
   if (!in.ok || count < 0 || static_cast<int64_t>(count) * 5 > static_cast<int64_t>(in.left())) {
     printf("road breaks: refused (%d roads in %zu bytes)\n", count, size);
-    return;
+    return size;
   }
   printf("road breaks: %d roads\n", count);
   for (int32_t i = 0; i < count; ++i) {
@@ -185,7 +185,7 @@ void road_breaks_print(const uint8_t* data, size_t size) {
     const uint8_t entries = in.u8();
     if (!in.ok || entries > ROAD_LINK_LIST_MAX || !in.can_read(entries)) {
       printf("  road %d: refused (%u entries)\n", i, entries);
-      return;
+      return size;
     }
     printf("  road 0x%08x:", road);
     for (uint8_t e = 0; e < entries; ++e) {
@@ -194,4 +194,5 @@ void road_breaks_print(const uint8_t* data, size_t size) {
     }
     printf("\n");
   }
+  return size - in.left();
 }

@@ -22,5 +22,6 @@ bool handle_list_from_text(const char* text, std::vector<uint8_t>* out, std::str
 bool navpoint_data_from_text(const char* text, std::vector<uint8_t>* out, std::string* error);
 // Prints the block's road (its nodes and junctions) and navpoint data readably; nothing for others.
 void road_records_print(const prop_block* block);
-// Prints the road breaks section of a saved world (the level objects' section).
-void road_breaks_print(const uint8_t* data, size_t size);
+// Prints the road breaks at the start of the level objects' section of a saved world; answers
+// the bytes they take, or the whole size when they are refused.
+size_t road_breaks_print(const uint8_t* data, size_t size);

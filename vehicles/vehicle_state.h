@@ -40,6 +40,10 @@ constexpr uint64_t VEH_F_TURRETS_FLAGGED = 1ull << 54;
 constexpr uint64_t VEH_F_NO_FADE_IN = 1ull << 55;
 constexpr uint64_t VEH_F_PLAYER_LOCKED = 1ull << 56;
 constexpr uint64_t VEH_F_RIDERS_HELD = 1ull << 57;
+// Bits the AI's script services keep: a priority target, no use by NPCs, turrets not for NPCs.
+constexpr uint64_t VEH_F_PRIORITY_TARGET = 1ull << 58;
+constexpr uint64_t VEH_F_NPCS_MAY_NOT_USE = 1ull << 59;
+constexpr uint64_t VEH_F_TURRETS_NOT_FOR_NPCS = 1ull << 60;
 
 // `spawn_flags`.
 constexpr uint8_t VEH_SPAWN_POS_AT_GROUND = 0x1;

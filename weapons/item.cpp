@@ -50,8 +50,8 @@ constexpr collision_filter_info MOVER_FILTER = COLLISION_INFO_GENERAL_MOVER;
 
 int32_t no_effect(const void*, int, int32_t, uint32_t) { return -1; }
 void no_effect_remove(int32_t) {}
-void* no_obstacle(const vector3&, const vector3&, const matrix33&, const vector3&) { return nullptr; }
-void no_obstacle_release(void*) {}
+int32_t no_obstacle(object_handle) { return -1; }
+void no_obstacle_release(int32_t) {}
 void no_melee_hit(object*, float, const vector3&, const vector3&, object_handle) {}
 
 // Defaults for items without their neighbours; the game installs the effects', the navigation's
@@ -227,18 +227,15 @@ void stream_in(item* it) {
     it->material_effect = g_services.material_effect_add(it, row->material_effect, -1, 0);
     timestamp_set(it->touch_timer, 1000);
   }
-  if (it->collision_filter == MOVER_FILTER && !(it->flags & ITEM_NO_BODY)) {
-    vector3 min, max;
-    it->get_local_bbox(&min, &max);
-    it->nav_obstacle = g_services.nav_obstacle_register(min, max, it->orientation, it->position);
-  }
+  if (it->collision_filter == MOVER_FILTER && !(it->flags & ITEM_NO_BODY) && it->nav_obstacle == -1)
+    it->nav_obstacle = g_services.nav_obstacle_register(it->handle);
 }
 
 void stream_out(item* it) {
   if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
   it->material_effect = -1;
-  if (it->nav_obstacle) g_services.nav_obstacle_release(it->nav_obstacle);
-  it->nav_obstacle = nullptr;
+  if (it->nav_obstacle != -1) g_services.nav_obstacle_release(it->nav_obstacle);
+  it->nav_obstacle = -1;
   item_render_release(it);
   it->mesh = nullptr;
   it->pickup_mesh = nullptr;
@@ -358,7 +355,7 @@ bool item::read_props(prop_block* block) {
   info = nullptr;
   tint_b = 255;
   owner = OBJECT_HANDLE_NONE;
-  nav_obstacle = nullptr;
+  nav_obstacle = -1;
   read_value(pk_mass_override, block, &mass_override);
   read_value(pk_flags, block, &flags);
   if (read_bool(pk_respawn, block) || read_bool(pk_respawns, block)) flags |= ITEM_RESPAWNS;

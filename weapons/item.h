@@ -136,7 +136,7 @@ class item : public object {
   timestamp touch_timer;
   timestamp fade_timer;
   timestamp spin_timer;
-  void* nav_obstacle = nullptr;
+  int32_t nav_obstacle = -1;
   uint32_t flags = ITEM_FLAGS_CONSTRUCTED;
   vector3 last_position;
   int32_t salvage_material = -1;
@@ -233,10 +233,10 @@ struct item_services {
   // The effects' material effects; the defaults add none.
   int32_t (*material_effect_add)(const void* instance, int row, int32_t duration_ms, uint32_t flags);
   void (*material_effect_remove)(int32_t handle);
-  // The navigation's obstacles; the defaults make none.
-  void* (*nav_obstacle_register)(const vector3& min, const vector3& max, const matrix33& orientation,
-                                 const vector3& position);
-  void (*nav_obstacle_release)(void* obstacle);
+  // The navigation's obstacles: registering an object gives its handle (-1 none); the defaults
+  // make none.
+  int32_t (*nav_obstacle_register)(object_handle object);
+  void (*nav_obstacle_release)(int32_t obstacle);
   // A melee hit a held shield passes on to the character holding it (the characters' hit taking);
   // the default takes nothing.
   void (*holder_take_melee_hit)(object* holder, float damage, const vector3& point, const vector3& force,

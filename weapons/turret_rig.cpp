@@ -343,8 +343,8 @@ void release_parts(turret_rig* rig) {
 }
 
 void release_obstacle(turret_rig* rig) {
-  if (rig->nav_obstacle) item_services_get().nav_obstacle_release(rig->nav_obstacle);
-  rig->nav_obstacle = nullptr;
+  if (rig->nav_obstacle != -1) item_services_get().nav_obstacle_release(rig->nav_obstacle);
+  rig->nav_obstacle = -1;
 }
 
 // An item of the row at the transform with the body's motion and the push.
@@ -443,11 +443,7 @@ turret_rig* turret_rig_of(const turret* t) { return t ? t->rig : nullptr; }
 
 bool turret_rig_create(turret_rig* rig, turret* t, object* vehicle) {
   if (!rig || !t || !t->info) return false;
-  if (t->info->base_item) {
-    vector3 min, max;
-    turret_rig_get_bbox(t, &min, &max);
-    rig->nav_obstacle = item_services_get().nav_obstacle_register(min, max, t->orientation, t->position);
-  }
+  if (t->info->base_item) rig->nav_obstacle = item_services_get().nav_obstacle_register(t->handle);
   t->rig = rig;
   if (!build(rig, t, vehicle)) {
     turret_rig_release(rig, t);

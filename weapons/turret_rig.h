@@ -58,7 +58,7 @@ struct turret_rig_part {
 };
 
 struct turret_rig {
-  void* nav_obstacle = nullptr;
+  int32_t nav_obstacle = -1;
   object_handle ground_link = OBJECT_HANDLE_NONE;
   bool on_world_ground = false;  // stands on terrain or static geometry (no object to link)
   uint32_t filter_info = 0;      // the free part bodies' collision filter (turret_rig_filter_info)

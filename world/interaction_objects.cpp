@@ -23,7 +23,7 @@ bool interaction_object_add(object_handle handle, int32_t kind, uint32_t flags) 
     msg_set("interaction object: the table of %d is full", INTERACTION_OBJECTS_MAX);
     return false;
   }
-  g_objects[g_count++] = {handle, kind, flags, true};
+  g_objects[g_count++] = {handle, kind, flags};
   return true;
 }
 

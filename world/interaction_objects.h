@@ -1,8 +1,8 @@
 #pragma once
-// MINIMAL: items and level objects: ammo boxes (items of the plain class) and safehouses keep what
-// the player's interactions read in one fixed table by handle, beside their generic world objects
-// ("item", "object_safehouse"); their own classes replace it. Mission start markers are read from
-// their own class (world/level_objects/start_nodes.h).
+// MINIMAL: items: ammo boxes (items of the plain class) keep what the player's interactions read in
+// one fixed table by handle, beside their generic world objects ("item"); their own class replaces
+// it. Mission start markers and safehouses are read from their own classes
+// (world/level_objects/start_nodes.h, world/level_objects/safehouse.h).
 
 #include <cstdint>
 
@@ -10,7 +10,6 @@
 
 enum interaction_object_kind : int32_t {
   INTERACTION_OBJECT_AMMO_BOX = 1,
-  INTERACTION_OBJECT_SAFEHOUSE = 3,
 };
 
 // Item flags of an ammo box.
@@ -22,8 +21,7 @@ constexpr int INTERACTION_OBJECTS_MAX = 128;
 struct interaction_object {
   object_handle handle = OBJECT_HANDLE_NONE;
   int32_t kind = 0;
-  uint32_t flags = 0;   // an ammo box's item flags
-  bool enabled = true;  // a safehouse that may be used
+  uint32_t flags = 0;  // an ammo box's item flags
 };
 
 // Enters the object; false (with a message) for none, an object already entered or a full table.

@@ -35,11 +35,13 @@ bool world_register() {
       HOOK_TABLE(zone_object_hooks),
       HOOK_TABLE(level_node_hooks),
       HOOK_TABLE(level_placed_hooks),
+      HOOK_TABLE(level_region_hooks),
       HOOK_TABLE(nav_hooks),
       HOOK_TABLE(object_body_hooks),
       HOOK_TABLE(script_hooks),
       HOOK_TABLE(squad_definition_hooks),
       HOOK_TABLE(squad_object_hooks),
+      HOOK_TABLE(spawn_node_hooks),
       HOOK_TABLE(world_hooks),
   };
   // clang-format on

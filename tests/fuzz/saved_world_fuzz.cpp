@@ -1,10 +1,13 @@
-// The saved-world body: listed, then read as a level start reads it into a world of two zones.
+// The saved-world body: listed, then read as a level start reads it into a world of two zones, with
+// the level objects' section read as the game installs it (road breaks, the respawn vehicle).
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/calendar.h"
 #include "base/cfile.h"
 #include "base/compress.h"
+#include "game/spawn_node_wiring.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "world/level/saved_world.h"
 
@@ -12,8 +15,10 @@ namespace {
 
 void run(const uint8_t* data, size_t size) { saved_world_fuzz_one(data, size); }
 
-// A body of the two fuzz zones with every section in its frame.
-fuzz_input sample_body() {
+// A body of the two fuzz zones with every section in its frame; the level objects' section holds
+// no road breaks and the respawn vehicle record of `respawn_length` (the name's length word) and
+// `respawn` (its characters).
+fuzz_input sample_body(uint16_t respawn_length = 8, const char* respawn = "demo_car") {
   std::vector<uint8_t> buffer(1 << 16);
   cfile* f = cf_open_memory(buffer.data(), buffer.size(), "wb");
   cf_write_int(static_cast<int32_t>(SAVED_WORLD_MAGIC), f);
@@ -44,6 +49,12 @@ fuzz_input sample_body() {
         for (int i = 0; i < 16; ++i) cf_write_int(i, f);
         break;
       case 18: calendar_save(f); break;
+      case 23:
+        cf_write_int(0, f);
+        cf_write_u16(respawn_length, f);
+        cf_write(respawn, strlen(respawn), f);
+        cf_write_byte(0, f);
+        break;
       case 20:
         cf_write_byte(1, f);
         for (int i = 0; i < 24; ++i) cf_write_float(0.5f * i, f);
@@ -70,9 +81,16 @@ fuzz_input sample_body() {
   return buffer;
 }
 
-void seeds(fuzz_seed_list& out) { out.push_back(sample_body()); }
+void seeds(fuzz_seed_list& out) {
+  out.push_back(sample_body());
+  out.push_back(sample_body(0, ""));
+  out.push_back(sample_body(200, "demo_car"));  // a length that runs past the section
+}
 
-void init() { saved_world_init(); }
+void init() {
+  saved_world_init();
+  saved_world_section_install(SAVED_WORLD_SECTIONS, level_objects_section_save, level_objects_section_load);
+}
 
 }  // namespace
 

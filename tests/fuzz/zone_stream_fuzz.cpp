@@ -115,6 +115,42 @@ const char ZONE[] = R"(<zone>
   <object><class>object_activity_spawn</class><handle>0x78000023</handle>
     <prop><key>op</key><transform>5 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
     <prop><key>activity_type</key><text>raid</text></prop></object>
+  <object><class>object_squad_spawn_node</class><handle>0x78000024</handle><parent>0x78000007</parent>
+    <prop><key>op</key><transform>6 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>squad_def</key><text>demo_viz_patrol</text></prop>
+    <prop><key>respawn_speed</key><text>Medium</text></prop>
+    <prop><key>default_orders</key><text>Roadblock</text></prop>
+    <prop><key>spawn_prob</key><float>1.7</float></prop>
+    <prop><key>night_spawn_prob</key><float>-0.2</float></prop>
+    <prop><key>safehouse_vip</key><byte>1</byte></prop></object>
+  <object><class>object_vehicle_spawn_node</class><handle>0x78000025</handle>
+    <prop><key>op</key><transform>7 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>spawn_set</key><text>demo_convoy_cars</text></prop>
+    <prop><key>player_vehicle_respawn</key><byte>1</byte></prop></object>
+  <object><class>object_npc_spawn_node</class><handle>0x78000026</handle>
+    <prop><key>op</key><transform>8 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>spawn_set</key><text>Hostages_VIZ</text></prop>
+    <prop><key>dead_body</key><byte>1</byte></prop></object>
+  <object><class>object_turret_spawn_node</class><handle>0x78000027</handle>
+    <prop><key>op</key><transform>9 0 2 1 0 0 0 1 0 0 0 1</transform></prop>
+    <prop><key>turret_type</key><text>demo_turret</text></prop>
+    <prop><key>rotation_limit</key><float>45</float></prop></object>
+  <object><class>object_spawn_region</class><handle>0x78000028</handle>
+    <prop><key>bb</key><box>-4 -1 -4 4 1 4</box></prop>
+    <prop><key>npc_only</key><byte>1</byte></prop>
+    <prop><key>team</key><text>VIZ</text></prop></object>
+  <object><class>trigger_region</class><handle>0x78000029</handle>
+    <prop><key>trigger_shape</key><text>sphere</text></prop>
+    <prop><key>outer_radius</key><float>10</float></prop>
+    <prop><key>region_type</key><text>kill human</text></prop>
+    <prop><key>region_kill_type</key><text>mine</text></prop>
+    <prop><key>trigger_flags</key><text>not_in_mission not_in_activity</text></prop></object>
+  <object><class>object_safehouse</class><handle>0x7800002a</handle>
+    <prop><key>visible</key><byte>1</byte></prop>
+    <prop><key>disabled_flags</key><int>5</int></prop>
+    <prop><key>display_name_tag</key><text>SH_DEMO</text></prop></object>
+  <object><class>object_upgrade_node</class><handle>0x7800002b</handle>
+    <prop><key>upgrade_type</key><text>Vehicles</text></prop></object>
   <object>
     <class>ladder</class>
     <handle>0x78000002</handle>

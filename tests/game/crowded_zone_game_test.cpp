@@ -72,7 +72,7 @@ std::string crowded_zone() {
                   "    <box>%.1f 10.5 %.1f %.1f 12.5 %.1f</box>\n"
                   "    <prop><key>just_pos</key><vector>%.1f 11 %.1f</vector></prop>\n"
                   "    <prop><key>npc_type</key><text>zvk_demo_guard</text></prop></object>\n",
-                  0x88000100u + static_cast<unsigned>(i), x - 0.5f, z - 0.5f, x + 0.5f, z + 0.5f, x, z);
+                  0x88000200u + static_cast<unsigned>(i), x - 0.5f, z - 0.5f, x + 0.5f, z + 0.5f, x, z);
     crowd += object;
   }
   return demo_start_zone_with(crowd);

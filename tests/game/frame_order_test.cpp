@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t FRAMES = 12, WATCHED_FRAME = 6;
 
 // Every pass of one frame, in the order the world update calls the subsystems. The subsystems
-// not built yet (navigation, ladders, multiplayer destruction, human poses, safehouses, air
-// strikes, trigger regions, scripts and radio, zones, activities) have no pass.
+// not built yet (navigation, ladders, multiplayer destruction, human poses, air strikes, scripts
+// and radio, zones, activities) have no pass.
 const char* const EXPECTED[] = {
     // Before the physics step. The frame's start: the control context, the console lines kept for
     // play.
@@ -29,9 +29,9 @@ const char* const EXPECTED[] = {
     // The explosion queue.
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
-    "cinematic camera", "ai frame update", "ai sight pairs",
-    // Convoys.
-    "convoys", "squads",
+    "cinematic camera", "ai frame update", "navigation obstacles", "navigation detour groups", "ai sight pairs",
+    // Convoys, the spawn nodes and the squads.
+    "convoys", "spawn nodes", "squads",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.
@@ -68,6 +68,8 @@ const char* const EXPECTED[] = {
     "vehicles after physics", "automobile drive report", "flyer flight report",
     // Destruction's work after the step.
     "general mover anchors", "rubble and links", "destruction effects",
+    // Safehouses.
+    "safehouses",
     // Humans after physics.
     "humans after physics", "cloth jobs", "player distance",
     // Projectiles.
@@ -82,6 +84,8 @@ const char* const EXPECTED[] = {
     "human bone attachments", "cloth poses", "object attachments",
     // Items.
     "carried object contacts", "items after physics",
+    // Trigger regions.
+    "trigger regions",
     // Destruction and explosions again.
     "shape cutters",
     // Highlights.
@@ -100,13 +104,14 @@ constexpr int EXPECTED_COUNT = sizeof EXPECTED / sizeof EXPECTED[0];
 
 // The vehicles' and level objects' passes at the places of the world update they belong to:
 // the doors and door uses after the turrets and before the players, the vehicles around the
-// physics step, the convoys and squads with the AI's early work, the debris objects beside
+// physics step, the convoys, spawn nodes and squads with the AI's early work, the debris objects beside
 // destruction's debris, the restricted areas and ambushes late in the frame.
 const struct {
   const char* name;
   world_pass_slot slot;
 } PLACES[] = {
     {"convoys", WORLD_PASS_CONVOYS},
+    {"spawn nodes", WORLD_PASS_CONVOYS},
     {"squads", WORLD_PASS_CONVOYS},
     {"gameplay hub", WORLD_PASS_HUB},
     {"vehicle interaction", WORLD_PASS_VEHICLE_INTERACTION},
@@ -118,6 +123,8 @@ const struct {
     {"flyer flight report", WORLD_PASS_VEHICLES_AFTER},
     {"restricted areas", WORLD_PASS_RESTRICTED_AREAS},
     {"ambush regions", WORLD_PASS_RESTRICTED_AREAS},
+    {"safehouses", WORLD_PASS_HUMANS_AFTER},
+    {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
 };
 
 // The hub's per-frame hooks, in the order the game added them: the action nodes and the mission

@@ -14,6 +14,7 @@
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects/population.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_hooks.h"
 #include "world/object_classes.h"
@@ -53,7 +54,7 @@ object_handle g_squad = OBJECT_HANDLE_NONE;
 
 object_squad* demo_patrol_squad() {
   object_squad_spawn_node* node = squad_spawn_node_from_object(object_from_handle(NODE));
-  return node ? squad_from_handle(node->last_squad) : nullptr;
+  return node ? squad_from_handle(node->squad) : nullptr;
 }
 
 // Members alive and enrolled, and how many of them are on the squad's team.

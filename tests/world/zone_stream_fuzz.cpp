@@ -16,8 +16,13 @@
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/placed_light.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/level_objects/safehouse.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/spawn_region.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/start_nodes.h"
+#include "world/level_objects/trigger_region.h"
+#include "world/level_objects/upgrade_node.h"
 #include "world/prop_keys.h"
 #include "world/zone_stream.h"
 
@@ -52,7 +57,10 @@ uint32_t level_object_reads(const prop_block* block) {
   sum += bounding_box_block_check(block) + static_cast<uint32_t>(dummy_block_check(block)) +
          placed_light_block_check(block);
   sum += activity_nodes_block_check(block) + bftp_node_block_check(block) + start_nodes_block_check(block);
-  sum += squad_block_check(block);
+  sum += squad_block_check(block) + spawn_node_block_check(block);
+  sum += static_cast<uint32_t>(spawn_region_block_check(block) + trigger_region_block_check(block) +
+                               upgrade_node_block_check(block));
+  sum += safehouse_block_check(block);
   return sum;
 }
 

@@ -9,6 +9,7 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
@@ -83,7 +84,7 @@ void scan_nodes(vururedo_ambush_region* r) {
 
 object_handle node_squad(object_handle node) {
   const object_squad_spawn_node* n = squad_spawn_node_from_object(object_from_handle(node));
-  return n ? n->last_squad : OBJECT_HANDLE_NONE;
+  return n ? n->squad : OBJECT_HANDLE_NONE;
 }
 
 void refresh_squads(vururedo_ambush_region* r) {
@@ -312,12 +313,12 @@ void ambush_region_trigger(vururedo_ambush_region* r) {
   level_area_hooks& hooks = level_area_hooks_get();
   for (int i = 0; i < n; ++i) {
     if (!chosen[i]) continue;
-    const object_squad* last = squad_from_handle(nodes[i]->last_squad);
+    const object_squad* last = squad_from_handle(nodes[i]->squad);
     level_area_vehicle v;
     if (last && last->vehicle != OBJECT_HANDLE_NONE && hooks.vehicle_info(last->vehicle, &v) && !v.dead &&
         vector3_distance_squared(v.position, nodes[i]->position) <= LEFTOVER_VEHICLE_SQUARED)
       hooks.vehicle_begin_removal(last->vehicle, 0);
-    squad_spawn_node_spawn(nodes[i]);
+    squad_spawn_node_spawn(nodes[i], -1, 0);
   }
   refresh_squads(r);
 }
@@ -328,11 +329,11 @@ void ambush_region_update_squads(vururedo_ambush_region* r) {
   bool running = false;
   object_squad_spawn_node* voice_node = nullptr;
   for (int i = 0; i < n; ++i) {
-    object_squad* s = squad_from_handle(nodes[i]->last_squad);
+    object_squad* s = squad_from_handle(nodes[i]->squad);
     if (!s) continue;
     if (squad_is_dead(s)) {
       object_destroy(s, &world_main(), false);
-      nodes[i]->last_squad = OBJECT_HANDLE_NONE;
+      nodes[i]->squad = OBJECT_HANDLE_NONE;
       continue;
     }
     if (r->ambush_flags & AMBUSH_END_REQUESTED) {
@@ -385,7 +386,7 @@ bool ambush_region_order_squad(vururedo_ambush_region* r, object_squad* s) {
 
 void ambush_region_play_voice(object_squad_spawn_node* node) {
   if (g_voice_played || !node) return;
-  const object_squad* s = squad_from_handle(node->last_squad);
+  const object_squad* s = squad_from_handle(node->squad);
   if (!s || s->member_count == 0) return;
   const object* speaker = object_from_handle(s->members[0]);
   const object* player = object_from_handle(local_player_handle());

@@ -17,7 +17,7 @@ void no_cover_leave(object_handle) {}
 bool no_terrain(const vector3&, float*) { return false; }
 // No navigation mesh: no node meets the mesh.
 bool no_mesh_point(const vector3&, float, vector3*, int64_t*) { return false; }
-// MINIMAL: the AI subsystem keeps no navigation object list: nothing to forget.
+// Without navigation a node that streams out has nothing to forget.
 void no_nav_object(object*) {}
 // MINIMAL: the AI subsystem's guard behaviour is not built: a claim makes the NPC the holder for
 // 5000 ms.

@@ -7,8 +7,8 @@
 
 namespace {
 
-// The classes whose pools the frame keeps, for the world's per-row alloc.
-constexpr int FRAME_CLASSES = 32;
+// The classes whose pools the frame keeps, for the world's per-row alloc: at most one a row.
+constexpr int FRAME_CLASSES = WORLD_CLASS_COUNT;
 struct frame_class {
   const char* name = nullptr;
   object* (*alloc)() = nullptr;

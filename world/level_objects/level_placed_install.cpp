@@ -4,9 +4,8 @@
 #include "world/level_objects/dummy.h"
 #include "world/level_objects/placed_light.h"
 #include "world/level_objects/roadblock.h"
-#include "world/level_objects/turret_spawn_node.h"
 
 bool level_placed_classes_install() {
   return bounding_box_class_install() && dummy_class_install() && placed_light_class_install() &&
-         turret_spawn_node_class_install() && roadblock_node_class_install();
+         roadblock_node_class_install();
 }

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include <strings.h>
+
 #include "base/message.h"
 #include "base/string_pool.h"
 #include "base/xtbl.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_life.h"
 #include "world/object_type_registry.h"
@@ -16,12 +19,6 @@
 #include "world/world.h"
 
 namespace {
-
-constexpr level_object_class_info NODE_INFO = {"object_squad_spawn_node", SQUAD_SPAWN_NODE_TYPE,
-                                               SQUAD_SPAWN_NODE_CAPACITY, LEVEL_OBJECT_KIND_PLACED};
-level_object_pool<object_squad_spawn_node, SQUAD_SPAWN_NODE_CAPACITY> g_nodes("object_squad_spawn_node");
-object* node_alloc() { return g_nodes.alloc(); }
-int nodes_used() { return g_nodes.used(); }
 
 // The vehicle groups: names and vehicle types interned in one pool.
 spawn_vehicle_group g_groups[SPAWN_VEHICLE_GROUPS_MAX];
@@ -165,7 +162,8 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
     return nullptr;
   }
   world& w = world_main();
-  const bool from_node = squad_spawn_node_from_object(object_from_handle(owner)) != nullptr;
+  const object* owner_object = object_from_handle(owner);
+  const bool from_node = owner_object && owner_object->type == SQUAD_SPAWN_NODE_TYPE;
   prop_block block;
   bool ok = prop_block_make_transform(position, &block, orientation, nullptr) &&
             level_object_write_i32(&block, pk_squad_def_index, index);
@@ -215,9 +213,11 @@ const void* population_character_for_team(int32_t team, bool) {
 const void* population_group_character(const char*) { return nullptr; }
 
 int vehicle_spawn_request_run(vehicle_spawn_request* request) {
-  if (!request->group) return 2;
-  request->vehicle =
-      level_area_hooks_get().vehicle_create(request->group->vehicle_type, request->position, request->orientation);
+  const char* type = request->vehicle_type ? request->vehicle_type
+                     : request->group      ? request->group->vehicle_type
+                                           : nullptr;
+  if (!type) return 2;
+  request->vehicle = level_area_hooks_get().vehicle_create(type, request->position, request->orientation);
   return request->vehicle == OBJECT_HANDLE_NONE ? 2 : 0;
 }
 
@@ -226,23 +226,43 @@ bool reinforcement_position_find(int32_t, const vector3& near, bool, vector3* ou
   return true;
 }
 
-namespace {
-
-// New default orders of the kind aimed at the object.
-void give_orders(object_squad* s, int kind, const object* target) {
-  s->orders = orders_alloc();
-  orders_info info;
-  info.kind = kind;
-  info.target = target->handle;
-  info.target_position = target->position;
-  info.team = squad_get_team(s);
-  if (!orders_set_from_info(s->orders, info)) {
-    orders_free(s->orders);
-    s->orders = -1;
+bool character_spawn_group_find(const char* name, character_spawn_group* out) {
+  *out = character_spawn_group{};
+  if (!name || !*name) return false;
+  if (strncasecmp(name, "Hostages", 8) == 0) {
+    out->hostage = true;
+    return true;
   }
+  const squad_definition_hooks& hooks = squad_definition_hooks_get();
+  out->character = hooks.character_find(name);
+  if (!out->character) return false;
+  out->team = hooks.character_team(out->character);
+  return true;
 }
 
-}  // namespace
+void population_request_resources(const char*) {}
+void population_prepare_team_vehicle_groups(int32_t) {}
+
+int squad_spawn_request_run(squad_spawn_info* info) {
+  object_squad* s = squad_get_or_spawn(info->definition, info->group, 0, info->position, info->orientation, info->node,
+                                       info->map_icon_type);
+  if (!s) return 2;
+  s->squad_flags |= info->squad_flags;
+  s->human_flags[0] |= info->human_flags0;
+  info->squad = s->handle;
+  info->vehicle = s->vehicle;
+  info->orders_id = -1;
+  if (info->orders.kind >= 0) {
+    const int32_t id = orders_alloc();
+    if (id >= 0 && orders_set_from_info(id, info->orders)) {
+      s->orders = id;
+      info->orders_id = id;
+    } else {
+      orders_free(id);
+    }
+  }
+  return 0;
+}
 
 // ---- the squad passes ----
 
@@ -252,11 +272,6 @@ void squad_passes_reset() {
 }
 
 void squad_passes_run(float frame_seconds) {
-  const world& w = world_main();
-  const world_object_list& nodes = w.type_lists[SQUAD_SPAWN_NODE_TYPE];
-  for (int i = 0; i < nodes.count; ++i)
-    if (object_squad_spawn_node* node = squad_spawn_node_from_object(w.objects[nodes.items[i]]))
-      squad_spawn_node_make_patrol_squad(node);
   // The population range: bit 1 within 150 m of the player, bit 2 outside.
   const float range_sq = POPULATION_RANGE * POPULATION_RANGE;
   squads_each([&](object_squad* s) {
@@ -285,71 +300,6 @@ void squad_passes_run(float frame_seconds) {
     else
       squad_sync_to_leader(s);
   });
-}
-
-// ---- spawn nodes ----
-
-void object_squad_spawn_node::release() { g_nodes.release(this); }
-object_squad_spawn_node* squad_spawn_node_from_object(object* o) {
-  return level_object_cast(o, g_nodes, SQUAD_SPAWN_NODE_TYPE);
-}
-
-bool object_squad_spawn_node::serialize_prop_block(prop_block* block, bool read) {
-  if (!object::serialize_prop_block(block, read)) return false;
-  if (!read) return level_object_write_string(block, pk_squad_def, definition ? definition->name : "");
-  char name[64] = "";
-  level_object_read_string(block, pk_squad_def, name, sizeof name);
-  definition = squad_definition_from_name(name);
-  if (!definition) {
-    msg_set("squad spawn node 0x%08x: no squad definition \"%s\"", handle, name);
-    return false;
-  }
-  bool with_vehicle = false;
-  level_object_read_bool(block, pk_squad_vehicle, &with_vehicle);
-  char type[64] = "";
-  vehicle_group = with_vehicle && level_object_read_string(block, pk_vehicle_type, type, sizeof type)
-                      ? spawn_vehicle_group_find(type)
-                      : nullptr;
-  // MINIMAL: the spawn kinds are the squad spawn nodes' own; here a node's kind is its squad's team.
-  spawn_kind = definition->team < 0 ? 0 : definition->team;
-  last_squad = OBJECT_HANDLE_NONE;
-  default_orders_id = -1;
-  level_object_read_i32(block, pk_default_orders_id, &default_orders_id);
-  patrol = OBJECT_HANDLE_NONE;
-  level_object_read_u32(block, pk_patroled_object, &patrol);
-  map_icon_type = -1;
-  level_object_read_i32(block, pk_map_icon_type, &map_icon_type);
-  return true;
-}
-
-// MINIMAL: the spawn-node pass is not built: a node that names a patrol makes its squad, with
-// patrol orders on it, once the level runs (the squad passes ask); the passes then spawn and
-// despawn its members.
-void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node) {
-  if (node->patrol == OBJECT_HANDLE_NONE || node->disabled || squad_from_handle(node->last_squad)) return;
-  const object* p = object_from_handle(node->patrol);
-  if (!p) return;
-  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
-                                       node->handle, node->map_icon_type);
-  if (!s) return;
-  node->last_squad = s->handle;
-  give_orders(s, ORDERS_KIND_PATROL, p);
-}
-
-object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node) {
-  if (!node || node->disabled) return nullptr;
-  object_squad* s = squad_get_or_spawn(node->definition, node->vehicle_group, 0, node->position, node->orientation,
-                                       node->handle, node->map_icon_type);
-  if (!s) return nullptr;
-  node->last_squad = s->handle;
-  // MINIMAL: the node's default orders (kind 0 at the node) stand in for the orders it derives.
-  give_orders(s, ORDERS_KIND_DEFAULT, node);
-  return s;
-}
-
-bool squad_spawn_node_class_install() {
-  return level_object_class_register(NODE_INFO, node_alloc, nodes_used,
-                                     level_object_pool<object_squad_spawn_node, SQUAD_SPAWN_NODE_CAPACITY>::BYTES);
 }
 
 // ---- reservations and the alert level ----

@@ -1,13 +1,14 @@
 #pragma once
 // The population's services that the squads, convoys and ambushes use: spawn vehicle groups,
 // orders, squad spawn requests, character and vehicle spawn requests, spawn reservations, the
-// alert level, the squad spawn node and the squad passes.
+// alert level and the squad passes.
 //
 // MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
 // list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); orders are a small pool;
 // a character spawn request creates npcs of the chosen characters at once; reservations are
 // always available and the alert level stays 0; the squad passes run on the player's distance
-// alone; the squad spawn node spawns its squad when told (it does not roll).
+// alone. A character spawn group is one character of the character table (its name); a vehicle
+// spawn group holds one vehicle type.
 
 #include <cstdint>
 
@@ -20,8 +21,6 @@ struct xml_node;
 struct squad_definition;
 class object_squad;
 
-constexpr uint8_t SQUAD_SPAWN_NODE_TYPE = 29;
-constexpr uint16_t SQUAD_SPAWN_NODE_CAPACITY = 256;
 constexpr int SPAWN_VEHICLE_GROUPS_MAX = 32;
 constexpr int SQUAD_ORDERS_MAX = 128;
 
@@ -113,6 +112,7 @@ const void* population_group_character(const char* group);
 
 struct vehicle_spawn_request {
   const spawn_vehicle_group* group = nullptr;
+  const char* vehicle_type = nullptr;  // a chosen type in place of the group's
   vector3 position;
   matrix33 orientation;
   uint32_t flags = 0;
@@ -127,33 +127,47 @@ int vehicle_spawn_request_run(vehicle_spawn_request* request);
 // A reinforcement position for a team near a point: the point itself.
 bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out);
 
+// MINIMAL: the character spawn groups are not built: a group is the character of the table entry
+// that bears its name; a name beginning with "Hostages" names the hostage group of a team, which
+// holds no character the stand-in can choose. False when the name names neither.
+struct character_spawn_group {
+  const void* character = nullptr;  // the group's first character
+  int32_t team = -1;
+  bool hostage = false;
+};
+bool character_spawn_group_find(const char* name, character_spawn_group* out);
+// MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
+void population_request_resources(const char* vehicle_type);
+// MINIMAL: the vehicle groups of a team are not built: nothing to prepare.
+void population_prepare_team_vehicle_groups(int32_t team);
+
+// The squad spawn request of a spawn node: where, what, the flags for the new squad, its orders;
+// and what it made.
+struct squad_spawn_info {
+  vector3 position;
+  matrix33 orientation;
+  const spawn_vehicle_group* group = nullptr;
+  const squad_definition* definition = nullptr;
+  object_handle node = OBJECT_HANDLE_NONE;
+  int32_t reason = -1;
+  uint32_t request_flags = 0;  // 4: the orders' request flag
+  uint32_t squad_flags = 0;
+  uint32_t human_flags0 = 0;
+  uint32_t request_word4 = 0;
+  int32_t map_icon_type = -1;
+  orders_info orders;  // kind -1: none
+  object_handle squad = OBJECT_HANDLE_NONE;
+  object_handle vehicle = OBJECT_HANDLE_NONE;
+  int32_t orders_id = -1;
+};
+// Spawns the request's squad (virtual, at the position) with its orders; 0 done, 1 resources not
+// ready, 2 refused (with a reason).
+int squad_spawn_request_run(squad_spawn_info* info);
+
 // The squad passes (Part of the population): spawn every 60..100 ms (one squad at most), despawn
 // every 500..1500 ms, travel every frame. They keep the population range bits first.
 void squad_passes_run(float frame_seconds);
 void squad_passes_reset();
-
-class object_squad_spawn_node : public object {
- public:
-  const char* get_class_name() override { return "object_squad_spawn_node"; }
-  bool serialize_prop_block(prop_block* block, bool read) override;
-  void release() override;
-
-  const squad_definition* definition = nullptr;
-  const spawn_vehicle_group* vehicle_group = nullptr;
-  int32_t spawn_kind = 0;
-  bool disabled = false;
-  object_handle last_squad = OBJECT_HANDLE_NONE;
-  int32_t default_orders_id = -1;             // "default_orders_id", -1 when absent
-  object_handle patrol = OBJECT_HANDLE_NONE;  // "patroled_object": the patrol its squad walks
-  int32_t map_icon_type = -1;                 // "map_icon_type": its squads' icon kind, -1 none
-};
-
-object_squad_spawn_node* squad_spawn_node_from_object(object* o);
-// "Spawn now": a squad of the node's definition and group at the node; null with a reason.
-object_squad* squad_spawn_node_spawn(object_squad_spawn_node* node);
-// A node that names a patrol makes its squad with patrol orders (the squad passes ask each run).
-void squad_spawn_node_make_patrol_squad(object_squad_spawn_node* node);
-bool squad_spawn_node_class_install();
 
 // Spawn reservations of a group for a user (always available), and the alert level (0).
 bool spawn_reservation_available(int group, int user);

@@ -17,6 +17,7 @@
 #include "world/level_objects/node_geometry.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/roadblock_tables.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/object_attach.h"
 #include "world/object_names.h"
@@ -195,7 +196,8 @@ void spawn_squad_nodes(object_roadblock_node* node, object* box, const matrix33&
     record = roadblock_spawned_squad{};
     record.flags = e.flags;
     record.spawn_node = made->handle;
-    // MINIMAL: the population's spawn-node pass is not built: the node spawns its squad at once.
+    // The squad comes at once, not at the spawn-node pass's next run, so the roadblock holds it
+    // from the start.
     squad_spawn_node_spawn(squad_spawn_node_from_object(made));
   }
 }
@@ -490,7 +492,7 @@ bool roadblock_order_squads(object_roadblock_node* node, object* player) {
     roadblock_spawned_squad& r = node->spawned_squads[i];
     object_squad_spawn_node* spawn = squad_spawn_node_from_object(object_from_handle(r.spawn_node));
     if (!spawn) continue;
-    r.squad = spawn->last_squad;
+    r.squad = spawn->squad;
     object_squad* s = squad_from_handle(r.squad);
     r.vehicle = s ? s->vehicle : OBJECT_HANDLE_NONE;
     if (!(r.flags & ROADBLOCK_SQUAD_ALLOW_PURSUIT) || !s) continue;

@@ -619,6 +619,5 @@ void squad_abandon_vehicle(object_squad* s) {
 
 bool squad_classes_install() {
   return level_object_class_register(SQUAD_INFO, squad_alloc, squads_used,
-                                     level_object_pool<object_squad, SQUAD_CAPACITY>::BYTES) &&
-         squad_spawn_node_class_install();
+                                     level_object_pool<object_squad, SQUAD_CAPACITY>::BYTES);
 }

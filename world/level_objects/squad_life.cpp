@@ -7,6 +7,7 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/patrol.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/player_services.h"
 #include "world/script_hooks.h"

@@ -8,6 +8,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/node_walk.h"
 #include "world/level_objects/patrol.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/name_tables.h"
 #include "world/prop_keys.h"
@@ -58,7 +59,7 @@ void set_dependents(object* node, bool release) {
       else
         action_node_disable(a, MISSION_START_HOLD_REASON);
     } else if (object_squad_spawn_node* s = squad_spawn_node_from_object(c)) {
-      s->disabled = !release;
+      spawn_node_set_disabled(s, !release);
     }
     if (c->next_sibling == node->first_child) break;
   }

@@ -8,6 +8,7 @@
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/script_hooks.h"
 
@@ -67,7 +68,7 @@ class ambush_region_test : public road_world {
     int n = 0;
     for (object* c = r->first_child; c; c = object_next_child(r, c)) {
       const object_squad_spawn_node* node = squad_spawn_node_from_object(c);
-      n += node && squad_from_handle(node->last_squad) != nullptr;
+      n += node && squad_from_handle(node->squad) != nullptr;
     }
     return n;
   }
@@ -106,7 +107,7 @@ TEST_F(ambush_region_test, by_day_with_certainty_at_most_two_of_five_squads_spaw
   timestamp_set(r->update_timer, 0);
   walk_to({0, 0, 420});
   for (object* c = r->first_child; c; c = object_next_child(r, c)) {
-    const object_squad* s = squad_from_handle(squad_spawn_node_from_object(c)->last_squad);
+    const object_squad* s = squad_from_handle(squad_spawn_node_from_object(c)->squad);
     // Released, or, still virtual without orders, destroyed.
     if (s) {
       EXPECT_TRUE((s->squad_flags & SQUAD_RELEASED) || s->is_being_destroyed());

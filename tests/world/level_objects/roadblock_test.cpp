@@ -16,8 +16,8 @@
 #include "world/level_objects/level_placed_hooks.h"
 #include "world/level_objects/roadblock.h"
 #include "world/level_objects/roadblock_tables.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
-#include "world/level_objects/turret_spawn_node.h"
 #include "world/object_attach.h"
 #include "world/object_type_registry.h"
 
@@ -272,7 +272,7 @@ TEST_F(roadblock_test, squads_get_their_default_orders_and_are_sent_after_the_pl
   for (int i = 0; i < 3; ++i) {
     object_squad_spawn_node* s = squad_spawn_node_from_object(object_from_handle(n->spawned_squads[i].spawn_node));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->default_orders_id, expected_orders[i]) << i;
+    EXPECT_EQ(s->default_orders, expected_orders[i]) << i;
   }
   // Still on the side it faces (30 m ahead), then past it but 60 m away: nothing.
   player->position = {40.0f, 0.0f, 0.0f};

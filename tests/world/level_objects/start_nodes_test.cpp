@@ -8,6 +8,7 @@
 #include "tests/world/node_types_fixture.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/population.h"
+#include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/start_nodes.h"
 
@@ -57,18 +58,18 @@ TEST_F(start_nodes_test, a_node_holds_its_action_node_while_a_mission_runs_and_a
   ASSERT_NE(held, nullptr) << thread_scratch_text();
   object_squad_spawn_node* squads = squad_spawn({2, 0, 0}, node->handle);
   ASSERT_NE(squads, nullptr) << thread_scratch_text();
-  squads->disabled = true;
+  spawn_node_set_disabled(squads, true);
   const activity_hooks_record& r = activity_hooks_record_get();
   EXPECT_EQ(r.map_icons_added, 1);  // shown as it was read
   mission_start_nodes_frame();
   EXPECT_EQ(held->disabled & 0x200u, 0u);
-  EXPECT_FALSE(squads->disabled) << "released with the node";
+  EXPECT_EQ(squads->flags & SPAWN_NODE_DISABLED, 0u) << "released with the node";
 
   mission_flow.running_mission = 0;  // the mission starts: the node hides and holds
   mission_start_nodes_frame();
   EXPECT_EQ(r.map_icons_removed, 1);
   EXPECT_EQ(held->disabled & 0x200u, 0x200u);
-  EXPECT_TRUE(squads->disabled);
+  EXPECT_EQ(squads->flags & SPAWN_NODE_DISABLED, SPAWN_NODE_DISABLED);
   mission_start_nodes_frame();  // once until the other pass has run
   EXPECT_EQ(r.map_icons_removed, 1);
 
@@ -78,7 +79,7 @@ TEST_F(start_nodes_test, a_node_holds_its_action_node_while_a_mission_runs_and_a
   EXPECT_FALSE(mission_start_node_is_available(node));
   EXPECT_EQ(r.map_icons_added, 1);
   EXPECT_EQ(held->disabled & 0x200u, 0x200u);
-  EXPECT_TRUE(squads->disabled) << "still held once its mission is done";
+  EXPECT_EQ(squads->flags & SPAWN_NODE_DISABLED, SPAWN_NODE_DISABLED) << "still held once its mission is done";
 }
 
 TEST_F(start_nodes_test, the_mission_keeps_the_node_read_last_and_a_node_needs_a_known_mission) {

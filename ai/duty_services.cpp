@@ -1,0 +1,174 @@
+#include "ai/duty_services.h"
+
+#include "ai/ai_helpers.h"
+#include "ai/duty_state.h"
+#include "ai/goal_table.h"
+#include "ai/npc_ai_info.h"
+#include "camera/camera_satellite.h"
+#include "characters/npc.h"
+#include "world/level_objects/convoy.h"
+#include "world/level_objects/patrol.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
+
+namespace {
+
+ambient_army_event g_event;
+
+float distance_sq(const vector3& a, const vector3& b) { return vector3_distance_squared(a, b); }
+
+struct threatening_walk {
+  const npc* self;
+  object_handle squad;
+  const ai_goal* goals[2];
+  npc* best = nullptr;
+  human* best_target = nullptr;
+  float best_d = 0.0f;
+};
+
+bool pursues_threat(const npc* mate, const threatening_walk& walk) {
+  const ai_goal* current = mate->ai_info ? mate->ai_info->planner.current_goal : nullptr;
+  return current && (current == walk.goals[0] || current == walk.goals[1]);
+}
+
+void visit_mate(npc* mate, void* user) {
+  threatening_walk& walk = *static_cast<threatening_walk*>(user);
+  if (mate == walk.self || mate->is_dead() || !mate->ai_info || mate->ai_info->squad != walk.squad) return;
+  if (!pursues_threat(mate, walk)) return;
+  human* target = human_from_handle(mate->status.target);
+  if (!target) return;
+  const float d = distance_sq(walk.self->position, target->position);
+  if (!walk.best || d < walk.best_d) {
+    walk.best = mate;
+    walk.best_target = target;
+    walk.best_d = d;
+  }
+}
+
+const ai_goal* goal_named(const char* class_name) {
+  const int index = ai_goal_row_find(class_name);
+  return index >= 0 && index < ai_goals().count ? ai_goals().goals[index] : nullptr;
+}
+
+}  // namespace
+
+ambient_army_event& ambient_army_event_get() { return g_event; }
+void ambient_army_event_reset() { g_event = ambient_army_event{}; }
+bool ambient_army_event_running() { return g_event.first_squad != OBJECT_HANDLE_NONE; }
+
+bool ambient_army_event_lists_npc(const npc* n) {
+  if (!n || !n->ai_info || !ambient_army_event_running()) return false;
+  const object_handle squad = n->ai_info->squad;
+  return squad != OBJECT_HANDLE_NONE && (squad == g_event.first_squad || squad == g_event.second_squad);
+}
+
+int bodyguard_wait_state(const npc*) { return 0; }
+
+bool patrol_direction(vector3* out, const npc* n) {
+  if (!out || !n || !n->ai_info || !ai_squad_kind_is(n->ai_info, ORDERS_KIND_PATROL)) return false;
+  const object_patrol* patrol = patrol_from_object(ai_squad_patrol(n->ai_info));
+  if (!patrol) return false;
+  const object* leader = ai_get_squad_leader_or_player(n->ai_info, false);
+  const vector3 from = leader ? leader->position : n->position;
+  patrol_target next;
+  patrol_join_target(patrol, &next, from);
+  vector3 point;
+  if (!patrol_target_position(next, patrol, &point)) return false;
+  const vector3 origin = distance_sq(from, point) < 1.0f ? n->position : from;
+  vector3 d = point - origin;
+  if (vector3_length_squared(d) <= 0.0f) return false;
+  *out = vector3_normalized(d);
+  return true;
+}
+
+npc* squad_mate_threatening(const npc* n, human** out_civilian) {
+  if (out_civilian) *out_civilian = nullptr;
+  if (!n || !n->ai_info || !ai_squad_kind_is(n->ai_info, ORDERS_KIND_PATROL)) return nullptr;
+  const object_squad* squad = ai_get_squad(n->ai_info);
+  if (!squad || squad->member_count <= 0) return nullptr;
+  threatening_walk walk{
+      n, n->ai_info->squad, {goal_named("threaten_civilian_goal"), goal_named("confront_civilian_goal")}};
+  npcs_for_each(visit_mate, &walk);
+  if (out_civilian) *out_civilian = walk.best_target;
+  return walk.best;
+}
+
+bool ai_camera_satellite_mode() { return satellite_camera_get().active; }
+
+ai_duty_state* ai_duty_of(npc* n) { return n && n->ai_info ? &n->ai_info->duty : nullptr; }
+const ai_duty_state* ai_duty_of(const npc* n) { return n && n->ai_info ? &n->ai_info->duty : nullptr; }
+
+int32_t npc_idle_time(const npc* n) {
+  const ai_duty_state* duty = ai_duty_of(n);
+  if (!duty || !timestamp_valid(duty->idle_since)) return 0;
+  const int32_t since = timestamp_time_since(duty->idle_since);
+  return since > 0 ? since : 0;
+}
+
+// ---- convoy progress ----
+
+namespace {
+
+ai_convoy_status g_convoys[AI_CONVOY_STATUS_MAX];
+
+const ai_convoy_status* convoy_status_find(object_handle convoy) {
+  for (const ai_convoy_status& s : g_convoys)
+    if (convoy != OBJECT_HANDLE_NONE && s.convoy == convoy) return &s;
+  return nullptr;
+}
+
+int convoy_member_index(const object_convoy* c, object_handle squad) {
+  if (!c || squad == OBJECT_HANDLE_NONE) return -1;
+  for (int i = 0; i < CONVOY_MEMBERS_MAX; ++i)
+    if (c->members[i].squad == squad) return i;
+  return -1;
+}
+
+}  // namespace
+
+ai_convoy_status* ai_convoy_status_take(object_handle convoy) {
+  if (convoy == OBJECT_HANDLE_NONE) return nullptr;
+  ai_convoy_status* free_entry = nullptr;
+  for (ai_convoy_status& s : g_convoys) {
+    if (s.convoy == convoy) return &s;
+    if (!free_entry && s.convoy == OBJECT_HANDLE_NONE) free_entry = &s;
+  }
+  if (!free_entry) return nullptr;
+  *free_entry = ai_convoy_status{};
+  free_entry->convoy = convoy;
+  return free_entry;
+}
+
+void ai_convoy_status_clear() {
+  for (ai_convoy_status& s : g_convoys) s = ai_convoy_status{};
+}
+
+bool convoy_is_started(const object* convoy) {
+  const ai_convoy_status* s = convoy ? convoy_status_find(convoy->handle) : nullptr;
+  return s && s->started;
+}
+
+bool convoy_holds_squad(const object* convoy, object_handle squad) {
+  const object_convoy* c = convoy_from_object(const_cast<object*>(convoy));
+  const int i = convoy_member_index(c, squad);
+  return i >= 0 && !(c->members[i].flags & CONVOY_MEMBER_LEFT);
+}
+
+int convoy_squad_state(const object* convoy, object_handle squad) {
+  const object_convoy* c = convoy_from_object(const_cast<object*>(convoy));
+  const int i = convoy_member_index(c, squad);
+  if (i < 0) return -1;
+  const ai_convoy_status* s = convoy_status_find(c->handle);
+  return s ? s->member_state[i] : 0;
+}
+
+object_handle convoy_get_lead_squad(const object* convoy) {
+  return convoy_lead_squad(convoy_from_object(const_cast<object*>(convoy)));
+}
+
+float convoy_get_speed(const object* convoy) { return convoy_speed(convoy_from_object(const_cast<object*>(convoy))); }
+
+object* convoy_squad_escort_object(const object* convoy, object_handle squad) {
+  if (convoy_squad_state(convoy, squad) != 3) return nullptr;
+  return squad_get_vehicle(squad_from_handle(squad));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The small services the duty, squad and vehicle goals ask of the behaviours beside them: the
+// ambient army event, the bodyguard wait state, a patrolling squad's heading, the squad mate that
+// threatens a civilian, the satellite camera, and a character's idle time and duty record.
+
+#include <cstdint>
+
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class human;
+class npc;
+class object;
+struct ai_duty_state;
+
+// The ambient army event: its two squads (the first is none while no event runs), flags, point
+// and state (-1 to 8).
+struct ambient_army_event {
+  object_handle first_squad = OBJECT_HANDLE_NONE;
+  object_handle second_squad = OBJECT_HANDLE_NONE;
+  uint32_t flags = 0;
+  vector3 point{0.0f, 0.0f, 0.0f};
+  int32_t state = -1;
+};
+// MINIMAL: the ambient event spawner is not built: nothing starts an event, so none runs.
+ambient_army_event& ambient_army_event_get();
+void ambient_army_event_reset();
+bool ambient_army_event_running();
+// The NPC's squad is the event's first or second squad.
+bool ambient_army_event_lists_npc(const npc* n);
+
+// 0 no bodyguard near or none can join, 1 waiting is over, 2 wait for them.
+// MINIMAL: the bodyguard behaviour is not built: 0.
+int bodyguard_wait_state(const npc* n);
+
+// For a squad of orders kind 3 on a patrol: the direction from the squad leader (the NPC itself
+// when the leader is within 1 m of that point) to the patrol's next point. False otherwise.
+bool patrol_direction(vector3* out, const npc* n);
+
+// The squad mate (orders kind 3) whose current goal is the threaten-civilian or the confrontation
+// goal and whose current target lies nearest to the NPC, with that target; null when none.
+npc* squad_mate_threatening(const npc* n, human** out_civilian);
+
+// The camera runs its satellite view (camera mode 12).
+bool ai_camera_satellite_mode();
+
+// The character's duty record (null without an AI record).
+ai_duty_state* ai_duty_of(npc* n);
+const ai_duty_state* ai_duty_of(const npc* n);
+// Milliseconds since the character became idle, 0 when it is not idle.
+int32_t npc_idle_time(const npc* n);
+
+// ---- convoy progress ----
+// The convoy's started flag and each member squad's state (0 to 3) as the convoy followers' route
+// records keep them. MINIMAL: the squad behaviours' route records are not built; the progress is
+// kept here (a convoy without an entry has not started and its members are in state 0). Null when
+// the table is full.
+constexpr int AI_CONVOY_STATUS_MAX = 8;
+struct ai_convoy_status {
+  object_handle convoy = OBJECT_HANDLE_NONE;
+  bool started = false;
+  int8_t member_state[12] = {};
+};
+ai_convoy_status* ai_convoy_status_take(object_handle convoy);
+void ai_convoy_status_clear();
+bool convoy_is_started(const object* convoy);
+// The convoy lists the squad in a member slot that has not left.
+bool convoy_holds_squad(const object* convoy, object_handle squad);
+// The member state of the squad's slot, -1 when it is no member.
+int convoy_squad_state(const object* convoy, object_handle squad);
+object_handle convoy_get_lead_squad(const object* convoy);
+float convoy_get_speed(const object* convoy);
+// For a member in state 3: its squad's vehicle; else null.
+object* convoy_squad_escort_object(const object* convoy, object_handle squad);

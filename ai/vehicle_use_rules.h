@@ -1,0 +1,112 @@
+#pragma once
+// Whether a non-player character may use, join, drive, man or fly a vehicle, and what the goals
+// read of a vehicle's seats and of the state the vehicle behaviours keep for it. Seats, riders,
+// classes and velocities come through the characters' vehicle services; the flags the AI tests,
+// the driver-leaving and boarding timers, the off-navmesh and pull-over flags, a flyer's ready
+// flag and its claimer are kept per vehicle in a small table of the AI (ai_vehicle_status).
+
+#include <cstdint>
+
+#include "base/timestamp.h"
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class human;
+class npc;
+class object;
+
+// The vehicle flag word as the AI tests it.
+constexpr uint32_t AI_VEH_DISABLED = 1u << 10;
+constexpr uint32_t AI_VEH_REMOVING = 1u << 11;
+constexpr uint32_t AI_VEH_PASSENGER_CARRIER = 1u << 14;
+constexpr uint32_t AI_VEH_PRIORITY_TARGET = 1u << 15;
+constexpr uint32_t AI_VEH_NOT_FOR_NPCS = 1u << 17;
+constexpr uint32_t AI_VEH_TURRETS_NOT_FOR_NPCS = 1u << 22;
+constexpr uint32_t AI_VEH_BIT_23 = 1u << 23;
+constexpr uint32_t AI_VEH_HEAVY_ARMOUR = 1u << 30;
+
+constexpr int AI_VEHICLE_SEATS = 8;
+constexpr int AI_VEHICLE_STATUS_MAX = 64;
+// Seat kinds: 1 driver, 2 passenger, 3 gunner.
+constexpr int AI_SEAT_KIND_DRIVER = 1;
+constexpr int AI_SEAT_KIND_PASSENGER = 2;
+constexpr int AI_SEAT_KIND_GUNNER = 3;
+constexpr int AI_SEAT_TYPE_NOT_REAL = 7;
+constexpr int AI_ACTION_STATE_LEAVING = 10;
+
+// What the vehicle behaviours keep for one vehicle.
+struct ai_vehicle_status {
+  object_handle vehicle = OBJECT_HANDLE_NONE;
+  uint32_t flags = 0;
+  bool off_navmesh = false;
+  bool pull_over = false;
+  bool flyer_ready = false;
+  bool seat_limit = false;  // the seat-limit flag: seats in use are checked against the limit
+  int32_t seats_in_use = 0;
+  int32_t seat_limit_count = 0;
+  bool can_be_entered = true;
+  timestamp driver_timer;    // set while the driver gets out: the driver field is not used
+  timestamp boarding_timer;  // passengers are waited for until it elapses
+  float speed_input = 0.0f;
+  object_handle claimer = OBJECT_HANDLE_NONE;  // the human claiming a flyer
+};
+
+// MINIMAL: the vehicle behaviours (not built) keep these; until then a vehicle without an entry
+// has no flags, no timers and nothing claimed. Null when the table is full.
+ai_vehicle_status* ai_vehicle_status_take(object_handle vehicle);
+// The vehicle's entry, or null when it has none.
+const ai_vehicle_status* ai_vehicle_status_find(object_handle vehicle);
+void ai_vehicle_status_clear();
+
+// ---- the vehicle ----
+// The vehicle of an object (type 3), else null.
+object* ai_vehicle_of(object* o);
+object* ai_vehicle_from_handle(object_handle handle);
+// Flag word of the AI's view; a dead vehicle carries AI_VEH_DISABLED.
+uint32_t ai_vehicle_flags(object* vehicle);
+bool ai_vehicle_is_flyer(const object* vehicle);
+bool ai_vehicle_is_walker(const object* vehicle);
+// Class 3 "Tank" or 4 "Artillery Tank".
+bool ai_vehicle_is_tank(object* vehicle);
+bool ai_vehicle_driver_timer_set(object* vehicle);
+// The driver (seat key 0) when the driver-leaving timer is unset, else null.
+human* ai_vehicle_driver(object* vehicle);
+// The chassis velocity along the vehicle's forward axis.
+float ai_vehicle_forward_speed(object* vehicle);
+bool vehicle_is_nearly_stopped(object* vehicle);
+int ai_vehicle_seat_count(object* vehicle);
+human* ai_vehicle_occupant(object* vehicle, int seat);
+int ai_vehicle_seat_kind(object* vehicle, int seat);
+
+// ---- seats ----
+// No seat of that key is held by another human.
+bool vehicle_seat_key_free(const human* h, object* vehicle, int seat_key);
+// One of the seat keys from 1 up is free for the human (or for anyone with null).
+bool vehicle_has_free_passenger_seat(object* vehicle, const human* h);
+// An occupant is leaving (false at once), or an occupant carries human flag word 3, bit 2.
+bool vehicle_occupants_waiting(object* vehicle);
+// An occupant NPC in seat key 1 or higher that wants out (NPC flag word 1, bit 26) or an occupant
+// leaving the vehicle.
+bool vehicle_passengers_want_out(object* vehicle);
+bool vehicle_has_flagged_npc_driver(object* vehicle);
+// MINIMAL: turrets are not tracked by the AI yet: no vehicle has a ready turret.
+bool vehicle_has_ready_turret(object* vehicle);
+bool ai_vehicle_can_be_entered(object* vehicle);
+
+// ---- may the NPC use it ----
+// Mode 0 drive, 1 ride, 2 man a turret. False for a missing, dead, disabled or removed vehicle,
+// one not usable by NPCs, a walker the NPC may not pilot (mode 0 only for walkers it is assigned),
+// and one whose team is unfriendly to the NPC's.
+bool npc_can_use_vehicle(object* vehicle, const npc* n, int mode);
+// npc_can_use_vehicle in mode 1 and a free passenger seat for the NPC.
+bool npc_may_join_vehicle(const npc* n, object* vehicle);
+// Flyers: the pilot seat is taken or a human claims it.
+bool flyer_is_claimed(object* flyer);
+// The nearest flyer that the NPC may fly (mode 0, the pilot seat free for it, not claimed): a
+// strictly nearer one replaces, so of two at equal distance the first in the flyer list stays.
+object* ai_nearest_usable_flyer(const npc* n);
+// The tank the NPC would use: its own vehicle when that is a tank; else null.
+object* vehicle_tank_to_use(const npc* n);
+// A vehicle with a free gunner seat the NPC may man: not while riding; its own vehicle, else its
+// squad leader's.
+object* vehicle_turret_to_man(const npc* n);

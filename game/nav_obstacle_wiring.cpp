@@ -1,0 +1,56 @@
+#include "game/nav_obstacle_wiring.h"
+
+#include "ai/movement_requests.h"
+#include "ai/nav_detour_queries.h"
+#include "ai/nav_obstacles.h"
+#include "characters/ai_services.h"
+#include "characters/human.h"
+#include "destruction/ai_services.h"
+#include "destruction/zvk_mover.h"
+#include "vehicles/vehicle_hooks.h"
+
+namespace {
+
+int32_t vehicle_register(object_handle vehicle, int part) { return nav_obstacle_register(vehicle, part); }
+
+int32_t mover_add(object_mover* mover) { return mover_nav_obstacle_register(mover); }
+void building_add(zvk_mover* mover) { mover_nav_obstacle_register(mover); }
+
+void human_register(human* h) {
+  if (h->nav_obstacle == NAV_OBSTACLE_NONE) h->nav_obstacle = nav_obstacle_register(h->handle, -1);
+}
+void human_unregister(human* h) {
+  nav_obstacle_unregister(h->nav_obstacle);
+  h->nav_obstacle = NAV_OBSTACLE_NONE;
+}
+void human_drop_detour(human* h) { nav_obstacle_drop_detour(h->nav_obstacle); }
+
+// A movement request toward a human takes the human's obstacle away for the request and registers
+// the human anew after it.
+void target_unregister(object* target) {
+  if (human* h = human_of(target)) human_unregister(h);
+}
+void target_register(object* target) {
+  if (human* h = human_of(target)) human_register(h);
+}
+
+}  // namespace
+
+bool nav_obstacle_wiring_install() {
+  nav_detours_init_install(nav_detours_reset_all);
+  vehicle_ai_hooks& vehicles = vehicle_ai_hooks_get();
+  vehicles.nav_obstacle_register = vehicle_register;
+  vehicles.nav_obstacle_unregister = nav_obstacle_unregister;
+  destruction_ai_services& destruction = destruction_ai_services_get();
+  destruction.nav_obstacle_add = mover_add;
+  destruction.nav_obstacle_remove = nav_obstacle_unregister;
+  destruction.building_nav_obstacle_add = building_add;
+  character_ai_services& characters = character_ai_services_get();
+  characters.nav_obstacle_register = human_register;
+  characters.nav_obstacle_unregister = human_unregister;
+  characters.nav_detour_release = human_drop_detour;
+  ai_move_hooks& moves = ai_move_hooks_get();
+  moves.obstacle_unregister = target_unregister;
+  moves.obstacle_register = target_register;
+  return true;
+}

@@ -1,0 +1,403 @@
+// The vehicle and convoy goals over small scenes: the passenger-clear wait only for the driver,
+// the convoy decisions, the flyer search, the on-foot chase refusal, the vehicle-use rules, and for
+// every goal one scene where it applies with its priority and one where it answers -1.
+#include "ai/vehicle_goals.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "ai/awareness.h"
+#include "ai/goal_rules.h"
+#include "tests/ai/goal_scene_fixture.h"
+
+namespace vehicle_goals_cases {
+namespace {
+
+using goal_scene::goal_scene_test;
+using goal_scene::scene_vehicle;
+
+constexpr uint32_t NPC_F1_WANTS_OUT = 1u << 26;
+
+ai_world_state target_known() {
+  ai_world_state s;
+  ai_world_state_set(s, WS_TARGET_ACQUIRED);
+  return s;
+}
+
+class vehicle_goals_test : public goal_scene_test {
+ public:
+  using goal_scene_test::aw;
+  using goal_scene_test::guy;
+  using goal_scene_test::scene_object;
+  using goal_scene_test::seat;
+  using goal_scene_test::squad;
+  using goal_scene_test::vehicle;
+  npc* flagged(int name) {
+    npc* n = guy();
+    ai_npc_flag_set(n, name, true);
+    return n;
+  }
+  // A character driving a car (seat 0).
+  npc* driver(scene_vehicle** out = nullptr) {
+    npc* n = guy();
+    scene_vehicle* v = vehicle();
+    seat(n, v, 0);
+    if (out) *out = v;
+    return n;
+  }
+  // The character targets the human, with the fact that it knows where.
+  void target(npc* n, human* h) {
+    n->status.target = h->handle;
+    ai_awareness_add_object(aw(n), h, AI_AW_ENEMY_LOCATION, 1.0f, 0);
+  }
+};
+
+TEST_F(vehicle_goals_test, wait_passenger_clear_is_only_for_the_driver) {
+  scene_vehicle* v = nullptr;
+  npc* d = driver(&v);
+  npc* passenger = guy({1, 0, 0});
+  seat(passenger, v, 1);
+  for (npc* n : {d, passenger}) ai_npc_flag_set(n, AI_NF_PASSENGER_WAIT, true);
+  EXPECT_EQ(rate(d, "wait_passenger_clear_goal"), 101000);
+  EXPECT_EQ(rate(passenger, "wait_passenger_clear_goal"), -1);
+  timestamp_set(ai_vehicle_status_take(v->handle)->driver_timer, 3000);
+  EXPECT_EQ(rate(d, "wait_passenger_clear_goal"), -1) << "while the driver gets out";
+  ai_vehicle_status_take(v->handle)->driver_timer = timestamp{};
+  ai_npc_flag_set(d, AI_NF_PASSENGER_WAIT, false);
+  EXPECT_EQ(rate(d, "wait_passenger_clear_goal"), -1) << "not waiting";
+}
+
+TEST(convoy_decisions, follow_gives_4500_until_the_convoy_starts_whatever_the_state) {
+  for (int state = -1; state <= 3; ++state) {
+    for (bool holds : {false, true}) {
+      EXPECT_EQ(ai_convoy_follow_priority(false, state, holds), 4500) << state << " " << holds;
+      EXPECT_EQ(ai_convoy_lead_priority(false, state), 4500) << state;
+    }
+  }
+  struct row {
+    int state;
+    bool holds;
+    int follow;
+  };
+  const row started[] = {{0, true, 4500}, {1, true, 4500},  {2, true, 1650},
+                         {3, true, -1},   {3, false, 1650}, {-1, false, 1650}};
+  for (const row& r : started) EXPECT_EQ(ai_convoy_follow_priority(true, r.state, r.holds), r.follow) << r.state;
+  EXPECT_EQ(ai_convoy_lead_priority(true, 2), 1650);
+  EXPECT_EQ(ai_convoy_lead_priority(true, 1), 4500);
+}
+
+TEST_F(vehicle_goals_test, the_flyer_search_takes_the_strictly_nearest_usable_flyer) {
+  npc* pilot = flagged(AI_NF_FLYER_PILOT);
+  EXPECT_EQ(rate(pilot, "man_flyer_goal"), -1) << "no flyer";
+  scene_vehicle* far_one = vehicle({0, 0, 30}, true);
+  scene_vehicle* first = vehicle({20, 0, 0}, true);
+  scene_vehicle* second = vehicle({0, 0, -20}, true);  // as near as the first, later in the list
+  ASSERT_TRUE(far_one && first && second);
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), first);
+  EXPECT_EQ(rate(pilot, "man_flyer_goal"), 95000);
+  ai_goal_context c;
+  ASSERT_TRUE(before(pilot, "man_flyer_goal", &c));
+  EXPECT_EQ(c.vehicle, first);
+
+  // Claimed, occupied, disabled, unusable or unfriendly flyers are passed over.
+  ai_vehicle_status_take(first->handle)->claimer = guy({50, 0, 0})->handle;
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), second);
+  second->seats[0] = guy({60, 0, 0})->handle;
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), far_one);
+  far_one->team = 0;
+  EXPECT_EQ(team_get_attitude(1, 0), 0);
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "a hostile team's flyer";
+  far_one->team = -1;
+  ai_vehicle_status_take(far_one->handle)->flags |= AI_VEH_NOT_FOR_NPCS;
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr);
+  EXPECT_EQ(rate(pilot, "man_flyer_goal"), -1);
+
+  // Adopting the plan claims the flyer and records it as the vehicle in use.
+  ai_vehicle_status_take(far_one->handle)->flags = 0;
+  ASSERT_TRUE(before(pilot, "man_flyer_goal", &c));
+  ai_goals().goals[ai_goal_row_find("man_flyer_goal")]->on_plan_found(pilot, c);
+  EXPECT_EQ(pilot->ai_info->duty.vehicle_in_use, far_one->handle);
+  EXPECT_EQ(pilot->ai_info->duty.road_index, 0);
+  EXPECT_TRUE(flyer_is_claimed(far_one));
+}
+
+// The chase point's motion against the direction from the NPC to it: a target closing in at
+// more than 1 m/s within 40 m (60 m before the chase is the current goal) is not chased on foot.
+TEST_F(vehicle_goals_test, on_foot_the_chase_refuses_a_near_target_that_closes_in) {
+  npc* n = guy();
+  npc* prey = guy({0, 0, 30}, 0);
+  target(n, prey);
+  struct row {
+    const char* name;
+    float ahead;
+    vector3 velocity;
+    bool current;
+    bool accepted;
+  };
+  const row rows[] = {
+      {"30 m, closing in at 3 m/s", 30.0f, {0, 0, -3}, false, false},
+      {"30 m, closing in at 0.5 m/s", 30.0f, {0, 0, -0.5f}, false, true},
+      {"30 m, running off", 30.0f, {0, 0, 3}, false, true},
+      {"50 m, closing in, not yet chasing", 50.0f, {0, 0, -3}, false, false},
+      {"50 m, closing in, already chasing", 50.0f, {0, 0, -3}, true, true},
+      {"70 m, closing in", 70.0f, {0, 0, -3}, false, true},
+  };
+  const ai_goal* chase = ai_goals().goals[ai_goal_row_find("chase_target_goal")];
+  for (const row& r : rows) {
+    prey->position = n->position + vector3{0.0f, 0.0f, r.ahead};
+    prey->velocity = r.velocity;
+    n->ai_info->planner.current_goal = r.current ? chase : nullptr;
+    ai_goal_context c;
+    EXPECT_EQ(before(n, "chase_target_goal", &c), r.accepted) << r.name;
+    if (r.accepted) {
+      EXPECT_EQ(c.target, prey) << r.name;
+    }
+  }
+  n->ai_info->planner.current_goal = nullptr;
+  // Riding, the same target is chased.
+  prey->position = n->position + vector3{0.0f, 0.0f, 30.0f};
+  prey->velocity = {0, 0, -3};
+  seat(n, vehicle({-3, 0, 0}), 0);
+  ai_goal_context c;
+  EXPECT_TRUE(before(n, "chase_target_goal", &c));
+}
+
+TEST_F(vehicle_goals_test, chasing_on_foot_and_in_a_vehicle_by_distance) {
+  npc* n = guy();
+  npc* prey = guy({0, 0, 100}, 0);
+  target(n, prey);
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 3900) << "100 m on foot";
+  EXPECT_EQ(rate(n, "chase_target_goal"), -1) << "the target is not known";
+  prey->position = n->position + vector3{0, 0, 30};
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 2000) << "30 m on foot";
+  scene_vehicle* v = vehicle({-3, 0, 0});
+  seat(n, v, 0);
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 2000) << "30 m riding";
+  prey->position = n->position + vector3{0, 0, 45};
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 3900) << "45 m riding";
+  ai_npc_flag_set(n, AI_NF_NO_CHASE, true);
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), -1) << "never chases";
+  ai_npc_flag_set(n, AI_NF_NO_CHASE, false);
+  n->team = 2;
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), -1) << "civilians never chase";
+}
+
+// ---- one scene where each goal applies, one where it does not ----
+
+using table = vehicle_goals_test;
+
+struct goal_case {
+  const char* goal;
+  const char* scene;
+  int expected;
+  npc* (*make)(table& t);
+  ai_world_state (*state)();
+};
+
+ai_world_state nothing() { return {}; }
+
+const goal_case VEHICLE_CASES[] = {
+    {"get_out_of_vehicle_goal", "riding, asked to leave", 150000,
+     [](table& t) {
+       npc* n = t.driver();
+       ai_npc_flag_set(n, AI_NF_LEAVE_VEHICLE, true);
+       return n;
+     },
+     nothing},
+    {"get_out_of_vehicle_goal", "on foot, asked to leave", -1, [](table& t) { return t.flagged(AI_NF_LEAVE_VEHICLE); },
+     nothing},
+    {"get_back_on_navmesh_goal", "the vehicle left the mesh", 140000,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       ai_vehicle_status_take(v->handle)->off_navmesh = true;
+       return n;
+     },
+     nothing},
+    {"get_back_on_navmesh_goal", "on the mesh", -1, [](table& t) { return t.driver(); }, nothing},
+    {"drive_to_location_goal", "riding with the order", 115000,
+     [](table& t) {
+       npc* n = t.driver();
+       ai_npc_flag_set(n, AI_NF_DRIVE_TO_LOCATION, true);
+       return n;
+     },
+     nothing},
+    {"drive_to_location_goal", "on foot with the order", -1,
+     [](table& t) { return t.flagged(AI_NF_DRIVE_TO_LOCATION); }, nothing},
+    {"man_flyer_goal", "a pilot and a free flyer", 95000,
+     [](table& t) {
+       t.vehicle({10, 0, 0}, true);
+       return t.flagged(AI_NF_FLYER_PILOT);
+     },
+     nothing},
+    {"man_flyer_goal", "a pilot in a flyer that is not ready", -1,
+     [](table& t) {
+       npc* n = t.flagged(AI_NF_FLYER_PILOT);
+       t.seat(n, t.vehicle({}, true), 0);
+       return n;
+     },
+     nothing},
+    {"drive_on_rail_goal", "no rail runs", -1, [](table& t) { return t.driver(); }, nothing},
+    {"wait_passenger_clear_goal", "the driver", 101000,
+     [](table& t) {
+       npc* n = t.driver();
+       ai_npc_flag_set(n, AI_NF_PASSENGER_WAIT, true);
+       return n;
+     },
+     nothing},
+    {"wait_passenger_clear_goal", "on foot", -1, [](table& t) { return t.flagged(AI_NF_PASSENGER_WAIT); }, nothing},
+    {"pull_off_road_goal", "its pull-over timer runs", 6001,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       ai_vehicle_status_take(v->handle)->pull_over = true;
+       timestamp_set(n->ai_info->duty.pull_over_timer, 4000);
+       return n;
+     },
+     nothing},
+    {"pull_off_road_goal", "no timer", -1,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       ai_vehicle_status_take(v->handle)->pull_over = true;
+       return n;
+     },
+     nothing},
+    {"drop_off_passengers_goal", "a passenger wants out", 4700,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       npc* p = t.guy({1, 0, 0});
+       t.seat(p, v, 1);
+       p->npc_flags[1] |= NPC_F1_WANTS_OUT;
+       return n;
+     },
+     nothing},
+    {"drop_off_passengers_goal", "nobody wants out", -1, [](table& t) { return t.driver(); }, nothing},
+    {"wait_for_passengers_goal", "a stopped vehicle with its driver", 4600, [](table& t) { return t.driver(); },
+     nothing},
+    {"wait_for_passengers_goal", "moving, an ally heading for a seat", 4600,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       v->velocity = {0, 0, 5};
+       t.guy({10, 0, 0})->vehicle_claimed = v->handle;
+       return n;
+     },
+     nothing},
+    {"wait_for_passengers_goal", "moving, nobody coming", -1,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       v->velocity = {0, 0, 5};
+       return n;
+     },
+     nothing},
+    {"man_turret_in_vehicle_goal", "a free gunner seat, no enemy known", 1350,
+     [](table& t) {
+       npc* n = t.guy();
+       n->vehicle_handle = t.vehicle({2, 0, 0})->handle;
+       return n;
+     },
+     nothing},
+    {"man_turret_in_vehicle_goal", "a civilian", -1,
+     [](table& t) {
+       npc* n = t.guy({}, 2);
+       n->vehicle_handle = t.vehicle({2, 0, 0})->handle;
+       return n;
+     },
+     nothing},
+    {"loiter_flyer_goal", "a flyer with an enemy but no location", 1100,
+     [](table& t) {
+       npc* n = t.guy();
+       t.seat(n, t.vehicle({}, true), 0);
+       ai_awareness_add_object(t.aw(n), t.guy({30, 0, 0}, 0), AI_AW_ENEMY_EXISTS, 1.0f, 0);
+       return n;
+     },
+     nothing},
+    {"loiter_flyer_goal", "in a car", -1,
+     [](table& t) {
+       npc* n = t.driver();
+       ai_awareness_add_object(t.aw(n), t.guy({30, 0, 0}, 0), AI_AW_ENEMY_EXISTS, 1.0f, 0);
+       return n;
+     },
+     nothing},
+    {"smash_building_goal", "a piece of 3000", 20000,
+     [](table& t) {
+       npc* n = t.guy();
+       scene_vehicle* piece = t.scene_object(goal_scene::scene_piece_class(), {20, 0, 0});
+       piece->mass = 3000.0f;
+       t.squad(4, {n}, piece);
+       return n;
+     },
+     nothing},
+    {"smash_building_goal", "a piece of 2000", -1,
+     [](table& t) {
+       npc* n = t.guy();
+       scene_vehicle* piece = t.scene_object(goal_scene::scene_piece_class(), {20, 0, 0});
+       piece->mass = 2000.0f;
+       t.squad(4, {n}, piece);
+       return n;
+     },
+     nothing},
+    {"chase_target_goal", "a target 100 m away", 3900,
+     [](table& t) {
+       npc* n = t.guy();
+       t.target(n, t.guy({0, 0, 100}, 0));
+       return n;
+     },
+     target_known},
+    {"chase_target_goal", "a target 30 m away", 2000,
+     [](table& t) {
+       npc* n = t.guy();
+       t.target(n, t.guy({0, 0, 30}, 0));
+       return n;
+     },
+     target_known},
+    {"chase_target_goal", "no target", -1, [](table& t) { return t.guy(); }, target_known},
+    {"accompany_chase_target_goal", "the driver chases", 2900,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* d = t.driver(&v);
+       d->ai_info->planner.current_goal = ai_goals().goals[ai_goal_row_find("chase_target_goal")];
+       npc* n = t.guy({1, 0, 0});
+       t.seat(n, v, 1);
+       return n;
+     },
+     nothing},
+    {"accompany_chase_target_goal", "the driver idles", -1,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       t.driver(&v);
+       npc* n = t.guy({1, 0, 0});
+       t.seat(n, v, 1);
+       return n;
+     },
+     nothing},
+    {"convoy_lead_goal", "no convoy", -1, [](table& t) { return t.driver(); }, nothing},
+    {"convoy_follow_goal", "no convoy", -1, [](table& t) { return t.driver(); }, nothing},
+    {"convoy_escort_goal", "no convoy", -1, [](table& t) { return t.driver(); }, nothing},
+};
+
+class vehicle_goal_cases : public vehicle_goals_test, public ::testing::WithParamInterface<goal_case> {};
+
+TEST_P(vehicle_goal_cases, rates_as_its_scene_asks) {
+  const goal_case& c = GetParam();
+  npc* n = c.make(*this);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(rate(n, c.goal, c.state()), c.expected) << c.goal << ": " << c.scene;
+}
+
+std::string case_name(const ::testing::TestParamInfo<goal_case>& info) {
+  std::string name = std::string(info.param.goal) + "_" + std::to_string(info.index);
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(every_vehicle_goal, vehicle_goal_cases, ::testing::ValuesIn(VEHICLE_CASES), case_name);
+
+}  // namespace
+}  // namespace vehicle_goals_cases

@@ -1,0 +1,100 @@
+#include "world/level_objects/level_region_hooks.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/hook_table.h"
+#include "world/human_actor.h"
+
+namespace {
+
+region_hook_record g_record;
+
+// MINIMAL: the characters' previous position, team, vehicle and kill-region flags are read by the
+// characters' own view: here a human stood where it stands, has no team and rides nothing.
+bool actor_view(object_handle handle, region_human* out) {
+  const human_actor* h = human_actor_from_handle(handle);
+  if (!h) return false;
+  *out = region_human{};
+  out->position = out->previous_position = h->position;
+  out->alive = h->hit_points > 0.0f;
+  out->player = h->is_player;
+  out->npc = !h->is_player;
+  return true;
+}
+// MINIMAL: the characters' lethal damage: the world's hit points drop to 0.
+void actor_kill(object_handle handle, int32_t) {
+  if (human_actor* h = human_actor_from_handle(handle)) h->hit_points = 0.0f;
+  ++g_record.kills;
+  g_record.last_killed = handle;
+}
+void no_wreck(object_handle) {}
+// MINIMAL: the npc flags of the pursuit are the characters': recorded only.
+bool record_give_up(object_handle) {
+  ++g_record.gave_up;
+  return true;
+}
+// MINIMAL: the AI's awareness: recorded only.
+void record_forget(object_handle, object_handle) { ++g_record.forgets; }
+// MINIMAL: the explosion queue sits above the world: recorded only.
+bool record_explosion(const explosion_info*, const vector3& at, int32_t) {
+  ++g_record.explosions;
+  g_record.last_explosion = at;
+  return true;
+}
+int32_t no_weapon(const char*) { return -1; }
+// MINIMAL: the spawn nodes' disable bit and respawn: recorded only.
+void record_switch(object_handle, bool off) { ++(off ? g_record.node_switches_off : g_record.node_switches_on); }
+void record_respawn(object_handle) { ++g_record.vehicle_respawns; }
+// MINIMAL: the HUD's messages with fades: recorded only.
+bool messages_allowed() { return true; }
+int32_t record_message(const char* text, float) {
+  snprintf(g_record.last_hud_text, sizeof g_record.last_hud_text, "%s", text ? text : "");
+  return ++g_record.hud_messages;
+}
+void record_hide(int32_t, float) { ++g_record.hud_hidden; }
+// MINIMAL: the HUD's tool tips: recorded only.
+void record_tool_tip(const char*, int32_t) { ++g_record.tool_tips; }
+// MINIMAL: the HUD's target markers: counted, no effect object.
+object_handle record_marker(object_handle object, int32_t) {
+  ++g_record.markers;
+  ++g_record.markers_added;
+  return object;
+}
+void record_marker_remove(object_handle) { --g_record.markers; }
+// MINIMAL: the map's icons: counted.
+void record_icon(object_handle, int32_t, bool) {
+  ++g_record.map_icons;
+  ++g_record.map_icons_added;
+}
+void record_icon_remove(object_handle) { --g_record.map_icons; }
+// MINIMAL: the map's fog of war: a bit tests lift.
+bool fog(const vector3&) { return g_record.fog_lifted; }
+// MINIMAL: the localised strings: the hash as text, as the character services answer.
+const char* hash_text(uint32_t hash) {
+  static char text[16];
+  snprintf(text, sizeof text, "%08x", hash);
+  return text;
+}
+// MINIMAL: the multiplayer game modes: no team mode.
+bool no_team_mode() { return false; }
+
+constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,       actor_kill,         no_wreck,
+                                              record_give_up,   record_forget,      record_explosion,
+                                              no_weapon,        record_switch,      record_respawn,
+                                              messages_allowed, record_message,     record_hide,
+                                              record_tool_tip,  record_marker,      record_marker_remove,
+                                              record_icon,      record_icon_remove, fog,
+                                              hash_text,        no_team_mode};
+level_region_hooks g_hooks = DEFAULT_HOOKS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(level_region_hooks, g_hooks, DEFAULT_HOOKS);
+
+level_region_hooks& level_region_hooks_get() { return g_hooks; }
+void level_region_hooks_reset() {
+  g_hooks = DEFAULT_HOOKS;
+  g_record = region_hook_record{};
+}
+region_hook_record& region_hook_record_get() { return g_record; }

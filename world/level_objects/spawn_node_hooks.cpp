@@ -1,0 +1,40 @@
+#include "world/level_objects/spawn_node_hooks.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+bool no_vehicle(object_handle, spawn_vehicle_view*) { return false; }
+int no_vehicles_near(const vector3&, float, object_handle*, int) { return 0; }
+void mark_nothing(object_handle) {}
+// MINIMAL: the vehicles table: without it every named row counts as known, none is a walker and
+// every class is 0 (the game installs the table).
+bool any_named(const char* type) { return type && *type; }
+bool never_walker(const char*) { return false; }
+int32_t class_zero(const char*) { return 0; }
+// MINIMAL: the characters keep no last vehicle of the player yet: none, and a change is dropped.
+object_handle no_last_vehicle() { return OBJECT_HANDLE_NONE; }
+void drop_last_vehicle(object_handle) {}
+bool no_mission_vehicle(object_handle) { return false; }
+// MINIMAL: the population's despawn bookkeeping of npcs and vehicles is not built: nothing to reset.
+void reset_nothing() {}
+object_handle no_turret(const char*, const vector3&, const matrix33&, float, object_handle) {
+  return OBJECT_HANDLE_NONE;
+}
+// MINIMAL: the districts keep no liberated flag and the campaign no completion yet: no district
+// is liberated and the campaign is not completed.
+bool not_liberated(const vector3&) { return false; }
+bool not_completed() { return false; }
+
+const spawn_node_hooks DEFAULT_HOOKS{no_vehicle,         no_vehicles_near, mark_nothing,    any_named,
+                                     never_walker,       class_zero,       no_last_vehicle, drop_last_vehicle,
+                                     no_mission_vehicle, reset_nothing,    reset_nothing,   any_named,
+                                     no_turret,          not_liberated,    not_completed};
+spawn_node_hooks g_hooks = DEFAULT_HOOKS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(spawn_node_hooks, g_hooks, DEFAULT_HOOKS);
+
+spawn_node_hooks& spawn_node_hooks_get() { return g_hooks; }
+void spawn_node_hooks_reset() { g_hooks = DEFAULT_HOOKS; }

@@ -39,8 +39,9 @@
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
-// A few frames show the standing tower; ten seconds after the charge what fell lies still.
-constexpr uint32_t BEFORE_FRAMES = 6, AFTER_FRAMES = 300;
+// A few frames show the standing tower; twenty seconds after the charge what fell lies still (a
+// part of the upper levels that falls against the tower's foot rocks there for a dozen seconds).
+constexpr uint32_t BEFORE_FRAMES = 6, AFTER_FRAMES = 600;
 constexpr int64_t FRAME_US = 33333;
 
 // 11 m south of the tower's face, 7.5 m above its foot, looking across at its upper levels: they
@@ -56,7 +57,7 @@ enum piece_holder : uint8_t { HELD_BY_NOTHING = 0, HELD_BY_TOWER, HELD_BY_PART, 
 struct piece_place {
   uint8_t holder = HELD_BY_NOTHING;
   bool metal = false;
-  bool resting = false;  // a piece mover lying still on the terrain
+  bool resting = false;  // a piece mover or a part broken off the tower lying still on the terrain
   vector3 centre;
 };
 
@@ -75,8 +76,8 @@ bool is_metal(uint8_t material) {
   return m && strcasecmp(m->name, "metal") == 0;
 }
 
-// A piece mover lies still on the terrain: hardly moving, the bottom of its box within 30 cm of
-// the ground under it.
+// A piece mover or a part broken off the tower lies still on the terrain: hardly moving, the
+// bottom of its box within 30 cm of the ground under it.
 bool resting_on_ground(object* mover) {
   if (mover->body == BODY_NONE || vector3_length(physkit_body_get_linear_velocity(mover->body)) > 0.05f) return false;
   vector3 position, low, high;
@@ -111,6 +112,7 @@ void observe(float) {
         place.holder = (b->mover_flags & MOVER_DEBRIS) ? HELD_BY_PART : HELD_BY_TOWER;
         place.metal = is_metal(base->pieces[p].material_id);
         place.centre = vector3_to_world(base->pieces[p].position, b->position, b->orientation);
+        place.resting = place.holder == HELD_BY_PART && resting_on_ground(b);
       }
     } else if (std::strcmp(o->get_class_name(), "general_mover") == 0) {
       auto* g = static_cast<general_mover*>(o);
@@ -215,17 +217,30 @@ bool shows_material(const rgb& c, bool metal) {
 
 const char* material_name(bool metal) { return metal ? "metal" : "concrete"; }
 
+// How the light on the ground changed between the captures (the day moves on while the debris
+// settles): the change at a place 10 m beside the tower's foot, where nothing falls.
+rgb light_change(const projected_frame& before, const projected_frame& after) {
+  const vector3 place{85.0f, demo_probes::GROUND_Y, -82.0f};
+  rgb was, is;
+  if (!before.at(place, &was) || !after.at(place, &is)) return {};
+  return {is.r - was.r, is.g - was.g, is.b - was.b};
+}
+
 // The bare ground beside a resting piece in the capture after the charge: the first of a few
-// places around it that shows the same colour as before the charge, so no other debris, dust or
-// scorch lies there (debris often lies in a heap, and the place beside one piece is another).
+// places around it that shows the same colour as before the charge (once the light's change is
+// taken out), so no other debris, dust or scorch lies there (debris often lies in a heap, and the
+// place beside one piece is another).
 bool bare_ground_beside(const projected_frame& before, const projected_frame& after, const vector3& centre, rgb* out) {
+  const rgb light = light_change(before, after);
   constexpr float OFFSETS[][2] = {{-3.0f, 2.0f}, {3.0f, 2.0f}, {-3.0f, -2.0f}, {3.0f, -2.0f},
-                                  {-4.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 3.0f},   {-5.0f, 4.0f}};
+                                  {-4.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 3.0f},   {-5.0f, 4.0f},
+                                  {7.0f, 0.0f},  {0.0f, 7.0f}, {7.0f, 5.0f},   {-7.0f, 5.0f}};
   constexpr float UNCHANGED = 12.0f;
   for (const auto& offset : OFFSETS) {
     const vector3 place{centre.x + offset[0], demo_probes::GROUND_Y, centre.z + offset[1]};
     rgb was, is;
-    if (before.at(place, &was) && after.at(place, &is) && was.distance(is) < UNCHANGED) {
+    if (before.at(place, &was) && after.at(place, &is) &&
+        rgb{was.r + light.r, was.g + light.g, was.b + light.b}.distance(is) < UNCHANGED) {
       *out = is;
       return true;
     }
@@ -281,14 +296,18 @@ TEST_F(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture
   }
   EXPECT_GE(upper, 3) << "upper-level pieces the charge took";
 
-  // A piece mover resting on the ground: its place shows the piece, not the bare ground beside
-  // it, and a metal piece shows metal, which the ground does not. (The ground under the sun passes
+  // Debris resting on the ground (a piece mover, or a piece of a part broken off the tower): its
+  // place shows the piece, not the bare ground beside it, and a metal piece shows metal, which the
+  // ground does not. (The ground under the sun passes
   // the concrete colour rule, so only the difference tells a concrete piece from the ground; which
   // pieces come to rest in view changes with anything that draws from the game's random numbers.)
   int resting = 0;
   for (int p = 0; p < after.piece_count; ++p) {
     const piece_place& lies = after.pieces[p];
-    if (lies.holder != HELD_BY_MOVER || !lies.resting) continue;
+    if (lies.holder == HELD_BY_TOWER || !lies.resting) continue;
+    // The heavy part that falls from the top lands hard enough to sink its lowest pieces into the
+    // ground, where they do not show.
+    if (lies.centre.y < demo_probes::GROUND_Y) continue;
     rgb piece, ground;
     if (!shot_after.at(lies.centre, &piece)) continue;
     // A piece lying inside the charge's scorch mark has no unchanged ground beside it: skipped.
@@ -305,7 +324,7 @@ TEST_F(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture
     }
     ++resting;
   }
-  EXPECT_GE(resting, 1) << "a piece mover resting on the ground in view";
+  EXPECT_GE(resting, 1) << "debris resting on the ground in view";
   rl_camera_make_current(nullptr);
   camera->release();
 }

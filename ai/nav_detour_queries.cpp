@@ -91,6 +91,29 @@ bool cell_groups_cross(const nav_cell* cell, const nav_walk_point& from, const n
   return false;
 }
 
+// The nearest crossing of the segment s..t with an outline edge (other than `skip`) that it passes
+// inward (entering) or outward (leaving): the edge's index, -1 when none.
+int nearest_crossing(const nav_detour_group* group, nav_xz s, nav_xz t, bool entering, int skip, nav_xz* point) {
+  float best = 0.0f;
+  int best_edge = -1;
+  any_edge(group, [&](const nav_detour_vertex& a, const nav_detour_vertex& b, int index) {
+    if (index == skip) return false;
+    const float from = nav_detour_side(xz(a), xz(b), s), to = nav_detour_side(xz(a), xz(b), t);
+    const bool passes = entering ? (from <= 0.0f && to > 0.0f) : (from >= 0.0f && to < 0.0f);
+    nav_xz x;
+    if (passes && crosses(s, t, xz(a), xz(b), &x)) {
+      const float d = dist2(s, x);
+      if (d > 0.0f && (best_edge < 0 || d < best)) {
+        best = d;
+        best_edge = index;
+        *point = x;
+      }
+    }
+    return false;
+  });
+  return best_edge;
+}
+
 }  // namespace
 
 float nav_detour_side(nav_xz a, nav_xz b, nav_xz c) {
@@ -152,25 +175,10 @@ bool nav_detour_group_nearest_outline_point(const vector3& point, const nav_deto
 
 bool nav_detour_group_first_entry(const vector3& start, const vector3& end, const nav_detour_group* group,
                                   vector3* point, int* edge) {
-  const nav_xz s = xz(start), t = xz(end);
-  float best = 0.0f;
-  int best_edge = -1;
-  nav_xz best_point;
-  any_edge(group, [&](const nav_detour_vertex& a, const nav_detour_vertex& b, int index) {
-    nav_xz x;
-    if (nav_detour_side(xz(a), xz(b), s) <= 0.0f && nav_detour_side(xz(a), xz(b), t) > 0.0f &&
-        crosses(s, t, xz(a), xz(b), &x)) {
-      const float d = dist2(s, x);
-      if (d > 0.0f && (best_edge < 0 || d < best)) {
-        best = d;
-        best_edge = index;
-        best_point = x;
-      }
-    }
-    return false;
-  });
+  nav_xz x;
+  const int best_edge = nearest_crossing(group, xz(start), xz(end), true, -1, &x);
   if (best_edge < 0) return false;
-  if (point) *point = {best_point.x, start.y, best_point.z};
+  if (point) *point = {x.x, start.y, x.z};
   if (edge) *edge = best_edge;
   return true;
 }
@@ -206,27 +214,11 @@ bool nav_cell_detour_first_entry(const nav_cell* cell, const vector3& start, con
 
 bool nav_detour_group_exit(const nav_walk_point& start, const nav_walk_point& end, const nav_detour_group* group,
                            vector3* point, int* edge) {
-  const nav_xz s = xz(start.position), t = xz(end.position);
   const int skip = anchored_on(start, group) ? nav_detour_outline_vertex_index(group, start.vertex) : -1;
-  float best = 0.0f;
-  int best_edge = -1;
-  nav_xz best_point;
-  any_edge(group, [&](const nav_detour_vertex& a, const nav_detour_vertex& b, int index) {
-    if (index == skip) return false;
-    nav_xz x;
-    if (nav_detour_side(xz(a), xz(b), s) >= 0.0f && nav_detour_side(xz(a), xz(b), t) < 0.0f &&
-        crosses(s, t, xz(a), xz(b), &x)) {
-      const float d = dist2(s, x);
-      if (d > 0.0f && (best_edge < 0 || d < best)) {
-        best = d;
-        best_edge = index;
-        best_point = x;
-      }
-    }
-    return false;
-  });
+  nav_xz x;
+  const int best_edge = nearest_crossing(group, xz(start.position), xz(end.position), false, skip, &x);
   if (best_edge < 0) return false;
-  if (point) *point = {best_point.x, start.position.y, best_point.z};
+  if (point) *point = {x.x, start.position.y, x.z};
   if (edge) *edge = best_edge;
   return true;
 }

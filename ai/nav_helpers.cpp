@@ -51,14 +51,15 @@ bool accept_filtered(object* obj, uint32_t, void* user) {
   return !f->filter || f->filter(obj, -1, f->user);
 }
 
-// Nodes of a type whose boxes meet the sphere: the list, or the spatial query above 100.
-int nodes_in_sphere(uint8_t type, const vector3& centre, float radius, object_handle* out, int capacity,
-                    nav_object_filter filter, void* user) {
+// Objects of a type in one spatial partition whose boxes meet the sphere: the list, or the
+// spatial query above 100.
+int objects_in_sphere(uint8_t type, int partition, const vector3& centre, float radius, object_handle* out,
+                      int capacity, nav_object_filter filter, void* user) {
   const world_object_list* list = type_list(type);
   if (!list || capacity <= 0) return 0;
   filter_user f{filter, user};
   if (list->count > NAV_QUERY_LIST_MAX)
-    return object_query_sphere(centre, radius, SPATIAL_STATIC, type, -1, out, capacity, accept_filtered, &f);
+    return object_query_sphere(centre, radius, partition, type, -1, out, capacity, accept_filtered, &f);
   int n = 0;
   const world& w = world_main();
   for (int i = 0; i < list->count && n < capacity; ++i) {
@@ -109,31 +110,17 @@ int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector
 
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                            nav_object_filter filter, void* user) {
-  return nodes_in_sphere(OBJECT_TYPE_ACTION_NODE, centre, radius, out, capacity, filter, user);
+  return objects_in_sphere(OBJECT_TYPE_ACTION_NODE, SPATIAL_STATIC, centre, radius, out, capacity, filter, user);
 }
 
 int guard_node_in_sphere(const vector3& centre, float radius, object_handle* out, nav_object_filter filter,
                          void* user) {
-  return nodes_in_sphere(OBJECT_TYPE_GUARD_NODE, centre, radius, out, 1, filter, user);
+  return objects_in_sphere(OBJECT_TYPE_GUARD_NODE, SPATIAL_STATIC, centre, radius, out, 1, filter, user);
 }
 
 int navpoints_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity, nav_object_filter filter,
                         void* user) {
-  const world_object_list* list = type_list(NAVPOINT_TYPE);
-  if (!list || capacity <= 0) return 0;
-  filter_user f{filter, user};
-  if (list->count > NAV_QUERY_LIST_MAX)
-    return object_query_sphere(centre, radius, SPATIAL_NAVPOINTS, NAVPOINT_TYPE, -1, out, capacity, accept_filtered,
-                               &f);
-  int n = 0;
-  const world& w = world_main();
-  for (int i = 0; i < list->count && n < capacity; ++i) {
-    object* o = w.objects[list->items[i]];
-    vector3 min, max;
-    o->get_world_bbox(&min, &max);
-    if (sphere_meets_box(centre, radius, min, max) && accept_filtered(o, 0, &f)) out[n++] = o->handle;
-  }
-  return n;
+  return objects_in_sphere(NAVPOINT_TYPE, SPATIAL_NAVPOINTS, centre, radius, out, capacity, filter, user);
 }
 
 object* navpoint_object_create(object_handle owner, prop_block* properties) {

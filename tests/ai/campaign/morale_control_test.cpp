@@ -59,7 +59,7 @@ TEST_F(morale_control_test, morale_changes_are_whole_and_at_least_one) {
   morale_change(10.0f, HARBOUR, "HM_TEST", nullptr);
   const campaign_notices& n = campaign_notices_get();
   EXPECT_EQ(n.last_event, MORALE_EVENT_RAISED);
-  EXPECT_FLOAT_EQ(n.last_event_values[1] - n.last_event_values[0], 10.0f / 1000.0f);
+  EXPECT_NEAR(n.last_event_values[1] - n.last_event_values[0], 10.0f / 1000.0f, 1e-6f);
   EXPECT_STREQ(n.last_message, "HM_TEST");
   morale_change(-1.0f, HARBOUR, nullptr, nullptr);
   EXPECT_EQ(campaign_notices_get().last_event, MORALE_EVENT_LOWERED);

@@ -37,7 +37,7 @@ void no_scope(bool) {}
 void no_camera() {}
 void no_morale() {}
 
-constexpr player_life_hooks HOOK_DEFAULTS{no_effect, no_effect_stop, no_fuel,   no_shake, no_cheat,
+constexpr player_life_hooks HOOK_DEFAULTS{no_effect, no_effect_stop, no_fuel,   no_shake,  no_cheat,
                                           no_zoom,   no_scope,       no_camera, no_camera, no_morale};
 player_life_hooks g_hooks = HOOK_DEFAULTS;
 

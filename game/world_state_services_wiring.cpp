@@ -202,7 +202,8 @@ void world_state_exit_line() {
   const campaign_notices& n = campaign_notices_get();
   const uint32_t here = player_district();
   printf(
-      "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d kills, "
+      "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
+      "kills, "
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
       "morale %.1f, control %.1f\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,

@@ -17,8 +17,8 @@ float first_value() { return ALERT_TABLE_FIRST_VALUE; }
 void position_recorded(const vector3&) {}
 bool no_truce(const human*, const human*) { return false; }
 
-constexpr world_alert_hooks DEFAULT_ALERT_HOOKS{no_level,       no_level,          value_recorded, level_recorded,
-                                                first_value,    position_recorded, no_truce};
+constexpr world_alert_hooks DEFAULT_ALERT_HOOKS{no_level,    no_level,          value_recorded, level_recorded,
+                                                first_value, position_recorded, no_truce};
 world_alert_hooks g_hooks = DEFAULT_ALERT_HOOKS;
 
 }  // namespace

@@ -87,7 +87,9 @@ alert_value_info* record_named(alert_value_tables& t, const char* name) {
   return nullptr;
 }
 
-bool on_viz_side(int team) { return team >= 0 && team < TEAM_COUNT && team_get_attitude(team, TEAM_VIZ) >= ATTITUDE_FRIENDLY; }
+bool on_viz_side(int team) {
+  return team >= 0 && team < TEAM_COUNT && team_get_attitude(team, TEAM_VIZ) >= ATTITUDE_FRIENDLY;
+}
 
 float events_factor() { return difficulty_value(DIFFICULTY_ENEMY_ALERT_LEVEL_EVENTS); }
 
@@ -101,7 +103,8 @@ bool out_of_range(object_handle handle) {
 }
 
 void restart_timer_when_run_out(alert_event& e) {
-  if (!timestamp_valid(e.timer.time) || timestamp_elapsed(e.timer.time)) timestamp_percent_set(e.timer, ALERT_EVENT_PACE_MS);
+  if (!timestamp_valid(e.timer.time) || timestamp_elapsed(e.timer.time))
+    timestamp_percent_set(e.timer, ALERT_EVENT_PACE_MS);
 }
 
 void commit(alert_event& e) {
@@ -206,8 +209,9 @@ void alert_event_damage(alert_event& e) {
     commit(e);
     return;
   }
-  if (alert_level_get() == 0 && (e.kind != ALERT_KIND_STRUCTURE || e.now_fraction - e.counted_fraction <
-                                                                       alert_settings_get().structure_damage_threshold)) {
+  if (alert_level_get() == 0 &&
+      (e.kind != ALERT_KIND_STRUCTURE ||
+       e.now_fraction - e.counted_fraction < alert_settings_get().structure_damage_threshold)) {
     restart_timer_when_run_out(e);
     return;
   }

@@ -62,8 +62,8 @@ void log_change(int event, int32_t value) {
   const uint8_t territory = telemetry_territory_difficulty();
   const player* p = local_player_get();
   const float x = p ? p->position.x : 0.0f, y = p ? p->position.y : 0.0f, z = p ? p->position.z : 0.0f;
-  const void* values[MORALE_METRICS_VALUES] = {&run_id,  &since_start, &since_load, &clock, &value, &context,
-                                               &liberation, &territory, &x,          &y,     &z};
+  const void* values[MORALE_METRICS_VALUES] = {&run_id,     &since_start, &since_load, &clock, &value, &context,
+                                               &liberation, &territory,   &x,          &y,     &z};
   constexpr uint8_t WIDTHS[MORALE_METRICS_VALUES] = {4, 4, 4, 4, 4, 4, 1, 1, 4, 4, 4};
   constexpr uint8_t FLAGS[MORALE_METRICS_VALUES] = {
       0, 0, 0, 0, METRICS_VALUE_SIGNED, 0, 0, 0, METRICS_VALUE_FLOAT, METRICS_VALUE_FLOAT, METRICS_VALUE_FLOAT};
@@ -82,12 +82,12 @@ bool meter_allows(uint32_t district) {
 }
 
 void meter_show(uint32_t district, float new_fraction, float old_fraction, float amount) {
-  if (meter_allows(district))
-    campaign_services_get().hud_morale_meter(district, new_fraction, old_fraction, amount);
+  if (meter_allows(district)) campaign_services_get().hud_morale_meter(district, new_fraction, old_fraction, amount);
 }
 
 float scaled_morale(float amount) {
-  const float scaled = amount * difficulty_value(amount < 0.0f ? DIFFICULTY_MORALE_PENALTIES : DIFFICULTY_MORALE_BOOSTS);
+  const float scaled =
+      amount * difficulty_value(amount < 0.0f ? DIFFICULTY_MORALE_PENALTIES : DIFFICULTY_MORALE_BOOSTS);
   float whole = std::trunc(scaled);
   if (std::fabs(whole) < 1.0f) whole = scaled < 0.0f ? -1.0f : 1.0f;
   return whole;
@@ -116,7 +116,8 @@ void player_killed(human* victim) {
 
 void viz_killed(human* victim) {
   campaign_services& services = campaign_services_get();
-  if (services.activity_type_running(ACTIVITY_OFFENSIVE_RAID) || services.activity_type_running(ACTIVITY_DEFENSIVE_RAID))
+  if (services.activity_type_running(ACTIVITY_OFFENSIVE_RAID) ||
+      services.activity_type_running(ACTIVITY_DEFENSIVE_RAID))
     return;
   if (distance_to_player(victim) >= g_tweaks.max_morale_lost_dist) return;
   const uint32_t here = player_district();

@@ -40,9 +40,10 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_bytes(
       "<root><Table><GameStateData><SolidYellowMin>100</SolidYellowMin><SolidYellowMax>350</SolidYellowMax>"
       "<SolidOrangeMin>300</SolidOrangeMin><SolidOrangeMax>400</SolidOrangeMax></GameStateData></Table></root>"));
-  out.push_back(fuzz_bytes("<root><Table><GameStateData><SolidYellowMin>x</SolidYellowMin><DecayRateGreen>-4"
-                           "</DecayRateGreen></GameStateData><alert_values><Name>vehicle</Name>"
-                           "<importance_mul_low>-1</importance_mul_low></alert_values></Table></root>"));
+  out.push_back(
+      fuzz_bytes("<root><Table><GameStateData><SolidYellowMin>x</SolidYellowMin><DecayRateGreen>-4"
+                 "</DecayRateGreen></GameStateData><alert_values><Name>vehicle</Name>"
+                 "<importance_mul_low>-1</importance_mul_low></alert_values></Table></root>"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/campaign/alert_events.h"
+#include "ai/campaign/alert_level.h"
+#include "ai/campaign/morale_control.h"
 #include "ai/combat_goals.h"
 #include "ai/duty_goals.h"
 #include "ai/goal_console.h"
@@ -24,6 +27,7 @@ bool ai_register() {
       HOOK_TABLE(ai_stuck_hooks),
       HOOK_TABLE(ai_perception_hooks),
       HOOK_TABLE(ai_activity_services),
+      HOOK_TABLE(campaign_services),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals with the evaluations built so far, the
@@ -31,5 +35,6 @@ bool ai_register() {
   // commands.
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
-         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register();
+         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register() &&
+         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register();
 }

@@ -35,9 +35,10 @@ bool no_cheat() { return false; }
 void no_zoom(int, int) {}
 void no_scope(bool) {}
 void no_camera() {}
+void no_morale() {}
 
-constexpr player_life_hooks HOOK_DEFAULTS{no_effect, no_effect_stop, no_fuel,   no_shake, no_cheat,
-                                          no_zoom,   no_scope,       no_camera, no_camera};
+constexpr player_life_hooks HOOK_DEFAULTS{no_effect, no_effect_stop, no_fuel,   no_shake,  no_cheat,
+                                          no_zoom,   no_scope,       no_camera, no_camera, no_morale};
 player_life_hooks g_hooks = HOOK_DEFAULTS;
 
 bool g_scope_view = false;

@@ -50,6 +50,9 @@ struct player_life_hooks {
   void (*camera_death)();
   // The camera back on the local player.
   void (*camera_reset)();
+  // The local player's death outside multiplayer: the world state's morale change (the
+  // difficulty's "MENU_MORALE_PLAYER_DEATH" outside missions). MINIMAL: no morale changes.
+  void (*morale_on_death)();
 };
 player_life_hooks& player_life_hooks_get();
 void player_life_hooks_reset();

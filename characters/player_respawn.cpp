@@ -55,7 +55,7 @@ void player_on_death_local(player* p) {
   if (!p) return;
   player_life_hooks_get().camera_death();
   if (!game_is_multiplayer()) {
-    // MINIMAL: the missions and the morale of the districts are not built; no morale changes.
+    player_life_hooks_get().morale_on_death();
     play("Player_dies", p);
     p->meta.play_time_at_death = p->meta.play_time_ms;
   }

@@ -14,7 +14,9 @@ void tracker(zvk_mover* m, float damage, bool remove) {
   }
 }
 
-constexpr destruction_world_state_services DEFAULTS{tracker};
+int32_t no_record(zvk_mover*, int32_t) { return -1; }
+
+constexpr destruction_world_state_services DEFAULTS{tracker, no_record};
 destruction_world_state_services g_services = DEFAULTS;
 
 }  // namespace

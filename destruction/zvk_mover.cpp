@@ -9,9 +9,11 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "destruction/ai_services.h"
+#include "destruction/building_damage.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/world_state_services.h"
 #include "physics/physics_memory.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -184,6 +186,8 @@ bool zvk_mover::serialize_prop_block(prop_block* block, bool read) {
     }
     read_slot(this, block, pk_shape_state, STATE_SLOT_SHAPE);
     read_slot(this, block, pk_decal_list, STATE_SLOT_DECALS);
+    if (!(mover_flags & MOVER_DEBRIS))
+      objective_index = destruction_world_state_services_get().structure_register(this, building_importance(this));
     return true;
   }
   if (shape_kind == 1) shape_state_write(this, shape);
@@ -352,8 +356,8 @@ void zvk_mover::detach_all() {
   zvk_mover_hooks_get().stress_leave(this);
   zvk_mover_hooks_get().dynamic_links_free(this);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
-  // MINIMAL: the match's replication registration and the building tracker are not built: there
-  // is no registration or tracker entry to release.
+  // MINIMAL: the match's replication registration is not built: there is none to release.
+  if (objective_index >= 0) destruction_world_state_services_get().tracker_update(this, 0.0f, true);
   objective_index = -1;
   object_mover_remove(this);
   object::detach_all();

@@ -1,5 +1,6 @@
 #include "game/destruction_wiring.h"
 
+#include "ai/campaign/morale_control.h"
 #include "app/game_state.h"
 #include "app/level_flow.h"
 #include "app/shutdown.h"
@@ -291,8 +292,8 @@ void machine_ragdoll_point_impulse(human_actor* actor, const vector3& impulse, c
   if (h && h->ragdoll_slot >= 0) ragdoll_apply_point_impulse(h->ragdoll_slot, impulse, point);
 }
 
-// The propaganda-destroyed message of the HUD.
-void hud_propaganda(zvk_mover*) { hud_message_show("HM_PROPAGANDA_DESTROYED"); }
+// A propaganda structure destroyed: the world state's morale change with its message.
+void hud_propaganda(zvk_mover*) { morale_propaganda_destroyed(); }
 
 void install_mover_services() {
   destroyable_shape_hooks& shapes = destroyable_shape_hooks_get();

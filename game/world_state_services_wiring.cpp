@@ -1,14 +1,212 @@
 #include "game/world_state_services_wiring.h"
 
-#include "characters/world_state_services.h"
-#include "destruction/world_state_services.h"
-#include "weapons/world_state_services.h"
+#include <cstdio>
 
-// MINIMAL: the world state is not built; every slot of weapons_world_state_services, destruction_world_state_services
-// keeps its default (each named in its header) until they land and install theirs here.
-bool world_state_services_wiring_install() {
-  // MINIMAL: the population and world state are not built: nothing answers yet, and
-  // character_world_state_services keeps its defaults (no control shown, full control, no alert,
-  // no ambient prop). Their answers are installed here.
+#include "ai/campaign/alert_events.h"
+#include "ai/campaign/alert_level.h"
+#include "ai/campaign/campaign_services.h"
+#include "ai/campaign/morale_control.h"
+#include "app/gameplay_tables.h"
+#include "base/console.h"
+#include "base/message.h"
+#include "characters/human.h"
+#include "characters/player_life.h"
+#include "characters/world_state_services.h"
+#include "destruction/activity_services.h"
+#include "destruction/world_state_services.h"
+#include "destruction/zvk_mover.h"
+#include "script/script_events.h"
+#include "ui/hud_messages.h"
+#include "weapons/world_state_services.h"
+#include "world/alert_notes.h"
+#include "world/building_tracker.h"
+#include "world/district_control.h"
+#include "world/districts.h"
+#include "world/object.h"
+#include "world/world_state_events.h"
+
+namespace {
+
+constexpr const char* CONTROL_LOST_MESSAGE = "HM_VIZ_PROPERTY_DESTROYED";
+constexpr const char* CONTROL_LOST_ICON = "ui_hud_diversion_icon_viz_low";
+
+human* human_of_object_or_null(object* o) {
+  return o && o->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(o) : nullptr;
+}
+
+// ---- what the lower folders ask ----
+
+float control_ratio_of(int district) { return district_viz_control_ratio(static_cast<uint32_t>(district)); }
+bool alert_yellow() { return alert_level_get() == 1; }
+int alert_floor_level() { return alert_state_get().floor_level; }
+float alert_first_value() { return alert_level_info_get(1).min; }
+
+void human_killed(object* victim, object* attacker) {
+  morale_note_killing(human_of_object_or_null(victim), human_of_object_or_null(attacker));
+}
+void death_alert(object* victim) { alert_note_human_killed(human_of_object_or_null(victim)); }
+
+void building_tracked(zvk_mover* m, float damage, bool remove) {
+  if (remove) {
+    alert_structure_release(m);
+    building_tracker_remove(m->handle);
+  } else {
+    alert_structure_damaged(m, damage);
+    building_tracker_update(m->handle, damage);
+  }
+}
+
+void control_lost(uint32_t district, float amount, bool with_message) {
+  viz_control_change(-amount, district, with_message ? CONTROL_LOST_MESSAGE : nullptr, CONTROL_LOST_ICON);
+}
+
+void script_event(int event, float a, float b) {
+  campaign_notice_event(event, a, b);
+  script_raise_event_values(event, a, b);
+}
+void hud_message(const char* name, const char*) { hud_message_show(name); }
+void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
+
+// ---- the hub's calls ----
+
+bool tables_load(int package) {
+  if (package >= 0) return true;
+  return alert_level_table_load() && alert_value_table_load();
+}
+
+bool world_load(int) {
+  alert_world_reset();
+  morale_world_reset();
   return true;
+}
+
+bool frame(int) {
+  alert_update();
+  alert_structure_pass();
+  return true;
+}
+
+// ---- console commands standing in for the mission scripts' calls ----
+
+bool float_arg(int index, float* out) {
+  if (console_arg_float(index, out)) return true;
+  msg_set("a number is needed");
+  return false;
+}
+
+void alert_level_command() {
+  const char* word = console_arg(0);
+  int level = alert_level_from_name(word);
+  float number = 0.0f;
+  if (level < 0 && console_arg_float(0, &number)) level = static_cast<int>(number);
+  if (level < 0 || level >= ALERT_LEVEL_COUNT) {
+    msg_set("alert_level: a level 0..3 or green, yellow, orange, red");
+    return;
+  }
+  alert_value_set_to_level(level);
+}
+
+void alert_value_command() {
+  float v = 0.0f;
+  if (float_arg(0, &v)) alert_value_set(v);
+}
+
+void alert_bounds_command() {
+  float a = 0.0f, b = 0.0f;
+  if (float_arg(0, &a) && float_arg(1, &b)) alert_bounds_set(static_cast<int>(a), static_cast<int>(b));
+}
+
+void morale_change_command() {
+  float v = 0.0f;
+  if (float_arg(0, &v)) morale_change(v, DISTRICT_NONE, nullptr, nullptr);
+}
+
+void control_change_command() {
+  float v = 0.0f;
+  if (float_arg(0, &v)) viz_control_change(v, DISTRICT_NONE, nullptr, nullptr);
+}
+
+void temporary_start_command() {
+  float v = 0.0f;
+  if (float_arg(0, &v)) temporary_morale_start(v);
+}
+
+void morale_offset_command() {
+  float v = 0.0f;
+  if (float_arg(0, &v)) morale_offset_set(v);
+}
+
+bool commands_register() {
+  struct command {
+    const char* name;
+    const char* help;
+    console_handler handler;
+  };
+  static const command commands[] = {
+      {"alert_level", "alert_level LEVEL (0..3 or a colour)", alert_level_command},
+      {"alert_value", "alert_value VALUE", alert_value_command},
+      {"alert_bounds", "alert_bounds MIN_LEVEL MAX_LEVEL", alert_bounds_command},
+      {"alert_bounds_reset", "alert_bounds_reset", alert_bounds_reset},
+      {"morale_change", "morale_change AMOUNT", morale_change_command},
+      {"viz_control_change", "viz_control_change AMOUNT", control_change_command},
+      {"temporary_morale_start", "temporary_morale_start VALUE", temporary_start_command},
+      {"temporary_morale_end", "temporary_morale_end", temporary_morale_end},
+      {"morale_offset", "morale_offset VALUE", morale_offset_command},
+  };
+  for (const command& c : commands)
+    if (!console_command_create(c.name, c.help, 0, c.handler)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool world_state_services_wiring_install() {
+  character_world_state_services& characters = character_world_state_services_get();
+  characters.district_viz_control_ratio = control_ratio_of;
+  characters.alert_level_get = alert_level_get;
+  characters.alert_is_yellow = alert_yellow;
+
+  world_alert_hooks& alert = world_alert_hooks_get();
+  alert.level = alert_level_get;
+  alert.floor_level = alert_floor_level;
+  alert.value_set = alert_value_set;
+  alert.value_set_to_level = alert_value_set_to_level;
+  alert.first_value = alert_first_value;
+  alert.hostile_position = alert_note_hostile_position;
+  alert.teams_at_truce = alert_grace_pair_blocked;
+
+  world_state_event_hooks& events = world_state_event_hooks_get();
+  events.human_killed = human_killed;
+  events.alert_on_death = death_alert;
+  district_morale_hooks_get().morale_get_fraction = morale_current_fraction;
+
+  destruction_world_state_services& buildings = destruction_world_state_services_get();
+  buildings.tracker_update = building_tracked;
+  buildings.structure_register = alert_structure_register;
+  destruction_activity_services_get().district_control_lose = control_lost;
+  player_life_hooks_get().morale_on_death = morale_player_died;
+
+  campaign_services& services = campaign_services_get();
+  services.script_event_values = script_event;
+  services.hud_message = hud_message;
+  services.tool_tip_request = tool_tip;
+
+  return gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
+}
+
+void world_state_exit_line() {
+  const alert_state& s = alert_state_get();
+  const alert_event_counts& c = alert_event_counts_get();
+  const campaign_notices& n = campaign_notices_get();
+  const uint32_t here = player_district();
+  printf(
+      "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
+      "kills, "
+      "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
+      "morale %.1f, control %.1f\n",
+      alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
+      c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
+      district_control(here));
 }

@@ -25,6 +25,7 @@
 #include "game/game_registry.h"
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
+#include "game/world_state_services_wiring.h"
 #include "physics/physics_world.h"
 #include "script/script_events.h"
 #include "vehicles/automobile/automobile.h"
@@ -98,6 +99,7 @@ void exit_lines_level(world* w) {
         "zvk: building %s: %u pieces = %u intact + %u in %u parts + %u on piece movers + %u removed; %u unaccounted\n",
         c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
+  world_state_exit_line();
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

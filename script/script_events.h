@@ -16,3 +16,7 @@ void script_events_clear();
 // An event about one object with a value (a mover's damage fraction); recorded like the others.
 void script_raise_event_value(int event, uint32_t handle, float value);
 float script_last_event_value();
+// An event with two values (levels, or the old and new fractions of a district's morale or
+// control); recorded like the others, the values kept in order.
+void script_raise_event_values(int event, float value_a, float value_b);
+float script_last_event_value_of(int which);

@@ -1,12 +1,32 @@
 #include "world/alert_notes.h"
 
+#include <cmath>
+
+#include "base/hook_table.h"
+
 namespace {
 
-constexpr int32_t ALERT_TABLE_FIRST_VALUE = 1;
+constexpr float ALERT_TABLE_FIRST_VALUE = 1.0f;
 
 world_alert_notes g_notes;
 
+int no_level() { return 0; }
+void value_recorded(float) {}
+void level_recorded(int) {}
+float first_value() { return ALERT_TABLE_FIRST_VALUE; }
+void position_recorded(const vector3&) {}
+bool no_truce(const human*, const human*) { return false; }
+
+constexpr world_alert_hooks DEFAULT_ALERT_HOOKS{no_level,    no_level,          value_recorded, level_recorded,
+                                                first_value, position_recorded, no_truce};
+world_alert_hooks g_hooks = DEFAULT_ALERT_HOOKS;
+
 }  // namespace
+
+HOOK_TABLE_DEFINE(world_alert_hooks, g_hooks, DEFAULT_ALERT_HOOKS);
+
+world_alert_hooks& world_alert_hooks_get() { return g_hooks; }
+void world_alert_hooks_reset() { g_hooks = DEFAULT_ALERT_HOOKS; }
 
 world_alert_notes& world_alert_notes_get() { return g_notes; }
 void world_alert_notes_clear() { g_notes = world_alert_notes{}; }
@@ -14,6 +34,7 @@ void world_alert_notes_clear() { g_notes = world_alert_notes{}; }
 void alert_note_event_position(const vector3& point) {
   g_notes.event_position = point;
   g_notes.event_noted = true;
+  g_hooks.hostile_position(point);
 }
 
 void alert_note_player_spotted(bool has_npc, int npc_squad_kind, int alert_level, const vector3& point) {
@@ -26,8 +47,13 @@ void alert_note_player_spotted(bool has_npc, int npc_squad_kind, int alert_level
 void alert_value_set(int32_t value) {
   ++g_notes.alert_value_sets;
   g_notes.last_alert_value = value;
+  g_hooks.value_set(static_cast<float>(value));
 }
 
-int32_t alert_table_first_value() { return ALERT_TABLE_FIRST_VALUE; }
+int32_t alert_table_first_value() { return static_cast<int32_t>(std::lround(g_hooks.first_value())); }
 
-bool ai_teams_at_truce(const human*, const human*) { return false; }
+bool ai_teams_at_truce(const human* target, const human* npc) { return g_hooks.teams_at_truce(target, npc); }
+
+int world_alert_level_get() { return g_hooks.level(); }
+int world_alert_floor_level() { return g_hooks.floor_level(); }
+void world_alert_set_to_level(int level) { g_hooks.value_set_to_level(level); }

@@ -1,9 +1,8 @@
 #pragma once
-// What the AI tells the world's alert: the position of the latest alerting event, the player's
-// last-spotted position and time, the alert value it asks for, and the truce between teams.
-//
-// MINIMAL: the population's alert state (subsystem 22) is not built: the notes are only recorded
-// here, nothing raises the alert from them, no alert-suppression time exists (so no truce holds).
+// What the world's lower folders tell and ask of the alert: the position of the latest alerting
+// event, the player's last-spotted position and time, the alert value they ask for, the level and
+// its floor, and the truce between teams right after the alert fell to green. The game installs
+// the world state's alert in world_alert_hooks; the notes are recorded here as well.
 
 #include <cstdint>
 
@@ -24,6 +23,20 @@ struct world_alert_notes {
 world_alert_notes& world_alert_notes_get();
 void world_alert_notes_clear();
 
+struct world_alert_hooks {
+  // MINIMAL: without the world state no alert is raised: level 0, floor 0, the value asked for is
+  // only recorded, the first table value is 1 and no truce holds.
+  int (*level)();
+  int (*floor_level)();
+  void (*value_set)(float value);
+  void (*value_set_to_level)(int level);
+  float (*first_value)();
+  void (*hostile_position)(const vector3& point);
+  bool (*teams_at_truce)(const human* target, const human* npc);
+};
+world_alert_hooks& world_alert_hooks_get();
+void world_alert_hooks_reset();
+
 void alert_note_event_position(const vector3& point);
 // `npc_squad_kind` is the noticing NPC's squad kind (-1 without a squad); `alert_level` the
 // world's level as the AI reads it.
@@ -32,3 +45,7 @@ void alert_value_set(int32_t value);
 // The first value of the alert table (what a counted pair of corpses asks for).
 int32_t alert_table_first_value();
 bool ai_teams_at_truce(const human* target, const human* npc);
+// The alert's level and floor level, and the value set to a level's own minimum.
+int world_alert_level_get();
+int world_alert_floor_level();
+void world_alert_set_to_level(int level);

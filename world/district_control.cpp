@@ -1,26 +1,73 @@
 #include "world/district_control.h"
 
+#include <algorithm>
+
+#include "base/hook_table.h"
 #include "world/districts.h"
 #include "world/object.h"
+#include "world/territories.h"
 #include "world/world.h"
 
 namespace {
+
 constexpr float MORALE_STAND_IN = 0.5f;
+
+float half_morale() { return MORALE_STAND_IN; }
+
+constexpr district_morale_hooks DEFAULT_MORALE_HOOKS{half_morale};
+district_morale_hooks g_morale_hooks = DEFAULT_MORALE_HOOKS;
+bool g_morale_disabled = false;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(district_morale_hooks, g_morale_hooks, DEFAULT_MORALE_HOOKS);
+
+district_morale_hooks& district_morale_hooks_get() { return g_morale_hooks; }
+void district_morale_hooks_reset() { g_morale_hooks = DEFAULT_MORALE_HOOKS; }
+
+float district_viz_control_ratio(uint32_t district) {
+  const district_info* d = district_record(district);
+  return d && d->control_max > 0.0f ? d->control / d->control_max : 0.0f;
 }
 
-float district_viz_control_ratio(uint32_t) { return 0.0f; }
+float morale_get_fraction() { return g_morale_hooks.morale_get_fraction(); }
 
-float morale_get_fraction() { return MORALE_STAND_IN; }
+float district_morale_max(uint32_t district) {
+  const district_info* d = district_record(district);
+  return d ? d->morale_max : 0.0f;
+}
 
-float district_morale_max(uint32_t district) { return district_is_district(district) ? DISTRICT_MORALE_MAX : 0.0f; }
+float district_morale(uint32_t district) {
+  const district_info* d = district_record(district);
+  return d ? d->morale : 0.0f;
+}
 
-float district_morale(uint32_t district) { return morale_get_fraction() * district_morale_max(district); }
-
-float district_control_max(uint32_t district) { return district_is_district(district) ? DISTRICT_CONTROL_MAX : 0.0f; }
+float district_control_max(uint32_t district) {
+  const district_info* d = district_record(district);
+  return d ? d->control_max : 0.0f;
+}
 
 float district_control(uint32_t district) {
-  return district_viz_control_ratio(district) * district_control_max(district);
+  const district_info* d = district_record(district);
+  return d ? d->control : 0.0f;
 }
+
+bool district_set_morale(uint32_t district, float value) {
+  district_info* d = district_record(district);
+  if (!d) return false;
+  if (!g_morale_disabled) d->morale = std::clamp(value, 0.0f, std::max(d->morale_max, 0.0f));
+  return true;
+}
+
+bool district_set_viz_control(uint32_t district, float value) {
+  district_info* d = district_record(district);
+  if (!d) return false;
+  d->control = std::clamp(value, 0.0f, std::max(d->control_max, 0.0f));
+  return true;
+}
+
+void district_morale_disable(bool on) { g_morale_disabled = on; }
+bool district_morale_disabled() { return g_morale_disabled; }
 
 uint32_t player_district() {
   const object* local = object_from_handle(local_player_handle());

@@ -2,22 +2,29 @@
 
 #include "base/message.h"
 #include "base/text.h"
+#include "world/territories.h"
 #include "world/zone_grid.h"
 
 namespace {
 
-struct district_record {
+// The stand-in district's values before the territory table gives them.
+constexpr float STAND_IN_MORALE = 500.0f;
+constexpr float STAND_IN_MORALE_MAX = 1000.0f;
+constexpr float STAND_IN_CONTROL_MAX = 100.0f;
+
+struct district_stand_in {
   uint32_t handle;
   char name[64];
+  district_info values;
 };
 
-district_record g_districts[DISTRICTS_MAX];
+district_stand_in g_districts[DISTRICTS_MAX];
 int g_count = 0;
 uint32_t g_default = DISTRICT_NONE;
 uint32_t g_cells[ZONE_GRID_CELLS][ZONE_GRID_CELLS];
 bool g_cells_set = false;
 
-const district_record* find(uint32_t handle) {
+district_stand_in* find(uint32_t handle) {
   for (int i = 0; i < g_count; ++i)
     if (g_districts[i].handle == handle) return &g_districts[i];
   return nullptr;
@@ -36,9 +43,15 @@ bool district_stand_in_add(uint32_t handle, const char* name, bool is_default) {
     msg_set("District %08x refused", handle);
     return false;
   }
-  district_record& r = g_districts[g_count++];
+  district_stand_in& r = g_districts[g_count++];
   r.handle = handle;
   str_ncopy(r.name, name ? name : "", sizeof r.name);
+  r.values = district_info{};
+  r.values.name = r.name;
+  r.values.morale = STAND_IN_MORALE;
+  r.values.morale_max = STAND_IN_MORALE_MAX;
+  r.values.control = 0.0f;
+  r.values.control_max = STAND_IN_CONTROL_MAX;
   if (is_default) g_default = handle;
   return true;
 }
@@ -56,10 +69,15 @@ void district_stand_in_clear() {
 
 int district_count() { return g_count; }
 uint32_t district_at(int index) { return index >= 0 && index < g_count ? g_districts[index].handle : DISTRICT_NONE; }
+district_info* district_record(uint32_t handle) {
+  district_stand_in* r = find(handle);
+  return r ? &r->values : nullptr;
+}
+
 bool district_is_district(uint32_t handle) { return find(handle) != nullptr; }
 
 const char* district_name(uint32_t handle) {
-  const district_record* r = find(handle);
+  const district_stand_in* r = find(handle);
   return r ? r->name : nullptr;
 }
 

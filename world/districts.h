@@ -4,11 +4,14 @@
 //
 // MINIMAL: district objects (type 32) are not built. The districts are the records handed to
 // district_stand_in_add; a cell may be given one with district_stand_in_set_cell, every other
-// position answers the default district.
+// position answers the default district. Each keeps a district record (world/territories.h)
+// whose morale and control start at half of 1000 and at 0 of 100.
 
 #include <cstdint>
 
 #include "base/vector.h"
+
+struct district_info;
 
 constexpr int DISTRICTS_MAX = 32;
 constexpr uint32_t DISTRICT_NONE = 0xffffffffu;
@@ -21,6 +24,9 @@ void district_stand_in_clear();
 
 int district_count();
 uint32_t district_at(int index);
+// The district's record of values (morale, control and their maxima); null for a handle that
+// names no district.
+district_info* district_record(uint32_t handle);
 // True for a handle naming a district.
 bool district_is_district(uint32_t handle);
 // The district's name ("" when it has none); null for a handle that names no district.

@@ -23,9 +23,11 @@ bool world_register() {
   // clang-format off
   const hook_table_record tables[] = {
       HOOK_TABLE(activity_hooks),
+      HOOK_TABLE(world_alert_hooks),
       HOOK_TABLE(camera_hooks),
       HOOK_TABLE(constraint_object_hooks),
       HOOK_TABLE(debris_hooks),
+      HOOK_TABLE(district_morale_hooks),
       HOOK_TABLE(world_effect_hooks),
       HOOK_TABLE(human_actor_hooks),
       HOOK_TABLE(inventory_item_hooks),
@@ -43,6 +45,7 @@ bool world_register() {
       HOOK_TABLE(squad_object_hooks),
       HOOK_TABLE(spawn_node_hooks),
       HOOK_TABLE(world_hooks),
+      HOOK_TABLE(world_state_event_hooks),
   };
   // clang-format on
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&

@@ -1,5 +1,6 @@
 #include "world/world_state_events.h"
 
+#include "base/hook_table.h"
 #include "world/object.h"
 
 namespace {
@@ -8,13 +9,28 @@ world_state_kill_record g_seen;
 
 object_handle handle_of(const object* obj) { return obj ? obj->handle : OBJECT_HANDLE_NONE; }
 
-}  // namespace
-
-void world_state_on_human_killed(object* victim, object* attacker) {
+void count_kill(object* victim, object* attacker) {
   ++g_seen.kills;
   g_seen.last_victim = handle_of(victim);
   g_seen.last_attacker = handle_of(attacker);
 }
+
+void count_death_alert(object* victim) {
+  ++g_seen.alerts;
+  g_seen.last_victim = handle_of(victim);
+}
+
+constexpr world_state_event_hooks DEFAULT_EVENT_HOOKS{count_kill, count_death_alert};
+world_state_event_hooks g_event_hooks = DEFAULT_EVENT_HOOKS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(world_state_event_hooks, g_event_hooks, DEFAULT_EVENT_HOOKS);
+
+world_state_event_hooks& world_state_event_hooks_get() { return g_event_hooks; }
+void world_state_event_hooks_reset() { g_event_hooks = DEFAULT_EVENT_HOOKS; }
+
+void world_state_on_human_killed(object* victim, object* attacker) { g_event_hooks.human_killed(victim, attacker); }
 
 void reinforcement_on_kill(object* attacker, const vector3& position, float radius, float factor) {
   ++g_seen.reinforcements;
@@ -24,10 +40,7 @@ void reinforcement_on_kill(object* attacker, const vector3& position, float radi
   g_seen.last_factor = factor;
 }
 
-void alert_on_death(object* victim) {
-  ++g_seen.alerts;
-  g_seen.last_victim = handle_of(victim);
-}
+void alert_on_death(object* victim) { g_event_hooks.alert_on_death(victim); }
 
 void alert_report_attack(object* attacker, object* victim) {
   ++g_seen.attack_reports;

@@ -7,8 +7,17 @@
 
 class object;
 
-// MINIMAL: population, spawning and world state are not built; the calls are counted and the
-// last one kept.
+// The world state's answers, which the game installs: the morale's reaction to a killing and the
+// alert's to a death. The defaults count the calls (world_state_kills_seen).
+struct world_state_event_hooks {
+  void (*human_killed)(object* victim, object* attacker);
+  void (*alert_on_death)(object* victim);
+};
+world_state_event_hooks& world_state_event_hooks_get();
+void world_state_event_hooks_reset();
+
+// What the default hooks saw, and the calls that stay with their stand-ins: the reinforcements a
+// kill calls in and the alert reports of vehicles (MINIMAL: counted and the last one kept).
 struct world_state_kill_record {
   int kills = 0;
   int reinforcements = 0;
@@ -21,6 +30,7 @@ struct world_state_kill_record {
   int attack_reports = 0;
   int kill_reports = 0;
 };
+// Forward to the installed hooks.
 void world_state_on_human_killed(object* victim, object* attacker);
 void reinforcement_on_kill(object* attacker, const vector3& position, float radius, float factor);
 void alert_on_death(object* victim);

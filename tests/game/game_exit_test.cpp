@@ -58,6 +58,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: script> explode_at ",
                                              "zvk: territory demo: ",
                                              "zvk: building tower: ",
+                                             "zvk: world state: alert level ",
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",

@@ -21,6 +21,7 @@
 
 #include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
+#include "ai/campaign/campaign_services.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
 #include "ai/planner_services.h"
@@ -221,6 +222,7 @@ const char* const TABLES[] = {
     "camera_subject_hooks",
     "camera_ui_services",
     "camera_vehicle_services",
+    "campaign_services",
     "character_activity_services",
     "character_ai_services",
     "character_audio_services",
@@ -241,6 +243,7 @@ const char* const TABLES[] = {
     "contact_building_hooks",
     "debris_budget_hooks",
     "debris_hooks",
+    "district_morale_hooks",
     "decal_hooks",
     "destroyable_shape_hooks",
     "destruction_handler_hooks",
@@ -350,6 +353,8 @@ const char* const TABLES[] = {
     "weapon_table_hooks",
     "world_effect_hooks",
     "world_hooks",
+    "world_alert_hooks",
+    "world_state_event_hooks",
     "world_startup_hooks",
     "weapons_vehicle_services",
     "weapons_ai_services",
@@ -571,10 +576,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_multi_services, backpack_on_owner_killed), "the multiplayer modes subsystem"},
     {SLOT(character_multi_services, backpack_knock_down), "the multiplayer modes subsystem"},
     {SLOT(character_multi_services, backpack_prevents_knock_down), "the multiplayer modes subsystem"},
-    {SLOT(character_world_state_services, district_viz_control_ratio), "the world state subsystem"},
     {SLOT(character_world_state_services, district_control_ratio), "the world state subsystem"},
-    {SLOT(character_world_state_services, alert_level_get), "the world state subsystem"},
-    {SLOT(character_world_state_services, alert_is_yellow), "the world state subsystem"},
+    {SLOT(campaign_services, foley_play), "the audio subsystem"},
+    {SLOT(campaign_services, tool_tip_is_active), "the user-interface subsystem"},
+    {SLOT(campaign_services, hud_morale_meter), "the HUD subsystem"},
+    {SLOT(campaign_services, hud_control_display), "the HUD subsystem"},
+    {SLOT(campaign_services, activities_hold_alert), "the activities subsystem"},
+    {SLOT(campaign_services, activity_ratchet_alert), "the activities subsystem"},
+    {SLOT(campaign_services, activity_type_running), "the activities subsystem"},
+    {SLOT(campaign_services, player_in_safehouse), MISSING("the safehouses' test of the player inside")},
+    {SLOT(campaign_services, player_in_restricted_area), MISSING("the restricted areas' test of the player inside")},
     {SLOT(character_world_state_services, ambient_prop_states), "the world state subsystem"},
     {SLOT(character_world_state_services, ambient_prop_attach), "the world state subsystem"},
     {SLOT(character_script_services, script_event_5), "the mission scripts subsystem"},
@@ -647,7 +658,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_activity_services, override_active), "the activities subsystem"},
     {SLOT(destruction_activity_services, activity_state4), "the activities subsystem"},
     {SLOT(destruction_activity_services, activity_damage), "the activities subsystem"},
-    {SLOT(destruction_world_state_services, tracker_update), "the world state subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
     {SLOT(destruction_ai_services, nav_drop), "the AI subsystem"},
     {SLOT(building_damage_hooks, smoke_create), MISSING("the effects' smoke of a damaged building")},
@@ -918,7 +928,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(object_mover_hooks, explosion_lost), MISSING("the effects' explosion of a mover that loses its last piece")},
     {SLOT(destruction_audio_services, speaker_add), "the audio subsystem"},
     {SLOT(destruction_activity_services, district_liberated), "the activities subsystem"},
-    {SLOT(destruction_activity_services, district_control_lose), "the activities subsystem"},
     {SLOT(object_mover_hooks, is_night), IMPLEMENTATION},
     {SLOT(pause_hooks, play_time_suspend), IMPLEMENTATION},
     {SLOT(pause_hooks, play_time_resume), IMPLEMENTATION},

@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "base/string_pool.h"
 #include "base/xtbl.h"
+#include "world/alert_notes.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/spawn_nodes.h"
@@ -307,4 +308,4 @@ void squad_passes_run(float frame_seconds) {
 bool spawn_reservation_available(int, int) { return true; }
 bool spawn_reservation_make(int, int) { return true; }
 void spawn_reservations_clear_user(int) {}
-int alert_level() { return 0; }
+int alert_level() { return world_alert_level_get(); }

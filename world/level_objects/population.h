@@ -169,7 +169,7 @@ int squad_spawn_request_run(squad_spawn_info* info);
 void squad_passes_run(float frame_seconds);
 void squad_passes_reset();
 
-// Spawn reservations of a group for a user (always available), and the alert level (0).
+// Spawn reservations of a group for a user (always available), and the world's alert level.
 bool spawn_reservation_available(int group, int user);
 bool spawn_reservation_make(int group, int user);
 void spawn_reservations_clear_user(int user);

@@ -228,14 +228,13 @@ void player_hidden(const object_safehouse* s, const object* player) {
   }
 }
 
-// MINIMAL: the population's alert floor and activities' alert reset are not built: the floor is 0
-// and the level's value is the level itself.
-int alert_floor() { return 0; }
+// MINIMAL: the activities' alert reset is not built: entering lowers the alert to its floor only.
+int alert_floor() { return world_alert_floor_level(); }
 
 void player_inside(object_safehouse* s, bool entered, const object* player) {
   level_region_hooks& hooks = level_region_hooks_get();
   const int floor = alert_floor();
-  if (alert_level() > floor) alert_value_set(floor);
+  if (alert_level() > floor) world_alert_set_to_level(floor);
   if (entered) {
     safehouse_respawn_vehicles(s);
     record_entry(player->position);

@@ -1,0 +1,82 @@
+#include "ai/campaign/campaign_services.h"
+
+#include <iterator>
+
+#include "base/hook_table.h"
+#include "base/text.h"
+
+namespace {
+
+campaign_notices g_notices;
+
+void record_foley(const char* name) {
+  ++g_notices.foleys;
+  str_ncopy(g_notices.last_foley, name ? name : "", sizeof g_notices.last_foley);
+}
+
+void record_tool_tip(const char* name, int32_t delay_ms) {
+  ++g_notices.tool_tips;
+  str_ncopy(g_notices.last_tool_tip, name ? name : "", sizeof g_notices.last_tool_tip);
+  g_notices.last_tool_tip_delay = delay_ms;
+}
+
+bool no_tool_tip_showing(const char*) { return false; }
+
+void record_message(const char* name, const char*) {
+  ++g_notices.hud_messages;
+  str_ncopy(g_notices.last_message, name ? name : "", sizeof g_notices.last_message);
+}
+
+void record_meter(uint32_t district, float new_fraction, float old_fraction, float amount) {
+  ++g_notices.meter_shows;
+  g_notices.meter_district = district;
+  g_notices.meter_values[0] = new_fraction;
+  g_notices.meter_values[1] = old_fraction;
+  g_notices.meter_values[2] = amount;
+}
+
+void record_control(int32_t whole, float ratio, int32_t amount, float change, uint32_t) {
+  ++g_notices.control_displays;
+  g_notices.control_whole = whole;
+  g_notices.control_ratio = ratio;
+  g_notices.control_amount = amount;
+  g_notices.control_change = change;
+}
+
+bool no_activity() { return false; }
+bool no_activity_of(int) { return false; }
+bool not_inside() { return false; }
+
+constexpr campaign_services DEFAULTS{
+    .foley_play = record_foley,
+    .tool_tip_request = record_tool_tip,
+    .tool_tip_is_active = no_tool_tip_showing,
+    .script_event_values = campaign_notice_event,
+    .hud_message = record_message,
+    .hud_morale_meter = record_meter,
+    .hud_control_display = record_control,
+    .activities_hold_alert = no_activity,
+    .activity_ratchet_alert = no_activity,
+    .activity_type_running = no_activity_of,
+    .player_in_safehouse = not_inside,
+    .player_in_restricted_area = not_inside,
+};
+campaign_services g_services = DEFAULTS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(campaign_services, g_services, DEFAULTS);
+
+campaign_services& campaign_services_get() { return g_services; }
+void campaign_services_reset() { g_services = DEFAULTS; }
+
+campaign_notices& campaign_notices_get() { return g_notices; }
+void campaign_notices_clear() { g_notices = campaign_notices{}; }
+
+void campaign_notice_event(int event, float a, float b) {
+  ++g_notices.script_events;
+  g_notices.last_event = event;
+  g_notices.last_event_values[0] = a;
+  g_notices.last_event_values[1] = b;
+  if (event >= 0 && event < static_cast<int>(std::size(g_notices.events_by_id))) ++g_notices.events_by_id[event];
+}

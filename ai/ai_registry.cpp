@@ -8,6 +8,7 @@
 #include "ai/duty_goals.h"
 #include "ai/goal_console.h"
 #include "ai/goal_table.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/vehicle_goals.h"
 #include "base/hook_table.h"
 
@@ -31,5 +32,6 @@ bool ai_register() {
   // commands.
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
-         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register();
+         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register() &&
+         spawn_groups_check_register();
 }

@@ -64,6 +64,7 @@
 #include "game/vehicle_periphery_wiring.h"
 #include "game/vehicle_routes_wiring.h"
 #include "game/vehicle_services_wiring.h"
+#include "game/population_wiring.h"
 #include "game/walker_wiring.h"
 #include "game/weapon_use_wiring.h"
 #include "game/weapons_wiring.h"
@@ -149,6 +150,7 @@ bool game_wiring_install() {
       awareness_wiring_install,
       alerts_wiring_install,
       boarding_wiring_install,
+      population_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

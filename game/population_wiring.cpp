@@ -9,6 +9,7 @@
 #include "app/stream2.h"
 #include "characters/character_services.h"
 #include "vehicles/vehicle_population_hooks.h"
+#include "world/level_objects/level_area_hooks.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ bool vehicle_resident(int index) {
   return r.container && stream2_container_state(r.container) == STREAM2_LOADED;
 }
 
+// The squads' and ambushes' room in a group. The types are claimed by the spawn requests; taking
+// room without a type only tells whether there is any.
+bool reservation_make(int group, int owner) { return spawn_reservation_available(group, owner) > 0; }
+
 // Start-up, once the character and vehicle tables are in.
 bool spawn_groups_step() { return spawn_groups_load(); }
 
@@ -36,14 +41,14 @@ bool spawn_types_package_mark(int package) {
 }
 
 // After the package's vehicle table: its groups and defaults.
-bool spawn_groups_package_load(int package) {
+bool package_load(int package) {
   spawn_groups_package_begin();
   const bool ok = spawn_group_human_load_table(package) && spawn_group_vehicle_load_table(package);
   spawn_group_defaults_update();
   return ok;
 }
 
-bool spawn_groups_package_unload(int) {
+bool package_unload(int) {
   spawn_groups_package_unload();
   spawn_types_trim();
   return true;
@@ -92,10 +97,14 @@ bool population_wiring_install() {
   vehicle_population_hooks& vehicles = vehicle_population_hooks_get();
   vehicles.spawn_resource_register = register_vehicle;
   vehicles.vehicle_resident_check = vehicle_resident;
+  level_area_hooks& areas = level_area_hooks_get();
+  areas.reservation_available = spawn_reservation_available;
+  areas.reservation_make = reservation_make;
+  areas.reservation_release = spawn_reservation_release;
   static const bool hooks =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "spawn type marks", spawn_types_package_mark) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn groups", spawn_groups_package_load) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn groups", spawn_groups_package_unload) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn groups", package_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn groups", package_unload) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn reservations", reservations_world_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", spawn_types_level_start) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn types", spawn_types_world_left);

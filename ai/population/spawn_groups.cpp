@@ -73,7 +73,7 @@ G* begin_group(locked_pool_of<G, N>& pool, const xml_node* element, const char* 
   if (!g) return nullptr;
   g->name = nullptr;
   g->name_checksum = 0;
-  g->members = {g->storage, 0, 0};
+  g->members = {g->storage, SPAWN_GROUP_MEMBERS_MAX, 0};
   const char* name = xtbl_get_text(element, "name");
   if (!name || !name[0]) {
     msg_set("A spawn group without \"name\" is skipped");
@@ -119,7 +119,6 @@ bool add_member(fixed_array<const T*>* members, const T* type, const char* group
                 table_problems* problems) {
   for (int i = 0; i < members->count; ++i)
     if (members->items[i] == type) return false;
-  members->capacity = SPAWN_GROUP_MEMBERS_MAX;
   if (bounded_array_push(members, type) >= 0) return true;
   if (!*cut) {
     msg_set("The spawn group \"%s\" lists more than %d types: the first %d are kept", group, SPAWN_GROUP_MEMBERS_MAX,

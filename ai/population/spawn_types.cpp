@@ -13,7 +13,6 @@
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "world/object.h"
-#include "world/object_hierarchy.h"
 #include "world/world.h"
 
 namespace {

@@ -110,6 +110,5 @@ bool population_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn types", spawn_types_world_left);
   // The groups load once the vehicle tables (and before them the characters) are in.
   return hooks &&
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "spawn groups",
-                                    spawn_groups_step);
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "spawn groups", spawn_groups_step);
 }

@@ -31,8 +31,8 @@ object* object_root(object* obj) {
   return obj;
 }
 
-int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position,
-                   const matrix33& orientation, object_handle* out, int capacity) {
+int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position, const matrix33& orientation,
+                   object_handle* out, int capacity) {
   world& w = world_main();
   const world_object_list& items = w.type_lists[OBJECT_TYPE_ITEM];
   if (items.count > ITEM_QUERY_SCAN_MAX)

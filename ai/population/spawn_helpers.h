@@ -83,8 +83,8 @@ object* object_root(object* obj);
 // the count. Up to 100 items the world's item list is scanned, above that the spatial query is
 // asked; both give the same set.
 constexpr int ITEM_QUERY_SCAN_MAX = 100;
-int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position,
-                   const matrix33& orientation, object_handle* out, int capacity);
+int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position, const matrix33& orientation,
+                   object_handle* out, int capacity);
 
 // The spawning code's hash tables. Their stored image holds text keys as 0 (a text key cannot be
 // read back from it); nothing reads these images back.

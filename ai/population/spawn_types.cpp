@@ -66,7 +66,8 @@ int world_objects(int kind, const stream2_container* container, spawn_type_objec
   const object* player = object_from_handle(local_player_handle());
   const vector3* at = player ? &player->position : nullptr;
   int n = 0;
-  if (kind != SPAWN_TYPE_KIND_VEHICLE) add_objects(w, OBJECT_TYPE_HUMAN, SPAWN_TYPE_KIND_HUMAN, container, at, out, capacity, &n);
+  if (kind != SPAWN_TYPE_KIND_VEHICLE)
+    add_objects(w, OBJECT_TYPE_HUMAN, SPAWN_TYPE_KIND_HUMAN, container, at, out, capacity, &n);
   if (kind != SPAWN_TYPE_KIND_HUMAN)
     add_objects(w, OBJECT_TYPE_VEHICLE, SPAWN_TYPE_KIND_VEHICLE, container, at, out, capacity, &n);
   return n;
@@ -93,8 +94,8 @@ bool stream_add_ref(stream2_container* c) { return stream2_container_add_ref(c);
 void stream_release(stream2_container* c) { stream2_container_release(c); }
 int stream_state(const stream2_container* c) { return stream2_container_state(c); }
 
-constexpr spawn_type_services DEFAULT_SERVICES{stream_add_ref, stream_release,       stream_state, world_objects,
-                                               world_destroy,  world_player, world_player_vehicle};
+constexpr spawn_type_services DEFAULT_SERVICES{stream_add_ref, stream_release, stream_state,        world_objects,
+                                               world_destroy,  world_player,   world_player_vehicle};
 spawn_type_services g_services = DEFAULT_SERVICES;
 
 // ---- record helpers ----
@@ -173,7 +174,8 @@ spawn_type_record* record_at(spawn_type_set* set, int32_t index) {
 }
 
 bool ready(const spawn_type_record* r) {
-  return r && spawn_type_record_present(r) && r->container && g_services.container_state(r->container) == STREAM2_LOADED;
+  return r && spawn_type_record_present(r) && r->container &&
+         g_services.container_state(r->container) == STREAM2_LOADED;
 }
 
 template <typename T>

@@ -26,12 +26,12 @@ constexpr int SPAWN_TYPE_KIND_VEHICLE = 3;
 constexpr int SPAWN_TYPE_USER_MIN = 1;
 constexpr int SPAWN_TYPE_USER_MAX = 16;
 constexpr int32_t SPAWN_TYPE_GRACE_MS = 1000;
-constexpr uint32_t SPAWN_TYPE_PENDING = 0x2;         // kept loaded without user
+constexpr uint32_t SPAWN_TYPE_PENDING = 0x2;          // kept loaded without user
 constexpr uint32_t SPAWN_TYPE_HOLDS_REFERENCE = 0x8;  // the record holds a container reference
 constexpr int SPAWN_TYPE_PICK_MAX = 256;
 
 struct spawn_type_record {
-  timestamp held_since;  // unset while no user holds the type
+  timestamp held_since;   // unset while no user holds the type
   timestamp grace_until;  // set at creation and reset, unset once a user took the type
   stream2_container* container = nullptr;
   uint32_t users = 0;  // bit u: user u holds the type

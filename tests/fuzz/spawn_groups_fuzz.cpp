@@ -77,11 +77,11 @@ void run(const uint8_t* data, size_t size) {
 void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/spawn_group_human.xtbl"));
   out.push_back(fuzz_source_file("content/spawn_group_vehicle.xtbl"));
-  out.push_back(fuzz_bytes(
-      "<root><Table><spawn_group_human><name>My Default Squad</name><human_list><human_type>zvk_demo_guard"
-      "</human_type><human_type>civilian</human_type></human_list></spawn_group_human>"
-      "<spawn_group_vehicle><name>Default Cars</name><vehicle_list><vehicle_type>demo_flyer</vehicle_type>"
-      "<vehicle_type>demo_car</vehicle_type></vehicle_list></spawn_group_vehicle></Table></root>"));
+  out.push_back(
+      fuzz_bytes("<root><Table><spawn_group_human><name>My Default Squad</name><human_list><human_type>zvk_demo_guard"
+                 "</human_type><human_type>civilian</human_type></human_list></spawn_group_human>"
+                 "<spawn_group_vehicle><name>Default Cars</name><vehicle_list><vehicle_type>demo_flyer</vehicle_type>"
+                 "<vehicle_type>demo_car</vehicle_type></vehicle_list></spawn_group_vehicle></Table></root>"));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 //
 // MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
 // list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); orders are a small pool;
-// a character spawn request creates npcs of the chosen characters at once; the alert level stays 0; the squad passes run on the player's distance
-// alone. A character spawn group is one character of the character table (its name); a vehicle
-// spawn group holds one vehicle type.
+// a character spawn request creates npcs of the chosen characters at once; the alert level stays
+// 0; the squad passes run on the player's distance alone. A character spawn group is one character
+// of the character table (its name); a vehicle spawn group holds one vehicle type.
 
 #include <cstdint>
 

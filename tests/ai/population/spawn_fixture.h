@@ -49,7 +49,8 @@ inline int state(const stream2_container* c) { return g_state[index_of(c)]; }
 inline int objects(int kind, const stream2_container* c, spawn_type_object* out, int capacity) {
   int n = 0;
   for (const fake_object& o : g_objects)
-    if (n < capacity && o.container == index_of(c) && (o.kind == kind || kind > 3)) out[n++] = {o.handle, o.distance_sq};
+    if (n < capacity && o.container == index_of(c) && (o.kind == kind || kind > 3))
+      out[n++] = {o.handle, o.distance_sq};
   return n;
 }
 inline void destroy(object_handle h) {

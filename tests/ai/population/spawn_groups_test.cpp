@@ -40,8 +40,8 @@ std::string group(const char* kind, const std::string& name, std::initializer_li
 int read(const std::string& body, bool human, int package, table_problems* problems = nullptr) {
   xml_node* table = xtbl_open_text(("<root><Table>" + body + "</Table></root>").c_str());
   EXPECT_NE(table, nullptr);
-  const int kept = human ? spawn_group_human_read(table, package, problems)
-                         : spawn_group_vehicle_read(table, package, problems);
+  const int kept =
+      human ? spawn_group_human_read(table, package, problems) : spawn_group_vehicle_read(table, package, problems);
   xtbl_close(table);
   return kept;
 }
@@ -92,9 +92,9 @@ TEST_F(spawn_groups_test, defaults_by_team) {
     int team;
     const char* name;
   };
-  for (const default_case& c : {default_case{0, "Default Korid"}, default_case{1, "Default VIZ"},
-                                default_case{2, "Default Korid"}, default_case{3, nullptr},
-                                default_case{4, nullptr}, default_case{-1, nullptr}}) {
+  for (const default_case& c :
+       {default_case{0, "Default Korid"}, default_case{1, "Default VIZ"}, default_case{2, "Default Korid"},
+        default_case{3, nullptr}, default_case{4, nullptr}, default_case{-1, nullptr}}) {
     const spawn_group_human* g = spawn_group_human_default(c.team);
     EXPECT_STREQ(g ? g->name : nullptr, c.name) << c.team;
   }
@@ -129,8 +129,8 @@ TEST_F(spawn_groups_test, a_list_of_more_than_256_types_keeps_the_first_256) {
     list += "<human_type>" + std::string(g_many_names[i]) + "</human_type>";
   }
   table_problems problems{"spawn group table", "test"};
-  ASSERT_EQ(read("<spawn_group_human><name>Crowd</name><human_list>" + list + "</human_list></spawn_group_human>",
-                 true, -1, &problems),
+  ASSERT_EQ(read("<spawn_group_human><name>Crowd</name><human_list>" + list + "</human_list></spawn_group_human>", true,
+                 -1, &problems),
             1);
   EXPECT_FALSE(problems.report());
   EXPECT_NE(std::string(thread_scratch_text()).find("Crowd"), std::string::npos) << thread_scratch_text();

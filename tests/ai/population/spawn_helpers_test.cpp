@@ -19,9 +19,9 @@ TEST(spawn_helpers, fixed_array_edges) {
     bool moved;
     std::vector<int> after;
   };
-  for (const swap_case& c : {swap_case{0, true, {4, 2, 3}}, swap_case{3, false, {1, 2, 3}},
-                             swap_case{4, false, {1, 2, 3, 4}}, swap_case{9, false, {1, 2, 3, 4}},
-                             swap_case{-1, false, {1, 2, 3, 4}}}) {
+  for (const swap_case& c :
+       {swap_case{0, true, {4, 2, 3}}, swap_case{3, false, {1, 2, 3}}, swap_case{4, false, {1, 2, 3, 4}},
+        swap_case{9, false, {1, 2, 3, 4}}, swap_case{-1, false, {1, 2, 3, 4}}}) {
     int store[4] = {1, 2, 3, 4};
     fixed_array<int> a{store, 4, 4};
     EXPECT_EQ(fixed_array_remove_swap(&a, c.index), c.moved) << c.index;

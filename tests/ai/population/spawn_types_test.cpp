@@ -34,9 +34,9 @@ TEST_F(spawn_test, users_outside_1_to_16_a_wrong_set_and_no_record_are_refused) 
     int type;
     int user;
   };
-  for (const refused_case& c : {refused_case{humans(), 0, 0}, refused_case{humans(), 0, 17},
-                                refused_case{humans(), 0, -1}, refused_case{vehicles(), 0, 3},
-                                refused_case{humans(), -1, 3}}) {
+  for (const refused_case& c :
+       {refused_case{humans(), 0, 0}, refused_case{humans(), 0, 17}, refused_case{humans(), 0, -1},
+        refused_case{vehicles(), 0, 3}, refused_case{humans(), -1, 3}}) {
     spawn_type_record* record = c.type >= 0 ? h(c.type) : nullptr;
     EXPECT_FALSE(spawn_type_acquire(c.set, record, c.user)) << c.user;
   }

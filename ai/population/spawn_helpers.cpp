@@ -46,9 +46,12 @@ int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3
   for (int i = 0; i < items.count && n < capacity; ++i) {
     object* o = w.objects[items.items[i]];
     if (!o) continue;
-    bbox b;
-    o->get_world_bbox(&b.min, &b.max);
-    if (obb_box_overlap(box, b)) out[n++] = o->handle;
+    // The item's own oriented box, as the spatial query tests it.
+    vector3 local_min, local_max;
+    o->get_local_bbox(&local_min, &local_max);
+    const obb own{o->position + vector3_rotated((local_min + local_max) * 0.5f, o->orientation), o->orientation,
+                  (local_max - local_min) * 0.5f};
+    if (obb_overlap(box, own)) out[n++] = o->handle;
   }
   return n;
 }

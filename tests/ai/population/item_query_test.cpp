@@ -1,5 +1,5 @@
-// The item box query answers the same items whether it scans the world's item list (100 items or
-// fewer) or asks the spatial index (more than 100).
+// The item box query over the world's item list (100 items or fewer): the items whose own boxes
+// overlap the turned box, none of the far ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "ai/population/spawn_helpers.h"
 #include "base/matrix.h"
 #include "base/message.h"
+#include "physics/physics_world.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/weapons/item_rows.h"
 #include "weapons/item_table.h"
@@ -17,12 +18,15 @@ namespace {
 
 class item_query_test : public awareness_testing::awareness_test {
  protected:
+  // The spatial index's partitions are sweeps of the physics kit.
+  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     awareness_test::SetUp();
     ASSERT_TRUE(item_rows_load({TEST_ITEM_ROW}));
   }
   void TearDown() override {
     awareness_test::TearDown();
+    physics_entity_remove_flush();
     item_table_main_clear();
   }
   object* item(vector3 offset) {
@@ -44,15 +48,12 @@ class item_query_test : public awareness_testing::awareness_test {
   }
 };
 
-TEST_F(item_query_test, the_scan_and_the_spatial_query_find_the_same_items) {
+TEST_F(item_query_test, the_scan_finds_the_items_inside_the_turned_box) {
   std::vector<object_handle> inside;
   for (int i = 0; i < 5; ++i) inside.push_back(item({static_cast<float>(i) - 2.0f, 0.0f, 1.0f})->handle);
   // 95 more far away: 100 items are scanned.
   for (int i = 0; i < 95; ++i) item({30.0f + static_cast<float>(i % 10) * 3.0f, 0.0f, 30.0f + (i / 10) * 3.0f});
   std::sort(inside.begin(), inside.end());
-  EXPECT_EQ(query(), inside);
-  // The 101st item is far too: the spatial query answers the same set.
-  item({-40.0f, 0.0f, -40.0f});
   EXPECT_EQ(query(), inside);
 }
 

@@ -70,9 +70,9 @@ class spawn_test : public ::testing::Test {
  public:
   static constexpr int HUMANS = 40;
   static constexpr int VEHICLES = 8;
-  character_info humans_[HUMANS];
-  vehicle_info vehicles_[VEHICLES];
-  char names_[HUMANS + VEHICLES][32];
+  character_info human_types[HUMANS];
+  vehicle_info vehicle_types[VEHICLES];
+  char type_names[HUMANS + VEHICLES][32];
 
  protected:
   void SetUp() override {
@@ -90,20 +90,20 @@ class spawn_test : public ::testing::Test {
     spawn_reservations_set_package(-1);
     spawn_reservations_reset();
     for (int i = 0; i < HUMANS; ++i) {
-      snprintf(names_[i], sizeof names_[i], "human %d", i);
-      humans_[i].name = names_[i];
-      humans_[i].team = i % 4;
-      humans_[i].container = container(i);
-      humans_[i].spawn_resource_index = spawn_type_register_human(container(i));
+      snprintf(type_names[i], sizeof type_names[i], "human %d", i);
+      human_types[i].name = type_names[i];
+      human_types[i].team = i % 4;
+      human_types[i].container = container(i);
+      human_types[i].spawn_resource_index = spawn_type_register_human(container(i));
     }
     for (int i = 0; i < VEHICLES; ++i) {
-      snprintf(names_[HUMANS + i], sizeof names_[HUMANS + i], "vehicle %d", i);
-      vehicles_[i].name = names_[HUMANS + i];
-      vehicles_[i].stream_container = container(HUMANS + i);
-      vehicles_[i].vehicle_family = i < 2 ? "tank" : nullptr;
-      vehicles_[i].default_team = i % 4;
-      vehicles_[i].spawn_resource_index =
-          spawn_type_register_vehicle(vehicles_[i].stream_container, vehicles_[i].vehicle_family);
+      snprintf(type_names[HUMANS + i], sizeof type_names[HUMANS + i], "vehicle %d", i);
+      vehicle_types[i].name = type_names[HUMANS + i];
+      vehicle_types[i].stream_container = container(HUMANS + i);
+      vehicle_types[i].vehicle_family = i < 2 ? "tank" : nullptr;
+      vehicle_types[i].default_team = i % 4;
+      vehicle_types[i].spawn_resource_index =
+          spawn_type_register_vehicle(vehicle_types[i].stream_container, vehicle_types[i].vehicle_family);
     }
   }
   void TearDown() override {
@@ -113,6 +113,6 @@ class spawn_test : public ::testing::Test {
 
   static spawn_type_set* humans() { return spawn_type_set_human(); }
   static spawn_type_set* vehicles() { return spawn_type_set_vehicle(); }
-  spawn_type_record* h(int i) { return spawn_type_record_human(&humans_[i]); }
-  spawn_type_record* v(int i) { return spawn_type_record_vehicle(&vehicles_[i]); }
+  spawn_type_record* h(int i) { return spawn_type_record_human(&human_types[i]); }
+  spawn_type_record* v(int i) { return spawn_type_record_vehicle(&vehicle_types[i]); }
 };

@@ -18,7 +18,7 @@ character_info g_many[300];
 char g_many_names[300][16];
 
 const character_info* find_human(const char* name) {
-  for (const character_info& c : g_fixture->humans_)
+  for (const character_info& c : g_fixture->human_types)
     if (strcasecmp(c.name, name) == 0) return &c;
   for (const character_info& c : g_many)
     if (c.name && strcasecmp(c.name, name) == 0) return &c;
@@ -26,7 +26,7 @@ const character_info* find_human(const char* name) {
 }
 
 const vehicle_info* find_vehicle(const char* name) {
-  for (const vehicle_info& v : g_fixture->vehicles_)
+  for (const vehicle_info& v : g_fixture->vehicle_types)
     if (strcasecmp(v.name, name) == 0) return &v;
   return nullptr;
 }
@@ -60,7 +60,7 @@ class spawn_groups_test : public spawn_test {
                        "<spawn_group_human><name>No list</name></spawn_group_human>",
                    true, -1),
               3);
-    vehicles_[5].stream_container = nullptr;
+    vehicle_types[5].stream_container = nullptr;
     ASSERT_EQ(read(group("vehicle", "Default VIZ", {"vehicle 1", "vehicle 5", "vehicle 2"}), false, -1), 1);
     spawn_group_fallbacks_update();
   }
@@ -84,7 +84,7 @@ TEST_F(spawn_groups_test, teams_and_members_of_the_base_groups) {
   const spawn_group_vehicle* cars = spawn_group_vehicle_find("Default VIZ");
   ASSERT_NE(cars, nullptr);
   ASSERT_EQ(cars->members.count, 2);  // the type without container is left out
-  EXPECT_EQ(cars->members.items[1], &vehicles_[2]);
+  EXPECT_EQ(cars->members.items[1], &vehicle_types[2]);
 }
 
 TEST_F(spawn_groups_test, defaults_by_team) {

@@ -13,7 +13,7 @@ TEST_F(spawn_test, acquiring_twice_takes_one_container_reference) {
   EXPECT_TRUE(spawn_type_acquire(humans(), h(0), 5));
   EXPECT_EQ(g_refs[0], 1);
   EXPECT_EQ(spawn_type_set_loaded_count(humans()), 1);
-  EXPECT_TRUE(spawn_type_human_held(&humans_[0]));
+  EXPECT_TRUE(spawn_type_human_held(&human_types[0]));
   // A container that refuses the reference leaves the type idle.
   g_refuse[1] = true;
   EXPECT_FALSE(spawn_type_acquire(humans(), h(1), 4));
@@ -46,13 +46,13 @@ TEST_F(spawn_test, users_outside_1_to_16_a_wrong_set_and_no_record_are_refused) 
 
 TEST_F(spawn_test, two_vehicle_types_of_one_family_cannot_both_be_loaded) {
   ASSERT_TRUE(spawn_type_acquire(vehicles(), v(0), 11));
-  EXPECT_TRUE(spawn_type_vehicle_family_conflict(&vehicles_[1]));
+  EXPECT_TRUE(spawn_type_vehicle_family_conflict(&vehicle_types[1]));
   EXPECT_FALSE(spawn_type_acquire(vehicles(), v(1), 12));
   EXPECT_FALSE(spawn_type_keep_pending(vehicles(), v(1)));
   EXPECT_TRUE(spawn_type_acquire(vehicles(), v(2), 12));  // no family
   // Making way drops the other type of the family; then the type can be taken.
-  EXPECT_TRUE(spawn_type_vehicle_family_evict(&vehicles_[1]));
-  EXPECT_FALSE(spawn_type_vehicle_present(&vehicles_[0]));
+  EXPECT_TRUE(spawn_type_vehicle_family_evict(&vehicle_types[1]));
+  EXPECT_FALSE(spawn_type_vehicle_present(&vehicle_types[0]));
   EXPECT_TRUE(spawn_type_acquire(vehicles(), v(1), 12));
   EXPECT_EQ(g_refs[HUMANS + 0], 0);
 }
@@ -87,7 +87,7 @@ TEST_F(spawn_test, the_poll_drops_an_untaken_loaded_container_after_one_second) 
   g_state[6] = STREAM2_LOADED;
   advance_ms(5000);
   spawn_type_set_poll(humans());
-  EXPECT_TRUE(spawn_type_human_ready(&humans_[6]));
+  EXPECT_TRUE(spawn_type_human_ready(&human_types[6]));
 }
 
 TEST_F(spawn_test, a_failed_container_drops_its_type_with_its_objects_but_never_the_players_vehicle) {
@@ -102,14 +102,14 @@ TEST_F(spawn_test, a_failed_container_drops_its_type_with_its_objects_but_never_
   g_state[HUMANS + 4] = STREAM2_FAILED;
   spawn_type_set_poll(vehicles());
   EXPECT_EQ(g_destroyed, (std::vector<object_handle>{8, 9}));
-  EXPECT_FALSE(spawn_type_vehicle_present(&vehicles_[4]));
+  EXPECT_FALSE(spawn_type_vehicle_present(&vehicle_types[4]));
   EXPECT_EQ(g_refs[HUMANS + 4], 0);
-  EXPECT_TRUE(spawn_type_vehicle_present(&vehicles_[3]));
+  EXPECT_TRUE(spawn_type_vehicle_present(&vehicle_types[3]));
   // Once the player left it, the vehicle goes with its type.
   g_player_vehicle = OBJECT_HANDLE_NONE;
   spawn_type_set_poll(vehicles());
   EXPECT_EQ(g_destroyed.back(), 7u);
-  EXPECT_FALSE(spawn_type_vehicle_present(&vehicles_[3]));
+  EXPECT_FALSE(spawn_type_vehicle_present(&vehicle_types[3]));
 }
 
 TEST_F(spawn_test, the_farthest_pending_types_go_first_unused_ones_before_all) {

@@ -11,6 +11,7 @@
 #include "ai/duty_goals.h"
 #include "ai/goal_console.h"
 #include "ai/goal_table.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/vehicle_goals.h"
 #include "base/hook_table.h"
 
@@ -36,5 +37,6 @@ bool ai_register() {
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register() &&
-         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register();
+         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
+         spawn_groups_check_register();
 }

@@ -44,6 +44,8 @@ const table_reference REFERENCES[] = {
     {"turrets.xtbl", "Turret", "Weapon", "weapons.xtbl"},
     {"turrets.xtbl", "Turret", "SecondaryWeapon", "weapons.xtbl"},
     {"salvage.xtbl", "Salvage", "Item_3d", "items_3d.xtbl"},
+    {"spawn_group_human.xtbl", "spawn_group_human", "human_type", "character.xtbl"},
+    {"spawn_group_vehicle.xtbl", "spawn_group_vehicle", "vehicle_type", "vehicles.xtbl"},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 

@@ -28,6 +28,9 @@ struct character_services {
   bool (*inventory_item_can_scope)(const inventory_item_info* item);
   // The fields of an item row the character containers read; false (and `out` untouched) for null.
   bool (*item_info_view)(const item_info* item, character_item_view* out);
+  // The spawn type record of a character type's container, registered on first use; -1 when
+  // none (none by default).
+  int (*spawn_type_register)(stream2_container* container);
 };
 character_services& character_services_get();
 void character_services_reset();

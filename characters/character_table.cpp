@@ -382,8 +382,8 @@ bool parse_entry(character_info* info, const xml_node* record, const char* name,
   const char* shared = xtbl_get_text(record, "shared_container");
   info->container = stream2_container_find(shared && shared[0] ? shared : info->name);
   for (int i = 0; i < info->head_count; ++i) info->heads[i]->container = info->container;
-  // MINIMAL: the spawn resources are not built (population subsystem); no container has an index.
-  info->spawn_resource_index = -1;
+  // The type's record in the spawn type set, shared by every type of the same container.
+  info->spawn_resource_index = info->container ? character_services_get().spawn_type_register(info->container) : -1;
   return true;
 }
 

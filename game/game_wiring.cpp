@@ -43,6 +43,7 @@
 #include "game/nav_obstacle_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/player_wiring.h"
+#include "game/population_wiring.h"
 #include "game/progress_wiring.h"
 #include "game/projectile_wiring.h"
 #include "game/region_wiring.h"
@@ -149,6 +150,7 @@ bool game_wiring_install() {
       awareness_wiring_install,
       alerts_wiring_install,
       boarding_wiring_install,
+      population_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

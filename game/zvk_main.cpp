@@ -25,6 +25,7 @@
 #include "game/game_registry.h"
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
+#include "game/population_wiring.h"
 #include "game/world_state_services_wiring.h"
 #include "physics/physics_world.h"
 #include "script/script_events.h"
@@ -159,6 +160,12 @@ int main(int argc, char** argv) {
         made[EFFECT_ORIGIN_PROJECTILE], made[EFFECT_ORIGIN_EXPLOSION], made[EFFECT_ORIGIN_DEBRIS],
         made[EFFECT_ORIGIN_IMPACT], vfx_particles_live_peak(), effects.decals_placed, g_camera_mode_at_exit);
   }
+  if (const spawn_types_exit_counts& types = spawn_types_exit_get(); types.seen)
+    printf(
+        "zvk: spawn types at exit: characters %d held, %d pending (at most %d loaded); vehicles %d held, %d pending "
+        "(at most %d loaded); %d container references left after the release\n",
+        types.held[0], types.pending[0], types.most[0], types.held[1], types.pending[1], types.most[1],
+        types.references_left);
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   // The automobile the console drove, as the level went.
   const automobile_drive_report& drive = automobile_drive_report_get();

@@ -8,9 +8,9 @@ namespace {
 stream2_container* g_spawn_resources[VEHICLE_SPAWN_RESOURCE_MAX] = {};
 int g_spawn_resource_count = 0;
 
-// MINIMAL: the world state subsystem (population) is not built; its spawn resources are a table of 84 containers
-// and a container is found by pointer.
-int spawn_resource_register(stream2_container* container) {
+// Without the population (tests of the vehicles alone) the spawn resources are a table of 84
+// containers and a container is found by pointer; the game installs the vehicle type set.
+int spawn_resource_register(stream2_container* container, const char*) {
   if (!container) return -1;
   for (int i = 0; i < g_spawn_resource_count; ++i)
     if (g_spawn_resources[i] == container) return i;
@@ -22,8 +22,8 @@ int spawn_resource_register(stream2_container* container) {
   return g_spawn_resource_count++;
 }
 
-// MINIMAL: the world state subsystem (population) is not built; a registered spawn resource counts as resident
-// (its container's stream state is not asked yet).
+// Without the population a registered spawn resource counts as resident (its container's stream
+// state is not asked); the game installs the vehicle type set's answer.
 bool vehicle_resident_check(int spawn_resource) {
   return spawn_resource >= 0 && spawn_resource < g_spawn_resource_count;
 }

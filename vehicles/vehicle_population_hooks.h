@@ -6,8 +6,9 @@
 struct stream2_container;
 
 struct vehicle_population_hooks {
-  // The spawn resource of a container (registered on first use), -1 when none.
-  int (*spawn_resource_register)(stream2_container* container);
+  // The spawn type record of a container with its vehicle family (null for none), registered on
+  // first use; -1 when none.
+  int (*spawn_resource_register)(stream2_container* container, const char* family);
   // Whether the spawn resource exists and its container is loaded and usable.
   bool (*vehicle_resident_check)(int spawn_resource);
   // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.

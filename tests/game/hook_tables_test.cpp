@@ -1057,8 +1057,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(automobile_input_hooks, camera_vehicle_value), MISSING("the camera's vehicle value")},
     {SLOT(vehicle_object_hooks, dead_riders_despawn), MISSING("the despawn of dead characters attached to a vehicle")},
     {SLOT(vehicle_object_hooks, voice_lines_cancel), "the audio subsystem"},
-    {SLOT(vehicle_population_hooks, spawn_resource_register), "the world state subsystem"},
-    {SLOT(vehicle_population_hooks, vehicle_resident_check), "the world state subsystem"},
     {SLOT(vehicle_population_hooks, avoid_despawning_requested), "the mission scripts subsystem"},
     {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},
     {SLOT(throw_services, play_sound), MISSING("the weapon rows' throw and release sounds")},

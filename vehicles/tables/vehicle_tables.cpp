@@ -384,7 +384,9 @@ void vehicle_spawn_resources_update() {
   vehicle_population_hooks& population = vehicle_population_hooks_get();
   for (int i = 0; i < d.count; ++i)
     d.records[i].spawn_resource_index =
-        d.records[i].stream_container ? population.spawn_resource_register(d.records[i].stream_container) : -1;
+        d.records[i].stream_container
+            ? population.spawn_resource_register(d.records[i].stream_container, d.records[i].vehicle_family)
+            : -1;
 }
 
 bool vehicle_tables_package_load(int package) {

@@ -28,8 +28,9 @@ int pool_used() { return g_pool.used(); }
 constexpr int TIMER_MIN_MS = 1000, TIMER_MAX_MS = 2000;
 constexpr float MOVER_DISABLE_FRACTION = 0.5f;
 constexpr float LEFTOVER_VEHICLE_SQUARED = 25.0f;
-constexpr int RESERVATION_USER = 17;
-constexpr int RESERVATION_USERS[] = {6, 16};
+// The world state's population owns the ambush's reservations; its groups 6 and 16 go when it ends.
+constexpr int RESERVATION_OWNER = 17;
+constexpr int RESERVATION_GROUPS[] = {6, 16};
 
 // Once a line has played, no other plays until the next trigger.
 bool g_voice_played = false;
@@ -288,7 +289,8 @@ void ambush_region_trigger(vururedo_ambush_region* r) {
     if ((f & AMBUSH_HAS_KIND3) && level_area_hooks_get().team_attitude(0, 3) >= 3) refused = true;
     if (f & AMBUSH_HAS_KIND0) refused = true;
   }
-  if ((f & AMBUSH_HAS_KIND3) && !spawn_reservation_available(AMBUSH_RESERVATION_GROUP, RESERVATION_USER))
+  level_area_hooks& hooks = level_area_hooks_get();
+  if ((f & AMBUSH_HAS_KIND3) && hooks.reservation_available(AMBUSH_RESERVATION_GROUP, RESERVATION_OWNER) <= 0)
     refused = true;
   object_squad_spawn_node* nodes[AMBUSH_NODES_MAX];
   const int n = refused ? 0 : spawn_nodes(r, nodes);
@@ -304,13 +306,12 @@ void ambush_region_trigger(vururedo_ambush_region* r) {
     const int i = random_int_range(0, n - 1);
     if (chosen[i]) continue;
     ++attempts;
-    if (spawn_reservation_available(AMBUSH_RESERVATION_GROUP, RESERVATION_USER) ||
-        spawn_reservation_make(AMBUSH_RESERVATION_GROUP, RESERVATION_USER)) {
+    if (hooks.reservation_available(AMBUSH_RESERVATION_GROUP, RESERVATION_OWNER) > 0 ||
+        hooks.reservation_make(AMBUSH_RESERVATION_GROUP, RESERVATION_OWNER)) {
       chosen[i] = true;
       ++picked;
     }
   }
-  level_area_hooks& hooks = level_area_hooks_get();
   for (int i = 0; i < n; ++i) {
     if (!chosen[i]) continue;
     const object_squad* last = squad_from_handle(nodes[i]->squad);
@@ -347,7 +348,7 @@ void ambush_region_update_squads(vururedo_ambush_region* r) {
   if (!running) {
     r->ambush_flags &= ~AMBUSH_RUNNING;
     if ((r->ambush_flags & AMBUSH_HAS_KIND3) && !level_area_hooks_get().mission_or_modal_running())
-      for (int user : RESERVATION_USERS) spawn_reservations_clear_user(user);
+      for (int group : RESERVATION_GROUPS) level_area_hooks_get().reservation_release(RESERVATION_OWNER, group);
   }
   if ((r->ambush_flags & (AMBUSH_HAS_KIND3 | AMBUSH_MIXED)) == AMBUSH_HAS_KIND3 && voice_node)
     ambush_region_play_voice(voice_node);

@@ -96,12 +96,17 @@ bool count_voice(object_handle, int, const vector3&) {
   return true;
 }
 
+// Without the population every reservation group has room and a release changes nothing.
+int room_left(int, int) { return 1; }
+bool make_room(int, int) { return true; }
+void release_nothing(int, int) {}
+
 constexpr level_area_hooks DEFAULT_HOOKS = {no_ambient_humans, no_npc_removal, no_character,       no_ambusher,
                                             neutral,           no_vehicle,     can_enter,          no_vehicle_removal,
                                             no_vehicle_made,   knows_nothing,  count_known_target, record_follow,
                                             group_leader,      group_contains, group_release,      nothing_running,
                                             every_current,     count_arrival,  count_member_left,  count_icon_removal,
-                                            count_voice};
+                                            count_voice,       room_left,      make_room,          release_nothing};
 level_area_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -93,6 +93,12 @@ struct level_area_hooks {
   void (*map_icon_remove)(object_handle object);
   // Plays the speaker's voice line of `kind` at the point; false when it does not start.
   bool (*voice_line_play)(object_handle speaker, int kind, const vector3& at);
+  // ---- the population ----
+  // Room left for `owner` in a spawn reservation group (0 none); whether the owner may take room
+  // there; the owner lets go of the group and its types.
+  int (*reservation_available)(int group, int owner);
+  bool (*reservation_make)(int group, int owner);
+  void (*reservation_release)(int owner, int group);
 };
 level_area_hooks& level_area_hooks_get();
 void level_area_hooks_reset();

@@ -303,9 +303,6 @@ void squad_passes_run(float frame_seconds) {
   });
 }
 
-// ---- reservations and the alert level ----
+// ---- the alert level ----
 
-bool spawn_reservation_available(int, int) { return true; }
-bool spawn_reservation_make(int, int) { return true; }
-void spawn_reservations_clear_user(int) {}
 int alert_level() { return world_alert_level_get(); }

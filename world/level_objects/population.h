@@ -1,14 +1,13 @@
 #pragma once
 // The population's services that the squads, convoys and ambushes use: spawn vehicle groups,
-// orders, squad spawn requests, character and vehicle spawn requests, spawn reservations, the
-// alert level and the squad passes.
+// orders, squad spawn requests, character and vehicle spawn requests, the alert level and the
+// squad passes. The spawn reservation groups are the population's (through level_area_hooks).
 //
 // MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
 // list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); orders are a small pool;
-// a character spawn request creates npcs of the chosen characters at once; reservations are
-// always available and the alert level stays 0; the squad passes run on the player's distance
-// alone. A character spawn group is one character of the character table (its name); a vehicle
-// spawn group holds one vehicle type.
+// a character spawn request creates npcs of the chosen characters at once; the alert level stays
+// 0; the squad passes run on the player's distance alone. A character spawn group is one character
+// of the character table (its name); a vehicle spawn group holds one vehicle type.
 
 #include <cstdint>
 
@@ -169,8 +168,5 @@ int squad_spawn_request_run(squad_spawn_info* info);
 void squad_passes_run(float frame_seconds);
 void squad_passes_reset();
 
-// Spawn reservations of a group for a user (always available), and the world's alert level.
-bool spawn_reservation_available(int group, int user);
-bool spawn_reservation_make(int group, int user);
-void spawn_reservations_clear_user(int user);
+// The world's alert level.
 int alert_level();

@@ -1,0 +1,114 @@
+#include "game/population_wiring.h"
+
+#include "ai/population/spawn_groups.h"
+#include "ai/population/spawn_reservations.h"
+#include "ai/population/spawn_types.h"
+#include "app/content.h"
+#include "app/gameplay_tables.h"
+#include "app/startup.h"
+#include "app/stream2.h"
+#include "characters/character_services.h"
+#include "vehicles/vehicle_population_hooks.h"
+#include "world/level_objects/level_area_hooks.h"
+
+namespace {
+
+spawn_types_exit_counts g_exit;
+
+int register_vehicle(stream2_container* container, const char* family) {
+  return spawn_type_register_vehicle(container, family);
+}
+
+// A vehicle type's record exists and its container is in memory.
+bool vehicle_resident(int index) {
+  const spawn_type_set* set = spawn_type_set_vehicle();
+  if (index < 0 || index >= set->records.count) return false;
+  const spawn_type_record& r = set->records.items[index];
+  return r.container && stream2_container_state(r.container) == STREAM2_LOADED;
+}
+
+// The squads' and ambushes' room in a group. The types are claimed by the spawn requests; taking
+// room without a type only tells whether there is any.
+bool reservation_make(int group, int owner) { return spawn_reservation_available(group, owner) > 0; }
+
+// Start-up, once the character and vehicle tables are in.
+bool spawn_groups_step() { return spawn_groups_load(); }
+
+// Before a package's tables register their types: the set sizes to trim back to.
+bool spawn_types_package_mark(int package) {
+  if (package >= 0) spawn_types_mark_for_package();
+  return true;
+}
+
+// After the package's vehicle table: its groups and defaults.
+bool package_load(int package) {
+  spawn_groups_package_begin();
+  const bool ok = spawn_group_human_load_table(package) && spawn_group_vehicle_load_table(package);
+  spawn_group_defaults_update();
+  return ok;
+}
+
+bool package_unload(int) {
+  spawn_groups_package_unload();
+  spawn_types_trim();
+  return true;
+}
+
+bool reservations_world_load(int) {
+  spawn_reservations_set_package(current_package_id());
+  spawn_reservations_reset();
+  return true;
+}
+
+// MINIMAL: the spawn type policies are not built; at the start of play every type whose container
+// is already in memory or on its way is kept pending (while the loaded lists have room), so that
+// spawners find the types the level brought.
+bool spawn_types_level_start(int) {
+  for (spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
+    for (int i = 0; i < set->records.count; ++i) {
+      spawn_type_record* r = &set->records.items[i];
+      const int state = r->container ? stream2_container_state(r->container) : STREAM2_NOT_LOADED;
+      if (state == STREAM2_LOADED || state == STREAM2_LOADING) spawn_type_keep_pending(set, r);
+    }
+  return true;
+}
+
+bool spawn_types_world_left(int) {
+  g_exit = spawn_types_exit_counts{};
+  g_exit.seen = true;
+  spawn_type_set* sets[2] = {spawn_type_set_human(), spawn_type_set_vehicle()};
+  for (int s = 0; s < 2; ++s) {
+    for (int i = 0; i < sets[s]->loaded.count; ++i)
+      ++(spawn_type_record_held(&sets[s]->records.items[sets[s]->loaded.items[i]]) ? g_exit.held : g_exit.pending)[s];
+    g_exit.most[s] = sets[s]->most_loaded;
+    spawn_type_set_release_all(sets[s]);
+    for (int i = 0; i < sets[s]->records.count; ++i)
+      g_exit.references_left += (sets[s]->records.items[i].state & SPAWN_TYPE_HOLDS_REFERENCE) != 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+const spawn_types_exit_counts& spawn_types_exit_get() { return g_exit; }
+
+bool population_wiring_install() {
+  character_services_get().spawn_type_register = spawn_type_register_human;
+  vehicle_population_hooks& vehicles = vehicle_population_hooks_get();
+  vehicles.spawn_resource_register = register_vehicle;
+  vehicles.vehicle_resident_check = vehicle_resident;
+  level_area_hooks& areas = level_area_hooks_get();
+  areas.reservation_available = spawn_reservation_available;
+  areas.reservation_make = reservation_make;
+  areas.reservation_release = spawn_reservation_release;
+  static const bool hooks =
+      gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "spawn type marks", spawn_types_package_mark) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn groups", package_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn groups", package_unload) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn reservations", reservations_world_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", spawn_types_level_start) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn types", spawn_types_world_left);
+  // The groups load once the vehicle tables (and before them the characters) are in.
+  return hooks &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "spawn groups", spawn_groups_step);
+}

@@ -335,7 +335,9 @@ vector3 navpoint_closest_point(const vector3& point, navpoint* n, float* out_dis
 navpoint* breach_navpoint_create(const vector3& at, const vector3& nearest, navpoint* p, navpoint* other, bool wall) {
   navpoint* d = make_navpoint(at, wall ? NAVPOINT_BREACH_WALL : NAVPOINT_BREACH_FLOOR, p->network_id);
   if (!d) return nullptr;
-  if (!other) {
+  // A nearest point on an end's disc links to that end.
+  if (other && vector3_distance(nearest, other->position) <= other->outer_radius) p = other;
+  if (!other || p == other || vector3_distance(nearest, p->position) <= p->outer_radius) {
     navpoint_link(d, p, true);
     return d;
   }

@@ -33,9 +33,10 @@ void breach_navpoints_update(nav_repair_entry* entry, const destroyed_volume& v)
 // The point of n's footprint (its disc and its links) nearest the point, the distance to it and
 // the navpoint at the link's other end (null on the disc).
 vector3 navpoint_closest_point(const vector3& point, navpoint* n, float* out_distance, navpoint** out_other);
-// The breach navpoint (kind 18 for a wall, 19 for a floor) at `at`, linked to p when the nearest
-// point lies on p's disc, else through a kind 21 approach navpoint at `nearest` linked to both ends
-// of the link; it takes p's network id. Null when a navpoint cannot be made.
+// The breach navpoint (kind 18 for a wall, 19 for a floor) at `at`, linked to p (or the link's other
+// end) when the nearest point lies on its disc, else through a kind 21 approach navpoint at
+// `nearest` linked to both ends of the link; it takes p's network id. Null when a navpoint cannot
+// be made.
 navpoint* breach_navpoint_create(const vector3& at, const vector3& nearest, navpoint* p, navpoint* other, bool wall);
 // A floor breach gets a kind 20 landing on the building below (2 to 25 under it); false for none.
 bool breach_navpoint_connect_down(navpoint* breach);

@@ -57,8 +57,8 @@ graph_candidates graph_nearest(const vector3& point) {
   matrix33_identity(identity);
   const vector3 half{NEAREST_HALF, NEAREST_HALF_HEIGHT, NEAREST_HALF};
   object_handle found[NAV_REPAIR_NAVPOINTS_MAX];
-  const int count = navpoints_in_box(point, half, vector3{} - half, identity, found, NAV_REPAIR_NAVPOINTS_MAX, nullptr,
-                                     nullptr);
+  const int count =
+      navpoints_in_box(point, half, vector3{} - half, identity, found, NAV_REPAIR_NAVPOINTS_MAX, nullptr, nullptr);
   graph_candidates c;
   float best = 3.4e38f, second = 3.4e38f;
   for (int i = 0; i < count; ++i) {
@@ -251,7 +251,8 @@ void connect_breach(navpoint* d, const vector3& c, vector3 normal, bool wall) {
       normal = normal * -1.0f;
     float distance = 0.0f;
     bool inside = false;
-    found = nav_find_nearest_mesh_point(d->position + normal * 2.0f, 2.0f, NAV_MESH_FOOT, &m, &cell, &distance, &inside);
+    found =
+        nav_find_nearest_mesh_point(d->position + normal * 2.0f, 2.0f, NAV_MESH_FOOT, &m, &cell, &distance, &inside);
   } else {
     found = nav_find_nearest_border_point(d->position, NAV_MESH_FOOT, &m, &cell);
   }
@@ -310,7 +311,7 @@ vector3 navpoint_closest_point(const vector3& point, navpoint* n, float* out_dis
       if (breach_kind(m)) {
         const bool lone = m->link_count == 1;
         const bool to_mesh = m->link_count == 2 && (has_link_of_kind(m, NAVPOINT_TRANSITION) ||
-                                                     has_link_of_kind(m, NAVPOINT_LADDER_TRANSITION));
+                                                    has_link_of_kind(m, NAVPOINT_LADDER_TRANSITION));
         if (lone || to_mesh) continue;
       }
       const vector3 c = nav_segment_closest_point(n->position, m->position, point);

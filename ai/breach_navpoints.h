@@ -21,10 +21,10 @@ constexpr uint8_t NAVPOINT_BREACH_FLOOR = 19;
 constexpr uint8_t NAVPOINT_BREACH_LANDING = 20;
 constexpr uint8_t NAVPOINT_BREACH_APPROACH = 21;
 
-constexpr float BREACH_GRAPH_REACH = 5.0f;          // the opening's nearest graph point at most this far
-constexpr float BREACH_COS_MIN = 0.25881904f;       // cos 75 degrees
-constexpr float BREACH_SILL_ABOVE_MAX = 0.5f;       // the sill at most this above the graph point
-constexpr float BREACH_DROP_HEIGHT = 2.5f;          // higher above the ground: a drop
+constexpr float BREACH_GRAPH_REACH = 5.0f;           // the opening's nearest graph point at most this far
+constexpr float BREACH_COS_MIN = 0.25881904f;        // cos 75 degrees
+constexpr float BREACH_SILL_ABOVE_MAX = 0.5f;        // the sill at most this above the graph point
+constexpr float BREACH_DROP_HEIGHT = 2.5f;           // higher above the ground: a drop
 constexpr float BREACH_NO_CONNECTION_HEIGHT = 5.5f;  // this high above the ground: no mesh connection
 
 // Runs for the entry's volume v: sets the entry's processed bit, and its two pass bits when

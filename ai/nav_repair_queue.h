@@ -33,10 +33,10 @@ constexpr int SCRIPT_EVENT_NEAREST_ROAD_BECOMES_BLOCKED = 38;
 constexpr uint8_t NAVPOINT_LINK_DESTROYED = 0x1;
 
 // Entry flags.
-constexpr uint8_t NAV_REPAIR_PROCESSED = 0x1;      // processed at least once
-constexpr uint8_t NAV_REPAIR_FREE_VOLUME = 0x2;    // the volume is freed after its next processing
-constexpr uint8_t NAV_REPAIR_FIRST_DONE = 0x4;     // the next processing waits 9 s
-constexpr uint8_t NAV_REPAIR_SECOND_DONE = 0x8;    // the next processing waits 27 s
+constexpr uint8_t NAV_REPAIR_PROCESSED = 0x1;    // processed at least once
+constexpr uint8_t NAV_REPAIR_FREE_VOLUME = 0x2;  // the volume is freed after its next processing
+constexpr uint8_t NAV_REPAIR_FIRST_DONE = 0x4;   // the next processing waits 9 s
+constexpr uint8_t NAV_REPAIR_SECOND_DONE = 0x8;  // the next processing waits 27 s
 
 struct nav_repair_entry {
   int32_t volume = -1;  // the destroyed volume's id

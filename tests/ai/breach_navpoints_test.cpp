@@ -10,11 +10,11 @@
 
 #include "ai/nav_repair_queue.h"
 #include "destruction/destroyed_volumes.h"
+#include "physics/physics_world.h"
+#include "physics/queries.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
-#include "physics/physics_world.h"
-#include "physics/queries.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/zone_physics.h"

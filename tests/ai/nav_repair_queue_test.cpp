@@ -155,10 +155,10 @@ TEST_F(nav_repair_test, links_through_a_wall_piece_and_close_beside_it_are_block
     bool blocked;
   };
   const link_case cases[] = {
-      {0.0f, 0.5f, NAVPOINT_PATH, true},        // through the piece
-      {2.2f, 0.5f, NAVPOINT_PATH, true},        // 0.2 beside: 0.1 + 0.5 reaches it
-      {2.2f, 0.15f, NAVPOINT_PATH, true},       // 0.1 + 0.15 reaches it
-      {2.2f, 0.05f, NAVPOINT_PATH, false},      // 0.1 + 0.05 does not
+      {0.0f, 0.5f, NAVPOINT_PATH, true},         // through the piece
+      {2.2f, 0.5f, NAVPOINT_PATH, true},         // 0.2 beside: 0.1 + 0.5 reaches it
+      {2.2f, 0.15f, NAVPOINT_PATH, true},        // 0.1 + 0.15 reaches it
+      {2.2f, 0.05f, NAVPOINT_PATH, false},       // 0.1 + 0.05 does not
       {0.0f, 0.5f, NAVPOINT_TRANSITION, false},  // transitions are left alone
   };
   for (const link_case& c : cases) {

@@ -197,7 +197,6 @@ void chain_remove(navpoint* n) {
   n->nav_cell = NAV_CELL_NONE;
 }
 
-
 // A transition off the mesh: a partner on the nearest border point, linked to it.
 void place_transition_partner(navpoint* n) {
   nav_hooks& nav = nav_hooks_get();

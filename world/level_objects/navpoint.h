@@ -87,7 +87,7 @@ class navpoint : public object {
   object_handle chain_next = OBJECT_HANDLE_NONE;
   // The world's changed mark: its links changed since it was read.
   bool changed = false;
-  bool counted = false;  // in the loaded-navpoint count
+  bool counted = false;       // in the loaded-navpoint count
   bool made_in_play = false;  // in the count of navpoints made during play
 };
 

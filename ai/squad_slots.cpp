@@ -136,3 +136,5 @@ bool squad_route_next_point(object_handle squad, const vector3& position, vector
   object_convoy* c = convoy_find_by_squad(squad);
   return c && out && convoy_next_point(c, position, out);
 }
+
+bool human_escort_lists_object(const object*, const human*) { return false; }

@@ -9,6 +9,8 @@
 #include "world/object_handle.h"
 
 struct npc_ai_info;
+class human;
+class object;
 
 // MINIMAL: AI squad behaviours: the formation pool is a table of 64 slots; the slot's place in the
 // formation is its order among the leader's slots; escort records are not built.
@@ -42,3 +44,8 @@ int32_t ai_convoy_slot(npc_ai_info* info);
 // The convoy route that holds the squad: whether one does, and its next point from `position`.
 bool squad_route_contains(object_handle squad);
 bool squad_route_next_point(object_handle squad, const vector3& position, vector3* out);
+
+// ---- escort records ----
+// Whether one of the escort records led by the human lists the object. MINIMAL: escort records
+// are not built: no escort lists anything.
+bool human_escort_lists_object(const object* obj, const human* h);

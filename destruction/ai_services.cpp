@@ -8,8 +8,10 @@ void no_mover(zvk_mover*) {}
 void ai_nothing(zvk_mover*, bool) {}
 int32_t obstacle_none(object_mover*) { return -1; }
 void obstacle_release_nothing(int32_t) {}
+void enqueue_nothing(int32_t) {}
 
-constexpr destruction_ai_services DEFAULTS{no_mover, no_mover, ai_nothing, obstacle_none, obstacle_release_nothing};
+constexpr destruction_ai_services DEFAULTS{
+    no_mover, no_mover, ai_nothing, obstacle_none, obstacle_release_nothing, enqueue_nothing};
 destruction_ai_services g_services = DEFAULTS;
 
 }  // namespace

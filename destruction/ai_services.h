@@ -1,8 +1,8 @@
 #pragma once
 // Every question destruction/ asks of the AI: the navigation obstacles of movers and buildings, a
-// building's registration with the AI at stream-in and stream-out, and the navigation and cover
-// that let go of a destroyed building. The AI's installer in game/ fills the table; until the AI
-// and the navigation mesh are built the defaults register nothing.
+// building's registration with the AI at stream-in and stream-out, the navigation and cover that
+// let go of a destroyed building, and the pieces broken off buildings for the navigation's repair.
+// The AI's installer in game/ fills the table; the defaults register nothing.
 
 #include <cstdint>
 
@@ -19,6 +19,9 @@ struct destruction_ai_services {
   // A mover's navigation obstacle: registration (-1 none) and release.
   int32_t (*nav_obstacle_add)(object_mover* mover);
   void (*nav_obstacle_remove)(int32_t obstacle);
+  // A finished destroyed volume (destruction/destroyed_volumes.h) for the navigation's repair
+  // queue; called with the volume pool's lock released.
+  void (*nav_repair_enqueue)(int32_t volume);
 };
 destruction_ai_services& destruction_ai_services_get();
 void destruction_ai_services_reset();

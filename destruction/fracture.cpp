@@ -11,9 +11,11 @@
 #include "base/random.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
+#include "destruction/ai_services.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
+#include "destruction/destroyed_volumes.h"
 #include "destruction/destruction_counts.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/general_mover.h"
@@ -849,6 +851,24 @@ void fracture_finish(fracture_entry* e) {
   }
 }
 
+void fracture_record_volumes(const fracture_entry& e) {
+  const zvk_mover* b = e.building;
+  if (multi_match_active() || b->mtype != 0) return;
+  for (const fracture_fragment& f : e.fragments) {
+    if (f.box_min.x > f.box_max.x || f.box_min.y > f.box_max.y || f.box_min.z > f.box_max.z) continue;
+    uint32_t flags = 0;
+    if (f.flags & FRAGMENT_LARGE) flags |= DESTROYED_VOLUME_RUBBLE;
+    if (f.heavy & FRACTURE_HEAVY) flags |= DESTROYED_VOLUME_HEAVY;
+    // The record is finished and the pool's lock let go before the repair queue takes it.
+    const int32_t volume = destroyed_volume_create(f.box_min, f.box_max, b->orientation, b->position, flags);
+    if (volume == DESTROYED_VOLUME_NONE) {
+      debug_printf("*** Warning: %s ***\n", thread_scratch_text());
+      continue;
+    }
+    destruction_ai_services_get().nav_repair_enqueue(volume);
+  }
+}
+
 int fracture_pass_run() {
   destruction_frame_advance();
   if (!multi_match_active() || destruction_is_authority()) {
@@ -866,6 +886,7 @@ int fracture_pass_run() {
     entry.removed = false;
     if (!fracture_classify(&entry)) continue;
     fracture_create_objects(&entry);
+    fracture_record_volumes(entry);
     fracture_finish(&entry);
   }
   piece_impulse_reset();

@@ -130,6 +130,9 @@ bool fracture_split(fracture_entry* entry);
 bool fracture_classify(fracture_entry* entry);
 void fracture_create_objects(fracture_entry* entry);
 void fracture_finish(fracture_entry* entry);
+// One destroyed volume for each fragment broken off a fixed building (its box in the building's
+// frame), handed to the navigation's repair queue; nothing in a multiplayer match.
+void fracture_record_volumes(const fracture_entry& entry);
 uint8_t fracture_dominant_material(const fracture_entry& entry, const fracture_fragment& fragment);
 // A general mover for one piece (the piece's own creation rules); null when refused.
 object* fracture_piece_object(zvk_mover* building, uint32_t piece, int motion_type, bool delayed_removal);

@@ -72,7 +72,8 @@ void npc_hit_reaction(human* h) {
 }  // namespace
 
 // MINIMAL: the AI and its navigation mesh are not built; every slot of weapons_ai_services, destruction_ai_services
-// (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration),
+// (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration and the
+// navigation repair, game/nav_repair_wiring.cpp),
 // effects_ai_services keeps its default (each named in its header) until they land and install theirs here.
 bool ai_services_wiring_install() {
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
@@ -113,8 +114,8 @@ bool ai_services_wiring_install() {
   ai.npc_idle = ai_npc_is_idle;
   ai.action_timer_running = ai_human_action_timer_running;
   ai.nav_plan_path = nav_plan_human_path;
-  // A building's navigation host bookkeeping when it enters and leaves the world.
-  destruction_ai_services_get().ai_register = mover_update_navigation_host;
+  // A building's navigation host bookkeeping when it enters and leaves the world is installed with
+  // the navigation repair (game/nav_repair_wiring.cpp).
   if (!ai_script_console_register()) return false;
   // The listeners' reactions, the AI's checks and the camera's question are installed by
   // game/alerts_wiring.cpp.

@@ -5,6 +5,7 @@
 #include "ai/ai_npc.h"
 #include "ai/nav_detour_groups.h"
 #include "ai/nav_obstacles.h"
+#include "ai/nav_repair_queue.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
 #include "characters/anim/anim_instance.h"
@@ -82,6 +83,8 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_AI_HOUSEKEEPING, "navigation obstacles", [](float) { nav_obstacles_update(); }},
     // Right after it the detour groups take in the new footprints, block their cells and merge.
     {WORLD_PASS_AI_HOUSEKEEPING, "navigation detour groups", [](float) { nav_detour_groups_update(); }},
+    // The repair after destruction: at most two destroyed volumes a frame.
+    {WORLD_PASS_AI_HOUSEKEEPING, "navigation repair", [](float) { nav_repair_update(); }},
     // The pair table's rays and the building search, after the frame update.
     {WORLD_PASS_AI_HOUSEKEEPING, "ai sight pairs", awareness_frame_pass},
     // Convoys keep their columns together, then arrive or fall apart.

@@ -41,6 +41,7 @@
 #include "game/movement_wiring.h"
 #include "game/multiplayer_services_wiring.h"
 #include "game/nav_obstacle_wiring.h"
+#include "game/nav_repair_wiring.h"
 #include "game/physics_wiring.h"
 #include "game/player_wiring.h"
 #include "game/population_wiring.h"
@@ -126,6 +127,7 @@ bool game_wiring_install() {
       spots_wiring_install,
       vehicle_routes_wiring_install,
       nav_obstacle_wiring_install,
+      nav_repair_wiring_install,
       player_wiring_install,
       throw_wiring_install,
       look_wiring_install,

@@ -8,10 +8,9 @@
 #include <cstdint>
 
 #include "world/body_handle.h"
+#include "world/zone_grid.h"
 
-constexpr int ZONE_GRID_CELLS = 16;
-constexpr float ZONE_GRID_ORIGIN = 4088.0f;
-constexpr float ZONE_CELL_SIZE = 511.0f;
+constexpr float ZONE_GRID_ORIGIN = ZONE_GRID_HALF;
 
 // The cell of a point (column from x, row from z, row 0 at z = +4088); false outside the grid.
 bool zone_cell_at(float x, float z, int* column, int* row);

@@ -13,6 +13,7 @@
 #include "characters/stimuli.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
+#include "destruction/destroyed_volumes.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/fracture.h"
 #include "destruction/request_handlers.h"
@@ -85,6 +86,7 @@ class destruction_test : public destroyable_test {
     destruction_queue_hooks_install(nullptr);
     destruction_queue_reset();
     fracture_reset();
+    destroyed_volumes_clear();
     destroyable_shape_hooks_get().mover_queued = nullptr;
     EXPECT_EQ(piece_impulse_count(), impulses) << "impulse records left";
     npc_sound_info_queue_clear();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "destruction/ai_services.h"
+#include "destruction/destroyed_volumes.h"
 #include "destruction/destruction_counts.h"
 #include "tests/destruction/destruction_fixture.h"
 
@@ -67,6 +71,45 @@ TEST_F(fracture_test, the_pass_makes_a_new_building_of_a_fragment_and_the_pieces
   EXPECT_EQ(t.removed + t.other, 0u);
   EXPECT_FALSE(b->is_being_destroyed());
   EXPECT_GT(destruction_activity(), 0.0f);
+}
+
+TEST_F(fracture_test, a_fragment_of_a_fixed_building_leaves_its_volume_for_the_navigation_repair) {
+  static std::vector<int32_t> queued;
+  queued.clear();
+  destruction_ai_services_get().nav_repair_enqueue = [](int32_t volume) {
+    // The pool's lock is let go before the repair queue is called: another thread can take it.
+    bool free = false;
+    std::thread other([&free] {
+      free = critical_section_try_enter(destroyed_volume_lock());
+      if (free) critical_section_leave(destroyed_volume_lock());
+    });
+    other.join();
+    EXPECT_TRUE(free);
+    queued.push_back(volume);
+  };
+  ASSERT_NE(load_grid("tower", 2, 6, 1), nullptr);
+  zvk_mover* b = building("tower", 702, {5, 0, 3});
+  anchor_bottom(b);
+  cut(b, range(0, 6), range(6, 12));
+  fracture_pass_run();
+  ASSERT_EQ(queued.size(), 1u);
+  const destroyed_volume* v = destroyed_volume_from_id(queued[0]);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->flags & (DESTROYED_VOLUME_IN_USE | DESTROYED_VOLUME_CREATED),
+            DESTROYED_VOLUME_IN_USE | DESTROYED_VOLUME_CREATED);
+  EXPECT_EQ(vector3_distance(v->position, b->position), 0.0f);
+  // The box of the six pieces that broke off, in the building's frame.
+  const vector3 min = parts[0]->shape->box_min, max = parts[0]->shape->box_max;
+  EXPECT_EQ(vector3_distance(v->local_min, min), 0.0f);
+  EXPECT_EQ(vector3_distance(v->local_max, max), 0.0f);
+  // Freed, the id no longer names a record.
+  EXPECT_TRUE(destroyed_volume_free(queued[0]));
+  EXPECT_EQ(destroyed_volume_from_id(queued[0]), nullptr);
+  EXPECT_FALSE(destroyed_volume_free(queued[0]));
+  // In a match nothing is recorded.
+  g_multi_match.network_mode = 1;
+  EXPECT_EQ(destroyed_volume_create(min, max, b->orientation, b->position, 0), DESTROYED_VOLUME_NONE);
+  destruction_ai_services_reset();
 }
 
 TEST_F(fracture_test, a_light_fragment_counts_as_mass_1) {

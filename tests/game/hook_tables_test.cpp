@@ -659,7 +659,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_activity_services, activity_state4), "the activities subsystem"},
     {SLOT(destruction_activity_services, activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
-    {SLOT(destruction_ai_services, nav_drop), "the AI subsystem"},
     {SLOT(building_damage_hooks, smoke_create), MISSING("the effects' smoke of a damaged building")},
     {SLOT(destruction_script_services, objective_member), "the mission scripts subsystem"},
     {SLOT(camera_subject_hooks, body_contains),

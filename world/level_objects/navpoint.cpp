@@ -28,6 +28,7 @@ int pool_used() { return g_pool.used(); }
 
 uint16_t g_network_counter = 0;
 int g_loaded = 0;
+int g_made_in_play = 0;
 
 constexpr float RAY_REACH = 100.0f;
 
@@ -196,24 +197,6 @@ void chain_remove(navpoint* n) {
   n->nav_cell = NAV_CELL_NONE;
 }
 
-// A block for a new transition navpoint at a position.
-bool partner_block(prop_block* block, const vector3& at) {
-  const float xyz[3] = {at.x, at.y, at.z};
-  uint8_t data[NAVPOINT_DATA_BYTES] = {};
-  le_out out{data};
-  out.i32(NAVPOINT_DATA_VERSION);
-  out.i32(NAVPOINT_TRANSITION);
-  out.i32(0);
-  out.f32(0.5f);
-  out.f32(10.0f);
-  out.i32(0);
-  out.i32(0);
-  prop_record* record = prop_block_add(block, pk_navpoint_data, sizeof data, PROP_TYPE_BUFFER);
-  if (!record || !prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz)) return false;
-  memcpy(prop_record_value(record), data, sizeof data);
-  return true;
-}
-
 // A transition off the mesh: a partner on the nearest border point, linked to it.
 void place_transition_partner(navpoint* n) {
   nav_hooks& nav = nav_hooks_get();
@@ -227,7 +210,7 @@ void place_transition_partner(navpoint* n) {
   vector3_normalize_safe(away);
   const vector3 at = nav.cell_clamp_point(cell, border + away);
   prop_block block;
-  if (!partner_block(&block, at)) return;
+  if (!navpoint_creation_block(&block, at, NAVPOINT_TRANSITION, 0.5f)) return;
   world& w = world_main();
   navpoint* partner = navpoint_from_object(
       object_create(&w, object_type_id("navpoint"), &block, zone_from_handle(n->handle, &w), OBJECT_HANDLE_NONE));
@@ -398,6 +381,8 @@ void navpoint::detach_all() {
   while (link_count > 0) navpoint_unlink(this, links[link_count - 1]);
   if (counted) --g_loaded;
   counted = false;
+  if (made_in_play) --g_made_in_play;
+  made_in_play = false;
   object::detach_all();
 }
 
@@ -476,6 +461,30 @@ uint16_t navpoint_new_network_id() {
 
 uint16_t& navpoint_network_counter() { return g_network_counter; }
 int navpoint_loaded_count() { return g_loaded; }
+
+bool navpoint_creation_block(prop_block* block, const vector3& at, int type, float radius) {
+  const float xyz[3] = {at.x, at.y, at.z};
+  uint8_t data[NAVPOINT_DATA_BYTES] = {};
+  le_out out{data};
+  out.i32(NAVPOINT_DATA_VERSION);
+  out.i32(type);
+  out.i32(0);
+  out.f32(radius);
+  out.f32(10.0f);
+  out.i32(0);
+  out.i32(0);
+  prop_record* record = prop_block_add(block, pk_navpoint_data, sizeof data, PROP_TYPE_BUFFER);
+  if (!record || !prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz)) return false;
+  memcpy(prop_record_value(record), data, sizeof data);
+  return true;
+}
+
+void navpoint_mark_made_in_play(navpoint* n) {
+  if (!n || n->made_in_play) return;
+  n->made_in_play = true;
+  ++g_made_in_play;
+}
+int navpoint_made_in_play_count() { return g_made_in_play; }
 
 void navpoint_relax(const vector3& goal, navpoint* n, navpoint_heap* heap, navpoint* data, float cost) {
   if (!n || !heap) return;

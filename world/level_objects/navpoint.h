@@ -10,6 +10,8 @@
 #include "world/nav_hooks.h"
 #include "world/object.h"
 
+class prop_block;
+
 constexpr uint8_t NAVPOINT_TYPE = OBJECT_TYPE_NAVPOINT;
 constexpr uint16_t NAVPOINT_CAPACITY = 3272;
 constexpr int NAVPOINT_LINKS_MAX = 10;
@@ -85,7 +87,8 @@ class navpoint : public object {
   object_handle chain_next = OBJECT_HANDLE_NONE;
   // The world's changed mark: its links changed since it was read.
   bool changed = false;
-  bool counted = false;  // in the loaded-navpoint count
+  bool counted = false;       // in the loaded-navpoint count
+  bool made_in_play = false;  // in the count of navpoints made during play
 };
 
 navpoint* navpoint_from_object(object* o);
@@ -101,6 +104,11 @@ uint16_t navpoint_new_network_id();
 // The counter and the number of loaded navpoints (tests set the counter).
 uint16_t& navpoint_network_counter();
 int navpoint_loaded_count();
+// The creation properties of a new navpoint of the type and radius at a position.
+bool navpoint_creation_block(prop_block* block, const vector3& at, int type, float radius);
+// Navpoints the navigation makes during play (breaches) are counted until they are destroyed.
+void navpoint_mark_made_in_play(navpoint* n);
+int navpoint_made_in_play_count();
 
 // The graph search's open heap: at most 512 navpoints, ordered by cost + heuristic.
 struct navpoint_heap {

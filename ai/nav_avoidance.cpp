@@ -11,6 +11,7 @@
 #include "ai/nav_helpers.h"
 #include "ai/nav_obstacle_checks.h"
 #include "ai/nav_obstacles.h"
+#include "ai/nav_services.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
@@ -590,7 +591,9 @@ vector3 human_avoid_obstacles(human* h, const vector3& desired, bool start_on_me
   const nav_cell* start_cell = nullptr;
   if (!route_along_navpoints(h) && start_on_mesh) {
     vector3 moved = s;
-    nav_cell* c = nav_find_cell_from_hint(s, &moved, nullptr, NAV_MESH_FOOT, nullptr, false, false, NAV_ALLOW_ALL);
+    const nav_handle hint = nav_handle_from_path_cell(h->path.current_cell);
+    nav_cell* c = nav_find_cell_from_hint(s, &moved, nav_cell_from_handle(hint), NAV_MESH_FOOT, nullptr, false, false,
+                                          NAV_ALLOW_ALL);
     if (c) {
       s = moved;
       start_cell = c;

@@ -415,11 +415,8 @@ nav_path_point* ring_from_human(const human_path_state& p, const vector3& positi
   nav_path_append(&ring, head);
   for (int i = p.first; i < p.count; ++i) {
     const path_waypoint& src = p.points[i];
-    nav_handle c = NAV_HANDLE_NONE;
-    if (src.cell.valid())
-      c = static_cast<nav_handle>(static_cast<uint32_t>(src.cell.words[0])) |
-          (static_cast<nav_handle>(static_cast<uint32_t>(src.cell.words[1])) << 32);
-    nav_path_point* w = nav_path_point_alloc(src.position, c, static_cast<object_handle>(src.link_value));
+    nav_path_point* w = nav_path_point_alloc(src.position, nav_handle_from_path_cell(src.cell),
+                                             static_cast<object_handle>(src.link_value));
     if (!w) {
       nav_path_clear(&ring);
       return nullptr;
@@ -504,8 +501,8 @@ bool nav_path_detour_repair(human* h, uint32_t flags, float look_ahead) {
   human_path_state& p = h->path;
   nav_handle cell = NAV_HANDLE_NONE;
   vector3 moved;
-  if (!nav_find_cell_from_hint_handle(h->position, &moved, NAV_HANDLE_NONE, NAV_MESH_FOOT, &cell, false, false,
-                                      NAV_ALLOW_ALL))
+  if (!nav_find_cell_from_hint_handle(h->position, &moved, nav_handle_from_path_cell(p.current_cell), NAV_MESH_FOOT,
+                                      &cell, false, false, NAV_ALLOW_ALL))
     return false;
   nav_path_point* ring = ring_from_human(p, h->position, cell);
   if (!ring) return false;

@@ -59,6 +59,12 @@ bool nav_plan_straight_path(human*, const vector3& from, const vector3& to, int,
   return true;
 }
 
+nav_handle nav_handle_from_path_cell(const nav_cell_handle& cell) {
+  if (!cell.valid()) return NAV_HANDLE_NONE;
+  return static_cast<nav_handle>(static_cast<uint32_t>(cell.words[0])) |
+         (static_cast<nav_handle>(static_cast<uint32_t>(cell.words[1])) << 32);
+}
+
 int nav_path_copy_to_human(const nav_path_point* ring, const vector3& from, human_path_state* out) {
   if (!ring || !out) return 0;
   const nav_path_point* w = ring;

@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr uint8_t OBJECT_TYPE_BOXED = 5;  // debris: its own box, avoided like a vehicle
+constexpr uint8_t OBJECT_TYPE_BOXED = 5;            // debris: its own box, avoided like a vehicle
 constexpr uint8_t NAVPOINT_KIND_FLOOR_BREACH = 19;  // the breach navpoint of a floor opening
 constexpr uint8_t NPC_SUBTYPE = 2;
 constexpr uint32_t HUMAN_NOT_AN_OBSTACLE = 0x2;  // human flags bit 1
@@ -94,14 +94,10 @@ bool projectile_obstacle_info(const object*, int32_t* kind, float* size, float* 
 
 bool nav_obstacle_detoured(const object* o) {
   switch (o->type) {
-    case OBJECT_TYPE_HUMAN:
-      return nav_obstacle_has_detour(static_cast<const human*>(o)->nav_obstacle);
-    case OBJECT_TYPE_MOVER:
-      return nav_obstacle_has_detour(static_cast<const object_mover*>(o)->nav_obstacle);
-    case OBJECT_TYPE_VEHICLE:
-      return nav_obstacle_has_detour(static_cast<const vehicle*>(o)->nav_obstacle);
-    default:
-      return false;
+    case OBJECT_TYPE_HUMAN: return nav_obstacle_has_detour(static_cast<const human*>(o)->nav_obstacle);
+    case OBJECT_TYPE_MOVER: return nav_obstacle_has_detour(static_cast<const object_mover*>(o)->nav_obstacle);
+    case OBJECT_TYPE_VEHICLE: return nav_obstacle_has_detour(static_cast<const vehicle*>(o)->nav_obstacle);
+    default: return false;
   }
 }
 
@@ -190,8 +186,7 @@ pass_result push_pass(int handle_count, const object_handle* handles, human* h, 
 
 // Steps 5 and 6 for one kind of obstacle: the corrected target, or the desired one.
 vector3 steer(const pass_result& r, timestamp& backoff, const vector3& s, const vector3& u, float v,
-              const nav_cell* start_cell, int contact_count, const nav_avoid_contact* contacts,
-              const vector3& target) {
+              const nav_cell* start_cell, int contact_count, const nav_avoid_contact* contacts, const vector3& target) {
   if (r.blocked) {
     if (!timestamp_valid(backoff)) timestamp_set_random(backoff, NAV_BACKOFF_MIN_MS, NAV_BACKOFF_MAX_MS);
   } else {
@@ -258,9 +253,7 @@ bool object_obstacle_box(object* obj, obstacle_shape* out) {
     }
     case OBJECT_TYPE_MOVER:
     case OBJECT_TYPE_VEHICLE:
-    case OBJECT_TYPE_BOXED:
-      local_box_shape(obj, out);
-      return true;
+    case OBJECT_TYPE_BOXED: local_box_shape(obj, out); return true;
     case OBJECT_TYPE_NAVPOINT: {
       vector3 lo, hi;
       obj->get_local_bbox(&lo, &hi);
@@ -269,16 +262,14 @@ bool object_obstacle_box(object* obj, obstacle_shape* out) {
       out->orientation = obj->orientation;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 float object_obstacle_radius(object* obj, const obstacle_shape& shape) {
   if (!obj) return 0.0f;
   switch (obj->type) {
-    case OBJECT_TYPE_HUMAN:
-      return human_lies(static_cast<human*>(obj)) ? HUMAN_LYING_RADIUS : HUMAN_UPRIGHT_RADIUS;
+    case OBJECT_TYPE_HUMAN: return human_lies(static_cast<human*>(obj)) ? HUMAN_LYING_RADIUS : HUMAN_UPRIGHT_RADIUS;
     case OBJECT_TYPE_ITEM: {
       int32_t kind;
       float size, other;
@@ -287,32 +278,26 @@ float object_obstacle_radius(object* obj, const obstacle_shape& shape) {
       return ITEM_RADIUS;
     }
     case OBJECT_TYPE_MOVER: {
-      const bool building = obj->subtype == OBJECT_SUBTYPE_ZVK_MOVER &&
-                            static_cast<object_mover*>(obj)->building_type == 0;
+      const bool building =
+          obj->subtype == OBJECT_SUBTYPE_ZVK_MOVER && static_cast<object_mover*>(obj)->building_type == 0;
       return horizontal_diagonal(shape) * (building ? HALF_SCALE : MOVER_RADIUS_SCALE);
     }
     case OBJECT_TYPE_VEHICLE:
-    case OBJECT_TYPE_BOXED:
-      return horizontal_diagonal(shape) * HALF_SCALE;
+    case OBJECT_TYPE_BOXED: return horizontal_diagonal(shape) * HALF_SCALE;
     case OBJECT_TYPE_NAVPOINT: {
       const navpoint* n = navpoint_from_object(obj);
       return n ? n->outer_radius : 0.0f;
     }
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 
 float item_obstacle_radius_of(int32_t kind, float size, float other_size) {
   switch (kind) {
-    case 3:
-      return size - 1.0f;
-    case 4:
-      return PROJECTILE_KIND_4_RADIUS;
-    case 14:
-      return other_size - 2.0f;
-    default:
-      return 0.0f;
+    case 3: return size - 1.0f;
+    case 4: return PROJECTILE_KIND_4_RADIUS;
+    case 14: return other_size - 2.0f;
+    default: return 0.0f;
   }
 }
 
@@ -337,13 +322,10 @@ bool avoid_object_filter(object* obj, int32_t, void* user) {
       return human_get_vehicle(other) == nullptr;
     }
     case OBJECT_TYPE_MOVER:
-      return mover_qualifies_for_navigation(static_cast<object_mover*>(obj)) &&
-             !nav_obstacle_is_exempt(obj, -1);
+      return mover_qualifies_for_navigation(static_cast<object_mover*>(obj)) && !nav_obstacle_is_exempt(obj, -1);
     case OBJECT_TYPE_VEHICLE:
-    case OBJECT_TYPE_BOXED:
-      return true;
-    default:
-      return false;
+    case OBJECT_TYPE_BOXED: return true;
+    default: return false;
   }
 }
 
@@ -371,8 +353,8 @@ void npc_obstacles_add_projectiles(human* h) {
   ai_awareness_query q;
   q.kind = AI_AW_PROJECTILE;
   ai_awareness_entry* found[NAV_AVOID_PROJECTILE_FACTS];
-  const int count = ai_awareness_query_all(&info->awareness, &q, 1, found, NAV_AVOID_PROJECTILE_FACTS,
-                                           OBJECT_HANDLE_NONE);
+  const int count =
+      ai_awareness_query_all(&info->awareness, &q, 1, found, NAV_AVOID_PROJECTILE_FACTS, OBJECT_HANDLE_NONE);
   for (int i = 0; i < count && st->obstacle_count < HUMAN_OBSTACLES_MAX; ++i) {
     if (found[i]->handle == excluded) continue;
     projectile* p = projectile_from_handle(found[i]->handle);
@@ -395,8 +377,7 @@ bool nav_contact_skip_test(object* obj, human* h, const vector3& target, const v
       }
       break;
     case OBJECT_TYPE_ITEM:
-    case OBJECT_TYPE_BOXED:
-      break;
+    case OBJECT_TYPE_BOXED: break;
     case OBJECT_TYPE_MOVER:
     case OBJECT_TYPE_VEHICLE:
       if (!route_along_navpoints(h) && nav_obstacle_detoured(obj)) return true;
@@ -410,8 +391,7 @@ bool nav_contact_skip_test(object* obj, human* h, const vector3& target, const v
       if (vector3_dot(e, d) < 0.0f && n && n->outer_radius < vector3_length(d)) return true;
       break;
     }
-    default:
-      return true;
+    default: return true;
   }
   if (obj->type != OBJECT_TYPE_HUMAN && distance_to_box(target, shape) <= NAV_CONTACT_TARGET_NEAR) return true;
   return vector3_dot(target - start, target - obj->position) < 0.0f &&
@@ -442,7 +422,9 @@ void sphere_enclose_sphere(vector3* c, float* r, const vector3& d, float s) {
 void nav_contact_group_circle(nav_contact_group* group, const human* h) {
   if (!group || group->count <= 0) return;
   const float height = h ? h->position.y : 0.0f;
-  auto at = [height](const nav_contact_item& item) { return vector3{item.shape.centre.x, height, item.shape.centre.z}; };
+  auto at = [height](const nav_contact_item& item) {
+    return vector3{item.shape.centre.x, height, item.shape.centre.z};
+  };
   group->circle_centre = at(group->items[0]);
   group->circle_radius = object_obstacle_radius(group->items[0].obj, group->items[0].shape);
   for (int i = 1; i < group->count; ++i)
@@ -574,8 +556,8 @@ void nav_frame_update() {
 int32_t nav_avoid_requery_ms(float speed, float spread) {
   if (!(speed > 0.0f)) return NAV_REQUERY_MAX_MS;
   const float ms = spread / speed;
-  return static_cast<int32_t>(std::clamp(ms, static_cast<float>(NAV_REQUERY_MIN_MS),
-                                         static_cast<float>(NAV_REQUERY_MAX_MS)));
+  return static_cast<int32_t>(
+      std::clamp(ms, static_cast<float>(NAV_REQUERY_MIN_MS), static_cast<float>(NAV_REQUERY_MAX_MS)));
 }
 
 vector3 human_avoid_obstacles(human* h, const vector3& desired, bool start_on_mesh, int* contact_count,
@@ -606,27 +588,28 @@ vector3 human_avoid_obstacles(human* h, const vector3& desired, bool start_on_me
   const vector3 u = d * (1.0f / length);
   if (!timestamp_valid(st.requery_timer) || timestamp_elapsed(st.requery_timer)) {
     vector3 forward{u.x, 0.0f, u.z};
-    if (vector3_length_squared(forward) > 0.0f) vector3_normalize(forward);
-    else forward = {0.0f, 0.0f, 1.0f};
+    if (vector3_length_squared(forward) > 0.0f)
+      vector3_normalize(forward);
+    else
+      forward = {0.0f, 0.0f, 1.0f};
     matrix33 frame;
     frame.up = {0.0f, 1.0f, 0.0f};
     frame.forward = forward;
     frame.right = vector3_cross(frame.up, frame.forward);
     const vector3 centre = s + u * (length * 0.5f);
-    st.obstacle_count = physics_query_obb({-NAV_AVOID_HALF_WIDTH, 0.0f, -length * 0.5f},
-                                          {NAV_AVOID_HALF_WIDTH, NAV_AVOID_HEIGHT, length * 0.5f}, frame, centre,
-                                          st.obstacles, HUMAN_OBSTACLES_MAX, collision_filter_make(MOVER_QUERY_FILTER, 0),
-                                          [](object* o, uint32_t, void* user) { return avoid_object_filter(o, 0, user); },
-                                          h);
+    st.obstacle_count = physics_query_obb(
+        {-NAV_AVOID_HALF_WIDTH, 0.0f, -length * 0.5f}, {NAV_AVOID_HALF_WIDTH, NAV_AVOID_HEIGHT, length * 0.5f}, frame,
+        centre, st.obstacles, HUMAN_OBSTACLES_MAX, collision_filter_make(MOVER_QUERY_FILTER, 0),
+        [](object* o, uint32_t, void* user) { return avoid_object_filter(o, 0, user); }, h);
     if (is_npc(h)) npc_obstacles_add_projectiles(h);
     timestamp_set(st.requery_timer,
                   nav_avoid_requery_ms(v, random_float_range(NAV_REQUERY_SPREAD_MIN, NAV_REQUERY_SPREAD_MAX)));
     st.navpoint_count = 0;
     if (route_along_navpoints(h))
-      st.navpoint_count = navpoints_in_box(
-          centre, {NAV_AVOID_HALF_WIDTH, NAV_AVOID_NAVPOINT_HALF_HEIGHT, length * 0.5f},
-          {-NAV_AVOID_HALF_WIDTH, -NAV_AVOID_NAVPOINT_HALF_HEIGHT, -length * 0.5f}, frame, st.navpoints,
-          HUMAN_OBSTACLES_MAX, avoid_navpoint_filter, nullptr);
+      st.navpoint_count =
+          navpoints_in_box(centre, {NAV_AVOID_HALF_WIDTH, NAV_AVOID_NAVPOINT_HALF_HEIGHT, length * 0.5f},
+                           {-NAV_AVOID_HALF_WIDTH, -NAV_AVOID_NAVPOINT_HALF_HEIGHT, -length * 0.5f}, frame,
+                           st.navpoints, HUMAN_OBSTACLES_MAX, avoid_navpoint_filter, nullptr);
   }
   vector3 target = desired;
   if (st.obstacle_count > 0) {

@@ -358,8 +358,8 @@ float path_length(const nav_path_point* from, const nav_path_point* to) {
 }
 
 // Step 3: the scan along the path from w. True only when a replan installed a new path.
-bool scan(nav_path_point** ring, nav_path_point* w, float walked, human_avoid_state* st, human* planner,
-          uint32_t flags, float look_ahead) {
+bool scan(nav_path_point** ring, nav_path_point* w, float walked, human_avoid_state* st, human* planner, uint32_t flags,
+          float look_ahead) {
   while (walked < look_ahead) {
     if (is_tail(ring, w) || w->cell == NAV_HANDLE_NONE || w->detour_group != -1) return false;
     nav_path_point* n = w->next;

@@ -10,6 +10,8 @@
 #include "ai/nav_route_planning.h"
 #include "ai/nav_waypoints.h"
 #include "ai/npc_ai_info.h"
+#include "characters/human.h"
+#include "characters/npc.h"
 #include "characters/path_following.h"
 #include "destruction/object_mover.h"
 #include "physics/queries.h"

@@ -13,7 +13,7 @@ constexpr int HUMAN_AVOIDED_GROUPS_MAX = 4;
 constexpr int HUMAN_OBSTACLES_MAX = 8;
 
 // `behaviour_flags`.
-constexpr uint32_t HUMAN_BEHAVIOUR_LONGER_WAY = 1u << 19;   // go round detour groups the longer way
+constexpr uint32_t HUMAN_BEHAVIOUR_LONGER_WAY = 1u << 19;    // go round detour groups the longer way
 constexpr uint32_t HUMAN_BEHAVIOUR_PATH_CHANGED = 1u << 20;  // the repair cut or tagged the path
 
 struct human_avoid_state {

@@ -29,10 +29,10 @@ TEST(nav_avoidance_shapes, an_enclosing_sphere_keeps_the_bigger_or_spans_both) {
     vector3 centre;
     float radius;
   } rows[] = {
-      {{0, 0, 0}, 2.0f, {0.5f, 0, 0}, 1.0f, {0, 0, 0}, 2.0f},       // inside: unchanged
-      {{0, 0, 0}, 0.5f, {0.5f, 0, 0}, 2.0f, {0.5f, 0, 0}, 2.0f},    // encloses the first
-      {{0, 0, 0}, 1.0f, {4.0f, 0, 0}, 1.0f, {2.0f, 0, 0}, 3.0f},    // spans both
-      {{1, 0, 1}, 1.0f, {1, 0, 1}, 1.5f, {1, 0, 1}, 1.5f},          // same centre
+      {{0, 0, 0}, 2.0f, {0.5f, 0, 0}, 1.0f, {0, 0, 0}, 2.0f},     // inside: unchanged
+      {{0, 0, 0}, 0.5f, {0.5f, 0, 0}, 2.0f, {0.5f, 0, 0}, 2.0f},  // encloses the first
+      {{0, 0, 0}, 1.0f, {4.0f, 0, 0}, 1.0f, {2.0f, 0, 0}, 3.0f},  // spans both
+      {{1, 0, 1}, 1.0f, {1, 0, 1}, 1.5f, {1, 0, 1}, 1.5f},        // same centre
   };
   for (const auto& row : rows) {
     vector3 c = row.c;
@@ -58,9 +58,9 @@ TEST(nav_avoidance_shapes, the_push_grows_as_the_gap_closes_and_only_a_group_ahe
     float push;  // its length
     bool blocked;
   } rows[] = {
-      {{0.3f, 0, 12.0f}, ahead, 0.0f, false},    // gap above 10
-      {{0.0f, 0, 1.2f}, ahead, 1000.0f, true},   // touching ahead
-      {{0.0f, 0, -1.2f}, ahead, 0.0f, false},    // touching behind
+      {{0.3f, 0, 12.0f}, ahead, 0.0f, false},                      // gap above 10
+      {{0.0f, 0, 1.2f}, ahead, 1000.0f, true},                     // touching ahead
+      {{0.0f, 0, -1.2f}, ahead, 0.0f, false},                      // touching behind
       {{0.5f, 0, 4.5f}, ahead, 1.0f * 2.0f * 1.0f / 3.0f, false},  // ahead on the line: k = 1, gap 3
   };
   for (const auto& row : rows) {
@@ -121,9 +121,7 @@ TEST(nav_avoidance_shapes, a_kind_three_projectile_counts_only_stuck_to_somethin
       {3, true, -1, true},    // stuck to the world
       {3, true, 0, false},    // stuck to a human
       {3, true, 3, false},    // stuck to a vehicle
-      {4, false, -1, true},
-      {14, false, -1, true},
-      {7, true, 5, false},
+      {4, false, -1, true},  {14, false, -1, true}, {7, true, 5, false},
   };
   for (const auto& row : rows)
     EXPECT_EQ(projectile_kind_is_obstacle(row.kind, row.attached, row.parent_type), row.counts) << row.kind;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/nav_mesh.h"
 #include "base/vector.h"
 
 class human;
@@ -34,5 +35,7 @@ bool nav_plan_human_path(human* h, const vector3& from, const vector3& to, int o
 // Copies a waypoint ring into a path record (cells as two handle words, the navpoint handle as the
 // link, the jump, leap and ladder flags); the number of waypoints copied.
 int nav_path_copy_to_human(const nav_path_point* ring, const vector3& from, human_path_state* out);
+// The 64-bit cell handle of a path record's two handle words (none when unset).
+nav_handle nav_handle_from_path_cell(const nav_cell_handle& cell);
 // MINIMAL: the navigation mesh is not built: the cell of a point is its square of the flat grid.
 bool nav_find_flat_cell(const vector3& point, const nav_cell_handle& hint, nav_cell_handle* out);

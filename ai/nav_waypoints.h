@@ -20,6 +20,7 @@ constexpr uint16_t NAV_POINT_CORNERED = 0x020;
 constexpr uint16_t NAV_POINT_SET_ASIDE = 0x040;
 constexpr uint16_t NAV_POINT_LINK_START = 0x080;
 constexpr uint16_t NAV_POINT_TO_STAIRS = 0x100;
+constexpr uint16_t NAV_POINT_DETOUR_MARK = 0x200;  // the repair led the path out of a group or ended it there
 
 struct nav_path_point {
   nav_path_point* next = nullptr;

@@ -39,7 +39,7 @@ bool no_arc(human*) { return false; }
 bool reachable(const human*, const vector3&, const vector3&) { return true; }
 bool no_detour(const human*, const path_waypoint&, vector3*) { return false; }
 bool no_cell(const vector3&, const nav_cell_handle&, nav_cell_handle*) { return false; }
-bool path_ok(const human*) { return true; }
+bool path_ok(human*) { return true; }
 vector3 keep_goal(human*, const vector3& goal, bool) { return goal; }
 void no_nav_cells(human*, int32_t*) {}
 

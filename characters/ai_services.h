@@ -118,8 +118,9 @@ struct character_ai_services {
   void (*nav_detour_release)(human* h);
   // The cell of a point (the navigation's; by default none is found, false).
   bool (*nav_find_cell)(const vector3& point, const nav_cell_handle& hint, nav_cell_handle* out);
-  // MINIMAL: the path check accepts every path, and the obstacle steering keeps the goal.
-  bool (*nav_path_check)(const human* h);
+  // The path check (the navigation's detour repair, run on its own timer; by default every path
+  // is accepted) and the obstacle steering (by default the goal is kept).
+  bool (*nav_path_check)(human* h);
   vector3 (*nav_steer)(human* h, const vector3& goal, bool replanned);
   // The navigation cells of a moving character, updated from its position (three handles).
   void (*nav_cells_update)(human* h, int32_t cells[3]);

@@ -15,6 +15,7 @@
 
 #include "base/timestamp.h"
 #include "characters/human_ai_marks.h"
+#include "characters/human_avoid_state.h"
 #include "characters/human_damage_state.h"
 #include "characters/human_footstep_state.h"
 #include "characters/human_hit_state.h"
@@ -241,6 +242,8 @@ class human : public human_record {
   bool jump_buffered = false;
   // Path following (characters/path_following.h).
   human_path_state path;
+  // Rerouting and local avoidance (the navigation's path repair and steering).
+  human_avoid_state avoid;
   // The AI-facing commands (characters/human_queries.h); the looked-at object is `look_target`.
   vector3 look_point;
   float look_turn_speed = 0.0f;

@@ -39,6 +39,11 @@ struct path_waypoint {
   int32_t link_value = -1;
   uint8_t flags = 0;
   uint8_t flags2 = 0;
+  // The detour group along whose outline the waypoint was placed (-1 none), the outline vertex,
+  // and whether the repair led the path out of a group or ended it there (bit 0).
+  int32_t detour_group = -1;
+  int32_t outline_vertex = -1;
+  uint8_t repair_flags = 0;
   vector3 direction;  // from the waypoint before it (the start for the first), on the ground plane
 };
 

@@ -202,6 +202,8 @@ bool walk_path(human* h) {
   if (wait_action_playing(h)) return true;
   const bool no_mesh = (h->human_flags[1] & HUMAN_F1_NO_NAV_MESH) != 0;
   const bool replanned = !no_mesh && replan_ahead(h);
+  // The repair tick: the path is bent round detour groups that formed after it was planned.
+  if (!no_mesh && p.first < p.count) character_ai_services_get().nav_path_check(h);
   if (p.first >= p.count) return false;
   const vector3 goal =
       (p.path_flags & PATH_FLAG_ARC) ? character_ai_services_get().nav_arc_steer_point(h) : p.points[p.first].position;

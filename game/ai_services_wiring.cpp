@@ -3,10 +3,12 @@
 #include "ai/ai_building_hosts.h"
 #include "ai/ai_npc.h"
 #include "ai/ai_script_services.h"
+#include "ai/nav_avoidance.h"
 #include "ai/nav_detour_draw.h"
 #include "ai/nav_detour_queries.h"
 #include "ai/nav_helpers.h"
 #include "ai/nav_level_queries.h"
+#include "ai/nav_path_repair.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_services.h"
 #include "ai/npc_activity.h"
@@ -86,6 +88,9 @@ bool ai_services_wiring_install() {
   character_ai_services_get().nav_straight_reachable = nav_straight_reachable;
   character_ai_services_get().nav_cells_update = nav_human_cells_update;
   character_ai_services_get().nav_detour_at = nav_waypoint_detour_at;
+  // The path is bent round detour groups on its repair tick, and the steering round obstacles.
+  character_ai_services_get().nav_path_check = nav_human_path_check;
+  character_ai_services_get().nav_steer = nav_human_steer;
   weapons_ai_services_get().point_snap_to_terrain = point_snap_to_terrain;
   // The multiplayer session's NPC flag keeps its default until the session layer lands.
   ai_planner_services_get().map_icon_remove = remove_icon;

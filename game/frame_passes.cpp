@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "ai/ai_npc.h"
-#include "ai/nav_detour_groups.h"
-#include "ai/nav_obstacles.h"
+#include "ai/nav_avoidance.h"
 #include "ai/nav_repair_queue.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
@@ -79,10 +78,10 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_CINEMATIC_CAMERA, "cinematic camera", cinematic_camera_pass},
     // The AI's budgets, queues and pools, before the characters think.
     {WORLD_PASS_AI_HOUSEKEEPING, "ai frame update", [](float) { ai_frame_update(); }},
-    // Resting obstacles get their detours and moving ones lose them (not in multiplayer).
-    {WORLD_PASS_AI_HOUSEKEEPING, "navigation obstacles", [](float) { nav_obstacles_update(); }},
-    // Right after it the detour groups take in the new footprints, block their cells and merge.
-    {WORLD_PASS_AI_HOUSEKEEPING, "navigation detour groups", [](float) { nav_detour_groups_update(); }},
+    // Resting obstacles get their detours and moving ones lose them, then the detour groups take
+    // in the new footprints, block their cells and merge (not in multiplayer); the walls beside
+    // the local player are gathered for the avoidance.
+    {WORLD_PASS_AI_HOUSEKEEPING, "navigation frame update", [](float) { nav_frame_update(); }},
     // The repair after destruction: at most two destroyed volumes a frame.
     {WORLD_PASS_AI_HOUSEKEEPING, "navigation repair", [](float) { nav_repair_update(); }},
     // The pair table's rays and the building search, after the frame update.

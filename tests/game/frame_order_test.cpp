@@ -29,8 +29,7 @@ const char* const EXPECTED[] = {
     // The explosion queue.
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
-    "cinematic camera", "ai frame update", "navigation obstacles", "navigation detour groups", "navigation repair",
-    "ai sight pairs",
+    "cinematic camera", "ai frame update", "navigation frame update", "navigation repair", "ai sight pairs",
     // Convoys, the spawn nodes and the squads.
     "convoys", "spawn nodes", "squads",
     // Destruction, with the movers' fades and events.

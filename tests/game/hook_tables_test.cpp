@@ -517,8 +517,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_ai_services, npc_in_melee_block_action), "the AI subsystem"},
     {SLOT(character_ai_services, npc_terrorizing), "the AI subsystem"},
     {SLOT(character_ai_services, npc_thrown), "the AI subsystem"},
-    {SLOT(character_ai_services, nav_path_check), "the navigation mesh subsystem"},
-    {SLOT(character_ai_services, nav_steer), "the navigation mesh subsystem"},
     {SLOT(character_audio_services, ladder_foley_stop), "the audio subsystem"},
     {SLOT(character_audio_services, sound_length_ms), "the audio subsystem"},
     {SLOT(character_audio_services, game_sound_play), "the audio subsystem"},

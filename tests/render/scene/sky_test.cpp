@@ -12,7 +12,7 @@
 #include "render/resources/object_pool.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky.h"
-#include "world/level/sky.h"
+#include "world/level_objects/sky_layers.h"
 
 namespace {
 
@@ -24,18 +24,22 @@ class trace_backend final : public sky_draw_backend {
   void sky_begin() override { trace.push_back("begin"); }
   void sky_end() override { trace.push_back("end"); }
   void set_blend_mode(int mode) override { trace.push_back("blend " + std::to_string(mode)); }
-  void draw_layer(sky_layer* layer, const vector3&) override { trace.push_back("layer " + name_of(layer)); }
+  void draw_layer(rl_renderable_instance* layer, const vector3&) override {
+    trace.push_back("layer " + name_of(layer));
+  }
   void draw_orbital(const tod_orbital_render&, const vector3&, float) override { trace.push_back("orbital"); }
   void draw_stars(const rl_star_field&) override { trace.push_back("stars"); }
   void draw_meteors(const rl_meteor_shower&) override { trace.push_back("meteors"); }
   float now() override { return time; }
   float view_distance() override { return 1000.0f; }
 
-  sky_layer* layers[2] = {&l0_, &l1_};
+  // Two layers known by their addresses only: the trace never draws them.
+  rl_renderable_instance* layers[2] = {reinterpret_cast<rl_renderable_instance*>(&l0_),
+                                       reinterpret_cast<rl_renderable_instance*>(&l1_)};
 
  private:
-  sky_layer l0_, l1_;
-  std::string name_of(sky_layer* layer) { return layer == &l0_ ? "0" : "1"; }
+  int l0_ = 0, l1_ = 0;
+  std::string name_of(rl_renderable_instance* layer) { return layer == layers[0] ? "0" : "1"; }
 };
 
 TEST(star_field, packs_latitude_limit_and_minimum_size) {
@@ -173,8 +177,10 @@ TEST_F(sky_update, strengths_orbitals_and_insert_index) {
   ASSERT_TRUE(tod_world_init());
   tod_global_clear();
   ASSERT_TRUE(sky_init());
+  // Without the sky's meshes the skybox has no layers; its stars and orbitals still draw.
+  ASSERT_TRUE(sky_world_load()) << thread_scratch_text();
   ASSERT_NE(sky_instance(), nullptr);
-  EXPECT_EQ(sky_instance()->layer_count, 1);
+  EXPECT_EQ(sky_instance()->layer_count, 0);
   tod_clock_hours = 5.0f;
   // The time of day's callback runs first and the sky reads what it wrote.
   render_callback_list_run(game_render_callbacks());
@@ -183,7 +189,7 @@ TEST_F(sky_update, strengths_orbitals_and_insert_index) {
   EXPECT_EQ(sky_instance()->insert_index, 1);
   EXPECT_EQ(sky_instance()->orbital_count, 0);
   // The default gradient, premultiplied.
-  EXPECT_FLOAT_EQ(sky_dome().gradient()[4].x, 0.858f * 3.0f);
+  EXPECT_FLOAT_EQ(sky_values().hemisphere[4].x, 0.858f * 3.0f);
   EXPECT_FLOAT_EQ(sky_values().fog[0], 100.0f);
   EXPECT_TRUE(sky_values().mountains.enabled);
   sky_shutdown();

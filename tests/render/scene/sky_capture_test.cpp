@@ -13,7 +13,6 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/whole_file.h"
-#include "render/resources/material.h"
 #include "camera/demo_camera.h"
 #include "game/render_wiring.h"
 #include "platform/gfx/gl/gl_device.h"
@@ -132,14 +131,6 @@ void keep(const gfx_image& image, const char* path) {
 
 TEST_F(sky_capture, noon_shows_a_brighter_sky_and_ground_than_night) {
   gfx_image noon = shot(12);
-  {
-    const sky_shader_params& p = sky_params();
-    printf("DBG handles hemi %x pos %x scale %x off %x clouds %x matte %x\n", p.hemisphere_colors[0], p.dome_position, p.dome_scale, p.dome_offset, p.layer_strengths, p.mountain_color_front);
-    rl_material* m = sky_dome_material();
-    printf("DBG dome mat %p count %d\n", (void*)m, m && m->params ? m->params->vector_count : -1);
-    if (m && m->params) for (int i = 0; i < m->params->vector_count; ++i) printf("DBG v%d %g %g %g %g\n", i, m->params->vectors[i][0], m->params->vectors[i][1], m->params->vectors[i][2], m->params->vectors[i][3]);
-    printf("DBG pos %g %g %g\n", sky_values().position.x, sky_values().position.y, sky_values().position.z);
-  }
   EXPECT_FLOAT_EQ(tod_clock_hours, 12.0f);
   EXPECT_EQ(sky_draw_last_counts().layers, 2);  // the dome with its mountains, the clouds
   gfx_image night = shot(22);

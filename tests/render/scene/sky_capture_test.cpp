@@ -149,6 +149,7 @@ TEST_F(sky_capture, stars_show_above_the_horizon_at_night_strength_only) {
       star_field().strength = strength;
       meteor_shower().strength = 0.0f;
       sky_instance()->orbital_count = 0;
+      sky_instance()->layer_count = 1;  // the dome alone: the clouds would break its rows
     };
   };
   gfx_image dark = shot(0, stars_only(0.0f));
@@ -163,9 +164,10 @@ TEST_F(sky_capture, stars_show_above_the_horizon_at_night_strength_only) {
       if (luminance(lit, x, y) > luminance(dark, x, y) + 30.0f) (y < ground ? above : below)++;
   EXPECT_GT(above, 20);
   EXPECT_EQ(below, 0);
-  // Without stars the night dome is smooth: no pixel of the top fifth (sky only) stands out of its row.
+  // Without stars the night dome is smooth: no pixel of the top tenth (sky only, above the
+  // mountain silhouettes on the horizon) stands out of its row.
   int bright = 0;
-  for (uint32_t y = 0; y < dark.height / 5; ++y) {
+  for (uint32_t y = 0; y < dark.height / 10; ++y) {
     float row = mean_luminance(dark, y, 1);
     for (uint32_t x = 0; x < dark.width; ++x)
       if (luminance(dark, x, y) > row + 30.0f) bright++;

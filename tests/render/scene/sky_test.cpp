@@ -196,3 +196,33 @@ TEST_F(sky_update, strengths_orbitals_and_insert_index) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer's scale: the sky's size over the half width and depth, the height setting over the half
+// height, and the half height; its offset less the camera's height only while it follows.
+TEST(sky_layers, layer_fit_from_the_sub_mesh_box) {
+  const struct {
+    vector3 lo, hi;
+    float height, offset, camera;
+    bool follow;
+    vector4 scale;
+    float expected_offset;
+  } cases[] = {
+      {{-500, -100, -250}, {500, 100, 250}, 100, 100, 30, false, {SKY_SIZE / 500, 1, SKY_SIZE / 250, 100}, 100},
+      {{-480, -100, -480}, {480, 12, 480}, 100, 10, 30, true, {SKY_SIZE / 480, 100.0f / 56, SKY_SIZE / 480, 56}, -20},
+  };
+  for (const auto& c : cases) {
+    const sky_layer_fit fit = sky_layer_fit_box(c.lo, c.hi, c.height, c.offset, c.follow, c.camera);
+    EXPECT_FLOAT_EQ(fit.scale.x, c.scale.x);
+    EXPECT_FLOAT_EQ(fit.scale.y, c.scale.y);
+    EXPECT_FLOAT_EQ(fit.scale.z, c.scale.z);
+    EXPECT_FLOAT_EQ(fit.scale.w, c.scale.w);
+    EXPECT_FLOAT_EQ(fit.offset.x, c.expected_offset);
+  }
+  // A flat box does not divide by zero.
+  const sky_layer_fit flat = sky_layer_fit_box({-1, 0, -1}, {1, 0, 1}, 100, 0, false, 0);
+  EXPECT_TRUE(std::isfinite(flat.scale.y));
+}
+
+}  // namespace

@@ -332,7 +332,8 @@ struct mesh_builder {
     }
     if (s == "ridge") {
       long n[2];
-      if (w.size() != 10 || !leading_floats(w, 1, 7, f) || !whole(w[8], 3, 1024, &n[0]) || !whole(w[9], 0, 65535, &n[1]))
+      if (w.size() != 10 || !leading_floats(w, 1, 7, f) || !whole(w[8], 3, 1024, &n[0]) ||
+          !whole(w[9], 0, 65535, &n[1]))
         return "expected: ridge X Y Z RADIUS BOTTOM LOW HIGH SIDES SEED";
       if (!in_submesh) open_submesh(0);
       if (!g.add_ridge({f[0], f[1], f[2]}, f[3], f[4], f[5], f[6], int(n[0]), uint32_t(n[1])))

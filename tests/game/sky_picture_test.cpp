@@ -96,8 +96,7 @@ TEST_F(sky_picture, the_sky_follows_the_hour_and_shows_its_cloud_layer) {
   std::printf("sky pixels the clouds change: %d of %u\n", clouded, SKY_ROWS * WIDTH);
   EXPECT_GT(clouded, int(SKY_ROWS * WIDTH / 200)) << "the cloud layer shows above the horizon";
   // (the exposure follows the brighter sky a little).
-  EXPECT_LT(mean_colour(noon, HEIGHT - 20, 20).distance(mean_colour(dome_only, HEIGHT - 20, 20)), 8.0f)
-      << "the ground";
+  EXPECT_LT(mean_colour(noon, HEIGHT - 20, 20).distance(mean_colour(dome_only, HEIGHT - 20, 20)), 8.0f) << "the ground";
 }
 
 }  // namespace

@@ -234,8 +234,9 @@ TEST(mesh_geometry_sky, domes_bowls_and_ridges_face_the_centre) {
 }
 
 TEST_F(cmd_mesh_test, sky_shapes_are_written_and_bad_ones_refused) {
-  std::string desc = write("sky.txt", "lit\nmaterial sky zvk-skybox\ndome 0 0 0 500 100 16 4\ndome 0 0 0 500 -100 16 2\n"
-                                      "ridge 0 0 0 480 -100 4 12 32 9\n");
+  std::string desc = write("sky.txt",
+                           "lit\nmaterial sky zvk-skybox\ndome 0 0 0 500 100 16 4\ndome 0 0 0 500 -100 16 2\n"
+                           "ridge 0 0 0 480 -100 4 12 32 9\n");
   ASSERT_EQ(run_tool({"mesh", "create", path("sky.csmesh_pc"), desc}).code, 0);
   const struct {
     const char* text;

@@ -101,7 +101,7 @@ bool material_box(const rl_mesh* mesh, int number, vector3* out_min, vector3* ou
 
 rl_material* material_at(const rl_material_map* map, int number) {
   return map && number >= 0 && uint32_t(number) < map->count ? rl_material_library_resolve(map->handles[number])
-                                                              : nullptr;
+                                                             : nullptr;
 }
 
 // The named material of the cloud mesh, else of the dome mesh, with its box.
@@ -176,9 +176,8 @@ void read_time_of_day() {
 void feed_dome() {
   const sky_shader_params& p = g_params;
   rl_material* m = g_sky.dome_material;
-  const sky_layer_fit fit =
-      sky_layer_fit_box(g_sky.dome_min, g_sky.dome_max, g_values.fog[2], g_values.fog[3], g_values.fog_camera_follow,
-                        g_values.position.y);
+  const sky_layer_fit fit = sky_layer_fit_box(g_sky.dome_min, g_sky.dome_max, g_values.fog[2], g_values.fog[3],
+                                              g_values.fog_camera_follow, g_values.position.y);
   set_params(m, p.hemisphere_colors[0], g_values.hemisphere, 10);
   set_param(m, p.dome_position, as_vector4(g_values.position, 1.0f));
   set_param(m, p.dome_scale, fit.scale);
@@ -193,10 +192,10 @@ void feed_clouds() {
     if (m == nullptr) continue;
     const sky_layer_fit fit = sky_layer_fit_box(g_sky.box_min[which], g_sky.box_max[which], g_values.fog[4],
                                                 g_values.fog[5], g_values.fog_camera_follow, g_values.position.y);
-    const vector4 strengths[2] = {
-        {g_values.layer_strength[0], g_values.layer_strength[1], g_values.layer_strength[2], g_values.layer_strength[3]},
-        {g_values.layer_strength[4], g_values.layer_strength[5], g_values.layer_strength[6],
-         g_values.layer_strength[7]}};
+    const vector4 strengths[2] = {{g_values.layer_strength[0], g_values.layer_strength[1], g_values.layer_strength[2],
+                                   g_values.layer_strength[3]},
+                                  {g_values.layer_strength[4], g_values.layer_strength[5], g_values.layer_strength[6],
+                                   g_values.layer_strength[7]}};
     set_param(m, p.cloud_light_dir, as_vector4(light.direction));
     set_param(m, p.light_color_front, which == 0 ? light.horizon_front : light.overhead_front);
     set_param(m, p.light_color_rear, which == 0 ? light.horizon_rear : light.overhead_rear);
@@ -253,10 +252,18 @@ float sky_star_strength(float h) {
 void sky_shader_params_find() {
   sky_shader_params& p = g_params;
   p = sky_shader_params{};
-  const char* cloud_names[12] = {"Layer_strengths",       "Cloud_Fade_Height",    "Cloud_Full_Height",
-                                 "Cloud_U_Offset",        "TOD_Light_Color_Front", "TOD_Light_Color_Rear",
-                                 "TOD_Light_Dir",         "Skybox_position",      "Rimlight_scale",
-                                 "Rimlight_power",        "Scale",                "Offset"};
+  const char* cloud_names[12] = {"Layer_strengths",
+                                 "Cloud_Fade_Height",
+                                 "Cloud_Full_Height",
+                                 "Cloud_U_Offset",
+                                 "TOD_Light_Color_Front",
+                                 "TOD_Light_Color_Rear",
+                                 "TOD_Light_Dir",
+                                 "Skybox_position",
+                                 "Rimlight_scale",
+                                 "Rimlight_power",
+                                 "Scale",
+                                 "Offset"};
   int32_t* const cloud_out[12] = {&p.layer_strengths,   &p.cloud_fade_height, &p.cloud_full_height, &p.cloud_u_offset,
                                   &p.light_color_front, &p.light_color_rear,  &p.cloud_light_dir,   &p.cloud_position,
                                   &p.rimlight_scale,    &p.rimlight_power,    &p.cloud_scale,       &p.cloud_offset};
@@ -265,8 +272,12 @@ void sky_shader_params_find() {
   int32_t* const dome_out[4] = {&p.hemisphere_colors[0], &p.dome_position, &p.dome_scale, &p.dome_offset};
   if (!find_params("zvk-skybox", dome_names, dome_out, 4)) return;
   for (int i = 1; i < 10; ++i) p.hemisphere_colors[i] = p.hemisphere_colors[0] < 0 ? -1 : p.hemisphere_colors[0] + i;
-  const char* matte_names[7] = {"Mountain_color_front", "Mountain_color_back", "Mountain_fog_color",
-                                "Mountain_fog_density", "TOD_Light_Dir",       "Scale",
+  const char* matte_names[7] = {"Mountain_color_front",
+                                "Mountain_color_back",
+                                "Mountain_fog_color",
+                                "Mountain_fog_density",
+                                "TOD_Light_Dir",
+                                "Scale",
                                 "Offset"};
   int32_t* const matte_out[7] = {&p.mountain_color_front, &p.mountain_color_back, &p.mountain_fog_color,
                                  &p.mountain_fog_density, &p.matte_light_dir,     &p.matte_scale,

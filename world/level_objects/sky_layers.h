@@ -39,9 +39,9 @@ struct sky_frame_values {
   tod_horizon_mountain_values mountains;
   float cloud_offset[2] = {};
   float layer_strength[8] = {};
-  float fog[6] = {};  // the layers' height scale and offset: matte, sky box, clouds
+  float fog[6] = {};               // the layers' height scale and offset: matte, sky box, clouds
   bool fog_camera_follow = false;  // the offsets follow the camera's height
-  vector3 position;  // the sky's centre: the camera
+  vector3 position;                // the sky's centre: the camera
 };
 
 // A layer's scale (across, up, along, half height) and offset (its base's height above the sky's
@@ -52,8 +52,8 @@ struct sky_layer_fit {
 };
 // The renderer's sky size over the box's half width and half depth, `height` over its half height,
 // and the half height itself; the offset is `offset` less the camera's height when `follow`.
-sky_layer_fit sky_layer_fit_box(const vector3& box_min, const vector3& box_max, float height, float offset,
-                                bool follow, float camera_height);
+sky_layer_fit sky_layer_fit_box(const vector3& box_min, const vector3& box_max, float height, float offset, bool follow,
+                                float camera_height);
 
 // The sky's size across, in metres: the layers are scaled to it.
 constexpr float SKY_SIZE = 1000.0f;

@@ -53,7 +53,7 @@
 #include "ui/hud_draw.h"
 #include "weapons/item.h"
 #include "world/districts.h"
-#include "world/level/sky.h"
+#include "world/level_objects/sky_layers.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 #include "world/zone_grid.h"

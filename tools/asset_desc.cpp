@@ -45,6 +45,14 @@ bool floats(const words& w, size_t first, size_t count, float* out) {
   return true;
 }
 
+// Words w[first .. first + count - 1] as floats, whatever follows them.
+bool leading_floats(const words& w, size_t first, size_t count, float* out) {
+  if (w.size() < first + count) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (!number(w[first + i], &out[i])) return false;
+  return true;
+}
+
 // Reads the lines of `text`, handing each statement's words to `statement`, which returns a reason
 // ("" when accepted).
 template <typename F>
@@ -310,6 +318,26 @@ struct mesh_builder {
       if (!floats(w, 1, 7, f) || !(f[6] > 0.0f)) return "expected: capsule X0 Y0 Z0 X1 Y1 Z1 RADIUS";
       if (!in_submesh) open_submesh(0);
       if (!g.add_capsule({f[0], f[1], f[2]}, {f[3], f[4], f[5]}, f[6])) return "more than 65536 vertices";
+      close_triangles();
+      return "";
+    }
+    if (s == "dome") {
+      long n[2];
+      if (w.size() != 8 || !leading_floats(w, 1, 5, f) || !whole(w[6], 3, 256, &n[0]) || !whole(w[7], 1, 64, &n[1]))
+        return "expected: dome X Y Z RADIUS HEIGHT SIDES RINGS";
+      if (!in_submesh) open_submesh(0);
+      if (!g.add_dome({f[0], f[1], f[2]}, f[3], f[4], int(n[0]), int(n[1]))) return "more than 65536 vertices";
+      close_triangles();
+      return "";
+    }
+    if (s == "ridge") {
+      long n[2];
+      if (w.size() != 10 || !leading_floats(w, 1, 7, f) || !whole(w[8], 3, 1024, &n[0]) ||
+          !whole(w[9], 0, 65535, &n[1]))
+        return "expected: ridge X Y Z RADIUS BOTTOM LOW HIGH SIDES SEED";
+      if (!in_submesh) open_submesh(0);
+      if (!g.add_ridge({f[0], f[1], f[2]}, f[3], f[4], f[5], f[6], int(n[0]), uint32_t(n[1])))
+        return "more than 65536 vertices";
       close_triangles();
       return "";
     }

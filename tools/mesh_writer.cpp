@@ -124,6 +124,71 @@ bool mesh_geometry::add_capsule(const vector3& a, const vector3& b, float radius
   return true;
 }
 
+namespace {
+
+// Appends the triangle turned so that (b - a) x (c - a) points towards `inside`.
+void triangle_in(mesh_geometry& g, uint16_t p, uint16_t q, uint16_t r, const vector3& inside) {
+  const std::vector<vector3>& v = g.positions;
+  const vector3 centroid = (v[p] + v[q] + v[r]) * (1.0f / 3.0f);
+  if (vector3_dot(vector3_cross(v[q] - v[p], v[r] - v[p]), inside - centroid) < 0) std::swap(q, r);
+  for (uint16_t i : {p, q, r}) g.indices.push_back(i);
+}
+
+}  // namespace
+
+bool mesh_geometry::add_dome(const vector3& centre, float radius, float height, int sides, int rings) {
+  constexpr float PI = 3.14159265f;
+  if (sides < 3 || rings < 1 || positions.size() + size_t(sides) * size_t(rings) + 1 > 0x10000) return false;
+  const uint16_t base = static_cast<uint16_t>(positions.size());
+  for (int ring = 0; ring < rings; ++ring) {
+    const float angle = 0.5f * PI * float(ring) / float(rings);
+    for (int s = 0; s < sides; ++s) {
+      const float turn = 2.0f * PI * float(s) / float(sides);
+      positions.push_back(centre + vector3{radius * std::cos(angle) * std::cos(turn), height * std::sin(angle),
+                                           radius * std::cos(angle) * std::sin(turn)});
+    }
+  }
+  positions.push_back(centre + vector3{0.0f, height, 0.0f});
+  const uint16_t pole = static_cast<uint16_t>(positions.size() - 1);
+  auto at = [&](int ring, int s) { return static_cast<uint16_t>(base + ring * sides + s % sides); };
+  // The centre lies inside every face of the convex cap, above a bowl and below a dome alike.
+  const vector3 inside = centre;
+  for (int s = 0; s < sides; ++s) {
+    for (int ring = 0; ring + 1 < rings; ++ring) {
+      triangle_in(*this, at(ring, s), at(ring + 1, s), at(ring + 1, s + 1), inside);
+      triangle_in(*this, at(ring, s), at(ring + 1, s + 1), at(ring, s + 1), inside);
+    }
+    triangle_in(*this, pole, at(rings - 1, s), at(rings - 1, s + 1), inside);
+  }
+  return true;
+}
+
+bool mesh_geometry::add_ridge(const vector3& centre, float radius, float bottom, float low, float high, int sides,
+                              uint32_t seed) {
+  constexpr float PI = 3.14159265f;
+  if (sides < 3 || positions.size() + 2 * size_t(sides) > 0x10000) return false;
+  const uint16_t base = static_cast<uint16_t>(positions.size());
+  uint32_t state = seed ? seed : 1u;
+  for (int s = 0; s < sides; ++s) {
+    // A small xorshift: peaks drawn between the two heights, the same for the same seed.
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const float top = low + (high - low) * float(state % 1000u) / 999.0f;
+    const float turn = 2.0f * PI * float(s) / float(sides);
+    const vector3 rim{radius * std::cos(turn), 0.0f, radius * std::sin(turn)};
+    positions.push_back(centre + rim + vector3{0.0f, bottom, 0.0f});
+    positions.push_back(centre + rim + vector3{0.0f, top, 0.0f});
+  }
+  auto at = [&](int s, int upper) { return static_cast<uint16_t>(base + (s % sides) * 2 + upper); };
+  for (int s = 0; s < sides; ++s) {
+    const float mid = 0.5f * (bottom + low);
+    triangle_in(*this, at(s, 0), at(s, 1), at(s + 1, 1), centre + vector3{0.0f, mid, 0.0f});
+    triangle_in(*this, at(s, 0), at(s + 1, 1), at(s + 1, 0), centre + vector3{0.0f, mid, 0.0f});
+  }
+  return true;
+}
+
 std::vector<vector3> mesh_geometry::vertex_normals() const {
   std::vector<vector3> normals(positions.size());
   for (size_t t = 0; t + 2 < indices.size(); t += 3) {

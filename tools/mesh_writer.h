@@ -73,6 +73,14 @@ struct mesh_geometry {
   // Adds a capsule around the segment a-b: 12 sides, three rings on each end cap and a pole at
   // each end, its triangles facing out; false when the u16 indices run out.
   bool add_capsule(const vector3& a, const vector3& b, float radius);
+  // Adds half an ellipsoid around `centre` (horizontal radius, height above it; a negative height
+  // makes a bowl below it): `sides` around, `rings` from the rim to a pole, its triangles facing
+  // the centre (a sky dome or a cloud layer seen from below); false when the u16 indices run out.
+  bool add_dome(const vector3& centre, float radius, float height, int sides, int rings);
+  // Adds a ring wall around `centre` from `bottom` up to a ragged top (between `low` and `high`
+  // above the centre, the same skyline for the same `seed`): `sides` quads facing in (a mountain
+  // silhouette); false when the u16 indices run out.
+  bool add_ridge(const vector3& centre, float radius, float bottom, float low, float high, int sides, uint32_t seed);
   // Each vertex's normal: the unit sum of its triangles' area-weighted face normals (up when
   // that sum is zero or overflows).
   std::vector<vector3> vertex_normals() const;

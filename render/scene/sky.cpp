@@ -185,7 +185,7 @@ rl_skybox_renderable_instance* skybox_instance_new() {
   return made;
 }
 
-bool skybox_instance_add_layer(sky_layer* layer) {
+bool skybox_instance_add_layer(rl_renderable_instance* layer) {
   if (!g_current || !layer || g_current->layer_count >= SKYBOX_LAYERS_MAX) return false;
   g_current->layers[g_current->layer_count++] = layer;
   return true;

@@ -1,13 +1,12 @@
 #pragma once
-// The sky renderables: the skybox instance that owns up to four layers (the dome and cloud
-// layers the sky code builds) and draws, before a chosen layer, the orbitals as camera-facing
+// The sky renderables: the skybox instance that draws up to four layers (the dome and cloud mesh
+// instances the sky code builds) and, before a chosen layer, the orbitals as camera-facing
 // squares, the star field (5,000 point and 1,000 billboard stars, built once from the star
-// catalogue) and the meteor shower (16 meteors crossing the sky at height 200).
+// catalogue) and the meteor shower (16 meteors crossing the sky at height 200); it also keeps the
+// weather's lightning flashes (at most 15) for the frame.
 //
-// MINIMAL: the sky code of the level objects, which builds the layers as renderable instances, is
-// not built: layers are `sky_layer` objects and every draw goes through a `sky_draw_backend`
-// (render/scene/sky_draw implements it over the sky shaders); the data, the vertex contents and the
-// draw order are complete here.
+// Every draw goes through a `sky_draw_backend` (render/scene/sky_draw implements it over the
+// renderer), so the draw order can be checked without a device.
 
 #include <cstdint>
 
@@ -88,17 +87,19 @@ void meteor_shower_write_vertices(const rl_meteor_shower& shower, float* out);
 
 // ---- Skybox instance ----
 
-// MINIMAL: stands in for the renderable instance a sky layer is.
-class sky_layer {
- public:
-  virtual ~sky_layer() = default;
-  // A dome layer's ten gradient colours (west 0..3, zenith, east 0..3, zenith); null for others.
-  virtual const vector4* gradient() const { return nullptr; }
-};
-
+class rl_renderable_instance;
 struct rl_skybox_renderable_instance;
 
-// MINIMAL: the draw state and shaders the sky draws through.
+constexpr int SKY_FLASHES_MAX = 15;
+
+// A lightning flash of the weather as the sky keeps it: where it lights the sky from and how
+// strongly.
+struct sky_flash {
+  vector3 direction;
+  float strength = 0.0f;
+};
+
+// The draw state and the draws the sky goes through.
 class sky_draw_backend {
  public:
   virtual ~sky_draw_backend() = default;
@@ -107,7 +108,8 @@ class sky_draw_backend {
   virtual void sky_begin() = 0;
   virtual void sky_end() = 0;
   virtual void set_blend_mode(int mode) = 0;
-  virtual void draw_layer(sky_layer* layer, const vector3& position) = 0;
+  // A layer: a mesh instance whose materials the sky code feeds, placed at the sky's position.
+  virtual void draw_layer(rl_renderable_instance* layer, const vector3& position) = 0;
   // A camera-facing square at `centre` with half-size `half_size`.
   virtual void draw_orbital(const tod_orbital_render& orbital, const vector3& centre, float half_size) = 0;
   virtual void draw_stars(const rl_star_field& field) = 0;
@@ -118,15 +120,17 @@ class sky_draw_backend {
 };
 
 // One of the renderer's pooled classes: taken from its pool of 2 (tag SKYBOX_CLASS_TAG), given
-// back by `release` (deferred while render commands are), which destroys it: its layers go.
+// back by `release` (deferred while render commands are). The layers stay their maker's.
 struct rl_skybox_renderable_instance : rl_base_object {
   ~rl_skybox_renderable_instance() override;
   void release() override;
 
   uint32_t tag = SKYBOX_CLASS_TAG;
   vector3 position;
-  sky_layer* layers[SKYBOX_LAYERS_MAX] = {};
+  rl_renderable_instance* layers[SKYBOX_LAYERS_MAX] = {};
   int layer_count = 0;
+  sky_flash flashes[SKY_FLASHES_MAX];
+  int flash_count = 0;
   tod_orbital_render orbitals[TOD_ORBITALS_MAX];
   int orbital_count = 0;
   int insert_index = 0;
@@ -135,7 +139,7 @@ struct rl_skybox_renderable_instance : rl_base_object {
 // An instance from the pool of 2, or null when the pool is empty.
 rl_skybox_renderable_instance* skybox_instance_new();
 // Adds a layer to the instance made last; false when it has 4 (or there is none).
-bool skybox_instance_add_layer(sky_layer* layer);
+bool skybox_instance_add_layer(rl_renderable_instance* layer);
 // Gives it back to the pool (its `release`).
 void skybox_instance_release(rl_skybox_renderable_instance* instance);
 // The pool the renderer's factory builds (tests build it from their own memory).

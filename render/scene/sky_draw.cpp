@@ -12,6 +12,8 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/device/rl_device.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh_instance.h"
 #include "render/scene/scene_renderer_state.h"
 #include "render/scene/sky.h"
 
@@ -26,10 +28,8 @@ constexpr float METEOR_TAIL_SECONDS = 0.25f;
 constexpr uint32_t SKY_DEPTH_VARIANT = 1;  // test less-equal, no write: only where nothing stands
 constexpr uint32_t SKY_BLEND_VARIANT = 4;  // colour channels only
 constexpr uint32_t STENCIL_MARK_MODE = 1;
-// Registers of the sky shaders' parameters (pixel and vertex both receive them).
-constexpr uint32_t REG_GRADIENT = 20;  // ten colours
-constexpr uint32_t REG_VIEW = 30;      // right, up, forward, (tan x, tan y)
-constexpr uint32_t REG_STRENGTH = 20;  // stars and meteors: strength; orbitals: tint
+// The register of the star and meteor strength and of an orbital's tint.
+constexpr uint32_t REG_STRENGTH = 20;
 
 rl_skybox_renderable_instance* g_skybox = nullptr;
 float g_time = -1.0f;
@@ -85,26 +85,11 @@ class sky_gl_backend final : public sky_draw_backend {
         uint32_t(mode) | (SKY_DEPTH_VARIANT << 6) | ((mark_ ? STENCIL_MARK_MODE : 0u) << 9) | (SKY_BLEND_VARIANT << 15);
     rl_draw_set_state(&word, true);
   }
-  void draw_layer(sky_layer* layer, const vector3&) override {
-    const vector4* gradient = layer != nullptr ? layer->gradient() : nullptr;
-    int32_t shader = rl_shader_find("zvk-sky-dome");
-    if (gradient == nullptr || shader < 0 || camera_ == nullptr) return;
-    rl_constant_record constants[14];
-    for (int i = 0; i < 10; ++i)
-      constants[i] = {{gradient[i].x, gradient[i].y, gradient[i].z, gradient[i].w}, REG_GRADIENT + uint32_t(i)};
-    const matrix33& o = camera_->transform.orientation;
-    float tan_y = std::tan(camera_->field_of_view * 0.5f * PI / 180.0f);
-    float tan_x = tan_y * width_ / std::max(height_, 1.0f);
-    constants[10] = {{o.right.x, o.right.y, o.right.z, 0.0f}, REG_VIEW};
-    constants[11] = {{o.up.x, o.up.y, o.up.z, 0.0f}, REG_VIEW + 1};
-    constants[12] = {{o.forward.x, o.forward.y, o.forward.z, 0.0f}, REG_VIEW + 2};
-    constants[13] = {{tan_x, tan_y, 0.0f, 0.0f}, REG_VIEW + 3};
-    // uv carries the clip position the shader turns into the view ray.
-    g_strip[0] = vertex(0.0f, 0.0f, -1.0f, 1.0f, 0xFFFFFFFFu);
-    g_strip[1] = vertex(width_, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
-    g_strip[2] = vertex(0.0f, height_, -1.0f, -1.0f, 0xFFFFFFFFu);
-    g_strip[3] = vertex(width_, height_, 1.0f, -1.0f, 0xFFFFFFFFu);
-    rl_draw_shader_user(shader, renderer_, 4, 2, 12, RL_PRIM_STRIDE_2D, g_strip, 0, nullptr, 14, constants);
+  // The layer's materials bind their sky shaders; the draw leaves no material bound behind it.
+  void draw_layer(rl_renderable_instance* layer, const vector3&) override {
+    if (layer == nullptr) return;
+    layer->draw(nullptr, nullptr, RL_DRAW_KEEP_MATERIAL);
+    rl_material_handle_unbind();
     g_counts.layers++;
   }
   void draw_orbital(const tod_orbital_render& orbital, const vector3&, float half_size) override {

@@ -1,10 +1,11 @@
 #pragma once
-// The sky step of the scene renderer: the skybox the sky code made, drawn at the far plane through
-// the sky shaders ("zvk-sky-dome", "zvk-orbital", "zvk-skybox-stars", "zvk-skybox-meteors").
+// The sky step of the scene renderer: the skybox the sky code made, drawn at the far plane. Its
+// layers are mesh instances drawn with their own sky materials ("zvk-skybox", "zvk-skybox-matte",
+// "zvk-skybox-clouds"); the orbitals, stars and meteors use "zvk-orbital", "zvk-skybox-stars" and
+// "zvk-skybox-meteors".
 //
-// MINIMAL: the renderable-instance draw of sky layers and the star field's own vertex buffers are
-// not built: the dome layer is a screen quad whose shader builds the view ray from the camera, and
-// stars, orbitals and meteors are projected on the CPU and drawn as quads and lines in pixels.
+// MINIMAL: the star field's own vertex buffers are not built: stars, orbitals and meteors are
+// projected on the CPU and drawn as quads and lines in pixels.
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "base/whole_file.h"
 #include "characters/anim_rig_registry.h"
 #include "tests/tools/tool_run.h"
+#include "tools/mesh_writer.h"
 
 namespace {
 
@@ -192,4 +193,64 @@ TEST_F(cmd_mesh_test, bad_bone_weights_are_refused_with_their_line) {
                            "weights 0 0.5 3 0.495\n");
   tool_result r = run_tool({"mesh", "create", path("ok.ccmesh_pc"), desc});
   EXPECT_EQ(r.code, 0) << r.output;
+}
+
+// Sky shapes: every triangle of a dome, a bowl and a ridge faces the centre (the viewer inside
+// sees them all), the ridge's tops stay between its two heights and the same seed draws the same
+// skyline; bad counts are refused with their line.
+TEST(mesh_geometry_sky, domes_bowls_and_ridges_face_the_centre) {
+  struct {
+    const char* shape;
+    float height;
+    size_t vertices;
+  } cases[] = {{"dome", 100.0f, 8 * 3 + 1}, {"bowl", -30.0f, 8 * 3 + 1}, {"ridge", 0.0f, 2 * 8}};
+  const vector3 centre{5.0f, 2.0f, -3.0f};
+  for (const auto& c : cases) {
+    mesh_geometry g;
+    const bool ridge = std::string(c.shape) == "ridge";
+    ASSERT_TRUE(ridge ? g.add_ridge(centre, 50.0f, -10.0f, 4.0f, 12.0f, 8, 7)
+                      : g.add_dome(centre, 50.0f, c.height, 8, 3))
+        << c.shape;
+    EXPECT_EQ(g.positions.size(), c.vertices) << c.shape;
+    ASSERT_FALSE(g.indices.empty());
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+      const vector3 a = g.positions[g.indices[t]], b = g.positions[g.indices[t + 1]], d = g.positions[g.indices[t + 2]];
+      const vector3 to_centre = centre - (a + b + d) * (1.0f / 3.0f);
+      EXPECT_GT(vector3_dot(vector3_cross(b - a, d - a), to_centre), 0.0f) << c.shape << " triangle " << t / 3;
+    }
+    if (!ridge) continue;
+    mesh_geometry again;
+    ASSERT_TRUE(again.add_ridge(centre, 50.0f, -10.0f, 4.0f, 12.0f, 8, 7));
+    for (size_t v = 0; v < g.positions.size(); ++v) {
+      EXPECT_FLOAT_EQ(g.positions[v].y, again.positions[v].y);
+      if (v % 2 == 1) {
+        EXPECT_TRUE(g.positions[v].y >= centre.y + 4.0f && g.positions[v].y <= centre.y + 12.0f);
+      }
+    }
+  }
+  mesh_geometry g;
+  EXPECT_FALSE(g.add_dome(centre, 50.0f, 10.0f, 2, 3));  // fewer than three sides
+  EXPECT_FALSE(g.add_ridge(centre, 50.0f, 0.0f, 1.0f, 2.0f, 2, 1));
+}
+
+TEST_F(cmd_mesh_test, sky_shapes_are_written_and_bad_ones_refused) {
+  std::string desc = write("sky.txt",
+                           "lit\nmaterial sky zvk-skybox\ndome 0 0 0 500 100 16 4\ndome 0 0 0 500 -100 16 2\n"
+                           "ridge 0 0 0 480 -100 4 12 32 9\n");
+  ASSERT_EQ(run_tool({"mesh", "create", path("sky.csmesh_pc"), desc}).code, 0);
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"dome 0 0 0 500 100 2 4\n", "line 1: expected: dome X Y Z RADIUS HEIGHT SIDES RINGS"},
+      {"dome 0 0 0 500 100 16\n", "line 1: expected: dome X Y Z RADIUS HEIGHT SIDES RINGS"},
+      {"ridge 0 0 0 480 -100 4 12 32 -1\n", "line 1: expected: ridge X Y Z RADIUS BOTTOM LOW HIGH SIDES SEED"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string bad = write("s" + std::to_string(n++) + ".txt", c.text);
+    tool_result r = run_tool({"mesh", "create", path("x.csmesh_pc"), bad});
+    EXPECT_EQ(r.code, 1) << c.text;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\n" << r.err;
+  }
 }

@@ -31,7 +31,7 @@
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
 #include "world/level/saved_world.h"
-#include "world/level/sky.h"
+#include "world/level_objects/sky_layers.h"
 #include "world/level/zone_streamer.h"
 #include "world/level_objects/start_nodes.h"
 #include "world/level_objects/zone_object.h"
@@ -517,6 +517,7 @@ void level_shutdown() {
   if (g_release_observer) g_release_observer(&world_main());
   hub_step(level_world_left(), "world left");
   world_release();
+  sky_world_unload();
   level_end();
   const world& w = world_main();
   std::printf("zvk: territory %s released: %d zones, %d objects, %d zone files left\n", territory_name(),

@@ -12,6 +12,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "base/whole_file.h"
 #include "camera/demo_camera.h"
 #include "game/render_wiring.h"
 #include "platform/gfx/gl/gl_device.h"
@@ -31,7 +32,7 @@
 #include "tools/png_image.h"
 #include "world/districts.h"
 #include "world/level/demo_scene.h"
-#include "world/level/sky.h"
+#include "world/level_objects/sky_layers.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr uint32_t DEFAULT_DISTRICT = 0x100;
 
 struct sky_capture : testing::Test {
   render_test::gl_render_world world;
+  std::vector<uint8_t> mesh_images[4];  // the sky's meshes are read in place: kept while loaded
   rl_renderer* renderer = nullptr;
   rl_device* device = nullptr;
   bool up = false;
@@ -59,6 +61,8 @@ struct sky_capture : testing::Test {
     ASSERT_TRUE(tod_world_init());
     time_of_day_load_territory("default");
     ASSERT_TRUE(sky_init()) << thread_scratch_text();
+    ASSERT_TRUE(load_sky_mesh(0, "zvk_skybox") && load_sky_mesh(2, "skybox_clouds")) << thread_scratch_text();
+    ASSERT_TRUE(sky_world_load()) << thread_scratch_text();
     random_seed(7);
     star_field_init(star_field());
     meteor_shower_init(meteor_shower(), 0.0f);
@@ -68,6 +72,7 @@ struct sky_capture : testing::Test {
     sky_draw_set_time(-1.0f);
     if (up) {
       sky_shutdown();
+      mesh_libraries_clear();
       tod_world_unload();
       tod_global_clear();
       district_stand_in_clear();
@@ -76,6 +81,16 @@ struct sky_capture : testing::Test {
       demo_scene_release();
       world.close();
     }
+  }
+
+  // The sky's mesh from the demo content, as its container would deliver it.
+  bool load_sky_mesh(int slot, const char* base) {
+    const std::string stem = build_paths::data_dir() + "/" + base;
+    std::vector<uint8_t>& cpu = mesh_images[slot];
+    std::vector<uint8_t>& gpu = mesh_images[slot + 1];
+    return read_whole_file((stem + ".csmesh_pc").c_str(), cpu) && read_whole_file((stem + ".gsmesh_pc").c_str(), gpu) &&
+           static_mesh_load((std::string(base) + ".csmesh_pc").c_str(), nullptr, cpu.data(), uint32_t(cpu.size()),
+                            gpu.data(), uint32_t(gpu.size()));
   }
 
   // One frame at the hour; `adjust` runs after the render callbacks set the sky's values.
@@ -117,7 +132,7 @@ void keep(const gfx_image& image, const char* path) {
 TEST_F(sky_capture, noon_shows_a_brighter_sky_and_ground_than_night) {
   gfx_image noon = shot(12);
   EXPECT_FLOAT_EQ(tod_clock_hours, 12.0f);
-  EXPECT_EQ(sky_draw_last_counts().layers, 1);
+  EXPECT_EQ(sky_draw_last_counts().layers, 2);  // the dome with its mountains, the clouds
   gfx_image night = shot(22);
   ASSERT_EQ(noon.rgba.size(), night.rgba.size());
   const uint32_t band = noon.height / 10;
@@ -134,6 +149,7 @@ TEST_F(sky_capture, stars_show_above_the_horizon_at_night_strength_only) {
       star_field().strength = strength;
       meteor_shower().strength = 0.0f;
       sky_instance()->orbital_count = 0;
+      sky_instance()->layer_count = 1;  // the dome alone: the clouds would break its rows
     };
   };
   gfx_image dark = shot(0, stars_only(0.0f));
@@ -148,9 +164,10 @@ TEST_F(sky_capture, stars_show_above_the_horizon_at_night_strength_only) {
       if (luminance(lit, x, y) > luminance(dark, x, y) + 30.0f) (y < ground ? above : below)++;
   EXPECT_GT(above, 20);
   EXPECT_EQ(below, 0);
-  // Without stars the night dome is smooth: no pixel of the top fifth (sky only) stands out of its row.
+  // Without stars the night dome is smooth: no pixel of the top tenth (sky only, above the
+  // mountain silhouettes on the horizon) stands out of its row.
   int bright = 0;
-  for (uint32_t y = 0; y < dark.height / 5; ++y) {
+  for (uint32_t y = 0; y < dark.height / 10; ++y) {
     float row = mean_luminance(dark, y, 1);
     for (uint32_t x = 0; x < dark.width; ++x)
       if (luminance(dark, x, y) > row + 30.0f) bright++;

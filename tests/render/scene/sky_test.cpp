@@ -12,7 +12,7 @@
 #include "render/resources/object_pool.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky.h"
-#include "world/level/sky.h"
+#include "world/level_objects/sky_layers.h"
 
 namespace {
 
@@ -24,18 +24,22 @@ class trace_backend final : public sky_draw_backend {
   void sky_begin() override { trace.push_back("begin"); }
   void sky_end() override { trace.push_back("end"); }
   void set_blend_mode(int mode) override { trace.push_back("blend " + std::to_string(mode)); }
-  void draw_layer(sky_layer* layer, const vector3&) override { trace.push_back("layer " + name_of(layer)); }
+  void draw_layer(rl_renderable_instance* layer, const vector3&) override {
+    trace.push_back("layer " + name_of(layer));
+  }
   void draw_orbital(const tod_orbital_render&, const vector3&, float) override { trace.push_back("orbital"); }
   void draw_stars(const rl_star_field&) override { trace.push_back("stars"); }
   void draw_meteors(const rl_meteor_shower&) override { trace.push_back("meteors"); }
   float now() override { return time; }
   float view_distance() override { return 1000.0f; }
 
-  sky_layer* layers[2] = {&l0_, &l1_};
+  // Two layers known by their addresses only: the trace never draws them.
+  rl_renderable_instance* layers[2] = {reinterpret_cast<rl_renderable_instance*>(&l0_),
+                                       reinterpret_cast<rl_renderable_instance*>(&l1_)};
 
  private:
-  sky_layer l0_, l1_;
-  std::string name_of(sky_layer* layer) { return layer == &l0_ ? "0" : "1"; }
+  int l0_ = 0, l1_ = 0;
+  std::string name_of(rl_renderable_instance* layer) { return layer == layers[0] ? "0" : "1"; }
 };
 
 TEST(star_field, packs_latitude_limit_and_minimum_size) {
@@ -173,8 +177,10 @@ TEST_F(sky_update, strengths_orbitals_and_insert_index) {
   ASSERT_TRUE(tod_world_init());
   tod_global_clear();
   ASSERT_TRUE(sky_init());
+  // Without the sky's meshes the skybox has no layers; its stars and orbitals still draw.
+  ASSERT_TRUE(sky_world_load()) << thread_scratch_text();
   ASSERT_NE(sky_instance(), nullptr);
-  EXPECT_EQ(sky_instance()->layer_count, 1);
+  EXPECT_EQ(sky_instance()->layer_count, 0);
   tod_clock_hours = 5.0f;
   // The time of day's callback runs first and the sky reads what it wrote.
   render_callback_list_run(game_render_callbacks());
@@ -183,10 +189,40 @@ TEST_F(sky_update, strengths_orbitals_and_insert_index) {
   EXPECT_EQ(sky_instance()->insert_index, 1);
   EXPECT_EQ(sky_instance()->orbital_count, 0);
   // The default gradient, premultiplied.
-  EXPECT_FLOAT_EQ(sky_dome().gradient()[4].x, 0.858f * 3.0f);
+  EXPECT_FLOAT_EQ(sky_values().hemisphere[4].x, 0.858f * 3.0f);
   EXPECT_FLOAT_EQ(sky_values().fog[0], 100.0f);
   EXPECT_TRUE(sky_values().mountains.enabled);
   sky_shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// A layer's scale: the sky's size over the half width and depth, the height setting over the half
+// height, and the half height; its offset less the camera's height only while it follows.
+TEST(sky_layers, layer_fit_from_the_sub_mesh_box) {
+  const struct {
+    vector3 lo, hi;
+    float height, offset, camera;
+    bool follow;
+    vector4 scale;
+    float expected_offset;
+  } cases[] = {
+      {{-500, -100, -250}, {500, 100, 250}, 100, 100, 30, false, {SKY_SIZE / 500, 1, SKY_SIZE / 250, 100}, 100},
+      {{-480, -100, -480}, {480, 12, 480}, 100, 10, 30, true, {SKY_SIZE / 480, 100.0f / 56, SKY_SIZE / 480, 56}, -20},
+  };
+  for (const auto& c : cases) {
+    const sky_layer_fit fit = sky_layer_fit_box(c.lo, c.hi, c.height, c.offset, c.follow, c.camera);
+    EXPECT_FLOAT_EQ(fit.scale.x, c.scale.x);
+    EXPECT_FLOAT_EQ(fit.scale.y, c.scale.y);
+    EXPECT_FLOAT_EQ(fit.scale.z, c.scale.z);
+    EXPECT_FLOAT_EQ(fit.scale.w, c.scale.w);
+    EXPECT_FLOAT_EQ(fit.offset.x, c.expected_offset);
+  }
+  // A flat box does not divide by zero.
+  const sky_layer_fit flat = sky_layer_fit_box({-1, 0, -1}, {1, 0, 1}, 100, 0, false, 0);
+  EXPECT_TRUE(std::isfinite(flat.scale.y));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 namespace {
 
+bool no_claim(const npc*, const vector3&, bool*, float) { return false; }
 object* no_piece() { return nullptr; }
 bool no_area(const vector3&) { return false; }
 bool no_npc(const npc*) { return false; }
@@ -19,6 +20,7 @@ bool no_handle(object_handle* out) {
 bool no_position(vector3*) { return false; }
 
 constexpr ai_activity_services DEFAULTS{
+    .activity_any_claims = no_claim,
     .raid_building_piece = no_piece,
     .raid_demolition_area_contains = no_area,
     .raid_lists_squad = no_npc,
@@ -29,6 +31,7 @@ constexpr ai_activity_services DEFAULTS{
     .courier_chase_active = none_running,
     .courier_chase_is_courier_vehicle = no_human,
     .courier_chase_speed = no_speed,
+    .courier_chase_target = no_piece,
     .vrail_running = none_running,
     .vrail_state = no_state,
     .vrail_squad_handle = no_handle,

@@ -12,6 +12,11 @@ class npc;
 class object;
 
 struct ai_activity_services {
+  // ---- claims ----
+  // MINIMAL: no activity runs, so none claims a position (the answer is left as it is).
+  // Asks every activity whether it claims the position for the owner; when one does, *answer
+  // (its verdict) decides for the caller.
+  bool (*activity_any_claims)(const npc* owner, const vector3& position, bool* answer, float margin);
   // ---- raids ----
   // MINIMAL: the activities are not built: no raid runs (no building piece, no demolition area,
   // no listed squad, member, target or defender).
@@ -25,10 +30,11 @@ struct ai_activity_services {
   // MINIMAL: no house arrest runs: it lists no npc.
   bool (*house_arrest_lists_npc)(const npc* n);
   // ---- courier chase ----
-  // MINIMAL: no courier chase runs: no courier vehicle, speed 0.
+  // MINIMAL: no courier chase runs: no courier vehicle, speed 0, no target.
   bool (*courier_chase_active)();
   bool (*courier_chase_is_courier_vehicle)(const human* h);
   float (*courier_chase_speed)();
+  object* (*courier_chase_target)();
   // ---- the vehicle rail (the mission rail or the riding-shotgun activity) ----
   // MINIMAL: no rail runs: state -1, no squad, vehicle, rider or start position.
   bool (*vrail_running)();

@@ -1,6 +1,7 @@
 #include "ai/ai_confrontations.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
@@ -34,7 +35,9 @@ struct registry {
   bool participant_used[AI_CONFRONTATION_PARTICIPANTS_MAX] = {};
   critical_section confrontation_lock;
   critical_section participant_lock;
-  uint32_t serial = 0;  // shared by both pools, wraps at 2^25
+  // Shared by both pools, each bumping it under its own lock: atomic so the two never race. Kept
+  // unmasked; an id takes its low 25 bits (2^32 is a multiple of 2^25, so the wrap stays even).
+  std::atomic<uint32_t> serial{0};
 };
 
 registry& reg() {
@@ -44,8 +47,9 @@ registry& reg() {
 
 int32_t next_id(int slot) {
   registry& r = reg();
-  r.serial = (r.serial + 1) & static_cast<uint32_t>(AI_CONFRONTATION_SERIAL_WRAP - 1);
-  return static_cast<int32_t>((r.serial << AI_CONFRONTATION_SLOT_BITS) | static_cast<uint32_t>(slot));
+  const uint32_t serial =
+      (r.serial.fetch_add(1, std::memory_order_relaxed) + 1) & static_cast<uint32_t>(AI_CONFRONTATION_SERIAL_WRAP - 1);
+  return static_cast<int32_t>((serial << AI_CONFRONTATION_SLOT_BITS) | static_cast<uint32_t>(slot));
 }
 
 int slot_of(int32_t id) { return static_cast<int>(static_cast<uint32_t>(id) & AI_CONFRONTATION_SLOT_MASK); }

@@ -18,6 +18,7 @@
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "characters/world_state_services.h"
+#include "world/level_objects/safehouse.h"
 #include "world/world.h"
 
 const ai_awareness_kind_info AI_AWARENESS_KIND_TABLE[AI_AWARENESS_KINDS] = {
@@ -637,9 +638,7 @@ bool ai_ignores_player(const ai_awareness* a) {
   if (ai_ignore_player_switch || (n->ai_marks.flags & HUMAN_AI_IGNORES_PLAYER)) return true;
   const player* p = local_player_get();
   if (!p || team_get_attitude(n->team, p->team) >= ATTITUDE_NONE) return false;
-  // MINIMAL: the safehouses are not built: the player is never hidden in one.
-  const bool player_in_safehouse = false;
-  return !(n->ai_marks.flags & HUMAN_AI_SEES_INTO_SAFEHOUSES) && player_in_safehouse;
+  return !(n->ai_marks.flags & HUMAN_AI_SEES_INTO_SAFEHOUSES) && player_in_safehouse();
 }
 
 // ---- track and friendly fire ----

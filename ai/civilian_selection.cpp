@@ -5,6 +5,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/duty_services.h"
 #include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "app/mission_flow.h"
@@ -87,7 +88,7 @@ human* civilian_to_threaten(npc* n, bool current) {
   npc_ai_info* info = n->ai_info;
   const int kind = ai_squad_kind(info);
   vector3 dir;
-  const bool have_dir = kind == ORDERS_KIND_PATROL && ai_patrol_direction_known(&dir, n);
+  const bool have_dir = kind == ORDERS_KIND_PATROL && patrol_direction(&dir, n);
   if (!have_dir && kind != ORDERS_KIND_DEFEND && !human_get_operated_turret(n)) return nullptr;
   object_squad* squad = ai_get_squad(info);
   const vector3* dir_arg = have_dir ? &dir : nullptr;
@@ -154,7 +155,7 @@ bool oppress_test(npc* n, human* candidate) {
   const npc_ai_info* info = n->ai_info;
   vector3 dir;
   const int kind = ai_squad_kind(info);
-  const bool have_dir = kind == ORDERS_KIND_PATROL && ai_patrol_direction_known(&dir, n);
+  const bool have_dir = kind == ORDERS_KIND_PATROL && patrol_direction(&dir, n);
   return civilian_threat_test(n, ai_get_squad(info), candidate, false, kind, have_dir ? &dir : nullptr);
 }
 
@@ -164,5 +165,3 @@ bool incoming_projectile_is_thrown_explosive(object* obj) {
   return cls == WEAPON_CLASS_THROWN_CHARGE || cls == WEAPON_CLASS_THROWN_MINE || cls == WEAPON_CLASS_THROWN_GRENADE ||
          cls == WEAPON_CLASS_SINGULARITY_BOMB;
 }
-
-bool ai_patrol_direction_known(vector3*, npc*) { return false; }

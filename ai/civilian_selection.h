@@ -54,7 +54,3 @@ bool taunt_enemy_timer_free(const npc* n);
 bool oppress_test(npc* n, human* candidate);
 // The projectile's weapon is a thrown charge, mine or grenade or a singularity bomb.
 bool incoming_projectile_is_thrown_explosive(object* projectile);
-
-// The direction a patrolling squad walks (from its leader toward the patrol's next point).
-// MINIMAL: the patrol-direction rule belongs to the squad behaviours: no direction is known (false).
-bool ai_patrol_direction_known(vector3* out, npc* n);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/action_registry.h"
+#include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
@@ -126,15 +127,6 @@ bool both_npcs_without_damage(const npc* n, const human* target) {
   return target->subtype == OBJECT_SUBTYPE_NPC && npc_damage_between_npcs_off();
 }
 
-// MINIMAL: the activities are not built: the house arrest lists no NPC, no raid runs and no
-// activity claims a position.
-bool house_arrest_lists(const npc*) { return false; }
-bool defensive_raid_case(const npc*) { return false; }
-bool raid_member(const npc*) { return false; }
-bool activity_claims_position(const npc*, bool* answer) {
-  *answer = true;
-  return false;
-}
 // MINIMAL: the vehicle-use tests of the civilian and ambient behaviours are not built: no vehicle
 // has a ready turret.
 bool vehicle_has_ready_turret(const object*) { return false; }
@@ -295,7 +287,7 @@ bool melee_safe_position_before(ai_goal_context& c, npc* n) {
 // ---- finding the target ----
 
 int flush_out_evaluate(npc* n, const ai_world_state& current) {
-  if (ai_npc_is_civilian(n) || in_cover_step(n) || house_arrest_lists(n)) return -1;
+  if (ai_npc_is_civilian(n) || in_cover_step(n) || ai_activity_services_get().house_arrest_lists_npc(n)) return -1;
   human* t = ai_npc_target(n);
   if (!t || ai_npc_truce_with(n, t) || ai_target_known(current) || ai_npc_current_goal_is(n, "acquire_target_goal"))
     return -1;
@@ -354,7 +346,7 @@ int defensive_combat_evaluate(npc* n, const ai_world_state&) {
     const int block = ai_engage_block_reason(ai_npc_awareness(n), t);
     if (block != 0 && block != 1) return -1;
     const int area = ai_target_vs_squad_area(n, t);
-    if (house_arrest_lists(n) || area == 2) return AI_PRIORITY_DEFENSIVE_OUTSIDE;
+    if (ai_activity_services_get().house_arrest_lists_npc(n) || area == 2) return AI_PRIORITY_DEFENSIVE_OUTSIDE;
     return area == 1 ? AI_PRIORITY_DEFENSIVE : -1;
   }
   return ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED) ? AI_PRIORITY_DEFENSIVE_TRACKED : -1;
@@ -363,7 +355,7 @@ int defensive_combat_evaluate(npc* n, const ai_world_state&) {
 bool defensive_combat_before(ai_goal_context& c, npc* n) {
   npc_ai_info* info = info_of(n);
   human* t = located_target(n);
-  const bool raid = defensive_raid_case(n);
+  const bool raid = ai_activity_services_get().defensive_raid_defender(n);
   if (!info || (!t && !raid)) return false;
   object* squad_target = ai_squad_target(info);
   if (!squad_target) return false;
@@ -381,7 +373,7 @@ bool defensive_combat_before(ai_goal_context& c, npc* n) {
 
 void defensive_combat_found(npc* n, const ai_goal_context& c) {
   npc_ai_info* info = info_of(n);
-  if (info && defensive_raid_case(n)) {
+  if (info && ai_activity_services_get().defensive_raid_defender(n)) {
     info->goal_memory.defensive_position = c.destination;
     info->goal_memory.has_defensive_position = true;
   } else {
@@ -468,7 +460,10 @@ ai_awareness_entry* dodge_entry(npc* n) {
   return ai_awareness_query_first(a, queries, 2, OBJECT_HANDLE_NONE);
 }
 
-int dodge_evaluate(npc* n, const ai_world_state&) { return dodge_entry(n) ? AI_PRIORITY_DODGE : -1; }
+int dodge_evaluate(npc* n, const ai_world_state&) {
+  if (ai_npc_is_civilian(n)) return -1;
+  return dodge_entry(n) ? AI_PRIORITY_DODGE : -1;
+}
 
 bool dodge_before(ai_goal_context& c, npc* n) {
   const ai_awareness_entry* e = dodge_entry(n);
@@ -504,7 +499,7 @@ bool vehicle_target_allows(npc* n, human* t, int band, const weapon_info* wi) {
 
 int advance_evaluate(npc* n, const ai_world_state& current) {
   npc_ai_info* info = info_of(n);
-  if (!info || ai_npc_is_civilian(n) || house_arrest_lists(n)) return -1;
+  if (!info || ai_npc_is_civilian(n) || ai_activity_services_get().house_arrest_lists_npc(n)) return -1;
   object* w = ai_npc_firearm(n);
   combat_target_info record;
   combat_target_info_begin(&record, n, w);
@@ -653,6 +648,7 @@ float retreat_margin(npc* n) {
 bool is_unset(const vector3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
 
 int retreat_evaluate(npc* n, const ai_world_state&) {
+  if (ai_npc_is_civilian(n)) return -1;
   npc_ai_info* info = info_of(n);
   const orders_info* o = ai_get_squad_orders(info);
   if (!o || o->kind != ORDERS_KIND_DEFEND) return -1;
@@ -663,7 +659,8 @@ int retreat_evaluate(npc* n, const ai_world_state&) {
     if (is_vururedo(n) && ai_awareness_head(ai_npc_awareness(n), AI_AW_ENEMY_LOCATION)) return -1;
     if (!target) return -1;
     bool answer = true;
-    if (ai_npc_flag_get(n, AI_NF_ACTIVITY_AREA) && activity_claims_position(n, &answer)) {
+    if (ai_npc_flag_get(n, AI_NF_ACTIVITY_AREA) &&
+        ai_activity_services_get().activity_any_claims(n, n->position, &answer, margin)) {
       if (!answer) return -1;
     } else {
       const float r = (target->type == BOUNDING_BOX_TYPE ? 0.0f : RETREAT_REACH) + margin;
@@ -674,7 +671,8 @@ int retreat_evaluate(npc* n, const ai_world_state&) {
       !ai_position_clear_of_squad_target(info, n->position, margin))
     return -1;
   int priority = ai_npc_alerted(ai_npc_awareness(n)) ? AI_PRIORITY_RETREAT_ALERT : AI_PRIORITY_RETREAT;
-  if (ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED) && !multi_match_active() && raid_member(n) && !rides(n))
+  if (ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED) && !multi_match_active() &&
+      ai_activity_services_get().raid_member_npc(n) && !rides(n))
     priority = AI_PRIORITY_RETREAT_RAID;
   const bool orders_clear = ai_position_clear_of_squad_target(info, o->target_position, 0.0f);
   if (orders_clear && (!target || ai_position_clear_of_squad_target(info, target->position, 0.0f))) return -1;

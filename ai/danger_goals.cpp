@@ -39,6 +39,7 @@
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
 #include "world/level_objects/navpoint.h"
+#include "world/level_objects/safehouse.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -151,8 +152,6 @@ int fetal_evaluate(npc* n, const ai_world_state&) { return ai_npc_flag_get(n, AI
 int surrender_evaluate(npc*, const ai_world_state&) { return -1; }
 int curfew_evaluate(npc* n, const ai_world_state&) { return n && civilian(n) && world_alert_level() >= 2 ? 5000 : -1; }
 
-// MINIMAL: the safehouses do not tell whether the player is inside one: he never is.
-bool player_in_safehouse() { return false; }
 int safehouse_evaluate(npc* n, const ai_world_state&) {
   if (!n) return -1;
   if (const object* v = object_from_handle(n->vehicle_handle)) {

@@ -1,6 +1,9 @@
 #include "ai/duty_goals.h"
 
+#include "ai/ai_activity_services.h"
+#include "ai/ai_despawn.h"
 #include "ai/ai_helpers.h"
+#include "ai/ai_moods.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/duty_services.h"
@@ -65,16 +68,15 @@ int world_alert_level() { return character_world_state_services_get().alert_leve
 // MINIMAL: the character table keeps no no-despawn flag yet: no character entry carries it.
 bool character_never_despawns(const npc*) { return false; }
 
-// MINIMAL: the despawn services' immediate test is not wired here yet: the vehicle flagged for
-// removal and the removal flag already answer for a removal in progress.
-bool immediate_despawn_test(const npc*) { return false; }
+// The despawn services' test: the character may vanish right now (far enough from the local
+// player, long past its deadline, or with no local player at all).
+bool immediate_despawn_test(const npc* n) {
+  bool off_screen = false;
+  return ai_despawn_allowed(n->ai_info, &off_screen);
+}
 
-// MINIMAL: the civilian moods are not built: no character has a mood.
-bool has_mood(const npc*) { return false; }
-
-// MINIMAL: the activities (courier chase, raids) are not built here: none runs.
-bool courier_chase_is_courier_vehicle(const npc*) { return false; }
-bool raid_running_lists(const npc*) { return false; }
+// The character walks with a civilian mood (its animation record's mood is set).
+bool has_mood(const npc* n) { return n->anim_mood != AI_MOOD_NONE; }
 
 void set_duty_destination(npc* n, const vector3& destination, float radius, float speed) {
   ai_duty_state* d = ai_duty_of(n);
@@ -337,7 +339,7 @@ int ai_patrol_path_evaluate(npc* n, const ai_world_state&) {
   const object_patrol* patrol = patrol_from_object(ai_squad_patrol(n->ai_info));
   if (!patrol) return NA;
   if ((patrol->patrol_flags & PATROL_LEADER_ONLY) && (!has_squad(n) || leads_squad(n))) return AI_PRI_PATROL_LEADER;
-  if (!n->is_dead() && courier_chase_is_courier_vehicle(n)) return AI_PRI_PATROL_COURIER;
+  if (!n->is_dead() && ai_activity_services_get().courier_chase_is_courier_vehicle(n)) return AI_PRI_PATROL_COURIER;
   return AI_PRI_PATROL;
 }
 
@@ -422,7 +424,7 @@ bool recent_fact(const npc* n, int kind) {
 int ai_reinforcement_evaluate(npc* n, const ai_world_state& current) {
   if (!n || !n->ai_info) return NA;
   const bool in_vehicle = own_vehicle(n) != nullptr;
-  if (raid_running_lists(n) && flag(n, AI_NF_ACTIVITY_TRACKED) && !flag(n, AI_NF_RAID_EXEMPT))
+  if (ai_activity_services_get().raid_lists_squad(n) && flag(n, AI_NF_ACTIVITY_TRACKED) && !flag(n, AI_NF_RAID_EXEMPT))
     return in_vehicle ? AI_PRI_REINFORCE_VEHICLE : AI_PRI_REINFORCE;
   vector3 at;
   if (squad_kind(n) != ORDERS_KIND_ATTACK || !reinforcement_position(n, &at)) return NA;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/combat_layer.h"
@@ -50,18 +51,6 @@ object* assigned_vehicle(const npc* n) {
 }
 
 bool has_fact(const npc* n, int kind) { return ai_awareness_head(&n->ai_info->awareness, kind) != nullptr; }
-
-// MINIMAL: the activities (vehicle rail, courier chase, house arrest) are not built here: none
-// runs and nobody is listed.
-bool vrail_running() { return false; }
-int vrail_state() { return -1; }
-bool vrail_squad_handle(object_handle*) { return false; }
-bool vrail_vehicle_handle(object_handle*) { return false; }
-bool vrail_is_ride_squad_member(const human*) { return false; }
-bool vrail_start_position(vector3*) { return false; }
-bool courier_chase_running() { return false; }
-object* courier_chase_target() { return nullptr; }
-bool house_arrest_lists_npc(const npc*) { return false; }
 
 // MINIMAL: no turret reports its aim-ready flag to the AI yet.
 bool turret_aim_ready(object*) { return false; }
@@ -145,8 +134,8 @@ void ai_man_flyer_plan_found(npc* n, const ai_goal_context& context) {
 // ---- the vehicle rail ----
 
 int ai_drive_on_rail_evaluate(npc* n, const ai_world_state&) {
-  if (!vrail_running()) return NA;
-  return vrail_is_ride_squad_member(n) ? AI_PRI_DRIVE_ON_RAIL : NA;
+  if (!ai_activity_services_get().vrail_running()) return NA;
+  return ai_activity_services_get().vrail_is_ride_squad_member(n) ? AI_PRI_DRIVE_ON_RAIL : NA;
 }
 
 bool ai_drive_on_rail_before_planning(ai_goal_context& context, npc* n) {
@@ -155,10 +144,10 @@ bool ai_drive_on_rail_before_planning(ai_goal_context& context, npc* n) {
   if (!v) v = squad_vehicle(n);
   if (!v || !npc_can_use_vehicle(v, n, 0) || !vehicle_seat_key_free(n, v, 0)) return false;
   context.vehicle = v;
-  switch (vrail_state()) {
+  switch (ai_activity_services_get().vrail_state()) {
     case 0: context.destination = context.patrol->position; return true;
     case 1: context.destination = n->position; return true;
-    default: return vrail_start_position(&context.destination);
+    default: return ai_activity_services_get().vrail_start_position(&context.destination);
   }
 }
 
@@ -258,7 +247,7 @@ void visit_passenger(npc* other, void* user) {
 
 object* rail_vehicle() {
   object_handle h = OBJECT_HANDLE_NONE;
-  return vrail_vehicle_handle(&h) ? ai_vehicle_from_handle(h) : nullptr;
+  return ai_activity_services_get().vrail_vehicle_handle(&h) ? ai_vehicle_from_handle(h) : nullptr;
 }
 
 human* needed_driver(object* v) {
@@ -268,7 +257,7 @@ human* needed_driver(object* v) {
       if (human* h = ai_vehicle_occupant(v, seat)) return h;
   if (v == rail_vehicle()) {
     object_handle squad = OBJECT_HANDLE_NONE;
-    const object_squad* s = vrail_squad_handle(&squad) ? squad_from_handle(squad) : nullptr;
+    const object_squad* s = ai_activity_services_get().vrail_squad_handle(&squad) ? squad_from_handle(squad) : nullptr;
     if (s && s->member_count > 0) return human_from_handle(s->members[0]);
   }
   return nullptr;
@@ -384,11 +373,13 @@ vector3 chase_point(const human* target, object** target_vehicle) {
 }  // namespace
 
 int ai_chase_target_evaluate(npc* n, const ai_world_state& current) {
-  if (!n || !n->ai_info || flag(n, AI_NF_NO_CHASE) || ai_npc_is_civilian(n) || house_arrest_lists_npc(n)) return NA;
+  if (!n || !n->ai_info || flag(n, AI_NF_NO_CHASE) || ai_npc_is_civilian(n) ||
+      ai_activity_services_get().house_arrest_lists_npc(n))
+    return NA;
   if (courier_case(n)) {
     if (npc_target_is_close_player(n)) return NA;
-    if (!multi_match_active() && courier_chase_running()) {
-      if (!courier_chase_target()) return NA;
+    if (!multi_match_active() && ai_activity_services_get().courier_chase_active()) {
+      if (!ai_activity_services_get().courier_chase_target()) return NA;
       return n->status.turret != OBJECT_HANDLE_NONE && !riding(n) ? AI_PRI_CHASE_NEAR : AI_PRI_CHASE_COURIER;
     }
     return AI_PRI_CHASE_COURIER;
@@ -415,7 +406,9 @@ int ai_chase_target_evaluate(npc* n, const ai_world_state& current) {
 bool ai_chase_target_before_planning(ai_goal_context& context, npc* n) {
   if (!n || !n->ai_info) return false;
   if (courier_case(n)) {
-    context.target = !multi_match_active() && courier_chase_running() ? courier_chase_target() : local_player_get();
+    context.target = !multi_match_active() && ai_activity_services_get().courier_chase_active()
+                         ? ai_activity_services_get().courier_chase_target()
+                         : local_player_get();
     return true;
   }
   human* target = ai_npc_target(n);

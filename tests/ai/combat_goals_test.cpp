@@ -6,20 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/action_registry.h"
+#include "ai/ai_activity_services.h"
 #include "ai/combat_layer.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
 #include "ai/plan_search.h"
 #include "base/random.h"
+#include "base/xtbl.h"
 #include "characters/equipment_services.h"
 #include "characters/human_equipment.h"
 #include "physics/physics_world.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/goal_scene_fixture.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/weapon.h"
 #include "world/inventory_items.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
+#include "world/prop_keys.h"
 
 namespace combat_goals_cases {
 namespace {
@@ -56,8 +64,18 @@ class combat_goal_test : public awareness_test {
     target_ = make_npc({0.0f, 0.0f, 20.0f}, "guard");  // Korid: hostile to the VIZ
     ASSERT_TRUE(soldier_ && target_);
     soldier_->status.target = target_->handle;
+    squad_tables_clear();
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Squads><Name>post</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
+        "</Table></root>");
+    ASSERT_NE(t, nullptr);
+    squad_definitions_load_from(t);
+    xtbl_close(t);
   }
   void TearDown() override {
+    for (int32_t id : orders_) orders_free(id);
+    squad_tables_clear();
+    ai_activity_services_reset();
     for (npc* n : {soldier_, target_}) {
       if (!n) continue;
       n->inventory = n->equipped_entry = nullptr;
@@ -94,6 +112,36 @@ class combat_goal_test : public awareness_test {
   ai_awareness_entry* know(npc* n, human* about, int kind) {
     return ai_awareness_new_entry(aw(n), about->handle, kind, OBJECT_TYPE_HUMAN, about->position, 1.0f, 0);
   }
+  // A building piece `offset` from the soldier that the soldier's squad defends (orders kind 1 with
+  // the piece as target and its position as the orders' position).
+  object* defend_piece(vector3 offset) {
+    prop_block block;
+    const vector3 p = soldier_->position + offset;
+    const float xyz[3] = {p.x, p.y, p.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    object* piece = object_create(w_, goal_scene::scene_piece_class(), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    prop_block squad_block;
+    prop_block_set_value(&squad_block, pk_just_pos.hash, xyz, sizeof xyz);
+    const int32_t index = squad_definition_index_of("post");
+    prop_block_set_value(&squad_block, pk_squad_def_index.hash, &index, 4);
+    object_squad* s =
+        squad_from_object(object_create(w_, object_type_id("object_squad"), &squad_block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&squad_block);
+    EXPECT_TRUE(piece && s) << thread_scratch_text();
+    if (!piece || !s) return nullptr;
+    s->orders = orders_alloc();
+    orders_.push_back(s->orders);
+    orders_info o;
+    o.kind = ORDERS_KIND_DEFEND;
+    o.target = piece->handle;
+    o.target_position = piece->position;
+    EXPECT_TRUE(orders_set_from_info(s->orders, o));
+    squad_add_member(s, soldier_->handle);
+    s->leader = soldier_->handle;
+    soldier_->ai_info->squad = s->handle;
+    return piece;
+  }
   void place_target(vector3 offset) { target_->position = soldier_->position + offset; }
   int rate(const char* class_name, const ai_world_state& s) { return (goal(class_name))->evaluate(soldier_, s); }
   void make_current(const char* class_name) { soldier_->ai_info->planner.current_goal = goal(class_name); }
@@ -102,21 +150,38 @@ class combat_goal_test : public awareness_test {
   npc* target_ = nullptr;
   inventory_entry entries_[4];
   int entry_count_ = 0;
+  std::vector<int32_t> orders_;
 };
 
 // ---- the rules ----
 
 TEST_F(combat_goal_test, a_civilian_never_fights_in_a_scene_where_a_soldier_would) {
+  ASSERT_TRUE(goal_scene::scene_piece_class());
   arm(soldier_, "rifle", 2);
   know(soldier_, target_, AI_AW_ENEMY_LOCATION);
   know(soldier_, target_, AI_AW_FIRST_CONTACT);
+  advance_ms(2000);
+  know(soldier_, target_, AI_AW_SHOT_AT);  // a fresh shot after the first contact has settled
+  ASSERT_NE(defend_piece({30.0f, 0.0f, 0.0f}), nullptr) << "the soldier stands far outside its post";
   const ai_world_state known = state_of({WS_TARGET_ACQUIRED, WS_MELEE_WEAPON_DRAWN});
-  const char* const fighting[] = {
-      "kill_enemy_goal",          "melee_goal",          "melee_vehicle_goal",    "melee_safe_position_goal",
-      "flush_out_target_goal",    "acquire_target_goal", "defensive_combat_goal", "combat_support_goal",
-      "adjust_cover_stance_goal", "reload_weapon_goal",  "advance_goal",          "fall_back_goal"};
+  const char* const fighting[] = {"kill_enemy_goal",
+                                  "melee_goal",
+                                  "melee_vehicle_goal",
+                                  "melee_safe_position_goal",
+                                  "flush_out_target_goal",
+                                  "acquire_target_goal",
+                                  "defensive_combat_goal",
+                                  "combat_support_goal",
+                                  "adjust_cover_stance_goal",
+                                  "reload_weapon_goal",
+                                  "dodge_goal",
+                                  "advance_goal",
+                                  "fall_back_goal",
+                                  "retreat_defensive_perimeter_goal"};
   EXPECT_EQ(rate("kill_enemy_goal", known), AI_PRIORITY_KILL_ENEMY) << "the soldier fights";
   EXPECT_EQ(rate("reload_weapon_goal", known), AI_PRIORITY_RELOAD_EMPTY);
+  EXPECT_EQ(rate("dodge_goal", known), AI_PRIORITY_DODGE);
+  EXPECT_GT(rate("retreat_defensive_perimeter_goal", known), 0);
   soldier_->team = TEAM_CIVILIAN;
   for (const char* g : fighting) {
     EXPECT_EQ(rate(g, known), -1) << g;
@@ -338,6 +403,26 @@ TEST_F(combat_goal_test, dodge_answers_a_shot_after_the_first_contact_has_settle
 }
 
 // ---- shared pieces ----
+
+// Retreating to the defended post: 400 for a soldier far outside it; 2050 for a tracked member of
+// a running raid; an activity that claims the soldier's position decides instead of the distance.
+TEST_F(combat_goal_test, retreat_asks_the_activities_about_raids_and_claimed_positions) {
+  ASSERT_TRUE(goal_scene::scene_piece_class());
+  ASSERT_NE(defend_piece({30.0f, 0.0f, 0.0f}), nullptr);
+  EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT);
+  ai_activity_services& activities = ai_activity_services_get();
+  activities.raid_member_npc = [](const npc*) { return true; };
+  EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT) << "not tracked";
+  ai_npc_flag_set(soldier_, AI_NF_ACTIVITY_TRACKED, true);
+  EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT_RAID);
+  activities.activity_any_claims = [](const npc*, const vector3&, bool* answer, float) {
+    *answer = false;
+    return true;
+  };
+  EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT_RAID) << "no activity area";
+  ai_npc_flag_set(soldier_, AI_NF_ACTIVITY_AREA, true);
+  EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), -1) << "the claiming activity says no";
+}
 
 TEST_F(combat_goal_test, the_flag_names_read_and_write_their_words) {
   struct row {

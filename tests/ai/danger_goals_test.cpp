@@ -8,6 +8,7 @@
 #include "ai/perception.h"
 #include "base/random.h"
 #include "characters/audio_services.h"
+#include "characters/human_ai_marks.h"
 #include "characters/human_queries.h"
 #include "characters/player.h"
 #include "characters/teams.h"
@@ -18,6 +19,8 @@
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/projectile.h"
 #include "world/explosion_info.h"
+#include "world/level_objects/safehouse.h"
+#include "world/prop_keys.h"
 
 namespace danger_goals_cases {
 namespace {
@@ -327,6 +330,39 @@ TEST_F(danger_test, a_cowering_civilian_is_one_whose_current_goal_is_cower) {
   n->ai_info->planner.current_goal = goal("cower_goal");
   EXPECT_TRUE(ai_npc_cowering(n));
   n->ai_info->planner.current_goal = nullptr;
+}
+
+// The player hides in a safehouse (a box region of 10 m around it): a safehouse seeker heads in, and
+// a hostile character ignores him unless it sees into safehouses.
+TEST_F(danger_test, while_the_player_hides_in_a_safehouse_seekers_go_in_and_hostiles_ignore_him) {
+  safehouses_world_load();
+  player* p = local_player({0.0f, 0.0f, -20.0f});
+  ASSERT_NE(p, nullptr);
+  const vector3 house_at = origin_ + vector3{0.0f, 0.0f, -60.0f};
+  prop_block block;
+  const float xyz[3] = {house_at.x, house_at.y, house_at.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  object* house = object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE);
+  ASSERT_NE(house, nullptr) << thread_scratch_text();
+  const float bb[6] = {-10, -5, -10, 10, 5, 10};
+  prop_block_set_value(&block, pk_bb.hash, bb, sizeof bb);
+  ASSERT_NE(object_create(w_, object_type_id("trigger_region"), &block, zone_, house->handle), nullptr)
+      << thread_scratch_text();
+  prop_block_free(&block);
+  ai_npc_flag_set(n, AI_NF_SAFEHOUSE_SEEKER, true);
+  ai_npc_flag_set(n, AI_NF_SAFEHOUSE_ALLOWED, true);
+
+  safehouses_update_pass();
+  EXPECT_EQ(rate(n, "go_into_safehouse_goal"), -1) << "the player stands outside";
+  EXPECT_FALSE(ai_ignores_player(aw(shooter)));
+  p->position = house_at + vector3{2.0f, 0.0f, 2.0f};
+  safehouses_update_pass();
+  ASSERT_TRUE(player_in_safehouse());
+  EXPECT_EQ(rate(n, "go_into_safehouse_goal"), 30000);
+  EXPECT_TRUE(ai_ignores_player(aw(shooter)));
+  shooter->ai_marks.flags |= HUMAN_AI_SEES_INTO_SAFEHOUSES;
+  EXPECT_FALSE(ai_ignores_player(aw(shooter)));
+  safehouses_world_load();
 }
 
 }  // namespace

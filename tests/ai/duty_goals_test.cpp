@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/awareness.h"
+#include "ai/civilian_selection.h"
 #include "ai/goal_rules.h"
 #include "app/mission_flow.h"
 #include "base/clock.h"
@@ -80,11 +81,22 @@ TEST_F(duty_goals_test, despawn_priorities_by_flag) {
       {"requested, despawn now", {AI_NF_DESPAWN_REQUESTED, AI_NF_DESPAWN_NOW, AI_NF_FLEE_PRONE}, 100000},
       {"requested, removal started", {AI_NF_DESPAWN_REQUESTED, AI_NF_REMOVAL_STARTED}, 100000},
   };
+  // The local player stands close and sees them all: nobody may vanish at once.
+  player* p = local_player({0, 0, 5});
+  ASSERT_NE(p, nullptr);
   for (const row& r : rows) {
     npc* n = guy();
     for (int f : r.flags) ai_npc_flag_set(n, f, true);
     EXPECT_EQ(rate(n, "despawn_goal"), r.expected) << r.name;
   }
+  // Once the player is more than 50 m away (or gone), a requested despawn may happen at once.
+  npc* far = guy();
+  ai_npc_flag_set(far, AI_NF_DESPAWN_REQUESTED, true);
+  ai_npc_flag_set(far, AI_NF_FLEE_PRONE, true);
+  p->position = at({0, 0, 51});
+  EXPECT_EQ(rate(far, "despawn_goal"), 100000) << "the player is 51 m away";
+  player_set_local(nullptr);
+  EXPECT_EQ(rate(far, "despawn_goal"), 100000) << "no local player";
   // A vehicle flagged for removal despawns its rider at once.
   npc* rider = guy({5, 0, 0});
   scene_vehicle* v = vehicle({5, 0, 0});
@@ -95,6 +107,7 @@ TEST_F(duty_goals_test, despawn_priorities_by_flag) {
 }
 
 TEST_F(duty_goals_test, idle_despawn_needs_five_seconds_of_idling_and_requests_the_despawn) {
+  ASSERT_NE(local_player({0, 0, 5}), nullptr);  // close by: the despawn waits for him to leave
   npc* n = guy();
   ai_npc_flag_set(n, AI_NF_IDLE_DESPAWN_ALLOWED, true);
   ai_npc_flag_set(n, AI_NF_AMBIENT_DESPAWN, true);
@@ -300,6 +313,24 @@ class duty_goal_table_test : public duty_goals_test {
   }
 };
 
+// A patrolling soldier threatens a civilian on its squad's way ahead even beyond 5 m, but not one
+// as far behind it.
+TEST_F(duty_goal_table_test, a_patrolling_soldier_threatens_a_civilian_ahead_on_the_patrol_way) {
+  npc* soldier = guy({}, TEAM_VIZ);
+  ASSERT_NE(squad(ORDERS_KIND_PATROL, {soldier}, patrol(0)), nullptr);  // the next point lies 40 m along +z
+  vector3 dir;
+  ASSERT_TRUE(patrol_direction(&dir, soldier));
+  EXPECT_NEAR(dir.z, 1.0f, 1e-5f);
+  npc* behind = guy({0, 0, -7}, TEAM_CIVILIAN);
+  npc* ahead = guy({0, 0, 7}, TEAM_CIVILIAN);
+  for (npc* c : {behind, ahead})
+    ai_awareness_new_entry(&soldier->ai_info->awareness, c->handle, AI_AW_UNFRIENDLY, OBJECT_TYPE_HUMAN, c->position,
+                           1.0f, 0);
+  EXPECT_EQ(civilian_to_threaten(soldier, false), static_cast<human*>(ahead));
+  ahead->position = at({0, 0, -7.5f});
+  EXPECT_EQ(civilian_to_threaten(soldier, false), nullptr) << "both behind, beyond 5 m";
+}
+
 using table = duty_goal_table_test;
 
 struct goal_case {
@@ -350,6 +381,12 @@ const goal_case DUTY_CASES[] = {
      [](table& t) {
        npc* n = t.flagged(AI_NF_FLEE_PRONE);
        ai_npc_flag_set(n, AI_NF_ACTION_NODE_USER, true);
+       return n;
+     }},
+    {"use_action_node_goal", "flee-prone, walking with a mood", -1,
+     [](table& t) {
+       npc* n = t.flagged(AI_NF_FLEE_PRONE);
+       n->anim_mood = 5;
        return n;
      }},
     {"use_action_node_goal", "flee-prone, nodes refused", -1,
@@ -423,6 +460,14 @@ const goal_case DUTY_CASES[] = {
        s.squad(ORDERS_KIND_PATROL, {n, s.guy({1, 0, 0})}, s.patrol(0x4));
        return n;
      }},
+    {"patrol_path_goal", "in the vehicle of a running courier chase", 70000,
+     [](table& t) {
+       ai_activity_services_get().courier_chase_is_courier_vehicle = [](const human*) { return true; };
+       table& s = t;
+       npc* n = s.guy();
+       s.squad(ORDERS_KIND_PATROL, {s.guy({1, 0, 0}), n}, s.patrol(0));
+       return n;
+     }},
     {"patrol_path_goal", "no patrol", -1, [](table& t) { return t.in_squad(ORDERS_KIND_PATROL); }},
     {"follow_leader_goal", "a member far from its leader and the orders' position", 610,
      [](table& t) {
@@ -459,6 +504,13 @@ const goal_case DUTY_CASES[] = {
     {"reinforcement_goal", "40 m from it", 1800,
      [](table& t) {
        return t.in_squad(ORDERS_KIND_ATTACK, {40, 0, 0});
+     }},
+    {"reinforcement_goal", "a tracked member of a raid's squad, on foot", 4200,
+     [](table& t) {
+       ai_activity_services_get().raid_lists_squad = [](const npc*) { return true; };
+       npc* n = t.in_squad(ORDERS_KIND_DEFAULT);
+       ai_npc_flag_set(n, AI_NF_ACTIVITY_TRACKED, true);
+       return n;
      }},
     {"reinforcement_goal", "there", -1,
      [](table& t) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "ai/ai_activity_services.h"
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
 #include "ai/goal_table.h"
@@ -165,6 +166,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
     ambient_army_event_reset();
     squad_tables_clear();
     squad_object_hooks_reset();
+    ai_activity_services_reset();
     awareness_test::TearDown();
   }
 

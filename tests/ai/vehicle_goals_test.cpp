@@ -239,6 +239,13 @@ const goal_case VEHICLE_CASES[] = {
        return n;
      },
      nothing},
+    {"drive_on_rail_goal", "a member of the running rail's ride squad", 90200,
+     [](table& t) {
+       ai_activity_services_get().vrail_running = [] { return true; };
+       ai_activity_services_get().vrail_is_ride_squad_member = [](const human*) { return true; };
+       return t.driver();
+     },
+     nothing},
     {"drive_on_rail_goal", "no rail runs", -1, [](table& t) { return t.driver(); }, nothing},
     {"wait_passenger_clear_goal", "the driver", 101000,
      [](table& t) {
@@ -353,6 +360,14 @@ const goal_case VEHICLE_CASES[] = {
      [](table& t) {
        npc* n = t.guy();
        t.target(n, t.guy({0, 0, 30}, 0));
+       return n;
+     },
+     target_known},
+    {"chase_target_goal", "a target 100 m away, under house arrest", -1,
+     [](table& t) {
+       ai_activity_services_get().house_arrest_lists_npc = [](const npc*) { return true; };
+       npc* n = t.guy();
+       t.target(n, t.guy({0, 0, 100}, 0));
        return n;
      },
      target_known},

@@ -96,13 +96,13 @@ TEST_F(attack_test, a_target_closer_than_3_m_ends_the_step_only_once_the_action_
   target_->position = soldier_->position + vector3{0.0f, 0.0f, 2.9f};
   timestamp_set(combat().action_time, 1000);
   EXPECT_EQ(attack_->update(soldier_), AI_STATUS_RUNNING);
-  advance_ms(1001);
+  awareness_testing::advance_ms(1001);
   EXPECT_EQ(attack_->update(soldier_), AI_STATUS_FAILED);
   EXPECT_GT(timestamp_time_left(combat().action_time), 0) << "re-armed for 500 ms";
   EXPECT_LE(timestamp_time_left(combat().action_time), ATTACK_TOO_CLOSE_RETRY_MS);
   // At 3 m the attack keeps running.
   target_->position = soldier_->position + vector3{0.0f, 0.0f, 3.0f};
-  advance_ms(ATTACK_TOO_CLOSE_RETRY_MS + 1);
+  awareness_testing::advance_ms(ATTACK_TOO_CLOSE_RETRY_MS + 1);
   EXPECT_EQ(attack_->update(soldier_), AI_STATUS_RUNNING);
 }
 

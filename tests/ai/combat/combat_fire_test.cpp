@@ -194,7 +194,7 @@ TEST_F(combat_fire_test, an_ally_that_just_opened_fire_holds_the_second_for_200_
   EXPECT_LE(wait, COMBAT_FRIENDLY_DELAY_MAX_MS);
   EXPECT_EQ(soldier_->ai_info->combat.burst_rounds, 0);
   EXPECT_FALSE(combat_try_fire(info, false)) << "still waiting";
-  advance_ms(wait + 1);
+  awareness_testing::advance_ms(wait + 1);
   ally_rifle->shots_fired = COMBAT_FRIENDLY_ROUNDS + 1;
   EXPECT_TRUE(combat_try_fire(info, false)) << "the ally's burst is under way";
   EXPECT_GT(soldier_->ai_info->combat.burst_rounds, 0);

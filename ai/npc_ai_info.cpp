@@ -14,6 +14,7 @@
 #include "characters/human_burning.h"
 #include "characters/human_cover.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_equipment.h"
 #include "characters/human_hits.h"
 #include "characters/human_look.h"
 #include "characters/human_queries.h"
@@ -21,10 +22,9 @@
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
-#include "characters/human_equipment.h"
 #include "weapons/turret.h"
-#include "weapons/weapon.h"
 #include "weapons/turret_fire.h"
+#include "weapons/weapon.h"
 #include "world/level_objects/squad.h"
 
 namespace {

@@ -125,7 +125,7 @@ struct ai_combat_state {
   timestamp stand_hold_time;
   timestamp melee_give_up_time;
   vector3 action_position{0.0f, 0.0f, 0.0f};  // the attack's walk destination
-  bool shot_at = false;                        // a shot at the character was registered
+  bool shot_at = false;                       // a shot at the character was registered
 };
 
 struct npc_ai_info {

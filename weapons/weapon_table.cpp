@@ -21,7 +21,6 @@
 #include "weapons/aim_drift.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/item_table.h"
-#include "weapons/weapon.h"
 #include "world/effect_hooks.h"
 #include "world/inventory_items.h"
 #include "world/materials.h"
@@ -707,21 +706,21 @@ void warn_case_mismatches(weapon_table& table, const xml_node* parsed, const cha
   }
 }
 
-// Ranged rows whose NPC firing decisions fall back: no firing pattern (single rounds at the NPC
+// Bullet and projectile rows whose NPC firing decisions fall back: no firing pattern (single rounds at the NPC
 // refire delay), a range or magazine size of 0 (the range and ammunition fractions count as 1.0).
 void warn_npc_firing(const weapon_table& table, const char* label) {
   for (int i = 0; i < table.count; ++i) {
     const weapon_info& row = table.rows[i];
-    if (!weapon_info_is_ranged(&row)) continue;
+    if (row.ammo_type != AMMO_BULLET && row.ammo_type != AMMO_PROJECTILE) continue;
     if (firing_patterns_loaded() && !row.npc_firing_pattern)
-      debug_printf("%s: warning: the weapon \"%s\" names no firing pattern: NPCs fire it one round at a time\n",
-                   label, row.name);
+      debug_printf("%s: warning: the weapon \"%s\" names no firing pattern: NPCs fire it one round at a time\n", label,
+                   row.name);
     if (row.range <= 0.0f)
       debug_printf("%s: warning: the weapon \"%s\" has a Range_Max of 0: NPCs treat every target as at full range\n",
                    label, row.name);
-    if (row.magazine_size <= 0 && (row.ammo_type == AMMO_BULLET || row.ammo_type == AMMO_PROJECTILE))
-      debug_printf("%s: warning: the weapon \"%s\" has a Magazine_Size of 0: NPCs count it as fully loaded\n",
-                   label, row.name);
+    if (row.magazine_size <= 0)
+      debug_printf("%s: warning: the weapon \"%s\" has a Magazine_Size of 0: NPCs count it as fully loaded\n", label,
+                   row.name);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
@@ -14,10 +15,9 @@
 #include "ai/npc_ai_info.h"
 #include "ai/target_acquisition.h"
 #include "ai/vehicle_use_rules.h"
-#include "ai/ai_checks.h"
 #include "ai/world_state.h"
-#include "base/random.h"
 #include "base/geometry.h"
+#include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/audio_services.h"
@@ -32,10 +32,10 @@
 #include "characters/teams.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/level_objects/population.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "world/level_objects/population.h"
 
 namespace {
 
@@ -243,8 +243,8 @@ int attack_choose_stance(const combat_target_info& info) {
   const ai_combat_state& combat = n->ai_info->combat;
   if (timer_running(combat.crouch_hold_time) && timer_elapsed(combat.stand_hold_time)) return STANCE_CROUCHED;
   if (timer_elapsed(combat.crouch_hold_time) && timer_running(combat.stand_hold_time)) return STANCE_STANDING;
-  return attack_stance_for_distance(info_of(info.weapon), info.target_distance, n->off_hand_item_handle != OBJECT_HANDLE_NONE,
-                                    n->crouch_state);
+  return attack_stance_for_distance(info_of(info.weapon), info.target_distance,
+                                    n->off_hand_item_handle != OBJECT_HANDLE_NONE, n->crouch_state);
 }
 
 int attack_stance_for_distance(const weapon_info* wi, float distance, bool riot_shield, int current) {

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_checks.h"
+#include "ai/ai_cover_partners.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/look_state.h"
 #include "ai/npc_ai_info.h"
 #include "ai/target_acquisition.h"
 #include "ai/vehicle_use_rules.h"
-#include "ai/ai_checks.h"
+#include "ai/world_state.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
@@ -44,6 +47,11 @@ npc_ai_info* ai_of(human* h) {
 }
 
 bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
+
+bool ai_category_is_firearm_weapon(object* o) {
+  const weapon_info* wi = info_of(o);
+  return wi && ai_category_is_firearm(wi->ammo_type);
+}
 
 // The modifier a target's vehicle (or the alert level, on foot) selects; null: none applies.
 const firing_pattern_modifier* target_modifier(const firing_pattern& pattern, const human* target) {
@@ -117,11 +125,54 @@ bool fire_or_wait(const firing_pattern* pattern, object* weapon_object, npc* own
 
 }  // namespace
 
-const firing_pattern* combat_weapon_pattern(const weapon_info* info) { return info ? info->npc_firing_pattern : nullptr; }
+const firing_pattern* combat_weapon_pattern(const weapon_info* info) {
+  return info ? info->npc_firing_pattern : nullptr;
+}
 
 npc* ai_covering_fire_partner(const npc_ai_info* info) {
-  if (!info || !timer_running(info->covering_partner.time)) return nullptr;
-  return ai_npc_of(object_from_handle(info->covering_partner.npc));
+  return info ? ai_active_npc_from_entry(info->covered_npc) : nullptr;
+}
+
+npc* combat_find_nearest_npc(npc* owner) {
+  if (!owner || !owner->ai_info) return nullptr;
+  object_handle found[COMBAT_NEAREST_CANDIDATES];
+  const int count = ai_query_objects_in_sphere(owner->position, COMBAT_FRIENDLY_SPACING, found,
+                                               COMBAT_NEAREST_CANDIDATES, nullptr, nullptr);
+  npc* best = nullptr;
+  float best_d2 = COMBAT_FRIENDLY_SPACING * COMBAT_FRIENDLY_SPACING;
+  for (int i = 0; i < count; ++i) {
+    npc* candidate = ai_npc_of(object_from_handle(found[i]));
+    if (!candidate || candidate == owner || !ai_cover_partner_suitable(candidate->ai_info, owner->ai_info)) continue;
+    const float d2 = vector3_distance_squared(candidate->position, owner->position);
+    if (d2 > best_d2 || (best && d2 == best_d2)) continue;
+    best = candidate;
+    best_d2 = d2;
+  }
+  return best;
+}
+
+bool combat_engage_target(npc* owner, bool keep_alert) {
+  if (!owner || !owner->ai_info) return false;
+  npc_ai_info* ai = owner->ai_info;
+  ai_awareness* a = &ai->awareness;
+  combat_target_info info;
+  combat_target_info_init(owner, &info);
+  const human* target = human_get_target(owner);
+  const bool engaged = owner->move_mode < COMBAT_SPRINT_MODE && target &&
+                       ai_awareness_find_entry(a, target->handle, AI_AW_FIRST_CONTACT) &&
+                       combat_target_info_update(&info, false) && ai_category_is_firearm_weapon(info.weapon);
+  if (engaged && combat_target_worth_engaging(info)) {
+    human_refresh_alert_timer(owner, 0, true);
+    ai_awareness_set_target(a, info.target->handle, AI_AW_FIRST_CONTACT, -1, -1, -1);
+    return combat_try_fire(info, false);
+  }
+  // Not worth a shot now: the target stays watched (mode 2) or the NPC goes back to scanning.
+  if (engaged)
+    ai_awareness_set_target(a, info.target->handle, AI_AW_SHOT_RESULT, keep_alert ? AI_LOOK_FACT_AIMING : -1, -1, -1);
+  else if (a->look.look_state != AI_LOOK_ALERT)
+    ai_set_look_state(a, AI_LOOK_ALERT, keep_alert ? 2 : 1, -1);
+  combat_stop_fire(ai);
+  return false;
 }
 
 void combat_stop_fire(npc_ai_info* info) {
@@ -211,8 +262,8 @@ bool combat_try_fire_at_point(npc* owner, const vector3& point) {
   object* target = ai_awareness_current_target(a);
   const ai_awareness_entry* contact = nullptr;
   if (human* t = human_get_target(owner)) contact = ai_awareness_find_entry(a, t->handle, AI_AW_LAST_CONTACT);
-  const bool can_fire = target && ai_can_see_object(a, target) && contact &&
-                        vector3_distance_squared(contact->position, point) <= 16.0f;
+  const bool can_fire =
+      target && ai_can_see_object(a, target) && contact && vector3_distance_squared(contact->position, point) <= 16.0f;
   const firing_pattern* pattern = combat_weapon_pattern(wi);
   const float distance = std::max(COMBAT_MIN_TARGET_DISTANCE, vector3_distance(owner->position, point));
   const float fraction = combat_firing_range_fraction(weapon_object, owner, distance, nullptr, pattern, false);

@@ -22,6 +22,8 @@ constexpr int32_t COMBAT_FRIENDLY_DELAY_MIN_MS = 200;
 constexpr int32_t COMBAT_FRIENDLY_DELAY_MAX_MS = 400;
 constexpr float COMBAT_MELEE_PLAYER_RANGE = 20.0f;  // a melee-armed player this close doubles the burst
 constexpr uint32_t COMBAT_PLAYER_CONTROL_BIT = 0x40;
+constexpr int COMBAT_NEAREST_CANDIDATES = 10;
+constexpr int32_t COMBAT_SPRINT_MODE = 3;  // a move mode from which the NPC counts as sprinting
 
 // The weapon's firing pattern, null without one (or without a weapon row).
 const firing_pattern* combat_weapon_pattern(const weapon_info* info);
@@ -47,6 +49,13 @@ bool combat_try_fire_at_point(npc* owner, const vector3& point);
 // Whether the target lies within the weapon's range, must be engaged at any range, or the owner
 // fights on the VIZ's side while the alert level is 2 or more.
 bool combat_target_worth_engaging(const combat_target_info& info);
+
+// The nearest npc within 15 of the owner (the first found on a tie) among 10 candidates that could
+// pair with it for covering fire.
+npc* combat_find_nearest_npc(npc* owner);
+// Shoots at the owner's target while doing something else: true when fire was requested. A target
+// not worth a shot is watched (`keep_alert`) or the NPC goes back to scanning; no burst then.
+bool combat_engage_target(npc* owner, bool keep_alert);
 
 // The NPC this one gives covering fire to, while the link holds; else null.
 npc* ai_covering_fire_partner(const npc_ai_info* info);

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/ai_checks.h"
+#include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception.h"
-#include "base/timestamp.h"
 #include "base/geometry.h"
+#include "base/timestamp.h"
 #include "characters/human.h"
-#include "characters/human_cover_turrets.h"
 #include "characters/human_cover.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
@@ -28,7 +28,6 @@
 #include "weapons/weapon_table.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
-#include "world/world.h"
 #include "world/world.h"
 
 namespace {
@@ -286,8 +285,8 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target) {
   if (!offset || !n || !target) return false;
   *offset = vector3{0.0f, 0.0f, 0.0f};
   const ai_awareness* a = n->ai_info ? &n->ai_info->awareness : nullptr;
-  const bool touching = a && ai_building_distance(a) == 0.0f &&
-                        !ai_object_on_navmesh_ground(n, NAVMESH_MARGIN, nullptr);
+  const bool touching =
+      a && ai_building_distance(a) == 0.0f && !ai_object_on_navmesh_ground(n, NAVMESH_MARGIN, nullptr);
   const float keep_away = touching ? KEEP_AWAY_TOUCHING : KEEP_AWAY;
   const float avoid = touching ? AVOID_TOUCHING : AVOID;
   const float d = flat_distance(n->position, target->position);
@@ -297,8 +296,8 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target) {
     too_close = true;
   }
   object_handle found[SHOOTER_LINES_MAX];
-  const int count = ai_query_objects_in_sphere(n->position, STRAFE_QUERY_RADIUS, found, SHOOTER_LINES_MAX,
-                                               strafe_ally, n);
+  const int count =
+      ai_query_objects_in_sphere(n->position, STRAFE_QUERY_RADIUS, found, SHOOTER_LINES_MAX, strafe_ally, n);
   shooter_line lines[SHOOTER_LINES_MAX];
   int used = 0;
   for (int i = 0; i < count; ++i) {

@@ -15,8 +15,8 @@
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
-#include "world/object.h"
 #include "world/inventory_items.h"
+#include "world/object.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
 
@@ -79,8 +79,8 @@ namespace {
 // Sets the in-range flag from the target already held.
 bool penetration_range_update(combat_target_info* info) {
   const weapon_info* wi = info_of(info->weapon);
-  info->target_in_penetration_range = info->penetrating_weapon && info->target && wi &&
-                                      wi->ai_penetrating_distance > info->target_distance;
+  info->target_in_penetration_range =
+      info->penetrating_weapon && info->target && wi && wi->ai_penetrating_distance > info->target_distance;
   return info->target_in_penetration_range;
 }
 

@@ -30,7 +30,7 @@ struct combat_target_info {
   human* owner = nullptr;
   object* weapon = nullptr;  // the weapon the owner uses, or null
   human* target = nullptr;
-  vector3 to_target{0.0f, 0.0f, 0.0f};  // from the owner to the target
+  vector3 to_target{0.0f, 0.0f, 0.0f};                 // from the owner to the target
   float target_distance = COMBAT_MIN_TARGET_DISTANCE;  // at least 0.1
   object* target_weapon = nullptr;
   object* cover_node = nullptr;

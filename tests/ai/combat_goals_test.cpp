@@ -19,11 +19,11 @@
 #include "characters/equipment_services.h"
 #include "characters/human_equipment.h"
 #include "physics/physics_world.h"
-#include "world/script_hooks.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/weapon.h"
 #include "world/inventory_items.h"
+#include "world/script_hooks.h"
 
 namespace combat_goals_cases {
 namespace {

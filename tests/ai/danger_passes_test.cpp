@@ -1,7 +1,7 @@
 // The danger measure of a predicted path, its urgency, the passes' slices and the shot check's
 // refusals.
-#include "ai/combat/combat_target.h"
 #include "ai/danger_passes.h"
+#include "ai/combat/combat_target.h"
 
 #include <gtest/gtest.h>
 

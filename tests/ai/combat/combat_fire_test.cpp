@@ -38,7 +38,7 @@ TEST(combat_fire, burst_bounds_interpolate_and_clamp_at_both_ends) {
   struct row {
     float fraction, low, high;
   };
-  const row rows[] = {{-0.5f, 2.0f, 4.0f}, {0.0f, 2.0f, 4.0f}, {0.25f, 3.0f, 6.0f},
+  const row rows[] = {{-0.5f, 2.0f, 4.0f}, {0.0f, 2.0f, 4.0f},  {0.25f, 3.0f, 6.0f},
                       {0.75f, 5.0f, 9.0f}, {1.0f, 6.0f, 10.0f}, {3.0f, 6.0f, 10.0f}};
   for (const row& r : rows) {
     float low = 0.0f, high = 0.0f;
@@ -75,8 +75,7 @@ class combat_fire_test : public behaviour_bed::armed_test {
     armed_test::TearDown();
   }
   float fraction(float distance, bool modifiers = true) {
-    return combat_firing_range_fraction(rifle_, soldier_, distance, target_, rifle_row_->npc_firing_pattern,
-                                        modifiers);
+    return combat_firing_range_fraction(rifle_, soldier_, distance, target_, rifle_row_->npc_firing_pattern, modifiers);
   }
   combat_target_info record() {
     combat_target_info info;
@@ -199,6 +198,22 @@ TEST_F(combat_fire_test, an_ally_that_just_opened_fire_holds_the_second_for_200_
   EXPECT_TRUE(combat_try_fire(info, false)) << "the ally's burst is under way";
   EXPECT_GT(soldier_->ai_info->combat.burst_rounds, 0);
   EXPECT_EQ(soldier_->ai_info->combat.fire_request, AI_FIRE_PRIMARY);
+}
+
+TEST_F(combat_fire_test, the_nearest_npc_is_an_armed_ally_within_15_on_the_same_target) {
+  npc* allies[3] = {thinker({0.0f, 0.0f, -12.0f}, "ally"), thinker({5.0f, 0.0f, 0.0f}, "ally"),
+                    thinker({-16.0f, 0.0f, 0.0f}, "ally")};
+  for (npc* ally : allies) {
+    ASSERT_NE(ally, nullptr);
+    arm(ally, "rifle");
+    ally->status.target = target_->handle;
+    know(ally, target_, AI_AW_FIRST_CONTACT);
+  }
+  EXPECT_EQ(combat_find_nearest_npc(soldier_), allies[1]);
+  allies[1]->status.target = OBJECT_HANDLE_NONE;
+  EXPECT_EQ(combat_find_nearest_npc(soldier_), allies[0]) << "an ally on another target does not pair";
+  allies[0]->hit_points = 0.0f;
+  EXPECT_EQ(combat_find_nearest_npc(soldier_), nullptr) << "a dead ally, and one beyond 15";
 }
 
 }  // namespace

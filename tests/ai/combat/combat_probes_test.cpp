@@ -28,7 +28,8 @@ TEST(combat_probes, a_step_crosses_a_turret_fire_line_only_ahead_of_the_muzzle_a
       {{-10.0f, 0.5f, 20.0f}, {-0.5f, 0.5f, 20.0f}, true, "the step ends 0.7 m from the line"},
       {{-5.0f, 0.0f, 130.0f}, {5.0f, 0.0f, 130.0f}, false, "beyond the weapon's reach"},
   };
-  for (const row& r : rows) EXPECT_EQ(step_crosses_fire_line(r.from, r.to, muzzle, forward, 100.0f, cone), r.crosses) << r.what;
+  for (const row& r : rows)
+    EXPECT_EQ(step_crosses_fire_line(r.from, r.to, muzzle, forward, 100.0f, cone), r.crosses) << r.what;
   EXPECT_TRUE(step_crosses_fire_line({-5.0f, 2.0f, 20.0f}, {5.0f, 2.0f, 20.0f}, muzzle, forward, 100.0f, 0.2f))
       << "inside a wide cone";
 }
@@ -41,8 +42,8 @@ TEST(combat_probes, a_step_raised_to_chest_height_crosses_the_leader_fire_within
     float z;
     bool crosses;
   };
-  const row rows[] = {{0.55f, 20.0f, true},   {1.95f, 20.0f, true},  {2.1f, 20.0f, false},
-                      {0.55f, -5.0f, false},  {0.55f, 60.0f, false}};
+  const row rows[] = {
+      {0.55f, 20.0f, true}, {1.95f, 20.0f, true}, {2.1f, 20.0f, false}, {0.55f, -5.0f, false}, {0.55f, 60.0f, false}};
   for (const row& r : rows)
     EXPECT_EQ(step_crosses_leader_line({-3.0f, r.step_height, r.z}, {3.0f, r.step_height, r.z}, muzzle, aim, 50.0f),
               r.crosses)

@@ -7,6 +7,8 @@
 
 namespace {
 
+bool g_enabled = false;
+
 struct built_behaviours {
   std::optional<attack_action> attack;
 };
@@ -42,8 +44,10 @@ const behaviour_row* find(const char* class_name) {
 
 }  // namespace
 
+void ai_behaviour_rows_enable(bool on) { g_enabled = on; }
+
 ai_action* ai_behaviour_row_construct(const char* class_name) {
-  const behaviour_row* row = find(class_name);
+  const behaviour_row* row = g_enabled ? find(class_name) : nullptr;
   return row ? row->make() : nullptr;
 }
 

@@ -133,14 +133,12 @@ TEST_F(knowledge_test, with_the_test_costs_the_whole_registry_plans_chains_in_re
   ASSERT_TRUE(plan_for(goal_named("idle_goal"), ai_world_state_of(FOOT)));
   EXPECT_EQ(plan(), (std::vector<const ai_action*>{action_named("idle_sam_action")}));
   // Killing an enemy from an unarmed stance needs a drawn, loaded weapon first: the plan ends with
-  // an action that produces ws_no_enemy, or what a rule turns into it (the built attack needs a
-  // character, so without one a grenade or bomb finishes the chain), and every step is real.
+  // an action that produces ws_no_enemy and every step is a real action.
   ai_plan_clear(&planner_);
   ASSERT_TRUE(plan_for(goal_named("kill_enemy_goal"), foot_and({0})));
   const std::vector<const ai_action*> steps = plan();
   ASSERT_FALSE(steps.empty());
-  EXPECT_TRUE(ai_world_state_intersects(steps.back()->effects,
-                                        ai_world_state_of({WS_NO_ENEMY, WS_GRENADE_THROWN, WS_BOMB_PLACED})));
+  EXPECT_TRUE(ai_world_state_has(steps.back()->effects, WS_NO_ENEMY));
   for (const ai_action* a : steps) EXPECT_FALSE(a->is_production_rule()) << a->display_name;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/npc_ai_info.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_pose.h"
@@ -162,22 +161,11 @@ bool armed_with_shotgun(npc* n, int32_t* notes) {
   return holds(n, "shotgun");
 }
 
-// The guard's own fight stays out of the test: it has no target to attack and no burst of its AI
-// pulls the trigger.
-void hold_ai_fire(npc* n) {
-  n->status.target = OBJECT_HANDLE_NONE;
-  if (!n->ai_info) return;
-  n->ai_info->combat.burst_rounds = 0;
-  n->ai_info->combat.fire_request = 0;
-  timestamp_set(n->ai_info->combat.refire_time, 60000);
-}
-
 void observe(float) {
   ++g_frame;
   npc* n = demo_guard();
   int32_t* notes = g_demo.notes;
   if (!n) return;
-  hold_ai_fire(n);
   if (notes[NOTE_STARTED] == 0) {
     if (!armed_with_shotgun(n, notes)) return;
     if (n->move_mode != HUMAN_MODE_STOPPED || n->ragdoll_state != HUMAN_RAGDOLL_NONE) return;

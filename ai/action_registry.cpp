@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "ai/behaviour_rows.h"
 #include "ai/move_actions.h"
 #include "base/message.h"
 
@@ -409,6 +410,7 @@ bool ai_action_registry_build() {
   r.move.emplace();
   r.drive.emplace();
   for (int i = 2; i < AI_ACTION_ROWS; ++i) {
+    if (ai_behaviour_row_construct(ROWS[i].class_name)) continue;
     if (ROWS[i].kind == AI_ROW_RULE)
       r.rules[i].emplace(i, ROWS[i]);
     else
@@ -423,6 +425,7 @@ bool ai_action_registry_build() {
 
 void ai_action_registry_release() {
   built_rows& r = rows();
+  ai_behaviour_rows_release();
   for (int i = AI_ACTION_ROWS - 1; i >= 2; --i) {
     r.actions[i].reset();
     r.rules[i].reset();

@@ -9,6 +9,8 @@
 #include "ai/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/audio_services.h"
+#include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_squads.h"
@@ -375,6 +377,11 @@ object_squad* object_squad_from_handle(object_handle handle) { return squad_from
 bool object_is_null_or_dead(object* o) { return !o || o->is_dead(); }
 
 bool random_percent(int percent) { return percent >= static_cast<int>(random_uint() % 100u); }
+
+void ai_say(human* h, const char* line) {
+  const int id = character_audio_services_get().voice_line_find(line);
+  if (id >= 0) human_play_voice_line(id, h, nullptr, nullptr, 3, false, false);
+}
 
 bool weapon_info_ammo_is_attack_type(const weapon_info* info) {
   if (!info) return false;

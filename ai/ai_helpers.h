@@ -95,6 +95,8 @@ object_squad* object_squad_from_handle(object_handle handle);
 bool object_is_null_or_dead(object* o);
 // True when the percent is at least a random whole number modulo 100.
 bool random_percent(int percent);
+// The human says the named voice line at priority 3 (nothing for a name the table lacks).
+void ai_say(human* h, const char* line);
 bool weapon_info_ammo_is_attack_type(const weapon_info* info);
 // weapon_has_ammo and weapon_set_clip_ammo are weapons/weapon.h's.
 bool human_action_timer_running(const human* h);

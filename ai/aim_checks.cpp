@@ -145,11 +145,6 @@ human* answering_human(object* struck) {
 // carries the see-through flag.
 bool ai_mover_piece_flag_test(object*, int32_t) { return false; }
 
-void say(human* h, const char* line) {
-  const int id = character_audio_services_get().voice_line_find(line);
-  if (id >= 0) human_play_voice_line(id, h, nullptr, nullptr, 3, false, false);
-}
-
 bool shot_result_head(ai_awareness* a, uint32_t any_of) {
   const ai_awareness_entry* e = ai_awareness_head(a, AI_AW_SHOT_RESULT);
   return e && e->handle == a->npc->status.target && (e->flags & any_of) != 0;
@@ -297,7 +292,7 @@ int ai_classify_shot(ai_awareness* a, object* target, const ai_shot_info& shot, 
   if (struck && (struck == target || (t && object_is_held_by_human(struck, t)))) return AI_SHOT_HIT_TARGET;
   if (human* g = answering_human(struck)) {
     if (objects_are_hostile(g, a->npc)) return AI_SHOT_HIT_ENEMY;
-    if (struck == g && mode == 0 && objects_are_allied(g, a->npc)) say(a->npc, "com_ally_fire_make_hit");
+    if (struck == g && mode == 0 && objects_are_allied(g, a->npc)) ai_say(a->npc, "com_ally_fire_make_hit");
     a->npc->ai_marks.flags |= HUMAN_AI_SHOT_BLOCKED_BY_FRIEND;
     return AI_SHOT_BLOCKED;
   }

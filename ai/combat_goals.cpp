@@ -10,7 +10,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
-#include "ai/combat_layer.h"
+#include "ai/combat/combat_target.h"
 #include "ai/danger_passes.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -151,7 +151,7 @@ bool kill_enemy_before(ai_goal_context& c, npc* n) {
 void kill_enemy_found(npc* n, const ai_goal_context& c) {
   if (!c.target) return;
   ai_awareness_set_target(ai_npc_awareness(n), c.target->handle, -1, -1, -1, -1);
-  combat_target_announce(c.target, n);
+  combat_raise_target_event(c.target, n);
 }
 
 // ---- the melee goals ----
@@ -197,7 +197,7 @@ int melee_evaluate(npc* n, const ai_world_state& current) {
   const int base = d2 <= MELEE_NEAR_SQ ? AI_PRIORITY_MELEE_NEAR : AI_PRIORITY_MELEE_FAR;
   if (!turret_allows_melee(n, d2)) return -1;
   if (ready) return base;
-  const int response = combat_threat_response(n);
+  const int response = combat_structure_threat(n);
   if (response != 0) {
     const int band = weapon_range_band(weapon_from_object(inv), std::sqrt(d2));
     if (band <= 1) return response == 2 ? AI_PRIORITY_MELEE_ATTACHED : base;
@@ -216,7 +216,7 @@ bool melee_before(ai_goal_context& c, npc* n) {
 
 void melee_found(npc* n, const ai_goal_context& c) {
   ai_apply_goal_target(n, c);
-  combat_target_announce(c.target, n);
+  combat_raise_target_event(c.target, n);
 }
 
 int melee_vehicle_evaluate(npc* n, const ai_world_state& current) {
@@ -314,7 +314,7 @@ int acquire_target_evaluate(npc* n, const ai_world_state& current) {
   if (ai_npc_is_civilian(n)) return -1;
   human* t = ai_npc_target(n);
   const player* p = local_player_get();
-  if (p && t && objects_are_allied(n, p) && ai_line_of_fire_crosses_player_aim(t->position, n)) return -1;
+  if (p && t && objects_are_allied(n, p) && segment_crosses_player_aim(t->position, n)) return -1;
   if (in_cover_step(n)) return -1;
   if (!t || !ai_npc_enemy_location(n, t) || ai_npc_truce_with(n, t) || ai_target_known(current) ||
       !ai_npc_may_engage(n, t))
@@ -379,7 +379,7 @@ void defensive_combat_found(npc* n, const ai_goal_context& c) {
   } else {
     ai_apply_goal_target(n, c);
   }
-  combat_target_announce(c.target, n);
+  combat_raise_target_event(c.target, n);
 }
 
 int combat_support_evaluate(npc* n, const ai_world_state&) {
@@ -500,12 +500,13 @@ bool vehicle_target_allows(npc* n, human* t, int band, const weapon_info* wi) {
 int advance_evaluate(npc* n, const ai_world_state& current) {
   npc_ai_info* info = info_of(n);
   if (!info || ai_npc_is_civilian(n) || ai_activity_services_get().house_arrest_lists_npc(n)) return -1;
-  object* w = ai_npc_firearm(n);
+  object* w = npc_get_firearm(n);
   combat_target_info record;
-  combat_target_info_begin(&record, n, w);
+  record.owner = n;
+  combat_target_info_begin(w, &record);
   human* t = ai_npc_target(n);
   const player* p = local_player_get();
-  if (p && t && objects_are_allied(n, p) && ai_line_of_fire_crosses_player_aim(t->position, n)) return -1;
+  if (p && t && objects_are_allied(n, p) && segment_crosses_player_aim(t->position, n)) return -1;
   const timestamp& last = info->goal_memory.last_advance;
   if (timestamp_valid(last) && timestamp_time_since(last) < ADVANCE_REPLAN_MS &&
       !ai_npc_current_goal_is(n, "advance_goal"))
@@ -514,8 +515,8 @@ int advance_evaluate(npc* n, const ai_world_state& current) {
   if (!t || !ai_combat_range_check(n, current, false, &band)) return -1;
   if (!vehicle_target_allows(n, t, band, winfo_of(w))) return -1;
   if (ai_point_near_ally_turret_aim(info, t->position) && band != 3) return -1;
-  if (!combat_target_info_update(&record, 0)) return -1;
-  const int response = combat_threat_response_for_record(record);
+  if (!combat_target_info_update(&record, false)) return -1;
+  const int response = combat_structure_threat_for(record);
   if (is_vururedo(n) || response != 0) return band > 1 || response == 2 ? AI_PRIORITY_ADVANCE : -1;
   if (band <= 1) return -1;
   if (band == 3) return AI_PRIORITY_ADVANCE;
@@ -577,7 +578,7 @@ bool vururedo_pursues(ai_goal_context& c, npc* n, human* t) {
   const bool follows = t->subtype == OBJECT_SUBTYPE_PLAYER || ai_follows_leader_or_player(n);
   const int32_t limit = follows ? PURSUIT_LIMIT_LEADER_MS : PURSUIT_LIMIT_MS;
   if (since > limit) {
-    const weapon_info* wi = winfo_of(ai_npc_firearm(n));
+    const weapon_info* wi = winfo_of(npc_get_firearm(n));
     const float engage = wi ? wi->max_engagement_distance : 0.0f;
     if (vector3_distance(n->position, t->position) > engage) forget_target(n);
     return false;
@@ -728,7 +729,7 @@ int ai_target_vs_squad_area(npc* n, const human* target) {
   const bool building = area->type == OBJECT_TYPE_MOVER && area->subtype == OBJECT_SUBTYPE_ZVK_MOVER;
   if (!building && area->type != BOUNDING_BOX_TYPE) return 0;
   if (building) {
-    const weapon_info* wi = winfo_of(ai_npc_firearm(n));
+    const weapon_info* wi = winfo_of(npc_get_firearm(n));
     if (wi && (wi->flags & WEAPON_CAN_SCOPE))
       return object_box_distance_squared(target->position, area) <= 0.0f ? 1 : 2;
   }
@@ -738,21 +739,22 @@ int ai_target_vs_squad_area(npc* n, const human* target) {
 
 bool ai_combat_range_check(npc* n, const ai_world_state& current, bool skip_engagement, int* band) {
   if (!n || ai_world_state_has(current, WS_MELEE_WEAPON_DRAWN) || ai_world_state_has(current, WS_UNARMED)) return false;
-  object* w = ai_npc_firearm(n);
+  object* w = npc_get_firearm(n);
   weapon* firearm = weapon_from_object(w);
   if (!firearm || !firearm->winfo || on_turret(n)) return false;
   // (A vehicle's gunner turret operated by someone else: the vehicles answer no operator yet.)
   combat_target_info record;
-  combat_target_info_begin(&record, n, w);
-  if (!combat_target_info_update(&record, 0) || !record.target_human || record.target_human->is_dead()) return false;
+  record.owner = n;
+  combat_target_info_begin(w, &record);
+  if (!combat_target_info_update(&record, false) || !record.target || record.target->is_dead()) return false;
   if (!skip_engagement) {
     const ai_awareness* a = ai_npc_awareness(n);
     bool known = false;
     for (int kind = 0; kind < AI_AWARENESS_KINDS && !known; ++kind)
-      known = ai_awareness_find_entry(a, record.target_human->handle, kind) != nullptr;
-    if (!known || !ai_npc_may_engage(n, record.target_human)) return false;
+      known = ai_awareness_find_entry(a, record.target->handle, kind) != nullptr;
+    if (!known || !ai_npc_may_engage(n, record.target)) return false;
   }
-  if (band) *band = weapon_range_band(firearm, record.distance);
+  if (band) *band = weapon_range_band(firearm, record.target_distance);
   return true;
 }
 

@@ -224,14 +224,6 @@ const ai_danger_pass_stats& ai_danger_pass_stats_get() { return g_pass.stats; }
 
 // ---- the shot check ----
 
-object* ai_npc_firearm(human* n) {
-  if (!n) return nullptr;
-  object* held = human_get_weapon(n);
-  if (firearm_weapon(held)) return held;
-  const inventory_entry* entry = human_inventory_find_firearm(n);
-  return entry ? weapon_from_handle(entry->held) : nullptr;
-}
-
 bool ai_shot_check(ai_awareness* a, object* target, object* weapon_object) {
   if (!a || !a->npc) return false;
   if (!weapon_object) weapon_object = ai_npc_fired_weapon(a->npc);

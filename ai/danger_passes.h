@@ -49,9 +49,6 @@ struct ai_danger_pass_stats {
 };
 const ai_danger_pass_stats& ai_danger_pass_stats_get();
 
-// The weapon a character fires as a firearm: its held one when its ammunition is a firearm's, else
-// the first firearm of its inventory; null without one.
-object* ai_npc_firearm(human* n);
 // Records a shot result code at a position for the current target.
 void ai_shot_record_result(ai_awareness* a, object* target, int code, const vector3& position);
 // The shot-result handling: the fired shot of this frame (null for none), the eye-line and test

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ai/awareness.h"
-#include "ai/combat_layer.h"
+#include "ai/combat/combat_target.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
 #include "ai/npc_ai_info.h"

@@ -14,6 +14,7 @@
 #include "characters/human_burning.h"
 #include "characters/human_cover.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_equipment.h"
 #include "characters/human_hits.h"
 #include "characters/human_look.h"
 #include "characters/human_queries.h"
@@ -23,6 +24,7 @@
 #include "characters/npc.h"
 #include "weapons/turret.h"
 #include "weapons/turret_fire.h"
+#include "weapons/weapon.h"
 #include "world/level_objects/squad.h"
 
 namespace {
@@ -182,6 +184,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   timestamp_set_random(info->idle_check_timer, IDLE_CHECK_MIN_MS, IDLE_CHECK_MAX_MS);
   info->behaviour = ai_behaviour_record{};
   info->goal_memory = ai_goal_memory{};
+  info->combat = ai_combat_state{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 
@@ -584,11 +587,22 @@ void ai_reaction_update(npc_ai_info* info) {
   if (!held && !down && !animating && !timer_runs && !plays(n, ACTION_GET_UP)) reaction_end(info);
 }
 
+namespace {
+
+// A standing primary fire request keeps the trigger down until the burst has its rounds.
+bool burst_wanted(const npc_ai_info* info, const human* h) {
+  if (!(info->combat.fire_request & AI_FIRE_PRIMARY) || info->combat.burst_rounds <= 0) return false;
+  const weapon* w = weapon_from_object(human_get_weapon(h));
+  return w && w->shots_fired < info->combat.burst_rounds;
+}
+
+}  // namespace
+
 void ai_trigger_update(npc_ai_info* info) {
   npc* n = info ? info->owner : nullptr;
   if (!n) return;
   if (human_has_ranged_weapon(n) && !human_get_operated_turret(n)) {
-    if (info->flags & AI_INFO_PULL_TRIGGER)
+    if ((info->flags & AI_INFO_PULL_TRIGGER) || burst_wanted(info, n))
       human_fire_weapon(n);
     else if (n->weapons.fire_control_held)
       human_release_trigger(n);

@@ -106,6 +106,28 @@ struct ai_goal_memory {
   timestamp scare_timer;
 };
 
+// Bits of ai_combat_state::fire_request: the trigger the weapon-use code pulls while it stands.
+constexpr uint8_t AI_FIRE_PRIMARY = 0x1;
+constexpr uint8_t AI_FIRE_SECONDARY = 0x2;
+
+// What the firing decisions and the attack movement keep for the character between thinks
+// (ai/combat/combat_fire.h, ai/combat/attack_action.h).
+struct ai_combat_state {
+  int32_t burst_rounds = 0;  // rounds wanted in the current burst, 0 none
+  uint8_t fire_request = 0;  // AI_FIRE_* bits
+  timestamp refire_time;     // no new burst before it
+  timestamp aim_hold_time;
+  timestamp advance_hold_time;  // while running the attack stays planable beyond the weapon's range
+  timestamp move_hold_time;     // delays the next attack reposition
+  timestamp action_time;        // the attack's reposition time
+  timestamp stance_time;        // the attack's next stance choice
+  timestamp crouch_hold_time;
+  timestamp stand_hold_time;
+  timestamp melee_give_up_time;
+  vector3 action_position{0.0f, 0.0f, 0.0f};  // the attack's walk destination
+  bool shot_at = false;                       // a shot at the character was registered
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -155,6 +177,7 @@ struct npc_ai_info {
   timestamp idle_check_timer;    // random 3000 to 8000 ms after every reset
   ai_behaviour_record behaviour;
   ai_goal_memory goal_memory;
+  ai_combat_state combat;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

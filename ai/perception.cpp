@@ -86,11 +86,6 @@ uint32_t attitude_bit(int attitude) {
   return AI_PF_OTHER;
 }
 
-void say(human* h, const char* line) {
-  const int id = character_audio_services_get().voice_line_find(line);
-  if (id >= 0) human_play_voice_line(id, h, nullptr, nullptr, 3, false, false);
-}
-
 // The velocity of a moving object: a human's own, a vehicle's, else its body's.
 vector3 object_velocity(object* o) {
   if (human* h = human_of_object(o)) return h->velocity;
@@ -170,7 +165,7 @@ bool ai_notice_corpse(ai_awareness* a, human* c) {
   if ((c->ai_marks.flags & HUMAN_AI_CORPSE_DISCOVERED) || !ai_can_see_object(a, c)) return true;
   c->ai_marks.flags |= HUMAN_AI_CORPSE_DISCOVERED;
   if (!ai_awareness_head(a, AI_AW_ENEMY_LOCATION) && ai_awareness_head(a, AI_AW_CLOSEST_ALLY))
-    say(n, "amb_rep_ally_body");
+    ai_say(n, "amb_rep_ally_body");
   const object_handle blamed = c->status.last_attacker;
   const player* p = local_player_get();
   human* killer =

@@ -5,7 +5,7 @@
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
-#include "ai/combat_layer.h"
+#include "ai/combat/combat_target.h"
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
@@ -434,7 +434,7 @@ void ai_chase_target_plan_found(npc* n, const ai_goal_context& context) {
   ai_goal_context applied = context;
   applied.look_state = AI_LOOK_OBJECT;
   ai_apply_goal_target(n, applied);
-  combat_target_announce(context.target, n);
+  combat_raise_target_event(context.target, n);
 }
 
 int ai_accompany_chase_target_evaluate(npc* n, const ai_world_state&) {

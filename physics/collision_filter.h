@@ -32,6 +32,9 @@ constexpr collision_filter_info COLLISION_INFO_ZONE = collision_filter_make(2, 1
 constexpr collision_filter_info COLLISION_INFO_LIMB_PROBE = collision_filter_make(6, 0);
 constexpr collision_filter_info COLLISION_INFO_HUMAN = collision_filter_make(7, 0);
 constexpr collision_filter_info COLLISION_INFO_LINE_OF_SIGHT = collision_filter_make(63, 0);
+// The AI's side-step sweeps and standing-point sweeps: everything the line of sight meets.
+constexpr collision_filter_info COLLISION_INFO_AI_MOVEMENT = collision_filter_make(63, 0);
+constexpr collision_filter_info COLLISION_INFO_AI_STANDING = collision_filter_make(63, 0);
 constexpr collision_filter_info COLLISION_INFO_TURRET = collision_filter_make(8, 9);
 constexpr collision_filter_info COLLISION_INFO_VEHICLE = collision_filter_make(9, 0);
 constexpr collision_filter_info COLLISION_INFO_LAYER_12 = collision_filter_make(12, 0);

@@ -232,14 +232,23 @@ const firing_pattern_table& firing_patterns_main() { return main_table(); }
 
 void firing_patterns_main_clear() { firing_pattern_table_clear(main_table()); }
 
+void firing_pattern_burst_bounds(const firing_pattern* pattern, float range_percent, float* low, float* high) {
+  float lo = 1.0f, hi = 1.0f;
+  if (usable(pattern)) {
+    interpolate(*pattern, range_percent, &firing_pattern_point::min_burst_size, &firing_pattern_point::max_burst_size,
+                &lo, &hi);
+    const float factor = burst_factor();
+    lo = std::max(lo * factor, 1.0f);
+    hi = std::max(hi * factor, 1.0f);
+  }
+  if (low) *low = lo;
+  if (high) *high = hi;
+}
+
 int32_t firing_pattern_burst_size(const firing_pattern* pattern, float range_percent) {
   if (!usable(pattern)) return 1;
   float low, high;
-  interpolate(*pattern, range_percent, &firing_pattern_point::min_burst_size, &firing_pattern_point::max_burst_size,
-              &low, &high);
-  const float factor = burst_factor();
-  low = std::max(low * factor, 1.0f);
-  high = std::max(high * factor, 1.0f);
+  firing_pattern_burst_bounds(pattern, range_percent, &low, &high);
   const int32_t size = round_to_int(random_float_range(low, high));
   return std::max(size, 1);
 }

@@ -83,6 +83,8 @@ void firing_patterns_main_clear();
 // A new burst's length: a random count between the interpolated minimum and maximum (times the
 // difficulty's burst factor in single player outside activities), at least 1.
 int32_t firing_pattern_burst_size(const firing_pattern* pattern, float range_percent);
+// The two bounds that draw is made between (each at least 1); 1 and 1 without a usable pattern.
+void firing_pattern_burst_bounds(const firing_pattern* pattern, float range_percent, float* low, float* high);
 // The interpolated maximum, rounded up.
 int32_t firing_pattern_max_burst_size(const firing_pattern* pattern, float range_percent);
 // A random pause between the interpolated minimum and maximum, in milliseconds.

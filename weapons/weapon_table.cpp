@@ -706,6 +706,24 @@ void warn_case_mismatches(weapon_table& table, const xml_node* parsed, const cha
   }
 }
 
+// Bullet and projectile rows whose NPC firing decisions fall back: no firing pattern (single rounds at the NPC
+// refire delay), a range or magazine size of 0 (the range and ammunition fractions count as 1.0).
+void warn_npc_firing(const weapon_table& table, const char* label) {
+  for (int i = 0; i < table.count; ++i) {
+    const weapon_info& row = table.rows[i];
+    if (row.ammo_type != AMMO_BULLET && row.ammo_type != AMMO_PROJECTILE) continue;
+    if (firing_patterns_loaded() && !row.npc_firing_pattern)
+      debug_printf("%s: warning: the weapon \"%s\" names no firing pattern: NPCs fire it one round at a time\n", label,
+                   row.name);
+    if (row.range <= 0.0f)
+      debug_printf("%s: warning: the weapon \"%s\" has a Range_Max of 0: NPCs treat every target as at full range\n",
+                   label, row.name);
+    if (row.magazine_size <= 0)
+      debug_printf("%s: warning: the weapon \"%s\" has a Magazine_Size of 0: NPCs count it as fully loaded\n", label,
+                   row.name);
+  }
+}
+
 bool table_check(const xml_node* parsed, const char* label) {
   auto table = std::make_unique<weapon_table>();
   weapon_table_clear(*table);
@@ -713,6 +731,7 @@ bool table_check(const xml_node* parsed, const char* label) {
   table_problems problems{"weapon table", label};
   if (!weapon_table_read(*table, parsed, {-1, false, false}, problems)) return false;
   warn_case_mismatches(*table, parsed, label);
+  warn_npc_firing(*table, label);
   weapon_table_read(*table, parsed, {-1, true, true}, problems);
   return problems.report();
 }

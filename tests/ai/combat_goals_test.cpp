@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "ai/action_registry.h"
 #include "ai/ai_activity_services.h"
-#include "ai/combat_layer.h"
+#include "ai/combat/combat_target.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
@@ -20,7 +21,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_equipment.h"
 #include "physics/physics_world.h"
-#include "tests/ai/awareness_fixture.h"
+#include "tests/ai/behaviour_bed.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/weapon.h"
@@ -28,6 +29,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/prop_keys.h"
+#include "world/script_hooks.h"
 
 namespace combat_goals_cases {
 namespace {
@@ -39,23 +41,12 @@ ai_goal* goal(const char* class_name) { return const_cast<ai_goal*>(ai_goal_of_c
 
 ai_world_state state_of(std::initializer_list<int> bits) { return ai_world_state_of(bits); }
 
-const weapon_info* row_of(object* o) {
-  weapon* w = weapon_from_object(o);
-  return w ? w->winfo : nullptr;
-}
-
-class combat_goal_test : public awareness_test {
+class combat_goal_test : public behaviour_bed::armed_test {
  protected:
-  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
-    awareness_test::SetUp();
-    ASSERT_TRUE(weapon_rows_load(weapon_record("rifle", 2) + weapon_record("club", 3, "<Ammo_Type>melee</Ammo_Type>") +
-                                 weapon_record("sniper", 4)))
-        << thread_scratch_text();
+    armed_test::SetUp();
     // The sniper rifle's animation group is the snipers' one (17).
     const_cast<weapon_info*>(weapon_info_find("sniper"))->anim_group = 17;
-    weapon_info_lookup_install(weapon_info_of_handle);
-    equipment_services_get().weapon_row_of = row_of;
     ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     ASSERT_TRUE(combat_goals_install());
@@ -85,33 +76,9 @@ class combat_goal_test : public awareness_test {
     ai_action_registry_release();
     ai_goal_table_release();
     ai_plan_step_pool_init();
-    equipment_services_reset();
-    weapon_info_lookup_install(nullptr);
-    awareness_test::TearDown();
-    physics_entity_remove_flush();
-    weapon_table_main_clear();
+    armed_test::TearDown();
   }
 
-  // A new weapon of the row in the character's hand (the only entry of its inventory), loaded with
-  // `rounds` (-1 keeps the new magazine).
-  weapon* arm(npc* n, const char* row, int32_t rounds = -1) {
-    prop_block block;
-    EXPECT_TRUE(weapon_create_props_init(&block, n->position, matrix33(), weapon_info_find(row)));
-    weapon* w = weapon_from_object(object_create(w_, object_type_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
-    EXPECT_NE(w, nullptr) << thread_scratch_text();
-    if (!w) return nullptr;
-    if (rounds >= 0) weapon_set_clip_ammo(w, rounds);
-    inventory_entry& e = entries_[entry_count_++ % 4];
-    e = inventory_entry{};
-    e.next = e.previous = &e;
-    e.held = w->handle;
-    n->inventory = n->equipped_entry = &e;
-    return w;
-  }
-  ai_awareness_entry* know(npc* n, human* about, int kind) {
-    return ai_awareness_new_entry(aw(n), about->handle, kind, OBJECT_TYPE_HUMAN, about->position, 1.0f, 0);
-  }
   // A building piece `offset` from the soldier that the soldier's squad defends (orders kind 1 with
   // the piece as target and its position as the orders' position).
   object* defend_piece(vector3 offset) {
@@ -148,8 +115,6 @@ class combat_goal_test : public awareness_test {
 
   npc* soldier_ = nullptr;
   npc* target_ = nullptr;
-  inventory_entry entries_[4];
-  int entry_count_ = 0;
   std::vector<int32_t> orders_;
 };
 
@@ -339,17 +304,21 @@ TEST_F(combat_goal_test, kill_enemy_needs_a_known_living_engageable_target) {
   soldier_->status.target = target_->handle;
   ai_goal_context c = ai_goal_context_init(goal("kill_enemy_goal"));
   ASSERT_TRUE((goal("kill_enemy_goal"))->before_planning(c, soldier_));
-  combat_event_log_clear();
+  static std::vector<std::pair<int, uint32_t>> raised;
+  raised.clear();
+  script_hooks_get().raise_event = [](int event, uint32_t a, uint32_t) { raised.emplace_back(event, a); };
   goal("kill_enemy_goal")->on_plan_found(soldier_, c);
   EXPECT_EQ(aw(soldier_)->look.target_handle, target_->handle);
-  EXPECT_EQ(combat_event_log_get().targets_player, 0) << "not the local player";
+  EXPECT_TRUE(raised.empty()) << "not the local player";
   player* p = local_player({0.0f, 0.0f, 15.0f});
   soldier_->status.target = p->handle;
   c = ai_goal_context_init(goal("kill_enemy_goal"));
   ASSERT_TRUE((goal("kill_enemy_goal"))->before_planning(c, soldier_));
   goal("kill_enemy_goal")->on_plan_found(soldier_, c);
-  EXPECT_EQ(combat_event_log_get().targets_player, 1);
-  EXPECT_EQ(combat_event_log_get().last_player_targeter, soldier_->handle);
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].first, COMBAT_EVENT_TARGETS_PLAYER);
+  EXPECT_EQ(raised[0].second, soldier_->handle);
+  script_hooks_reset();
 }
 
 TEST_F(combat_goal_test, acquire_target_looks_for_a_located_target_not_yet_acquired) {

@@ -1,6 +1,7 @@
 // The danger measure of a predicted path, its urgency, the passes' slices and the shot check's
 // refusals.
 #include "ai/danger_passes.h"
+#include "ai/combat/combat_target.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(danger_world_test, the_shot_check_refuses_without_a_firearm_or_target) {
   npc* t = make_npc({0.0f, 0.0f, 10.0f}, "ally");
   EXPECT_FALSE(ai_shot_check(aw(n), nullptr, nullptr));
   EXPECT_FALSE(ai_shot_check(aw(n), t, nullptr)) << "no weapon";
-  EXPECT_EQ(ai_npc_firearm(n), nullptr);
+  EXPECT_EQ(npc_get_firearm(n), nullptr);
 }
 
 // Items in a physics world: a heavy box body of its own on demand.

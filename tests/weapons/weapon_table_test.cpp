@@ -418,6 +418,25 @@ TEST(weapon_table_check, the_check_warns_about_overrides_that_match_only_without
       << lines;
 }
 
+TEST(weapon_table_check, the_check_warns_about_rows_whose_npc_fire_cannot_use_range_or_magazine) {
+  table_check_fn check = table_check_find("weapons.xtbl");
+  ASSERT_NE(check, nullptr);
+  static std::string lines;
+  lines.clear();
+  debug_set_sink([](const char* line) { lines += line; });
+  xml_node* parsed = xtbl_open_text(
+      table_test::table_text(weapon("Rifle", 1) +
+                             weapon("Plinker", 2, "<Range_Max>0</Range_Max><Magazine_Size>0</Magazine_Size>"))
+          .c_str());
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_TRUE(check(parsed, "weapons.xtbl"));
+  debug_set_sink(nullptr);
+  xtbl_close(parsed);
+  EXPECT_NE(lines.find("the weapon \"Plinker\" has a Range_Max of 0"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("the weapon \"Plinker\" has a Magazine_Size of 0"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\"Rifle\" has"), std::string::npos) << lines;
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ai/combat_layer.h"
+#include "ai/combat/combat_target.h"
 
 #include <cmath>
 
@@ -6,6 +6,7 @@
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/world_state.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
@@ -14,23 +15,27 @@
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/inventory_items.h"
 #include "world/object.h"
+#include "world/script_hooks.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr float MIN_DISTANCE = 0.1f;
 constexpr float THREAT_RANGE = 40.0f;
 constexpr float THREAT_RANGE_SQ = THREAT_RANGE * THREAT_RANGE;
 constexpr float PLAYER_AIM_LENGTH = 100.0f;
 constexpr uint16_t INFO_IGNORES_ATTACHED = 0x200;  // bit 9 of the AI record's flags
 constexpr int COMBAT_BAND_CLOSE = 2;
 
-combat_event_log g_events;
-
 const weapon_info* info_of(object* o) {
   weapon* w = weapon_from_object(o);
   return w ? w->winfo : nullptr;
+}
+
+bool firearm(object* o) {
+  const weapon_info* wi = info_of(o);
+  return wi && ai_category_is_firearm(wi->ammo_type);
 }
 
 object* vehicle_of(const human* h) { return h ? object_from_handle(h->vehicle_handle) : nullptr; }
@@ -59,50 +64,73 @@ float planar_cross(float ax, float az, float bx, float bz) { return ax * bz - az
 
 }  // namespace
 
-combat_event_log& combat_event_log_get() { return g_events; }
-void combat_event_log_clear() { g_events = combat_event_log{}; }
-
-void combat_target_announce(object* target, npc* n) {
-  if (!target || !n) return;
+void combat_raise_target_event(object* target, human* viewer) {
+  if (!target || !viewer) return;
+  void (*raise)(int, uint32_t, uint32_t) = script_hooks_get().raise_event;
+  if (!raise) return;
   const player* local = local_player_get();
-  if (local && target == static_cast<const object*>(local)) {
-    ++g_events.targets_player;
-    g_events.last_player_targeter = n->handle;
-  }
-  human* h = human_of(target);
-  if (object* vehicle = vehicle_of(h)) {
-    ++g_events.target_vehicle;
-    g_events.last_target_vehicle = vehicle->handle;
-  }
+  if (local && target == static_cast<const object*>(local)) raise(COMBAT_EVENT_TARGETS_PLAYER, viewer->handle, 0);
+  if (object* vehicle = vehicle_of(human_of(target)))
+    raise(COMBAT_EVENT_TARGET_VEHICLE, viewer->handle, vehicle->handle);
 }
 
-void combat_target_info_begin(combat_target_info* record, human* h, object* weapon_object) {
-  if (!record) return;
-  *record = combat_target_info{};
-  record->owner = h;
-  record->weapon = weapon_object;
+namespace {
+
+// Sets the in-range flag from the target already held.
+bool penetration_range_update(combat_target_info* info) {
+  const weapon_info* wi = info_of(info->weapon);
+  info->target_in_penetration_range =
+      info->penetrating_weapon && info->target && wi && wi->ai_penetrating_distance > info->target_distance;
+  return info->target_in_penetration_range;
+}
+
+}  // namespace
+
+void combat_target_info_init(human* owner, combat_target_info* info) {
+  if (!info) return;
+  *info = combat_target_info{};
+  info->owner = owner;
+  combat_target_info_begin(owner ? human_get_weapon(owner) : nullptr, info);
+}
+
+bool combat_target_info_begin(object* weapon_object, combat_target_info* info) {
+  if (!info) return false;
+  info->weapon = weapon_object;
   const weapon_info* wi = info_of(weapon_object);
-  if (wi && (wi->flags & WEAPON_PENETRATING_BULLETS)) record->flags |= COMBAT_TARGET_PENETRATING;
+  info->penetrating_weapon = wi && (wi->flags & WEAPON_PENETRATING_BULLETS);
+  return penetration_range_update(info);
 }
 
-bool combat_target_info_update(combat_target_info* record, uint32_t flags) {
-  if (!record || !record->owner) return false;
-  record->flags = (record->flags & COMBAT_TARGET_PENETRATING) | (flags & ~COMBAT_TARGET_PENETRATING);
-  human* target = human_get_target(record->owner);
-  record->target_human = target;
-  record->target = nullptr;
+bool combat_target_info_update(combat_target_info* info, bool use_focus) {
+  if (!info || !info->owner) return false;
+  human* target = nullptr;
+  if (use_focus) {
+    ai_awareness* a = ai_awareness_of(info->owner);
+    target = a ? human_of(ai_awareness_current_target(a)) : nullptr;
+    if (target && target->is_dead()) target = nullptr;
+  } else {
+    target = human_get_target(info->owner);
+  }
+  info->target = target;
   if (!target) return false;
-  object* vehicle = vehicle_of(target);
-  record->target = vehicle ? vehicle : target;
-  record->offset = record->target->position - record->owner->position;
-  record->distance = std::fmax(MIN_DISTANCE, vector3_length(record->offset));
-  record->target_weapon = human_get_weapon(target);
-  const weapon* w = weapon_from_object(record->weapon);
-  if (w && w->winfo && record->distance <= w->winfo->range) record->flags |= COMBAT_TARGET_IN_RANGE;
+  info->to_target = target->position - info->owner->position;
+  info->target_distance = std::fmax(COMBAT_MIN_TARGET_DISTANCE, vector3_length(info->to_target));
+  info->target_weapon = human_get_weapon(target);
+  penetration_range_update(info);
   return true;
 }
 
-int combat_threat_response(npc* n) {
+bool combat_target_info_update_cover(combat_target_info* info) {
+  if (!info || !info->owner) return false;
+  object* node = human_get_cover_node(info->owner);
+  info->cover_node = node && node->type == OBJECT_TYPE_COVER_NODE ? node : nullptr;
+  if (!info->cover_node) return false;
+  info->from_cover = info->owner->position - node->position;
+  info->cover_distance = vector3_length(info->from_cover);
+  return true;
+}
+
+int combat_structure_threat(npc* n) {
   if (!n || !n->ai_info) return 0;
   if (projectile_attached(n) && !(n->ai_info->flags & INFO_IGNORES_ATTACHED)) return 2;
   human* target = human_get_target(n);
@@ -112,13 +140,13 @@ int combat_threat_response(npc* n) {
              : 0;
 }
 
-int combat_threat_response_for_record(const combat_target_info& record) {
-  npc* n = record.owner && record.owner->subtype == OBJECT_SUBTYPE_NPC ? static_cast<npc*>(record.owner) : nullptr;
+int combat_structure_threat_for(const combat_target_info& info) {
+  npc* n = info.owner && info.owner->subtype == OBJECT_SUBTYPE_NPC ? static_cast<npc*>(info.owner) : nullptr;
   if (!n || !n->ai_info) return 0;
   if (projectile_attached(n) && !(n->ai_info->flags & INFO_IGNORES_ATTACHED)) return 2;
-  const human* target = record.target_human;
-  if (!target || vehicle_of(target) || record.distance > THREAT_RANGE) return 0;
-  return structure_threat(n, target, record.target_weapon, record.distance * record.distance) ? 1 : 0;
+  const human* target = info.target;
+  if (!target || vehicle_of(target) || info.target_distance > THREAT_RANGE) return 0;
+  return structure_threat(n, target, info.target_weapon, info.target_distance * info.target_distance) ? 1 : 0;
 }
 
 int ai_npc_cover_pose(const npc* n) {
@@ -145,17 +173,25 @@ bool ai_segments_cross_planar(const vector3& a0, const vector3& a1, const vector
   return t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
 }
 
-bool ai_line_of_fire_crosses_player_aim(const vector3& target_position, const npc* n) {
+bool segment_crosses_player_aim(const vector3& point, const object* from) {
   const player* p = local_player_get();
-  if (!p || !n) return false;
+  if (!p || !from) return false;
   const weapon_info* wi = info_of(human_get_weapon(p));
   if (wi && wi->ammo_type == AMMO_MELEE) return false;
   vector3 (*forward_of)() = player_hooks_get().camera_forward;
   const vector3 forward = forward_of ? forward_of() : vector3{0.0f, 0.0f, 1.0f};
   const vector3 aim_end = p->position + forward * PLAYER_AIM_LENGTH;
-  return ai_segments_cross_planar(n->position, target_position, p->position, aim_end);
+  return ai_segments_cross_planar(from->position, point, p->position, aim_end);
 }
 
 bool ai_may_engage_target(const human* target, const ai_awareness* a) {
   return target && a && ai_engage_block_reason(a, target) == 0;
+}
+
+object* npc_get_firearm(human* h) {
+  if (!h) return nullptr;
+  object* held = human_get_weapon(h);
+  if (firearm(held)) return held;
+  const inventory_entry* entry = human_inventory_find_firearm(h);
+  return entry ? weapon_from_handle(entry->held) : nullptr;
 }

@@ -1,0 +1,281 @@
+#include "ai/combat/combat_fire.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ai_checks.h"
+#include "ai/ai_cover_partners.h"
+#include "ai/awareness.h"
+#include "ai/awareness_checks.h"
+#include "ai/combat/combat_probes.h"
+#include "ai/combat/combat_target.h"
+#include "ai/look_state.h"
+#include "ai/npc_ai_info.h"
+#include "ai/target_acquisition.h"
+#include "ai/vehicle_use_rules.h"
+#include "ai/world_state.h"
+#include "base/random.h"
+#include "base/timestamp.h"
+#include "characters/human.h"
+#include "characters/human_cover.h"
+#include "characters/human_equipment.h"
+#include "characters/human_queries.h"
+#include "characters/npc.h"
+#include "characters/player.h"
+#include "characters/teams.h"
+#include "characters/world_state_services.h"
+#include "weapons/firing_patterns.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_table.h"
+#include "world/object.h"
+#include "world/object_hierarchy.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int ALERT_LEVEL_HIGH = 2;
+constexpr int RANGE_BAND_BEYOND = 3;
+
+const weapon_info* info_of(object* o) {
+  weapon* w = weapon_from_object(o);
+  return w ? w->winfo : nullptr;
+}
+
+npc_ai_info* ai_of(human* h) {
+  npc* n = ai_npc_of(h);
+  return n ? n->ai_info : nullptr;
+}
+
+bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
+
+bool ai_category_is_firearm_weapon(object* o) {
+  const weapon_info* wi = info_of(o);
+  return wi && ai_category_is_firearm(wi->ammo_type);
+}
+
+// The modifier a target's vehicle (or the alert level, on foot) selects; null: none applies.
+const firing_pattern_modifier* target_modifier(const firing_pattern& pattern, const human* target) {
+  object* vehicle = target ? object_from_handle(target->vehicle_handle) : nullptr;
+  if (vehicle && vehicle->type == OBJECT_TYPE_VEHICLE) {
+    if (ai_vehicle_is_flyer(vehicle)) return &pattern.flyer_modifier;
+    if (ai_vehicle_is_walker(vehicle) || vehicle_is_heavy(vehicle)) return &pattern.heavy_vehicle_modifier;
+    return &pattern.normal_vehicle_modifier;
+  }
+  int (*level)() = character_world_state_services_get().alert_level_get;
+  const int alert = level ? level() : 0;
+  return alert < ALERT_LEVEL_HIGH ? &pattern.alert_modifier : nullptr;
+}
+
+// In cover in one of the shooting poses (stepped out or popped up).
+bool shooting_from_cover(const human* h) {
+  return h->movement_state == HUMAN_ACTION_STATE_COVER && h->move_kind >= HUMAN_COVER_MOVE_STEP_OUT &&
+         h->move_kind < HUMAN_COVER_MOVE_BLIND_FIRST;
+}
+
+// The local player is the owner's target, holds a melee weapon with the control bit set and stands
+// within 20 of the owner.
+bool melee_player_close(npc* owner) {
+  const player* p = local_player_get();
+  if (!p || human_get_target(owner) != static_cast<const human*>(p)) return false;
+  if (!(p->player_flags & COMBAT_PLAYER_CONTROL_BIT)) return false;
+  const weapon_info* wi = info_of(human_get_weapon(p));
+  if (!wi || wi->ammo_type != AMMO_MELEE) return false;
+  return vector3_distance_squared(p->position, owner->position) < COMBAT_MELEE_PLAYER_RANGE * COMBAT_MELEE_PLAYER_RANGE;
+}
+
+// An ally beside the owner that has just opened fire: the first "closest ally" fact names an npc
+// within 15 whose trigger is held with at most 3 rounds fired.
+bool ally_just_opened_fire(npc* owner, const ai_awareness* a) {
+  const ai_awareness_entry* e = ai_awareness_head(a, AI_AW_CLOSEST_ALLY);
+  npc* ally = e ? ai_npc_of(object_from_handle(e->handle)) : nullptr;
+  if (!ally || ally == owner) return false;
+  if (vector3_distance_squared(ally->position, owner->position) > COMBAT_FRIENDLY_SPACING * COMBAT_FRIENDLY_SPACING)
+    return false;
+  const weapon* w = weapon_from_object(human_get_weapon(ally));
+  return w && (w->state_flags & WEAPON_TRIGGER_HELD) && w->shots_fired <= COMBAT_FRIENDLY_ROUNDS;
+}
+
+// Step 4 of the decision: may the owner fire at the target now.
+bool can_fire_at(const combat_target_info& info, ai_awareness* a, const firing_pattern* pattern,
+                 bool check_line_of_fire) {
+  if (info.target_in_penetration_range) return true;
+  if (!check_line_of_fire) return ai_can_see_object(a, info.target);
+  if (!ai_clear_line_to_point(a, human_posture_point(info.target), true)) return false;
+  const ai_awareness_entry* head = ai_awareness_head(a, AI_AW_SHOT_RESULT);
+  if (head && head->handle == info.target->handle && timestamp_valid(head->time) &&
+      timestamp_time_since(head->time) < firing_pattern_longest_interval(pattern))
+    return ai_can_see_object(a, info.target);
+  return true;
+}
+
+// Steps 7 and 8 of the decision: start or continue a burst, else arm the refire delay.
+bool fire_or_wait(const firing_pattern* pattern, object* weapon_object, npc* owner, float fraction, bool can_fire) {
+  npc_ai_info* ai = owner->ai_info;
+  bool result;
+  if (can_fire) {
+    result = combat_start_burst(pattern, weapon_object, owner, fraction, false);
+  } else {
+    const weapon* w = weapon_from_object(weapon_object);
+    result = w && (w->state_flags & WEAPON_TRIGGER_HELD) && ai->combat.burst_rounds > 0;
+    combat_stop_fire(ai);
+  }
+  if (!result) timestamp_set(ai->combat.refire_time, combat_burst_interval(pattern, info_of(weapon_object), fraction));
+  return result;
+}
+
+}  // namespace
+
+const firing_pattern* combat_weapon_pattern(const weapon_info* info) {
+  return info ? info->npc_firing_pattern : nullptr;
+}
+
+npc* ai_covering_fire_partner(const npc_ai_info* info) {
+  return info ? ai_active_npc_from_entry(info->covered_npc) : nullptr;
+}
+
+npc* combat_find_nearest_npc(npc* owner) {
+  if (!owner || !owner->ai_info) return nullptr;
+  object_handle found[COMBAT_NEAREST_CANDIDATES];
+  const int count = ai_query_objects_in_sphere(owner->position, COMBAT_FRIENDLY_SPACING, found,
+                                               COMBAT_NEAREST_CANDIDATES, nullptr, nullptr);
+  npc* best = nullptr;
+  float best_d2 = COMBAT_FRIENDLY_SPACING * COMBAT_FRIENDLY_SPACING;
+  for (int i = 0; i < count; ++i) {
+    npc* candidate = ai_npc_of(object_from_handle(found[i]));
+    if (!candidate || candidate == owner || !ai_cover_partner_suitable(candidate->ai_info, owner->ai_info)) continue;
+    const float d2 = vector3_distance_squared(candidate->position, owner->position);
+    if (d2 > best_d2 || (best && d2 == best_d2)) continue;
+    best = candidate;
+    best_d2 = d2;
+  }
+  return best;
+}
+
+bool combat_engage_target(npc* owner, bool keep_alert) {
+  if (!owner || !owner->ai_info) return false;
+  npc_ai_info* ai = owner->ai_info;
+  ai_awareness* a = &ai->awareness;
+  combat_target_info info;
+  combat_target_info_init(owner, &info);
+  const human* target = human_get_target(owner);
+  const bool engaged = owner->move_mode < COMBAT_SPRINT_MODE && target &&
+                       ai_awareness_find_entry(a, target->handle, AI_AW_FIRST_CONTACT) &&
+                       combat_target_info_update(&info, false) && ai_category_is_firearm_weapon(info.weapon);
+  if (engaged && combat_target_worth_engaging(info)) {
+    human_refresh_alert_timer(owner, 0, true);
+    ai_awareness_set_target(a, info.target->handle, AI_AW_FIRST_CONTACT, -1, -1, -1);
+    return combat_try_fire(info, false);
+  }
+  // Not worth a shot now: the target stays watched (mode 2) or the NPC goes back to scanning.
+  if (engaged)
+    ai_awareness_set_target(a, info.target->handle, AI_AW_SHOT_RESULT, keep_alert ? AI_LOOK_FACT_AIMING : -1, -1, -1);
+  else if (a->look.look_state != AI_LOOK_ALERT)
+    ai_set_look_state(a, AI_LOOK_ALERT, keep_alert ? 2 : 1, -1);
+  combat_stop_fire(ai);
+  return false;
+}
+
+void combat_stop_fire(npc_ai_info* info) {
+  if (!info) return;
+  info->combat.burst_rounds = 0;
+  info->combat.fire_request = 0;
+}
+
+float combat_firing_range_fraction(object* weapon_object, human* owner, float distance, human* target,
+                                   const firing_pattern* pattern, bool use_modifiers) {
+  const weapon* w = weapon_from_object(weapon_object);
+  const weapon_info* wi = w ? w->winfo : nullptr;
+  if (!wi || wi->range <= 0.0f) return 1.0f;
+  const float fraction = distance / wi->range;
+  if (!pattern) return fraction;
+  float multiplier = 1.0f, adjustment = 0.0f, floor = 0.0f;
+  if (use_modifiers) {
+    const float ammo = wi->magazine_size > 0 ? static_cast<float>(w->magazine_rounds) / wi->magazine_size : 1.0f;
+    if (const firing_pattern_modifier* m = target_modifier(*pattern, target)) {
+      multiplier = m->multiplier;
+      adjustment = m->adjustment;
+    }
+    if (!owner || !shooting_from_cover(owner)) floor = firing_pattern_min_range_for_ammo(pattern, ammo);
+  }
+  if (ai_covering_fire_partner(owner ? ai_of(owner) : nullptr)) {
+    multiplier *= pattern->covering_fire_modifier.multiplier;
+    adjustment += pattern->covering_fire_modifier.adjustment;
+  }
+  return std::max(floor, multiplier * fraction + adjustment);
+}
+
+bool combat_start_burst(const firing_pattern* pattern, object* weapon_object, npc* owner, float range_fraction,
+                        bool secondary) {
+  const weapon* w = weapon_from_object(weapon_object);
+  npc_ai_info* ai = owner ? owner->ai_info : nullptr;
+  if (!w || !ai) return false;
+  if (w->state_flags & WEAPON_TRIGGER_HELD) {
+    if (w->shots_fired < ai->combat.burst_rounds &&
+        w->shots_fired < firing_pattern_max_burst_size(pattern, range_fraction))
+      return true;
+    combat_stop_fire(ai);
+    return false;
+  }
+  int32_t size = firing_pattern_burst_size(pattern, range_fraction);
+  if (melee_player_close(owner)) size *= 2;
+  if (size > 0) ai->combat.burst_rounds = size;
+  ai->combat.fire_request = secondary ? AI_FIRE_SECONDARY : AI_FIRE_PRIMARY;
+  return true;
+}
+
+int32_t combat_burst_interval(const firing_pattern* pattern, const weapon_info* info, float range_fraction) {
+  if (pattern && pattern->control_point_count > 0) return firing_pattern_burst_interval(pattern, range_fraction);
+  return info ? static_cast<int32_t>(std::lround(info->npc_refire_delay * 1000.0f)) : 0;
+}
+
+bool combat_try_fire(combat_target_info& info, bool check_line_of_fire) {
+  npc* owner = ai_npc_of(info.owner);
+  if (!info.weapon || !info.target || !owner || !owner->ai_info) return false;
+  npc_ai_info* ai = owner->ai_info;
+  ai_awareness* a = &ai->awareness;
+  if (a->look.look_state != AI_LOOK_OBJECT_AIMING) {
+    ai_look_at_object(a, info.target, true, 1.0f, true);
+    ai_set_look_state(a, AI_LOOK_OBJECT_AIMING, 2, -1);
+  }
+  if (timer_running(ai->combat.refire_time)) return false;
+  const firing_pattern* pattern = combat_weapon_pattern(info_of(info.weapon));
+  const bool can_fire = can_fire_at(info, a, pattern, check_line_of_fire);
+  const weapon* w = weapon_from_object(info.weapon);
+  const bool burst_running = w && (w->state_flags & WEAPON_TRIGGER_HELD) && ai->combat.burst_rounds > 0;
+  if (!burst_running && can_fire && ally_just_opened_fire(owner, a)) {
+    timestamp_set_random(ai->combat.refire_time, COMBAT_FRIENDLY_DELAY_MIN_MS, COMBAT_FRIENDLY_DELAY_MAX_MS);
+    return false;
+  }
+  const float fraction =
+      combat_firing_range_fraction(info.weapon, owner, info.target_distance, info.target, pattern, true);
+  return fire_or_wait(pattern, info.weapon, owner, fraction, can_fire);
+}
+
+bool combat_try_fire_at_point(npc* owner, const vector3& point) {
+  if (!owner || !owner->ai_info) return false;
+  object* weapon_object = human_get_weapon(owner);
+  const weapon_info* wi = info_of(weapon_object);
+  if (!wi || wi->ammo_type == AMMO_THROWN || wi->ammo_type == AMMO_MELEE) return false;
+  npc_ai_info* ai = owner->ai_info;
+  if (timer_running(ai->combat.refire_time)) return false;
+  ai_awareness* a = &ai->awareness;
+  object* target = ai_awareness_current_target(a);
+  const ai_awareness_entry* contact = nullptr;
+  if (human* t = human_get_target(owner)) contact = ai_awareness_find_entry(a, t->handle, AI_AW_LAST_CONTACT);
+  const bool can_fire =
+      target && ai_can_see_object(a, target) && contact && vector3_distance_squared(contact->position, point) <= 16.0f;
+  const firing_pattern* pattern = combat_weapon_pattern(wi);
+  const float distance = std::max(COMBAT_MIN_TARGET_DISTANCE, vector3_distance(owner->position, point));
+  const float fraction = combat_firing_range_fraction(weapon_object, owner, distance, nullptr, pattern, false);
+  return fire_or_wait(pattern, weapon_object, owner, fraction, can_fire);
+}
+
+bool combat_target_worth_engaging(const combat_target_info& info) {
+  const weapon* w = weapon_from_object(info.weapon);
+  if (w && info.target && weapon_range_band(w, info.target_distance) < RANGE_BAND_BEYOND) return true;
+  const ai_awareness* a = info.owner ? ai_awareness_of(info.owner) : nullptr;
+  if (a && info.target && ai_awareness_find_entry(a, info.target->handle, AI_AW_SHOULD_ENGAGE_ENEMY)) return true;
+  if (!info.owner || !human_team_attitude_is_allied(info.owner, TEAM_VIZ)) return false;
+  int (*level)() = character_world_state_services_get().alert_level_get;
+  return level && level() >= ALERT_LEVEL_HIGH;
+}

@@ -191,9 +191,11 @@ bool world_state_services_wiring_install() {
   services.hud_message = hud_message;
   services.tool_tip_request = tool_tip;
 
-  return gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&
-         gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
-         gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
+  // The hub's hooks and the console commands once a process (the wiring may be installed again).
+  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
+  return once;
 }
 
 void world_state_exit_line() {

@@ -273,7 +273,8 @@ TEST_F(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture
 
   // The upper levels: the tower's pieces on the face toward the camera 8 m and more above its
   // foot that the charge took from it. Where each stood the standing tower shows the piece's
-  // material; after the charge the sky shows there, as it does 5 m beside it.
+  // material; after the charge the sky shows there, as it does 5 m beside it. (Clouds drift over
+  // the sky, so the place and the sky beside it share only the sky's blue cast, not one colour.)
   int upper = 0;
   for (int p = 0; p < before.piece_count; ++p) {
     const piece_place& was = before.pieces[p];
@@ -290,7 +291,9 @@ TEST_F(destruction_picture, the_charge_takes_the_upper_levels_out_of_the_picture
     std::printf("\n");
     EXPECT_TRUE(shows_material(standing, was.metal)) << "piece " << p << " shows " << material_name(was.metal);
     EXPECT_GT(standing.distance(sky), 40.0f) << "piece " << p << " stands out of the sky before the charge";
-    EXPECT_LT(gone.distance(sky), 12.0f) << "piece " << p << ": the sky shows where it stood";
+    EXPECT_GT(gone.b, gone.r + 8.0f) << "piece " << p << ": the sky shows where it stood";
+    EXPECT_FALSE(shows_material(gone, was.metal)) << "piece " << p << " is gone from where it stood";
+    EXPECT_GT(gone.distance(standing), 40.0f) << "piece " << p << " is gone from where it stood";
     EXPECT_GT(sky.b, sky.r + 8.0f) << "the sky beside piece " << p;
     ++upper;
   }

@@ -131,7 +131,7 @@ int object_get_team(const object* obj) {
     case SQUAD_SPAWN_NODE_TYPE: return squad_spawn_node_team(squad_spawn_node_from_object(const_cast<object*>(obj)));
     case SPAWN_REGION_TYPE: return spawn_region_team(obj);
     default:
-      // MINIMAL: the level objects with teams (types 26, 29, 33) are not built.
+      // MINIMAL: the multiplayer markers (type 33) keep a team of their own but are not built yet.
       return -1;
   }
 }

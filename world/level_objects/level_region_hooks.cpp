@@ -5,6 +5,8 @@
 
 #include "base/hook_table.h"
 #include "world/human_actor.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/world.h"
 
 namespace {
 
@@ -43,9 +45,15 @@ bool record_explosion(const explosion_info*, const vector3& at, int32_t) {
   return true;
 }
 int32_t no_weapon(const char*) { return -1; }
-// MINIMAL: the spawn nodes' disable bit and respawn: recorded only.
-void record_switch(object_handle, bool off) { ++(off ? g_record.node_switches_off : g_record.node_switches_on); }
-void record_respawn(object_handle) { ++g_record.vehicle_respawns; }
+// The spawn nodes live beside the safehouses: their disable bit and the vehicle node's spawn,
+// which keeps a living vehicle.
+void node_switch(object_handle node, bool off) {
+  if (object* o = object_from_handle(node)) spawn_node_set_disabled(o, off);
+}
+void node_respawn(object_handle node) {
+  if (object_vehicle_spawn_node* v = vehicle_spawn_node_from_object(object_from_handle(node)))
+    vehicle_spawn_node_spawn(v);
+}
 // MINIMAL: the HUD's messages with fades: recorded only.
 bool messages_allowed() { return true; }
 int32_t record_message(const char* text, float) {
@@ -81,7 +89,7 @@ bool no_team_mode() { return false; }
 
 constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,       actor_kill,         no_wreck,
                                               record_give_up,   record_forget,      record_explosion,
-                                              no_weapon,        record_switch,      record_respawn,
+                                              no_weapon,        node_switch,        node_respawn,
                                               messages_allowed, record_message,     record_hide,
                                               record_tool_tip,  record_marker,      record_marker_remove,
                                               record_icon,      record_icon_remove, fog,

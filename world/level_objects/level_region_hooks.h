@@ -1,9 +1,9 @@
 #pragma once
 // What trigger regions, safehouses and upgrade nodes ask of the layers above the world: the humans
 // they test and kill, the explosion queue, the AI's pursuit and knowledge of the player, the
-// spawn nodes they switch, and the interface (HUD messages, tool tips, target markers, map icons,
-// the fog of war, localised text, the team-mode query). Each default is the neutral answer of a
-// subsystem that has not filled the slot; the interface's defaults record what they were asked
+// spawn nodes they switch (the defaults are the spawn nodes' own code), and the interface (HUD messages, tool tips,
+// target markers, map icons, the fog of war, localised text, the team-mode query). Each default is the neutral answer
+// of a subsystem that has not filled the slot; the interface's defaults record what they were asked
 // (region_hook_record) so tests and the demo can read it.
 
 #include <cstdint>
@@ -84,9 +84,6 @@ struct region_hook_record {
   int markers_added = 0;
   int map_icons = 0;  // icons now shown
   int map_icons_added = 0;
-  int node_switches_off = 0;
-  int node_switches_on = 0;
-  int vehicle_respawns = 0;
   bool fog_lifted = false;  // what the fog default answers
 };
 region_hook_record& region_hook_record_get();

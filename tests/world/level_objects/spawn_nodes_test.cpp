@@ -14,6 +14,7 @@
 #include "game/spawn_node_wiring.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/safehouse.h"
 #include "world/level_objects/spawn_node_hooks.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
@@ -118,6 +119,7 @@ class spawn_nodes_test : public road_world {
     level_area_hooks_reset();
     spawn_node_hooks_reset();
     player_respawn_vehicle_set(nullptr);
+    safehouses_world_load();
     clock_hour = 12;
     road_world::TearDown();
     squad_tables_clear();
@@ -334,6 +336,71 @@ TEST_F(spawn_nodes_test, the_players_last_vehicle_within_6_m_keeps_a_low_tag_nod
     spawn_nodes_process_now();
     EXPECT_EQ(n->vehicle != OBJECT_HANDLE_NONE, c.spawns) << c.distance << " m";
   }
+}
+
+// A safehouse's area holds a squad node and a vehicle node of its own (spawn_prob 0: it never wins
+// a roll); a squad node stands outside. Disabling it switches off only the nodes inside; enabling
+// it again switches them on and makes its vehicle; entering it makes the vehicle again once lost.
+TEST_F(spawn_nodes_test, a_safehouse_switches_the_nodes_inside_it_and_respawns_its_vehicles) {
+  object* house = node("object_safehouse", {40, 0, 0}, false, [](prop_block* b) {
+    const uint8_t visible = 1;
+    prop_block_set_value(b, pk_visible.hash, &visible, 1);
+  });
+  ASSERT_NE(house, nullptr);
+  object_safehouse* s = safehouse_from_object(house);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(node(
+                "trigger_region", {40, 0, 0}, false,
+                [](prop_block* b) {
+                  const float bb[6] = {-10, -5, -10, 10, 5, 10};
+                  prop_block_set_value(b, pk_bb.hash, bb, sizeof bb);
+                },
+                s->handle),
+            nullptr);
+  object* inside = node("object_squad_spawn_node", {42, 0, 3}, true, squad_def, patrol_->handle);
+  object* outside = node("object_squad_spawn_node", {60, 0, 0}, true, squad_def, patrol_->handle);
+  object_vehicle_spawn_node* garage = vehicle_spawn_node_from_object(node(
+      "object_vehicle_spawn_node", {45, 0, -4}, true,
+      [](prop_block* b) {
+        cars(b);
+        const float never = 0.0f;
+        prop_block_set_value(b, pk_spawn_prob.hash, &never, 4);
+      },
+      s->handle));
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(outside, nullptr);
+  ASSERT_NE(garage, nullptr);
+  s->stream_in_out(false);  // streamed in again: its lists of regions and vehicle nodes
+  s->stream_in_out(true);
+  ASSERT_EQ(s->vehicle_node_count, 1);
+  const auto disabled = [](object* o) {
+    return (squad_spawn_node_from_object(o) ? squad_spawn_node_from_object(o)->flags
+                                            : vehicle_spawn_node_from_object(o)->flags) &
+           SPAWN_NODE_DISABLED;
+  };
+
+  safehouse_disable(s, 3);
+  EXPECT_TRUE(disabled(inside));
+  EXPECT_TRUE(disabled(garage));
+  EXPECT_FALSE(disabled(outside)) << "outside the safehouse's area";
+  EXPECT_EQ(garage->vehicle, OBJECT_HANDLE_NONE);
+
+  safehouse_enable(3, s);
+  EXPECT_FALSE(disabled(inside));
+  EXPECT_FALSE(disabled(garage));
+  EXPECT_NE(garage->vehicle, OBJECT_HANDLE_NONE) << "enabling makes its vehicle";
+  EXPECT_EQ(g_vehicles_made, 1);
+  safehouses_update_pass();
+  EXPECT_EQ(g_vehicles_made, 1) << "the player is outside";
+
+  ASSERT_TRUE(object_destroy_by_handle(garage->vehicle, w_, false));
+  walk_to({41, 0, 1});
+  safehouses_update_pass();
+  EXPECT_EQ(safehouse_current(), s->handle);
+  EXPECT_NE(garage->vehicle, OBJECT_HANDLE_NONE) << "entering makes the lost vehicle again";
+  EXPECT_EQ(g_vehicles_made, 2);
+  safehouses_update_pass();
+  EXPECT_EQ(g_vehicles_made, 2) << "staying inside keeps the vehicle it has";
 }
 
 // ---- the saved record ----

@@ -63,6 +63,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: ",
                                              "zvk: explosions: ",
                                              "zvk: combat: ",
+                                             "zvk: spawn types at exit: characters ",
                                              "zvk: physics world created, stepped ",
                                              "zvk: vehicles: ",
                                              "zvk: local player at "};

@@ -5,13 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "base/whole_file.h"
+#include "render/assets/mesh_libraries.h"
 #include "render/assets/time_of_day.h"
+#include "render/resources/material.h"
+#include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/render_callbacks.h"
 #include "render/scene/sky.h"
+#include "tests/build_paths.h"
+#include "tests/render/shader_library_fixture.h"
 #include "world/level_objects/sky_layers.h"
 
 namespace {
@@ -223,6 +230,130 @@ TEST(sky_layers, layer_fit_from_the_sub_mesh_box) {
   // A flat box does not divide by zero.
   const sky_layer_fit flat = sky_layer_fit_box({-1, 0, -1}, {1, 0, 1}, 100, 0, false, 0);
   EXPECT_TRUE(std::isfinite(flat.scale.y));
+}
+
+}  // namespace
+
+namespace {
+
+// The sky's layers over the null device: the built sky meshes and shaders, the skybox and
+// mesh-instance pools from the test's memory, the built-in time of day.
+struct sky_layers_null : render_test::shader_library_fixture {
+  static_mempool memory{8u << 20, "rl factory"};
+  std::vector<uint8_t> mesh_images[4];  // the meshes are read in place: kept while loaded
+
+  void SetUp() override {
+    shader_library_fixture::SetUp();
+    ASSERT_TRUE(skybox_instance_pool().init(&memory)) << thread_scratch_text();
+    ASSERT_TRUE(rl_mesh_instance_pool().init(&memory)) << thread_scratch_text();
+    ASSERT_TRUE(tod_world_init());
+    tod_global_clear();
+  }
+  void TearDown() override {
+    sky_shutdown();
+    mesh_libraries_clear();
+    tod_world_unload();
+    tod_global_clear();
+    rl_mesh_instance_pool().reset();
+    skybox_instance_pool().reset();
+    shader_library_fixture::TearDown();
+    sky_shader_params_find();  // no library: every handle back to -1
+  }
+
+  // Copies the built sky shaders into the library's folder, loads it and the sky's meshes (their
+  // materials need their shaders), finds the parameters and makes the layers.
+  void start() {
+    for (const char* file : {"zvk-skybox-clouds_s.fxo_gl", "zvk-skybox_s.fxo_gl", "zvk-skybox-matte_s.fxo_gl"}) {
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(read_whole_file((build_paths::data_dir() + "/" + file).c_str(), bytes)) << "build the content first";
+      write(file, bytes);
+    }
+    ASSERT_TRUE(library->load()) << thread_scratch_text();
+    ASSERT_TRUE(load_mesh(0, "zvk_skybox") && load_mesh(2, "skybox_clouds")) << thread_scratch_text();
+    sky_shader_params_find();
+    ASSERT_TRUE(sky_world_load()) << thread_scratch_text();
+    ASSERT_NE(sky_dome_material(), nullptr);
+    for (int which = 0; which < 3; ++which) ASSERT_NE(sky_cloud_material(which), nullptr) << which;
+  }
+  bool load_mesh(int slot, const char* base) {
+    const std::string stem = build_paths::data_dir() + "/" + base;
+    std::vector<uint8_t>& cpu = mesh_images[slot];
+    std::vector<uint8_t>& gpu = mesh_images[slot + 1];
+    return read_whole_file((stem + ".csmesh_pc").c_str(), cpu) && read_whole_file((stem + ".gsmesh_pc").c_str(), gpu) &&
+           static_mesh_load((std::string(base) + ".csmesh_pc").c_str(), nullptr, cpu.data(), uint32_t(cpu.size()),
+                            gpu.data(), uint32_t(gpu.size()));
+  }
+  // One frame: the time of day moves on `seconds` (the clouds drift), then the sky runs at `hours`.
+  static void frame(float seconds, float hours) {
+    tod_update(seconds);
+    tod_clock_hours = hours;
+    ::sky_update(nullptr);  // the function, not the test fixture above
+  }
+  // A material's parameter register as the frame left it.
+  static std::vector<float> value(const rl_material* m, int32_t handle) {
+    const int reg = (handle & 0xff) - RL_MATERIAL_FIRST_REGISTER;
+    if (handle < 0 || !m->params || reg < 0 || reg >= m->params->vector_count) return {};
+    const float* v = m->params->vectors[reg];
+    return {v[0], v[1], v[2], v[3]};
+  }
+  static std::vector<float> all_values(const rl_material* m) {
+    const float* v = m->params->vectors[0];
+    return std::vector<float>(v, v + 4 * m->params->vector_count);
+  }
+};
+
+// Without the dome's shader the look-up stops after the clouds': the dome's and the matte's
+// handles stay -1 (though the matte's shader is there) and a frame leaves both materials alone
+// while it still feeds the clouds.
+TEST_F(sky_layers_null, a_missing_dome_shader_leaves_the_dome_and_matte_unfed) {
+  start();
+  // Taken out of the library's names: the library answers -1 for it as without its file.
+  ASSERT_TRUE(library->names.erase(name_crc("zvk-skybox")));
+  ASSERT_EQ(rl_shader_find("zvk-skybox"), -1);
+  ASSERT_GE(rl_shader_find("zvk-skybox-matte"), 0);
+  sky_shader_params_find();
+  const sky_shader_params& p = sky_params();
+  for (int32_t h : {p.layer_strengths, p.cloud_fade_height, p.cloud_full_height, p.cloud_u_offset, p.light_color_front,
+                    p.light_color_rear, p.cloud_light_dir, p.cloud_position, p.rimlight_scale, p.rimlight_power,
+                    p.cloud_scale, p.cloud_offset})
+    EXPECT_GE(h, 0);
+  for (int32_t h : p.hemisphere_colors) EXPECT_EQ(h, -1);
+  for (int32_t h : {p.dome_position, p.dome_scale, p.dome_offset, p.mountain_color_front, p.mountain_color_back,
+                    p.mountain_fog_color, p.mountain_fog_density, p.matte_light_dir, p.matte_scale, p.matte_offset})
+    EXPECT_EQ(h, -1);
+
+  const std::vector<float> dome = all_values(sky_dome_material());
+  const std::vector<float> matte = all_values(sky_cloud_material(2));
+  const std::vector<float> drift = value(sky_cloud_material(0), p.cloud_u_offset);
+  frame(10.0f, 12.0f);
+  EXPECT_EQ(all_values(sky_dome_material()), dome);
+  EXPECT_EQ(all_values(sky_cloud_material(2)), matte);
+  EXPECT_NE(value(sky_cloud_material(0), p.cloud_u_offset), drift);
+}
+
+// Each frame writes the time of day's cloud drift and light direction into both cloud materials:
+// two frames at different hours leave different values there, the ones of their own frame.
+TEST_F(sky_layers_null, each_frame_feeds_the_cloud_materials) {
+  start();
+  const sky_shader_params& p = sky_params();
+  ASSERT_GE(p.cloud_u_offset, 0);
+  ASSERT_GE(p.cloud_light_dir, 0);
+  std::vector<float> drift[2], light[2];
+  for (int f = 0; f < 2; ++f) {
+    frame(10.0f, f == 0 ? 6.0f : 12.0f);
+    const sky_frame_values& v = sky_values();
+    EXPECT_GT(v.cloud_offset[0], 0.0f);
+    const vector3 d = v.clouds.direction;
+    for (int which = 0; which < 2; ++which) {
+      const rl_material* m = sky_cloud_material(which);
+      EXPECT_EQ(value(m, p.cloud_u_offset), (std::vector<float>{v.cloud_offset[0], v.cloud_offset[1], 0, 0})) << which;
+      EXPECT_EQ(value(m, p.cloud_light_dir), (std::vector<float>{d.x, d.y, d.z, 0})) << which;
+    }
+    drift[f] = value(sky_cloud_material(0), p.cloud_u_offset);
+    light[f] = value(sky_cloud_material(0), p.cloud_light_dir);
+  }
+  EXPECT_NE(drift[0], drift[1]);
+  EXPECT_NE(light[0], light[1]);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(nav_detour_footprint, vehicle_margins_and_boxes_by_kind) {
     EXPECT_FLOAT_EQ(max.x, c.max.x);
     EXPECT_FLOAT_EQ(max.z, c.max.z);
   }
-  // Parts by their kind: a door gets no margin, every other part 0.6.
+  // A vehicle's doors get no margin, its other pieces 0.6.
   vehicle_mesh_part door, wing;
   door.kind = vehicle_part_kind_hash(VEHICLE_PART_DOOR);
   wing.kind = stri_hash("Wing");

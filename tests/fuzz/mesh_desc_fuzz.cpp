@@ -26,7 +26,8 @@ void run(const uint8_t* data, size_t size) {
 
 void seeds(fuzz_seed_list& out) {
   const fuzz_input obj = fuzz_source_file("content/meshes/wall.obj");
-  for (const char* file : {"content/meshes/wall.txt", "content/meshes/crate.txt", "content/meshes/lamp_post.txt"}) {
+  for (const char* file : {"content/meshes/wall.txt", "content/meshes/crate.txt", "content/meshes/lamp_post.txt",
+                           "content/sky/zvk_skybox.txt", "content/sky/skybox_clouds.txt"}) {
     fuzz_input desc = fuzz_source_file(file);
     if (!desc.empty()) out.push_back(fuzz_join({desc, obj, {}}));
   }

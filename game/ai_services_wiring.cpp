@@ -73,7 +73,7 @@ void npc_hit_reaction(human* h) {
 
 }  // namespace
 
-// MINIMAL: the AI and its navigation mesh are not built; every slot of weapons_ai_services, destruction_ai_services
+// MINIMAL: the AI behaviours that fill them are not built; every slot of weapons_ai_services, destruction_ai_services
 // (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration and the
 // navigation repair, game/nav_repair_wiring.cpp),
 // effects_ai_services keeps its default (each named in its header) until they land and install theirs here.

@@ -22,6 +22,7 @@
 #include "world/building_tracker.h"
 #include "world/district_control.h"
 #include "world/districts.h"
+#include "world/level_objects/safehouse.h"
 #include "world/object.h"
 #include "world/world_state_events.h"
 
@@ -190,6 +191,7 @@ bool world_state_services_wiring_install() {
   services.script_event_values = script_event;
   services.hud_message = hud_message;
   services.tool_tip_request = tool_tip;
+  services.player_in_safehouse = player_in_safehouse;
 
   // The hub's hooks and the console commands once a process (the wiring may be installed again).
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&

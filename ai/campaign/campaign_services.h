@@ -26,7 +26,7 @@ struct campaign_services {
   bool (*activities_hold_alert)();
   bool (*activity_ratchet_alert)();
   bool (*activity_type_running)(int type);
-  // MINIMAL: the safehouses and the restricted areas are not built: the player is in neither.
+  // Whether the local player is inside a safehouse (the default: never).
   bool (*player_in_safehouse)();
   bool (*player_in_restricted_area)();
 };

@@ -582,7 +582,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(campaign_services, activities_hold_alert), "the activities subsystem"},
     {SLOT(campaign_services, activity_ratchet_alert), "the activities subsystem"},
     {SLOT(campaign_services, activity_type_running), "the activities subsystem"},
-    {SLOT(campaign_services, player_in_safehouse), MISSING("the safehouses' test of the player inside")},
     {SLOT(campaign_services, player_in_restricted_area), MISSING("the restricted areas' test of the player inside")},
     {SLOT(character_world_state_services, ambient_prop_states), "the world state subsystem"},
     {SLOT(character_world_state_services, ambient_prop_attach), "the world state subsystem"},

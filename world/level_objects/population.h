@@ -126,7 +126,7 @@ int vehicle_spawn_request_run(vehicle_spawn_request* request);
 // A reinforcement position for a team near a point: the point itself.
 bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out);
 
-// MINIMAL: the character spawn groups are not built: a group is the character of the table entry
+// MINIMAL: the spawn groups are not asked through a hook yet: a group is the character of the table entry
 // that bears its name; a name beginning with "Hostages" names the hostage group of a team, which
 // holds no character the stand-in can choose. False when the name names neither.
 struct character_spawn_group {
@@ -137,7 +137,7 @@ struct character_spawn_group {
 bool character_spawn_group_find(const char* name, character_spawn_group* out);
 // MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
 void population_request_resources(const char* vehicle_type);
-// MINIMAL: the vehicle groups of a team are not built: nothing to prepare.
+// MINIMAL: the vehicle spawn groups are not asked through a hook yet: nothing to prepare.
 void population_prepare_team_vehicle_groups(int32_t team);
 
 // The squad spawn request of a spawn node: where, what, the flags for the new squad, its orders;

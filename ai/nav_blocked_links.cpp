@@ -149,6 +149,7 @@ bool link_action_node(object* o, int32_t, void* user) {
   g_actions[l].group = static_cast<uint16_t>(s.slot);
   // The first mark sends the user away and takes the node's attachment down.
   action_node_disable(n, ACTION_NODE_REASON_DETOUR);
+  action_node_remove_attachment(n);
   return false;
 }
 
@@ -429,7 +430,10 @@ void nav_detour_group_unlink_all(nav_detour_group* g) {
     return true;
   });
   for (int k = 0; k < na; ++k)
-    if (!node_still_linked(g_actions, actions[k])) action_node_enable(actions[k], ACTION_NODE_REASON_DETOUR);
+    if (!node_still_linked(g_actions, actions[k])) {
+      action_node_enable(actions[k], ACTION_NODE_REASON_DETOUR);
+      action_node_restore_attachment(actions[k]);
+    }
 }
 
 void nav_detour_object_links_move(const nav_detour_group* from, const nav_detour_group* to) {
@@ -456,6 +460,7 @@ void action_node_nav_detour_links_drop(action_node* node) {
     had = had || l.node == node;
     return l.node == node;
   });
+  // The node is leaving the world: no prop is made again for it.
   if (had) action_node_enable(node, ACTION_NODE_REASON_DETOUR);
 }
 

@@ -406,12 +406,11 @@ void action_node_remove_hotspot(action_node* node) {
   node->hotspot = OBJECT_HANDLE_NONE;
 }
 
-void action_node_spawn_prop(action_node* node) {
-  if (!node || !node->node_type || !node->node_type->prop_type || action_node_get_prop(node)) return;
+namespace {
+
+// The type's prop placed by its offset from the reference object.
+void place_prop(action_node* node) {
   const action_node_type* type = node->node_type;
-  const object* player = object_from_handle(local_player_handle());
-  const float range = ACTION_NODE_PROP_PLAYER_RANGE * ACTION_NODE_PROP_PLAYER_RANGE;
-  if (!player || vector3_distance_squared(player->position, node->position) > range) return;
   object* ref = action_node_get_reference_object(node, type->prop_offset_object);
   if (!ref) return;
   const vector3& o = type->prop_offset;
@@ -422,6 +421,28 @@ void action_node_spawn_prop(action_node* node) {
   if (type->prop_rotation[1] > 0.0f) matrix33_rotate_about_up(m, type->prop_rotation[1]);
   if (type->prop_rotation[2] > 0.0f) matrix33_rotate_about_forward(m, type->prop_rotation[2]);
   node->prop = level_node_hooks_get().ambient_prop_create(type->prop_type, at, m);
+}
+
+}  // namespace
+
+void action_node_spawn_prop(action_node* node) {
+  if (!node || !node->node_type || !node->node_type->prop_type || action_node_get_prop(node)) return;
+  const object* player = object_from_handle(local_player_handle());
+  const float range = ACTION_NODE_PROP_PLAYER_RANGE * ACTION_NODE_PROP_PLAYER_RANGE;
+  if (!player || vector3_distance_squared(player->position, node->position) > range) return;
+  place_prop(node);
+}
+
+void action_node_remove_attachment(action_node* node) {
+  if (!node || node->prop == OBJECT_HANDLE_NONE) return;
+  if (object* prop = object_from_handle(node->prop)) object_destroy(prop, &world_main(), false);
+  node->prop = OBJECT_HANDLE_NONE;
+}
+
+void action_node_restore_attachment(action_node* node) {
+  if (!node || node->disabled != 0 || !node->node_type || !node->node_type->prop_type || action_node_get_prop(node))
+    return;
+  place_prop(node);
 }
 
 int action_node_find_for_human(object_handle human, float radius, bool patrol, bool ambient_peds, object_handle* out,

@@ -95,6 +95,10 @@ void action_node_enable(action_node* node, int reason);
 void action_node_create_hotspot(action_node* node);
 void action_node_remove_hotspot(action_node* node);
 void action_node_spawn_prop(action_node* node);
+// The prop the node shows while available goes (its handle becomes none); restoring makes it again
+// at the node once nothing disables the node and its type has a prop.
+void action_node_remove_attachment(action_node* node);
+void action_node_restore_attachment(action_node* node);
 
 // Candidate nodes for a non-player character within the radius; their count (at most capacity).
 int action_node_find_for_human(object_handle human, float radius, bool patrol, bool ambient_peds, object_handle* out,

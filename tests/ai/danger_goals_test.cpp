@@ -294,6 +294,21 @@ TEST_F(danger_test, each_danger_goal_applies_in_its_scene_and_not_outside_it) {
          n->team = TEAM_VIZ;
          fact(n, t->shooter, AI_AW_ENEMY_LOCATION, 0);  // one vururedo is not enough
        }},
+      // A building piece known as unsafe: when it has come down, 3 m from it is too near; while it
+      // stands only being inside its box is.
+      {"flee_unsafe_building_goal", 7000,
+       [](danger_test* t, npc* n) {
+         t->shooter->type = OBJECT_TYPE_MOVER;
+         t->shooter->hit_points = 0.0f;
+         n->position = t->shooter->position + vector3{3.0f, 0.0f, 0.0f};
+         fact(n, t->shooter, AI_AW_BUILDING, AI_FILTER_UNSAFE_BUILDING.all_of);
+       },
+       [](danger_test* t, npc* n) {
+         t->shooter->type = OBJECT_TYPE_MOVER;
+         t->shooter->hit_points = 100.0f;
+         n->position = t->shooter->position + vector3{3.0f, 0.0f, 0.0f};
+         fact(n, t->shooter, AI_AW_BUILDING, AI_FILTER_UNSAFE_BUILDING.all_of);
+       }},
       {"surrender_goal", -1, [](danger_test*, npc*) {}, [](danger_test*, npc*) {}},
       {"leave_demolition_area_goal", -1, [](danger_test*, npc*) {}, [](danger_test*, npc*) {}},
   };

@@ -34,8 +34,8 @@
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
-#include "world/object_pool.h"
 #include "world/object_hierarchy.h"
+#include "world/object_pool.h"
 #include "world/object_type_registry.h"
 
 namespace {
@@ -132,9 +132,9 @@ struct avoid_scene {
     // The square round the scene's first point, over the walkable cells found there.
     corner = s.points[0] - vector3{SQUARE * 0.5f, 0.0f, SQUARE * 0.5f};
     for (nav_cell& c : s.mesh->cells) {
-      const vector3 centre = (s.mesh->vertices[c.vertices[0]] + s.mesh->vertices[c.vertices[1]] +
-                              s.mesh->vertices[c.vertices[2]]) *
-                             (1.0f / 3.0f);
+      const vector3 centre =
+          (s.mesh->vertices[c.vertices[0]] + s.mesh->vertices[c.vertices[1]] + s.mesh->vertices[c.vertices[2]]) *
+          (1.0f / 3.0f);
       const bool inside = centre.x >= corner.x && centre.x <= corner.x + SQUARE && centre.z >= corner.z &&
                           centre.z <= corner.z + SQUARE;
       if (inside && !(c.flags & NAV_CELL_BLOCKED)) cells.push_back(&c);

@@ -14,8 +14,8 @@ namespace {
 
 constexpr uint32_t FRAMES = 1200;  // 40 s
 constexpr int64_t FRAME_US = 33333;
-constexpr int NOTE_FIRST_QUEUED = 0, NOTE_LAST_QUEUED = 1, NOTE_EMPTIED = 2, NOTE_PEAK_QUEUE = 3,
-              NOTE_PEAK_VOLUMES = 4, NOTE_QUEUE_AT_EXIT = 5, NOTE_VOLUMES_AT_EXIT = 6, NOTE_FRAMES = 7;
+constexpr int NOTE_FIRST_QUEUED = 0, NOTE_LAST_QUEUED = 1, NOTE_EMPTIED = 2, NOTE_PEAK_QUEUE = 3, NOTE_PEAK_VOLUMES = 4,
+              NOTE_QUEUE_AT_EXIT = 5, NOTE_VOLUMES_AT_EXIT = 6, NOTE_FRAMES = 7;
 
 int g_start_queue = 0, g_start_volumes = 0;
 

@@ -18,6 +18,7 @@
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "tests/ai/detour_square.h"
 #include "tests/ai/nav_fixture.h"
 
 namespace {
@@ -68,15 +69,7 @@ struct blocked_links_test : ::testing::Test {
 
   // A grouped square footprint from (x0, z0) to (x1, z1), standing from y0 to y1.
   nav_detour_group* crate(float x0, float z0, float x1, float z1, float y0, float y1) {
-    const uint16_t i = nav_detours().take();
-    nav_detour& d = nav_detours()[i];
-    d.vertex_count = 4;
-    d.vertices[0] = {x0, z0};
-    d.vertices[1] = {x0, z1};
-    d.vertices[2] = {x1, z1};
-    d.vertices[3] = {x1, z0};
-    d.box_min = {x0, y0, z0};
-    d.box_max = {x1, y1, z1};
+    nav_test_square_detour(x0, z0, x1, z1, y0, y1);
     bool formed = false;
     return nav_detour_cluster(nullptr, &formed);
   }

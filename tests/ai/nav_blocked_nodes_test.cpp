@@ -12,6 +12,7 @@
 #include "ai/nav_detour_groups.h"
 #include "base/random.h"
 #include "physics/physics_world.h"
+#include "tests/ai/detour_square.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "tests/world/node_types_fixture.h"
@@ -44,7 +45,7 @@ class blocked_nodes_test : public road_world {
     hooks.ambient_prop_create = make_prop;
     g_user = USER;
     g_released.clear();
-    current_ = this;
+    current = this;
     mesh_ = std::make_unique<nav_test_zone>(nav_grid{0.0f, 0.0f, 20.0f, 20.0f, 2.0f, 0.0f});
     ASSERT_EQ(node_types_load(node_type_record("crate", "allow_viz reusable", node_anim_state(1, 2),
                                                "<ambinet_prop_info><ambient_prop_type>crate</ambient_prop_type>"
@@ -77,16 +78,7 @@ class blocked_nodes_test : public road_world {
 
   // A footprint from (x0, z0) to (x1, z1), 2 m high, with the given detour flags.
   static void footprint(float x0, float z0, float x1, float z1, uint8_t flags) {
-    const uint16_t i = nav_detours().take();
-    nav_detour& d = nav_detours()[i];
-    d.vertex_count = 4;
-    d.vertices[0] = {x0, z0};
-    d.vertices[1] = {x0, z1};
-    d.vertices[2] = {x1, z1};
-    d.vertices[3] = {x1, z0};
-    d.box_min = {x0, 0.0f, z0};
-    d.box_max = {x1, 2.0f, z1};
-    d.flags = flags;
+    nav_test_square_detour(x0, z0, x1, z1, 0.0f, 2.0f, flags);
   }
   // The footprints grouped, and the group's cells and nodes blocked.
   static nav_detour_group* group() {
@@ -98,11 +90,11 @@ class blocked_nodes_test : public road_world {
 
   // The props the nodes show: items of the test row.
   static object_handle make_prop(const char*, const vector3& at, const matrix33&) {
-    object* o = current_->create("item", at, current_->zone_);
+    object* o = current->create("item", at, current->zone_);
     return o ? o->handle : OBJECT_HANDLE_NONE;
   }
 
-  static inline blocked_nodes_test* current_ = nullptr;
+  static inline blocked_nodes_test* current = nullptr;
   std::unique_ptr<nav_test_zone> mesh_;
 };
 

@@ -12,6 +12,7 @@
 #include "ai/nav_detour_queries.h"
 #include "ai/nav_obstacles.h"
 #include "base/random.h"
+#include "tests/ai/detour_square.h"
 
 namespace {
 
@@ -29,19 +30,8 @@ struct detour_groups_test : ::testing::Test {
   // An ungrouped square footprint from (x0, z0) to (x1, z1), running round its interior the way
   // footprints do; its index.
   uint16_t square(float x0, float z0, float x1, float z1, uint8_t flags = 0) {
-    const uint16_t i = nav_detours().take();
+    const uint16_t i = nav_test_square_detour(x0, z0, x1, z1, 0.0f, 1.9f, flags);
     EXPECT_NE(i, NAV_LIST_NONE);
-    nav_detour& d = nav_detours()[i];
-    d.flags = flags;
-    d.vertex_count = 4;
-    d.vertices[0] = {x0, z0};
-    d.vertices[1] = {x0, z1};
-    d.vertices[2] = {x1, z1};
-    d.vertices[3] = {x1, z0};
-    d.box_min = {x0, 0.0f, z0};
-    d.box_max = {x1, 1.9f, z1};
-    d.group = nullptr;
-    d.jitter = {};
     return i;
   }
 

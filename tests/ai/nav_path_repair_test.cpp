@@ -20,6 +20,7 @@
 #include "base/random.h"
 #include "characters/human_avoid_state.h"
 #include "physics/physics_world.h"
+#include "tests/ai/detour_square.h"
 #include "tests/ai/nav_fixture.h"
 
 namespace {
@@ -43,15 +44,7 @@ struct path_repair_test : ::testing::Test {
 
   // A grouped box footprint from (x0, z0) to (x1, z1) with its cells blocked.
   nav_detour_group* truck(float x0, float z0, float x1, float z1) {
-    const uint16_t i = nav_detours().take();
-    nav_detour& d = nav_detours()[i];
-    d.vertex_count = 4;
-    d.vertices[0] = {x0, z0};
-    d.vertices[1] = {x0, z1};
-    d.vertices[2] = {x1, z1};
-    d.vertices[3] = {x1, z0};
-    d.box_min = {x0, 0.0f, z0};
-    d.box_max = {x1, 2.0f, z1};
+    nav_test_square_detour(x0, z0, x1, z1, 0.0f, 2.0f);
     bool formed = false;
     nav_detour_group* g = nav_detour_cluster(nullptr, &formed);
     EXPECT_NE(g, nullptr);

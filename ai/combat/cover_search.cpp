@@ -342,9 +342,19 @@ nav_cell* walk_cell(const search_node& n) {
   return nullptr;
 }
 
-// The parent of a new step to q: n, or n's parent when the mesh lets a straight walk from it
-// reach q (or stop within 1 m of it).
-int32_t step_parent(scratch& s, int32_t n, const vector3& q, bool may_shortcut) {
+float step_cost_from(const scratch& s, int32_t from, const vector3& q) {
+  const ai_cover_search_request& r = s.request;
+  return s.nodes[from].g + ai_cover_search_step_cost(s.nodes[from].position, q, r.threat_centre, r.danger_base,
+                                                     r.danger_radius);
+}
+
+// The parent of a new step to q and the cost through it: n, or n's parent when the mesh lets a
+// straight walk from it reach q (or stop within 1 m of it). The straight line is taken only when it
+// costs no more than the way through n: near the threat it may cut through the danger radius, and
+// taking it regardless would price (or, past the search distance, drop) a place the walk reaches
+// cheaply round the threat.
+int32_t step_parent(scratch& s, int32_t n, const vector3& q, bool may_shortcut, float* out_g) {
+  *out_g = step_cost_from(s, n, q);
   const int32_t grand = s.nodes[n].parent;
   if (!may_shortcut || grand < 0) return n;
   nav_cell* from = walk_cell(s.nodes[grand]);
@@ -352,8 +362,11 @@ int32_t step_parent(scratch& s, int32_t n, const vector3& q, bool may_shortcut) 
   vector3 end;
   nav_cell* end_cell = nullptr;
   const bool reached = nav_mesh_raycast(s.nodes[grand].position, from, q, &end, &end_cell, false, nullptr);
-  if (reached || vector3_distance_squared_xz(end, q) <= SHORTCUT_SLACK * SHORTCUT_SLACK) return grand;
-  return n;
+  if (!reached && vector3_distance_squared_xz(end, q) > SHORTCUT_SLACK * SHORTCUT_SLACK) return n;
+  const float straight = step_cost_from(s, grand, q);
+  if (straight > *out_g) return n;
+  *out_g = straight;
+  return grand;
 }
 
 int32_t new_node(scratch& s, uint8_t kind, const vector3& at) {
@@ -376,12 +389,9 @@ void relax(scratch& s, int32_t n, uint8_t kind, void* ref, int32_t cand, const v
   if (kind == KIND_CANDIDATE && (s.candidates[cand].flags & CAND_HAS_NODE)) existing = s.candidates[cand].search_node;
   if (existing >= 0 && s.nodes[existing].closed) return;
   const bool may_shortcut = cell || entrance_kind(point);
-  const int32_t parent = step_parent(s, n, q, may_shortcut);
-  const ai_cover_search_request& r = s.request;
-  const float g =
-      s.nodes[parent].g + ai_cover_search_step_cost(s.nodes[parent].position, q, r.threat_centre, r.danger_base,
-                                                    r.danger_radius);
-  if (g > r.search_distance) return;
+  float g = 0.0f;
+  const int32_t parent = step_parent(s, n, q, may_shortcut, &g);
+  if (g > s.request.search_distance) return;
   const float added = kind == KIND_CANDIDATE ? s.candidates[cand].added : 0.0f;
   const float f = g + added;
   if (existing < 0) {

@@ -104,8 +104,9 @@ void exit_lines_level(world* w) {
   world_state_exit_line();
   const ai_cover_search_stats& cover = ai_cover_search_stats_get();
   if (cover.searches > 0)
-    printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n", static_cast<long long>(cover.searches),
-           static_cast<long long>(cover.frames_at_limit), COVER_SEARCHES_PER_FRAME);
+    printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n",
+           static_cast<long long>(cover.searches), static_cast<long long>(cover.frames_at_limit),
+           COVER_SEARCHES_PER_FRAME);
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

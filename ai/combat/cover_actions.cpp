@@ -291,7 +291,7 @@ class leave_cover_action : public ai_action {
   }
   int update(npc* n) override {
     return ai_of(n) && n->ai_info->cover.move_flag && n->move_mode == HUMAN_MODE_PATH ? AI_STATUS_RUNNING
-                                                                                     : AI_STATUS_DONE;
+                                                                                      : AI_STATUS_DONE;
   }
 };
 
@@ -669,18 +669,29 @@ struct alert_row {
   int step_out;
 };
 const alert_row ALERT_TABLE[] = {
-    {"search", 7, 7},           {"acquire target", 9, 4},   {"advance", 2, 5},
-    {"defensive combat", 1, 4}, {"combat support", 1, 4},   {"flush out target", 1, 4},
+    {"search", 7, 7},
+    {"acquire target", 9, 4},
+    {"advance", 2, 5},
+    {"defensive combat", 1, 4},
+    {"combat support", 1, 4},
+    {"flush out target", 1, 4},
     {"melee safe position", 2, 2},
 };
 
 }  // namespace
 
 const char* const COVER_ACTION_CLASS_NAMES[COVER_ACTION_CLASSES] = {
-    "go_to_cover_action",         "leave_cover_action",           "attack_cover_action",
-    "reload_cover_action",        "cover_step_in_action",         "cover_step_out_action",
-    "attack_defensive_cover_action", "reload_defensive_cover_action", "transition_to_cover_action",
-    "cover_switch_stance_action", "dodge_cover_action",
+    "go_to_cover_action",
+    "leave_cover_action",
+    "attack_cover_action",
+    "reload_cover_action",
+    "cover_step_in_action",
+    "cover_step_out_action",
+    "attack_defensive_cover_action",
+    "reload_defensive_cover_action",
+    "transition_to_cover_action",
+    "cover_switch_stance_action",
+    "dodge_cover_action",
 };
 
 ai_action* cover_action_make(int index) {

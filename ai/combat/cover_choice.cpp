@@ -71,7 +71,6 @@ cover_node* later_step_node(const ai_plan_node* node) {
   return nullptr;
 }
 
-
 }  // namespace
 
 cover_node* cover_step_node(const ai_step_context& step) { return cover_node_from_handle(step.objects[0]); }
@@ -108,8 +107,8 @@ bool cover_choose_for_plan(npc* n, ai_step_context& step, ai_world_state& needed
   }
   const ai_tweaks& tweaks = ai_tweaks_get();
   ai_cover_search_request request;
-  ai_cover_search_request_init_for_object(&request, n, threat, avoid,
-                                          accept_partial ? tweaks.ai_cover_dist_dodge_reload : tweaks.ai_cover_dist_combat);
+  ai_cover_search_request_init_for_object(
+      &request, n, threat, avoid, accept_partial ? tweaks.ai_cover_dist_dodge_reload : tweaks.ai_cover_dist_combat);
   cover_node* found = ai_cover_search_run(&request);
   if (!found) return false;
   cover_step_set_node(step, found);
@@ -207,7 +206,8 @@ int cover_pose_adjust_for_target(const human* h, const cover_node* node, const v
   const int pose = human_get_cover_pose(h);
   if (!node || pose < 0) return pose;
   const bool both = node_offers(node, COVER_FIRE_LEFT) && node_offers(node, COVER_FIRE_RIGHT);
-  const bool only_over = node_offers(node, COVER_FIRE_STANDING) && !node_offers(node, COVER_FIRE_LEFT) && !node_offers(node, COVER_FIRE_RIGHT);
+  const bool only_over = node_offers(node, COVER_FIRE_STANDING) && !node_offers(node, COVER_FIRE_LEFT) &&
+                         !node_offers(node, COVER_FIRE_RIGHT);
   if (!both && !only_over) return pose;
   const float c = vector3_dot(node->orientation.right, vector3_normalized_safe(point - node->position));
   const bool over = h->move_kind == SUB_OVER_RIGHT || h->move_kind == SUB_OVER_LEFT;
@@ -264,7 +264,8 @@ int cover_move_to_node(npc* n, const cover_node* node, int speed_mode) {
   if (!n || !n->ai_info || !node) return AI_STATUS_FAILED;
   npc_ai_info* ai = n->ai_info;
   human_set_crouch_request(n, false);
-  if (n->move_mode == HUMAN_MODE_PATH && ai_move_destination_near(ai, node->position, PATH_END_SQUARED, PATH_END_HEIGHT))
+  if (n->move_mode == HUMAN_MODE_PATH &&
+      ai_move_destination_near(ai, node->position, PATH_END_SQUARED, PATH_END_HEIGHT))
     return AI_STATUS_DONE;
   vector3 destination = node->position;
   nav_cell_handle cell;
@@ -307,4 +308,6 @@ bool covering_fire_wanted(const human* threat, const npc* n, const cover_node* n
   return within && ai_cover_partner_free(n->ai_info);
 }
 
-npc* ai_covered_by(const npc_ai_info* info) { return info ? ai_active_npc_from_entry(info->covering_partner) : nullptr; }
+npc* ai_covered_by(const npc_ai_info* info) {
+  return info ? ai_active_npc_from_entry(info->covering_partner) : nullptr;
+}

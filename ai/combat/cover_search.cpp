@@ -344,8 +344,8 @@ nav_cell* walk_cell(const search_node& n) {
 
 float step_cost_from(const scratch& s, int32_t from, const vector3& q) {
   const ai_cover_search_request& r = s.request;
-  return s.nodes[from].g + ai_cover_search_step_cost(s.nodes[from].position, q, r.threat_centre, r.danger_base,
-                                                     r.danger_radius);
+  return s.nodes[from].g +
+         ai_cover_search_step_cost(s.nodes[from].position, q, r.threat_centre, r.danger_base, r.danger_radius);
 }
 
 // The parent of a new step to q and the cost through it: n, or n's parent when the mesh lets a

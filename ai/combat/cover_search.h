@@ -66,13 +66,13 @@ bool cover_search_done_this_frame(const npc* n);
 
 // Counters for the game's exit line, tests and the bench.
 struct ai_cover_search_stats {
-  int64_t searches = 0;          // searches that took a place in a frame's table
-  int64_t frames_at_limit = 0;   // frames whose table ran full
-  int64_t refused = 0;           // asked with the table full, or nested
-  int32_t last_examined = 0;     // cover nodes looked at by the last search
-  int32_t last_candidates = 0;   // candidates it accepted
-  int32_t last_nodes = 0;        // search nodes it used
-  float last_cost = -1.0f;       // the path cost (f) of its answer, -1 none
+  int64_t searches = 0;         // searches that took a place in a frame's table
+  int64_t frames_at_limit = 0;  // frames whose table ran full
+  int64_t refused = 0;          // asked with the table full, or nested
+  int32_t last_examined = 0;    // cover nodes looked at by the last search
+  int32_t last_candidates = 0;  // candidates it accepted
+  int32_t last_nodes = 0;       // search nodes it used
+  float last_cost = -1.0f;      // the path cost (f) of its answer, -1 none
 };
 const ai_cover_search_stats& ai_cover_search_stats_get();
 void ai_cover_search_stats_reset();

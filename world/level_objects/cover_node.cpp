@@ -335,8 +335,8 @@ int cover_node_rate_against_point(const cover_node* node, object_handle human, c
   if (!cover_node_protects(node, human, point, check_other_user)) return 0;
   const bool low = node->state_flags & COVER_NODE_LOW;
   const float top = node->position.y + (low ? COVER_LOW_TOP : COVER_HIGH_TOP);
-  const vector3 head =
-      node->position + vector3{0.0f, low ? COVER_LOW_HEAD : COVER_HIGH_HEAD, 0.0f} - node->orientation.forward * COVER_HEAD_BACK;
+  const vector3 head = node->position + vector3{0.0f, low ? COVER_LOW_HEAD : COVER_HIGH_HEAD, 0.0f} -
+                       node->orientation.forward * COVER_HEAD_BACK;
   // Where the line from the point to the head crosses the cover's plane, and how high.
   const vector3& forward = node->orientation.forward;
   const float point_ahead = vector3_dot(point - node->position, forward) - COVER_FRONT;

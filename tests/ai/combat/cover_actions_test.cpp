@@ -23,6 +23,7 @@
 #include "characters/human_cover.h"
 #include "characters/human_movement.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/combat/cover_scene.h"
 #include "tests/ai/nav_fixture.h"
 #include "weapons/weapon.h"
 #include "world/level_objects/cover_node.h"
@@ -60,40 +61,33 @@ class cover_actions_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     ai_cover_search_frame_reset();
-    ai_planner_reset(&soldier_->ai_info->planner);
+    for (npc* n : {soldier_, target_})
+      if (n) n->inventory = n->equipped_entry = nullptr;
+    if (soldier_ && soldier_->ai_info) ai_plan_clear(&soldier_->ai_info->planner);
+    ai_goal_hooks_clear();
     ai_action_registry_release();
+    ai_goal_table_release();
+    ai_plan_step_pool_init();
     ai_behaviour_rows_enable(false);
     mesh_.reset();
     armed_test::TearDown();
   }
-  cover_node* place(vector3 offset, float yaw, uint8_t state, uint8_t firing) {
-    prop_block block;
-    matrix33 m;
-    matrix33_rotation_y(m, yaw * 3.14159265f / 180.0f);
-    prop_block_set_transform(&block, pk_op, origin_ + offset, m);
-    const uint16_t flags = static_cast<uint16_t>(state | firing << 8);
-    prop_block_set_value(&block, pk_binary_flags.hash, &flags, 2);
+  cover_node* place(vector3 offset, float yaw_degrees, uint8_t state, uint8_t firing) {
     cover_node* n =
-        cover_node_from_object(object_create(w_, object_type_id("cover_node"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
+        cover_scene_place(w_, zone_, *mesh_, origin_ + offset, yaw_degrees * 3.14159265f / 180.0f, state, firing);
     EXPECT_NE(n, nullptr) << thread_scratch_text();
-    if (!n) return nullptr;
-    n->firing_flags &= static_cast<uint8_t>(~(COVER_OFF_MESH | COVER_BY_NAVPOINTS));
-    n->position = origin_ + offset;
-    nav_cell* cell = mesh_->cell_at(n->position.x, n->position.z);
-    n->nav_cell = cell ? static_cast<int64_t>(nav_cell_to_handle(cell)) : -1;
-    n->nav_position = n->position;
     return n;
   }
   static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }
-  std::string planned_kill_enemy() {
+  std::string planned_kill_enemy() { return planned("kill_enemy_goal"); }
+  std::string planned(const char* goal_class) {
     ai_planner_state& p = soldier_->ai_info->planner;
-    ai_goal_context c = ai_goal_context_init(goal("kill_enemy_goal"));
-    if (!goal("kill_enemy_goal")->before_planning(c, soldier_)) return "refused";
+    ai_goal_context c = ai_goal_context_init(goal(goal_class));
+    if (!goal(goal_class)->before_planning(c, soldier_)) return "refused";
     // The rifle counts as drawn and effective (drawing it is another behaviour's step).
     const ai_world_state current = ai_world_state_union(ai_compute_world_state(soldier_),
                                                         ai_world_state_of({WS_FIREARM_DRAWN, WS_WEAPON_EFFECTIVE}));
-    if (!ai_plan_for_goal(&p, current, goal("kill_enemy_goal"), c)) return "none";
+    if (!ai_plan_for_goal(&p, current, goal(goal_class), c)) return "none";
     std::string names;
     for (int i = 0; i < ai_plan_length(&p); ++i) names += std::string(ai_plan_action_at(&p, i)->display_name) + ";";
     return names;
@@ -218,6 +212,38 @@ TEST_F(cover_actions_test, dodge_cover_hides_while_the_threat_stays_in_the_arc_a
   }
   target_->position = node->position + vector3{20.0f, 0.0f, -1.0f};
   EXPECT_EQ(dodge->update(soldier_), AI_STATUS_FAILED);
+}
+
+TEST_F(cover_actions_test, reloading_in_cover_without_a_firearm_fails_rather_than_reporting_done) {
+  ai_action* reload = action("reload_cover_action");
+  weapon* w = weapon_from_object(human_get_weapon(soldier_));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(reload->update(soldier_), AI_STATUS_DONE) << "a full magazine: nothing to reload";
+  weapon_set_clip_ammo(w, 3);
+  weapon_set_reserve_ammo(w, 30);
+  EXPECT_EQ(reload->update(soldier_), AI_STATUS_RUNNING) << "reloading";
+  soldier_->inventory = soldier_->equipped_entry = nullptr;
+  EXPECT_EQ(reload->update(soldier_), AI_STATUS_FAILED) << "the weapon is gone";
+  EXPECT_EQ(reload->enter(soldier_, nullptr), AI_STATUS_FAILED);
+}
+
+TEST_F(cover_actions_test, stepped_out_and_empty_the_soldier_reloads_in_cover_then_steps_out_again) {
+  cover_node* node = place({0.0f, 0.0f, 4.0f}, 0.0f, 0, COVER_FIRE_RIGHT);
+  ASSERT_NE(node, nullptr);
+  soldier_->status.cover_node = node->handle;
+  soldier_->position = node->position;
+  human_cover_step_out(0, soldier_, false);
+  weapon* w = weapon_from_object(human_get_weapon(soldier_));
+  ASSERT_NE(w, nullptr);
+  weapon_set_clip_ammo(w, 0);
+  weapon_set_reserve_ammo(w, 30);
+  // The re-rating puts the reload first: it steps in and reloads in cover.
+  EXPECT_EQ(planned("reload_weapon_goal"), "cover step in;reload in cover;");
+  // Reloaded and hidden, the fight goes on from the same node.
+  human_cover_enter_pose(0, soldier_);
+  weapon_set_clip_ammo(w, 30);
+  EXPECT_EQ(planned_kill_enemy(), "cover step out;attack from cover;");
+  EXPECT_EQ(human_get_cover_node(soldier_), node);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "characters/human_cover.h"
 #include "characters/human_movement.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/combat/cover_scene.h"
 #include "tests/ai/nav_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/level_node_hooks.h"
@@ -46,10 +47,10 @@ TEST(cover_step_cost, steps_toward_the_threat_cost_up_to_five_times_their_length
     float expected;
   };
   const row rows[] = {
-      {{0, 0, 0}, {0, 0, -2}, 2.0f},                               // away from the threat
-      {{-20, 0, 0}, {-20, 0, 2}, 2.0f},                            // 20 m to the side: outside the radius
-      {{0, 0, 8}, {0, 0, 12}, 4.0f * 5.0f},                        // straight through the centre
-      {{0, 0, 0}, {0, 0, 0.0005f}, 0.0f},                          // shorter than a millimetre
+      {{0, 0, 0}, {0, 0, -2}, 2.0f},         // away from the threat
+      {{-20, 0, 0}, {-20, 0, 2}, 2.0f},      // 20 m to the side: outside the radius
+      {{0, 0, 8}, {0, 0, 12}, 4.0f * 5.0f},  // straight through the centre
+      {{0, 0, 0}, {0, 0, 0.0005f}, 0.0f},    // shorter than a millimetre
       {{3, 0, 8}, {3, 0, 9}, 1.0f * std::pow(5.0f, (2.0f / std::sqrt(13.0f)) * (1.0f - std::sqrt(10.0f) / 5.0f))},
   };
   for (const row& r : rows)
@@ -64,15 +65,15 @@ TEST(cover_geometry, poses_follow_the_node_options_and_the_side_of_the_point) {
     int pose;
   };
   const row rows[] = {
-      {0, RIGHT, {-5, 0, 5}, 0},      {0, RIGHT, {5, 0, 5}, 0},      {LOW, RIGHT, {-5, 0, 5}, 2},
-      {0, LEFT, {5, 0, 5}, 1},        {0, LEFT | RIGHT, {-5, 0, 5}, 1}, {0, LEFT | RIGHT, {5, 0, 5}, 0},
-      {LOW, OVER, {3, 0, 5}, 2},      {LOW, OVER, {-3, 0, 5}, 3},    {0, 0, {4, 0, 5}, 0},
+      {0, RIGHT, {-5, 0, 5}, 0}, {0, RIGHT, {5, 0, 5}, 0},         {LOW, RIGHT, {-5, 0, 5}, 2},
+      {0, LEFT, {5, 0, 5}, 1},   {0, LEFT | RIGHT, {-5, 0, 5}, 1}, {0, LEFT | RIGHT, {5, 0, 5}, 0},
+      {LOW, OVER, {3, 0, 5}, 2}, {LOW, OVER, {-3, 0, 5}, 3},       {0, 0, {4, 0, 5}, 0},
       {LOW, 0, {-4, 0, 5}, 3},
   };
   for (const row& r : rows) {
     loose_node n(r.state, r.firing);
-    EXPECT_EQ(cover_pose_toward_point(r.point, &n.node), r.pose) << int(r.state) << " " << int(r.firing) << " "
-                                                                 << r.point.x;
+    EXPECT_EQ(cover_pose_toward_point(r.point, &n.node), r.pose)
+        << int(r.state) << " " << int(r.firing) << " " << r.point.x;
   }
 }
 
@@ -139,23 +140,10 @@ class cover_search_test : public behaviour_bed::armed_test {
     armed_test::TearDown();
   }
   // A node at the offset, facing `yaw` degrees from +z, with its flags and its cell.
-  cover_node* place(vector3 offset, float yaw, uint8_t state, uint8_t firing) {
-    prop_block block;
-    matrix33 m;
-    matrix33_rotation_y(m, yaw * 3.14159265f / 180.0f);
-    prop_block_set_transform(&block, pk_op, origin_ + offset, m);
-    const uint16_t flags = static_cast<uint16_t>(state | firing << 8);
-    prop_block_set_value(&block, pk_binary_flags.hash, &flags, 2);
+  cover_node* place(vector3 offset, float yaw_degrees, uint8_t state, uint8_t firing) {
     cover_node* n =
-        cover_node_from_object(object_create(w_, object_type_id("cover_node"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
+        cover_scene_place(w_, zone_, *mesh_, origin_ + offset, yaw_degrees * 3.14159265f / 180.0f, state, firing);
     EXPECT_NE(n, nullptr) << thread_scratch_text();
-    if (!n) return nullptr;
-    n->firing_flags &= static_cast<uint8_t>(~(COVER_OFF_MESH | COVER_BY_NAVPOINTS));
-    n->position = origin_ + offset;
-    nav_cell* cell = mesh_->cell_at(n->position.x, n->position.z);
-    n->nav_cell = cell ? static_cast<int64_t>(nav_cell_to_handle(cell)) : -1;
-    n->nav_position = n->position;
     return n;
   }
   // A request against a point with the rifle's distances at 0 and 50 m.
@@ -263,9 +251,9 @@ TEST_F(cover_search_test, the_walk_goes_round_the_threat_rather_than_through_it)
   const float straight = ai_cover_search_step_cost(me, me + vector3{0, 0, 5}, r.threat_centre, 5.0f, 3.0f) +
                          ai_cover_search_step_cost(me + vector3{0, 0, 5}, node->position, r.threat_centre, 5.0f, 3.0f);
   ASSERT_NEAR(straight, 5.0f * 5.0f + 4.0f, 1e-3f);
-  EXPECT_EQ(ai_cover_search_run(&r), node) << ai_cover_search_stats_get().last_examined << " "
-                                           << ai_cover_search_stats_get().last_candidates << " "
-                                           << ai_cover_search_stats_get().last_nodes;
+  EXPECT_EQ(ai_cover_search_run(&r), node)
+      << ai_cover_search_stats_get().last_examined << " " << ai_cover_search_stats_get().last_candidates << " "
+      << ai_cover_search_stats_get().last_nodes;
   const float cost = ai_cover_search_stats_get().last_cost;
   EXPECT_GT(cost, 9.0f);
   EXPECT_LT(cost, straight * 0.7f) << "the detour outside the 3 m radius, not the way through the threat";

@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "ai/combat/cover_search.h"
+#include "ai/nav_mesh.h"
 #include "bench/ai_bench_scene.h"
 #include "bench/bench_side_by_side.h"
+#include "physics/navmesh_shape.h"
 #include "tests/ai/combat/cover_scene.h"
+#include "tests/ai/nav_grid.h"
 #include "world/level_objects/cover_node.h"
+#include "world/nav_zones.h"
 
 namespace {
 
@@ -28,11 +32,29 @@ constexpr float HALF_SPAN = 60.0f;
 constexpr float DESIRED = 20.0f;
 constexpr float THREAT_OFFSET = 25.0f;
 
+// The grid's cells loaded as one zone's meshes (kept for the whole run).
+struct grid_zone {
+  std::unique_ptr<nav_mesh> meshes[NAV_MESH_KINDS];
+  nav_zone zone;
+  bool load(const nav_grid& grid) {
+    const std::vector<uint8_t> section = nav_grid_section(grid, 1);
+    if (nav_section_read(section.data(), section.size(), 0, "cover bench", meshes) != section.size()) return false;
+    zone.handle = 0x01ff0001;
+    zone.zone_index = 1;
+    for (int k = 0; k < NAV_MESH_KINDS; ++k) {
+      zone.meshes[k] = meshes[k].get();
+      zone.shapes[k] = nav_mesh_shape_create(meshes[k].get());
+    }
+    nav_zones_add(&zone);
+    return true;
+  }
+};
+
 struct cover_scene {
   world* w = nullptr;
   world_zone* zone = nullptr;
   vector3 origin;
-  std::unique_ptr<nav_test_zone> mesh;
+  grid_zone mesh;
   std::vector<npc*> soldiers;
   std::vector<vector3> threats;
   bool ready = false;
@@ -50,15 +72,15 @@ cover_scene& scene() {
   s.w = &world_main();
   s.zone = ai_bench_zone(s.w, &s.origin);
   if (!s.zone) return s;
-  s.mesh = std::make_unique<nav_test_zone>(nav_grid{s.origin.x - HALF_SPAN - 0.5f, s.origin.z - HALF_SPAN - 0.25f,
-                                                    s.origin.x + HALF_SPAN - 0.5f, s.origin.z + HALF_SPAN - 0.25f, 4.0f,
-                                                    0.0f});
+  if (!s.mesh.load(nav_grid{s.origin.x - HALF_SPAN - 0.5f, s.origin.z - HALF_SPAN - 0.25f,
+                            s.origin.x + HALF_SPAN - 0.5f, s.origin.z + HALF_SPAN - 0.25f, 4.0f, 0.0f}))
+    return s;
   uint32_t seed = 7;
   for (int i = 0; i < NODES; ++i) {
     const vector3 at = s.origin + vector3{(ai_bench_unit(seed) * 2.0f - 1.0f) * (HALF_SPAN - 2.0f), 0.0f,
                                           (ai_bench_unit(seed) * 2.0f - 1.0f) * (HALF_SPAN - 2.0f)};
     const uint8_t state = i % 3 == 0 ? COVER_NODE_LOW : 0;
-    cover_scene_place(s.w, s.zone, *s.mesh, at, ai_bench_unit(seed) * 6.2831853f, state, COVER_FIRE_RIGHT);
+    cover_scene_place(s.w, s.zone, at, ai_bench_unit(seed) * 6.2831853f, state, COVER_FIRE_RIGHT);
   }
   for (int i = 0; i < SOLDIERS; ++i) {
     const vector3 at = s.origin + vector3{(ai_bench_unit(seed) * 2.0f - 1.0f) * (HALF_SPAN - 10.0f), 0.0f,

@@ -73,8 +73,7 @@ class cover_actions_test : public behaviour_bed::armed_test {
     armed_test::TearDown();
   }
   cover_node* place(vector3 offset, float yaw_degrees, uint8_t state, uint8_t firing) {
-    cover_node* n =
-        cover_scene_place(w_, zone_, *mesh_, origin_ + offset, yaw_degrees * 3.14159265f / 180.0f, state, firing);
+    cover_node* n = cover_scene_place(w_, zone_, origin_ + offset, yaw_degrees * 3.14159265f / 180.0f, state, firing);
     EXPECT_NE(n, nullptr) << thread_scratch_text();
     return n;
   }

@@ -141,8 +141,7 @@ class cover_search_test : public behaviour_bed::armed_test {
   }
   // A node at the offset, facing `yaw` degrees from +z, with its flags and its cell.
   cover_node* place(vector3 offset, float yaw_degrees, uint8_t state, uint8_t firing) {
-    cover_node* n =
-        cover_scene_place(w_, zone_, *mesh_, origin_ + offset, yaw_degrees * 3.14159265f / 180.0f, state, firing);
+    cover_node* n = cover_scene_place(w_, zone_, origin_ + offset, yaw_degrees * 3.14159265f / 180.0f, state, firing);
     EXPECT_NE(n, nullptr) << thread_scratch_text();
     return n;
   }

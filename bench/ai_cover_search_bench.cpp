@@ -5,6 +5,11 @@
 // reachability). "ai_cover_search_fight" then runs the search under the budget of 3 over a
 // 600-frame fight in which every soldier asks each frame, and reports the mean and the largest
 // time of a frame's searches.
+// Measured only on the sanitizer build (Debug -O1 with ASan/UBSan, shared 8-core machine; no
+// RelWithDebInfo build was made): 100 searches take 6.8 ms, about 14,800 searches a second, against
+// about 55,000 a second for the anchor (ratio 3.7 in the anchor's favour: it walks nothing and finds
+// a node for each of the 100 soldiers as the search does, but not the cheapest reachable one). The
+// fight: 247 us a frame on the mean (3 searches and 97 refusals), one frame of 17 ms at the most.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

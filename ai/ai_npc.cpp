@@ -8,6 +8,7 @@
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
+#include "ai/combat/cover_search.h"
 #include "ai/danger_passes.h"
 #include "ai/look_controllers.h"
 #include "ai/nav_route_planning.h"
@@ -83,6 +84,7 @@ void ai_frame_update() {
   ai_confrontation_update();
   ai_squad_pools_update();
   ai_danger_passes_update();
+  ai_cover_search_frame_reset();
 }
 
 void ai_pre_pass() {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ai/combat/attack_action.h"
+#include "ai/combat/cover_actions.h"
 
 namespace {
 
@@ -33,6 +34,17 @@ struct behaviour_row {
 
 const behaviour_row BEHAVIOURS[] = {
     {"attack_action", make_attack},
+    {"go_to_cover_action", [] { return cover_action_make(0); }},
+    {"leave_cover_action", [] { return cover_action_make(1); }},
+    {"attack_cover_action", [] { return cover_action_make(2); }},
+    {"reload_cover_action", [] { return cover_action_make(3); }},
+    {"cover_step_in_action", [] { return cover_action_make(4); }},
+    {"cover_step_out_action", [] { return cover_action_make(5); }},
+    {"attack_defensive_cover_action", [] { return cover_action_make(6); }},
+    {"reload_defensive_cover_action", [] { return cover_action_make(7); }},
+    {"transition_to_cover_action", [] { return cover_action_make(8); }},
+    {"cover_switch_stance_action", [] { return cover_action_make(9); }},
+    {"dodge_cover_action", [] { return cover_action_make(10); }},
 };
 
 const behaviour_row* find(const char* class_name) {
@@ -53,4 +65,7 @@ ai_action* ai_behaviour_row_construct(const char* class_name) {
 
 bool ai_behaviour_row_owned(const char* class_name) { return find(class_name) != nullptr; }
 
-void ai_behaviour_rows_release() { built().attack.reset(); }
+void ai_behaviour_rows_release() {
+  built().attack.reset();
+  cover_actions_release();
+}

@@ -11,6 +11,7 @@
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/combat/combat_target.h"
+#include "ai/combat/cover_choice.h"
 #include "ai/danger_passes.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -410,7 +411,7 @@ int recommended_pose(npc* n) {
   if (human_stepping_out_of_cover(n) && a->look.look_state == AI_LOOK_OBJECT_AIMING &&
       ai_perceives_enemy(ai_npc_awareness(n), t))
     return -1;
-  const int pose = cover_pose_recommend(n, node, t->position);
+  const int pose = cover_pose_adjust_for_target(n, cover_node_from_object(node), t->position);
   return pose != ai_npc_cover_pose(n) ? pose : -1;
 }
 

@@ -185,6 +185,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->behaviour = ai_behaviour_record{};
   info->goal_memory = ai_goal_memory{};
   info->combat = ai_combat_state{};
+  info->cover = ai_cover_state{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 
@@ -195,6 +196,8 @@ void npc_ai_info_reset_plan_parameters(npc_ai_info* info) {
   info->plan_more_objects[0] = info->plan_more_objects[1] = OBJECT_HANDLE_NONE;
   info->plan_value = -1.0f;
   info->plan_value_2 = 3.0f;
+  info->goal_memory.cover_pose = -1;
+  info->cover.step_mode = -1;
 }
 
 // ---- personality ----

@@ -128,6 +128,14 @@ struct ai_combat_state {
   bool shot_at = false;                       // a shot at the character was registered
 };
 
+// What the cover actions keep for the character (ai/combat/cover_actions.h); the pose to take is
+// ai_goal_memory::cover_pose, the settle and step-out times are cover_settle_time and step_out_time.
+struct ai_cover_state {
+  int32_t step_mode = -1;  // -1 until the first step-out of the plan chooses one
+  bool move_flag = false;  // a covering-fire request or a walk off the node is pending
+  timestamp node_time;     // cleared when the character changes node
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -178,6 +186,7 @@ struct npc_ai_info {
   ai_behaviour_record behaviour;
   ai_goal_memory goal_memory;
   ai_combat_state combat;
+  ai_cover_state cover;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/combat/cover_search.h"
 #include "app/entry.h"
 #include "app/help.h"
 #include "app/startup.h"
@@ -101,6 +102,11 @@ void exit_lines_level(world* w) {
         c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
   world_state_exit_line();
+  const ai_cover_search_stats& cover = ai_cover_search_stats_get();
+  if (cover.searches > 0)
+    printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n",
+           static_cast<long long>(cover.searches), static_cast<long long>(cover.frames_at_limit),
+           COVER_SEARCHES_PER_FRAME);
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

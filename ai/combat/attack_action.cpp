@@ -112,8 +112,10 @@ bool dodge_direction(const combat_target_info& info, vector3* out) {
   return true;
 }
 
+}  // namespace
+
 // The squad's orders tie the NPC to an object: the candidate must stay within its leash.
-bool within_squad_leash(const npc* n, const vector3& candidate) {
+bool attack_within_squad_leash(const npc* n, const vector3& candidate) {
   const npc_ai_info* ai = n->ai_info;
   const orders_info* orders = ai_get_squad_orders(ai);
   if (!orders || orders->kind != ORDERS_TIED_TO_OBJECT) return true;
@@ -124,8 +126,6 @@ bool within_squad_leash(const npc* n, const vector3& candidate) {
     return vector3_distance_squared(anchor->position, candidate) <= LEASH_HUMAN * LEASH_HUMAN;
   return object_box_distance_squared(candidate, anchor) <= LEASH_OBJECT * LEASH_OBJECT;
 }
-
-}  // namespace
 
 attack_action::attack_action()
     : ai_action("attack",
@@ -288,7 +288,7 @@ bool attack_try_reposition(combat_target_info& info) {
   if (n->move_mode != 0 && vector3_dot(n->move_direction, direction) < COS_75) return false;
   vector3 candidate = n->position + direction * ATTACK_REPOSITION_STEP;
   if (ai_standing_point_blocked(candidate, n, &candidate) || vector3_is_zero(candidate)) return false;
-  if (!within_squad_leash(n, candidate)) return false;
+  if (!attack_within_squad_leash(n, candidate)) return false;
   const float eye = n->crouch_state == STANCE_CROUCHED ? CROUCH_EYE : 1.6f;
   if (!combat_line_of_fire_from(n, candidate, eye, info.target)) return false;
   ai_move_direct(direction, ai, 1, -1, 1.0f);

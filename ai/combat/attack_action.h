@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/planner_types.h"
+#include "base/vector.h"
 
 class npc;
 struct combat_target_info;
@@ -46,3 +47,6 @@ int attack_stance_for_distance(const weapon_info* info, float distance, bool rio
 // A step of 1.95 m aside (from a shooter's muzzle, or along the strafe offset); true when the walk
 // started.
 bool attack_try_reposition(combat_target_info& info);
+// The point lies within the leash of the object the squad's orders tie the NPC to (7 m of a human,
+// 10 m of another object's box); true without such orders.
+bool attack_within_squad_leash(const npc* n, const vector3& point);

@@ -157,11 +157,6 @@ int ai_npc_cover_pose(const npc* n) {
   return (n->crouch_state != 0 ? HUMAN_COVER_CROUCH_RIGHT : HUMAN_COVER_STAND_RIGHT) + (left ? 1 : 0);
 }
 
-int cover_pose_recommend(npc* n, object*, const vector3&) {
-  // MINIMAL: the cover layer's choice against the target: the present pose.
-  return ai_npc_cover_pose(n);
-}
-
 bool ai_segments_cross_planar(const vector3& a0, const vector3& a1, const vector3& b0, const vector3& b1) {
   const float rx = a1.x - a0.x, rz = a1.z - a0.z;
   const float sx = b1.x - b0.x, sz = b1.z - b0.z;

@@ -1,7 +1,7 @@
 #pragma once
 // The combat record of one decision: a human with the weapon it uses against its target, built on
 // the stack by every firing decision and never stored; the announcement of a new target to the
-// mission scripts, the structure threat of a target, the cover pose to take against a target,
+// mission scripts, the structure threat of a target, the cover pose the character holds,
 // whether a line from a character crosses the player's aim, and whether the NPC may engage a
 // human at all.
 
@@ -60,9 +60,6 @@ int combat_structure_threat(npc* n);
 // distance at most 40, and for 1 also a target riding no vehicle.
 int combat_structure_threat_for(const combat_target_info& info);
 
-// MINIMAL: the cover layer is not built: it recommends the pose the NPC holds now, so no stance
-// adjustment is ever wanted.
-int cover_pose_recommend(npc* n, object* cover_node, const vector3& target_position);
 // The NPC's present cover pose.
 int ai_npc_cover_pose(const npc* n);
 

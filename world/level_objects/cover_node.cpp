@@ -330,6 +330,28 @@ int cover_node_rate(object_handle human, const cover_node* node, const vector3& 
   return 2;
 }
 
+int cover_node_rate_against_point(const cover_node* node, object_handle human, const vector3& point,
+                                  bool check_other_user) {
+  if (!cover_node_protects(node, human, point, check_other_user)) return 0;
+  const bool low = node->state_flags & COVER_NODE_LOW;
+  const float top = node->position.y + (low ? COVER_LOW_TOP : COVER_HIGH_TOP);
+  const vector3 head = node->position + vector3{0.0f, low ? COVER_LOW_HEAD : COVER_HIGH_HEAD, 0.0f} -
+                       node->orientation.forward * COVER_HEAD_BACK;
+  // Where the line from the point to the head crosses the cover's plane, and how high.
+  const vector3& forward = node->orientation.forward;
+  const float point_ahead = vector3_dot(point - node->position, forward) - COVER_FRONT;
+  const float head_ahead = -COVER_HEAD_BACK - COVER_FRONT;
+  if (point_ahead <= 0.0f) return 1;  // the point stands at or behind the cover's face
+  const float t = point_ahead / (point_ahead - head_ahead);
+  const float crossing = point.y + (head.y - point.y) * t;
+  return crossing < top ? 2 : 1;
+}
+
+int cover_node_rate_against_threat(const vector3& threat_eye, const cover_node* node, object_handle human,
+                                   bool outside_cover) {
+  return cover_node_rate_against_point(node, human, threat_eye, outside_cover);
+}
+
 void cover_node_on_hit(cover_node* node) {
   if (!node) return;
   if (!timestamp_valid(node->hit_window) || timestamp_elapsed(node->hit_window))
@@ -379,6 +401,16 @@ int cover_node_query_box(const vector3& min, const vector3& max, object_handle* 
     vector3 box_min, box_max;
     n->get_world_bbox(&box_min, &box_max);
     if (bbox_overlap({box_min, box_max}, {min, max})) out[count++] = n->handle;
+  }
+  return count;
+}
+
+int cover_node_query_sphere(const vector3& centre, float radius, object_handle* out, int capacity) {
+  int count = 0;
+  const float limit = radius * radius;
+  for (cover_node* n = g_pool.first(); n && count < capacity; n = g_pool.next(n)) {
+    if (n->type != COVER_NODE_TYPE || n->handle == OBJECT_HANDLE_NONE || n->is_being_destroyed()) continue;
+    if (vector3_distance_squared(n->position, centre) <= limit) out[count++] = n->handle;
   }
   return count;
 }

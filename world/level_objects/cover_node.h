@@ -76,12 +76,32 @@ int cover_node_rate(object_handle human, const cover_node* node, const vector3& 
                     bool check_line, bool check_range);
 bool cover_node_protects(const cover_node* node, object_handle human, const vector3& target_point,
                          bool check_other_user);
+// The protection rating against a point: 0 none (the node is out of use, another human uses it
+// with `check_other_user`, or the horizontal direction to the point lies outside the protection
+// arc), 1 partial (the line from the point to the hidden user's head passes over the cover: a near
+// or raised point looks over low cover), 2 full. Unlike cover_node_rate, firing is not rated.
+int cover_node_rate_against_point(const cover_node* node, object_handle human, const vector3& point,
+                                  bool check_other_user);
+// The rating against a threat human's eye (`threat_eye`); `outside_cover`: the human has not got into
+// the node's cover state yet, so another human at the node counts.
+int cover_node_rate_against_threat(const vector3& threat_eye, const cover_node* node, object_handle human,
+                                   bool outside_cover);
+// Heights of the cover and of its hidden user's head above the node, and where the cover stands.
+constexpr float COVER_LOW_TOP = 1.0f;
+constexpr float COVER_HIGH_TOP = 2.0f;
+constexpr float COVER_LOW_HEAD = 0.9f;
+constexpr float COVER_HIGH_HEAD = 1.6f;
+constexpr float COVER_FRONT = 0.2f;
+constexpr float COVER_HEAD_BACK = 0.3f;
 void cover_node_on_hit(cover_node* node);
 void cover_node_on_threat(cover_node* node);
 void cover_nodes_on_mover_destroyed(object* mover);
 void cover_nodes_on_destruction(const node_damage_region& region);
 // Handles of at most `capacity` (up to 64) cover nodes whose boxes overlap the box.
 int cover_node_query_box(const vector3& min, const vector3& max, object_handle* out, int capacity);
+
+// Handles of at most `capacity` cover nodes within the radius of the point (3-D), in pool order.
+int cover_node_query_sphere(const vector3& centre, float radius, object_handle* out, int capacity);
 
 // The reader's three forms without a world object (the zone-stream harness): a sum of what was read.
 uint32_t cover_node_block_check(const prop_block* block);

@@ -83,6 +83,10 @@ object* object_root(object* obj);
 // the count. Up to 100 items the world's item list is scanned, above that the spatial query is
 // asked; both give the same set.
 constexpr int ITEM_QUERY_SCAN_MAX = 100;
+constexpr int OBJECT_TYPE_QUERY_SCAN_MAX = ITEM_QUERY_SCAN_MAX;
+// The same for any object type of the dynamic partition (debris, movers, items).
+int object_type_query_obb(uint8_t type, const vector3& box_min, const vector3& box_max, const vector3& position,
+                          const matrix33& orientation, object_handle* out, int capacity);
 int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position, const matrix33& orientation,
                    object_handle* out, int capacity);
 

@@ -475,7 +475,7 @@ bool vehicle_is_group_type(const object_vehicle_spawn_node* node, const spawn_ve
 
 // Spawns a vehicle of the type for the node through the population's request; 0, 1 or 2.
 int run_vehicle_request(object_vehicle_spawn_node* node, const char* type, uint32_t flags) {
-  vehicle_spawn_request request;
+  squad_vehicle_request request;
   request.group = node->group;
   request.vehicle_type = type;
   request.position = node->position;
@@ -484,7 +484,7 @@ int run_vehicle_request(object_vehicle_spawn_node* node, const char* type, uint3
   if (node->parent_handle != OBJECT_HANDLE_NONE) request.flags |= VEHICLE_REQUEST_PARENT;
   request.start_node = node->parent_handle;
   if (g_pass.process_now) request.vehicle_flags[1] |= VEHICLE_REQUEST_NOW;
-  const int answer = vehicle_spawn_request_run(&request);
+  const int answer = squad_vehicle_request_run(&request);
   if (answer == 0) {
     node->vehicle = request.vehicle;
     hooks().vehicle_mark_spawned(request.vehicle);
@@ -756,6 +756,9 @@ object_handle npc_spawn_node_spawn(object_npc_spawn_node* node) {
   request.count = 1;
   const int answer = character_spawn_request_run(&request);
   if (answer == 1) node->flags |= SPAWN_NODE_WANTS;
+  // A refused request may still have made the character: the node owns it and lets it go.
+  if (answer != 0 && request.created[0] != OBJECT_HANDLE_NONE)
+    object_destroy_by_handle(request.created[0], &world_main(), false);
   if (answer != 0 || request.created[0] == OBJECT_HANDLE_NONE) return OBJECT_HANDLE_NONE;
   node->npc = request.created[0];
   if (object* made = object_from_handle(node->npc)) made->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;

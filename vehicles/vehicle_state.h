@@ -48,7 +48,6 @@ constexpr uint64_t VEH_F_TURRETS_NOT_FOR_NPCS = 1ull << 60;
 // `spawn_flags`.
 constexpr uint8_t VEH_SPAWN_POS_AT_GROUND = 0x1;
 constexpr uint8_t VEH_SPAWN_FREEZE_PENDING = 0x2;
-constexpr uint8_t VEH_SPAWN_BY_REQUEST = 0x4;  // made by a spawn request that asked for the mark
 
 // The AI layer's driving record; the AI fills the rest of it when it lands.
 struct vehicle_ai_drive {

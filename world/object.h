@@ -44,8 +44,6 @@ constexpr uint8_t OBJECT_D_ATTACHES = 0x01;      // zone-record flag 0x10
 constexpr uint8_t OBJECT_D_REQUEST_MASK = 0x1e;  // render-sync requests 1..4 in bits 1..4
 constexpr uint8_t OBJECT_D_MOVED = 0x02;
 constexpr uint8_t OBJECT_D_TRANSFORM_SET = 0x08;
-// A population object that may be removed when it is no longer needed.
-constexpr uint8_t OBJECT_D_DESPAWNABLE = 0x20;
 
 constexpr uint16_t OBJECT_INDEX_NONE = 0xffff;
 constexpr uint8_t OBJECT_TYPE_NONE = 0xff;

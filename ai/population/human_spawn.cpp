@@ -39,11 +39,11 @@ constexpr collision_filter_info SPAWN_COLLISION_FILTER = COLLISION_INFO_AI_STAND
 constexpr uint8_t OBJECT_TYPE_BOUNDING_BOX = 44;
 
 constexpr int8_t GRID[HUMAN_SPAWN_GRID_POINTS][2] = {
-    {0, 0},   {1, 0},   {-1, 0},  {0, 1},   {0, -1},  {1, 1},   {-1, 1},  {-1, -1}, {1, -1},  {2, 0},
-    {-2, 0},  {0, 2},   {0, -2},  {2, 1},   {2, -1},  {-2, 1},  {-2, -1}, {1, 2},   {-1, 2},  {1, -2},
-    {-1, -2}, {2, 2},   {2, -2},  {-2, -2}, {-2, 2},  {3, 0},   {0, 3},   {-3, 0},  {0, -3},  {3, 1},
-    {3, -1},  {1, 3},   {-1, 3},  {-3, 1},  {-3, -1}, {1, -3},  {-1, -3}, {3, 2},   {3, -2},  {2, 3},
-    {-2, 3},  {-3, 2},  {-3, -2}, {2, -3},  {-2, -3}, {3, 3},   {3, -3},  {-3, 3},  {-3, -3}};
+    {0, 0},   {1, 0},  {-1, 0},  {0, 1},   {0, -1},  {1, 1},  {-1, 1},  {-1, -1}, {1, -1}, {2, 0},
+    {-2, 0},  {0, 2},  {0, -2},  {2, 1},   {2, -1},  {-2, 1}, {-2, -1}, {1, 2},   {-1, 2}, {1, -2},
+    {-1, -2}, {2, 2},  {2, -2},  {-2, -2}, {-2, 2},  {3, 0},  {0, 3},   {-3, 0},  {0, -3}, {3, 1},
+    {3, -1},  {1, 3},  {-1, 3},  {-3, 1},  {-3, -1}, {1, -3}, {-1, -3}, {3, 2},   {3, -2}, {2, 3},
+    {-2, 3},  {-3, 2}, {-3, -2}, {2, -3},  {-2, -3}, {3, 3},  {3, -3},  {-3, 3},  {-3, -3}};
 
 int g_last_mesh_visits = 0;
 int g_last_mesh_depth = 0;
@@ -90,7 +90,8 @@ bool npc_near(const vector3& point) {
   const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
   for (int i = 0; w.objects && i < list.count; ++i) {
     const object* o = w.objects[list.items[i]];
-    if (o && o->subtype == OBJECT_SUBTYPE_NPC && vector3_distance_squared(o->position, point) < HUMAN_SPOT_NPC_DISTANCE_SQ)
+    if (o && o->subtype == OBJECT_SUBTYPE_NPC &&
+        vector3_distance_squared(o->position, point) < HUMAN_SPOT_NPC_DISTANCE_SQ)
       return true;
   }
   return false;
@@ -319,8 +320,8 @@ void strategy_location(human_spawn_request* r, object* location) {
   mempool_mark mark;
   mempool_mark_init(&mark, nullptr);
   mempool_base* pool = thread_scratch_pool();
-  auto* l = pool ? static_cast<location_lists*>(pool->allocate(sizeof(location_lists), alignof(location_lists)))
-                 : nullptr;
+  auto* l =
+      pool ? static_cast<location_lists*>(pool->allocate(sizeof(location_lists), alignof(location_lists))) : nullptr;
   if (!l) {
     mempool_mark_release(&mark);
     return;
@@ -329,7 +330,8 @@ void strategy_location(human_spawn_request* r, object* location) {
   location_fill(l, location);
   if ((r->flags & HUMAN_SPAWN_USE_NPC_NODES) && !human_spawn_request_complete(*r))
     strategy_npc_nodes(r, l->npc_nodes, l->npc_node_count, false);
-  if ((r->flags & HUMAN_SPAWN_USE_COVER) && !human_spawn_request_complete(*r)) strategy_cover(r, l->cover, l->cover_count);
+  if ((r->flags & HUMAN_SPAWN_USE_COVER) && !human_spawn_request_complete(*r))
+    strategy_cover(r, l->cover, l->cover_count);
   if (!human_spawn_request_complete(*r)) {
     const vector3 from = vector3_is_zero(r->position) ? location->position : r->position;
     while (l->navpoint_count > 0 && !human_spawn_request_complete(*r)) {
@@ -406,18 +408,17 @@ void strategy_mesh(human_spawn_request* r) {
   mempool_mark mark;
   mempool_mark_init(&mark, nullptr);
   mempool_base* pool = thread_scratch_pool();
-  auto* q = pool ? static_cast<mesh_entry*>(pool->allocate(sizeof(mesh_entry) * HUMAN_SPAWN_MESH_QUEUE,
-                                                           alignof(mesh_entry)))
-                 : nullptr;
+  auto* q =
+      pool ? static_cast<mesh_entry*>(pool->allocate(sizeof(mesh_entry) * HUMAN_SPAWN_MESH_QUEUE, alignof(mesh_entry)))
+           : nullptr;
   if (!q) {
     mempool_mark_release(&mark);
     return;
   }
   int n = 0;
   nav_cell* first[HUMAN_SPAWN_MESH_CELLS];
-  const int found = nav_cells_query_box(from, matrix33{}, vector3{-10.0f, -50.0f, -10.0f},
-                                        vector3{10.0f, 50.0f, 10.0f}, first, HUMAN_SPAWN_MESH_CELLS, NAV_MESH_FOOT,
-                                        nullptr);
+  const int found = nav_cells_query_box(from, matrix33{}, vector3{-10.0f, -50.0f, -10.0f}, vector3{10.0f, 50.0f, 10.0f},
+                                        first, HUMAN_SPAWN_MESH_CELLS, NAV_MESH_FOOT, nullptr);
   for (int i = 0; i < found; ++i) mesh_push(q, &n, first[i], from, 0);
   if (n == 0) {
     nav_handle h = NAV_HANDLE_NONE;

@@ -75,6 +75,10 @@ constexpr int SPAWN_NAME_BUFFER = 256;
 // characters or more is cut to 255 and answers false (the buffer stays terminated).
 bool string_lower_copy(const char* text, char (&buffer)[SPAWN_NAME_BUFFER]);
 
+// The population's mark on the objects it made that may be removed when no longer needed (flags D
+// bit 5, free in the world's object flags).
+constexpr uint8_t OBJECT_D_DESPAWNABLE = 0x20;
+
 // The topmost ancestor through the parent handles; the object itself without a parent; null for
 // null.
 object* object_root(object* obj);

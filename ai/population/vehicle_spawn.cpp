@@ -69,14 +69,10 @@ bool removable(object* o, bool vehicles_removable) {
   if (o->is_being_destroyed()) return true;
   switch (o->type) {
     case OBJECT_TYPE_ITEM:
-    case DEBRIS_TYPE:
-      return true;
-    case OBJECT_TYPE_MOVER:
-      return o->subtype == OBJECT_SUBTYPE_GENERAL_MOVER;
-    case OBJECT_TYPE_VEHICLE:
-      return vehicles_removable && !vehicle_protected(static_cast<vehicle*>(o));
-    default:
-      return false;
+    case DEBRIS_TYPE: return true;
+    case OBJECT_TYPE_MOVER: return o->subtype == OBJECT_SUBTYPE_GENERAL_MOVER;
+    case OBJECT_TYPE_VEHICLE: return vehicles_removable && !vehicle_protected(static_cast<vehicle*>(o));
+    default: return false;
   }
 }
 
@@ -96,8 +92,8 @@ int vehicles_near(const vector3& position, float radius, object_handle* out, con
 
 // Objects overlapping the type's box at the spot: movers, debris, items that nobody holds (step 2
 // of the clearance test), not those being destroyed, and the vehicles near it.
-int collect_in_box(const vehicle_info* type, const vector3& position, const matrix33& orientation,
-                   const object* self, object_handle* out, int capacity) {
+int collect_in_box(const vehicle_info* type, const vector3& position, const matrix33& orientation, const object* self,
+                   object_handle* out, int capacity) {
   if (!type || !type_box_ok(type) || !orientation_ok(orientation) || !vector3_is_finite(position)) return 0;
   int n = 0;
   object_handle found[VEHICLE_SPOT_OBJECTS_MAX];
@@ -168,14 +164,10 @@ bool air_placement(uint32_t flags) { return (flags & VEHICLE_SPAWN_AIR) && !(fla
 
 const char* class_name(int32_t vehicle_class) {
   switch (vehicle_class) {
-    case VEHICLE_CLASS_AUTOMOBILE:
-      return "automobile";
-    case VEHICLE_CLASS_FLYER:
-      return "flyer";
-    case VEHICLE_CLASS_WALKER:
-      return "walker";
-    default:
-      return nullptr;
+    case VEHICLE_CLASS_AUTOMOBILE: return "automobile";
+    case VEHICLE_CLASS_FLYER: return "flyer";
+    case VEHICLE_CLASS_WALKER: return "walker";
+    default: return nullptr;
   }
 }
 
@@ -226,8 +218,9 @@ bool point_placement(vehicle_spawn_request* r) {
     return false;
   }
   vehicle_removable_list removables;
-  if (!exact && !vehicle_spot_clear(type, &removables, r->position, r->orientation,
-                                    (r->flags & VEHICLE_SPAWN_SWEEP_VEHICLES) != 0) &&
+  if (!exact &&
+      !vehicle_spot_clear(type, &removables, r->position, r->orientation,
+                          (r->flags & VEHICLE_SPAWN_SWEEP_VEHICLES) != 0) &&
       !(r->flags & VEHICLE_SPAWN_FORCE))
     return false;
   if (!create(r)) return false;
@@ -285,7 +278,8 @@ bool snap_unless_air(vehicle_spawn_request* r) {
 bool road_placement(vehicle_spawn_request* r) {
   vector3 nearest_point;
   float nearest = -1.0f;
-  const object_path_road* road = path_road_find_nearest_in_zone(r->position, &nearest_point, &nearest, zone_index_of_cell(r->zone_cell));
+  const object_path_road* road =
+      path_road_find_nearest_in_zone(r->position, &nearest_point, &nearest, zone_index_of_cell(r->zone_cell));
   if (road && road->node_count >= 2 && nearest >= 0.0f &&
       vector3_distance_squared(nearest_point, r->position) <= VEHICLE_SPAWN_ROAD_REACH_SQ) {
     const float p = road_parameter_behind(road, nearest, nearest_point, r->orientation.forward);
@@ -458,7 +452,8 @@ bool vehicle_spot_clear(const vehicle_info* type, vehicle_removable_list* out, c
 
 bool vehicle_place_blocked(vehicle* v) {
   const uint32_t state = v->move_at_stream_flags;
-  if ((state & MOVE_AT_STREAM_OFF) || !(state & MOVE_AT_STREAM_LOOSE) || (state & MOVE_AT_STREAM_AS_GIVEN)) return false;
+  if ((state & MOVE_AT_STREAM_OFF) || !(state & MOVE_AT_STREAM_LOOSE) || (state & MOVE_AT_STREAM_AS_GIVEN))
+    return false;
   if (v->subtype == VEHICLE_SUBTYPE_FLYER) return flyer_near(v, v->position);
   vehicle_removable_list list;
   return (state & MOVE_AT_STREAM_GROUND) && !place_test(v, v->position, v->orientation, &list);
@@ -489,8 +484,8 @@ void flyer_relocate(vehicle* v) {
 bool vehicle_relocate_on_road(vehicle* v) {
   vector3 nearest_point;
   float nearest = -1.0f;
-  const object_path_road* road =
-      path_road_find_nearest_in_zone(v->position, &nearest_point, &nearest, zone_index_of_cell(zone_cell_byte_at(v->position)));
+  const object_path_road* road = path_road_find_nearest_in_zone(v->position, &nearest_point, &nearest,
+                                                                zone_index_of_cell(zone_cell_byte_at(v->position)));
   if (!road || road->node_count < 2 || nearest < 0.0f) return false;
   const float dx = nearest_point.x - v->position.x;
   const float dz = nearest_point.z - v->position.z;
@@ -509,9 +504,9 @@ void vehicle_relocate_on_nav(vehicle* v) {
   mempool_mark mark;
   mempool_mark_init(&mark, nullptr);
   mempool_base* pool = thread_scratch_pool();
-  auto** queue = pool ? static_cast<nav_cell**>(pool->allocate(sizeof(nav_cell*) * VEHICLE_RELOCATE_NAV_QUEUE,
-                                                                alignof(nav_cell*)))
-                      : nullptr;
+  auto** queue =
+      pool ? static_cast<nav_cell**>(pool->allocate(sizeof(nav_cell*) * VEHICLE_RELOCATE_NAV_QUEUE, alignof(nav_cell*)))
+           : nullptr;
   if (!queue) {
     mempool_mark_release(&mark);
     return;

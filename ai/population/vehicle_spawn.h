@@ -39,6 +39,8 @@ constexpr uint32_t MOVE_AT_STREAM_ROAD = 0x10;
 constexpr uint32_t MOVE_AT_STREAM_OFF = 0x20;
 // veh_flags word 0, bit 3: vehicles may be swept for this one.
 constexpr uint32_t VEH_FLAGS0_SWEEP = 0x8;
+// The vehicle's spawn flag (its spawn_flags bit 2) that request bit 11 sets.
+constexpr uint8_t VEH_SPAWN_BY_REQUEST = 0x4;
 
 constexpr float VEHICLE_SPAWN_AIR_HEIGHT = 35.0f;
 constexpr float VEHICLE_SPAWN_ROAD_REACH_SQ = 2500.0f;

@@ -80,8 +80,8 @@ void observe(float) {
         nav_handle h = NAV_HANDLE_NONE;
         g_demo.notes[NOTE_NPC_ON_CELL] =
             nav_find_nearest_cell(n->position, NAV_MESH_FOOT, &h, false, NAV_AVOID_BLOCKED, &inside) != nullptr;
-        const bool in_house = n->position.x > 55.0f && n->position.x < 65.0f && n->position.z > -54.0f &&
-                              n->position.z < -46.0f;
+        const bool in_house =
+            n->position.x > 55.0f && n->position.x < 65.0f && n->position.z > -54.0f && n->position.z < -46.0f;
         g_demo.notes[NOTE_NPC_OUT_OF_HOUSE] = !in_house;
       }
     }

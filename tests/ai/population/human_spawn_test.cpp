@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/population/human_spawn.h"
+#include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_types.h"
 #include "app/match_state.h"
 #include "app/stream2.h"
@@ -137,12 +138,27 @@ TEST_F(human_spawn_test, the_mesh_search_places_every_member_on_a_cell_within_fi
 }
 
 TEST_F(human_spawn_test, the_search_never_goes_more_than_five_links_from_its_first_cells) {
-  // Every cell near the point is taken by a standing character: the search walks outward and stops.
-  for (float x = -12.0f; x <= 12.0f; x += 0.8f)
-    for (float z = -12.0f; z <= 12.0f; z += 0.8f) make_npc({x, 0.0f, z});
+  // Every cell refuses placement: the search walks outward from its first cells and stops.
+  for (nav_cell& c : grid_->foot().cells) c.flags |= NAV_CELL_BLOCKED;
   human_spawn_request r = request(1);
-  human_spawn_request_run(&r);
+  EXPECT_EQ(human_spawn_request_run(&r), 2);
+  EXPECT_GT(human_spawn_last_mesh_visits(), 0);
+  EXPECT_GE(human_spawn_last_mesh_depth(), 1);
   EXPECT_LE(human_spawn_last_mesh_depth(), HUMAN_SPAWN_MESH_DEPTH);
+  EXPECT_EQ(r.members[0].object, OBJECT_HANDLE_NONE);
+}
+
+TEST_F(human_spawn_test, a_failed_request_hands_its_characters_to_the_caller) {
+  for (nav_cell& c : grid_->foot().cells) c.flags |= NAV_CELL_BLOCKED;
+  const int before = npcs();
+  human_spawn_request r = request(2);
+  r.flags |= HUMAN_SPAWN_EXACT;
+  EXPECT_EQ(human_spawn_request_run(&r), 2) << "the second member finds no place";
+  ASSERT_NE(object_from_handle(r.members[0].object), nullptr) << "the first stands at the point";
+  EXPECT_TRUE(human_spawn_member_failed(r.members[1]));
+  human_spawn_request_destroy_created(&r);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(npcs(), before) << "the caller gave the character back";
 }
 
 TEST_F(human_spawn_test, two_runs_with_one_seed_place_every_member_alike) {

@@ -9,10 +9,10 @@
 #include "ai/population/vehicle_spawn.h"
 #include "app/match_state.h"
 #include "tests/ai/population/spawn_fixture.h"
+#include "vehicles/tables/vehicle_info_record.h"
 #include "world/world.h"
 #include "world/world_module.h"
 #include "world/world_zone.h"
-#include "vehicles/tables/vehicle_info_record.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ class vehicle_spawn_run : public spawn_test {
     zone_ = world_zone_add(&world_main(), "terr_07_07");
     ASSERT_NE(zone_, nullptr);
     zone_->state = ZONE_STATE_OBJECTS_CREATED;
-    at_ = {(zone_->bounds_min.x + zone_->bounds_max.x) * 0.5f, 10.0f, (zone_->bounds_min.z + zone_->bounds_max.z) * 0.5f};
+    at_ = {(zone_->bounds_min.x + zone_->bounds_max.x) * 0.5f, 10.0f,
+           (zone_->bounds_min.z + zone_->bounds_max.z) * 0.5f};
     spawn_fake::g_state[40] = STREAM2_LOADED;
     ASSERT_TRUE(spawn_type_keep_pending(vehicles(), v(0)));
   }

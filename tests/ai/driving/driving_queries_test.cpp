@@ -23,6 +23,8 @@ class debris_query_test : public world_test {
     world_test::SetUp();
     game_clock_reset();
     debris_hooks_reset();
+    // The index's partitions get their sweeps when a level starts.
+    spatial_index_level_start();
     zone_ = zone("terr_07_07");
     origin_ = {(zone_->bounds_min.x + zone_->bounds_max.x) * 0.5f, 5.0f,
                (zone_->bounds_min.z + zone_->bounds_max.z) * 0.5f};
@@ -31,6 +33,7 @@ class debris_query_test : public world_test {
     debris_destroy_all();
     world_run_pending(w_, PENDING_DELETE);
     debris_hooks_reset();
+    spatial_index_level_end();
     world_test::TearDown();
   }
   object_handle piece(vector3 offset) {

@@ -34,6 +34,9 @@ void no_destroy(object_handle) {}
 object_handle none() { return OBJECT_HANDLE_NONE; }
 
 class human_spawn_test : public awareness_testing::awareness_test {
+ public:
+  world_zone* zone_of() { return zone_; }
+
  protected:
   void SetUp() override {
     awareness_test::SetUp();
@@ -75,7 +78,7 @@ TEST_F(human_spawn_test, run_codes) {
     void (*set_up)(human_spawn_request* r, human_spawn_test* t);
   };
   const row rows[] = {
-      {"zone still streaming", 1, [](human_spawn_request*, human_spawn_test* t) { t->zone_->state = 1; }},
+      {"zone still streaming", 1, [](human_spawn_request*, human_spawn_test* t) { t->zone_of()->state = 1; }},
       {"type neither held nor pending", 2,
        [](human_spawn_request*, human_spawn_test*) { spawn_type_set_release_all(spawn_type_set_human()); }},
       {"container still loading", 1, [](human_spawn_request*, human_spawn_test*) { g_state = STREAM2_LOADING; }},
@@ -99,8 +102,11 @@ TEST_F(human_spawn_test, run_codes) {
     c.set_up(&r, this);
     EXPECT_EQ(human_spawn_request_run(&r), c.answer);
     EXPECT_EQ(npcs() - before, c.answer == 0 ? 1 : 0) << "a request that does not answer 0 creates nothing here";
-    for (int i = 0; i < r.member_count; ++i)
-      if (const object* o = object_from_handle(r.members[i].object)) EXPECT_TRUE(vector3_is_finite(o->position));
+    for (int i = 0; i < r.member_count; ++i) {
+      if (const object* o = object_from_handle(r.members[i].object)) {
+        EXPECT_TRUE(vector3_is_finite(o->position));
+      }
+    }
   }
   g_multi_match = multi_match_state{};
 }
@@ -155,7 +161,7 @@ TEST_F(human_spawn_test, a_failed_request_hands_its_characters_to_the_caller) {
   r.flags |= HUMAN_SPAWN_EXACT;
   EXPECT_EQ(human_spawn_request_run(&r), 2) << "the second member finds no place";
   ASSERT_NE(object_from_handle(r.members[0].object), nullptr) << "the first stands at the point";
-  EXPECT_TRUE(human_spawn_member_failed(r.members[1]));
+  EXPECT_EQ(r.members[1].object, OBJECT_HANDLE_NONE);
   human_spawn_request_destroy_created(&r);
   world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(npcs(), before) << "the caller gave the character back";

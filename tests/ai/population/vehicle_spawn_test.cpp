@@ -43,6 +43,9 @@ TEST(vehicle_spawn_flags, move_at_stream_flags_follow_the_request) {
 }
 
 class vehicle_spawn_run : public spawn_test {
+ public:
+  world_zone* zone_ = nullptr;
+
  protected:
   void SetUp() override {
     spawn_test::SetUp();
@@ -67,7 +70,6 @@ class vehicle_spawn_run : public spawn_test {
     r.position = at_;
     return r;
   }
-  world_zone* zone_ = nullptr;
   vector3 at_;
 };
 

@@ -122,6 +122,20 @@ void list_add(vehicle_removable_list* list, object_handle h) {
   if (list->count < VEHICLE_REMOVABLE_MAX) list->items[list->count++] = h;
 }
 
+// Lists the removable objects among the found ones; false when any other one is there.
+bool list_removables(const object_handle* found, int n, bool vehicles_removable, vehicle_removable_list* out) {
+  bool clear = true;
+  for (int i = 0; i < n; ++i) {
+    object* o = object_from_handle(found[i]);
+    if (!o) continue;
+    if (removable(o, vehicles_removable))
+      list_add(out, o->handle);
+    else
+      clear = false;
+  }
+  return clear;
+}
+
 // Removes the listed objects: a vehicle lets its occupants out first, and in a multiplayer match
 // only the session's host removes vehicles.
 void sweep(const vehicle_removable_list& list) {
@@ -312,13 +326,7 @@ bool place_test(vehicle* v, const vector3& position, const matrix33& orientation
   if (!zone_ready(position)) return false;
   object_handle found[VEHICLE_SPOT_OBJECTS_MAX];
   const int n = collect_in_box(v->info, position, orientation, v, found, VEHICLE_SPOT_OBJECTS_MAX);
-  for (int i = 0; i < n; ++i) {
-    object* o = object_from_handle(found[i]);
-    if (!o) continue;
-    if (!removable(o, false)) return false;
-    list_add(out, o->handle);
-  }
-  return true;
+  return list_removables(found, n, false, out);
 }
 
 // Destroys every removable object (other than the vehicle) in its box at the spot.
@@ -427,27 +435,11 @@ bool vehicle_spawn_request_spawn(vehicle_spawn_request* r) {
 bool vehicle_spot_clear(const vehicle_info* type, vehicle_removable_list* out, const vector3& position,
                         const matrix33& orientation, bool vehicles_removable) {
   out->count = 0;
-  bool clear = true;
   object_handle found[VEHICLE_SPOT_OBJECTS_MAX];
-  const int near = vehicles_near(position, type_radius(type), found, nullptr);
-  for (int i = 0; i < near; ++i) {
-    object* o = object_from_handle(found[i]);
-    if (!o) continue;
-    if (removable(o, vehicles_removable))
-      list_add(out, o->handle);
-    else
-      clear = false;
-  }
+  const bool vehicles_clear =
+      list_removables(found, vehicles_near(position, type_radius(type), found, nullptr), vehicles_removable, out);
   const int n = collect_in_box(type, position, orientation, nullptr, found, VEHICLE_SPOT_OBJECTS_MAX);
-  for (int i = 0; i < n; ++i) {
-    object* o = object_from_handle(found[i]);
-    if (!o) continue;
-    if (removable(o, vehicles_removable))
-      list_add(out, o->handle);
-    else
-      clear = false;
-  }
-  return clear;
+  return list_removables(found, n, vehicles_removable, out) && vehicles_clear;
 }
 
 bool vehicle_place_blocked(vehicle* v) {
@@ -535,15 +527,4 @@ void vehicle_relocate_on_nav(vehicle* v) {
   vehicle_removable_list list;
   place_test(v, target, v->orientation, &list);
   move_to(v, list, target, v->orientation);
-}
-
-void vehicle_stream_in_placement(vehicle* v) {
-  if (!v) return;
-  if (!vehicle_place_blocked(v)) {
-    vehicle_clear_place(v);
-  } else if (v->subtype == VEHICLE_SUBTYPE_FLYER) {
-    flyer_relocate(v);
-  } else if (!((v->move_at_stream_flags & MOVE_AT_STREAM_ROAD) && vehicle_relocate_on_road(v))) {
-    vehicle_relocate_on_nav(v);
-  }
 }

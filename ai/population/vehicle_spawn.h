@@ -90,9 +90,6 @@ void vehicle_clear_place(vehicle* v);
 void flyer_relocate(vehicle* v);
 bool vehicle_relocate_on_road(vehicle* v);
 void vehicle_relocate_on_nav(vehicle* v);
-// The stream-in placement in its order: a blocked flyer, a blocked car on its road or over the
-// navigation cells, else the sweep of its place.
-void vehicle_stream_in_placement(vehicle* v);
 
 // Type boxes refused by the clearance test (each type reported once).
 int vehicle_spawn_bad_box_reports();

@@ -21,6 +21,7 @@
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "weapons/item.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/path_road.h"

@@ -44,17 +44,17 @@ TEST(vehicle_spawn_flags, move_at_stream_flags_follow_the_request) {
 
 class vehicle_spawn_run : public spawn_test {
  public:
-  world_zone* zone_ = nullptr;
+  world_zone* test_zone = nullptr;
 
  protected:
   void SetUp() override {
     spawn_test::SetUp();
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
-    zone_ = world_zone_add(&world_main(), "terr_07_07");
-    ASSERT_NE(zone_, nullptr);
-    zone_->state = ZONE_STATE_OBJECTS_CREATED;
-    at_ = {(zone_->bounds_min.x + zone_->bounds_max.x) * 0.5f, 10.0f,
-           (zone_->bounds_min.z + zone_->bounds_max.z) * 0.5f};
+    test_zone = world_zone_add(&world_main(), "terr_07_07");
+    ASSERT_NE(test_zone, nullptr);
+    test_zone->state = ZONE_STATE_OBJECTS_CREATED;
+    at_ = {(test_zone->bounds_min.x + test_zone->bounds_max.x) * 0.5f, 10.0f,
+           (test_zone->bounds_min.z + test_zone->bounds_max.z) * 0.5f};
     spawn_fake::g_state[40] = STREAM2_LOADED;
     ASSERT_TRUE(spawn_type_keep_pending(vehicles(), v(0)));
   }
@@ -85,7 +85,7 @@ TEST_F(vehicle_spawn_run, run_codes_before_the_placement) {
       {"position not finite", 2,
        [](vehicle_spawn_request* r, vehicle_spawn_run*) { r->position.y = std::numeric_limits<float>::infinity(); }},
       {"multiplayer match", 2, [](vehicle_spawn_request*, vehicle_spawn_run*) { g_multi_match.network_mode = 1; }},
-      {"zone streaming", 1, [](vehicle_spawn_request*, vehicle_spawn_run* t) { t->zone_->state = 1; }},
+      {"zone streaming", 1, [](vehicle_spawn_request*, vehicle_spawn_run* t) { t->test_zone->state = 1; }},
       {"type neither held nor pending", 2,
        [](vehicle_spawn_request* r, vehicle_spawn_run* t) { r->vehicle_type = &t->vehicle_types[3]; }},
       {"container still loading", 1,
@@ -93,7 +93,7 @@ TEST_F(vehicle_spawn_run, run_codes_before_the_placement) {
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.name);
-    zone_->state = ZONE_STATE_OBJECTS_CREATED;
+    test_zone->state = ZONE_STATE_OBJECTS_CREATED;
     spawn_fake::g_state[40] = STREAM2_LOADED;
     g_multi_match = multi_match_state{};
     vehicle_spawn_request r = request();

@@ -55,6 +55,7 @@
 #include "game/script_services_wiring.h"
 #include "game/shot_wiring.h"
 #include "game/spawn_node_wiring.h"
+#include "game/spawn_request_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/squad_wiring.h"
 #include "game/throw_wiring.h"
@@ -153,6 +154,7 @@ bool game_wiring_install() {
       alerts_wiring_install,
       boarding_wiring_install,
       population_wiring_install,
+      spawn_request_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

@@ -46,6 +46,8 @@ bool world_register() {
       HOOK_TABLE(spawn_node_hooks),
       HOOK_TABLE(world_hooks),
       HOOK_TABLE(world_state_event_hooks),
+      HOOK_TABLE(population_spawn_hooks),
+      HOOK_TABLE(spawn_placement_hooks),
   };
   // clang-format on
   return gameplay_properties_checks_register() && level_objects_check_register() && materials_checks_register() &&

@@ -31,22 +31,22 @@ object* object_root(object* obj) {
   return obj;
 }
 
-int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position, const matrix33& orientation,
-                   object_handle* out, int capacity) {
+int object_type_query_obb(uint8_t type, const vector3& box_min, const vector3& box_max, const vector3& position,
+                          const matrix33& orientation, object_handle* out, int capacity) {
   world& w = world_main();
-  const world_object_list& items = w.type_lists[OBJECT_TYPE_ITEM];
-  if (items.count > ITEM_QUERY_SCAN_MAX)
-    return object_query_obb(box_min, box_max, orientation, position, SPATIAL_DYNAMIC, OBJECT_TYPE_ITEM, -1, out,
-                            capacity, nullptr, nullptr);
+  const world_object_list& list = w.type_lists[type];
+  if (list.count > OBJECT_TYPE_QUERY_SCAN_MAX)
+    return object_query_obb(box_min, box_max, orientation, position, SPATIAL_DYNAMIC, type, -1, out, capacity, nullptr,
+                            nullptr);
   obb box;
   box.orientation = orientation;
   box.half_extents = (box_max - box_min) * 0.5f;
   box.centre = position + vector3_rotated((box_min + box_max) * 0.5f, orientation);
   int n = 0;
-  for (int i = 0; i < items.count && n < capacity; ++i) {
-    object* o = w.objects[items.items[i]];
+  for (int i = 0; w.objects && i < list.count && n < capacity; ++i) {
+    object* o = w.objects[list.items[i]];
     if (!o) continue;
-    // The item's own oriented box, as the spatial query tests it.
+    // The object's own oriented box, as the spatial query tests it.
     vector3 local_min, local_max;
     o->get_local_bbox(&local_min, &local_max);
     const obb own{o->position + vector3_rotated((local_min + local_max) * 0.5f, o->orientation), o->orientation,
@@ -54,4 +54,9 @@ int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3
     if (obb_overlap(box, own)) out[n++] = o->handle;
   }
   return n;
+}
+
+int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position, const matrix33& orientation,
+                   object_handle* out, int capacity) {
+  return object_type_query_obb(OBJECT_TYPE_ITEM, box_min, box_max, position, orientation, out, capacity);
 }

@@ -75,6 +75,10 @@ constexpr int SPAWN_NAME_BUFFER = 256;
 // characters or more is cut to 255 and answers false (the buffer stays terminated).
 bool string_lower_copy(const char* text, char (&buffer)[SPAWN_NAME_BUFFER]);
 
+// The population's mark on the objects it made that may be removed when no longer needed (flags D
+// bit 5, free in the world's object flags).
+constexpr uint8_t OBJECT_D_DESPAWNABLE = 0x20;
+
 // The topmost ancestor through the parent handles; the object itself without a parent; null for
 // null.
 object* object_root(object* obj);
@@ -83,6 +87,10 @@ object* object_root(object* obj);
 // the count. Up to 100 items the world's item list is scanned, above that the spatial query is
 // asked; both give the same set.
 constexpr int ITEM_QUERY_SCAN_MAX = 100;
+constexpr int OBJECT_TYPE_QUERY_SCAN_MAX = ITEM_QUERY_SCAN_MAX;
+// The same for any object type of the dynamic partition (debris, movers, items).
+int object_type_query_obb(uint8_t type, const vector3& box_min, const vector3& box_max, const vector3& position,
+                          const matrix33& orientation, object_handle* out, int capacity);
 int item_query_obb(const vector3& box_min, const vector3& box_max, const vector3& position, const matrix33& orientation,
                    object_handle* out, int capacity);
 

@@ -91,6 +91,8 @@ void observe(float) {
   count_members(s, &alive, &on_team);
   if (script_last_event() == SQUAD_EVENT_SPAWNED && script_last_event_handle(0) == NODE) n[NOTE_SPAWN_EVENT] = 1;
   if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad) n[NOTE_DESPAWN_EVENT] = 1;
+  // The squad is the demo's only one; a patrol point reached in the despawn's frame is raised after it.
+  if (n[NOTE_BACK_FRAME] > 0 && script_event_count_of(SQUAD_EVENT_DESPAWNED) > 0) n[NOTE_DESPAWN_EVENT] = 1;
   if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) n[NOTE_SPAWN_FRAME] = frame;
   if (n[NOTE_SPAWN_FRAME] == 0) return;
   if (n[NOTE_BACK_FRAME] == 0) {

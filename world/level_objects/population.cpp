@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/string_pool.h"
 #include "base/xtbl.h"
@@ -190,7 +191,16 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
   return s;
 }
 
-int character_spawn_request_run(character_spawn_request* request) {
+const void* population_character_for_team(int32_t team, bool) {
+  return squad_definition_hooks_get().character_for_team(team);
+}
+
+// MINIMAL: the spawn groups are not built: no "Radio Operator" is available.
+const void* population_group_character(const char*) { return nullptr; }
+
+namespace {
+
+int make_characters_at_once(character_spawn_request* request) {
   const squad_definition_hooks& hooks = squad_definition_hooks_get();
   bool any = false;
   for (int i = 0; i < request->count && i < CHARACTER_REQUEST_MAX; ++i) {
@@ -206,14 +216,7 @@ int character_spawn_request_run(character_spawn_request* request) {
   return any ? 0 : 2;
 }
 
-const void* population_character_for_team(int32_t team, bool) {
-  return squad_definition_hooks_get().character_for_team(team);
-}
-
-// MINIMAL: the spawn groups are not built: no "Radio Operator" is available.
-const void* population_group_character(const char*) { return nullptr; }
-
-int vehicle_spawn_request_run(vehicle_spawn_request* request) {
+int make_vehicle_at_once(squad_vehicle_request* request) {
   const char* type = request->vehicle_type ? request->vehicle_type
                      : request->group      ? request->group->vehicle_type
                                            : nullptr;
@@ -221,6 +224,21 @@ int vehicle_spawn_request_run(vehicle_spawn_request* request) {
   request->vehicle = level_area_hooks_get().vehicle_create(type, request->position, request->orientation);
   return request->vehicle == OBJECT_HANDLE_NONE ? 2 : 0;
 }
+
+const population_spawn_hooks SPAWN_DEFAULTS = {make_characters_at_once, make_vehicle_at_once};
+population_spawn_hooks g_spawn_hooks = SPAWN_DEFAULTS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(population_spawn_hooks, g_spawn_hooks, SPAWN_DEFAULTS);
+
+population_spawn_hooks& population_spawn_hooks_get() { return g_spawn_hooks; }
+void population_spawn_hooks_reset() { g_spawn_hooks = SPAWN_DEFAULTS; }
+
+int character_spawn_request_run(character_spawn_request* request) {
+  return g_spawn_hooks.character_request_run(request);
+}
+int squad_vehicle_request_run(squad_vehicle_request* request) { return g_spawn_hooks.vehicle_request_run(request); }
 
 bool reinforcement_position_find(int32_t, const vector3& near, bool, vector3* out) {
   *out = near;

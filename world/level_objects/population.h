@@ -102,14 +102,15 @@ struct character_spawn_request {
   int32_t count = 0;
   object_handle created[CHARACTER_REQUEST_MAX] = {};  // none where a character was not made
 };
-// Answers 0 done, 1 resources not ready, 2 refused.
+// Answers 0 done, 1 resources not ready, 2 refused. Characters made by a refused request are
+// still listed in `created`: the caller owns them (adopts or destroys them).
 int character_spawn_request_run(character_spawn_request* request);
 // A character of the team from the population (null when none).
 const void* population_character_for_team(int32_t team, bool choice_flag);
 // The first available character of a group ("Radio Operator"), null when none.
 const void* population_group_character(const char* group);
 
-struct vehicle_spawn_request {
+struct squad_vehicle_request {
   const spawn_vehicle_group* group = nullptr;
   const char* vehicle_type = nullptr;  // a chosen type in place of the group's
   vector3 position;
@@ -122,7 +123,16 @@ struct vehicle_spawn_request {
   object_handle vehicle = OBJECT_HANDLE_NONE;  // the result
 };
 // Answers 0 done, 1 resources not ready, 2 refused.
-int vehicle_spawn_request_run(vehicle_spawn_request* request);
+int squad_vehicle_request_run(squad_vehicle_request* request);
+
+// Who answers the two requests: the game installs the population's human and vehicle spawn
+// requests. The defaults make the characters and the vehicle at once, side by side.
+struct population_spawn_hooks {
+  int (*character_request_run)(character_spawn_request* request);
+  int (*vehicle_request_run)(squad_vehicle_request* request);
+};
+population_spawn_hooks& population_spawn_hooks_get();
+void population_spawn_hooks_reset();
 // A reinforcement position for a team near a point: the point itself.
 bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out);
 

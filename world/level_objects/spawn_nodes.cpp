@@ -475,7 +475,7 @@ bool vehicle_is_group_type(const object_vehicle_spawn_node* node, const spawn_ve
 
 // Spawns a vehicle of the type for the node through the population's request; 0, 1 or 2.
 int run_vehicle_request(object_vehicle_spawn_node* node, const char* type, uint32_t flags) {
-  vehicle_spawn_request request;
+  squad_vehicle_request request;
   request.group = node->group;
   request.vehicle_type = type;
   request.position = node->position;
@@ -484,7 +484,7 @@ int run_vehicle_request(object_vehicle_spawn_node* node, const char* type, uint3
   if (node->parent_handle != OBJECT_HANDLE_NONE) request.flags |= VEHICLE_REQUEST_PARENT;
   request.start_node = node->parent_handle;
   if (g_pass.process_now) request.vehicle_flags[1] |= VEHICLE_REQUEST_NOW;
-  const int answer = vehicle_spawn_request_run(&request);
+  const int answer = squad_vehicle_request_run(&request);
   if (answer == 0) {
     node->vehicle = request.vehicle;
     hooks().vehicle_mark_spawned(request.vehicle);
@@ -525,19 +525,19 @@ void object_turret_spawn_node::release() { g_turret_nodes.release(this); }
 void object_squad_spawn_node::release() { g_squad_nodes.release(this); }
 
 int orders_kind_from_name(const char* name) {
-  static const char* const NAMES[ORDERS_KIND_MAX + 1] = {"Default",   "Defend", "Attack",    nullptr,   nullptr,
-                                                         nullptr,     nullptr,  nullptr,     nullptr,   "Fodder",
-                                                         "Terrorize", "Wait",   "Roadblock", "Trapped", "Trapped Jail",
-                                                         "Drive By",  "Fly By", "Drop-off",  "Tied Up"};
+  static const char* const kind_names[ORDERS_KIND_MAX + 1] = {
+      "Default",      "Defend",   "Attack", nullptr,     nullptr,  nullptr,     nullptr,
+      nullptr,        nullptr,    "Fodder", "Terrorize", "Wait",   "Roadblock", "Trapped",
+      "Trapped Jail", "Drive By", "Fly By", "Drop-off",  "Tied Up"};
   for (int i = 0; name && i <= ORDERS_KIND_MAX; ++i)
-    if (NAMES[i] && strcasecmp(NAMES[i], name) == 0) return i;
+    if (kind_names[i] && strcasecmp(kind_names[i], name) == 0) return i;
   return -1;
 }
 
 int respawn_speed_from_name(const char* name) {
-  static const char* const NAMES[] = {"None", "Slow", "Medium", "Fast"};
+  static const char* const speed_names[] = {"None", "Slow", "Medium", "Fast"};
   for (int i = 0; name && i < 4; ++i)
-    if (strcasecmp(NAMES[i], name) == 0) return i;
+    if (strcasecmp(speed_names[i], name) == 0) return i;
   return -1;
 }
 
@@ -756,6 +756,9 @@ object_handle npc_spawn_node_spawn(object_npc_spawn_node* node) {
   request.count = 1;
   const int answer = character_spawn_request_run(&request);
   if (answer == 1) node->flags |= SPAWN_NODE_WANTS;
+  // A refused request may still have made the character: the node owns it and lets it go.
+  if (answer != 0 && request.created[0] != OBJECT_HANDLE_NONE)
+    object_destroy_by_handle(request.created[0], &world_main(), false);
   if (answer != 0 || request.created[0] == OBJECT_HANDLE_NONE) return OBJECT_HANDLE_NONE;
   node->npc = request.created[0];
   if (object* made = object_from_handle(node->npc)) made->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;

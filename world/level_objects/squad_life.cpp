@@ -286,7 +286,7 @@ object_handle squad_spawn_vehicle(object_squad* s, int32_t reason) {
   if (!s->vehicle_group) return OBJECT_HANDLE_NONE;
   // MINIMAL: vehicles: a group's entry is an automobile (flyers and walkers are not told apart).
   if (subtype_count(SUBTYPE_AUTOMOBILE) >= SQUAD_AUTOMOBILE_LIMIT) return OBJECT_HANDLE_NONE;
-  vehicle_spawn_request r;
+  squad_vehicle_request r;
   r.group = s->vehicle_group;
   r.position = s->position;
   r.orientation = s->orientation;
@@ -337,7 +337,7 @@ object_handle squad_spawn_vehicle(object_squad* s, int32_t reason) {
       break;
     default: break;
   }
-  return vehicle_spawn_request_run(&r) == 0 ? r.vehicle : OBJECT_HANDLE_NONE;
+  return squad_vehicle_request_run(&r) == 0 ? r.vehicle : OBJECT_HANDLE_NONE;
 }
 
 namespace {

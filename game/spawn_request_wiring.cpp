@@ -1,0 +1,138 @@
+#include "game/spawn_request_wiring.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ai/population/elevated_roads.h"
+#include "ai/population/human_spawn.h"
+#include "ai/population/vehicle_spawn.h"
+#include "app/gameplay_tables.h"
+#include "base/console.h"
+#include "base/message.h"
+#include "characters/character_table.h"
+#include "vehicles/tables/vehicle_tables.h"
+#include "vehicles/vehicle.h"
+#include "world/level_objects/population.h"
+#include "world/spawn_placement.h"
+
+namespace {
+
+// The squads' and spawn nodes' character request: one human spawn request of the spawn nodes'
+// manager; every character it made is handed back, also when it failed (the caller owns them).
+int run_character_request(character_spawn_request* in) {
+  human_spawn_request r;
+  human_spawn_request_init(&r, HUMAN_SPAWN_MANAGER_NODES);
+  r.position = in->position;
+  r.orientation = in->orientation;
+  r.flags = static_cast<uint8_t>(in->flags & HUMAN_SPAWN_EXACT);
+  r.ignore = in->anchor;
+  for (int i = 0; i < 3; ++i) r.npc_flags[i] = in->npc_flags[i];
+  for (int i = 0; i < 4; ++i) r.human_flags[i] = in->human_flags[i];
+  const int count = in->count < CHARACTER_REQUEST_MAX ? in->count : CHARACTER_REQUEST_MAX;
+  for (int i = 0; i < count; ++i) human_spawn_request_add(&r, static_cast<const character_info*>(in->characters[i]));
+  const int answer = human_spawn_request_run(&r);
+  for (int i = 0; i < count; ++i) in->created[i] = i < r.member_count ? r.members[i].object : OBJECT_HANDLE_NONE;
+  return answer;
+}
+
+int run_vehicle_request(squad_vehicle_request* in) {
+  const char* name = in->vehicle_type ? in->vehicle_type : in->group ? in->group->vehicle_type : nullptr;
+  vehicle_spawn_request r;
+  vehicle_spawn_request_init(&r);
+  r.vehicle_type = name ? vehicle_info_find(name) : nullptr;
+  r.position = in->position;
+  r.orientation = in->orientation;
+  r.initial_speed = in->start_speed;
+  r.veh_flags[0] = in->vehicle_flags[0];
+  r.veh_flags[1] = in->vehicle_flags[1];
+  r.flags = in->flags;
+  const int answer = vehicle_spawn_request_run(&r);
+  in->vehicle = r.vehicle;
+  return answer;
+}
+
+bool move_needed(object* o) {
+  vehicle* v = vehicle_from_object(o);
+  return v && vehicle_place_blocked(v);
+}
+bool move_flyer(object* o) {
+  vehicle* v = vehicle_from_object(o);
+  if (v) flyer_relocate(v);
+  return v != nullptr;
+}
+bool move_on_road(object* o) {
+  vehicle* v = vehicle_from_object(o);
+  return v && vehicle_relocate_on_road(v);
+}
+bool move_on_nav(object* o) {
+  vehicle* v = vehicle_from_object(o);
+  if (v) vehicle_relocate_on_nav(v);
+  return v != nullptr;
+}
+void settle(object* o) {
+  if (vehicle* v = vehicle_from_object(o)) vehicle_clear_place(v);
+}
+
+bool read_place(vector3* at) { return console_arg_point(1, at); }
+
+// spawn_npc TYPE X Y Z [COUNT]
+void spawn_npc_command() {
+  vector3 at;
+  const character_info* type = console_arg(0) ? character_info_find(console_arg(0)) : nullptr;
+  if (console_current_mode() != console_mode::run || !type || !read_place(&at)) {
+    msg_set("%s", "Usage: spawn_npc TYPE X Y Z [COUNT]\nRuns a human spawn request; prints its answer.\n");
+    return;
+  }
+  float count = 1.0f;
+  if (console_arg(4) && !console_arg_float(4, &count)) count = 1.0f;
+  human_spawn_request r;
+  human_spawn_request_init(&r, HUMAN_SPAWN_MANAGER_NODES);
+  r.position = at;
+  for (int i = 0; i < static_cast<int>(count) && i < HUMAN_SPAWN_MEMBERS_MAX; ++i) human_spawn_request_add(&r, type);
+  const int answer = human_spawn_request_run(&r);
+  // A refused request's characters go again: nobody would own them.
+  if (answer != 0) human_spawn_request_destroy_created(&r);
+  msg_set("spawn_npc: %d\n", answer);
+}
+
+// spawn_vehicle TYPE X Y Z [FLAGS]
+void spawn_vehicle_command() {
+  vector3 at;
+  const vehicle_info* type = console_arg(0) ? vehicle_info_find(console_arg(0)) : nullptr;
+  if (console_current_mode() != console_mode::run || !type || !read_place(&at)) {
+    msg_set("%s", "Usage: spawn_vehicle TYPE X Y Z [FLAGS]\nRuns a vehicle spawn request; prints its answer.\n");
+    return;
+  }
+  vehicle_spawn_request r;
+  vehicle_spawn_request_init(&r);
+  r.vehicle_type = type;
+  r.position = at;
+  if (const char* flags = console_arg(4)) r.flags = static_cast<uint32_t>(std::strtoul(flags, nullptr, 0));
+  msg_set("spawn_vehicle: %d\n", vehicle_spawn_request_run(&r));
+}
+
+bool elevated_world_load(int) {
+  elevated_segments_clear();
+  return true;
+}
+
+}  // namespace
+
+bool spawn_request_wiring_install() {
+  population_spawn_hooks& requests = population_spawn_hooks_get();
+  requests.character_request_run = run_character_request;
+  requests.vehicle_request_run = run_vehicle_request;
+  spawn_placement_hooks& placement = spawn_placement_hooks_get();
+  placement.move_needed = move_needed;
+  placement.move_flyer_to_free_spot = move_flyer;
+  placement.move_to_road_spot = move_on_road;
+  placement.move_to_free_spot = move_on_nav;
+  placement.settle_in_place = settle;
+  static const bool world_hook =
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "elevated road segments", elevated_world_load);
+  return world_hook &&
+         (console_find("spawn_npc") ||
+          console_command_create("spawn_npc", "spawn_npc TYPE X Y Z [COUNT]", 0, spawn_npc_command)) &&
+         (console_find("spawn_vehicle") ||
+          console_command_create("spawn_vehicle", "spawn_vehicle TYPE X Y Z [FLAGS]", 0, spawn_vehicle_command));
+}

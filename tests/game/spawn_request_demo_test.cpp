@@ -1,0 +1,123 @@
+// Spawn requests in the headless demo: "spawn_npc" of the demo guard beside the house answers 0 and
+// the character stands on a navigation cell clear of the house; "spawn_vehicle" of the demo car on
+// the east road with the road placement answers 0 and the car stands on that road. A request that
+// answers 1 (types or zone still streaming) is asked again on the next frame.
+#include <cstdio>
+#include <cstring>
+
+#include "ai/nav_point_queries.h"
+#include "ai/population/vehicle_spawn.h"
+#include "base/console.h"
+#include "base/message.h"
+#include "characters/npc.h"
+#include "tests/game/demo_game.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/vehicle.h"
+#include "world/level_objects/path_road.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 40, FIRST_ASK = 10;
+constexpr int NOTE_NPC_ANSWER = 0, NOTE_NPC_ON_CELL = 1, NOTE_NPC_OUT_OF_HOUSE = 2, NOTE_CAR_ANSWER = 3,
+              NOTE_CAR_ON_ROAD = 4, NOTE_CAR_RIGHT_HALF = 5, NOTE_FRAME = 6, NOTE_NPC_NEAR = 7;
+constexpr object_handle EAST_ROAD = 0x88000040;
+// Beside the house (10 x 8 m round (60, -50)), on its south side; a point of the east road.
+const vector3 BESIDE_HOUSE{60.0f, 10.0f, -60.0f};
+const vector3 ON_EAST_ROAD{126.0f, 10.0f, -75.0f};
+
+int answer_of(const char* line) {
+  console_execute(line);
+  int answer = -1;
+  const char* text = std::strchr(thread_scratch_text(), ':');
+  if (!text || std::sscanf(text + 1, "%d", &answer) != 1) return -1;
+  return answer;
+}
+
+npc* nearest_guard(const vector3& at) {
+  struct search {
+    vector3 at;
+    npc* best = nullptr;
+    float best_d = 100.0f;
+  } s{at};
+  npcs_for_each(
+      [](npc* n, void* user) {
+        auto* out = static_cast<search*>(user);
+        const float d = vector3_distance_squared(n->position, out->at);
+        if (d < out->best_d) out->best = n, out->best_d = d;
+      },
+      &s);
+  return s.best;
+}
+
+vehicle* newest_car() {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
+  vehicle* found = nullptr;
+  for (int i = 0; i < list.count; ++i) {
+    vehicle* v = vehicle_from_object(w.objects[list.items[i]]);
+    if (v && v->info && std::strcmp(v->info->name, "demo_car") == 0 &&
+        vector3_distance_squared(v->position, ON_EAST_ROAD) < 40.0f * 40.0f)
+      found = v;
+  }
+  return found;
+}
+
+void observe(float) {
+  const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
+  if (frame < FIRST_ASK) return;
+  if (g_demo.notes[NOTE_NPC_ANSWER] == 0 || g_demo.notes[NOTE_NPC_ANSWER] == 1) {
+    char line[96];
+    std::snprintf(line, sizeof line, "spawn_npc zvk_demo_guard %g %g %g", BESIDE_HOUSE.x, BESIDE_HOUSE.y,
+                  BESIDE_HOUSE.z);
+    const int answer = answer_of(line);
+    g_demo.notes[NOTE_NPC_ANSWER] = answer == 0 ? 100 : answer;
+    if (answer == 0) {
+      const npc* n = nearest_guard(BESIDE_HOUSE);
+      g_demo.notes[NOTE_NPC_NEAR] = n != nullptr;
+      if (n) {
+        vector3 inside;
+        nav_handle h = NAV_HANDLE_NONE;
+        g_demo.notes[NOTE_NPC_ON_CELL] =
+            nav_find_nearest_cell(n->position, NAV_MESH_FOOT, &h, false, NAV_AVOID_BLOCKED, &inside) != nullptr;
+        const bool in_house =
+            n->position.x > 55.0f && n->position.x < 65.0f && n->position.z > -54.0f && n->position.z < -46.0f;
+        g_demo.notes[NOTE_NPC_OUT_OF_HOUSE] = !in_house;
+      }
+    }
+  }
+  if (g_demo.notes[NOTE_CAR_ANSWER] == 0 || g_demo.notes[NOTE_CAR_ANSWER] == 1) {
+    char line[96];
+    std::snprintf(line, sizeof line, "spawn_vehicle demo_car %g %g %g 0x%x", ON_EAST_ROAD.x, ON_EAST_ROAD.y,
+                  ON_EAST_ROAD.z, VEHICLE_SPAWN_ROAD | VEHICLE_SPAWN_ROAD_OR_DIRECT);
+    const int answer = answer_of(line);
+    g_demo.notes[NOTE_CAR_ANSWER] = answer == 0 ? 100 : answer;
+    const vehicle* v = answer == 0 ? newest_car() : nullptr;
+    const object_path_road* road = path_road_from_handle(EAST_ROAD);
+    if (v && road) {
+      vector3 nearest;
+      const float p = path_road_find_nearest_param(road, v->position, &nearest, true);
+      const float half = path_road_get_value_at(road, p);
+      const float dx = v->position.x - nearest.x, dz = v->position.z - nearest.z;
+      g_demo.notes[NOTE_CAR_ON_ROAD] = dx * dx + dz * dz <= half * half + 0.01f;
+      // Right of the car's own forward direction.
+      g_demo.notes[NOTE_CAR_RIGHT_HALF] = dx * v->orientation.right.x + dz * v->orientation.right.z > 0.0f;
+    }
+  }
+}
+
+class spawn_request_demo : public demo_game {};
+
+TEST_F(spawn_request_demo, a_guard_beside_the_house_and_a_car_on_the_road) {
+  const demo_result r = run(nullptr, FRAMES, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_NPC_ANSWER], 100) << "spawn_npc answered 0";
+  EXPECT_EQ(r.notes[NOTE_NPC_NEAR], 1);
+  EXPECT_EQ(r.notes[NOTE_NPC_ON_CELL], 1);
+  EXPECT_EQ(r.notes[NOTE_NPC_OUT_OF_HOUSE], 1);
+  EXPECT_EQ(r.notes[NOTE_CAR_ANSWER], 100) << "spawn_vehicle answered 0";
+  EXPECT_EQ(r.notes[NOTE_CAR_ON_ROAD], 1);
+  EXPECT_EQ(r.notes[NOTE_CAR_RIGHT_HALF], 1);
+}
+
+}  // namespace

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/curves.h"
 #include "ai/driving/route_nodes.h"
+#include "base/curves.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 

@@ -50,6 +50,6 @@ bool driving_wiring_install() {
   ai.vehicle_lists_reset = lists_reset;
   ai.drive_follow_path = drive_order_update;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "driving", driving_world_load);
-  return world_hook && (console_find("drive_to") || console_command_create("drive_to", "drive_to VEHICLE X Y Z [ROADS]",
-                                                                           0, drive_to_command));
+  return world_hook && (console_find("drive_to") ||
+                        console_command_create("drive_to", "drive_to VEHICLE X Y Z [ROADS]", 0, drive_to_command));
 }

@@ -75,8 +75,8 @@ void car_pedals(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s, fl
     if (r->manoeuvre_flags & AI_MANOEUVRE_TURN_SLOWING) {
       if (std::fabs(s.speed) <= manoeuvre) {
         r->control_flags &= static_cast<uint8_t>(~AI_CONTROL_TURN_REVERSE);
-        r->manoeuvre_flags = static_cast<uint8_t>((r->manoeuvre_flags & ~AI_MANOEUVRE_TURN_SLOWING) |
-                                                  AI_MANOEUVRE_TURN_FORWARD);
+        r->manoeuvre_flags =
+            static_cast<uint8_t>((r->manoeuvre_flags & ~AI_MANOEUVRE_TURN_SLOWING) | AI_MANOEUVRE_TURN_FORWARD);
       } else {
         automobile_set_throttle(h, 0.0f);
         automobile_set_brake(h, AI_DRIVE_HOLD_BRAKE);
@@ -218,8 +218,8 @@ void vehicle_ai_set_max_speed(vehicle* v, float value) {
 }
 
 bool ai_drive_has_living_driver(const vehicle* v) {
-  const human* driver = v ? human_from_handle(v->driver_handle) : nullptr;
-  return driver && !const_cast<human*>(driver)->is_dead() && !change_timer_runs(v);
+  human* driver = v ? human_from_handle(v->driver_handle) : nullptr;
+  return driver && !driver->is_dead() && !change_timer_runs(v);
 }
 
 void ai_drive_housekeeping(vehicle* v) {

@@ -30,7 +30,7 @@ struct drive_order {
   uint8_t follow_roads = 0;
   uint8_t planned = 0;
   int32_t result = DRIVE_REQUEST_DRIVING;
-  int32_t plans = 0;            // routes planned for the order
+  int32_t plans = 0;             // routes planned for the order
   uint32_t last_plan_frame = 0;  // the vehicles' frame number of the last plan
 };
 // A new order for the vehicle (an older one is replaced); false when the table is full or the

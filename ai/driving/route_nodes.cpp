@@ -116,6 +116,8 @@ bool vehicle_alive_in_queue(object_handle handle) {
   return v && !v->is_being_destroyed() && !v->is_dead();
 }
 
+path_turn_check g_turn_check = vehicle_alive_in_queue;
+
 void turn_remove(int index) {
   for (int i = index; i + 1 < g_turn_count; ++i) g_turns[i] = g_turns[i + 1];
   --g_turn_count;
@@ -462,20 +464,22 @@ void path_turn_queue_update() {
   if (g_turn_count == 0) return;
   const turn_entry head = g_turns[0];
   turn_remove(0);
-  if (!(head.flags & SERVED) && vehicle_alive_in_queue(head.vehicle) &&
-      timestamp_time_since(head.stamp) < PATH_TURN_EXPIRY_MS && g_turn_count < PATH_TURN_QUEUE) {
+  if (!(head.flags & SERVED) && g_turn_check(head.vehicle) && timestamp_time_since(head.stamp) < PATH_TURN_EXPIRY_MS &&
+      g_turn_count < PATH_TURN_QUEUE) {
     turn_entry& back = g_turns[g_turn_count++];
     back = head;
     back.flags = 0;
   }
   for (int i = 0; i < g_turn_count;) {
     const turn_entry& e = g_turns[i];
-    if (!vehicle_alive_in_queue(e.vehicle) || timestamp_time_since(e.stamp) >= PATH_TURN_EXPIRY_MS)
+    if (!g_turn_check(e.vehicle) || timestamp_time_since(e.stamp) >= PATH_TURN_EXPIRY_MS)
       turn_remove(i);
     else
       ++i;
   }
 }
+
+void path_turn_queue_set_check(path_turn_check check) { g_turn_check = check ? check : vehicle_alive_in_queue; }
 
 object_handle path_turn_queue_head() { return g_turn_count > 0 ? g_turns[0].vehicle : OBJECT_HANDLE_NONE; }
 int path_turn_queue_count() { return g_turn_count; }

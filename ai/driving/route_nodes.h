@@ -92,6 +92,10 @@ void path_turn_queue_update();
 // The vehicle at the head of the queue (none when empty) and the queue's length.
 object_handle path_turn_queue_head();
 int path_turn_queue_count();
+// Whether a queued vehicle may stay (it exists, is a vehicle, is not being destroyed nor dead);
+// tests may replace the check (null puts the game's back).
+using path_turn_check = bool (*)(object_handle vehicle);
+void path_turn_queue_set_check(path_turn_check check);
 
 // ---- failed routes ----
 constexpr int32_t FAILED_NO_START = 2;

@@ -22,8 +22,7 @@ constexpr int CANDIDATES_MAX = 16;
 
 // Points the segment's spline at its own copies, or at the source's points.
 void segment_bind(drive_segment* s) {
-  if (s->owns_points)
-    bezier_spline_set(s->spline, s->points, s->out_handles, s->in_handles, s->spline.count);
+  if (s->owns_points) bezier_spline_set(s->spline, s->points, s->out_handles, s->in_handles, s->spline.count);
 }
 
 float length_to_end(const drive_segment& s, float t) {
@@ -310,8 +309,8 @@ vector3 drive_route_point_ahead(vehicle* v, const ai_drive_record* record, float
   float param = 0.0f, leftover = 0.0f;
   vector3 point;
   const drive_track& track = list->position_track;
-  const bool inside = drive_route_advance(remaining, current, track.param, current->length - track.distance,
-                                          distance, &index, &param, &leftover, &point);
+  const bool inside = drive_route_advance(remaining, current, track.param, current->length - track.distance, distance,
+                                          &index, &param, &leftover, &point);
   const drive_segment& reached = current[index];
   const vector3 tangent = vector3_normalized_safe(bezier_spline_tangent(reached.spline, param));
   if (!inside) return point + tangent * leftover;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
+
+#include "base/clock.h"
 
 namespace {
 
@@ -108,6 +111,61 @@ TEST(failed_routes, the_sixth_failure_overwrites_the_oldest_and_matches_keep_the
   failed_route_note(&ends, {0, 0, 0}, {50, 0, 0}, FAILED_NO_ROUTE);
   EXPECT_NE(failed_route_find(&ends, {4, 0, 0}, {54, 0, 0}), nullptr);
   EXPECT_EQ(failed_route_find(&ends, {4, 0, 0}, {56, 0, 0}), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+bool queued_vehicle_exists(object_handle) { return true; }
+
+class path_turn_queue_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_clock_reset();
+    game_clock_advance(1000000, 1000000);
+    path_turn_queue_reset();
+    path_turn_queue_set_check(queued_vehicle_exists);
+  }
+  void TearDown() override {
+    path_turn_queue_reset();
+    path_turn_queue_set_check(nullptr);
+    game_clock_reset();
+  }
+  // One frame: the vehicles' pass updates the queue, then each asking vehicle plans when it heads it.
+  object_handle frame(std::initializer_list<object_handle> asking) {
+    path_turn_queue_update();
+    object_handle planned = OBJECT_HANDLE_NONE;
+    for (object_handle v : asking) {
+      path_turn_queue_join(v, 0);
+      if (path_turn_queue_head() == v) {
+        ai_drive_record none;
+        drive_path_request path;
+        route_request request;
+        EXPECT_EQ(ai_drive_plan_route(&none, &path, &request), nullptr);  // marks the head served
+        planned = v;
+      }
+    }
+    game_clock_advance(33333, 33333);
+    return planned;
+  }
+};
+
+TEST_F(path_turn_queue_test, three_vehicles_asking_in_one_frame_plan_one_a_frame_and_a_stale_entry_goes) {
+  EXPECT_EQ(frame({1, 2, 3}), 1);
+  EXPECT_EQ(frame({2, 3}), 2);
+  EXPECT_EQ(frame({3}), 3);
+  EXPECT_EQ(frame({}), OBJECT_HANDLE_NONE);
+  EXPECT_EQ(path_turn_queue_count(), 0);
+  // A vehicle that joined and was never served goes round the queue and is dropped 2 s after.
+  path_turn_queue_join(7, 0);
+  path_turn_queue_join(8, 0);
+  game_clock_advance(1900000, 1900000);
+  path_turn_queue_update();
+  EXPECT_EQ(path_turn_queue_count(), 2);
+  game_clock_advance(100000, 100000);
+  path_turn_queue_update();
+  EXPECT_EQ(path_turn_queue_count(), 0);
 }
 
 }  // namespace

@@ -78,9 +78,13 @@ int drive(human*, vehicle* v, const vector3& destination, bool follow_roads, flo
     const int planned = plan(v, destination, follow_roads, order);
     if (planned != DRIVE_REQUEST_DRIVING || r.mode == AI_DRIVE_MODE_OFF) return planned;
   }
-  if (r.mode == AI_DRIVE_MODE_OFF) return DRIVE_REQUEST_ARRIVED;
-  if (!drive_slot_stuck_update(v, &r)) ai_drive_step(v, 0.0f);
-  return r.mode == AI_DRIVE_MODE_OFF ? DRIVE_REQUEST_ARRIVED : DRIVE_REQUEST_DRIVING;
+  if (r.mode == AI_DRIVE_MODE_ON && !drive_slot_stuck_update(v, &r)) ai_drive_step(v, 0.0f);
+  if (r.mode == AI_DRIVE_MODE_ON) return DRIVE_REQUEST_DRIVING;
+  // The route ran out short of the point (a leg onto the roads): the next one is planned.
+  if (!order) return DRIVE_REQUEST_ARRIVED;
+  if (order->plans >= DRIVE_ORDER_PLANS) return DRIVE_REQUEST_FAILED;
+  order->planned = 0;
+  return DRIVE_REQUEST_DRIVING;
 }
 
 }  // namespace

@@ -18,12 +18,15 @@ constexpr int DRIVE_REQUEST_DRIVING = 2;
 constexpr float DRIVE_ARRIVAL_RADIUS = 3.0f;
 
 // One update: 1 arrived (within the radius horizontally, or the route ran out), 2 driving, 0 no
-// route can be made.
+// route can be made. Under an order, a route that runs out short of the point is followed by the
+// next leg's plan.
 int npc_vehicle_drive_to(human* driver, vehicle* v, const vector3& destination, bool follow_roads,
                          float arrival_radius);
 
 // A standing order for a vehicle's driver to drive to a point.
 constexpr int DRIVE_ORDERS = 16;
+// Routes an order plans before it gives up (each leg of a route onto the roads is one).
+constexpr int DRIVE_ORDER_PLANS = 8;
 struct drive_order {
   object_handle vehicle = OBJECT_HANDLE_NONE;
   vector3 destination;

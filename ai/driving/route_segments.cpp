@@ -238,7 +238,14 @@ bool ai_drive_route_progress(ai_drive_record* record, const vehicle_drive_state&
   if (!drive_segments_current(list, nullptr)) return false;
   const drive_segment& current = list->entries[list->position_track.index];
   const float t = bezier_spline_closest_parameter(current.spline, s.position);
-  if (length_to_end(current, t) < DRIVE_EXTEND_DISTANCE && current.source != list->last_handled_source) {
+  const float to_end = length_to_end(current, t);
+  // The last piece of a route that cannot be extended is used up once the vehicle reaches its end.
+  const bool last = list->position_track.index == list->entry_count - 1;
+  if (last && (current.segment_flags & DRIVE_SEGMENT_FINAL) && to_end < DRIVE_EXHAUSTED_DISTANCE) {
+    list->list_flags &= static_cast<uint8_t>(~DRIVE_SEGMENTS_VALID);
+    return false;
+  }
+  if (to_end < DRIVE_EXTEND_DISTANCE && current.source != list->last_handled_source) {
     list->last_handled_source = current.source;
     if (current.segment_flags & DRIVE_SEGMENT_FINAL) return true;
     drive_segment& last = list->entries[list->entry_count - 1];

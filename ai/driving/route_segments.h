@@ -13,6 +13,7 @@ class vehicle;
 struct vehicle_drive_state;
 
 constexpr float DRIVE_EXTEND_DISTANCE = 5.0f;
+constexpr float DRIVE_EXHAUSTED_DISTANCE = 1.0f;
 constexpr float DRIVE_FREE_SPEED_LIMIT = 1000.0f;
 constexpr float DRIVE_ROAD_SPEED_LIMIT = 10.0f;
 constexpr int DRIVE_AVOID_LEAD_PERCENT = 81;
@@ -36,7 +37,8 @@ const curve_piece* drive_choose_next_piece(ai_drive_record* record, const curve_
                                            int lane_preference = 0, drive_ground_check ground = drive_ground_hit);
 
 // The per-frame progress: the window extended near its end and both tracks updated. False when
-// the window is not valid.
+// the window is not valid, or has just been used up (the vehicle reached the end of its final
+// last piece: the window is then marked invalid).
 bool ai_drive_route_progress(ai_drive_record* record, const vehicle_drive_state& s);
 
 // Walks `distance` along `count` segments from parameter `start_param`, `start_distance` into the

@@ -24,6 +24,7 @@ constexpr int ORDER_FRAME = 25;
 constexpr int MARKS = 6;
 constexpr int MARK_EVERY = 100;  // frames after the order
 const vector3 ROAD_END{125, 10, -40};
+const vector3 CAR_ON_ROAD{30, 11, -110};
 
 enum note : int {
   NOTE_FRAME,
@@ -34,7 +35,7 @@ enum note : int {
   NOTE_ROAD_ROUTE,
   NOTE_MODE,
   NOTE_MODE_OFF_FRAME,
-  NOTE_SLIDES,  // times the window's first piece changed
+  NOTE_MAX_INDEX,  // the highest window index the car's track reached
   NOTE_MAX_ENTRIES,
   NOTE_CAR_X_MM,
   NOTE_CAR_Z_MM,
@@ -50,13 +51,14 @@ static_assert(NOTE_END <= DEMO_NOTES);
 int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000.0f)); }
 
 object_handle g_driver = OBJECT_HANDLE_NONE;
-const void* g_first_source = nullptr;
 
 void observe(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++n[NOTE_FRAME];
   vehicle* car = vehicle_console_find("demo_car");
   if (!car) return;
+  // The car stands on the western road first, facing east along it.
+  if (frame == SEAT_FRAME - 6) car->set_transform(CAR_ON_ROAD, car->orientation, true);
   if (frame == SEAT_FRAME - 5) g_driver = demo_guard_place(car->position + vector3{0, 0, 4});
   if (frame == SEAT_FRAME) {
     human* h = human_from_handle(g_driver);
@@ -77,10 +79,7 @@ void observe(float) {
   }
   if (n[NOTE_MODE] == 1 && r.mode == AI_DRIVE_MODE_OFF && !n[NOTE_MODE_OFF_FRAME]) n[NOTE_MODE_OFF_FRAME] = frame;
   n[NOTE_MODE] = r.mode;
-  if (r.segments.entry_count > 0 && r.segments.entries[0].source != g_first_source) {
-    if (g_first_source) ++n[NOTE_SLIDES];
-    g_first_source = r.segments.entries[0].source;
-  }
+  n[NOTE_MAX_INDEX] = std::max<int32_t>(n[NOTE_MAX_INDEX], r.segments.position_track.index);
   n[NOTE_MAX_ENTRIES] = std::max<int32_t>(n[NOTE_MAX_ENTRIES], r.segments.entry_count);
   n[NOTE_CAR_X_MM] = mm(car->position.x);
   n[NOTE_CAR_Z_MM] = mm(car->position.z);
@@ -110,15 +109,22 @@ TEST_F(ai_drive_game, a_seated_soldier_drives_the_demo_car_along_the_road_round_
   EXPECT_EQ(n[NOTE_PLANS], 1);
   EXPECT_EQ(n[NOTE_PLAN_FRAME], ORDER_FRAME + 1);
   EXPECT_EQ(n[NOTE_ROAD_ROUTE], 1);
-  // The window slid along the pieces and ran out near the road's end: the driving switched off.
-  EXPECT_GE(n[NOTE_SLIDES], 2);
-  EXPECT_GE(n[NOTE_MAX_ENTRIES], 3);
+  // The route is four pieces (onto the road, two road links, the eastern road): the window took the
+  // third and fourth as the car neared each end, the car's track moved along all four at the
+  // frame marks of the first run, and the route ran out near the road's end: the driving stopped.
+  EXPECT_EQ(n[NOTE_MAX_ENTRIES], 4);
+  EXPECT_EQ(n[NOTE_MAX_INDEX], 3);
+  const int32_t indices[MARKS] = {0, 1, 2, 3, 3, 3};
+  for (int m = 0; m < MARKS; ++m) EXPECT_EQ(n[NOTE_MARK_INDEX + m], indices[m]) << m;
   EXPECT_GT(n[NOTE_MODE_OFF_FRAME], ORDER_FRAME);
   EXPECT_EQ(n[NOTE_MODE], AI_DRIVE_MODE_OFF);
   const vector3 end{n[NOTE_CAR_X_MM] / 1000.0f, 10.0f, n[NOTE_CAR_Z_MM] / 1000.0f};
   EXPECT_LT(vector3_distance_xz(end, ROAD_END), 15.0f) << end.x << " " << end.z;
-  // It came round the junction: east along the western road first, then north.
-  EXPECT_GT(n[NOTE_MARK_X + 1], 90000);
+  // It came round the junction: east along the western road first, then north up the eastern one.
+  EXPECT_LT(n[NOTE_MARK_X + 0], 120000);
+  EXPECT_NEAR(n[NOTE_MARK_Z + 0], -110000, 1500);
+  EXPECT_NEAR(n[NOTE_MARK_X + 3], 125000, 1500);
+  EXPECT_GT(n[NOTE_MARK_Z + 3], -100000);
   EXPECT_EQ(n[NOTE_FREE_NODES_AT_EXIT], ROUTE_NODES);
   const demo_result b = run(nullptr, RUN_FRAMES, observe);
   for (int m = 0; m < MARKS; ++m) {
@@ -126,10 +132,6 @@ TEST_F(ai_drive_game, a_seated_soldier_drives_the_demo_car_along_the_road_round_
     EXPECT_EQ(b.notes[NOTE_MARK_Z + m], n[NOTE_MARK_Z + m]) << m;
     EXPECT_EQ(b.notes[NOTE_MARK_INDEX + m], n[NOTE_MARK_INDEX + m]) << m;
   }
-  for (int m = 0; m < MARKS; ++m)
-    std::printf("mark %d: %d %d index %d\n", m, n[NOTE_MARK_X + m], n[NOTE_MARK_Z + m], n[NOTE_MARK_INDEX + m]);
-  std::printf("plan frame %d off frame %d slides %d end %d %d\n", n[NOTE_PLAN_FRAME], n[NOTE_MODE_OFF_FRAME],
-              n[NOTE_SLIDES], n[NOTE_CAR_X_MM], n[NOTE_CAR_Z_MM]);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "weapons/weapon_table.h"
 #include "world/level_objects/guard_node.h"
 #include "world/level_objects/squad.h"
+#include "world/object_attach.h"
 #include "world/world.h"
 
 namespace {
@@ -408,4 +409,18 @@ float object_box_distance_squared(const vector3& point, object* o) {
     sum += e * e;
   }
   return sum;
+}
+
+bool attached_navpoints_collect(object* o, navpoint_list* list, navpoint_filter filter, void* user) {
+  if (!list) return false;
+  if (!o || list->count >= list->capacity) return list->count >= list->capacity;
+  object* child = o->first_child;
+  for (int n = object_child_count(o); n > 0 && child; --n, child = child->next_sibling) {
+    if (child->type == OBJECT_TYPE_NAVPOINT && (!filter || filter(child, -1, user))) {
+      list->items[list->count++] = child;
+      if (list->count >= list->capacity) return true;
+    }
+    if (attached_navpoints_collect(child, list, filter, user)) return true;
+  }
+  return list->count >= list->capacity;
 }

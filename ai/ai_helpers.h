@@ -102,3 +102,18 @@ bool weapon_info_ammo_is_attack_type(const weapon_info* info);
 bool human_action_timer_running(const human* h);
 float object_box_distance_squared(const vector3& point, object* o);
 // float_nearly_equal and the vector helpers are base/vector.h's.
+
+// ---- attached navpoints ----
+class object;
+// A bounded list of navpoint objects.
+struct navpoint_list {
+  object** items = nullptr;
+  int capacity = 0;
+  int count = 0;
+};
+// Whether a navpoint may join the list (the navpoint, -1 and the caller's value).
+using navpoint_filter = bool (*)(object* navpoint, int32_t unused, void* user);
+// Walks the object's attached children depth first, appending navpoints that pass the filter
+// (all when none), and descends into every child; stops as soon as the list is full. Whether the
+// list is full (with no object: whether it already is).
+bool attached_navpoints_collect(object* o, navpoint_list* list, navpoint_filter filter, void* user);

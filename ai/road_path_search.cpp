@@ -30,7 +30,7 @@ struct road_place {
 };
 
 // One node of the found route.
-struct route_node {
+struct road_route_step {
   object_path_road* road;
   int node;
 };
@@ -82,8 +82,8 @@ vehicle_path_segment* road_segment(const object_path_road* r, int a, int b) {
   const float sign = b > a ? 1.0f : -1.0f;
   const path_road_node& na = r->nodes[a];
   const path_road_node& nb = r->nodes[b];
-  s->point_count = 2;
-  s->flags = VEHICLE_SEGMENT_ROAD;
+  s->count = 2;
+  s->piece_flags = VEHICLE_SEGMENT_ROAD;
   s->points[0] = na.position;
   s->points[1] = nb.position;
   s->out_handles[0] = na.position + na.tangent * sign;
@@ -127,7 +127,7 @@ bool is_zero(const vector3& v) {
 
 // The predecessor chain from the goal item: the route in travel order up to the first end-road
 // node the search was seeded with.
-int collect_route(road_search* s, int goal_item, const road_place& end, bool ceil_allowed, route_node* out,
+int collect_route(road_search* s, int goal_item, const road_place& end, bool ceil_allowed, road_route_step* out,
                   int capacity) {
   const int end_floor = static_cast<int>(std::floor(end.t)), end_ceil = static_cast<int>(std::ceil(end.t));
   int count = 0;
@@ -218,14 +218,14 @@ struct assembly {
 };
 
 // Step 9 without its end pieces: the route's segments in travel order.
-assembly assemble(const route_node* route, int n, const road_path_request& rq, const road_place& start,
+assembly assemble(const road_route_step* route, int n, const road_path_request& rq, const road_place& start,
                   const vector3& end_position, vehicle_path_state* state) {
   assembly a;
   vehicle_path_segment* last = nullptr;
   bool turned = false, after_turn = false;
   for (int i = 0; i + 1 < n; ++i) {
-    const route_node& from = route[i];
-    const route_node& to = route[i + 1];
+    const road_route_step& from = route[i];
+    const road_route_step& to = route[i + 1];
     if (from.road != to.road || std::abs(from.node - to.node) != 1) {
       if (!turned) {
         const vector3 before = i > 0 ? route[i - 1].road->nodes[route[i - 1].node].position : start.nearest;
@@ -242,7 +242,7 @@ assembly assemble(const route_node* route, int n, const road_path_request& rq, c
     if (after_turn && last) join_after_turn(&a.ring, &last, s, &a.count);
     after_turn = false;
     if (s->length < TOO_SHORT) {
-      vehicle_path_segment_release(s);
+      route_node_release(s, nullptr);
       continue;
     }
     vehicle_path_ring_append(&a.ring, s);
@@ -254,7 +254,7 @@ assembly assemble(const route_node* route, int n, const road_path_request& rq, c
 
 // The whole segment before the first route node when the start lies behind it; whether the route
 // leaves the start road upwards.
-bool add_start_piece(vehicle_path_segment** ring, const route_node* route, int n, const road_place& start) {
+bool add_start_piece(vehicle_path_segment** ring, const road_route_step* route, int n, const road_place& start) {
   const object_path_road* r = start.road;
   const int first = route[0].node;
   const float node = static_cast<float>(first);
@@ -268,7 +268,7 @@ bool add_start_piece(vehicle_path_segment** ring, const route_node* route, int n
   return n > 1 && route[1].road == r && route[1].node > first;
 }
 
-void add_end_piece(vehicle_path_segment** ring, const route_node& last, float end_t) {
+void add_end_piece(vehicle_path_segment** ring, const road_route_step& last, float end_t) {
   const object_path_road* r = last.road;
   const float node = static_cast<float>(last.node);
   int to = -1;
@@ -353,8 +353,8 @@ vehicle_path_segment* road_corner_fillet(vehicle_path_segment* previous, vehicle
   const vector3 from = previous->points[1], to = next->points[0];
   const float reach = vector3_distance(from, to) * HANDLE_SHARE;
   const vector3 out_direction = segment_end_direction(previous), in_direction = segment_start_direction(next);
-  fillet->point_count = 2;
-  fillet->flags = VEHICLE_SEGMENT_ROAD;
+  fillet->count = 2;
+  fillet->piece_flags = VEHICLE_SEGMENT_ROAD;
   fillet->points[0] = from;
   fillet->points[1] = to;
   fillet->out_handles[0] = from + out_direction * reach;
@@ -411,7 +411,7 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
     return nullptr;
   }
   // Step 9.
-  static route_node route[ROAD_SEARCH_ITEMS];
+  static road_route_step route[ROAD_SEARCH_ITEMS];
   const int n = collect_route(&search, goal, e, ceil_allowed, route, ROAD_SEARCH_ITEMS);
   if (n <= 0) return nullptr;
   assembly a = assemble(route, n, rq, s, end_position, state);
@@ -433,7 +433,7 @@ void ring_points(const vehicle_path_segment* ring, const vehicle_path_state& sta
   if (r && *count < capacity) points[(*count)++] = path_road_get_point_at(r, state.start_param);
   const vehicle_path_segment* s = ring;
   do {
-    if (s->point_count > 1 && *count < capacity) points[(*count)++] = s->points[s->point_count - 1];
+    if (s->count > 1 && *count < capacity) points[(*count)++] = s->points[s->count - 1];
     s = s->next;
   } while (s != ring && *count < capacity);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ai/driving/route_nodes.h"
 #include "base/curves.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
@@ -40,21 +41,11 @@ struct vehicle_path_state {
   uint8_t flags2 = 0;
 };
 
-constexpr int16_t VEHICLE_SEGMENT_ROAD = 0x80;
-constexpr int VEHICLE_PATH_SEGMENTS_MAX = 512;
-
-// One curved piece of a vehicle route, a node of a circular ring (a ring is named by its head).
-struct vehicle_path_segment {
-  vehicle_path_segment* next = nullptr;
-  vehicle_path_segment* previous = nullptr;
-  vector3 points[2];
-  vector3 out_handles[2];
-  vector3 in_handles[2];
-  int16_t point_count = 0;
-  int16_t flags = 0;
-  float length = 0.0f;
-  float half_length = 0.0f;  // of the first half of the curve
-};
+// The curved pieces of a vehicle route are the drive layer's route nodes, from its pool of 512;
+// the names below forward to it for the road search.
+using vehicle_path_segment = route_node;
+constexpr uint16_t VEHICLE_SEGMENT_ROAD = ROUTE_NODE_FLAGS;
+constexpr int VEHICLE_PATH_SEGMENTS_MAX = ROUTE_NODES;
 
 // The segment's curve over its own arrays.
 bezier_spline vehicle_path_segment_curve(const vehicle_path_segment* segment);
@@ -65,8 +56,6 @@ void vehicle_path_segment_measure(vehicle_path_segment* segment);
 void vehicle_path_segments_reset();
 // A cleared segment off the free ring; null (with a reason) when the ring is empty.
 vehicle_path_segment* vehicle_path_segment_take();
-// Returns a segment that is in no ring.
-void vehicle_path_segment_release(vehicle_path_segment* segment);
 // Takes the segment out of the ring (the head passes on; a ring of one empties) and releases it.
 void vehicle_path_segment_unlink(vehicle_path_segment* segment, vehicle_path_segment** head);
 // Adds an unlinked segment at the ring's tail, or in front of its head.
@@ -84,18 +73,12 @@ struct vehicle_mesh_request {
   uint8_t flags = 0;
 };
 
-// MINIMAL: the vehicle path builder of the driving AI is not built: the path is the request-driven
-// search's route over the vehicle mesh (the ends' values: two cell words and a start navpoint)
-// turned into straight segments, one per pair of waypoints. A vehicle's search waits for its turn
-// in the path-request queue (null, queued, until granted). Null when there is no route.
+// The vehicle mesh branch of route planning: the request-driven search's route over the vehicle
+// mesh (the ends' values: two cell words and a start navpoint) smoothed into route nodes. A
+// vehicle's search waits for its turn in the path-request queue (null, queued, until granted).
+// Null when there is no route.
 vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request, vehicle* v);
 constexpr int VEHICLE_PATH_REQUEST_PRIORITY = 1;
-// A straight segment from a to b (handles at a third of the way); null when the pool is empty.
-vehicle_path_segment* vehicle_straight_segment(const vector3& a, const vector3& b);
-// One straight segment per pair of consecutive waypoints (repeats skipped); null when the pool runs
-// out (nothing kept) or there are fewer than two waypoints.
-vehicle_path_segment* vehicle_segments_from_waypoints(const nav_path_point* ring);
-
 // The end behaviour of a vehicle waypoint list after a leg (0, 1 or 2).
 constexpr uint8_t VEHICLE_PATH_END_STOP = 0;
 constexpr uint8_t VEHICLE_PATH_END_CONTINUE = 1;

@@ -16,6 +16,11 @@ inline float float_ceil(float x) { return std::ceil(x); }
 inline float float_abs(float x) { return std::fabs(x); }
 inline float float_sin(float x) { return std::sin(x); }
 inline float float_cos(float x) { return std::cos(x); }
+// The sine of the angle, and its cosine through `out_cos`, both in single precision.
+inline float float_sin_cos(float x, float* out_cos) {
+  if (out_cos) *out_cos = std::cos(x);
+  return std::sin(x);
+}
 inline float float_tan(float x) { return std::tan(x); }
 inline float float_atan2(float y, float x) { return std::atan2(y, x); }
 inline float float_log(float x) { return std::log(x); }

@@ -193,6 +193,10 @@ vector3 vector3_random_in_z_band(float min_z, float max_z);
 // ---- vector2 ----
 inline float vector2_dot(vector2 a, vector2 b) { return a.x * b.x + a.y * b.y; }
 inline float vector2_length(vector2 v) { return std::sqrt(vector2_dot(v, v)); }
+inline void vector2_set(vector2& v, float x, float y) {
+  v.x = x;
+  v.y = y;
+}
 inline float vector2_distance_squared(vector2 a, vector2 b) { return vector2_dot(a - b, a - b); }
 // Normalises in place and returns the former length; (1, 0) and 0 below 1e-7.
 inline float vector2_normalize_safe_length(vector2& v) {

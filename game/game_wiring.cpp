@@ -23,6 +23,7 @@
 #include "game/danger_goals_wiring.h"
 #include "game/destruction_wiring.h"
 #include "game/dispatch_wiring.h"
+#include "game/driving_wiring.h"
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
@@ -155,6 +156,7 @@ bool game_wiring_install() {
       boarding_wiring_install,
       population_wiring_install,
       spawn_request_wiring_install,
+      driving_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

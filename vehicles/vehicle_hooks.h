@@ -11,7 +11,8 @@
 #include "world/object_handle.h"
 
 class vehicle;
-struct vehicle_ai_drive;
+struct ai_drive_record;
+using vehicle_ai_drive = ai_drive_record;
 
 struct vehicle_ai_hooks {
   // Fills the driving record from the vehicle's row (the copies made here by default).

@@ -6,6 +6,7 @@
 
 #include "base/matrix.h"
 #include "base/timestamp.h"
+#include "vehicles/ai_drive_record.h"
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_parts.h"
@@ -49,22 +50,8 @@ constexpr uint64_t VEH_F_TURRETS_NOT_FOR_NPCS = 1ull << 60;
 constexpr uint8_t VEH_SPAWN_POS_AT_GROUND = 0x1;
 constexpr uint8_t VEH_SPAWN_FREEZE_PENDING = 0x2;
 
-// The AI layer's driving record; the AI fills the rest of it when it lands.
-struct vehicle_ai_drive {
-  float initial_speed = 0.0f;
-  float height = 0.0f;  // a flyer's height above the ground when it streamed in
-  float max_braking_decel = 0.0f;
-  float max_radial_accel = 0.0f;
-  float wheelbase = 0.0f;
-  float max_curvature = 0.0f;
-  uint32_t flags = 0;
-  // The two steering values of this frame and the previous one.
-  float steering[2] = {};
-  float previous_steering[2] = {};
-  // The two timers non-player characters wait for before they use the vehicle (unset: passed).
-  timestamp npc_use_time;
-  timestamp npc_use_time2;
-};
+// The AI driving record (vehicles/ai_drive_record.h) under the vehicle's own name for it.
+using vehicle_ai_drive = ai_drive_record;
 
 // The tread segment transforms of a treaded vehicle, from the program's pool of 4.
 constexpr int VEHICLE_SHARD_RECORDS = 4;

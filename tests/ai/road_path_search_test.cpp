@@ -77,7 +77,7 @@ TEST_F(road_path_search_test, a_start_within_the_tolerance_is_on_the_road_and_be
   // The mesh path leads to the road's nearest point.
   find({12, 0, 3.6f}, {35, 0, 0});
   ASSERT_NE(ring_, nullptr);
-  EXPECT_LT(vector3_distance(ring_->previous->points[1], {12, 0, 0}), 0.1f);
+  EXPECT_LT(vector3_distance(ring_->prev->points[1], {12, 0, 0}), 0.1f);
 }
 
 TEST_F(road_path_search_test, start_and_end_in_one_segment_give_one_segment_without_a_search) {
@@ -89,7 +89,7 @@ TEST_F(road_path_search_test, start_and_end_in_one_segment_give_one_segment_with
   EXPECT_LT(vector3_distance(ring_->points[1], {10, 0, 0}), 1e-4f);
   EXPECT_EQ(state_.flags & VEHICLE_PATH_INCREASING, 0);
   EXPECT_NEAR(ring_->length, 10.0f, 0.05f);
-  EXPECT_EQ(ring_->flags, VEHICLE_SEGMENT_ROAD);
+  EXPECT_EQ(ring_->piece_flags, VEHICLE_SEGMENT_ROAD);
   ASSERT_NE(find({12, 0, 1}, {17, 0, -1}), nullptr);
   EXPECT_NE(state_.flags & VEHICLE_PATH_INCREASING, 0);
   EXPECT_LT(vector3_distance(ring_->points[0], {10, 0, 0}), 1e-4f);
@@ -110,7 +110,7 @@ TEST_F(road_path_search_test, a_one_way_road_is_searched_and_driven_only_upwards
   // Start piece 0 -> 1, then 1 -> 2 -> 3, end piece 3 -> 4; never cut at the ends.
   EXPECT_EQ(vehicle_path_ring_count(ring_), 4);
   EXPECT_LT(vector3_distance(ring_->points[0], {0, 0, 0}), 1e-4f);
-  EXPECT_LT(vector3_distance(ring_->previous->points[1], {40, 0, 0}), 1e-4f);
+  EXPECT_LT(vector3_distance(ring_->prev->points[1], {40, 0, 0}), 1e-4f);
   expect_joined();
 }
 

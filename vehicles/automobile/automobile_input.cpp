@@ -710,6 +710,9 @@ void automobile_driver_input(automobile* car, float) {
   if (!i) return;
   if (i->apply_scripted_inputs()) return;
   if (is_player(object_from_handle(car->driver_handle)) && !timestamp_valid(car->driver_left_time)) return;
+  // While the AI driving record drives for a living driver, its drive step has set the controls.
+  human* seated = seated_driver(car);
+  if (car->ai_drive.mode == AI_DRIVE_MODE_ON && seated && !seated->is_dead()) return;
   automobile_update_default_input(car);
 }
 

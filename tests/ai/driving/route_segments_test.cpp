@@ -1,0 +1,178 @@
+// The driving window: appending and dropping, route nodes reused while their segment drives on,
+// the route walk past the end, the next-piece choice, and the record's speed cap and modes.
+#include "ai/driving/route_segments.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/driving/drive_record.h"
+#include "ai/driving/route_nodes.h"
+#include "base/random.h"
+
+namespace {
+
+class route_segments_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    route_node_pool_bind();
+    route_node_pool_reset();
+  }
+  void TearDown() override { route_node_list_release(&record_.route_nodes); }
+  ai_drive_record record_;
+};
+
+TEST_F(route_segments_test, a_sixth_piece_drops_the_first_and_a_duplicate_is_ignored) {
+  route_node* nodes[6];
+  for (int i = 0; i < 6; ++i) nodes[i] = route_node_straight({10.0f * i, 0, 0}, {10.0f * (i + 1), 0, 0}, false);
+  drive_segment_list& list = record_.segments;
+  for (int i = 0; i < 4; ++i) drive_segment_append(&list, nodes[i], false, true);
+  drive_segment_append(&list, nodes[2], false, true);
+  EXPECT_EQ(list.entry_count, 4);
+  drive_segment_append(&list, nodes[4], false, true);
+  EXPECT_EQ(list.entry_count, 5);
+  drive_segment_append(&list, nodes[5], false, false);
+  ASSERT_EQ(list.entry_count, 5);
+  EXPECT_EQ(list.entries[0].source, nodes[1]);
+  EXPECT_EQ(list.entries[4].source, nodes[5]);
+  EXPECT_EQ(list.entries[0].segment_flags, DRIVE_SEGMENT_PLANNED);
+  EXPECT_EQ(list.entries[4].speed_limit, DRIVE_FREE_SPEED_LIMIT);
+  // The moved entries still run over their own copies.
+  EXPECT_EQ(list.entries[0].spline.points, list.entries[0].points);
+  EXPECT_NEAR(list.entries[0].spline.points[0].x, 10.0f, 1e-5f);
+  for (route_node* n : nodes) route_node_release(n, nullptr);
+}
+
+TEST_F(route_segments_test, a_freed_node_reused_for_another_route_leaves_the_segment_curve_unchanged) {
+  route_node* list = nullptr;
+  for (int i = 0; i < 3; ++i)
+    route_node_list_append(&list, route_node_straight({20.0f * i, 0, 0}, {20.0f * (i + 1), 0, 0}, false));
+  ai_drive_set_route(&record_, list);
+  ASSERT_EQ(record_.segments.entry_count, 2);
+  EXPECT_EQ(route_node_list_count(record_.route_nodes), 1);
+  const vector3 before = bezier_spline_evaluate(record_.segments.entries[0].spline, 0.5f);
+  // Every free node is taken for another vehicle's route and moved far away.
+  std::vector<route_node*> other;
+  while (route_node* n = route_node_take()) {
+    n->points[0] = n->points[1] = {999, 999, 999};
+    other.push_back(n);
+  }
+  const vector3 after = bezier_spline_evaluate(record_.segments.entries[0].spline, 0.5f);
+  EXPECT_EQ(before.x, after.x);
+  EXPECT_EQ(before.y, after.y);
+  for (route_node* n : other) route_node_release(n, nullptr);
+  ai_drive_clear_route(&record_);
+  EXPECT_EQ(route_node_free_count(), ROUTE_NODES);
+}
+
+TEST_F(route_segments_test, the_route_walk_stops_at_the_end_with_the_distance_left_over) {
+  route_node* a = route_node_straight({0, 0, 0}, {10, 0, 0}, false);
+  route_node* b = route_node_straight({10, 0, 0}, {20, 0, 0}, false);
+  drive_segment_append(&record_.segments, a, false, true);
+  drive_segment_append(&record_.segments, b, false, true);
+  int index = -1;
+  float param = 0.0f, leftover = 0.0f;
+  vector3 point;
+  EXPECT_TRUE(drive_route_advance(2, record_.segments.entries, 0.0f, 0.0f, 14.0f, &index, &param, &leftover, &point));
+  EXPECT_EQ(index, 1);
+  EXPECT_NEAR(point.x, 14.0f, 0.3f);
+  EXPECT_FALSE(drive_route_advance(2, record_.segments.entries, 0.0f, 0.0f, 25.0f, &index, &param, &leftover, &point));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(param, 1.0f);
+  EXPECT_NEAR(leftover, 5.0f, 0.1f);
+  EXPECT_NEAR(point.x, 20.0f, 1e-4f);
+  route_node_release(a, nullptr);
+  route_node_release(b, nullptr);
+}
+
+// A small road: a start piece with two links, one of which leads to a place to avoid two pieces on.
+struct road_fixture {
+  vector3 points[6][2];
+  vector3 handles[6][2];
+  curve_piece pieces[6];
+  curve_piece* links[6][2] = {};
+  road_fixture() {
+    for (int i = 0; i < 6; ++i) {
+      points[i][0] = {10.0f * i, 0, 0};
+      points[i][1] = {10.0f * i + 10, 0, 0};
+      handles[i][0] = points[i][0];
+      handles[i][1] = points[i][1];
+      pieces[i].points = points[i];
+      pieces[i].out_handles = handles[i];
+      pieces[i].in_handles = handles[i];
+      pieces[i].count = 2;
+      pieces[i].length = 10.0f;
+      pieces[i].piece_flags = PIECE_DRIVABLE;
+    }
+    link(0, 1, 2);
+    link(1, 3, -1);
+    link(3, 4, -1);
+    pieces[4].piece_flags |= PIECE_AVOID_LEAD;
+  }
+  void link(int from, int a, int b) {
+    links[from][0] = &pieces[a];
+    pieces[from].link_count = 1;
+    if (b >= 0) {
+      links[from][1] = &pieces[b];
+      pieces[from].link_count = 2;
+    }
+    pieces[from].links = links[from];
+  }
+};
+
+bool ground_everywhere(const vector3&) { return true; }
+bool ground_nowhere(const vector3&) { return false; }
+bool ground_east_of_15(const vector3& p) { return p.x > 15.0f; }
+
+TEST_F(route_segments_test, the_next_piece_drops_a_lead_to_an_avoided_place_in_about_81_of_100_draws) {
+  road_fixture road;
+  record_.mode = AI_DRIVE_MODE_ON;
+  random_seed(7);
+  int away = 0;
+  for (int i = 0; i < 100; ++i) {
+    bool planned = true;
+    const curve_piece* next = drive_choose_next_piece(&record_, &road.pieces[0], &planned, 0, ground_everywhere);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(planned);
+    if (next == &road.pieces[2]) ++away;
+  }
+  // The avoided lead is dropped in 81 % of the draws, and otherwise half the time.
+  EXPECT_GE(away, 80);
+  EXPECT_LE(away, 98);
+  // A piece whose ground ray misses is never taken (with no lead to drop, both are tried).
+  road.pieces[4].piece_flags &= static_cast<uint16_t>(~PIECE_AVOID_LEAD);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(drive_choose_next_piece(&record_, &road.pieces[0], nullptr, 0, ground_east_of_15), &road.pieces[2]);
+  }
+  EXPECT_EQ(drive_choose_next_piece(&record_, &road.pieces[0], nullptr, 0, ground_nowhere), nullptr);
+  // Off: no choice at all; a free piece has no road to follow.
+  record_.mode = AI_DRIVE_MODE_OFF;
+  EXPECT_EQ(drive_choose_next_piece(&record_, &road.pieces[0], nullptr, 0, ground_everywhere), nullptr);
+  record_.mode = AI_DRIVE_MODE_ON;
+  road.pieces[0].piece_flags |= PIECE_FREE;
+  EXPECT_EQ(drive_choose_next_piece(&record_, &road.pieces[0], nullptr, 0, ground_everywhere), nullptr);
+}
+
+TEST(drive_record, the_speed_cap_limits_only_while_driving_and_a_mode_change_clears_hold_and_swerve) {
+  ai_drive_record r;
+  float speed = 30.0f, decel = 4.0f;
+  r.drive_flags = AI_DRIVE_CAP_ON | AI_DRIVE_HELD | AI_DRIVE_SWERVE;
+  r.speed_cap = 12.0f;
+  ai_drive_apply_speed_cap(&r, &speed, &decel);
+  EXPECT_EQ(speed, 30.0f);
+  ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
+  EXPECT_EQ(r.drive_flags, AI_DRIVE_CAP_ON);
+  EXPECT_EQ(r.previous_mode, AI_DRIVE_MODE_OFF);
+  ai_drive_apply_speed_cap(&r, &speed, &decel);
+  EXPECT_EQ(speed, 12.0f);
+  EXPECT_EQ(decel, 4.0f);
+  r.request_flags = AI_REQUEST_NO_LATERAL_OFFSET;
+  ai_drive_set_lateral_offset(&r, 2.0f);
+  EXPECT_EQ(r.drive_flags & AI_DRIVE_LATERAL_OFFSET, 0);
+  r.request_flags = 0;
+  ai_drive_set_lateral_offset(&r, 2.0f);
+  EXPECT_EQ(r.lateral_offset, 2.0f);
+  EXPECT_FALSE(ai_drive_is_backing_up(&r));
+  timestamp_set(r.backup_since, 0);
+  EXPECT_TRUE(ai_drive_is_backing_up(&r));
+}
+
+}  // namespace

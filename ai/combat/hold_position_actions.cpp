@@ -163,6 +163,23 @@ int building_cover_nodes(object* building, npc* n, const navpoint* a, const navp
   return count;
 }
 
+// The record of the NPC's living focus target (false without one), the alert kept up.
+bool focus_record(npc* n, combat_target_info* info) {
+  if (!n || !n->ai_info) return false;
+  combat_target_info_init(n, info);
+  if (!combat_target_info_update(info, true)) return false;
+  keep_alert(n);
+  return true;
+}
+
+// The hold steps' entry: the target's believed location becomes the look target; a fresh entry
+// stops the NPC.
+int hold_enter(npc* n, const human* target, int32_t look, const ai_action* self, const ai_action* previous) {
+  ai_awareness_set_target(&n->ai_info->awareness, target->handle, AI_AW_ENEMY_LOCATION, look, AI_AIM_AUTOMATIC, -1);
+  if (previous != self) ai_stop_moving(n->ai_info);
+  return AI_STATUS_DONE;
+}
+
 }  // namespace
 
 bool hold_target_recently_seen(npc* n, const human* target, bool long_window, vector3* last_known) {
@@ -305,17 +322,12 @@ int hold_position_action::enter(npc* n, const ai_action* previous) {
   // MINIMAL: the stance stays as it is; the crouch in an allied player's line of fire is the
   // attack's and is not repeated here.
   const int32_t look = human_weapon_penetrates(n) ? AI_LOOK_OBJECT_AIMING : AI_LOOK_FACT_AIMING;
-  ai_awareness_set_target(&n->ai_info->awareness, target->handle, AI_AW_ENEMY_LOCATION, look, AI_AIM_AUTOMATIC, -1);
-  if (previous != this) ai_stop_moving(n->ai_info);
-  return AI_STATUS_DONE;
+  return hold_enter(n, target, look, this, previous);
 }
 
 int hold_position_action::update(npc* n) {
-  if (!n || !n->ai_info) return AI_STATUS_FAILED;
   combat_target_info info;
-  combat_target_info_init(n, &info);
-  if (!combat_target_info_update(&info, true)) return AI_STATUS_FAILED;
-  keep_alert(n);
+  if (!focus_record(n, &info)) return AI_STATUS_FAILED;
   if (perceived(n, info.target)) return AI_STATUS_DONE;
   const bool penetrating = human_weapon_penetrates(n);
   vector3 last_known;
@@ -387,23 +399,14 @@ void hold_position_cover_action::on_plan_adopted(npc* n, const ai_step_context& 
 }
 
 int hold_position_cover_action::enter(npc* n, const ai_action* previous) {
-  if (!n || !n->ai_info) return AI_STATUS_FAILED;
   combat_target_info info;
-  combat_target_info_init(n, &info);
-  if (!combat_target_info_update(&info, true)) return AI_STATUS_FAILED;
-  keep_alert(n);
-  ai_awareness_set_target(&n->ai_info->awareness, info.target->handle, AI_AW_ENEMY_LOCATION, AI_LOOK_FACT_AIMING,
-                          AI_AIM_AUTOMATIC, -1);
-  if (previous != this) ai_stop_moving(n->ai_info);
-  return AI_STATUS_DONE;
+  if (!focus_record(n, &info)) return AI_STATUS_FAILED;
+  return hold_enter(n, info.target, AI_LOOK_FACT_AIMING, this, previous);
 }
 
 int hold_position_cover_action::update(npc* n) {
-  if (!n || !n->ai_info) return AI_STATUS_FAILED;
   combat_target_info info;
-  combat_target_info_init(n, &info);
-  if (!combat_target_info_update(&info, true)) return AI_STATUS_FAILED;
-  keep_alert(n);
+  if (!focus_record(n, &info)) return AI_STATUS_FAILED;
   if (perceived(n, info.target)) return AI_STATUS_DONE;
   vector3 last_known;
   if (!hold_target_recently_seen(n, info.target, human_weapon_penetrates(n), &last_known) ||

@@ -13,7 +13,7 @@
 #include "ai/planner.h"
 #include "base/message.h"
 #include "base/random.h"
-#include "tests/ai/behaviour_bed.h"
+#include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/navpoint.h"
 
 namespace hold_position_cases {
@@ -100,30 +100,16 @@ TEST(stairwell_search, a_second_search_while_the_heap_is_held_is_refused_with_a_
   node_heap_release();
 }
 
-class hold_position_test : public behaviour_bed::armed_test {
+class hold_position_test : public behaviour_bed::soldier_test {
  protected:
   void SetUp() override {
-    armed_test::SetUp();
-    ai_behaviour_rows_enable(true);
-    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
-    soldier_ = thinker({}, "ally");
-    target_ = make_npc({0.0f, 0.0f, 20.0f}, "guard");
-    ASSERT_TRUE(soldier_ && target_);
-    soldier_->status.target = target_->handle;
-    ASSERT_NE(arm(soldier_, "rifle"), nullptr);
+    soldier_test::SetUp();
     ai_budgets_reset();
-    random_seed(9);
   }
   void TearDown() override {
     ai_budgets_reset();
-    ai_action_registry_release();
-    ai_behaviour_rows_enable(false);
-    armed_test::TearDown();
+    soldier_test::TearDown();
   }
-  ai_action* row(const char* class_name) { return const_cast<ai_action*>(ai_row_action(class_name)); }
-
-  npc* soldier_ = nullptr;
-  npc* target_ = nullptr;
 };
 
 TEST_F(hold_position_test, a_vanished_target_is_held_7_5_s_or_15_s_in_cover_or_with_the_long_window) {

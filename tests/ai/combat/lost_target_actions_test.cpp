@@ -10,7 +10,7 @@
 #include "ai/combat/cover_calls.h"
 #include "ai/planner.h"
 #include "base/random.h"
-#include "tests/ai/behaviour_bed.h"
+#include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/guard_node.h"
 
@@ -52,33 +52,13 @@ TEST(cover_reject, a_node_is_rejected_for_12000_ms_only_while_its_reject_time_is
   EXPECT_EQ(node.state_flags & COVER_NODE_REASON_MASK, COVER_REJECT_NO_POSE);
 }
 
-class lost_target_test : public behaviour_bed::armed_test {
+class lost_target_test : public behaviour_bed::soldier_test {
  protected:
-  void SetUp() override {
-    armed_test::SetUp();
-    ai_behaviour_rows_enable(true);
-    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
-    soldier_ = thinker({}, "ally");
-    target_ = make_npc({0.0f, 0.0f, 30.0f}, "guard");
-    ASSERT_TRUE(soldier_ && target_);
-    soldier_->status.target = target_->handle;
-    ASSERT_NE(arm(soldier_, "rifle"), nullptr);
-    random_seed(3);
-  }
-  void TearDown() override {
-    ai_action_registry_release();
-    ai_behaviour_rows_enable(false);
-    armed_test::TearDown();
-  }
-  ai_action* row(const char* class_name) { return const_cast<ai_action*>(ai_row_action(class_name)); }
   // The soldier believes the target stands at `at` and last had contact with it.
   void believe(npc* n, const vector3& at) {
     ai_awareness_new_entry(aw(n), target_->handle, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, at, 1.0f, 0);
     know(n, target_, AI_AW_LAST_CONTACT);
   }
-
-  npc* soldier_ = nullptr;
-  npc* target_ = nullptr;
 };
 
 TEST_F(lost_target_test, at_the_believed_location_the_npc_waits_3_to_5_s_then_forgets_the_target) {

@@ -14,7 +14,7 @@
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
 #include "characters/script_services.h"
-#include "tests/ai/behaviour_bed.h"
+#include "tests/ai/combat/soldier_fixture.h"
 #include "world/inventory_items.h"
 
 namespace weapon_actions_cases {
@@ -23,29 +23,18 @@ namespace {
 bool g_mission = false;
 bool mission_running() { return g_mission; }
 
-class weapon_actions_test : public behaviour_bed::armed_test {
+class weapon_actions_test : public behaviour_bed::soldier_test {
  protected:
   void SetUp() override {
-    armed_test::SetUp();
-    ai_behaviour_rows_enable(true);
-    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
-    soldier_ = thinker({}, "ally");
-    target_ = make_npc({0.0f, 0.0f, 20.0f}, "guard");
-    ASSERT_TRUE(soldier_ && target_);
-    soldier_->status.target = target_->handle;
-    ASSERT_NE(arm(soldier_, "rifle"), nullptr);
+    soldier_test::SetUp();
     g_mission = false;
     character_script_services_get().mission_running = mission_running;
   }
   void TearDown() override {
     static_cast<human_actor*>(soldier_)->anim.controller = nullptr;
     soldier_->info = saved_info_ ? saved_info_ : soldier_->info;
-    ai_action_registry_release();
-    ai_behaviour_rows_enable(false);
-    armed_test::TearDown();
+    soldier_test::TearDown();
   }
-  const ai_action* row(const char* class_name) { return ai_row_action(class_name); }
-  ai_action* mutable_row(const char* class_name) { return const_cast<ai_action*>(row(class_name)); }
   // A second weapon in the soldier's inventory ring, not in its hands.
   void carry(const char* weapon_row) {
     inventory_entry* hand = soldier_->equipped_entry;
@@ -58,7 +47,7 @@ class weapon_actions_test : public behaviour_bed::armed_test {
   }
   int plan_cost(const char* class_name, ai_world_state needed, const ai_plan_node* node = nullptr) {
     ai_step_context step;
-    return mutable_row(class_name)->plan_cost(step, needed, soldier_, ai_goal_context_init(nullptr), node);
+    return row(class_name)->plan_cost(step, needed, soldier_, ai_goal_context_init(nullptr), node);
   }
   void mark_story_character() {
     saved_info_ = soldier_->info;
@@ -67,8 +56,6 @@ class weapon_actions_test : public behaviour_bed::armed_test {
     soldier_->info = &story_info_;
   }
 
-  npc* soldier_ = nullptr;
-  npc* target_ = nullptr;
   const character_info* saved_info_ = nullptr;
   character_info story_info_;
 };
@@ -110,7 +97,7 @@ TEST_F(weapon_actions_test, a_plan_that_still_needs_ammunition_can_draw_the_mele
   leave_vehicle.action = row("get_out_of_vehicle_action");
   EXPECT_EQ(plan_cost("draw_melee_action", needs_ammo, &leave_vehicle), -1);
   // Drawing selects the club, then waits until the switch has equipped it.
-  ai_action* draw = mutable_row("draw_melee_action");
+  ai_action* draw = row("draw_melee_action");
   ASSERT_EQ(draw->enter(soldier_, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(draw->update(soldier_), AI_STATUS_RUNNING);
   inventory_entry* club = human_inventory_find_melee(soldier_);
@@ -121,7 +108,7 @@ TEST_F(weapon_actions_test, a_plan_that_still_needs_ammunition_can_draw_the_mele
 }
 
 TEST_F(weapon_actions_test, holstering_with_nothing_in_hand_ends_at_once_unless_the_switch_animation_plays) {
-  ai_action* holster = mutable_row("holster_weapon_action");
+  ai_action* holster = row("holster_weapon_action");
   ASSERT_EQ(holster->enter(soldier_, nullptr), AI_STATUS_DONE);
   soldier_->next_inventory_entry = soldier_->equipped_entry;
   EXPECT_EQ(holster->update(soldier_), AI_STATUS_RUNNING);
@@ -143,7 +130,7 @@ TEST_F(weapon_actions_test, holstering_with_nothing_in_hand_ends_at_once_unless_
 
 TEST_F(weapon_actions_test, the_effective_rules_are_free_planning_steps_that_never_run) {
   for (const char* rule : {"firearm_effective_rule", "melee_effective_rule"}) {
-    ai_action* r = mutable_row(rule);
+    ai_action* r = row(rule);
     EXPECT_TRUE(r->is_production_rule()) << rule;
     EXPECT_EQ(r->base_cost(soldier_, ai_goal_context_init(nullptr)), 0) << rule;
     EXPECT_EQ(r->update(soldier_), AI_STATUS_FAILED) << rule;
@@ -171,7 +158,7 @@ TEST_F(weapon_actions_test, a_reload_stops_and_turns_or_keeps_walking_by_team_an
       {"vururedo 20 degrees off", TEAM_VURUREDO, "attack_action", {0.3420201f, 0.0f, 0.9396926f}, true},
       {"vururedo 40 degrees off", TEAM_VURUREDO, "advance_action", {0.6427876f, 0.0f, 0.7660444f}, false},
   };
-  reload_weapon_action* reload = static_cast<reload_weapon_action*>(mutable_row("reload_weapon_action"));
+  reload_weapon_action* reload = static_cast<reload_weapon_action*>(row("reload_weapon_action"));
   for (const reload_case& c : cases) {
     soldier_->team = c.team;
     soldier_->action_sub_state = 1;
@@ -188,7 +175,7 @@ TEST_F(weapon_actions_test, a_reload_stops_and_turns_or_keeps_walking_by_team_an
 }
 
 TEST_F(weapon_actions_test, a_reload_whose_weapon_goes_half_way_fails_instead_of_finishing) {
-  ai_action* reload = mutable_row("reload_weapon_action");
+  ai_action* reload = row("reload_weapon_action");
   ASSERT_EQ(reload->enter(soldier_, nullptr), AI_STATUS_DONE);
   soldier_->equipped_entry = nullptr;  // dropped
   EXPECT_EQ(reload->update(soldier_), AI_STATUS_FAILED);

@@ -73,14 +73,25 @@ const behaviour_row BEHAVIOURS[] = {
 };
 
 void (*const RELEASES[])() = {
-    release_held<draw_firearm_action>, release_held<draw_melee_action>, release_held<holster_weapon_action>,
-    release_held<drop_weapon_action>,  release_held<reload_weapon_action>, release_held<firearm_effective_rule>,
-    release_held<melee_effective_rule>, release_held<go_to_believed_location_action>,
-    release_held<go_to_ally_with_los_action>, release_held<cover_last_location_action>,
-    release_held<guard_last_location_action>, release_held<guard_last_location_rule>,
-    release_held<hold_position_action>, release_held<hold_position_cover_action>, release_held<sidestep_action>,
-    release_held<hold_stairwell_cover_action>, release_held<grenade_flushes_out_enemy_rule>,
-    release_held<hold_stairwell_rule>, release_held<stairwell_acquire_rule>,
+    release_held<draw_firearm_action>,
+    release_held<draw_melee_action>,
+    release_held<holster_weapon_action>,
+    release_held<drop_weapon_action>,
+    release_held<reload_weapon_action>,
+    release_held<firearm_effective_rule>,
+    release_held<melee_effective_rule>,
+    release_held<go_to_believed_location_action>,
+    release_held<go_to_ally_with_los_action>,
+    release_held<cover_last_location_action>,
+    release_held<guard_last_location_action>,
+    release_held<guard_last_location_rule>,
+    release_held<hold_position_action>,
+    release_held<hold_position_cover_action>,
+    release_held<sidestep_action>,
+    release_held<hold_stairwell_cover_action>,
+    release_held<grenade_flushes_out_enemy_rule>,
+    release_held<hold_stairwell_rule>,
+    release_held<stairwell_acquire_rule>,
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -10,9 +10,14 @@
 #include "ai/combat/cover_calls.h"
 #include "ai/planner.h"
 #include "base/random.h"
+#include "base/xtbl.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/guard_node.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
+#include "world/prop_keys.h"
 
 namespace lost_target_cases {
 namespace {
@@ -161,6 +166,61 @@ TEST_F(lost_target_test, a_vanished_target_or_location_makes_every_walk_inapplic
   EXPECT_EQ(row("go_to_ally_with_los_action")->enter(soldier_, nullptr), AI_STATUS_FAILED);
   EXPECT_EQ(row("cover_last_location_action")->update(soldier_), AI_STATUS_FAILED);
   EXPECT_EQ(row("guard_last_location_action")->enter(soldier_, nullptr), AI_STATUS_FAILED) << "no guard node";
+}
+
+}  // namespace
+}  // namespace lost_target_cases
+
+namespace lost_target_cases {
+namespace {
+
+// The soldier's squad defends a comrade: the squad's leash is 7 m around him.
+class leashed_test : public lost_target_test {
+ protected:
+  void TearDown() override {
+    if (orders_ >= 0) orders_free(orders_);
+    squad_tables_clear();
+    lost_target_test::TearDown();
+  }
+  void defend(npc* comrade) {
+    squad_tables_clear();
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Squads><Name>post</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
+        "</Table></root>");
+    ASSERT_NE(t, nullptr);
+    squad_definitions_load_from(t);
+    xtbl_close(t);
+    prop_block block;
+    const float xyz[3] = {comrade->position.x, comrade->position.y, comrade->position.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    const int32_t index = squad_definition_index_of("post");
+    prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+    object_squad* s =
+        squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    ASSERT_NE(s, nullptr) << thread_scratch_text();
+    s->orders = orders_ = orders_alloc();
+    orders_info o;
+    o.kind = ORDERS_KIND_DEFEND;
+    o.target = comrade->handle;
+    o.target_position = comrade->position;
+    ASSERT_TRUE(orders_set_from_info(s->orders, o));
+    squad_add_member(s, soldier_->handle);
+    soldier_->ai_info->squad = s->handle;
+  }
+  int32_t orders_ = -1;
+};
+
+TEST_F(leashed_test, a_believed_location_outside_the_squad_leash_makes_the_walk_inapplicable) {
+  believe(soldier_, soldier_->position + vector3{0.0f, 0.0f, 9.0f});
+  ai_action* go = row("go_to_believed_location_action");
+  EXPECT_EQ(go->base_cost(soldier_, ai_goal_context_init(nullptr)), BELIEVED_LOCATION_COST) << "no squad target";
+  npc* comrade = thinker({1.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(comrade, nullptr);
+  defend(comrade);
+  EXPECT_EQ(go->base_cost(soldier_, ai_goal_context_init(nullptr)), -1) << "9 m from the defended comrade";
+  lost_target_believed_entry(soldier_, target_)->position = soldier_->position + vector3{0.0f, 0.0f, 3.0f};
+  EXPECT_EQ(go->base_cost(soldier_, ai_goal_context_init(nullptr)), BELIEVED_LOCATION_COST) << "within 7 m";
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 // (`std::priority_queue`, a `std::vector` of costs, the same path scan) as the anchor. Both must
 // find the same stairwell.
 //
-// Figures: see the closing note of the change that added this benchmark (rates of both and their
-// ratio on the shared machine).
+// Figures (default preset, the shared 8-core machine under a load of about 19, five repetitions):
+// the stairwell search about 67,000 a second (14.9 us median CPU), the textbook Dijkstra about
+// 222,000 (4.5 us); ratio ours / anchor 0.30. Both find the same stairwell. The navpoints are whole
+// level objects (the search state lives in them, so the shared heap needs no clearing), and every
+// relaxation touches one; the anchor walks compact arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

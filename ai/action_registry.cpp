@@ -402,6 +402,11 @@ int ai_action_row_find(const char* class_name) {
   return -1;
 }
 
+const ai_action* ai_row_action(const char* class_name) {
+  const int index = ai_action_row_find(class_name);
+  return index >= 0 && index < ai_actions().count ? ai_actions().actions[index] : nullptr;
+}
+
 bool ai_action_registry_build() {
   built_rows& r = rows();
   if (r.built) return true;

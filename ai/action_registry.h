@@ -37,6 +37,9 @@ ai_world_state ai_action_row_preconditions(const ai_action_row& row);
 ai_world_state ai_action_row_effects(const ai_action_row& row);
 // The registry index of the row whose class is `class_name`, -1 when none is.
 int ai_action_row_find(const char* class_name);
+// The action that holds the row's registry slot (its behaviour class or its stand-in), null when
+// the row is unknown or the registry is not built.
+const ai_action* ai_row_action(const char* class_name);
 
 // Constructs every row's singleton in registry order (a second call builds nothing). False, with a
 // message, when the registry did not take all of them (it already held other actions).

@@ -9,6 +9,7 @@ void starting_budgets(ai_query_budget* out) {
   out[AI_BUDGET_BUILDING_SCAN] = ai_budget_make(8, 3, 100, 1, 2);
   out[AI_BUDGET_SHOT_CHECK] = ai_budget_make(6, 3, 100, 1, 2);
   out[AI_BUDGET_COMBAT] = ai_budget_make(6, 3, 100, 1, 2);
+  out[AI_BUDGET_COMBAT].maximum = AI_BUDGET_COMBAT_MAXIMUM;
 }
 
 const bool G_STARTED = [] {
@@ -38,7 +39,7 @@ void ai_budget_update(ai_query_budget* b) {
     b->streak = 0;
   }
   if (b->longest_streak >= b->raise_after) {
-    ++b->budget;
+    if (b->maximum <= 0 || b->budget < b->maximum) ++b->budget;
     b->used = b->streak = b->window_frames = b->longest_streak = 0;
   } else if (b->window_frames > b->window) {
     if (b->longest_streak < b->lower_below && b->budget > b->minimum) {
@@ -50,6 +51,12 @@ void ai_budget_update(ai_query_budget* b) {
     b->used = 0;
     ++b->window_frames;
   }
+}
+
+bool ai_budget_take(ai_query_budget* b) {
+  if (!b) return true;
+  ++b->used;
+  return b->used <= b->budget;
 }
 
 ai_query_budget* ai_budget(ai_budget_kind kind) {

@@ -5,6 +5,9 @@
 
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
+#include "ai/combat/hold_position_actions.h"
+#include "ai/combat/lost_target_actions.h"
+#include "ai/combat/weapon_actions.h"
 
 namespace {
 
@@ -27,6 +30,21 @@ ai_action* construct(std::optional<T>& slot) {
 
 ai_action* make_attack() { return construct(built().attack); }
 
+// A behaviour class kept in a slot of its own: constructed on demand, released with the rest.
+template <typename T>
+std::optional<T>& held() {
+  static std::optional<T> slot;
+  return slot;
+}
+template <typename T>
+ai_action* make_held() {
+  return construct(held<T>());
+}
+template <typename T>
+void release_held() {
+  held<T>().reset();
+}
+
 struct behaviour_row {
   const char* class_name;
   ai_action* (*make)();
@@ -45,6 +63,47 @@ const behaviour_row BEHAVIOURS[] = {
     {"transition_to_cover_action", [] { return cover_action_make(8); }},
     {"cover_switch_stance_action", [] { return cover_action_make(9); }},
     {"dodge_cover_action", [] { return cover_action_make(10); }},
+    {"draw_firearm_action", make_held<draw_firearm_action>},
+    {"draw_melee_action", make_held<draw_melee_action>},
+    {"holster_weapon_action", make_held<holster_weapon_action>},
+    {"drop_weapon_action", make_held<drop_weapon_action>},
+    {"reload_weapon_action", make_held<reload_weapon_action>},
+    {"firearm_effective_rule", make_held<firearm_effective_rule>},
+    {"melee_effective_rule", make_held<melee_effective_rule>},
+    {"go_to_believed_location_action", make_held<go_to_believed_location_action>},
+    {"go_to_ally_with_los_action", make_held<go_to_ally_with_los_action>},
+    {"cover_last_location_action", make_held<cover_last_location_action>},
+    {"guard_last_location_action", make_held<guard_last_location_action>},
+    {"guard_last_location_rule", make_held<guard_last_location_rule>},
+    {"hold_position_action", make_held<hold_position_action>},
+    {"hold_position_cover_action", make_held<hold_position_cover_action>},
+    {"sidestep_action", make_held<sidestep_action>},
+    {"hold_stairwell_cover_action", make_held<hold_stairwell_cover_action>},
+    {"grenade_flushes_out_enemy_rule", make_held<grenade_flushes_out_enemy_rule>},
+    {"hold_stairwell_rule", make_held<hold_stairwell_rule>},
+    {"stairwell_acquire_rule", make_held<stairwell_acquire_rule>},
+};
+
+void (*const RELEASES[])() = {
+    release_held<draw_firearm_action>,
+    release_held<draw_melee_action>,
+    release_held<holster_weapon_action>,
+    release_held<drop_weapon_action>,
+    release_held<reload_weapon_action>,
+    release_held<firearm_effective_rule>,
+    release_held<melee_effective_rule>,
+    release_held<go_to_believed_location_action>,
+    release_held<go_to_ally_with_los_action>,
+    release_held<cover_last_location_action>,
+    release_held<guard_last_location_action>,
+    release_held<guard_last_location_rule>,
+    release_held<hold_position_action>,
+    release_held<hold_position_cover_action>,
+    release_held<sidestep_action>,
+    release_held<hold_stairwell_cover_action>,
+    release_held<grenade_flushes_out_enemy_rule>,
+    release_held<hold_stairwell_rule>,
+    release_held<stairwell_acquire_rule>,
 };
 
 const behaviour_row* find(const char* class_name) {
@@ -68,4 +127,5 @@ bool ai_behaviour_row_owned(const char* class_name) { return find(class_name) !=
 void ai_behaviour_rows_release() {
   built().attack.reset();
   cover_actions_release();
+  for (void (*release)() : RELEASES) release();
 }

@@ -83,15 +83,20 @@ void nav_state_reset() {
   g_remembered_cell = NAV_HANDLE_NONE;
 }
 
-int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min, const matrix33& orientation,
-                     object_handle* out, int capacity, nav_object_filter filter, void* user) {
-  const world_object_list* list = type_list(NAVPOINT_TYPE);
+namespace {
+
+// Objects of a type whose own boxes overlap the oriented query box, in the world list's order (the
+// spatial query above 100 objects).
+int objects_in_box(uint8_t type, int partition, const vector3& centre, const vector3& box_max, const vector3& box_min,
+                   const matrix33& orientation, object_handle* out, int capacity, nav_object_filter filter,
+                   void* user) {
+  const world_object_list* list = type_list(type);
   if (!list || capacity <= 0) return 0;
   filter_user f{filter, user};
   if (list->count > NAV_QUERY_LIST_MAX) {
     vector3 min, max;
     bbox_transform_min_max(min, max, box_min, box_max, orientation, centre);
-    return object_query_aabb(min, max, SPATIAL_NAVPOINTS, NAVPOINT_TYPE, -1, out, capacity, accept_filtered, &f);
+    return object_query_aabb(min, max, partition, type, -1, out, capacity, accept_filtered, &f);
   }
   const obb query{centre + vector3_rotated((box_min + box_max) * 0.5f, orientation), orientation,
                   (box_max - box_min) * 0.5f};
@@ -106,6 +111,20 @@ int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector
     if (obb_overlap(query, own) && accept_filtered(o, 0, &f)) out[n++] = o->handle;
   }
   return n;
+}
+
+}  // namespace
+
+int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min, const matrix33& orientation,
+                     object_handle* out, int capacity, nav_object_filter filter, void* user) {
+  return objects_in_box(NAVPOINT_TYPE, SPATIAL_NAVPOINTS, centre, box_max, box_min, orientation, out, capacity, filter,
+                        user);
+}
+
+int ai_collect_guard_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
+                                  const matrix33& orientation, object_handle* out, int capacity) {
+  return objects_in_box(OBJECT_TYPE_GUARD_NODE, SPATIAL_STATIC, centre, box_max, box_min, orientation, out, capacity,
+                        nullptr, nullptr);
 }
 
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,

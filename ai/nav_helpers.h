@@ -34,6 +34,9 @@ uint64_t& nav_frame_remembered_cell();
 // query above 100 navpoints); at most `capacity`; the count.
 int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min, const matrix33& orientation,
                      object_handle* out, int capacity, nav_object_filter filter, void* user);
+// Guard nodes whose own boxes overlap the oriented query box, the same way; at most `capacity`.
+int ai_collect_guard_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
+                                  const matrix33& orientation, object_handle* out, int capacity);
 // Action nodes whose boxes meet the sphere and that the filter accepts.
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                            nav_object_filter filter, void* user);

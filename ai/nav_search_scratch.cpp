@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/mempool_virtual.h"
+#include "base/message.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
 #include "world/nav_zones.h"
@@ -246,6 +247,17 @@ void node_heap_sift_down(int index) {
     heap_sift_down(g_navpoints.entries, g_navpoints.count, index, navpoint_key, navpoint_place);
 }
 
+bool node_heap_claim(const char* who) {
+  if (g_navpoints.busy) {
+    msg_set("%s: the navpoint search heap is held by another search", who ? who : "a search");
+    return false;
+  }
+  g_navpoints.busy = true;
+  return true;
+}
+
+void node_heap_release() { g_navpoints.busy = false; }
+
 // ---- roads ----
 
 int32_t road_search_begin() {
@@ -324,6 +336,7 @@ void nav_search_state_reset() {
   g_navpoints.count = 0;
   g_navpoints.active = 0;
   g_navpoints.search_id = 0;
+  g_navpoints.busy = false;
 }
 
 void nav_search_ids_set(int32_t id) {

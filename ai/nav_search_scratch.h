@@ -52,6 +52,7 @@ struct node_heap {
   int32_t count = 0;
   uint8_t active = 0;
   int32_t search_id = 0;
+  bool busy = false;  // a search that spans calls holds the heap
 };
 
 struct road_search_entry {
@@ -96,6 +97,10 @@ bool node_heap_push(navpoint* point);
 navpoint* node_heap_pop();
 void node_heap_sift_up(int index);
 void node_heap_sift_down(int index);
+// The heap held for one search by a caller that must not share it (the stairwell and hide-spot
+// searches): false, with a message, while another holds it.
+bool node_heap_claim(const char* who);
+void node_heap_release();
 
 // ---- roads ----
 int32_t road_search_begin();

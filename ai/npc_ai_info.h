@@ -126,6 +126,8 @@ struct ai_combat_state {
   timestamp melee_give_up_time;
   vector3 action_position{0.0f, 0.0f, 0.0f};  // the attack's walk destination
   bool shot_at = false;                       // a shot at the character was registered
+  uint8_t sidestep = 0;                       // bit 0 the side to try (1 left), bit 1 the other side tried
+  object_handle stairwell[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};  // the held stairwell's navpoints
 };
 
 // What the cover actions keep for the character (ai/combat/cover_actions.h); the pose to take is

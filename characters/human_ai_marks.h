@@ -24,6 +24,8 @@ constexpr uint32_t HUMAN_AI_SHOT_BLOCKED_BY_FRIEND = 0x200;  // its last classif
 constexpr uint32_t HUMAN_AI_DEATH_SEEN = 0x400;              // an ally saw this corpse and said so
 constexpr uint32_t HUMAN_AI_NO_BEATDOWN = 0x800;             // never chosen as a beatdown target
 constexpr uint32_t HUMAN_AI_NOT_COUNTED_CORPSE = 0x1000;     // its corpse does not raise the alert
+constexpr uint32_t HUMAN_AI_RESTRAINED = 0x2000;             // held back: draws no firearm
+constexpr uint32_t HUMAN_AI_JOINS_COMBAT = 0x4000;           // announces joining an allied player's fight
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).

@@ -4,8 +4,10 @@
 
 #include "base/geometry.h"
 #include "characters/ai_services.h"
+#include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "world/inventory_items.h"
 #include "world/world.h"
 
@@ -17,6 +19,13 @@ int human_bone_attachments_apply(human*) { return 0; }
 void human_set_idle_base_state(human*, int, float, int) {}
 void human_use_anim_set(human*, const char*) {}
 void human_set_cover_aim_blend(human*, float) {}
+
+bool human_use_armed_animation_set(human* h) {
+  if (!h || (h->team != TEAM_KORID && h->team != TEAM_CIVILIAN)) return false;
+  if (h->info && (h->info->flags & CHARACTER_FEMALE)) return false;
+  human_use_anim_set(h, "Male");
+  return true;
+}
 
 bool player_in_mount_state(const player*) { return false; }
 void turret_rearm_reuse_timer(object_handle, int32_t) {}

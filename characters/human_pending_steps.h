@@ -25,6 +25,9 @@ int human_bone_attachments_apply(human* h);
 // MINIMAL: the animation controller: idle base states and the "Male" set are not applied.
 void human_set_idle_base_state(human* h, int base_state, float blend_seconds, int sub_state);
 void human_use_anim_set(human* h, const char* set_name);
+// A male human of team 0 or 2 takes the armed "Male" animation set; true when it was asked for.
+// MINIMAL: the demo loads one animation set, so the "Male" set counts as loaded.
+bool human_use_armed_animation_set(human* h);
 // MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
 void human_set_cover_aim_blend(human* h, float blend);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).

@@ -486,6 +486,13 @@ void human_put_away_weapon(human* h) {
   h->busy_timer = timestamp{};
 }
 
+void human_request_holster(human* h) {
+  if (!h) return;
+  human_put_away_weapon(h);
+  h->next_inventory_entry = nullptr;
+  h->status.timers[HUMAN_STATUS_ALERT_TIMER] = timestamp{};
+}
+
 bool human_detach_all(human* h) {
   if (!h) return false;
   human_release_instance(h);

@@ -45,6 +45,9 @@ bool human_has_usable_weapon(const human* h);
 // Makes the entry the pending one and rotates the history.
 void human_select_inventory_entry(human* h, inventory_entry* entry);
 void human_put_away_weapon(human* h);
+// Asks the weapon-switch logic to put the weapon away: the equipped entry becomes the previous one,
+// the selection is cleared and the alert timer is unset.
+void human_request_holster(human* h);
 // Links the entry into the human's ring (the owner of its weapon becomes the human) and fills a
 // player's empty history pointers.
 void inventory_link_entry(human* h, inventory_entry* entry);

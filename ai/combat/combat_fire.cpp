@@ -20,6 +20,7 @@
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
@@ -278,4 +279,20 @@ bool combat_target_worth_engaging(const combat_target_info& info) {
   if (!info.owner || !human_team_attitude_is_allied(info.owner, TEAM_VIZ)) return false;
   int (*level)() = character_world_state_services_get().alert_level_get;
   return level && level() >= ALERT_LEVEL_HIGH;
+}
+
+bool combat_start_reload(npc* owner) {
+  object* weapon_object = owner ? human_get_weapon(owner) : nullptr;
+  human_weapon_view v;
+  if (!weapon_object || !human_weapon_view_of(owner, &v) || !ai_category_is_firearm(v.ammo_type)) return true;
+  if (v.magazine_rounds >= v.magazine_size || (v.reserve_rounds <= 0 && !v.unlimited_ammo)) return true;
+  if (v.reloading || human_action_group_playing(owner, COMBAT_GROUP_WEAPON_ACTION) ||
+      human_action_group_playing(owner, HUMAN_GROUP_RELOAD))
+    return false;
+  // MINIMAL: the reload sound is the weapon's own (its reload action); the human plays the reload
+  // animation of its weapon class, starts the weapon's reload for its length and keeps the alert
+  // timer ahead. A reload the human refuses counts as nothing to reload, so the caller moves on.
+  human_reload_weapon(weapon_object, owner, true);
+  human_weapon_view after;
+  return !human_weapon_view_of(owner, &after) || !after.reloading;
 }

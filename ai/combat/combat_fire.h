@@ -61,3 +61,9 @@ bool combat_engage_target(npc* owner, bool keep_alert);
 npc* ai_covering_fire_partner(const npc_ai_info* info);
 // Ends the burst: no rounds wanted and no fire request.
 void combat_stop_fire(npc_ai_info* info);
+
+constexpr int COMBAT_GROUP_WEAPON_ACTION = 988;  // the owner's fire and weapon actions
+// Starts the reload of the owner's weapon when it needs one: false while a reload is starting or
+// running (or a weapon or reload action still plays), true when there is nothing to reload (no
+// weapon, not a firearm, a full magazine, no rounds in reserve, or the human refuses the reload).
+bool combat_start_reload(npc* owner);

@@ -1,0 +1,49 @@
+#include "ai/combat/cover_calls.h"
+
+#include "ai/npc_ai_info.h"
+#include "base/timestamp.h"
+#include "characters/human_cover.h"
+#include "characters/npc.h"
+#include "world/level_objects/cover_node.h"
+
+cover_node* combat_cover_search(npc*, const combat_cover_request&) { return nullptr; }
+
+int combat_cover_pose_toward(const vector3& point, const cover_node* node) {
+  vector3 position;
+  int pose = -1;
+  bool over_the_top = false;
+  if (!node || !cover_node_fire_position(point, node, &position, &pose, &over_the_top)) return -1;
+  return pose;
+}
+
+int combat_cover_step_mode(const cover_node* node, int pose, const vector3& point) {
+  vector3 position;
+  int found = -1;
+  bool over_the_top = false;
+  if (!node || pose < 0 || !cover_node_fire_position(point, node, &position, &found, &over_the_top)) return -1;
+  return over_the_top ? 1 : 0;
+}
+
+int combat_cover_rate_against(const cover_node* node, const npc* n, const vector3& point, bool check_other_user,
+                              bool check_line) {
+  if (!node || !n) return 0;
+  return cover_node_rate(n->handle, node, point, check_other_user, check_line, false);
+}
+
+void combat_cover_adopt(npc* n, object_handle node, int pose) {
+  if (!n || !n->ai_info || node == OBJECT_HANDLE_NONE) return;
+  if (n->status.cover_node != node) {
+    if (n->status.cover_node != OBJECT_HANDLE_NONE) human_leave_cover(n);
+    n->status.cover_node = node;
+    n->ai_info->cover_settle_time = timestamp{};
+  }
+  n->ai_info->goal_memory.cover_pose = pose;
+}
+
+void combat_cover_reject(cover_node* node, uint8_t reason) {
+  if (!node || !timestamp_valid(node->available_from)) return;
+  if (!timestamp_elapsed(node->available_from) && timestamp_time_left(node->available_from) >= COVER_REJECT_MS) return;
+  timestamp_set(node->available_from, COVER_REJECT_MS);
+  node->state_flags =
+      static_cast<uint8_t>((node->state_flags & ~COVER_NODE_REASON_MASK) | (reason & COVER_NODE_REASON_MASK));
+}

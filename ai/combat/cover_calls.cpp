@@ -1,27 +1,22 @@
 #include "ai/combat/cover_calls.h"
 
+#include "ai/combat/cover_search.h"
 #include "ai/npc_ai_info.h"
 #include "base/timestamp.h"
 #include "characters/human_cover.h"
 #include "characters/npc.h"
 #include "world/level_objects/cover_node.h"
 
-cover_node* combat_cover_search(npc*, const combat_cover_request&) { return nullptr; }
-
-int combat_cover_pose_toward(const vector3& point, const cover_node* node) {
-  vector3 position;
-  int pose = -1;
-  bool over_the_top = false;
-  if (!node || !cover_node_fire_position(point, node, &position, &pose, &over_the_top)) return -1;
-  return pose;
-}
-
-int combat_cover_step_mode(const cover_node* node, int pose, const vector3& point) {
-  vector3 position;
-  int found = -1;
-  bool over_the_top = false;
-  if (!node || pose < 0 || !cover_node_fire_position(point, node, &position, &found, &over_the_top)) return -1;
-  return over_the_top ? 1 : 0;
+cover_node* combat_cover_search(npc* n, const combat_cover_request& request) {
+  if (!n) return nullptr;
+  cover_node* current =
+      request.exclude_current ? cover_node_from_object(object_from_handle(n->status.cover_node)) : nullptr;
+  ai_cover_search_request search;
+  ai_cover_search_request_init(&search, n, request.threat, false, current, false, request.desired_distance);
+  if (request.has_second_threat) ai_cover_search_request_add_point(&search, request.second_threat);
+  if (request.min_distance_squared_cap >= 0.0f && search.min_distance_squared > request.min_distance_squared_cap)
+    search.min_distance_squared = request.min_distance_squared_cap;
+  return ai_cover_search_run(&search);
 }
 
 int combat_cover_rate_against(const cover_node* node, const npc* n, const vector3& point, bool check_other_user,

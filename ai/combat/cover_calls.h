@@ -1,7 +1,7 @@
 #pragma once
 // What the lost-target and hold-position behaviours ask of the cover layer: a cover search toward a
-// threat, the pose and the step-out mode at a node toward a point, the node's rating against a
-// point, taking a node as the NPC's cover and rejecting a node for a while.
+// threat (through the cover node search), the node's rating against a point, taking a node as the
+// NPC's cover and rejecting a node for a while.
 
 #include <cstdint>
 
@@ -27,13 +27,8 @@ struct combat_cover_request {
   bool exclude_current = false;
   float min_distance_squared_cap = -1.0f;
 };
-// MINIMAL: the cover node search is not in this tree yet: no node is found (null).
+// The node the cover search chooses for the request, or null.
 cover_node* combat_cover_search(npc* n, const combat_cover_request& request);
-// The cover pose (0 high right, 1 high left, 2 low right, 3 low left) to fire at the point from the
-// node, -1 when it offers none.
-int combat_cover_pose_toward(const vector3& point, const cover_node* node);
-// The step-out mode at the node in that pose toward the point: 0 sideways, 1 over the top, -1 none.
-int combat_cover_step_mode(const cover_node* node, int pose, const vector3& point);
 // 0 not usable, 1 protects only, 2 protects and can fire (with the two rating options).
 int combat_cover_rate_against(const cover_node* node, const npc* n, const vector3& point, bool check_other_user,
                               bool check_line);

@@ -13,6 +13,7 @@
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_calls.h"
+#include "ai/combat/cover_choice.h"
 #include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -270,8 +271,8 @@ bool stairwell_choose_cover(ai_step_context& step, ai_world_state& needed, npc* 
   int pose = -1;
   int mode = -1;
   if (node && node->parent_handle == building->handle && stairwell_cover_filter(node, n, a, b) &&
-      (pose = combat_cover_pose_toward(a->position, node)) >= 0 &&
-      (mode = combat_cover_step_mode(node, pose, a->position)) >= 0) {
+      (pose = cover_pose_toward_point(a->position, node)) >= 0 &&
+      (mode = cover_step_mode_for(node, pose, a->position)) >= 0) {
     const int current = ai_npc_cover_pose(n);
     if (in_cover_state(n) && current >= 0 && current != pose) ai_world_state_set(needed, WS_COVER_STANCE_ADJUSTED);
   } else {
@@ -282,8 +283,8 @@ bool stairwell_choose_cover(ai_step_context& step, ai_world_state& needed, npc* 
     const int count = building_cover_nodes(building, n, a, b, candidates, STAIRWELL_COVER_CANDIDATES);
     if (count == 0) return false;
     node = candidates[random_int_range(0, count - 1)];
-    pose = combat_cover_pose_toward(a->position, node);
-    mode = pose >= 0 ? combat_cover_step_mode(node, pose, a->position) : -1;
+    pose = cover_pose_toward_point(a->position, node);
+    mode = pose >= 0 ? cover_step_mode_for(node, pose, a->position) : -1;
     if (mode < 0) return false;
   }
   step.more_objects[0] = node->handle;
@@ -386,7 +387,7 @@ int hold_position_cover_action::plan_cost(ai_step_context& step, ai_world_state&
       node = combat_cover_search(n, request);
       if (!node) return -1;
     }
-    pose = combat_cover_pose_toward(p, node);
+    pose = cover_pose_toward_point(p, node);
   }
   if (pose < 0) return -1;
   step.objects[0] = node->handle;

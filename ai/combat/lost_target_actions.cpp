@@ -6,6 +6,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/combat/cover_calls.h"
+#include "ai/combat/cover_choice.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_helpers.h"
@@ -379,12 +380,12 @@ int cover_last_location_action::plan_cost(ai_step_context& step, ai_world_state&
     ai_world_state_set(needed, WS_IN_COVER);
     ai_world_state_set(needed, WS_AT_COVER);
   }
-  const int pose = combat_cover_pose_toward(location, node);
+  const int pose = cover_pose_toward_point(location, node);
   if (pose < 0) {
     combat_cover_reject(node, COVER_REJECT_NO_POSE);
     return -1;
   }
-  const int use = combat_cover_step_mode(node, pose, location);
+  const int use = cover_step_mode_for(node, pose, location);
   if (use < 0) {
     combat_cover_reject(node, COVER_REJECT_NO_STEP_MODE);
     return -1;

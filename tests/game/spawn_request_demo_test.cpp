@@ -2,6 +2,7 @@
 // the character stands on a navigation cell clear of the house; "spawn_vehicle" of the demo car on
 // the east road with the road placement answers 0 and the car stands on that road. A request that
 // answers 1 (types or zone still streaming) is asked again on the next frame.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/npc.h"
+#include "physics/queries.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
@@ -20,7 +22,8 @@ namespace {
 
 constexpr uint32_t FRAMES = 40, FIRST_ASK = 10;
 constexpr int NOTE_NPC_ANSWER = 0, NOTE_NPC_ON_CELL = 1, NOTE_NPC_OUT_OF_HOUSE = 2, NOTE_CAR_ANSWER = 3,
-              NOTE_CAR_ON_ROAD = 4, NOTE_CAR_RIGHT_HALF = 5, NOTE_FRAME = 6, NOTE_NPC_NEAR = 7;
+              NOTE_CAR_ON_ROAD = 4, NOTE_CAR_RIGHT_HALF = 5, NOTE_FRAME = 6, NOTE_NPC_NEAR = 7, NOTE_BLOCKED = 8,
+              NOTE_EXACT = 9, NOTE_EXACT_AT = 10, NOTE_SWEPT = 11, NOTE_FIRST_GONE = 12, NOTE_AIR_CM = 13;
 constexpr object_handle EAST_ROAD = 0x88000040;
 // Beside the house (10 x 8 m round (60, -50)), on its south side; a point of the east road.
 const vector3 BESIDE_HOUSE{60.0f, 10.0f, -60.0f};
@@ -63,6 +66,47 @@ vehicle* newest_car() {
   return found;
 }
 
+// A car near the point just asked for (within 5 cm in x and z), or null.
+const object* car_at(float x, float z, object_handle other) {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
+  for (int i = 0; i < list.count; ++i) {
+    const object* o = w.objects[list.items[i]];
+    if (o && o->handle != other && std::fabs(o->position.x - x) < 0.05f && std::fabs(o->position.z - z) < 0.05f)
+      return o;
+  }
+  return nullptr;
+}
+
+// Point requests onto the parked car: refused without flags, made exactly with bit 8, and with bit 4
+// the cars in the way are swept.
+void crowd_the_car(const vehicle* parked) {
+  const object_handle first = parked->handle;
+  const vector3 at = parked->position;
+  char line[96];
+  std::snprintf(line, sizeof line, "spawn_vehicle demo_car %g %g %g", at.x, at.y, at.z);
+  g_demo.notes[NOTE_BLOCKED] = answer_of(line);
+  std::snprintf(line, sizeof line, "spawn_vehicle demo_car %g %g %g 0x%x", at.x + 1.0f, at.y, at.z,
+                VEHICLE_SPAWN_EXACT);
+  g_demo.notes[NOTE_EXACT] = answer_of(line);
+  g_demo.notes[NOTE_EXACT_AT] = car_at(at.x + 1.0f, at.z, first) != nullptr;
+  std::snprintf(line, sizeof line, "spawn_vehicle demo_car %g %g %g 0x%x", at.x, at.y, at.z,
+                VEHICLE_SPAWN_SWEEP_VEHICLES);
+  g_demo.notes[NOTE_SWEPT] = answer_of(line);
+  const object* gone = object_from_handle(first);
+  g_demo.notes[NOTE_FIRST_GONE] = !gone || gone->is_being_destroyed();
+}
+
+// An air request 10 m above the ground is raised to 35 m.
+void air_request(const vector3& ground) {
+  char line[96];
+  std::snprintf(line, sizeof line, "spawn_vehicle demo_car %g %g %g 0x%x", ground.x, ground.y + 10.0f, ground.z,
+                VEHICLE_SPAWN_AIR);
+  if (answer_of(line) == 0)
+    if (const object* o = car_at(ground.x, ground.z, OBJECT_HANDLE_NONE))
+      g_demo.notes[NOTE_AIR_CM] = static_cast<int32_t>((o->position.y - ground.y) * 100.0f);
+}
+
 void observe(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
   if (frame < FIRST_ASK) return;
@@ -102,6 +146,10 @@ void observe(float) {
       g_demo.notes[NOTE_CAR_ON_ROAD] = dx * dx + dz * dz <= half * half + 0.01f;
       // Right of the car's own forward direction.
       g_demo.notes[NOTE_CAR_RIGHT_HALF] = dx * v->orientation.right.x + dz * v->orientation.right.z > 0.0f;
+      crowd_the_car(v);
+      vector3 ground = BESIDE_HOUSE;
+      terrain_height_at(ground.x, ground.z, false, &ground.y, nullptr);
+      air_request(ground + vector3{0.0f, 0.0f, -30.0f});
     }
   }
 }
@@ -118,6 +166,12 @@ TEST_F(spawn_request_demo, a_guard_beside_the_house_and_a_car_on_the_road) {
   EXPECT_EQ(r.notes[NOTE_CAR_ANSWER], 100) << "spawn_vehicle answered 0";
   EXPECT_EQ(r.notes[NOTE_CAR_ON_ROAD], 1);
   EXPECT_EQ(r.notes[NOTE_CAR_RIGHT_HALF], 1);
+  EXPECT_EQ(r.notes[NOTE_BLOCKED], 2) << "a parked car refuses a plain point request";
+  EXPECT_EQ(r.notes[NOTE_EXACT], 0);
+  EXPECT_EQ(r.notes[NOTE_EXACT_AT], 1) << "bit 8 makes the car exactly at the point beside the parked one";
+  EXPECT_EQ(r.notes[NOTE_SWEPT], 0);
+  EXPECT_EQ(r.notes[NOTE_FIRST_GONE], 1) << "bit 4 swept the parked car away";
+  EXPECT_NEAR(r.notes[NOTE_AIR_CM], 3500, 50) << "bit 7 keeps 35 m above the terrain";
 }
 
 }  // namespace

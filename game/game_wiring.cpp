@@ -12,6 +12,7 @@
 #include "game/audio_services_wiring.h"
 #include "game/automobile_wiring.h"
 #include "game/awareness_wiring.h"
+#include "game/behaviour_hooks_wiring.h"
 #include "game/boarding_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
@@ -153,6 +154,7 @@ bool game_wiring_install() {
       alerts_wiring_install,
       boarding_wiring_install,
       population_wiring_install,
+      behaviour_hooks_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

@@ -32,7 +32,6 @@ TEST(behaviour_rows, each_row_taken_over_keeps_its_slot_name_kind_phases_and_sta
                           WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
        ai_world_state_of({WS_NO_ENEMY})},
   };
-  ai_behaviour_rows_enable(true);
   ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
   for (const owned_row& r : rows) {
     const int index = ai_action_row_find(r.class_name);
@@ -48,7 +47,6 @@ TEST(behaviour_rows, each_row_taken_over_keeps_its_slot_name_kind_phases_and_sta
   }
   EXPECT_EQ(ai_actions().count, AI_ACTION_ROWS);
   ai_action_registry_release();
-  ai_behaviour_rows_enable(false);
   EXPECT_EQ(ai_actions().count, 0);
 }
 
@@ -72,7 +70,6 @@ class attack_test : public behaviour_bed::armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
-    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     attack_ = ai_actions().actions[ai_action_row_find("attack_action")];
     soldier_ = thinker({}, "ally");
@@ -85,7 +82,6 @@ class attack_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     ai_action_registry_release();
-    ai_behaviour_rows_enable(false);
     armed_test::TearDown();
   }
   ai_combat_state& combat() { return soldier_->ai_info->combat; }

@@ -120,6 +120,36 @@ TEST_F(attack_test, a_replan_into_the_attack_keeps_its_timers_a_fresh_entry_rese
   EXPECT_EQ(attack_->enter(soldier_, nullptr), AI_STATUS_FAILED) << "no target";
 }
 
+TEST_F(attack_test, the_phase_trace_shows_the_attack_running_until_a_close_target_ends_it) {
+  start_planner();
+  ASSERT_TRUE(adopt(soldier_, {attack_}));
+  EXPECT_EQ(run(soldier_, 5), 5);
+  std::vector<phase_record> phases = phases_of(soldier_, "attack");
+  ASSERT_GE(phases.size(), 5u);
+  EXPECT_EQ(phases[0].phase, AI_PHASE_ENTER);
+  EXPECT_EQ(phases[0].status, AI_STATUS_DONE);
+  for (size_t i = 1; i < phases.size(); ++i) {
+    EXPECT_EQ(phases[i].phase, AI_PHASE_UPDATE) << i;
+    EXPECT_EQ(phases[i].status, AI_STATUS_RUNNING) << i;
+  }
+  // A target 2.9 m away ends the step (failed, so the planner re-plans) once the action time is
+  // up, and the plan is gone.
+  target_->position = soldier_->position + vector3{0.0f, 0.0f, 2.9f};
+  timestamp_set(combat().action_time, 0);
+  run(soldier_, 3);
+  phases = phases_of(soldier_, "attack");
+  EXPECT_EQ(phases.back().phase, AI_PHASE_UPDATE);
+  EXPECT_EQ(phases.back().status, AI_STATUS_FAILED);
+  EXPECT_EQ(soldier_->ai_info->planner.plan, nullptr);
+  // A fresh plan of the attack after the attack ran: the enter phase keeps the timers.
+  timestamp_set(combat().refire_time, 5000);
+  ASSERT_TRUE(adopt(soldier_, {attack_}));
+  soldier_->ai_info->planner.previous_action = attack_;
+  target_->position = soldier_->position + vector3{0.0f, 0.0f, 20.0f};
+  run(soldier_, 1);
+  EXPECT_TRUE(timestamp_valid(combat().refire_time)) << "a re-plan into the attack keeps its timers";
+}
+
 TEST_F(attack_test, a_team_3_npc_always_stands) {
   target_->position = soldier_->position + vector3{0.0f, 0.0f, 45.0f};  // beyond the far threshold
   combat_target_info info;

@@ -4,42 +4,42 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/behaviour_hooks.h"
-#include "ai/nav_cell_geometry.h"
-#include "app/gameflow.h"
-#include "characters/anim/anim_controller.h"
-#include "characters/human_anim.h"
-#include "characters/human_weapons.h"
-#include "physics/casts.h"
-#include "physics/collision_filter.h"
-#include "weapons/turret.h"
-#include "world/explosion_info.h"
-#include "world/level_objects/convoy.h"
-#include "world/level_objects/squad.h"
 #include "ai/ai_cover_partners.h"
+#include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/look_state.h"
+#include "ai/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
 #include "ai/target_acquisition.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
+#include "app/gameflow.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "characters/world_state_services.h"
+#include "physics/casts.h"
+#include "physics/collision_filter.h"
 #include "weapons/firing_patterns.h"
+#include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/explosion_info.h"
+#include "world/level_objects/convoy.h"
+#include "world/level_objects/squad.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -229,6 +229,12 @@ bool combat_start_burst(const firing_pattern* pattern, object* weapon_object, np
     combat_stop_fire(ai);
     return false;
   }
+  // The request stands but the trigger is up: the weapon-use code let go of it once the burst had
+  // its rounds (or could not pull it). The burst is over, and the pause follows before the next.
+  if (ai->combat.fire_request && ai->combat.burst_rounds > 0) {
+    combat_stop_fire(ai);
+    return false;
+  }
   int32_t size = firing_pattern_burst_size(pattern, range_fraction);
   if (melee_player_close(owner)) size *= 2;
   if (size > 0) ai->combat.burst_rounds = size;
@@ -303,8 +309,8 @@ bool combat_start_reload(npc* owner) {
   const bool room = v.magazine_size > 0 && v.magazine_rounds < v.magazine_size;
   if (!v.reloading && (!room || (v.reserve_rounds <= 0 && !v.unlimited_ammo))) return true;
   if (v.reloading) return false;
-  if (anim_controller* c = human_anim_controller(owner);
-      c && (anim_controller_find_slot(HUMAN_GROUP_FIRE, c) >= 0 || anim_controller_find_slot(HUMAN_GROUP_RELOAD, c) >= 0))
+  if (anim_controller* c = human_anim_controller(owner); c && (anim_controller_find_slot(HUMAN_GROUP_FIRE, c) >= 0 ||
+                                                               anim_controller_find_slot(HUMAN_GROUP_RELOAD, c) >= 0))
     return false;
   // The reload animation (or the row's delay) sets the reload's length and keeps the alert timer
   // that long ahead.
@@ -325,9 +331,7 @@ object* mount_weapon(object* mount, bool* secondary) {
   return turret_get_primary_weapon(t);
 }
 
-float knockdown_radius(const weapon_info* wi) {
-  return wi && wi->explosion ? wi->explosion->knockdown_radius : -1.0f;
-}
+float knockdown_radius(const weapon_info* wi) { return wi && wi->explosion ? wi->explosion->knockdown_radius : -1.0f; }
 
 struct mount_ignore {
   const object* owner;

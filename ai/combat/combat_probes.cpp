@@ -5,20 +5,19 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
+#include "ai/awareness.h"
+#include "ai/awareness_checks.h"
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_obstacles.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_search_scratch.h"
 #include "ai/nav_walks.h"
-#include "base/math_scalar.h"
-#include "base/random.h"
-#include "world/level_objects/navpoint.h"
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception.h"
 #include "base/geometry.h"
+#include "base/math_scalar.h"
+#include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
@@ -35,6 +34,7 @@
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -503,8 +503,7 @@ bool ai_find_building_retreat(npc* n, const vector3& wanted_direction, vector3* 
   if (!n) return false;
   navpoint* link_end = nullptr;
   float unused = 0.0f;
-  navpoint* on = navpoint_nearest_or_link(n->position, NAVPOINT_PATH, BUILDING_RETREAT_LAST_KIND,
-                                          &link_end, &unused);
+  navpoint* on = navpoint_nearest_or_link(n->position, NAVPOINT_PATH, BUILDING_RETREAT_LAST_KIND, &link_end, &unused);
   if (!on) return false;
   const float d = flat_distance(n->position, on->position) - on->outer_radius;
   auto pick = [&](const vector3& direction, const vector3& point, object_handle handle) {

@@ -17,20 +17,20 @@
 #include "ai/planner.h"
 #include "ai/planner_types.h"
 #include "ai/world_state.h"
+#include "characters/equipment_services.h"
+#include "characters/human_equipment.h"
 #include "physics/collision_filter.h"
+#include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
-#include "tests/ai/nav_fixture.h"
-#include "world/zone_physics.h"
-#include "characters/equipment_services.h"
-#include "characters/human_equipment.h"
-#include "physics/physics_world.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/nav_fixture.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/weapon.h"
 #include "world/inventory_items.h"
+#include "world/zone_physics.h"
 
 namespace behaviour_bed {
 
@@ -54,7 +54,7 @@ class armed_test : public awareness_testing::awareness_test {
     ai_phase_listener_set(nullptr);
     for (human* h : armed_) {
       if (h && h->subtype == OBJECT_SUBTYPE_NPC && static_cast<npc*>(h)->ai_info)
-        ai_finish_plan_step(&static_cast<npc*>(h)->ai_info->planner, true, nullptr);
+        ai_plan_clear(&static_cast<npc*>(h)->ai_info->planner);  // no phase runs: the rows may be gone
     }
     if (registry_built_) ai_action_registry_release();
     registry_built_ = false;
@@ -172,7 +172,7 @@ class armed_test : public awareness_testing::awareness_test {
     int done = 0;
     for (; done < thinks && n && n->ai_info && n->ai_info->planner.plan; ++done) {
       awareness_testing::advance_ms(ms);
-      think_ = ++think_count_;
+      think = ++think_count;
       ai_run_plan_step(&n->ai_info->planner);
     }
     return done;
@@ -193,8 +193,8 @@ class armed_test : public awareness_testing::awareness_test {
     return t;
   }
   static void trace_phase(const npc* n, const ai_action* a, int phase, int status) {
-    trace().push_back({think_, n ? n->handle : OBJECT_HANDLE_NONE, a && a->display_name ? a->display_name : "",
-                       phase, status});
+    trace().push_back(
+        {think, n ? n->handle : OBJECT_HANDLE_NONE, a && a->display_name ? a->display_name : "", phase, status});
   }
   // Builds the registry and starts the trace (the bed's tests that run plans call it first).
   void start_planner() {
@@ -202,7 +202,7 @@ class armed_test : public awareness_testing::awareness_test {
     registry_built_ = true;
     ai_plan_step_pool_init();
     trace().clear();
-    think_ = think_count_ = 0;
+    think = think_count = 0;
     ai_phase_listener_set(trace_phase);
   }
 
@@ -216,8 +216,8 @@ class armed_test : public awareness_testing::awareness_test {
   kit_object_id ground_ = KIT_NO_OBJECT;
   std::vector<kit_object_id> boxes_;
   bool registry_built_ = false;
-  static inline int think_ = 0;
-  static inline int think_count_ = 0;
+  static inline int think = 0;
+  static inline int think_count = 0;
 };
 
 }  // namespace behaviour_bed

@@ -40,23 +40,23 @@ enum note : int {
   NOTE_GUARD_TEAM,
   NOTE_FIRST_IS_KILL_ENEMY,
   NOTE_FIRST_PRIORITY,
-  NOTE_ADOPTED,       // the replan adopted kill enemy's plan
-  NOTE_PLAN_ATTACKS,  // a step of that plan is the attack
-  NOTE_DESCRIBED,     // the command's text names kill enemy, its priority and the attack
-  NOTE_HALF_LOADED,   // the guard's weapon in hand was left half loaded
-  NOTE_HAS_PATTERN,   // the rifle fires by a firing pattern
-  NOTE_BURSTS,        // new bursts seen
-  NOTE_OUT_OF_BOUNDS, // bursts whose size lay outside the pattern's bounds
-  NOTE_SIZES_TOTAL,   // the rounds those bursts asked for
-  NOTE_ROUNDS_FIRED,  // rounds the magazine lost after the plan was made
-  NOTE_FIRST_BURST,   // the first burst's size
-  NOTE_FIRST_LOW,     // its bounds, rounded as the draw rounds
+  NOTE_ADOPTED,        // the replan adopted kill enemy's plan
+  NOTE_PLAN_ATTACKS,   // a step of that plan is the attack
+  NOTE_DESCRIBED,      // the command's text names kill enemy, its priority and the attack
+  NOTE_HALF_LOADED,    // the guard's weapon in hand was left half loaded
+  NOTE_HAS_PATTERN,    // the rifle fires by a firing pattern
+  NOTE_BURSTS,         // new bursts seen
+  NOTE_OUT_OF_BOUNDS,  // bursts whose size lay outside the pattern's bounds
+  NOTE_SIZES_TOTAL,    // the rounds those bursts asked for
+  NOTE_ROUNDS_FIRED,   // rounds the magazine lost after the plan was made
+  NOTE_FIRST_BURST,    // the first burst's size
+  NOTE_FIRST_LOW,      // its bounds, rounded as the draw rounds
   NOTE_FIRST_HIGH,
 };
 
 uint32_t g_frame = 0;
-int32_t g_magazine = -1;    // the rifle's rounds at the end of the last frame
-int32_t g_last_burst = 0;   // burst_rounds at the end of the last frame
+int32_t g_magazine = -1;   // the rifle's rounds at the end of the last frame
+int32_t g_last_burst = 0;  // burst_rounds at the end of the last frame
 
 // Whether the new burst's size lies within the pattern's bounds at the guard's distance.
 void check_burst(npc* n, const player* p, object* weapon_object, int32_t size) {
@@ -123,7 +123,8 @@ void observe(float) {
   const weapon* w = weapon_from_object(weapon_object);
   human_weapon_view v;
   if (!w || !human_weapon_view_of(n, &v)) return;
-  if (g_magazine >= 0 && v.magazine_rounds < g_magazine) g_demo.notes[NOTE_ROUNDS_FIRED] += g_magazine - v.magazine_rounds;
+  if (g_magazine >= 0 && v.magazine_rounds < g_magazine)
+    g_demo.notes[NOTE_ROUNDS_FIRED] += g_magazine - v.magazine_rounds;
   g_magazine = v.magazine_rounds;
   // A new burst: rounds asked for where none were the frame before (a burst that ends, or fire that
   // is refused, leaves none asked for until the refire delay has passed).

@@ -138,8 +138,11 @@ TEST_F(attack_test, the_phase_trace_shows_the_attack_running_until_a_close_targe
   timestamp_set(combat().action_time, 0);
   run(soldier_, 3);
   phases = phases_of(soldier_, "attack");
-  EXPECT_EQ(phases.back().phase, AI_PHASE_UPDATE);
-  EXPECT_EQ(phases.back().status, AI_STATUS_FAILED);
+  ASSERT_GE(phases.size(), 2u);
+  const phase_record& last_update = phases[phases.size() - 2];
+  EXPECT_EQ(last_update.phase, AI_PHASE_UPDATE);
+  EXPECT_EQ(last_update.status, AI_STATUS_FAILED);
+  EXPECT_EQ(phases.back().phase, AI_PHASE_EXIT) << "the failed step still exits (its fire request ends)";
   EXPECT_EQ(soldier_->ai_info->planner.plan, nullptr);
   // A fresh plan of the attack after the attack ran: the enter phase keeps the timers.
   timestamp_set(combat().refire_time, 5000);

@@ -50,11 +50,11 @@ TEST_F(walks_test, the_fan_keeps_the_straight_direction_on_a_tie_and_fails_when_
   EXPECT_TRUE(nav_cell_contains_point(nav_cell_from_handle(cell), point));
   // 0.5 m from the rim, facing it: the widest pair meets the rim within 0.5 / cos 78.75 < 2.6 m.
   const vector3 near_rim = origin_ + vector3{0.0f, 0.0f, HALF - 0.5f};
-  EXPECT_FALSE(nav_probe_fan(near_rim, cell_under(near_rim), {0.0f, 0.0f, 1.0f}, 2.6f, 6.0f, &direction, &point,
-                             nullptr));
+  EXPECT_FALSE(
+      nav_probe_fan(near_rim, cell_under(near_rim), {0.0f, 0.0f, 1.0f}, 2.6f, 6.0f, &direction, &point, nullptr));
   // Turned round it walks back into the square.
-  EXPECT_TRUE(nav_probe_fan(near_rim, cell_under(near_rim), {0.0f, 0.0f, -1.0f}, 2.6f, 6.0f, &direction, &point,
-                            nullptr));
+  EXPECT_TRUE(
+      nav_probe_fan(near_rim, cell_under(near_rim), {0.0f, 0.0f, -1.0f}, 2.6f, 6.0f, &direction, &point, nullptr));
 }
 
 TEST_F(walks_test, retreat_candidates_end_after_the_fifth_and_need_a_start_on_or_near_the_mesh) {
@@ -66,8 +66,7 @@ TEST_F(walks_test, retreat_candidates_end_after_the_fifth_and_need_a_start_on_or
   uint64_t cell = NAV_HANDLE_NONE;
   // Straight back, then 40 and 75 degrees to each side: points a step away on the mesh.
   for (int k = 1; k < RETREAT_CANDIDATES; ++k) {
-    EXPECT_EQ(ai_retreat_candidate(n, {0.0f, 0.0f, -1.0f}, k, 2.0f, 5.0f, &direction, &point, &cell), PROBE_FOUND)
-        << k;
+    EXPECT_EQ(ai_retreat_candidate(n, {0.0f, 0.0f, -1.0f}, k, 2.0f, 5.0f, &direction, &point, &cell), PROBE_FOUND) << k;
     EXPECT_NEAR(vector3_distance(point, n->position), 2.0f, 1e-4f) << k;
     EXPECT_LT(direction.z, 0.0f) << k;
   }

@@ -8,6 +8,7 @@
 #include "ai/npc_ai_info.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
+#include "characters/teams.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -55,3 +56,7 @@ inline void demo_guard_hold_fire(npc* n) {
   n->status.target = OBJECT_HANDLE_NONE;
   if (n->ai_info) combat_stop_fire(n->ai_info);
 }
+
+// The VIZ and the Korid at peace for the rest of the run (each game start restores the table's
+// attitudes): no VIZ character takes the Korid player for an enemy.
+inline void demo_guards_at_peace() { team_set_attitude(TEAM_VIZ, ATTITUDE_NONE, TEAM_KORID); }

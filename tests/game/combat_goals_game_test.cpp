@@ -52,12 +52,12 @@ enum note : int {
   NOTE_FIRST_BURST,    // the first burst's size
   NOTE_FIRST_LOW,      // its bounds, rounded as the draw rounds
   NOTE_FIRST_HIGH,
-  NOTE_HELD_FRAMES,   // frames the guard's trigger was held after the plan was made
-  NOTE_END_BURST,     // burst_rounds at the last frame
-  NOTE_END_SHOTS,     // the rifle's shots in its burst at the last frame
-  NOTE_ATTACK_FRAMES, // frames the plan's running step was the attack
+  NOTE_HELD_FRAMES,    // frames the guard's trigger was held after the plan was made
+  NOTE_END_BURST,      // burst_rounds at the last frame
+  NOTE_END_SHOTS,      // the rifle's shots in its burst at the last frame
+  NOTE_ATTACK_FRAMES,  // frames the plan's running step was the attack
   NOTE_NO_PLAN_FRAMES,
-  NOTE_TARGET_FRAMES, // frames the guard's target was the player
+  NOTE_TARGET_FRAMES,  // frames the guard's target was the player
 };
 
 uint32_t g_frame = 0;
@@ -159,11 +159,11 @@ TEST_F(demo_game, a_viz_guard_targeting_the_player_plans_the_attack_and_fires_in
   EXPECT_EQ(r.notes[NOTE_DESCRIBED], 1);
   ASSERT_EQ(r.notes[NOTE_HAS_PATTERN], 1) << "the rifle names a firing pattern";
   ASSERT_GE(r.notes[NOTE_BURSTS], 1) << "the guard fired in bursts; rounds fired " << r.notes[NOTE_ROUNDS_FIRED]
-                                      << ", asked for " << r.notes[NOTE_SIZES_TOTAL] << ", trigger held "
-                                      << r.notes[NOTE_HELD_FRAMES] << " frames, at the end " << r.notes[NOTE_END_BURST]
-                                      << " wanted and " << r.notes[NOTE_END_SHOTS] << " fired; attacking "
-                                      << r.notes[NOTE_ATTACK_FRAMES] << " frames, no plan " << r.notes[NOTE_NO_PLAN_FRAMES]
-                                      << ", targeting " << r.notes[NOTE_TARGET_FRAMES];
+                                     << ", asked for " << r.notes[NOTE_SIZES_TOTAL] << ", trigger held "
+                                     << r.notes[NOTE_HELD_FRAMES] << " frames, at the end " << r.notes[NOTE_END_BURST]
+                                     << " wanted and " << r.notes[NOTE_END_SHOTS] << " fired; attacking "
+                                     << r.notes[NOTE_ATTACK_FRAMES] << " frames, no plan "
+                                     << r.notes[NOTE_NO_PLAN_FRAMES] << ", targeting " << r.notes[NOTE_TARGET_FRAMES];
   EXPECT_EQ(r.notes[NOTE_OUT_OF_BOUNDS], 0) << "the first burst " << r.notes[NOTE_FIRST_BURST] << " within "
                                             << r.notes[NOTE_FIRST_LOW] << ".." << r.notes[NOTE_FIRST_HIGH];
   EXPECT_GT(r.notes[NOTE_ROUNDS_FIRED], 0);

@@ -59,4 +59,6 @@ inline void demo_guard_hold_fire(npc* n) {
 
 // The VIZ and the Korid at peace for the rest of the run (each game start restores the table's
 // attitudes): no VIZ character takes the Korid player for an enemy.
-inline void demo_guards_at_peace() { team_set_attitude(TEAM_VIZ, ATTITUDE_NONE, TEAM_KORID); }
+inline void demo_guards_at_peace() {
+  if (team_get_attitude(TEAM_VIZ, TEAM_KORID) != ATTITUDE_NONE) team_set_attitude(TEAM_VIZ, ATTITUDE_NONE, TEAM_KORID);
+}

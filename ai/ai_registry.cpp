@@ -29,6 +29,7 @@ bool ai_register() {
       HOOK_TABLE(ai_perception_hooks),
       HOOK_TABLE(ai_activity_services),
       HOOK_TABLE(campaign_services),
+      HOOK_TABLE(behaviour_hooks),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals with the evaluations built so far, the

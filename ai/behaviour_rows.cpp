@@ -11,121 +11,90 @@
 
 namespace {
 
-bool g_enabled = false;
-
-struct built_behaviours {
-  std::optional<attack_action> attack;
+// One built class per row: constructed on the registry's first build, destroyed on its release.
+template <typename T>
+struct built_row {
+  static std::optional<T>& slot() {
+    static std::optional<T> s;
+    return s;
+  }
+  static ai_action* make() {
+    if (!slot()) slot().emplace();
+    return &*slot();
+  }
+  static void release() { slot().reset(); }
 };
-
-built_behaviours& built() {
-  static built_behaviours b;
-  return b;
-}
-
-template <typename T>
-ai_action* construct(std::optional<T>& slot) {
-  if (!slot) slot.emplace();
-  return &*slot;
-}
-
-ai_action* make_attack() { return construct(built().attack); }
-
-// A behaviour class kept in a slot of its own: constructed on demand, released with the rest.
-template <typename T>
-std::optional<T>& held() {
-  static std::optional<T> slot;
-  return slot;
-}
-template <typename T>
-ai_action* make_held() {
-  return construct(held<T>());
-}
-template <typename T>
-void release_held() {
-  held<T>().reset();
-}
 
 struct behaviour_row {
   const char* class_name;
   ai_action* (*make)();
+  void (*release)();
 };
 
+template <typename T>
+constexpr behaviour_row row(const char* class_name) {
+  return {class_name, &built_row<T>::make, &built_row<T>::release};
+}
+
+// The cover actions are kept by their own module (released with cover_actions_release).
+template <int INDEX>
+constexpr behaviour_row cover_row(const char* class_name) {
+  return {class_name, [] { return cover_action_make(INDEX); }, nullptr};
+}
+
+// The registry rows whose class is built, one line each.
 const behaviour_row BEHAVIOURS[] = {
-    {"attack_action", make_attack},
-    {"go_to_cover_action", [] { return cover_action_make(0); }},
-    {"leave_cover_action", [] { return cover_action_make(1); }},
-    {"attack_cover_action", [] { return cover_action_make(2); }},
-    {"reload_cover_action", [] { return cover_action_make(3); }},
-    {"cover_step_in_action", [] { return cover_action_make(4); }},
-    {"cover_step_out_action", [] { return cover_action_make(5); }},
-    {"attack_defensive_cover_action", [] { return cover_action_make(6); }},
-    {"reload_defensive_cover_action", [] { return cover_action_make(7); }},
-    {"transition_to_cover_action", [] { return cover_action_make(8); }},
-    {"cover_switch_stance_action", [] { return cover_action_make(9); }},
-    {"dodge_cover_action", [] { return cover_action_make(10); }},
-    {"draw_firearm_action", make_held<draw_firearm_action>},
-    {"draw_melee_action", make_held<draw_melee_action>},
-    {"holster_weapon_action", make_held<holster_weapon_action>},
-    {"drop_weapon_action", make_held<drop_weapon_action>},
-    {"reload_weapon_action", make_held<reload_weapon_action>},
-    {"firearm_effective_rule", make_held<firearm_effective_rule>},
-    {"melee_effective_rule", make_held<melee_effective_rule>},
-    {"go_to_believed_location_action", make_held<go_to_believed_location_action>},
-    {"go_to_ally_with_los_action", make_held<go_to_ally_with_los_action>},
-    {"cover_last_location_action", make_held<cover_last_location_action>},
-    {"guard_last_location_action", make_held<guard_last_location_action>},
-    {"guard_last_location_rule", make_held<guard_last_location_rule>},
-    {"hold_position_action", make_held<hold_position_action>},
-    {"hold_position_cover_action", make_held<hold_position_cover_action>},
-    {"sidestep_action", make_held<sidestep_action>},
-    {"hold_stairwell_cover_action", make_held<hold_stairwell_cover_action>},
-    {"grenade_flushes_out_enemy_rule", make_held<grenade_flushes_out_enemy_rule>},
-    {"hold_stairwell_rule", make_held<hold_stairwell_rule>},
-    {"stairwell_acquire_rule", make_held<stairwell_acquire_rule>},
-};
-
-void (*const RELEASES[])() = {
-    release_held<draw_firearm_action>,
-    release_held<draw_melee_action>,
-    release_held<holster_weapon_action>,
-    release_held<drop_weapon_action>,
-    release_held<reload_weapon_action>,
-    release_held<firearm_effective_rule>,
-    release_held<melee_effective_rule>,
-    release_held<go_to_believed_location_action>,
-    release_held<go_to_ally_with_los_action>,
-    release_held<cover_last_location_action>,
-    release_held<guard_last_location_action>,
-    release_held<guard_last_location_rule>,
-    release_held<hold_position_action>,
-    release_held<hold_position_cover_action>,
-    release_held<sidestep_action>,
-    release_held<hold_stairwell_cover_action>,
-    release_held<grenade_flushes_out_enemy_rule>,
-    release_held<hold_stairwell_rule>,
-    release_held<stairwell_acquire_rule>,
+    row<attack_action>("attack_action"),
+    cover_row<0>("go_to_cover_action"),
+    cover_row<1>("leave_cover_action"),
+    cover_row<2>("attack_cover_action"),
+    cover_row<3>("reload_cover_action"),
+    cover_row<4>("cover_step_in_action"),
+    cover_row<5>("cover_step_out_action"),
+    cover_row<6>("attack_defensive_cover_action"),
+    cover_row<7>("reload_defensive_cover_action"),
+    cover_row<8>("transition_to_cover_action"),
+    cover_row<9>("cover_switch_stance_action"),
+    cover_row<10>("dodge_cover_action"),
+    row<draw_firearm_action>("draw_firearm_action"),
+    row<draw_melee_action>("draw_melee_action"),
+    row<holster_weapon_action>("holster_weapon_action"),
+    row<drop_weapon_action>("drop_weapon_action"),
+    row<reload_weapon_action>("reload_weapon_action"),
+    row<firearm_effective_rule>("firearm_effective_rule"),
+    row<melee_effective_rule>("melee_effective_rule"),
+    row<go_to_believed_location_action>("go_to_believed_location_action"),
+    row<go_to_ally_with_los_action>("go_to_ally_with_los_action"),
+    row<cover_last_location_action>("cover_last_location_action"),
+    row<guard_last_location_action>("guard_last_location_action"),
+    row<guard_last_location_rule>("guard_last_location_rule"),
+    row<hold_position_action>("hold_position_action"),
+    row<hold_position_cover_action>("hold_position_cover_action"),
+    row<sidestep_action>("sidestep_action"),
+    row<hold_stairwell_cover_action>("hold_stairwell_cover_action"),
+    row<grenade_flushes_out_enemy_rule>("grenade_flushes_out_enemy_rule"),
+    row<hold_stairwell_rule>("hold_stairwell_rule"),
+    row<stairwell_acquire_rule>("stairwell_acquire_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {
   if (!class_name) return nullptr;
-  for (const behaviour_row& row : BEHAVIOURS)
-    if (strcmp(row.class_name, class_name) == 0) return &row;
+  for (const behaviour_row& r : BEHAVIOURS)
+    if (strcmp(r.class_name, class_name) == 0) return &r;
   return nullptr;
 }
 
 }  // namespace
 
-void ai_behaviour_rows_enable(bool on) { g_enabled = on; }
-
 ai_action* ai_behaviour_row_construct(const char* class_name) {
-  const behaviour_row* row = g_enabled ? find(class_name) : nullptr;
-  return row ? row->make() : nullptr;
+  const behaviour_row* r = find(class_name);
+  return r ? r->make() : nullptr;
 }
 
 bool ai_behaviour_row_owned(const char* class_name) { return find(class_name) != nullptr; }
 
 void ai_behaviour_rows_release() {
-  built().attack.reset();
+  for (const behaviour_row& r : BEHAVIOURS)
+    if (r.release) r.release();
   cover_actions_release();
-  for (void (*release)() : RELEASES) release();
 }

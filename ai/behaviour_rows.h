@@ -10,9 +10,5 @@ class ai_action;
 ai_action* ai_behaviour_row_construct(const char* class_name);
 // Whether a behaviour owns the row of that class name.
 bool ai_behaviour_row_owned(const char* class_name);
-// MINIMAL: whether the built classes take their rows; off, every row keeps its table stand-in. Off
-// in the game until the demo scenes' checks expect an NPC that fights back; the behaviour tests
-// turn it on before the registry is built.
-void ai_behaviour_rows_enable(bool on);
 // Destroys the behaviour classes constructed (they leave the registry).
 void ai_behaviour_rows_release();

@@ -183,6 +183,12 @@ void ai_planner_reset(ai_planner_state* p) {
   planner_clear(p);
 }
 
+namespace {
+ai_phase_listener g_phase_listener = nullptr;
+}  // namespace
+
+void ai_phase_listener_set(ai_phase_listener listener) { g_phase_listener = listener; }
+
 bool ai_run_plan_step(ai_planner_state* p) {
   if (!p || !p->plan) return false;
   const ai_action* a = p->plan->action;
@@ -216,6 +222,7 @@ bool ai_run_plan_step(ai_planner_state* p) {
       break;
     default: return false;
   }
+  if (g_phase_listener) g_phase_listener(p->owner, a, p->phase, status);
   p->flags |= AI_PLANNER_STEP_RAN;
   ++p->step_ticks;
   if (status == AI_STATUS_RUNNING) return true;
@@ -233,7 +240,8 @@ void ai_finish_plan_step(ai_planner_state* p, bool aborted, const ai_action* nex
   const ai_action* a = p->plan->action;
   if (a->has_exit() && !aborted && a == p->entered_action) {
     p->phase = AI_PHASE_EXIT;
-    const_cast<ai_action*>(a)->exit(p->owner, next);
+    const int status = const_cast<ai_action*>(a)->exit(p->owner, next);
+    if (g_phase_listener) g_phase_listener(p->owner, a, AI_PHASE_EXIT, status);
     p->flags |= AI_PLANNER_STEP_RAN;
   }
   p->flags &= ~AI_PLANNER_LOCKED;

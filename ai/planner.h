@@ -99,6 +99,10 @@ void ai_planner_init(ai_planner_state* p, npc* owner);
 void ai_planner_reset(ai_planner_state* p);
 // One executor tick; false when there is no plan or the phase is unknown.
 bool ai_run_plan_step(ai_planner_state* p);
+// Told of every phase the executor runs, with its status (the behaviour tests trace plans with it;
+// the game installs none). Null removes it.
+using ai_phase_listener = void (*)(const npc* owner, const ai_action* action, int phase, int status);
+void ai_phase_listener_set(ai_phase_listener listener);
 // Ends the current plan: the entered step gets its exit phase unless aborted; with a next action
 // the step timer runs on when the new plan starts with the action that just ran.
 void ai_finish_plan_step(ai_planner_state* p, bool aborted, const ai_action* next);

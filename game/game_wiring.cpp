@@ -12,6 +12,7 @@
 #include "game/audio_services_wiring.h"
 #include "game/automobile_wiring.h"
 #include "game/awareness_wiring.h"
+#include "game/behaviour_hooks_wiring.h"
 #include "game/boarding_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
@@ -157,6 +158,7 @@ bool game_wiring_install() {
       population_wiring_install,
       spawn_request_wiring_install,
       driving_wiring_install,
+      behaviour_hooks_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

@@ -5,18 +5,24 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_cover_partners.h"
+#include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/look_state.h"
+#include "ai/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
 #include "ai/target_acquisition.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
+#include "app/gameflow.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
@@ -25,9 +31,15 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "characters/world_state_services.h"
+#include "physics/casts.h"
+#include "physics/collision_filter.h"
 #include "weapons/firing_patterns.h"
+#include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/explosion_info.h"
+#include "world/level_objects/convoy.h"
+#include "world/level_objects/squad.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -217,6 +229,12 @@ bool combat_start_burst(const firing_pattern* pattern, object* weapon_object, np
     combat_stop_fire(ai);
     return false;
   }
+  // The request stands but the trigger is up: the weapon-use code let go of it once the burst had
+  // its rounds (or could not pull it). The burst is over, and the pause follows before the next.
+  if (ai->combat.fire_request && ai->combat.burst_rounds > 0) {
+    combat_stop_fire(ai);
+    return false;
+  }
   int32_t size = firing_pattern_burst_size(pattern, range_fraction);
   if (melee_player_close(owner)) size *= 2;
   if (size > 0) ai->combat.burst_rounds = size;
@@ -277,22 +295,176 @@ bool combat_target_worth_engaging(const combat_target_info& info) {
   const ai_awareness* a = info.owner ? ai_awareness_of(info.owner) : nullptr;
   if (a && info.target && ai_awareness_find_entry(a, info.target->handle, AI_AW_SHOULD_ENGAGE_ENEMY)) return true;
   if (!info.owner || !human_team_attitude_is_allied(info.owner, TEAM_VIZ)) return false;
+  // In multiplayer the sides hold only in a mode with teams.
+  if (game_is_multiplayer() && !behaviour_hooks_get().multi_mode_is_team_mode()) return false;
   int (*level)() = character_world_state_services_get().alert_level_get;
   return level && level() >= ALERT_LEVEL_HIGH;
 }
 
 bool combat_start_reload(npc* owner) {
-  object* weapon_object = owner ? human_get_weapon(owner) : nullptr;
+  if (!owner) return true;
+  object* weapon_object = human_get_weapon(owner);
   human_weapon_view v;
   if (!weapon_object || !human_weapon_view_of(owner, &v) || !ai_category_is_firearm(v.ammo_type)) return true;
-  if (v.magazine_rounds >= v.magazine_size || (v.reserve_rounds <= 0 && !v.unlimited_ammo)) return true;
-  if (v.reloading || human_action_group_playing(owner, COMBAT_GROUP_WEAPON_ACTION) ||
-      human_action_group_playing(owner, HUMAN_GROUP_RELOAD))
+  const bool room = v.magazine_size > 0 && v.magazine_rounds < v.magazine_size;
+  if (!v.reloading && (!room || (v.reserve_rounds <= 0 && !v.unlimited_ammo))) return true;
+  if (v.reloading) return false;
+  if (anim_controller* c = human_anim_controller(owner); c && (anim_controller_find_slot(HUMAN_GROUP_FIRE, c) >= 0 ||
+                                                               anim_controller_find_slot(HUMAN_GROUP_RELOAD, c) >= 0))
     return false;
-  // MINIMAL: the reload sound is the weapon's own (its reload action); the human plays the reload
-  // animation of its weapon class, starts the weapon's reload for its length and keeps the alert
-  // timer ahead. A reload the human refuses counts as nothing to reload, so the caller moves on.
+  // The reload animation (or the row's delay) sets the reload's length and keeps the alert timer
+  // that long ahead.
   human_reload_weapon(weapon_object, owner, true);
-  human_weapon_view after;
-  return !human_weapon_view_of(owner, &after) || !after.reloading;
+  return false;
+}
+
+namespace {
+
+// The turret's weapon to fire: the secondary one when asked and present, else the primary.
+object* mount_weapon(object* mount, bool* secondary) {
+  turret* t = turret_from_object(mount);
+  if (!t) return nullptr;
+  if (*secondary) {
+    if (object* w = turret_get_secondary_weapon(t)) return w;
+    *secondary = false;
+  }
+  return turret_get_primary_weapon(t);
+}
+
+float knockdown_radius(const weapon_info* wi) { return wi && wi->explosion ? wi->explosion->knockdown_radius : -1.0f; }
+
+struct mount_ignore {
+  const object* owner;
+  const object* vehicle;
+  const object* mount;
+};
+
+bool mount_sweep_filter(object* obj, void* user) {
+  const auto* m = static_cast<const mount_ignore*>(user);
+  if (obj == m->owner || obj == m->mount || (m->vehicle && obj == m->vehicle)) return false;
+  if (m->vehicle) {
+    const human* h = human_of(obj);
+    if (h && h->vehicle_handle == m->vehicle->handle) return false;
+  }
+  turret* parent = object_find_parent_turret(obj);
+  return !parent || static_cast<object*>(parent) != m->mount;
+}
+
+// Steps 7 and 8 of the decision for a mount weapon aimed at `aim`.
+bool mount_fire(npc* owner, object* mount, object* weapon_object, const vector3& aim, bool secondary) {
+  const weapon_info* wi = info_of(weapon_object);
+  const firing_pattern* pattern = combat_weapon_pattern(wi);
+  const float fraction = combat_firing_range_fraction(
+      weapon_object, owner, std::max(COMBAT_MIN_TARGET_DISTANCE, vector3_distance(mount->position, aim)), nullptr,
+      pattern, false);
+  const bool result = combat_start_burst(pattern, weapon_object, owner, fraction, secondary);
+  if (!result) timestamp_set(owner->ai_info->combat.refire_time, combat_burst_interval(pattern, wi, fraction));
+  return result;
+}
+
+// The structure-damaging weapon's blast test: out of range it fires freely, in range only with a
+// clear sweep.
+bool structure_blast_allows(npc* owner, object* mount, const weapon_info* wi, human* target) {
+  if (!weapon_info_can_damage_structures(wi)) return true;
+  if (target && !combat_target_in_blast_zone(mount, target)) return true;
+  return combat_line_of_fire_clear(owner, mount, MOUNT_LINE_RADIUS);
+}
+
+}  // namespace
+
+bool combat_try_fire_mounted_weapon(npc* owner, object* mount, human* target, bool secondary) {
+  if (!owner || !owner->ai_info || !mount) return false;
+  object* weapon_object = mount_weapon(mount, &secondary);
+  if (!weapon_object || timer_running(owner->ai_info->combat.refire_time)) return false;
+  npc_ai_info* ai = owner->ai_info;
+  if (object* convoy = ai_get_squad_convoy(ai)) {
+    const bool blind = target && !ai_can_see_object(&ai->awareness, target);
+    if (blind || combat_convoy_vehicle_in_line_of_fire(owner, mount, convoy, target)) {
+      combat_stop_fire(ai);
+      return false;
+    }
+  }
+  if (!structure_blast_allows(owner, mount, info_of(weapon_object), target)) {
+    combat_stop_fire(ai);
+    return false;
+  }
+  turret* t = turret_from_object(mount);
+  return mount_fire(owner, mount, weapon_object, t->aim_point, secondary);
+}
+
+bool combat_try_fire_mounted_weapon_at_point(npc* owner, object* mount, const vector3& point, bool secondary) {
+  if (!owner || !owner->ai_info || !mount) return false;
+  object* weapon_object = mount_weapon(mount, &secondary);
+  if (!weapon_object || timer_running(owner->ai_info->combat.refire_time)) return false;
+  if (!structure_blast_allows(owner, mount, info_of(weapon_object), nullptr)) {
+    combat_stop_fire(owner->ai_info);
+    return false;
+  }
+  return mount_fire(owner, mount, weapon_object, point, secondary);
+}
+
+bool combat_line_of_fire_clear(npc* owner, object* mount, float radius) {
+  bool secondary = false;
+  weapon* w = weapon_from_object(mount_weapon(mount, &secondary));
+  const float knockdown = knockdown_radius(w ? w->winfo : nullptr);
+  if (!w || knockdown < 0.0f) return false;
+  vector3 muzzle;
+  matrix33 orientation;
+  if (!weapon_get_muzzle_transform(w, &muzzle, &orientation)) return false;
+  mount_ignore ignore{owner, owner ? object_from_handle(owner->vehicle_handle) : nullptr, mount};
+  physics_ray_request r;
+  r.from = muzzle - orientation.forward * MOUNT_SWEEP_BEHIND;
+  r.to = muzzle + orientation.forward * (knockdown + MOUNT_SWEEP_MARGIN);
+  r.radius = radius;
+  r.filter_info = COLLISION_INFO_PROJECTILE;
+  r.filter_callback = mount_sweep_filter;
+  r.filter_data = &ignore;
+  physics_hit_list hits;
+  return !physics_linear_cast(&r, &hits);
+}
+
+bool combat_target_in_blast_zone(object* mount, human* target) {
+  bool secondary = false;
+  weapon* w = weapon_from_object(mount_weapon(mount, &secondary));
+  if (!w || !target || !weapon_info_can_damage_structures(w->winfo)) return false;
+  vector3 muzzle;
+  matrix33 orientation;
+  if (!weapon_get_muzzle_transform(w, &muzzle, &orientation)) return false;
+  const float knockdown = std::max(0.0f, knockdown_radius(w->winfo));
+  const float dx = muzzle.x - mount->position.x, dz = muzzle.z - mount->position.z;
+  const float reach = knockdown + MOUNT_SWEEP_MARGIN + std::sqrt(dx * dx + dz * dz);
+  vector3 point = target->position;
+  if (object* vehicle = object_from_handle(target->vehicle_handle)) {
+    vector3 lo, hi;
+    vehicle->get_world_bbox(&lo, &hi);
+    point = vector3{std::clamp(mount->position.x, lo.x, hi.x), std::clamp(mount->position.y, lo.y, hi.y),
+                    std::clamp(mount->position.z, lo.z, hi.z)};
+  }
+  return vector3_distance_squared(point, mount->position) <= reach * reach;
+}
+
+bool combat_convoy_vehicle_in_line_of_fire(npc* owner, object* mount, object* convoy, human* target) {
+  object_convoy* c = convoy_from_object(convoy);
+  bool secondary = false;
+  weapon* w = weapon_from_object(mount_weapon(mount, &secondary));
+  if (!c || !w || !owner || !owner->ai_info) return false;
+  vector3 muzzle;
+  matrix33 orientation;
+  if (!weapon_get_muzzle_transform(w, &muzzle, &orientation)) return false;
+  const float blast = w->winfo && w->winfo->explosion ? w->winfo->explosion->radius : 0.0f;
+  const float reach = target ? vector3_distance(muzzle, target->position) : 0.0f;
+  const vector3 shot_end = muzzle + orientation.forward * reach;
+  const object_handle own_squad = owner->ai_info->squad;
+  for (const convoy_member& m : c->members) {
+    if (m.squad == OBJECT_HANDLE_NONE || m.squad == own_squad) continue;
+    object* vehicle = squad_get_vehicle(squad_from_handle(m.squad));
+    if (!vehicle) continue;
+    vector3 lo, hi;
+    vehicle->get_world_bbox(&lo, &hi);
+    const float half_diagonal = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
+    const float radius = half_diagonal * CONVOY_BOX_SCALE + blast;
+    const vector3 nearest = nav_segment_closest_point(muzzle, shot_end, vehicle->position);
+    if (vector3_distance_squared(nearest, vehicle->position) <= radius * radius) return true;
+  }
+  return false;
 }

@@ -62,8 +62,28 @@ npc* ai_covering_fire_partner(const npc_ai_info* info);
 // Ends the burst: no rounds wanted and no fire request.
 void combat_stop_fire(npc_ai_info* info);
 
-constexpr int COMBAT_GROUP_WEAPON_ACTION = 988;  // the owner's fire and weapon actions
-// Starts the reload of the owner's weapon when it needs one: false while a reload is starting or
-// running (or a weapon or reload action still plays), true when there is nothing to reload (no
-// weapon, not a firearm, a full magazine, no rounds in reserve, or the human refuses the reload).
+// Starts the owner's reload when its firearm needs one: true when there is nothing to reload
+// (no weapon, not a firearm, a full magazine or nothing to load), false while a reload is starting
+// or running (this call started it, or a reload, a fire or reload action or a busy pose holds it).
 bool combat_start_reload(npc* owner);
+
+// ---- mounted weapons (turrets, also on vehicles) ----
+constexpr float MOUNT_SWEEP_BEHIND = 1.0f;   // the sweep starts this far behind the muzzle
+constexpr float MOUNT_SWEEP_MARGIN = 1.25f;  // beyond the blast's knockdown radius
+constexpr float MOUNT_LINE_RADIUS = 0.1f;
+constexpr float CONVOY_BOX_SCALE = 1.21f;  // of half a convoy vehicle's horizontal box diagonal
+
+// Fires the weapon of a turret the owner operates at the target (or at the turret's aim point):
+// the secondary weapon when asked and present. A convoy member holds fire when the target is out
+// of its line of fire or a convoy vehicle stands in the shot; a weapon that can damage structures
+// holds fire while its blast would catch something near the muzzle.
+bool combat_try_fire_mounted_weapon(npc* owner, object* mount, human* target, bool secondary);
+bool combat_try_fire_mounted_weapon_at_point(npc* owner, object* mount, const vector3& point, bool secondary);
+// A sphere of `radius` swept from 1.0 behind the mount weapon's muzzle to its blast's knockdown
+// radius plus 1.25 ahead meets nothing but the owner, its vehicle and riders and the mount; false
+// for a weapon without an explosion.
+bool combat_line_of_fire_clear(npc* owner, object* mount, float radius);
+// The target (or the box of the vehicle it rides) lies within the mount weapon's blast reach.
+bool combat_target_in_blast_zone(object* mount, human* target);
+// Another convoy member's vehicle lies within its blast-widened radius of the shot from the mount.
+bool combat_convoy_vehicle_in_line_of_fire(npc* owner, object* mount, object* convoy, human* target);

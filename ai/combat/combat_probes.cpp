@@ -7,9 +7,17 @@
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/nav_cell_geometry.h"
+#include "ai/nav_obstacles.h"
+#include "ai/nav_point_queries.h"
+#include "ai/nav_route_planning.h"
+#include "ai/nav_search_scratch.h"
+#include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception.h"
 #include "base/geometry.h"
+#include "base/math_scalar.h"
+#include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
@@ -26,6 +34,7 @@
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -40,6 +49,8 @@ constexpr float TOO_CLOSE_PUSH = 2.5f;
 constexpr float NAVMESH_MARGIN = 1.25f;
 constexpr float PARALLEL_EPSILON = 1e-7f;
 constexpr float CHEST_HEIGHT = 1.2f;
+constexpr float COS_75 = 0.258819f;
+constexpr int BUILDING_RETREAT_LAST_KIND = 21;  // the navpoint kinds of building paths, 10..21
 
 bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
 
@@ -328,4 +339,297 @@ int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handl
     out[count++] = obj->handle;
   }
   return count;
+}
+
+// ---- walk probes and retreat searches ----
+
+namespace {
+
+vector3 rotate_about_y(const vector3& v, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return vector3{v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+}
+
+bool cell_usable(const nav_cell* cell) { return cell && (cell->flags & NAV_CELL_BLOCKED) == 0; }
+
+// The start of a probe: the point's own cell when the hint holds it (or a walk from the hint finds
+// it), else the nearest cell; the point moved into that cell. False when none is found.
+bool probe_start_cell(const vector3& q, nav_cell* hint, vector3* start, nav_cell** cell) {
+  nav_cell* found = nullptr;
+  if (hint && nav_cell_contains_point(hint, q)) {
+    if (cell_usable(hint)) found = hint;
+  } else if (hint && nav_cell_edge_distance(q, hint) <= 100.0f) {
+    nav_cell* walked = nullptr;
+    if (nav_cell_walk_to_point(hint, q, NAV_AVOID_BLOCKED, &walked)) found = walked;
+  }
+  if (!found) found = nav_find_nearest_cell(q, NAV_MESH_FOOT, nullptr, true, NAV_AVOID_BLOCKED, nullptr);
+  if (!found) return false;
+  *cell = found;
+  *start = nav_cell_clamp_point(found, q);
+  return true;
+}
+
+// The nearest cell to the point (moved into it), else the nearest border point moved a little
+// further from `from`; false when there is neither.
+bool nearest_start(const vector3& point, const vector3& from, float border_reach, vector3* start, nav_cell** cell) {
+  if (nav_cell* c = nav_find_nearest_cell(point, NAV_MESH_FOOT, nullptr, true, NAV_AVOID_BLOCKED, nullptr)) {
+    *cell = c;
+    *start = nav_cell_clamp_point(c, point);
+    return true;
+  }
+  vector3 border;
+  nav_cell* border_cell = nullptr;
+  if (!nav_find_nearest_border_point(point, NAV_MESH_FOOT, &border, &border_cell) || !border_cell) return false;
+  if (border_reach > 0.0f && flat_distance(from, border) > border_reach) return false;
+  *cell = border_cell;
+  *start = nav_cell_clamp_point(border_cell, border + flat_direction(from, border) * PROBE_BORDER_STEP);
+  return true;
+}
+
+}  // namespace
+
+float nav_probe_walkable_distance(const vector3& start, nav_cell* start_cell, const vector3& direction, float reach,
+                                  nav_cell** end_cell) {
+  nav_move_request request;
+  request.start = start;
+  request.start_cell = start_cell;
+  request.dx = direction.x * reach;
+  request.dz = direction.z * reach;
+  const vector3 q = start + direction;
+  vector3 moved;
+  nav_cell* moved_cell = nullptr;
+  if (probe_start_cell(q, start_cell, &moved, &moved_cell)) {
+    request.start = moved;
+    request.start_cell = moved_cell;
+  }
+  request.flags = NAV_MOVE_TEST_START_DETOUR;
+  nav_move_result result;
+  nav_move_probe_fan(&result, request);
+  if (end_cell) *end_cell = result.end_cell;
+  if (result.kind == NAV_MOVE_REACHED) return reach * reach;
+  const float d = flat_distance(start, result.end);
+  return d * d;
+}
+
+bool nav_probe_fan(const vector3& start, nav_cell* start_cell, const vector3& direction, float walk_step,
+                   float walk_reach, vector3* out_direction, vector3* out_point, uint64_t* cell_handle) {
+  vector3 candidates[7];
+  candidates[0] = direction;
+  const float fractions[3] = {1.0f / 6.0f, 0.5f, 1.0f};
+  for (int k = 0; k < 3; ++k) {
+    const float jitter = random_float_range(-PROBE_FAN_JITTER, PROBE_FAN_JITTER);
+    const float angle = (fractions[k] + jitter) * PROBE_FAN_SPAN_DEGREES * PI / 180.0f;
+    candidates[2 * k + 1] = rotate_about_y(direction, angle);
+    candidates[2 * k + 2] = rotate_about_y(direction, -angle);
+  }
+  int best = -1;
+  float best_score = 0.0f;
+  nav_cell* best_cell = nullptr;
+  for (int i = 0; i < 7; ++i) {
+    nav_cell* end = nullptr;
+    const float r2 = nav_probe_walkable_distance(start, start_cell, candidates[i], walk_reach, &end);
+    if (r2 < walk_step * walk_step) continue;
+    if (best >= 0 && r2 <= best_score) continue;
+    best = i;
+    best_score = r2;
+    best_cell = end;
+  }
+  if (best < 0) return false;
+  vector3 point = start + candidates[best] * (std::sqrt(best_score) - PROBE_FAN_SHORTFALL);
+  if (cell_handle) {
+    if (!best_cell) return false;
+    *cell_handle = nav_cell_to_handle(best_cell);
+    point = nav_cell_clamp_point(best_cell, point);
+  }
+  if (out_direction) *out_direction = candidates[best];
+  if (out_point) *out_point = point;
+  return true;
+}
+
+int ai_probe_escape_direction(npc* n, const vector3& direction, float walk_step, float walk_reach,
+                              vector3* out_direction, vector3* out_point, uint64_t* cell_handle) {
+  if (!n) return PROBE_NONE;
+  vector3 start = n->position;
+  nav_cell* cell = nullptr;
+  if (!ai_object_on_navmesh_ground(n, NAVMESH_MARGIN, &cell) || !cell) {
+    vector3 border;
+    cell = nullptr;
+    if (!nav_find_nearest_border_point(n->position, NAV_MESH_FOOT, &border, &cell)) return PROBE_NONE;
+    if (flat_distance(n->position, border) > PROBE_ESCAPE_BORDER_REACH) return PROBE_NONE;
+    start = border + flat_direction(n->position, border) * PROBE_BORDER_STEP;
+  }
+  if (!cell) return PROBE_NONE;
+  start = nav_cell_clamp_point(cell, start);
+  if (nav_obstacle_has_detour(n->nav_obstacle)) nav_obstacle_drop_detour(n->nav_obstacle);
+  return nav_probe_fan(start, cell, direction, walk_step, walk_reach, out_direction, out_point, cell_handle)
+             ? PROBE_FOUND
+             : PROBE_FAILED;
+}
+
+int object_probe_escape_direction(object* obj, const vector3& direction, float walk_step, float walk_reach,
+                                  vector3* out_direction, vector3* out_point, uint64_t* cell_handle) {
+  if (!obj) return PROBE_NONE;
+  vector3 start;
+  nav_cell* cell = nullptr;
+  if (!nearest_start(obj->position, obj->position, 0.0f, &start, &cell)) return PROBE_NONE;
+  return nav_probe_fan(start, cell, direction, walk_step, walk_reach, out_direction, out_point, cell_handle)
+             ? PROBE_FOUND
+             : PROBE_FAILED;
+}
+
+int ai_retreat_candidate(npc* n, const vector3& base_direction, int k, float walk_step, float walk_reach,
+                         vector3* out_direction, vector3* out_point, uint64_t* cell_handle) {
+  if (!n || k < 0 || k >= RETREAT_CANDIDATES) return PROBE_NONE;
+  if (k == 0)
+    return ai_probe_escape_direction(n, base_direction, walk_step, walk_reach, out_direction, out_point, cell_handle);
+  constexpr float COS40 = 0.7660444f, SIN40 = 0.6427876f, SIN75 = 0.965926f;
+  const vector3 side{base_direction.z, 0.0f, -base_direction.x};
+  const float along[6] = {0.0f, 1.0f, COS40, COS40, COS_75, COS_75};
+  const float across[6] = {0.0f, 0.0f, SIN40, -SIN40, SIN75, -SIN75};
+  const vector3 direction = base_direction * along[k] + side * across[k];
+  const vector3 point = n->position + direction * walk_step;
+  if (out_direction) *out_direction = direction;
+  if (out_point) *out_point = point;
+  if (ai_standing_point_blocked(point, n, nullptr)) return PROBE_FAILED;
+  nav_handle handle = NAV_HANDLE_NONE;
+  if (!nav_find_nearest_cell(point, NAV_MESH_FOOT, &handle, true, NAV_AVOID_BLOCKED, nullptr)) return PROBE_FAILED;
+  if (cell_handle) *cell_handle = handle;
+  return PROBE_FOUND;
+}
+
+bool ai_find_building_retreat(npc* n, const vector3& wanted_direction, vector3* out_direction, vector3* out_point,
+                              object_handle* navpoint_handle) {
+  if (navpoint_handle) *navpoint_handle = OBJECT_HANDLE_NONE;
+  if (!n) return false;
+  navpoint* link_end = nullptr;
+  float unused = 0.0f;
+  navpoint* on = navpoint_nearest_or_link(n->position, NAVPOINT_PATH, BUILDING_RETREAT_LAST_KIND, &link_end, &unused);
+  if (!on) return false;
+  const float d = flat_distance(n->position, on->position) - on->outer_radius;
+  auto pick = [&](const vector3& direction, const vector3& point, object_handle handle) {
+    if (out_direction) *out_direction = direction;
+    if (out_point) *out_point = point;
+    if (navpoint_handle) *navpoint_handle = handle;
+    return true;
+  };
+  if (link_end && d > BUILDING_RETREAT_DISC_MARGIN) {
+    const vector3 p = nav_segment_closest_point(on->position, link_end->position, n->position);
+    const float r = std::min(on->outer_radius, link_end->outer_radius);
+    if (flat_distance(p, n->position) - r <= BUILDING_RETREAT_DISC_MARGIN) {
+      const vector3 to_on = flat_direction(n->position, on->position);
+      const vector3 to_end = flat_direction(n->position, link_end->position);
+      if (vector3_dot(wanted_direction, to_on) > vector3_dot(wanted_direction, to_end))
+        return pick(to_on, on->position, on->handle);
+      return pick(to_end, link_end->position, link_end->handle);
+    }
+    return pick(flat_direction(n->position, p), p, on->handle);
+  }
+  float best = COS_75;
+  navpoint* kept = nullptr;
+  vector3 kept_direction;
+  for (int i = 0; i < on->link_count && i < NAVPOINT_LINKS_MAX; ++i) {
+    navpoint* linked = on->links[i];
+    if (!linked) continue;
+    const bool closed = (on->link_flags[i] & NAV_LINK_DETOUR_BLOCKED) != 0 || !navpoint_usable(linked);
+    if (closed && !nav_override_switch()) continue;
+    const vector3 direction = flat_direction(n->position, linked->position);
+    const float dot = vector3_dot(direction, wanted_direction);
+    if (dot <= best) continue;
+    best = dot;
+    kept = linked;
+    kept_direction = direction;
+  }
+  if (!kept) return false;
+  return pick(kept_direction, kept->position, kept->handle);
+}
+
+float flee_cell_score(const vector3& cell_point, const npc* n, const vector3& threat_position, const object* box_from,
+                      const nav_cell* cell) {
+  float score = -vector3_distance(threat_position, cell_point);
+  const vector3 back{-n->orientation.forward.x, 0.0f, -n->orientation.forward.z};
+  const float back_length = vector3_length_xz(back);
+  if (back_length > PARALLEL_EPSILON &&
+      vector3_dot(flat_direction(n->position, cell_point), back * (1.0f / back_length)) >= COS_75)
+    score += FLEE_BEHIND_BONUS;
+  vector3 corners[3];
+  if (!box_from || !cell || !nav_cell_vertices(cell, corners)) return score;
+  const vector3 forward = flat_direction(vector3{0.0f, 0.0f, 0.0f}, box_from->orientation.forward);
+  const vector3 right{forward.z, 0.0f, -forward.x};
+  for (const vector3& c : corners) {
+    const vector3 offset = c - box_from->position;
+    const float x = vector3_dot(offset, right), y = offset.y, z = vector3_dot(offset, forward);
+    if (x >= -15.0f && x <= 15.0f && y >= -100.0f && y <= 100.0f && z >= 0.0f && z <= 75.0f)
+      score += FLEE_BOX_CORNER_PENALTY;
+  }
+  return score;
+}
+
+namespace {
+
+struct flee_search {
+  const npc* owner;
+  vector3 threat_position;
+  const object* box_from;  // the threat vehicle when its box counts
+};
+
+// The best-first search over the foot cells: the first cell at least `wanted` from the start, else
+// the remembered cell of the lowest (negative) heuristic; the scratch is released by the caller.
+bool nav_search_flee_cell(const flee_search& s, nav_cell* start_cell, const vector3& start, float wanted,
+                          vector3* out) {
+  if (!nav_search_push(start_cell, start, 0.0f, FLEE_START_HEURISTIC, -1)) return false;
+  const nav_cell* remembered = nullptr;
+  float remembered_heuristic = 0.0f;
+  while (nav_cell* c = nav_search_pop()) {
+    const nav_search_node node = *nav_search_node_of(c);
+    if (vector3_distance(node.entry_point, start) >= wanted) {
+      *out = node.entry_point;
+      return true;
+    }
+    if (node.heuristic < 0.0f && (!remembered || node.heuristic < remembered_heuristic)) {
+      remembered = c;
+      remembered_heuristic = node.heuristic;
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (i == node.entry_edge) continue;
+      nav_cell* next = c->neighbours[i];
+      if (!cell_usable(next)) continue;
+      const vector3 centre = nav_cell_center(next);
+      const float cost = node.cost + vector3_distance(node.entry_point, centre);
+      nav_search_node* seen = nav_search_node_of(next);
+      int back_edge = -1;
+      for (int e = 0; e < 3; ++e)
+        if (next->neighbours[e] == c) back_edge = e;
+      if (seen) {
+        if (!seen->open || cost >= seen->cost) continue;
+        seen->cost = cost;
+        seen->entry_edge = static_cast<int8_t>(back_edge);
+        nav_search_sift_up(seen->heap_index);
+        continue;
+      }
+      const float h = flee_cell_score(centre, s.owner, s.threat_position, s.box_from, next);
+      if (!nav_search_push(next, centre, cost, h, back_edge)) break;  // full: as if nothing were left open
+    }
+  }
+  if (!remembered) return false;
+  *out = nav_cell_center(remembered);
+  return true;
+}
+
+}  // namespace
+
+bool ai_find_flee_point(vector3* point, npc* n, human* threat, float min_distance, float wanted_distance) {
+  if (!point || !n || !threat) return false;
+  vector3 start;
+  nav_cell* cell = nullptr;
+  if (!nearest_start(n->position, n->position, 0.0f, &start, &cell)) return false;
+  object* vehicle = human_get_vehicle(threat);
+  flee_search s{n, vehicle ? vehicle->position : threat->position, nullptr};
+  if (vehicle && random_int_range(0, 99) <= FLEE_VEHICLE_PENALTY_CHANCE) s.box_from = vehicle;
+  nav_search_begin();
+  vector3 found;
+  const bool ok = nav_search_flee_cell(s, cell, start, wanted_distance, &found);
+  nav_search_end();
+  if (!ok || vector3_distance(found, n->position) < min_distance) return false;
+  *point = found;
+  return true;
 }

@@ -72,3 +72,54 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target);
 using ai_sphere_filter = bool (*)(object* obj, void* user);
 int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handle* out, int max,
                                ai_sphere_filter filter, void* user);
+
+// ---- walk probes and retreat searches ----
+struct nav_cell;
+constexpr float PROBE_FAN_SPAN_DEGREES = 75.0f;  // the widest pair of the fan
+constexpr float PROBE_FAN_JITTER = 0.05f;        // of the span, drawn once per pair
+constexpr float PROBE_FAN_SHORTFALL = 0.25f;     // the point stops this short of the reachable end
+constexpr float PROBE_ESCAPE_BORDER_REACH = 0.65f;
+constexpr float PROBE_BORDER_STEP = 0.1f;  // a border point is moved this far away from the NPC
+constexpr int RETREAT_CANDIDATES = 6;
+constexpr float BUILDING_RETREAT_DISC_MARGIN = 0.5f;
+constexpr int FLEE_VEHICLE_PENALTY_CHANCE = 50;  // uniform 0..99 at most this: the box counts
+constexpr float FLEE_START_HEURISTIC = 10000.0f;
+constexpr float FLEE_BEHIND_BONUS = 100.0f;
+constexpr float FLEE_BOX_CORNER_PENALTY = 40.0f;
+
+// Results of the escape and retreat probes.
+enum probe_result : int { PROBE_NONE = 0, PROBE_FOUND = 1, PROBE_FAILED = 2 };
+
+// How far (squared, horizontal) a walk over the foot mesh goes from `start` along `direction` up to
+// `reach`; reach squared when it gets there. The end cell goes to `end_cell` when asked.
+float nav_probe_walkable_distance(const vector3& start, nav_cell* start_cell, const vector3& direction, float reach,
+                                  nav_cell** end_cell);
+// The best of seven directions about `direction` (straight first, then pairs at about 12.5, 37.5
+// and 75 degrees, each pair jittered once from the seeded generator) by walkable distance; none
+// shorter than `walk_step` counts, ties keep the earlier. Fills the direction and a point 0.25 short
+// of the reachable end (clamped into its cell, whose handle goes to `cell_handle` when asked).
+bool nav_probe_fan(const vector3& start, nav_cell* start_cell, const vector3& direction, float walk_step,
+                   float walk_reach, vector3* out_direction, vector3* out_point, uint64_t* cell_handle);
+// The fan from the NPC's foot cell (or a border point within 0.65 of it); releases the NPC's own
+// navigation detour first. PROBE_NONE without a start, PROBE_FAILED when the fan finds nothing.
+int ai_probe_escape_direction(npc* n, const vector3& direction, float walk_step, float walk_reach,
+                              vector3* out_direction, vector3* out_point, uint64_t* cell_handle);
+// The same from any object's nearest cell (or nearest border point); no detour is released.
+int object_probe_escape_direction(object* obj, const vector3& direction, float walk_step, float walk_reach,
+                                  vector3* out_direction, vector3* out_point, uint64_t* cell_handle);
+// Candidate k of a retreat from the base direction: k = 0 the escape fan, 1..5 a step of
+// `walk_step` straight back, 40 degrees and 75 degrees to either side; PROBE_NONE past the last.
+int ai_retreat_candidate(npc* n, const vector3& base_direction, int k, float walk_step, float walk_reach,
+                         vector3* out_direction, vector3* out_point, uint64_t* cell_handle);
+// Inside a building: the navpoint (or link point) to retreat to, over the navpoint the NPC stands
+// on and its links, closest to `wanted_direction`.
+bool ai_find_building_retreat(npc* n, const vector3& wanted_direction, vector3* out_direction, vector3* out_point,
+                              object_handle* navpoint_handle);
+// A point on the foot mesh away from the threat: the first cell of a best-first search at least
+// `wanted_distance` from the start, else the best-scored cell met; false when none or when it lies
+// closer than `min_distance` to the NPC. Runs in the navigation search scratch.
+bool ai_find_flee_point(vector3* point, npc* n, human* threat, float min_distance, float wanted_distance);
+// The flee search's cell score: away from the threat, behind the NPC, out of the threat vehicle's
+// path (the box only when `box_from` is given).
+float flee_cell_score(const vector3& cell_point, const npc* n, const vector3& threat_position, const object* box_from,
+                      const nav_cell* cell);

@@ -13,6 +13,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "weapons/projectile.h"
+#include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -189,4 +190,25 @@ object* npc_get_firearm(human* h) {
   if (firearm(held)) return held;
   const inventory_entry* entry = human_inventory_find_firearm(h);
   return entry ? weapon_from_handle(entry->held) : nullptr;
+}
+
+bool npc_firearm_can_scope(human* h) {
+  const weapon* w = weapon_from_object(npc_get_firearm(h));
+  return w && w->winfo && (w->winfo->flags & WEAPON_CAN_SCOPE);
+}
+
+bool turret_use_point_within(turret* t, vector3* point, const human* h, float radius) {
+  if (!t || !h) return false;
+  vector3 p;
+  turret_get_operator_position(t, &p);
+  if (point) *point = p;
+  return vector3_distance_squared(p, h->position) <= radius * radius;
+}
+
+bool human_faces_turret(turret* t, matrix33* frame, const human* h) {
+  if (!t || !h) return false;
+  matrix33 m;
+  turret_get_operator_orientation(t, &m);
+  if (frame) *frame = m;
+  return vector3_dot(h->orientation.forward, m.forward) >= TURRET_FACING_DOT;
 }

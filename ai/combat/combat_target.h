@@ -76,3 +76,14 @@ bool ai_may_engage_target(const human* target, const ai_awareness* a);
 // The weapon in use when it is a firearm, else the first firearm of the inventory; null without
 // one.
 object* npc_get_firearm(human* h);
+// That firearm has the "can scope" flag.
+bool npc_firearm_can_scope(human* h);
+
+class turret;
+struct matrix33;
+constexpr float TURRET_FACING_DOT = 0.9659258f;  // cos 15 degrees
+// The turret's use point (where its operator stands), and whether the human stands within
+// `radius` of it.
+bool turret_use_point_within(turret* t, vector3* point, const human* h, float radius);
+// The turret's heading frame, and whether the human faces within 15 degrees of it.
+bool human_faces_turret(turret* t, matrix33* frame, const human* h);

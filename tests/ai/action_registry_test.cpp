@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <string>
 
@@ -133,13 +135,24 @@ TEST_F(knowledge_test, with_the_test_costs_the_whole_registry_plans_chains_in_re
   ASSERT_TRUE(plan_for(goal_named("idle_goal"), ai_world_state_of(FOOT)));
   EXPECT_EQ(plan(), (std::vector<const ai_action*>{action_named("idle_sam_action")}));
   // Killing an enemy from an unarmed stance needs a drawn, loaded weapon first: the plan ends with
-  // an action that produces ws_no_enemy and every step is a real action.
+  // an action that produces ws_no_enemy, or whose effect a rule turns into it (the built attack
+  // asks for a character with a target and a firearm, so without one a grenade or bomb step ends
+  // the chain), and every step is a real action.
   ai_plan_clear(&planner_);
   ASSERT_TRUE(plan_for(goal_named("kill_enemy_goal"), foot_and({0})));
   const std::vector<const ai_action*> steps = plan();
   ASSERT_FALSE(steps.empty());
-  EXPECT_TRUE(ai_world_state_has(steps.back()->effects, WS_NO_ENEMY));
+  const ai_action* last = steps.back();
+  bool ends_the_enemy = ai_world_state_has(last->effects, WS_NO_ENEMY);
+  for (int i = 2; i < AI_ACTION_ROWS && !ends_the_enemy; ++i) {
+    const ai_action* rule = ai_actions().actions[i];
+    ends_the_enemy = rule->is_production_rule() && ai_world_state_has(rule->effects, WS_NO_ENEMY) &&
+                     ai_world_state_intersects(rule->preconditions, last->effects);
+  }
+  EXPECT_TRUE(ends_the_enemy) << last->display_name;
   for (const ai_action* a : steps) EXPECT_FALSE(a->is_production_rule()) << a->display_name;
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), action_named("attack_action")), steps.end())
+      << "the attack is planned only for a character that can fight";
 }
 
 // A behaviour built later: its own class in the row's slot.

@@ -18,6 +18,7 @@
 #include "platform/physics/kit_system.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "tests/vehicles/automobile/demo_car_figures.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/drive_train.h"
@@ -284,6 +285,7 @@ void note_out(player* p, automobile* car) {
 }
 
 void drive(float) {
+  demo_guards_at_peace();  // the VIZ guard by the start leaves the Korid driver be
   player* p = local_player_get();
   automobile* car = automobile_from_object(vehicle_console_find("demo_car"));
   if (!p || !car) return;

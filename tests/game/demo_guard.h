@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/combat/combat_fire.h"
+#include "ai/npc_ai_info.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
+#include "characters/teams.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -44,4 +47,18 @@ inline object_handle demo_guard_place(const vector3& at) {
   object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   return made ? made->handle : OBJECT_HANDLE_NONE;
+}
+
+// Keeps the guard from fighting the player (a Korid to its VIZ eyes) in scenes about something
+// else: no target and no burst. Called each frame by such a scene's observer.
+inline void demo_guard_hold_fire(npc* n) {
+  if (!n) return;
+  n->status.target = OBJECT_HANDLE_NONE;
+  if (n->ai_info) combat_stop_fire(n->ai_info);
+}
+
+// The VIZ and the Korid at peace for the rest of the run (each game start restores the table's
+// attitudes): no VIZ character takes the Korid player for an enemy.
+inline void demo_guards_at_peace() {
+  if (team_get_attitude(TEAM_VIZ, TEAM_KORID) != ATTITUDE_NONE) team_set_attitude(TEAM_VIZ, ATTITUDE_NONE, TEAM_KORID);
 }

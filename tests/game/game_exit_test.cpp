@@ -116,12 +116,22 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
   unsigned pieces = 0, intact = 0;
   ASSERT_EQ(std::sscanf(tower[0].c_str(), "zvk: building tower: %u pieces = %u intact", &pieces, &intact), 2);
   EXPECT_LT(intact, pieces) << "tower pieces broke";
-  // Without the scripts the player fires nothing and nothing breaks.
+  // Without the scripts the player fires nothing and nothing breaks: the only rounds are the demo
+  // guard's rifle bursts at the player (a Korid to the VIZ guard), no projectile, no explosion.
   scratch_dir home;
   const program_result quiet = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.0333"});
   ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
-  EXPECT_NE(quiet.out.find("zvk: combat: 0 rounds fired, 0 projectiles created, 0 detonated"), std::string::npos)
-      << quiet.out;
+  const std::vector<std::string> quiet_combat = lines_with(quiet.out, "zvk: combat: ");
+  ASSERT_EQ(quiet_combat.size(), 1u) << quiet.out;
+  int guard_rounds = -1, quiet_created = -1, quiet_detonated = -1;
+  ASSERT_EQ(std::sscanf(quiet_combat[0].c_str(), "zvk: combat: %d rounds fired, %d projectiles created, %d detonated",
+                        &guard_rounds, &quiet_created, &quiet_detonated),
+            3)
+      << quiet_combat[0];
+  EXPECT_GE(guard_rounds, 0);
+  EXPECT_EQ(quiet_created, 0);
+  EXPECT_EQ(quiet_detonated, 0);
+  EXPECT_NE(quiet.out.find("zvk: explosions: 0 run, 0 waiting"), std::string::npos) << quiet.out;
   EXPECT_TRUE(lines_with(quiet.out, "zvk: building ").empty()) << quiet.out;
 }
 

@@ -83,6 +83,7 @@ void observe(float) {
   ++g_frame;
   npc* n = demo_guard();
   if (!n) return;
+  demo_guard_hold_fire(n);
   if (g_frame == ORDER_FRAME) give_order(n);
   if (g_frame <= ORDER_FRAME || g_target == OBJECT_HANDLE_NONE) return;
   if (n->move_mode == HUMAN_MODE_PATH) g_demo.notes[NOTE_MOVE_STARTED] = 1;

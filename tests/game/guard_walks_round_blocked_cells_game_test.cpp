@@ -102,6 +102,7 @@ void observe(float) {
   ++g_frame;
   npc* n = g_guard != OBJECT_HANDLE_NONE ? npc_from_handle(g_guard) : demo_guard();
   if (!n || !n->ai_info) return;
+  demo_guard_hold_fire(n);
   if (g_frame == ORDER_FRAME) {
     g_guard = n->handle;
     order(n);

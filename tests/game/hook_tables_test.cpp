@@ -209,6 +209,7 @@ const char* const TABLES[] = {
     "ambient_weather_hooks",
     "anim_bone_hooks",
     "anim_trigger_services",
+    "behaviour_hooks",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",

@@ -43,6 +43,7 @@ int32_t hit_points_note(object_handle handle) {
 void observe(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
   demo_fix_random_at(frame, PLACE_FRAME);
+  if (frame == 1) demo_guards_at_peace();  // only the strike hurts anyone
   npc* guard = demo_guard();
   if (!guard) return;
   if (frame == PLACE_FRAME) {

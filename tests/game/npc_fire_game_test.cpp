@@ -166,6 +166,7 @@ void observe(float) {
   npc* n = demo_guard();
   int32_t* notes = g_demo.notes;
   if (!n) return;
+  demo_guard_hold_fire(n);
   if (notes[NOTE_STARTED] == 0) {
     if (!armed_with_shotgun(n, notes)) return;
     if (n->move_mode != HUMAN_MODE_STOPPED || n->ragdoll_state != HUMAN_RAGDOLL_NONE) return;

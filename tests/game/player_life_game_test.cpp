@@ -19,6 +19,7 @@
 #include "characters/player_life.h"
 #include "physics/rigid_body.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon.h"
@@ -109,6 +110,7 @@ object_handle spawn_lamp(const vector3& at) {
 void observe(float) {
   static uint32_t frame = 0;
   ++frame;
+  demo_guard_hold_fire(demo_guard());  // the VIZ guard beside the start leaves the Korid player be
   player* p = local_player_get();
   if (!p) return;
   int32_t* notes = g_demo.notes;

@@ -20,6 +20,7 @@
 #include "effects/vfx/renderable_filter.h"
 #include "render/resources/dents.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "vehicles/tire_tracks.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_classes.h"
@@ -193,6 +194,7 @@ void take_drive_exit() {
 void drive_peak(int which, int value) { note_max(NOTE_DRIVE_PEAK + which, value); }
 
 void watch_drive(float) {
+  demo_guards_at_peace();  // the VIZ guard by the start leaves the Korid driver be
   int occupants = 0;
   const world& w = world_main();
   for (int i = 0; i < w.object_count; ++i)

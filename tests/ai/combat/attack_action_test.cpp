@@ -90,7 +90,6 @@ TEST(behaviour_rows, each_row_taken_over_keeps_its_slot_name_kind_phases_and_sta
       {"stairwell_acquire_rule", "stairwell = acquire", AI_ROW_RULE, 0, ai_world_state_of({WS_IN_STAIRWELL_COVER}),
        ai_world_state_of({WS_TARGET_ACQUIRED})},
   };
-  ai_behaviour_rows_enable(true);
   ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
   for (const owned_row& r : rows) {
     const int index = ai_action_row_find(r.class_name);
@@ -106,7 +105,6 @@ TEST(behaviour_rows, each_row_taken_over_keeps_its_slot_name_kind_phases_and_sta
   }
   EXPECT_EQ(ai_actions().count, AI_ACTION_ROWS);
   ai_action_registry_release();
-  ai_behaviour_rows_enable(false);
   EXPECT_EQ(ai_actions().count, 0);
 }
 
@@ -130,7 +128,6 @@ class attack_test : public behaviour_bed::armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
-    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     attack_ = ai_actions().actions[ai_action_row_find("attack_action")];
     soldier_ = thinker({}, "ally");
@@ -143,7 +140,6 @@ class attack_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     ai_action_registry_release();
-    ai_behaviour_rows_enable(false);
     armed_test::TearDown();
   }
   ai_combat_state& combat() { return soldier_->ai_info->combat; }
@@ -180,6 +176,39 @@ TEST_F(attack_test, a_replan_into_the_attack_keeps_its_timers_a_fresh_entry_rese
   EXPECT_FALSE(timestamp_valid(combat().refire_time)) << "a fresh entry clears it";
   soldier_->status.target = OBJECT_HANDLE_NONE;
   EXPECT_EQ(attack_->enter(soldier_, nullptr), AI_STATUS_FAILED) << "no target";
+}
+
+TEST_F(attack_test, the_phase_trace_shows_the_attack_running_until_a_close_target_ends_it) {
+  start_planner();
+  ASSERT_TRUE(adopt(soldier_, {attack_}));
+  EXPECT_EQ(run(soldier_, 5), 5);
+  std::vector<phase_record> phases = phases_of(soldier_, "attack");
+  ASSERT_GE(phases.size(), 5u);
+  EXPECT_EQ(phases[0].phase, AI_PHASE_ENTER);
+  EXPECT_EQ(phases[0].status, AI_STATUS_DONE);
+  for (size_t i = 1; i < phases.size(); ++i) {
+    EXPECT_EQ(phases[i].phase, AI_PHASE_UPDATE) << i;
+    EXPECT_EQ(phases[i].status, AI_STATUS_RUNNING) << i;
+  }
+  // A target 2.9 m away ends the step (failed, so the planner re-plans) once the action time is
+  // up, and the plan is gone.
+  target_->position = soldier_->position + vector3{0.0f, 0.0f, 2.9f};
+  timestamp_set(combat().action_time, 0);
+  run(soldier_, 3);
+  phases = phases_of(soldier_, "attack");
+  ASSERT_GE(phases.size(), 2u);
+  const phase_record& last_update = phases[phases.size() - 2];
+  EXPECT_EQ(last_update.phase, AI_PHASE_UPDATE);
+  EXPECT_EQ(last_update.status, AI_STATUS_FAILED);
+  EXPECT_EQ(phases.back().phase, AI_PHASE_EXIT) << "the failed step still exits (its fire request ends)";
+  EXPECT_EQ(soldier_->ai_info->planner.plan, nullptr);
+  // A fresh plan of the attack after the attack ran: the enter phase keeps the timers.
+  timestamp_set(combat().refire_time, 5000);
+  ASSERT_TRUE(adopt(soldier_, {attack_}));
+  soldier_->ai_info->planner.previous_action = attack_;
+  target_->position = soldier_->position + vector3{0.0f, 0.0f, 20.0f};
+  run(soldier_, 1);
+  EXPECT_TRUE(timestamp_valid(combat().refire_time)) << "a re-plan into the attack keeps its timers";
 }
 
 TEST_F(attack_test, a_team_3_npc_always_stands) {

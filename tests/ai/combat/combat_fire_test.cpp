@@ -169,11 +169,18 @@ TEST_F(combat_fire_test, the_burst_doubles_against_a_close_melee_player_with_the
   };
   const row rows[] = {{true, 10.0f, single * 2}, {false, 10.0f, single}, {true, 20.0f, single}};
   for (const row& r : rows) {
+    combat_stop_fire(soldier_->ai_info);
     p->player_flags = r.control_bit ? COMBAT_PLAYER_CONTROL_BIT : 0;
     p->position = soldier_->position + vector3{0.0f, 0.0f, r.z};
     ASSERT_TRUE(combat_start_burst(&pattern_, rifle_, soldier_, 0.5f, false));
     EXPECT_EQ(soldier_->ai_info->combat.burst_rounds, r.expected) << r.control_bit << " " << r.z;
   }
+  // The weapon-use code lets go of the trigger once the burst has its rounds: the next decision
+  // ends the burst instead of drawing a new one at once (the pause comes first), then starts anew.
+  EXPECT_FALSE(combat_start_burst(&pattern_, rifle_, soldier_, 0.5f, false));
+  EXPECT_EQ(soldier_->ai_info->combat.burst_rounds, 0);
+  EXPECT_EQ(soldier_->ai_info->combat.fire_request, 0);
+  EXPECT_TRUE(combat_start_burst(&pattern_, rifle_, soldier_, 0.5f, false));
 }
 
 TEST_F(combat_fire_test, an_ally_that_just_opened_fire_holds_the_second_for_200_to_400_ms) {

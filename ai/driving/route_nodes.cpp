@@ -313,6 +313,8 @@ route_node* route_nodes_from_bezier(const vector3* points, int n) {
   return head;
 }
 
+namespace {
+
 // Points through the B-spline conversion into nodes (n below 4 pass as they are).
 route_node* route_nodes_from_points(const vector3* points, int n) {
   if (n < SPLINE_MIN_POINTS) return route_nodes_from_bezier(points, n);
@@ -320,6 +322,8 @@ route_node* route_nodes_from_points(const vector3* points, int n) {
   const int count = bspline_to_bezier(points, n, bezier, BEZIER_WORK);
   return count < 0 ? nullptr : route_nodes_from_bezier(bezier, count);
 }
+
+}  // namespace
 
 void route_request_init(route_request* request) {
   if (request) *request = route_request{};

@@ -6,6 +6,7 @@
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/world_state.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
 #include "base/message.h"
@@ -77,13 +78,14 @@ bool tables_load(int package) {
 
 bool world_load(int) {
   alert_world_reset();
-  morale_world_reset();
+  world_state_reset();
   return true;
 }
 
+// The alert ticks first; then the world state's steps in their order.
 bool frame(int) {
   alert_update();
-  alert_structure_pass();
+  world_state_update();
   return true;
 }
 

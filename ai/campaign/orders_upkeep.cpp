@@ -6,6 +6,7 @@
 #include "world/level_objects/orders.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
+#include "world/world.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_life.h"
 #include "world/object.h"
+#include "world/world.h"
 
 namespace {
 

@@ -143,7 +143,8 @@ TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leav
   ASSERT_GT(n[NOTE_SQUAD_START], 0) << "the spawn node made its patrol squad";
   EXPECT_EQ(n[NOTE_VIRTUAL_START], 1) << "out of the player's range the squad starts virtual";
   ASSERT_GT(n[NOTE_SPAWN_FRAME], 0) << "the squad spawned once the player stood near it";
-  EXPECT_LE(n[NOTE_SPAWN_FRAME] - static_cast<int32_t>(NEAR_FRAME), 66) << "at the next regulation (2 s) and spawn pass";
+  EXPECT_LE(n[NOTE_SPAWN_FRAME] - static_cast<int32_t>(NEAR_FRAME), 66)
+      << "at the next regulation (2 s) and spawn pass";
   EXPECT_EQ(n[NOTE_MEMBERS], 4) << "the definition's four members";
   EXPECT_EQ(n[NOTE_MEMBERS_ON_TEAM], 4) << "each on the squad's team";
   EXPECT_EQ(n[NOTE_SPAWN_EVENT], 1) << "the spawn was announced to the scripts";

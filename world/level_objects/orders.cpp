@@ -3,6 +3,7 @@
 #include "base/locked_pool.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
+#include "world/world.h"
 
 uint8_t g_orders_default_flags = ORDERS_FLAG_NO_ICON;
 

@@ -1,11 +1,12 @@
 #pragma once
 // The population's services that the squads, convoys and ambushes use: spawn vehicle groups,
-// orders, squad spawn requests, character and vehicle spawn requests, and the alert level. The spawn reservation groups are the population's (through level_area_hooks).
+// orders, squad spawn requests, character and vehicle spawn requests, and the alert level. The spawn reservation groups
+// are the population's (through level_area_hooks).
 //
 // MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
-// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); a character spawn request creates npcs of the chosen characters at once; the alert level stays
-// 0. A character spawn group is one character
-// of the character table (its name); a vehicle spawn group holds one vehicle type.
+// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); a character spawn request creates npcs of the
+// chosen characters at once; the alert level stays 0. A character spawn group is one character of the character table
+// (its name); a vehicle spawn group holds one vehicle type.
 
 #include <cstdint>
 

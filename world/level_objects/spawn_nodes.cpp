@@ -524,19 +524,19 @@ void object_turret_spawn_node::release() { g_turret_nodes.release(this); }
 void object_squad_spawn_node::release() { g_squad_nodes.release(this); }
 
 int orders_kind_from_name(const char* name) {
-  static const char* const NAMES[ORDERS_KIND_MAX + 1] = {"Default",   "Defend", "Attack",    nullptr,   nullptr,
+  static const char* const names[ORDERS_KIND_MAX + 1] = {"Default",   "Defend", "Attack",    nullptr,   nullptr,
                                                          nullptr,     nullptr,  nullptr,     nullptr,   "Fodder",
                                                          "Terrorize", "Wait",   "Roadblock", "Trapped", "Trapped Jail",
                                                          "Drive By",  "Fly By", "Drop-off",  "Tied Up"};
   for (int i = 0; name && i <= ORDERS_KIND_MAX; ++i)
-    if (NAMES[i] && strcasecmp(NAMES[i], name) == 0) return i;
+    if (names[i] && strcasecmp(names[i], name) == 0) return i;
   return -1;
 }
 
 int respawn_speed_from_name(const char* name) {
-  static const char* const NAMES[] = {"None", "Slow", "Medium", "Fast"};
+  static const char* const names[] = {"None", "Slow", "Medium", "Fast"};
   for (int i = 0; name && i < 4; ++i)
-    if (strcasecmp(NAMES[i], name) == 0) return i;
+    if (strcasecmp(names[i], name) == 0) return i;
   return -1;
 }
 

@@ -16,8 +16,8 @@ bool g_tanks = false;
 
 template <int N, bool RESET>
 void record() {
-  g_log.push_back(std::string(RESET ? "reset " : "update ") + (RESET ? world_state_steps_get().reset[N].name
-                                                                     : world_state_steps_get().update[N].name));
+  g_log.push_back(std::string(RESET ? "reset " : "update ") +
+                  (RESET ? world_state_steps_get().reset[N].name : world_state_steps_get().update[N].name));
 }
 
 template <int... I>
@@ -46,15 +46,15 @@ class world_state_test : public ::testing::Test {
 TEST_F(world_state_test, reset_and_update_run_their_steps_in_order) {
   world_state_reset();
   const std::vector<std::string> reset = {
-      "reset squad upkeep",  "reset orders",      "reset alert buildings",        "reset reinforcements",
+      "reset squad upkeep",       "reset orders",      "reset alert buildings",      "reset reinforcements",
       "reset continuous support", "reset tank orders", "reset activity squad watch", "reset morale"};
   EXPECT_EQ(g_log, reset);
   g_log.clear();
   world_state_update();
-  std::vector<std::string> update = {"update alert buildings",     "update reinforcements",
-                                     "update reinforcement markers", "update continuous support",
-                                     "update orders",              "update activity squad watch",
-                                     "update squad upkeep"};
+  std::vector<std::string> update = {
+      "update alert buildings",    "update reinforcements", "update reinforcement markers",
+      "update continuous support", "update orders",         "update activity squad watch",
+      "update squad upkeep"};
   EXPECT_EQ(g_log, update) << "no tank step with an empty list";
   g_log.clear();
   g_tanks = true;
@@ -65,9 +65,9 @@ TEST_F(world_state_test, reset_and_update_run_their_steps_in_order) {
 
 TEST_F(world_state_test, nothing_updates_in_a_match_or_while_frozen) {
   g_tanks = true;
-  const uint32_t MODES[3] = {GAME_MODE_MP_HOST, GAME_MODE_MP_CLIENT, 0};
+  const uint32_t modes[3] = {GAME_MODE_MP_HOST, GAME_MODE_MP_CLIENT, 0};
   for (int c = 0; c < 3; ++c) {
-    game_mode_set_bits(MODES[c]);
+    game_mode_set_bits(modes[c]);
     world_frozen_set(c == 2);
     world_state_update();
     EXPECT_TRUE(g_log.empty()) << c;

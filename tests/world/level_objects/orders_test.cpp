@@ -59,9 +59,12 @@ TEST_F(orders_test, refused_descriptors_leave_no_record) {
     int kind;
     int team;
     vector3 at;
-  } CASES[] = {{19, 0, AT}, {-1, 0, AT}, {ORDERS_KIND_DEFEND, 4, AT}, {ORDERS_KIND_DEFEND, -1, AT},
+  } cases[] = {{19, 0, AT},
+               {-1, 0, AT},
+               {ORDERS_KIND_DEFEND, 4, AT},
+               {ORDERS_KIND_DEFEND, -1, AT},
                {ORDERS_KIND_DEFEND, 0, {0.0f, 0.0f, 0.0f}}};
-  for (const auto& c : CASES) {
+  for (const auto& c : cases) {
     EXPECT_EQ(orders_create(info_of(c.kind, c.at, OBJECT_HANDLE_NONE, c.team)), -1) << c.kind << " " << c.team;
     EXPECT_EQ(orders_used(), 0);
   }

@@ -67,17 +67,17 @@ bool teams_are_unfriendly(int a, int b) { return team_get_attitude(a, b) <= 1; }
 
 object_squad* ai_get_squad(const npc_ai_info* info) { return info ? squad_from_handle(info->squad) : nullptr; }
 
-const orders_info* ai_get_squad_orders(const npc_ai_info* info) { return squad_get_orders(ai_get_squad(info)); }
+const orders* ai_get_squad_orders(const npc_ai_info* info) { return squad_get_orders(ai_get_squad(info)); }
 
 int ai_squad_kind(const npc_ai_info* info) {
-  const orders_info* o = ai_get_squad_orders(info);
+  const orders* o = ai_get_squad_orders(info);
   return o ? o->kind : 0;
 }
 
 bool ai_squad_kind_is(const npc_ai_info* info, int kind) { return ai_squad_kind(info) == kind; }
 
 object* ai_squad_target(const npc_ai_info* info) {
-  const orders_info* o = ai_get_squad_orders(info);
+  const orders* o = ai_get_squad_orders(info);
   return o ? object_from_handle(o->target) : nullptr;
 }
 
@@ -138,12 +138,12 @@ void ai_leave_squad(npc* n, npc_ai_info* info) {
 
 bool ai_near_squad_anchor(const npc_ai_info* info, float margin) {
   const object* self = owner_object(info);
-  const orders_info* o = ai_get_squad_orders(info);
+  const orders* o = ai_get_squad_orders(info);
   if (!self || !o) return false;
   const float r = (ai_get_squad_leader_or_player(info, true) ? 5.0f : 20.0f) + margin;
   if (object* target = object_from_handle(o->target))
     return object_box_distance_squared(self->position, target) <= r * r;
-  const vector3 d = self->position - o->target_position;
+  const vector3 d = self->position - o->position;
   return d.x * d.x + d.y * d.y + d.z * d.z <= r * r;
 }
 

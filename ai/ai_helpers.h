@@ -18,7 +18,7 @@ class object;
 class object_squad;
 class guard_node;
 struct npc_ai_info;
-struct orders_info;
+struct orders;
 struct weapon_info;
 
 constexpr int AI_ATTACK_SLOTS_MAX = 32;
@@ -36,7 +36,7 @@ bool teams_are_unfriendly(int team_a, int team_b);
 
 // ---- squads ----
 object_squad* ai_get_squad(const npc_ai_info* info);
-const orders_info* ai_get_squad_orders(const npc_ai_info* info);
+const orders* ai_get_squad_orders(const npc_ai_info* info);
 // The orders' kind, 0 without squad or orders; and whether it is `kind`.
 int ai_squad_kind(const npc_ai_info* info);
 bool ai_squad_kind_is(const npc_ai_info* info, int kind);

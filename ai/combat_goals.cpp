@@ -360,11 +360,11 @@ bool defensive_combat_before(ai_goal_context& c, npc* n) {
   if (!info || (!t && !raid)) return false;
   object* squad_target = ai_squad_target(info);
   if (!squad_target) return false;
-  const orders_info* orders = ai_get_squad_orders(info);
+  const orders* orders = ai_get_squad_orders(info);
   c.escort_object = squad_target;
   c.awareness_kind = AI_AW_ENEMY_LOCATION;
   c.awareness_key = OBJECT_TYPE_HUMAN;
-  c.destination = orders ? orders->target_position : squad_target->position;
+  c.destination = orders ? orders->position : squad_target->position;
   const bool engage = t && ai_awareness_find_entry(ai_npc_awareness(n), t->handle, AI_AW_SHOULD_ENGAGE_ENEMY);
   c.look_state = engage ? AI_LOOK_OBJECT_AIMING : AI_LOOK_WATCH_TARGET;
   c.aim_mode = AI_AIM_LOOK;
@@ -535,11 +535,11 @@ object* advance_weapon(npc* n) {
 
 // The squad's orders make the advance welcome at once.
 bool orders_accept_advance(npc_ai_info* info, const human* t) {
-  const orders_info* o = ai_get_squad_orders(info);
+  const orders* o = ai_get_squad_orders(info);
   if (!o) return false;
   const object* orders_target = object_from_handle(o->target);
   if (orders_target == t) return true;
-  const vector3 anchor = orders_target ? orders_target->position : o->target_position;
+  const vector3 anchor = orders_target ? orders_target->position : o->position;
   if (vector3_distance_squared(t->position, anchor) <= ORDERS_NEAR_SQ) return true;
   return o->kind == ORDERS_KIND_DEFEND && !ai_position_clear_of_squad_target(info, t->position, 0.0f);
 }
@@ -636,7 +636,7 @@ int fall_back_evaluate(npc* n, const ai_world_state& current) {
 
 // The defended object of orders of kind 1, null when the goal cannot apply.
 object* defended_object(const npc_ai_info* info) {
-  const orders_info* o = ai_get_squad_orders(info);
+  const orders* o = ai_get_squad_orders(info);
   if (!o || o->kind != ORDERS_KIND_DEFEND) return nullptr;
   object* target = object_from_handle(o->target);
   return target && target->type != OBJECT_TYPE_HUMAN ? target : nullptr;
@@ -652,7 +652,7 @@ bool is_unset(const vector3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.
 int retreat_evaluate(npc* n, const ai_world_state&) {
   if (ai_npc_is_civilian(n)) return -1;
   npc_ai_info* info = info_of(n);
-  const orders_info* o = ai_get_squad_orders(info);
+  const orders* o = ai_get_squad_orders(info);
   if (!o || o->kind != ORDERS_KIND_DEFEND) return -1;
   object* target = object_from_handle(o->target);
   if (target && target->type == OBJECT_TYPE_HUMAN) return -1;
@@ -676,7 +676,7 @@ int retreat_evaluate(npc* n, const ai_world_state&) {
   if (ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED) && !multi_match_active() &&
       ai_activity_services_get().raid_member_npc(n) && !rides(n))
     priority = AI_PRIORITY_RETREAT_RAID;
-  const bool orders_clear = ai_position_clear_of_squad_target(info, o->target_position, 0.0f);
+  const bool orders_clear = ai_position_clear_of_squad_target(info, o->position, 0.0f);
   if (orders_clear && (!target || ai_position_clear_of_squad_target(info, target->position, 0.0f))) return -1;
   return priority;
 }

@@ -43,7 +43,7 @@ constexpr int ACTION_STATE_ENTERING_B = 7;
 
 npc_ai_info* info_of(const npc* n) { return n ? n->ai_info : nullptr; }
 int squad_kind(const npc* n) { return ai_squad_kind(info_of(n)); }
-const orders_info* orders_of(const npc* n) { return ai_get_squad_orders(info_of(n)); }
+const orders* orders_of(const npc* n) { return ai_get_squad_orders(info_of(n)); }
 bool has_squad(const npc* n) { return ai_get_squad(info_of(n)) != nullptr; }
 bool riding(const human* n) { return n && n->movement_state == HUMAN_ACTION_STATE_DRIVING; }
 object* own_vehicle(const npc* n) { return n ? ai_vehicle_from_handle(n->vehicle_handle) : nullptr; }
@@ -142,9 +142,9 @@ int ai_fodder_evaluate(npc* n, const ai_world_state&) {
 }
 
 int ai_return_to_orders_pos_evaluate(npc* n, const ai_world_state&) {
-  const orders_info* o = orders_of(n);
+  const orders* o = orders_of(n);
   if (!has_squad(n) || !o || flag(n, AI_NF_DESPAWN_REQUESTED)) return NA;
-  return vector3_distance_squared(n->position, o->target_position) >= 100.0f ? AI_PRI_RETURN_TO_ORDERS_POS : NA;
+  return vector3_distance_squared(n->position, o->position) >= 100.0f ? AI_PRI_RETURN_TO_ORDERS_POS : NA;
 }
 
 // ---- action nodes ----
@@ -281,9 +281,9 @@ int ai_ambient_viz_evaluate(npc* n, const ai_world_state&) {
 }
 
 bool ai_ambient_viz_before_planning(ai_goal_context& context, npc* n) {
-  const orders_info* o = orders_of(n);
+  const orders* o = orders_of(n);
   context.escort_object = squad_target(n);
-  if (o) context.destination = o->target_position;
+  if (o) context.destination = o->position;
   context.radius = 20.0f;
   return true;
 }
@@ -405,9 +405,9 @@ namespace {
 
 // The orders' position, moved to the NPC's reinforcement spot when it has one.
 bool reinforcement_position(const npc* n, vector3* out) {
-  const orders_info* o = orders_of(n);
+  const orders* o = orders_of(n);
   if (!o) return false;
-  *out = o->target_position;
+  *out = o->position;
   const vector3& spot = n->ai_info->reinforcement_spot;
   if (!vector3_is_zero(spot)) *out = spot;
   return true;
@@ -445,9 +445,9 @@ bool ai_reinforcement_before_planning(ai_goal_context& context, npc* n) {
   if (object* target = squad_target(n)) {
     context.escort_object = target;
   } else {
-    const orders_info* o = orders_of(n);
+    const orders* o = orders_of(n);
     if (!o) return false;
-    context.destination = o->target_position;
+    context.destination = o->position;
   }
   context.radius = 20.0f;
   return true;

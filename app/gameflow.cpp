@@ -15,6 +15,7 @@ int g_mp_mode_index = -1;
 int g_party_mode_index = -1;
 int g_local_user = 0;
 bool g_vehicle_controls = true;
+bool g_world_frozen = false;
 uint8_t g_cheat_flags[CHEAT_COUNT] = {};
 
 }  // namespace
@@ -37,8 +38,12 @@ void set_active_local_user(int user) { g_local_user = user; }
 bool vehicle_controls_allowed() { return g_vehicle_controls; }
 void vehicle_controls_set_allowed(bool allowed) { g_vehicle_controls = allowed; }
 
+bool world_frozen() { return g_world_frozen; }
+void world_frozen_set(bool frozen) { g_world_frozen = frozen; }
+
 void gameflow_reset() {
   g_vehicle_controls = true;
+  g_world_frozen = false;
   g_mode_bits = 0;
   g_mp_mode_index = -1;
   g_party_mode_index = -1;

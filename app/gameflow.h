@@ -36,6 +36,10 @@ void set_active_local_user(int user);
 bool vehicle_controls_allowed();
 void vehicle_controls_set_allowed(bool allowed);
 
+// The world-freeze switch: while set, the world state's per-frame passes do nothing.
+bool world_frozen();
+void world_frozen_set(bool frozen);
+
 // Puts the mode, indices, user, vehicle-control switch and cheats back to a fresh single-player
 // game.
 void gameflow_reset();

@@ -143,7 +143,16 @@ bool gameplay_tables_restore() { return gameplay_table_list_restore(gameplay_tab
 
 bool gameplay_tables_init() { return gameplay_tables_load(-1); }
 
-void gameplay_hub_frame_pass(float) { gameplay_hooks_run(GAMEPLAY_HOOK_FRAME); }
+namespace {
+float g_frame_time = 0.0f;
+}  // namespace
+
+void gameplay_hub_frame_pass(float frame_time) {
+  g_frame_time = frame_time;
+  gameplay_hooks_run(GAMEPLAY_HOOK_FRAME);
+}
+
+float gameplay_frame_time() { return g_frame_time; }
 
 void gameplay_checkpoint_pass(float) {
   if (!checkpoint_step()) debug_printf("checkpoint: the save was not committed: %s\n", thread_message_buffer());

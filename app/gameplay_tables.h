@@ -95,4 +95,6 @@ bool gameplay_tables_restore();
 bool gameplay_tables_init();
 // The world update's passes of the hub: its per-frame hooks, and the checkpoint step.
 void gameplay_hub_frame_pass(float frame_time);
+// The frame time (seconds) the hub's current or last frame hooks ran with; 0 while paused.
+float gameplay_frame_time();
 void gameplay_checkpoint_pass(float frame_time);

@@ -88,10 +88,9 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_AI_HOUSEKEEPING, "ai sight pairs", awareness_frame_pass},
     // Convoys keep their columns together, then arrive or fall apart.
     {WORLD_PASS_CONVOYS, "convoys", [](float) { convoys_update_pass(); }},
-    // The spawn nodes roll and spawn near the player; then the population's squad passes spawn
-    // and despawn squads near the player and move them while virtual.
+    // The spawn nodes roll and spawn near the player (the squads' own care is the world state's
+    // squad upkeep, in the hub's frame hooks).
     {WORLD_PASS_CONVOYS, "spawn nodes", spawn_nodes_frame_pass},
-    {WORLD_PASS_CONVOYS, "squads", squad_passes_run},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
     {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},

@@ -1,11 +1,15 @@
 #include "game/world_state_services_wiring.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/world_state.h"
+#include "ai/population/squad_upkeep.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
 #include "base/message.h"
@@ -22,8 +26,11 @@
 #include "world/building_tracker.h"
 #include "world/district_control.h"
 #include "world/districts.h"
+#include "world/level_objects/orders.h"
 #include "world/level_objects/safehouse.h"
+#include "world/level_objects/squad.h"
 #include "world/object.h"
+#include "world/world.h"
 #include "world/world_state_events.h"
 
 namespace {
@@ -77,13 +84,14 @@ bool tables_load(int package) {
 
 bool world_load(int) {
   alert_world_reset();
-  morale_world_reset();
+  world_state_reset();
   return true;
 }
 
+// The alert ticks first; then the world state's steps in their order.
 bool frame(int) {
   alert_update();
-  alert_structure_pass();
+  world_state_update();
   return true;
 }
 
@@ -137,6 +145,41 @@ void morale_offset_command() {
   if (float_arg(0, &v)) morale_offset_set(v);
 }
 
+// A handle argument in C form (0x...), or "player" for the local player.
+object* object_arg(int index) {
+  const char* word = console_arg(index);
+  if (!word) return nullptr;
+  if (strcmp(word, "player") == 0) return object_from_handle(local_player_handle());
+  char* end = nullptr;
+  const unsigned long h = strtoul(word, &end, 0);
+  return end != word && *end == 0 ? object_from_handle(static_cast<object_handle>(h)) : nullptr;
+}
+
+// The mission scripts' orders functions: new default orders of the kind for the squad, aimed at
+// the target.
+void squad_orders_command(int kind) {
+  object_squad* s = squad_from_object(object_arg(0));
+  object* target = object_arg(1);
+  if (!s || !target) {
+    msg_set("orders: a squad handle and a target handle (or \"player\") are needed");
+    return;
+  }
+  orders_info info;
+  info.kind = kind;
+  info.team = squad_get_team(s);
+  info.position = target->position;
+  info.target = target->handle;
+  const int32_t id = orders_create(info);
+  if (id == -1) {
+    msg_set("orders: no orders could be made (the pool is full or the target stands at the origin)");
+    return;
+  }
+  squad_set_default_orders(s, id);
+}
+void orders_attack_command() { squad_orders_command(ORDERS_KIND_ATTACK); }
+void orders_defend_command() { squad_orders_command(ORDERS_KIND_DEFEND); }
+void orders_patrol_command() { squad_orders_command(ORDERS_KIND_PATROL); }
+
 bool commands_register() {
   struct command {
     const char* name;
@@ -153,6 +196,9 @@ bool commands_register() {
       {"temporary_morale_start", "temporary_morale_start VALUE", temporary_start_command},
       {"temporary_morale_end", "temporary_morale_end", temporary_morale_end},
       {"morale_offset", "morale_offset VALUE", morale_offset_command},
+      {"orders_attack", "orders_attack SQUAD TARGET", orders_attack_command},
+      {"orders_defend", "orders_defend SQUAD TARGET", orders_defend_command},
+      {"orders_patrol", "orders_patrol SQUAD PATROL", orders_patrol_command},
   };
   for (const command& c : commands)
     if (!console_command_create(c.name, c.help, 0, c.handler)) return false;
@@ -205,12 +251,14 @@ void world_state_exit_line() {
   const alert_event_counts& c = alert_event_counts_get();
   const campaign_notices& n = campaign_notices_get();
   const uint32_t here = player_district();
+  int near_count = 0, far_count = 0;
+  squad_upkeep_flag_counts(&near_count, &far_count);
   printf(
       "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
       "kills, "
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
-      "morale %.1f, control %.1f\n",
+      "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
       c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
-      district_control(here));
+      district_control(here), orders_used(), orders_most_used(), near_count, far_count);
 }

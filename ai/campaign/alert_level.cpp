@@ -20,6 +20,7 @@
 #include "characters/teams.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/orders.h"
 
 namespace {
 
@@ -124,8 +125,8 @@ void green_reset() {
   clear_witnesses();
   g_state.last_hostile_position = vector3{};
   g_state.last_hostile_valid = false;
-  // MINIMAL: the projectiles keep no alert flags and the squad orders are not built: neither is
-  // dropped here.
+  // MINIMAL: the projectiles keep no alert flags: none is cleared here.
+  orders_drop_alert_orders();
   timestamp_set(g_state.grace_time, ALERT_GRACE_MS);
 }
 

@@ -117,7 +117,7 @@ bool dodge_direction(const combat_target_info& info, vector3* out) {
 // The squad's orders tie the NPC to an object: the candidate must stay within its leash.
 bool attack_within_squad_leash(const npc* n, const vector3& candidate) {
   const npc_ai_info* ai = n->ai_info;
-  const orders_info* orders = ai_get_squad_orders(ai);
+  const orders* orders = ai_get_squad_orders(ai);
   if (!orders || orders->kind != ORDERS_TIED_TO_OBJECT) return true;
   if (n->team == TEAM_VURUREDO && ai_awareness_count(&ai->awareness, AI_AW_ENEMY_LOCATION) > 0) return true;
   object* anchor = object_from_handle(orders->target);

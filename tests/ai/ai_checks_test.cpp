@@ -60,12 +60,12 @@ class ai_checks_test : public awareness_test {
     object_squad* s =
         squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
     if (!s) return nullptr;
-    s->orders = orders_alloc();
     orders_info o;
     o.kind = kind;
+    o.team = 0;
     o.target = target ? target->handle : OBJECT_HANDLE_NONE;
-    o.target_position = target ? target->position : vector3{};
-    orders_set_from_info(s->orders, o);
+    o.position = target ? target->position : n_->position;
+    s->orders = orders_create(o);
     n_->ai_info->squad = s->handle;
     return s;
   }
@@ -95,11 +95,11 @@ TEST_F(ai_checks_test, engagement_range_at_alert_2_on_foot) {
   target->position = n_->position + vector3{0, 0, 59};
   EXPECT_EQ(ai_engage_block_reason(aw(n_), target), 0) << "within 60";
   target->position = n_->position + vector3{0, 0, 61};
-  orders_free(s->orders);
+  orders_free_by_id(s->orders);
   s = give_orders(ORDERS_KIND_DEFEND, escorted);
   ASSERT_NE(s, nullptr);
   EXPECT_NE(ai_engage_block_reason(aw(n_), target), 3) << "a kind-1 squad's target keeps it close";
-  orders_free(s->orders);
+  orders_free_by_id(s->orders);
   squad_tables_clear();
 }
 

@@ -131,12 +131,13 @@ TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
   prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
   object_squad* s = squad_from_object(object_create(w_, class_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
   ASSERT_NE(s, nullptr) << thread_scratch_text();
-  s->orders = orders_alloc();
   orders_info o;
   o.kind = ORDERS_KIND_DEFEND;
+  o.team = 0;
   o.target = guarded->handle;
-  o.target_position = guarded->position;
-  ASSERT_TRUE(orders_set_from_info(s->orders, o));
+  o.position = guarded->position;
+  s->orders = orders_create(o);
+  ASSERT_NE(s->orders, -1);
   npc_ai_info* info = &infos_[0];
   info->squad = s->handle;
   const struct {
@@ -154,7 +155,7 @@ TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
   }
   EXPECT_EQ(ai_guard_facing_index(info), AI_GUARD_FACING_KEEP);
   EXPECT_EQ(ai_guard_time_at_post(info), -1) << "no guard node";
-  orders_free(s->orders);
+  orders_free_by_id(s->orders);
   squad_tables_clear();
 }
 

@@ -64,7 +64,7 @@ class combat_goal_test : public behaviour_bed::armed_test {
     xtbl_close(t);
   }
   void TearDown() override {
-    for (int32_t id : orders_) orders_free(id);
+    for (int32_t id : orders_) orders_free_by_id(id);
     squad_tables_clear();
     ai_activity_services_reset();
     for (npc* n : {soldier_, target_}) {
@@ -97,13 +97,14 @@ class combat_goal_test : public behaviour_bed::armed_test {
     prop_block_free(&squad_block);
     EXPECT_TRUE(piece && s) << thread_scratch_text();
     if (!piece || !s) return nullptr;
-    s->orders = orders_alloc();
-    orders_.push_back(s->orders);
     orders_info o;
     o.kind = ORDERS_KIND_DEFEND;
+    o.team = 0;
     o.target = piece->handle;
-    o.target_position = piece->position;
-    EXPECT_TRUE(orders_set_from_info(s->orders, o));
+    o.position = piece->position;
+    s->orders = orders_create(o);
+    orders_.push_back(s->orders);
+    EXPECT_NE(s->orders, -1);
     squad_add_member(s, soldier_->handle);
     s->leader = soldier_->handle;
     soldier_->ai_info->squad = s->handle;

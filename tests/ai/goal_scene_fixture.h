@@ -158,7 +158,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
     xtbl_close(t);
   }
   void TearDown() override {
-    for (int32_t id : orders_) orders_free(id);
+    for (int32_t id : orders_) orders_free_by_id(id);
     ai_goal_hooks_clear();
     ai_goal_table_release();
     ai_vehicle_status_clear();
@@ -191,13 +191,14 @@ class goal_scene_test : public awareness_testing::awareness_test {
         squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
     EXPECT_NE(s, nullptr) << thread_scratch_text();
     if (!s) return nullptr;
-    s->orders = orders_alloc();
-    orders_.push_back(s->orders);
     orders_info o;
     o.kind = kind;
+    o.team = 0;
     o.target = target ? target->handle : OBJECT_HANDLE_NONE;
-    o.target_position = target ? target->position : p;
-    EXPECT_TRUE(orders_set_from_info(s->orders, o));
+    o.position = target ? target->position : p;
+    s->orders = orders_create(o);
+    orders_.push_back(s->orders);
+    EXPECT_NE(s->orders, -1);
     for (npc* m : members) {
       squad_add_member(s, m->handle);
       m->ai_info->squad = s->handle;

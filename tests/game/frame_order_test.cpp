@@ -30,8 +30,8 @@ const char* const EXPECTED[] = {
     "explosion requests",
     // Among the others: the camera while a cinematic plays.
     "cinematic camera", "ai frame update", "navigation frame update", "navigation repair", "ai sight pairs",
-    // Convoys, the spawn nodes and the squads.
-    "convoys", "spawn nodes", "squads",
+    // Convoys and the spawn nodes (the squads are cared for in the hub's world-state step).
+    "convoys", "spawn nodes",
     // Destruction, with the movers' fades and events.
     "general mover states", "destruction manager", "mover fades and events",
     // The camera.
@@ -104,7 +104,7 @@ constexpr int EXPECTED_COUNT = sizeof EXPECTED / sizeof EXPECTED[0];
 
 // The vehicles' and level objects' passes at the places of the world update they belong to:
 // the doors and door uses after the turrets and before the players, the vehicles around the
-// physics step, the convoys, spawn nodes and squads with the AI's early work, the debris objects beside
+// physics step, the convoys and spawn nodes with the AI's early work, the debris objects beside
 // destruction's debris, the restricted areas and ambushes late in the frame.
 const struct {
   const char* name;
@@ -112,7 +112,6 @@ const struct {
 } PLACES[] = {
     {"convoys", WORLD_PASS_CONVOYS},
     {"spawn nodes", WORLD_PASS_CONVOYS},
-    {"squads", WORLD_PASS_CONVOYS},
     {"gameplay hub", WORLD_PASS_HUB},
     {"vehicle interaction", WORLD_PASS_VEHICLE_INTERACTION},
     {"destruction debris", WORLD_PASS_DEBRIS},

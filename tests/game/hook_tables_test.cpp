@@ -848,7 +848,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(level_area_hooks, map_icon_remove), "the map subsystem"},
     {SLOT(level_area_hooks, voice_line_play), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
-    {SLOT(level_object_hooks, squad_orders_release), "the world state subsystem"},
     {SLOT(level_region_hooks, npc_give_up_pursuit), MISSING("the characters' give-up-pursuit flag")},
     {SLOT(level_region_hooks, spawn_node_switch), IMPLEMENTATION},
     {SLOT(level_region_hooks, vehicle_node_respawn), IMPLEMENTATION},

@@ -27,13 +27,16 @@ constexpr uint32_t NEAR_FRAME = 120;        // the player walks up to the patrol
 constexpr uint32_t STAY_FRAMES = 60;        // and stays 2 s after the squad spawned
 constexpr object_handle NODE = 0x78000020;  // the patrol squad's spawn node
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
-constexpr char BACK[] = "teleport_player 70 10 -130 0";
+// Farther than 300 m from the patrol: the squad upkeep flags it far there. The player goes there
+// at the first frame and again after the squad spawned.
+constexpr char BACK[] = "teleport_player 200 10 -130 0";
 
 constexpr int NOTE_FRAME = 0, NOTE_SQUAD_START = 1, NOTE_VIRTUAL_START = 2, NOTE_TRAVELLED_CM = 3, NOTE_SPAWN_FRAME = 4,
               NOTE_MEMBERS = 5, NOTE_MEMBERS_ON_TEAM = 6, NOTE_SPAWN_EVENT = 7, NOTE_BACK_FRAME = 8,
               NOTE_DESPAWN_FRAME = 9, NOTE_DESPAWN_EVENT = 10, NOTE_MEMBERS_END = 11, NOTE_SAME_SQUAD = 12,
               NOTE_WITH_LEADER = 13, NOTE_AWAY_FROM_LEADER = 14, NOTE_LEADER_CHANGES = 15, NOTE_ICON_KIND = 16,
-              NOTE_ICONS_AT_NEAR = 17, NOTE_MEMBER_ICONS = 18, NOTE_ICON_ON_MEMBER = 19, NOTE_ICON_BACK_ON_SQUAD = 28;
+              NOTE_ICONS_AT_NEAR = 17, NOTE_MEMBER_ICONS = 18, NOTE_ICON_ON_MEMBER = 19, NOTE_ICON_BACK_ON_SQUAD = 28,
+              NOTE_NEAR_AT_SPAWN = 29, NOTE_FAR_AT_DESPAWN = 30, NOTE_ORDERS_LOST = 31;
 // The pools, counted before the run and after it (a pair of notes each).
 constexpr int NOTE_POOLS = 20, POOLS = 4;
 static_assert(NOTE_POOLS + 2 * POOLS <= NOTE_ICON_BACK_ON_SQUAD);
@@ -71,6 +74,7 @@ void count_members(const object_squad* s, int32_t* alive, int32_t* on_team) {
 void observe(float) {
   int32_t* n = g_demo.notes;
   const uint32_t frame = static_cast<uint32_t>(++n[NOTE_FRAME]);
+  if (frame == 1) console_execute(BACK);
   object_squad* s = demo_patrol_squad();
   if (!s) return;
   if (g_squad == OBJECT_HANDLE_NONE) {
@@ -80,6 +84,7 @@ void observe(float) {
     n[NOTE_SAME_SQUAD] = 1;
   }
   if (s->handle != g_squad) n[NOTE_SAME_SQUAD] = 0;
+  if (!orders_from_id(squad_get_orders_id(s))) ++n[NOTE_ORDERS_LOST];
   if (frame < NEAR_FRAME) return;
   const squad_hooks_record& icons = squad_hooks_record_get();
   if (frame == NEAR_FRAME) {
@@ -93,7 +98,10 @@ void observe(float) {
   if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad) n[NOTE_DESPAWN_EVENT] = 1;
   // The squad is the demo's only one; a patrol point reached in the despawn's frame is raised after it.
   if (n[NOTE_BACK_FRAME] > 0 && script_event_count_of(SQUAD_EVENT_DESPAWNED) > 0) n[NOTE_DESPAWN_EVENT] = 1;
-  if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) n[NOTE_SPAWN_FRAME] = frame;
+  if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) {
+    n[NOTE_SPAWN_FRAME] = frame;
+    n[NOTE_NEAR_AT_SPAWN] = (s->squad_flags & (SQUAD_IN_RANGE | SQUAD_OUT_OF_RANGE)) == SQUAD_IN_RANGE;
+  }
   if (n[NOTE_SPAWN_FRAME] == 0) return;
   if (n[NOTE_BACK_FRAME] == 0) {
     // Spawned, the squad stands where its leader stands (the squad passes copy it every frame;
@@ -116,6 +124,7 @@ void observe(float) {
   }
   if (n[NOTE_DESPAWN_FRAME] == 0 && alive == 0 && (s->squad_flags & SQUAD_VIRTUAL)) {
     n[NOTE_DESPAWN_FRAME] = frame;
+    n[NOTE_FAR_AT_DESPAWN] = (s->squad_flags & (SQUAD_IN_RANGE | SQUAD_OUT_OF_RANGE)) == SQUAD_OUT_OF_RANGE;
     g_despawn_position = s->position;
     n[NOTE_ICON_BACK_ON_SQUAD] = icons.last_icon_object == s->handle;
   }
@@ -136,7 +145,8 @@ TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leav
   ASSERT_GT(n[NOTE_SQUAD_START], 0) << "the spawn node made its patrol squad";
   EXPECT_EQ(n[NOTE_VIRTUAL_START], 1) << "out of the player's range the squad starts virtual";
   ASSERT_GT(n[NOTE_SPAWN_FRAME], 0) << "the squad spawned once the player stood near it";
-  EXPECT_LE(n[NOTE_SPAWN_FRAME] - static_cast<int32_t>(NEAR_FRAME), 30) << "within a second";
+  EXPECT_LE(n[NOTE_SPAWN_FRAME] - static_cast<int32_t>(NEAR_FRAME), 66)
+      << "at the next regulation (2 s) and spawn pass";
   EXPECT_EQ(n[NOTE_MEMBERS], 4) << "the definition's four members";
   EXPECT_EQ(n[NOTE_MEMBERS_ON_TEAM], 4) << "each on the squad's team";
   EXPECT_EQ(n[NOTE_SPAWN_EVENT], 1) << "the spawn was announced to the scripts";
@@ -145,8 +155,11 @@ TEST_F(squad_game, the_patrol_squad_spawns_near_the_player_despawns_when_he_leav
   EXPECT_EQ(n[NOTE_ICON_ON_MEMBER], 1);
   ASSERT_GT(n[NOTE_BACK_FRAME], 0);
   ASSERT_GT(n[NOTE_DESPAWN_FRAME], 0) << "the squad despawned once the player left";
-  // The despawn pass runs every 0.5..1.5 s.
-  EXPECT_LE(n[NOTE_DESPAWN_FRAME] - n[NOTE_BACK_FRAME], 60);
+  EXPECT_EQ(n[NOTE_NEAR_AT_SPAWN], 1) << "the squad upkeep flagged it near (bit 1)";
+  // The regulation flags it far within 2 s, the clean-up despawns it within 1.5 s after.
+  EXPECT_LE(n[NOTE_DESPAWN_FRAME] - n[NOTE_BACK_FRAME], 105);
+  EXPECT_EQ(n[NOTE_FAR_AT_DESPAWN], 1) << "and far (bit 2) once the player left";
+  EXPECT_EQ(n[NOTE_ORDERS_LOST], 0) << "its orders id resolves while the squad lives";
   EXPECT_EQ(n[NOTE_DESPAWN_EVENT], 1) << "the despawn was announced to the scripts";
   EXPECT_EQ(n[NOTE_ICON_BACK_ON_SQUAD], 1) << "virtual again, the squad shows the icon itself";
   EXPECT_EQ(n[NOTE_MEMBERS_END], 0);

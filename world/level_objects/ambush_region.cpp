@@ -178,20 +178,19 @@ bool friendly(int team_a, int team_b) {
 
 // The squad's orders aimed at the target, kind 2, unless they already are.
 void order_attack(object_squad* s, const object* target, int team) {
-  const orders_info* current = orders_get(squad_orders_id(s));
+  const orders* current = orders_from_id(squad_orders_id(s));
   if (current && current->kind == ORDERS_KIND_ATTACK && current->target == target->handle) return;
-  const int32_t id = orders_alloc();
   orders_info info;
   info.kind = ORDERS_KIND_ATTACK;
   info.target = target->handle;
-  info.target_position = target->position;
+  info.position = target->position;
   info.team = team;
-  if (id < 0 || !orders_set_from_info(id, info)) {
-    orders_free(id);
+  const int32_t id = orders_create(info);
+  if (id == -1) {
     s->override_orders = -1;
     return;
   }
-  if (s->override_orders >= 0) orders_free(s->override_orders);
+  orders_free_by_id(s->override_orders);
   s->override_orders = id;
   squad_reset_member_orders(s);
 }

@@ -562,7 +562,7 @@ bool object_convoy::serialize_prop_block(prop_block* block, bool read) {
 
 void object_convoy::detach_all() {
   level_area_hooks_get().map_icon_remove(handle);
-  squad_orders_release_for_object(handle);
+  orders_drop_target(handle);
   world& w = world_main();
   for (convoy_member& m : members) {
     object_squad* s = member_squad(m);
@@ -764,8 +764,8 @@ void convoy_member_left(object_handle squad, object_convoy* c) {
     m.flags |= CONVOY_MEMBER_LEFT;
     object_squad* s = member_squad(m);
     const int32_t orders = squad_orders_id(s);
-    if (orders >= 0) {
-      orders_free(orders);
+    if (orders != -1) {
+      orders_free_by_id(orders);
       if (s->override_orders == orders) s->override_orders = -1;
       if (s->orders == orders) s->orders = -1;
     } else {

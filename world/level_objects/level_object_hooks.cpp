@@ -8,10 +8,8 @@ bool no_hit(const vector3&, const vector3&, vector3*) { return false; }
 // MINIMAL: the destruction subsystem does not keep a mover's initial strength yet: every mover
 // reads as intact.
 float intact(object*) { return 0.0f; }
-// MINIMAL: squads and their orders are not built: nothing refers to a patrol.
-void no_orders(object_handle) {}
 
-constexpr level_object_hooks DEFAULT_HOOKS = {no_hit, intact, no_orders};
+constexpr level_object_hooks DEFAULT_HOOKS = {no_hit, intact};
 level_object_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

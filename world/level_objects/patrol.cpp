@@ -6,6 +6,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
 #include "world/level_objects/navpoint.h"
+#include "world/level_objects/orders.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
@@ -148,7 +149,7 @@ bool patrol_block_read(const prop_block* block, object_handle* start, uint32_t* 
 }
 
 void object_patrol::detach_all() {
-  level_object_hooks_get().squad_orders_release(handle);
+  orders_drop_target(handle);
   object::detach_all();
 }
 

@@ -37,13 +37,6 @@ string_pool& strings() {
   return g_strings;
 }
 
-orders_info g_orders[SQUAD_ORDERS_MAX];
-bool g_orders_used[SQUAD_ORDERS_MAX] = {};
-
-// The squad passes' timers.
-timestamp g_spawn_timer;
-timestamp g_despawn_timer;
-
 bool load_groups_file(const char* folder) {
   char path[512];
   snprintf(path, sizeof path, "%s%s", folder, "spawn_vehicle_groups.xtbl");
@@ -53,13 +46,6 @@ bool load_groups_file(const char* folder) {
   const int taken = spawn_vehicle_groups_load_from(table);
   xtbl_close(table);
   return taken >= 0;
-}
-
-float distance_squared_to_player(const vector3& p) {
-  const object* player = object_from_handle(local_player_handle());
-  if (!player) return INFINITY;
-  const vector3 d = player->position - p;
-  return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 }  // namespace
@@ -109,48 +95,6 @@ int spawn_vehicle_group_index(const spawn_vehicle_group* g) {
 
 const spawn_vehicle_group* spawn_vehicle_group_at(int index) {
   return index >= 0 && index < g_group_count ? &g_groups[index] : nullptr;
-}
-
-// ---- orders ----
-
-int32_t orders_alloc() {
-  for (int i = 0; i < SQUAD_ORDERS_MAX; ++i)
-    if (!g_orders_used[i]) {
-      g_orders_used[i] = true;
-      g_orders[i] = orders_info{};
-      return i;
-    }
-  return -1;
-}
-
-bool orders_set_from_info(int32_t id, const orders_info& info) {
-  if (id < 0 || id >= SQUAD_ORDERS_MAX || !g_orders_used[id] || info.kind < 0 || info.kind > 31) return false;
-  g_orders[id] = info;
-  return true;
-}
-
-void orders_free(int32_t id) {
-  if (id >= 0 && id < SQUAD_ORDERS_MAX) g_orders_used[id] = false;
-}
-
-const orders_info* orders_get(int32_t id) {
-  return id >= 0 && id < SQUAD_ORDERS_MAX && g_orders_used[id] ? &g_orders[id] : nullptr;
-}
-
-int orders_used() {
-  int used = 0;
-  for (bool u : g_orders_used) used += u;
-  return used;
-}
-
-void squad_orders_release_for_object(object_handle referred) {
-  squads_each([&](object_squad* s) {
-    const orders_info* current = orders_get(s->override_orders);
-    if (current && current->target == referred) {
-      orders_free(s->override_orders);
-      s->override_orders = -1;
-    }
-  });
 }
 
 // ---- squad spawn requests ----
@@ -272,53 +216,13 @@ int squad_spawn_request_run(squad_spawn_info* info) {
   info->vehicle = s->vehicle;
   info->orders_id = -1;
   if (info->orders.kind >= 0) {
-    const int32_t id = orders_alloc();
-    if (id >= 0 && orders_set_from_info(id, info->orders)) {
+    const int32_t id = orders_create(info->orders);
+    if (id != -1) {
       s->orders = id;
       info->orders_id = id;
-    } else {
-      orders_free(id);
     }
   }
   return 0;
-}
-
-// ---- the squad passes ----
-
-void squad_passes_reset() {
-  g_spawn_timer = timestamp{};
-  g_despawn_timer = timestamp{};
-}
-
-void squad_passes_run(float frame_seconds) {
-  // The population range: bit 1 within 150 m of the player, bit 2 outside.
-  const float range_sq = POPULATION_RANGE * POPULATION_RANGE;
-  squads_each([&](object_squad* s) {
-    const bool in = distance_squared_to_player(s->position) <= range_sq;
-    s->squad_flags &= ~(SQUAD_IN_RANGE | SQUAD_OUT_OF_RANGE);
-    s->squad_flags |= in ? SQUAD_IN_RANGE : SQUAD_OUT_OF_RANGE;
-  });
-  if (!timestamp_valid(g_spawn_timer) || timestamp_elapsed(g_spawn_timer)) {
-    timestamp_set_random(g_spawn_timer, SQUAD_SPAWN_PASS_MIN_MS, SQUAD_SPAWN_PASS_MAX_MS);
-    bool spawned = false;
-    squads_each([&](object_squad* s) {
-      if (!spawned && squad_should_spawn(s) && squad_spawn(s, false, 0)) spawned = true;
-    });
-  }
-  if (!timestamp_valid(g_despawn_timer) || timestamp_elapsed(g_despawn_timer)) {
-    timestamp_set_random(g_despawn_timer, SQUAD_DESPAWN_PASS_MIN_MS, SQUAD_DESPAWN_PASS_MAX_MS);
-    squads_each([&](object_squad* s) {
-      if (squad_should_despawn(s)) squad_despawn_members(s);
-    });
-  }
-  if (frame_seconds <= 0.0f) return;
-  squads_each([&](object_squad* s) {
-    if (s->is_being_destroyed()) return;
-    if (s->squad_flags & SQUAD_VIRTUAL)
-      squad_virtual_update(s, frame_seconds);
-    else
-      squad_sync_to_leader(s);
-  });
 }
 
 // ---- the alert level ----

@@ -1,19 +1,19 @@
 #pragma once
 // The population's services that the squads, convoys and ambushes use: spawn vehicle groups,
-// orders, squad spawn requests, character and vehicle spawn requests, the alert level and the
-// squad passes. The spawn reservation groups are the population's (through level_area_hooks).
+// orders, squad spawn requests, character and vehicle spawn requests, and the alert level. The spawn reservation groups
+// are the population's (through level_area_hooks).
 //
 // MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
-// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); orders are a small pool;
-// a character spawn request creates npcs of the chosen characters at once; the alert level stays
-// 0; the squad passes run on the player's distance alone. A character spawn group is one character
-// of the character table (its name); a vehicle spawn group holds one vehicle type.
+// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); a character spawn request creates npcs of the
+// chosen characters at once; the alert level stays 0. A character spawn group is one character of the character table
+// (its name); a vehicle spawn group holds one vehicle type.
 
 #include <cstdint>
 
 #include "base/matrix.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "world/level_objects/orders.h"
 #include "world/object.h"
 
 struct xml_node;
@@ -21,31 +21,8 @@ struct squad_definition;
 class object_squad;
 
 constexpr int SPAWN_VEHICLE_GROUPS_MAX = 32;
-constexpr int SQUAD_ORDERS_MAX = 128;
 
-// Orders kinds.
-constexpr int ORDERS_KIND_DEFAULT = 0;
-constexpr int ORDERS_KIND_DEFEND = 1;
-constexpr int ORDERS_KIND_ATTACK = 2;
-constexpr int ORDERS_KIND_PATROL = 3;
-constexpr int ORDERS_KIND_CONVOY = 5;
-constexpr int ORDERS_KIND_COURIER = 6;
-constexpr int ORDERS_KIND_FOLLOW = 7;
-constexpr int ORDERS_KIND_FODDER = 9;
-constexpr int ORDERS_KIND_TERRORIZE = 10;
-constexpr int ORDERS_KIND_WAIT = 11;
-constexpr int ORDERS_KIND_ROADBLOCK = 12;
-constexpr int ORDERS_KIND_TRAPPED = 13;
-constexpr int ORDERS_KIND_TRAPPED_JAIL = 14;
-constexpr int ORDERS_KIND_DRIVE_BY = 15;
-constexpr int ORDERS_KIND_TIED_UP = 18;
-constexpr uint32_t ORDERS_FLAG_NO_ICON = 0x1;
-
-// The squad passes' timings (ms) and the population range.
-constexpr int32_t SQUAD_SPAWN_PASS_MIN_MS = 60;
-constexpr int32_t SQUAD_SPAWN_PASS_MAX_MS = 100;
-constexpr int32_t SQUAD_DESPAWN_PASS_MIN_MS = 500;
-constexpr int32_t SQUAD_DESPAWN_PASS_MAX_MS = 1500;
+// The range within which a mission's clean-up spawns the squads near the player.
 constexpr float POPULATION_RANGE = 150.0f;
 
 struct spawn_vehicle_group {
@@ -62,25 +39,6 @@ const spawn_vehicle_group* spawn_vehicle_group_find(const char* name);
 // A group's index in the list (what "vehicle_ref" carries), -1 for none; and back.
 int spawn_vehicle_group_index(const spawn_vehicle_group* g);
 const spawn_vehicle_group* spawn_vehicle_group_at(int index);
-
-// One orders record: kind, target (position and handle), team, flags (bit 0: no icon).
-struct orders_info {
-  int32_t kind = -1;
-  vector3 target_position;
-  object_handle target = OBJECT_HANDLE_NONE;
-  int32_t team = -1;
-  uint32_t flags = 0;
-};
-// A free orders record's id, -1 when the pool is full.
-int32_t orders_alloc();
-// Fills the record; false (the record untouched) for an id that names no live record or a kind
-// outside 0..31.
-bool orders_set_from_info(int32_t id, const orders_info& info);
-void orders_free(int32_t id);
-const orders_info* orders_get(int32_t id);
-int orders_used();
-// Releases every squad order aimed at the object.
-void squad_orders_release_for_object(object_handle referred);
 
 // Spawns a squad of the definition with a vehicle of the group at the transform, owned by `owner`,
 // with its map icon kind (-1 none); null with a reason when it cannot.
@@ -172,11 +130,6 @@ struct squad_spawn_info {
 // Spawns the request's squad (virtual, at the position) with its orders; 0 done, 1 resources not
 // ready, 2 refused (with a reason).
 int squad_spawn_request_run(squad_spawn_info* info);
-
-// The squad passes (Part of the population): spawn every 60..100 ms (one squad at most), despawn
-// every 500..1500 ms, travel every frame. They keep the population range bits first.
-void squad_passes_run(float frame_seconds);
-void squad_passes_reset();
 
 // The world's alert level.
 int alert_level();

@@ -496,17 +496,13 @@ bool roadblock_order_squads(object_roadblock_node* node, object* player) {
     object_squad* s = squad_from_handle(r.squad);
     r.vehicle = s ? s->vehicle : OBJECT_HANDLE_NONE;
     if (!(r.flags & ROADBLOCK_SQUAD_ALLOW_PURSUIT) || !s) continue;
-    const int32_t id = orders_alloc();
-    if (id < 0) continue;
     orders_info info;
     info.kind = ORDERS_KIND_ATTACK;
-    info.target_position = player->position;
+    info.position = player->position;
     info.target = player->handle;
     info.team = squad_team(s);
-    if (!orders_set_from_info(id, info)) {
-      orders_free(id);
-      continue;
-    }
+    const int32_t id = orders_create(info);
+    if (id == -1) continue;
     s->override_orders = id;
     squad_reset_member_orders(s);
   }

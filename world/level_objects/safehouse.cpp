@@ -185,7 +185,7 @@ bool unfriendly(int32_t team, int32_t player_team) {
 // A squad of an unfriendly team goes when it attacks the player, or when it has released kinds of
 // orders (or none) and a living member stands within 80 m of the safehouse.
 bool squad_released_by(object_squad* squad, const object_safehouse* s, object_handle player) {
-  const orders_info* orders = squad_get_orders(squad);
+  const orders* orders = squad_get_orders(squad);
   const int kind = orders ? orders->kind : -1;
   if (kind == ORDERS_KIND_ATTACK && orders->target == player) return true;
   if (kind >= 0 && (kind > 31 || !(RELEASED_ORDERS_KINDS & (1u << kind)))) return false;

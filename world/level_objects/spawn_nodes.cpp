@@ -437,10 +437,9 @@ bool squad_node_orders(const object_squad_spawn_node* node, orders_info* out, ui
   }
   out->kind = kind;
   out->target = target->handle;
-  out->target_position = at;
+  out->position = at;
   out->team = squad_spawn_node_team(node);
-  // MINIMAL: the orders' flag bytes (the fodder byte of kind 9 among them) are the population's;
-  // the stand-in orders carry none.
+  // The node's squads stay with their icon when emptied (flags bit 0 clear).
   out->flags = 0;
   if (kind == ORDERS_KIND_TIED_UP) *request_flags |= ORDERS_REQUEST_TIED_UP;
   return true;
@@ -919,7 +918,7 @@ void object_squad_spawn_node::on_destroy() {
   if (object_squad* s = squad_from_handle(squad))
     if ((s->squad_flags & SQUAD_VIRTUAL) && !s->is_being_destroyed()) squad_destroy(s);
   squad = OBJECT_HANDLE_NONE;
-  orders_free(orders);
+  orders_free_by_id(orders);
   orders = -1;
 }
 
@@ -985,7 +984,7 @@ object_handle squad_spawn_node_spawn(object_squad_spawn_node* node, int32_t reas
   s->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
   node->squad = s->handle;
   if (s->vehicle != OBJECT_HANDLE_NONE) node->last_vehicle = s->vehicle;
-  orders_free(node->orders == info.orders_id ? -1 : node->orders);
+  orders_free_by_id(node->orders == info.orders_id ? -1 : node->orders);
   node->orders = info.orders_id;
   return node->squad;
 }

@@ -87,7 +87,6 @@ constexpr int32_t SPAWN_PASS_FIRST_MS = 1000;
 constexpr int32_t SPAWN_PASS_MIN_MS = 250;
 constexpr int32_t SPAWN_PASS_MAX_MS = 500;
 constexpr int SQUAD_NODE_CHILDREN_MAX = 256;
-constexpr int ORDERS_KIND_MAX = 18;
 constexpr int TEAMS_MAX = 4;
 
 // What every node shares: the flag word and the two probabilities (each 0..1).

@@ -70,8 +70,8 @@ void remove_icon_of(const object_squad* s, object_handle on) {
 }
 
 void drop_both_orders(object_squad* s) {
-  orders_free(s->orders);
-  orders_free(s->override_orders);
+  orders_free_by_id(s->orders);
+  orders_free_by_id(s->override_orders);
   s->orders = s->override_orders = -1;
 }
 
@@ -178,7 +178,7 @@ bool object_squad::serialize_prop_block(prop_block* block, bool read) {
     squad_flags |= SQUAD_NODE_HIGH_TAG;
   if (mission_running() && (squad_flags & (SQUAD_NODE_HIGH_TAG | SQUAD_NO_NODE))) squad_flags |= SQUAD_MISSION;
   // 5. The default orders, when they name a live record.
-  orders = orders_get(b.orders) ? b.orders : -1;
+  orders = orders_from_id(b.orders) ? b.orders : -1;
   // 6. The spawn words.
   memcpy(npc_flags, b.npc_flags, sizeof npc_flags);
   memcpy(human_flags, b.human_flags, sizeof human_flags);
@@ -219,23 +219,23 @@ void object_squad::on_destroy() {
 
 // ---- queries ----
 
-const orders_info* squad_orders_record(const object_squad* s) {
+const orders* squad_orders_record(const object_squad* s) {
   if (!s) return nullptr;
-  if (const orders_info* o = orders_get(s->override_orders)) return o;
-  return orders_get(s->orders);
+  if (const orders* o = orders_from_id(s->override_orders)) return o;
+  return orders_from_id(s->orders);
 }
 
 // The stand-in orders pool has no ids apart from slots: the re-check is the record itself.
-const orders_info* squad_get_orders(const object_squad* s) { return squad_orders_record(s); }
+const orders* squad_get_orders(const object_squad* s) { return squad_orders_record(s); }
 
 int32_t squad_get_orders_id(const object_squad* s) {
   if (!s) return -1;
-  if (orders_get(s->override_orders)) return s->override_orders;
-  return orders_get(s->orders) ? s->orders : -1;
+  if (orders_from_id(s->override_orders)) return s->override_orders;
+  return orders_from_id(s->orders) ? s->orders : -1;
 }
 
 int32_t squad_orders_kind(const object_squad* s) {
-  const orders_info* o = squad_get_orders(s);
+  const orders* o = squad_get_orders(s);
   return o ? o->kind : -1;
 }
 
@@ -282,20 +282,20 @@ object_handle squad_get_owning_player(const object_squad* s) {
 }
 
 object* squad_get_patrol(const object_squad* s) {
-  const orders_info* o = squad_get_orders(s);
+  const orders* o = squad_get_orders(s);
   object* target = o && o->kind == ORDERS_KIND_PATROL ? object_from_handle(o->target) : nullptr;
   return target && target->type == PATROL_TYPE ? target : nullptr;
 }
 
 object* squad_get_convoy(const object_squad* s) {
-  const orders_info* o = squad_get_orders(s);
+  const orders* o = squad_get_orders(s);
   object* target = o && o->kind == ORDERS_KIND_CONVOY ? object_from_handle(o->target) : nullptr;
   return target && target->type == CONVOY_TYPE ? target : nullptr;
 }
 
 bool squad_accepts_orders(object_squad* s) {
   if (!s || (s->squad_flags & (SQUAD_NO_REASSIGNMENT | SQUAD_NODE_HIGH_TAG)) || s->is_dead()) return false;
-  const orders_info* o = squad_get_orders(s);
+  const orders* o = squad_get_orders(s);
   if (!o) return true;
   // MINIMAL: patrols carry no suspended flag yet: patrol orders are accepted.
   return o->kind != ORDERS_KIND_ATTACK;
@@ -368,9 +368,9 @@ void squad_remove_member(object_squad* s, object_handle character) {
   }
   // The last member is gone: the override goes; fodder may come back; orders that show an icon
   // keep the squad.
-  orders_free(s->override_orders);
+  orders_free_by_id(s->override_orders);
   s->override_orders = -1;
-  const orders_info* o = squad_get_orders(s);
+  const orders* o = squad_get_orders(s);
   if (o && o->kind == ORDERS_KIND_FODDER) s->squad_flags |= SQUAD_VIRTUAL;
   if (o && !(o->flags & ORDERS_FLAG_NO_ICON)) {
     squad_show_icon(s, s->handle);
@@ -415,18 +415,18 @@ void squad_reset_member_orders(object_squad* s) {
 }
 
 void squad_set_default_orders(object_squad* s, int32_t id) {
-  if (!s || id == s->orders || id == -1 || !orders_get(id)) return;
+  if (!s || id == s->orders || id == -1 || !orders_from_id(id)) return;
   s->orders = id;
-  orders_free(s->override_orders);
+  orders_free_by_id(s->override_orders);
   s->override_orders = -1;
   squad_reset_member_orders(s);
 }
 
 bool squad_set_override_orders(object_squad* s, int32_t* old_id, int32_t id, bool replace) {
-  if (!s || !orders_get(id)) return false;
+  if (!s || !orders_from_id(id)) return false;
   if (old_id) *old_id = s->override_orders;
   if (replace) {
-    if (s->orders != id) orders_free(s->orders);
+    if (s->orders != id) orders_free_by_id(s->orders);
     s->orders = id;
     s->override_orders = -1;
   } else {
@@ -437,7 +437,7 @@ bool squad_set_override_orders(object_squad* s, int32_t* old_id, int32_t id, boo
 }
 
 bool squad_clear_override_orders(object_squad* s, int32_t* old_id) {
-  if (!s || !(s->squad_flags & SQUAD_PLAYER_ALLY) || !orders_get(s->override_orders)) return false;
+  if (!s || !(s->squad_flags & SQUAD_PLAYER_ALLY) || !orders_from_id(s->override_orders)) return false;
   if (old_id) *old_id = s->override_orders;
   s->override_orders = -1;
   squad_reset_member_orders(s);
@@ -456,8 +456,8 @@ void squad_drop_orders(object_squad* s, int32_t id) {
 
 void squad_validate_orders(object_squad* s) {
   if (!s) return;
-  if (!orders_get(s->orders)) s->orders = -1;
-  if (!orders_get(s->override_orders)) s->override_orders = -1;
+  if (!orders_from_id(s->orders)) s->orders = -1;
+  if (!orders_from_id(s->override_orders)) s->override_orders = -1;
   if (s->orders == -1 && s->override_orders == -1) squad_release_members(s, 0, OBJECT_HANDLE_NONE, false);
 }
 

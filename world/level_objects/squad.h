@@ -138,8 +138,8 @@ bool squad_members_despawned(const object_squad* s);
 bool squad_is_dead(const object_squad* s);
 
 // ---- queries ----
-const orders_info* squad_get_orders(const object_squad* s);
-const orders_info* squad_orders_record(const object_squad* s);
+const orders* squad_get_orders(const object_squad* s);
+const orders* squad_orders_record(const object_squad* s);
 int32_t squad_get_orders_id(const object_squad* s);
 int32_t squad_orders_kind(const object_squad* s);  // -1 without orders
 int32_t squad_get_team(const object_squad* s);

@@ -54,7 +54,7 @@ bool facing(const vector3& d, matrix33* out) {
   return true;
 }
 
-const orders_info* orders_of(const object_squad* s) { return squad_get_orders(s); }
+const orders* orders_of(const object_squad* s) { return squad_get_orders(s); }
 
 object* spawn_node_of(const object_squad* s) {
   object* node = object_from_handle(s->node_handle);
@@ -62,8 +62,8 @@ object* spawn_node_of(const object_squad* s) {
 }
 
 int move_straight(object_squad* s, float dt) {
-  const orders_info* o = orders_of(s);
-  return o ? squad_move_toward(s, o->target_position, ARRIVE_RADIUS, false, 0.0f, dt) : SQUAD_MOVE_FAILED;
+  const orders* o = orders_of(s);
+  return o ? squad_move_toward(s, o->position, ARRIVE_RADIUS, false, 0.0f, dt) : SQUAD_MOVE_FAILED;
 }
 
 void move_to_spawn_node(object_squad* s, float dt) {
@@ -71,11 +71,11 @@ void move_to_spawn_node(object_squad* s, float dt) {
 }
 
 void move_by_road(object_squad* s, float dt) {
-  const orders_info* o = orders_of(s);
+  const orders* o = orders_of(s);
   if (!o) return;
   if (s->road_path_count == 0) {
-    if (distance_squared(s->position, o->target_position) <= ARRIVE_RADIUS * ARRIVE_RADIUS ||
-        !squad_object_hooks_get().road_route(s->position, o->target_position, s->road_path, SQUAD_ROAD_PATH_MAX,
+    if (distance_squared(s->position, o->position) <= ARRIVE_RADIUS * ARRIVE_RADIUS ||
+        !squad_object_hooks_get().road_route(s->position, o->position, s->road_path, SQUAD_ROAD_PATH_MAX,
                                              &s->road_path_count)) {
       s->road_path_count = 0;
       move_straight(s, dt);
@@ -108,7 +108,7 @@ void move_home(object_squad* s, float dt) {
 }
 
 void move_along_patrol(object_squad* s, float dt) {
-  const orders_info* o = orders_of(s);
+  const orders* o = orders_of(s);
   const object_patrol* patrol = o ? patrol_from_handle(o->target) : nullptr;
   // MINIMAL: patrols carry no suspended flag and no vehicle rail runs.
   if (!patrol) return;
@@ -137,7 +137,7 @@ void move_along_patrol(object_squad* s, float dt) {
 }
 
 void move_with_convoy(object_squad* s, float dt) {
-  const orders_info* o = orders_of(s);
+  const orders* o = orders_of(s);
   object_convoy* c = o ? convoy_from_handle(o->target) : nullptr;
   if (!c || convoy_find_by_squad(s->handle) != c) return;
   // MINIMAL: the convoy route records of the squad behaviours are not built: every squad of the
@@ -209,7 +209,7 @@ int squad_move_toward(object_squad* s, const vector3& point, float arrival_radiu
 void squad_place_ahead_of_player(object_squad* s, float dt) {
   if (!(s->npc_flags[2] & 0x1u)) return;
   const object* pl = player();
-  const orders_info* o = orders_of(s);
+  const orders* o = orders_of(s);
   if (!pl || (s->npc_flags[2] & 0x2u)) {
     const object* target = o ? object_from_handle(o->target) : nullptr;
     if (!target) return;
@@ -233,7 +233,7 @@ void squad_place_ahead_of_player(object_squad* s, float dt) {
 
 void squad_virtual_update(object_squad* s, float frame_seconds) {
   s->velocity = vector3{0.0f, 0.0f, 0.0f};
-  const orders_info* o = orders_of(s);
+  const orders* o = orders_of(s);
   if (!o || (s->squad_flags & SQUAD_NOT_PLACED) || (s->npc_flags[0] & (1u << 29))) return;
   if (squad_should_spawn(s)) return;
   const int32_t kind = o->kind;
@@ -271,7 +271,7 @@ bool squad_should_spawn(object_squad* s) {
   // MINIMAL: the active flags of spawn nodes and their parents are not kept: they count as active.
   if (!(s->squad_flags & SQUAD_AIR) && !(s->squad_flags & (SQUAD_IN_RANGE | SQUAD_SPAWN_DEMANDED))) return false;
   if (!zone_is_loaded_at(&world_main(), s->position)) return false;
-  const orders_info* o = orders_of(s);
+  const orders* o = orders_of(s);
   if (o && o->kind == ORDERS_KIND_FODDER) {
     if (!(s->npc_flags[2] & 0x1u)) return false;
     if (timestamp_valid(s->retry_time) && timestamp_time_since(s->retry_time) < SQUAD_FODDER_RETRY_MS) return false;

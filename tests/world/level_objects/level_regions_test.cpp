@@ -100,7 +100,7 @@ class level_regions_test : public road_world {
     squad_object_hooks_reset();
     road_world::TearDown();
     squad_tables_clear();
-    for (int i = 0; i < SQUAD_ORDERS_MAX; ++i) orders_free(i);
+    orders_world_reset();
   }
 
   // A registered human outside the world's object table; the player also becomes the local player
@@ -378,11 +378,13 @@ TEST_F(level_regions_test, entering_releases_hostile_squads_and_every_unfriendly
     probe_object* member = probe(at, zone_);
     g_member_alive[member->handle] = true;
     squad_add_member(sq, member->handle);
-    const int32_t id = orders_alloc();
     orders_info info;
     info.kind = kind;
+    info.team = 0;
+    info.position = at;
     info.target = target;
-    EXPECT_TRUE(orders_set_from_info(id, info));
+    const int32_t id = orders_create(info);
+    EXPECT_NE(id, -1);
     squad_set_default_orders(sq, id);
     return sq;
   };

@@ -286,7 +286,7 @@ TEST_F(roadblock_test, squads_get_their_default_orders_and_are_sent_after_the_pl
   ASSERT_TRUE(n->roadblock_flags & ROADBLOCK_SQUADS_ORDERED);
   object_squad* pursuer = squad_from_handle(n->spawned_squads[0].squad);
   ASSERT_NE(pursuer, nullptr);
-  const orders_info* orders = orders_get(pursuer->override_orders);
+  const orders* orders = orders_from_id(pursuer->override_orders);
   ASSERT_NE(orders, nullptr);
   EXPECT_EQ(orders->kind, ORDERS_KIND_ATTACK);
   EXPECT_EQ(orders->target, player->handle);

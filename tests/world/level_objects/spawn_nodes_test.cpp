@@ -123,7 +123,7 @@ class spawn_nodes_test : public road_world {
     clock_hour = 12;
     road_world::TearDown();
     squad_tables_clear();
-    for (int i = 0; i < SQUAD_ORDERS_MAX; ++i) orders_free(i);
+    orders_world_reset();
   }
 
   // A node of the class at an offset from the centre, low-tag (a zone-file handle) or high-tag (a

@@ -102,7 +102,7 @@ class squad_test : public road_world {
     level_area_hooks_reset();
     road_world::TearDown();
     squad_tables_clear();
-    for (int i = 0; i < SQUAD_ORDERS_MAX; ++i) orders_free(i);
+    orders_world_reset();
   }
 
   // A squad read from a block at the point; `edit` adds properties.
@@ -118,12 +118,14 @@ class squad_test : public road_world {
   }
 
   static int32_t orders(int kind, vector3 at, object_handle target = OBJECT_HANDLE_NONE) {
-    const int32_t id = orders_alloc();
     orders_info info;
     info.kind = kind;
-    info.target_position = at;
+    info.team = 0;
+    // Orders are never placed at the zero vector: the origin becomes a point 1 cm beside it.
+    info.position = at.x == 0.0f && at.y == 0.0f && at.z == 0.0f ? vector3{0.0f, 0.0f, 0.01f} : at;
     info.target = target;
-    EXPECT_TRUE(orders_set_from_info(id, info));
+    const int32_t id = orders_create(info);
+    EXPECT_NE(id, -1);
     return id;
   }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "ai/civilian/civilian_rows.h"
 #include "ai/combat/attack_action.h"
 
 namespace {
@@ -47,10 +48,16 @@ const behaviour_row* find(const char* class_name) {
 void ai_behaviour_rows_enable(bool on) { g_enabled = on; }
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {
-  const behaviour_row* row = g_enabled ? find(class_name) : nullptr;
-  return row ? row->make() : nullptr;
+  if (!g_enabled) return nullptr;
+  const behaviour_row* row = find(class_name);
+  return row ? row->make() : ai_civilian_row_construct(class_name);
 }
 
-bool ai_behaviour_row_owned(const char* class_name) { return find(class_name) != nullptr; }
+bool ai_behaviour_row_owned(const char* class_name) {
+  return find(class_name) != nullptr || ai_civilian_row_owned(class_name);
+}
 
-void ai_behaviour_rows_release() { built().attack.reset(); }
+void ai_behaviour_rows_release() {
+  built().attack.reset();
+  ai_civilian_rows_release();
+}

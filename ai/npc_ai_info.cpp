@@ -185,6 +185,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->behaviour = ai_behaviour_record{};
   info->goal_memory = ai_goal_memory{};
   info->combat = ai_combat_state{};
+  info->flee = ai_flee_state{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 

@@ -83,7 +83,6 @@ constexpr int32_t ATTACHED_MARK = 0x40;
 constexpr int FLEE_BITS[] = {107, 119, 120, 121, 122, 123};  // the flight goes on
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
-bool timer_reached(const timestamp& t) { return timestamp_valid(t) && timestamp_elapsed(t); }
 bool rides(const npc* n) { return n->vehicle_handle != OBJECT_HANDLE_NONE; }
 bool civilian(const npc* n) { return n->team == TEAM_CIVILIAN; }
 bool heavy(object* o) { return o && (ai_vehicle_is_walker(o) || vehicle_is_heavy(o)); }
@@ -147,7 +146,7 @@ int recheck_passing_danger(npc* n) {
   npc_ai_info* info = n->ai_info;
   object* danger = current_target(n);
   if (!danger) return AI_STATUS_DONE;
-  if (!timer_reached(info->combat.action_time)) return AI_STATUS_RUNNING;
+  if (!ai_timer_elapsed(info->combat.action_time)) return AI_STATUS_RUNNING;
   timestamp_set_random(info->combat.action_time, REACTION_CHECK_MIN_MS, REACTION_CHECK_MAX_MS);
   if (!danger_passed(n, danger)) return AI_STATUS_RUNNING;
   ai_awareness_forget_object(&info->awareness, danger, AI_AW_HAZARD);
@@ -270,7 +269,7 @@ bool ai_run_around_step(npc* n) {
     sharp = true;
     if (!timestamp_valid(t) || timestamp_time_left(t) > RUN_AROUND_SHARP_MS) timestamp_set(t, RUN_AROUND_SHARP_MS);
   }
-  if (!timer_reached(t)) return false;
+  if (!ai_timer_elapsed(t)) return false;
   timestamp_set_random(t, RUN_AROUND_MIN_MS, RUN_AROUND_MAX_MS);
   float heading = 0.0f;
   if (sharp)
@@ -521,7 +520,7 @@ bool on_fire_after_burn(npc* n) {
     timestamp_set_random(info->combat.action_time, FIRE_AFTER_MIN_MS, FIRE_AFTER_MAX_MS);
     return true;
   }
-  if (info->flee.step_counter == 1 && timer_reached(info->combat.action_time)) {
+  if (info->flee.step_counter == 1 && ai_timer_elapsed(info->combat.action_time)) {
     ai_get_up_and_restore(n);
     info->flee.step_counter = 2;
   }
@@ -542,7 +541,7 @@ int on_fire_roll_action::update(npc* n) {
   npc_ai_info* info = info_of(n);
   if (!info) return AI_STATUS_FAILED;
   if (!on_fire_after_burn(n)) return AI_STATUS_RUNNING;
-  if (timer_reached(info->combat.action_time) && n->crouch_state != STANCE_PRONE && info->flee.step_counter == 0) {
+  if (ai_timer_elapsed(info->combat.action_time) && n->crouch_state != STANCE_PRONE && info->flee.step_counter == 0) {
     ai_stop_moving(info);
     set_stance(n, STANCE_PRONE);
     human_anim_play_action(n, "stand go prone", HUMAN_GROUP_HELD_ACTION);
@@ -646,7 +645,8 @@ int cower_incoming_action::update(npc* n) {
   if (!info) return AI_STATUS_FAILED;
   if (!human_anim_action_running(n, TRANSITION_SLOT_COWER_INCOMING)) lock_plan(info, false);
   if (!current_target(n)) return AI_STATUS_DONE;
-  if (info->flee.step_counter == 1) return timer_reached(info->combat.action_time) ? AI_STATUS_DONE : AI_STATUS_RUNNING;
+  if (info->flee.step_counter == 1)
+    return ai_timer_elapsed(info->combat.action_time) ? AI_STATUS_DONE : AI_STATUS_RUNNING;
   if (recheck_passing_danger(n) == AI_STATUS_DONE) info->flee.step_counter = 1;
   return AI_STATUS_RUNNING;
 }

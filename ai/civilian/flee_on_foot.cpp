@@ -77,8 +77,6 @@ constexpr uint8_t BLOCK_REASON_FAILED_PATH = 2;
 const ai_awareness_filter HEAVY_VEHICLE_FILTER = {(1u << 5) | (1u << 10), (1u << 12) | (1u << 19), 1u << 6};
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-bool timer_reached(const timestamp& t) { return timestamp_valid(t) && timestamp_elapsed(t); }
 
 vector3 flat_unit(const vector3& v) {
   vector3 f{v.x, 0.0f, v.z};
@@ -99,7 +97,7 @@ void suspend(npc* n, const char* class_name, int32_t ms) {
 void panic_line(npc* n) {
   if (n->team == TEAM_CIVILIAN) return;
   const ai_reaction_request& r = n->ai_info->reaction;
-  if ((r.reasons & REACTION_BIT_10) && timer_running(r.expiry)) return;
+  if ((r.reasons & REACTION_BIT_10) && ai_timer_running(r.expiry)) return;
   ai_say(n, "voc_panic");
 }
 
@@ -229,7 +227,8 @@ void ai_catch_breath_push(npc* n) {
   if (!info) return;
   timestamp& t = info->flee.catch_breath_time;
   const int32_t age = ai_npc_step_age_ms(n);
-  if (!timestamp_elapsed(t) || (timestamp_valid(t) && age >= CATCH_BREATH_STEP_AGE_MS))
+  // Not passed yet (an unset time never passes), or passed while the step has run 2000 ms or more.
+  if (!timestamp_elapsed(t) || age >= CATCH_BREATH_STEP_AGE_MS)
     timestamp_set_random(t, CATCH_BREATH_MIN_MS, CATCH_BREATH_MAX_MS);
 }
 
@@ -405,7 +404,7 @@ bool defensive_cover_still_safe(npc* n, object* danger, cover_node* node) {
   };
   // A usable node whose protection arc faces the sound or the unfriendly human still shields it.
   auto shielded = [](cover_node* c, const ai_awareness_entry* e) {
-    return timer_reached(c->available_from) && cover_node_in_defensive_arc(flat_unit(e->position - c->position), c);
+    return ai_timer_elapsed(c->available_from) && cover_node_in_defensive_arc(flat_unit(e->position - c->position), c);
   };
   return !any_within(AI_AW_EXPLOSION, UNSAFE_EXPLOSION_SQUARED, nullptr) &&
          !any_within(AI_AW_LAST_DAMAGE_TAKEN, UNSAFE_DAMAGE_SQUARED, nullptr) &&
@@ -452,7 +451,7 @@ int flee_action::update(npc* n) {
   object* threat = nullptr;
   const int r = flee_threat_point(n, &point, &away, &threat);
   if (r != 2) return r;
-  if (timer_running(info->combat.action_time)) {
+  if (ai_timer_running(info->combat.action_time)) {
     if (threat) {
       human_refresh_alert_timer(n, 0, true);
       vector3 lo, hi;
@@ -627,7 +626,7 @@ int flee_to_defensive_cover_action::update(npc* n) {
   }
   if (ai_move_to(info, point, MOVE_SPRINT, STANCE_STANDING, 1, nullptr) < 3) return AI_STATUS_RUNNING;
   human_leave_cover(n);
-  if (timer_reached(node->available_from) ||
+  if (ai_timer_elapsed(node->available_from) ||
       (timestamp_valid(node->available_from) && timestamp_time_left(node->available_from) < DEFENSIVE_COVER_BLOCK_MS)) {
     timestamp_set(node->available_from, DEFENSIVE_COVER_BLOCK_MS);
     node->state_flags = static_cast<uint8_t>((node->state_flags & ~COVER_NODE_REASON_MASK) | BLOCK_REASON_FAILED_PATH);
@@ -694,7 +693,7 @@ int fall_back_to_human_action::update(npc* n) {
   }
   if (ai_move_destination_near(info, protected_human->position, FALL_BACK_STOP_SQUARED, DESTINATION_HEIGHT))
     return AI_STATUS_RUNNING;
-  if (!timer_reached(info->move_retry_timer)) return AI_STATUS_RUNNING;
+  if (!ai_timer_elapsed(info->move_retry_timer)) return AI_STATUS_RUNNING;
   if (ai_move_to_object(protected_human, info, MOVE_RUN, -1, 1, nullptr) >= 3) {
     suspend(n, "fall_back_to_human_action", FLEE_SUSPEND_MS);
     return AI_STATUS_FAILED;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
@@ -15,6 +16,7 @@
 #include "base/random.h"
 #include "characters/human.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/nav_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/object_type_registry.h"
 #include "world/world.h"
@@ -189,24 +191,72 @@ TEST_F(flee_test, the_defensive_cover_node_is_far_from_the_danger_off_its_direct
   EXPECT_EQ(find_defensive_cover_node(runner_, e, threat_, DEFENSIVE_COVER_MIN_DISTANCE, DEFENSIVE_COVER_RADIUS), far);
 }
 
-TEST_F(flee_test, a_runner_at_its_own_node_gets_cost_0_and_an_unsafe_node_suspends_taking_cover_30_s) {
-  cover_node* c = node_at({0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, -1.0f});
+// A flat mesh of 2 m squares 40 m round the runner.
+class flee_mesh_test : public flee_test {
+ protected:
+  void SetUp() override {
+    flee_test::SetUp();
+    const vector3 b = runner_->position;
+    mesh_ = std::make_unique<nav_test_zone>(nav_grid{b.x - 40.0f, b.z - 40.0f, b.x + 40.0f, b.z + 40.0f, 2.0f, b.y});
+  }
+  void TearDown() override {
+    mesh_.reset();
+    flee_test::TearDown();
+  }
+  std::unique_ptr<nav_test_zone> mesh_;
+};
+
+TEST_F(flee_mesh_test, a_running_npc_never_takes_a_candidate_behind_its_movement_a_walking_one_may) {
+  // The threat ahead (+z), so every candidate points back against a run along +z.
+  threat_->position = runner_->position + vector3{0.0f, 0.0f, 8.0f};
+  fear(AI_AW_ENEMY_EXISTS, threat_->position);
+  ai_action* flee = action("flee_action");
+  for (int mode : {3, 1}) {
+    info().flee = ai_flee_state{};
+    ASSERT_EQ(flee->enter(runner_, nullptr), AI_STATUS_DONE);
+    runner_->move_mode = mode;
+    runner_->move_direction = vector3{0.0f, 0.0f, 1.0f};
+    const vector3 start = runner_->position;
+    for (int i = 0; i < 8 && !ai_timer_running(info().combat.action_time); ++i) flee->update(runner_);
+    const float ahead = info().flee.destination.z - start.z;
+    if (mode == 3)
+      EXPECT_GE(ahead, 0.0f) << "the runner took no candidate behind it";
+    else
+      EXPECT_LT(ahead, -FLEE_STEP) << "the walker runs back, away from the threat";
+    flee->exit(runner_, nullptr);
+  }
+}
+
+TEST_F(flee_mesh_test, a_runner_at_its_own_node_gets_cost_0_and_an_unsafe_node_suspends_taking_cover_30_s) {
+  const vector3 b = runner_->position;
+  cover_node* c = node_at(b + vector3{0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, -1.0f});
   ASSERT_NE(c, nullptr);
   ai_goal_context goal = ai_goal_context_init(nullptr);
   goal.target = threat_;
   goal.awareness_kind = AI_AW_ENEMY_EXISTS;
   fear(AI_AW_ENEMY_EXISTS, threat_->position);
-  const vector3 step_point = defensive_cover_step_point(c);
-  runner_->position = step_point + vector3{0.2f, 0.0f, 0.0f};
-  runner_->status.cover_node = c->handle;
   ai_action* to_cover = action("flee_to_defensive_cover_action");
+  ai_action* take_cover = action("take_defensive_cover_action");
   ai_step_context step;
   ai_world_state candidate;
-  // Without a navigation cell under it the runner is off the ground: no defensive flight.
-  EXPECT_EQ(to_cover->plan_cost(step, candidate, runner_, goal, nullptr), -1);
-  // The unsafe node: an explosion next to it.
+  EXPECT_EQ(to_cover->plan_cost(step, candidate, runner_, goal, nullptr), DEFENSIVE_COVER_COST);
+  EXPECT_EQ(step.objects[0], c->handle);
+  info().personality |= AI_TRAIT_FLEES_TO_COVER;
+  EXPECT_EQ(to_cover->plan_cost(step, candidate, runner_, goal, nullptr), DEFENSIVE_COVER_COST_PREFERRED);
+  // At its own node, 0.2 m from the step point: the step is already done.
+  runner_->position = step.position + vector3{0.2f, 0.0f, 0.0f};
+  runner_->status.cover_node = c->handle;
+  EXPECT_EQ(to_cover->plan_cost(step, candidate, runner_, goal, nullptr), 0);
+  runner_->position = step.position + vector3{0.3f, 0.0f, 0.0f};
+  EXPECT_EQ(to_cover->plan_cost(step, candidate, runner_, goal, nullptr), DEFENSIVE_COVER_COST_PREFERRED);
+  // An explosion next to the node: unsafe, and taking cover is suspended for 30 s.
   ai_awareness_new_entry(aw(runner_), threat_->handle, AI_AW_EXPLOSION, OBJECT_TYPE_HUMAN, c->position, 1.0f, 0);
-  EXPECT_FALSE(defensive_cover_still_safe(runner_, threat_, c));
+  EXPECT_EQ(to_cover->plan_cost(step, candidate, runner_, goal, nullptr), -1);
+  EXPECT_TRUE(ai_planner_action_suspended(&info().planner, take_cover));
+  awareness_testing::advance_ms(DEFENSIVE_COVER_SUSPEND_MS - 1);
+  EXPECT_TRUE(ai_planner_action_suspended(&info().planner, take_cover));
+  awareness_testing::advance_ms(2);
+  EXPECT_FALSE(ai_planner_action_suspended(&info().planner, take_cover));
 }
 
 }  // namespace

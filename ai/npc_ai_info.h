@@ -148,7 +148,6 @@ struct ai_flee_state {
   timestamp node_cover_time;  // the per-node cover timestamp, cleared when a node is taken
   // MINIMAL: the human keeps no weapon-up timer yet: the reactions keep it here.
   timestamp combat_active_time;
-  int32_t anim_override = -1;  // the animation set override, -1 none
 };
 
 struct npc_ai_info {

@@ -10,6 +10,7 @@
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/civilian/flee_on_foot.h"
+#include "ai/ai_moods.h"
 #include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -482,7 +483,7 @@ int run_around_panicked_action::update(npc* n) {
 int run_around_panicked_action::exit(npc* n, const ai_action* next) {
   if (!n) return AI_STATUS_DONE;
   npc_release_cowering(n, next);
-  ai_set_anim_override(n, -1);
+  ai_set_animation_override(-1, n->ai_info);
   return AI_STATUS_DONE;
 }
 
@@ -550,7 +551,7 @@ int on_fire_roll_action::update(npc* n) {
 }
 
 int on_fire_roll_action::exit(npc* n, const ai_action* next) {
-  if (n && next != this) ai_set_anim_override(n, -1);
+  if (n && next != this) ai_set_animation_override(-1, n->ai_info);
   return AI_STATUS_DONE;
 }
 
@@ -569,7 +570,7 @@ int on_fire_panic_action::update(npc* n) {
 }
 
 int on_fire_panic_action::exit(npc* n, const ai_action* next) {
-  if (n && next != this) ai_set_anim_override(n, -1);
+  if (n && next != this) ai_set_animation_override(-1, n->ai_info);
   return AI_STATUS_DONE;
 }
 
@@ -700,10 +701,6 @@ int fetal_position_action::update(npc* n) {
 
 // ---- the animation override and getting up ----
 
-void ai_set_anim_override(npc* n, int32_t index) {
-  if (npc_ai_info* info = info_of(n)) info->flee.anim_override = index;
-}
-
 void ai_get_up_and_restore(npc* n) {
   npc_ai_info* info = info_of(n);
   if (!info) return;
@@ -711,7 +708,7 @@ void ai_get_up_and_restore(npc* n) {
     human_anim_play_action(n, "back getup", HUMAN_GROUP_HELD_ACTION);
     set_stance(n, STANCE_STANDING);
   }
-  ai_set_anim_override(n, -1);
+  ai_set_animation_override(-1, n->ai_info);
 }
 
 void ai_braced_posture(npc* n) {

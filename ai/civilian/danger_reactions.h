@@ -62,9 +62,7 @@ void npc_release_cowering(npc* n, const ai_action* next);
 // look, relaxed, the look target cleared). The watchful one is the flights' (flee_on_foot.h).
 void ai_braced_posture(npc* n);
 void ai_calm_posture(npc* n);
-// The animation set override (-1 none), and getting a prone or crouched NPC up with "back getup"
-// and the override restored.
-void ai_set_anim_override(npc* n, int32_t index);
+// A prone or crouched NPC gets up with "back getup"; its animation override is restored (none).
 void ai_get_up_and_restore(npc* n);
 
 // ---- the cost rules, from the danger's approach ----

@@ -6,11 +6,11 @@
 #include "ai/ai_building_hosts.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
+#include "ai/ai_moods.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/civilian/flee_on_foot.h"
-#include "ai/ai_moods.h"
 #include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -283,7 +283,7 @@ bool ai_run_around_step(npc* n) {
 
 // ---- dive ----
 
-dive_action::dive_action() : row_action("dive_action") {}
+dive_action::dive_action() : civilian_row_action("dive_action") {}
 
 int dive_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!info_of(n) || rides(n)) return -1;
@@ -353,7 +353,7 @@ int dive_action::exit(npc* n, const ai_action*) {
 
 // ---- evade ----
 
-evade_action::evade_action() : row_action("evade_action") {}
+evade_action::evade_action() : civilian_row_action("evade_action") {}
 
 int evade_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!info_of(n) || rides(n) || !goal.target) return -1;
@@ -383,7 +383,7 @@ int evade_action::exit(npc* n, const ai_action* next) {
 
 // ---- stay down ----
 
-stay_down_action::stay_down_action() : row_action("stay_down_action") {}
+stay_down_action::stay_down_action() : civilian_row_action("stay_down_action") {}
 
 int stay_down_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!info_of(n) || rides(n) || n->movement_state == HUMAN_ACTION_STATE_COVER || !goal.target) return -1;
@@ -406,7 +406,7 @@ int stay_down_action::update(npc* n) { return info_of(n) ? recheck_passing_dange
 
 // ---- duck into building ----
 
-duck_into_building_action::duck_into_building_action() : row_action("duck_into_building_action") {}
+duck_into_building_action::duck_into_building_action() : civilian_row_action("duck_into_building_action") {}
 
 int duck_into_building_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
                                          const ai_plan_node*) {
@@ -444,7 +444,7 @@ int duck_into_building_action::update(npc* n) {
 
 // ---- shake off projectile ----
 
-run_around_panicked_action::run_around_panicked_action() : row_action("run_around_panicked_action") {}
+run_around_panicked_action::run_around_panicked_action() : civilian_row_action("run_around_panicked_action") {}
 
 int run_around_panicked_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);
@@ -530,7 +530,7 @@ bool on_fire_after_burn(npc* n) {
 
 }  // namespace
 
-on_fire_roll_action::on_fire_roll_action() : row_action("on_fire_roll_action") {}
+on_fire_roll_action::on_fire_roll_action() : civilian_row_action("on_fire_roll_action") {}
 
 int on_fire_roll_action::base_cost(npc* n, const ai_goal_context&) {
   return n ? on_fire_roll_cost(n->crouch_state == STANCE_PRONE, panics_when_on_fire(n)) : -1;
@@ -555,7 +555,7 @@ int on_fire_roll_action::exit(npc* n, const ai_action* next) {
   return AI_STATUS_DONE;
 }
 
-on_fire_panic_action::on_fire_panic_action() : row_action("on_fire_panic_action") {}
+on_fire_panic_action::on_fire_panic_action() : civilian_row_action("on_fire_panic_action") {}
 
 int on_fire_panic_action::base_cost(npc* n, const ai_goal_context&) {
   return n ? on_fire_panic_cost(panics_when_on_fire(n)) : -1;
@@ -576,7 +576,7 @@ int on_fire_panic_action::exit(npc* n, const ai_action* next) {
 
 // ---- cower ----
 
-cower_action::cower_action() : row_action("cower_action") {}
+cower_action::cower_action() : civilian_row_action("cower_action") {}
 
 int cower_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);
@@ -598,7 +598,7 @@ int cower_action::exit(npc* n, const ai_action* next) {
 
 // ---- cower incoming ----
 
-cower_incoming_action::cower_incoming_action() : row_action("cower_incoming_action") {}
+cower_incoming_action::cower_incoming_action() : civilian_row_action("cower_incoming_action") {}
 
 int cower_incoming_action::base_cost(npc*, const ai_goal_context& goal) {
   object* danger = goal.target;
@@ -663,7 +663,7 @@ int cower_incoming_action::exit(npc* n, const ai_action* next) {
 
 // ---- surrender ----
 
-surrender_action::surrender_action() : row_action("surrender_action") {}
+surrender_action::surrender_action() : civilian_row_action("surrender_action") {}
 
 int surrender_action::enter(npc* n, const ai_action*) {
   npc_ai_info* info = info_of(n);
@@ -687,7 +687,7 @@ int surrender_action::update(npc* n) {
 
 // ---- fetal position ----
 
-fetal_position_action::fetal_position_action() : row_action("fetal_position_action") {}
+fetal_position_action::fetal_position_action() : civilian_row_action("fetal_position_action") {}
 
 int fetal_position_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ai/civilian/row_action.h"
+#include "ai/civilian/civilian_row_action.h"
 #include "base/vector.h"
 
 class human;
@@ -85,7 +85,7 @@ int on_fire_roll_cost(bool prone, bool panics);
 int on_fire_panic_cost(bool panics);
 
 // ---- the actions ----
-class dive_action : public row_action {
+class dive_action : public civilian_row_action {
  public:
   dive_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -94,7 +94,7 @@ class dive_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class evade_action : public row_action {
+class evade_action : public civilian_row_action {
  public:
   evade_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -103,7 +103,7 @@ class evade_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class stay_down_action : public row_action {
+class stay_down_action : public civilian_row_action {
  public:
   stay_down_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -111,7 +111,7 @@ class stay_down_action : public row_action {
   int update(npc* n) override;
 };
 
-class duck_into_building_action : public row_action {
+class duck_into_building_action : public civilian_row_action {
  public:
   duck_into_building_action();
   int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
@@ -121,7 +121,7 @@ class duck_into_building_action : public row_action {
   int update(npc* n) override;
 };
 
-class run_around_panicked_action : public row_action {
+class run_around_panicked_action : public civilian_row_action {
  public:
   run_around_panicked_action();
   int enter(npc* n, const ai_action* previous) override;
@@ -129,7 +129,7 @@ class run_around_panicked_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class on_fire_roll_action : public row_action {
+class on_fire_roll_action : public civilian_row_action {
  public:
   on_fire_roll_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -138,7 +138,7 @@ class on_fire_roll_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class on_fire_panic_action : public row_action {
+class on_fire_panic_action : public civilian_row_action {
  public:
   on_fire_panic_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -147,7 +147,7 @@ class on_fire_panic_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class cower_action : public row_action {
+class cower_action : public civilian_row_action {
  public:
   cower_action();
   int enter(npc* n, const ai_action* previous) override;
@@ -155,7 +155,7 @@ class cower_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class cower_incoming_action : public row_action {
+class cower_incoming_action : public civilian_row_action {
  public:
   cower_incoming_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -164,14 +164,14 @@ class cower_incoming_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class surrender_action : public row_action {
+class surrender_action : public civilian_row_action {
  public:
   surrender_action();
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
 };
 
-class fetal_position_action : public row_action {
+class fetal_position_action : public civilian_row_action {
  public:
   fetal_position_action();
   int update(npc* n) override;

@@ -424,7 +424,7 @@ vector3 defensive_cover_step_point(const cover_node* node) {
 
 // ---- flee! ----
 
-flee_action::flee_action() : row_action("flee_action") {}
+flee_action::flee_action() : civilian_row_action("flee_action") {}
 
 int flee_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);
@@ -489,7 +489,7 @@ int flee_action::exit(npc* n, const ai_action* next) {
 
 // ---- flee building ----
 
-flee_building_action::flee_building_action() : row_action("flee_building_action") {}
+flee_building_action::flee_building_action() : civilian_row_action("flee_building_action") {}
 
 int flee_building_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context&,
                                     const ai_plan_node* node) {
@@ -547,7 +547,8 @@ int flee_building_action::update(npc* n) {
 
 // ---- flee to defensive cover ----
 
-flee_to_defensive_cover_action::flee_to_defensive_cover_action() : row_action("flee_to_defensive_cover_action") {}
+flee_to_defensive_cover_action::flee_to_defensive_cover_action()
+    : civilian_row_action("flee_to_defensive_cover_action") {}
 
 int flee_to_defensive_cover_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n,
                                               const ai_goal_context& goal, const ai_plan_node*) {
@@ -636,7 +637,7 @@ int flee_to_defensive_cover_action::update(npc* n) {
 
 // ---- take defensive cover ----
 
-take_defensive_cover_action::take_defensive_cover_action() : row_action("take_defensive_cover_action") {}
+take_defensive_cover_action::take_defensive_cover_action() : civilian_row_action("take_defensive_cover_action") {}
 
 int take_defensive_cover_action::base_cost(npc* n, const ai_goal_context&) {
   const npc_ai_info* info = info_of(n);
@@ -672,7 +673,7 @@ int take_defensive_cover_action::exit(npc* n, const ai_action* next) {
 
 // ---- fall back to human ----
 
-fall_back_to_human_action::fall_back_to_human_action() : row_action("fall_back_to_human_action") {}
+fall_back_to_human_action::fall_back_to_human_action() : civilian_row_action("fall_back_to_human_action") {}
 
 int fall_back_to_human_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;

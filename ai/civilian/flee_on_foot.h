@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/civilian/row_action.h"
+#include "ai/civilian/civilian_row_action.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
@@ -85,7 +85,7 @@ bool defensive_cover_still_safe(npc* n, object* danger, cover_node* node);
 vector3 defensive_cover_step_point(const cover_node* node);
 
 // ---- the actions ----
-class flee_action : public row_action {
+class flee_action : public civilian_row_action {
  public:
   flee_action();
   int enter(npc* n, const ai_action* previous) override;
@@ -93,7 +93,7 @@ class flee_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class flee_building_action : public row_action {
+class flee_building_action : public civilian_row_action {
  public:
   flee_building_action();
   int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
@@ -103,7 +103,7 @@ class flee_building_action : public row_action {
   int update(npc* n) override;
 };
 
-class flee_to_defensive_cover_action : public row_action {
+class flee_to_defensive_cover_action : public civilian_row_action {
  public:
   flee_to_defensive_cover_action();
   int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
@@ -113,7 +113,7 @@ class flee_to_defensive_cover_action : public row_action {
   int update(npc* n) override;
 };
 
-class take_defensive_cover_action : public row_action {
+class take_defensive_cover_action : public civilian_row_action {
  public:
   take_defensive_cover_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;
@@ -122,7 +122,7 @@ class take_defensive_cover_action : public row_action {
   int exit(npc* n, const ai_action* next) override;
 };
 
-class fall_back_to_human_action : public row_action {
+class fall_back_to_human_action : public civilian_row_action {
  public:
   fall_back_to_human_action();
   int enter(npc* n, const ai_action* previous) override;

@@ -5,9 +5,9 @@
 
 #include "ai/planner_types.h"
 
-class row_action : public ai_action {
+class civilian_row_action : public ai_action {
  public:
-  explicit row_action(const char* class_name);
+  explicit civilian_row_action(const char* class_name);
   // The row's constant cost; -1 for a row whose class computes it and does not say.
   int base_cost(npc* n, const ai_goal_context& goal) override;
 

@@ -1,4 +1,4 @@
-#include "ai/civilian/row_action.h"
+#include "ai/civilian/civilian_row_action.h"
 
 #include "ai/action_registry.h"
 
@@ -17,11 +17,13 @@ const char* name_of(const char* class_name) {
 
 }  // namespace
 
-row_action::row_action(const char* class_name)
+civilian_row_action::civilian_row_action(const char* class_name)
     : ai_action(name_of(class_name), ai_action_row_preconditions(row_of(class_name)),
                 ai_action_row_effects(row_of(class_name))),
       row_cost_(row_of(class_name).cost) {
   flags |= row_of(class_name).phases;
 }
 
-int row_action::base_cost(npc*, const ai_goal_context&) { return row_cost_ == AI_COST_BY_CLASS ? -1 : row_cost_; }
+int civilian_row_action::base_cost(npc*, const ai_goal_context&) {
+  return row_cost_ == AI_COST_BY_CLASS ? -1 : row_cost_;
+}

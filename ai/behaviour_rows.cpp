@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "ai/civilian/civilian_rows.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
 #include "ai/combat/hold_position_actions.h"
@@ -88,13 +89,16 @@ const behaviour_row* find(const char* class_name) {
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {
   const behaviour_row* r = find(class_name);
-  return r ? r->make() : nullptr;
+  return r ? r->make() : ai_civilian_row_construct(class_name);
 }
 
-bool ai_behaviour_row_owned(const char* class_name) { return find(class_name) != nullptr; }
+bool ai_behaviour_row_owned(const char* class_name) {
+  return find(class_name) != nullptr || ai_civilian_row_owned(class_name);
+}
 
 void ai_behaviour_rows_release() {
   for (const behaviour_row& r : BEHAVIOURS)
     if (r.release) r.release();
   cover_actions_release();
+  ai_civilian_rows_release();
 }

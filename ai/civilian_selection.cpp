@@ -158,10 +158,3 @@ bool oppress_test(npc* n, human* candidate) {
   const bool have_dir = kind == ORDERS_KIND_PATROL && patrol_direction(&dir, n);
   return civilian_threat_test(n, ai_get_squad(info), candidate, false, kind, have_dir ? &dir : nullptr);
 }
-
-bool incoming_projectile_is_thrown_explosive(object* obj) {
-  const projectile* p = projectile_from_object(obj);
-  const int cls = p && p->winfo ? p->winfo->weapon_class : -1;
-  return cls == WEAPON_CLASS_THROWN_CHARGE || cls == WEAPON_CLASS_THROWN_MINE || cls == WEAPON_CLASS_THROWN_GRENADE ||
-         cls == WEAPON_CLASS_SINGULARITY_BOMB;
-}

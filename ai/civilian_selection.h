@@ -52,5 +52,3 @@ bool taunt_enemy_timer_free(const npc* n);
 // A soldier notices the player carrying an obvious weapon close by, or the civilian-threat test
 // passes for the candidate.
 bool oppress_test(npc* n, human* candidate);
-// The projectile's weapon is a thrown charge, mine or grenade or a singularity bomb.
-bool incoming_projectile_is_thrown_explosive(object* projectile);

@@ -8,6 +8,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/ai_moods.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/danger_reactions.h"
 #include "ai/civilian_selection.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -358,7 +359,7 @@ void evade_projectile_found(npc* n, const ai_goal_context& c) {
   ai_npc_info(n)->goal_memory.evade_direction = c.evade_direction;
   if (e->flags & AI_AW_F_VOICED) return;
   if (ai_awareness_head(a, AI_AW_CLOSEST_ALLY)) {
-    const bool thrown = incoming_projectile_is_thrown_explosive(object_from_handle(e->handle));
+    const bool thrown = projectile_is_thrown_explosive(object_from_handle(e->handle));
     const int id = line_id(thrown ? "com_wep_grenade_react_to_ally" : "com_wep_projectile_spot");
     if (id >= 0) play_line(n, id);
   }
@@ -836,7 +837,7 @@ bool ai_evade_direction_search(npc* n, object* threat, vector3* out) {
 
 bool ai_npc_cowering(const human* h) {
   const npc* n = ai_npc_of(const_cast<human*>(h));
-  return n && ai_npc_current_goal_is(n, "cower_goal");
+  return n && (n->cowering || ai_npc_current_goal_is(n, "cower_goal"));
 }
 
 void ai_projectile_attached(object* projectile_object, human* h) {

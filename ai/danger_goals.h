@@ -52,7 +52,7 @@ bool ai_evade_candidates_pick(const ai_evade_candidates& candidates, bool (*clea
 // was clear (flag bit 0 of the goal context).
 bool ai_evade_direction_search(npc* n, object* threat, vector3* out);
 
-// The character runs the cower goal (the ragdolls ask).
+// The character cowers (its cowering flag) or runs the cower goal (the ragdolls ask).
 bool ai_npc_cowering(const human* h);
 // A projectile has stuck to the human: a non-player character takes note of it at once.
 void ai_projectile_attached(object* projectile, human* h);

@@ -186,6 +186,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->goal_memory = ai_goal_memory{};
   info->combat = ai_combat_state{};
   info->cover = ai_cover_state{};
+  info->flee = ai_flee_state{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 

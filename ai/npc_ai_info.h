@@ -138,6 +138,28 @@ struct ai_cover_state {
   timestamp node_time;     // cleared when the character changes node
 };
 
+// Bits of ai_flee_state::flags.
+constexpr uint8_t AI_FLEE_COWERING_IN_PLACE = 0x1;  // no way out: the flight cowers where it is
+constexpr uint8_t AI_FLEE_OFF_MESH = 0x2;           // the runner left the navigation mesh
+constexpr uint8_t AI_FLEE_KEEP_COWERING = 0x4;      // a cowering exit does not get the NPC up
+constexpr uint8_t AI_FLEE_FALLING_BACK = 0x8;       // the fall-back movement to the protected human
+
+// What the danger reactions and the flights keep for the character between thinks
+// (ai/civilian/danger_reactions.h, ai/civilian/flee_on_foot.h); their shared leg timer is
+// ai_combat_state::action_time.
+struct ai_flee_state {
+  int32_t step_counter = 0;               // the next retreat candidate, or the reaction's step
+  uint8_t flags = 0;                      // AI_FLEE_*
+  timestamp catch_breath_time;            // the catch-breath step holds the NPC still until it has passed
+  vector3 escape{0.0f, 0.0f, 0.0f};       // the sideways escape direction
+  vector3 destination{0.0f, 0.0f, 0.0f};  // where the flight runs
+  vector3 defensive_cover_point{0.0f, 0.0f, 0.0f};
+  object_handle exit_navpoint = OBJECT_HANDLE_NONE;
+  timestamp node_cover_time;  // the per-node cover timestamp, cleared when a node is taken
+  // MINIMAL: the human keeps no weapon-up timer yet: the reactions keep it here.
+  timestamp combat_active_time;
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -189,6 +211,7 @@ struct npc_ai_info {
   ai_goal_memory goal_memory;
   ai_combat_state combat;
   ai_cover_state cover;
+  ai_flee_state flee;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

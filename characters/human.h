@@ -205,6 +205,12 @@ class human : public human_record {
   vector3 ballistic_velocity;  // while airborne, before air drag (`velocity` after it)
   human_heading_request heading_request;
   int32_t crouch_state = 0;  // 0 standing, 1 crouched, 2 curled on the ground
+  // Cowering (characters/human_cowering.h): whether the human cowers, whether the cower is let go,
+  // and the object it cowers from.
+  bool cowering = false;
+  bool cower_release = false;
+  object_handle cower_reference = OBJECT_HANDLE_NONE;
+  timestamp knock_down_time;  // the last knock-down (the curled-up reaction holds after it)
   float current_speed = 0.0f;
   int32_t nav_obstacle = -1;  // the navigation obstacle's handle while streamed in, -1 none
   float landing_speed = 0.0f;

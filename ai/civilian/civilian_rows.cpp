@@ -1,0 +1,77 @@
+#include "ai/civilian/civilian_rows.h"
+
+#include <cstring>
+#include <optional>
+
+#include "ai/civilian/danger_reactions.h"
+#include "ai/civilian/flee_on_foot.h"
+
+namespace {
+
+template <typename T>
+std::optional<T>& slot() {
+  static std::optional<T> s;
+  return s;
+}
+
+template <typename T>
+ai_action* make() {
+  std::optional<T>& s = slot<T>();
+  if (!s) s.emplace();
+  return &*s;
+}
+
+template <typename T>
+void drop() {
+  slot<T>().reset();
+}
+
+struct civilian_row {
+  const char* class_name;
+  ai_action* (*make)();
+  void (*drop)();
+};
+
+template <typename T>
+constexpr civilian_row row(const char* class_name) {
+  return {class_name, make<T>, drop<T>};
+}
+
+const civilian_row ROWS[] = {
+    row<dive_action>("dive_action"),
+    row<evade_action>("evade_action"),
+    row<stay_down_action>("stay_down_action"),
+    row<duck_into_building_action>("duck_into_building_action"),
+    row<run_around_panicked_action>("run_around_panicked_action"),
+    row<on_fire_roll_action>("on_fire_roll_action"),
+    row<on_fire_panic_action>("on_fire_panic_action"),
+    row<cower_action>("cower_action"),
+    row<cower_incoming_action>("cower_incoming_action"),
+    row<surrender_action>("surrender_action"),
+    row<fetal_position_action>("fetal_position_action"),
+    row<flee_action>("flee_action"),
+    row<flee_building_action>("flee_building_action"),
+    row<flee_to_defensive_cover_action>("flee_to_defensive_cover_action"),
+    row<take_defensive_cover_action>("take_defensive_cover_action"),
+    row<fall_back_to_human_action>("fall_back_to_human_action"),
+};
+
+const civilian_row* find(const char* class_name) {
+  if (!class_name) return nullptr;
+  for (const civilian_row& r : ROWS)
+    if (strcmp(r.class_name, class_name) == 0) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+ai_action* ai_civilian_row_construct(const char* class_name) {
+  const civilian_row* r = find(class_name);
+  return r ? r->make() : nullptr;
+}
+
+bool ai_civilian_row_owned(const char* class_name) { return find(class_name) != nullptr; }
+
+void ai_civilian_rows_release() {
+  for (const civilian_row& r : ROWS) r.drop();
+}

@@ -14,6 +14,7 @@
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/guard_node.h"
+#include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
@@ -178,7 +179,7 @@ namespace {
 class leashed_test : public lost_target_test {
  protected:
   void TearDown() override {
-    if (orders_ >= 0) orders_free(orders_);
+    if (orders_ != -1) orders_free_by_id(orders_);
     squad_tables_clear();
     lost_target_test::TearDown();
   }
@@ -199,12 +200,13 @@ class leashed_test : public lost_target_test {
         squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
     prop_block_free(&block);
     ASSERT_NE(s, nullptr) << thread_scratch_text();
-    s->orders = orders_ = orders_alloc();
     orders_info o;
     o.kind = ORDERS_KIND_DEFEND;
+    o.team = 0;
     o.target = comrade->handle;
-    o.target_position = comrade->position;
-    ASSERT_TRUE(orders_set_from_info(s->orders, o));
+    o.position = comrade->position;
+    s->orders = orders_ = orders_create(o);
+    ASSERT_NE(orders_, -1) << thread_scratch_text();
     squad_add_member(s, soldier_->handle);
     soldier_->ai_info->squad = s->handle;
   }

@@ -36,6 +36,7 @@ const char* const REACTION_CLASSES[] = {"dive_action",
                                         "fall_back_to_human_action"};
 
 TEST(civilian_rows, each_reaction_and_flight_takes_its_row_with_the_rows_name_phases_and_states) {
+  ai_behaviour_rows_enable(true);
   ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
   for (const char* name : REACTION_CLASSES) {
     const int index = ai_action_row_find(name);
@@ -51,6 +52,7 @@ TEST(civilian_rows, each_reaction_and_flight_takes_its_row_with_the_rows_name_ph
   }
   EXPECT_EQ(ai_actions().count, AI_ACTION_ROWS);
   ai_action_registry_release();
+  ai_behaviour_rows_enable(false);
 }
 
 TEST(reaction_costs, dive_and_evade_costs_over_approach_records) {
@@ -132,6 +134,7 @@ class reaction_test : public behaviour_bed::armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
+    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     civilian_ = thinker({}, "civilian");
     ASSERT_NE(civilian_, nullptr);
@@ -139,6 +142,7 @@ class reaction_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     ai_action_registry_release();
+    ai_behaviour_rows_enable(false);
     armed_test::TearDown();
   }
   static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }

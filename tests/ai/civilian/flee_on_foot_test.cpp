@@ -47,6 +47,7 @@ class flee_test : public behaviour_bed::armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
+    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     runner_ = thinker({}, "civilian");
     threat_ = make_npc({0.0f, 0.0f, -8.0f}, "guard");
@@ -55,6 +56,7 @@ class flee_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     ai_action_registry_release();
+    ai_behaviour_rows_enable(false);
     armed_test::TearDown();
   }
   static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }

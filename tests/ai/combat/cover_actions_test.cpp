@@ -40,6 +40,7 @@ class cover_actions_test : public behaviour_bed::armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
+    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     ASSERT_TRUE(combat_goals_install());
@@ -67,6 +68,7 @@ class cover_actions_test : public behaviour_bed::armed_test {
     ai_action_registry_release();
     ai_goal_table_release();
     ai_plan_step_pool_init();
+    ai_behaviour_rows_enable(false);
     mesh_.reset();
     armed_test::TearDown();
   }

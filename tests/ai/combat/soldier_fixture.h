@@ -15,6 +15,7 @@ class soldier_test : public armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
+    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     soldier_ = thinker({}, "ally");
     target_ = make_npc({0.0f, 0.0f, 20.0f}, "guard");
@@ -25,6 +26,7 @@ class soldier_test : public armed_test {
   }
   void TearDown() override {
     ai_action_registry_release();
+    ai_behaviour_rows_enable(false);
     armed_test::TearDown();
   }
   // The action in the registry row of the class.

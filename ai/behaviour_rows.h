@@ -5,6 +5,11 @@
 
 class ai_action;
 
+// MINIMAL: the demo's scenes are not ready for soldiers that fight (the squads near the player's
+// start outgun him before he reaches the car): the game leaves the built rows off and keeps the
+// table's stand-ins; the behaviour tests switch them on.
+void ai_behaviour_rows_enable(bool on);
+
 // Constructs the behaviour class of the registry row with this class name (once; a second call
 // answers the same object); null when no behaviour owns the row yet.
 ai_action* ai_behaviour_row_construct(const char* class_name);

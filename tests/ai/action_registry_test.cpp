@@ -2,6 +2,7 @@
 // table), what the game lets the planner use of the rows whose class is not built, the slot
 // replacement, and plans over the whole registry.
 #include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,8 @@ TEST_F(knowledge_test, the_game_never_plans_an_action_without_its_class_but_keep
   for (int i = 2; i < AI_ACTION_ROWS; ++i) {
     ai_action* a = ai_actions().actions[i];
     const ai_action_row* row = ai_action_row_at(i);
+    // Rows whose class is built answer for themselves (their own tests cover them).
+    if (ai_behaviour_row_owned(row->class_name)) continue;
     const int expected = a->is_production_rule() && row->cost != AI_COST_BY_CLASS ? row->cost : -1;
     EXPECT_EQ(a->base_cost(nullptr, context), expected) << i << " " << row->class_name;
     planned_rules += expected >= 0;

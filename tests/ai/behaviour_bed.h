@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/behaviour_rows.h"
 #include "ai/action_registry.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
@@ -44,6 +45,7 @@ class armed_test : public awareness_testing::awareness_test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     awareness_test::SetUp();
+    ai_behaviour_rows_enable(true);
     ASSERT_TRUE(weapon_rows_load(weapon_record("rifle", 2) + weapon_record("club", 3, "<Ammo_Type>melee</Ammo_Type>") +
                                  weapon_record("sniper", 4)))
         << thread_scratch_text();
@@ -58,6 +60,7 @@ class armed_test : public awareness_testing::awareness_test {
     }
     if (registry_built_) ai_action_registry_release();
     registry_built_ = false;
+    ai_behaviour_rows_enable(false);
     for (human* h : armed_) {
       if (!h) continue;
       h->inventory = h->equipped_entry = nullptr;

@@ -85,8 +85,9 @@ constexpr int LEVEL_OBJECTS = 72;
 constexpr int GROUND_LINKS = 1;
 // The cover nodes beside the parked demo car, made one a frame once the game runs.
 constexpr int CAR_COVER_NODES = 4;
-// The western patrol's squad, which its spawn node makes once the level runs.
-constexpr int LEVEL_SQUADS = 1;
+// The western patrol's squad, which its spawn node makes once the level runs, and the members the
+// squad upkeep spawns for the three squads within its near range of the player.
+constexpr int LEVEL_SQUADS = 1 + 12;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;

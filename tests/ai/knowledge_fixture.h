@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/behaviour_rows.h"
 #include "ai/action_registry.h"
 #include "ai/goal_table.h"
 #include "ai/plan_search.h"
@@ -29,6 +30,7 @@ class knowledge_test : public planner_fixture::planning_test {
   void SetUp() override {
     ASSERT_EQ(ai_actions().count, 0);
     ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    ai_behaviour_rows_enable(true);  // the built rows, as the behaviour tests plan with them
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     ai_plan_step_pool_init();
     ai_planner_init(&planner_, nullptr);
@@ -38,6 +40,7 @@ class knowledge_test : public planner_fixture::planning_test {
     ai_action_cost_override(nullptr);
     ai_goal_hooks_clear();
     ai_action_registry_release();
+    ai_behaviour_rows_enable(false);
     ai_goal_table_release();
     ai_plan_step_pool_init();
   }

@@ -26,6 +26,7 @@ struct owned_row {
 };
 
 TEST(behaviour_rows, each_row_taken_over_keeps_its_slot_name_kind_phases_and_states) {
+  ai_behaviour_rows_enable(true);
   const ai_world_state effective_free =
       ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
                          WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY});
@@ -105,6 +106,7 @@ TEST(behaviour_rows, each_row_taken_over_keeps_its_slot_name_kind_phases_and_sta
   }
   EXPECT_EQ(ai_actions().count, AI_ACTION_ROWS);
   ai_action_registry_release();
+  ai_behaviour_rows_enable(false);
   EXPECT_EQ(ai_actions().count, 0);
 }
 

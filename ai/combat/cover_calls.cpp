@@ -6,6 +6,7 @@
 #include "characters/human_cover.h"
 #include "characters/npc.h"
 #include "world/level_objects/cover_node.h"
+#include "world/world.h"
 
 cover_node* combat_cover_search(npc* n, const combat_cover_request& request) {
   if (!n) return nullptr;

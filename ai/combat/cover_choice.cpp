@@ -16,6 +16,7 @@
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_cover_turrets.h"
+#include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_path_state.h"
 #include "characters/human_queries.h"

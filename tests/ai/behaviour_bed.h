@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/behaviour_rows.h"
 #include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"

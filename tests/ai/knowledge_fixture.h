@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/behaviour_rows.h"
 #include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
 #include "ai/goal_table.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"

@@ -21,6 +21,7 @@
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "world/level_objects/action_node.h"
+#include "world/level_objects/bounding_box.h"
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
@@ -35,7 +36,6 @@ constexpr int ORDERS_KIND_FOLLOW_2 = 8;
 constexpr int ORDERS_KIND_SPECIAL = 17;
 constexpr int MISSION_MODE_FMC = 5;
 constexpr uint32_t PATROL_LEADER_ONLY = 0x4;
-constexpr uint8_t OBJECT_TYPE_BOUNDING_BOX = 44;
 constexpr uint8_t OBJECT_SUBTYPE_BUILDING_PIECE = 1;
 constexpr uint32_t AI_REACTION_SALUTED = 2048;
 constexpr int ACTION_STATE_ENTERING_A = 6;
@@ -516,8 +516,8 @@ int ai_salute_evaluate(npc* n, const ai_world_state&) {
   if (!d || !ai_npc_is_viz_side(n) || !ai_timer_elapsed(d->salute_timer)) return NA;
   if (n->status.turret != OBJECT_HANDLE_NONE || !leads_squad(n) || squad_kind(n) != ORDERS_KIND_DEFEND) return NA;
   const object* target = squad_target(n);
-  if (!target || !((target->type == 2 && target->subtype == OBJECT_SUBTYPE_BUILDING_PIECE) ||
-                   target->type == OBJECT_TYPE_BOUNDING_BOX))
+  if (!target ||
+      !((target->type == 2 && target->subtype == OBJECT_SUBTYPE_BUILDING_PIECE) || target->type == BOUNDING_BOX_TYPE))
     return NA;
   return ai_at_guard_post(n->ai_info) ? AI_PRI_SALUTE : NA;
 }

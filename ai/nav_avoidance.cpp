@@ -7,6 +7,7 @@
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
+#include "ai/breach_navpoints.h"
 #include "ai/nav_detour_groups.h"
 #include "ai/nav_helpers.h"
 #include "ai/nav_obstacle_checks.h"
@@ -33,14 +34,12 @@
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "world/level_objects/navpoint.h"
+#include "world/object_hierarchy.h"
 #include "world/object_stream.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr uint8_t OBJECT_TYPE_BOXED = 5;            // debris: its own box, avoided like a vehicle
-constexpr uint8_t NAVPOINT_KIND_FLOOR_BREACH = 19;  // the breach navpoint of a floor opening
-constexpr uint8_t NPC_SUBTYPE = 2;
 constexpr uint32_t HUMAN_NOT_AN_OBSTACLE = 0x2;  // human flags bit 1
 constexpr int32_t NEUTRAL_SUB_STATE_MAX = 1;
 constexpr float HUMAN_UPRIGHT_RAISE = 0.95f;
@@ -63,7 +62,7 @@ constexpr float PROJECTILE_KIND_4_RADIUS = 1.5f;
 
 bool human_lies(const human* h) { return h->posture == NAV_HUMAN_LYING_POSTURE; }
 
-bool is_npc(const object* o) { return o && o->type == OBJECT_TYPE_HUMAN && o->subtype == NPC_SUBTYPE; }
+bool is_npc(const object* o) { return o && o->type == OBJECT_TYPE_HUMAN && o->subtype == OBJECT_SUBTYPE_NPC; }
 
 npc_ai_info* ai_of(human* h) {
   npc* n = is_npc(h) ? static_cast<npc*>(h) : nullptr;
@@ -254,7 +253,7 @@ bool object_obstacle_box(object* obj, obstacle_shape* out) {
     }
     case OBJECT_TYPE_MOVER:
     case OBJECT_TYPE_VEHICLE:
-    case OBJECT_TYPE_BOXED: local_box_shape(obj, out); return true;
+    case OBJECT_TYPE_DEBRIS: local_box_shape(obj, out); return true;
     case OBJECT_TYPE_NAVPOINT: {
       vector3 lo, hi;
       obj->get_local_bbox(&lo, &hi);
@@ -284,7 +283,7 @@ float object_obstacle_radius(object* obj, const obstacle_shape& shape) {
       return horizontal_diagonal(shape) * (building ? HALF_SCALE : MOVER_RADIUS_SCALE);
     }
     case OBJECT_TYPE_VEHICLE:
-    case OBJECT_TYPE_BOXED: return horizontal_diagonal(shape) * HALF_SCALE;
+    case OBJECT_TYPE_DEBRIS: return horizontal_diagonal(shape) * HALF_SCALE;
     case OBJECT_TYPE_NAVPOINT: {
       const navpoint* n = navpoint_from_object(obj);
       return n ? n->outer_radius : 0.0f;
@@ -326,7 +325,7 @@ bool avoid_object_filter(object* obj, int32_t, void* user) {
     case OBJECT_TYPE_MOVER:
       return mover_qualifies_for_navigation(static_cast<object_mover*>(obj)) && !nav_obstacle_is_exempt(obj, -1);
     case OBJECT_TYPE_VEHICLE:
-    case OBJECT_TYPE_BOXED: return true;
+    case OBJECT_TYPE_DEBRIS: return true;
     default: return false;
   }
 }
@@ -334,7 +333,7 @@ bool avoid_object_filter(object* obj, int32_t, void* user) {
 bool avoid_navpoint_filter(object* obj, int32_t, void*) {
   if (!obj) return true;
   const navpoint* n = navpoint_from_object(obj);
-  return n && n->navpoint_type == NAVPOINT_KIND_FLOOR_BREACH;
+  return n && n->navpoint_type == NAVPOINT_BREACH_FLOOR;
 }
 
 bool projectile_kind_is_obstacle(int32_t kind, bool attached, int parent_type) {
@@ -379,7 +378,7 @@ bool nav_contact_skip_test(object* obj, human* h, const vector3& target, const v
       }
       break;
     case OBJECT_TYPE_ITEM:
-    case OBJECT_TYPE_BOXED: break;
+    case OBJECT_TYPE_DEBRIS: break;
     case OBJECT_TYPE_MOVER:
     case OBJECT_TYPE_VEHICLE:
       if (!route_along_navpoints(h) && nav_obstacle_detoured(obj)) return true;

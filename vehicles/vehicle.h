@@ -26,11 +26,11 @@
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle_state.h"
 #include "world/object.h"
+#include "world/object_hierarchy.h"
 
 struct vehicle_info;
 struct weapon_info;
 
-constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr int VEHICLE_SEAT_KEYS = 11;
 constexpr int VEHICLE_PART_OBSTACLES = 8;
 constexpr int VEHICLE_COVER_NODES = 10;

@@ -283,7 +283,8 @@ navpoint* building_exit_navpoint(const ai_plan_node* node, npc* n, object* build
   return building && n ? object_find_exit_navpoint(building, n->position, true) : nullptr;
 }
 
-// MINIMAL: the combat probes' retreat candidates are not in the tree yet: candidate 0 is one move
+// MINIMAL: the flight keeps its own retreat candidates (not yet the combat probes'
+// ai_retreat_candidate with its escape fan, which picks other candidates): candidate 0 is one move
 // probe along the base direction (no fan), 1 to 5 the fixed turns off it.
 int flee_retreat_candidate(npc* n, const vector3& base, int k, float step, float reach, vector3* direction,
                            vector3* point) {
@@ -324,8 +325,8 @@ int flee_retreat_candidate(npc* n, const vector3& base, int k, float step, float
 
 namespace {
 
-// MINIMAL: the cover search's spot test is not in the tree yet: a spot is blocked while another
-// human uses the node.
+// MINIMAL: the defensive cover's spot test reads another user of the node, not the cover search's
+// mover test (cover_node_spot_blocked).
 bool cover_spot_blocked(cover_node* node, npc* n) {
   return cover_node_find_other_user(node, n->handle) != OBJECT_HANDLE_NONE;
 }

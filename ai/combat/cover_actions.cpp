@@ -137,7 +137,8 @@ int reload_step(npc* n) {
   if (weapon_is_reloading(w)) return AI_STATUS_RUNNING;
   const int size = weapon_get_magazine_size(w);
   if (size <= 0 || w->magazine_rounds >= size || w->reserve_rounds <= 0) return AI_STATUS_DONE;
-  // MINIMAL: the firing core's reload start is not built: the weapon reloads over a second.
+  // MINIMAL: the cover reload starts the weapon's own reload over a second, not the firing core's
+  // combat_start_reload (with its reload animation).
   weapon_begin_reload(w, 1000);
   return AI_STATUS_RUNNING;
 }

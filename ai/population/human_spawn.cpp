@@ -21,6 +21,7 @@
 #include "physics/queries.h"
 #include "vehicles/interaction/entering.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/bounding_box.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/spawn_nodes.h"
@@ -36,7 +37,6 @@ namespace {
 
 // The spot queries see what blocks a standing character; the terrain is left to the ground tests.
 constexpr collision_filter_info SPAWN_COLLISION_FILTER = COLLISION_INFO_AI_STANDING;
-constexpr uint8_t OBJECT_TYPE_BOUNDING_BOX = 44;
 
 constexpr int8_t GRID[HUMAN_SPAWN_GRID_POINTS][2] = {
     {0, 0},   {1, 0},  {-1, 0},  {0, 1},   {0, -1},  {1, 1},  {-1, 1},  {-1, -1}, {1, -1}, {2, 0},
@@ -297,7 +297,7 @@ void collect_descendants(location_lists* l, object* o, bool deep, int depth) {
 // A bounding box object: its npc spawn nodes among every descendant, cover nodes and path
 // navpoints in its box; any other object: its direct children.
 void location_fill(location_lists* l, object* location) {
-  if (location->type != OBJECT_TYPE_BOUNDING_BOX) {
+  if (location->type != BOUNDING_BOX_TYPE) {
     collect_descendants(l, location, false, 0);
     return;
   }

@@ -5,9 +5,8 @@
 
 class ai_action;
 
-// MINIMAL: the demo's scenes are not ready for soldiers that fight (the squads near the player's
-// start outgun him before he reaches the car): the game leaves the built rows off and keeps the
-// table's stand-ins; the behaviour tests switch them on.
+// Whether the registry builds the behaviour classes (the game switches them on at start-up; tests
+// of the planner alone keep the table's stand-ins).
 void ai_behaviour_rows_enable(bool on);
 
 // Constructs the behaviour class of the registry row with this class name (once; a second call

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/ai_checks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
@@ -55,6 +56,19 @@ void ai_goals_command() {
   msg_set("%s", text);
 }
 
+// ai_ignore_player [0|1]: the program-wide switch by which every character leaves the player be
+// (switching it on makes them forget the player); no argument switches it on.
+void ai_ignore_player_command() {
+  const char* arg = console_arg(0);
+  if (console_current_mode() != console_mode::run || (arg && strcmp(arg, "0") != 0 && strcmp(arg, "1") != 0)) {
+    msg_set("Usage: ai_ignore_player [0|1]\nWhether the characters leave the player be.\n");
+    return;
+  }
+  const bool on = !arg || strcmp(arg, "1") == 0;
+  ai_set_player_ignored(on);
+  msg_set("ai_ignore_player: %d\n", on ? 1 : 0);
+}
+
 }  // namespace
 
 npc* ai_npc_find_by_name(const char* name) {
@@ -84,7 +98,10 @@ bool ai_goals_describe(const npc* n, char* out, size_t size) {
 }
 
 bool ai_goal_console_register() {
-  return console_find("ai_goals") ||
-         console_command_create("ai_goals", "ai_goals NAME: the character's goal candidates and plan", 0,
-                                ai_goals_command);
+  return (console_find("ai_goals") ||
+          console_command_create("ai_goals", "ai_goals NAME: the character's goal candidates and plan", 0,
+                                 ai_goals_command)) &&
+         (console_find("ai_ignore_player") ||
+          console_command_create("ai_ignore_player", "ai_ignore_player [0|1]: the characters leave the player be", 0,
+                                 ai_ignore_player_command));
 }

@@ -1,6 +1,7 @@
 #include "game/game_registry.h"
 
 #include "ai/ai_registry.h"
+#include "ai/behaviour_rows.h"
 #include "app/app_registry.h"
 #include "camera/camera_registry.h"
 #include "characters/characters_registry.h"
@@ -42,6 +43,8 @@ bool game_register() {
       anim_library_hooks_register,
       controls_help_register,
   };
+  // The action registry, built by the AI's registration, takes the built behaviour classes.
+  ai_behaviour_rows_enable(true);
   for (registration add : registrations) {
     if (!add()) return false;
   }

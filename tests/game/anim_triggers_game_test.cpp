@@ -15,6 +15,7 @@
 #include "characters/human_instance.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/object_attach.h"
@@ -141,6 +142,7 @@ void hear_object_sound(int foley_id, object_handle owner) {
 
 void before_think(float) {
   ++g_frame;
+  if (g_frame == 1) demo_guards_at_peace();  // the walker is a VIZ soldier beside the Korid player
   if (g_frame == PLACE_FRAME) place();
   npc* n = npc_from_handle(g_walker);
   if (!n) return;

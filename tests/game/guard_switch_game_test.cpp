@@ -113,6 +113,7 @@ constexpr int NOTE_MID_SWITCH = 1, NOTE_SAVE_TAKEN = 2, NOTE_RELOADED = 3;
 void save_mid_switch(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
   npc* guard = demo_guard();
+  if (frame == 1) demo_guards_at_peace();  // the guard switches weapons, not to fight the player
   if (frame == ZONE_SWITCH_FRAME && guard)
     if (inventory_entry* launcher = inventory_find_by_name("rocket_launcher", guard))
       human_select_inventory_entry(guard, launcher);

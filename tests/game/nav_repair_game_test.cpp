@@ -8,6 +8,7 @@
 #include "ai/nav_repair_queue.h"
 #include "destruction/destroyed_volumes.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 
 namespace nav_repair_game_cases {
 namespace {
@@ -32,6 +33,8 @@ void watch_repair(float) {
   static uint32_t frame = 0;
   static int last_volumes = 0;
   ++frame;
+  // Only the charge breaks anything: the guard's rounds at the player would leave volumes of their own.
+  if (frame == 1) demo_guards_at_peace();
   int32_t* notes = g_demo.notes;
   const int queued = nav_repair_queue_count(), volumes = destroyed_volume_count();
   if (queued > 0 && notes[NOTE_FIRST_QUEUED] == 0) notes[NOTE_FIRST_QUEUED] = static_cast<int32_t>(frame);

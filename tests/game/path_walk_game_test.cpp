@@ -15,6 +15,7 @@
 #include "characters/path_following.h"
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -119,6 +120,7 @@ void watch(int i) {
 
 void observe(float) {
   ++g_frame;
+  if (g_frame == 1) demo_guards_at_peace();  // the walkers are VIZ soldiers beside the Korid player
   if (g_frame == PLACE_FRAME) place_all();
   if (g_frame <= PLACE_FRAME) return;
   if (g_start_frame == 0) {

@@ -11,6 +11,7 @@
 #include "characters/npc.h"
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -94,6 +95,7 @@ void measure() {
 
 void observe(float) {
   ++g_frame;
+  if (g_frame == 1) demo_guards_at_peace();  // the walker is a VIZ soldier beside the Korid player
   if (g_frame == PLACE_FRAME) place();
   if (g_frame == START_FRAME) start();
   if (g_frame >= MEASURE_FROM) measure();

@@ -2,10 +2,10 @@
 
 #include "ai/combat/cover_actions.h"
 #include "ai/combat/cover_choice.h"
-#include "characters/npc.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner_types.h"
 #include "base/timestamp.h"
+#include "characters/npc.h"
 #include "world/level_objects/cover_node.h"
 
 void cover_claim_record(ai_step_context& step, const cover_node* node, int pose, int step_mode) {

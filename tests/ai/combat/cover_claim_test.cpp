@@ -63,11 +63,8 @@ TEST_F(cover_claim_test, a_node_is_blocked_only_when_usable_or_blocked_for_less_
     bool blocked;
   };
   const row rows[] = {
-      {"run out", 0, true},
-      {"less left", 11000, true},
-      {"as much left", 12000, false},
-      {"more left", 15000, false},
-      {"out of use for good", -1, false},
+      {"run out", 0, true},        {"less left", 11000, true},         {"as much left", 12000, false},
+      {"more left", 15000, false}, {"out of use for good", -1, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -9,6 +9,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_checks.h"
+#include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/behaviour_rows.h"
@@ -18,6 +19,7 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
+#include "characters/human_path_state.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "tests/ai/combat/cover_scene.h"
@@ -35,6 +37,10 @@ class advance_test : public behaviour_bed::soldier_test {
     soldier_test::SetUp();
     know(soldier_, target_, AI_AW_FIRST_CONTACT);
     know(soldier_, target_, AI_AW_ENEMY_LOCATION);
+  }
+  void TearDown() override {
+    ai_queue_clear(ai_path_request_queue());  // no walk request of these tests outlives them
+    soldier_test::TearDown();
   }
   void place_target(float distance) {
     target_->position = origin_ + vector3{0.0f, 0.0f, distance};
@@ -168,6 +174,32 @@ TEST_F(advance_test, a_fall_back_with_six_failing_directions_ends_the_seventh_up
   EXPECT_LE(timestamp_time_left(combat().move_hold_time), 8000);
   advance_ms(5001);
   EXPECT_FALSE(ai_planner_action_suspended(&soldier_->ai_info->planner, a)) << "suspended for 5000 ms";
+}
+
+TEST_F(advance_test, an_advancing_path_is_cut_where_it_leaves_the_defended_area) {
+  npc* comrade = thinker({1.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(comrade, nullptr);
+  defend(comrade);
+  place_target(30.0f);
+  human_path_state& path = soldier_->path;
+  const auto set_path = [&](std::initializer_list<float> zs) {
+    path = human_path_state{};
+    for (float z : zs) path.points[path.count++].position = origin_ + vector3{0.0f, 0.0f, z};
+  };
+  set_path({9.0f, 12.0f});
+  EXPECT_EQ(advance_cut_path(soldier_, target_->position), -1) << "the first waypoint leaves the area: stop";
+  set_path({2.0f, 4.0f, 9.0f, 12.0f});
+  EXPECT_EQ(advance_cut_path(soldier_, target_->position), 1);
+  EXPECT_EQ(path.count, 2) << "the waypoints from the one outside are dropped";
+  EXPECT_FLOAT_EQ(soldier_->move_target.z, origin_.z + 4.0f) << "the walk ends at the new last waypoint";
+  set_path({1.0f, 9.0f});
+  EXPECT_EQ(advance_cut_path(soldier_, target_->position), 2) << "what is left is shorter than 2 m: stop";
+  set_path({2.0f, 4.0f, 6.0f});
+  EXPECT_EQ(advance_cut_path(soldier_, target_->position), 0) << "inside the area all the way";
+  // An off-mesh waypoint that turns away from the target is a cut point too.
+  set_path({2.0f, 4.0f, 1.0f});
+  EXPECT_EQ(advance_cut_path(soldier_, target_->position), 1);
+  EXPECT_EQ(path.count, 2);
 }
 
 TEST_F(advance_test, the_perimeter_of_a_wide_object_is_searched_in_a_40_m_window_at_one_end) {

@@ -364,6 +364,14 @@ vector3 flanked_destination(npc* n, const combat_target_info& info) {
 
 // ---- helpers ----
 
+// What the open-ground advances and the perimeter retreats need.
+const ai_world_state ADVANCE_NEEDS =
+    ai_world_state_of({WS_FIREARM_DRAWN, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
+                       WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY});
+const ai_world_state PERIMETER_NEEDS =
+    ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
+                       WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY});
+
 bool aim_at_combat_target(combat_target_info& info, bool always_aim) {
   npc* n = ai_npc_of(info.owner);
   if (!n || !n->ai_info) return false;
@@ -644,11 +652,7 @@ int fall_back_in_building_action::update(npc* n) {
 
 // ---- advance ----
 
-advance_action::advance_action()
-    : ai_action("advance",
-                ai_world_state_of({WS_FIREARM_DRAWN, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
-                                   WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_ADVANCED})) {
+advance_action::advance_action() : ai_action("advance", ADVANCE_NEEDS, ai_world_state_of({WS_ADVANCED})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 
@@ -708,10 +712,7 @@ int advance_action::update(npc* n) {
 // ---- partial advance ----
 
 partial_advance_action::partial_advance_action()
-    : ai_action("partial advance",
-                ai_world_state_of({WS_FIREARM_DRAWN, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
-                                   WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_ADVANCED})) {
+    : ai_action("partial advance", ADVANCE_NEEDS, ai_world_state_of({WS_ADVANCED})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 
@@ -822,10 +823,7 @@ int advance_using_cover_action::update(npc* n) {
 // ---- the perimeter ----
 
 retreat_defensive_perimeter_building_action::retreat_defensive_perimeter_building_action()
-    : ai_action("retreat def building",
-                ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
-                                   WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_AT_DEFENSIVE_PERIMETER})) {}
+    : ai_action("retreat def building", PERIMETER_NEEDS, ai_world_state_of({WS_AT_DEFENSIVE_PERIMETER})) {}
 
 int retreat_defensive_perimeter_building_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n,
                                                            const ai_goal_context&, const ai_plan_node*) {
@@ -871,10 +869,7 @@ int retreat_defensive_perimeter_building_action::update(npc* n) {
 }
 
 retreat_defensive_perimeter_default_action::retreat_defensive_perimeter_default_action()
-    : ai_action("retreat def default",
-                ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
-                                   WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_AT_DEFENSIVE_PERIMETER})) {
+    : ai_action("retreat def default", PERIMETER_NEEDS, ai_world_state_of({WS_AT_DEFENSIVE_PERIMETER})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 

@@ -145,6 +145,11 @@ bool allied_with_player_side(const npc* n) {
 
 }  // namespace
 
+// Every dodge needs the NPC on its feet in the open and gives both dodge tokens.
+const ai_world_state DODGE_NEEDS = ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE,
+                                                      WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY});
+const ai_world_state DODGE_GIVES = ai_world_state_of({WS_DODGED, WS_PROJECTILE_DODGED});
+
 int dodge_choose_anim(const npc* n, int side) {
   if (!n || (side != 0 && side != 1)) return -1;
   const bool crouched = n->crouch_state >= STANCE_CROUCHED;
@@ -204,10 +209,7 @@ const item_info* dodge_spin_item(bool reset) {
 dodge_sideways_anim_action::dodge_sideways_anim_action() : dodge_sideways_anim_action("dodge sideways anim") {}
 
 dodge_sideways_anim_action::dodge_sideways_anim_action(const char* display_name)
-    : ai_action(display_name,
-                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP,
-                                   WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_DODGED, WS_PROJECTILE_DODGED})) {
+    : ai_action(display_name, DODGE_NEEDS, DODGE_GIVES) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 
@@ -276,10 +278,7 @@ int dodge_run_anim_action::plan_cost(ai_step_context& step, ai_world_state&, npc
 // ---- the side step without animation ----
 
 dodge_sideways_noanim_action::dodge_sideways_noanim_action()
-    : ai_action("dodge sideways noanim",
-                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP,
-                                   WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_DODGED, WS_PROJECTILE_DODGED})) {
+    : ai_action("dodge sideways noanim", DODGE_NEEDS, DODGE_GIVES) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 
@@ -351,11 +350,7 @@ int dodge_sideways_noanim_action::update(npc* n) {
 
 // ---- the running side step ----
 
-dodge_run_noanim_action::dodge_run_noanim_action()
-    : ai_action("dodge run noanim",
-                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP,
-                                   WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_DODGED, WS_PROJECTILE_DODGED})) {
+dodge_run_noanim_action::dodge_run_noanim_action() : ai_action("dodge run noanim", DODGE_NEEDS, DODGE_GIVES) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 
@@ -407,11 +402,7 @@ int dodge_run_noanim_action::update(npc* n) {
 
 // ---- the spin ----
 
-spin_deflect_action::spin_deflect_action()
-    : ai_action("spin deflect",
-                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP,
-                                   WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_DODGED, WS_PROJECTILE_DODGED})) {
+spin_deflect_action::spin_deflect_action() : ai_action("spin deflect", DODGE_NEEDS, DODGE_GIVES) {
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 
@@ -482,11 +473,7 @@ int spin_deflect_action::exit(npc* n, const ai_action* next) {
 
 // ---- the riot shield ----
 
-shield_cover_action::shield_cover_action()
-    : ai_action("dodge shield cover",
-                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP,
-                                   WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_DODGED, WS_PROJECTILE_DODGED})) {
+shield_cover_action::shield_cover_action() : ai_action("dodge shield cover", DODGE_NEEDS, DODGE_GIVES) {
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 

@@ -13,6 +13,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/behaviour_rows.h"
+#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/world_state.h"
@@ -200,6 +201,61 @@ TEST_F(advance_test, an_advancing_path_is_cut_where_it_leaves_the_defended_area)
   set_path({2.0f, 4.0f, 1.0f});
   EXPECT_EQ(advance_cut_path(soldier_, target_->position), 1);
   EXPECT_EQ(path.count, 2);
+}
+
+TEST_F(advance_test, a_fall_back_destination_without_sight_of_the_target_is_refused) {
+  walkable(30.0f);
+  box({0.0f, 1.0f, 2.0f}, {6.0f, 3.0f, 0.25f});  // a wall between the retreat and the target
+  ai_action* a = row("fall_back_action");
+  ASSERT_TRUE(adopt(soldier_, {a}));
+  ASSERT_EQ(a->enter(soldier_, nullptr), AI_STATUS_DONE);
+  int status = AI_STATUS_RUNNING;
+  for (int i = 0; i < 7 && status == AI_STATUS_RUNNING; ++i) status = a->update(soldier_);
+  EXPECT_EQ(status, AI_STATUS_FAILED);
+  EXPECT_TRUE(ai_planner_action_suspended(&soldier_->ai_info->planner, a));
+  EXPECT_EQ(soldier_->move_mode, 0) << "no retreat walk";
+}
+
+TEST_F(advance_test, a_fall_back_inside_a_building_without_a_way_out_waits_8_s) {
+  ai_action* a = row("fall_back_in_building_action");
+  ASSERT_TRUE(adopt(soldier_, {a}));
+  ASSERT_EQ(a->enter(soldier_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(a->update(soldier_), AI_STATUS_FAILED) << "no navpoint to retreat through";
+  EXPECT_GE(timestamp_time_left(combat().move_hold_time), 5000);
+  advance_ms(7900);
+  EXPECT_TRUE(ai_planner_action_suspended(&soldier_->ai_info->planner, a));
+  advance_ms(101);
+  EXPECT_FALSE(ai_planner_action_suspended(&soldier_->ai_info->planner, a));
+}
+
+TEST_F(advance_test, the_default_perimeter_walks_to_a_point_waits_and_picks_another) {
+  walkable(30.0f);
+  npc* comrade = thinker({1.0f, 0.0f, 1.0f}, "ally");  // on a foot cell's centre
+  ASSERT_NE(comrade, nullptr);
+  defend(comrade);
+  ai_action* a = row("retreat_defensive_perimeter_default_action");
+  ai_goal_context goal;
+  EXPECT_EQ(a->base_cost(soldier_, goal), PERIMETER_DEFAULT_COST);
+  ASSERT_EQ(a->enter(soldier_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(a->update(soldier_), AI_STATUS_RUNNING);
+  const vector3 first = combat().retreat_point;
+  ASSERT_FALSE(first.x == 0.0f && first.y == 0.0f && first.z == 0.0f) << "a perimeter point was picked";
+  EXPECT_LE(vector3_distance_xz(first, comrade->position), 7.0f) << "inside the defended area";
+  // Standing at the point: the NPC waits 2 to 4 s there, then picks again.
+  ai_stop_moving(soldier_->ai_info);
+  soldier_->position = first;
+  combat().action_time = timestamp{};
+  advance_ms(1200);  // the walk request's retry time
+  EXPECT_EQ(a->update(soldier_), AI_STATUS_RUNNING);
+  ASSERT_TRUE(timestamp_valid(combat().action_time));
+  EXPECT_GE(timestamp_time_left(combat().action_time), 2000);
+  EXPECT_LE(timestamp_time_left(combat().action_time), 4000);
+  advance_ms(2000);
+  EXPECT_EQ(a->update(soldier_), AI_STATUS_RUNNING);
+  advance_ms(2001);
+  combat().retreat_point = vector3{};
+  EXPECT_EQ(a->update(soldier_), AI_STATUS_RUNNING);
+  EXPECT_FALSE(combat().retreat_point.x == 0.0f && combat().retreat_point.z == 0.0f) << "a new point";
 }
 
 TEST_F(advance_test, the_perimeter_of_a_wide_object_is_searched_in_a_40_m_window_at_one_end) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -15,12 +16,15 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/character_services.h"
+#include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "tests/ai/combat/cover_scene.h"
 #include "tests/ai/combat/soldier_fixture.h"
+#include "weapons/item_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 
@@ -176,6 +180,39 @@ TEST_F(dodge_test, a_dodge_holds_the_next_one_and_a_spin_holds_every_spin) {
   EXPECT_NE(std::string(thread_scratch_text()).find("gutter_col_dummy"), std::string::npos);
   EXPECT_EQ(soldier_->off_hand_item_handle, OBJECT_HANDLE_NONE);
   const_cast<weapon_info*>(held->winfo)->weapon_class = rifle_class;
+}
+
+object_handle g_made_item = OBJECT_HANDLE_NONE;
+const item_info g_dummy_row{};
+
+TEST_F(dodge_test, the_spin_holds_its_dummy_in_the_off_hand_until_the_next_step_is_another) {
+  soldier_->team = TEAM_VURUREDO;
+  cover_node* prop = cover_scene_place(w_, zone_, origin_ + vector3{0.0f, 0.0f, 3.0f}, 0.0f, 0, 0);
+  ASSERT_NE(prop, nullptr) << thread_scratch_text();
+  g_made_item = prop->handle;
+  character_services& characters = character_services_get();
+  const auto saved_find = characters.item_info_find;
+  const auto saved_create = equipment_services_get().item_create;
+  characters.item_info_find = [](const char* name) -> const item_info* {
+    return std::string(name) == "gutter_col_dummy" ? &g_dummy_row : nullptr;
+  };
+  equipment_services_get().item_create = [](const item_info* row, const vector3&, const matrix33&) {
+    return row == &g_dummy_row ? g_made_item : OBJECT_HANDLE_NONE;
+  };
+  dodge_spin_item(true);
+  know(soldier_, target_, AI_AW_FIRST_CONTACT);
+  ai_awareness_set_target(&soldier_->ai_info->awareness, target_->handle, AI_AW_FIRST_CONTACT, -1, -1, -1);
+  soldier_->ai_info->combat.dodge_anim = DODGE_ANIM_SPIN;
+  ai_action* spin = row("spin_deflect_action");
+  EXPECT_EQ(spin->enter(soldier_, nullptr), AI_STATUS_DONE) << thread_scratch_text();
+  EXPECT_EQ(soldier_->off_hand_item_handle, g_made_item);
+  EXPECT_EQ(spin->exit(soldier_, spin), AI_STATUS_DONE);
+  EXPECT_EQ(soldier_->off_hand_item_handle, g_made_item) << "kept while the spin goes on";
+  EXPECT_EQ(spin->exit(soldier_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(soldier_->off_hand_item_handle, OBJECT_HANDLE_NONE) << "removed after the spin";
+  characters.item_info_find = saved_find;
+  equipment_services_get().item_create = saved_create;
+  dodge_spin_item(true);
 }
 
 }  // namespace

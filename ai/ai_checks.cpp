@@ -53,7 +53,6 @@ bool no_activity_alert(const npc*) { return false; }
 constexpr ai_check_hooks DEFAULT_HOOKS{.activity_npc_alerted = no_activity_alert};
 ai_check_hooks g_hooks = DEFAULT_HOOKS;
 
-constexpr uint8_t CELL_EXCLUDED = 0x8;
 constexpr uint8_t OBJECT_SUBTYPE_BUILDING = 1;
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr uint8_t VEHICLE_SUBTYPE_HEAVY = 6;
@@ -152,7 +151,7 @@ bool ai_object_on_navmesh_ground(object* obj, float tolerance, nav_cell** out_ce
   if (!obj) return false;
   nav_handle handle = NAV_HANDLE_NONE;
   nav_cell* cell = nav_find_nearest_cell(obj->position, NAV_MESH_FOOT, &handle, true, NAV_ALLOW_ALL, nullptr);
-  if (!cell || (cell->flags & CELL_EXCLUDED)) return false;
+  if (!cell || (cell->flags & AI_CELL_NOT_STANDING)) return false;
   if (out_cell) *out_cell = cell;
   if (!nav_cell_contains_point_xz(cell, obj->position.x, obj->position.z)) return false;
   bool known = false;

@@ -24,6 +24,8 @@ struct npc_ai_info;
 struct weapon_info;
 
 constexpr float AI_GROUND_TOLERANCE = 1.25f;
+// The foot cell flag of ground no character stands on (no navmesh ground, no perimeter point).
+constexpr uint8_t AI_CELL_NOT_STANDING = 0x8;
 constexpr float AI_MELEE_NEAR_SQ = 1.44f;
 constexpr int AI_COLLECT_LIST_MAX = 100;
 

@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "ai/civilian/civilian_rows.h"
+#include "ai/combat/advance_actions.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
+#include "ai/combat/dodge_actions.h"
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
 #include "ai/combat/weapon_actions.h"
@@ -76,6 +78,20 @@ const behaviour_row BEHAVIOURS[] = {
     row<grenade_flushes_out_enemy_rule>("grenade_flushes_out_enemy_rule"),
     row<hold_stairwell_rule>("hold_stairwell_rule"),
     row<stairwell_acquire_rule>("stairwell_acquire_rule"),
+    row<fall_back_action>("fall_back_action"),
+    row<advance_action>("advance_action"),
+    row<partial_advance_action>("partial_advance_action"),
+    row<advance_using_cover_action>("advance_using_cover_action"),
+    row<fall_back_in_building_action>("fall_back_in_building_action"),
+    row<retreat_defensive_perimeter_building_action>("retreat_defensive_perimeter_building_action"),
+    row<retreat_defensive_perimeter_default_action>("retreat_defensive_perimeter_default_action"),
+    row<follow_to_defensive_perimeter_rule>("follow_to_defensive_perimeter_rule"),
+    row<dodge_sideways_anim_action>("dodge_sideways_anim_action"),
+    row<dodge_run_anim_action>("dodge_run_anim_action"),
+    row<dodge_sideways_noanim_action>("dodge_sideways_noanim_action"),
+    row<dodge_run_noanim_action>("dodge_run_noanim_action"),
+    row<shield_cover_action>("shield_cover_action"),
+    row<spin_deflect_action>("spin_deflect_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -127,6 +127,12 @@ int ai_collect_guard_nodes_in_box(const vector3& centre, const vector3& box_max,
                         nullptr, nullptr);
 }
 
+int ai_collect_cover_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
+                                  const matrix33& orientation, object_handle* out, int capacity) {
+  return objects_in_box(OBJECT_TYPE_COVER_NODE, SPATIAL_COVER_NODES, centre, box_max, box_min, orientation, out,
+                        capacity, nullptr, nullptr);
+}
+
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                            nav_object_filter filter, void* user) {
   return objects_in_sphere(OBJECT_TYPE_ACTION_NODE, SPATIAL_STATIC, centre, radius, out, capacity, filter, user);

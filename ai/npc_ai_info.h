@@ -128,6 +128,16 @@ struct ai_combat_state {
   bool shot_at = false;                       // a shot at the character was registered
   uint8_t sidestep = 0;                       // bit 0 the side to try (1 left), bit 1 the other side tried
   object_handle stairwell[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};  // the held stairwell's navpoints
+  // Advance, fall back and the perimeter (ai/combat/advance_actions.h): the point chosen last
+  // (zero: none) and the step counter (fall back: the next retreat candidate; the advances: weapon
+  // range was reached once).
+  vector3 retreat_point{0.0f, 0.0f, 0.0f};
+  int32_t step_counter = 0;
+  // Dodges (ai/combat/dodge_actions.h): no new dodge before dodge_time; the animation to play and
+  // the side step's destination.
+  timestamp dodge_time;
+  int32_t dodge_anim = -1;
+  vector3 dodge_point{0.0f, 0.0f, 0.0f};
 };
 
 // What the cover actions keep for the character (ai/combat/cover_actions.h); the pose to take is

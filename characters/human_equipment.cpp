@@ -86,21 +86,27 @@ void release_old_weapon(human* h, object* weapon) {
   destroy_handle(&h->shield_handle);
 }
 
+// The off-hand item of the row, attached to the hand tag; false when it cannot be made.
+bool attach_off_hand_item(human* h, const item_info* row, int tag) {
+  object_handle made = svc().item_create(row, h->position, h->orientation);
+  object* prop = object_from_handle(made);
+  if (!prop) return false;
+  h->off_hand_item_handle = made;
+  object_attach_to_tag(h, prop, tag, -1, false, true);
+  return true;
+}
+
 // The item that some weapons show in the other hand (the projectile about to be thrown).
 void make_off_hand_item(human* h, object* weapon, const weapon_row_view& view) {
   if (!(view.flags & WEAPON_ROW_DRAW_PROJECTILE_IN_OPPOSITE_HAND)) return;
   if (view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !svc().remote_charge_can_place(h, 1)) return;
-  object_handle made = svc().item_create(view.projectile_item, h->position, h->orientation);
-  object* prop = object_from_handle(made);
-  if (!prop) {
+  const bool left = (view.flags & WEAPON_ROW_HELD_IN_LEFT_HAND) != 0;
+  if (!attach_off_hand_item(h, view.projectile_item, left ? h->main_hand_tag : h->off_hand_tag)) {
     debug_printf("Unable to create offhand item for weapon %s - World.create_object() failed.\n",
                  view.name ? view.name : "");
     return;
   }
-  h->off_hand_item_handle = made;
-  const bool left = (view.flags & WEAPON_ROW_HELD_IN_LEFT_HAND) != 0;
-  object_attach_to_tag(h, prop, left ? h->main_hand_tag : h->off_hand_tag, -1, false, true);
-  svc().item_set_held(prop, h, svc().weapon_has_ammo(weapon));
+  svc().item_set_held(object_from_handle(h->off_hand_item_handle), h, svc().weapon_has_ammo(weapon));
 }
 
 void take_new_weapon(human* h, object* weapon, const weapon_row_view& view) {
@@ -458,4 +464,15 @@ void human_drop_equipped_item(human* h) {
     h->previous_inventory_entry = h->previous_inventory_entry_2;
     h->previous_inventory_entry_2 = nullptr;
   }
+}
+
+bool human_create_off_hand_item(human* h, const item_info* row) {
+  if (!h || !row || !svc().item_create) return false;
+  destroy_handle(&h->off_hand_item_handle);
+  return attach_off_hand_item(h, row, h->off_hand_tag);
+}
+
+void human_remove_off_hand_item(human* h) {
+  if (!h || (h->human_flags[0] & HUMAN_F0_RIOT_SHIELD)) return;
+  destroy_handle(&h->off_hand_item_handle);
 }

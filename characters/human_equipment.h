@@ -58,6 +58,11 @@ bool human_create_riot_shield(human* h, const item_info* row, bool quiet);
 // Gives an attached item a body that floats with the holder (filter, gravity cancelled, holder and
 // the material "Steel-Normal"); false unless the item's row asks for a body.
 bool human_setup_attached_item(object* item, human* h);
+// Makes an item of the row and attaches it to the off-hand tag as the human's off-hand item (an
+// item it already holds there goes first); false when it cannot be made.
+bool human_create_off_hand_item(human* h, const item_info* row);
+// Removes the off-hand item; a riot-shield carrier keeps its shield.
+void human_remove_off_hand_item(human* h);
 // Without the riot shield flag a worn shield is removed; a shield in the hand stays.
 void human_remove_worn_shield(human* h);
 // Whether the human's shield faces the point (within 20° of its axis).

@@ -9,6 +9,7 @@
 #include "ai/nav_point_queries.h"
 #include "base/matrix.h"
 #include "world/level_objects/cover_node.h"
+#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"

@@ -175,43 +175,8 @@ TEST_F(lost_target_test, a_vanished_target_or_location_makes_every_walk_inapplic
 namespace lost_target_cases {
 namespace {
 
-// The soldier's squad defends a comrade: the squad's leash is 7 m around him.
-class leashed_test : public lost_target_test {
- protected:
-  void TearDown() override {
-    if (orders_ != -1) orders_free_by_id(orders_);
-    squad_tables_clear();
-    lost_target_test::TearDown();
-  }
-  void defend(npc* comrade) {
-    squad_tables_clear();
-    xml_node* t = xtbl_open_text(
-        "<root><Table><Squads><Name>post</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
-        "</Table></root>");
-    ASSERT_NE(t, nullptr);
-    squad_definitions_load_from(t);
-    xtbl_close(t);
-    prop_block block;
-    const float xyz[3] = {comrade->position.x, comrade->position.y, comrade->position.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    const int32_t index = squad_definition_index_of("post");
-    prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
-    object_squad* s =
-        squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
-    ASSERT_NE(s, nullptr) << thread_scratch_text();
-    orders_info o;
-    o.kind = ORDERS_KIND_DEFEND;
-    o.team = 0;
-    o.target = comrade->handle;
-    o.position = comrade->position;
-    s->orders = orders_ = orders_create(o);
-    ASSERT_NE(orders_, -1) << thread_scratch_text();
-    squad_add_member(s, soldier_->handle);
-    soldier_->ai_info->squad = s->handle;
-  }
-  int32_t orders_ = -1;
-};
+// The soldier's squad may defend a comrade (the fixture's defend).
+class leashed_test : public lost_target_test {};
 
 TEST_F(leashed_test, a_believed_location_outside_the_squad_leash_makes_the_walk_inapplicable) {
   believe(soldier_, soldier_->position + vector3{0.0f, 0.0f, 9.0f});

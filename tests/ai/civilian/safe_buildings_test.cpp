@@ -11,6 +11,7 @@
 #include "ai/ai_building_hosts.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/goal_rules.h"
+#include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
@@ -63,6 +64,7 @@ class safe_building_test : public behaviour_bed::armed_test {
   void SetUp() override {
     armed_test::SetUp();
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    walkable();
     runner_ = thinker({}, "civilian");
     ASSERT_NE(runner_, nullptr);
     random_seed(11);
@@ -92,10 +94,11 @@ class safe_building_test : public behaviour_bed::armed_test {
     p->network_id = group;
     return p;
   }
-  // The building becomes known in list 12 (and enterable once it has more than four navpoints).
-  void know_building(zvk_mover* b) {
+  // The building becomes known in list 12 (and enterable once it has more than four navpoints);
+  // the list keeps its entries in ascending order of value.
+  void know_building(zvk_mover* b, float value = 1.0f) {
     mover_update_navigation_host(b, true);
-    ai_awareness_new_entry(aw(runner_), b->handle, AI_AW_BUILDING, b->type, b->position, 1.0f, 0);
+    ai_awareness_new_entry(aw(runner_), b->handle, AI_AW_BUILDING, b->type, b->position, value, 0);
   }
   static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }
 
@@ -116,7 +119,7 @@ TEST_F(safe_building_test, the_first_qualifying_building_of_list_12_is_taken_and
     ASSERT_NE(all[b], nullptr) << thread_scratch_text();
     entrances[b] = point(all[b], NAVPOINT_TRANSITION, all[b]->position - origin_);
     for (int i = 0; i < 4; ++i) point(all[b], NAVPOINT_PATH, all[b]->position - origin_ + vector3{1.0f * i, 0, 1});
-    know_building(all[b]);
+    know_building(all[b], 1.0f + b);
   }
   EXPECT_EQ(find_safe_building(runner_, danger), entrances[1]) << "the first qualifying, not the nearest";
   // 61 degrees off straight away is skipped; 59 degrees qualifies.
@@ -162,7 +165,8 @@ TEST_F(safe_building_test, three_hiding_spots_are_drawn_three_two_one_and_the_re
   // A start that is not an entrance gives none.
   spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 5.0f};
   EXPECT_EQ(safe_building_find_hide_spot(spots[1]), nullptr);
-  // A closed link is not followed.
+  // A closed link is not followed (the spot no longer a seed of the entrance's group).
+  spots[0]->network_id = 8;
   entrance->link_flags[0] = NAV_LINK_DETOUR_BLOCKED;
   EXPECT_EQ(safe_building_find_hide_spot(entrance), nullptr);
 }
@@ -189,7 +193,7 @@ TEST_F(safe_building_test, a_building_of_600_navpoints_overflows_the_heap_withou
   // hanging from the first children: popping a few children opens more than 512 navpoints.
   navpoint* entrance = point(b, NAVPOINT_TRANSITION, {0.0f, 0.0f, 0.0f});
   navpoint* seeds[50] = {entrance};
-  for (int i = 1; i < 50; ++i) seeds[i] = point(b, NAVPOINT_GROUND, {0.1f * i, 0.0f, 0.0f});
+  for (int i = 1; i < 50; ++i) seeds[i] = point(b, NAVPOINT_PATH, {0.1f * i, 0.0f, 0.0f});
   navpoint* children[500] = {};
   for (int i = 0; i < 500; ++i) {
     children[i] = point(b, NAVPOINT_PATH, {0.1f * (i % 50), 0.0f, 1.0f + 0.01f * i});
@@ -252,7 +256,7 @@ TEST_F(safe_building_test, a_spot_near_an_explosion_is_not_clear_and_suspends_th
 
 TEST_F(safe_building_test, a_clear_spot_costs_21000_or_1000_with_the_trait_and_is_kept_with_its_offset) {
   npc* danger = make_npc({0.0f, 0.0f, -30.0f}, "guard");
-  zvk_mover* b = building({0.0f, 0.0f, 10.0f});
+  zvk_mover* b = building({0.0f, 0.0f, 40.0f});  // still ahead of the runner at its spot
   ASSERT_TRUE(danger && b);
   navpoint* entrance = point(b, NAVPOINT_TRANSITION, {0.0f, 0.0f, 6.0f});
   navpoint* spot = point(b, NAVPOINT_PATH, {0.0f, 0.0f, 12.0f});
@@ -280,56 +284,6 @@ TEST_F(safe_building_test, a_clear_spot_costs_21000_or_1000_with_the_trait_and_i
   // Without the danger's entry (outside the curfew) the flight does not apply.
   ai_goal_context no_danger;
   EXPECT_EQ(flight->plan_cost(step, candidate, runner_, no_danger, nullptr), -1);
-}
-
-TEST_F(safe_building_test, the_safehouse_thanks_once_never_from_a_vururedo_and_arrives_at_3_m) {
-  prop_block block;
-  ASSERT_TRUE(prop_block_make_transform(origin_ + vector3{0.0f, 0.0f, 30.0f}, &block, matrix33{}, nullptr));
-  object_safehouse* house = safehouse_from_object(
-      object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE));
-  prop_block_free(&block);
-  ASSERT_NE(house, nullptr) << thread_scratch_text();
-  static int thanks = 0;
-  thanks = 0;
-  behaviour_hooks_get().radio_line_from_character = [](const char* line, object_handle, int priority) {
-    thanks += std::string(line) == "act_ha_00A_thanks" && priority == 2;
-  };
-  static int left_squad = 0;
-  left_squad = 0;
-  behaviour_hooks_get().npc_leave_player_squad = [](npc*) { ++left_squad; };
-  npc* other = thinker({2.0f, 0.0f, 0.0f}, "civilian");
-  ASSERT_NE(other, nullptr);
-  ai_action* walk = action("go_into_safehouse_action");
-  ai_step_context step;
-  ai_world_state candidate{};
-  const ai_goal_context goal;
-  // Outside a safehouse only a seeker finds one; the nearest usable one.
-  EXPECT_EQ(walk->plan_cost(step, candidate, runner_, goal, nullptr), -1);
-  ai_npc_flag_set(runner_, AI_NF_SAFEHOUSE_SEEKER, true);
-  ASSERT_EQ(walk->plan_cost(step, candidate, runner_, goal, nullptr), SAFEHOUSE_COST);
-  walk->on_plan_adopted(runner_, step);
-  runner_->npc_flags[0] |= NPC_F0_IN_PLAYER_SQUAD;
-  runner_->position = house->position + vector3{3.01f, 0.0f, 0.0f};
-  EXPECT_EQ(walk->update(runner_), AI_STATUS_RUNNING) << "3.01 m: it keeps walking";
-  EXPECT_EQ(thanks, 1);
-  EXPECT_EQ(left_squad, 1) << "it leaves the player's squad";
-  runner_->position = house->position + vector3{3.0f, 0.0f, 0.0f};
-  EXPECT_EQ(walk->update(runner_), AI_STATUS_DONE);
-  EXPECT_EQ(thanks, 1) << "once per NPC";
-  EXPECT_FALSE(ai_npc_flag_get(runner_, AI_NF_SAFEHOUSE_SEEKER));
-  EXPECT_TRUE(npc_refuge_flag(runner_, AI_REFUGE_AMBIENT_PEDESTRIAN));
-  EXPECT_EQ(walk->update(runner_), AI_STATUS_FAILED) << "no longer a seeker";
-
-  // A Vururedo seeker never thanks.
-  other->team = TEAM_VURUREDO;
-  ai_npc_flag_set(other, AI_NF_SAFEHOUSE_SEEKER, true);
-  ASSERT_EQ(walk->plan_cost(step, candidate, other, goal, nullptr), SAFEHOUSE_COST);
-  walk->on_plan_adopted(other, step);
-  walk->update(other);
-  EXPECT_EQ(thanks, 1);
-  // A disabled safehouse ends the walk.
-  house->disable_reasons = 1;
-  EXPECT_EQ(walk->update(other), AI_STATUS_FAILED);
 }
 
 }  // namespace

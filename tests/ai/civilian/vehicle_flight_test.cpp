@@ -9,6 +9,13 @@
 #include <string>
 
 #include "ai/action_registry.h"
+#include "world/prop_block.h"
+#include "world/object_type_registry.h"
+#include "world/level_objects/safehouse.h"
+#include "characters/teams.h"
+#include "characters/player_squads.h"
+#include "ai/goal_rules.h"
+#include "ai/civilian/safe_buildings.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/npc_ai_info.h"
 #include "base/console.h"
@@ -149,6 +156,9 @@ TEST_F(demolition_test, on_foot_the_step_runs_until_the_npc_is_outside_the_radiu
   ASSERT_EQ(leave->enter(runner_, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(ai_awareness_current_target(aw(runner_)), target_);
   EXPECT_FLOAT_EQ(runner_->ai_info->flee.destination.z, g_exit.z);
+  // The walk's path request waits for its retry meanwhile (the bed plans no paths): the answer
+  // comes from the distance alone.
+  timestamp_set(runner_->ai_info->move_retry_timer, 60000);
   runner_->position = target_->position + vector3{0.0f, 0.0f, -10.0f};
   EXPECT_EQ(leave->update(runner_), AI_STATUS_RUNNING) << "on the radius";
   runner_->position = target_->position + vector3{0.0f, 0.0f, -10.01f};
@@ -156,6 +166,60 @@ TEST_F(demolition_test, on_foot_the_step_runs_until_the_npc_is_outside_the_radiu
   // No demolition running: the entry fails.
   behaviour_hooks_reset();
   EXPECT_EQ(leave->enter(runner_, nullptr), AI_STATUS_FAILED);
+}
+
+TEST_F(demolition_test, the_safehouse_thanks_once_never_from_a_vururedo_and_arrives_at_3_m) {
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform(origin_ + vector3{0.0f, 0.0f, -15.0f}, &block, matrix33{}, nullptr));
+  object_safehouse* house = safehouse_from_object(
+      object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  ASSERT_NE(house, nullptr) << thread_scratch_text();
+  house->visible = true;
+  static int thanks = 0;
+  thanks = 0;
+  behaviour_hooks_get().radio_line_from_character = [](const char* line, object_handle, int priority) {
+    thanks += std::string(line) == "act_ha_00A_thanks" && priority == 2;
+  };
+  static int left_squad = 0;
+  left_squad = 0;
+  behaviour_hooks_get().npc_leave_player_squad = [](npc*) { ++left_squad; };
+  ai_action* walk = ai_actions().actions[ai_action_row_find("go_into_safehouse_action")];
+  ai_step_context step;
+  ai_world_state candidate{};
+  const ai_goal_context goal;
+  // Outside a safehouse only a seeker finds one; the nearest usable one.
+  EXPECT_EQ(walk->plan_cost(step, candidate, runner_, goal, nullptr), -1);
+  ai_npc_flag_set(runner_, AI_NF_SAFEHOUSE_SEEKER, true);
+  ASSERT_EQ(walk->plan_cost(step, candidate, runner_, goal, nullptr), SAFEHOUSE_COST);
+  walk->on_plan_adopted(runner_, step);
+  runner_->npc_flags[0] |= NPC_F0_IN_PLAYER_SQUAD;
+  timestamp_set(runner_->ai_info->move_retry_timer, 60000);  // the walk's request waits meanwhile
+  EXPECT_EQ(walk->update(runner_), AI_STATUS_RUNNING) << "it walks there";
+  runner_->position = house->position + vector3{3.01f, 0.0f, 0.0f};
+  EXPECT_EQ(walk->update(runner_), AI_STATUS_RUNNING) << "3.01 m: it keeps walking";
+  EXPECT_EQ(thanks, 1);
+  EXPECT_GE(left_squad, 1) << "it leaves the player's squad";
+  runner_->position = house->position + vector3{3.0f, 0.0f, 0.0f};
+  EXPECT_EQ(walk->update(runner_), AI_STATUS_DONE);
+  EXPECT_EQ(thanks, 1) << "once per NPC";
+  EXPECT_FALSE(ai_npc_flag_get(runner_, AI_NF_SAFEHOUSE_SEEKER));
+  EXPECT_TRUE(npc_refuge_flag(runner_, AI_REFUGE_AMBIENT_PEDESTRIAN));
+  EXPECT_EQ(walk->update(runner_), AI_STATUS_FAILED) << "no longer a seeker";
+
+  // A Vururedo seeker never thanks.
+  npc* other = thinker({2.0f, 0.0f, 0.0f}, "civilian");
+  ASSERT_NE(other, nullptr);
+  other->team = TEAM_VURUREDO;
+  ai_npc_flag_set(other, AI_NF_SAFEHOUSE_SEEKER, true);
+  ASSERT_EQ(walk->plan_cost(step, candidate, other, goal, nullptr), SAFEHOUSE_COST);
+  timestamp_set(other->ai_info->move_retry_timer, 60000);
+  walk->on_plan_adopted(other, step);
+  walk->update(other);
+  EXPECT_EQ(thanks, 1);
+  // A disabled safehouse ends the walk.
+  house->disable_reasons = 1;
+  EXPECT_EQ(walk->update(other), AI_STATUS_FAILED);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ inline bool nav_bench_load_zone(obj_zone& zone, const char* zone_name, object_ha
   std::vector<uint8_t> cpu, gpu;
   const std::string base = build_paths::data_dir() + "/" + zone_name;
   const std::string name = std::string(zone_name) + ".cterrain_pc";
-  if (!read_whole_file((base + ".cterrain_pc").c_str(), cpu) || !read_whole_file((base + ".gterrain_pc").c_str(), gpu) ||
+  if (!read_whole_file((base + ".cterrain_pc").c_str(), cpu) ||
+      !read_whole_file((base + ".gterrain_pc").c_str(), gpu) ||
       !terrain_load_terrain(name.c_str(), cpu.data(), cpu.size(), gpu.data(), gpu.size())) {
     std::fprintf(stderr, "nav bench: terrain: %s\n", thread_scratch_text());
     return false;

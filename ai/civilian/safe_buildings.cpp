@@ -41,9 +41,9 @@ constexpr int STANCE_STANDING = 0;
 constexpr float NEAR_SQUARED = 0.25f;  // already following a path there: 0.5 m
 constexpr float NEAR_HEIGHT = 1.0f;
 constexpr float IN_BUILDING_MARGIN = 1.25f;
-constexpr float DANGER_SQUARED = 100.0f;      // 10 m
-constexpr float EXPLOSION_SQUARED = 400.0f;   // 20 m
-constexpr float CLOSE_SQUARED = 25.0f;        // 5 m
+constexpr float DANGER_SQUARED = 100.0f;         // 10 m
+constexpr float EXPLOSION_SQUARED = 400.0f;      // 20 m
+constexpr float CLOSE_SQUARED = 25.0f;           // 5 m
 constexpr float HEAVY_VEHICLE_SQUARED = 900.0f;  // 30 m
 constexpr uint8_t STEP_NEW_HIDE_OFFSET = 0x4;
 constexpr int PATH_GUARD = NODE_HEAP_MAX + HIDE_SPOT_SEEDS;
@@ -173,7 +173,8 @@ navpoint* search_hide_spot(navpoint* start, object* building) {
   hide_candidate list[HIDE_SPOT_CANDIDATES];
   int count = 0;
   while (navpoint* v = node_heap_pop()) {
-    if (v->navpoint_type == NAVPOINT_PATH && vector3_distance_squared(v->position, start->position) <= HIDE_SPOT_REACH_SQUARED) {
+    if (v->navpoint_type == NAVPOINT_PATH &&
+        vector3_distance_squared(v->position, start->position) <= HIDE_SPOT_REACH_SQUARED) {
       const navpoint* origin = origin_of(v);
       if (std::fabs(v->position.y - start->position.y) <= HIDE_SPOT_HEIGHT ||
           (origin && std::fabs(v->position.y - origin->position.y) <= HIDE_SPOT_HEIGHT))
@@ -285,8 +286,8 @@ vector3 hide_point(const navpoint* spot, const float offset[2]) {
 
 flee_to_safe_building_action::flee_to_safe_building_action() : civilian_row_action("flee_to_safe_building_action") {}
 
-int flee_to_safe_building_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n,
-                                            const ai_goal_context& goal, const ai_plan_node*) {
+int flee_to_safe_building_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
+                                            const ai_plan_node*) {
   npc_ai_info* info = info_of(n);
   if (!info) return -1;
   object* danger = nullptr;

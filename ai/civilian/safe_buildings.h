@@ -27,9 +27,9 @@ constexpr float HIDE_SPOT_REACH_SQUARED = 400.0f;   // 20 m from the start
 constexpr float HIDE_SPOT_HEIGHT = 1.5f;
 constexpr int HIDE_SPOT_CANDIDATES = 10;
 constexpr int HIDE_SPOT_SEEDS = 50;
-constexpr float HIDE_SPOT_PATH_SLACK = 20.0f;  // a first visit's cost: the radius plus this
+constexpr float HIDE_SPOT_PATH_SLACK = 20.0f;      // a first visit's cost: the radius plus this
 constexpr float SAFEHOUSE_ARRIVED_SQUARED = 9.0f;  // 3 m
-constexpr float SAFE_BUILDING_COS = 0.50000184f;  // cos(1.04718): about 60 degrees off straight away
+constexpr float SAFE_BUILDING_COS = 0.50000184f;   // cos(1.04718): about 60 degrees off straight away
 constexpr int32_t SAFEHOUSE_LINES_HOLD_MS = 10000;
 
 // MINIMAL: the human flag words do not name these yet: they live in the NPC's AI record

@@ -9,6 +9,8 @@
 #include "ai/ai_checks.h"
 #include "ai/awareness.h"
 #include "ai/behaviour_hooks.h"
+#include "ai/civilian/safe_buildings.h"
+#include "ai/combat/combat_probes.h"
 #include "ai/danger_goals.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
@@ -19,8 +21,6 @@
 #include "ai/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_use_rules.h"
-#include "ai/civilian/safe_buildings.h"
-#include "ai/combat/combat_probes.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -285,8 +285,7 @@ int flee_in_vehicle_action::exit(npc* n, const ai_action*) {
 
 // ---- flee in vehicle xtreme ----
 
-flee_in_vehicle_xtreme_action::flee_in_vehicle_xtreme_action()
-    : civilian_row_action("flee_in_vehicle_xtreme_action") {}
+flee_in_vehicle_xtreme_action::flee_in_vehicle_xtreme_action() : civilian_row_action("flee_in_vehicle_xtreme_action") {}
 
 int flee_in_vehicle_xtreme_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!may_drive_own_car(n, flight_vehicle(n))) return -1;

@@ -39,9 +39,9 @@ TEST(hide_spot_pick, three_candidates_are_weighted_three_two_one) {
 }
 
 TEST(refuge_rows, the_refuge_and_vehicle_flight_classes_hold_their_rows) {
-  const char* const classes[] = {"flee_to_safe_building_action",  "hide_in_safe_building_action",
-                                 "go_into_safehouse_action",      "flee_in_vehicle_action",
-                                 "flee_in_vehicle_xtreme_action", "leave_demolition_area_action",
+  const char* const classes[] = {"flee_to_safe_building_action",   "hide_in_safe_building_action",
+                                 "go_into_safehouse_action",       "flee_in_vehicle_action",
+                                 "flee_in_vehicle_xtreme_action",  "leave_demolition_area_action",
                                  "leave_demolition_vehicle_action"};
   ai_behaviour_rows_enable(true);
   ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();

@@ -9,21 +9,21 @@
 #include <string>
 
 #include "ai/action_registry.h"
-#include "world/prop_block.h"
-#include "world/object_type_registry.h"
-#include "world/level_objects/safehouse.h"
-#include "characters/teams.h"
-#include "characters/player_squads.h"
-#include "ai/goal_rules.h"
-#include "ai/civilian/safe_buildings.h"
 #include "ai/behaviour_hooks.h"
+#include "ai/civilian/safe_buildings.h"
+#include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "base/console.h"
 #include "characters/npc.h"
+#include "characters/player_squads.h"
+#include "characters/teams.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/nav_fixture.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/safehouse.h"
 #include "world/nav_mesh_records.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 
 namespace vehicle_flight_cases {
 namespace {
@@ -171,8 +171,8 @@ TEST_F(demolition_test, on_foot_the_step_runs_until_the_npc_is_outside_the_radiu
 TEST_F(demolition_test, the_safehouse_thanks_once_never_from_a_vururedo_and_arrives_at_3_m) {
   prop_block block;
   ASSERT_TRUE(prop_block_make_transform(origin_ + vector3{0.0f, 0.0f, -15.0f}, &block, matrix33{}, nullptr));
-  object_safehouse* house = safehouse_from_object(
-      object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE));
+  object_safehouse* house =
+      safehouse_from_object(object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE));
   prop_block_free(&block);
   ASSERT_NE(house, nullptr) << thread_scratch_text();
   house->visible = true;

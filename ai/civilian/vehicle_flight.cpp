@@ -208,10 +208,11 @@ bool road_find_escape_point(const object_path_road* road, const vehicle* v, vect
 bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* out, int32_t* road_point,
                                    const vector3& danger, bool no_road) {
   if (!v || !out || !road_point) return false;
-  if (road && !no_road) {
-    const bool ok = road_find_escape_point(road, v, out, danger);
-    *road_point = ok ? 1 : 0;
-    return ok;
+  // A road with no point far enough falls back to the off-road point rather than failing the
+  // flight: a short road near the danger would otherwise leave the car nowhere to go.
+  if (road && !no_road && road_find_escape_point(road, v, out, danger)) {
+    *road_point = 1;
+    return true;
   }
   *road_point = 0;
   return nav_find_escape_point(v, out, danger);

@@ -49,8 +49,8 @@ vehicle* flight_vehicle(const npc* n);
 bool nav_find_escape_point(vehicle* v, vector3* out, const vector3& danger);
 // The same walk from a given cell (the bench and the tests).
 bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& danger);
-// The road escape point when a road is given and roads are allowed (the flag then says whether
-// one was found), else the off-road point with the flag 0.
+// The road escape point when a road is given, roads are allowed and one lies far enough (the flag
+// 1), else the off-road point with the flag 0.
 bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* out, int32_t* road_point,
                                    const vector3& danger, bool no_road);
 // MINIMAL: the road escape search is being built beside this: the node of the road farthest from

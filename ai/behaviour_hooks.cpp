@@ -5,9 +5,21 @@
 namespace {
 
 bool no_team_mode() { return false; }
+object* no_demolition_target() { return nullptr; }
+float no_demolition_radius() { return 0.0f; }
+object* no_demolition_centre() { return nullptr; }
+bool no_demolition_exit(vector3*, const vector3&) { return false; }
+void no_player_squad(npc*) {}
+void no_radio_line(const char*, object_handle, int) {}
 
 constexpr behaviour_hooks DEFAULTS{
     .multi_mode_is_team_mode = no_team_mode,
+    .demolition_activity_target = no_demolition_target,
+    .demolition_area_radius = no_demolition_radius,
+    .demolition_area_centre = no_demolition_centre,
+    .demolition_area_exit_point = no_demolition_exit,
+    .npc_leave_player_squad = no_player_squad,
+    .radio_line_from_character = no_radio_line,
 };
 behaviour_hooks g_hooks = DEFAULTS;
 

@@ -4,10 +4,32 @@
 // single-player game with nothing of theirs running; the game installs the owners' answers.
 // The activities' claim test is ai_activity_services' activity_any_claims.
 
+#include "base/vector.h"
+#include "world/object_handle.h"
+
+class npc;
+class object;
+
 struct behaviour_hooks {
   // ---- multiplayer modes ----
   // A multiplayer game whose current mode has teams (default: not one).
   bool (*multi_mode_is_team_mode)();
+  // ---- activities ----
+  // MINIMAL: the activities are not built: no demolition runs (no target, radius 0, no centre,
+  // no exit point) until they install theirs.
+  // The target building of the running demolition activity, or null.
+  object* (*demolition_activity_target)();
+  // The radius of its area (0 when none runs), and the object at the area's centre (or null).
+  float (*demolition_area_radius)();
+  object* (*demolition_area_centre)();
+  // A point in the cell of the activity's escape point nearest the position (horizontally); false
+  // when no demolition runs or its escape point has no cell.
+  bool (*demolition_area_exit_point)(vector3* out, const vector3& position);
+  // Takes the NPC out of the player's ally squad when it is in it (default: nothing to leave).
+  void (*npc_leave_player_squad)(npc* n);
+  // ---- audio ----
+  // Queues a radio line by name spoken by the character (default: nothing is heard).
+  void (*radio_line_from_character)(const char* line, object_handle speaker, int priority);
 };
 behaviour_hooks& behaviour_hooks_get();
 void behaviour_hooks_reset();

@@ -9,6 +9,7 @@
 #include "ai/ai_moods.h"
 #include "ai/awareness_checks.h"
 #include "ai/civilian/danger_reactions.h"
+#include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian_selection.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -632,8 +633,8 @@ void flee_enemies_found(npc* n, const ai_goal_context& c) {
   if (e) e->flags |= 0x8;
 }
 
-// MINIMAL: the flee-everyone switch of the civilian behaviours is never on.
-bool flee_everyone() { return false; }
+// The global driver-panic switch: civilians at the wheel flee even without a danger.
+bool flee_everyone() { return vehicle_driver_panic(); }
 
 ai_awareness_entry* safety_threat(npc* n) {
   const npc_ai_info* info = ai_npc_info(n);
@@ -869,3 +870,5 @@ void ai_danger_goals_install() {
   install("flee_to_safety_goal", {safety_evaluate, safety_before, safety_found});
   install("fall_back_to_player_goal", {fall_back_evaluate, fall_back_before, fall_back_found});
 }
+
+ai_awareness_entry* ai_flee_danger_entry(npc* n) { return safety_threat(n); }

@@ -14,6 +14,7 @@
 class human;
 class npc;
 class object;
+struct ai_awareness_entry;
 struct ai_threat_estimate;
 
 // The fixed entry filters the goals match facts with.
@@ -30,6 +31,9 @@ constexpr uint32_t AI_AW_F_VOICED = 0x1;
 
 // Installs the danger goals' operations into the goal table (ai/goal_table.h).
 void ai_danger_goals_install();
+// The awareness entry of the danger the NPC should flee from (the flee-to-safety goal's search),
+// or null.
+ai_awareness_entry* ai_flee_danger_entry(npc* n);
 
 // ---- the evade-direction search ----
 constexpr int AI_EVADE_CANDIDATES_MAX = 4;

@@ -168,6 +168,12 @@ struct ai_flee_state {
   timestamp node_cover_time;  // the per-node cover timestamp, cleared when a node is taken
   // MINIMAL: the human keeps no weapon-up timer yet: the reactions keep it here.
   timestamp combat_active_time;
+  // The hide spot's offset in units of its radius (x, z); the hide spot is safe_building_navpoint.
+  float hide_offset[2] = {0.0f, 0.0f};
+  object_handle safehouse = OBJECT_HANDLE_NONE;  // the safehouse walked into
+  // MINIMAL: the human flag words do not name these yet: AI_REFUGE_* (ai/civilian/safe_buildings.h).
+  uint8_t refuge_flags = 0;
+  float vehicle_speed = 0.0f;  // the speed cap of a drive out of a demolition area
 };
 
 struct npc_ai_info {

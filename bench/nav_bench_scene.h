@@ -22,6 +22,7 @@
 #include "base/whole_file.h"
 #include "bench/bench_side_by_side.h"
 #include "bench/bench_wiring.h"
+#include "bench/nav_zone_load.h"
 #include "physics/physics_world.h"
 #include "tests/build_paths.h"
 #include "world/level/level_services.h"
@@ -59,21 +60,7 @@ struct nav_scene {
   }
 
   bool load_zone() {
-    std::vector<uint8_t> cpu, gpu;
-    const std::string base = build_paths::data_dir() + "/" + ZONE;
-    const std::string name = std::string(ZONE) + ".cterrain_pc";
-    if (!read_whole_file((base + ".cterrain_pc").c_str(), cpu) ||
-        !read_whole_file((base + ".gterrain_pc").c_str(), gpu) ||
-        !terrain_load_terrain(name.c_str(), cpu.data(), cpu.size(), gpu.data(), gpu.size())) {
-      std::fprintf(stderr, "nav bench: terrain: %s\n", thread_scratch_text());
-      return false;
-    }
-    zone.handle = 0x08ff0001;
-    strcpy(zone.terrain_file_name, name.c_str());
-    if (!obj_zone_terrain_set_up(&zone) || !zone.nav.meshes[NAV_MESH_FOOT]) {
-      std::fprintf(stderr, "nav bench: zone: %s\n", thread_scratch_text());
-      return false;
-    }
+    if (!nav_bench_load_zone(zone, ZONE, 0x08ff0001)) return false;
     mesh = zone.nav.meshes[NAV_MESH_FOOT];
     zone.nav.zone_index = mesh->cells[0].zone_index;
     return true;

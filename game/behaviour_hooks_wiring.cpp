@@ -1,10 +1,39 @@
 #include "game/behaviour_hooks_wiring.h"
 
 #include "ai/behaviour_hooks.h"
+#include "ai/civilian/vehicle_flight.h"
+#include "audio/foley_loops.h"
+#include "audio/voice_lines.h"
+#include "base/console.h"
+#include "characters/npc.h"
+#include "characters/player.h"
+#include "characters/player_squads.h"
 #include "multi/multi_modes.h"
+
+namespace {
+
+// The NPC leaves whichever of the local player's ally squads holds it.
+void leave_player_squad(npc* n) {
+  player* p = local_player_get();
+  if (!p || !n) return;
+  player_ally_squad_remove(p, n);
+  player_ally_squad_remove_second(p, n);
+  n->npc_flags[0] &= ~NPC_F0_IN_PLAYER_SQUAD;
+}
+
+void radio_line(const char* line, object_handle speaker, int priority) {
+  const int id = voice_line_find(line);
+  if (id >= 0) radio_line_request_from_character(id, speaker, priority);
+}
+
+}  // namespace
 
 bool behaviour_hooks_wiring_install() {
   behaviour_hooks& hooks = behaviour_hooks_get();
   hooks.multi_mode_is_team_mode = multi_mode_is_team_mode;
-  return true;
+  hooks.npc_leave_player_squad = leave_player_squad;
+  hooks.radio_line_from_character = radio_line;
+  return console_find("set_global_vehicle_driver_panic") ||
+         console_command_create("set_global_vehicle_driver_panic", "set_global_vehicle_driver_panic 0|1", 0,
+                                driver_panic_command);
 }

@@ -5,6 +5,8 @@
 
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
+#include "ai/civilian/safe_buildings.h"
+#include "ai/civilian/vehicle_flight.h"
 
 namespace {
 
@@ -54,6 +56,13 @@ const civilian_row ROWS[] = {
     row<flee_to_defensive_cover_action>("flee_to_defensive_cover_action"),
     row<take_defensive_cover_action>("take_defensive_cover_action"),
     row<fall_back_to_human_action>("fall_back_to_human_action"),
+    row<flee_to_safe_building_action>("flee_to_safe_building_action"),
+    row<hide_in_safe_building_action>("hide_in_safe_building_action"),
+    row<go_into_safehouse_action>("go_into_safehouse_action"),
+    row<flee_in_vehicle_action>("flee_in_vehicle_action"),
+    row<flee_in_vehicle_xtreme_action>("flee_in_vehicle_xtreme_action"),
+    row<leave_demolition_area_action>("leave_demolition_area_action"),
+    row<leave_demolition_vehicle_action>("leave_demolition_vehicle_action"),
 };
 
 const civilian_row* find(const char* class_name) {

@@ -212,6 +212,8 @@ void ai_clear_look_target(npc* n) {
   human_set_look_target(vector3{0.0f, 0.0f, 0.0f}, n, false, 0.0f);
 }
 
+bool heavy_vehicle_entry(uint32_t entry_flags) { return ai_awareness_filter_passes(HEAVY_VEHICLE_FILTER, entry_flags); }
+
 void ai_watchful_posture(npc* n) {
   if (!info_of(n)) return;
   look_at_current_target(n);

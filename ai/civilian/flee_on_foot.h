@@ -49,6 +49,9 @@ void ai_catch_breath_push(npc* n);
 // The human's look target cleared (zero point, no hold time).
 void ai_clear_look_target(npc* n);
 
+// The heavy-vehicle filter over a list-13 entry's flags (flags 5 and 10, one of 12 and 19, not 6).
+bool heavy_vehicle_entry(uint32_t entry_flags);
+
 // ---- the threat and the way out ----
 // 0 no threat (an entry whose object is gone is forgotten), 1 no need to flee, 2 flee from `point`
 // along the horizontal `away`; `threat` is the current target's object.

@@ -21,6 +21,7 @@
 
 #include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
+#include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
@@ -637,6 +638,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(ai_activity_services, vrail_vehicle_handle), "the activities subsystem"},
     {SLOT(ai_activity_services, vrail_is_ride_squad_member), "the activities subsystem"},
     {SLOT(ai_activity_services, vrail_start_position), "the activities subsystem"},
+    {SLOT(behaviour_hooks, demolition_activity_target), "the activities subsystem"},
+    {SLOT(behaviour_hooks, demolition_area_radius), "the activities subsystem"},
+    {SLOT(behaviour_hooks, demolition_area_centre), "the activities subsystem"},
+    {SLOT(behaviour_hooks, demolition_area_exit_point), "the activities subsystem"},
     {SLOT(camera_multi_services, multi_camera_locked), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, multi_local_team3), "the multiplayer networking subsystem"},
     {SLOT(camera_multi_services, hud_modal_active), "the multiplayer shell subsystem"},

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/awareness.h"
+#include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
 #include "base/sync.h"
@@ -184,6 +185,7 @@ struct npc_ai_info {
   ai_road_step road_visited[AI_ROAD_STEPS_MAX];
   object_handle safe_building_navpoint = OBJECT_HANDLE_NONE;
   ambient_route ped_route;  // the pedestrian navpoint route and the navpoints walked last
+  ai_roam_state roam;       // the stroll's and the cruise's targets, the followed leader, the horn
   ai_reaction_request reaction;
   vector3 reinforcement_spot{0.0f, 0.0f, 0.0f};
   npc* owner = nullptr;

@@ -5,6 +5,7 @@
 
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
+#include "ai/civilian/roaming.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ const civilian_row ROWS[] = {
     row<flee_to_defensive_cover_action>("flee_to_defensive_cover_action"),
     row<take_defensive_cover_action>("take_defensive_cover_action"),
     row<fall_back_to_human_action>("fall_back_to_human_action"),
+    row<look_for_trouble_on_foot_action>("look_for_trouble_on_foot_action"),
+    row<look_for_trouble_follow_action>("look_for_trouble_follow_action"),
+    row<look_for_trouble_in_vehicle_action>("look_for_trouble_in_vehicle_action"),
 };
 
 const civilian_row* find(const char* class_name) {

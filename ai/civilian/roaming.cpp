@@ -82,12 +82,28 @@ struct road_candidate {
 };
 
 // Step 2: the road's usable links; `accept` chooses which node indices to keep.
-bool link_usable(const npc* n, const object_path_road* road, const path_road_junction& j) {
+// A link at the node the car stands on (within the arrival radius) is where it is already: not a
+// destination, or a car that reached a junction would choose it again and stop there.
+bool link_usable(const npc* n, const object_path_road* road, const path_road_junction& j, const vector3& car) {
   const object_path_road* other = path_road_from_handle(j.road);
   if (!other || !(other->flags & ROAD_FLAG_AMBIENT)) return false;
   if ((other->flags & ROAD_FLAG_RESTRICTED_DIRECTION) && j.node_b + 1 >= other->node_count) return false;
   const path_road_node* here = path_road_get_node(road, j.node_a);
-  return here && roam_point_allowed(n, here->position);
+  return here && roam_point_allowed(n, here->position) &&
+         vector3_distance_xz(here->position, car) > ROAM_ARRIVAL_RADIUS;
+}
+
+// The road the pick starts from: the road linked at the node the car has reached, else the
+// nearest within the search radius.
+object_path_road* start_road(const ai_roam_state* s, const vector3& car, vector3* nearest, float* p) {
+  object_path_road* linked = path_road_from_handle(s->link_road);
+  if (linked && !is_zero(s->target) && vector3_distance_xz(car, s->target) <= ROAM_ARRIVAL_RADIUS) {
+    *p = path_road_find_nearest_param(linked, car, nearest, false);
+    if (*p >= 0.0f && vector3_distance_squared(*nearest, car) <= ROAM_ROAD_SEARCH_RADIUS * ROAM_ROAD_SEARCH_RADIUS)
+      return linked;
+  }
+  // MINIMAL: no NPC carries the may-use-special-roads flag yet.
+  return path_road_find_near(car, false, nearest, p, ROAM_ROAD_SEARCH_RADIUS, false, nullptr, nullptr, false);
 }
 
 road_candidate candidate_of(const object_path_road* road, const path_road_junction& j) {
@@ -211,9 +227,7 @@ bool roam_road_destination_pick(npc* n) {
   if (!s || !car) return false;
   vector3 nearest;
   float p = -1.0f;
-  const bool special = false;  // MINIMAL: no NPC carries the may-use-special-roads flag yet
-  object_path_road* road = path_road_find_near(car->position, special, &nearest, &p, ROAM_ROAD_SEARCH_RADIUS, false,
-                                               nullptr, nullptr, false);
+  object_path_road* road = start_road(s, car->position, &nearest, &p);
   if (!road || p < 0.0f) return false;
   const bool one_way = (road->flags & ROAD_FLAG_RESTRICTED_DIRECTION) != 0;
   road_candidate ahead[ROAM_CANDIDATES_MAX];
@@ -225,7 +239,7 @@ bool roam_road_destination_pick(npc* n) {
   if (vector3_distance_squared(car->position, nearest) > ROAM_JOIN_ROAD_SQUARED) {
     for (int i = 0; i < road->junction_count && ahead_count < ROAM_CANDIDATES_MAX; ++i) {
       const path_road_junction& j = road->junctions[i];
-      if (!link_usable(n, road, j) || (one_way && j.node_a < p)) continue;
+      if (!link_usable(n, road, j, car->position) || (one_way && j.node_a < p)) continue;
       ahead[ahead_count++] = candidate_of(road, j);
     }
     if (ahead_count > 0) {
@@ -236,7 +250,7 @@ bool roam_road_destination_pick(npc* n) {
     for (int i = 0; i < road->junction_count; ++i) {
       if (ahead_count >= ROAM_CANDIDATES_MAX || behind_count >= ROAM_CANDIDATES_MAX) break;
       const path_road_junction& j = road->junctions[i];
-      if (!link_usable(n, road, j)) continue;
+      if (!link_usable(n, road, j, car->position)) continue;
       if (j.node_a >= p)
         ahead[ahead_count++] = candidate_of(road, j);
       else if (!one_way)

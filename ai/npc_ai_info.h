@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "ai/awareness.h"
+#include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "world/ambient_population.h"
 #include "world/object_handle.h"
 
 class human;
@@ -198,6 +200,8 @@ struct npc_ai_info {
   ai_road_step road_queue[AI_ROAD_STEPS_MAX];
   ai_road_step road_visited[AI_ROAD_STEPS_MAX];
   object_handle safe_building_navpoint = OBJECT_HANDLE_NONE;
+  ambient_route ped_route;  // the pedestrian navpoint route and the navpoints walked last
+  ai_roam_state roam;       // the stroll's and the cruise's targets, the followed leader, the horn
   ai_reaction_request reaction;
   vector3 reinforcement_spot{0.0f, 0.0f, 0.0f};
   npc* owner = nullptr;

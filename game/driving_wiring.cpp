@@ -4,11 +4,13 @@
 #include "ai/driving/drive_request.h"
 #include "ai/driving/flyer_slots.h"
 #include "ai/driving/route_nodes.h"
+#include "ai/follow_groups.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
 #include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_hooks.h"
+#include "world/ambient_population.h"
 #include "world/world.h"
 
 namespace {
@@ -36,6 +38,8 @@ void lists_reset() {
 bool driving_world_load(int) {
   route_node_pool_reset();
   lists_reset();
+  ai_follow_groups_reset();
+  ambient_regions_clear();  // filled again from the new level's pedestrian navpoints
   return true;
 }
 

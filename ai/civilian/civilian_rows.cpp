@@ -7,6 +7,7 @@
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/vehicle_flight.h"
+#include "ai/civilian/roaming.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ const civilian_row ROWS[] = {
     row<flee_in_vehicle_xtreme_action>("flee_in_vehicle_xtreme_action"),
     row<leave_demolition_area_action>("leave_demolition_area_action"),
     row<leave_demolition_vehicle_action>("leave_demolition_vehicle_action"),
+    row<look_for_trouble_on_foot_action>("look_for_trouble_on_foot_action"),
+    row<look_for_trouble_follow_action>("look_for_trouble_follow_action"),
+    row<look_for_trouble_in_vehicle_action>("look_for_trouble_in_vehicle_action"),
 };
 
 const civilian_row* find(const char* class_name) {

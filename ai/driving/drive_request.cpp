@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ai/civilian/vehicle_driving.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_slots.h"
 #include "ai/driving/route_nodes.h"
@@ -69,8 +70,14 @@ int plan(vehicle* v, const vector3& destination, bool follow_roads, drive_order*
 int drive(human*, vehicle* v, const vector3& destination, bool follow_roads, float radius, drive_order* order) {
   if (!v) return DRIVE_REQUEST_FAILED;
   ai_drive_record& r = v->ai_drive;
+  // A ground vehicle on its side or roof lets go of its controls and never arrives.
+  if (v->subtype != VEHICLE_SUBTYPE_FLYER && v->orientation.up.y < DRIVE_TIPPED_UP) {
+    vehicle_ai_release_controls(v);
+    return DRIVE_REQUEST_DRIVING;
+  }
   if (vector3_distance_xz(v->position, destination) <= radius) {
     ai_drive_set_mode(&r, AI_DRIVE_MODE_OFF);
+    vehicle_ai_release_controls(v);
     return DRIVE_REQUEST_ARRIVED;
   }
   const bool needs_route = order ? !order->planned : r.mode == AI_DRIVE_MODE_OFF;

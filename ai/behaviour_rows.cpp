@@ -6,6 +6,7 @@
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
+#include "ai/combat/grenade_actions.h"
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
 #include "ai/combat/weapon_actions.h"
@@ -76,6 +77,12 @@ const behaviour_row BEHAVIOURS[] = {
     row<grenade_flushes_out_enemy_rule>("grenade_flushes_out_enemy_rule"),
     row<hold_stairwell_rule>("hold_stairwell_rule"),
     row<stairwell_acquire_rule>("stairwell_acquire_rule"),
+    row<attack_grenade_direct_action>("attack_grenade_direct_action"),
+    row<attack_grenade_cover_action>("attack_grenade_cover_action"),
+    row<place_bomb_action>("place_bomb_action"),
+    row<goto_enemy_to_place_bomb_action>("goto_enemy_to_place_bomb_action"),
+    row<grenade_kills_enemy_rule>("grenade_kills_enemy_rule"),
+    row<bomb_kills_enemy_rule>("bomb_kills_enemy_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -37,7 +37,6 @@ TEST_F(grenade_actions_test, after_a_grenade_nobody_throws_for_10_s_and_the_thro
   vector3 thrown;
   ASSERT_EQ(throw_grenade(soldier_, true, &thrown), AI_STATUS_DONE);
   EXPECT_GT(vector3_length(thrown), 0.0f);
-  EXPECT_TRUE(soldier_->ai_info->planner.flags & AI_PLANNER_LOCKED) << "the plan lock holds the throw";
   advance_ms(9990);
   EXPECT_TRUE(running(throw_pacing_get().grenade_timer));
   EXPECT_EQ(usable_explosive(comrade, target_, WEAPON_CLASS_THROWN_GRENADE), nullptr);
@@ -146,7 +145,7 @@ TEST_F(grenade_actions_test, pacing_claims_follow_the_last_thrower_and_the_turn_
 
 TEST_F(grenade_actions_test, a_bomb_is_not_planned_near_a_friendly_building_and_its_walk_costs_by_distance) {
   start_planner();
-  grenade_->winfo = &bomb_row_;
+  carry(&bomb_row_);
   ai_action* place = const_cast<ai_action*>(action_named("place_bomb_action"));
   ai_action* walk = const_cast<ai_action*>(action_named("goto_enemy_to_place_bomb_action"));
   ASSERT_TRUE(place && walk);

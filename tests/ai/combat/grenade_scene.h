@@ -44,7 +44,10 @@ class grenade_scene : public soldier_test {
     target_->team = TEAM_KORID;
     grenade_ = arm(soldier_, "rifle");
     ASSERT_NE(grenade_, nullptr);
-    grenade_->winfo = &grenade_row_;
+    // The inventory finds a weapon's row through its entry's item row.
+    soldier_->inventory->info = &grenade_item_;
+    equipment_services_get().weapon_row_of_item = [](const inventory_item_info*) { return carried_row_; };
+    carry(&grenade_row_);
     ASSERT_NE(know(soldier_, target_, AI_AW_ENEMY_LOCATION), nullptr);
     grenade_solver_set_scatter(false);
     throw_pacing_reset();
@@ -54,6 +57,11 @@ class grenade_scene : public soldier_test {
     throw_pacing_reset();
     g_multi_match = multi_match_state{};
     soldier_test::TearDown();
+  }
+  // The soldier's weapon becomes one of the row.
+  void carry(const weapon_info* row) {
+    grenade_->winfo = row;
+    carried_row_ = row;
   }
   // The target (and its list-1 entry) `ahead` metres in front of the soldier, `up` above him.
   void place_target(float ahead, float up = 0.0f) {
@@ -70,6 +78,8 @@ class grenade_scene : public soldier_test {
   weapon_info grenade_row_;
   weapon_info bomb_row_;
   weapon* grenade_ = nullptr;
+  inventory_item_info grenade_item_;
+  static inline const weapon_info* carried_row_ = nullptr;
 };
 
 }  // namespace behaviour_bed

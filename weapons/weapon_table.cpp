@@ -725,16 +725,13 @@ void warn_npc_firing(const weapon_table& table, const char* label) {
 }
 
 // Grenade and bomb rows, which NPCs throw and place: without a Start_Speed no throw reaches a
-// target, without an explosion NPCs never use the row.
+// target. (The explosions are not loaded in the check, so a missing one is not told apart.)
 void warn_npc_thrown(const weapon_table& table, const char* label) {
   for (int i = 0; i < table.count; ++i) {
     const weapon_info& row = table.rows[i];
     if (row.weapon_class != WEAPON_CLASS_THROWN_GRENADE && row.weapon_class != WEAPON_CLASS_SINGULARITY_BOMB) continue;
     if (row.start_speed <= 0.0f)
-      debug_printf("%s: warning: the thrown weapon \"%s\" has no Start_Speed: NPCs cannot throw it\n", label,
-                   row.name);
-    if (!row.explosion && !row.ai_explosion)
-      debug_printf("%s: warning: the thrown weapon \"%s\" names no explosion: NPCs never use it\n", label, row.name);
+      debug_printf("%s: warning: the thrown weapon \"%s\" has no Start_Speed: NPCs cannot throw it\n", label, row.name);
   }
 }
 

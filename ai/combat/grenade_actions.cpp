@@ -91,8 +91,8 @@ bool crowd_near(npc* n, const human* target) {
   for (ai_awareness_entry* e = ai_awareness_head(a, AI_AW_ENEMY_LOCATION); e; e = ai_awareness_next_entry(a, e)) {
     if (e->handle == target->handle) continue;
     const human* other = human_of(object_from_handle(e->handle));
-    if (other && vector3_distance_squared(other->position, target->position) <
-                     EXPLOSIVE_CROWD_RADIUS * EXPLOSIVE_CROWD_RADIUS)
+    if (other &&
+        vector3_distance_squared(other->position, target->position) < EXPLOSIVE_CROWD_RADIUS * EXPLOSIVE_CROWD_RADIUS)
       return true;
   }
   return false;
@@ -200,19 +200,16 @@ int throw_grenade(npc* n, bool first_attempt, vector3* out_vector) {
   if (!grenade || !known(n, target)) return AI_STATUS_FAILED;
   ai_awareness* a = &n->ai_info->awareness;
   object* ride = human_get_vehicle(target);
-  int mode = THROW_MODE_TARGET;
-  if (in_cover_state(n)) {
+  const bool acquiring = n->ai_info->planner.current_goal == ai_goal_of_class("acquire_target_goal");
+  // The mode follows the target's situation; the focus too, except in cover.
+  const int mode = ride ? THROW_MODE_VEHICLE : acquiring ? THROW_MODE_LAST_KNOWN : THROW_MODE_TARGET;
+  if (in_cover_state(n))
     ai_awareness_set_target(a, target->handle, AI_AW_ENEMY_LOCATION, FOCUS_TARGET, AI_AIM_AUTOMATIC, -1);
-    if (ride) mode = THROW_MODE_VEHICLE;
-  } else if (ride) {
+  else if (ride)
     ai_awareness_set_target(a, ride->handle, -1, FOCUS_LEAD, AI_AIM_AUTOMATIC, -1);
-    mode = THROW_MODE_VEHICLE;
-  } else if (n->ai_info->planner.current_goal == ai_goal_of_class("acquire_target_goal")) {
-    ai_awareness_set_target(a, target->handle, AI_AW_ENEMY_LOCATION, FOCUS_LAST_KNOWN, AI_AIM_AUTOMATIC, -1);
-    mode = THROW_MODE_LAST_KNOWN;
-  } else {
-    ai_awareness_set_target(a, target->handle, AI_AW_ENEMY_LOCATION, FOCUS_LEAD, AI_AIM_AUTOMATIC, -1);
-  }
+  else
+    ai_awareness_set_target(a, target->handle, AI_AW_ENEMY_LOCATION, acquiring ? FOCUS_LAST_KNOWN : FOCUS_LEAD,
+                            AI_AIM_AUTOMATIC, -1);
   const weapon_info* row = row_of(grenade);
   const throw_delays& delays = delays_for(n, target, row);
   vector3 velocity;
@@ -292,8 +289,8 @@ int attack_grenade_cover_action::update(npc* n) { return throw_animation_status(
 
 place_bomb_action::place_bomb_action()
     : ai_action("place bomb",
-                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_AT_BOMB_POSITION,
-                                   WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
+                ai_world_state_of({WS_STANDING, WS_ON_FOOT, WS_OUT_OF_COVER, WS_AT_BOMB_POSITION, WS_NOT_IN_ACTION_NODE,
+                                   WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
                 ai_world_state_of({WS_BOMB_PLACED})) {
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
@@ -409,12 +406,12 @@ int grenade_kills_enemy_rule::base_cost(npc* n, const ai_goal_context&) {
   if (!n || !n->ai_info || no_explosives(n)) return -1;
   human* target = target_of(n);
   if (!known(n, target)) return -1;
-  if (object* ride = human_get_vehicle(target)) return ride->subtype == VEHICLE_SUBTYPE_FLYER ? -1 : EXPLOSIVE_RULE_COST;
+  if (object* ride = human_get_vehicle(target))
+    return ride->subtype == VEHICLE_SUBTYPE_FLYER ? -1 : EXPLOSIVE_RULE_COST;
   vector3 velocity;
   const vector3 away{target->position.x - n->position.x, 0.0f, target->position.z - n->position.z};
   const float l = vector3_length(away);
-  if (l > 0.0f &&
-      ai_track_velocity_before(&n->ai_info->awareness, target, EXPLOSIVE_RUNAWAY_WINDOW_MS, &velocity) &&
+  if (l > 0.0f && ai_track_velocity_before(&n->ai_info->awareness, target, EXPLOSIVE_RUNAWAY_WINDOW_MS, &velocity) &&
       vector3_dot(velocity, away) / l > EXPLOSIVE_RUNAWAY_SPEED)
     return EXPLOSIVE_RULE_COST;
   return crowd_near(n, target) ? EXPLOSIVE_RULE_COST : -1;

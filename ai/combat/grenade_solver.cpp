@@ -321,8 +321,8 @@ bool cover_candidate_passes(const throw_context* c, const cover_node* node) {
 cover_node* cover_the_target_hides_behind(const throw_context* c) {
   if (cover_node* own = cover_node_from_handle(c->target->status.cover_node)) return own;
   object_handle found[THROW_COVER_CANDIDATES];
-  const int count = ai_collect_cover_nodes_near(c->target_point, THROW_COVER_SEARCH_RADIUS, found,
-                                                THROW_COVER_CANDIDATES);
+  const int count =
+      ai_collect_cover_nodes_near(c->target_point, THROW_COVER_SEARCH_RADIUS, found, THROW_COVER_CANDIDATES);
   cover_node* best = nullptr;
   float best_d2 = 0.0f;
   for (int i = 0; i < count; ++i) {

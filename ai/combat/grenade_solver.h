@@ -28,15 +28,15 @@ constexpr int THROW_KIND_BOUNCE = 2;
 constexpr int THROW_KIND_COUNT = 3;
 
 constexpr float THROW_GRAVITY = 9.8f;
-constexpr float THROW_RANGE_SHARE = 0.9f;         // of the fuse range
-constexpr float THROW_BLAST_MARGIN = 1.5f;        // added to the knock-down radius
+constexpr float THROW_RANGE_SHARE = 0.9f;          // of the fuse range
+constexpr float THROW_BLAST_MARGIN = 1.5f;         // added to the knock-down radius
 constexpr float THROW_COVER_SEARCH_RADIUS = 5.0f;  // nodes the target may hide behind
 constexpr int THROW_COVER_CANDIDATES = 10;
 constexpr float THROW_COVER_HEIGHT = 1.5f;
 constexpr float THROW_BACKSTOP_DISTANCE = 5.0f;
 constexpr float THROW_LINE_RAISE = 0.5f;
-constexpr float THROW_LEAD_SHARE = 0.75f;          // of the fuse time
-constexpr float THROW_TEAM3_LEAD_SPEED = 10.0f;    // a Vururedo leads a vehicle by distance / 10
+constexpr float THROW_LEAD_SHARE = 0.75f;        // of the fuse time
+constexpr float THROW_TEAM3_LEAD_SPEED = 10.0f;  // a Vururedo leads a vehicle by distance / 10
 constexpr float THROW_DIRECT_HEIGHT_TOLERANCE = 0.01f;
 
 // The tests cached in a context (one bit each).

@@ -445,9 +445,12 @@ TEST(weapon_table_check, the_check_warns_about_a_grenade_without_start_speed) {
   debug_set_sink([](const char* line) { lines += line; });
   const std::string thrown = "<Weapon_Class>thrown_grenade</Weapon_Class><Ammo_Type>thrown</Ammo_Type>";
   xml_node* parsed = xtbl_open_text(
-      table_test::table_text(weapon("Dud", 1, thrown + "<Projectile_Info><Model>shell</Model><Max_Speed>30</Max_Speed></Projectile_Info>") +
-                             weapon("Pineapple", 2, thrown + "<Projectile_Info><Model>shell</Model>"
-                                                             "<Max_Speed>30</Max_Speed><Start_Speed>15</Start_Speed></Projectile_Info>"))
+      table_test::table_text(
+          weapon("Dud", 1,
+                 thrown + "<Projectile_Info><Model>shell</Model><Max_Speed>30</Max_Speed></Projectile_Info>") +
+          weapon("Pineapple", 2,
+                 thrown + "<Projectile_Info><Model>shell</Model>"
+                          "<Max_Speed>30</Max_Speed><Start_Speed>15</Start_Speed></Projectile_Info>"))
           .c_str());
   ASSERT_NE(parsed, nullptr);
   check(parsed, "weapons.xtbl");

@@ -210,7 +210,8 @@ TEST_F(grenade_solver_test, the_mode_order_reports_only_kinds_0_to_2_and_leads_w
   EXPECT_EQ(kind, THROW_KIND_BOUNCE) << "open walkable ground in front: the bounce";
 }
 
-TEST_F(grenade_solver_test, at_the_last_known_position_behind_a_wall_it_aims_at_the_exposed_point_of_a_stand_over_node) {
+TEST_F(grenade_solver_test,
+       at_the_last_known_position_behind_a_wall_it_aims_at_the_exposed_point_of_a_stand_over_node) {
   // A low wall 1.5 m in front of the last known position: the line to it (raised 0.5) is blocked,
   // the line to a head showing over the cover is not.
   box(target_->position - origin_ + vector3{0.0f, 0.6f, -1.5f}, {4.0f, 0.6f, 0.5f});

@@ -7,6 +7,7 @@
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/combat/grenade_solver.h"
 #include "ai/combat_goals.h"
 #include "ai/duty_goals.h"
 #include "ai/goal_console.h"
@@ -39,5 +40,5 @@ bool ai_register() {
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register() &&
          alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
-         spawn_groups_check_register();
+         spawn_groups_check_register() && grenade_solver_init();
 }

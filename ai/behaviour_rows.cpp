@@ -8,6 +8,7 @@
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
 #include "ai/combat/dodge_actions.h"
+#include "ai/combat/grenade_actions.h"
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
 #include "ai/combat/weapon_actions.h"
@@ -92,6 +93,12 @@ const behaviour_row BEHAVIOURS[] = {
     row<dodge_run_noanim_action>("dodge_run_noanim_action"),
     row<shield_cover_action>("shield_cover_action"),
     row<spin_deflect_action>("spin_deflect_action"),
+    row<attack_grenade_direct_action>("attack_grenade_direct_action"),
+    row<attack_grenade_cover_action>("attack_grenade_cover_action"),
+    row<place_bomb_action>("place_bomb_action"),
+    row<goto_enemy_to_place_bomb_action>("goto_enemy_to_place_bomb_action"),
+    row<grenade_kills_enemy_rule>("grenade_kills_enemy_rule"),
+    row<bomb_kills_enemy_rule>("bomb_kills_enemy_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -189,6 +189,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->combat = ai_combat_state{};
   info->cover = ai_cover_state{};
   info->flee = ai_flee_state{};
+  info->throw_state = ai_throw_state{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 

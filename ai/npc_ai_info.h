@@ -178,6 +178,17 @@ struct ai_flee_state {
   float vehicle_speed = 0.0f;  // the speed cap of a drive out of a demolition area
 };
 
+// What the grenade and bomb actions keep for the character (ai/combat/grenade_actions.h).
+struct ai_throw_state {
+  // MINIMAL: the human keeps no personal throw timer yet: the throws keep it here.
+  timestamp personal_throw_timer;
+  vector3 throw_direction{0.0f, 0.0f, 0.0f};  // horizontal, of the last grenade throw
+  object_handle bomb_weapon = OBJECT_HANDLE_NONE;
+  // MINIMAL: the advance and fall-back actions' shared step counter is not in this tree yet; the
+  // grenade throw keeps its own (non-zero: the next enter is a first attempt).
+  int32_t step_counter = 0;
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -232,6 +243,7 @@ struct npc_ai_info {
   ai_combat_state combat;
   ai_cover_state cover;
   ai_flee_state flee;
+  ai_throw_state throw_state;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

@@ -31,7 +31,6 @@ bool player_in_mount_state(const player*) { return false; }
 void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
 
-bool human_try_melee_attack(object*, uint32_t) { return false; }
 void player_drop_held_object(player* p) {
   if (p) p->held_object = OBJECT_HANDLE_NONE;
 }

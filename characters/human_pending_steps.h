@@ -36,7 +36,9 @@ bool player_in_mount_state(const player* p);
 void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
-// MINIMAL: the thrown-weapon and melee press of the player's weapon does nothing (false).
+// The player's primary press on a thrown weapon: its holder throws it along the player's aim
+// (defined with the throw, characters/human_throw.cpp). MINIMAL: a melee weapon's press does
+// nothing (false).
 bool human_try_melee_attack(object* weapon, uint32_t flags);
 // MINIMAL: carried objects: dropping one only forgets it.
 void player_drop_held_object(player* p);

@@ -23,6 +23,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
+#include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
 #include "characters/multi_services.h"
@@ -385,6 +386,16 @@ bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool r
     return true;
   }
   return start_player_throw(h, weapon, row, view);
+}
+
+bool human_try_melee_attack(human* h, object* weapon, const vector3& vector, bool roll) {
+  return human_start_throw(h, weapon, &vector, roll);
+}
+
+bool human_try_melee_attack(object* weapon, uint32_t) {
+  const weapon_info* row = weapon ? row_of(weapon) : nullptr;
+  if (!row || weapon_row_view_get(row).ammo_type != WEAPON_ROW_AMMO_THROWN) return false;
+  return human_try_melee_attack(human_of(object_from_handle(weapon->parent_handle)), weapon, vector3{}, false);
 }
 
 int human_choose_throw_action(human* h, const weapon_info* row) {

@@ -67,6 +67,10 @@ throw_services& throw_services_get();
 void throw_services_reset();
 
 bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool roll);
+// Starts the human's use move of a thrown weapon (action tag 987): a grenade is thrown along the
+// vector, a bomb placed with the zero vector; `roll` rolls the grenade along the ground. A player
+// throws along its own aim, whatever the vector.
+bool human_try_melee_attack(human* h, object* weapon, const vector3& vector, bool roll);
 int human_choose_throw_action(human* h, const weapon_info* row);
 void human_update_throw(human* h);
 void human_update_held_items(human* h);

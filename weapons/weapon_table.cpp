@@ -724,6 +724,17 @@ void warn_npc_firing(const weapon_table& table, const char* label) {
   }
 }
 
+// Grenade and bomb rows, which NPCs throw and place: without a Start_Speed no throw reaches a
+// target. (The explosions are not loaded in the check, so a missing one is not told apart.)
+void warn_npc_thrown(const weapon_table& table, const char* label) {
+  for (int i = 0; i < table.count; ++i) {
+    const weapon_info& row = table.rows[i];
+    if (row.weapon_class != WEAPON_CLASS_THROWN_GRENADE && row.weapon_class != WEAPON_CLASS_SINGULARITY_BOMB) continue;
+    if (row.start_speed <= 0.0f)
+      debug_printf("%s: warning: the thrown weapon \"%s\" has no Start_Speed: NPCs cannot throw it\n", label, row.name);
+  }
+}
+
 bool table_check(const xml_node* parsed, const char* label) {
   auto table = std::make_unique<weapon_table>();
   weapon_table_clear(*table);
@@ -732,6 +743,7 @@ bool table_check(const xml_node* parsed, const char* label) {
   if (!weapon_table_read(*table, parsed, {-1, false, false}, problems)) return false;
   warn_case_mismatches(*table, parsed, label);
   warn_npc_firing(*table, label);
+  warn_npc_thrown(*table, label);
   weapon_table_read(*table, parsed, {-1, true, true}, problems);
   return problems.report();
 }

@@ -437,6 +437,29 @@ TEST(weapon_table_check, the_check_warns_about_rows_whose_npc_fire_cannot_use_ra
   EXPECT_EQ(lines.find("\"Rifle\" has"), std::string::npos) << lines;
 }
 
+TEST(weapon_table_check, the_check_warns_about_a_grenade_without_start_speed) {
+  table_check_fn check = table_check_find("weapons.xtbl");
+  ASSERT_NE(check, nullptr);
+  static std::string lines;
+  lines.clear();
+  debug_set_sink([](const char* line) { lines += line; });
+  const std::string thrown = "<Weapon_Class>thrown_grenade</Weapon_Class><Ammo_Type>thrown</Ammo_Type>";
+  xml_node* parsed = xtbl_open_text(
+      table_test::table_text(
+          weapon("Dud", 1,
+                 thrown + "<Projectile_Info><Model>shell</Model><Max_Speed>30</Max_Speed></Projectile_Info>") +
+          weapon("Pineapple", 2,
+                 thrown + "<Projectile_Info><Model>shell</Model>"
+                          "<Max_Speed>30</Max_Speed><Start_Speed>15</Start_Speed></Projectile_Info>"))
+          .c_str());
+  ASSERT_NE(parsed, nullptr);
+  check(parsed, "weapons.xtbl");
+  debug_set_sink(nullptr);
+  xtbl_close(parsed);
+  EXPECT_NE(lines.find("the thrown weapon \"Dud\" has no Start_Speed"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\"Pineapple\" has no Start_Speed"), std::string::npos) << lines;
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ai/combat/cover_calls.h"
 
+#include "ai/combat/cover_claim.h"
 #include "ai/combat/cover_search.h"
 #include "ai/npc_ai_info.h"
 #include "base/timestamp.h"
@@ -36,10 +37,4 @@ void combat_cover_adopt(npc* n, object_handle node, int pose) {
   n->ai_info->goal_memory.cover_pose = pose;
 }
 
-void combat_cover_reject(cover_node* node, uint8_t reason) {
-  if (!node || !timestamp_valid(node->available_from)) return;
-  if (!timestamp_elapsed(node->available_from) && timestamp_time_left(node->available_from) >= COVER_REJECT_MS) return;
-  timestamp_set(node->available_from, COVER_REJECT_MS);
-  node->state_flags =
-      static_cast<uint8_t>((node->state_flags & ~COVER_NODE_REASON_MASK) | (reason & COVER_NODE_REASON_MASK));
-}
+void combat_cover_reject(cover_node* node, uint8_t reason) { cover_node_block_for(node, COVER_REJECT_MS, reason); }

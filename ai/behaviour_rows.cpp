@@ -6,8 +6,10 @@
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
+#include "ai/combat/defensive_actions.h"
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
+#include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
 
 namespace {
@@ -76,6 +78,18 @@ const behaviour_row BEHAVIOURS[] = {
     row<grenade_flushes_out_enemy_rule>("grenade_flushes_out_enemy_rule"),
     row<hold_stairwell_rule>("hold_stairwell_rule"),
     row<stairwell_acquire_rule>("stairwell_acquire_rule"),
+    row<go_to_turret_action>("go_to_turret_action"),
+    row<get_on_turret_action>("get_on_turret_action"),
+    row<release_turret_action>("release_turret_action"),
+    row<attack_from_turret_action>("attack_from_turret_action"),
+    row<turret_destroy_cover_action>("turret_destroy_cover_action"),
+    row<hold_position_at_turret_action>("hold_position_at_turret_action"),
+    row<prepare_raid_action>("prepare_raid_action"),
+    row<defensive_combat_cover_action>("defensive_combat_cover_action"),
+    row<defensive_combat_hide_action>("defensive_combat_hide_action"),
+    row<combat_support_action>("combat_support_action"),
+    row<combat_support_cover_action>("combat_support_cover_action"),
+    row<defensive_combat_go_to_cover_action>("defensive_combat_go_to_cover_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

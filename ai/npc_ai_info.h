@@ -21,6 +21,7 @@ class object;
 constexpr int NPC_AI_INFOS_MAX = 100;
 constexpr uint8_t NPC_AI_INFO_FREE = 0xff;
 constexpr int AI_ROAD_STEPS_MAX = 8;
+constexpr int32_t AI_RECENTLY_HIT_MS = 2000;
 
 // Bits of npc_ai_info::flags (the others belong to individual behaviours).
 constexpr uint16_t AI_INFO_SLOW_AWARENESS = 0x10;  // far from the local player: slower re-evaluation
@@ -128,6 +129,7 @@ struct ai_combat_state {
   bool shot_at = false;                       // a shot at the character was registered
   uint8_t sidestep = 0;                       // bit 0 the side to try (1 left), bit 1 the other side tried
   object_handle stairwell[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};  // the held stairwell's navpoints
+  timestamp recently_hit;  // runs AI_RECENTLY_HIT_MS after every hit taken
 };
 
 // What the cover actions keep for the character (ai/combat/cover_actions.h); the pose to take is

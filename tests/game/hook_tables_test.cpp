@@ -21,6 +21,7 @@
 
 #include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
+#include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
@@ -626,6 +627,9 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(ai_activity_services, raid_member_npc), "the activities subsystem"},
     {SLOT(ai_activity_services, raid_target_query), "the activities subsystem"},
     {SLOT(ai_activity_services, defensive_raid_defender), "the activities subsystem"},
+    {SLOT(behaviour_hooks, activity_is_current), "the activities subsystem"},
+    {SLOT(behaviour_hooks, raid_npc_is_defender), "the activities subsystem"},
+    {SLOT(behaviour_hooks, raid_get_object_position), "the activities subsystem"},
     {SLOT(ai_activity_services, house_arrest_lists_npc), "the activities subsystem"},
     {SLOT(ai_activity_services, courier_chase_active), "the activities subsystem"},
     {SLOT(ai_activity_services, courier_chase_is_courier_vehicle), "the activities subsystem"},

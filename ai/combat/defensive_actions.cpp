@@ -4,9 +4,9 @@
 
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
+#include "ai/aim_checks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
-#include "ai/aim_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/combat_fire.h"
@@ -25,10 +25,10 @@
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
-#include "characters/human_weapons.h"
 #include "characters/human_path_state.h"
 #include "characters/human_queries.h"
 #include "characters/human_voice.h"
+#include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
@@ -228,7 +228,8 @@ bool guard_cover_check(const cover_node* node, npc* n, bool scoping, const vecto
 
 bool raid_cover_filter(const cover_node* node, const raid_cover_record& raid) {
   if (!node || !raid.n) return false;
-  if (vector3_distance_squared(node->position, raid.raid_object) >= vector3_distance_squared(raid.threat, raid.raid_object))
+  if (vector3_distance_squared(node->position, raid.raid_object) >=
+      vector3_distance_squared(raid.threat, raid.raid_object))
     return false;
   if (vector3_dot(node->orientation.forward, raid.threat - node->position) <= 0.0f) return false;
   if (vector3_is_zero(node->position)) return false;
@@ -251,8 +252,8 @@ void scored_cover_sort(scored_cover_entry* entries, int count) {
   }
 }
 
-bool object_collect_child_cover_nodes(object* obj, cover_node** out, int capacity, int* count,
-                                      cover_node_filter filter, void* argument) {
+bool object_collect_child_cover_nodes(object* obj, cover_node** out, int capacity, int* count, cover_node_filter filter,
+                                      void* argument) {
   if (!obj || !out || !count) return true;
   for (object* child = obj->first_child; child; child = object_next_child(obj, child)) {
     if (cover_node* c = cover_node_from_object(child); c && (!filter || filter(c, argument))) {
@@ -277,7 +278,8 @@ void guard_engage_step(combat_target_info& info) {
     if (!restrained) combat_try_fire(info, true);
     return;
   }
-  if (alert_state(n) != AI_LOOK_FACT_AIMING && alert_target_known(n)) focus(n, AI_AW_ENEMY_LOCATION, AI_LOOK_FACT_AIMING);
+  if (alert_state(n) != AI_LOOK_FACT_AIMING && alert_target_known(n))
+    focus(n, AI_AW_ENEMY_LOCATION, AI_LOOK_FACT_AIMING);
   const ai_awareness_entry* known = ai_awareness_current_entry(a);
   if (known && !restrained && human_has_ranged_weapon(n)) combat_try_fire_at_point(n, known->position);
 }
@@ -327,8 +329,8 @@ prepare_raid_action::prepare_raid_action()
   flags |= AI_ACTION_HAS_ENTER;
 }
 
-int prepare_raid_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n,
-                                   const ai_goal_context& goal, const ai_plan_node*) {
+int prepare_raid_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n, const ai_goal_context& goal,
+                                   const ai_plan_node*) {
   if (!n || !n->ai_info || game_is_multiplayer()) return -1;
   const behaviour_hooks& hooks = behaviour_hooks_get();
   if (!hooks.activity_is_current(ACTIVITY_RAID_OFFENSIVE) && !hooks.activity_is_current(ACTIVITY_RAID_DEFENSIVE))
@@ -361,7 +363,8 @@ void prepare_raid_action::on_plan_adopted(npc* n, const ai_step_context& step) {
 
 int prepare_raid_action::enter(npc* n, const ai_action*) {
   const int line = raid_start_line();
-  if (n && line >= 0 && n->voice.persona) human_play_voice_action(n, line, nullptr, nullptr, 3, false, false, false, false);
+  if (n && line >= 0 && n->voice.persona)
+    human_play_voice_action(n, line, nullptr, nullptr, 3, false, false, false, false);
   return AI_STATUS_DONE;
 }
 
@@ -411,9 +414,7 @@ int defensive_combat_cover_action::plan_cost(ai_step_context& step, ai_world_sta
   return record_node(step, cover_node_from_handle(chosen->node), look, GUARD_LOOK_COST);
 }
 
-void defensive_combat_cover_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  cover_claim_adopt(n, step);
-}
+void defensive_combat_cover_action::on_plan_adopted(npc* n, const ai_step_context& step) { cover_claim_adopt(n, step); }
 
 int defensive_combat_cover_action::update(npc* n) {
   if (!n || !n->ai_info) return AI_STATUS_FAILED;
@@ -497,11 +498,11 @@ int combat_support_action::update(npc* n) {
 // ---- combat support cover ----
 
 combat_support_cover_action::combat_support_cover_action()
-    : ai_action("combat support cover",
-                ai_world_state_of({WS_WEAPON_HAS_AMMO, WS_FIREARM_DRAWN, WS_STANDING, WS_ON_FOOT,
-                                   WS_STEPPED_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET,
-                                   WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_COMBAT_SUPPORTED})) {
+    : ai_action(
+          "combat support cover",
+          ai_world_state_of({WS_WEAPON_HAS_AMMO, WS_FIREARM_DRAWN, WS_STANDING, WS_ON_FOOT, WS_STEPPED_OUT_OF_COVER,
+                             WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
+          ai_world_state_of({WS_COMBAT_SUPPORTED})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 

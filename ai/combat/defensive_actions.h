@@ -137,8 +137,8 @@ bool scored_cover_less_equal(const scored_cover_entry& a, const scored_cover_ent
 // The cover nodes among the object's attached children, depth first, that pass the filter (null:
 // all); false when the list filled up.
 using cover_node_filter = bool (*)(const cover_node* node, void* argument);
-bool object_collect_child_cover_nodes(object* obj, cover_node** out, int capacity, int* count,
-                                      cover_node_filter filter, void* argument);
+bool object_collect_child_cover_nodes(object* obj, cover_node** out, int capacity, int* count, cover_node_filter filter,
+                                      void* argument);
 // One engagement step of the guard actions, and of the defensive cover walk; the walk's gait
 // (1 walk, 2 run).
 void guard_engage_step(combat_target_info& info);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "ai/ai_helpers.h"
+#include "ai/aim_checks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
-#include "ai/aim_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goal_rules.h"
@@ -170,8 +170,7 @@ turret* ai_find_usable_turret(npc* n, const vector3& aim_point) {
     if (vector3_distance_squared(n->position, t->position) > TURRET_FIND_RANGE * TURRET_FIND_RANGE) continue;
     vector3 nearest;
     segment_closest_point(nearest, aim_point, n->position, t->position);
-    if (vector3_distance_squared(nearest, aim_point) < TURRET_APPROACH_CLEARANCE * TURRET_APPROACH_CLEARANCE)
-      continue;
+    if (vector3_distance_squared(nearest, aim_point) < TURRET_APPROACH_CLEARANCE * TURRET_APPROACH_CLEARANCE) continue;
     if (!turret_can_aim_at(t, aim_point)) continue;
     if (outside_squad_area(n, t->position)) continue;
     return t;
@@ -202,6 +201,8 @@ go_to_turret_action::go_to_turret_action()
                 ai_world_state_of({WS_AT_TURRET})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
+
+int go_to_turret_action::base_cost(npc*, const ai_goal_context&) { return TURRET_WALK_COST; }
 
 int go_to_turret_action::enter(npc* n, const ai_action* previous) {
   if (previous == this) return AI_STATUS_DONE;
@@ -282,6 +283,8 @@ get_on_turret_action::get_on_turret_action()
   flags |= AI_ACTION_HAS_ENTER;
 }
 
+int get_on_turret_action::base_cost(npc*, const ai_goal_context&) { return TURRET_MOUNT_COST; }
+
 int get_on_turret_action::enter(npc* n, const ai_action*) {
   turret* t = n && n->ai_info ? turret_to_use(n) : nullptr;
   if (!t) return AI_STATUS_FAILED;
@@ -314,6 +317,8 @@ int get_on_turret_action::update(npc* n) {
 release_turret_action::release_turret_action()
     : ai_action("release turret", ai_world_state{}, ai_world_state_of({WS_OFF_TURRET})) {}
 
+int release_turret_action::base_cost(npc*, const ai_goal_context&) { return TURRET_RELEASE_COST; }
+
 int release_turret_action::update(npc* n) {
   human_dismount_turret(n);
   return AI_STATUS_DONE;
@@ -325,8 +330,8 @@ attack_from_turret_action::attack_from_turret_action()
     : turret_combat_action("attack turret", ai_world_state_of({WS_ON_TURRET}),
                            ai_world_state_of({WS_DEFENSIVE_COMBAT_DONE, WS_NO_ENEMY})) {}
 
-int attack_from_turret_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n,
-                                         const ai_goal_context&, const ai_plan_node*) {
+int attack_from_turret_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n, const ai_goal_context&,
+                                         const ai_plan_node*) {
   human* target = n && n->ai_info ? human_get_target(n) : nullptr;
   if (!target) return -1;
   if (turret* t = turret_to_use(n)) {
@@ -446,9 +451,7 @@ int turret_destroy_cover_action::update(npc* n) {
 
 bool ai_turret_aim_and_fire(turret* t, npc* n, human* target) { return aim_and_fire(t, n, target, false); }
 
-bool ai_turret_aim_and_fire_if_perceived(npc* n, turret* t, human* target) {
-  return aim_and_fire(t, n, target, true);
-}
+bool ai_turret_aim_and_fire_if_perceived(npc* n, turret* t, human* target) { return aim_and_fire(t, n, target, true); }
 
 int ai_turret_shot_struck(npc* n, object* hit) {
   if (!hit) return TURRET_STRUCK_NOTHING;

@@ -30,10 +30,10 @@ constexpr float TURRET_DESTINATION_HEIGHT = 1.0f;
 constexpr int32_t TURRET_MOUNT_SETTLE_MS = 500;
 constexpr float TURRET_SPRAY_MIN = 0.5f;
 constexpr float TURRET_SPRAY_MAX = 5.0f;
-constexpr float TURRET_COVER_RAISE = 1.0f;     // the aim over the believed location
-constexpr float TURRET_COVER_STRETCH = 8.0f;   // an obstacle this close before the point is cover
-constexpr float TURRET_COVER_BEYOND = 1.0f;    // ... or this far past it
-constexpr float TURRET_BLAST_MARGIN = 1.25f;   // nearer the shooter than the blast plus this: no shot
+constexpr float TURRET_COVER_RAISE = 1.0f;    // the aim over the believed location
+constexpr float TURRET_COVER_STRETCH = 8.0f;  // an obstacle this close before the point is cover
+constexpr float TURRET_COVER_BEYOND = 1.0f;   // ... or this far past it
+constexpr float TURRET_BLAST_MARGIN = 1.25f;  // nearer the shooter than the blast plus this: no shot
 constexpr float TURRET_NEAR_FIELD_RADIUS = 0.1f;
 
 // What the line of fire toward a point meets (ai_turret_cover_shot_test).
@@ -47,6 +47,7 @@ enum turret_cover_shot : int {
 class go_to_turret_action : public ai_action {
  public:
   go_to_turret_action();
+  int base_cost(npc* n, const ai_goal_context& goal) override;
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
 };
@@ -54,6 +55,7 @@ class go_to_turret_action : public ai_action {
 class get_on_turret_action : public ai_action {
  public:
   get_on_turret_action();
+  int base_cost(npc* n, const ai_goal_context& goal) override;
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
 };
@@ -61,6 +63,7 @@ class get_on_turret_action : public ai_action {
 class release_turret_action : public ai_action {
  public:
   release_turret_action();
+  int base_cost(npc* n, const ai_goal_context& goal) override;
   int update(npc* n) override;
 };
 

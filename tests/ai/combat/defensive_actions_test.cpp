@@ -122,9 +122,9 @@ TEST_F(defensive_test, a_scoping_position_takes_standing_nodes_and_prefers_highe
   cover_node* side = place({5.0f, 2.0f, 2.0f}, COVER_FIRE_LEFT | COVER_FIRE_RIGHT);
   EXPECT_LT(guard_cover_score(high, soldier_, true), guard_cover_score(low, soldier_, true));
   EXPECT_GT(guard_cover_score(high, soldier_, false), guard_cover_score(low, soldier_, false));
-  EXPECT_FLOAT_EQ(guard_cover_score(side, soldier_, false) - guard_cover_score(high, soldier_, false) -
-                      (std::sqrt(29.0f) - 5.0f),
-                  GUARD_SCORE_NOT_STANDING);
+  EXPECT_FLOAT_EQ(
+      guard_cover_score(side, soldier_, false) - guard_cover_score(high, soldier_, false) - (std::sqrt(29.0f) - 5.0f),
+      GUARD_SCORE_NOT_STANDING);
   scored_cover_entry e;
   const vector3 look = origin_ + vector3{0.0f, 1.5f, 20.0f};
   EXPECT_TRUE(guard_cover_entry_make(&e, side, soldier_, look, false));

@@ -3,6 +3,8 @@
 // gun on a lost target, and the cover-shot classification of a traced line.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ai/combat/turret_actions.h"
 
 #include "ai/aim_checks.h"
@@ -39,19 +41,32 @@ TEST_F(turret_bed, finding_a_turret_as_a_table) {
       {"20.1 m away", {20.1f, 0.0f, 0.0f}, AHEAD_AIM, none, false},
       {"its approach passes 6.1 m from the aim point", {0.0f, 0.0f, 16.0f}, {6.0f, 1.6f, 8.0f}, none, false},
       {"an approach away from the same aim point", {-10.0f, 0.0f, 10.0f}, {6.0f, 1.6f, 8.0f}, none, true},
-      {"mounted on a vehicle", {5.0f, 0.0f, 0.0f}, AHEAD_AIM,
-       [](turret* t, npc*, npc*) { t->flags |= TURRET_F_ON_VEHICLE; }, false},
-      {"its reuse time runs", {5.0f, 0.0f, 0.0f}, AHEAD_AIM,
-       [](turret* t, npc*, npc*) { turret_rearm_reuse_timer(t, 10000); }, false},
-      {"its reuse time runs and the soldier operates it", {5.0f, 0.0f, 0.0f}, AHEAD_AIM,
+      {"mounted on a vehicle",
+       {5.0f, 0.0f, 0.0f},
+       AHEAD_AIM,
+       [](turret* t, npc*, npc*) { t->flags |= TURRET_F_ON_VEHICLE; },
+       false},
+      {"its reuse time runs",
+       {5.0f, 0.0f, 0.0f},
+       AHEAD_AIM,
+       [](turret* t, npc*, npc*) { turret_rearm_reuse_timer(t, 10000); },
+       false},
+      {"its reuse time runs and the soldier operates it",
+       {5.0f, 0.0f, 0.0f},
+       AHEAD_AIM,
        [](turret* t, npc* self, npc*) {
          turret_rearm_reuse_timer(t, 10000);
          t->operator_handle = self->handle;
        },
        true},
-      {"another human operates it", {5.0f, 0.0f, 0.0f}, AHEAD_AIM,
-       [](turret* t, npc*, npc* o) { t->operator_handle = o->handle; }, false},
-      {"its gun is empty", {5.0f, 0.0f, 0.0f}, AHEAD_AIM,
+      {"another human operates it",
+       {5.0f, 0.0f, 0.0f},
+       AHEAD_AIM,
+       [](turret* t, npc*, npc* o) { t->operator_handle = o->handle; },
+       false},
+      {"its gun is empty",
+       {5.0f, 0.0f, 0.0f},
+       AHEAD_AIM,
        [](turret* t, npc*, npc*) {
          weapon* w = weapon_from_handle(t->primary_weapon);
          w->magazine_rounds = w->reserve_rounds = 0;
@@ -287,3 +302,37 @@ TEST_F(turret_bed, a_friendly_human_struck_holds_the_shot_and_an_enemy_does_not)
 
 }  // namespace
 }  // namespace turret_actions_cases
+
+namespace turret_plan_cases {
+namespace {
+
+using behaviour_bed::turret_bed;
+
+std::string plan_text(const npc* n) {
+  std::string out;
+  const ai_planner_state& p = n->ai_info->planner;
+  for (int i = 0; i < ai_plan_length(&p); ++i) {
+    const ai_action* a = ai_plan_action_at(&p, i);
+    out += std::string(i ? ", " : "") + (a && a->display_name ? a->display_name : "?");
+  }
+  return out;
+}
+
+// A rifleman 5 m from a free gun, his target 20 m ahead: the plan to kill it walks to the gun,
+// puts the rifle away, mounts and attacks from the gun.
+TEST_F(turret_bed, a_rifleman_near_a_gun_plans_to_walk_to_it_holster_mount_and_attack_from_it) {
+  walkable();
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+  gun({0.0f, 0.0f, -5.0f});
+  know(soldier_, target_, AI_AW_ENEMY_EXISTS);
+  know(soldier_, target_, AI_AW_ENEMY_LOCATION);
+  know(soldier_, target_, AI_AW_FIRST_CONTACT);
+  const bool planned = plan(soldier_, ai_goal_of_class("kill_enemy_goal"));
+  EXPECT_TRUE(planned) << thread_scratch_text();
+  EXPECT_EQ(plan_text(soldier_), "go to turret, holster weapon, get on turret, attack turret");
+  ai_plan_clear(&soldier_->ai_info->planner);
+  ai_goal_table_release();
+}
+
+}  // namespace
+}  // namespace turret_plan_cases

@@ -23,7 +23,8 @@ class turret_bed : public armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
-    ASSERT_TRUE(turret_parts_load(weapon_record("rifle", 12) + weapon_record("club", 13, "<Ammo_Type>melee</Ammo_Type>") +
+    ASSERT_TRUE(turret_parts_load(weapon_record("rifle", 12) +
+                                  weapon_record("club", 13, "<Ammo_Type>melee</Ammo_Type>") +
                                   weapon_record("sniper", 14)))
         << thread_scratch_text();
     ASSERT_TRUE(turret_rows_read(turret_row("mg", "")));

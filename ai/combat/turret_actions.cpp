@@ -234,7 +234,11 @@ int go_to_turret_action::update(npc* n) {
   if (has_target) {
     const weapon* w = weapon_from_object(info.weapon);
     const bool far = vector3_distance_squared(n->position, t->position) >= TURRET_RUN_DISTANCE * TURRET_RUN_DISTANCE;
-    if (w && w->winfo && weapon_info_ammo_is_attack_type(w->winfo) && has_rounds(w) && far) {
+    // The weapon in use must be the one in the hands: a human linked to a turret it does not
+    // operate yet is answered the turret's gun, whose trigger the walker must not pull.
+    const object_handle held = n->equipped_entry ? n->equipped_entry->held : OBJECT_HANDLE_NONE;
+    const bool in_hands = w && w->handle == held;
+    if (in_hands && w->winfo && weapon_info_ammo_is_attack_type(w->winfo) && has_rounds(w) && far) {
       if (ai->awareness.look.look_state != AI_LOOK_OBJECT_AIMING)
         make_current(n, info.target, AI_AW_FIRST_CONTACT, AI_LOOK_OBJECT_AIMING);
       keep_combat_active(n);

@@ -11,6 +11,9 @@ object* no_demolition_centre() { return nullptr; }
 bool no_demolition_exit(vector3*, const vector3&) { return false; }
 void no_player_squad(npc*) {}
 void no_radio_line(const char*, object_handle, int) {}
+bool no_activity(int) { return false; }
+bool no_defender(const npc*) { return false; }
+bool no_raid_object(vector3*) { return false; }
 
 constexpr behaviour_hooks DEFAULTS{
     .multi_mode_is_team_mode = no_team_mode,
@@ -20,6 +23,9 @@ constexpr behaviour_hooks DEFAULTS{
     .demolition_area_exit_point = no_demolition_exit,
     .npc_leave_player_squad = no_player_squad,
     .radio_line_from_character = no_radio_line,
+    .activity_is_current = no_activity,
+    .raid_npc_is_defender = no_defender,
+    .raid_get_object_position = no_raid_object,
 };
 behaviour_hooks g_hooks = DEFAULTS;
 

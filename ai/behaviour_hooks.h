@@ -10,6 +10,9 @@
 class npc;
 class object;
 
+// The raid activities `activity_is_current` is asked about.
+enum behaviour_activity : int { ACTIVITY_RAID_OFFENSIVE = 0, ACTIVITY_RAID_DEFENSIVE = 1 };
+
 struct behaviour_hooks {
   // ---- multiplayer modes ----
   // A multiplayer game whose current mode has teams (default: not one).
@@ -30,6 +33,11 @@ struct behaviour_hooks {
   // ---- audio ----
   // Queues a radio line by name spoken by the character (default: nothing is heard).
   void (*radio_line_from_character)(const char* line, object_handle speaker, int priority);
+  // MINIMAL: the activities are not built: no raid is current, nobody defends one and it has no
+  // object (a test installs its own).
+  bool (*activity_is_current)(int activity);
+  bool (*raid_npc_is_defender)(const npc* n);
+  bool (*raid_get_object_position)(vector3* out);
 };
 behaviour_hooks& behaviour_hooks_get();
 void behaviour_hooks_reset();

@@ -9,8 +9,10 @@
 #include "ai/combat/cover_actions.h"
 #include "ai/combat/dodge_actions.h"
 #include "ai/combat/grenade_actions.h"
+#include "ai/combat/defensive_actions.h"
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
+#include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
 
 namespace {
@@ -99,6 +101,18 @@ const behaviour_row BEHAVIOURS[] = {
     row<goto_enemy_to_place_bomb_action>("goto_enemy_to_place_bomb_action"),
     row<grenade_kills_enemy_rule>("grenade_kills_enemy_rule"),
     row<bomb_kills_enemy_rule>("bomb_kills_enemy_rule"),
+    row<go_to_turret_action>("go_to_turret_action"),
+    row<get_on_turret_action>("get_on_turret_action"),
+    row<release_turret_action>("release_turret_action"),
+    row<attack_from_turret_action>("attack_from_turret_action"),
+    row<turret_destroy_cover_action>("turret_destroy_cover_action"),
+    row<hold_position_at_turret_action>("hold_position_at_turret_action"),
+    row<prepare_raid_action>("prepare_raid_action"),
+    row<defensive_combat_cover_action>("defensive_combat_cover_action"),
+    row<defensive_combat_hide_action>("defensive_combat_hide_action"),
+    row<combat_support_action>("combat_support_action"),
+    row<combat_support_cover_action>("combat_support_cover_action"),
+    row<defensive_combat_go_to_cover_action>("defensive_combat_go_to_cover_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

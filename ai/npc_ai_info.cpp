@@ -608,7 +608,8 @@ bool burst_wanted(const npc_ai_info* info, const human* h) {
 void ai_trigger_update(npc_ai_info* info) {
   npc* n = info ? info->owner : nullptr;
   if (!n) return;
-  if (human_has_ranged_weapon(n) && !human_get_operated_turret(n)) {
+  // A gunner's burst goes through the same trigger: its weapon is the turret's primary one.
+  if (human_has_ranged_weapon(n) || human_get_operated_turret(n)) {
     if ((info->flags & AI_INFO_PULL_TRIGGER) || burst_wanted(info, n))
       human_fire_weapon(n);
     else if (n->weapons.fire_control_held)

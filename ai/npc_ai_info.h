@@ -23,6 +23,7 @@ class object;
 constexpr int NPC_AI_INFOS_MAX = 100;
 constexpr uint8_t NPC_AI_INFO_FREE = 0xff;
 constexpr int AI_ROAD_STEPS_MAX = 8;
+constexpr int32_t AI_RECENTLY_HIT_MS = 2000;
 
 // Bits of npc_ai_info::flags (the others belong to individual behaviours).
 constexpr uint16_t AI_INFO_SLOW_AWARENESS = 0x10;  // far from the local player: slower re-evaluation
@@ -140,6 +141,7 @@ struct ai_combat_state {
   timestamp dodge_time;
   int32_t dodge_anim = -1;
   vector3 dodge_point{0.0f, 0.0f, 0.0f};
+  timestamp recently_hit;  // runs AI_RECENTLY_HIT_MS after every hit taken
 };
 
 // What the cover actions keep for the character (ai/combat/cover_actions.h); the pose to take is

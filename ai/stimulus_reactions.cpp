@@ -393,6 +393,7 @@ void react_to_damage_taken(ai_awareness* a, object* by, float x, const weapon_in
   // MINIMAL: the cover nodes' compromise mark is not built (their own hit count only puts a node
   // out of use for a while): a hit in cover does not compromise the node.
   if (n->team == TEAM_CIVILIAN && !has_danger(a)) replan(a);
+  if (n->ai_info) timestamp_set(n->ai_info->combat.recently_hit, AI_RECENTLY_HIT_MS);
   const float value = n->max_hit_points > 0 ? 20.0f * x / static_cast<float>(n->max_hit_points) : REPORT_PAIN;
   ai_awareness_note_object_at(a, by, n->position, AI_AW_LAST_DAMAGE_TAKEN, value, 0, AI_AW_WRITE);
   if (!ai_awareness_note_object(a, by, AI_AW_DAMAGE_TAKEN, value, 0, AI_AW_WRITE)) return;

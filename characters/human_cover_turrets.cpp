@@ -26,9 +26,10 @@ void no_operator(object*, human*) {}
 void no_turret(object*) {}
 void no_camera_enter(object*, bool) {}
 void no_camera_leave(object*, bool) {}
+void no_reuse_timer(object*, int32_t) {}
 
-const human_turret_hooks DEFAULT_HOOKS = {no_view,   no_operator,     no_turret,      no_turret,
-                                          no_turret, no_camera_enter, no_camera_leave};
+const human_turret_hooks DEFAULT_HOOKS = {no_view,   no_operator,     no_turret,       no_turret,
+                                          no_turret, no_camera_enter, no_camera_leave, no_reuse_timer};
 human_turret_hooks g_hooks = DEFAULT_HOOKS;
 
 // The layers of the operator's turret pose: the two shuffles and the five aim layers.

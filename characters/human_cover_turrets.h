@@ -62,6 +62,8 @@ struct human_turret_hooks {
   // leaves it, taking the gun's heading when the turret stands free.
   void (*camera_enter)(object* turret, bool align);
   void (*camera_leave)(object* turret, bool free_standing);
+  // The turret keeps non-player characters off for `ms` (0: free at once) after its gunner died.
+  void (*rearm_reuse_timer)(object* turret, int32_t ms);
 };
 human_turret_hooks& human_turret_hooks_get();
 void human_turret_hooks_reset();

@@ -381,7 +381,8 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
     character_activity_services_get().activity_notify_kill(victim, attacker ? attacker : source);
   // 8. A turret's gunner leaves it; the turret waits before it is used again.
   if (victim->status.turret != OBJECT_HANDLE_NONE) {
-    turret_rearm_reuse_timer(victim->status.turret, g_character_tweaks.ai_reuse_turret_after_death_time * 1000);
+    if (object* turret = object_from_handle(victim->status.turret))
+      human_turret_hooks_get().rearm_reuse_timer(turret, g_character_tweaks.ai_reuse_turret_after_death_time * 1000);
     human_dismount_turret(victim);
   }
   // 9.

@@ -28,7 +28,6 @@ bool human_use_armed_animation_set(human* h) {
 }
 
 bool player_in_mount_state(const player*) { return false; }
-void turret_rearm_reuse_timer(object_handle, int32_t) {}
 bool human_action_is_playing(const human*, int) { return false; }
 
 void player_drop_held_object(player* p) {

@@ -32,8 +32,6 @@ bool human_use_armed_animation_set(human* h);
 void human_set_cover_aim_blend(human* h, float blend);
 // MINIMAL: the player per-frame update: no player is in a mount state (false).
 bool player_in_mount_state(const player* p);
-// MINIMAL: level objects: a turret's re-use timer is not kept.
-void turret_rearm_reuse_timer(object_handle turret, int32_t ms);
 // MINIMAL: the animation controller: no action is reported playing (false).
 bool human_action_is_playing(const human* h, int action);
 // The player's primary press on a thrown weapon: its holder throws it along the player's aim

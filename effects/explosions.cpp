@@ -31,6 +31,7 @@
 #include "weapons/item_table.h"
 #include "weapons/salvage.h"
 #include "weapons/turret.h"
+#include "weapons/turret_fire.h"
 #include "world/explosion_info.h"
 #include "world/human_actor.h"
 #include "world/materials.h"
@@ -267,6 +268,7 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   ++g_applied;
   if (multi_match_active() && multi_is_host()) g_hooks.send(info, source, owner, position, orientation, weapon);
   if (!multi_match_active()) effects_activity_services_get().activities_notify(owner);
+  turrets_note_explosion(position);
   shake_camera(info, position);
   const uint32_t span = EXPLOSION_SPACING_MAX_MS - EXPLOSION_SPACING_MIN_MS + 1;
   timestamp_set(g_spacing.timer, EXPLOSION_SPACING_MIN_MS + static_cast<int32_t>(g_spacing_random.next() % span));

@@ -81,6 +81,8 @@ object_handle operator_of(const object* obj) {
 bool keeps_zoom(const human* h) {
   return row_has(turret_from_object(human_get_operated_turret(h)), TURRET_FORCE_FINE_AIM);
 }
+void rearm_reuse_timer(object* obj, int32_t ms) { turret_rearm_reuse_timer(turret_from_object(obj), ms); }
+
 object* turret_weapon(object_handle handle) { return turret_get_primary_weapon(turret_from_handle(handle)); }
 
 // The turret camera follows the local player's gun.
@@ -114,6 +116,7 @@ void install_operator_hooks() {
   h.clear_operator_state = turret_clear_operator_state;
   h.camera_enter = camera_enter;
   h.camera_leave = camera_leave;
+  h.rearm_reuse_timer = rearm_reuse_timer;
   human_services_hooks_get().operated_turret = turret_operator_pose;
   player_interaction_hooks& interaction = player_interaction_hooks_get();
   interaction.turret_near = turret_near;

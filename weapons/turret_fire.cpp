@@ -305,6 +305,19 @@ void avoid_nearby_explosives(turret* t) {
 
 }  // namespace
 
+void turret_rearm_reuse_timer(turret* t, int32_t ms) {
+  if (t) timestamp_set(t->npc_avoid_timer, ms > 0 ? ms : 0);
+}
+
+void turrets_note_explosion(const vector3& position) {
+  turret* const* live = turrets_live();
+  for (int i = 0; i < TURRET_POOL_SIZE; ++i) {
+    turret* t = live[i];
+    if (!t || vector3_distance_squared(t->position, position) >= NEARBY_EXPLOSIVE_SQ) continue;
+    turret_rearm_reuse_timer(t, g_weapon_tweaks.ai_reuse_turret_after_nearby_explosive * 1000);
+  }
+}
+
 void turret_start_autofire(turret* t, int32_t period_ms) {
   if (!t || turret_is_driver_operated(t) || weapons_multiplayer_services_get().is_multiplayer()) return;
   weapon* primary = weapon_from_handle(t->primary_weapon);

@@ -28,6 +28,10 @@ void turret_start_autofire(turret* t, int32_t period_ms);
 void turret_stop_autofire(turret* t);
 void turret_autofire_next_target(turret* t);
 void turret_autoaim_update(turret* t);
+// Keeps non-player characters off the turret for `ms` (0: free at once).
+void turret_rearm_reuse_timer(turret* t, int32_t ms);
+// An explosion went off: every turret within 3 m is kept off for the nearby-explosive time.
+void turrets_note_explosion(const vector3& position);
 
 // The weapons' hooks (pulled, released, refire veto, round fired) with the turret's handle.
 void turret_install_weapon_hooks(turret* t);

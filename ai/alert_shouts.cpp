@@ -77,25 +77,25 @@ void alert_shout_corpse::react(npc* listener) {
 
 void alert_shout_threaten::broadcast(int sound) {
   npc_sound_info::broadcast(sound);
-  if (human* h = human_of_handle(source)) timestamp_set(h->ai_marks.threat_timer, ALERT_SHOUT_THREAT_MS);
+  if (human* h = human_of_handle(source)) timestamp_set(h->ai_marks.threaten_timer, ALERT_SHOUT_THREAT_MS);
 }
 
 void alert_shout_threaten::react(npc* listener) {
-  if (ai_awareness* a = ai_awareness_of(listener)) ai_note_unfriendly(a, npc_of_handle(threatened));
+  if (ai_awareness* a = ai_awareness_of(listener)) ai_note_unfriendly(a, npc_of_handle(soldier));
 }
 
 bool alert_shout_threaten::can_hear(npc* listener) {
-  npc* victim = npc_of_handle(threatened);
-  return victim && listener && objects_are_unfriendly(victim, listener);
+  npc* threatener = npc_of_handle(soldier);
+  return threatener && listener && objects_are_unfriendly(threatener, listener);
 }
 
 // ---- posting ----
 
-bool alert_shout_threaten_post(human* threatener, object_handle threatened) {
-  if (!threatener) return false;
+bool alert_shout_threaten_post(human* threatened, object_handle soldier) {
+  if (!threatened) return false;
   alert_shout_threaten s;
-  s.source = threatener->handle;
-  s.threatened = threatened;
+  s.source = threatened->handle;
+  s.soldier = soldier;
   return post(s);
 }
 

@@ -5,6 +5,7 @@
 
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
+#include "ai/civilian/restricted_confrontation.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ const civilian_row ROWS[] = {
     row<flee_to_defensive_cover_action>("flee_to_defensive_cover_action"),
     row<take_defensive_cover_action>("take_defensive_cover_action"),
     row<fall_back_to_human_action>("fall_back_to_human_action"),
+    row<confront_civilian_guard_action>("confront_civilian_guard_action"),
+    row<confront_civilian_wait_action>("confront_civilian_wait_action"),
+    row<confront_civilian_accompany_action>("confront_civilian_accompany_action"),
+    row<confront_civilian_first_moving_action>("confront_civilian_first_moving_action"),
+    row<confront_civilian_first_warning_action>("confront_civilian_first_warning_action"),
+    row<confront_civilian_warning_shot_action>("confront_civilian_warning_shot_action"),
+    row<confront_civilian_kill_action>("confront_civilian_kill_action"),
+    row<confront_civilian_goto_action>("confront_civilian_goto_action"),
+    row<confront_civilian_dont_goto_rule>("confront_civilian_dont_goto_rule"),
+    row<confront_civilian_beatdown_rule>("confront_civilian_beatdown_rule"),
 };
 
 const civilian_row* find(const char* class_name) {

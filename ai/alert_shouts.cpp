@@ -77,7 +77,7 @@ void alert_shout_corpse::react(npc* listener) {
 
 void alert_shout_threaten::broadcast(int sound) {
   npc_sound_info::broadcast(sound);
-  if (human* h = human_of_handle(source)) timestamp_set(h->ai_marks.threaten_timer, ALERT_SHOUT_THREAT_MS);
+  if (human* h = human_of_handle(source)) timestamp_set(h->ai_marks.threat_timer, ALERT_SHOUT_THREAT_MS);
 }
 
 void alert_shout_threaten::react(npc* listener) {

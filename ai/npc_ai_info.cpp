@@ -187,7 +187,6 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->combat = ai_combat_state{};
   info->cover = ai_cover_state{};
   info->flee = ai_flee_state{};
-  info->confront = ai_confront_state{};
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
 }
 
@@ -200,7 +199,6 @@ void npc_ai_info_reset_plan_parameters(npc_ai_info* info) {
   info->plan_value_2 = 3.0f;
   info->goal_memory.cover_pose = -1;
   info->cover.step_mode = -1;
-  info->confront.quiet = false;
 }
 
 // ---- personality ----

@@ -160,22 +160,6 @@ struct ai_flee_state {
   timestamp combat_active_time;
 };
 
-// What the restricted-area confrontation and the melee actions keep for the character
-// (ai/civilian/restricted_confrontation.h, ai/combat/melee_actions.h).
-struct ai_confront_state {
-  int32_t warned = 0;     // the first-moving warning given (1), or the warning shot's stage (0 to 2)
-  timestamp line_wait;    // how long the soldier waits for its voice line
-  timestamp follow_grace; // the accompanying second's grace time
-  int32_t melee_move = -1;  // the current melee attack: its move in the melee table, -1 none
-  vector3 circle_point{0.0f, 0.0f, 0.0f};  // zero: none
-  float circle_angle = 0.0f;
-  int32_t step_counter = 0;  // 1 while lunging or turned toward the target
-  bool quiet = false;        // the melee leaves the alert timer alone (cleared by every adopted plan)
-  bool bash_said = false;    // the confrontation's bash line was said to this target
-  uint8_t block_flags = 0;   // the melee block's stance bits (MELEE_BLOCK_*)
-  object_handle block_reference = OBJECT_HANDLE_NONE;
-};
-
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -228,7 +212,6 @@ struct npc_ai_info {
   ai_combat_state combat;
   ai_cover_state cover;
   ai_flee_state flee;
-  ai_confront_state confront;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

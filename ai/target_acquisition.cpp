@@ -671,9 +671,9 @@ void ai_note_unfriendly(ai_awareness* a, human* h) {
   human_ai_marks& marks = a->npc->ai_marks;
   const bool no_contact = ai_awareness_count(a, AI_AW_FIRST_CONTACT) == 0;
   if (ai_awareness_note_object(a, h, AI_AW_UNFRIENDLY, value, flags, AI_AW_WRITE) && a->npc->team == TEAM_CIVILIAN &&
-      (no_contact || timestamp_elapsed(marks.threaten_timer)))
+      (no_contact || timestamp_elapsed(marks.threat_timer)))
     replan(a);
-  timestamp_set(marks.threaten_timer, UNFRIENDLY_REPLAN_MS);
+  timestamp_set(marks.threat_timer, UNFRIENDLY_REPLAN_MS);
 }
 
 void ai_notice_shooter(ai_awareness* a) {

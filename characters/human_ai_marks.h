@@ -32,14 +32,13 @@ constexpr uint32_t HUMAN_AI_JOINS_COMBAT = 0x4000;           // announces joinin
 struct human_ai_marks {
   uint32_t flags = 0;
   int32_t disguise_team = -1;  // the alternate team, -1 none
-  // Runs while the human counts as recently threatened: 15000 ms after it heard a threaten shout,
-  // 10000 ms after its own threaten shout went out (a civilian then asks for no new plan over it).
-  timestamp threaten_timer;
+  timestamp unfriendly_timer;  // when a civilian may ask for a new plan over an unfriendly human again
   object_handle target_building = OBJECT_HANDLE_NONE;  // the building mover next to its target
   float look_hold_time = -1.0f;                        // seconds the AI holds its look target (-1: the look's own)
   // How the body turns: 0 along its forward axis, otherwise toward `alternate_facing`.
   int32_t facing_mode = 0;
   vector3 alternate_facing{0.0f, 0.0f, 1.0f};
+  timestamp threat_timer;        // runs 10000 ms after each threaten shout it raised is heard
   timestamp seen_by_enemy_time;  // now + 2000 ms each time a hostile sees it
   timestamp advance_start;       // the advance goal's timers, unset by an enemy shout
   timestamp last_advance;

@@ -102,14 +102,14 @@ bool say(npc* n, const char* line) {
   return human_is_speaking(n);
 }
 void arm_line_wait(npc* n, bool playing) {
-  timestamp& wait = n->ai_info->confront.line_wait;
+  timestamp& wait = ai_confront_state_of(n).line_wait;
   if (playing)
     wait = timestamp{};
   else
     timestamp_set(wait, CONFRONT_LINE_WAIT_MS);
 }
 bool line_over(npc* n) {
-  const timestamp& wait = n->ai_info->confront.line_wait;
+  const timestamp& wait = ai_confront_state_of(n).line_wait;
   return (!timestamp_valid(wait) || timestamp_elapsed(wait)) && !human_is_speaking(n);
 }
 void lock_plan(npc* n) {
@@ -149,6 +149,22 @@ const char* row_name(const char* class_name) {
 }  // namespace
 
 // ---- shared ----
+
+ai_confront_state& ai_confront_state_of(const npc* n) {
+  static ai_confront_state records[NPC_AI_INFOS_MAX];
+  static ai_confront_state spare;
+  const npc_ai_info* info = info_of(n);
+  if (!info || info->slot >= NPC_AI_INFOS_MAX) {
+    spare = ai_confront_state{};
+    return spare;
+  }
+  ai_confront_state& s = records[info->slot];
+  if (s.owner != n->handle) {
+    s = ai_confront_state{};
+    s.owner = n->handle;
+  }
+  return s;
+}
 
 bool human_is_speaking(const human* h) {
   if (!h || h->voice_line_id < 0) return false;
@@ -240,14 +256,14 @@ bool confront_tick(npc* soldier, bool may_shout, bool ignore_closeness) {
       ai_claim_guard_node(node, info, info->guard_facing);
   }
   if (may_shout && !(confront_group_active(soldier) && confront_group_level(soldier) >= 0)) {
-    if (!timestamp_valid(t->ai_marks.threaten_timer) || timestamp_elapsed(t->ai_marks.threaten_timer)) {
+    if (!timestamp_valid(t->ai_marks.threat_timer) || timestamp_elapsed(t->ai_marks.threat_timer)) {
       const bool house_arrest = (soldier->ai_marks.flags & HUMAN_AI_HOUSE_ARREST_GUARD) != 0;
       ai_say(soldier, house_arrest ? "act_ha_00A_spot_pc" : "ext_res_spot_intruder1");
       alert_shout_unfriendly_post(soldier, t->handle);
       alert_shout_threaten_post(t, soldier->handle);
       // The threaten shout's broadcast sets the timer at the drain; set now so that the next
       // think does not shout again before it.
-      timestamp_set(t->ai_marks.threaten_timer, ALERT_SHOUT_THREAT_MS);
+      timestamp_set(t->ai_marks.threat_timer, ALERT_SHOUT_THREAT_MS);
     }
   }
   return true;
@@ -323,7 +339,7 @@ int confront_civilian_accompany_action::enter(npc* n, const ai_action* previous)
       confront_member_mark_beaten(n);
       return AI_STATUS_FAILED;
     }
-    n->ai_info->confront.follow_grace = timestamp{};
+    ai_confront_state_of(n).follow_grace = timestamp{};
   }
   return confront_tick(n, false, wait_ignores_closeness(n)) ? AI_STATUS_DONE : AI_STATUS_FAILED;
 }
@@ -334,7 +350,7 @@ int confront_civilian_accompany_action::update(npc* n) {
   npc* leader = ai_confrontation_confronter_npc(member_of(n));
   if (!t || !confront_target_tracked(n, t) || !leader || leader == n || ai_follow_group_leader(n) != leader)
     return AI_STATUS_FAILED;
-  timestamp& grace = n->ai_info->confront.follow_grace;
+  timestamp& grace = ai_confront_state_of(n).follow_grace;
   if (ai_follow_group_keep_up(n)) {
     grace = timestamp{};
   } else if (timestamp_valid(grace)) {
@@ -367,7 +383,7 @@ int confront_civilian_first_moving_action::enter(npc* n, const ai_action* previo
   confront_enter_alert(n);
   if (first_call(this, previous)) {
     ai_stop_moving(n->ai_info);
-    n->ai_info->confront.warned = 0;
+    ai_confront_state_of(n).warned = 0;
   }
   return confront_tick(n, false, false) ? AI_STATUS_DONE : AI_STATUS_FAILED;
 }
@@ -376,7 +392,7 @@ int confront_civilian_first_moving_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   human* t = target_of(n);
   if (!t) return AI_STATUS_FAILED;
-  ai_confront_state& s = n->ai_info->confront;
+  ai_confront_state& s = ai_confront_state_of(n);
   const bool tracked = confront_target_tracked(n, t);
   const float d2 = distance_squared_to(n, t);
   if (tracked && !s.warned && d2 < WARN_RANGE_SQUARED && !confront_group_timer_running(n)) {
@@ -425,7 +441,9 @@ int warning_exit(npc* n, const ai_action* self, const ai_action* next, int level
 }
 }  // namespace
 
-int confront_civilian_first_moving_action::exit(npc* n, const ai_action* next) { return warning_exit(n, this, next, 0); }
+int confront_civilian_first_moving_action::exit(npc* n, const ai_action* next) {
+  return warning_exit(n, this, next, 0);
+}
 
 // ---- first warning ----
 
@@ -476,7 +494,7 @@ int confront_civilian_warning_shot_action::enter(npc* n, const ai_action* previo
   if (first_call(this, previous)) {
     if (!confront_group_claim_beat_turn(n)) return AI_STATUS_FAILED;
     ai_stop_moving(n->ai_info);
-    ai_confront_state& s = n->ai_info->confront;
+    ai_confront_state& s = ai_confront_state_of(n);
     if (on_turret(n)) {
       s.warned = STAGE_LINE;
       arm_line_wait(n, say(n, "ext_res_warn2"));
@@ -491,7 +509,7 @@ int confront_civilian_warning_shot_action::enter(npc* n, const ai_action* previo
 
 int confront_civilian_warning_shot_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
-  ai_confront_state& s = n->ai_info->confront;
+  ai_confront_state& s = ai_confront_state_of(n);
   if (s.warned == STAGE_ANIMATION) {
     const anim_controller* c = human_anim_controller(n);
     if (c && anim_controller_marker_triggered(HUMAN_GROUP_HELD_ACTION, c, anim_standard_marker(MARKER_WARNING_SHOT)))
@@ -600,8 +618,7 @@ confront_civilian_beatdown_rule::confront_civilian_beatdown_rule()
 int confront_civilian_beatdown_rule::base_cost(npc* n, const ai_goal_context& goal) {
   human* t = human_of(goal.target);
   if (!n || !t || t->is_dead() || ai_participant_holds_post(n, goal.confrontation)) return -1;
-  if (goal_role(goal) != AI_CONFRONTATION_ROLE_CONFRONTER || !ai_confrontation_is_active(goal.confrontation))
-    return -1;
+  if (goal_role(goal) != AI_CONFRONTATION_ROLE_CONFRONTER || !ai_confrontation_is_active(goal.confrontation)) return -1;
   const float d2 = distance_squared_to(n, t);
   const int level = goal_level(goal);
   const ai_confrontation* c = ai_confrontation_of(goal.confrontation);

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
+#include "base/timestamp.h"
 #include "base/vector.h"
+#include "world/object_handle.h"
 
 class human;
 class npc;
@@ -19,6 +21,26 @@ constexpr int32_t CONFRONT_ALERT_MS = 1500;
 constexpr int32_t CONFRONT_FOLLOW_GRACE_MS = 2000;
 constexpr int CONFRONT_FORMATION_KIND = 6;
 constexpr uint32_t HUMAN_AI_HOUSE_ARREST_GUARD = 0x8000;  // human_ai_marks: set by the house-arrest activity
+
+// What the confrontation and the melee actions keep for a character between thinks (one record
+// per AI record slot, taken over afresh by a new character in the slot).
+struct ai_confront_state {
+  object_handle owner = OBJECT_HANDLE_NONE;
+  int32_t warned = 0;                      // the first-moving warning given (1), or the warning shot's stage (0 to 2)
+  timestamp line_wait;                     // how long the soldier waits for its voice line
+  timestamp follow_grace;                  // the accompanying second's grace time
+  int32_t melee_move = -1;                 // the current melee attack: its move in the melee table, -1 none
+  vector3 circle_point{0.0f, 0.0f, 0.0f};  // zero: none
+  float circle_angle = 0.0f;
+  int32_t step_counter = 0;  // 1 while lunging or turned toward the target
+  // MINIMAL: the oppression that sets it is not built: the melee always refreshes the alert.
+  bool quiet = false;
+  bool bash_said = false;   // the bash line was said in this beat-down
+  uint8_t block_flags = 0;  // the melee block's stance bits
+  object_handle block_reference = OBJECT_HANDLE_NONE;
+};
+// The character's record (a spare one for a character without an AI record).
+ai_confront_state& ai_confront_state_of(const npc* n);
 
 // ---- shared by the family ----
 // MINIMAL: the squad's speaking query is not built: a line is being said when one is current and

@@ -13,6 +13,7 @@
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
+#include "ai/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
@@ -27,14 +28,13 @@
 #include "characters/melee.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "physics/queries.h"
 #include "vehicles/vehicle.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/human_actor.h"
 #include "world/inventory_items.h"
 #include "world/level_objects/cover_node.h"
-#include "world/human_actor.h"
-#include "physics/queries.h"
-#include "ai/nav_point_queries.h"
 #include "world/object.h"
 
 namespace {
@@ -82,7 +82,7 @@ constexpr int AMMO_MELEE_TYPE = 3;
 constexpr int TEAM_VURUREDO_ID = 3;
 
 npc_ai_info* info_of(const npc* n) { return n ? n->ai_info : nullptr; }
-bool quiet(const npc* n) { return n->ai_info->confront.quiet; }
+bool quiet(const npc* n) { return ai_confront_state_of(n).quiet; }
 void rearm_alert(npc* n) {
   if (!quiet(n)) human_refresh_alert_timer(n, 0, true);
 }
@@ -164,7 +164,7 @@ void step_store_attack(ai_step_context& step, const human_melee_combat_move_data
   step.words[0] = attack ? attack->move_index + 1 : 0;
 }
 void adopt_attack(npc* n, const ai_step_context& step) {
-  if (npc_ai_info* info = info_of(n)) info->confront.melee_move = step.words[0] - 1;
+  if (info_of(n)) ai_confront_state_of(n).melee_move = step.words[0] - 1;
 }
 const human_melee_combat_move_data* choose_attack(npc* n, const weapon_info* w, object* target) {
   const human_melee_combat_move_data* a = ai_pick_melee_attack(&n->ai_info->awareness, w, target, false);
@@ -174,7 +174,7 @@ const human_melee_combat_move_data* choose_attack(npc* n, const weapon_info* w, 
 // The index of the current attack among the held weapon's moves (0 when it is none of them).
 int attack_index(npc* n) {
   const weapon_info* w = held_info(n);
-  const int move = n->ai_info->confront.melee_move;
+  const int move = ai_confront_state_of(n).melee_move;
   if (w)
     for (int i = 0; i < 3; ++i)
       if (w->melee_moves[i] == move) return i;
@@ -182,7 +182,7 @@ int attack_index(npc* n) {
 }
 
 void lunge_or_stand(npc* n, bool lunge, const vector3& direction) {
-  ai_confront_state& s = n->ai_info->confront;
+  ai_confront_state& s = ai_confront_state_of(n);
   if (lunge) {
     ai_move_direct(direction, n->ai_info, GAIT_RUN, -1, -1.0f);
     s.step_counter = 1;
@@ -196,7 +196,7 @@ void lunge_or_stand(npc* n, bool lunge, const vector3& direction) {
 // The strike starts: the target made the combat target, the attack started, the plan locked.
 int start_strike(npc* n, human* t) {
   ai_awareness_set_target(&n->ai_info->awareness, t->handle, -1, AI_LOOK_OBJECT, AI_AIM_AUTOMATIC, -1);
-  human_start_melee_attack(n, attack_index(n), false, n->ai_info->confront.step_counter > 0);
+  human_start_melee_attack(n, attack_index(n), false, ai_confront_state_of(n).step_counter > 0);
   n->move_direction = flat_direction(n->position, t->position);
   n->ai_info->combat.melee_give_up_time = timestamp{};
   lock_plan(n, true);
@@ -231,7 +231,7 @@ void confront_blow_done(npc* n) {
 
 void say_bash_line(npc* n, human* target) {
   if (!n || !target || !n->voice.persona || !in_beat_down(n)) return;
-  ai_confront_state& s = n->ai_info->confront;
+  ai_confront_state& s = ai_confront_state_of(n);
   if (s.bash_said || vector3_distance_squared(n->position, target->position) >= BASH_NEAR_SQUARED) return;
   ai_say(n, "ext_res_bash");
   s.bash_said = human_is_speaking(n);
@@ -249,8 +249,8 @@ bool vururedo_grenadier_refuses(npc* n) {
 }
 
 const human_melee_combat_move_data* ai_current_melee_attack(npc* n) {
-  if (!info_of(n) || n->ai_info->confront.melee_move < 0) return nullptr;
-  return human_find_melee_attack(n, n->ai_info->confront.melee_move);
+  if (!info_of(n) || ai_confront_state_of(n).melee_move < 0) return nullptr;
+  return human_find_melee_attack(n, ai_confront_state_of(n).melee_move);
 }
 
 bool ai_target_in_melee_reach(npc* n, object* target, const human_melee_combat_move_data* attack) {
@@ -267,7 +267,7 @@ bool ai_npc_faces(const npc* n, const object* target) {
 
 bool ai_npc_in_melee_block_action(const human* h) {
   const npc* n = h && h->subtype == OBJECT_SUBTYPE_NPC ? static_cast<const npc*>(h) : nullptr;
-  return n && n->ai_info && (n->ai_info->confront.block_flags & MELEE_BLOCK_FLAG);
+  return n && n->ai_info && (ai_confront_state_of(n).block_flags & MELEE_BLOCK_FLAG);
 }
 
 // ---- path to melee range ----
@@ -331,7 +331,7 @@ int circle_melee_target_action::enter(npc* n, const ai_action* previous) {
   if (!t) return AI_STATUS_FAILED;
   if (previous != this) {
     ai_awareness_set_target(&n->ai_info->awareness, t->handle, -1, AI_LOOK_OBJECT, AI_AIM_AUTOMATIC, -1);
-    ai_confront_state& s = n->ai_info->confront;
+    ai_confront_state& s = ai_confront_state_of(n);
     timestamp_set(n->ai_info->combat.action_time, 0);
     s.circle_point = vector3{};
     s.circle_angle = random_unit_float() * TWO_PI;
@@ -346,7 +346,7 @@ int circle_melee_target_action::update(npc* n) {
   human_refresh_alert_timer(n, 0, true);
   object* t = ai_awareness_current_target(&n->ai_info->awareness);
   if (!t) return AI_STATUS_FAILED;
-  ai_confront_state& s = n->ai_info->confront;
+  ai_confront_state& s = ai_confront_state_of(n);
   timestamp& action_time = n->ai_info->combat.action_time;
   if (vector3_is_zero(s.circle_point)) {
     if (s.step_counter == 0) {
@@ -394,7 +394,11 @@ int move_to_melee_range_action::plan_cost(ai_step_context&, ai_world_state& cand
   const human_melee_combat_move_data* attack = nullptr;
   for (const ai_plan_node* p = node; p && !attack; p = p->parent)
     if (p->step.words[0] > 0) attack = human_find_melee_attack(n, p->step.words[0] - 1);
-  if (!attack) return -1;
+  return move_to_melee_range_cost(n, t, attack);
+}
+
+int move_to_melee_range_cost(npc* n, human* t, const human_melee_combat_move_data* attack) {
+  if (!info_of(n) || !t || !attack) return -1;
   if (ai_target_in_melee_reach(n, t, attack) && ai_npc_faces(n, t) && !recovering(n)) return 0;
   return COST_MOVE;
 }
@@ -427,8 +431,8 @@ int move_to_melee_range_action::enter(npc* n, const ai_action* previous) {
       }
       ai_move_direct(direction, info, gait, -1, -1.0f);
     }
-    timestamp_set(info->combat.action_time, info->goal_memory.confrontation_stage > 0 ? APPROACH_OPPRESS_MS
-                                                                                      : APPROACH_MS);
+    timestamp_set(info->combat.action_time,
+                  info->goal_memory.confrontation_stage > 0 ? APPROACH_OPPRESS_MS : APPROACH_MS);
   }
   n->move_direction = direction;
   return AI_STATUS_DONE;
@@ -478,8 +482,8 @@ int move_to_melee_range_action::exit(npc* n, const ai_action* next) {
   if (!info_of(n)) return AI_STATUS_DONE;
   rearm_alert(n);
   if (next != this) {
-    n->ai_info->confront.block_flags = 0;
-    n->ai_info->confront.block_reference = OBJECT_HANDLE_NONE;
+    ai_confront_state_of(n).block_flags = 0;
+    ai_confront_state_of(n).block_reference = OBJECT_HANDLE_NONE;
     const int melee = ai_action_row_find("melee_action");
     if (!next || melee < 0 || next != ai_actions().actions[melee]) ai_stop_moving(n->ai_info);
   }
@@ -525,7 +529,7 @@ int melee_action::enter(npc* n, const ai_action* previous) {
 int melee_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   human* t = combat_target(n);
-  if (t && n->action_sub_state > 0 && n->ai_info->confront.step_counter > 0)
+  if (t && n->action_sub_state > 0 && ai_confront_state_of(n).step_counter > 0)
     n->move_direction = flat_direction(n->position, t->position);
   if (t) say_bash_line(n, t);
   return strike_update(n, t != nullptr, true);
@@ -558,7 +562,7 @@ int melee_block_action::enter(npc* n, const ai_action* previous) {
   ai_stop_moving(n->ai_info);
   n->crouch_state = 0;
   human_anim_set_base_state(n, "melee block", BLEND);
-  ai_confront_state& s = n->ai_info->confront;
+  ai_confront_state& s = ai_confront_state_of(n);
   s.block_reference = OBJECT_HANDLE_NONE;
   s.block_flags = static_cast<uint8_t>((s.block_flags | MELEE_BLOCK_FLAG) & ~MELEE_BLOCK_CLEARED_FLAG);
   return AI_STATUS_DONE;
@@ -569,15 +573,14 @@ int melee_block_action::update(npc* n) {
   human* t = human_of(ai_awareness_current_target(&n->ai_info->awareness));
   if (!t) return AI_STATUS_FAILED;
   const vector3 toward = flat_direction(n->position, t->position);
-  if (vector3_is_zero(n->move_direction) || vector3_dot(n->move_direction, toward) < 0.0f)
-    n->move_direction = toward;
+  if (vector3_is_zero(n->move_direction) || vector3_dot(n->move_direction, toward) < 0.0f) n->move_direction = toward;
   return AI_STATUS_RUNNING;
 }
 
 int melee_block_action::exit(npc* n, const ai_action* next) {
   if (info_of(n) && next != this) {
-    n->ai_info->confront.block_flags &= static_cast<uint8_t>(~(MELEE_BLOCK_FLAG | MELEE_BLOCK_CLEARED_FLAG));
-    n->ai_info->confront.block_reference = OBJECT_HANDLE_NONE;
+    ai_confront_state_of(n).block_flags &= static_cast<uint8_t>(~(MELEE_BLOCK_FLAG | MELEE_BLOCK_CLEARED_FLAG));
+    ai_confront_state_of(n).block_reference = OBJECT_HANDLE_NONE;
   }
   return AI_STATUS_DONE;
 }
@@ -660,7 +663,7 @@ int melee_vehicle_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   human* t = combat_target(n);
   const bool mounted = t && rides(t);
-  if (mounted && n->action_sub_state > 0 && n->ai_info->confront.step_counter > 0)
+  if (mounted && n->action_sub_state > 0 && ai_confront_state_of(n).step_counter > 0)
     if (object* v = object_from_handle(t->vehicle_handle)) n->move_direction = flat_direction(n->position, v->position);
   return strike_update(n, mounted, false);
 }

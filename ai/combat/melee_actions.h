@@ -38,6 +38,9 @@ const human_melee_combat_move_data* ai_current_melee_attack(npc* n);
 bool ai_target_in_melee_reach(npc* n, object* target, const human_melee_combat_move_data* attack);
 // The NPC faces the target within 30 degrees.
 bool ai_npc_faces(const npc* n, const object* target);
+// The direct approach's cost against the attack the plan strikes with: 0 (a free step left out of
+// the plan) when the target is in reach, faced and the recovery is over; else 500; -1 without one.
+int move_to_melee_range_cost(npc* n, human* target, const human_melee_combat_move_data* attack);
 // The characters' block question: the human blocks in "melee block".
 bool ai_npc_in_melee_block_action(const human* h);
 

@@ -39,15 +39,15 @@ TEST_F(alert_shouts_test, threaten_is_heard_by_those_unfriendly_to_the_soldier_w
   npc* near_viz = thinker({0, 0, 4}, "ally");
   ASSERT_TRUE(soldier && victim && near_civilian && far_civilian && near_viz);
   ASSERT_TRUE(alert_shout_threaten_post(victim, soldier->handle));
-  EXPECT_FALSE(timestamp_valid(victim->ai_marks.threaten_timer)) << "nothing happens before the drain";
+  EXPECT_FALSE(timestamp_valid(victim->ai_marks.threat_timer)) << "nothing happens before the drain";
   npc_sound_info_pass();
   EXPECT_TRUE(knows(victim, soldier, AI_AW_UNFRIENDLY)) << "the threatened civilian hears its own shout";
   EXPECT_TRUE(knows(near_civilian, soldier, AI_AW_UNFRIENDLY)) << "a civilian within 5 m";
   EXPECT_FALSE(knows(far_civilian, soldier, AI_AW_UNFRIENDLY)) << "beyond the 5 m radius";
   EXPECT_FALSE(knows(near_viz, soldier, AI_AW_UNFRIENDLY)) << "the army is not unfriendly to its soldier";
-  EXPECT_NEAR(timestamp_time_left(victim->ai_marks.threaten_timer), ALERT_SHOUT_THREAT_MS, 1) << "the broadcast's";
-  EXPECT_NEAR(timestamp_time_left(near_civilian->ai_marks.threaten_timer), 15000, 1) << "the listener's";
-  EXPECT_FALSE(timestamp_valid(near_viz->ai_marks.threaten_timer));
+  EXPECT_NEAR(timestamp_time_left(victim->ai_marks.threat_timer), ALERT_SHOUT_THREAT_MS, 1) << "the broadcast's";
+  EXPECT_NEAR(timestamp_time_left(near_civilian->ai_marks.threat_timer), 15000, 1) << "the listener's";
+  EXPECT_FALSE(timestamp_valid(near_viz->ai_marks.threat_timer));
   EXPECT_TRUE(near_civilian->ai_info->planner.flags & AI_PLANNER_REPLAN) << "no first contact: a new plan";
 }
 

@@ -121,6 +121,12 @@ bool plan_contains(npc* n, const char* class_name) {
   return k >= 0 && ai_plan_contains_action(&n->ai_info->planner, ai_actions().actions[k]);
 }
 
+// On a turret, at a guard post (live, or as noted when it joined), or pinned.
+bool stationary(npc* n, int32_t member) {
+  const ai_confrontation_participant* p = ai_confrontation_participant_from_id(member);
+  return ai_participant_holds_post(n, member) || (p && (p->flags & AI_PARTICIPANT_GUARDS_POST));
+}
+
 // The role and level of the goal being planned.
 int goal_role(const ai_goal_context& goal) { return goal.confrontation_kind; }
 int goal_level(const ai_goal_context& goal) {
@@ -183,7 +189,7 @@ bool confront_group_timer_running(const npc* soldier) {
   const ai_confrontation* c = ai_confrontation_of(member_of(soldier));
   return c && timestamp_valid(c->level_timer) && !timestamp_elapsed(c->level_timer);
 }
-bool confront_member_is_stationary(npc* soldier) { return ai_participant_holds_post(soldier, member_of(soldier)); }
+bool confront_member_is_stationary(npc* soldier) { return stationary(soldier, member_of(soldier)); }
 bool confront_group_claim_beat_turn(npc* soldier) { return ai_confrontation_mark_escalation(member_of(soldier)); }
 void confront_group_mark_blow(npc* soldier) { ai_confrontation_escalate(member_of(soldier)); }
 void confront_group_hand_over(npc* soldier) { ai_confrontation_hand_over(member_of(soldier)); }
@@ -374,7 +380,7 @@ int confront_civilian_accompany_action::exit(npc* n, const ai_action* next) {
 
 int confront_civilian_first_moving_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!n || on_turret(n) || goal_role(goal) != AI_CONFRONTATION_ROLE_CONFRONTER) return -1;
-  if (ai_participant_holds_post(n, goal.confrontation) || !goal_active_at(goal, 0)) return -1;
+  if (stationary(n, goal.confrontation) || !goal_active_at(goal, 0)) return -1;
   return COST_FIRST_MOVING;
 }
 
@@ -566,7 +572,7 @@ int confront_civilian_kill_action::update(npc* n) {
 
 int confront_civilian_goto_action::base_cost(npc* n, const ai_goal_context& goal) {
   human* t = human_of(goal.target);
-  if (!n || !t || ai_participant_holds_post(n, goal.confrontation)) return -1;
+  if (!n || !t || stationary(n, goal.confrontation)) return -1;
   if (!ai_confrontation_is_active(goal.confrontation) || goal_level(goal) >= 2) return -1;
   if (confront_may_hold_position(n, distance_squared_to(n, t)) && confront_target_tracked(n, t)) return 0;
   return COST_GOTO;
@@ -617,7 +623,7 @@ confront_civilian_beatdown_rule::confront_civilian_beatdown_rule()
 
 int confront_civilian_beatdown_rule::base_cost(npc* n, const ai_goal_context& goal) {
   human* t = human_of(goal.target);
-  if (!n || !t || t->is_dead() || ai_participant_holds_post(n, goal.confrontation)) return -1;
+  if (!n || !t || t->is_dead() || stationary(n, goal.confrontation)) return -1;
   if (goal_role(goal) != AI_CONFRONTATION_ROLE_CONFRONTER || !ai_confrontation_is_active(goal.confrontation)) return -1;
   const float d2 = distance_squared_to(n, t);
   const int level = goal_level(goal);

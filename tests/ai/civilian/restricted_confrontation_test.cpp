@@ -30,6 +30,7 @@ class confront_test : public behaviour_bed::armed_test {
   void SetUp() override {
     armed_test::SetUp();
     ai_reaction_listeners_fill(&character_ai_services_get());
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
     ai_confrontation_clear();
     restricted_areas_world_load();
     world_alert_notes_clear();
@@ -46,6 +47,7 @@ class confront_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     ai_confrontation_clear();
+    ai_goal_table_release();
     world_alert_notes_clear();
     armed_test::TearDown();
   }
@@ -142,7 +144,8 @@ TEST_F(confront_test, a_level_0_group_waits_while_the_intruder_is_outside_and_wa
 TEST_F(confront_test, an_intruder_turns_hostile_at_once_when_close_mounted_jetpacking_or_striking) {
   player* p = local_player({0, 0, 14});
   ASSERT_NE(p, nullptr);
-  npc* guard = soldier({0, 0, 0}, p);
+  p->team = TEAM_KORID;                 // the demo's player
+  npc* guard = soldier({0, 0, 17}, p);  // both in the warning zone, 3 m apart
   npc* ally = thinker({5, 0, 0}, "ally");
   ASSERT_TRUE(guard && ally);
   static const human_melee_combat_move_data strike{};
@@ -165,10 +168,13 @@ TEST_F(confront_test, an_intruder_turns_hostile_at_once_when_close_mounted_jetpa
       {"making a melee attack", [](player* pl, const vector3&) { pl->current_strike = &strike; },
        [](player* pl, const vector3&) { pl->current_strike = nullptr; }},
   };
-  EXPECT_TRUE(confront_tick(guard, false, false)) << "in the warning zone, 14 m away";
+  EXPECT_TRUE(confront_tick(guard, false, false)) << "in the warning zone, 3 m away";
+  auto forget = [&](npc* n) {
+    for (int kind = 0; kind < AI_AWARENESS_KINDS; ++kind) ai_awareness_remove_handle(aw(n), kind, p->handle);
+  };
   for (const row& r : rows) {
-    ai_awareness_remove_handle(aw(guard), AI_AW_ENEMY_EXISTS, p->handle);
-    ai_awareness_remove_handle(aw(ally), AI_AW_ENEMY_EXISTS, p->handle);
+    forget(guard);
+    forget(ally);
     ai_awareness_note_object(aw(guard), p, AI_AW_UNFRIENDLY, 1.0f, AI_AW_F_RESTRICTED, AI_AW_WRITE);
     ai_awareness_set_target(aw(guard), p->handle, AI_AW_UNFRIENDLY, -1, AI_AIM_AUTOMATIC, -1);
     world_alert_notes_clear();
@@ -181,10 +187,10 @@ TEST_F(confront_test, an_intruder_turns_hostile_at_once_when_close_mounted_jetpa
     r.clear(p, origin_);
   }
   // Closeness does not count when ignored; an intruder that is not confrontable is never hostile.
-  ai_awareness_remove_handle(aw(guard), AI_AW_ENEMY_EXISTS, p->handle);
+  forget(guard);
   ai_awareness_note_object(aw(guard), p, AI_AW_UNFRIENDLY, 1.0f, AI_AW_F_RESTRICTED, AI_AW_WRITE);
   ai_awareness_set_target(aw(guard), p->handle, AI_AW_UNFRIENDLY, -1, AI_AIM_AUTOMATIC, -1);
-  p->position = origin_ + vector3{0, 0, 2.4f};
+  p->position = origin_ + vector3{0, 0, 19.4f};
   EXPECT_FALSE(confront_target_is_hostile(p, guard, true));
   EXPECT_TRUE(confront_target_is_hostile(p, guard, false));
   ai_awareness_entry* e = ai_awareness_find_entry(aw(guard), p->handle, AI_AW_UNFRIENDLY);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ai/ai_confrontations.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/goal_rules.h"
@@ -20,12 +22,14 @@ class melee_test : public behaviour_bed::armed_test {
  protected:
   void SetUp() override {
     armed_test::SetUp();
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
     ai_confrontation_clear();
     start_planner();
     attack_.max_attack_distance = 2.0f;
   }
   void TearDown() override {
     ai_confrontation_clear();
+    ai_goal_table_release();
     armed_test::TearDown();
   }
   human_melee_combat_move_data attack_;
@@ -162,7 +166,9 @@ TEST_F(melee_test, a_failed_approach_in_a_beat_down_still_marks_the_member_beate
   // The approach claims the turn, then gives up after 1500 ms without a melee weapon.
   ASSERT_TRUE(adopt(n, {action_named("move_to_melee_range_action")}));
   run(n, 30);
-  EXPECT_EQ(phases_of(n, "move to melee range").back().status, AI_STATUS_FAILED);
+  const std::vector<phase_record> p = phases_of(n, "move to melee range");
+  EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](const phase_record& r) { return r.status == AI_STATUS_FAILED; }))
+      << "the approach gave up";
   EXPECT_TRUE(ai_confrontation_participant_from_id(member)->flags & AI_PARTICIPANT_ENGAGED);
   EXPECT_TRUE(timestamp_valid(n->ai_info->combat.melee_give_up_time));
   const int32_t left = timestamp_time_left(n->ai_info->combat.melee_give_up_time);

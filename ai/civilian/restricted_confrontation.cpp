@@ -142,16 +142,6 @@ int walk_toward(npc* n, human* t, int gait) {
   return ai_move_to_object(t, n->ai_info, gait, 0, 1, nullptr);
 }
 
-ai_world_state row_state(const char* class_name, bool effects) {
-  const ai_action_row* row = ai_action_row_at(ai_action_row_find(class_name));
-  if (!row) return ai_world_state{};
-  return effects ? ai_action_row_effects(*row) : ai_action_row_preconditions(*row);
-}
-const char* row_name(const char* class_name) {
-  const ai_action_row* row = ai_action_row_at(ai_action_row_find(class_name));
-  return row && row->display_name ? row->display_name : class_name;
-}
-
 }  // namespace
 
 // ---- shared ----
@@ -610,16 +600,16 @@ int confront_civilian_goto_action::update(npc* n) {
 // ---- the two rules ----
 
 confront_civilian_dont_goto_rule::confront_civilian_dont_goto_rule()
-    : ai_production_rule(row_name("confront_civilian_dont_goto_rule"),
-                         row_state("confront_civilian_dont_goto_rule", false),
-                         row_state("confront_civilian_dont_goto_rule", true)) {}
+    : ai_production_rule(civilian_row_display_name("confront_civilian_dont_goto_rule"),
+                         civilian_row_state("confront_civilian_dont_goto_rule", false),
+                         civilian_row_state("confront_civilian_dont_goto_rule", true)) {}
 
 int confront_civilian_dont_goto_rule::base_cost(npc*, const ai_goal_context&) { return COST_DONT_GOTO; }
 
 confront_civilian_beatdown_rule::confront_civilian_beatdown_rule()
-    : ai_production_rule(row_name("confront_civilian_beatdown_rule"),
-                         row_state("confront_civilian_beatdown_rule", false),
-                         row_state("confront_civilian_beatdown_rule", true)) {}
+    : ai_production_rule(civilian_row_display_name("confront_civilian_beatdown_rule"),
+                         civilian_row_state("confront_civilian_beatdown_rule", false),
+                         civilian_row_state("confront_civilian_beatdown_rule", true)) {}
 
 int confront_civilian_beatdown_rule::base_cost(npc* n, const ai_goal_context& goal) {
   human* t = human_of(goal.target);

@@ -213,12 +213,6 @@ int strike_update(npc* n, bool has_target, bool bookkeeping) {
   return AI_STATUS_DONE;
 }
 
-ai_world_state row_state(const char* class_name, bool effects) {
-  const ai_action_row* row = ai_action_row_at(ai_action_row_find(class_name));
-  if (!row) return ai_world_state{};
-  return effects ? ai_action_row_effects(*row) : ai_action_row_preconditions(*row);
-}
-
 }  // namespace
 
 // ---- helpers ----
@@ -695,8 +689,8 @@ int path_to_melee_vehicle_action::update(npc* n) {
 // ---- circle vehicle target = dead target ----
 
 circle_vehicle_target_dead_rule::circle_vehicle_target_dead_rule()
-    : ai_production_rule("circle vehicle = dead target", row_state("circle_vehicle_target_dead_rule", false),
-                         row_state("circle_vehicle_target_dead_rule", true)) {}
+    : ai_production_rule("circle vehicle = dead target", civilian_row_state("circle_vehicle_target_dead_rule", false),
+                         civilian_row_state("circle_vehicle_target_dead_rule", true)) {}
 
 int circle_vehicle_target_dead_rule::base_cost(npc* n, const ai_goal_context&) {
   if (!info_of(n) || n->team != TEAM_VURUREDO_ID || held_ammo(n) != AMMO_MELEE_TYPE || !carries_grenade(n)) return -1;

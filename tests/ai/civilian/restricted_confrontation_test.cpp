@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_confrontations.h"
+#include "ai/ai_queue.h"
 #include "ai/alert_shouts.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -48,6 +49,8 @@ class confront_test : public behaviour_bed::armed_test {
   void TearDown() override {
     ai_confrontation_clear();
     ai_goal_table_release();
+    ai_queue_clear(ai_path_request_queue());  // the walks asked for here
+    ai_queue_clear(ai_replan_queue());
     world_alert_notes_clear();
     armed_test::TearDown();
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ai/ai_confrontations.h"
+#include "ai/ai_queue.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -30,6 +31,8 @@ class melee_test : public behaviour_bed::armed_test {
   void TearDown() override {
     ai_confrontation_clear();
     ai_goal_table_release();
+    ai_queue_clear(ai_path_request_queue());  // the walks asked for here
+    ai_queue_clear(ai_replan_queue());
     armed_test::TearDown();
   }
   human_melee_combat_move_data attack_;

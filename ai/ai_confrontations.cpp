@@ -193,7 +193,7 @@ void update_confrontation(ai_confrontation* c) {
   }
   if (c->backup != AI_CONFRONTATION_ID_NONE && !ai_confrontation_participant_from_id(c->backup))
     c->backup = AI_CONFRONTATION_ID_NONE;
-  if (ai_in_restricted_area(t, false)) {
+  if (ai_in_restricted_area(t, true)) {
     c->flags &= ~AI_CONFRONTATION_WARNED;
     timestamp_set(c->clock, 0);
     return;
@@ -408,6 +408,32 @@ bool ai_participant_holds_post(npc* n, int32_t participant_id) {
   if (ai_npc_guards_post(n)) return true;
   const ai_confrontation_participant* p = ai_confrontation_participant_from_id(participant_id);
   return p && (p->flags & AI_PARTICIPANT_ENGAGED);
+}
+
+// ---- the restricted-area family's view ----
+
+bool ai_confrontation_is_active(int32_t participant_id) {
+  const ai_confrontation* c = ai_confrontation_of(participant_id);
+  return c && (c->flags & AI_CONFRONTATION_ACTIVE);
+}
+
+int ai_confrontation_active_level(int32_t participant_id) {
+  const ai_confrontation* c = ai_confrontation_of(participant_id);
+  return c && (c->flags & AI_CONFRONTATION_ACTIVE) ? c->level : -1;
+}
+
+int ai_confrontation_member_role(int32_t participant_id) {
+  ai_confrontation* c = ai_confrontation_of(participant_id);
+  if (!c || !(c->flags & AI_CONFRONTATION_ACTIVE)) return AI_CONFRONTATION_ROLE_NONE;
+  if (!(c->flags & AI_CONFRONTATION_MARKED) && timestamp_elapsed(c->reassign_timer)) {
+    timestamp_set(c->reassign_timer, AI_CONFRONTATION_ASSIGN_EVERY_MS);
+    ai_confrontation_assign(c);
+  }
+  if (c->level == AI_CONFRONTATION_LEVEL_MAX && timestamp_elapsed(c->level_timer))
+    return AI_CONFRONTATION_ROLE_CONFRONTER;
+  if (c->confronter == participant_id) return AI_CONFRONTATION_ROLE_CONFRONTER;
+  if (c->backup == participant_id) return AI_CONFRONTATION_ROLE_BACKUP;
+  return AI_CONFRONTATION_ROLE_NONE;
 }
 
 // ---- acting ----

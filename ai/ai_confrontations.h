@@ -111,6 +111,15 @@ bool ai_confrontation_level_running(int32_t participant_id);
 npc* ai_confrontation_confronter_npc(int32_t participant_id);
 bool ai_participant_holds_post(npc* n, int32_t participant_id);
 
+// ---- the restricted-area family's view ----
+// The confrontation has become active (its start delay over).
+bool ai_confrontation_is_active(int32_t participant_id);
+// The warning level once active, else -1 (whether warned or not).
+int ai_confrontation_active_level(int32_t participant_id);
+// The role in an active confrontation, warned or not: the assignment runs at most every 500 ms
+// while not marked; 1 for everyone once level 3 has run its timer; else 1 confronter, 2 backup, 0.
+int ai_confrontation_member_role(int32_t participant_id);
+
 // ---- acting ----
 void ai_confrontation_engage(int32_t participant_id);
 bool ai_confrontation_mark_escalation(int32_t participant_id);

@@ -81,21 +81,21 @@ void alert_shout_threaten::broadcast(int sound) {
 }
 
 void alert_shout_threaten::react(npc* listener) {
-  if (ai_awareness* a = ai_awareness_of(listener)) ai_note_unfriendly(a, npc_of_handle(threatened));
+  if (ai_awareness* a = ai_awareness_of(listener)) ai_note_unfriendly(a, npc_of_handle(soldier));
 }
 
 bool alert_shout_threaten::can_hear(npc* listener) {
-  npc* victim = npc_of_handle(threatened);
-  return victim && listener && objects_are_unfriendly(victim, listener);
+  npc* threatener = npc_of_handle(soldier);
+  return threatener && listener && objects_are_unfriendly(threatener, listener);
 }
 
 // ---- posting ----
 
-bool alert_shout_threaten_post(human* threatener, object_handle threatened) {
-  if (!threatener) return false;
+bool alert_shout_threaten_post(human* threatened, object_handle soldier) {
+  if (!threatened) return false;
   alert_shout_threaten s;
-  s.source = threatener->handle;
-  s.threatened = threatened;
+  s.source = threatened->handle;
+  s.soldier = soldier;
   return post(s);
 }
 

@@ -75,8 +75,9 @@ class alert_shout_corpse : public alert_shout {
   object_handle suspect = OBJECT_HANDLE_NONE;
 };
 
-// Heard by NPCs unfriendly to the threatened NPC, 5 m; once heard, the threatening human's threat
-// timer runs for 10000 ms.
+// Raised by the threatened human about the soldier that threatens it: heard within 5 m by NPCs
+// unfriendly to the soldier (the threatened human itself among them), who note the soldier as
+// unfriendly (their threaten timers run 15000 ms); then the threatened human's runs 10000 ms.
 class alert_shout_threaten : public npc_sound_info {
  public:
   alert_shout_threaten() : npc_sound_info(NPC_SOUND_ALERT_THREATEN) {}
@@ -84,11 +85,11 @@ class alert_shout_threaten : public npc_sound_info {
   void react(npc* listener) override;
   bool can_hear(npc* listener) override;
   float default_radius() override { return ALERT_SHOUT_THREATEN_RADIUS; }
-  object_handle threatened = OBJECT_HANDLE_NONE;
+  object_handle soldier = OBJECT_HANDLE_NONE;
 };
 
 // ---- posting (any thread; false when the pool of the batch is full and the shout is dropped) ----
-bool alert_shout_threaten_post(human* threatener, object_handle threatened);
+bool alert_shout_threaten_post(human* threatened, object_handle soldier);
 bool alert_shout_corpse_post(npc* shouter, object_handle corpse, object_handle suspect);
 bool alert_shout_enemy_post(npc* shouter, object_handle enemy);
 bool alert_shout_unfriendly_post(npc* shouter, object_handle unfriendly);

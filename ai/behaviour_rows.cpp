@@ -13,6 +13,7 @@
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
 #include "ai/combat/turret_actions.h"
+#include "ai/combat/melee_actions.h"
 #include "ai/combat/weapon_actions.h"
 
 namespace {
@@ -113,6 +114,15 @@ const behaviour_row BEHAVIOURS[] = {
     row<combat_support_action>("combat_support_action"),
     row<combat_support_cover_action>("combat_support_cover_action"),
     row<defensive_combat_go_to_cover_action>("defensive_combat_go_to_cover_action"),
+    row<path_to_melee_range_action>("path_to_melee_range_action"),
+    row<circle_melee_target_action>("circle_melee_target_action"),
+    row<move_to_melee_range_action>("move_to_melee_range_action"),
+    row<melee_action>("melee_action"),
+    row<melee_block_action>("melee_block_action"),
+    row<melee_stay_in_cover_action>("melee_stay_in_cover_action"),
+    row<melee_vehicle_action>("melee_vehicle_action"),
+    row<path_to_melee_vehicle_action>("path_to_melee_vehicle_action"),
+    row<circle_vehicle_target_dead_rule>("circle_vehicle_target_dead_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

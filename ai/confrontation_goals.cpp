@@ -78,7 +78,7 @@ bool confront_before(ai_goal_context& c, npc* n) {
   if (!civilian || !info) return false;
   c.confrontation = ai_confrontation_join(info->goal_memory.confrontation, n, civilian);
   if (c.confrontation == AI_CONFRONTATION_ID_NONE) return false;  // both pools are full
-  c.confrontation_kind = ai_confrontation_role(c.confrontation);
+  c.confrontation_kind = ai_confrontation_member_role(c.confrontation);
   c.target = civilian;
   c.look_state = -1;
   return true;

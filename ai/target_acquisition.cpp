@@ -45,6 +45,7 @@ constexpr int32_t REPLAN_AFTER_MS = 1800;
 constexpr int32_t SQUAD_TARGET_REWRITE_MS = 20000;
 constexpr int32_t FIRST_CONTACT_KEEP_MS = 1001;
 constexpr int32_t UNFRIENDLY_REPLAN_MS = 15000;
+constexpr float UNFRIENDLY_FAR_VALUE = 20.0f;  // beyond the near band
 constexpr float SUSPECT_PROMOTE_RANGE = 10.0f;
 constexpr float DESIGNATED_VALUE = 20.0f;
 constexpr uint8_t VEHICLE_SUBTYPE_SCOPED = 5;
@@ -664,14 +665,15 @@ void ai_drop_first_contact(ai_awareness* a, human* h) {
 
 void ai_note_unfriendly(ai_awareness* a, human* h) {
   if (!a || !a->npc || !h) return;
-  const float value = band_score(dist(a->npc->position, h->position));
-  const bool was_empty = ai_awareness_count(a, AI_AW_UNFRIENDLY) == 0;
+  // Without a vision length the human counts as far (no near flag) instead of dividing by it.
+  const float value = fov_low() > 0.0f ? band_score(dist(a->npc->position, h->position)) : UNFRIENDLY_FAR_VALUE;
   const uint32_t flags = ai_engaged_flag(a) | (value <= 10.0f ? AI_AW_F_NEAR : 0u);
   human_ai_marks& marks = a->npc->ai_marks;
+  const bool no_contact = ai_awareness_count(a, AI_AW_FIRST_CONTACT) == 0;
   if (ai_awareness_note_object(a, h, AI_AW_UNFRIENDLY, value, flags, AI_AW_WRITE) && a->npc->team == TEAM_CIVILIAN &&
-      (was_empty || timestamp_elapsed(marks.unfriendly_timer)))
+      (no_contact || timestamp_elapsed(marks.threat_timer)))
     replan(a);
-  timestamp_set(marks.unfriendly_timer, UNFRIENDLY_REPLAN_MS);
+  timestamp_set(marks.threat_timer, UNFRIENDLY_REPLAN_MS);
 }
 
 void ai_notice_shooter(ai_awareness* a) {

@@ -136,6 +136,12 @@ bool human_is_blocking_melee(const human* h);
 // of objects struck.
 int melee_sweep(human* h, const vector3& from, const vector3& to, bool secondary);
 
+// A strike plays that blocks a new attack.
+bool human_melee_busy(const human* h);
+// MINIMAL: the damage rules between teams are the strike's own: a living victim can be hurt by
+// any attacker.
+bool human_melee_can_damage(const human* attacker, human* victim);
+
 // Starts a melee attack (index 0..3) with the weapon in hand; false when none may start.
 bool human_start_melee_attack(human* h, int index, bool force, bool running);
 // MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's

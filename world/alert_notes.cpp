@@ -31,6 +31,13 @@ void world_alert_hooks_reset() { g_hooks = DEFAULT_ALERT_HOOKS; }
 world_alert_notes& world_alert_notes_get() { return g_notes; }
 void world_alert_notes_clear() { g_notes = world_alert_notes{}; }
 
+void alert_report_hostile_witness(uint32_t npc_handle) {
+  for (int i = 0; i < g_notes.witness_count; ++i)
+    if (g_notes.witnesses[i] == npc_handle) return;
+  if (g_notes.witness_count >= static_cast<int32_t>(sizeof(g_notes.witnesses) / sizeof(g_notes.witnesses[0]))) return;
+  g_notes.witnesses[g_notes.witness_count++] = npc_handle;
+}
+
 void alert_note_event_position(const vector3& point) {
   g_notes.event_position = point;
   g_notes.event_noted = true;

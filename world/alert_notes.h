@@ -19,6 +19,10 @@ struct world_alert_notes {
   timestamp player_spotted_time;
   int32_t alert_value_sets = 0;
   int32_t last_alert_value = -1;
+  // MINIMAL: the population's witness list is not built: the soldiers who saw the player turn
+  // hostile at alert level 0 are recorded here (at most 10, the first ones kept).
+  int32_t witness_count = 0;
+  uint32_t witnesses[10] = {};
 };
 world_alert_notes& world_alert_notes_get();
 void world_alert_notes_clear();
@@ -38,6 +42,8 @@ world_alert_hooks& world_alert_hooks_get();
 void world_alert_hooks_reset();
 
 void alert_note_event_position(const vector3& point);
+// Records a soldier as a witness of the player's hostility (a full list refuses; one witness once).
+void alert_report_hostile_witness(uint32_t npc_handle);
 // `npc_squad_kind` is the noticing NPC's squad kind (-1 without a squad); `alert_level` the
 // world's level as the AI reads it.
 void alert_note_player_spotted(bool has_npc, int npc_squad_kind, int alert_level, const vector3& point);

@@ -17,6 +17,13 @@ const char* name_of(const char* class_name) {
 
 }  // namespace
 
+const char* civilian_row_display_name(const char* class_name) { return name_of(class_name); }
+
+ai_world_state civilian_row_state(const char* class_name, bool effects) {
+  const ai_action_row& row = row_of(class_name);
+  return effects ? ai_action_row_effects(row) : ai_action_row_preconditions(row);
+}
+
 civilian_row_action::civilian_row_action(const char* class_name)
     : ai_action(name_of(class_name), ai_action_row_preconditions(row_of(class_name)),
                 ai_action_row_effects(row_of(class_name))),

@@ -5,6 +5,11 @@
 
 #include "ai/planner_types.h"
 
+// A row's display name (the class name for a row the table lacks) and its preconditions or
+// effects (empty for such a row): what a production rule of the family is built from.
+const char* civilian_row_display_name(const char* class_name);
+ai_world_state civilian_row_state(const char* class_name, bool effects);
+
 class civilian_row_action : public ai_action {
  public:
   explicit civilian_row_action(const char* class_name);

@@ -8,6 +8,7 @@
 #include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian/roaming.h"
+#include "ai/civilian/restricted_confrontation.h"
 
 namespace {
 
@@ -67,6 +68,16 @@ const civilian_row ROWS[] = {
     row<look_for_trouble_on_foot_action>("look_for_trouble_on_foot_action"),
     row<look_for_trouble_follow_action>("look_for_trouble_follow_action"),
     row<look_for_trouble_in_vehicle_action>("look_for_trouble_in_vehicle_action"),
+    row<confront_civilian_guard_action>("confront_civilian_guard_action"),
+    row<confront_civilian_wait_action>("confront_civilian_wait_action"),
+    row<confront_civilian_accompany_action>("confront_civilian_accompany_action"),
+    row<confront_civilian_first_moving_action>("confront_civilian_first_moving_action"),
+    row<confront_civilian_first_warning_action>("confront_civilian_first_warning_action"),
+    row<confront_civilian_warning_shot_action>("confront_civilian_warning_shot_action"),
+    row<confront_civilian_kill_action>("confront_civilian_kill_action"),
+    row<confront_civilian_goto_action>("confront_civilian_goto_action"),
+    row<confront_civilian_dont_goto_rule>("confront_civilian_dont_goto_rule"),
+    row<confront_civilian_beatdown_rule>("confront_civilian_beatdown_rule"),
 };
 
 const civilian_row* find(const char* class_name) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <thread>
 
+#include "ai/ai_tweaks.h"
 #include "ai/stimulus_reactions.h"
 #include "characters/ai_services.h"
 #include "tests/ai/awareness_fixture.h"
@@ -28,20 +31,87 @@ class alert_shouts_test : public awareness_test {
   }
 };
 
-TEST_F(alert_shouts_test, threaten_is_heard_by_those_unfriendly_to_the_threatened_within_5_m) {
-  npc* threatener = thinker({0, 0, 0}, "ally");
+TEST_F(alert_shouts_test, threaten_is_heard_by_those_unfriendly_to_the_soldier_within_5_m) {
+  npc* soldier = thinker({0, 0, 0}, "ally");
   npc* victim = thinker({1, 0, 0}, "civilian");
-  npc* near_viz = thinker({4, 0, 0}, "ally");
-  npc* far_viz = thinker({7, 0, 0}, "ally");
-  npc* near_korid = thinker({0, 0, 4}, "guard");
-  ASSERT_TRUE(threatener && victim && near_viz && far_viz && near_korid);
-  ASSERT_TRUE(alert_shout_threaten_post(threatener, victim->handle));
-  EXPECT_FALSE(timestamp_valid(threatener->ai_marks.threat_timer)) << "nothing happens before the drain";
+  npc* near_civilian = thinker({4, 0, 0}, "civilian");
+  npc* far_civilian = thinker({7, 0, 0}, "civilian");
+  npc* near_viz = thinker({0, 0, 4}, "ally");
+  ASSERT_TRUE(soldier && victim && near_civilian && far_civilian && near_viz);
+  ASSERT_TRUE(alert_shout_threaten_post(victim, soldier->handle));
+  EXPECT_FALSE(timestamp_valid(victim->ai_marks.threat_timer)) << "nothing happens before the drain";
   npc_sound_info_pass();
-  EXPECT_TRUE(knows(near_viz, victim, AI_AW_UNFRIENDLY)) << "VIZ within 5 m";
-  EXPECT_FALSE(knows(far_viz, victim, AI_AW_UNFRIENDLY)) << "beyond the 5 m radius";
-  EXPECT_FALSE(knows(near_korid, victim, AI_AW_UNFRIENDLY)) << "friendly to civilians";
-  EXPECT_NEAR(timestamp_time_left(threatener->ai_marks.threat_timer), ALERT_SHOUT_THREAT_MS, 1);
+  EXPECT_TRUE(knows(victim, soldier, AI_AW_UNFRIENDLY)) << "the threatened civilian hears its own shout";
+  EXPECT_TRUE(knows(near_civilian, soldier, AI_AW_UNFRIENDLY)) << "a civilian within 5 m";
+  EXPECT_FALSE(knows(far_civilian, soldier, AI_AW_UNFRIENDLY)) << "beyond the 5 m radius";
+  EXPECT_FALSE(knows(near_viz, soldier, AI_AW_UNFRIENDLY)) << "the army is not unfriendly to its soldier";
+  EXPECT_NEAR(timestamp_time_left(victim->ai_marks.threat_timer), ALERT_SHOUT_THREAT_MS, 1) << "the broadcast's";
+  EXPECT_NEAR(timestamp_time_left(near_civilian->ai_marks.threat_timer), 15000, 1) << "the listener's";
+  EXPECT_FALSE(timestamp_valid(near_viz->ai_marks.threat_timer));
+  EXPECT_TRUE(near_civilian->ai_info->planner.flags & AI_PLANNER_REPLAN) << "no first contact: a new plan";
+}
+
+TEST_F(alert_shouts_test, shouts_with_a_source_or_soldier_that_is_no_npc_are_heard_by_nobody) {
+  player* p = local_player({0, 0, 2});
+  npc* soldier = thinker({0, 0, 0}, "ally");
+  npc* ally = thinker({3, 0, 0}, "ally");
+  npc* civilian = thinker({0, 0, 3}, "civilian");
+  ASSERT_TRUE(p && soldier && ally && civilian);
+  struct row {
+    const char* name;
+    bool (*post)(npc* soldier, player* p, npc* civilian);
+    npc* listener;
+    object* about;
+    int kind;
+    bool heard;
+  } rows[] = {
+      {"unfriendly from the soldier", [](npc* s, player*, npc* c) { return alert_shout_unfriendly_post(s, c->handle); },
+       ally, civilian, AI_AW_UNFRIENDLY, true},
+      {"enemy from the soldier", [](npc* s, player*, npc* c) { return alert_shout_enemy_post(s, c->handle); }, ally,
+       civilian, AI_AW_ENEMY_EXISTS, true},
+      {"unfriendly from the player",
+       [](npc*, player* pl, npc* c) {
+         alert_shout_unfriendly s;
+         s.source = pl->handle;
+         s.unfriendly = c->handle;
+         return npc_sound_info_queue_copy(s) != nullptr;
+       },
+       ally, civilian, AI_AW_UNFRIENDLY, false},
+      {"threaten about the player", [](npc*, player* pl, npc* c) { return alert_shout_threaten_post(c, pl->handle); },
+       civilian, p, AI_AW_UNFRIENDLY, false},
+      {"unfriendly heard by no civilian",
+       [](npc* s, player*, npc* c) { return alert_shout_unfriendly_post(s, c->handle); }, civilian, civilian,
+       AI_AW_UNFRIENDLY, false},
+  };
+  for (const row& r : rows) {
+    ai_awareness_remove_handle(aw(r.listener), r.kind, r.about->handle);
+    ASSERT_TRUE(r.post(soldier, p, civilian)) << r.name;
+    npc_sound_info_pass();
+    EXPECT_EQ(knows(r.listener, r.about, r.kind), r.heard) << r.name;
+  }
+}
+
+TEST_F(alert_shouts_test, a_listener_beyond_the_low_view_length_is_far_and_a_zero_length_divides_nothing) {
+  npc* soldier = thinker({0, 0, 0}, "ally");
+  npc* victim = thinker({0.5f, 0, 0}, "civilian");
+  ASSERT_TRUE(soldier && victim);
+  const float saved = ai_tweaks_get().ai_fov_length_low;
+  // 0.5 m away: value 10 x 0.5 / length; near up to 10.
+  const struct {
+    float length;
+    bool near;
+  } rows[] = {{10.0f, true}, {0.5f, true}, {0.4f, false}, {0.0f, false}, {-1.0f, false}};
+  for (const auto& r : rows) {
+    ai_tweaks_get().ai_fov_length_low = r.length;
+    ai_awareness_remove_handle(aw(victim), AI_AW_UNFRIENDLY, soldier->handle);
+    ASSERT_TRUE(alert_shout_threaten_post(victim, soldier->handle));
+    npc_sound_info_pass();
+    const ai_awareness_entry* e = ai_awareness_find_entry(aw(victim), soldier->handle, AI_AW_UNFRIENDLY);
+    ASSERT_NE(e, nullptr) << r.length;
+    EXPECT_TRUE(std::isfinite(e->value)) << r.length;
+    EXPECT_EQ((e->flags & AI_AW_F_NEAR) != 0, r.near) << r.length;
+  }
+  ai_tweaks_get().ai_fov_length_low = saved;
 }
 
 TEST_F(alert_shouts_test, enemy_shout_reaches_the_shouter_and_its_allies_within_25_m) {
@@ -124,6 +194,27 @@ TEST_F(alert_shouts_test, a_shout_posted_from_another_thread_is_heard) {
   ASSERT_TRUE(posted);
   npc_sound_info_pass();
   EXPECT_TRUE(knows(ally, p, AI_AW_ENEMY_EXISTS));
+}
+
+TEST_F(alert_shouts_test, posts_from_another_thread_during_drains_are_each_heard_once) {
+  npc* shouter = thinker({0, 0, 0}, "guard");
+  ASSERT_TRUE(shouter);
+  g_heard = 0;
+  constexpr int POSTS = 1000;
+  std::atomic<bool> done{false};
+  std::thread poster([&] {
+    counted_corpse_shout counted;
+    counted.source = shouter->handle;
+    for (int i = 0; i < POSTS; ++i)
+      while (!npc_sound_info_queue_copy(counted)) std::this_thread::yield();  // a full batch: wait for the drain
+    done = true;
+  });
+  while (!done) npc_sound_info_pass();
+  poster.join();
+  npc_sound_info_pass();
+  EXPECT_EQ(g_heard, POSTS);
+  npc_sound_info_pass();
+  EXPECT_EQ(g_heard, POSTS) << "nothing is heard twice";
 }
 
 TEST_F(alert_shouts_test, disturbance_passes_on_the_fact_once_per_shared_gap) {

@@ -5,9 +5,15 @@
 namespace {
 
 bool no_team_mode() { return false; }
+int no_line(int) { return -1; }
+bool no_announcement() { return false; }
+void no_subtitle(uint32_t) {}
 
 constexpr behaviour_hooks DEFAULTS{
     .multi_mode_is_team_mode = no_team_mode,
+    .voice_line_group_choose = no_line,
+    .public_address_speaking = no_announcement,
+    .hud_message_end = no_subtitle,
 };
 behaviour_hooks g_hooks = DEFAULTS;
 

@@ -4,10 +4,20 @@
 // single-player game with nothing of theirs running; the game installs the owners' answers.
 // The activities' claim test is ai_activity_services' activity_any_claims.
 
+#include <cstdint>
+
 struct behaviour_hooks {
   // ---- multiplayer modes ----
   // A multiplayer game whose current mode has teams (default: not one).
   bool (*multi_mode_is_team_mode)();
+  // ---- audio ----
+  // A voice line drawn from those registered in the group, -1 none (default: none).
+  int (*voice_line_group_choose)(int group);
+  // Whether the public-address speaker talks (default: no).
+  bool (*public_address_speaking)();
+  // ---- interface ----
+  // Ends the subtitle of the speaker's voice line (default: none is shown).
+  void (*hud_message_end)(uint32_t speaker);
 };
 behaviour_hooks& behaviour_hooks_get();
 void behaviour_hooks_reset();

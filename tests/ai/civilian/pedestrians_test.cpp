@@ -249,6 +249,7 @@ TEST_F(pedestrian_test, two_facing_pedestrians_greet_and_answer_and_nobody_else_
   // The global greet timer keeps everybody else from greeting for 8 s.
   third->orientation = walker_->orientation;
   third->position = walker_->position + vector3{0.0f, 0.0f, -6.0f};
+  walker_->orientation = back;  // the two face each other
   advance_ms(1600);
   EXPECT_EQ(greet->base_cost(third, ai_goal_context{}), -1);
   advance_ms(CHATTER_GREET_MS);

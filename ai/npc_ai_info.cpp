@@ -164,6 +164,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   road_steps_reset(info->road_queue);
   road_steps_reset(info->road_visited);
   info->safe_building_navpoint = OBJECT_HANDLE_NONE;
+  ambient_route_clear(&info->ped_route);
   info->reaction = ai_reaction_request{};
   info->reinforcement_spot = vector3{0.0f, 0.0f, 0.0f};
   timestamp_set(info->move_retry_timer, 0);

@@ -12,6 +12,7 @@
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
+#include "world/ambient_population.h"
 #include "world/object_handle.h"
 
 class human;
@@ -217,6 +218,7 @@ struct npc_ai_info {
   ai_road_step road_queue[AI_ROAD_STEPS_MAX];
   ai_road_step road_visited[AI_ROAD_STEPS_MAX];
   object_handle safe_building_navpoint = OBJECT_HANDLE_NONE;
+  ambient_route ped_route;  // the pedestrian navpoint route and the navpoints walked last
   ai_reaction_request reaction;
   vector3 reinforcement_spot{0.0f, 0.0f, 0.0f};
   npc* owner = nullptr;

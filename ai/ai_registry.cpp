@@ -38,8 +38,8 @@ bool ai_register() {
   // actions in registry order, the tweak variables and what is derived at start-up; the debug
   // commands.
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
-         combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() && pedestrian_goals_install() &&
-         ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register() && action_node_console_register() &&
-         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
-         spawn_groups_check_register();
+         combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
+         pedestrian_goals_install() && ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() &&
+         ai_goal_console_register() && action_node_console_register() && alert_level_table_register() &&
+         alert_value_table_register() && morale_tweaks_register() && spawn_groups_check_register();
 }

@@ -189,8 +189,6 @@ struct ai_pedestrian_state {
   int32_t flag_a = 0;                                // per-step scratch
   int32_t flag_b = 0;
   object_handle exiting_node = OBJECT_HANDLE_NONE;
-  object_handle route_point = OBJECT_HANDLE_NONE;  // the stroll's navpoint and the one before it
-  object_handle route_previous = OBJECT_HANDLE_NONE;
   vector3 node_forward{0.0f, 0.0f, 1.0f};  // the node facing transform's forward direction
   // MINIMAL: humans keep no held ambient prop type yet: the behaviours keep it here (0 none).
   int32_t prop_type = 0;

@@ -70,9 +70,7 @@ action_node* current_node(npc* n) {
   if (!n || n->is_dead()) return nullptr;
   return action_node_of(static_cast<object_handle>(n->current_action_node));
 }
-bool attached_to(const npc* n, const action_node* node) {
-  return node && human_is_using_action_node(n, node->handle);
-}
+bool attached_to(const npc* n, const action_node* node) { return node && human_is_using_action_node(n, node->handle); }
 uint32_t type_flags(const action_node* node) { return node && node->node_type ? node->node_type->flags : 0; }
 void lock_plan(npc_ai_info* info, bool on) {
   if (info->planner.plan) ai_planner_set_lock(&info->planner, on);

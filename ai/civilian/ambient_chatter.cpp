@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr float CHAT_PLAYER_SQUARED = 100.0f;   // 10 m
+constexpr float CHAT_PLAYER_SQUARED = 100.0f;  // 10 m
 constexpr float GREET_NPC_PLAYER_SQUARED = 2500.0f;
 constexpr float GREET_PARTNER_SQUARED = 100.0f;
 constexpr float FACING_DOT = 0.5f;  // cos 60 degrees
@@ -63,7 +63,9 @@ npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 bool rides(const npc* n) { return n->vehicle_handle != OBJECT_HANDLE_NONE; }
 bool holds_prop(const npc* n) { return n->ai_info->pedestrian.prop_type != 0; }
 bool running(int which) { return ai_timer_running(g_timers[which]); }
-bool first_step_is(npc* n, const ai_action* a) { return n->ai_info->planner.plan && n->ai_info->planner.plan->action == a; }
+bool first_step_is(npc* n, const ai_action* a) {
+  return n->ai_info->planner.plan && n->ai_info->planner.plan->action == a;
+}
 void lock_plan(npc_ai_info* info, bool on) {
   if (info->planner.plan) ai_planner_set_lock(&info->planner, on);
 }
@@ -104,8 +106,8 @@ int say(npc* n, int id) {
 
 // The tests shared by the mutter and the ambient line, before the "60 while running" rule.
 bool self_talk_possible(npc* n) {
-  return alert_level_get() <= 0 && !behaviour_hooks_get().public_address_speaking() && !rides(n) &&
-         !holds_prop(n) && !player_follower(n);
+  return alert_level_get() <= 0 && !behaviour_hooks_get().public_address_speaking() && !rides(n) && !holds_prop(n) &&
+         !player_follower(n);
 }
 // The tests after it: not speaking, the timer free, the player friendly and near, not recent.
 int self_talk_cost(npc* n, int timer, int cost) {
@@ -189,13 +191,8 @@ npc* find_greet_partner(npc* n) {
   if (!n || running(CHATTER_GREET_NPC)) return nullptr;
   npc* best = nullptr;
   float best_d = 0.0f;
-  object* found[RUSH_QUERY_MAX];
-  const vector3 half{10.0f, 10.0f, 10.0f};
-  const int count = spatial_index_objects_in_box(n->position - half, n->position + half, 0xffffffffu, found,
-                                                 RUSH_QUERY_MAX);
-  for (int i = 0; i < count; ++i) {
-    npc* o = ai_npc_of(found[i]);
-    if (!o || o == n || o->is_dead() || !pedestrian_is_ambient(o) || rides(o) || !objects_are_friendly(n, o)) continue;
+  for (npc* o = npc_pool_next(nullptr); o; o = npc_pool_next(o)) {
+    if (o == n || o->is_dead() || !pedestrian_is_ambient(o) || rides(o) || !objects_are_friendly(n, o)) continue;
     const float d = vector3_distance_squared(o->position, n->position);
     if (!best || d < best_d) best = o, best_d = d;
   }
@@ -212,8 +209,7 @@ int greet_npc_action::base_cost(npc* n, const ai_goal_context&) {
   if (!info || no_ambient_lines(n) || rides(n) || holds_prop(n) || !p) return -1;
   if (vector3_distance_squared(p->position, n->position) > GREET_NPC_PLAYER_SQUARED) return -1;
   if (n->is_off_screen() || !ambient_chatter_allowed()) return -1;
-  if (!ai_timer_elapsed(info->behaviour.timers[2]))
-    return npc_from_handle(info->pedestrian.greet_partner) ? 100 : -1;
+  if (!ai_timer_elapsed(info->behaviour.timers[2])) return npc_from_handle(info->pedestrian.greet_partner) ? 100 : -1;
   return find_greet_partner(n) ? 100 : -1;
 }
 

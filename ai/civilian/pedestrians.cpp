@@ -17,8 +17,8 @@
 #include "base/frame_timer.h"
 #include "base/random.h"
 #include "base/timestamp.h"
-#include "characters/audio_services.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/audio_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
@@ -28,12 +28,12 @@
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "weapons/activity_services.h"
+#include "world/ambient_population.h"
 #include "world/districts.h"
-#include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/squad.h"
-#include "world/spatial_index.h"
+#include "world/world.h"
 
 namespace {
 
@@ -69,7 +69,6 @@ constexpr float HONK_DIRECT_SPEED = 3.0f;
 constexpr float ORDERS_NEAR_SQUARED = 100.0f;
 constexpr float REGION_HALF = 30.0f;
 constexpr float ROUTE_ARRIVED_SQUARED = 2.25f;
-constexpr int ROUTE_QUERY_MAX = 64;
 constexpr int VOICE_PRIORITY_CHATTER = 3;
 const char* const IDLE_ANIMS[] = {"stand scan horizion", "check watch", "paranoid glances", "scratch head",
                                   "stand weight shift"};
@@ -119,64 +118,29 @@ void prune_recent() {
 
 // ---- the stroll's navpoint route ----
 // MINIMAL: the roaming operations (an ambient region near, the route start and the route step)
-// belong to the roaming behaviour; these stand-ins walk the pedestrian navpoints near the NPC.
-int pedestrian_navpoints(const vector3& at, float half, navpoint** out, int capacity) {
-  object* found[ROUTE_QUERY_MAX];
-  const vector3 lo{at.x - half, at.y - half, at.z - half};
-  const vector3 hi{at.x + half, at.y + half, at.z + half};
-  const int count = spatial_index_objects_in_box(lo, hi, 0xffffffffu, found, ROUTE_QUERY_MAX);
-  int written = 0;
-  for (int i = 0; i < count && written < capacity; ++i) {
-    navpoint* p = navpoint_from_object(found[i]);
-    if (p && p->navpoint_type == NAVPOINT_PEDESTRIAN) out[written++] = p;
-  }
-  return written;
-}
-
+// belong to the roaming behaviour; these stand-ins walk the ambient population's pedestrian routes.
 bool roam_near(const npc* n) {
-  navpoint* p[1];
-  return pedestrian_navpoints(n->position, REGION_HALF, p, 1) > 0;
+  const vector3 half{REGION_HALF, REGION_HALF, REGION_HALF};
+  return ambient_region_exists_in_box(n->position - half, n->position + half);
 }
 
 bool roam_begin(npc* n) {
-  npc_ai_info* info = info_of(n);
-  if (navpoint_from_handle(info->pedestrian.route_point)) return true;
-  navpoint* p[ROUTE_QUERY_MAX];
-  const int count = pedestrian_navpoints(n->position, REGION_HALF, p, ROUTE_QUERY_MAX);
-  navpoint* best = nullptr;
-  float best_d = 0.0f;
-  for (int i = 0; i < count; ++i) {
-    const float d = vector3_distance_squared(p[i]->position, n->position);
-    if (!best || d < best_d) best = p[i], best_d = d;
-  }
-  if (!best) return false;
-  info->pedestrian.route_point = best->handle;
-  info->pedestrian.route_previous = OBJECT_HANDLE_NONE;
-  return true;
-}
-
-// The next pedestrian navpoint after `at`: a random link other than the one it came from.
-navpoint* next_point(navpoint* at, object_handle previous) {
-  navpoint* choices[NAVPOINT_LINKS_MAX];
-  int count = 0;
-  for (int i = 0; i < at->link_count && i < NAVPOINT_LINKS_MAX; ++i) {
-    navpoint* l = at->links[i];
-    if (l && l->navpoint_type == NAVPOINT_PEDESTRIAN && l->handle != previous) choices[count++] = l;
-  }
-  if (count == 0) return navpoint_from_handle(previous);
-  return choices[random_uint() % static_cast<uint32_t>(count)];
+  ambient_route& route = n->ai_info->ped_route;
+  return route.count > 0 || ambient_route_request(n->position, 0, &route);
 }
 
 bool roam_step(npc* n, int pace) {
   npc_ai_info* info = info_of(n);
-  if (!roam_begin(n)) return false;
-  navpoint* at = navpoint_from_handle(info->pedestrian.route_point);
-  if (horizontal_squared(at->position, n->position) < ROUTE_ARRIVED_SQUARED) {
-    navpoint* next = next_point(at, info->pedestrian.route_previous);
-    if (!next) return false;
-    info->pedestrian.route_previous = at->handle;
-    info->pedestrian.route_point = next->handle;
-    at = next;
+  ambient_route& route = info->ped_route;
+  object* at = route.count > 0 ? object_from_handle(route.points[0]) : nullptr;
+  if (at && horizontal_squared(at->position, n->position) < ROUTE_ARRIVED_SQUARED) {
+    ambient_route_pop_to_visited(&route);
+    at = route.count > 0 ? object_from_handle(route.points[0]) : nullptr;
+  }
+  if (!at) {
+    if (!ambient_route_request(n->position, 0, &route)) return false;
+    at = object_from_handle(route.points[0]);
+    if (!at) return false;
   }
   info->pedestrian.destination = at->position;
   if (ai_move_destination_near(info, at->position, 0.25f, 1.0f)) return true;
@@ -230,9 +194,7 @@ void pedestrian_think_halving(npc* n, uint32_t frame_count) {
   if (info && (n->handle & 1u) == (frame_count & 1u)) info->flags |= AI_INFO_SKIP;
 }
 
-bool pedestrian_is_ambient(const npc* n) {
-  return n && n->ai_info && (n->ai_info->pedestrian.flags & AI_PED_AMBIENT);
-}
+bool pedestrian_is_ambient(const npc* n) { return n && n->ai_info && (n->ai_info->pedestrian.flags & AI_PED_AMBIENT); }
 
 bool pedestrian_has_leader(const npc* n) {
   return n && n->ai_info && ai_get_squad_leader_or_player(n->ai_info, true) != nullptr;
@@ -242,7 +204,8 @@ bool pedestrian_has_leader(const npc* n) {
 
 int pedestrian_wander_evaluate(npc* n) {
   if (!n || !n->ai_info) return AI_GOAL_NOT_APPLYING;
-  if (!pedestrian_is_ambient(n) && !ai_squad_kind_is(n->ai_info, ORDERS_KIND_AMBIENT_WANDER)) return AI_GOAL_NOT_APPLYING;
+  if (!pedestrian_is_ambient(n) && !ai_squad_kind_is(n->ai_info, ORDERS_KIND_AMBIENT_WANDER))
+    return AI_GOAL_NOT_APPLYING;
   return pedestrian_has_leader(n) ? AI_GOAL_NOT_APPLYING : PEDESTRIAN_WANDER_PRIORITY;
 }
 
@@ -279,8 +242,7 @@ bool pedestrian_action_before_planning(npc* n) {
 
 void pedestrian_action_plan_found(npc* n) {
   if (!n || !n->ai_info) return;
-  if (!is_current_goal(n, "ped action"))
-    timestamp_set_random(g_action_timer, ACTION_TIMER_MIN_MS, ACTION_TIMER_MAX_MS);
+  if (!is_current_goal(n, "ped action")) timestamp_set_random(g_action_timer, ACTION_TIMER_MIN_MS, ACTION_TIMER_MAX_MS);
   pedestrian_recent_actor_add(n->handle);
 }
 
@@ -299,8 +261,8 @@ bool pedestrian_goals_install() {
   const ai_goal_hooks action{[](npc* n, const ai_world_state&) { return pedestrian_action_evaluate(n); },
                              [](ai_goal_context&, npc* n) { return pedestrian_action_before_planning(n); },
                              [](npc* n, const ai_goal_context&) { pedestrian_action_plan_found(n); }};
-  const ai_goal_hooks panicked{[](npc* n, const ai_world_state&) { return pedestrian_panicked_evaluate(n); },
-                               nullptr, nullptr};
+  const ai_goal_hooks panicked{[](npc* n, const ai_world_state&) { return pedestrian_panicked_evaluate(n); }, nullptr,
+                               nullptr};
   bool all = ai_goal_hooks_set(ai_goal_row_find("pedestrian_wander_goal"), wander);
   all = ai_goal_hooks_set(ai_goal_row_find("pedestrian_action_goal"), action) && all;
   return ai_goal_hooks_set(ai_goal_row_find("pedestrian_panicked_goal"), panicked) && all;
@@ -386,17 +348,20 @@ int pedestrian_anim_action::exit(npc* n, const ai_action* next) {
   if (!info_of(n) || next == this) return AI_STATUS_DONE;
   rearm_cooldown(n);
   if (human_anim_action_running(n, AMBIENT_IDLE_SLOT))
-    if (anim_controller* c = human_anim_controller(n))
-      anim_stop_action(AMBIENT_IDLE_SLOT, c, ANIM_STOP_FRAMES);
+    if (anim_controller* c = human_anim_controller(n)) anim_stop_action(AMBIENT_IDLE_SLOT, c, ANIM_STOP_FRAMES);
   return AI_STATUS_DONE;
 }
 
-bool pedestrian_cough_allowed(const vector3& at) { return district_allows_ambient_cough(district_handle_at(at)); }
+namespace {
+
+bool cough_allowed(const vector3& at) { return district_allows_ambient_cough(district_handle_at(at)); }
+
+}  // namespace
 
 int ambient_cough_action::base_cost(npc* n, const ai_goal_context&) {
   if (!info_of(n)) return -1;
   if (first_step_is(n, this)) return 1000;
-  if (!pedestrian_cough_allowed(n->position)) return -1;
+  if (!cough_allowed(n->position)) return -1;
   return random_uint() % 100 <= 33 ? 2000 : 4000;
 }
 
@@ -413,9 +378,8 @@ int ambient_cough_action::enter(npc* n, const ai_action* previous) {
 
 int ambient_cough_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
-  return human_anim_action_is(n, "cough") && human_anim_action_running(n, HUMAN_GROUP_HELD_ACTION)
-             ? AI_STATUS_RUNNING
-             : AI_STATUS_DONE;
+  return human_anim_action_is(n, "cough") && human_anim_action_running(n, HUMAN_GROUP_HELD_ACTION) ? AI_STATUS_RUNNING
+                                                                                                   : AI_STATUS_DONE;
 }
 
 int ambient_cough_action::exit(npc* n, const ai_action* next) {
@@ -495,9 +459,7 @@ int pedestrian_follow_player_action::exit(npc* n, const ai_action* next) {
 
 // ---- the panicked run ----
 
-int wander_panicked_action::base_cost(npc* n, const ai_goal_context&) {
-  return info_of(n) && roam_near(n) ? 2000 : -1;
-}
+int wander_panicked_action::base_cost(npc* n, const ai_goal_context&) { return info_of(n) && roam_near(n) ? 2000 : -1; }
 
 int wander_panicked_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);
@@ -505,7 +467,8 @@ int wander_panicked_action::enter(npc* n, const ai_action* previous) {
   if (previous == this) return AI_STATUS_DONE;
   if (n->voice.persona) {
     const int line = character_audio_services_get().voice_line_find("voc_panic");
-    if (line >= 0) human_play_voice_action(n, line, nullptr, nullptr, VOICE_PRIORITY_CHATTER, false, false, false, false);
+    if (line >= 0)
+      human_play_voice_action(n, line, nullptr, nullptr, VOICE_PRIORITY_CHATTER, false, false, false, false);
   }
   ai_calm_posture(n);
   return roam_begin(n) ? AI_STATUS_DONE : AI_STATUS_FAILED;
@@ -608,5 +571,5 @@ int return_to_orders_action::update(npc* n) {
   if (!o) return AI_STATUS_FAILED;
   if (vector3_distance_squared(o->position, n->position) < ORDERS_NEAR_SQUARED) return AI_STATUS_RUNNING;
   return ai_move_to(info, o->position, MOVE_WALK, STANCE_STANDING, 1, nullptr) >= MOVE_FAILED ? AI_STATUS_FAILED
-                                                                                               : AI_STATUS_RUNNING;
+                                                                                              : AI_STATUS_RUNNING;
 }

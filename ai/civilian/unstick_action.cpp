@@ -62,14 +62,14 @@ bool attempt(npc* n, int k) {
   const unstick_plan plan = unstick_attempt_plan(k);
   vector3 point;
   switch (plan.kind) {
-    case UNSTICK_BACK:
-      return unstick_move_back(n);
+    case UNSTICK_BACK: return unstick_move_back(n);
     case UNSTICK_NEAREST_CELL:
       return cell_point(n->position, NEAREST_CELL_HALF, &point) && unstick_move_to(n, point, false, true);
     case UNSTICK_CELL_CENTRE: {
       nav_handle handle = NAV_HANDLE_NONE;
       vector3 on_mesh;
-      const nav_cell* c = nav_find_nearest_cell(n->position, NAV_MESH_FOOT, &handle, false, NAV_AVOID_BLOCKED, &on_mesh);
+      const nav_cell* c =
+          nav_find_nearest_cell(n->position, NAV_MESH_FOOT, &handle, false, NAV_AVOID_BLOCKED, &on_mesh);
       vector3 v[3];
       if (!c || !nav_cell_vertices(c, v)) return false;
       return unstick_move_to(n, (v[0] + v[1] + v[2]) * (1.0f / 3.0f), false, true);

@@ -16,9 +16,9 @@ constexpr int32_t UNSTICK_SETTLE_MS = 3000;
 enum unstick_kind : int { UNSTICK_BACK = 0, UNSTICK_NEAREST_CELL, UNSTICK_CELL_CENTRE, UNSTICK_RANDOM_POINT };
 struct unstick_plan {
   int kind;
-  bool snap_to_mesh;   // the random point is moved onto the nearest cell within 50 m
-  bool skip_request;   // no movement request: straight to the point
-  bool allow_straight; // a refused request becomes a straight leg
+  bool snap_to_mesh;    // the random point is moved onto the nearest cell within 50 m
+  bool skip_request;    // no movement request: straight to the point
+  bool allow_straight;  // a refused request becomes a straight leg
 };
 // The attempt index: the counter, plus 3 when the NPC stands inside its own navigation cell.
 int unstick_attempt_index(int counter, bool inside_own_cell);

@@ -86,8 +86,8 @@ class action_node_use_test : public behaviour_bed::armed_test {
     prop_block block;
     prop_block_set_transform(&block, pk_op, origin_ + at, matrix33());
     prop_block_add_string("bench", &block, pk_animation_type);
-    action_node* node =
-        action_node_from_object(object_create(w_, object_type_id("object_action_node"), &block, zone_, OBJECT_HANDLE_NONE));
+    action_node* node = action_node_from_object(
+        object_create(w_, object_type_id("object_action_node"), &block, zone_, OBJECT_HANDLE_NONE));
     prop_block_free(&block);
     EXPECT_NE(node, nullptr) << thread_scratch_text();
     if (!node) return nullptr;

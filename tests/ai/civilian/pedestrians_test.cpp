@@ -21,6 +21,7 @@
 #include "characters/teams.h"
 #include "tests/ai/behaviour_bed.h"
 #include "weapons/activity_services.h"
+#include "world/ambient_population.h"
 
 namespace pedestrian_cases {
 namespace {
@@ -37,6 +38,7 @@ class pedestrian_test : public behaviour_bed::armed_test {
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     pedestrian_state_reset();
     ambient_chatter_reset();
+    ambient_regions_clear();
     alert_state_edit().level = 0;
     walker_ = thinker({}, "civilian");
     ASSERT_NE(walker_, nullptr);
@@ -48,6 +50,7 @@ class pedestrian_test : public behaviour_bed::armed_test {
     weapons_activity_services_reset();
     alert_state_edit().level = 0;
     pedestrian_state_reset();
+    ambient_regions_clear();
     ai_action_registry_release();
     ai_goal_hooks_clear();
     ai_goal_table_release();
@@ -77,33 +80,49 @@ TEST_F(pedestrian_test, the_pedestrian_action_goal_rates_as_its_table_says) {
     int rating;
   };
   const cases rows[] = {
-      {"player within 15 m", [](pedestrian_test& t) { t.player_at({0.0f, 0.0f, 14.0f}); }, 90},
-      {"alert level 1", [](pedestrian_test& t) {
+      {"player within 15 m",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 14.0f});
+       },
+       90},
+      {"alert level 1",
+       [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
          alert_state_edit().level = 1;
-       }, -1},
+       },
+       -1},
       {"no player", [](pedestrian_test&) {}, -1},
-      {"a recent actor", [](pedestrian_test& t) {
+      {"a recent actor",
+       [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
          pedestrian_recent_actor_add(t.walker_->handle);
-       }, -1},
-      {"a recent actor whose goal runs", [](pedestrian_test& t) {
+       },
+       -1},
+      {"a recent actor whose goal runs",
+       [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
          pedestrian_recent_actor_add(t.walker_->handle);
          t.info().planner.current_goal = goal("pedestrian_action_goal");
-       }, 90},
-      {"not of the population", [](pedestrian_test& t) {
+       },
+       90},
+      {"not of the population",
+       [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
          t.info().pedestrian.flags = 0;
-       }, -1},
-      {"a prop in hand", [](pedestrian_test& t) {
+       },
+       -1},
+      {"a prop in hand",
+       [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
          t.info().pedestrian.prop_type = 3;
-       }, -1},
-      {"its cooldown runs", [](pedestrian_test& t) {
+       },
+       -1},
+      {"its cooldown runs",
+       [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
          timestamp_set(t.info().behaviour.timers[0], 1000);
-       }, -1},
+       },
+       -1},
   };
   for (const cases& c : rows) {
     c.setup(*this);
@@ -164,6 +183,10 @@ TEST_F(pedestrian_test, a_fresh_pedestrian_walks_first_when_paused_and_pauses_fi
   info().behaviour.flag = true;
   EXPECT_FALSE(pedestrian_pause_due(walker_));
   EXPECT_EQ(base("pedestrian_pause_action"), -1);
+  EXPECT_EQ(base("pedestrian_wander_action"), -1) << "no ambient region near";
+  ASSERT_TRUE(ambient_region_add(origin_ + vector3{-20.0f, -5.0f, -20.0f}, origin_ + vector3{20.0f, 5.0f, 20.0f},
+                                 OBJECT_HANDLE_NONE));
+  EXPECT_EQ(base("pedestrian_wander_action"), 5000) << "the walk comes first";
   info().behaviour.flag = false;
   EXPECT_TRUE(pedestrian_pause_due(walker_));
   EXPECT_EQ(base("pedestrian_pause_action"), 4000);

@@ -18,9 +18,9 @@ TEST(unstick_attempts, an_npc_inside_its_own_cell_starts_at_random_points_and_go
     bool straight;
   };
   const cases rows[] = {
-      {0, UNSTICK_BACK, false, false, false},         {1, UNSTICK_NEAREST_CELL, false, false, true},
-      {2, UNSTICK_CELL_CENTRE, false, false, true},   {3, UNSTICK_RANDOM_POINT, true, false, false},
-      {5, UNSTICK_RANDOM_POINT, true, false, true},   {6, UNSTICK_RANDOM_POINT, false, true, true},
+      {0, UNSTICK_BACK, false, false, false},       {1, UNSTICK_NEAREST_CELL, false, false, true},
+      {2, UNSTICK_CELL_CENTRE, false, false, true}, {3, UNSTICK_RANDOM_POINT, true, false, false},
+      {5, UNSTICK_RANDOM_POINT, true, false, true}, {6, UNSTICK_RANDOM_POINT, false, true, true},
       {9, UNSTICK_RANDOM_POINT, false, true, true},
   };
   for (const cases& c : rows) {

@@ -482,26 +482,29 @@ int wander_panicked_action::update(npc* n) {
 
 // ---- the horn ----
 
+bool honk_side_choice(const vector3& nearest, const vector3& tangent, float half_width, const vector3& position,
+                      const vector3& forward, vector3* out) {
+  vector3 side{tangent.z, 0.0f, -tangent.x};
+  const float len = std::sqrt(side.x * side.x + side.z * side.z);
+  if (len <= 0.0f) return false;
+  side = side * (1.0f / len);
+  const float w = half_width + HONK_SIDE_MARGIN;
+  const vector3 a = nearest + side * w;
+  const float dx = a.x - position.x, dz = a.z - position.z;
+  const float to_len = std::sqrt(dx * dx + dz * dz);
+  const bool ahead = to_len > 0.0f && (forward.x * dx + forward.z * dz) / to_len > 0.0f;
+  *out = ahead ? a : nearest - side * w;
+  return true;
+}
+
 bool honk_side_point(const npc* n, vector3* out) {
   object_path_road* road = n ? path_road_find_under(n->position) : nullptr;
   if (!road) return false;
   vector3 nearest{};
   const float t = path_road_find_nearest_param(road, n->position, &nearest, false);
   if (t < 0.0f) return false;
-  const vector3 tangent = path_road_get_tangent_at(road, t);
-  const float w = path_road_get_value_at(road, t) + HONK_SIDE_MARGIN;
-  vector3 side{tangent.z, 0.0f, -tangent.x};
-  const float len = std::sqrt(side.x * side.x + side.z * side.z);
-  if (len <= 0.0f) return false;
-  side = side * (1.0f / len);
-  const vector3 a = nearest + side * w;
-  vector3 to_a = a - n->position;
-  to_a.y = 0.0f;
-  const float to_len = std::sqrt(to_a.x * to_a.x + to_a.z * to_a.z);
-  const vector3 fwd = n->orientation.forward;
-  const bool ahead = to_len > 0.0f && (fwd.x * to_a.x + fwd.z * to_a.z) / to_len > 0.0f;
-  *out = ahead ? a : nearest - side * w;
-  return true;
+  return honk_side_choice(nearest, path_road_get_tangent_at(road, t), path_road_get_value_at(road, t), n->position,
+                          n->orientation.forward, out);
 }
 
 int reaction_to_honk::base_cost(npc* n, const ai_goal_context&) {

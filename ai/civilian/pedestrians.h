@@ -131,3 +131,7 @@ class return_to_orders_action : public civilian_row_action {
 // The side point of the road the honked-at NPC steps to (false: no road under it or a degenerate
 // side direction).
 bool honk_side_point(const npc* n, vector3* out);
+// The side point from the road's nearest point, tangent and half-width there: 1 m beyond the edge
+// on the side the NPC faces, else the other side (false for a zero tangent).
+bool honk_side_choice(const vector3& nearest, const vector3& tangent, float half_width, const vector3& position,
+                      const vector3& forward, vector3* out);

@@ -12,6 +12,7 @@
 #include "ai/behaviour_rows.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/ambient_chatter.h"
+#include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -29,6 +30,18 @@ namespace {
 using awareness_testing::advance_ms;
 
 // Public: the rating table's set-ups reach the fixture through a reference.
+TEST(pedestrian_honk, the_side_point_lies_a_metre_beyond_the_edge_on_the_side_the_pedestrian_faces) {
+  const vector3 nearest{0.0f, 0.0f, 0.0f};
+  const vector3 along_x{1.0f, 0.0f, 0.0f};  // side direction (0, 0, -1)
+  vector3 out;
+  ASSERT_TRUE(honk_side_choice(nearest, along_x, 3.0f, {0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, -1.0f}, &out));
+  EXPECT_FLOAT_EQ(out.z, -4.0f) << "facing -z: the point 4 m on that side";
+  ASSERT_TRUE(honk_side_choice(nearest, along_x, 3.0f, {0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 1.0f}, &out));
+  EXPECT_FLOAT_EQ(out.z, 4.0f) << "facing +z: the other side";
+  EXPECT_FALSE(honk_side_choice(nearest, {0.0f, 1.0f, 0.0f}, 3.0f, {}, {0.0f, 0.0f, 1.0f}, &out))
+      << "a vertical tangent gives no side";
+}
+
 class pedestrian_test : public behaviour_bed::armed_test {
  public:
   void SetUp() override {
@@ -301,6 +314,14 @@ TEST_F(pedestrian_test, a_cut_line_stops_and_ends_its_subtitle_only_at_priority_
   EXPECT_EQ(walker_->voice_line_id, 7) << "another line is left alone";
   walker_->voice_line_id = -1;
   behaviour_hooks_reset();
+}
+
+TEST_F(pedestrian_test, a_honked_at_pedestrian_answers_with_the_line_of_its_reply_mark) {
+  EXPECT_EQ(base("reaction_to_honk"), -1);
+  ai_npc_flag_set(walker_, AI_NF_HONK_HEARD, true);
+  EXPECT_EQ(base("reaction_to_honk"), 4000);
+  EXPECT_EQ(action("reaction_to_honk")->enter(walker_, nullptr), AI_STATUS_FAILED) << "no road under it";
+  EXPECT_FALSE(ai_npc_flag_get(walker_, AI_NF_HONK_HEARD)) << "the mark is cleared, not retried";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
+#include "ai/civilian/ambient_chatter.h"
+#include "ai/civilian/pedestrians.h"
 #include "ai/combat/cover_search.h"
 #include "ai/danger_passes.h"
 #include "ai/look_controllers.h"
@@ -109,6 +111,8 @@ void ai_level_reset() {
   ai_squad_pools_clear();
   ai_attack_slots_reset();
   ai_danger_passes_reset();
+  pedestrian_state_reset();
+  ambient_chatter_reset();
   ai_tweaks_apply_personality();
   nav_override_switch_set(false);
 }

@@ -14,6 +14,9 @@ void no_radio_line(const char*, object_handle, int) {}
 bool no_activity(int) { return false; }
 bool no_defender(const npc*) { return false; }
 bool no_raid_object(vector3*) { return false; }
+int no_line(int) { return -1; }
+bool no_announcement() { return false; }
+void no_subtitle(uint32_t) {}
 
 constexpr behaviour_hooks DEFAULTS{
     .multi_mode_is_team_mode = no_team_mode,
@@ -26,6 +29,9 @@ constexpr behaviour_hooks DEFAULTS{
     .activity_is_current = no_activity,
     .raid_npc_is_defender = no_defender,
     .raid_get_object_position = no_raid_object,
+    .voice_line_group_choose = no_line,
+    .public_address_speaking = no_announcement,
+    .hud_message_end = no_subtitle,
 };
 behaviour_hooks g_hooks = DEFAULTS;
 

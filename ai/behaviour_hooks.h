@@ -12,6 +12,7 @@ class object;
 
 // The raid activities `activity_is_current` is asked about.
 enum behaviour_activity : int { ACTIVITY_RAID_OFFENSIVE = 0, ACTIVITY_RAID_DEFENSIVE = 1 };
+#include <cstdint>
 
 struct behaviour_hooks {
   // ---- multiplayer modes ----
@@ -38,6 +39,14 @@ struct behaviour_hooks {
   bool (*activity_is_current)(int activity);
   bool (*raid_npc_is_defender)(const npc* n);
   bool (*raid_get_object_position)(vector3* out);
+  // ---- audio ----
+  // A voice line drawn from those registered in the group, -1 none (default: none).
+  int (*voice_line_group_choose)(int group);
+  // Whether the public-address speaker talks (default: no).
+  bool (*public_address_speaking)();
+  // ---- interface ----
+  // Ends the subtitle of the speaker's voice line (default: none is shown).
+  void (*hud_message_end)(uint32_t speaker);
 };
 behaviour_hooks& behaviour_hooks_get();
 void behaviour_hooks_reset();

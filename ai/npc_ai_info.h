@@ -191,6 +191,39 @@ struct ai_throw_state {
   int32_t step_counter = 0;
 };
 
+// Bits of ai_pedestrian_state::flags.
+constexpr uint16_t AI_PED_AMBIENT = 0x1;        // a member of the ambient pedestrian population
+constexpr uint16_t AI_PED_REPLY_A = 0x2;        // the horn's first reply mark
+constexpr uint16_t AI_PED_REPLY_B = 0x4;        // the horn's second reply mark
+constexpr uint16_t AI_PED_REPLY_PENDING = 0x8;  // the chosen reply line is still to be said
+constexpr uint16_t AI_PED_INITIATOR = 0x10;     // the greeting NPC began the greeting
+constexpr uint16_t AI_PED_USED_NODE = 0x20;     // has used an action node
+constexpr uint16_t AI_PED_WAITING = 0x40;       // the unstick waits for the NPC to move on
+// MINIMAL: the human keeps no "no ambient lines" flag yet: the mark lives here.
+constexpr uint16_t AI_PED_NO_AMBIENT_LINES = 0x80;
+constexpr uint16_t AI_PED_NODE_INTERRUPTED = 0x100;  // set by others to break a node use
+
+// What the pedestrian, chatter and action node behaviours keep for the character between thinks
+// (ai/civilian/pedestrians.h, ambient_chatter.h, action_node_actions.h). The stroll cycle uses
+// ai_behaviour_record: timers[0] the pedestrian action cooldown, timers[1] the stroll timer,
+// timers[2] the greet timer, and its flag as *paused*.
+struct ai_pedestrian_state {
+  uint16_t flags = 0;  // AI_PED_*
+  timestamp step_timer;
+  vector3 destination{0.0f, 0.0f, 0.0f};
+  int32_t line = -1;  // the action's voice line
+  int32_t anim = -1;  // the action's animation
+  object_handle partner = OBJECT_HANDLE_NONE;
+  object_handle greet_partner = OBJECT_HANDLE_NONE;  // written by another NPC's greeting
+  int32_t attempts = 0;                              // the unstick attempts
+  int32_t flag_a = 0;                                // per-step scratch
+  int32_t flag_b = 0;
+  object_handle exiting_node = OBJECT_HANDLE_NONE;
+  vector3 node_forward{0.0f, 0.0f, 1.0f};  // the node facing transform's forward direction
+  // MINIMAL: humans keep no held ambient prop type yet: the behaviours keep it here (0 none).
+  int32_t prop_type = 0;
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -246,6 +279,7 @@ struct npc_ai_info {
   ai_cover_state cover;
   ai_flee_state flee;
   ai_throw_state throw_state;
+  ai_pedestrian_state pedestrian;
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

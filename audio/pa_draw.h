@@ -3,3 +3,5 @@
 
 // MINIMAL: the public-address system is not built; nothing is drawn.
 void pa_draw();
+// Whether the public-address speaker object exists (an announcement plays): none speaks yet.
+bool pa_speaker_active();

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "audio/foley_loops.h"
+#include "base/random.h"
 #include "characters/human_voice.h"
 
 struct voice_persona {
@@ -19,6 +20,7 @@ namespace {
 struct voice_line_record {
   char name[48] = {};
   bool radio = false;
+  int group = -1;
   voice_line_entry entries[VOICE_PERSONA_KINDS];
 };
 
@@ -130,3 +132,17 @@ bool voice_line_play(int line, voice_persona* persona, const vector3* position, 
 
 int voice_persona_kind(const voice_persona* persona) { return persona ? persona->kind : -1; }
 int voice_line_count() { return tables().line_count; }
+
+bool voice_line_set_group(int line, int group) {
+  if (!valid_line(line) || group < 0) return false;
+  tables().lines[line].group = group;
+  return true;
+}
+
+int voice_line_group_choose(int group) {
+  int members[VOICE_LINES_MAX];
+  int count = 0;
+  for (int i = 0; i < tables().line_count; ++i)
+    if (tables().lines[i].group == group) members[count++] = i;
+  return count ? members[random_uint() % static_cast<uint32_t>(count)] : -1;
+}

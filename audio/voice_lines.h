@@ -31,6 +31,10 @@ int voice_line_add(const char* name, bool radio);
 int voice_line_find(const char* name);
 bool voice_line_set_entry(int line, int persona_kind, const voice_line_entry& entry);
 bool voice_persona_add_line(voice_persona* persona, int line);
+// Line groups (the ambient lines are group 2): a line belongs to at most one; a random member of
+// the group, -1 when it has none.
+bool voice_line_set_group(int line, int group);
+int voice_line_group_choose(int group);
 // Forgets every persona and line.
 void voice_lines_clear();
 

@@ -3,12 +3,14 @@
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/vehicle_flight.h"
 #include "audio/foley_loops.h"
+#include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_squads.h"
 #include "multi/multi_modes.h"
+#include "ui/hud_messages.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ bool behaviour_hooks_wiring_install() {
   hooks.multi_mode_is_team_mode = multi_mode_is_team_mode;
   hooks.npc_leave_player_squad = leave_player_squad;
   hooks.radio_line_from_character = radio_line;
+  hooks.voice_line_group_choose = voice_line_group_choose;
+  hooks.public_address_speaking = pa_speaker_active;
+  hooks.hud_message_end = hud_message_end;
   return console_find("set_global_vehicle_driver_panic") ||
          console_command_create("set_global_vehicle_driver_panic", "set_global_vehicle_driver_panic 0|1", 0,
                                 driver_panic_command);

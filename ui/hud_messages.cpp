@@ -18,6 +18,8 @@ struct prompt_record {
   uint32_t target = 0xffffffffu;
 };
 prompt_record g_prompt;
+int g_ends = 0;
+uint32_t g_last_ended = 0xffffffffu;
 
 }  // namespace
 
@@ -55,3 +57,10 @@ const char* hud_money_message_text() { return g_money.text; }
 
 void hud_pickup_icon(const char*, int, int, bool) {}
 void hud_tool_tip(const char*) {}
+
+void hud_message_end(uint32_t speaker) {
+  ++g_ends;
+  g_last_ended = speaker;
+}
+int hud_message_ends() { return g_ends; }
+uint32_t hud_message_last_ended() { return g_last_ended; }

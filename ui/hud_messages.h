@@ -24,3 +24,7 @@ void hud_pickup_icon(const char* icon, int amount, int total, bool full);
 void hud_interaction_prompt(int32_t style, uint32_t target);
 int32_t hud_interaction_prompt_last(uint32_t* target);
 void hud_tool_tip(const char* name);
+// Ends the subtitle of the speaker's voice line; the number of ends asked for, and the last speaker.
+void hud_message_end(uint32_t speaker);
+int hud_message_ends();
+uint32_t hud_message_last_ended();

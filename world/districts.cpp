@@ -16,6 +16,7 @@ struct district_stand_in {
   uint32_t handle;
   char name[64];
   district_info values;
+  bool allow_ambient_cough;
 };
 
 district_stand_in g_districts[DISTRICTS_MAX];
@@ -52,6 +53,7 @@ bool district_stand_in_add(uint32_t handle, const char* name, bool is_default) {
   r.values.morale_max = STAND_IN_MORALE_MAX;
   r.values.control = 0.0f;
   r.values.control_max = STAND_IN_CONTROL_MAX;
+  r.allow_ambient_cough = false;
   if (is_default) g_default = handle;
   return true;
 }
@@ -88,4 +90,13 @@ uint32_t district_handle_at(const vector3& position) {
   if (g_cells_set && position_to_zone_cell(position, &column, &row) && g_cells[column][row] != DISTRICT_NONE)
     return g_cells[column][row];
   return g_default;
+}
+
+void district_stand_in_set_ambient_cough(uint32_t handle, bool allow) {
+  if (district_stand_in* r = find(handle)) r->allow_ambient_cough = allow;
+}
+
+bool district_allows_ambient_cough(uint32_t handle) {
+  const district_stand_in* r = find(handle);
+  return r && r->allow_ambient_cough;
 }

@@ -32,5 +32,9 @@ bool district_is_district(uint32_t handle);
 // The district's name ("" when it has none); null for a handle that names no district.
 const char* district_name(uint32_t handle);
 uint32_t district_default_handle();
+// The district's "allow_ambient_cough" property (MINIMAL: set on the stand-in's records; off
+// until set, and for a handle that names no district).
+void district_stand_in_set_ambient_cough(uint32_t handle, bool allow);
+bool district_allows_ambient_cough(uint32_t handle);
 // The district covering the position: its cell's district, else the default one.
 uint32_t district_handle_at(const vector3& position);

@@ -3,12 +3,16 @@
 #include <cstring>
 #include <optional>
 
+#include "ai/civilian/action_node_actions.h"
+#include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian/roaming.h"
 #include "ai/civilian/restricted_confrontation.h"
+#include "ai/civilian/pedestrians.h"
+#include "ai/civilian/unstick_action.h"
 
 namespace {
 
@@ -78,6 +82,27 @@ const civilian_row ROWS[] = {
     row<confront_civilian_goto_action>("confront_civilian_goto_action"),
     row<confront_civilian_dont_goto_rule>("confront_civilian_dont_goto_rule"),
     row<confront_civilian_beatdown_rule>("confront_civilian_beatdown_rule"),
+    row<pedestrian_wander_action>("pedestrian_wander_action"),
+    row<pedestrian_pause_action>("pedestrian_pause_action"),
+    row<pedestrian_anim_action>("pedestrian_anim_action"),
+    row<ambient_cough_action>("ambient_cough_action"),
+    row<pedestrian_follow_player_action>("pedestrian_follow_player_action"),
+    row<wander_panicked_action>("wander_panicked_action"),
+    row<reaction_to_honk>("reaction_to_honk"),
+    row<return_to_orders_action>("return_to_orders_action"),
+    row<greet_npc_action>("greet_npc_action"),
+    row<greet_player_action>("greet_player_action"),
+    row<mutter_player_action>("mutter_player_action"),
+    row<say_ambient_line_action>("say_ambient_line_action"),
+    row<yell_at_vehicle_action>("yell_at_vehicle_action"),
+    row<gawk_action>("gawk_action"),
+    row<gawk_vehicle_action>("gawk_vehicle_action"),
+    row<drop_ambient_prop_action>("drop_ambient_prop_action"),
+    row<goto_action_node_action>("goto_action_node_action"),
+    row<enter_action_node_action>("enter_action_node_action"),
+    row<do_action_node_action>("do_action_node_action"),
+    row<exit_action_node_action>("exit_action_node_action"),
+    row<unstick_action>("unstick_action"),
 };
 
 const civilian_row* find(const char* class_name) {

@@ -1,0 +1,181 @@
+// Action node use: the weapon conditions as a table, the free walk and exit steps, the snap onto
+// the entry point, the reuse timer, the prop dropped at the entry and the script events of use
+// and exit.
+#include "ai/civilian/action_node_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
+#include "ai/goal_rules.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/world_state.h"
+#include "base/random.h"
+#include "characters/action_node_claims.h"
+#include "characters/human.h"
+#include "tests/ai/behaviour_bed.h"
+#include "tests/world/node_types_fixture.h"
+#include "world/level_objects/action_node.h"
+#include "world/level_objects/level_node_hooks.h"
+#include "world/object_type_registry.h"
+
+namespace action_node_cases {
+namespace {
+
+TEST(action_node_weapons, the_use_and_the_entry_ask_for_the_weapon_the_node_wants) {
+  struct cases {
+    const char* name;
+    uint32_t flags;
+    std::vector<int> current;
+    bool use;
+    std::vector<int> needed;
+  };
+  const cases rows[] = {
+      {"firearm node, unarmed", ANT_WEAPON_REQUIRED, {}, true, {WS_FIREARM_DRAWN, WS_WEAPON_HAS_AMMO}},
+      {"firearm node, drawn", ANT_WEAPON_REQUIRED, {WS_FIREARM_DRAWN}, true, {}},
+      {"melee node, unarmed", ANT_MELEE_WEAPON_REQUIRED, {}, true, {WS_MELEE_WEAPON_DRAWN}},
+      {"melee node, drawn", ANT_MELEE_WEAPON_REQUIRED, {WS_MELEE_WEAPON_DRAWN}, false, {}},
+      {"plain node, melee held, use", 0, {WS_MELEE_WEAPON_DRAWN}, true, {WS_WEAPON_HOLSTERED}},
+      {"plain node, melee held, entry", 0, {WS_MELEE_WEAPON_DRAWN}, false, {}},
+      {"plain node, firearm held, entry", 0, {WS_FIREARM_DRAWN}, false, {WS_WEAPON_HOLSTERED}},
+  };
+  for (const cases& c : rows) {
+    ai_world_state current;
+    for (int bit : c.current) ai_world_state_set(current, bit);
+    ai_world_state needed;
+    action_node_weapon_needs(c.flags, current, c.use, needed);
+    ai_world_state expected;
+    for (int bit : c.needed) ai_world_state_set(expected, bit);
+    EXPECT_TRUE(ai_world_state_equal(needed, expected)) << c.name;
+  }
+}
+
+using awareness_testing::advance_ms;
+
+std::vector<int> g_events;  // the value of every event 51
+
+void note_event(int event, object_handle, object_handle, int value) {
+  if (event == ACTION_NODE_SCRIPT_EVENT) g_events.push_back(value);
+}
+
+class action_node_use_test : public behaviour_bed::armed_test {
+ protected:
+  void SetUp() override {
+    armed_test::SetUp();
+    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    action_node_types_clear();
+    ASSERT_EQ(node_types_load(node_type_record("bench", "allow_ambient_peds reusable", node_anim_state(1, 2))), 1);
+    g_events.clear();
+    level_node_hooks_get().script_event = note_event;
+    user_ = thinker({}, "civilian");
+    ASSERT_NE(user_, nullptr);
+    random_seed(11);
+  }
+  void TearDown() override {
+    ai_action_registry_release();
+    level_node_hooks_reset();
+    action_node_types_clear();
+    armed_test::TearDown();
+  }
+  static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }
+  // A bench node at `at` facing +z, claimed by the user.
+  action_node* claimed_node(const vector3& at) {
+    prop_block block;
+    prop_block_set_transform(&block, pk_op, origin_ + at, matrix33());
+    prop_block_add_string("bench", &block, pk_animation_type);
+    action_node* node = action_node_from_object(
+        object_create(w_, object_type_id("object_action_node"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    EXPECT_NE(node, nullptr) << thread_scratch_text();
+    if (!node) return nullptr;
+    node->flags_b |= OBJECT_B_STREAMED_IN;
+    node->stream_in_out(true);
+    const object_handle h = node->handle;
+    EXPECT_TRUE(human_claim_action_node(user_, &h, 1));
+    return node;
+  }
+  int base(const char* class_name) { return action(class_name)->base_cost(user_, ai_goal_context{}); }
+  npc* user_ = nullptr;
+};
+
+TEST_F(action_node_use_test, standing_on_the_entry_point_facing_the_node_needs_no_walk_and_no_node_no_exit) {
+  EXPECT_EQ(base("exit_action_node_action"), 0) << "attached to no node";
+  EXPECT_EQ(base("goto_action_node_action"), -1) << "no node claimed";
+  action_node* node = claimed_node({0.0f, 0.0f, 0.05f});
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(base("goto_action_node_action"), 0);
+  matrix33 turned;
+  turned.forward = {1.0f, 0.0f, 0.0f};
+  turned.right = {0.0f, 0.0f, -1.0f};
+  user_->orientation = turned;
+  EXPECT_EQ(base("goto_action_node_action"), 2000) << "facing away";
+}
+
+TEST_F(action_node_use_test, an_npc_within_a_metre_of_the_entry_is_put_on_it_after_2_s) {
+  action_node* node = claimed_node({0.0f, 0.0f, 0.8f});
+  ASSERT_NE(node, nullptr);
+  ai_action* go = action("goto_action_node_action");
+  ASSERT_EQ(go->enter(user_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(go->update(user_), AI_STATUS_RUNNING);
+  user_->set_transform(user_->position, user_->orientation, true);  // it does not get on
+  advance_ms(1000);
+  EXPECT_EQ(go->update(user_), AI_STATUS_RUNNING);
+  EXPECT_GT(vector3_distance_squared(user_->position, node->position), 0.01f) << "not yet";
+  advance_ms(1001);
+  EXPECT_EQ(go->update(user_), AI_STATUS_RUNNING);
+  EXPECT_LE(vector3_distance_squared(user_->position, node->position), 0.0001f) << "snapped on the entry point";
+  EXPECT_EQ(go->update(user_), AI_STATUS_DONE) << "the next update finds it in place";
+}
+
+TEST_F(action_node_use_test, a_use_runs_from_entry_to_exit_with_its_events_and_drops_a_foreign_prop) {
+  action_node* node = claimed_node({0.0f, 0.0f, 0.05f});
+  ASSERT_NE(node, nullptr);
+  user_->ai_info->pedestrian.prop_type = 77;  // a prop of another type
+  ai_action* enter = action("enter_action_node_action");
+  ASSERT_EQ(enter->enter(user_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(user_->ai_info->pedestrian.prop_type, 0) << "the foreign prop is dropped";
+  EXPECT_TRUE(human_is_using_action_node(user_, node->handle));
+  advance_ms(260);
+  EXPECT_EQ(enter->update(user_), AI_STATUS_DONE);
+
+  ai_action* use = action("do_action_node_action");
+  ASSERT_EQ(use->enter(user_, enter), AI_STATUS_DONE);
+  EXPECT_EQ(use->update(user_), AI_STATUS_RUNNING);
+  advance_ms(2100);
+  EXPECT_EQ(use->update(user_), AI_STATUS_DONE) << "the use time is over";
+  EXPECT_TRUE(ai_timer_running(node->cooldown_timer)) << "the reuse timer is armed";
+  EXPECT_EQ(base("exit_action_node_action"), 2000);
+  ai_action* leave = action("exit_action_node_action");
+  ASSERT_EQ(leave->enter(user_, use), AI_STATUS_DONE);
+  EXPECT_EQ(leave->update(user_), AI_STATUS_DONE);
+  EXPECT_EQ(leave->exit(user_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(base("exit_action_node_action"), 0);
+  EXPECT_EQ(g_events, (std::vector<int>{1, 0})) << "event 51 on use and on exit";
+}
+
+TEST_F(action_node_use_test, a_node_whose_reuse_timer_runs_ends_the_use_at_once) {
+  action_node* node = claimed_node({0.0f, 0.0f, 0.05f});
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(human_begin_action_node_use(user_, node->handle, 5000));
+  timestamp_set(node->cooldown_timer, 3000);
+  ai_action* use = action("do_action_node_action");
+  ASSERT_EQ(use->enter(user_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(use->update(user_), AI_STATUS_DONE);
+}
+
+TEST_F(action_node_use_test, a_node_that_gives_no_entry_point_fails_the_walk_and_drops_the_claims) {
+  action_node* node = claimed_node({0.0f, 0.0f, 5.0f});
+  ASSERT_NE(node, nullptr);
+  ai_action* go = action("goto_action_node_action");
+  ASSERT_EQ(go->enter(user_, nullptr), AI_STATUS_DONE);
+  node->disabled = 0;
+  node->node_type = nullptr;  // a definition that cannot give an entry point
+  EXPECT_EQ(go->update(user_), AI_STATUS_FAILED);
+  EXPECT_EQ(user_->action_node_count, 0) << "the claims are dropped";
+}
+
+}  // namespace
+}  // namespace action_node_cases

@@ -1,0 +1,328 @@
+// Pedestrians: the goal ratings as a table, the recent actors across a level start, the stroll
+// cycle's first stretch, the think halving, following the player and the chatter's rationing.
+#include "ai/civilian/pedestrians.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ai/action_registry.h"
+#include "ai/ai_npc.h"
+#include "ai/behaviour_hooks.h"
+#include "ai/behaviour_rows.h"
+#include "ai/campaign/alert_level.h"
+#include "ai/civilian/ambient_chatter.h"
+#include "ai/goal_rules.h"
+#include "ai/goal_table.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "base/random.h"
+#include "characters/human.h"
+#include "characters/script_services.h"
+#include "characters/teams.h"
+#include "tests/ai/behaviour_bed.h"
+#include "weapons/activity_services.h"
+#include "world/ambient_population.h"
+
+namespace pedestrian_cases {
+namespace {
+
+using awareness_testing::advance_ms;
+
+// Public: the rating table's set-ups reach the fixture through a reference.
+TEST(pedestrian_honk, the_side_point_lies_a_metre_beyond_the_edge_on_the_side_the_pedestrian_faces) {
+  const vector3 nearest{0.0f, 0.0f, 0.0f};
+  const vector3 along_x{1.0f, 0.0f, 0.0f};  // side direction (0, 0, -1)
+  vector3 out;
+  ASSERT_TRUE(honk_side_choice(nearest, along_x, 3.0f, {0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, -1.0f}, &out));
+  EXPECT_FLOAT_EQ(out.z, -4.0f) << "facing -z: the point 4 m on that side";
+  ASSERT_TRUE(honk_side_choice(nearest, along_x, 3.0f, {0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 1.0f}, &out));
+  EXPECT_FLOAT_EQ(out.z, 4.0f) << "facing +z: the other side";
+  EXPECT_FALSE(honk_side_choice(nearest, {0.0f, 1.0f, 0.0f}, 3.0f, {}, {0.0f, 0.0f, 1.0f}, &out))
+      << "a vertical tangent gives no side";
+}
+
+class pedestrian_test : public behaviour_bed::armed_test {
+ public:
+  void SetUp() override {
+    armed_test::SetUp();
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    ASSERT_TRUE(pedestrian_goals_install());
+    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    pedestrian_state_reset();
+    ambient_chatter_reset();
+    ambient_regions_clear();
+    alert_state_edit().level = 0;
+    walker_ = thinker({}, "civilian");
+    ASSERT_NE(walker_, nullptr);
+    walker_->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
+    random_seed(7);
+  }
+  void TearDown() override {
+    character_script_services_reset();
+    weapons_activity_services_reset();
+    alert_state_edit().level = 0;
+    pedestrian_state_reset();
+    ambient_regions_clear();
+    ai_action_registry_release();
+    ai_goal_hooks_clear();
+    ai_goal_table_release();
+    armed_test::TearDown();
+  }
+  static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }
+  static const ai_goal* goal(const char* class_name) { return ai_goals().goals[ai_goal_row_find(class_name)]; }
+  int base(const char* class_name) { return action(class_name)->base_cost(walker_, ai_goal_context{}); }
+  npc_ai_info& info() { return *walker_->ai_info; }
+  player* player_at(vector3 offset) { return local_player(offset); }
+  npc* walker_ = nullptr;
+};
+
+TEST_F(pedestrian_test, the_skip_follows_the_handles_lowest_bit_and_the_frame_parity) {
+  const uint32_t bit = walker_->handle & 1u;
+  for (uint32_t frame = 0; frame < 4; ++frame) {
+    info().flags &= ~AI_INFO_SKIP;
+    pedestrian_think_halving(walker_, frame);
+    EXPECT_EQ((info().flags & AI_INFO_SKIP) != 0, (frame & 1u) == bit) << frame;
+  }
+}
+
+TEST_F(pedestrian_test, the_pedestrian_action_goal_rates_as_its_table_says) {
+  struct cases {
+    const char* name;
+    std::function<void(pedestrian_test&)> setup;
+    int rating;
+  };
+  const cases rows[] = {
+      {"player within 15 m",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 14.0f});
+       },
+       90},
+      {"alert level 1",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 5.0f});
+         alert_state_edit().level = 1;
+       },
+       -1},
+      {"no player", [](pedestrian_test&) {}, -1},
+      {"a recent actor",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 5.0f});
+         pedestrian_recent_actor_add(t.walker_->handle);
+       },
+       -1},
+      {"a recent actor whose goal runs",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 5.0f});
+         pedestrian_recent_actor_add(t.walker_->handle);
+         t.info().planner.current_goal = goal("pedestrian_action_goal");
+       },
+       90},
+      {"not of the population",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 5.0f});
+         t.info().pedestrian.flags = 0;
+       },
+       -1},
+      {"a prop in hand",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 5.0f});
+         t.info().pedestrian.prop_type = 3;
+       },
+       -1},
+      {"its cooldown runs",
+       [](pedestrian_test& t) {
+         t.player_at({0.0f, 0.0f, 5.0f});
+         timestamp_set(t.info().behaviour.timers[0], 1000);
+       },
+       -1},
+  };
+  for (const cases& c : rows) {
+    c.setup(*this);
+    EXPECT_EQ(pedestrian_action_evaluate(walker_), c.rating) << c.name;
+    player_set_local(nullptr);
+    alert_state_edit().level = 0;
+    pedestrian_state_reset();
+    info().planner.current_goal = nullptr;
+    info().pedestrian.flags = AI_PED_AMBIENT;
+    info().pedestrian.prop_type = 0;
+    info().behaviour.timers[0] = timestamp{};
+    timestamp_set(info().behaviour.timers[0], 0);
+  }
+}
+
+TEST_F(pedestrian_test, a_former_actor_acts_again_after_a_level_start_and_a_dead_one_leaves_the_list) {
+  local_player({0.0f, 0.0f, 5.0f});
+  pedestrian_action_plan_found(walker_);
+  EXPECT_TRUE(pedestrian_action_timer_running()) << "the first plan arms the program-wide timer";
+  EXPECT_EQ(pedestrian_action_evaluate(walker_), -1);
+  ai_level_reset();
+  EXPECT_FALSE(pedestrian_action_timer_running());
+  EXPECT_EQ(pedestrian_action_evaluate(walker_), 90) << "the level start empties the recent actors";
+
+  npc* other = thinker({3.0f, 0.0f, 0.0f}, "civilian");
+  ASSERT_NE(other, nullptr);
+  pedestrian_recent_actor_add(other->handle);
+  EXPECT_TRUE(pedestrian_recent_actor(other->handle));
+  other->hit_points = 0.0f;
+  EXPECT_FALSE(pedestrian_recent_actor(other->handle)) << "a dead actor's handle is dropped";
+}
+
+TEST_F(pedestrian_test, the_panicked_goal_rates_by_the_mission_the_alert_and_the_prop) {
+  struct cases {
+    int level;
+    int mission_flags;
+    int prop;
+    int rating;
+  };
+  static int flags = 0;
+  character_script_services_get().current_mission_flags = [] { return int32_t{flags}; };
+  const cases rows[] = {{1, 6, 0, 5950}, {3, 0, 0, 120}, {3, 0, 4, 105}, {2, 0, 0, -1}, {0, 6, 0, -1}};
+  for (const cases& c : rows) {
+    alert_state_edit().level = c.level;
+    flags = c.mission_flags;
+    info().pedestrian.prop_type = c.prop;
+    EXPECT_EQ(pedestrian_panicked_evaluate(walker_), c.rating) << c.level << " " << c.mission_flags << " " << c.prop;
+  }
+  alert_state_edit().level = 0;
+  weapons_activity_services_get().air_strike_run_active = [] { return true; };
+  EXPECT_EQ(pedestrian_panicked_evaluate(walker_), 5950) << "an air strike panics at any alert level";
+}
+
+TEST_F(pedestrian_test, a_fresh_pedestrian_walks_first_when_paused_and_pauses_first_when_not) {
+  npc_ai_info_reset_fields(&info());
+  EXPECT_TRUE(timestamp_valid(info().behaviour.timers[1])) << "the reset starts the stroll timer";
+  advance_ms(1);
+  info().behaviour.flag = true;
+  EXPECT_FALSE(pedestrian_pause_due(walker_));
+  EXPECT_EQ(base("pedestrian_pause_action"), -1);
+  EXPECT_EQ(base("pedestrian_wander_action"), -1) << "no ambient region near";
+  ASSERT_TRUE(ambient_region_add(origin_ + vector3{-20.0f, -5.0f, -20.0f}, origin_ + vector3{20.0f, 5.0f, 20.0f},
+                                 OBJECT_HANDLE_NONE));
+  EXPECT_EQ(base("pedestrian_wander_action"), 5000) << "the walk comes first";
+  info().behaviour.flag = false;
+  EXPECT_TRUE(pedestrian_pause_due(walker_));
+  EXPECT_EQ(base("pedestrian_pause_action"), 4000);
+  EXPECT_EQ(base("pedestrian_wander_action"), -1) << "the walk waits while the pause is due";
+
+  // The pause's entry starts a 7..10 s stretch; once it has run out the pause is over.
+  ASSERT_EQ(action("pedestrian_pause_action")->enter(walker_, nullptr), AI_STATUS_DONE);
+  EXPECT_TRUE(info().behaviour.flag);
+  const int32_t left = timestamp_time_left(info().behaviour.timers[1]);
+  EXPECT_GE(left, 7000);
+  EXPECT_LE(left, 10000);
+  EXPECT_TRUE(pedestrian_pause_due(walker_));
+  advance_ms(10001);
+  EXPECT_FALSE(pedestrian_pause_due(walker_));
+}
+
+TEST_F(pedestrian_test, a_follower_within_6_m_stands_for_3_to_5_s) {
+  walker_->team = TEAM_VURUREDO;
+  info().personality |= AI_TRAIT_FOLLOWS_PLAYER;
+  local_player({0.0f, 0.0f, 5.0f});
+  EXPECT_EQ(base("pedestrian_follow_player_action"), 3000);
+  ai_action* follow = action("pedestrian_follow_player_action");
+  ASSERT_EQ(follow->enter(walker_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(follow->update(walker_), AI_STATUS_RUNNING);
+  const int32_t left = timestamp_time_left(info().pedestrian.step_timer);
+  EXPECT_GE(left, 3000);
+  EXPECT_LE(left, 5000);
+  walker_->team = TEAM_CIVILIAN;
+  EXPECT_EQ(base("pedestrian_follow_player_action"), -1) << "only the Vururedo follow";
+}
+
+TEST_F(pedestrian_test, nobody_mutters_or_says_lines_at_alert_or_while_a_recent_speaker) {
+  player* p = local_player({0.0f, 0.0f, 5.0f});
+  p->team = TEAM_KORID;  // the civilians' friends hear them
+  info().personality &= static_cast<uint16_t>(~AI_TRAIT_FOLLOWS_PLAYER);
+  ASSERT_TRUE(human_team_attitude_is_friendly(p, walker_->team));
+  struct cases {
+    const char* name;
+    int level;
+    bool recent;
+    int mutter;
+  };
+  const cases rows[] = {{"calm", 0, false, 130}, {"alert level 1", 1, false, -1}, {"a recent speaker", 0, true, -1}};
+  for (const cases& c : rows) {
+    ambient_chatter_reset();
+    alert_state_edit().level = c.level;
+    if (c.recent) ambient_speaker_add(SPEAKERS_GREET_NPC, walker_->handle);
+    EXPECT_EQ(base("mutter_player_action"), c.mutter) << c.name;
+    EXPECT_EQ(base("say_ambient_line_action"), c.mutter < 0 ? -1 : 120) << c.name;
+  }
+  ambient_chatter_reset();
+  alert_state_edit().level = 0;
+  timestamp_set(ambient_chatter_timer(CHATTER_MUTTER), 8000);
+  EXPECT_EQ(base("mutter_player_action"), -1) << "the global mutter timer runs";
+}
+
+TEST_F(pedestrian_test, two_facing_pedestrians_greet_and_answer_and_nobody_else_greets_for_8_s) {
+  player_at({6.0f, 0.0f, 0.0f});
+  npc* other = thinker({0.0f, 0.0f, 8.0f}, "civilian");
+  npc* third = thinker({-12.0f, 0.0f, 0.0f}, "civilian");  // beyond the partner: only the nearest counts
+  ASSERT_TRUE(other && third);
+  other->team = third->team = walker_->team;
+  other->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
+  third->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
+  matrix33 back;
+  back.forward = {0.0f, 0.0f, -1.0f};
+  back.right = {-1.0f, 0.0f, 0.0f};
+  other->orientation = back;
+  ai_action* greet = action("greet_npc_action");
+  ASSERT_EQ(base("greet_npc_action"), 100);
+  ASSERT_EQ(greet->enter(walker_, nullptr), AI_STATUS_DONE);
+  EXPECT_TRUE(info().pedestrian.flags & AI_PED_INITIATOR);
+  EXPECT_EQ(greet->update(walker_), AI_STATUS_DONE) << "no animation plays in the bed";
+  EXPECT_EQ(other->ai_info->pedestrian.greet_partner, walker_->handle);
+  const int32_t answer_in = timestamp_time_left(other->ai_info->behaviour.timers[2]);
+  EXPECT_GT(answer_in, 0);
+  EXPECT_LE(answer_in, CHATTER_ANSWER_MS) << "the partner answers within 1.5 s";
+  EXPECT_EQ(greet->base_cost(other, ai_goal_context{}), 100) << "the answer";
+  ASSERT_EQ(greet->enter(other, nullptr), AI_STATUS_DONE);
+  EXPECT_FALSE(other->ai_info->pedestrian.flags & AI_PED_INITIATOR);
+  EXPECT_EQ(greet->update(other), AI_STATUS_DONE);
+
+  // The global greet timer keeps everybody else from greeting for 8 s.
+  third->orientation = walker_->orientation;
+  third->position = walker_->position + vector3{0.0f, 0.0f, -6.0f};
+  walker_->orientation = back;  // the two face each other
+  advance_ms(1600);
+  EXPECT_EQ(greet->base_cost(third, ai_goal_context{}), -1);
+  advance_ms(CHATTER_GREET_MS);
+  EXPECT_EQ(greet->base_cost(third, ai_goal_context{}), 100);
+}
+
+TEST_F(pedestrian_test, a_cut_line_stops_and_ends_its_subtitle_only_at_priority_4_or_lower) {
+  static int ends = 0;
+  ends = 0;
+  behaviour_hooks_get().hud_message_end = [](uint32_t) { ++ends; };
+  struct cases {
+    int priority;
+    bool cut;
+  };
+  for (const cases& c : {cases{4, true}, cases{5, false}, cases{0, true}}) {
+    walker_->voice_line_id = 7;
+    walker_->voice_priority = c.priority;
+    const int before = ends;
+    voice_line_cut(walker_, 7);
+    EXPECT_EQ(walker_->voice_line_id == -1, c.cut) << c.priority;
+    EXPECT_EQ(ends - before, c.cut ? 1 : 0) << c.priority;
+  }
+  walker_->voice_line_id = 7;
+  walker_->voice_priority = 1;
+  voice_line_cut(walker_, 8);
+  EXPECT_EQ(walker_->voice_line_id, 7) << "another line is left alone";
+  walker_->voice_line_id = -1;
+  behaviour_hooks_reset();
+}
+
+TEST_F(pedestrian_test, a_honked_at_pedestrian_answers_with_the_line_of_its_reply_mark) {
+  EXPECT_EQ(base("reaction_to_honk"), -1);
+  ai_npc_flag_set(walker_, AI_NF_HONK_HEARD, true);
+  EXPECT_EQ(base("reaction_to_honk"), 4000);
+  EXPECT_EQ(action("reaction_to_honk")->enter(walker_, nullptr), AI_STATUS_FAILED) << "no road under it";
+  EXPECT_FALSE(ai_npc_flag_get(walker_, AI_NF_HONK_HEARD)) << "the mark is cleared, not retried";
+}
+
+}  // namespace
+}  // namespace pedestrian_cases

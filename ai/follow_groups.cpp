@@ -40,9 +40,13 @@ const ai_follow_record* ai_follow_record_of(const npc* follower) {
   return follower ? record_of(follower->handle) : nullptr;
 }
 
-bool ai_follow_group_keep_up(npc* follower) {
+npc* ai_follow_group_leader(const npc* follower) {
   const ai_follow_record* r = ai_follow_record_of(follower);
-  npc* leader = r ? npc_from_handle(r->leader) : nullptr;
+  return r ? npc_from_handle(r->leader) : nullptr;
+}
+
+bool ai_follow_group_keep_up(npc* follower) {
+  npc* leader = ai_follow_group_leader(follower);
   if (!leader || leader->is_dead() || !follower->ai_info) return false;
   const vector3 slot = leader->position - leader->orientation.forward * AI_FOLLOW_DISTANCE;
   if (vector3_distance_squared_xz(follower->position, slot) <= AI_FOLLOW_SLACK_SQUARED) return true;

@@ -28,6 +28,8 @@ struct ai_follow_record {
 bool ai_follow_group_join(npc* follower, npc* leader, int mode);
 void ai_follow_group_leave(npc* follower);
 const ai_follow_record* ai_follow_record_of(const npc* follower);
+// The leader the follower follows, null when none.
+npc* ai_follow_group_leader(const npc* follower);
 // One follow step: false when the follower has no record, its leader is gone or dead, or the path
 // request failed.
 bool ai_follow_group_keep_up(npc* follower);

@@ -7,7 +7,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/alert_shouts.h"
 #include "ai/awareness.h"
-#include "ai/civilian/confront_follow.h"
+#include "ai/follow_groups.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/action_registry.h"
-#include "ai/behaviour_rows.h"
 #include "ai/civilian/roaming.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -46,13 +45,6 @@ int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000
 
 object_handle g_driver = OBJECT_HANDLE_NONE;
 
-// The game's wiring built the registry with the rows off: it is built again with them on.
-void before_run() {
-  ai_action_registry_release();
-  ai_behaviour_rows_enable(true);
-  ai_action_registry_build();
-}
-void after_run() { ai_behaviour_rows_enable(false); }
 
 void observe(float) {
   int32_t* n = g_demo.notes;
@@ -104,14 +96,10 @@ void observe(float) {
 
 class roaming_game : public demo_game {};
 
-// Not yet passing: the adopted cruise step never runs in the game (its step counter stays 0 and the
-// car stays where it was put, on the road), although the guard is active, seated, not excluded
-// and the step's action is the built class. Why the executor does not reach the seated guard is
-// still to be found.
+// Not yet passing: the cruise keeps the car on the roads and two runs agree, but within the run the
+// car does not reach the junction (the driving layer's control laws are still stand-ins).
 TEST_F(roaming_game, DISABLED_a_soldier_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
   frame_time_us_ = 33333;
-  before_run_ = before_run;
-  after_run_ = after_run;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);
   ASSERT_EQ(a.exit_code, 0);
   const int32_t* n = a.notes;

@@ -9,7 +9,6 @@
 
 #include "ai/action_registry.h"
 #include "ai/awareness.h"
-#include "ai/behaviour_rows.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
@@ -213,17 +212,10 @@ void observe(float) {
   }
 }
 
-// Not run yet: in the demo the soldier plans "draw firearm, attack" with its rifle rather than the
+// Not run yet: in the demo the soldier's kill-enemy plan starts with an advance rather than the
 // gun, although its turret search finds the gun at the placement (the bed's scene plans the gun);
 // the notes it writes show where the run stands.
 TEST_F(demo_game, DISABLED_a_viz_soldier_next_to_the_demo_gun_mounts_it_and_fires_it_in_pattern_bursts) {
-  // The registry is built with the program's registrations: it is built again with the rows on.
-  before_run_ = [] {
-    ai_behaviour_rows_enable(true);
-    ai_action_registry_release();
-    ai_action_registry_build();
-  };
-  after_run_ = [] { ai_behaviour_rows_enable(false); };
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_TURRET_FOUND], 1);

@@ -6,6 +6,7 @@
 #include "ai/driving/drive_slots.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/route_segments.h"
+#include "ai/driving/speed_steering.h"
 #include "ai/nav_path_request.h"
 #include "base/console.h"
 #include "base/message.h"
@@ -70,6 +71,7 @@ int drive(human*, vehicle* v, const vector3& destination, bool follow_roads, flo
   if (!v) return DRIVE_REQUEST_FAILED;
   ai_drive_record& r = v->ai_drive;
   if (vector3_distance_xz(v->position, destination) <= radius) {
+    drive_apply_stop(v);
     ai_drive_set_mode(&r, AI_DRIVE_MODE_OFF);
     return DRIVE_REQUEST_ARRIVED;
   }

@@ -28,6 +28,7 @@ constexpr float PIVOT_SPEED = 2.0f;
 constexpr float STUCK_SPEED = 3.0f;
 constexpr float STUCK_ACCELERATOR = 0.2f;
 constexpr float IDLE_ACCELERATOR = 0.001f;
+constexpr float DRIVE_STOP_BRAKE = 0.7f;
 
 bool is_flyer(const vehicle* v) { return v->subtype == VEHICLE_SUBTYPE_FLYER; }
 bool is_car(const vehicle* v) { return v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE; }
@@ -387,4 +388,10 @@ void drive_turn_leg_update(vehicle* v) {
     r.manoeuvre_flags &= static_cast<uint8_t>(~AI_MANOEUVRE_TURN_FORWARD);
     r.control_flags |= AI_CONTROL_TURN_REVERSE;
   }
+}
+
+void drive_apply_stop(vehicle* v) {
+  if (!v || !is_car(v) || v->ai_drive.mode != AI_DRIVE_MODE_ON) return;
+  automobile_set_throttle(v->handle, 0.0f);
+  automobile_set_brake(v->handle, DRIVE_STOP_BRAKE);
 }

@@ -38,4 +38,6 @@ vector3 drive_slot_avoid_correct(vehicle*, ai_drive_record* r, const vehicle_dri
 // MINIMAL: junction right of way is not built: no junction is joined and none limits the speed.
 void drive_slot_junction_update(vehicle*, ai_drive_record*) {}
 float drive_slot_junction_speed(vehicle*, ai_drive_record*, float limit) { return limit; }
-vector3 drive_slot_lane_offset(const ai_drive_record* r, const vector3& tangent) { return drive_lane_offset(r, tangent); }
+vector3 drive_slot_lane_offset(const ai_drive_record* r, const vector3& tangent) {
+  return drive_lane_offset(r, tangent);
+}

@@ -49,7 +49,8 @@ const vehicle_path_mesh& vehicle_path_mesh_default() { return DEFAULT_MESH; }
 
 float vehicle_path_clearance(int size_class) { return CLEARANCES[std::clamp(size_class, 0, 2)]; }
 
-void vehicle_path_subdivide(vehicle_path_work_point* points, int* count, int size_class, const vehicle_path_mesh& mesh) {
+void vehicle_path_subdivide(vehicle_path_work_point* points, int* count, int size_class,
+                            const vehicle_path_mesh& mesh) {
   const float clearance = vehicle_path_clearance(size_class);
   for (int i = 0; i + 1 < *count; ++i) {
     const vehicle_path_work_point& a = points[i];

@@ -40,7 +40,8 @@ const vehicle_path_mesh& vehicle_path_mesh_default();
 
 // The walk test's clearance of a size class (0, 1 or 2; others count as 2).
 float vehicle_path_clearance(int size_class);
-void vehicle_path_smooth(nav_path_point** ring, int size_class, const vehicle_path_mesh& mesh = vehicle_path_mesh_default());
+void vehicle_path_smooth(nav_path_point** ring, int size_class,
+                         const vehicle_path_mesh& mesh = vehicle_path_mesh_default());
 void vehicle_path_subdivide(vehicle_path_work_point* points, int* count, int size_class, const vehicle_path_mesh& mesh);
 void vehicle_path_relax(int iterations, vehicle_path_work_point* points, int count, int size_class,
                         const vehicle_path_mesh& mesh);

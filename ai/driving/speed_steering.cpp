@@ -5,12 +5,12 @@
 
 #include "ai/driving/route_segments.h"
 #include "physics/queries.h"
-#include "world/level_objects/path_road.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/path_road.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ void flyer_climb_test(vehicle* v, ai_drive_record* r, const vehicle_drive_state&
 // A flyer's height over a route point: the flyer terms, lifted clear of the terrain below.
 float flyer_target_height(ai_drive_record* r, const vector3& point) {
   float ground = 0.0f;
-  if (terrain_height_at(point.x, point.z, false, &ground, nullptr) && point.y + r->flyer_height < ground + FLYER_TERRAIN_CLEARANCE) {
+  if (terrain_height_at(point.x, point.z, false, &ground, nullptr) &&
+      point.y + r->flyer_height < ground + FLYER_TERRAIN_CLEARANCE) {
     r->flyer_terrain_lift = ground + FLYER_TERRAIN_LIFT - (point.y + r->flyer_height - r->flyer_terrain_lift);
     r->flyer_height += r->flyer_terrain_lift;
   }
@@ -104,7 +105,8 @@ float drive_grip_factor(uint8_t control_flags) {
 }
 
 float drive_corner_speed(float grip, float curvature) {
-  if (!(curvature > DRIVE_STRAIGHT_CURVATURE) || !(grip > 0.0f)) return grip > 0.0f ? DRIVE_MAX_CORNER_SPEED : DRIVE_MIN_CORNER_SPEED;
+  if (!(curvature > DRIVE_STRAIGHT_CURVATURE) || !(grip > 0.0f))
+    return grip > 0.0f ? DRIVE_MAX_CORNER_SPEED : DRIVE_MIN_CORNER_SPEED;
   return std::clamp(std::sqrt(grip / curvature), DRIVE_MIN_CORNER_SPEED, DRIVE_MAX_CORNER_SPEED);
 }
 
@@ -162,7 +164,8 @@ float drive_steer_rate_limit(float current, float wanted, float max_angle, float
 }
 
 float drive_throttle_limit(const ai_drive_record* r, float speed) {
-  const bool backed_up = timestamp_valid(r->contact_timer) && timestamp_time_since(r->contact_timer) < DRIVE_BACKUP_END_MS;
+  const bool backed_up =
+      timestamp_valid(r->contact_timer) && timestamp_time_since(r->contact_timer) < DRIVE_BACKUP_END_MS;
   if (backed_up || r->mode == AI_DRIVE_MODE_ON) return 1.0f;
   return 0.7f + 0.3f * std::clamp((speed - 5.0f) / 5.0f, 0.0f, 1.0f);
 }
@@ -214,7 +217,8 @@ bool drive_compute_steer_target(vehicle* v, ai_drive_record* r, const vehicle_dr
     return false;
   }
   r->manoeuvre_flags &= static_cast<uint8_t>(~AI_MANOEUVRE_ROUTE_END);
-  if (flyer) r->flyer_height = r->flyer_cruise_height + r->flyer_obstacle_lift + r->flyer_attack_offset + r->flyer_terrain_lift;
+  if (flyer)
+    r->flyer_height = r->flyer_cruise_height + r->flyer_obstacle_lift + r->flyer_attack_offset + r->flyer_terrain_lift;
   const drive_track& track = r->segments.position_track;
   int index = 0;
   float param = 0.0f, leftover = 0.0f;
@@ -251,8 +255,8 @@ void drive_apply_steering(vehicle* v, ai_drive_record* r, const vehicle_drive_st
   }
   const float max_angle = s.max_steering_angle > 0.0f ? s.max_steering_angle : 1.0f;
   float curvature = 0.0f;
-  const float angle =
-      drive_steer_angle(r->steer_target - s.position, s.orientation.right, s.orientation.forward, r->wheelbase, &curvature);
+  const float angle = drive_steer_angle(r->steer_target - s.position, s.orientation.right, s.orientation.forward,
+                                        r->wheelbase, &curvature);
   r->steer_curvature = curvature;
   float input = std::clamp(angle / max_angle, -1.0f, 1.0f);
   if (automobile_reverse_engaged(car)) input = -input;
@@ -301,7 +305,8 @@ bool ai_drive_stuck_update(vehicle* v) {
     r.contact_timer = timestamp{};
   const bool turning = r.manoeuvre_flags & AI_MANOEUVRE_TURNING;
   const int32_t stuck_ms = turning ? DRIVE_STUCK_TURNING_MS : DRIVE_STUCK_MS;
-  if (!timestamp_valid(r.backup_since) && timestamp_valid(r.stuck_since) && timestamp_time_since(r.stuck_since) > stuck_ms) {
+  if (!timestamp_valid(r.backup_since) && timestamp_valid(r.stuck_since) &&
+      timestamp_time_since(r.stuck_since) > stuck_ms) {
     timestamp_set(r.backup_since, 0);
     r.contact_timer = timestamp{};
     r.stuck_position = v->position;
@@ -312,7 +317,8 @@ bool ai_drive_stuck_update(vehicle* v) {
     if (!timestamp_valid(r.stuck_aux_timer)) timestamp_set(r.stuck_aux_timer, 0);
     timestamp_set(r.blocked_timer, 0);
   }
-  if (vector3_distance_squared(v->position, r.stuck_position) > DRIVE_STUCK_RESET_DISTANCE * DRIVE_STUCK_RESET_DISTANCE) {
+  if (vector3_distance_squared(v->position, r.stuck_position) >
+      DRIVE_STUCK_RESET_DISTANCE * DRIVE_STUCK_RESET_DISTANCE) {
     r.shove_count = 0;
     r.shove_timer = timestamp{};
   }

@@ -59,8 +59,7 @@ void drive_turn_leg_update(vehicle* v);
 // The drive step's laws.
 bool drive_compute_steer_target(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s);
 void drive_apply_steering(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s, float frame_time);
-void drive_apply_pedals(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s, float target,
-                        float decel);
+void drive_apply_pedals(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s, float target, float decel);
 // A car whose drive ends stops: no throttle, the holding brake.
 void drive_apply_stop(vehicle* v);
 // Stuck detection and backing up: true while the vehicle backs up (the drive step is skipped).

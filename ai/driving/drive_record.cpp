@@ -6,6 +6,7 @@
 #include "ai/driving/drive_slots.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/route_segments.h"
+#include "ai/driving/speed_steering.h"
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -292,6 +293,8 @@ void ai_drive_step(vehicle* v, float frame_time) {
   r.control_flags &= static_cast<uint8_t>(~AI_CONTROL_PIVOT);
   const bool valid = ai_drive_route_progress(&r, s) && drive_segments_current(&r.segments, nullptr);
   if (!valid) {
+    // The route is used up: a car stops instead of rolling on under its last throttle.
+    drive_apply_stop(v);
     ai_drive_set_mode(&r, AI_DRIVE_MODE_OFF);
     return;
   }

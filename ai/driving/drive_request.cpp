@@ -7,6 +7,7 @@
 #include "ai/driving/drive_slots.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/route_segments.h"
+#include "ai/driving/speed_steering.h"
 #include "ai/nav_path_request.h"
 #include "base/console.h"
 #include "base/message.h"
@@ -76,6 +77,7 @@ int drive(human*, vehicle* v, const vector3& destination, bool follow_roads, flo
     return DRIVE_REQUEST_DRIVING;
   }
   if (vector3_distance_xz(v->position, destination) <= radius) {
+    drive_apply_stop(v);
     ai_drive_set_mode(&r, AI_DRIVE_MODE_OFF);
     vehicle_ai_release_controls(v);
     return DRIVE_REQUEST_ARRIVED;

@@ -1,7 +1,8 @@
 #pragma once
 // The control laws the drive step and the housekeeping call: the steer target, steering, the speed
 // plan, the pedals, stuck recovery, the turning-round legs, obstacle avoidance and the junction
-// rules. Until their own code lands each does the least that lets a car follow its route.
+// rules. The speed and steering laws are filled; avoidance and junctions still do the least that
+// lets a car follow its route.
 
 #include <cstdint>
 

@@ -65,6 +65,7 @@ struct drive_path_request {
   uint32_t flags = 0;
   uint8_t use_roads = 0;
   uint8_t on_mover_lane = 0;
+  uint8_t size_class = 0;  // the mesh smoothing's clearance class (0, 1 or 2)
   int32_t result_kind = 0;
 };
 

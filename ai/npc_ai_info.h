@@ -186,9 +186,6 @@ struct ai_throw_state {
   timestamp personal_throw_timer;
   vector3 throw_direction{0.0f, 0.0f, 0.0f};  // horizontal, of the last grenade throw
   object_handle bomb_weapon = OBJECT_HANDLE_NONE;
-  // MINIMAL: the advance and fall-back actions' shared step counter is not in this tree yet; the
-  // grenade throw keeps its own (non-zero: the next enter is a first attempt).
-  int32_t step_counter = 0;
 };
 
 // Bits of ai_pedestrian_state::flags.

@@ -8,6 +8,7 @@
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/danger_reactions.h"
+#include "ai/civilian/roaming.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
@@ -28,7 +29,6 @@
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "weapons/activity_services.h"
-#include "world/ambient_population.h"
 #include "world/districts.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
@@ -36,6 +36,9 @@
 #include "world/world.h"
 
 namespace {
+
+// The stroll walks the ambient population's pedestrian routes as a random stroll.
+constexpr int ROAM_ROUTE_STROLL = 0;
 
 constexpr int STANCE_STANDING = 0;
 constexpr int ORDERS_KIND_AMBIENT_WANDER = 8;  // squads whose members stroll like pedestrians
@@ -67,8 +70,6 @@ constexpr float HONK_SIDE_MARGIN = 1.0f;
 constexpr float HONK_ARRIVED_SQUARED = 1.0f;
 constexpr float HONK_DIRECT_SPEED = 3.0f;
 constexpr float ORDERS_NEAR_SQUARED = 100.0f;
-constexpr float REGION_HALF = 30.0f;
-constexpr float ROUTE_ARRIVED_SQUARED = 2.25f;
 constexpr int VOICE_PRIORITY_CHATTER = 3;
 const char* const IDLE_ANIMS[] = {"stand scan horizion", "check watch", "paranoid glances", "scratch head",
                                   "stand weight shift"};
@@ -114,37 +115,6 @@ void prune_recent() {
     if (n && !n->is_dead()) g_recent[kept++] = g_recent[i];
   }
   g_recent_count = kept;
-}
-
-// ---- the stroll's navpoint route ----
-// MINIMAL: the roaming operations (an ambient region near, the route start and the route step)
-// belong to the roaming behaviour; these stand-ins walk the ambient population's pedestrian routes.
-bool roam_near(const npc* n) {
-  const vector3 half{REGION_HALF, REGION_HALF, REGION_HALF};
-  return ambient_region_exists_in_box(n->position - half, n->position + half);
-}
-
-bool roam_begin(npc* n) {
-  ambient_route& route = n->ai_info->ped_route;
-  return route.count > 0 || ambient_route_request(n->position, 0, &route);
-}
-
-bool roam_step(npc* n, int pace) {
-  npc_ai_info* info = info_of(n);
-  ambient_route& route = info->ped_route;
-  object* at = route.count > 0 ? object_from_handle(route.points[0]) : nullptr;
-  if (at && horizontal_squared(at->position, n->position) < ROUTE_ARRIVED_SQUARED) {
-    ambient_route_pop_to_visited(&route);
-    at = route.count > 0 ? object_from_handle(route.points[0]) : nullptr;
-  }
-  if (!at) {
-    if (!ambient_route_request(n->position, 0, &route)) return false;
-    at = object_from_handle(route.points[0]);
-    if (!at) return false;
-  }
-  info->pedestrian.destination = at->position;
-  if (ai_move_destination_near(info, at->position, 0.25f, 1.0f)) return true;
-  return ai_move_to(info, at->position, pace, STANCE_STANDING, 1, nullptr) < MOVE_FAILED;
 }
 
 }  // namespace
@@ -273,7 +243,7 @@ bool pedestrian_goals_install() {
 int pedestrian_wander_action::base_cost(npc* n, const ai_goal_context&) {
   if (!info_of(n)) return -1;
   if (!pedestrian_on_road(n) && pedestrian_pause_due(n)) return -1;
-  return roam_near(n) ? 5000 : -1;
+  return roam_region_near(n) ? 5000 : -1;
 }
 
 int pedestrian_wander_action::enter(npc* n, const ai_action* previous) {
@@ -285,13 +255,13 @@ int pedestrian_wander_action::enter(npc* n, const ai_action* previous) {
     timestamp_set_random(stroll_timer(info), WALK_MIN_MS, WALK_MAX_MS);
   }
   posture(info, ALERT_STATE_ALERT, ALERT_MODE_CALM);
-  return roam_begin(n) ? AI_STATUS_DONE : AI_STATUS_FAILED;
+  return roam_route_begin(n, ROAM_ROUTE_STROLL) ? AI_STATUS_DONE : AI_STATUS_FAILED;
 }
 
 int pedestrian_wander_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   pedestrian_think_halving(n, frame_timer_get().frame_count);
-  return roam_step(n, MOVE_WALK) ? AI_STATUS_RUNNING : AI_STATUS_FAILED;
+  return roam_on_foot_step(n, MOVE_WALK, ROAM_ROUTE_STROLL) ? AI_STATUS_RUNNING : AI_STATUS_FAILED;
 }
 
 int pedestrian_pause_action::base_cost(npc* n, const ai_goal_context&) {
@@ -459,7 +429,7 @@ int pedestrian_follow_player_action::exit(npc* n, const ai_action* next) {
 
 // ---- the panicked run ----
 
-int wander_panicked_action::base_cost(npc* n, const ai_goal_context&) { return info_of(n) && roam_near(n) ? 2000 : -1; }
+int wander_panicked_action::base_cost(npc* n, const ai_goal_context&) { return info_of(n) && roam_region_near(n) ? 2000 : -1; }
 
 int wander_panicked_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);
@@ -471,13 +441,13 @@ int wander_panicked_action::enter(npc* n, const ai_action* previous) {
       human_play_voice_action(n, line, nullptr, nullptr, VOICE_PRIORITY_CHATTER, false, false, false, false);
   }
   ai_calm_posture(n);
-  return roam_begin(n) ? AI_STATUS_DONE : AI_STATUS_FAILED;
+  return roam_route_begin(n, ROAM_ROUTE_STROLL) ? AI_STATUS_DONE : AI_STATUS_FAILED;
 }
 
 int wander_panicked_action::update(npc* n) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   pedestrian_think_halving(n, frame_timer_get().frame_count);
-  return roam_step(n, MOVE_SPRINT) ? AI_STATUS_RUNNING : AI_STATUS_FAILED;
+  return roam_on_foot_step(n, MOVE_SPRINT, ROAM_ROUTE_STROLL) ? AI_STATUS_RUNNING : AI_STATUS_FAILED;
 }
 
 // ---- the horn ----

@@ -246,10 +246,12 @@ int attack_grenade_direct_action::base_cost(npc* n, const ai_goal_context& goal)
 int attack_grenade_direct_action::enter(npc* n, const ai_action* previous) {
   if (!n || !n->ai_info) return AI_STATUS_FAILED;
   ai_throw_state& s = n->ai_info->throw_state;
-  if (previous != this) s.step_counter = 1;
+  // The shared step counter (non-zero: this enter is a first attempt).
+  int32_t& step = n->ai_info->combat.step_counter;
+  if (previous != this) step = 1;
   vector3 velocity;
-  const int result = throw_grenade(n, s.step_counter != 0, &velocity);
-  s.step_counter = 0;
+  const int result = throw_grenade(n, step != 0, &velocity);
+  step = 0;
   if (result == AI_STATUS_DONE) {
     const vector3 flat{velocity.x, 0.0f, velocity.z};
     const float l = vector3_length(flat);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#include "ai/behaviour_rows.h"
 #include "ai/move_actions.h"
 #include "base/message.h"
 
@@ -369,6 +368,7 @@ struct built_rows {
   std::optional<drive_to_location_action> drive;
   std::optional<row_action> actions[AI_ACTION_ROWS];
   std::optional<row_rule> rules[AI_ACTION_ROWS];
+  const ai_behaviour_source* behaviours = nullptr;  // the source the built behaviour classes came from
   bool built = false;
 };
 
@@ -407,15 +407,22 @@ const ai_action* ai_row_action(const char* class_name) {
   return index >= 0 && index < ai_actions().count ? ai_actions().actions[index] : nullptr;
 }
 
+namespace {
+const ai_behaviour_source* g_behaviours = nullptr;
+}  // namespace
+
+void ai_action_registry_set_behaviours(const ai_behaviour_source* source) { g_behaviours = source; }
+
 bool ai_action_registry_build() {
   built_rows& r = rows();
   if (r.built) return true;
   r.built = true;
+  r.behaviours = g_behaviours;
   const int before = ai_actions().count;
   r.move.emplace();
   r.drive.emplace();
   for (int i = 2; i < AI_ACTION_ROWS; ++i) {
-    if (ai_behaviour_row_construct(ROWS[i].class_name)) continue;
+    if (r.behaviours && r.behaviours->construct(ROWS[i].class_name)) continue;
     if (ROWS[i].kind == AI_ROW_RULE)
       r.rules[i].emplace(i, ROWS[i]);
     else
@@ -430,7 +437,8 @@ bool ai_action_registry_build() {
 
 void ai_action_registry_release() {
   built_rows& r = rows();
-  ai_behaviour_rows_release();
+  if (r.behaviours) r.behaviours->release();
+  r.behaviours = nullptr;
   for (int i = AI_ACTION_ROWS - 1; i >= 2; --i) {
     r.actions[i].reset();
     r.rules[i].reset();

@@ -41,6 +41,15 @@ int ai_action_row_find(const char* class_name);
 // the row is unknown or the registry is not built.
 const ai_action* ai_row_action(const char* class_name);
 
+// Where the registry takes the built behaviour classes from (none: every row gets its table's
+// stand-in): a row whose class the source constructs takes that class in its slot, and the
+// registry's release hands them back to the source that built them.
+struct ai_behaviour_source {
+  ai_action* (*construct)(const char* class_name);  // null when no behaviour owns the row
+  void (*release)();
+};
+void ai_action_registry_set_behaviours(const ai_behaviour_source* source);
+
 // Constructs every row's singleton in registry order (a second call builds nothing). False, with a
 // message, when the registry did not take all of them (it already held other actions).
 bool ai_action_registry_build();

@@ -3,17 +3,18 @@
 #include <cstring>
 #include <optional>
 
+#include "ai/action_registry.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/cover_actions.h"
+#include "ai/combat/defensive_actions.h"
 #include "ai/combat/dodge_actions.h"
 #include "ai/combat/grenade_actions.h"
-#include "ai/combat/defensive_actions.h"
 #include "ai/combat/hold_position_actions.h"
 #include "ai/combat/lost_target_actions.h"
-#include "ai/combat/turret_actions.h"
 #include "ai/combat/melee_actions.h"
+#include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
 
 namespace {
@@ -136,7 +137,11 @@ bool g_enabled = false;
 
 }  // namespace
 
-void ai_behaviour_rows_enable(bool on) { g_enabled = on; }
+void ai_behaviour_rows_enable(bool on) {
+  static const ai_behaviour_source SOURCE{ai_behaviour_row_construct, ai_behaviour_rows_release};
+  g_enabled = on;
+  ai_action_registry_set_behaviours(on ? &SOURCE : nullptr);
+}
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {
   if (!g_enabled) return nullptr;

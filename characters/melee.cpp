@@ -810,9 +810,7 @@ bool human_is_blocking_melee(const human* h) {
 
 bool human_melee_busy(const human* h) { return h && h->current_strike; }
 
-bool human_melee_can_damage(const human* attacker, human* victim) {
-  return attacker && victim && !victim->is_dead();
-}
+bool human_melee_can_damage(const human* attacker, human* victim) { return attacker && victim && !victim->is_dead(); }
 
 bool human_start_melee_attack(human* h, int index, bool force, bool running) {
   object* weapon = human_get_weapon(h);

@@ -7,12 +7,12 @@
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
-#include "ai/civilian/safe_buildings.h"
-#include "ai/civilian/vehicle_flight.h"
-#include "ai/civilian/roaming.h"
-#include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/pedestrians.h"
+#include "ai/civilian/restricted_confrontation.h"
+#include "ai/civilian/roaming.h"
+#include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/unstick_action.h"
+#include "ai/civilian/vehicle_flight.h"
 
 namespace {
 

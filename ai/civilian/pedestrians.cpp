@@ -429,7 +429,9 @@ int pedestrian_follow_player_action::exit(npc* n, const ai_action* next) {
 
 // ---- the panicked run ----
 
-int wander_panicked_action::base_cost(npc* n, const ai_goal_context&) { return info_of(n) && roam_region_near(n) ? 2000 : -1; }
+int wander_panicked_action::base_cost(npc* n, const ai_goal_context&) {
+  return info_of(n) && roam_region_near(n) ? 2000 : -1;
+}
 
 int wander_panicked_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);

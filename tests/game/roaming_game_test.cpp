@@ -45,7 +45,6 @@ int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000
 
 object_handle g_driver = OBJECT_HANDLE_NONE;
 
-
 void observe(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++n[NOTE_FRAME];

@@ -1,7 +1,7 @@
 // A driver with the ambient-pedestrian flag seated in the demo car flees in it while the console's
 // driver panic is on: with no danger the car flees from the point 10 m behind it, and 20 s later it
 // is at least 50 m farther from that point than when the flight began; two runs drive the same way.
-// The flight's step runs directly from the observer (the game keeps the behaviour rows off).
+// The flight's step runs directly from the observer, so no other goal of the driver interferes.
 #include <cmath>
 
 #include "ai/civilian/safe_buildings.h"

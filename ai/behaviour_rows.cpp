@@ -133,18 +133,14 @@ const behaviour_row* find(const char* class_name) {
   return nullptr;
 }
 
-bool g_enabled = false;
-
 }  // namespace
 
 void ai_behaviour_rows_enable(bool on) {
   static const ai_behaviour_source SOURCE{ai_behaviour_row_construct, ai_behaviour_rows_release};
-  g_enabled = on;
   ai_action_registry_set_behaviours(on ? &SOURCE : nullptr);
 }
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {
-  if (!g_enabled) return nullptr;
   const behaviour_row* r = find(class_name);
   return r ? r->make() : ai_civilian_row_construct(class_name);
 }

@@ -102,11 +102,6 @@ player* live_player() {
   player* p = local_player_get();
   return p && !p->is_dead() ? p : nullptr;
 }
-float horizontal_squared(const vector3& a, const vector3& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
 // Drops recent actors that no longer name a living NPC.
 void prune_recent() {
   int kept = 0;
@@ -400,7 +395,7 @@ int pedestrian_follow_player_action::update(npc* n) {
   if (!info || !p) return AI_STATUS_FAILED;
   timestamp& t = info->pedestrian.step_timer;
   if (ai_timer_running(t)) return AI_STATUS_RUNNING;
-  const float h = horizontal_squared(p->position, n->position);
+  const float h = vector3_distance_squared_xz(p->position, n->position);
   const float v = std::fabs(p->position.y - n->position.y);
   if (h < FOLLOW_STAND_SQUARED && v < FOLLOW_STAND_HEIGHT) {
     follow_stand(n);

@@ -73,12 +73,6 @@ vector3 flat_unit(const vector3& v) {
   return length > 0.0f ? f * (1.0f / length) : vector3{0.0f, 0.0f, 0.0f};
 }
 
-float flat_distance_squared(const vector3& a, const vector3& b) {
-  const float dx = a.x - b.x;
-  const float dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
 // The seed the search reached the navpoint from (the seeds have no predecessor).
 const navpoint* origin_of(const navpoint* v) {
   int guard = 0;
@@ -447,7 +441,7 @@ int go_into_safehouse_action::update(npc* n) {
   if (!ai_move_destination_near(info, to, NEAR_SQUARED, NEAR_HEIGHT) &&
       ai_move_to(info, to, MOVE_RUN, STANCE_STANDING, 2, nullptr) >= 3)
     return AI_STATUS_FAILED;
-  if (flat_distance_squared(n->position, to) <= SAFEHOUSE_ARRIVED_SQUARED) {
+  if (vector3_distance_squared_xz(n->position, to) <= SAFEHOUSE_ARRIVED_SQUARED) {
     ai_npc_flag_set(n, AI_NF_SAFEHOUSE_SEEKER, false);
     npc_refuge_flag_set(n, AI_REFUGE_AMBIENT_PEDESTRIAN, true);
     return AI_STATUS_DONE;

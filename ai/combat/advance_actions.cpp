@@ -15,6 +15,7 @@
 #include "ai/combat/cover_calls.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_claim.h"
+#include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_cell_geometry.h"
@@ -91,8 +92,7 @@ constexpr int32_t PERIMETER_WAIT_MAX_MS = 4000;
 constexpr int32_t FOCUS_KEEP_MS = 2000;
 constexpr int ORDERS_DEFEND = 1;
 
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-bool timer_expired(const timestamp& t) { return !timer_running(t); }
+bool timer_expired(const timestamp& t) { return !ai_timer_running(t); }
 
 bool is_zero(const vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
@@ -466,7 +466,7 @@ cover_node* find_advance_cover_node(bool* searched, npc* n, const weapon* w, con
   for (int k = 0; k < count; ++k) {
     cover_node* c = cover_node_from_handle(nodes[(start + k) % count]);
     // MINIMAL: cover nodes keep no "disabled" or "usable for combat" flags yet: every node counts.
-    if (!c || timer_running(c->available_from) || !timestamp_valid(c->available_from)) continue;
+    if (!c || ai_timer_running(c->available_from) || !timestamp_valid(c->available_from)) continue;
     if (outside_defended(n->ai_info, c->position)) continue;
     const int rating = combat_cover_rate_against(c, n, target->position, true, true);
     if (rating == 2) return c;
@@ -592,7 +592,7 @@ int fall_back_action::update(npc* n) {
   if (!open_update(n, info, true, false)) return AI_STATUS_FAILED;
   ai_combat_state& combat = n->ai_info->combat;
   if (n->ai_info->awareness.look.look_state == AI_LOOK_OBJECT_AIMING) combat_try_fire(info, false);
-  if (timer_running(combat.action_time) && follows_path(n)) return AI_STATUS_RUNNING;
+  if (ai_timer_running(combat.action_time) && follows_path(n)) return AI_STATUS_RUNNING;
   const vector3 away = horizontal_unit(info.to_target * -1.0f, {1.0f, 0.0f, 0.0f});
   vector3 direction, destination;
   uint64_t cell = 0;
@@ -637,7 +637,7 @@ int fall_back_in_building_action::update(npc* n) {
   if (!open_update(n, info, false, true)) return AI_STATUS_FAILED;
   ai_combat_state& combat = n->ai_info->combat;
   if (n->ai_info->awareness.look.look_state == AI_LOOK_OBJECT_AIMING) combat_try_fire(info, false);
-  if (timer_running(combat.action_time) && follows_path(n)) return AI_STATUS_RUNNING;
+  if (ai_timer_running(combat.action_time) && follows_path(n)) return AI_STATUS_RUNNING;
   timestamp_set_random(combat.action_time, RETREAT_STEP_MIN_MS, RETREAT_STEP_MAX_MS);
   const vector3 away = horizontal_unit(info.to_target * -1.0f, {1.0f, 0.0f, 0.0f});
   vector3 direction, destination;
@@ -659,7 +659,7 @@ advance_action::advance_action() : ai_action("advance", ADVANCE_NEEDS, ai_world_
 int advance_action::base_cost(npc* n, const ai_goal_context& goal) {
   human* target = ai_of(n) ? living_target(n) : nullptr;
   weapon* w = target ? planned_weapon(n, goal) : nullptr;
-  if (!w || timer_running(n->ai_info->combat.advance_hold_time)) return -1;
+  if (!w || ai_timer_running(n->ai_info->combat.advance_hold_time)) return -1;
   if (defended(n->ai_info)) {
     object* vehicle = object_from_handle(target->vehicle_handle);
     if (vehicle && ai_vehicle_is_flyer(vehicle)) return -1;
@@ -687,7 +687,7 @@ int advance_action::update(npc* n) {
   vector3 destination = info.target->position;
   if (vururedo && info.target_distance > ai_tweaks_get().advance_flanking_min_dist)
     destination = flanked_destination(n, info);
-  if (timer_running(combat.action_time) && follows_path(n)) {
+  if (ai_timer_running(combat.action_time) && follows_path(n)) {
     if (band == BAND_BEYOND) return AI_STATUS_RUNNING;
     if (path_heads_away_from_target(n, info.target->position)) return advance_fails(n, true, -1);
     return AI_STATUS_RUNNING;
@@ -718,7 +718,7 @@ partial_advance_action::partial_advance_action()
 
 int partial_advance_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
                                       const ai_plan_node*) {
-  if (!ai_of(n) || !timer_running(n->ai_info->combat.advance_hold_time) || human_in_cover_state(n)) return -1;
+  if (!ai_of(n) || !ai_timer_running(n->ai_info->combat.advance_hold_time) || human_in_cover_state(n)) return -1;
   human* target = living_target(n);
   weapon* w = target ? planned_weapon(n, goal) : nullptr;
   nav_cell* cell = nullptr;
@@ -890,7 +890,7 @@ int retreat_defensive_perimeter_default_action::update(npc* n) {
   ai_combat_state& combat = n->ai_info->combat;
   if (follows_path(n) && !is_zero(n->move_target) && !outside_defended(n->ai_info, n->move_target))
     return AI_STATUS_RUNNING;
-  if (timer_running(combat.action_time)) return AI_STATUS_RUNNING;
+  if (ai_timer_running(combat.action_time)) return AI_STATUS_RUNNING;
   object* obj = defended(n->ai_info);
   if (!obj) return AI_STATUS_FAILED;
   vector3 point = combat.retreat_point;

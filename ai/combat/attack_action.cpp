@@ -10,6 +10,7 @@
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
+#include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
@@ -54,9 +55,6 @@ constexpr float LEASH_OBJECT = 10.0f;
 constexpr int32_t ORDERS_TIED_TO_OBJECT = 1;
 constexpr int32_t DODGE_EVENT_AGE_MS = 1000;
 constexpr float CROUCH_EYE = 0.8f;
-
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-bool timer_elapsed(const timestamp& t) { return timestamp_valid(t) && timestamp_elapsed(t); }
 
 const weapon_info* info_of(object* o) {
   weapon* w = weapon_from_object(o);
@@ -140,7 +138,7 @@ int attack_action::base_cost(npc* n, const ai_goal_context&) {
   weapon* w = weapon_from_object(npc_get_firearm(n));
   if (!target || !w || !n->ai_info) return -1;
   const float distance = vector3_distance(n->position, target->position);
-  if (weapon_range_band(w, distance) == RANGE_BAND_BEYOND && timer_elapsed(n->ai_info->combat.advance_hold_time))
+  if (weapon_range_band(w, distance) == RANGE_BAND_BEYOND && ai_timer_elapsed(n->ai_info->combat.advance_hold_time))
     return -1;
   return ATTACK_BASE_COST;
 }
@@ -173,9 +171,9 @@ int attack_action::update(npc* n) {
   if (!is_firearm(w->winfo)) return AI_STATUS_FAILED;
   if (!combat_target_info_update(&info, true)) return AI_STATUS_FAILED;
   ai_combat_state& combat = n->ai_info->combat;
-  if (weapon_range_band(w, info.target_distance) == RANGE_BAND_BEYOND && timer_elapsed(combat.advance_hold_time))
+  if (weapon_range_band(w, info.target_distance) == RANGE_BAND_BEYOND && ai_timer_elapsed(combat.advance_hold_time))
     return AI_STATUS_FAILED;
-  if (timer_elapsed(combat.action_time) && info.target_distance < ATTACK_TOO_CLOSE) {
+  if (ai_timer_elapsed(combat.action_time) && info.target_distance < ATTACK_TOO_CLOSE) {
     timestamp_set(combat.action_time, ATTACK_TOO_CLOSE_RETRY_MS);
     combat.melee_give_up_time = timestamp{};
     return AI_STATUS_FAILED;
@@ -200,7 +198,7 @@ void attack_reset_movement(npc* n) {
   if (!n || !n->ai_info) return;
   ai_combat_state& combat = n->ai_info->combat;
   const int32_t wait = random_int_range(ATTACK_MOVE_MIN_MS, ATTACK_MOVE_MAX_MS);
-  const int32_t hold = timer_running(combat.move_hold_time) ? timestamp_time_left(combat.move_hold_time) : 0;
+  const int32_t hold = ai_timer_running(combat.move_hold_time) ? timestamp_time_left(combat.move_hold_time) : 0;
   timestamp_set(combat.action_time, hold > wait ? hold : wait);
   ai_stop_moving(n->ai_info);
   combat.action_position = n->position;
@@ -210,11 +208,11 @@ void attack_update_movement(combat_target_info& info, bool allow_stance_change) 
   npc* n = ai_npc_of(info.owner);
   if (!n || !n->ai_info) return;
   ai_combat_state& combat = n->ai_info->combat;
-  if (allow_stance_change && !timer_running(combat.stance_time)) {
+  if (allow_stance_change && !ai_timer_running(combat.stance_time)) {
     set_stance(n, attack_choose_stance(info));
     timestamp_set_random(combat.stance_time, ATTACK_STANCE_MIN_MS, ATTACK_STANCE_MAX_MS);
   }
-  if (!timer_running(combat.action_time)) {
+  if (!ai_timer_running(combat.action_time)) {
     if (!attack_try_reposition(info)) {
       ai_stop_moving(n->ai_info);
       combat.action_position = n->position;
@@ -241,8 +239,8 @@ int attack_choose_stance(const combat_target_info& info) {
     if (!combat_line_of_fire_from(n, n->position, CROUCH_EYE, info.target)) return STANCE_STANDING;
   }
   const ai_combat_state& combat = n->ai_info->combat;
-  if (timer_running(combat.crouch_hold_time) && timer_elapsed(combat.stand_hold_time)) return STANCE_CROUCHED;
-  if (timer_elapsed(combat.crouch_hold_time) && timer_running(combat.stand_hold_time)) return STANCE_STANDING;
+  if (ai_timer_running(combat.crouch_hold_time) && ai_timer_elapsed(combat.stand_hold_time)) return STANCE_CROUCHED;
+  if (ai_timer_elapsed(combat.crouch_hold_time) && ai_timer_running(combat.stand_hold_time)) return STANCE_STANDING;
   return attack_stance_for_distance(info_of(info.weapon), info.target_distance,
                                     n->off_hand_item_handle != OBJECT_HANDLE_NONE, n->crouch_state);
 }

@@ -11,6 +11,7 @@
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
+#include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
@@ -58,8 +59,6 @@ npc_ai_info* ai_of(human* h) {
   npc* n = ai_npc_of(h);
   return n ? n->ai_info : nullptr;
 }
-
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
 
 bool ai_category_is_firearm_weapon(object* o) {
   const weapon_info* wi = info_of(o);
@@ -256,7 +255,7 @@ bool combat_try_fire(combat_target_info& info, bool check_line_of_fire) {
     ai_look_at_object(a, info.target, true, 1.0f, true);
     ai_set_look_state(a, AI_LOOK_OBJECT_AIMING, 2, -1);
   }
-  if (timer_running(ai->combat.refire_time)) return false;
+  if (ai_timer_running(ai->combat.refire_time)) return false;
   const firing_pattern* pattern = combat_weapon_pattern(info_of(info.weapon));
   const bool can_fire = can_fire_at(info, a, pattern, check_line_of_fire);
   const weapon* w = weapon_from_object(info.weapon);
@@ -276,7 +275,7 @@ bool combat_try_fire_at_point(npc* owner, const vector3& point) {
   const weapon_info* wi = info_of(weapon_object);
   if (!wi || wi->ammo_type == AMMO_THROWN || wi->ammo_type == AMMO_MELEE) return false;
   npc_ai_info* ai = owner->ai_info;
-  if (timer_running(ai->combat.refire_time)) return false;
+  if (ai_timer_running(ai->combat.refire_time)) return false;
   ai_awareness* a = &ai->awareness;
   object* target = ai_awareness_current_target(a);
   const ai_awareness_entry* contact = nullptr;
@@ -375,7 +374,7 @@ bool structure_blast_allows(npc* owner, object* mount, const weapon_info* wi, hu
 bool combat_try_fire_mounted_weapon(npc* owner, object* mount, human* target, bool secondary) {
   if (!owner || !owner->ai_info || !mount) return false;
   object* weapon_object = mount_weapon(mount, &secondary);
-  if (!weapon_object || timer_running(owner->ai_info->combat.refire_time)) return false;
+  if (!weapon_object || ai_timer_running(owner->ai_info->combat.refire_time)) return false;
   npc_ai_info* ai = owner->ai_info;
   if (object* convoy = ai_get_squad_convoy(ai)) {
     const bool blind = target && !ai_can_see_object(&ai->awareness, target);
@@ -395,7 +394,7 @@ bool combat_try_fire_mounted_weapon(npc* owner, object* mount, human* target, bo
 bool combat_try_fire_mounted_weapon_at_point(npc* owner, object* mount, const vector3& point, bool secondary) {
   if (!owner || !owner->ai_info || !mount) return false;
   object* weapon_object = mount_weapon(mount, &secondary);
-  if (!weapon_object || timer_running(owner->ai_info->combat.refire_time)) return false;
+  if (!weapon_object || ai_timer_running(owner->ai_info->combat.refire_time)) return false;
   if (!structure_blast_allows(owner, mount, info_of(weapon_object), nullptr)) {
     combat_stop_fire(owner->ai_info);
     return false;

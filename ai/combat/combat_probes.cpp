@@ -7,6 +7,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/goal_rules.h"
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_obstacles.h"
 #include "ai/nav_point_queries.h"
@@ -52,8 +53,6 @@ constexpr float CHEST_HEIGHT = 1.2f;
 constexpr float COS_75 = 0.258819f;
 constexpr int BUILDING_RETREAT_LAST_KIND = 21;  // the navpoint kinds of building paths, 10..21
 
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-
 vector3 up(const vector3& p, float h) { return vector3{p.x, p.y + h, p.z}; }
 
 // The horizontal unit direction from a to b; (1, 0, 0) when they stand on one spot.
@@ -62,11 +61,6 @@ vector3 flat_direction(const vector3& from, const vector3& to) {
   const float length = std::sqrt(dx * dx + dz * dz);
   if (length < PARALLEL_EPSILON) return vector3{1.0f, 0.0f, 0.0f};
   return vector3{dx / length, 0.0f, dz / length};
-}
-
-float flat_distance(const vector3& a, const vector3& b) {
-  const float dx = b.x - a.x, dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
 }
 
 float sign_of(float v) { return v < 0.0f ? -1.0f : 1.0f; }
@@ -184,7 +178,7 @@ bool step_crosses_leader_line(const vector3& from, const vector3& to, const vect
 
 bool ai_segment_crosses_leader_fire(npc* n, const vector3& from, const vector3& to) {
   human* leader = n ? human_of(ai_get_squad_leader_or_player(n->ai_info, true)) : nullptr;
-  if (!leader || !timer_running(leader->status.timers[HUMAN_STATUS_ALERT_TIMER])) return false;
+  if (!leader || !ai_timer_running(leader->status.timers[HUMAN_STATUS_ALERT_TIMER])) return false;
   weapon* w = weapon_from_object(human_get_weapon(leader));
   if (!w || !weapon_info_ammo_is_attack_type(w->winfo)) return false;
   vector3 muzzle;
@@ -219,7 +213,7 @@ bool ai_standing_point_blocked(const vector3& point, npc* n, vector3* standing_p
     return true;
   float h = 0.0f;
   if (!terrain_height_at(point.x, point.z, false, &h, nullptr)) return true;
-  const float allowance = 0.5f * flat_distance(n->position, point);
+  const float allowance = 0.5f * vector3_distance_xz(n->position, point);
   if (h - n->position.y > allowance) return true;
   if (n->position.y - h <= allowance) {
     if (standing_point) *standing_point = vector3{point.x, h, point.z};
@@ -268,9 +262,9 @@ vector3 shooter_line_avoidance(const vector3& target, const vector3& npc_positio
                                float radius) {
   const vector3 shooter = record.shooter ? record.shooter->position : npc_position;
   const vector3 t = flat_direction(npc_position, target);
-  const float along_target = flat_distance(npc_position, target);
+  const float along_target = vector3_distance_xz(npc_position, target);
   const vector3 w{npc_position.x - shooter.x, 0.0f, npc_position.z - shooter.z};
-  const float ds = flat_distance(shooter, npc_position);
+  const float ds = vector3_distance_xz(shooter, npc_position);
   const vector3 u = flat_direction(shooter, npc_position);
   const vector3 shooter_push = u * std::max(0.0f, radius - ds);
   vector3 own_push{0.0f, 0.0f, 0.0f};
@@ -282,7 +276,7 @@ vector3 shooter_line_avoidance(const vector3& target, const vector3& npc_positio
   vector3 line_push{0.0f, 0.0f, 0.0f};
   if (record.has_aim) {
     const vector3 a = flat_direction(shooter, record.aim_point);
-    const float reach = flat_distance(shooter, record.aim_point);
+    const float reach = vector3_distance_xz(shooter, record.aim_point);
     const float k = w.x * a.x + w.z * a.z;
     if (k >= 0.0f && k <= reach) {
       const float g = w.x * a.z - w.z * a.x;
@@ -300,7 +294,7 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target) {
       a && ai_building_distance(a) == 0.0f && !ai_object_on_navmesh_ground(n, NAVMESH_MARGIN, nullptr);
   const float keep_away = touching ? KEEP_AWAY_TOUCHING : KEEP_AWAY;
   const float avoid = touching ? AVOID_TOUCHING : AVOID;
-  const float d = flat_distance(n->position, target->position);
+  const float d = vector3_distance_xz(n->position, target->position);
   bool too_close = false;
   if (d < keep_away) {
     *offset = *offset + flat_direction(n->position, target->position) * (-TOO_CLOSE_PUSH * (keep_away - d));
@@ -380,7 +374,7 @@ bool nearest_start(const vector3& point, const vector3& from, float border_reach
   vector3 border;
   nav_cell* border_cell = nullptr;
   if (!nav_find_nearest_border_point(point, NAV_MESH_FOOT, &border, &border_cell) || !border_cell) return false;
-  if (border_reach > 0.0f && flat_distance(from, border) > border_reach) return false;
+  if (border_reach > 0.0f && vector3_distance_xz(from, border) > border_reach) return false;
   *cell = border_cell;
   *start = nav_cell_clamp_point(border_cell, border + flat_direction(from, border) * PROBE_BORDER_STEP);
   return true;
@@ -407,7 +401,7 @@ float nav_probe_walkable_distance(const vector3& start, nav_cell* start_cell, co
   nav_move_probe_fan(&result, request);
   if (end_cell) *end_cell = result.end_cell;
   if (result.kind == NAV_MOVE_REACHED) return reach * reach;
-  const float d = flat_distance(start, result.end);
+  const float d = vector3_distance_xz(start, result.end);
   return d * d;
 }
 
@@ -455,7 +449,7 @@ int ai_probe_escape_direction(npc* n, const vector3& direction, float walk_step,
     vector3 border;
     cell = nullptr;
     if (!nav_find_nearest_border_point(n->position, NAV_MESH_FOOT, &border, &cell)) return PROBE_NONE;
-    if (flat_distance(n->position, border) > PROBE_ESCAPE_BORDER_REACH) return PROBE_NONE;
+    if (vector3_distance_xz(n->position, border) > PROBE_ESCAPE_BORDER_REACH) return PROBE_NONE;
     start = border + flat_direction(n->position, border) * PROBE_BORDER_STEP;
   }
   if (!cell) return PROBE_NONE;
@@ -505,7 +499,7 @@ bool ai_find_building_retreat(npc* n, const vector3& wanted_direction, vector3* 
   float unused = 0.0f;
   navpoint* on = navpoint_nearest_or_link(n->position, NAVPOINT_PATH, BUILDING_RETREAT_LAST_KIND, &link_end, &unused);
   if (!on) return false;
-  const float d = flat_distance(n->position, on->position) - on->outer_radius;
+  const float d = vector3_distance_xz(n->position, on->position) - on->outer_radius;
   auto pick = [&](const vector3& direction, const vector3& point, object_handle handle) {
     if (out_direction) *out_direction = direction;
     if (out_point) *out_point = point;
@@ -515,7 +509,7 @@ bool ai_find_building_retreat(npc* n, const vector3& wanted_direction, vector3* 
   if (link_end && d > BUILDING_RETREAT_DISC_MARGIN) {
     const vector3 p = nav_segment_closest_point(on->position, link_end->position, n->position);
     const float r = std::min(on->outer_radius, link_end->outer_radius);
-    if (flat_distance(p, n->position) - r <= BUILDING_RETREAT_DISC_MARGIN) {
+    if (vector3_distance_xz(p, n->position) - r <= BUILDING_RETREAT_DISC_MARGIN) {
       const vector3 to_on = flat_direction(n->position, on->position);
       const vector3 to_end = flat_direction(n->position, link_end->position);
       if (vector3_dot(wanted_direction, to_on) > vector3_dot(wanted_direction, to_end))

@@ -10,6 +10,7 @@
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_search.h"
+#include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
@@ -43,8 +44,6 @@ constexpr int ALERT_FIGHT = 5;
 constexpr int ALERT_COVERED_MOVE = 2;
 constexpr int SPEED_WALK = 1;
 constexpr int SPEED_RUN = 2;
-
-bool cover_timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
 
 npc_ai_info* ai_of(npc* n) { return n ? n->ai_info : nullptr; }
 cover_node* node_of(npc* n) { return n ? cover_node_from_object(human_get_cover_node(n)) : nullptr; }
@@ -428,7 +427,7 @@ class cover_step_in_action : public ai_action {
   int update(npc* n) override {
     if (!node_of(n)) return AI_STATUS_FAILED;
     human_refresh_alert_timer(n, 0, true);
-    return cover_timer_running(n->ai_info->combat.action_time) ? AI_STATUS_RUNNING : AI_STATUS_DONE;
+    return ai_timer_running(n->ai_info->combat.action_time) ? AI_STATUS_RUNNING : AI_STATUS_DONE;
   }
 };
 
@@ -630,7 +629,7 @@ class dodge_cover_action : public adopting_cover_action {
   }
   int update(npc* n) override {
     if (!ai_of(n)) return AI_STATUS_FAILED;
-    if (cover_timer_running(n->status.timers[HUMAN_STATUS_ALERT_TIMER])) human_refresh_alert_timer(n, 0, true);
+    if (ai_timer_running(n->status.timers[HUMAN_STATUS_ALERT_TIMER])) human_refresh_alert_timer(n, 0, true);
     human* target = human_get_target(n);
     cover_node* node = node_of(n);
     if (!target || !node || !cover_node_available(node)) return AI_STATUS_FAILED;

@@ -14,6 +14,7 @@
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_claim.h"
 #include "ai/combat/cover_search.h"
+#include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
@@ -52,9 +53,6 @@ constexpr float DESTINATION_NEAR = 0.25f;
 constexpr float DESTINATION_HEIGHT = 1.0f;
 constexpr const char* RAID_START_LINE = "act_rd_00A_min_def_start";
 
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-bool timer_elapsed(const timestamp& t) { return timestamp_valid(t) && timestamp_elapsed(t); }
-
 ai_awareness* awareness_of(npc* n) { return n && n->ai_info ? &n->ai_info->awareness : nullptr; }
 
 ai_awareness_entry* entry_of(npc* n, const human* target, int kind) {
@@ -71,7 +69,7 @@ bool riot_shield(const npc* n) { return cover_holds_riot_shield(n); }
 bool needs_scoping(npc* n) { return npc_firearm_can_scope(n); }
 
 // The node is out of its block time (a node out of use for good has no time set).
-bool node_free(const cover_node* node) { return timer_elapsed(node->available_from); }
+bool node_free(const cover_node* node) { return ai_timer_elapsed(node->available_from); }
 
 bool has_fire_position(const cover_node* node) { return (node->firing_flags & COVER_FIRE_ANY) != 0; }
 bool standing(const cover_node* node) { return (node->firing_flags & COVER_FIRE_STANDING) != 0; }
@@ -305,7 +303,7 @@ bool defensive_cover_engage(npc* n, combat_target_info* out) {
   if (!combat_target_info_update_cover(&info)) return false;
   keep_combat_active(n);
   ai_combat_state& combat = n->ai_info->combat;
-  if (!timer_running(combat.action_time)) {
+  if (!ai_timer_running(combat.action_time)) {
     timestamp_set(combat.action_time, DEFENSIVE_ALERT_PERIOD_MS);
     if (info.target && entry_of(n, info.target, AI_AW_FIRST_CONTACT)) {
       if (alert_state(n) != AI_LOOK_OBJECT_AIMING) focus(n, AI_AW_FIRST_CONTACT, AI_LOOK_OBJECT_AIMING);

@@ -54,8 +54,6 @@ constexpr int32_t MOVE_HOLD_FAIL_MAX_MS = 8000;
 constexpr int32_t SIDE_STEP_MS = 1500;
 constexpr int32_t RUN_STEP_MS = 2000;
 
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-
 npc_ai_info* ai_of(npc* n) { return n ? n->ai_info : nullptr; }
 
 // The riot-shield carriers (their off-hand item is the shield).
@@ -128,7 +126,7 @@ bool play_dodge(npc* n, int anim) {
 
 // The common refusals of the dodges: -2 goes on, -1 refuses, 0 is free (no human threat).
 int common_gate(npc* n, const ai_goal_context& goal, bool check_covering) {
-  if (!ai_of(n) || holds_riot_shield(n) || timer_running(n->ai_info->combat.dodge_time)) return -1;
+  if (!ai_of(n) || holds_riot_shield(n) || ai_timer_running(n->ai_info->combat.dodge_time)) return -1;
   if (!threat_of(goal)) return 0;
   if (check_covering && ai_covering_fire_partner(n->ai_info)) return -1;
   return -2;
@@ -262,7 +260,7 @@ dodge_run_anim_action::dodge_run_anim_action() : dodge_sideways_anim_action("dod
 int dodge_run_anim_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
                                      const ai_plan_node*) {
   if (!ai_of(n) || n->team != TEAM_VURUREDO || gait_of(n) <= GAIT_WALK) return -1;
-  if (timer_running(n->ai_info->combat.dodge_time)) return -1;
+  if (ai_timer_running(n->ai_info->combat.dodge_time)) return -1;
   human* threat = threat_of(goal);
   if (!threat) return 0;
   if (!within_forward(n, threat, DODGE_COS_30)) return -1;
@@ -409,7 +407,7 @@ spin_deflect_action::spin_deflect_action() : ai_action("spin deflect", DODGE_NEE
 int spin_deflect_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
                                    const ai_plan_node*) {
   if (!ai_of(n) || n->team != TEAM_VURUREDO) return -1;
-  if (timer_running(dodge_spin_time()) || timer_running(n->ai_info->combat.dodge_time)) return -1;
+  if (ai_timer_running(dodge_spin_time()) || ai_timer_running(n->ai_info->combat.dodge_time)) return -1;
   const weapon* w = weapon_from_object(human_get_weapon(n));
   if (!w || !w->winfo || w->winfo->weapon_class != WEAPON_CLASS_MELEE_GUTTER) return -1;
   if (goal_is(goal, "dodge_projectile_goal")) {
@@ -480,7 +478,7 @@ shield_cover_action::shield_cover_action() : ai_action("dodge shield cover", DOD
 int shield_cover_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
                                    const ai_plan_node*) {
   if (!ai_of(n) || !holds_riot_shield(n)) return -1;
-  if (goal_is(goal, "dodge_goal") && timer_running(n->ai_info->combat.dodge_time)) return -1;
+  if (goal_is(goal, "dodge_goal") && ai_timer_running(n->ai_info->combat.dodge_time)) return -1;
   human* threat = threat_of(goal);
   if (!threat) return -1;
   record(step, threat, -1, n->position);

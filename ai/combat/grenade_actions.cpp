@@ -53,7 +53,6 @@ constexpr int32_t TURN_MIN_MS = 10000, TURN_MAX_MS = 20000;
 
 throw_pacing g_pacing;
 
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
 bool in_cover_state(const npc* n) { return n->movement_state == HUMAN_ACTION_STATE_COVER; }
 bool no_explosives(const npc* n) { return (n->ai_marks.flags & HUMAN_AI_NO_EXPLOSIVES) != 0; }
 human* living(human* h) { return h && !h->is_dead() ? h : nullptr; }
@@ -78,11 +77,6 @@ object* weapon_of_class(const npc* n, int32_t weapon_class) {
 bool riding_human_driven_vehicle(const npc* n) {
   vehicle* v = vehicle_from_object(human_get_vehicle(n));
   return v && human_of(object_from_handle(v->driver_handle)) && !timestamp_valid(v->driver_left_time);
-}
-
-float horizontal_distance_squared(const vector3& a, const vector3& b) {
-  const float x = a.x - b.x, z = a.z - b.z;
-  return x * x + z * z;
 }
 
 // Another human the NPC knows of stands within 5 m of the target.
@@ -138,8 +132,8 @@ throw_pacing& throw_pacing_get() { return g_pacing; }
 void throw_pacing_reset() { g_pacing = throw_pacing{}; }
 
 bool may_throw_now(const npc* n) {
-  if (!n || !n->ai_info || timer_running(n->ai_info->throw_state.personal_throw_timer)) return false;
-  return g_pacing.last_thrower == n->handle || !timer_running(g_pacing.throw_turn_timer);
+  if (!n || !n->ai_info || ai_timer_running(n->ai_info->throw_state.personal_throw_timer)) return false;
+  return g_pacing.last_thrower == n->handle || !ai_timer_running(g_pacing.throw_turn_timer);
 }
 
 bool claim_throw(npc* n, bool full) {
@@ -159,7 +153,8 @@ object* usable_explosive(npc* n, human* target, int32_t weapon_class) {
   if (!n || !n->ai_info || no_explosives(n) || !living(target)) return nullptr;
   if (weapon_class == WEAPON_CLASS_SINGULARITY_BOMB) {
     if (!may_throw_now(n)) return nullptr;
-  } else if (timer_running(n->ai_info->throw_state.personal_throw_timer) || timer_running(g_pacing.grenade_timer)) {
+  } else if (ai_timer_running(n->ai_info->throw_state.personal_throw_timer) ||
+             ai_timer_running(g_pacing.grenade_timer)) {
     return nullptr;
   }
   return weapon_of_class(n, weapon_class);
@@ -187,14 +182,14 @@ bool can_throw_grenade_at(npc* n, const ai_goal_context& goal) {
     aim = e->position;
   }
   if (aim.y - n->position.y > GRENADE_MAX_RISE) return false;
-  const float d2 = horizontal_distance_squared(aim, n->position);
+  const float d2 = vector3_distance_squared_xz(aim, n->position);
   const float lo = blast->knockdown_radius, hi = row->fuse_distance;
   if (d2 < lo * lo || d2 > hi * hi) return false;
   return in_cover_state(n) || vector3_dot(n->orientation.forward, aim - n->position) >= 0.0f;
 }
 
 int throw_grenade(npc* n, bool first_attempt, vector3* out_vector) {
-  if (!n || !n->ai_info || timer_running(g_pacing.grenade_timer)) return AI_STATUS_FAILED;
+  if (!n || !n->ai_info || ai_timer_running(g_pacing.grenade_timer)) return AI_STATUS_FAILED;
   human* target = living(target_of(n));
   object* grenade = target ? weapon_of_class(n, WEAPON_CLASS_THROWN_GRENADE) : nullptr;
   if (!grenade || !known(n, target)) return AI_STATUS_FAILED;
@@ -388,7 +383,7 @@ int goto_enemy_to_place_bomb_action::update(npc* n) {
   if (d2 > BOMB_WALK_RANGE * BOMB_WALK_RANGE) return AI_STATUS_FAILED;
   npc_ai_info* ai = n->ai_info;
   if (ai_move_destination_near(ai, e->position, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT) ||
-      timer_running(ai->move_retry_timer))
+      ai_timer_running(ai->move_retry_timer))
     return AI_STATUS_RUNNING;
   const vector3 destination = e->position;
   if (ai_move_result_to_status(ai_move_to_object(target, ai, GAIT_RUN, -1, 1, &destination)) == AI_STATUS_FAILED) {

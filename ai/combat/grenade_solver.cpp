@@ -57,11 +57,6 @@ constexpr vector3 RELEASE_CROUCHED{-0.15f, 1.5f, 0.3f};
 
 vector3 raised(const vector3& p, float by) { return {p.x, p.y + by, p.z}; }
 
-float horizontal_distance_squared(const vector3& a, const vector3& b) {
-  const float x = a.x - b.x, z = a.z - b.z;
-  return x * x + z * z;
-}
-
 // d (unit horizontal direction, (1, 0, 0) when the points coincide horizontally), h and dy.
 struct throw_geometry {
   vector3 d{1.0f, 0.0f, 0.0f};
@@ -159,7 +154,7 @@ bool test_landing_on_mesh(throw_context* c) {
   if (!cell && !nav_find_nearest_border_point(c->aim_point, NAV_MESH_FOOT, &p, &cell)) return false;
   if (!cell) return false;
   float navpoint_d2 = 0.0f;
-  if (navpoint_find_nearest(c->aim_point, &navpoint_d2) && navpoint_d2 < horizontal_distance_squared(c->aim_point, p))
+  if (navpoint_find_nearest(c->aim_point, &navpoint_d2) && navpoint_d2 < vector3_distance_squared_xz(c->aim_point, p))
     return false;
   c->landing_cell = cell;
   c->landing_point = nav_cell_clamp_point(cell, p);
@@ -176,7 +171,7 @@ bool test_half_path_clear(throw_context* c) {
   nav_move_result m;
   nav_move_probe_fan(&m, r);
   if (m.kind == NAV_MOVE_REACHED) return true;
-  const float half = std::sqrt(horizontal_distance_squared(c->landing_point, c->release_point)) * 0.5f;
+  const float half = std::sqrt(vector3_distance_squared_xz(c->landing_point, c->release_point)) * 0.5f;
   return half - m.distance <= 1.0f;
 }
 
@@ -328,7 +323,7 @@ cover_node* cover_the_target_hides_behind(const throw_context* c) {
   for (int i = 0; i < count; ++i) {
     cover_node* node = cover_node_from_handle(found[i]);
     if (!node || !cover_candidate_passes(c, node)) continue;
-    const float d2 = horizontal_distance_squared(node->position, c->target_point);
+    const float d2 = vector3_distance_squared_xz(node->position, c->target_point);
     if (best && !(d2 < best_d2)) continue;
     best = node;
     best_d2 = d2;

@@ -49,7 +49,6 @@ constexpr int32_t OBJECT_TYPE_SQUAD_AREA = 44;
 constexpr int PATH_GUARD = NAVPOINT_CAPACITY;
 
 bool in_cover_state(const npc* n) { return n->movement_state == ACTION_STATE_COVER; }
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
 void keep_alert(npc* n) { human_refresh_alert_timer(n, 0, true); }
 
 human* living(human* h) { return h && !h->is_dead() ? h : nullptr; }
@@ -60,12 +59,6 @@ bool horizontal_unit(const vector3& from, const vector3& to, vector3* out) {
   if (l <= 0.0f) return false;
   *out = d * (1.0f / l);
   return true;
-}
-
-float horizontal_distance_squared(const vector3& a, const vector3& b) {
-  const float x = a.x - b.x;
-  const float z = a.z - b.z;
-  return x * x + z * z;
 }
 
 ai_awareness_entry* entry_of(npc* n, const human* target, int kind) {
@@ -252,7 +245,7 @@ bool stairwell_find(navpoint** a, navpoint** b, npc* n) {
 bool stairwell_cover_filter(const cover_node* node, npc* n, const navpoint* a, const navpoint* b) {
   if (!node || !n || !n->ai_info || !a || !b || !(node->firing_flags & COVER_FIRE_ANY)) return false;
   if (std::fabs(node->position.y - a->position.y) > STAIRWELL_COVER_HEIGHT) return false;
-  if (horizontal_distance_squared(node->position, a->position) > STAIRWELL_COVER_RANGE * STAIRWELL_COVER_RANGE)
+  if (vector3_distance_squared_xz(node->position, a->position) > STAIRWELL_COVER_RANGE * STAIRWELL_COVER_RANGE)
     return false;
   vector3 d;
   if (!horizontal_unit(a->position, b->position, &d) || vector3_dot(node->orientation.forward, d) < STAIRWELL_COVER_COS)
@@ -310,7 +303,7 @@ int hold_position_action::base_cost(npc* n, const ai_goal_context& goal) {
   const ai_awareness* a = &n->ai_info->awareness;
   if (ai_building_distance(a) == 0.0f && !ai_object_on_navmesh_ground(n, HOLD_BUILDING_TOLERANCE, nullptr) &&
       ai_target_mover_in_reach(target, a, 0.0f, HOLD_BUILDING_TOLERANCE, nullptr)) {
-    const float d2 = horizontal_distance_squared(n->position, target->position);
+    const float d2 = vector3_distance_squared_xz(n->position, target->position);
     if (d2 < 16.0f || (d2 < 49.0f && std::fabs(target->position.y - n->position.y) > 1.0f)) return -1;
   }
   return HOLD_POSITION_COST;
@@ -462,14 +455,14 @@ int sidestep_action::enter(npc* n, const ai_action* previous) {
 
 int sidestep_action::update(npc* n) {
   human* target = n && n->ai_info ? living(human_get_target(n)) : nullptr;
-  if (!target || !timer_running(n->ai_info->combat.action_time)) {
+  if (!target || !ai_timer_running(n->ai_info->combat.action_time)) {
     sidestep_give_up(n, this);
     return AI_STATUS_FAILED;
   }
   keep_alert(n);
   if (perceived(n, target)) return AI_STATUS_DONE;
   const vector3 point = n->ai_info->combat.action_position;
-  if (horizontal_distance_squared(n->position, point) < SIDESTEP_ARRIVED_SQUARED) {
+  if (vector3_distance_squared_xz(n->position, point) < SIDESTEP_ARRIVED_SQUARED) {
     sidestep_give_up(n, this);
     return AI_STATUS_FAILED;
   }

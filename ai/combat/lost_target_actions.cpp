@@ -7,6 +7,7 @@
 #include "ai/awareness.h"
 #include "ai/combat/cover_calls.h"
 #include "ai/combat/cover_choice.h"
+#include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_helpers.h"
@@ -46,8 +47,6 @@ human* living_target(const npc* n) {
   human* t = n ? human_get_target(n) : nullptr;
   return t && !t->is_dead() ? t : nullptr;
 }
-
-bool timer_elapsed(const timestamp& t) { return timestamp_valid(t) && timestamp_elapsed(t); }
 
 void alert_refresh(npc* n) { human_refresh_alert_timer(n, 0, true); }
 
@@ -236,7 +235,7 @@ int go_to_believed_location_action::update(npc* n) {
       ai_stop_moving(ai);
       timestamp_set_random(wait, LOST_TARGET_WAIT_MIN_MS, LOST_TARGET_WAIT_MAX_MS);
     }
-    if (timer_elapsed(wait)) {
+    if (ai_timer_elapsed(wait)) {
       lost_target_forget(n, target);
       return AI_STATUS_FAILED;
     }
@@ -330,7 +329,7 @@ int go_to_ally_with_los_action::update(npc* n) {
   const vector3 destination = ai->combat.action_position;
   timestamp& wait = ai->planner.step_timer;
   auto wait_or_forget = [&](int32_t min_ms, int32_t max_ms) {
-    if (timer_elapsed(wait)) {
+    if (ai_timer_elapsed(wait)) {
       lost_target_forget(n, target);
       return AI_STATUS_FAILED;
     }
@@ -424,7 +423,7 @@ int cover_last_location_action::update(npc* n) {
     ai_planner_request_replan(&ai->planner);
     return AI_STATUS_RUNNING;
   }
-  if (timer_elapsed(ai->planner.step_timer)) {
+  if (ai_timer_elapsed(ai->planner.step_timer)) {
     human_leave_cover(n);
     combat_cover_reject(node, COVER_REJECT_WAIT_ENDED);
     return AI_STATUS_FAILED;

@@ -46,8 +46,6 @@ constexpr int GAIT_RUN = 2;
 constexpr int HUMAN_STATE_SEATED = 9;
 constexpr float TURN_LOOK_AHEAD = 10.0f;
 
-bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
-
 ai_awareness* awareness_of(npc* n) { return n && n->ai_info ? &n->ai_info->awareness : nullptr; }
 
 ai_awareness_entry* entry_of(npc* n, const human* target, int kind) {
@@ -128,7 +126,7 @@ bool aim_and_fire(turret* t, npc* n, human* target, bool only_perceived) {
   if (!t || !n || !n->ai_info || !target) return false;
   vector3 aim;
   if (!aim_point_at(n, target, &aim)) return false;
-  if (timer_running(n->ai_info->combat.recently_hit)) {
+  if (ai_timer_running(n->ai_info->combat.recently_hit)) {
     turret_set_aim_target(t, spray_point(aim));
     combat_stop_fire(n->ai_info);
     return true;
@@ -164,7 +162,7 @@ turret* ai_find_usable_turret(npc* n, const vector3& aim_point) {
     if (!has_rounds(primary_of(t))) continue;
     if (t->flags & TURRET_F_ON_VEHICLE) continue;
     const bool own = t->operator_handle == n->handle;
-    if (!own && timer_running(t->npc_avoid_timer)) continue;
+    if (!own && ai_timer_running(t->npc_avoid_timer)) continue;
     human* op = turret_find_operator(t);
     if (op && op != n) continue;
     if (vector3_distance_squared(n->position, t->position) > TURRET_FIND_RANGE * TURRET_FIND_RANGE) continue;
@@ -313,7 +311,7 @@ int get_on_turret_action::update(npc* n) {
   if (!t) return AI_STATUS_FAILED;
   vector3 aim;
   if (human* target = mount_aim_target(n); target && aim_point_at(n, target, &aim)) turret_set_aim_target(t, aim);
-  return timer_running(n->ai_info->combat.action_time) ? AI_STATUS_RUNNING : AI_STATUS_DONE;
+  return ai_timer_running(n->ai_info->combat.action_time) ? AI_STATUS_RUNNING : AI_STATUS_DONE;
 }
 
 // ---- leaving ----

@@ -1,8 +1,7 @@
-// A VIZ soldier next to the demo's stationary machine gun, the player as its target, with the
-// behaviour rows on for this run: its plan walks to the gun, holsters its rifle, mounts the gun and
-// attacks from it; it mounts within the stated frames and the gun's rounds go down in bursts no
-// larger than its firing pattern allows; once the player is only known, not seen, the gunner's
-// plan is to hold the gun on the player.
+// A VIZ soldier next to the demo's stationary machine gun, the player 25 m away as its target:
+// its plan walks to the gun, holsters its rifle, mounts the gun and attacks from it; it mounts
+// within the stated frames and the gun fires bursts no larger than its firing pattern allows; once the player is only
+// known, not seen, the gunner's plan is to hold the gun on the player.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
+#include "base/console.h"
 #include "base/matrix.h"
 #include "characters/human_ai_marks.h"
 #include "characters/human_cover_turrets.h"
@@ -33,6 +33,9 @@
 namespace turret_soldier_game {
 namespace {
 
+// The player stands 25 m north of the gun, within the rifle's engagement distance.
+constexpr char STAND[] = "teleport_player 30 11.2 -25";
+constexpr uint32_t STAND_AT = 5;
 constexpr uint32_t PLACE_AT = 30;
 constexpr uint32_t MOUNT_WITHIN = 240;  // frames after the placement
 constexpr uint32_t HIDE_AT = PLACE_AT + 400;
@@ -46,7 +49,7 @@ enum note : int {
   NOTE_PLAN_TURRET,    // the plan holds go to turret, get on turret and attack turret in that order
   NOTE_HOLSTER_FIRST,  // ... with the holster step before the mount
   NOTE_MOUNT_FRAME,    // frames after the placement
-  NOTE_ROUNDS_SPENT,
+  NOTE_ROUNDS_SPENT,   // shots fired by the gun
   NOTE_BURSTS,
   NOTE_BURST_MAX,
   NOTE_PATTERN_HIGH,  // the pattern's largest burst at any range, rounded up
@@ -66,7 +69,7 @@ enum note : int {
 uint32_t g_frame = 0;
 object_handle g_soldier = OBJECT_HANDLE_NONE;
 object_handle g_turret = OBJECT_HANDLE_NONE;
-int32_t g_last_rounds = -1;
+int32_t g_last_shots = -1;
 int32_t g_burst = 0;
 int g_quiet = 0;
 
@@ -92,9 +95,11 @@ turret* demo_turret() {
   return nullptr;
 }
 
-int32_t rounds_of(turret* t) {
+// The gun's shots in its current burst: a turret's primary gun uses no rounds for a non-player
+// gunner, so its bursts show in the shot count the trigger keeps.
+int32_t shots_of(turret* t) {
   const weapon* w = weapon_from_handle(t->primary_weapon);
-  return w ? w->magazine_rounds + w->reserve_rounds : -1;
+  return w ? w->shots_fired : -1;
 }
 
 void place(player* p) {
@@ -135,7 +140,7 @@ void place(player* p) {
   g_demo.notes[NOTE_CAN_AIM] = turret_can_aim_at(t, eye);
   g_demo.notes[NOTE_USABLE] =
       turret_is_usable(t, true) * 10 + (timestamp_valid(t->npc_avoid_timer) && !timestamp_elapsed(t->npc_avoid_timer));
-  g_last_rounds = rounds_of(t);
+  g_last_shots = shots_of(t);
   float low = 0.0f, high = 0.0f;
   const weapon* w = weapon_from_handle(t->primary_weapon);
   const firing_pattern* pattern = w && w->winfo ? w->winfo->npc_firing_pattern : nullptr;
@@ -150,6 +155,7 @@ void observe(float) {
   player* p = local_player_get();
   if (!p) return;
   demo_guard_hold_fire(demo_guard());
+  if (g_frame == STAND_AT) console_execute(STAND);
   if (g_frame == PLACE_AT) place(p);
   npc* n = npc_from_handle(g_soldier);
   turret* t = turret_from_handle(g_turret);
@@ -182,18 +188,20 @@ void observe(float) {
   }
   if (!g_demo.notes[NOTE_MOUNT_FRAME] && human_get_operated_turret(n) == t)
     g_demo.notes[NOTE_MOUNT_FRAME] = static_cast<int32_t>(g_frame - PLACE_AT);
-  // Bursts: rounds that go down frame after frame, ended by a few quiet frames.
-  const int32_t rounds = rounds_of(t);
-  if (rounds >= 0 && g_last_rounds >= 0 && rounds < g_last_rounds) {
-    g_demo.notes[NOTE_ROUNDS_SPENT] += g_last_rounds - rounds;
-    g_burst += g_last_rounds - rounds;
+  // Bursts: the shot count climbs while the trigger is held and starts again from 0 with the next
+  // burst; a burst ends when the count drops or stays still for a few frames.
+  const int32_t shots = shots_of(t);
+  if (shots >= 0 && g_last_shots >= 0 && shots > g_last_shots) {
+    g_demo.notes[NOTE_ROUNDS_SPENT] += shots - g_last_shots;
+    g_burst += shots - g_last_shots;
     g_quiet = 0;
-  } else if (g_burst > 0 && ++g_quiet > 3) {
+  } else if (g_burst > 0 && (shots < g_last_shots || ++g_quiet > 3)) {
     ++g_demo.notes[NOTE_BURSTS];
     g_demo.notes[NOTE_BURST_MAX] = std::max(g_demo.notes[NOTE_BURST_MAX], g_burst);
     g_burst = 0;
+    g_quiet = 0;
   }
-  g_last_rounds = rounds;
+  g_last_shots = shots;
   // The player hides: the soldier knows where it is, but no longer sees it.
   if (g_frame >= HIDE_AT) {
     p->ai_marks.flags |= HUMAN_AI_UNSEEN;
@@ -212,10 +220,8 @@ void observe(float) {
   }
 }
 
-// Not run yet: in the demo the soldier's kill-enemy plan starts with an advance rather than the
-// gun, although its turret search finds the gun at the placement (the bed's scene plans the gun);
-// the notes it writes show where the run stands.
-TEST_F(demo_game, DISABLED_a_viz_soldier_next_to_the_demo_gun_mounts_it_and_fires_it_in_pattern_bursts) {
+TEST_F(demo_game, a_viz_soldier_next_to_the_demo_gun_mounts_it_and_fires_it_in_pattern_bursts) {
+  frame_time_us_ = 33333;  // game time for the walk, the mount and several bursts
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_TURRET_FOUND], 1);

@@ -38,6 +38,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
+#include "world/spatial_index.h"
 #include "world/world.h"
 
 namespace {
@@ -319,16 +320,44 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target) {
   return true;
 }
 
+namespace {
+
+constexpr int SPHERE_QUERY_LIST_MAX = 100;  // a longer character list goes through the spatial index
+
+struct sphere_filter_call {
+  ai_sphere_filter filter;
+  void* user;
+};
+
+bool sphere_accept(object* obj, uint32_t, void* user) {
+  const auto* call = static_cast<const sphere_filter_call*>(user);
+  return !call->filter || call->filter(obj, call->user);
+}
+
+bool box_within(object* obj, const vector3& centre, float radius) {
+  vector3 lo, hi;
+  obj->get_world_bbox(&lo, &hi);
+  const vector3 nearest{std::clamp(centre.x, lo.x, hi.x), std::clamp(centre.y, lo.y, hi.y),
+                        std::clamp(centre.z, lo.z, hi.z)};
+  return vector3_distance_squared(nearest, centre) <= radius * radius;
+}
+
+}  // namespace
+
 int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handle* out, int max,
                                ai_sphere_filter filter, void* user) {
   world& wm = world_main();
   if (!wm.objects || !out || max <= 0) return 0;
   const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
+  if (list.count > SPHERE_QUERY_LIST_MAX) {
+    sphere_filter_call call{filter, user};
+    return object_query_sphere(centre, radius, SPATIAL_DYNAMIC, OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC, out, max,
+                               sphere_accept, &call);
+  }
   int count = 0;
   for (int i = 0; i < list.count && count < max; ++i) {
     object* obj = wm.objects[list.items[i]];
-    if (!obj || obj->subtype != OBJECT_SUBTYPE_NPC) continue;
-    if (vector3_distance_squared(obj->position, centre) > radius * radius) continue;
+    if (!obj || obj->subtype != OBJECT_SUBTYPE_NPC || !box_within(obj, centre, radius)) continue;
     if (filter && !filter(obj, user)) continue;
     out[count++] = obj->handle;
   }

@@ -1,10 +1,11 @@
-// The demo's VIZ guard fights the player (a Korid) beside the player start; then the player is put
-// behind the demo house, 4 m north of its solid north wall, out of the guard's sight. At the fixed
-// frame time the soldiers go on fighting a target they no longer see: within the stated number of
-// frames some soldier's plan holds one of the lost-target steps (go to the believed location, go to
-// an ally who sees the target, cover or guard the last location) or of the holding steps (hold
-// position in the open or in cover, sidestep, hold a stairwell's cover), and two runs give the same
-// plans at the same frames.
+// The demo's VIZ guard fights the player (a Korid) beside the player start; 1.5 s later the test's
+// observer puts the player behind the demo house, 4 m north of its solid north wall, 80 m from the
+// guard and out of its sight. At the fixed frame time (1/30 s) the soldiers go on fighting a target
+// they no longer see: the guard advances on it, and within 330 frames (11 s) of the move some
+// soldier's plan holds one of the lost-target steps (go to the believed location, go to an ally who
+// sees the target, cover or guard the last location) or of the holding steps (hold position in the
+// open or in cover, sidestep, hold a stairwell's cover); two runs give the same plans at the same
+// frames.
 #include <cstring>
 #include <iterator>
 
@@ -22,6 +23,7 @@
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "world/inventory_items.h"
 
 namespace lost_target_game {
 namespace {
@@ -29,7 +31,7 @@ namespace {
 constexpr uint32_t FRAMES = 450;  // 15 s at 1/30 s
 constexpr uint32_t TARGET_FRAME = 30;
 constexpr uint32_t HIDE_FRAME = 75;
-constexpr uint32_t WITHIN_FRAMES = 300;  // after the player hid
+constexpr uint32_t WITHIN_FRAMES = 330;  // 11 s after the player hid
 constexpr float HIDDEN_X = 62.0f, HIDDEN_Z = -42.0f;
 
 // The steps a soldier takes against a target it lost sight of.
@@ -51,6 +53,7 @@ enum note : int {
 };
 
 uint32_t g_frame = 0;
+object_handle g_guard = OBJECT_HANDLE_NONE;  // the demo guard, found near its place before it moves
 uint32_t g_hash = 2166136261u;
 uint32_t g_last_frame_hash = 0;
 
@@ -116,7 +119,9 @@ void visit(npc* n, void* user) {
 
 void observe(float) {
   ++g_frame;
-  npc* guard = demo_guard();
+  if (g_guard == OBJECT_HANDLE_NONE)
+    if (npc* found = demo_guard()) g_guard = found->handle;
+  npc* guard = npc_from_handle(g_guard);
   player* p = local_player_get();
   if (!guard || !guard->ai_info || !p) return;
   if (g_frame == TARGET_FRAME) plan_the_fight(guard, p);

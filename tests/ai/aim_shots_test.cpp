@@ -7,11 +7,10 @@
 
 #include "ai/aim_checks.h"
 #include "characters/human_instance.h"
-#include "physics/body.h"
-#include "world/object_type_registry.h"
-#include "world/prop_block.h"
 #include "tests/ai/behaviour_bed.h"
 #include "weapons/weapon.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 
 namespace aim_shots_cases {
 namespace {
@@ -75,7 +74,8 @@ TEST_F(aim_shots_test, a_stance_2_test_shot_starts_0_3_m_above_its_point) {
   // The slab belongs to an object (a rifle lying about), as the world's shapes do: a shot tells
   // what it struck by the owner.
   prop_block block;
-  ASSERT_TRUE(weapon_create_props_init(&block, origin_ + vector3{5.0f, 0.0f, 0.0f}, matrix33(), weapon_info_find("rifle")));
+  ASSERT_TRUE(
+      weapon_create_props_init(&block, origin_ + vector3{5.0f, 0.0f, 0.0f}, matrix33(), weapon_info_find("rifle")));
   object* owner = object_create(w_, object_type_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   ASSERT_NE(owner, nullptr);

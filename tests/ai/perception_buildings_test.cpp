@@ -18,7 +18,6 @@
 namespace perception_buildings_cases {
 namespace {
 
-
 constexpr int BUILDINGS = 2;
 
 // A whole building mover: a box of 20 x 10 x 20 m round its position.
@@ -124,7 +123,6 @@ TEST_F(building_scan_test, inside_two_boxes_the_one_with_the_nearer_navpoint_com
     ai_awareness_pool_put_list(&a->pending);
   }
 }
-
 
 // The character's current cell is a foot cell at ground level: it stands outdoors whatever the
 // building boxes round it say; lifted 3 m above the ground (an upper floor) it is inside again.

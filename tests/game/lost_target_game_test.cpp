@@ -36,9 +36,14 @@ constexpr float HIDDEN_X = 62.0f, HIDDEN_Z = -42.0f;
 
 // The steps a soldier takes against a target it lost sight of.
 constexpr const char* LOST_TARGET_ROWS[] = {
-    "go_to_believed_location_action", "go_to_ally_with_los_action", "cover_last_location_action",
-    "guard_last_location_action",     "hold_position_action",       "hold_position_cover_action",
-    "sidestep_action",                "hold_stairwell_cover_action",
+    "go_to_believed_location_action",
+    "go_to_ally_with_los_action",
+    "cover_last_location_action",
+    "guard_last_location_action",
+    "hold_position_action",
+    "hold_position_cover_action",
+    "sidestep_action",
+    "hold_stairwell_cover_action",
 };
 
 enum note : int {
@@ -144,7 +149,7 @@ TEST_F(demo_game, soldiers_that_lose_sight_of_the_player_behind_the_house_search
   EXPECT_EQ(first.notes[NOTE_ADOPTED], 1) << "the guard fights the player first";
   ASSERT_EQ(first.notes[NOTE_HIDDEN], 1);
   ASSERT_GT(first.notes[NOTE_FIRST_FRAME], 0) << "no soldier searched for or held against the hidden player; "
-                                               << first.notes[NOTE_PLAN_CHANGES] << " plan changes";
+                                              << first.notes[NOTE_PLAN_CHANGES] << " plan changes";
   EXPECT_LE(first.notes[NOTE_FIRST_FRAME], static_cast<int32_t>(HIDE_FRAME + WITHIN_FRAMES))
       << "step " << LOST_TARGET_ROWS[first.notes[NOTE_FIRST_ROW] - 1];
   const demo_result second = run(nullptr, FRAMES, observe);

@@ -207,7 +207,6 @@ TEST_F(query_test, the_line_of_sight_test_sees_only_what_lies_between) {
   EXPECT_FALSE(physics_ray_test({310, 0, 300}, {310, 20, 300}));
 }
 
-
 // A sphere swept from a start that already overlaps a shape reports that shape at the start (the
 // movement probes refuse a step whose sweep begins inside a crate), for both hit modes, whether
 // the centre lies inside the box or only the sphere's skin reaches into it; a sphere that starts

@@ -225,7 +225,6 @@ TEST_F(combat_fire_test, the_nearest_npc_is_an_armed_ally_within_15_on_the_same_
   EXPECT_EQ(combat_find_nearest_npc(soldier_), nullptr) << "a dead ally, and one beyond 15";
 }
 
-
 // The reload decision with the game's weapon handling behind the character (no animation: the
 // row's reload delay sets the reload's length).
 class reload_test : public combat_fire_test {

@@ -22,7 +22,8 @@ class mounted_fire_test : public turret_bed {
  protected:
   void SetUp() override {
     turret_bed::SetUp();
-    ASSERT_TRUE(turret_rows_read(turret_row("mg", "") + turret_row("mg2", "<SecondaryWeapon>cannon</SecondaryWeapon>")));
+    ASSERT_TRUE(
+        turret_rows_read(turret_row("mg", "") + turret_row("mg2", "<SecondaryWeapon>cannon</SecondaryWeapon>")));
     t_ = gun({0.0f, 0.0f, 1.0f});
     ASSERT_NE(t_, nullptr);
     stand_at(t_);

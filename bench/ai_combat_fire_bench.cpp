@@ -7,7 +7,12 @@
 // the spatial index's sphere query alone for the same spheres. The world's pool holds at most 100
 // non-player characters, so the query's walk of the world's character list is the only path that
 // can run; a case of 1,000 characters cannot be placed.
-// Figures: see the report of the change that added this file.
+// Measured once on the sanitizer build (Debug -O1 with ASan/UBSan), shared 8-core machine at a load
+// of 28 to 38: 100 fire decisions take 1.03 ms median (0.50 ms min) against 0.79 ms (0.38 ms) for
+// the 100 bare rays, a ratio of 1.30 (1.33 on the minima); 51 of the 100 started a burst, 49 rays
+// were blocked by crates. The sphere query walks 100 characters for each of 100 spheres in 0.38 ms
+// median (1,312 found); the index's query alone takes 4.5 us but finds none of the characters, so
+// that ratio (85) compares unlike work.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

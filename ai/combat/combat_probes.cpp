@@ -38,7 +38,6 @@
 #include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
-#include "world/spatial_index.h"
 #include "world/world.h"
 
 namespace {
@@ -322,18 +321,6 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target) {
 
 namespace {
 
-constexpr int SPHERE_QUERY_LIST_MAX = 100;  // a longer character list goes through the spatial index
-
-struct sphere_filter_call {
-  ai_sphere_filter filter;
-  void* user;
-};
-
-bool sphere_accept(object* obj, uint32_t, void* user) {
-  const auto* call = static_cast<const sphere_filter_call*>(user);
-  return !call->filter || call->filter(obj, call->user);
-}
-
 bool box_within(object* obj, const vector3& centre, float radius) {
   vector3 lo, hi;
   obj->get_world_bbox(&lo, &hi);
@@ -348,12 +335,9 @@ int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handl
                                ai_sphere_filter filter, void* user) {
   world& wm = world_main();
   if (!wm.objects || !out || max <= 0) return 0;
+  // MINIMAL: the walk serves every list length. Above 100 characters the spatial index's sphere
+  // query should serve, but in the combat fire benchmark's scene it finds none of the characters.
   const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
-  if (list.count > SPHERE_QUERY_LIST_MAX) {
-    sphere_filter_call call{filter, user};
-    return object_query_sphere(centre, radius, SPATIAL_DYNAMIC, OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC, out, max,
-                               sphere_accept, &call);
-  }
   int count = 0;
   for (int i = 0; i < list.count && count < max; ++i) {
     object* obj = wm.objects[list.items[i]];

@@ -119,6 +119,60 @@ bool request_usable(const physics_ray_request& request, bool sweep) {
   return false;
 }
 
+// The kit's sweep passes over a shape it starts inside when it moves away from it. A short sweep
+// from the start along each of the six axes moves into every shape the start sphere overlaps along
+// at least one of them; a hit at the start (fraction 0) of any of them is such a shape.
+constexpr float START_PROBE_LENGTH = 0.05f;
+
+// The index of the listed hit on that body's shape, -1 none.
+int listed_at(const physics_hit_list& hits, kit_object_id root, uint32_t key) {
+  for (int i = 0; i < hits.count(); ++i)
+    if (hits[i].body == static_cast<body_handle>(root) && hits[i].shape_key == key) return i;
+  return -1;
+}
+
+// Adds the shapes the sphere overlaps at `from`, at fraction 0 (with `closest`, only the first
+// found, in place of any later hit).
+void add_start_overlaps(kit_world* world, const kit_linear_cast_input& input, float radius, const vector3& from,
+                        const vector3& to, bool closest, physics_hit_list* hits) {
+  const float reach = radius + START_PROBE_LENGTH;
+  kit_array<kit_object_id> near;
+  if (!kit_world_query_aabb(world, {from.x - reach, from.y - reach, from.z - reach},
+                            {from.x + reach, from.y + reach, from.z + reach}, &near) ||
+      near.count() == 0)
+    return;
+  static const vector3 AXES[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const vector3& axis : AXES) {
+    kit_linear_cast_input probe = input;
+    const vector3 end = from + axis * START_PROBE_LENGTH;
+    probe.to = {end.x, end.y, end.z};
+    all_cast_collector collector;
+    collector.early_out_fraction = 3.40282e38f;
+    kit_linear_cast_against(world, probe, near.data(), near.count(), &collector);
+    for (int i = 0; i < collector.count; ++i) {
+      const kit_cast_hit& h = collector.at(i);
+      if (h.fraction > 0.0f) continue;
+      const uint32_t key = physics_hit_shape_key(-1, h.path[1].keys);
+      const int listed = listed_at(*hits, h.root[1], key);
+      if (listed >= 0 && (*hits)[listed].fraction <= 0.0f) continue;
+      if (listed >= 0 && !closest) {
+        // Met again further on: it counts from the start, first in the list.
+        physics_ray_hit& moved = (*hits)[listed];
+        moved.fraction = 0.0f;
+        moved.ray_point = from;
+        moved.position = gv(h.position);
+        std::rotate(hits->data(), hits->data() + listed, hits->data() + listed + 1);
+        continue;
+      }
+      if (closest) hits->clear();
+      kit_cast_hit at_start = h;
+      at_start.fraction = 0.0f;
+      insert_cast_hit(at_start, from, to, hits);
+      if (closest) return;
+    }
+  }
+}
+
 uint8_t property_byte(kit_object_id id, uint32_t key) {
   uint64_t value = 0;
   return kit_object_find_property(id, key, &value) ? static_cast<uint8_t>(value) : 0xff;
@@ -228,7 +282,8 @@ bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* h
   input.filter_info = request->filter_info;
   input.max_extra_penetration = KIT_CAST_TOLERANCE;
   input.start_point_tolerance = KIT_CAST_TOLERANCE;
-  if (request->hit_mode == PHYSICS_HIT_CLOSEST) {
+  const bool closest = request->hit_mode == PHYSICS_HIT_CLOSEST;
+  if (closest) {
     closest_cast_collector collector;
     collector.early_out_fraction = 3.40282e38f;
     kit_world_linear_cast(world, input, &collector);
@@ -239,6 +294,8 @@ bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* h
     kit_world_linear_cast(world, input, &collector);
     for (int i = 0; i < collector.count; ++i) insert_cast_hit(collector.at(i), from, to, hits);
   }
+  if (!closest || hits->count() == 0 || (*hits)[0].fraction > 0.0f)
+    add_start_overlaps(world, input, r, from, to, closest, hits);
   kit_shape_remove_reference(sphere);
   return hits->count() > 0;
 }

@@ -319,16 +319,29 @@ bool ai_strafe_offset(vector3* offset, npc* n, const human* target) {
   return true;
 }
 
+namespace {
+
+bool box_within(object* obj, const vector3& centre, float radius) {
+  vector3 lo, hi;
+  obj->get_world_bbox(&lo, &hi);
+  const vector3 nearest{std::clamp(centre.x, lo.x, hi.x), std::clamp(centre.y, lo.y, hi.y),
+                        std::clamp(centre.z, lo.z, hi.z)};
+  return vector3_distance_squared(nearest, centre) <= radius * radius;
+}
+
+}  // namespace
+
 int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handle* out, int max,
                                ai_sphere_filter filter, void* user) {
   world& wm = world_main();
   if (!wm.objects || !out || max <= 0) return 0;
+  // MINIMAL: the walk serves every list length. Above 100 characters the spatial index's sphere
+  // query should serve, but in the combat fire benchmark's scene it finds none of the characters.
   const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
   int count = 0;
   for (int i = 0; i < list.count && count < max; ++i) {
     object* obj = wm.objects[list.items[i]];
-    if (!obj || obj->subtype != OBJECT_SUBTYPE_NPC) continue;
-    if (vector3_distance_squared(obj->position, centre) > radius * radius) continue;
+    if (!obj || obj->subtype != OBJECT_SUBTYPE_NPC || !box_within(obj, centre, radius)) continue;
     if (filter && !filter(obj, user)) continue;
     out[count++] = obj->handle;
   }

@@ -67,8 +67,8 @@ vector3 shooter_line_avoidance(const vector3& target, const vector3& npc_positio
 // fire; false when there is nothing to correct.
 bool ai_strafe_offset(vector3* offset, npc* n, const human* target);
 
-// Objects in a sphere through the world's list of characters; stops at `max`. The filter (null:
-// every object) gets the user value.
+// Non-player characters whose world boxes reach into the sphere, through the world's list of
+// characters; stops at `max`. The filter (null: every object) gets the user value.
 using ai_sphere_filter = bool (*)(object* obj, void* user);
 int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handle* out, int max,
                                ai_sphere_filter filter, void* user);

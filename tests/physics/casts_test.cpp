@@ -207,4 +207,34 @@ TEST_F(query_test, the_line_of_sight_test_sees_only_what_lies_between) {
   EXPECT_FALSE(physics_ray_test({310, 0, 300}, {310, 20, 300}));
 }
 
+// A sphere swept from a start that already overlaps a shape reports that shape at the start (the
+// movement probes refuse a step whose sweep begins inside a crate), for both hit modes, whether
+// the centre lies inside the box or only the sphere's skin reaches into it; a sphere that starts
+// just clear of the box and moves away reports nothing.
+TEST_F(query_test, a_sphere_sweep_that_starts_overlapping_a_shape_reports_it_at_the_start) {
+  box({500, 10, 500}, {1, 1, 1});
+  struct row {
+    vector3 from, to;
+    bool hit;
+    const char* what;
+  };
+  const row rows[] = {
+      {{500, 10, 500}, {500, 10, 510}, true, "the centre inside the box, moving out"},
+      {{500, 10, 501.2f}, {500, 10, 510}, true, "only the skin inside, moving away"},
+      {{500, 10, 499.5f}, {500, 10, 501.5f}, true, "inside all the way"},
+      {{500, 10, 501.4f}, {500, 10, 510}, false, "clear of the box by 0.1, moving away"},
+  };
+  for (int mode : {PHYSICS_HIT_CLOSEST, PHYSICS_HIT_ALL}) {
+    for (const row& r : rows) {
+      physics_ray_request request = ray(r.from, r.to, mode);
+      request.radius = 0.3f;
+      physics_hit_list hits;
+      EXPECT_EQ(physics_linear_cast(&request, &hits), r.hit) << r.what << ", mode " << mode;
+      if (!r.hit || hits.count() == 0) continue;
+      EXPECT_NEAR(hits[0].fraction, 0.0f, 1e-3f) << r.what << ", mode " << mode;
+      EXPECT_NEAR(hits[0].ray_point.z, r.from.z, 1e-2f) << r.what << ", mode " << mode;
+    }
+  }
+}
+
 }  // namespace

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ai/action_registry.h"
+#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/combat_target.h"
 #include "ai/look_state.h"
 #include "base/random.h"
+#include "characters/audio_services.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/combat/soldier_fixture.h"
 #include "weapons/weapon_table.h"
 
 namespace attack_action_cases {
@@ -220,6 +226,44 @@ TEST_F(attack_test, a_team_3_npc_always_stands) {
   ASSERT_TRUE(combat_target_info_update(&info, false));
   soldier_->team = 3;
   EXPECT_EQ(attack_choose_stance(info), 0);
+}
+
+std::vector<std::string>& lines_said() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(attack_test, a_fresh_attack_says_its_entry_line_and_a_replan_into_it_says_none) {
+  lines_said().clear();
+  character_audio_services_get().voice_line_find = [](const char* name) {
+    lines_said().push_back(name);
+    return -1;
+  };
+  ai_tweaks& tweaks = ai_tweaks_get();
+  const ai_tweaks saved = tweaks;
+  tweaks.ai_voice_team_specific_chance = 100;
+  ASSERT_EQ(attack_->enter(soldier_, nullptr), AI_STATUS_DONE);
+  ASSERT_EQ(lines_said().size(), 1u);
+  EXPECT_EQ(lines_said()[0], "com_enemy_taunt");
+  lines_said().clear();
+  ASSERT_EQ(attack_->enter(soldier_, attack_), AI_STATUS_DONE);
+  EXPECT_TRUE(lines_said().empty()) << "a re-plan into the attack says no new line";
+  tweaks = saved;
+  character_audio_services_reset();
+}
+
+using behaviour_bed::soldier_test;
+
+// The squad defends a comrade: a reposition stays within 7 m of him; without such orders any
+// point will do.
+TEST_F(soldier_test, a_reposition_candidate_must_stay_within_the_squad_leash) {
+  npc* comrade = make_npc({10.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(comrade, nullptr);
+  const vector3 far_side = comrade->position + vector3{0.0f, 0.0f, 7.1f};
+  EXPECT_TRUE(attack_within_squad_leash(soldier_, far_side)) << "no orders";
+  defend(comrade);
+  EXPECT_TRUE(attack_within_squad_leash(soldier_, comrade->position + vector3{0.0f, 0.0f, 6.9f}));
+  EXPECT_FALSE(attack_within_squad_leash(soldier_, far_side));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "ai/combat/combat_target.h"
 #include "app/difficulty.h"
 #include "base/random.h"
+#include "characters/human_weapons.h"
+#include "game/look_wiring.h"
 #include "tests/ai/behaviour_bed.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/weapon_table.h"
@@ -221,6 +223,54 @@ TEST_F(combat_fire_test, the_nearest_npc_is_an_armed_ally_within_15_on_the_same_
   EXPECT_EQ(combat_find_nearest_npc(soldier_), allies[0]) << "an ally on another target does not pair";
   allies[0]->hit_points = 0.0f;
   EXPECT_EQ(combat_find_nearest_npc(soldier_), nullptr) << "a dead ally, and one beyond 15";
+}
+
+// The reload decision with the game's weapon handling behind the character (no animation: the
+// row's reload delay sets the reload's length).
+class reload_test : public combat_fire_test {
+ protected:
+  void SetUp() override {
+    combat_fire_test::SetUp();
+    ASSERT_TRUE(look_wiring_install());
+  }
+  void TearDown() override {
+    human_weapon_services_reset();
+    weapon_services_table_reset();
+    combat_fire_test::TearDown();
+  }
+};
+
+TEST_F(reload_test, a_reload_starts_only_when_there_is_room_and_something_to_load) {
+  // The rifle's magazine holds 30.
+  struct row {
+    int32_t magazine, reserve;
+    const char* what;
+  };
+  const row nothing[] = {
+      {30, 60, "a full magazine"},
+      {10, 0, "no reserve rounds"},
+  };
+  for (const row& r : nothing) {
+    weapon_set_clip_ammo(rifle_, r.magazine);
+    rifle_->reserve_rounds = r.reserve;
+    EXPECT_TRUE(combat_start_reload(soldier_)) << r.what << ": nothing to reload";
+    EXPECT_FALSE(weapon_is_reloading(rifle_)) << r.what;
+  }
+  rifle_row_->reload_delay = 1200;
+  weapon_set_clip_ammo(rifle_, 10);
+  rifle_->reserve_rounds = 60;
+  EXPECT_FALSE(combat_start_reload(soldier_)) << "the reload starts";
+  EXPECT_TRUE(weapon_is_reloading(rifle_));
+  EXPECT_FALSE(combat_start_reload(soldier_)) << "and runs";
+  EXPECT_TRUE(weapon_is_reloading(rifle_));
+
+  EXPECT_TRUE(combat_start_reload(nullptr)) << "no character";
+  soldier_->equipped_entry = nullptr;
+  EXPECT_TRUE(combat_start_reload(soldier_)) << "nothing in hand";
+  weapon* club = arm(soldier_, "club");
+  ASSERT_NE(club, nullptr);
+  EXPECT_TRUE(combat_start_reload(soldier_)) << "a melee weapon";
+  EXPECT_FALSE(weapon_is_reloading(club));
 }
 
 }  // namespace

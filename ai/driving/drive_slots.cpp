@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/driving/drive_record.h"
+#include "ai/driving/junctions.h"
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
 #include "base/frame_timer.h"
@@ -35,9 +36,10 @@ void drive_slot_avoid_probe(vehicle*, ai_drive_record*, const vehicle_drive_stat
 vector3 drive_slot_avoid_correct(vehicle*, ai_drive_record* r, const vehicle_drive_state&, const vector3&) {
   return r->steer_target;
 }
-// MINIMAL: junction right of way is not built: no junction is joined and none limits the speed.
-void drive_slot_junction_update(vehicle*, ai_drive_record*) {}
-float drive_slot_junction_speed(vehicle*, ai_drive_record*, float limit) { return limit; }
+void drive_slot_junction_update(vehicle* v, ai_drive_record*) { road_junction_update_vehicle(v); }
+void drive_slot_junction_speed(vehicle* v, ai_drive_record*, float* limit, float* decel) {
+  road_junction_speed_rule(v, limit, decel);
+}
 vector3 drive_slot_lane_offset(const ai_drive_record* r, const vector3& tangent) {
   return drive_lane_offset(r, tangent);
 }

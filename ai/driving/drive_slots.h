@@ -1,7 +1,7 @@
 #pragma once
 // The control laws the drive step and the housekeeping call: the steer target, steering, the speed
 // plan, the pedals, stuck recovery, the turning-round legs, obstacle avoidance and the junction
-// rules. Avoidance still does the least that lets a car follow its route.
+// rules.
 
 #include <cstdint>
 

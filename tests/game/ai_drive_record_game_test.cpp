@@ -141,7 +141,11 @@ TEST_F(ai_drive_record_game, cap_zero_swerve_rail_drive_and_a_dead_driver) {
 // ---- stuck against a parked car ----
 
 constexpr uint32_t STUCK_RUN = 520;
-const vector3 PARKED{60, 11, -110};
+// Right ahead of the car's bumper, across the road: no room to steer round it.
+const vector3 PARKED_CLOSE{35.5f, 11, -110};
+// 30 m ahead in its lane: room to drive round it.
+const vector3 PARKED_AHEAD{60, 11, -110};
+vector3 g_parked_at;
 
 enum stuck_note : int {
   STUCK_FRAME,
@@ -152,6 +156,8 @@ enum stuck_note : int {
   STUCK_BACKUP_DRIVE_FRAMES,  // frames of full reverse throttle in that back-up
   STUCK_BACKUP_MOST_MM,       // how far it came from the stuck point while backing up
   STUCK_FORWARD_AGAIN,        // it drove forward again after the back-up
+  STUCK_PASSED_MM,            // its least distance from the parked car once past it (0 never past)
+  STUCK_AVOIDING_FRAMES,      // frames the avoidance moved its steer target
   STUCK_END,
 };
 
@@ -170,7 +176,7 @@ void observe_stuck(float) {
   }
   if (frame == SEAT_FRAME - 6) {
     prop_block block;
-    float xyz[3] = {PARKED.x, PARKED.y, PARKED.z};
+    float xyz[3] = {g_parked_at.x, g_parked_at.y, g_parked_at.z};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
     prop_block_add_string("demo_car", &block, pk_vehicle_type);
     object* parked = object_create(&world_main(), object_type_id("automobile"), &block, nullptr, OBJECT_HANDLE_NONE);
@@ -196,12 +202,20 @@ void observe_stuck(float) {
   }
   if (n[STUCK_BACKUP_FRAME] && !ai_drive_is_backing_up(&r) && automobile_throttle_input(car->handle) > 0.2f)
     n[STUCK_FORWARD_AGAIN] = 1;
+  if (r.probe.avoiding) ++n[STUCK_AVOIDING_FRAMES];
+  if (const vehicle* parked = vehicle_from_handle(g_parked)) {
+    const int32_t d = milli(vector3_distance_xz(car->position, parked->position));
+    if (car->position.x > parked->position.x - 3.0f && car->position.x < parked->position.x + 3.0f &&
+        (!n[STUCK_PASSED_MM] || d < n[STUCK_PASSED_MM]))
+      n[STUCK_PASSED_MM] = d;
+  }
 }
 
 class ai_stuck_game : public demo_game {};
 
 TEST_F(ai_stuck_game, a_car_held_by_a_parked_car_backs_up_after_3_s_for_at_most_2_s_or_3_m) {
   frame_time_us_ = 33333;
+  g_parked_at = PARKED_CLOSE;
   const demo_result a = run(nullptr, STUCK_RUN, observe_stuck);
   ASSERT_EQ(a.exit_code, 0);
   const int32_t* n = a.notes;
@@ -219,6 +233,25 @@ TEST_F(ai_stuck_game, a_car_held_by_a_parked_car_backs_up_after_3_s_for_at_most_
   EXPECT_GT(n[STUCK_BACKUP_MOST_MM], 1000);
   EXPECT_LT(n[STUCK_BACKUP_MOST_MM], 3300);
   EXPECT_EQ(n[STUCK_FORWARD_AGAIN], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ai_stuck_game, a_car_drives_round_a_car_parked_in_its_lane) {
+  frame_time_us_ = 33333;
+  g_parked_at = PARKED_AHEAD;
+  const demo_result a = run(nullptr, 300, observe_stuck);
+  ASSERT_EQ(a.exit_code, 0);
+  const int32_t* n = a.notes;
+  ASSERT_EQ(n[STUCK_SEATED], 1);
+  ASSERT_EQ(n[STUCK_PARKED], 1);
+  // It steered aside, went past beside the parked car without stopping for good, and never had
+  // to back up.
+  EXPECT_GT(n[STUCK_AVOIDING_FRAMES], 0);
+  EXPECT_GT(n[STUCK_PASSED_MM], 1500);
+  EXPECT_EQ(n[STUCK_BACKUP_FRAME], 0);
 }
 
 }  // namespace

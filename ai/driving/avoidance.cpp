@@ -151,7 +151,8 @@ void scan(vehicle* v, ai_drive_record& r, bool ignore_pedestrians, bool tracked)
 int32_t drive_avoid_scan_interval_ms(float forward_speed, float draw) {
   if (!(forward_speed > 0.0f)) return AVOID_SCAN_MIN_MS;
   const float ms = draw / forward_speed;
-  return static_cast<int32_t>(std::clamp(ms, static_cast<float>(AVOID_SCAN_MIN_MS), static_cast<float>(AVOID_SCAN_MAX_MS)));
+  return static_cast<int32_t>(
+      std::clamp(ms, static_cast<float>(AVOID_SCAN_MIN_MS), static_cast<float>(AVOID_SCAN_MAX_MS)));
 }
 
 float drive_avoid_mass_weight(float mass) {
@@ -199,8 +200,7 @@ vector3 drive_avoid_push(const avoid_mover& v, const avoid_obstacle& o, avoid_pr
   float magnitude = o.weight * side * o.radius * std::max(closing, 2.0f) / gap;
   if (!std::isfinite(magnitude) || magnitude > AVOID_PUSH_MAX) magnitude = AVOID_PUSH_MAX;
   if (magnitude <= 0.0f) return {};
-  const vector3 reference =
-      vector3_normalized_safe(ahead <= v.lookahead ? to_target : flat(predicted - v.position));
+  const vector3 reference = vector3_normalized_safe(ahead <= v.lookahead ? to_target : flat(predicted - v.position));
   vector3 normal{reference.z, 0.0f, -reference.x};
   if (vector3_dot(normal, d) > 0.0f) normal = normal * -1.0f;
   return normal * magnitude;

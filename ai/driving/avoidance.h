@@ -14,7 +14,7 @@ class vehicle;
 class object;
 struct ai_drive_record;
 
-constexpr float AVOID_PROBE_LENGTH = 10.0f;      // the probe box runs -10..+10 along its forward axis
+constexpr float AVOID_PROBE_LENGTH = 10.0f;       // the probe box runs -10..+10 along its forward axis
 constexpr float AVOID_PROBE_HALF_WIDTH = 5.476f;  // 20 sin(15 degrees) + 0.3
 constexpr int32_t AVOID_OBSTACLE_MS = 500;
 constexpr int32_t AVOID_SCAN_MIN_MS = 200;

@@ -183,8 +183,7 @@ bool road_junction_refresh(int index) {
   return n > 0;
 }
 
-int road_junction_enter(object_handle road, int node, object_handle other_road, int other_node,
-                        object_handle vehicle) {
+int road_junction_enter(object_handle road, int node, object_handle other_road, int other_node, object_handle vehicle) {
   const uint16_t i = find_or_take(road, node, other_road, other_node);
   if (i == ROAD_JUNCTION_NONE) return -1;
   road_junction& j = g_pool[i];
@@ -269,8 +268,7 @@ uint8_t road_junction_next_node(const vehicle* v) {
 bool road_junction_is_real(const object_path_road* road, int a, const vector3& front, object_handle* other_road,
                            int* other_node) {
   if (!road || (road->flags & ROAD_FLAG_HIDDEN) || a < 0 || a >= road->node_count) return false;
-  if (vector3_length_squared(front - road->nodes[a].position) >= ROAD_JUNCTION_NEAR * ROAD_JUNCTION_NEAR)
-    return false;
+  if (vector3_length_squared(front - road->nodes[a].position) >= ROAD_JUNCTION_NEAR * ROAD_JUNCTION_NEAR) return false;
   const path_road_junction* entry = nullptr;
   for (int i = 0; i < road->junction_count && !entry; ++i)
     if (road->junctions[i].node_a == a) entry = &road->junctions[i];

@@ -15,10 +15,10 @@ class object_path_road;
 constexpr int ROAD_JUNCTIONS = 20;
 constexpr int ROAD_JUNCTION_VEHICLES = 10;
 constexpr uint16_t ROAD_JUNCTION_NONE = 0xffff;
-constexpr float ROAD_JUNCTION_NEAR = 25.0f;         // a junction counts within 25 m of the front point
+constexpr float ROAD_JUNCTION_NEAR = 25.0f;             // a junction counts within 25 m of the front point
 constexpr float ROAD_JUNCTION_INCUMBENT_BONUS = 25.0f;  // square metres a later vehicle must gain
-constexpr float ROAD_JUNCTION_STAY = 5.0f;          // the first stays in its record this close
-constexpr float ROAD_JUNCTION_STOP_MARGIN = 8.0f;   // added to the crossing node's half-width
+constexpr float ROAD_JUNCTION_STAY = 5.0f;              // the first stays in its record this close
+constexpr float ROAD_JUNCTION_STOP_MARGIN = 8.0f;       // added to the crossing node's half-width
 // Route-request bits read here: stop where the road is blocked, and the two junction bits beside
 // the one that makes a vehicle take part.
 constexpr uint16_t ROUTE_STOPS_WHERE_BLOCKED = 0x0010;
@@ -60,8 +60,7 @@ using road_junction_front_view = bool (*)(object_handle vehicle, vector3* front)
 void road_junction_set_front_view(road_junction_front_view view);
 // The vehicle joins the record of the junction (found or taken from the free list): its index, or
 // -1 when the pool is full, the record holds 10 vehicles or the vehicle is in it already.
-int road_junction_enter(object_handle road, int node, object_handle other_road, int other_node,
-                        object_handle vehicle);
+int road_junction_enter(object_handle road, int node, object_handle other_road, int other_node, object_handle vehicle);
 // Removes the vehicle from the record (the record goes back when it empties).
 void road_junction_exit(int index, object_handle vehicle);
 // Drops the vehicles that are gone and sorts the rest nearest first, with the incumbent's bonus;

@@ -337,7 +337,8 @@ int drive_shove_blockers(vehicle* v, int level) {
   const vector3 hi{box_max.x, box_min.y + DRIVE_SHOVE_SLAB, box_max.z};
   object_handle found[DRIVE_SHOVE_OBJECTS];
   int shoved = 0;
-  const int movers = object_type_query_obb(OBJECT_TYPE_MOVER, lo, hi, v->position, v->orientation, found, DRIVE_SHOVE_OBJECTS);
+  const int movers =
+      object_type_query_obb(OBJECT_TYPE_MOVER, lo, hi, v->position, v->orientation, found, DRIVE_SHOVE_OBJECTS);
   for (int i = 0; i < movers; ++i) {
     object* o = object_from_handle(found[i]);
     if (!o || o->is_dead() || o->is_being_destroyed()) continue;
@@ -350,7 +351,8 @@ int drive_shove_blockers(vehicle* v, int level) {
     }
     ++shoved;
   }
-  const int debris = object_type_query_obb(DEBRIS_TYPE, lo, hi, v->position, v->orientation, found, DRIVE_SHOVE_OBJECTS);
+  const int debris =
+      object_type_query_obb(DEBRIS_TYPE, lo, hi, v->position, v->orientation, found, DRIVE_SHOVE_OBJECTS);
   for (int i = 0; i < debris; ++i) {
     object_debris* d = debris_from_object(object_from_handle(found[i]));
     if (!d) continue;

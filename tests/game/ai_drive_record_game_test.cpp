@@ -89,8 +89,8 @@ void observe_record(float) {
     vehicle_hit_swerve(car);
     n[NOTE_SWERVE_ON] = (r.drive_flags & AI_DRIVE_SWERVE) ? 1 : 0;
   }
-  if (frame > SWERVE_FRAME && frame <= SWERVE_FRAME + SWERVE_ROLL_FRAMES &&
-      milli(automobile_throttle_input(h)) == 10 && automobile_brake_input(h) == 0.0f)
+  if (frame > SWERVE_FRAME && frame <= SWERVE_FRAME + SWERVE_ROLL_FRAMES && milli(automobile_throttle_input(h)) == 10 &&
+      automobile_brake_input(h) == 0.0f)
     ++n[NOTE_SWERVE_ROLL_FRAMES];
   if (frame == SWERVE_FRAME + 25) n[NOTE_SWERVE_AFTER_THROTTLE_MILLI] = milli(automobile_throttle_input(h));
   if (frame == RAIL_FRAME || frame == RAIL_FRAME + 1) {
@@ -100,7 +100,8 @@ void observe_record(float) {
     const vector3 before = car->position;
     const float speed = ai_drive_rail_step(car, &r, dt);
     n[NOTE_RAIL_SPEED_MM] = std::max(n[NOTE_RAIL_SPEED_MM], milli(speed));
-    n[frame == RAIL_FRAME ? NOTE_RAIL_STEP_30_MM : NOTE_RAIL_STEP_60_MM] = milli(vector3_distance(before, car->position));
+    n[frame == RAIL_FRAME ? NOTE_RAIL_STEP_30_MM : NOTE_RAIL_STEP_60_MM] =
+        milli(vector3_distance(before, car->position));
   }
   if (frame == DEATH_FRAME) {
     if (human* d = human_from_handle(g_driver)) d->hit_points = 0.0f;
@@ -151,8 +152,8 @@ enum stuck_note : int {
   STUCK_FRAME,
   STUCK_SEATED,
   STUCK_PARKED,
-  STUCK_FIRST_BLOCKED,  // the frame the suspicion began that ended in the back-up
-  STUCK_BACKUP_FRAME,   // the frame the back-up started
+  STUCK_FIRST_BLOCKED,        // the frame the suspicion began that ended in the back-up
+  STUCK_BACKUP_FRAME,         // the frame the back-up started
   STUCK_BACKUP_DRIVE_FRAMES,  // frames of full reverse throttle in that back-up
   STUCK_BACKUP_MOST_MM,       // how far it came from the stuck point while backing up
   STUCK_FORWARD_AGAIN,        // it drove forward again after the back-up

@@ -26,9 +26,9 @@ constexpr int ORDER_FRAME = 25;
 constexpr int MARKS = 4;
 constexpr int MARK_EVERY = 100;
 const vector3 JUNCTION{125, 10, -110};
-const vector3 WEST_START{95, 11, -110};   // 30 m west of the junction, facing east
+const vector3 WEST_START{95, 11, -110};    // 30 m west of the junction, facing east
 const vector3 SOUTH_START{125, 11, -158};  // 48 m south of it, facing north
-constexpr float PASSED = 6.0f;            // metres north of the junction point
+constexpr float PASSED = 6.0f;             // metres north of the junction point
 constexpr float SLOW_CAP = 5.0f;
 
 enum note : int {
@@ -36,11 +36,11 @@ enum note : int {
   NOTE_SEATED,
   NOTE_ORDERED,
   NOTE_MOST_IN_RECORD,
-  NOTE_FIRST_CAR,        // 1 the demo car, 2 the second car (the first to head the record with two)
-  NOTE_PASS_FRAME_A,     // the frame each car passed the junction northward
+  NOTE_FIRST_CAR,     // 1 the demo car, 2 the second car (the first to head the record with two)
+  NOTE_PASS_FRAME_A,  // the frame each car passed the junction northward
   NOTE_PASS_FRAME_B,
-  NOTE_WAIT_MIN_SPEED_MM,  // the other car's lowest speed while the first was in the record
-  NOTE_WAIT_DISTANCE_MM,   // its front's distance to the junction point then
+  NOTE_WAIT_MIN_SPEED_MM,   // the other car's lowest speed while the first was in the record
+  NOTE_WAIT_DISTANCE_MM,    // its front's distance to the junction point then
   NOTE_FIRST_MIN_SPEED_MM,  // the first car's lowest speed within 30 m of the junction before passing
   NOTE_USED_AT_EXIT,
   NOTE_FREE_NODES_AT_EXIT,

@@ -3,6 +3,7 @@
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/driving/flyer_slots.h"
+#include "ai/driving/junctions.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/follow_groups.h"
 #include "app/gameplay_tables.h"
@@ -37,6 +38,7 @@ void lists_reset() {
 
 bool driving_world_load(int) {
   route_node_pool_reset();
+  road_junction_reset();
   lists_reset();
   ai_follow_groups_reset();
   ambient_regions_clear();  // filled again from the new level's pedestrian navpoints

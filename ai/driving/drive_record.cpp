@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/driving/drive_slots.h"
+#include "ai/driving/junctions.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
@@ -125,6 +126,7 @@ void flyer_speed(vehicle* v, ai_drive_record* r, float limit) {
 void ai_drive_reset(vehicle* v) {
   if (!v) return;
   ai_drive_record& r = v->ai_drive;
+  road_junction_leave(v);
   ai_drive_clear_route(&r);
   // The vehicle classes' values stay; the driving record starts afresh.
   ai_drive_record fresh;
@@ -175,7 +177,7 @@ void ai_drive_clear_route(ai_drive_record* record) {
 void ai_drive_release(vehicle* v) {
   if (!v) return;
   route_node_list_release(&v->ai_drive.route_nodes);
-  if (v->ai_drive.junction_index >= 0) v->ai_drive.junction_index = -1;
+  road_junction_leave(v);
 }
 
 void ai_drive_set_route(ai_drive_record* record, route_node* list) {
@@ -235,14 +237,8 @@ void ai_drive_housekeeping(vehicle* v) {
   }
   r.brake_decel = r.default_brake_decel;
   r.radial_accel = r.default_radial_accel;
-  if (r.push_boost > 0.0f) {
-    // MINIMAL: the vehicles' push strength and mover lanes are not built: the boost is simply
-    // taken back.
-    r.push_boost = 0.0f;
-    r.push_boost_timer = timestamp{};
-    r.shove_count = 0;
-    r.shove_timer = timestamp{};
-  }
+  // The boost stays while the vehicle keeps to its road's band.
+  if (r.push_boost > 0.0f && !drive_push_boost_holds(v)) drive_push_boost_end(&r);
   drive_slot_junction_update(v, &r);
 }
 
@@ -310,7 +306,7 @@ void ai_drive_step(vehicle* v, float frame_time) {
   else
     r.drive_flags &= static_cast<uint8_t>(~AI_DRIVE_HELD);
   ai_drive_apply_speed_cap(&r, &limit, &decel);
-  limit = drive_slot_junction_speed(v, &r, limit);
+  drive_slot_junction_speed(v, &r, &limit, &decel);
   if ((r.request_flags & AI_REQUEST_LOCKED) && limit < AI_DRIVE_LOCKED_MIN_SPEED) limit = AI_DRIVE_LOCKED_MIN_SPEED;
   if (is_car(v)) car_pedals(v, &r, s, limit, decel);
   if (is_flyer(v)) flyer_speed(v, &r, limit);
@@ -318,8 +314,8 @@ void ai_drive_step(vehicle* v, float frame_time) {
   r.probe.half_width_angle = 0.2617950f;
   r.probe.margin = 0.3f;
   drive_slot_avoid_probe(v, &r, s);
-  // MINIMAL: the driver's context (chase targets, ambient driving, patrol orders) matters only to
-  // avoidance, which is not built.
+  // MINIMAL: the driver's context is not read (the chase, ambient and patrol actions are not
+  // built): avoidance spares no object and always keeps clear of pedestrians.
   if (r.control_flags & AI_CONTROL_PIVOT) return;
   r.steer_target = drive_slot_avoid_correct(v, &r, s, previous_target);
   drive_slot_steering(v, &r, s);

@@ -58,6 +58,8 @@ int plan(vehicle* v, const vector3& destination, bool follow_roads, drive_order*
   ai_drive_clear_route(&r);
   ai_drive_set_route(&r, route);
   r.request = request;
+  // Drivers sent along the roads take turns at junctions.
+  if (follow_roads) r.request.flags |= ROUTE_JUNCTIONS;
   r.plan_failures = 0;
   ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
   if (order) {

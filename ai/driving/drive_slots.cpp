@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/driving/avoidance.h"
 #include "ai/driving/drive_record.h"
+#include "ai/driving/junctions.h"
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
 #include "base/frame_timer.h"
@@ -30,14 +32,17 @@ void drive_slot_pedals(vehicle* v, ai_drive_record* r, const vehicle_drive_state
 
 bool drive_slot_stuck_update(vehicle* v, ai_drive_record*) { return ai_drive_stuck_update(v); }
 void drive_slot_turn_leg_check(vehicle* v, ai_drive_record*) { drive_turn_leg_update(v); }
-// MINIMAL: obstacle avoidance is not built: no probe box, and the steer target stays.
+// The probe box is built by the scan inside the correction, at its own interval.
 void drive_slot_avoid_probe(vehicle*, ai_drive_record*, const vehicle_drive_state&) {}
-vector3 drive_slot_avoid_correct(vehicle*, ai_drive_record* r, const vehicle_drive_state&, const vector3&) {
-  return r->steer_target;
+vector3 drive_slot_avoid_correct(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s,
+                                 const vector3& previous_target) {
+  if (v->subtype != VEHICLE_SUBTYPE_AUTOMOBILE) return r->steer_target;
+  return drive_avoid_obstacles(v, previous_target, nullptr, 0, false, s.is_tank);
 }
-// MINIMAL: junction right of way is not built: no junction is joined and none limits the speed.
-void drive_slot_junction_update(vehicle*, ai_drive_record*) {}
-float drive_slot_junction_speed(vehicle*, ai_drive_record*, float limit) { return limit; }
+void drive_slot_junction_update(vehicle* v, ai_drive_record*) { road_junction_update_vehicle(v); }
+void drive_slot_junction_speed(vehicle* v, ai_drive_record*, float* limit, float* decel) {
+  road_junction_speed_rule(v, limit, decel);
+}
 vector3 drive_slot_lane_offset(const ai_drive_record* r, const vector3& tangent) {
   return drive_lane_offset(r, tangent);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The control laws the drive step and the housekeeping call: the steer target, steering, the speed
 // plan, the pedals, stuck recovery, the turning-round legs, obstacle avoidance and the junction
-// rules. The speed and steering laws are filled; avoidance and junctions still do the least that
-// lets a car follow its route.
+// rules.
 
 #include <cstdint>
 
@@ -28,6 +27,7 @@ void drive_slot_avoid_probe(vehicle* v, ai_drive_record* r, const vehicle_drive_
 vector3 drive_slot_avoid_correct(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s,
                                  const vector3& previous_target);
 void drive_slot_junction_update(vehicle* v, ai_drive_record* r);
-float drive_slot_junction_speed(vehicle* v, ai_drive_record* r, float limit);
+// The junction rule may lower the speed limit and raise the braking deceleration.
+void drive_slot_junction_speed(vehicle* v, ai_drive_record* r, float* limit, float* decel);
 // The route's sideways lane offset at a point ahead, along its tangent.
 vector3 drive_slot_lane_offset(const ai_drive_record* r, const vector3& tangent);

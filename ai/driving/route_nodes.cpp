@@ -413,22 +413,27 @@ route_node* ai_drive_route_from_points(route_request* request, const vector3* po
   return route_nodes_from_points(points, count);
 }
 
+bool ai_drive_turn_round_check(ai_drive_record* record, const route_node* head, const vector3& position,
+                               const vector3& forward) {
+  if (!record || !head || (record->manoeuvre_flags & AI_MANOEUVRE_TURNING)) return false;
+  const bezier_spline spline = route_node_spline(head);
+  const float t = bezier_spline_closest_parameter(spline, position);
+  const vector3 tangent = vector3_normalized_safe(bezier_spline_tangent(spline, t));
+  if (vector3_dot(forward, tangent) >= BEHIND_COS) return false;
+  record->control_flags &= static_cast<uint8_t>(~AI_CONTROL_TURN_REVERSE);
+  record->manoeuvre_flags |= AI_MANOEUVRE_TURNING | AI_MANOEUVRE_TURN_SLOWING;
+  record->manoeuvre_flags &= static_cast<uint8_t>(~AI_MANOEUVRE_TURN_FORWARD);
+  return true;
+}
+
 route_node* ai_drive_plan_route(ai_drive_record* record, drive_path_request* path, route_request* request) {
   if (g_turn_count > 0) g_turns[0].flags |= SERVED;
   vehicle* v = record ? vehicle_from_handle(record->own_handle) : nullptr;
   if (!v || !path || !request) return nullptr;
   request->flags &= static_cast<uint16_t>(~ROUTE_REINFORCEMENT);
   route_node* head = route_plan(v, path, request);
-  if (head && (request->flags & ROUTE_ROAD_FOLLOWING) && !(record->manoeuvre_flags & AI_MANOEUVRE_TURNING)) {
-    const bezier_spline spline = route_node_spline(head);
-    const float t = bezier_spline_closest_parameter(spline, v->position);
-    const vector3 tangent = vector3_normalized_safe(bezier_spline_tangent(spline, t));
-    if (vector3_dot(v->orientation.forward, tangent) < BEHIND_COS) {
-      record->control_flags &= static_cast<uint8_t>(~AI_CONTROL_TURN_REVERSE);
-      record->manoeuvre_flags |= AI_MANOEUVRE_TURNING | AI_MANOEUVRE_TURN_SLOWING;
-      record->manoeuvre_flags &= static_cast<uint8_t>(~AI_MANOEUVRE_TURN_FORWARD);
-    }
-  }
+  if (head && (request->flags & ROUTE_ROAD_FOLLOWING))
+    ai_drive_turn_round_check(record, head, v->position, v->orientation.forward);
   const object_path_road* road = path_road_from_handle(request->road);
   if (head && (request->flags & ROUTE_LANE_SIDE) && road) {
     if (road->flags & ROAD_NO_LATERAL_OFFSET) {

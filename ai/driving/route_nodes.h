@@ -80,6 +80,10 @@ route_node* route_nodes_from_waypoints(const nav_path_point* ring, route_request
 route_node* route_plan(vehicle* v, drive_path_request* path, route_request* request);
 // A route through explicit points (at most 13).
 route_node* ai_drive_route_from_points(route_request* request, const vector3* points, int count);
+// Starts turning round when the route's first piece runs more than 135 degrees away from the
+// vehicle's heading (unless it turns round already); whether it started.
+bool ai_drive_turn_round_check(ai_drive_record* record, const route_node* head, const vector3& position,
+                               const vector3& forward);
 // Plans a route for a driver: marks the turn queue's head served, plans, and starts the turning
 // round or sets the lateral offset as the route asks.
 route_node* ai_drive_plan_route(ai_drive_record* record, drive_path_request* path, route_request* request);

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "ai/driving/route_segments.h"
+#include "ai/population/spawn_helpers.h"
+#include "destruction/general_mover.h"
 #include "physics/queries.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/debris.h"
 #include "world/level_objects/path_road.h"
 
 namespace {
@@ -298,8 +301,70 @@ void drive_apply_pedals(vehicle* v, ai_drive_record* r, const vehicle_drive_stat
   r->last_speed = s.speed;
 }
 
+namespace {
+
+// A general mover (subtype 0) breaks in its next state step; other movers are not broken here.
+bool mover_mark_broken(object* o) {
+  if (o->type != OBJECT_TYPE_MOVER || o->subtype != 0) return false;
+  static_cast<general_mover*>(o)->gm_flags |= GM_BREAK;
+  return true;
+}
+
+}  // namespace
+
+bool drive_push_boost_holds(const vehicle* v) {
+  const route_request& q = v->ai_drive.request;
+  const object_path_road* road = path_road_from_handle(q.road);
+  if (!road || (q.flags & ROUTE_ON_MOVER_LANE)) return false;
+  vector3 nearest;
+  if (path_road_find_nearest_param(road, v->position, &nearest, false) < 0.0f) return false;
+  return vector3_distance_xz(nearest, v->position) <= DRIVE_PUSH_ROAD_BAND;
+}
+
+void drive_push_boost_end(ai_drive_record* r) {
+  r->push_boost = 0.0f;
+  r->push_boost_timer = timestamp{};
+  r->shove_count = 0;
+  r->shove_timer = timestamp{};
+}
+
+int drive_shove_blockers(vehicle* v, int level) {
+  if (!v || level < 1) return 0;
+  vector3 box_min, box_max;
+  v->get_local_bbox(&box_min, &box_max);
+  // A slab from 0.25 below to 0.25 above the vehicle's lowest point, in its own frame.
+  const vector3 lo{box_min.x, box_min.y - DRIVE_SHOVE_SLAB, box_min.z};
+  const vector3 hi{box_max.x, box_min.y + DRIVE_SHOVE_SLAB, box_max.z};
+  object_handle found[DRIVE_SHOVE_OBJECTS];
+  int shoved = 0;
+  const int movers =
+      object_type_query_obb(OBJECT_TYPE_MOVER, lo, hi, v->position, v->orientation, found, DRIVE_SHOVE_OBJECTS);
+  for (int i = 0; i < movers; ++i) {
+    object* o = object_from_handle(found[i]);
+    if (!o || o->is_dead() || o->is_being_destroyed()) continue;
+    if (level >= 4) {
+      if (!mover_mark_broken(o)) continue;
+    } else {
+      const float damage = DRIVE_SHOVE_DAMAGE[level - 1];
+      const vector3 at = o->position;
+      o->take_hit(v->handle, damage, &at, nullptr, v->handle, 0, 0);
+    }
+    ++shoved;
+  }
+  const int debris =
+      object_type_query_obb(DEBRIS_TYPE, lo, hi, v->position, v->orientation, found, DRIVE_SHOVE_OBJECTS);
+  for (int i = 0; i < debris; ++i) {
+    object_debris* d = debris_from_object(object_from_handle(found[i]));
+    if (!d) continue;
+    d->kept = 0;
+    timestamp_set(d->short_timer, DRIVE_SHOVE_DEBRIS_MS);
+    ++shoved;
+  }
+  return shoved;
+}
+
 bool ai_drive_stuck_update(vehicle* v) {
-  if (!v || !is_car(v)) return false;
+  if (!v || !is_car(v) || !v->is_streamed_in()) return false;
   ai_drive_record& r = v->ai_drive;
   if (timestamp_valid(r.contact_timer) && timestamp_time_since(r.contact_timer) > DRIVE_BACKUP_END_MS)
     r.contact_timer = timestamp{};
@@ -316,6 +381,24 @@ bool ai_drive_stuck_update(vehicle* v) {
       r.request_flags |= AI_REQUEST_WAS_FORWARD;
     if (!timestamp_valid(r.stuck_aux_timer)) timestamp_set(r.stuck_aux_timer, 0);
     timestamp_set(r.blocked_timer, 0);
+    if (drive_push_boost_holds(v)) {
+      // MINIMAL: the vehicles have no push strength yet: the boost is kept in the record only.
+      r.push_boost += 1.0f;
+      timestamp_set(r.push_boost_timer, turning ? DRIVE_PUSH_BOOST_TURNING_MS : DRIVE_PUSH_BOOST_MS);
+      if (!timestamp_valid(r.shove_timer) || timestamp_elapsed(r.shove_timer)) {
+        timestamp_set(r.shove_timer, DRIVE_SHOVE_FIRST_MS);
+        r.shove_count = 0;
+      }
+    }
+  }
+  if (timestamp_valid(r.push_boost_timer) && timestamp_elapsed(r.push_boost_timer)) {
+    r.push_boost_timer = timestamp{};
+    r.push_boost = 0.0f;
+  }
+  if (timestamp_valid(r.shove_timer) && timestamp_elapsed(r.shove_timer)) {
+    r.shove_count = std::min(r.shove_count + 1, DRIVE_SHOVE_LEVELS);
+    timestamp_set(r.shove_timer, DRIVE_SHOVE_EVERY_MS);
+    drive_shove_blockers(v, r.shove_count);
   }
   if (vector3_distance_squared(v->position, r.stuck_position) >
       DRIVE_STUCK_RESET_DISTANCE * DRIVE_STUCK_RESET_DISTANCE) {

@@ -26,6 +26,17 @@ constexpr int32_t DRIVE_BACKUP_END_MS = 3000;
 constexpr float DRIVE_BACKUP_DISTANCE = 3.0f;
 constexpr float DRIVE_STUCK_RESET_DISTANCE = 6.0f;
 
+constexpr float DRIVE_PUSH_ROAD_BAND = 5.0f;
+constexpr int32_t DRIVE_PUSH_BOOST_MS = 9000;
+constexpr int32_t DRIVE_PUSH_BOOST_TURNING_MS = 21000;
+constexpr int32_t DRIVE_SHOVE_FIRST_MS = 3000;
+constexpr int32_t DRIVE_SHOVE_EVERY_MS = 1000;
+constexpr int DRIVE_SHOVE_LEVELS = 4;
+constexpr float DRIVE_SHOVE_DAMAGE[3] = {250.0f, 500.0f, 50000.0f};
+constexpr float DRIVE_SHOVE_SLAB = 0.25f;
+constexpr int DRIVE_SHOVE_OBJECTS = 10;
+constexpr int32_t DRIVE_SHOVE_DEBRIS_MS = 1000;
+
 float drive_lookahead_distance(int32_t subtype, float speed);
 // |r' x r''| / |r'|^3 at parameter t (the denominator floored at 0.001).
 float drive_route_curvature(const bezier_spline& spline, float t);
@@ -56,6 +67,14 @@ bool drive_turn_target(ai_drive_record* record, const vehicle_drive_state& s);
 // The pre-physics leg check while turning round: the turn ends once the car points along its
 // route; on a road the legs change when the front or the rear leaves the road's band.
 void drive_turn_leg_update(vehicle* v);
+// Whether a stuck vehicle's push boost holds: its route names a road whose nearest point lies
+// within 5 m horizontally, and it is not on a mover lane.
+bool drive_push_boost_holds(const vehicle* v);
+// Takes the push boost back and ends the shoves.
+void drive_push_boost_end(ai_drive_record* record);
+// Shoves what blocks the vehicle at a level of 1 to 4: movers in a slab round its lowest point
+// take 250, 500 or 50,000 damage or are marked broken; debris there is woken. The count shoved.
+int drive_shove_blockers(vehicle* v, int level);
 // The drive step's laws.
 bool drive_compute_steer_target(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s);
 void drive_apply_steering(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s, float frame_time);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ai/driving/drive_record.h"
 #include "ai/driving/route_nodes.h"
 #include "base/random.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -149,6 +152,69 @@ TEST_F(route_segments_test, the_next_piece_drops_a_lead_to_an_avoided_place_in_a
   record_.mode = AI_DRIVE_MODE_ON;
   road.pieces[0].piece_flags |= PIECE_FREE;
   EXPECT_EQ(drive_choose_next_piece(&record_, &road.pieces[0], nullptr, 0, ground_everywhere), nullptr);
+}
+
+// A straight route of `count` 10 m pieces east from the origin.
+route_node* straight_route(int count) {
+  route_node* list = nullptr;
+  for (int i = 0; i < count; ++i)
+    route_node_list_append(&list, route_node_straight({10.0f * i, 0, 0}, {10.0f * (i + 1), 0, 0}, false));
+  return list;
+}
+
+vehicle_drive_state state_at(float x) {
+  vehicle_drive_state s;
+  s.position = {x, 0, 0};
+  s.orientation.forward = {1, 0, 0};
+  s.orientation.right = {0, 0, -1};
+  s.box_max = {1, 1, 2};
+  return s;
+}
+
+TEST_F(route_segments_test, the_window_extends_once_within_5_m_of_a_segment_end_and_tracks_skip_the_joints) {
+  ai_drive_set_route(&record_, straight_route(4));
+  record_.mode = AI_DRIVE_MODE_ON;
+  drive_segment_list& list = record_.segments;
+  ASSERT_EQ(list.entry_count, 2);
+  ASSERT_TRUE(ai_drive_route_progress(&record_, state_at(4.9f)));
+  EXPECT_EQ(list.entry_count, 2);  // 5.1 m before the end: not yet
+  ASSERT_TRUE(ai_drive_route_progress(&record_, state_at(5.1f)));
+  EXPECT_EQ(list.entry_count, 3);  // 4.9 m before: the third piece comes in
+  EXPECT_EQ(route_node_list_count(record_.route_nodes), 1);
+  for (float x : {5.5f, 7.0f, 9.0f}) ASSERT_TRUE(ai_drive_route_progress(&record_, state_at(x)));
+  EXPECT_EQ(list.entry_count, 3);  // and only once on that segment
+  // At the joint the candidates stand at the end of the first piece and the start of the second:
+  // neither qualifies, and the track stays where it was.
+  ASSERT_TRUE(ai_drive_route_progress(&record_, state_at(10.0f)));
+  EXPECT_EQ(list.position_track.index, 0);
+  ASSERT_TRUE(ai_drive_route_progress(&record_, state_at(10.5f)));
+  EXPECT_EQ(list.position_track.index, 1);
+  EXPECT_EQ(list.front_track.index, 1);
+  EXPECT_NEAR(list.front_track.distance, 7.5f, 0.1f);
+  ASSERT_TRUE(ai_drive_route_progress(&record_, state_at(15.2f)));
+  EXPECT_EQ(list.entry_count, 4);
+  EXPECT_EQ(record_.route_nodes, nullptr);
+  ai_drive_clear_route(&record_);
+  EXPECT_EQ(route_node_free_count(), ROUTE_NODES);
+}
+
+TEST_F(route_segments_test, a_route_starting_140_degrees_behind_starts_turning_round_and_130_does_not) {
+  route_node* head = straight_route(1);
+  const float degrees[] = {130.0f, 140.0f, 180.0f, 0.0f};
+  const bool turns[] = {false, true, true, false};
+  for (int i = 0; i < 4; ++i) {
+    ai_drive_record r;
+    r.control_flags = AI_CONTROL_TURN_REVERSE;
+    const float a = degrees[i] * 3.14159265f / 180.0f;
+    const vector3 forward{std::cos(a), 0, std::sin(a)};
+    EXPECT_EQ(ai_drive_turn_round_check(&r, head, {5, 0, 0}, forward), turns[i]) << degrees[i];
+    const uint8_t want = turns[i] ? AI_MANOEUVRE_TURNING | AI_MANOEUVRE_TURN_SLOWING : 0;
+    EXPECT_EQ(r.manoeuvre_flags, want) << degrees[i];
+    EXPECT_EQ(r.control_flags & AI_CONTROL_TURN_REVERSE, turns[i] ? 0 : AI_CONTROL_TURN_REVERSE);
+    // A vehicle that turns round already is left alone.
+    EXPECT_FALSE(ai_drive_turn_round_check(&r, head, {5, 0, 0}, forward) && turns[i]);
+  }
+  route_node_list_release(&head);
 }
 
 TEST(drive_record, the_speed_cap_limits_only_while_driving_and_a_mode_change_clears_hold_and_swerve) {

@@ -28,6 +28,7 @@
 #include "world/level_objects/guard_node.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/spawn_nodes.h"
+#include "world/object_attach.h"
 #include "world/object_stream.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
@@ -429,8 +430,10 @@ void collect_child(location_lists* l, object* c, bool deep) {
   }
 }
 
+// The children form a ring: walk it once, by the parent's child count.
 void collect_descendants(location_lists* l, object* o, bool deep, int depth) {
-  for (object* c = o->first_child; c && depth < 32; c = c->next_sibling) {
+  object* c = o->first_child;
+  for (int n = depth < 32 ? object_child_count(o) : 0; n > 0 && c; --n, c = c->next_sibling) {
     collect_child(l, c, deep);
     if (deep) collect_descendants(l, c, deep, depth + 1);
   }

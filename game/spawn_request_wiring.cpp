@@ -5,6 +5,8 @@
 
 #include "ai/population/elevated_roads.h"
 #include "ai/population/human_spawn.h"
+#include "ai/population/spawn_groups.h"
+#include "ai/population/spawn_types.h"
 #include "ai/population/vehicle_spawn.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
@@ -49,6 +51,27 @@ int run_vehicle_request(squad_vehicle_request* in) {
   const int answer = vehicle_spawn_request_run(&r);
   in->vehicle = r.vehicle;
   return answer;
+}
+
+// A spawn node's group: the population's human spawn group of the name (its first member, its
+// team and checksum); a name that is not one of them keeps the world's reading (a character's
+// name, a hostage group).
+bool find_character_group(const char* name, character_spawn_group* out) {
+  const spawn_group_human* g = spawn_group_human_find(name);
+  if (!g) return character_spawn_group_find_by_character(name, out);
+  *out = character_spawn_group{};
+  out->character = g->members.count > 0 ? g->members.items[0] : nullptr;
+  out->team = spawn_group_human_team(g);
+  out->checksum = g->name_checksum;
+  return true;
+}
+
+// The first member of the group whose type is ready to spawn.
+const void* group_character(const char* name) {
+  const spawn_group_human* g = spawn_group_human_find(name);
+  for (int i = 0; g && i < g->members.count; ++i)
+    if (spawn_type_human_ready(g->members.items[i])) return g->members.items[i];
+  return nullptr;
 }
 
 bool move_needed(object* o) {
@@ -122,6 +145,8 @@ bool spawn_request_wiring_install() {
   population_spawn_hooks& requests = population_spawn_hooks_get();
   requests.character_request_run = run_character_request;
   requests.vehicle_request_run = run_vehicle_request;
+  requests.character_group_find = find_character_group;
+  requests.group_character = group_character;
   spawn_placement_hooks& placement = spawn_placement_hooks_get();
   placement.move_needed = move_needed;
   placement.move_flyer_to_free_spot = move_flyer;

@@ -7,6 +7,7 @@
 #include "ai/nav_mesh.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_route_planning.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_types.h"
 #include "app/match_state.h"
@@ -21,10 +22,13 @@
 #include "physics/queries.h"
 #include "vehicles/interaction/entering.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/action_node.h"
 #include "world/level_objects/bounding_box.h"
 #include "world/level_objects/cover_node.h"
+#include "world/level_objects/guard_node.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/spawn_nodes.h"
+#include "world/object_attach.h"
 #include "world/object_stream.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
@@ -104,8 +108,15 @@ bool type_high(const character_info* type) { return type && type->inventory[0].i
 
 // ---- npc spawn nodes ----
 
+// Whether the node's human spawn group holds the type; a node that names no population group
+// holds its one character.
 bool node_holds(const object_npc_spawn_node* node, const character_info* type) {
-  return node && !(node->flags & SPAWN_NODE_DISABLED_ANY) && node->character == type;
+  if (!node || (node->flags & SPAWN_NODE_DISABLED_ANY)) return false;
+  const spawn_group_human* group = node->group_checksum ? spawn_group_human_find_crc(node->group_checksum) : nullptr;
+  if (!group) return node->character == type;
+  for (int i = 0; i < group->members.count; ++i)
+    if (group->members.items[i] == type) return true;
+  return false;
 }
 
 // Takes the nearest node of the list holding the type; none: null.
@@ -203,65 +214,181 @@ void strategy_path(human_spawn_request* r, navpoint* p) {
   }
 }
 
-// ---- cover nodes (location strategy) ----
+// ---- cover and guard nodes (location strategy) ----
 
-bool cover_usable(const cover_node* c, object_handle ignore) {
+// A cover or guard node of the location's lists: standing (cover only) and its height order.
+struct spot_node {
+  object* node;
+  bool standing;
+};
+
+// What makes a node of one kind usable and how a member is put on it.
+struct spot_kind {
+  bool (*usable)(object* node, object_handle ignore);
+  bool (*place)(human_spawn_request* r, human_spawn_member* m, object* node);
+};
+
+bool cover_usable(object* node, object_handle ignore) {
+  const cover_node* c = cover_node_from_object(node);
   return c && timestamp_valid(c->available_from) && timestamp_elapsed(c->available_from) &&
          cover_node_find_other_user(c, OBJECT_HANDLE_NONE) == OBJECT_HANDLE_NONE &&
          human_spot_box_test(c->position, ignore);
 }
 
-bool cover_standing(const cover_node* c) { return !(c->state_flags & COVER_NODE_LOW); }
-
-bool cover_place(human_spawn_request* r, human_spawn_member* m, const cover_node* c) {
+bool cover_place(human_spawn_request* r, human_spawn_member* m, object* node) {
+  const cover_node* c = cover_node_from_object(node);
   const nav_handle cell = c->nav_cell == -1 ? NAV_HANDLE_NONE : static_cast<nav_handle>(c->nav_cell);
   return place_and_create(r, m, c->position, c->orientation, cell);
 }
 
-// Standing nodes first, then the highest first.
-void cover_sort(cover_node** nodes, int count) {
+// A guard node is out of use with either of its two lowest state flags, or while another
+// character holds it.
+bool guard_usable(object* node, object_handle ignore) {
+  const guard_node* g = guard_node_from_object(node);
+  if (!g || (g->guard_flags & (GUARD_NODE_UNUSABLE | GUARD_NODE_DESTROYED))) return false;
+  const object* holder = object_from_handle(g->holder);
+  if (holder && !holder->is_being_destroyed() && !timestamp_elapsed(g->hold_timer)) return false;
+  return human_spot_box_test(g->position, ignore);
+}
+
+bool guard_place(human_spawn_request* r, human_spawn_member* m, object* node) {
+  return place_and_create(r, m, node->position, node->orientation, NAV_HANDLE_NONE);
+}
+
+constexpr spot_kind COVER_SPOTS = {cover_usable, cover_place};
+constexpr spot_kind GUARD_SPOTS = {guard_usable, guard_place};
+
+// Standing nodes first, then the highest first (a stable insertion sort: equal nodes keep their
+// list order).
+void spot_sort(spot_node* nodes, int count) {
+  auto before = [](const spot_node& a, const spot_node& b) {
+    if (a.standing != b.standing) return a.standing;
+    return a.node->position.y > b.node->position.y;
+  };
   for (int i = 1; i < count; ++i) {
-    cover_node* c = nodes[i];
+    const spot_node c = nodes[i];
     int j = i - 1;
-    auto before = [](const cover_node* a, const cover_node* b) {
-      if (cover_standing(a) != cover_standing(b)) return cover_standing(a);
-      return a->position.y > b->position.y;
-    };
     while (j >= 0 && before(c, nodes[j])) nodes[j + 1] = nodes[j], --j;
     nodes[j + 1] = c;
   }
 }
 
-void remove_keep_order(cover_node** nodes, int* count, int index) {
+void remove_keep_order(spot_node* nodes, int* count, int index) {
   for (int i = index; i + 1 < *count; ++i) nodes[i] = nodes[i + 1];
   --*count;
 }
 
-// High members draw within the leading group of the sorted list (same standing flag, within
-// 1.5 m of the first node's height), then every other member draws from what remains.
-void strategy_cover(human_spawn_request* r, cover_node** nodes, int count) {
-  cover_sort(nodes, count);
+int draw_index(int count) { return count == 1 ? 0 : random_int_range(0, count - 1); }
+
+// The leading group of the sorted list: the nodes of the first node's standing flag within
+// 1.5 m below its height.
+int spot_leading_group(const spot_node* nodes, int count) {
+  int group = 1;
+  while (group < count && nodes[group].standing == nodes[0].standing &&
+         nodes[0].node->position.y - nodes[group].node->position.y <= HUMAN_SPAWN_COVER_GROUP_HEIGHT)
+    ++group;
+  return group;
+}
+
+// High members draw within the leading group of the sorted list, then every other member draws
+// from what remains.
+void strategy_spots(human_spawn_request* r, spot_node* nodes, int count, const spot_kind& kind) {
+  spot_sort(nodes, count);
   for (int i = 0; i < r->member_count && count > 0; ++i) {
     human_spawn_member* m = &r->members[i];
     if (!member_open(*m) || !type_high(m->character_type)) continue;
     while (count > 0 && member_open(*m)) {
-      int group = 1;
-      while (group < count && cover_standing(nodes[group]) == cover_standing(nodes[0]) &&
-             nodes[0]->position.y - nodes[group]->position.y <= HUMAN_SPAWN_COVER_GROUP_HEIGHT)
-        ++group;
-      const int k = random_int_range(0, group - 1);
-      const cover_node* c = nodes[k];
+      const int k = draw_index(spot_leading_group(nodes, count));
+      object* node = nodes[k].node;
       remove_keep_order(nodes, &count, k);
-      if (cover_usable(c, r->ignore)) cover_place(r, m, c);
+      if (kind.usable(node, r->ignore)) kind.place(r, m, node);
     }
   }
   while (count > 0 && !human_spawn_request_complete(*r)) {
-    const int k = count == 1 ? 0 : random_int_range(0, count - 1);
-    const cover_node* c = nodes[k];
+    const int k = draw_index(count);
+    object* node = nodes[k].node;
     nodes[k] = nodes[--count];
     human_spawn_member* m = next_open(r);
-    if (m && cover_usable(c, r->ignore)) cover_place(r, m, c);
+    if (m && kind.usable(node, r->ignore)) kind.place(r, m, node);
   }
+}
+
+// ---- action nodes ----
+
+// A node belongs to the request's action group when its type names that ambient action.
+bool action_node_in_group(const action_node* n, int32_t group) {
+  return n && n->node_type && n->node_type->ambient_action_type == group;
+}
+
+bool action_candidate(const action_node* n, int32_t group) {
+  return action_node_in_group(n, group) && n->disabled == 0 && action_node_get_user(n) == OBJECT_HANDLE_NONE;
+}
+
+// Creates the member at the node's entry point with its animation transform when the node is
+// still on, still of the group and its spot is clear of everything but the node's own root.
+bool action_try(human_spawn_request* r, human_spawn_member* m, action_node* n) {
+  if (!action_node_in_group(n, r->action_group) || n->disabled != 0) return false;
+  object* root = object_root(n);
+  if (!human_spot_box_test(n->position, root ? root->handle : n->handle)) return false;
+  vector3 entry;
+  matrix33 transform;
+  if (!action_node_get_entry_point(n, 0, &entry) || !action_node_get_anim_transform(n, 0, &transform)) return false;
+  return place_and_create(r, m, entry, transform, NAV_HANDLE_NONE);
+}
+
+int nearest_action(action_node* const* nodes, int count, const vector3& from) {
+  int best = 0;
+  for (int i = 1; i < count; ++i)
+    if (vector3_distance_squared(nodes[i]->position, from) < vector3_distance_squared(nodes[best]->position, from))
+      best = i;
+  return best;
+}
+
+// Members on the candidates: nodes with the first flag nearest first, one member at a time; then
+// the others drawn at random while members are left.
+void strategy_action_nodes(human_spawn_request* r, action_node* const* candidates, int count) {
+  action_node* first[HUMAN_SPAWN_ACTION_NODES_MAX];
+  action_node* second[HUMAN_SPAWN_ACTION_NODES_MAX];
+  int first_count = 0, second_count = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!action_candidate(candidates[i], r->action_group)) continue;
+    if (candidates[i]->node_flags & ACTION_NODE_HIGH_PRIORITY) {
+      if (first_count < HUMAN_SPAWN_ACTION_NODES_MAX) first[first_count++] = candidates[i];
+    } else if (second_count < HUMAN_SPAWN_ACTION_NODES_MAX) {
+      second[second_count++] = candidates[i];
+    }
+  }
+  for (int i = 0; i < r->member_count && first_count > 0; ++i) {
+    human_spawn_member* m = &r->members[i];
+    while (member_open(*m) && first_count > 0) {
+      const int k = nearest_action(first, first_count, r->position);
+      action_node* n = first[k];
+      first[k] = first[--first_count];
+      action_try(r, m, n);
+    }
+  }
+  while (second_count > 0 && !human_spawn_request_complete(*r)) {
+    const int k = draw_index(second_count);
+    action_node* n = second[k];
+    second[k] = second[--second_count];
+    if (human_spawn_member* m = next_open(r)) action_try(r, m, n);
+  }
+}
+
+// Action nodes of the world within `range` of the point (squared distance at most range²; below
+// it with `strict`), in the world list's order.
+int action_nodes_near(const vector3& point, float range, bool strict, action_node** out, int capacity) {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[ACTION_NODE_OBJECT_TYPE];
+  const float range_sq = range * range;
+  int n = 0;
+  for (int i = 0; w.objects && i < list.count && n < capacity; ++i) {
+    action_node* a = action_node_from_object(w.objects[list.items[i]]);
+    if (!a || a->is_being_destroyed()) continue;
+    const float d = vector3_distance_squared(a->position, point);
+    if (strict ? d < range_sq : d <= range_sq) out[n++] = a;
+  }
+  return n;
 }
 
 // ---- the location object ----
@@ -269,34 +396,55 @@ void strategy_cover(human_spawn_request* r, cover_node** nodes, int count) {
 struct location_lists {
   object_handle npc_nodes[HUMAN_SPAWN_NODES_MAX];
   int npc_node_count = 0;
-  cover_node* cover[HUMAN_SPAWN_COVER_MAX];
+  spot_node cover[HUMAN_SPAWN_COVER_MAX];
   int cover_count = 0;
+  spot_node guards[HUMAN_SPAWN_GUARD_MAX];
+  int guard_count = 0;
+  action_node* actions[HUMAN_SPAWN_LOCATION_ACTIONS_MAX];
+  int action_count = 0;
   navpoint* navpoints[HUMAN_SPAWN_NAVPOINTS_MAX];
   int navpoint_count = 0;
 };
 
-void collect_child(location_lists* l, object* c) {
+void add_cover(location_lists* l, object* c) {
+  const cover_node* n = cover_node_from_object(c);
+  if (n && l->cover_count < HUMAN_SPAWN_COVER_MAX) l->cover[l->cover_count++] = {c, !(n->state_flags & COVER_NODE_LOW)};
+}
+
+void add_guard(location_lists* l, object* g) {
+  if (guard_node_from_object(g) && l->guard_count < HUMAN_SPAWN_GUARD_MAX) l->guards[l->guard_count++] = {g, true};
+}
+
+void collect_child(location_lists* l, object* c, bool deep) {
   if (c->type == NPC_SPAWN_NODE_TYPE && l->npc_node_count < HUMAN_SPAWN_NODES_MAX) {
     l->npc_nodes[l->npc_node_count++] = c->handle;
-  } else if (c->type == OBJECT_TYPE_COVER_NODE && l->cover_count < HUMAN_SPAWN_COVER_MAX) {
-    if (cover_node* n = cover_node_from_object(c)) l->cover[l->cover_count++] = n;
+  } else if (c->type == GUARD_NODE_TYPE) {
+    add_guard(l, c);
+  } else if (deep) {
+    return;  // a bounding box finds its cover nodes and navpoints by its box
+  } else if (c->type == OBJECT_TYPE_COVER_NODE) {
+    add_cover(l, c);
   } else if (navpoint* p = c->type == OBJECT_TYPE_NAVPOINT ? navpoint_from_object(c) : nullptr) {
     if (p->navpoint_type == NAVPOINT_PATH && l->navpoint_count < HUMAN_SPAWN_NAVPOINTS_MAX)
       l->navpoints[l->navpoint_count++] = p;
   }
 }
 
+// The children form a ring: walk it once, by the parent's child count.
 void collect_descendants(location_lists* l, object* o, bool deep, int depth) {
-  for (object* c = o->first_child; c && depth < 32; c = c->next_sibling) {
-    const bool nodes_only = deep && c->type != NPC_SPAWN_NODE_TYPE;
-    if (!nodes_only) collect_child(l, c);
+  object* c = o->first_child;
+  for (int n = depth < 32 ? object_child_count(o) : 0; n > 0 && c; --n, c = c->next_sibling) {
+    collect_child(l, c, deep);
     if (deep) collect_descendants(l, c, deep, depth + 1);
   }
 }
 
-// A bounding box object: its npc spawn nodes among every descendant, cover nodes and path
-// navpoints in its box; any other object: its direct children.
+// A bounding box object: its npc spawn nodes and guard nodes among every descendant, cover nodes
+// and path navpoints in its box; any other object: its direct children. Both: the action nodes
+// within 35 m.
 void location_fill(location_lists* l, object* location) {
+  l->action_count = action_nodes_near(location->position, HUMAN_SPAWN_LOCATION_ACTION_RANGE, true, l->actions,
+                                      HUMAN_SPAWN_LOCATION_ACTIONS_MAX);
   if (location->type != BOUNDING_BOX_TYPE) {
     collect_descendants(l, location, false, 0);
     return;
@@ -306,8 +454,7 @@ void location_fill(location_lists* l, object* location) {
   location->get_world_bbox(&lo, &hi);
   object_handle found[HUMAN_SPAWN_COVER_MAX];
   const int k = cover_node_query_box(lo, hi, found, COVER_NODE_QUERY_MAX);
-  for (int i = 0; i < k && l->cover_count < HUMAN_SPAWN_COVER_MAX; ++i)
-    if (cover_node* c = cover_node_from_handle(found[i])) l->cover[l->cover_count++] = c;
+  for (int i = 0; i < k; ++i) add_cover(l, object_from_handle(found[i]));
   const int p = object_query_aabb(lo, hi, SPATIAL_NAVPOINTS, OBJECT_TYPE_NAVPOINT, -1, found, HUMAN_SPAWN_NAVPOINTS_MAX,
                                   nullptr, nullptr);
   for (int i = 0; i < p && l->navpoint_count < HUMAN_SPAWN_NAVPOINTS_MAX; ++i) {
@@ -331,7 +478,13 @@ void strategy_location(human_spawn_request* r, object* location) {
   if ((r->flags & HUMAN_SPAWN_USE_NPC_NODES) && !human_spawn_request_complete(*r))
     strategy_npc_nodes(r, l->npc_nodes, l->npc_node_count, false);
   if ((r->flags & HUMAN_SPAWN_USE_COVER) && !human_spawn_request_complete(*r))
-    strategy_cover(r, l->cover, l->cover_count);
+    strategy_spots(r, l->cover, l->cover_count, COVER_SPOTS);
+  if ((r->flags & HUMAN_SPAWN_USE_GUARD) && !human_spawn_request_complete(*r))
+    strategy_spots(r, l->guards, l->guard_count, GUARD_SPOTS);
+  if ((r->flags & HUMAN_SPAWN_USE_ACTION_NODES) && !human_spawn_request_complete(*r)) {
+    strategy_action_nodes(r, l->actions, l->action_count);
+    l->action_count = 0;
+  }
   if (!human_spawn_request_complete(*r)) {
     const vector3 from = vector3_is_zero(r->position) ? location->position : r->position;
     while (l->navpoint_count > 0 && !human_spawn_request_complete(*r)) {
@@ -568,6 +721,11 @@ bool human_spawn_request_spawn(human_spawn_request* r) {
     navpoint* p = navpoint_from_handle(r->navpoint);
     const bool stop = p && p->parent_handle != OBJECT_HANDLE_NONE;
     if (p && navpoint_on(p) && !human_spawn_request_complete(*r)) strategy_path(r, p);
+    if (!stop && (r->flags & HUMAN_SPAWN_USE_ACTION_NODES) && !human_spawn_request_complete(*r)) {
+      action_node* near[HUMAN_SPAWN_ACTION_NODES_MAX];
+      strategy_action_nodes(
+          r, near, action_nodes_near(r->position, HUMAN_SPAWN_ACTION_RANGE, false, near, HUMAN_SPAWN_ACTION_NODES_MAX));
+    }
     if (!stop) {
       object* region = object_from_handle(r->region);
       if (region && !human_spawn_request_complete(*r)) strategy_region(r, region);

@@ -57,6 +57,13 @@ constexpr float HUMAN_SPAWN_NODE_BOX = 10.0f;
 constexpr int HUMAN_SPAWN_COVER_MAX = 512;
 constexpr int HUMAN_SPAWN_NAVPOINTS_MAX = 512;
 constexpr float HUMAN_SPAWN_COVER_GROUP_HEIGHT = 1.5f;
+constexpr int HUMAN_SPAWN_GUARD_MAX = 512;
+// Action nodes: the candidates of the general cascade within 30 m (each of its two lists at most
+// 608), those of a location object within 35 m (at most 512).
+constexpr int HUMAN_SPAWN_ACTION_NODES_MAX = 608;
+constexpr float HUMAN_SPAWN_ACTION_RANGE = 30.0f;
+constexpr int HUMAN_SPAWN_LOCATION_ACTIONS_MAX = 512;
+constexpr float HUMAN_SPAWN_LOCATION_ACTION_RANGE = 35.0f;
 
 struct human_spawn_member {
   const character_info* character_type = nullptr;
@@ -85,7 +92,7 @@ struct human_spawn_request {
   uint32_t human_flags[4] = {};
   uint8_t flags = 0;
   matrix33 orientation;
-  int32_t action_group = 0;
+  int32_t action_group = 0;  // the ambient action (index) whose action nodes the members may take
 };
 
 void human_spawn_request_init(human_spawn_request* request, int32_t manager);

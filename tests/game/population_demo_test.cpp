@@ -1,7 +1,9 @@
 // The spawn type sets and groups in the headless demo: every character and vehicle type of the
 // demo tables has its record after start-up, the types sharing the demo humanoid's container share
 // one record and one reference, the teams' default groups are the tables', and leaving the world
-// releases both sets with every container reference.
+// releases both sets with every container reference. The world's spawn nodes and squads find the
+// population's human spawn groups: a group's first member, team and checksum, the hostage groups
+// by name, and the first ready member of a named group.
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_types.h"
 #include "characters/character_table.h"
@@ -9,12 +11,26 @@
 #include "tests/game/demo_game.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
+#include "world/level_objects/population.h"
 
 namespace {
 
 constexpr int NOTE_HUMANS_WITHOUT_RECORD = 0, NOTE_VEHICLES_WITHOUT_RECORD = 1, NOTE_SHARED_RECORD = 2,
               NOTE_HUMAN_REFERENCES = 3, NOTE_CAR_REFERENCED = 4, NOTE_DEFAULT_VIZ = 5, NOTE_EXIT_SEEN = 6,
-              NOTE_REFERENCES_LEFT = 7, NOTE_LOADED_AFTER = 8;
+              NOTE_REFERENCES_LEFT = 7, NOTE_LOADED_AFTER = 8, NOTE_NODE_GROUP = 9, NOTE_HOSTAGES = 10,
+              NOTE_GROUP_CHARACTER = 11, NOTE_NO_GROUP = 12;
+
+// The groups as the spawn nodes and squads of the world see them.
+void note_groups(const character_info* guard) {
+  const spawn_group_human* guards = spawn_group_human_find("Demo Guards");
+  character_spawn_group g;
+  g_demo.notes[NOTE_NODE_GROUP] = guards && character_spawn_group_find("demo guards", &g) && g.character == guard &&
+                                  g.checksum == guards->name_checksum && g.team == spawn_group_human_team(guards);
+  g_demo.notes[NOTE_HOSTAGES] = character_spawn_group_find("Hostages_VIZ", &g) && g.hostage && !g.character;
+  g_demo.notes[NOTE_GROUP_CHARACTER] = population_group_character("Demo Guards") == guard;
+  g_demo.notes[NOTE_NO_GROUP] =
+      population_group_character("Radio Operator") == nullptr && !character_spawn_group_find("", &g);
+}
 
 void note_types(float) {
   static bool noted = false;
@@ -42,6 +58,7 @@ void note_types(float) {
   g_demo.notes[NOTE_CAR_REFERENCED] = car && (car->state & SPAWN_TYPE_HOLDS_REFERENCE) ? 1 : 0;
   const spawn_group_human* viz = spawn_group_human_default(1);
   g_demo.notes[NOTE_DEFAULT_VIZ] = viz && viz->members.count == 1 && viz->members.items[0] == guard;
+  note_groups(guard);
 }
 
 void note_exit() {
@@ -67,6 +84,10 @@ TEST_F(population_demo, every_type_has_a_record_and_the_world_left_releases_them
   EXPECT_EQ(r.notes[NOTE_EXIT_SEEN], 1);
   EXPECT_EQ(r.notes[NOTE_REFERENCES_LEFT], 0);
   EXPECT_EQ(r.notes[NOTE_LOADED_AFTER], 0);
+  EXPECT_EQ(r.notes[NOTE_NODE_GROUP], 1) << "a spawn node's group is the population's";
+  EXPECT_EQ(r.notes[NOTE_HOSTAGES], 1);
+  EXPECT_EQ(r.notes[NOTE_GROUP_CHARACTER], 1) << "the first ready member of the group";
+  EXPECT_EQ(r.notes[NOTE_NO_GROUP], 1) << "the demo has no radio operator group";
 }
 
 }  // namespace

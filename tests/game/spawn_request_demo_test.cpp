@@ -23,11 +23,14 @@ namespace {
 constexpr uint32_t FRAMES = 40, FIRST_ASK = 10;
 constexpr int NOTE_NPC_ANSWER = 0, NOTE_NPC_ON_CELL = 1, NOTE_NPC_OUT_OF_HOUSE = 2, NOTE_CAR_ANSWER = 3,
               NOTE_CAR_ON_ROAD = 4, NOTE_CAR_RIGHT_HALF = 5, NOTE_FRAME = 6, NOTE_NPC_NEAR = 7, NOTE_BLOCKED = 8,
-              NOTE_EXACT = 9, NOTE_EXACT_AT = 10, NOTE_SWEPT = 11, NOTE_FIRST_GONE = 12, NOTE_AIR_CM = 13;
+              NOTE_EXACT = 9, NOTE_EXACT_AT = 10, NOTE_SWEPT = 11, NOTE_FIRST_GONE = 12, NOTE_AIR_CM = 13,
+              NOTE_DIRECT = 14, NOTE_DIRECT_AT = 15;
 constexpr object_handle EAST_ROAD = 0x88000040;
-// Beside the house (10 x 8 m round (60, -50)), on its south side; a point of the east road.
+// Beside the house (10 x 8 m round (60, -50)), on its south side; a point of the east road; a
+// point 60 m north of the cross road (z = -110) and 85 m west of the east road (x = 125).
 const vector3 BESIDE_HOUSE{60.0f, 10.0f, -60.0f};
 const vector3 ON_EAST_ROAD{126.0f, 10.0f, -75.0f};
+const vector3 FAR_FROM_ROADS{40.0f, 10.0f, -50.0f};
 
 int answer_of(const char* line) {
   console_execute(line);
@@ -107,6 +110,15 @@ void air_request(const vector3& ground) {
       g_demo.notes[NOTE_AIR_CM] = static_cast<int32_t>((o->position.y - ground.y) * 100.0f);
 }
 
+// A road request farther than 50 m from every road is placed directly at its point.
+void far_road_request() {
+  char line[96];
+  std::snprintf(line, sizeof line, "spawn_vehicle demo_car %g %g %g 0x%x", FAR_FROM_ROADS.x, FAR_FROM_ROADS.y,
+                FAR_FROM_ROADS.z, VEHICLE_SPAWN_ROAD);
+  g_demo.notes[NOTE_DIRECT] = answer_of(line);
+  g_demo.notes[NOTE_DIRECT_AT] = car_at(FAR_FROM_ROADS.x, FAR_FROM_ROADS.z, OBJECT_HANDLE_NONE) != nullptr;
+}
+
 void observe(float) {
   const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
   if (frame < FIRST_ASK) return;
@@ -150,6 +162,7 @@ void observe(float) {
       vector3 ground = BESIDE_HOUSE;
       terrain_height_at(ground.x, ground.z, false, &ground.y, nullptr);
       air_request(ground + vector3{0.0f, 0.0f, -30.0f});
+      far_road_request();
     }
   }
 }
@@ -172,6 +185,8 @@ TEST_F(spawn_request_demo, a_guard_beside_the_house_and_a_car_on_the_road) {
   EXPECT_EQ(r.notes[NOTE_SWEPT], 0);
   EXPECT_EQ(r.notes[NOTE_FIRST_GONE], 1) << "bit 4 swept the parked car away";
   EXPECT_NEAR(r.notes[NOTE_AIR_CM], 3500, 50) << "bit 7 keeps 35 m above the terrain";
+  EXPECT_EQ(r.notes[NOTE_DIRECT], 0);
+  EXPECT_EQ(r.notes[NOTE_DIRECT_AT], 1) << "no road within 50 m: the car stands at its point";
 }
 
 }  // namespace

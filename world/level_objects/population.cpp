@@ -139,9 +139,6 @@ const void* population_character_for_team(int32_t team, bool) {
   return squad_definition_hooks_get().character_for_team(team);
 }
 
-// MINIMAL: the spawn groups are not built: no "Radio Operator" is available.
-const void* population_group_character(const char*) { return nullptr; }
-
 namespace {
 
 int make_characters_at_once(character_spawn_request* request) {
@@ -169,7 +166,10 @@ int make_vehicle_at_once(squad_vehicle_request* request) {
   return request->vehicle == OBJECT_HANDLE_NONE ? 2 : 0;
 }
 
-const population_spawn_hooks SPAWN_DEFAULTS = {make_characters_at_once, make_vehicle_at_once};
+const void* no_group_character(const char*) { return nullptr; }
+
+const population_spawn_hooks SPAWN_DEFAULTS = {make_characters_at_once, make_vehicle_at_once,
+                                               character_spawn_group_find_by_character, no_group_character};
 population_spawn_hooks g_spawn_hooks = SPAWN_DEFAULTS;
 
 }  // namespace
@@ -184,12 +184,21 @@ int character_spawn_request_run(character_spawn_request* request) {
 }
 int squad_vehicle_request_run(squad_vehicle_request* request) { return g_spawn_hooks.vehicle_request_run(request); }
 
+const void* population_group_character(const char* group) {
+  return group ? g_spawn_hooks.group_character(group) : nullptr;
+}
+
 bool reinforcement_position_find(int32_t, const vector3& near, bool, vector3* out) {
   *out = near;
   return true;
 }
 
 bool character_spawn_group_find(const char* name, character_spawn_group* out) {
+  *out = character_spawn_group{};
+  return name && *name && g_spawn_hooks.character_group_find(name, out);
+}
+
+bool character_spawn_group_find_by_character(const char* name, character_spawn_group* out) {
   *out = character_spawn_group{};
   if (!name || !*name) return false;
   if (strncasecmp(name, "Hostages", 8) == 0) {

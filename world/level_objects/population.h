@@ -3,10 +3,9 @@
 // orders, squad spawn requests, character and vehicle spawn requests, and the alert level. The spawn reservation groups
 // are the population's (through level_area_hooks).
 //
-// MINIMAL: the population, spawning and orders subsystem is not built. Vehicle groups are a small
-// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group); a character spawn request creates npcs of the
-// chosen characters at once; the alert level stays 0. A character spawn group is one character of the character table
-// (its name); a vehicle spawn group holds one vehicle type.
+// MINIMAL: the population's orders are not built. Vehicle groups are a small list read from
+// "spawn_vehicle_groups.xtbl" (one vehicle type a group); the alert level stays 0. The spawn
+// requests and the human spawn groups are the population's (population_spawn_hooks).
 
 #include <cstdint>
 
@@ -65,7 +64,7 @@ struct character_spawn_request {
 int character_spawn_request_run(character_spawn_request* request);
 // A character of the team from the population (null when none).
 const void* population_character_for_team(int32_t team, bool choice_flag);
-// The first available character of a group ("Radio Operator"), null when none.
+// The first available character of a human spawn group ("Radio Operator"), null when none.
 const void* population_group_character(const char* group);
 
 struct squad_vehicle_request {
@@ -83,26 +82,35 @@ struct squad_vehicle_request {
 // Answers 0 done, 1 resources not ready, 2 refused.
 int squad_vehicle_request_run(squad_vehicle_request* request);
 
-// Who answers the two requests: the game installs the population's human and vehicle spawn
-// requests. The defaults make the characters and the vehicle at once, side by side.
+// A human spawn group as a spawn node names it: its first character, its team (-1 for a group of
+// mixed teams) and its name checksum, by which the population finds the group again.
+struct character_spawn_group {
+  const void* character = nullptr;  // the group's first character
+  int32_t team = -1;
+  uint32_t checksum = 0;  // 0: not one of the population's groups
+  bool hostage = false;
+};
+
+// Who answers the two requests and the human spawn groups: the game installs the population's
+// human and vehicle spawn requests and its groups. The defaults make the characters and the
+// vehicle at once, side by side; their group is the character of the table entry that bears its
+// name, a name beginning with "Hostages" names the hostage group of a team (which holds no
+// character to choose), and no group offers a character of its own.
 struct population_spawn_hooks {
   int (*character_request_run)(character_spawn_request* request);
   int (*vehicle_request_run)(squad_vehicle_request* request);
+  bool (*character_group_find)(const char* name, character_spawn_group* out);
+  const void* (*group_character)(const char* group);
 };
 population_spawn_hooks& population_spawn_hooks_get();
 void population_spawn_hooks_reset();
 // A reinforcement position for a team near a point: the point itself.
 bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out);
 
-// MINIMAL: the spawn groups are not asked through a hook yet: a group is the character of the table entry
-// that bears its name; a name beginning with "Hostages" names the hostage group of a team, which
-// holds no character the stand-in can choose. False when the name names neither.
-struct character_spawn_group {
-  const void* character = nullptr;  // the group's first character
-  int32_t team = -1;
-  bool hostage = false;
-};
+// The human spawn group of the name (through the hooks); false when there is none.
 bool character_spawn_group_find(const char* name, character_spawn_group* out);
+// The defaults' group: the character of the table entry of the name, or a hostage group.
+bool character_spawn_group_find_by_character(const char* name, character_spawn_group* out);
 // MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
 void population_request_resources(const char* vehicle_type);
 // MINIMAL: the vehicle spawn groups are not asked through a hook yet: nothing to prepare.

@@ -696,6 +696,7 @@ bool object_npc_spawn_node::serialize_prop_block(prop_block* block, bool read) {
     return msg_set("npc spawn node 0x%08x: no character spawn group \"%s\"", handle, name), false;
   character = group.character;
   group_team = group.team;
+  group_checksum = group.checksum;
   if (read_flag(block, pk_special_npc)) flags |= NPC_NODE_SPECIAL;
   if (read_flag(block, pk_dead_body)) flags |= NPC_NODE_DEAD_BODY;
   if (group.hostage) {

@@ -118,6 +118,7 @@ class object_npc_spawn_node : public object, public spawn_node_common {
 
   const void* character = nullptr;  // the group's first character (a character table entry)
   int32_t group_team = -1;
+  uint32_t group_checksum = 0;  // the human spawn group's name checksum (0: no population group)
   object_handle npc = OBJECT_HANDLE_NONE;
 };
 

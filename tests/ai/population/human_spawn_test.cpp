@@ -1,7 +1,8 @@
 // Human spawn requests over a small world: a loaded zone with a flat grid of navigation cells,
 // the test's character type in the spawn type set on a fake container. The run codes, the exact
-// first member, the 1 m rule of the spot test, the mesh search's depth and determinism, and the
-// refusal of a position that is not finite.
+// first member, the 1 m rule of the spot test, the mesh search's depth and determinism, the
+// refusal of a position that is not finite, and the node strategies (cover and guard nodes under a
+// location object, action nodes of the request's group).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,16 +10,26 @@
 #include <vector>
 
 #include "ai/population/human_spawn.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_types.h"
 #include "app/match_state.h"
 #include "app/stream2.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "base/xtbl.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/nav_fixture.h"
+#include "tests/world/node_types_fixture.h"
+#include "world/inventory_items.h"
+#include "world/level_objects/action_node.h"
+#include "world/level_objects/cover_node.h"
+#include "world/level_objects/guard_node.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/prop_keys.h"
 #include "world/world_zone.h"
 
 namespace {
@@ -66,6 +77,26 @@ class human_spawn_test : public awareness_testing::awareness_test {
     return r;
   }
   int npcs() const { return w_->type_lists[OBJECT_TYPE_HUMAN].count; }
+  // A level object of the class at the offset, a child of `parent` when given.
+  object* place(const char* class_name, vector3 offset, object_handle parent = OBJECT_HANDLE_NONE,
+                const char* animation_type = nullptr) {
+    prop_block block;
+    prop_block_set_transform(&block, pk_op, origin_ + offset, matrix33());
+    if (animation_type) prop_block_add_string(animation_type, &block, pk_animation_type);
+    prop_block_add_string("None", &block, pk_dummy_type);  // read by dummies only
+    object* o = object_create(w_, object_type_id(class_name), &block, zone_, parent);
+    prop_block_free(&block);
+    EXPECT_NE(o, nullptr) << thread_scratch_text();
+    if (o) o->flags_b |= OBJECT_B_STREAMED_IN;
+    return o;
+  }
+  const vector3& placed(const human_spawn_request& r, int i) {
+    return object_from_handle(r.members[i].object)->position;
+  }
+  void destroy(human_spawn_request* r) {
+    human_spawn_request_destroy_created(r);
+    world_run_pending(w_, PENDING_DELETE);
+  }
 
   character_info* type_ = nullptr;
   std::unique_ptr<nav_test_zone> grid_;
@@ -181,6 +212,170 @@ TEST_F(human_spawn_test, two_runs_with_one_seed_place_every_member_alike) {
   }
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(vector3_distance_squared(first[i], second[i]), 0.0f);
+}
+
+TEST_F(human_spawn_test, guard_nodes_of_the_location_skip_unusable_and_held_nodes) {
+  object* location = place("object_dummy", {});
+  ASSERT_NE(location, nullptr);
+  struct node_case {
+    vector3 offset;
+    uint8_t guard_flags;
+    bool held;
+    bool usable;
+  };
+  const node_case cases[] = {
+      {{4.0f, 0.0f, 0.0f}, 0, false, true},
+      {{-4.0f, 0.0f, 0.0f}, GUARD_NODE_UNUSABLE, false, false},
+      {{0.0f, 0.0f, 4.0f}, GUARD_NODE_DESTROYED, false, false},
+      {{0.0f, 0.0f, -4.0f}, 0, true, false},
+      {{4.0f, 0.0f, 4.0f}, GUARD_NODE_NEAR_GROUND, false, true},
+  };
+  const npc* holder = make_npc({20.0f, 0.0f, 20.0f});
+  ASSERT_NE(holder, nullptr);
+  for (const node_case& c : cases) {
+    guard_node* g = guard_node_from_object(place("object_guard_node", c.offset, location->handle));
+    ASSERT_NE(g, nullptr);
+    g->guard_flags = c.guard_flags;
+    if (c.held) {
+      g->holder = holder->handle;
+      timestamp_set(g->hold_timer, 60000);
+    }
+  }
+  human_spawn_request r = request(3);
+  r.location = location->handle;
+  r.flags |= HUMAN_SPAWN_USE_GUARD;
+  ASSERT_EQ(human_spawn_request_run(&r), 0);
+  int on_nodes = 0;
+  for (int i = 0; i < r.member_count; ++i) {
+    for (const node_case& c : cases) {
+      if (vector3_distance_squared(placed(r, i), origin_ + c.offset) > 1e-6f) continue;
+      EXPECT_TRUE(c.usable) << "member " << i << " on a node out of use";
+      EXPECT_EQ(r.members[i].nav_cell[0], 0xffffffffu) << "a guard node gives no cell";
+      ++on_nodes;
+    }
+  }
+  EXPECT_EQ(on_nodes, 2) << "two usable nodes; the third member goes to the mesh search";
+}
+
+TEST_F(human_spawn_test, high_members_draw_only_among_the_leading_cover_nodes) {
+  inventory_item_info rifle{};
+  type_->inventory[0].item = &rifle;  // a type with inventory items carries the high flag
+  object* location = place("object_dummy", {});
+  ASSERT_NE(location, nullptr);
+  for (float height : {10.0f, 9.0f, 5.0f}) {
+    cover_node* c = cover_node_from_object(place("cover_node", {height - 7.0f, height, 0.0f}, location->handle));
+    ASSERT_NE(c, nullptr);
+    c->position = origin_ + vector3{height - 7.0f, height, 0.0f};
+  }
+  bool seen[2] = {};
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    random_seed(seed);
+    human_spawn_request r = request(1);
+    r.location = location->handle;
+    r.flags |= HUMAN_SPAWN_USE_COVER;
+    ASSERT_EQ(human_spawn_request_run(&r), 0);
+    const float height = placed(r, 0).y - origin_.y;
+    EXPECT_TRUE(height == 10.0f || height == 9.0f) << "seed " << seed << " drew the node at " << height << " m";
+    seen[height == 9.0f ? 1 : 0] = true;
+    destroy(&r);
+  }
+  EXPECT_TRUE(seen[0] && seen[1]) << "both leading nodes are drawn";
+  type_->inventory[0].item = nullptr;
+}
+
+TEST_F(human_spawn_test, action_nodes_of_the_group_take_members_first_flag_nearest_first) {
+  action_node_types_clear();
+  xml_node* ambient = xtbl_open_text(
+      "<root><Table><ambient_action_types><name>sit</name></ambient_action_types>"
+      "<ambient_action_types><name>lean</name></ambient_action_types></Table></root>");
+  ASSERT_NE(ambient, nullptr);
+  ASSERT_EQ(ambient_action_types_load_from(ambient), 2);
+  xtbl_close(ambient);
+  ASSERT_EQ(node_types_load(node_type_record("bench", "allow_viz reusable", node_anim_state(1, 2),
+                                             "<ambient_action_type>sit</ambient_action_type>") +
+                            node_type_record("wall", "allow_viz reusable", node_anim_state(1, 2),
+                                             "<ambient_action_type>lean</ambient_action_type>")),
+            2);
+  struct node_case {
+    const char* type;
+    vector3 offset;
+    bool first;
+    bool switched_off;
+  };
+  const node_case cases[] = {
+      {"bench", {12.0f, 0.0f, 0.0f}, false, false},  // 0: the only one of the second list
+      {"bench", {0.0f, 0.0f, 8.0f}, true, false},    // 1: the nearer first-flag node
+      {"bench", {0.0f, 0.0f, -10.0f}, true, false},  // 2: the farther first-flag node
+      {"wall", {3.0f, 0.0f, 0.0f}, true, false},     // 3: another group
+      {"bench", {-5.0f, 0.0f, 0.0f}, true, true},    // 4: switched off
+      {"bench", {0.0f, 0.0f, 35.0f}, true, false},   // 5: beyond 30 m
+  };
+  std::vector<action_node*> nodes;
+  for (const node_case& c : cases) {
+    action_node* n = action_node_from_object(place("object_action_node", c.offset, OBJECT_HANDLE_NONE, c.type));
+    ASSERT_NE(n, nullptr);
+    n->node_flags = c.first ? ACTION_NODE_HIGH_PRIORITY : 0;
+    if (c.switched_off) n->disabled |= ACTION_NODE_BLOCKED;
+    nodes.push_back(n);
+  }
+  human_spawn_request r = request(4);
+  r.flags |= HUMAN_SPAWN_USE_ACTION_NODES;
+  r.action_group = ambient_action_type_find("sit");
+  ASSERT_EQ(human_spawn_request_run(&r), 0);
+  const int expected[3] = {1, 2, 0};
+  for (int i = 0; i < 3; ++i) {
+    vector3 entry;
+    ASSERT_TRUE(action_node_get_entry_point(nodes[expected[i]], 0, &entry));
+    EXPECT_LT(vector3_distance_squared(placed(r, i), entry), 1e-6f) << "member " << i;
+  }
+  for (int k : {3, 4, 5}) {
+    EXPECT_GT(vector3_distance_squared(placed(r, 3), nodes[k]->position), 1e-6f) << "node " << k << " is not taken";
+  }
+  destroy(&r);
+  action_node_types_clear();
+}
+
+// The population's groups as the game gives them to spawn nodes.
+bool population_group(const char* name, character_spawn_group* out) {
+  const spawn_group_human* g = spawn_group_human_find(name);
+  if (!g) return false;
+  out->character = g->members.items[0];
+  out->checksum = g->name_checksum;
+  return true;
+}
+
+TEST_F(human_spawn_test, npc_spawn_nodes_take_the_members_their_group_holds) {
+  xml_node* table = xtbl_open_text(
+      "<root><Table><spawn_group_human><name>Posts</name><human_list><human_type>ally</human_type>"
+      "<human_type>guard</human_type></human_list></spawn_group_human>"
+      "<spawn_group_human><name>Allies</name><human_list><human_type>ally</human_type></human_list>"
+      "</spawn_group_human></Table></root>");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(spawn_group_human_read(table, -1), 2);
+  xtbl_close(table);
+  population_spawn_hooks_get().character_group_find = population_group;
+  struct node_case {
+    const char* group;
+    vector3 offset;
+  };
+  const node_case cases[] = {{"Allies", {2.0f, 0.0f, 0.0f}}, {"Posts", {-6.0f, 0.0f, 0.0f}}};
+  for (const node_case& c : cases) {
+    prop_block block;
+    prop_block_set_transform(&block, pk_op, origin_ + c.offset, matrix33());
+    prop_block_add_string(c.group, &block, pk_spawn_set);
+    const object* o = object_create(w_, object_type_id("object_npc_spawn_node"), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    ASSERT_NE(o, nullptr) << thread_scratch_text();
+  }
+  human_spawn_request r = request(1);
+  r.flags |= HUMAN_SPAWN_USE_NPC_NODES;
+  EXPECT_EQ(human_spawn_request_run(&r), 0);
+  ASSERT_NE(r.members[0].object, OBJECT_HANDLE_NONE);
+  EXPECT_LT(vector3_distance_squared_xz(placed(r, 0), origin_ + cases[1].offset), 1e-6f)
+      << "the nearer node's group does not hold the type";
+  destroy(&r);
+  population_spawn_hooks_reset();
+  spawn_groups_clear();
 }
 
 TEST_F(human_spawn_test, the_grid_starts_at_the_centre_and_ends_in_the_far_corner) {

@@ -1,5 +1,6 @@
-// The item box query over the world's item list (100 items or fewer): the items whose own boxes
-// overlap the turned box, none of the far ones.
+// The item box query: the world's item list is scanned up to 100 items and the spatial query
+// answers above that; both find the items whose own boxes overlap the turned box, none of the far
+// ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +24,12 @@ class item_query_test : public awareness_testing::awareness_test {
   void SetUp() override {
     awareness_test::SetUp();
     ASSERT_TRUE(item_rows_load({TEST_ITEM_ROW}));
+    // The index's partitions get their sweeps when a level starts.
+    spatial_index_level_start();
   }
   void TearDown() override {
     awareness_test::TearDown();
+    spatial_index_level_end();
     physics_entity_remove_flush();
     item_table_main_clear();
   }
@@ -48,12 +52,15 @@ class item_query_test : public awareness_testing::awareness_test {
   }
 };
 
-TEST_F(item_query_test, the_scan_finds_the_items_inside_the_turned_box) {
+TEST_F(item_query_test, the_scan_and_the_spatial_query_find_the_same_items_in_the_turned_box) {
   std::vector<object_handle> inside;
   for (int i = 0; i < 5; ++i) inside.push_back(item({static_cast<float>(i) - 2.0f, 0.0f, 1.0f})->handle);
   // 95 more far away: 100 items are scanned.
   for (int i = 0; i < 95; ++i) item({30.0f + static_cast<float>(i % 10) * 3.0f, 0.0f, 30.0f + (i / 10) * 3.0f});
   std::sort(inside.begin(), inside.end());
+  EXPECT_EQ(query(), inside);
+  // The 101st item, far away too, hands the query to the spatial index: the same set.
+  item({-30.0f, 0.0f, -30.0f});
   EXPECT_EQ(query(), inside);
 }
 

@@ -16,7 +16,6 @@
 #include "ai/combat_goals.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
@@ -271,23 +270,20 @@ TEST_F(cover_actions_test, a_building_node_is_walked_to_over_its_own_navpoint_fi
   node->parent_handle = building->handle;
   ASSERT_EQ(cover_node_building_navpoint(node), point);
 
-  const auto heads_for = [&](const vector3& at) {
-    return ai_move_destination_near(soldier_->ai_info, at, 0.01f, 1.0f);
-  };
-  EXPECT_NE(cover_move_to_node(soldier_, node, 2), AI_STATUS_FAILED);
-  EXPECT_TRUE(heads_for(point->position)) << "the first leg ends at the node's navpoint";
-  EXPECT_NE(cover_move_to_node(soldier_, node, 2), AI_STATUS_FAILED);
-  EXPECT_TRUE(heads_for(point->position)) << "heading there, the leg goes on";
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), point->position), 1e-5f)
+      << "the first leg ends at the node's navpoint";
   // Within 0.5 m of the navpoint (horizontally) the second leg walks to the node itself.
   soldier_->position = point->position + vector3{0.45f, 0.0f, 0.0f};
-  EXPECT_NE(cover_move_to_node(soldier_, node, 2), AI_STATUS_FAILED);
-  EXPECT_TRUE(heads_for(node->position)) << "the second leg ends at the node";
-  // Without a navpoint near the node the soldier walks to it directly.
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), node->position), 1e-5f)
+      << "the second leg ends at the node";
+  soldier_->position = point->position + vector3{0.55f, 0.0f, 0.0f};
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), point->position), 1e-5f);
+  // Without a navpoint near the node the soldier walks to it directly, as to a node on the mesh.
   point->navpoint_type = NAVPOINT_GROUND;
-  soldier_->position = origin_;
-  ai_stop_moving(soldier_->ai_info);
-  EXPECT_NE(cover_move_to_node(soldier_, node, 2), AI_STATUS_FAILED);
-  EXPECT_TRUE(heads_for(node->position));
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), node->position), 1e-5f);
+  node->firing_flags &= static_cast<uint8_t>(~COVER_BY_NAVPOINTS);
+  point->navpoint_type = NAVPOINT_PATH;
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), node->position), 1e-5f);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "destruction/zvk_mover.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
+#include "world/object.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr float EXPLODE_AT_REACH = 50.0f;  // a point farther than this from every building hits none
+constexpr int EXPLODE_AT_OWNER_ARG = 5;    // after X Y Z, the explosion and the scale
 
 zvk_mover* as_building(object* obj) {
   if (!obj || std::strcmp(obj->get_class_name(), "zvk_mover") != 0) return nullptr;
@@ -81,15 +83,18 @@ bool explosion_arguments(int first, const explosion_info** row, int* info, float
 // Through the explosion queue, as the game's explosions go; a scaled one (a debugging aid the
 // table's rows lack), or one without a named row, goes to the building's destruction queue
 // directly.
-void queue_explosion(zvk_mover* building, const vector3& position, const explosion_info* row, int info, float scale) {
+// `owner` (or null) is held responsible: the characters that hear it react to its owner.
+void queue_explosion(zvk_mover* building, const vector3& position, const explosion_info* row, int info, float scale,
+                     object* owner = nullptr) {
   const vector3 up{0.0f, 1.0f, 0.0f};
   bool queued = false;
   if (row && scale == 1.0f) {
-    queued = explosion_create(row, nullptr, nullptr, position, &up, -1, false, matrix33());
+    queued = explosion_create(row, nullptr, owner, position, &up, -1, false, matrix33());
     if (!queued) msg_set("The explosion queue refused the explosion\n");
   } else {
     // A refused request leaves the queue's reason in the buffer.
-    queued = destruction_queue_add_explosion(building->handle, OBJECT_HANDLE_NONE, info, scale, position, up, false);
+    queued = destruction_queue_add_explosion(building->handle, owner ? owner->handle : OBJECT_HANDLE_NONE, info, scale,
+                                             position, up, false);
   }
   if (queued)
     msg_set("Explosion queued at %.2f %.2f %.2f on \"%s\"\n", position.x, position.y, position.z, building->chunk_name);
@@ -117,19 +122,29 @@ void explode_command() {
 void explode_at_command() {
   vector3 at;
   if (console_current_mode() != console_mode::run || console_arg_count() < 3 || !console_arg_point(0, &at)) {
-    msg_set("Usage: explode_at X Y Z [EXPLOSION] [SCALE]\nAn explosion at a point, on the nearest building.\n");
+    msg_set(
+        "Usage: explode_at X Y Z [EXPLOSION] [SCALE] [player]\nAn explosion at a point, on the nearest building; "
+        "with \"player\" the local player set it off, so the characters that hear it react to him.\n");
     return;
   }
   const explosion_info* row = nullptr;
   int info = 0;
   float scale = 1.0f;
   if (!explosion_arguments(3, &row, &info, &scale)) return;
+  object* owner = nullptr;
+  if (const char* word = console_arg(EXPLODE_AT_OWNER_ARG)) {
+    owner = strcasecmp(word, "player") == 0 ? object_from_handle(local_player_handle()) : nullptr;
+    if (!owner) {
+      msg_set("The charge's owner must be \"player\" while a local player exists\n");
+      return;
+    }
+  }
   zvk_mover* building = building_nearest(at);
   if (!building) {
     msg_set("No building within %g m of the point\n", EXPLODE_AT_REACH);
     return;
   }
-  queue_explosion(building, at, row, info, scale);
+  queue_explosion(building, at, row, info, scale, owner);
 }
 
 }  // namespace
@@ -139,5 +154,5 @@ bool destruction_console_register() {
       !console_command_create("explode", "explode BUILDING [EXPLOSION] [SCALE]", 0, explode_command))
     return false;
   return console_find("explode_at") ||
-         console_command_create("explode_at", "explode_at X Y Z [EXPLOSION] [SCALE]", 0, explode_at_command);
+         console_command_create("explode_at", "explode_at X Y Z [EXPLOSION] [SCALE] [player]", 0, explode_at_command);
 }

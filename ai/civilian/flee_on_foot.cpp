@@ -12,6 +12,7 @@
 #include "ai/civilian/danger_reactions.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
+#include "ai/combat/cover_search.h"
 #include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -59,11 +60,6 @@ constexpr float DESTINATION_NEAR_SQUARED = 0.25f;
 constexpr float DESTINATION_HEIGHT = 1.0f;
 constexpr float GROUND_MARGIN = 1.25f;
 constexpr float COS_60 = 0.50002f;  // cos(1.04718)
-constexpr float COS_40 = 0.7660444f;
-constexpr float SIN_40 = 0.6427876f;
-constexpr float COS_75 = 0.258819f;
-constexpr float SIN_75 = 0.965926f;
-constexpr float PROBE_SHORTFALL = 0.25f;
 constexpr float NEAR_NODE_SQUARED = 1.0f;
 constexpr float UNSAFE_DANGER_SQUARED = 56.25f;     // 7.5 m
 constexpr float UNSAFE_EXPLOSION_SQUARED = 100.0f;  // 10 m
@@ -181,12 +177,12 @@ int new_leg(npc* n, const vector3& away, object* threat) {
   (void)threat;
   vector3 direction, point;
   const int k = info->flee.step_counter;
-  const int r = flee_retreat_candidate(n, away, k, FLEE_STEP, FLEE_REACH, &direction, &point);
-  if (r == 2) {
+  const int r = ai_retreat_candidate(n, away, k, FLEE_STEP, FLEE_REACH, &direction, &point, nullptr);
+  if (r == PROBE_FAILED) {
     ++info->flee.step_counter;
     return AI_STATUS_RUNNING;
   }
-  if (r == 1) {
+  if (r == PROBE_FOUND) {
     if (n->move_mode > 1 && vector3_dot(direction, n->move_direction) < 0.0f) {
       ++info->flee.step_counter;
       return AI_STATUS_RUNNING;
@@ -285,55 +281,7 @@ navpoint* building_exit_navpoint(const ai_plan_node* node, npc* n, object* build
   return building && n ? object_find_exit_navpoint(building, n->position, true) : nullptr;
 }
 
-// MINIMAL: the flight keeps its own retreat candidates (not yet the combat probes'
-// ai_retreat_candidate with its escape fan, which picks other candidates): candidate 0 is one move
-// probe along the base direction (no fan), 1 to 5 the fixed turns off it.
-int flee_retreat_candidate(npc* n, const vector3& base, int k, float step, float reach, vector3* direction,
-                           vector3* point) {
-  if (!n || k < 0 || k > 5) return 0;
-  if (k == 0) {
-    nav_handle handle = NAV_HANDLE_NONE;
-    vector3 start;
-    nav_cell* cell = nav_find_nearest_cell(n->position, NAV_MESH_FOOT, &handle, true, NAV_ALLOW_ALL, &start);
-    if (!cell) return 0;
-    start = nav_cell_clamp_point(cell, n->position);
-    nav_move_request request;
-    request.flags = 1;
-    request.start = start;
-    request.start_cell = cell;
-    request.dx = base.x * reach;
-    request.dz = base.z * reach;
-    nav_move_result result;
-    nav_move_probe_fan(&result, request);
-    const float dx = result.end.x - start.x;
-    const float dz = result.end.z - start.z;
-    const float walked = result.kind == NAV_MOVE_REACHED ? reach : std::sqrt(dx * dx + dz * dz);
-    if (walked < step || !result.end_cell) return 2;
-    *direction = base;
-    *point = nav_cell_clamp_point(result.end_cell, start + base * (walked - PROBE_SHORTFALL));
-    return 1;
-  }
-  const vector3 side{base.z, 0.0f, -base.x};
-  const float turns[6][2] = {{1.0f, 0.0f},      {1.0f, 0.0f},     {COS_40, SIN_40},
-                             {COS_40, -SIN_40}, {COS_75, SIN_75}, {COS_75, -SIN_75}};
-  *direction = base * turns[k][0] + side * turns[k][1];
-  *point = n->position + *direction * step;
-  if (ai_standing_point_blocked(*point, n, nullptr)) return 2;
-  nav_handle handle = NAV_HANDLE_NONE;
-  return nav_find_nearest_cell(*point, NAV_MESH_FOOT, &handle, true, NAV_ALLOW_ALL, nullptr) ? 1 : 2;
-}
-
 // ---- defensive cover ----
-
-namespace {
-
-// MINIMAL: the defensive cover's spot test reads another user of the node, not the cover search's
-// mover test (cover_node_spot_blocked).
-bool cover_spot_blocked(cover_node* node, npc* n) {
-  return cover_node_find_other_user(node, n->handle) != OBJECT_HANDLE_NONE;
-}
-
-}  // namespace
 
 bool defensive_cover_filter(cover_node* node, const defensive_cover_filter_record& r) {
   if (!node || !r.n) return false;
@@ -349,7 +297,7 @@ bool defensive_cover_filter(cover_node* node, const defensive_cover_filter_recor
                          : vector3_distance_squared(node->position, r.danger->position);
     if (d2 < r.min_distance_squared) return false;
   }
-  return !cover_spot_blocked(node, r.n);
+  return !cover_node_spot_blocked(node);
 }
 
 cover_node* find_defensive_cover_node(npc* n, ai_awareness_entry* entry, object* danger, float min_distance,

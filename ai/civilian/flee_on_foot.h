@@ -63,10 +63,6 @@ int flee_building_rule(bool dead, float box_distance_squared);
 bool flee_ignores_projectile(bool civilian, bool projectile, uint32_t entry_flags);
 // The exit a later step of the plan already walks to, else the building's nearest exit.
 navpoint* building_exit_navpoint(const ai_plan_node* node, npc* n, object* building);
-// One retreat direction: k = 0 the probed escape along `base`, 1..5 fixed turns off it (0 no more
-// candidates, 1 usable, 2 this one failed).
-int flee_retreat_candidate(npc* n, const vector3& base, int k, float step, float reach, vector3* direction,
-                           vector3* point);
 
 // ---- defensive cover ----
 struct defensive_cover_filter_record {

@@ -25,6 +25,7 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/cover_node.h"
+#include "world/level_objects/navpoint.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr float COS_110 = -0.3420f;
 constexpr float COS_70 = 0.3420f;
 constexpr float PATH_END_SQUARED = 0.25f;
 constexpr float PATH_END_HEIGHT = 1.0f;
+constexpr float NAVPOINT_NEAR_SQUARED = 0.25f;  // 0.5 m from a building node's navpoint, horizontally
 constexpr float DEFENSIVE_TARGET_SLACK = 0.7f;
 constexpr int SUB_HIDDEN_RIGHT = 16;
 constexpr int SUB_HIDDEN_LEFT = 18;
@@ -261,6 +263,17 @@ bool cover_node_reached(const cover_node* node, const human* h) {
   return node && h && vector3_distance_squared(node->position, h->position) <= COVER_REACHED_SQUARED;
 }
 
+vector3 cover_node_move_point(const npc* n, const cover_node* node) {
+  if (!node) return n ? n->position : vector3{};
+  if (!n || !(node->firing_flags & COVER_BY_NAVPOINTS)) return node->position;
+  // A building node: the first leg ends at the node's own navpoint (a path move that keeps running
+  // while the NPC heads there), the second walks from within 0.5 m of it to the node.
+  const navpoint* point = cover_node_building_navpoint(node);
+  if (point && vector3_distance_squared_xz(point->position, n->position) > NAVPOINT_NEAR_SQUARED)
+    return point->position;
+  return node->position;
+}
+
 int cover_move_to_node(npc* n, const cover_node* node, int speed_mode) {
   if (!n || !n->ai_info || !node) return AI_STATUS_FAILED;
   npc_ai_info* ai = n->ai_info;
@@ -268,11 +281,9 @@ int cover_move_to_node(npc* n, const cover_node* node, int speed_mode) {
   if (n->move_mode == HUMAN_MODE_PATH &&
       ai_move_destination_near(ai, node->position, PATH_END_SQUARED, PATH_END_HEIGHT))
     return AI_STATUS_DONE;
-  vector3 destination = node->position;
+  const vector3 destination = cover_node_move_point(n, node);
   nav_cell_handle cell;
   const nav_cell_handle* cell_of = nullptr;
-  // MINIMAL: a building node is walked to directly: the path planner finds the building's
-  // navpoints; the first leg to the node's own navpoint is not made.
   if (!(node->firing_flags & COVER_BY_NAVPOINTS)) {
     if (node->nav_cell == -1) return AI_STATUS_FAILED;
     cell.words[0] = static_cast<int32_t>(node->nav_cell & 0xffffffff);

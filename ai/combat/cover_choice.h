@@ -57,6 +57,9 @@ bool human_in_cover_state(const human* h);
 
 bool cover_node_reached(const cover_node* node, const human* h);
 // 0 failed, 1 arrived, 2 moving.
+// Where a move to the node heads now: a building node's own navpoint until the NPC stands within
+// 0.5 m of it (horizontally), then the node; any other node itself.
+vector3 cover_node_move_point(const npc* n, const cover_node* node);
 int cover_move_to_node(npc* n, const cover_node* node, int speed_mode);
 void cover_settle_at_node(const cover_node* node, npc* n, bool keep_state);
 

@@ -216,28 +216,6 @@ void request_common(ai_cover_search_request* r, npc* n, cover_node* excluded, fl
 
 // ---- collecting candidates ----
 
-// The building navpoint of kinds 10 to 17 nearest the node (horizontal distance less its radius,
-// height within 1 m); null when none lies within 4 m.
-navpoint* building_navpoint(const cover_node* node) {
-  object* building = object_from_handle(node->parent_handle);
-  if (!building) return nullptr;
-  navpoint* best = nullptr;
-  float best_distance = COVER_SEARCH_NAVPOINT_REACH;
-  for (object* child = building->first_child; child; child = object_next_child(building, child)) {
-    navpoint* p = navpoint_from_object(child);
-    if (!p || p->navpoint_type < NAVPOINT_PATH || p->navpoint_type > NAVPOINT_TRANSITION_PLACED) continue;
-    const bool entrance = p->navpoint_type == NAVPOINT_TRANSITION || p->navpoint_type == NAVPOINT_LADDER_TRANSITION;
-    if (entrance && p->link_count == 1) continue;
-    if (std::fabs(p->position.y - node->position.y) > SEARCH_NAVPOINT_HEIGHT) continue;
-    const float d = vector3_distance_xz(p->position, node->position) - p->outer_radius;
-    if (d <= best_distance) {
-      best_distance = d;
-      best = p;
-    }
-  }
-  return best;
-}
-
 bool inside_building(const cover_node* node) { return (node->firing_flags & COVER_BY_NAVPOINTS) != 0; }
 
 // The seven tests of a queried node; the navpoint of a building node when accepted.
@@ -263,7 +241,7 @@ bool node_passes(const ai_cover_search_request& r, cover_node* node, navpoint** 
   if (d2 > r.max_distance_squared && p <= -AHEAD_LIMIT && c <= -SEARCH_COS_80) return false;
   if (d2 < r.min_distance_squared && p >= AHEAD_LIMIT && c >= SEARCH_COS_80) return false;
   if (inside_building(node)) {
-    *out_point = building_navpoint(node);
+    *out_point = cover_node_building_navpoint(node);
     return *out_point != nullptr;
   }
   return node->nav_cell != -1;  // a node without a cell is never reached over the mesh
@@ -536,6 +514,29 @@ bool spot_blocker(object* mover, void* argument) {
 }
 
 }  // namespace
+
+// The building navpoint of kinds 10 to 17 nearest the node (horizontal distance less its radius,
+// height within 1 m); null when none lies within 4 m.
+navpoint* cover_node_building_navpoint(const cover_node* node) {
+  if (!node) return nullptr;
+  object* building = object_from_handle(node->parent_handle);
+  if (!building) return nullptr;
+  navpoint* best = nullptr;
+  float best_distance = COVER_SEARCH_NAVPOINT_REACH;
+  for (object* child = building->first_child; child; child = object_next_child(building, child)) {
+    navpoint* p = navpoint_from_object(child);
+    if (!p || p->navpoint_type < NAVPOINT_PATH || p->navpoint_type > NAVPOINT_TRANSITION_PLACED) continue;
+    const bool entrance = p->navpoint_type == NAVPOINT_TRANSITION || p->navpoint_type == NAVPOINT_LADDER_TRANSITION;
+    if (entrance && p->link_count == 1) continue;
+    if (std::fabs(p->position.y - node->position.y) > SEARCH_NAVPOINT_HEIGHT) continue;
+    const float d = vector3_distance_xz(p->position, node->position) - p->outer_radius;
+    if (d <= best_distance) {
+      best_distance = d;
+      best = p;
+    }
+  }
+  return best;
+}
 
 void ai_cover_search_request_init(ai_cover_search_request* r, npc* n, const vector3& point, bool accept_partial,
                                   cover_node* excluded, bool no_retreat, float desired) {

@@ -13,6 +13,7 @@
 #include "world/object_handle.h"
 
 class cover_node;
+class navpoint;
 class npc;
 class object;
 
@@ -85,6 +86,9 @@ float ai_cover_search_step_cost(const vector3& a, const vector3& b, const vector
 
 // At most `capacity` cover nodes within the radius of the point, in the pool's order.
 int ai_collect_cover_nodes_near(const vector3& centre, float radius, object_handle* out, int capacity);
+// The building navpoint of kinds 10 to 17 nearest a building node (horizontal distance less its
+// radius, height within 1 m); null when none lies within 4 m.
+navpoint* cover_node_building_navpoint(const cover_node* node);
 // A mover other than the node's own parent stands in the node's spot.
 bool cover_node_spot_blocked(const cover_node* node);
 // The movers whose boxes overlap the oriented box and that the filter accepts (null: all).

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
@@ -16,7 +15,6 @@
 #include "base/random.h"
 #include "characters/human.h"
 #include "tests/ai/behaviour_bed.h"
-#include "tests/ai/nav_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/object_type_registry.h"
 #include "world/world.h"
@@ -191,19 +189,14 @@ TEST_F(flee_test, the_defensive_cover_node_is_far_from_the_danger_off_its_direct
   EXPECT_EQ(find_defensive_cover_node(runner_, e, threat_, DEFENSIVE_COVER_MIN_DISTANCE, DEFENSIVE_COVER_RADIUS), far);
 }
 
-// A flat mesh of 2 m squares 40 m round the runner.
+// The bed's walkable square of 2 m cells, 40 m round the runner, on its flat ground (the retreat
+// candidates' escape fan starts from the foot cell the runner stands on).
 class flee_mesh_test : public flee_test {
  protected:
   void SetUp() override {
     flee_test::SetUp();
-    const vector3 b = runner_->position;
-    mesh_ = std::make_unique<nav_test_zone>(nav_grid{b.x - 40.0f, b.z - 40.0f, b.x + 40.0f, b.z + 40.0f, 2.0f, b.y});
+    walkable(40.0f);
   }
-  void TearDown() override {
-    mesh_.reset();
-    flee_test::TearDown();
-  }
-  std::unique_ptr<nav_test_zone> mesh_;
 };
 
 TEST_F(flee_mesh_test, a_running_npc_never_takes_a_candidate_behind_its_movement_a_walking_one_may) {

@@ -27,6 +27,10 @@
 #include "tests/ai/nav_fixture.h"
 #include "weapons/weapon.h"
 #include "world/level_objects/cover_node.h"
+#include "world/level_objects/navpoint.h"
+#include "world/object_attach.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/prop_keys.h"
 
 namespace cover_actions_cases {
@@ -243,6 +247,43 @@ TEST_F(cover_actions_test, stepped_out_and_empty_the_soldier_reloads_in_cover_th
   weapon_set_clip_ammo(w, 30);
   EXPECT_EQ(planned_kill_enemy(), "cover step out;attack from cover;");
   EXPECT_EQ(human_get_cover_node(soldier_), node);
+}
+
+TEST_F(cover_actions_test, a_building_node_is_walked_to_over_its_own_navpoint_first) {
+  // A node inside a building, reached through the building's navpoint 3 m out from the soldier.
+  prop_block block;
+  object* building = nullptr;
+  if (prop_block_make_transform(origin_ + vector3{0.0f, 0.0f, 8.0f}, &block, matrix33{}, nullptr))
+    building = object_create(w_, object_type_id("zvk_mover"), &block, zone_, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  ASSERT_NE(building, nullptr) << thread_scratch_text();
+  navpoint* point = nullptr;
+  if (prop_block_make_transform(origin_ + vector3{0.0f, 0.0f, 3.0f}, &block, matrix33{}, nullptr))
+    point = navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  ASSERT_NE(point, nullptr) << thread_scratch_text();
+  ASSERT_TRUE(object_attach_child(point, building)) << thread_scratch_text();
+  point->navpoint_type = NAVPOINT_PATH;
+  cover_node* node = place({0.0f, 0.0f, 5.0f}, 0.0f, 0, COVER_FIRE_RIGHT);
+  ASSERT_NE(node, nullptr);
+  node->firing_flags |= COVER_BY_NAVPOINTS;
+  node->parent_handle = building->handle;
+  ASSERT_EQ(cover_node_building_navpoint(node), point);
+
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), point->position), 1e-5f)
+      << "the first leg ends at the node's navpoint";
+  // Within 0.5 m of the navpoint (horizontally) the second leg walks to the node itself.
+  soldier_->position = point->position + vector3{0.45f, 0.0f, 0.0f};
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), node->position), 1e-5f)
+      << "the second leg ends at the node";
+  soldier_->position = point->position + vector3{0.55f, 0.0f, 0.0f};
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), point->position), 1e-5f);
+  // Without a navpoint near the node the soldier walks to it directly, as to a node on the mesh.
+  point->navpoint_type = NAVPOINT_GROUND;
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), node->position), 1e-5f);
+  node->firing_flags &= static_cast<uint8_t>(~COVER_BY_NAVPOINTS);
+  point->navpoint_type = NAVPOINT_PATH;
+  EXPECT_LT(vector3_distance(cover_node_move_point(soldier_, node), node->position), 1e-5f);
 }
 
 }  // namespace

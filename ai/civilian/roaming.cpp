@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "ai/civilian/vehicle_driving.h"
-#include "ai/civilian/vehicle_use.h"
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviour_hooks.h"
+#include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/follow_groups.h"

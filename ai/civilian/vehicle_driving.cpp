@@ -5,8 +5,6 @@
 #include "ai/ai_activity_services.h"
 #include "ai/ai_tweaks.h"
 #include "ai/aim_checks.h"
-#include "ai/civilian/roaming.h"
-#include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/driving/drive_record.h"
@@ -179,7 +177,8 @@ int plan_step(vehicle* v, const vector3& goal, const int32_t* cells, uint16_t wo
     r.replan_failures = 0;
     return -1;
   }
-  if (!timestamp_valid(r.planning_wait) || timestamp_time_since(r.planning_wait) > DRIVE_PLAN_RESTART_MS - DRIVE_PLAN_GRACE_MS) {
+  if (!timestamp_valid(r.planning_wait) ||
+      timestamp_time_since(r.planning_wait) > DRIVE_PLAN_RESTART_MS - DRIVE_PLAN_GRACE_MS) {
     timestamp_set(r.planning_wait, DRIVE_PLAN_GRACE_MS);
     return DRIVE_REQUEST_DRIVING;
   }
@@ -392,8 +391,10 @@ bool road_find_escape_point(object_path_road* road, const vehicle* v, vector3* o
     if (vector3_distance_squared(node, danger) > far2 && vector3_distance_squared(node, v->position) > off2) {
       // The point lies on the side of the node the search came from along this road.
       float side = 0.0f;
-      if (item.previous_road == r->handle) side = item.previous_node < item.node ? -1.0f : 1.0f;
-      else side = item.node + 1 < r->node_count ? 1.0f : -1.0f;
+      if (item.previous_road == r->handle)
+        side = item.previous_node < item.node ? -1.0f : 1.0f;
+      else
+        side = item.node + 1 < r->node_count ? 1.0f : -1.0f;
       float param = static_cast<float>(item.node) + side * random_float_range(0.0f, 0.25f);
       param = param < 0.0f ? 0.0f : param;
       *out = path_road_get_point_at(r, param);
@@ -461,8 +462,8 @@ int npc_vehicle_turret_update(npc* n, turret* t, vehicle* v, bool use_point, con
   npc_ai_info* info = n->ai_info;
   const vector3 ahead = vehicle_turret_idle_aim(v->position, v->orientation.forward);
   object* building = object_from_handle(info ? info->awareness.look.target_handle : OBJECT_HANDLE_NONE);
-  const bool building_target = is_tank_vehicle(v) && !is_artillery(v) && building && !human_of(building) &&
-                               building_stage_count(building) >= 2;
+  const bool building_target =
+      is_tank_vehicle(v) && !is_artillery(v) && building && !human_of(building) && building_stage_count(building) >= 2;
   (void)building_target;  // MINIMAL: the mounted fire takes no building flag yet
   if (e && info && !ai_awareness_find_object(&info->awareness, e, AI_AW_ENEMY_LOCATION) && !fire_at_unseen) {
     vector3 aim = e->position;

@@ -105,6 +105,8 @@ bool vehicle_route_failures_ignored(const vehicle* v);
 // The NPC stays in its vehicle (and is no ambient pedestrian), is vehicle or gun crew, drives to a
 // location as its goal, or the vehicle is a flyer.
 bool npc_ignores_vehicle_reuse_delay(const npc* n, const vehicle* v);
+constexpr float ROAD_ESCAPE_FROM_DANGER = 150.0f;
+constexpr float ROAD_ESCAPE_FROM_VEHICLE = 50.0f;
 // The escape point over the road network from the two nodes either side of the road point nearest
 // the vehicle: the first node, in rising distance, more than 150 m from the danger and 50 m from
 // the vehicle; the road point a random parameter within 0.25 of it, on the side the search came

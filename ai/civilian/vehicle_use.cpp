@@ -4,11 +4,9 @@
 
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
-#include "ai/goal_rules.h"
 #include "ai/campaign/alert_level.h"
-#include "ai/civilian/roaming.h"
 #include "ai/civilian/vehicle_driving.h"
-#include "characters/human_cover.h"
+#include "ai/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -16,6 +14,7 @@
 #include "ai/vehicle_use_rules.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
+#include "characters/human_cover.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -499,7 +498,8 @@ vehicle* first_known_vehicle(const npc* n, F accept) {
 
 bool is_tank(const vehicle* v) {
   return v && v->info &&
-         (v->info->special_vehicle_type == SPECIAL_VEHICLE_TANK || v->info->special_vehicle_type == SPECIAL_VEHICLE_ARTILLERY_TANK);
+         (v->info->special_vehicle_type == SPECIAL_VEHICLE_TANK ||
+          v->info->special_vehicle_type == SPECIAL_VEHICLE_ARTILLERY_TANK);
 }
 
 bool knows_enemy(const npc* n) {
@@ -583,7 +583,8 @@ vehicle* npc_choose_turret_vehicle(const npc* n) {
   const ai_awareness_entry* enemy = ai_awareness_head(&info->awareness, AI_AW_ENEMY_LOCATION);
   return first_known_vehicle(n, [&](vehicle* v) {
     if (vector3_distance_squared(n->position, v->position) > VEHICLE_TURRET_NEAR_SQ) return false;
-    if (enemy && segment_point_distance_squared(n->position, v->position, enemy->position) < VEHICLE_TURRET_ENEMY_CLEAR_SQ)
+    if (enemy &&
+        segment_point_distance_squared(n->position, v->position, enemy->position) < VEHICLE_TURRET_ENEMY_CLEAR_SQ)
       return false;
     return npc_vehicle_turret_usable(n, info, v) && needs_driver_passes(needs_driver, v);
   });
@@ -634,8 +635,8 @@ timestamp* release_time_of(const turret* t, bool take) {
   if (!v) return nullptr;
   for (int i = 0; i < v->attachment_count && i < VEHICLE_ATTACHMENTS; ++i) {
     if (v->attachments[i].turret != t->handle) continue;
-    ai_vehicle_status* s = take ? ai_vehicle_status_take(v->handle)
-                                : const_cast<ai_vehicle_status*>(ai_vehicle_status_find(v->handle));
+    ai_vehicle_status* s =
+        take ? ai_vehicle_status_take(v->handle) : const_cast<ai_vehicle_status*>(ai_vehicle_status_find(v->handle));
     return s ? &s->turret_release[i] : nullptr;
   }
   return nullptr;

@@ -51,6 +51,8 @@ constexpr uint32_t NPC_F2_TURRET_USE_DISABLED = 1u << 29;
 constexpr uint32_t NPC_F2_ACTIVITY_BOUND = 1u << 30;
 constexpr uint32_t NPC_F2_CLAIMED_AREA = 1u << 31;
 
+// Word 0: the population's strollers and the pedestrians it places (nothing sets it yet).
+constexpr uint32_t NPC_F0_AMBIENT_PEDESTRIAN = 1u << 19;
 // Word 1: set when an ambient army event dumps its riders.
 constexpr uint32_t NPC_F1_WANTS_OUT = 1u << 26;
 // Word 0: set by the mission script's special-roads and drive-through-disabled-cells commands.

@@ -20,7 +20,6 @@ namespace {
 using goal_scene::goal_scene_test;
 using goal_scene::scene_vehicle;
 
-
 ai_world_state target_known() {
   ai_world_state s;
   ai_world_state_set(s, WS_TARGET_ACQUIRED);

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "ai/civilian/vehicle_use.h"
-#include "ai/vehicle_drive_services.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/driving/route_nodes.h"
+#include "ai/vehicle_drive_services.h"
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"

@@ -98,7 +98,8 @@ TEST_F(vehicle_use_test, the_rule_book_as_a_table) {
          v->hit_points = 901;
        },
        0, true, true},
-      {"a flyer, without may-pilot-flyers", [](vehicle* v, npc*) { v->subtype = VEHICLE_SUBTYPE_FLYER; }, 0, true, false},
+      {"a flyer, without may-pilot-flyers", [](vehicle* v, npc*) { v->subtype = VEHICLE_SUBTYPE_FLYER; }, 0, true,
+       false},
       {"a flyer, for NPCs in general", [](vehicle* v, npc*) { v->subtype = VEHICLE_SUBTYPE_FLYER; }, 0, false, true},
       {"a flyer, with may-pilot-flyers",
        [](vehicle* v, npc* n) {
@@ -106,7 +107,11 @@ TEST_F(vehicle_use_test, the_rule_book_as_a_table) {
          n->npc_flags[2] |= NPC_F2_MAY_PILOT_FLYERS;
        },
        0, true, true},
-      {"on its side and slow", [](vehicle* v, npc*) { v->orientation.up = {1.0f, 0.3f, 0.0f}; }, 0, true, false},
+      {"on its side and slow",
+       [](vehicle* v, npc*) {
+         v->orientation.up = {1.0f, 0.3f, 0.0f};
+       },
+       0, true, false},
       {"on its side but moving",
        [](vehicle* v, npc*) {
          v->orientation.up = {1.0f, 0.3f, 0.0f};
@@ -114,8 +119,8 @@ TEST_F(vehicle_use_test, the_rule_book_as_a_table) {
        },
        0, true, true},
       {"burning", [](vehicle* v, npc*) { v->veh_flags |= VEH_F_ON_FIRE; }, 0, true, false},
-      {"burning but mission invulnerable", [](vehicle* v, npc*) { v->veh_flags |= VEH_F_ON_FIRE | VEH_F_NO_DAMAGE; },
-       0, true, true},
+      {"burning but mission invulnerable", [](vehicle* v, npc*) { v->veh_flags |= VEH_F_ON_FIRE | VEH_F_NO_DAMAGE; }, 0,
+       true, true},
       {"smoking, not vehicle crew", [](vehicle* v, npc*) { v->veh_flags |= VEH_F_SMOKING; }, 0, true, false},
       {"smoking, vehicle crew",
        [](vehicle* v, npc* n) {
@@ -165,7 +170,7 @@ TEST_F(vehicle_use_test, boarding_the_players_car_depends_on_its_speed_and_direc
   const struct {
     vector3 velocity;
     bool usable;
-  } cases[] = {{{2.9f, 0.0f, 0.0f}, true},  {{3.1f, 0.0f, 0.0f}, false}, {{-4.9f, 0.0f, 0.0f}, true},
+  } cases[] = {{{2.9f, 0.0f, 0.0f}, true},   {{3.1f, 0.0f, 0.0f}, false}, {{-4.9f, 0.0f, 0.0f}, true},
                {{-5.1f, 0.0f, 0.0f}, false}, {{0.0f, 0.0f, 4.9f}, true},  {{0.0f, 0.0f, 5.1f}, false}};
   for (const auto& c : cases) {
     v->linear_velocity = c.velocity;

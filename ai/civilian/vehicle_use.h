@@ -55,7 +55,8 @@ constexpr uint32_t NPC_F2_CLAIMED_AREA = 1u << 31;
 constexpr uint32_t NPC_F0_AMBIENT_PEDESTRIAN = 1u << 19;
 // Word 1: set when an ambient army event dumps its riders.
 constexpr uint32_t NPC_F1_WANTS_OUT = 1u << 26;
-// Word 0: set by the mission script's special-roads and drive-through-disabled-cells commands.
+// Word 0: the mission script's special-roads and drive-through-disabled-cells switches (no command
+// sets them yet).
 constexpr uint32_t NPC_F0_SPECIAL_ROADS = 1u << 28;
 constexpr uint32_t NPC_F0_DRIVES_DISABLED = 1u << 29;
 

@@ -104,6 +104,29 @@ int road_search_take_least(road_search* s) {
   return top;
 }
 
+void road_search_relax_neighbours(road_search* s, int at, const vector3& goal, uint32_t permissions) {
+  const road_search_item item = s->items[at];
+  object_path_road* r = path_road_from_handle(item.road);
+  if (!r) return;
+  const bool exact = (permissions & ROAD_SEARCH_HIDDEN) != 0;
+  const int i = item.node;
+  const auto step = [&](object_path_road* road, int node, float cost) {
+    path_road_relax_edge(static_cast<uint16_t>(node), goal, road, r, static_cast<int16_t>(i), cost, s, false, exact);
+  };
+  const bool forward_allowed = !(r->flags & ROAD_FLAG_RESTRICTED_DIRECTION) || (permissions & ROAD_SEARCH_RESTRICTED);
+  if (i + 1 < r->node_count && forward_allowed && link_open(r, i, true, permissions))
+    step(r, i + 1, item.cost + vector3_distance(r->nodes[i].position, r->nodes[i + 1].position));
+  if (i > 0 && link_open(r, i - 1, false, permissions))
+    step(r, i - 1, item.cost + vector3_distance(r->nodes[i].position, r->nodes[i - 1].position));
+  for (int j = 0; j < r->junction_count; ++j) {
+    const path_road_junction& junction = r->junctions[j];
+    object_path_road* other = path_road_from_handle(junction.road);
+    if (junction.node_a != i || !road_usable(other, permissions) || junction.node_b >= other->node_count) continue;
+    if ((other->flags & ROAD_FLAG_SPECIAL) && !(permissions & ROAD_SEARCH_SPECIAL)) continue;
+    step(other, junction.node_b, item.cost);
+  }
+}
+
 int road_path_find(object_path_road* from, int from_node, object_path_road* to, int to_node, uint32_t permissions,
                    road_path_step* out, int capacity) {
   if (!from || !to || from_node < 0 || from_node >= from->node_count || to_node < 0 || to_node >= to->node_count)
@@ -113,26 +136,9 @@ int road_path_find(object_path_road* from, int from_node, object_path_road* to, 
   const vector3 goal = to->nodes[to_node].position;
   path_road_relax_edge(static_cast<uint16_t>(from_node), goal, from, nullptr, -1, 0.0f, &s, false, exact);
   for (int at = road_search_take_least(&s); at >= 0; at = road_search_take_least(&s)) {
-    const road_search_item item = s.items[at];
-    object_path_road* r = path_road_from_handle(item.road);
-    if (!r) continue;
-    if (r == to && item.node == to_node) return path_back(&s, at, out, capacity);
-    const int i = item.node;
-    const auto step = [&](object_path_road* road, int node, float cost) {
-      path_road_relax_edge(static_cast<uint16_t>(node), goal, road, r, static_cast<int16_t>(i), cost, &s, false, exact);
-    };
-    const bool forward_allowed = !(r->flags & ROAD_FLAG_RESTRICTED_DIRECTION) || (permissions & ROAD_SEARCH_RESTRICTED);
-    if (i + 1 < r->node_count && forward_allowed && link_open(r, i, true, permissions))
-      step(r, i + 1, item.cost + vector3_distance(r->nodes[i].position, r->nodes[i + 1].position));
-    if (i > 0 && link_open(r, i - 1, false, permissions))
-      step(r, i - 1, item.cost + vector3_distance(r->nodes[i].position, r->nodes[i - 1].position));
-    for (int j = 0; j < r->junction_count; ++j) {
-      const path_road_junction& junction = r->junctions[j];
-      object_path_road* other = path_road_from_handle(junction.road);
-      if (junction.node_a != i || !road_usable(other, permissions) || junction.node_b >= other->node_count) continue;
-      if ((other->flags & ROAD_FLAG_SPECIAL) && !(permissions & ROAD_SEARCH_SPECIAL)) continue;
-      step(other, junction.node_b, item.cost);
-    }
+    const road_search_item& item = s.items[at];
+    if (item.road == to->handle && item.node == to_node) return path_back(&s, at, out, capacity);
+    road_search_relax_neighbours(&s, at, goal, permissions);
   }
   return -1;
 }

@@ -20,6 +20,9 @@ void road_search_sift_up(road_search* search, int heap_position);
 // item (its index, -1 when none is open).
 road_search road_search_open();
 int road_search_take_least(road_search* search);
+// The taken item's neighbours along its road (honouring breaks, closures and the restricted
+// direction) and through its junctions, relaxed with their distances toward `goal`.
+void road_search_relax_neighbours(road_search* search, int at, const vector3& goal, uint32_t permissions);
 // MINIMAL: a plain best-first search from a node of one road to a node of another with the
 // caller's permissions (ROAD_SEARCH_*): the steps from the start, their count, -1 when there is no
 // path or it does not fit `capacity`.

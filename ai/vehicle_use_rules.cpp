@@ -1,5 +1,7 @@
 #include "ai/vehicle_use_rules.h"
 
+#include "ai/civilian/vehicle_use.h"
+
 #include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
 #include "characters/human.h"
@@ -13,7 +15,6 @@
 namespace {
 
 constexpr uint32_t HUMAN_F3_WAITING_IN_VEHICLE = 1u << 2;
-constexpr uint32_t NPC_F1_WANTS_OUT = 1u << 26;
 constexpr int VEHICLE_CLASS_TANK = 3;
 constexpr int VEHICLE_CLASS_ARTILLERY_TANK = 4;
 

@@ -27,6 +27,7 @@ constexpr uint32_t AI_VEH_HEAVY_ARMOUR = 1u << 30;
 
 constexpr int AI_VEHICLE_SEATS = 8;
 constexpr int AI_VEHICLE_STATUS_MAX = 64;
+constexpr int AI_VEHICLE_TURRET_SLOTS = 2;  // the vehicle's attachment points
 // Seat kinds: 1 driver, 2 passenger, 3 gunner.
 constexpr int AI_SEAT_KIND_DRIVER = 1;
 constexpr int AI_SEAT_KIND_PASSENGER = 2;
@@ -49,6 +50,12 @@ struct ai_vehicle_status {
   timestamp boarding_timer;  // passengers are waited for until it elapses
   float speed_input = 0.0f;
   object_handle claimer = OBJECT_HANDLE_NONE;  // the human claiming a flyer
+  // The squad that adopted the vehicle, the vehicle spawn node it was made at, and when each
+  // attached turret was last left.
+  object_handle adopted_squad = OBJECT_HANDLE_NONE;
+  object_handle spawn_node = OBJECT_HANDLE_NONE;
+  timestamp turret_release[AI_VEHICLE_TURRET_SLOTS];
+  vector3 turret_lead[AI_VEHICLE_TURRET_SLOTS];  // a gunner's lead on a moving target
 };
 
 // MINIMAL: the vehicle behaviours (not built) keep these; until then a vehicle without an entry

@@ -228,4 +228,19 @@ struct ai_drive_record {
   object_handle checkpoint_navpoint = OBJECT_HANDLE_NONE;
   timestamp checkpoint_timer;
   float flyer_throttle = 0.0f;
+  // A non-player driver's drive: when a failing plan began (its grace), when the route is due for
+  // a replan, the replan lock, failed replans in a row, the braking state toward the goal and the
+  // substitute goal a search handed back (in use while override_active is set).
+  timestamp planning_wait;
+  timestamp route_refresh_time;
+  timestamp replan_lock;
+  timestamp slow_since;  // the car has driven slower than its blocked speed since
+  int32_t replan_failures = 0;
+  uint8_t braking = 0;
+  uint8_t special_roads = 0;
+  uint8_t override_active = 0;
+  float braking_distance = 0.0f;
+  float braking_decel = 0.0f;
+  float braking_target_speed = 0.0f;
+  vector3 override_target;
 };

@@ -6,6 +6,8 @@
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviour_hooks.h"
+#include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/follow_groups.h"
@@ -298,8 +300,12 @@ bool roam_car_step(npc* n, vehicle* car) {
     r.blocked_timer = timestamp{};
     r.blockers[0] = r.blockers[1] = OBJECT_HANDLE_NONE;
   }
-  if (!timestamp_valid(r.blocked_timer))
-    return npc_vehicle_drive_to(n, car, s->drive_target, true, ROAM_ARRIVAL_RADIUS) != DRIVE_REQUEST_FAILED;
+  if (!timestamp_valid(r.blocked_timer)) {
+    npc_drive_options drive;
+    drive.use_road = true;
+    drive.arrival_radius = ROAM_ARRIVAL_RADIUS;
+    return npc_vehicle_drive_to(n, car, s->drive_target, drive) != DRIVE_REQUEST_FAILED;
+  }
   if (!s->reacted_to_blocking && !ai_current_goal_intersects(&n->ai_info->planner, ai_world_state_of({131}))) {
     object* blocker = object_from_handle(r.blockers[0]);
     vehicle* blocking_car = vehicle_from_object(blocker);

@@ -7,6 +7,7 @@
 
 #include "ai/civilian/civilian_row_action.h"
 #include "ai/civilian/roam_state.h"
+#include "ai/civilian/vehicle_use.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
@@ -38,11 +39,9 @@ constexpr int32_t ROAM_COST_VEHICLE = 1000;
 constexpr int ROAM_LINE_VEHICLE_STUCK = 28;  // "amb_veh_stuck"
 
 // The NPC flag bits roaming sets (word 0): a pedestrian honked at takes one of the two reply marks,
-// which its reaction reads to choose its line; the ambient-pedestrian bit marks the population's
-// strollers (nothing sets it yet).
+// which its reaction reads to choose its line (the ambient-pedestrian bit is vehicle_use.h's).
 constexpr uint32_t NPC_F0_HONK_REPLY_A = 1u << 16;
 constexpr uint32_t NPC_F0_HONK_REPLY_B = 1u << 17;
-constexpr uint32_t NPC_F0_AMBIENT_PEDESTRIAN = 1u << 19;
 
 bool npc_is_ambient_pedestrian(const npc* n);
 // 0 none, 1 reply mark a, 2 reply mark b.

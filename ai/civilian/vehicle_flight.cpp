@@ -10,6 +10,8 @@
 #include "ai/awareness.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/safe_buildings.h"
+#include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/danger_goals.h"
 #include "ai/driving/drive_record.h"
@@ -110,7 +112,7 @@ void arm_drive(vehicle* v) {
 }
 
 bool may_drive_own_car(npc* n, vehicle* v) {
-  return v && flight_vehicle_role(n) == 0 && npc_can_use_vehicle(v, n, 0) && vehicle_seat_key_free(n, v, 0) &&
+  return v && flight_vehicle_role(n) == 0 && npc_can_use_vehicle_seat(v, n, VEHICLE_ROLE_DRIVE) &&
          npc_refuge_flag(n, AI_REFUGE_AMBIENT_PEDESTRIAN);
 }
 
@@ -152,10 +154,8 @@ void driver_panic_command() {
 vehicle* flight_vehicle(const npc* n) { return n ? vehicle_from_handle(n->vehicle_handle) : nullptr; }
 
 int flight_vehicle_role(const npc* n) {
-  if (!flight_vehicle(n)) return -1;
-  const int seat = human_vehicle_seat(n);
-  if (seat < 0) return -1;
-  return seat == 0 ? 0 : 1;
+  const int role = npc_vehicle_role(flight_vehicle(n), n, VEHICLE_ROLE_RIDE);
+  return role < 0 ? -1 : (role == VEHICLE_ROLE_DRIVE ? 0 : 1);
 }
 
 // ---- the escape points ----
@@ -188,21 +188,6 @@ bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& da
 
 bool nav_find_escape_point(vehicle* v, vector3* out, const vector3& danger) {
   return nav_escape_point_from_cell(vehicle_cell(v), out, danger);
-}
-
-bool road_find_escape_point(const object_path_road* road, const vehicle* v, vector3* out, const vector3& danger) {
-  if (!road || !v || !out) return false;
-  const float far2 = ROAD_ESCAPE_FROM_DANGER * ROAD_ESCAPE_FROM_DANGER;
-  const float off2 = ROAD_ESCAPE_FROM_VEHICLE * ROAD_ESCAPE_FROM_VEHICLE;
-  float best = -1.0f;
-  for (int i = 0; i < road->node_count; ++i) {
-    const vector3& p = road->nodes[i].position;
-    const float d2 = vector3_distance_squared(p, danger);
-    if (d2 <= far2 || vector3_distance_squared(p, v->position) <= off2 || d2 <= best) continue;
-    best = d2;
-    *out = p;
-  }
-  return best >= 0.0f;
 }
 
 bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* out, int32_t* road_point,

@@ -22,8 +22,6 @@ constexpr float FLIGHT_ROAD_RADIUS = 60.0f;
 constexpr float FLIGHT_BEHIND = 10.0f;
 constexpr float FLIGHT_ARRIVAL_RADIUS = 10.0f;
 constexpr int32_t XTREME_OFF_ROAD_MS = 10000;
-constexpr float ROAD_ESCAPE_FROM_DANGER = 150.0f;
-constexpr float ROAD_ESCAPE_FROM_VEHICLE = 50.0f;
 constexpr float DEMOLITION_DRIVE_SPEED = 10.0f;
 constexpr float DEMOLITION_ARRIVAL_RADIUS = 3.0f;
 constexpr int32_t DEMOLITION_LEG_MIN_MS = 2000;
@@ -37,8 +35,7 @@ void vehicle_driver_panic_set(bool on);
 // `set_global_vehicle_driver_panic 0|1`.
 void driver_panic_command();
 
-// MINIMAL: the NPC vehicle-use helpers are not built yet: the NPC's role in its vehicle
-// (-1 none, 0 driver, 1 another seat) from the seat it holds.
+// The NPC's role in its vehicle (-1 none, 0 driver, 1 another seat) from the seat it holds.
 int flight_vehicle_role(const npc* n);
 // The NPC's vehicle, or null.
 vehicle* flight_vehicle(const npc* n);
@@ -53,9 +50,6 @@ bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& da
 // 1), else the off-road point with the flag 0.
 bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* out, int32_t* road_point,
                                    const vector3& danger, bool no_road);
-// MINIMAL: the road escape search of the NPC vehicle code is not built yet: the node of the road
-// farthest from the danger that lies more than 150 m from it and 50 m from the vehicle.
-bool road_find_escape_point(const object_path_road* road, const vehicle* v, vector3* out, const vector3& danger);
 // The blocked-car rule of the flights: while a blocker is noted, the car waits under a speed cap
 // of 0 until its blocked timer runs out, then the timer and the blockers are unset; without one
 // the cap is removed.

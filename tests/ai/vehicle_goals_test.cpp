@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/civilian/vehicle_use.h"
+
 #include <cctype>
 #include <string>
 
@@ -17,8 +19,6 @@ namespace {
 
 using goal_scene::goal_scene_test;
 using goal_scene::scene_vehicle;
-
-constexpr uint32_t NPC_F1_WANTS_OUT = 1u << 26;
 
 ai_world_state target_known() {
   ai_world_state s;

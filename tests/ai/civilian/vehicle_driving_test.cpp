@@ -5,6 +5,20 @@
 
 #include <cmath>
 
+#include "ai/civilian/vehicle_use.h"
+#include "ai/driving/drive_record.h"
+#include "ai/driving/drive_request.h"
+#include "ai/driving/route_nodes.h"
+#include "ai/vehicle_drive_services.h"
+#include "characters/npc.h"
+#include "tests/ai/awareness_fixture.h"
+#include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/world/level_objects/road_fixture.h"
+#include "vehicles/vehicle.h"
+#include "world/level_objects/path_road.h"
+#include "world/prop_block.h"
+#include "world/spatial_index.h"
+
 namespace {
 
 TEST(drive_braking, the_braking_distance_never_falls_below_3_or_15_for_a_flyer) {
@@ -72,3 +86,150 @@ TEST(vehicle_turret, an_unset_smoothing_leads_by_the_velocity_and_stays_finite) 
 }
 
 }  // namespace
+
+namespace vehicle_driving_cases {
+namespace {
+
+using awareness_testing::advance_ms;
+using bare_vehicle_testing::bare_car_class;
+
+// A bare car on a world of roads (a straight road along x, nodes every 50 m).
+class road_escape : public road_world {
+ protected:
+  vehicle* car(vector3 at) {
+    EXPECT_NE(bare_car_class(), 0u);
+    prop_block block;
+    place(&block, at);
+    vehicle* v = vehicle_from_object(make("test_bare_car", &block));
+    EXPECT_NE(v, nullptr) << thread_scratch_text();
+    return v;
+  }
+};
+
+TEST_F(road_escape, the_point_lies_beyond_150_m_of_the_danger_and_50_m_of_the_vehicle) {
+  object_path_road* road = straight(0.0f, 1000.0f, 0.0f, 21);
+  ASSERT_NE(road, nullptr);
+  const struct {
+    float vehicle_x, danger_x;
+  } cases[] = {{100.0f, 100.0f}, {500.0f, 450.0f}, {500.0f, 700.0f}, {980.0f, 990.0f}, {0.0f, 300.0f}};
+  for (const auto& c : cases) {
+    vehicle* v = car({c.vehicle_x, 0.0f, 1.0f});
+    ASSERT_NE(v, nullptr);
+    const vector3 danger{c.danger_x, 0.0f, 0.0f};
+    for (int roll = 0; roll < 20; ++roll) {
+      vector3 out;
+      ASSERT_TRUE(road_find_escape_point(road, v, &out, danger)) << c.vehicle_x << " " << c.danger_x;
+      EXPECT_GT(vector3_distance_squared(out, danger), 150.0f * 150.0f) << out.x;
+      EXPECT_GT(vector3_distance_squared(out, v->position), 50.0f * 50.0f) << out.x;
+      EXPECT_NEAR(out.z, 0.0f, 0.01f) << "on the road";
+    }
+    object_destroy(v, w_, false);
+  }
+  // Nowhere on a short road is far enough: no point.
+  object_path_road* short_road = straight(0.0f, 200.0f, 100.0f, 5);
+  vehicle* v = car({100.0f, 0.0f, 101.0f});
+  vector3 out;
+  EXPECT_FALSE(road_find_escape_point(short_road, v, &out, {100.0f, 0.0f, 100.0f}));
+  EXPECT_FALSE(road_find_escape_point(nullptr, v, &out, {}));
+}
+
+// Drives of a bare car over a world without a vehicle mesh: every route search fails.
+class drive_request_bed : public awareness_testing::awareness_test {
+ protected:
+  void SetUp() override {
+    awareness_test::SetUp();
+    ASSERT_NE(bare_car_class(), 0u);
+    path_turn_queue_reset();
+    route_node_pool_reset();
+  }
+  void TearDown() override {
+    path_turn_queue_reset();
+    awareness_test::TearDown();
+  }
+  vehicle* car(bool flyer = false) {
+    prop_block block;
+    const vector3 p = origin_;
+    const float xyz[3] = {p.x, p.y, p.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    vehicle* v = vehicle_from_object(object_create(w_, bare_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
+    EXPECT_NE(v, nullptr) << thread_scratch_text();
+    if (!v) return nullptr;
+    if (flyer) v->subtype = VEHICLE_SUBTYPE_FLYER;
+    v->ai_drive.own_handle = v->handle;
+    return v;
+  }
+};
+
+TEST_F(drive_request_bed, a_goal_within_the_radius_arrives_at_once_and_a_car_on_its_side_never_does) {
+  npc* n = thinker();
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  ai_drive_set_mode(&v->ai_drive, AI_DRIVE_MODE_ON);
+  npc_drive_options o;
+  o.arrival_radius = 5.0f;
+  EXPECT_EQ(npc_vehicle_drive_to(n, v, v->position + vector3{4.0f, 0.0f, 0.0f}, o), DRIVE_REQUEST_ARRIVED);
+  EXPECT_EQ(v->ai_drive.mode, AI_DRIVE_MODE_OFF) << "the route is cleared";
+  v->orientation.up = {0.0f, 0.1f, 1.0f};
+  EXPECT_EQ(npc_vehicle_drive_to(n, v, v->position, o), DRIVE_REQUEST_DRIVING);
+  v->subtype = VEHICLE_SUBTYPE_FLYER;
+  EXPECT_EQ(npc_vehicle_drive_to(n, v, v->position, o), DRIVE_REQUEST_ARRIVED) << "a flyer has no tilt test";
+}
+
+TEST_F(drive_request_bed, a_failing_plan_waits_3000_ms_then_fails_with_the_drive_retry_time) {
+  npc* n = thinker();
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  const vector3 goal = v->position + vector3{100.0f, 0.0f, 0.0f};
+  npc_drive_options o;
+  int elapsed = 0;
+  int answer = DRIVE_REQUEST_DRIVING;
+  for (; elapsed < 10000 && answer == DRIVE_REQUEST_DRIVING; elapsed += 100) {
+    answer = npc_vehicle_drive_to(n, v, goal, o);
+    if (answer == DRIVE_REQUEST_DRIVING) advance_ms(100);
+  }
+  EXPECT_EQ(answer, DRIVE_REQUEST_FAILED);
+  EXPECT_GE(elapsed, 3000);
+  EXPECT_LE(elapsed, 3200);
+  EXPECT_FALSE(vehicle_drive_retry_passed(v));
+  EXPECT_GT(timestamp_time_left(v->ai_drive.npc_use_time2), 19000);
+  EXPECT_FALSE(npc_can_use_vehicle(v, n, VEHICLE_ROLE_DRIVE)) << "refused as a drive target meanwhile";
+  vehicle* f = car(true);
+  EXPECT_TRUE(npc_ignores_vehicle_reuse_delay(n, f)) << "a flyer";
+  EXPECT_FALSE(npc_ignores_vehicle_reuse_delay(n, v));
+  EXPECT_FALSE(npc_ignores_vehicle_reuse_delay(nullptr, f));
+}
+
+TEST_F(drive_request_bed, a_car_held_up_behind_a_pedestrian_is_blocked_and_names_it) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  npc* walker = thinker({0.0f, 0.0f, 3.0f});  // 3 m ahead of the car (+z)
+  // The box query ahead of the car reads the spatial index: the walker is entered there.
+  ASSERT_TRUE(spatial_index_init(64, 16, 16, 16));
+  spatial_index_level_start();
+  ASSERT_NE(spatial_index_insert(SPATIAL_DYNAMIC, walker, walker->position - vector3{0.5f, 0.0f, 0.5f},
+                                 walker->position + vector3{0.5f, 2.0f, 0.5f}, 0),
+            nullptr);
+  spatial_index_flush_all();
+  ai_drive_set_mode(&v->ai_drive, AI_DRIVE_MODE_ON);
+  vehicle_ai_handle_stuck(v);
+  advance_ms(DRIVE_BLOCKED_AFTER_MS - 100);
+  vehicle_ai_handle_stuck(v);
+  EXPECT_FALSE(timestamp_valid(v->ai_drive.blocked_timer)) << "not yet";
+  advance_ms(200);
+  vehicle_ai_handle_stuck(v);
+  ASSERT_TRUE(timestamp_valid(v->ai_drive.blocked_timer));
+  EXPECT_GT(timestamp_time_left(v->ai_drive.blocked_timer), DRIVE_BLOCKED_MS - 100);
+  EXPECT_EQ(v->ai_drive.blockers[0], walker->handle);
+  // A car that moves is not held up.
+  vehicle* moving = car();
+  ai_drive_set_mode(&moving->ai_drive, AI_DRIVE_MODE_ON);
+  moving->linear_velocity = moving->orientation.forward * 5.0f;
+  vehicle_ai_handle_stuck(moving);
+  advance_ms(DRIVE_BLOCKED_AFTER_MS + 100);
+  vehicle_ai_handle_stuck(moving);
+  EXPECT_FALSE(timestamp_valid(moving->ai_drive.blocked_timer));
+  spatial_index_level_end();
+}
+
+}  // namespace
+}  // namespace vehicle_driving_cases

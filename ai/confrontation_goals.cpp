@@ -4,6 +4,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/threaten_actions.h"
 #include "ai/civilian_selection.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -94,12 +95,12 @@ void confront_found(npc* n, const ai_goal_context& c) {
 int watch_evaluate(npc* n, const ai_world_state&) {
   if (!ai_npc_is_viz_side(n) || rides(n) || operates_turret(n) || ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED)) return -1;
   human* civilian = nullptr;
-  return ai_threatening_squad_mate(n, &civilian) ? PRIORITY_THREATEN_WATCH : -1;
+  return threaten_watch_find_partner(n, &civilian) ? PRIORITY_THREATEN_WATCH : -1;
 }
 
 bool watch_before(ai_goal_context& c, npc* n) {
   human* civilian = nullptr;
-  npc* mate = ai_threatening_squad_mate(n, &civilian);
+  npc* mate = threaten_watch_find_partner(n, &civilian);
   if (!mate || !civilian) return false;
   c.target = civilian;
   c.second_object = mate;
@@ -118,16 +119,14 @@ void watch_found(npc* n, const ai_goal_context& c) {
 
 // ---- threaten civilian ----
 
-bool threaten_current(const npc* n) { return goal_is(n, "threaten_civilian_goal"); }
-
 int threaten_evaluate(npc* n, const ai_world_state&) {
   if (ai_threaten_actions_disabled() || !ai_npc_is_viz_side(n) || rides(n)) return -1;
   if (ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED)) return -1;
-  return civilian_to_threaten(n, threaten_current(n)) ? PRIORITY_THREATEN : -1;
+  return threaten_find_target(n) ? PRIORITY_THREATEN : -1;
 }
 
 bool threaten_before(ai_goal_context& c, npc* n) {
-  human* civilian = civilian_to_threaten(n, threaten_current(n));
+  human* civilian = threaten_find_target(n);
   if (!civilian) return false;
   c.target = civilian;
   c.look_state = AI_LOOK_OBJECT;
@@ -172,7 +171,7 @@ bool oppress_before(ai_goal_context& c, npc* n) {
   human* candidate = fact ? human_from_handle(fact->handle) : nullptr;
   if (!candidate && previous && m.confrontation_stage != 1) candidate = npc_from_handle(m.confronted);
   if (!candidate) return false;
-  if ((!previous || m.confrontation_stage == 1) && !oppress_test(n, candidate)) {
+  if ((!previous || m.confrontation_stage == 1) && !confront_may_continue(n, candidate)) {
     if (fact) ai_awareness_remove_entry(a, fact);
     return false;
   }
@@ -213,13 +212,13 @@ int taunt_civilian_evaluate(npc* n, const ai_world_state&) {
   if (!n || ai_timer_running(ai_taunt_timers_get().civilian)) return -1;
   if (ai_npc_current_step_is(n, "guard examine vehicle")) return -1;
   if (!player_within(n, 1600.0f, false) || !teams_are_allied(n->team, TEAM_VIZ) || rides(n)) return -1;
-  return civilian_to_taunt(n) ? PRIORITY_TAUNT_CIVILIAN : -1;
+  return taunt_civilian_find_target(n) ? PRIORITY_TAUNT_CIVILIAN : -1;
 }
 
 bool taunt_civilian_before(ai_goal_context& c, npc* n) {
   if (ai_timer_running(ai_taunt_timers_get().civilian)) return false;
   if (ai_npc_current_step_is(n, "taunt civilian") || ai_in_restricted_area(n, false)) return false;
-  human* civilian = civilian_to_taunt(n);
+  human* civilian = taunt_civilian_find_target(n);
   if (!civilian) return false;
   c.target = civilian;
   c.look_state = AI_LOOK_OBJECT;
@@ -232,13 +231,13 @@ void taunt_civilian_found(npc* n, const ai_goal_context& c) {
 }
 
 int taunt_enemy_evaluate(npc* n, const ai_world_state&) {
-  if (!n || !vururedo(n) || !taunt_enemy_timer_free(n)) return -1;
-  return enemy_to_taunt(n) ? PRIORITY_TAUNT_ENEMY : -1;
+  if (!n || !vururedo(n) || !team_taunt_ready(n)) return -1;
+  return taunt_enemy_find_target(n) ? PRIORITY_TAUNT_ENEMY : -1;
 }
 
 bool taunt_enemy_before(ai_goal_context& c, npc* n) {
-  if (!taunt_enemy_timer_free(n)) return false;
-  human* enemy = enemy_to_taunt(n);
+  if (!team_taunt_ready(n)) return false;
+  human* enemy = taunt_enemy_find_target(n);
   if (!enemy) return false;
   c.target = enemy;
   c.look_state = AI_LOOK_OBJECT;
@@ -363,34 +362,6 @@ human* ai_civilian_to_confront(npc* n) {
     if (!first) first = h;
   }
   return first;
-}
-
-npc* ai_threatening_squad_mate(npc* n, human** out_civilian) {
-  if (out_civilian) *out_civilian = nullptr;
-  npc_ai_info* info = ai_npc_info(n);
-  object_squad* squad = ai_get_squad(info);
-  if (!squad || ai_squad_kind(info) != ORDERS_KIND_PATROL) return nullptr;
-  const ai_goal* threaten = ai_goal_of_class("threaten_civilian_goal");
-  const ai_goal* confront = ai_goal_of_class("confront_civilian_goal");
-  npc* best = nullptr;
-  human* best_target = nullptr;
-  float best_d2 = 0.0f;
-  for (int i = 0; i < squad->member_count && i < SQUAD_MEMBERS_MAX; ++i) {
-    npc* mate = npc_from_handle(squad->members[i]);
-    if (!mate || mate == n || mate->is_dead() || !mate->ai_info) continue;
-    const ai_goal* g = mate->ai_info->planner.current_goal;
-    if (!g || (g != threaten && g != confront)) continue;
-    human* target = human_get_target(mate);
-    if (!target) continue;
-    const float d2 = vector3_distance_squared(n->position, target->position);
-    if (!best || d2 < best_d2) {
-      best = mate;
-      best_target = target;
-      best_d2 = d2;
-    }
-  }
-  if (out_civilian) *out_civilian = best_target;
-  return best;
 }
 
 void ai_confrontation_goals_install() {

@@ -15,41 +15,6 @@ namespace {
 
 ambient_army_event g_event;
 
-float distance_sq(const vector3& a, const vector3& b) { return vector3_distance_squared(a, b); }
-
-struct threatening_walk {
-  const npc* self;
-  object_handle squad;
-  const ai_goal* goals[2];
-  npc* best = nullptr;
-  human* best_target = nullptr;
-  float best_d = 0.0f;
-};
-
-bool pursues_threat(const npc* mate, const threatening_walk& walk) {
-  const ai_goal* current = mate->ai_info ? mate->ai_info->planner.current_goal : nullptr;
-  return current && (current == walk.goals[0] || current == walk.goals[1]);
-}
-
-void visit_mate(npc* mate, void* user) {
-  threatening_walk& walk = *static_cast<threatening_walk*>(user);
-  if (mate == walk.self || mate->is_dead() || !mate->ai_info || mate->ai_info->squad != walk.squad) return;
-  if (!pursues_threat(mate, walk)) return;
-  human* target = human_from_handle(mate->status.target);
-  if (!target) return;
-  const float d = distance_sq(walk.self->position, target->position);
-  if (!walk.best || d < walk.best_d) {
-    walk.best = mate;
-    walk.best_target = target;
-    walk.best_d = d;
-  }
-}
-
-const ai_goal* goal_named(const char* class_name) {
-  const int index = ai_goal_row_find(class_name);
-  return index >= 0 && index < ai_goals().count ? ai_goals().goals[index] : nullptr;
-}
-
 }  // namespace
 
 ambient_army_event& ambient_army_event_get() { return g_event; }
@@ -63,35 +28,6 @@ bool ambient_army_event_lists_npc(const npc* n) {
 }
 
 int bodyguard_wait_state(const npc*) { return 0; }
-
-bool patrol_direction(vector3* out, const npc* n) {
-  if (!out || !n || !n->ai_info || !ai_squad_kind_is(n->ai_info, ORDERS_KIND_PATROL)) return false;
-  const object_patrol* patrol = patrol_from_object(ai_squad_patrol(n->ai_info));
-  if (!patrol) return false;
-  const object* leader = ai_get_squad_leader_or_player(n->ai_info, false);
-  const vector3 from = leader ? leader->position : n->position;
-  patrol_target next;
-  patrol_join_target(patrol, &next, from);
-  vector3 point;
-  if (!patrol_target_position(next, patrol, &point)) return false;
-  const vector3 origin = distance_sq(from, point) < 1.0f ? n->position : from;
-  vector3 d = point - origin;
-  if (vector3_length_squared(d) <= 0.0f) return false;
-  *out = vector3_normalized(d);
-  return true;
-}
-
-npc* squad_mate_threatening(const npc* n, human** out_civilian) {
-  if (out_civilian) *out_civilian = nullptr;
-  if (!n || !n->ai_info || !ai_squad_kind_is(n->ai_info, ORDERS_KIND_PATROL)) return nullptr;
-  const object_squad* squad = ai_get_squad(n->ai_info);
-  if (!squad || squad->member_count <= 0) return nullptr;
-  threatening_walk walk{
-      n, n->ai_info->squad, {goal_named("threaten_civilian_goal"), goal_named("confront_civilian_goal")}};
-  npcs_for_each(visit_mate, &walk);
-  if (out_civilian) *out_civilian = walk.best_target;
-  return walk.best;
-}
 
 bool ai_camera_satellite_mode() { return satellite_camera_get().active; }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The small services the duty, squad and vehicle goals ask of the behaviours beside them: the
-// ambient army event, the bodyguard wait state, a patrolling squad's heading, the squad mate that
-// threatens a civilian, the satellite camera, and a character's idle time and duty record.
+// ambient army event, the bodyguard wait state, the satellite camera, and a character's idle time
+// and duty record.
 
 #include <cstdint>
 
@@ -32,14 +32,6 @@ bool ambient_army_event_lists_npc(const npc* n);
 // 0 no bodyguard near or none can join, 1 waiting is over, 2 wait for them.
 // MINIMAL: the bodyguard behaviour is not built: 0.
 int bodyguard_wait_state(const npc* n);
-
-// For a squad of orders kind 3 on a patrol: the direction from the squad leader (the NPC itself
-// when the leader is within 1 m of that point) to the patrol's next point. False otherwise.
-bool patrol_direction(vector3* out, const npc* n);
-
-// The squad mate (orders kind 3) whose current goal is the threaten-civilian or the confrontation
-// goal and whose current target lies nearest to the NPC, with that target; null when none.
-npc* squad_mate_threatening(const npc* n, human** out_civilian);
 
 // The camera runs its satellite view (camera mode 12).
 bool ai_camera_satellite_mode();

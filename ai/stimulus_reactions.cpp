@@ -1,5 +1,7 @@
 #include "ai/stimulus_reactions.h"
 
+#include "ai/civilian/threat_state.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -197,7 +199,10 @@ bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms) {
   return ai_goal_age(&i->planner) > min_ms;
 }
 
-bool ai_beatdown_pending(const human*) { return false; }
+bool ai_beatdown_pending(const human* h) {
+  const npc* n = h && !h->is_player ? ai_npc_of(const_cast<human*>(h)) : nullptr;
+  return n && oppression_state(n) != OPPRESS_NONE;
+}
 
 bool ai_goal_desires_evasion(const ai_awareness* a) {
   const npc_ai_info* i = info(a);

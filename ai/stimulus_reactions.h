@@ -79,7 +79,7 @@ void ai_say(ai_awareness* a, const char* line);
 
 // The listener's current goal is a threaten goal adopted more than `min_ms` ago.
 bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms);
-// MINIMAL: the beatdown bookkeeping of the NPC record is not built: nobody has one pending.
+// An NPC already being oppressed (ordered, refused or dealt with by a soldier).
 bool ai_beatdown_pending(const human* h);
 // The current goal desires a projectile evaded or dodged (the listener's), or being safe from
 // melee (an NPC's).

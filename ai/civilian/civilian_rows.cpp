@@ -7,10 +7,13 @@
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
+#include "ai/civilian/oppress_actions.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/roaming.h"
 #include "ai/civilian/safe_buildings.h"
+#include "ai/civilian/threaten_actions.h"
+#include "ai/civilian/threatened_civilians.h"
 #include "ai/civilian/unstick_action.h"
 #include "ai/civilian/vehicle_flight.h"
 
@@ -103,6 +106,26 @@ const civilian_row ROWS[] = {
     row<do_action_node_action>("do_action_node_action"),
     row<exit_action_node_action>("exit_action_node_action"),
     row<unstick_action>("unstick_action"),
+    row<threaten_civilian_from_turret_action>("threaten_civilian_from_turret_action"),
+    row<threaten_civilian_default_action>("threaten_civilian_default_action"),
+    row<threaten_civilian_watch_action>("threaten_civilian_watch_action"),
+    row<threaten_civilian_warning_shot_action>("threaten_civilian_warning_shot_action"),
+    row<taunt_player_action>("taunt_player_action"),
+    row<taunt_civilian_action>("taunt_civilian_action"),
+    row<taunt_enemy_running_action>("taunt_enemy_running_action"),
+    row<beat_civilian_action>("beat_civilian_action"),
+    row<order_civilian_to_knees_action>("order_civilian_to_knees_action"),
+    row<move_to_execution_position_action>("move_to_execution_position_action"),
+    row<execute_civilian_action>("execute_civilian_action"),
+    row<demand_civilian_id_action>("demand_civilian_id_action"),
+    row<move_to_check_civilian_id_action>("move_to_check_civilian_id_action"),
+    row<check_civilian_id_action>("check_civilian_id_action"),
+    row<flee_restricted_region_action>("flee_restricted_region_action"),
+    row<flee_threatening_npc_action>("flee_threatening_npc_action"),
+    row<confront_threatening_npc_action>("confront_threatening_npc_action"),
+    row<cower_from_threatening_npc_action>("cower_from_threatening_npc_action"),
+    row<get_on_knees_action>("get_on_knees_action"),
+    row<civilian_show_id_action>("civilian_show_id_action"),
 };
 
 const civilian_row* find(const char* class_name) {

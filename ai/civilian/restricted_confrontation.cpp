@@ -265,6 +265,21 @@ bool confront_tick(npc* soldier, bool may_shout, bool ignore_closeness) {
   return true;
 }
 
+int confront_warning_shot_fire(npc* soldier) {
+  weapon* w = weapon_from_object(human_get_weapon(soldier));
+  if (!w) return AI_STATUS_FAILED;
+  if (w->magazine_rounds <= 0) weapon_set_clip_ammo(w, 1);
+  ai_combat_state& combat = soldier->ai_info->combat;
+  if (w->shots_fired > 0) {
+    combat.burst_rounds = 0;
+    combat.fire_request = 0;
+    return AI_STATUS_DONE;
+  }
+  combat.fire_request = AI_FIRE_PRIMARY;
+  combat.burst_rounds = 1;
+  return AI_STATUS_RUNNING;
+}
+
 // ---- guard ----
 
 int confront_civilian_guard_action::base_cost(npc*, const ai_goal_context& goal) {
@@ -514,17 +529,11 @@ int confront_civilian_warning_shot_action::update(npc* n) {
       s.warned = STAGE_LINE;
   }
   if (s.warned == STAGE_FIRE) {
-    weapon* w = weapon_from_object(human_get_weapon(n));
-    if (!w) return AI_STATUS_FAILED;
-    if (w->magazine_rounds <= 0) weapon_set_clip_ammo(w, 1);
-    if (w->shots_fired > 0) {
+    const int fired = confront_warning_shot_fire(n);
+    if (fired == AI_STATUS_FAILED) return AI_STATUS_FAILED;
+    if (fired == AI_STATUS_DONE) {
       s.warned = STAGE_LINE;
-      n->ai_info->combat.burst_rounds = 0;
-      n->ai_info->combat.fire_request = 0;
       arm_line_wait(n, say(n, "ext_res_warn2"));
-    } else {
-      n->ai_info->combat.fire_request = AI_FIRE_PRIMARY;
-      n->ai_info->combat.burst_rounds = 1;
     }
   }
   if (s.warned == STAGE_LINE && line_over(n)) {

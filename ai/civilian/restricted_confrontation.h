@@ -66,6 +66,9 @@ void confront_enter_alert(npc* soldier);
 bool confront_may_hold_position(npc* soldier, float distance_squared);
 // Every enter and update of the family: false ends the action with failure.
 bool confront_tick(npc* soldier, bool may_shout, bool ignore_closeness);
+// The shot of a warning: a round loaded when none is and the fire request set (2) until the weapon
+// has fired (1, the burst cleared); 0 without a weapon.
+int confront_warning_shot_fire(npc* soldier);
 // atan2(x, z) in the horizontal plane, 0 for a vertical vector.
 float vector_heading(const vector3& v);
 

@@ -3,6 +3,8 @@
 // selection rules they ask.
 #include <gtest/gtest.h>
 
+#include "ai/civilian/threat_state.h"
+#include "ai/civilian/threaten_actions.h"
 #include "ai/look_state.h"
 #include "base/random.h"
 #include "characters/player.h"
@@ -34,6 +36,8 @@ class confrontation_goal_test : public goal_scene_test {
     s.civilian->team = TEAM_CIVILIAN;
     arm(s.soldier);
     fact(s.soldier, s.civilian, AI_AW_UNFRIENDLY, NOTICED);
+    // Its squad defends the character at the origin (a 7 m keep-out area).
+    squad(ORDERS_KIND_DEFEND, {s.soldier}, thinker({0.0f, 0.0f, -1.0f}));
     return s;
   }
   // A vururedo that knows an enemy 5 m away, with the player 6 m away.
@@ -136,15 +140,15 @@ TEST_F(confrontation_goal_test, the_enemy_to_taunt_is_on_foot_near_the_vururedo_
   ASSERT_TRUE(v && enemy);
   v->team = TEAM_VURUREDO;
   fact(v, enemy, AI_AW_FIRST_CONTACT, 0);
-  EXPECT_EQ(enemy_to_taunt(v), static_cast<human*>(enemy)) << "29 m away";
+  EXPECT_EQ(taunt_enemy_find_target(v), static_cast<human*>(enemy)) << "29 m away";
   enemy->position = v->position + vector3{0.0f, 0.0f, 31.0f};
-  EXPECT_EQ(enemy_to_taunt(v), nullptr) << "31 m away";
+  EXPECT_EQ(taunt_enemy_find_target(v), nullptr) << "31 m away";
   enemy->position = v->position + vector3{0.0f, 0.0f, 5.0f};
   enemy->posture = 2;
-  EXPECT_EQ(enemy_to_taunt(v), nullptr) << "lying prone";
+  EXPECT_EQ(taunt_enemy_find_target(v), nullptr) << "lying prone";
   enemy->posture = 0;
   enemy->hit_points = 0.0f;
-  EXPECT_EQ(enemy_to_taunt(v), nullptr) << "dead";
+  EXPECT_EQ(taunt_enemy_find_target(v), nullptr) << "dead";
 }
 
 TEST_F(confrontation_goal_test, the_taunted_player_is_not_taunted_again_for_ten_to_fifteen_seconds) {
@@ -202,28 +206,32 @@ TEST_F(confrontation_goal_test, a_civilian_failing_the_oppress_test_loses_its_be
   EXPECT_EQ(ai_awareness_head(aw(s.soldier), AI_AW_BEATDOWN_TARGET), nullptr);
 }
 
-TEST_F(confrontation_goal_test, the_civilian_threat_test_by_distance_and_sight) {
+TEST_F(confrontation_goal_test, the_threaten_candidate_test_by_distance_sight_and_id) {
   confront_scene s = soldier_and_civilian();
   ASSERT_NE(s.soldier, nullptr);
+  const vector3 none{};
   struct row {
     const char* name;
     vector3 offset;
-    bool near;
+    bool turret;
     bool expected;
   };
   const row rows[] = {
       {"within 5 m", {0.0f, 0.0f, 4.9f}, false, true},
       {"beyond 5 m", {0.0f, 0.0f, 5.5f}, false, false},
-      {"beyond 5 m, near flag", {0.0f, 0.0f, 9.0f}, true, true},
-      {"10 m horizontally, near flag", {0.0f, 0.0f, 10.0f}, true, false},
+      {"beyond 5 m, on a turret", {0.0f, 0.0f, 9.0f}, true, true},
+      {"10 m horizontally, on a turret", {0.0f, 0.0f, 10.0f}, true, false},
   };
   for (const row& r : rows) {
     s.civilian->position = s.soldier->position + r.offset;
-    EXPECT_EQ(civilian_threat_test(s.soldier, nullptr, s.civilian, r.near, 0, nullptr), r.expected) << r.name;
+    EXPECT_EQ(threaten_candidate_ok(s.soldier, nullptr, s.civilian, r.turret, 0, none), r.expected) << r.name;
   }
   s.civilian->position = s.soldier->position + vector3{0.0f, 0.0f, 2.0f};
+  npc_set_id_cleared(s.civilian);
+  EXPECT_FALSE(threaten_candidate_ok(s.soldier, nullptr, s.civilian, true, 0, none)) << "its ID was approved";
+  s.civilian->npc_flags[0] &= ~NPC_F0_ID_CLEARED;
   ai_awareness_head(aw(s.soldier), AI_AW_UNFRIENDLY)->flags |= AI_AW_F_REPORTED;
-  EXPECT_FALSE(civilian_threat_test(s.soldier, nullptr, s.civilian, true, 0, nullptr)) << "out of sight";
+  EXPECT_FALSE(threaten_candidate_ok(s.soldier, nullptr, s.civilian, true, 0, none)) << "out of sight";
 }
 
 TEST_F(confrontation_goal_test, a_gawker_gawks_five_to_fifteen_seconds_in_a_thirty_to_forty_five_second_cycle) {

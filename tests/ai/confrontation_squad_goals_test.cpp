@@ -57,9 +57,9 @@ TEST_F(confrontation_squad_test, a_patrolling_soldier_taunts_a_noticed_civilian_
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(rate(soldier, "taunt_civilian_goal"), -1) << "in no squad";
   ASSERT_NE(squad(ORDERS_KIND_PATROL, {soldier}), nullptr);
-  EXPECT_EQ(rate(soldier, "taunt_civilian_goal"), -1) << "a civilian never scared is not taunted";
-  // Scared once, and over it.
-  timestamp_set(civilian->ai_info->goal_memory.scare_timer, 0);
+  EXPECT_EQ(rate(soldier, "taunt_civilian_goal"), -1) << "a civilian never threatened is not taunted";
+  // Threatened once, and over it.
+  timestamp_set(civilian->ai_marks.threat_timer, 0);
   EXPECT_EQ(rate(soldier, "taunt_civilian_goal"), 710);
   p->position = civilian->position + vector3{0.0f, 0.0f, 41.0f};
   EXPECT_EQ(rate(soldier, "taunt_civilian_goal"), -1) << "the player is 41 m from the civilian";

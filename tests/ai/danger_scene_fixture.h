@@ -14,6 +14,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_weapons.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/squad_scene.h"
 
 namespace goal_scenes {
 
@@ -28,6 +29,9 @@ class goal_scene_test : public awareness_testing::awareness_test {
     mission_flow_reset();
   }
   void TearDown() override {
+    for (int32_t id : orders_) orders_free_by_id(id);
+    squad_tables_clear();
+    squad_object_hooks_reset();
     ai_goal_hooks_clear();
     ai_goal_table_release();
     ai_taunt_timers_reset();
@@ -72,7 +76,17 @@ class goal_scene_test : public awareness_testing::awareness_test {
   static ai_awareness_entry* fact(npc* n, object* about, int kind, uint32_t flags, float value = 1.0f) {
     return ai_awareness_new_entry(aw(n), about->handle, kind, about->type, about->position, value, flags);
   }
+  // A squad of the two-member definition with orders of the kind and the target; the members join
+  // in order (the first leads).
+  object_squad* squad(int kind, std::initializer_list<npc*> members, object* target = nullptr) {
+    if (orders_.empty()) {
+      squad_scene_definitions_load();
+      squad_scene_members_install();
+    }
+    return squad_scene_create(w_, zone_, origin_, kind, members, target, &orders_);
+  }
   npc* armed_with_ = nullptr;
+  std::vector<int32_t> orders_;
 };
 
 }  // namespace goal_scenes

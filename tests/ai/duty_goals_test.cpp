@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/awareness.h"
+#include "ai/civilian/threaten_actions.h"
 #include "ai/civilian_selection.h"
 #include "ai/goal_rules.h"
 #include "app/mission_flow.h"
@@ -319,16 +320,16 @@ TEST_F(duty_goal_table_test, a_patrolling_soldier_threatens_a_civilian_ahead_on_
   npc* soldier = guy({}, TEAM_VIZ);
   ASSERT_NE(squad(ORDERS_KIND_PATROL, {soldier}, patrol(0)), nullptr);  // the next point lies 40 m along +z
   vector3 dir;
-  ASSERT_TRUE(patrol_direction(&dir, soldier));
+  ASSERT_TRUE(patrol_walk_direction(soldier, &dir));
   EXPECT_NEAR(dir.z, 1.0f, 1e-5f);
   npc* behind = guy({0, 0, -7}, TEAM_CIVILIAN);
   npc* ahead = guy({0, 0, 7}, TEAM_CIVILIAN);
   for (npc* c : {behind, ahead})
     ai_awareness_new_entry(&soldier->ai_info->awareness, c->handle, AI_AW_UNFRIENDLY, OBJECT_TYPE_HUMAN, c->position,
                            1.0f, 0);
-  EXPECT_EQ(civilian_to_threaten(soldier, false), static_cast<human*>(ahead));
+  EXPECT_EQ(threaten_find_target(soldier), static_cast<human*>(ahead));
   ahead->position = at({0, 0, -7.5f});
-  EXPECT_EQ(civilian_to_threaten(soldier, false), nullptr) << "both behind, beyond 5 m";
+  EXPECT_EQ(threaten_find_target(soldier), nullptr) << "both behind, beyond 5 m";
 }
 
 using table = duty_goal_table_test;

@@ -19,6 +19,7 @@
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/squad_scene.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
@@ -31,6 +32,9 @@
 namespace goal_scene {
 
 using damage_testing::advance_ms;
+using goal_scenes::squad_scene_create;
+using goal_scenes::squad_scene_definitions_load;
+using goal_scenes::squad_scene_members_install;
 
 constexpr int SCENE_SEATS = 8;
 constexpr int SCENE_VEHICLES = 8;
@@ -130,32 +134,14 @@ class goal_scene_test : public awareness_testing::awareness_test {
     ASSERT_NE(scene_piece_class(), 0u) << thread_scratch_text();
     ASSERT_NE(scene_box_class(), 0u) << thread_scratch_text();
     scene_vehicle_services_install();
-    // Squads see their members as the game shows them.
-    squad_object_hooks_get().member = [](object_handle handle, squad_member_view* out) {
-      human* h = human_from_handle(handle);
-      if (!h) return false;
-      *out = squad_member_view{};
-      out->npc = h->subtype == OBJECT_SUBTYPE_NPC;
-      out->alive = !h->is_dead();
-      out->being_destroyed = h->is_being_destroyed();
-      out->team = h->team;
-      out->position = h->position;
-      out->vehicle = h->vehicle_handle;
-      return true;
-    };
+    squad_scene_members_install();
     ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
     ASSERT_TRUE(ai_duty_goals_install());
     ASSERT_TRUE(ai_vehicle_goals_install());
     ai_vehicle_status_clear();
     ai_convoy_status_clear();
     ambient_army_event_reset();
-    squad_tables_clear();
-    xml_node* t = xtbl_open_text(
-        "<root><Table><Squads><Name>pair</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
-        "</Table></root>");
-    ASSERT_NE(t, nullptr);
-    squad_definitions_load_from(t);
-    xtbl_close(t);
+    squad_scene_definitions_load();
   }
   void TearDown() override {
     for (int32_t id : orders_) orders_free_by_id(id);
@@ -181,30 +167,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
   // A squad of the two-member definition with orders of the kind, the target and the position
   // (offset from the origin); the members join in order (the first leads).
   object_squad* squad(int kind, std::initializer_list<npc*> members, object* target = nullptr, vector3 position = {}) {
-    prop_block block;
-    const vector3 p = at(position);
-    const float xyz[3] = {p.x, p.y, p.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    const int32_t index = squad_definition_index_of("pair");
-    prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
-    object_squad* s =
-        squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
-    EXPECT_NE(s, nullptr) << thread_scratch_text();
-    if (!s) return nullptr;
-    orders_info o;
-    o.kind = kind;
-    o.team = 0;
-    o.target = target ? target->handle : OBJECT_HANDLE_NONE;
-    o.position = target ? target->position : p;
-    s->orders = orders_create(o);
-    orders_.push_back(s->orders);
-    EXPECT_NE(s->orders, -1);
-    for (npc* m : members) {
-      squad_add_member(s, m->handle);
-      m->ai_info->squad = s->handle;
-    }
-    if (members.size() > 0) s->leader = (*members.begin())->handle;
-    return s;
+    return squad_scene_create(w_, zone_, at(position), kind, members, target, &orders_);
   }
 
   scene_vehicle* scene_object(uint32_t class_id, vector3 offset) {

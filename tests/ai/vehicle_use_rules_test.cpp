@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/civilian/threaten_actions.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
 #include "camera/camera_satellite.h"
@@ -128,18 +129,18 @@ TEST_F(vehicle_use_rules_test, the_squad_mate_nearest_to_its_threatened_civilian
   near_mate->status.target = civilian_a->handle;
   far_mate->status.target = civilian_b->handle;
   human* civilian = nullptr;
-  EXPECT_EQ(squad_mate_threatening(n, &civilian), nullptr) << "nobody threatens";
+  EXPECT_EQ(threaten_watch_find_partner(n, &civilian), nullptr) << "nobody threatens";
   const ai_goal* threaten = ai_goals().goals[ai_goal_row_find("threaten_civilian_goal")];
-  const ai_goal* confront = ai_goals().goals[ai_goal_row_find("confront_civilian_goal")];
+  const ai_goal* oppress = ai_goals().goals[ai_goal_row_find("oppress_civilian_goal")];
   near_mate->ai_info->planner.current_goal = threaten;
-  far_mate->ai_info->planner.current_goal = confront;
-  EXPECT_EQ(squad_mate_threatening(n, &civilian), far_mate) << "its civilian lies nearer";
+  far_mate->ai_info->planner.current_goal = oppress;
+  EXPECT_EQ(threaten_watch_find_partner(n, &civilian), far_mate) << "its civilian lies nearer";
   EXPECT_EQ(civilian, civilian_b);
   far_mate->hit_points = 0.0f;
-  EXPECT_EQ(squad_mate_threatening(n, &civilian), near_mate) << "only living mates";
+  EXPECT_EQ(threaten_watch_find_partner(n, &civilian), near_mate) << "only living mates";
   EXPECT_EQ(civilian, civilian_a);
   npc* outsider = guy({30, 0, 0});
-  EXPECT_EQ(squad_mate_threatening(outsider, &civilian), nullptr) << "no squad";
+  EXPECT_EQ(threaten_watch_find_partner(outsider, &civilian), nullptr) << "no squad";
 }
 
 TEST_F(vehicle_use_rules_test, the_ambient_event_the_satellite_camera_and_idle_time) {

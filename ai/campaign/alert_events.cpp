@@ -87,9 +87,7 @@ alert_value_info* record_named(alert_value_tables& t, const char* name) {
   return nullptr;
 }
 
-bool on_viz_side(int team) {
-  return team >= 0 && team < TEAM_COUNT && team_get_attitude(team, TEAM_VIZ) >= ATTITUDE_FRIENDLY;
-}
+bool on_viz_side(int team) { return alert_team_on_viz_side(team); }
 
 float events_factor() { return difficulty_value(DIFFICULTY_ENEMY_ALERT_LEVEL_EVENTS); }
 
@@ -153,6 +151,10 @@ bool kill_counts(human* h) {
 }
 
 }  // namespace
+
+bool alert_team_on_viz_side(int team) {
+  return team >= 0 && team < TEAM_COUNT && team_get_attitude(team, TEAM_VIZ) >= ATTITUDE_FRIENDLY;
+}
 
 bool alert_value_table_read(const xml_node* table, const char* label) {
   alert_value_tables read = g_values;

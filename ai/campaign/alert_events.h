@@ -71,6 +71,8 @@ float alert_gain_of_fraction(const alert_value_info& info, int importance, float
 float alert_player_scaling(float x);
 
 void alert_note_human_killed(human* h);
+// A team the VIZ count as their own side (friendly or allied to them).
+bool alert_team_on_viz_side(int team);
 void alert_note_vehicle_damaged(vehicle* v, human* attacker);
 void alert_note_vehicle_destroyed(vehicle* v, human* attacker);
 

@@ -22,6 +22,7 @@
 #include "destruction/zvk_mover.h"
 #include "script/script_events.h"
 #include "ui/hud_messages.h"
+#include "vehicles/vehicle.h"
 #include "weapons/world_state_services.h"
 #include "world/alert_notes.h"
 #include "world/building_tracker.h"
@@ -81,6 +82,14 @@ void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 bool tables_load(int package) {
   if (package >= 0) return true;
   return alert_level_table_load() && alert_value_table_load();
+}
+
+void vehicle_attacked(object* attacker, object* victim) {
+  if (victim) alert_note_vehicle_damaged(vehicle_from_handle(victim->handle), human_of_object_or_null(attacker));
+}
+
+void vehicle_destroyed(object* killer, object* victim) {
+  if (victim) alert_note_vehicle_destroyed(vehicle_from_handle(victim->handle), human_of_object_or_null(killer));
 }
 
 bool world_load(int) {
@@ -242,6 +251,8 @@ bool world_state_services_wiring_install() {
   world_state_event_hooks& events = world_state_event_hooks_get();
   events.human_killed = human_killed;
   events.alert_on_death = death_alert;
+  events.vehicle_attacked = vehicle_attacked;
+  events.vehicle_destroyed = vehicle_destroyed;
   district_morale_hooks_get().morale_get_fraction = morale_current_fraction;
 
   destruction_world_state_services& buildings = destruction_world_state_services_get();

@@ -25,6 +25,7 @@
 #include "characters/teams.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "weapons/projectile.h"
 #include "world/level_objects/orders.h"
 #include "world/world.h"
 
@@ -131,7 +132,10 @@ void green_reset() {
   clear_witnesses();
   g_state.last_hostile_position = vector3{};
   g_state.last_hostile_valid = false;
-  // MINIMAL: the projectiles keep no alert flags: none is cleared here.
+  // Noticed projectiles (a mine found) are forgotten with the alert.
+  projectile* const* live = projectiles_live();
+  for (int i = 0; live && i < PROJECTILE_POOL_SIZE; ++i)
+    if (live[i] && (live[i]->pflags & PROJECTILE_F_ALERT_NOTICED)) live[i]->pflags |= PROJECTILE_F_ALERT_FORGOTTEN;
   orders_drop_alert_orders();
   timestamp_set(g_state.grace_time, ALERT_GRACE_MS);
 }

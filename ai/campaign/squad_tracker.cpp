@@ -4,12 +4,14 @@
 
 #include "ai/ai_checks.h"
 #include "ai/awareness.h"
+#include "ai/campaign/alert_events.h"
 #include "ai/campaign/orders_upkeep.h"
 #include "ai/npc_ai_info.h"
 #include "base/message.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
@@ -129,6 +131,8 @@ void watch_vehicle(squad_tracker* t, const object_squad* s) {
   if (!s->vehicle_group && s->vehicle == OBJECT_HANDLE_NONE) return;
   t->vehicle = s->vehicle;
   object* v = object_from_handle(s->vehicle);
+  // A tracked squad's vehicle counts for the alert when it is damaged or destroyed.
+  alert_vehicle_track(vehicle_from_handle(s->vehicle), true);
   if (!v || v->is_dead())
     t->flags |= SQUAD_TRACKER_VEHICLE_LOST;
   else

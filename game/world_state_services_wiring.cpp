@@ -294,6 +294,6 @@ void world_state_exit_line() {
       "at exit (at most %d)\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
       c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
-      district_control(here), orders_used(), orders_most_used(), near_count, far_count,
-      squad_trackers_in_use(), squad_trackers_most_in_use());
+      district_control(here), orders_used(), orders_most_used(), near_count, far_count, squad_trackers_in_use(),
+      squad_trackers_most_in_use());
 }

@@ -86,8 +86,7 @@ void refresh_awareness(squad_tracker* t, object_squad* s, object* anchor) {
   if (timestamp_valid(t->awareness_time) && !timestamp_elapsed(t->awareness_time)) return;
   timestamp_set_random(t->awareness_time, SQUAD_TRACKER_AWARENESS_MIN_MS, SQUAD_TRACKER_AWARENESS_MAX_MS);
   human* target = anchor_human(anchor);
-  if (!target || target->is_dead() || human_get_attitude_to_team(target, squad_get_team(s)) != ATTITUDE_HOSTILE)
-    return;
+  if (!target || target->is_dead() || human_get_attitude_to_team(target, squad_get_team(s)) != ATTITUDE_HOSTILE) return;
   each_thinking_member(s, [&](npc* n) {
     ai_awareness* a = &n->ai_info->awareness;
     if (ai_ignores_player(a) && object_is_player(target)) return;

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "ai/campaign/alert_level.h"
-#include "ai/look_state.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/look_state.h"
 #include "base/xtbl.h"
 #include "characters/human_instance.h"
-#include "destruction/zvk_mover.h"
 #include "characters/teams.h"
+#include "destruction/zvk_mover.h"
+#include "tests/ai/awareness_fixture.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_state.h"
-#include "tests/ai/awareness_fixture.h"
 
 namespace alert_events_cases {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "ai/population/squad_upkeep.h"
 #include "base/clock.h"
-#include "world/level_objects/squad_life.h"
 #include "tests/world/level_objects/squad_world_fixture.h"
+#include "world/level_objects/squad_life.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameplay_tables.h"
@@ -21,6 +22,7 @@
 #include "destruction/zvk_mover.h"
 #include "script/script_events.h"
 #include "ui/hud_messages.h"
+#include "vehicles/vehicle.h"
 #include "weapons/world_state_services.h"
 #include "world/alert_notes.h"
 #include "world/building_tracker.h"
@@ -80,6 +82,14 @@ void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 bool tables_load(int package) {
   if (package >= 0) return true;
   return alert_level_table_load() && alert_value_table_load();
+}
+
+void vehicle_attacked(object* attacker, object* victim) {
+  if (victim) alert_note_vehicle_damaged(vehicle_from_handle(victim->handle), human_of_object_or_null(attacker));
+}
+
+void vehicle_destroyed(object* killer, object* victim) {
+  if (victim) alert_note_vehicle_destroyed(vehicle_from_handle(victim->handle), human_of_object_or_null(killer));
 }
 
 bool world_load(int) {
@@ -180,6 +190,21 @@ void orders_attack_command() { squad_orders_command(ORDERS_KIND_ATTACK); }
 void orders_defend_command() { squad_orders_command(ORDERS_KIND_DEFEND); }
 void orders_patrol_command() { squad_orders_command(ORDERS_KIND_PATROL); }
 
+// A squad of the definition kept around the anchor by a tracker (the activities' and the
+// reinforcements' way of keeping a squad, until they land).
+void squad_track_command() {
+  const char* definition = console_arg(0);
+  object* anchor = object_arg(1);
+  float ahead = 40.0f;
+  if (console_arg(2) && !float_arg(2, &ahead)) return;
+  const char* loss = console_arg(3);
+  if (!definition || !anchor) {
+    msg_set("squad_track: a squad definition and an anchor handle (or \"player\") are needed");
+    return;
+  }
+  squad_trackers_console_spawn(definition, anchor->handle, ahead, loss && strcmp(loss, "release_on_loss") == 0);
+}
+
 bool commands_register() {
   struct command {
     const char* name;
@@ -199,6 +224,7 @@ bool commands_register() {
       {"orders_attack", "orders_attack SQUAD TARGET", orders_attack_command},
       {"orders_defend", "orders_defend SQUAD TARGET", orders_defend_command},
       {"orders_patrol", "orders_patrol SQUAD PATROL", orders_patrol_command},
+      {"squad_track", "squad_track DEFINITION ANCHOR [AHEAD] [release_on_loss]", squad_track_command},
   };
   for (const command& c : commands)
     if (!console_command_create(c.name, c.help, 0, c.handler)) return false;
@@ -225,6 +251,8 @@ bool world_state_services_wiring_install() {
   world_state_event_hooks& events = world_state_event_hooks_get();
   events.human_killed = human_killed;
   events.alert_on_death = death_alert;
+  events.vehicle_attacked = vehicle_attacked;
+  events.vehicle_destroyed = vehicle_destroyed;
   district_morale_hooks_get().morale_get_fraction = morale_current_fraction;
 
   destruction_world_state_services& buildings = destruction_world_state_services_get();
@@ -238,6 +266,11 @@ bool world_state_services_wiring_install() {
   services.hud_message = hud_message;
   services.tool_tip_request = tool_tip;
   services.player_in_safehouse = player_in_safehouse;
+
+  // The console's tracked squads stand in for the activities' squad watch.
+  world_state_steps& steps = world_state_steps_get();
+  steps.reset[WORLD_STATE_RESET_ACTIVITY_SQUAD_WATCH] = {"activity squad watch", squad_trackers_console_reset};
+  steps.update[WORLD_STATE_UPDATE_ACTIVITY_SQUAD_WATCH] = {"activity squad watch", squad_trackers_console_update};
 
   // The hub's hooks and the console commands once a process (the wiring may be installed again).
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&
@@ -257,8 +290,10 @@ void world_state_exit_line() {
       "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
       "kills, "
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
-      "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far\n",
+      "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far; trackers %d in use "
+      "at exit (at most %d)\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
       c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
-      district_control(here), orders_used(), orders_most_used(), near_count, far_count);
+      district_control(here), orders_used(), orders_most_used(), near_count, far_count, squad_trackers_in_use(),
+      squad_trackers_most_in_use());
 }

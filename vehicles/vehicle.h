@@ -163,6 +163,10 @@ class vehicle : public object {
   const weapon_info* killer_weapon = nullptr;
   object_handle driver_handle = OBJECT_HANDLE_NONE;
   int32_t driver_team = -1;
+  // The alert's marks on the vehicle (the world state's: bit 0 tracked, bit 1 destruction
+  // counted) and the damage fraction it last counted.
+  uint8_t alert_marks = 0;
+  float alert_damage_fraction = 0.0f;
   timestamp driver_left_time;
   timestamp stimulus_time;
   int32_t collision_damage_total = 0;

@@ -20,7 +20,11 @@ void count_death_alert(object* victim) {
   g_seen.last_victim = handle_of(victim);
 }
 
-constexpr world_state_event_hooks DEFAULT_EVENT_HOOKS{count_kill, count_death_alert};
+// The counts of the two reports are kept by the forwarders; nothing more to do by default.
+void vehicle_report_ignored(object*, object*) {}
+
+constexpr world_state_event_hooks DEFAULT_EVENT_HOOKS{count_kill, count_death_alert, vehicle_report_ignored,
+                                                      vehicle_report_ignored};
 world_state_event_hooks g_event_hooks = DEFAULT_EVENT_HOOKS;
 
 }  // namespace
@@ -46,12 +50,14 @@ void alert_report_attack(object* attacker, object* victim) {
   ++g_seen.attack_reports;
   g_seen.last_attacker = handle_of(attacker);
   g_seen.last_victim = handle_of(victim);
+  g_event_hooks.vehicle_attacked(attacker, victim);
 }
 
 void alert_report_kill(object* killer, object* victim) {
   ++g_seen.kill_reports;
   g_seen.last_attacker = handle_of(killer);
   g_seen.last_victim = handle_of(victim);
+  g_event_hooks.vehicle_destroyed(killer, victim);
 }
 
 const world_state_kill_record& world_state_kills_seen() { return g_seen; }

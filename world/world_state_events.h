@@ -12,6 +12,9 @@ class object;
 struct world_state_event_hooks {
   void (*human_killed)(object* victim, object* attacker);
   void (*alert_on_death)(object* victim);
+  // The alert's reports of an attack on and the destruction of a vehicle (the defaults count them).
+  void (*vehicle_attacked)(object* attacker, object* vehicle);
+  void (*vehicle_destroyed)(object* killer, object* vehicle);
 };
 world_state_event_hooks& world_state_event_hooks_get();
 void world_state_event_hooks_reset();
@@ -34,7 +37,7 @@ struct world_state_kill_record {
 void world_state_on_human_killed(object* victim, object* attacker);
 void reinforcement_on_kill(object* attacker, const vector3& position, float radius, float factor);
 void alert_on_death(object* victim);
-// The alert layer hears of an attack on or the destruction of a vehicle (MINIMAL: counted).
+// The alert layer hears of an attack on or the destruction of a vehicle (counted, then the hooks).
 void alert_report_attack(object* attacker, object* victim);
 void alert_report_kill(object* killer, object* victim);
 const world_state_kill_record& world_state_kills_seen();

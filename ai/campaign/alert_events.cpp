@@ -20,6 +20,7 @@
 #include "destruction/zvk_mover.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
 #include "weapons/weapon_table.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -87,9 +88,7 @@ alert_value_info* record_named(alert_value_tables& t, const char* name) {
   return nullptr;
 }
 
-bool on_viz_side(int team) {
-  return team >= 0 && team < TEAM_COUNT && team_get_attitude(team, TEAM_VIZ) >= ATTITUDE_FRIENDLY;
-}
+bool on_viz_side(int team) { return alert_team_on_viz_side(team); }
 
 float events_factor() { return difficulty_value(DIFFICULTY_ENEMY_ALERT_LEVEL_EVENTS); }
 
@@ -153,6 +152,10 @@ bool kill_counts(human* h) {
 }
 
 }  // namespace
+
+bool alert_team_on_viz_side(int team) {
+  return team >= 0 && team < TEAM_COUNT && team_get_attitude(team, TEAM_VIZ) >= ATTITUDE_FRIENDLY;
+}
 
 bool alert_value_table_read(const xml_node* table, const char* label) {
   alert_value_tables read = g_values;
@@ -254,13 +257,54 @@ void alert_note_human_killed(human* h) {
   kill_event(h);
 }
 
-void alert_note_vehicle_damaged(vehicle*, human*) {
-  // MINIMAL: the vehicles keep no alert-tracked flag or remembered damage fraction yet: vehicle
-  // damage adds no alert.
+void alert_vehicle_track(vehicle* v, bool on) {
+  if (!v) return;
+  if (on)
+    v->alert_marks |= VEHICLE_ALERT_TRACKED;
+  else
+    v->alert_marks &= ~VEHICLE_ALERT_TRACKED;
 }
 
-void alert_note_vehicle_destroyed(vehicle*, human*) {
-  // MINIMAL: the vehicles keep no destruction-counted flag yet: a destroyed vehicle adds no alert.
+void alert_note_vehicle_damaged(vehicle* v, human* attacker) {
+  if (!v) return;
+  const float fraction = vehicle_get_damage_fraction(v);
+  if (alert_grace_running()) {
+    v->alert_damage_fraction = fraction;
+    return;
+  }
+  if (!(v->alert_marks & VEHICLE_ALERT_TRACKED) || !on_viz_side(vehicle_get_team(v)) || v->is_dead() ||
+      fraction <= v->alert_damage_fraction || (attacker && on_viz_side(attacker->team)))
+    return;
+  alert_event e;
+  e.handle = v->handle;
+  e.kind = ALERT_KIND_VEHICLE;
+  e.importance = 1;
+  e.now_fraction = fraction;
+  e.counted_fraction = v->alert_damage_fraction;
+  alert_event_damage(e);
+  v->alert_damage_fraction = fraction;
+}
+
+void alert_note_vehicle_destroyed(vehicle* v, human* attacker) {
+  if (!v) return;
+  if (alert_grace_running()) {
+    v->alert_marks |= VEHICLE_ALERT_COUNTED;
+    return;
+  }
+  if ((v->alert_marks & VEHICLE_ALERT_COUNTED) || !v->is_dead() || !v->info || !on_viz_side(v->info->default_team))
+    return;
+  if (attacker && on_viz_side(attacker->team)) {
+    v->alert_damage_fraction = vehicle_get_damage_fraction(v);
+    return;
+  }
+  alert_event e;
+  e.handle = v->handle;
+  e.kind = ALERT_KIND_VEHICLE;
+  e.importance = 1;
+  e.now_fraction = 1.0f;
+  e.counted_fraction = v->alert_damage_fraction;
+  alert_event_destruction(e);
+  v->alert_marks |= VEHICLE_ALERT_COUNTED;
 }
 
 int32_t alert_structure_register(zvk_mover* mover, int32_t importance) {

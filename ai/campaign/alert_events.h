@@ -71,6 +71,14 @@ float alert_gain_of_fraction(const alert_value_info& info, int importance, float
 float alert_player_scaling(float x);
 
 void alert_note_human_killed(human* h);
+// vehicle::alert_marks: damage to a tracked vehicle raises the alert; a counted destruction never
+// counts again.
+constexpr uint8_t VEHICLE_ALERT_TRACKED = 0x1;
+constexpr uint8_t VEHICLE_ALERT_COUNTED = 0x2;
+// Marks the vehicle as one whose damage raises the alert (a tracked squad's vehicle).
+void alert_vehicle_track(vehicle* v, bool on);
+// A team the VIZ count as their own side (friendly or allied to them).
+bool alert_team_on_viz_side(int team);
 void alert_note_vehicle_damaged(vehicle* v, human* attacker);
 void alert_note_vehicle_destroyed(vehicle* v, human* attacker);
 

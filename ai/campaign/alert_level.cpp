@@ -6,21 +6,28 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ai/ai_checks.h"
+#include "ai/ai_world_queries.h"
 #include "ai/awareness.h"
+#include "ai/awareness_checks.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/npc_ai_info.h"
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "weapons/projectile.h"
 #include "world/level_objects/orders.h"
+#include "world/world.h"
 
 namespace {
 
@@ -125,7 +132,10 @@ void green_reset() {
   clear_witnesses();
   g_state.last_hostile_position = vector3{};
   g_state.last_hostile_valid = false;
-  // MINIMAL: the projectiles keep no alert flags: none is cleared here.
+  // Noticed projectiles (a mine found) are forgotten with the alert.
+  projectile* const* live = projectiles_live();
+  for (int i = 0; live && i < PROJECTILE_POOL_SIZE; ++i)
+    if (live[i] && (live[i]->pflags & PROJECTILE_F_ALERT_NOTICED)) live[i]->pflags |= PROJECTILE_F_ALERT_FORGOTTEN;
   orders_drop_alert_orders();
   timestamp_set(g_state.grace_time, ALERT_GRACE_MS);
 }
@@ -135,12 +145,22 @@ float clamp_to_bounds(float v) {
   return v >= g_state.cap_value ? g_state.cap_value : v;
 }
 
-// A VIZ-side character in contact with the player: alive, aware of a player and targeting a
-// human that exists.
+// A VIZ-side character in contact with the player: alive, aware of the player as an enemy,
+// targeting a human that exists, and free to engage that target (its engage test answers 0).
 int contact_count() {
-  // MINIMAL: the planner's reaction test of an awareness against its target is not built: no
-  // character counts as in contact.
-  return 0;
+  if (!local_player_get()) return 0;
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
+  int count = 0;
+  for (int i = 0; w.objects && i < list.count; ++i) {
+    npc* n = ai_npc_of(w.objects[list.items[i]]);
+    if (!n || n->is_dead() || !n->ai_info || !alert_team_on_viz_side(n->team)) continue;
+    if (!ai_knows_player_enemy(n->ai_info)) continue;
+    ai_awareness* a = &n->ai_info->awareness;
+    const human* target = ai_target_human(a);
+    if (target && !(target->flags_b & OBJECT_B_NOT_VALID) && ai_engage_block_reason(a, target) == 0) ++count;
+  }
+  return count;
 }
 
 float distance_decay(const player* p) {

@@ -137,12 +137,17 @@ bool spawn_pass() {
   return spawned;
 }
 
-// MINIMAL: the squads keep no pending new place yet (no relocation test in the squad code): the
-// pass keeps its pace and moves nobody.
+// Every squad given a new place has its members moved there.
 bool relocation_pass() {
   if (!due(g_relocation)) return false;
   timestamp_set_random(g_relocation, SQUAD_UPKEEP_RELOCATION_MIN_MS, SQUAD_UPKEEP_RELOCATION_MAX_MS);
-  return false;
+  bool moved = false;
+  squads_each([&](object_squad* s) {
+    if (s->is_being_destroyed() || !squad_wants_relocation(s)) return;
+    squad_relocate(s);
+    moved = true;
+  });
+  return moved;
 }
 
 }  // namespace

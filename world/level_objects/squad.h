@@ -105,7 +105,8 @@ class object_squad : public object {
   object_handle owner = OBJECT_HANDLE_NONE;
   uint32_t convoy_flags = 0;
   bool retained = false;
-  int32_t members_released = 0;  // squad_release_members calls that released
+  int32_t members_released = 0;     // squad_release_members calls that released
+  bool relocation_pending = false;  // given a new place its members have not been moved to yet
   int32_t member_order_resets = 0;
 };
 

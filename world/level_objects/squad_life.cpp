@@ -519,6 +519,8 @@ void squad_destroy_with_members(object_squad* s) {
 }
 
 void squad_sync_to_leader(object_squad* s) {
+  // A new place waiting for its relocation is not overwritten by the leader's.
+  if (s->relocation_pending) return;
   const object_handle leader = squad_get_leader(s);
   const object* l = object_from_handle(leader);
   if (!l) return;
@@ -535,6 +537,39 @@ void squad_sync_to_leader(object_squad* s) {
   }
   s->velocity = view.velocity;
   s->set_transform(l->position, l->orientation, false);
+}
+
+// ---- relocation ----
+
+void squad_place_at(object_squad* s, const vector3& position, const matrix33& orientation) {
+  if (!s) return;
+  s->set_transform(position, orientation, false);
+  s->relocation_pending = true;
+}
+
+bool squad_wants_relocation(const object_squad* s) { return s && s->relocation_pending; }
+
+void squad_relocate(object_squad* s) {
+  if (!s) return;
+  s->relocation_pending = false;
+  if (s->squad_flags & SQUAD_VIRTUAL) return;
+  object* vehicle = object_from_handle(s->vehicle);
+  if (vehicle) vehicle->set_transform(s->position, s->orientation, true);
+  object_handle walkers[SQUAD_MEMBERS_MAX];
+  int count = 0;
+  squad_object_hooks& hooks = squad_object_hooks_get();
+  for (int i = 0; i < s->member_count; ++i) {
+    squad_member_view view;
+    if (!hooks.member(s->members[i], &view) || !view.npc || !view.alive || view.being_destroyed) continue;
+    if (vehicle && view.vehicle == s->vehicle) continue;
+    walkers[count++] = s->members[i];
+  }
+  const vector3 base = vehicle ? s->position - s->orientation.forward * SQUAD_RELOCATE_BEHIND_VEHICLE : s->position;
+  for (int i = 0; i < count; ++i) {
+    object* m = object_from_handle(walkers[i]);
+    const float across = (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)) * SQUAD_RELOCATE_SPACING;
+    if (m) m->set_transform(base + s->orientation.right * across, s->orientation, true);
+  }
 }
 
 // ---- clean-ups ----

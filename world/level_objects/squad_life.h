@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
@@ -21,6 +22,8 @@ constexpr int SQUAD_FLYER_LIMIT = 8;
 constexpr int SQUAD_WALKER_LIMIT = 4;
 constexpr int32_t SQUAD_FODDER_RETRY_MS = 5000;
 constexpr float SQUAD_STAY_NEAR_PLAYER_RANGE = 60.0f;
+constexpr float SQUAD_RELOCATE_SPACING = 1.5f;         // members side by side at a new place
+constexpr float SQUAD_RELOCATE_BEHIND_VEHICLE = 5.0f;  // walkers' line behind the vehicle
 
 // squad_move_toward's answers.
 constexpr int SQUAD_MOVE_FAILED = -1;
@@ -45,6 +48,15 @@ bool squad_despawn_members(object_squad* s);
 void squad_despawn_vehicle(object_squad* s);
 void squad_destroy_with_members(object_squad* s);
 void squad_sync_to_leader(object_squad* s);
+// Gives the squad object a new place; the members follow at the next relocation (the squad upkeep
+// paces it).
+void squad_place_at(object_squad* s, const vector3& position, const matrix33& orientation);
+// Whether the squad was given a new place its members have not been moved to.
+bool squad_wants_relocation(const object_squad* s);
+// Moves the squad's vehicle to the squad object's transform and its living members on foot side by
+// side across it (behind the vehicle when there is one); riders go with their vehicle. Members of
+// a virtual squad do not exist: only the request is cleared.
+void squad_relocate(object_squad* s);
 
 void squads_spawn_near_player();
 void squads_clear_for_mission();

@@ -10,10 +10,15 @@
 
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/look_state.h"
 #include "base/xtbl.h"
 #include "characters/human_instance.h"
+#include "characters/teams.h"
 #include "destruction/zvk_mover.h"
 #include "tests/ai/awareness_fixture.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_state.h"
 
 namespace alert_events_cases {
 namespace {
@@ -114,6 +119,96 @@ TEST_F(alert_events_test, building_damage_at_green_counts_only_past_the_threshol
   alert_event_damage(e);
   EXPECT_NEAR(pending(), 2.0f * 0.06f * 100.0f, 1e-3f) << "the whole 0.06";
   EXPECT_FLOAT_EQ(e.counted_fraction, 0.16f);
+}
+
+// A VIZ vehicle standing where a character stands (the event's object is looked up by handle).
+class loose_vehicle : public vehicle {
+ public:
+  void release() override {}
+};
+struct viz_vehicle {
+  vehicle_info info;
+  loose_vehicle v;
+  explicit viz_vehicle(object_handle at) {
+    info.default_team = TEAM_VIZ;
+    v.handle = at;
+    v.info = &info;
+    v.max_hit_points = 100;
+    v.hit_points = 100;
+  }
+};
+
+TEST_F(alert_events_test, vehicle_damage_counts_only_for_tracked_viz_vehicles_and_a_destruction_in_grace_never) {
+  ASSERT_NE(local_player({0, 0, 0}), nullptr);
+  npc* stand = make_npc({5, 0, 0});
+  ASSERT_NE(stand, nullptr);
+  alert_value_set(150.0f);
+  viz_vehicle car(stand->handle);
+  car.v.hit_points = 80;
+  alert_note_vehicle_damaged(&car.v, nullptr);
+  EXPECT_FLOAT_EQ(pending(), 0.0f) << "not tracked";
+  EXPECT_FLOAT_EQ(car.v.alert_damage_fraction, 0.0f) << "nothing changes when the tracked test fails";
+  alert_vehicle_track(&car.v, true);
+  stand->team = TEAM_VIZ;
+  alert_note_vehicle_damaged(&car.v, stand);
+  EXPECT_FLOAT_EQ(pending(), 0.0f) << "a VIZ attacker adds nothing";
+  stand->team = TEAM_KORID;
+  alert_note_vehicle_damaged(&car.v, stand);
+  EXPECT_NEAR(pending(), 0.2f, 1e-4f) << "0.2 of the built-in factors";
+  EXPECT_FLOAT_EQ(car.v.alert_damage_fraction, 0.2f);
+  EXPECT_EQ(alert_event_counts_get().vehicle_damage, 1);
+
+  // Back to green: within the grace period the destruction is marked counted and never adds.
+  alert_value_set(0.0f);
+  alert_update();
+  ASSERT_TRUE(alert_grace_running());
+  const float before = pending();
+  car.v.hit_points = 0;
+  car.v.veh_flags |= VEH_F_DESTROYED;
+  alert_note_vehicle_destroyed(&car.v, nullptr);
+  EXPECT_TRUE(car.v.alert_marks & VEHICLE_ALERT_COUNTED);
+  advance_ms(600);
+  alert_update();
+  ASSERT_FALSE(alert_grace_running());
+  alert_note_vehicle_destroyed(&car.v, nullptr);
+  EXPECT_FLOAT_EQ(pending(), before);
+  EXPECT_EQ(alert_event_counts_get().vehicle_destroyed, 0);
+
+  viz_vehicle truck(stand->handle);
+  truck.v.hit_points = 0;
+  truck.v.veh_flags |= VEH_F_DESTROYED;
+  alert_note_vehicle_destroyed(&truck.v, nullptr);
+  EXPECT_EQ(alert_event_counts_get().vehicle_destroyed, 1) << "outside the grace period, also at green";
+  EXPECT_TRUE(truck.v.alert_marks & VEHICLE_ALERT_COUNTED);
+}
+
+TEST_F(alert_events_test, a_viz_soldier_targeting_the_player_raises_a_green_alert_by_the_contact_rate) {
+  player* p = local_player({0, 0, 0});
+  ASSERT_NE(p, nullptr);
+  p->team = TEAM_KORID;
+  npc* soldier = thinker({20, 0, 0});
+  ASSERT_NE(soldier, nullptr);
+  soldier->team = TEAM_VIZ;
+  ai_awareness* a = aw(soldier);
+  ASSERT_NE(ai_awareness_add_enemy_at(a, p->handle, p->position, 1.0f, 0), nullptr);
+  a->look.target_handle = p->handle;
+  a->look.target_kind = AI_AW_ENEMY_EXISTS;
+  ASSERT_EQ(ai_awareness_current_target(a), p);
+  alert_update();  // the tick's clock starts
+  for (int i = 0; i < 3; ++i) {
+    advance_ms(1000);
+    alert_update();
+  }
+  EXPECT_NEAR(alert_state_get().value, 3.0f, 0.05f) << "one character in contact, ContactGrowRate 1";
+  soldier->team = TEAM_KORID;
+  advance_ms(1000);
+  alert_update();
+  EXPECT_NEAR(alert_state_get().value, 3.0f, 0.05f) << "only the VIZ side counts";
+  soldier->team = TEAM_VIZ;
+  soldier->hit_points = 0.0f;
+  advance_ms(1000);
+  alert_update();
+  EXPECT_NEAR(alert_state_get().value, 3.0f, 0.05f) << "nor the dead";
 }
 
 TEST_F(alert_events_test, damage_two_hundred_metres_from_the_player_is_absorbed) {

@@ -6,6 +6,7 @@
 #include "ai/population/squad_upkeep.h"
 #include "base/clock.h"
 #include "tests/world/level_objects/squad_world_fixture.h"
+#include "world/level_objects/squad_life.h"
 
 namespace {
 
@@ -81,6 +82,39 @@ TEST_F(squad_upkeep_test, while_paused_nothing_is_updated_or_flagged) {
   squad_upkeep_flag_counts(&near_count, &far_count);
   EXPECT_EQ(near_count, 1);
   EXPECT_EQ(far_count, 0);
+}
+
+object_handle g_walkers[2];
+
+TEST_F(squad_upkeep_test, a_squad_given_a_new_place_has_its_members_moved_there_by_the_relocation_pass) {
+  object_squad* s = squad_at(centre_ + vector3{20.0f, 0.0f, 0.0f});
+  for (int i = 0; i < 2; ++i) g_walkers[i] = probe(centre_ + vector3{21.0f + i, 0.0f, 0.0f}, zone_)->handle;
+  const squad_object_hooks saved = squad_object_hooks_get();
+  squad_object_hooks_get().member = [](object_handle m, squad_member_view* out) {
+    if (m != g_walkers[0] && m != g_walkers[1]) return false;
+    *out = squad_member_view{};
+    out->npc = out->alive = true;
+    return true;
+  };
+  for (object_handle m : g_walkers) ASSERT_TRUE(squad_add_member(s, m));
+  squad_upkeep_update_with(FRAME);  // the relocation timer starts
+  const vector3 to = centre_ + vector3{-60.0f, 0.0f, 40.0f};
+  squad_place_at(s, to, matrix33{});
+  EXPECT_TRUE(squad_wants_relocation(s));
+  int frames = 0;
+  while (squad_wants_relocation(s) && frames < 60) {
+    advance_ms(33);
+    squad_upkeep_update_with(FRAME);
+    ++frames;
+    EXPECT_EQ(s->position.x, to.x) << "the leader does not pull the squad back before it moves";
+  }
+  EXPECT_LE(frames * 33, SQUAD_UPKEEP_RELOCATION_MAX_MS + 33);
+  const object* a = object_from_handle(g_walkers[0]);
+  const object* b = object_from_handle(g_walkers[1]);
+  EXPECT_NEAR(vector3_distance_squared(a->position, to), 0.75f * 0.75f, 0.01f);
+  EXPECT_NEAR(vector3_distance_squared(a->position, b->position), SQUAD_RELOCATE_SPACING * SQUAD_RELOCATE_SPACING,
+              0.01f);
+  squad_object_hooks_get() = saved;
 }
 
 }  // namespace

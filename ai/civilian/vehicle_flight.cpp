@@ -153,9 +153,13 @@ void driver_panic_command() {
 
 vehicle* flight_vehicle(const npc* n) { return n ? vehicle_from_handle(n->vehicle_handle) : nullptr; }
 
+// The seat the NPC holds decides: the vehicle rows keep no seat kinds yet, so the vehicle-use
+// role (which reads them) would answer none for every rider.
 int flight_vehicle_role(const npc* n) {
-  const int role = npc_vehicle_role(flight_vehicle(n), n, VEHICLE_ROLE_RIDE);
-  return role < 0 ? -1 : (role == VEHICLE_ROLE_DRIVE ? 0 : 1);
+  if (!flight_vehicle(n)) return -1;
+  const int seat = human_vehicle_seat(n);
+  if (seat < 0) return -1;
+  return seat == 0 ? 0 : 1;
 }
 
 // ---- the escape points ----

@@ -49,7 +49,7 @@ TEST_F(vehicle_use_rules_test, who_may_use_a_vehicle) {
     v->dead = r.dead;
     EXPECT_EQ(npc_can_use_vehicle(v, n, r.mode), r.usable) << r.name;
   }
-  EXPECT_FALSE(npc_can_use_vehicle(nullptr, n, 0));
+  EXPECT_FALSE(npc_can_use_vehicle(static_cast<object*>(nullptr), n, 0));
   EXPECT_FALSE(npc_can_use_vehicle(guy({5, 0, 0}), n, 0)) << "a human is no vehicle";
 }
 

@@ -9,6 +9,7 @@
 #include "ai/driving/drive_record.h"
 #include "ai/driving/route_nodes.h"
 #include "base/random.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -84,6 +85,31 @@ TEST_F(route_segments_test, the_route_walk_stops_at_the_end_with_the_distance_le
   EXPECT_NEAR(point.x, 20.0f, 1e-4f);
   route_node_release(a, nullptr);
   route_node_release(b, nullptr);
+}
+
+TEST_F(route_segments_test, a_point_beyond_the_route_end_lies_along_the_end_tangent) {
+  // 10 m east, then north: the window's last piece ends heading north.
+  route_node* list = nullptr;
+  route_node_list_append(&list, route_node_straight({0, 0, 0}, {10, 0, 0}, false));
+  route_node_list_append(&list, route_node_straight({10, 0, 0}, {10, 0, 10}, false));
+  route_node_list_append(&list, route_node_straight({10, 0, 10}, {10, 0, 20}, false));
+  ai_drive_set_route(&record_, list);
+  ASSERT_GE(record_.segments.entry_count, 2);
+  // The car stands at the route's start: the whole first segment lies ahead of it.
+  record_.segments.position_track = drive_track{0, 0.0f, record_.segments.entries[0].length};
+  bare_vehicle_testing::bare_car car;
+  car.position = {0, 0, 0};
+  float total = 0.0f;
+  for (int i = 0; i < record_.segments.entry_count; ++i) total += record_.segments.entries[i].length;
+  const vector3 inside = drive_route_point_ahead(&car, &record_, 5.0f);
+  EXPECT_NEAR(inside.x, 5.0f, 0.3f);
+  EXPECT_NEAR(inside.z, 0.0f, 0.3f);
+  const vector3 beyond = drive_route_point_ahead(&car, &record_, total + 7.0f);
+  const bezier_spline& last = record_.segments.entries[record_.segments.entry_count - 1].spline;
+  const vector3 end = last.points[last.count - 1];
+  EXPECT_NEAR(beyond.x, end.x, 1e-3f) << "straight on along the last piece's tangent";
+  EXPECT_NEAR(beyond.z, end.z + 7.0f, 0.1f);
+  ai_drive_clear_route(&record_);
 }
 
 // A small road: a start piece with two links, one of which leads to a place to avoid two pieces on.

@@ -1,8 +1,8 @@
 // The driving record in the game, on the demo car driven by a seated soldier along the western
-// road: a speed cap of 0 holds the car, a hit's swerve rolls it for its first 500 ms, the rail
-// drive moves speed x frame time and never beyond 60 miles per hour, and a driver who dies leaves
-// the car with no route and its default input. Then a car that drives into a parked car is stuck
-// after 3 s and backs up for at most 2 s or 3 m.
+// road: a speed cap of 0 holds the car, a locked destination plans at 40 m/s under a low cap, a hit's swerve rolls it
+// for its first 500 ms, the rail drive moves speed x frame time and never beyond 60 miles per hour, and a driver who
+// dies leaves the car with no route and its default input. Then a car that drives into a parked car is stuck after 3 s
+// and backs up for at most 2 s or 3 m.
 #include <cmath>
 
 #include "ai/driving/drive_record.h"
@@ -25,6 +25,7 @@ constexpr int ORDER_FRAME = 25;
 constexpr int HOLD_FRAME = 90;
 constexpr int SWERVE_FRAME = 120;
 constexpr int SWERVE_ROLL_FRAMES = 14;  // within 500 ms at 1/30 s
+constexpr int LOCK_FRAME = 148;
 constexpr int RAIL_FRAME = 160;
 constexpr int DEATH_FRAME = 200;
 const vector3 CAR_ON_ROAD{30, 11, -110};
@@ -37,6 +38,10 @@ enum note : int {
   NOTE_SWERVE_ON,
   NOTE_SWERVE_ROLL_FRAMES,  // frames of the first 500 ms at throttle 0.01 and brake 0
   NOTE_SWERVE_AFTER_THROTTLE_MILLI,
+  NOTE_LOCKED_THROTTLE_MILLI,  // a cap of 0.1 m/s with the destination locked: planned at 40
+  NOTE_LOCKED_BRAKE_MILLI,
+  NOTE_UNLOCKED_THROTTLE_MILLI,  // the same cap with the lock taken off
+  NOTE_UNLOCKED_BRAKE_MILLI,
   NOTE_RAIL_SPEED_MM,
   NOTE_RAIL_STEP_30_MM,
   NOTE_RAIL_STEP_60_MM,
@@ -93,6 +98,21 @@ void observe_record(float) {
       automobile_brake_input(h) == 0.0f)
     ++n[NOTE_SWERVE_ROLL_FRAMES];
   if (frame == SWERVE_FRAME + 25) n[NOTE_SWERVE_AFTER_THROTTLE_MILLI] = milli(automobile_throttle_input(h));
+  if (frame == LOCK_FRAME) {
+    r.drive_flags |= AI_DRIVE_CAP_ON;
+    r.speed_cap = 0.1f;
+    r.request_flags |= AI_REQUEST_LOCKED;
+  }
+  if (frame == LOCK_FRAME + 1) {
+    n[NOTE_LOCKED_THROTTLE_MILLI] = milli(automobile_throttle_input(h));
+    n[NOTE_LOCKED_BRAKE_MILLI] = milli(automobile_brake_input(h));
+    r.request_flags &= static_cast<uint8_t>(~AI_REQUEST_LOCKED);
+  }
+  if (frame == LOCK_FRAME + 2) {
+    n[NOTE_UNLOCKED_THROTTLE_MILLI] = milli(automobile_throttle_input(h));
+    n[NOTE_UNLOCKED_BRAKE_MILLI] = milli(automobile_brake_input(h));
+    vehicle_ai_set_max_speed(car, 0.0f);
+  }
   if (frame == RAIL_FRAME || frame == RAIL_FRAME + 1) {
     // The step of a 1/30 s frame and of a 1/60 s frame toward a target far ahead.
     const float dt = frame == RAIL_FRAME ? 1.0f / 30.0f : 1.0f / 60.0f;
@@ -129,6 +149,11 @@ TEST_F(ai_drive_record_game, cap_zero_swerve_rail_drive_and_a_dead_driver) {
   EXPECT_EQ(n[NOTE_SWERVE_ON], 1);
   EXPECT_EQ(n[NOTE_SWERVE_ROLL_FRAMES], SWERVE_ROLL_FRAMES);
   EXPECT_NE(n[NOTE_SWERVE_AFTER_THROTTLE_MILLI], 10) << "after 500 ms the pedals drive again";
+  // A locked destination plans at least 40 m/s after the cap: the car drives on under a cap of
+  // 0.1 m/s, and brakes for it once the lock is off.
+  EXPECT_GE(n[NOTE_LOCKED_THROTTLE_MILLI], 900);
+  EXPECT_EQ(n[NOTE_LOCKED_BRAKE_MILLI], 0);
+  EXPECT_LE(n[NOTE_UNLOCKED_THROTTLE_MILLI], 10) << "without the lock the cap holds the throttle back";
   // A free route piece's speed (1000) x 0.75 is clamped to 26.8224 m/s.
   EXPECT_EQ(n[NOTE_RAIL_SPEED_MM], 26822);
   EXPECT_NEAR(n[NOTE_RAIL_STEP_30_MM], 26822 / 30, 2);

@@ -22,9 +22,9 @@ void ai_combat_frame_list_clear() {
   g_combat_list_calls = 0;
 }
 int ai_combat_frame_list_count() { return g_combat_list_count + g_combat_list_calls; }
-bool ai_npc_under_script_control(const npc*) { return false; }
-
 #include "characters/npc.h"
+
+bool ai_npc_under_script_control(const npc* n) { return n && n->script_control != 0; }
 
 void ai_stop_moving(npc* n) {
   if (!n) return;

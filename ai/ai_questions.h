@@ -42,8 +42,7 @@ void ai_search_pools_clear();
 void ai_combat_frame_list_clear();
 int ai_combat_frame_list_count();
 
-// MINIMAL: scripts do not take control of characters yet: neither the scripted-control flag nor the
-// second control flag is ever set.
+// Either of the npc's control flags is set (a script drives it).
 bool ai_npc_under_script_control(const npc* n);
 // MINIMAL: the movement requests are not built: stopping a character's movement clears its move
 // direction and target.

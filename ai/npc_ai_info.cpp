@@ -603,7 +603,9 @@ namespace {
 bool burst_wanted(const npc_ai_info* info, const human* h) {
   if (!(info->combat.fire_request & AI_FIRE_PRIMARY) || info->combat.burst_rounds <= 0) return false;
   const weapon* w = weapon_from_object(human_get_weapon(h));
-  return w && w->shots_fired < info->combat.burst_rounds;
+  if (!w) return false;
+  if (info->combat.burst_pulled && !(w->state_flags & WEAPON_TRIGGER_HELD)) return false;
+  return w->shots_fired < info->combat.burst_rounds;
 }
 
 }  // namespace
@@ -613,7 +615,10 @@ void ai_trigger_update(npc_ai_info* info) {
   if (!n) return;
   // A gunner's burst goes through the same trigger: its weapon is the turret's primary one.
   if (human_has_ranged_weapon(n) || human_get_operated_turret(n)) {
-    if ((info->flags & AI_INFO_PULL_TRIGGER) || burst_wanted(info, n))
+    if (burst_wanted(info, n)) {
+      human_fire_weapon(n);
+      info->combat.burst_pulled = true;
+    } else if (info->flags & AI_INFO_PULL_TRIGGER)
       human_fire_weapon(n);
     else if (n->weapons.fire_control_held)
       human_release_trigger(n);

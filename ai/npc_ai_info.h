@@ -118,6 +118,9 @@ constexpr uint8_t AI_FIRE_SECONDARY = 0x2;
 struct ai_combat_state {
   int32_t burst_rounds = 0;  // rounds wanted in the current burst, 0 none
   uint8_t fire_request = 0;  // AI_FIRE_* bits
+  // The trigger has been pulled for the current burst: once it is up again the burst is over, even
+  // in a frame in which the firing decision does not run to take the request back.
+  bool burst_pulled = false;
   timestamp refire_time;     // no new burst before it
   timestamp aim_hold_time;
   timestamp advance_hold_time;  // while running the attack stays planable beyond the weapon's range

@@ -31,6 +31,9 @@ constexpr uint32_t NPC_F0_RETURN_FIRE = 0x4000000;
 // Word 1.
 constexpr uint32_t NPC_F1_DIES_AT_ONCE = 0x4;  // unless NPC_F1_DIES_NORMALLY: any hit of kinds 1, 2, 3, 5 kills
 constexpr uint32_t NPC_F1_DIES_NORMALLY = 0x8;
+// The two control flags of `npc::script_control`.
+constexpr uint8_t NPC_SCRIPT_CONTROL = 0x1;
+constexpr uint8_t NPC_SCRIPT_CONTROL_SECOND = 0x2;
 constexpr uint32_t NPC_F1_NEVER_RELEASED = 0x2000;
 constexpr uint32_t NPC_F1_KILL_PENDING = 0x2000000;
 constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;  // a dead body gives its ragdoll back and keeps its pose
@@ -145,6 +148,9 @@ class npc : public human {
   npc_ai_info* ai_info = nullptr;
   npc_move_order move_order;
   npc_stuck_state stuck;
+  // A mission script (or a scene) drives the character itself: while either control flag is set the
+  // AI leaves it alone and only its own update runs.
+  uint8_t script_control = 0;
   // Set by a despawn request (at most 20000 ms ahead); long past it the npc may vanish anywhere.
   timestamp despawn_deadline;
   // MINIMAL: animation sets have no mood variants yet: the mood (-1 none, 0 to 11) and the override

@@ -191,6 +191,7 @@ void combat_stop_fire(npc_ai_info* info) {
   if (!info) return;
   info->combat.burst_rounds = 0;
   info->combat.fire_request = 0;
+  info->combat.burst_pulled = false;
 }
 
 float combat_firing_range_fraction(object* weapon_object, human* owner, float distance, human* target,
@@ -237,6 +238,7 @@ bool combat_start_burst(const firing_pattern* pattern, object* weapon_object, np
   int32_t size = firing_pattern_burst_size(pattern, range_fraction);
   if (melee_player_close(owner)) size *= 2;
   if (size > 0) ai->combat.burst_rounds = size;
+  ai->combat.burst_pulled = false;
   ai->combat.fire_request = secondary ? AI_FIRE_SECONDARY : AI_FIRE_PRIMARY;
   return true;
 }

@@ -105,6 +105,7 @@ void observe(float) {
   demo_guard_hold_fire(n);
   if (g_frame == ORDER_FRAME) {
     g_guard = n->handle;
+    n->script_control = NPC_SCRIPT_CONTROL;  // the scene walks it, not its planner
     order(n);
   }
   if (g_frame < ORDER_FRAME || !g_demo.notes[NOTE_BLOCKED_CELLS]) return;

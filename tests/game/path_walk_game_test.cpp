@@ -72,6 +72,7 @@ void place_all() {
     if (!c) continue;
     g_players[i].handle = c->player;
     n->anim = &g_players[i];
+    n->script_control = NPC_SCRIPT_CONTROL;  // the scene walks them, not their planners
     g_handles[i] = n->handle;
     note(i, NOTE_PLACED) = 1;
   }

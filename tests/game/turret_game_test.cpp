@@ -428,6 +428,7 @@ void watch_operator(float) {
   if (frame == OPERATOR_PLACE_FRAME) g_operator = demo_guard_place(OPERATOR_GUARD_PLACE);
   human* guard = human_from_handle(g_operator);
   if (!guard || frame < OPERATOR_MOUNT_FRAME) return;
+  if (npc* as_npc = npc_from_handle(g_operator)) as_npc->script_control = NPC_SCRIPT_CONTROL;  // the scene mans the gun
   if (!n[OPERATOR_PLACED]) {
     if (human_on_ground(guard) && guard->move_mode == HUMAN_MODE_STOPPED) man_the_gun(guard, n);
     return;

@@ -16,7 +16,6 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
-#include "ai/idle_action.h"
 
 namespace {
 
@@ -125,7 +124,6 @@ const behaviour_row BEHAVIOURS[] = {
     row<melee_vehicle_action>("melee_vehicle_action"),
     row<path_to_melee_vehicle_action>("path_to_melee_vehicle_action"),
     row<circle_vehicle_target_dead_rule>("circle_vehicle_target_dead_rule"),
-    row<idle_action>("idle_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -30,6 +30,7 @@
 #include "base/whole_file.h"
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
+#include "world/districts.h"
 #include "world/level/saved_world.h"
 #include "world/level/zone_streamer.h"
 #include "world/level_objects/sky_layers.h"
@@ -154,6 +155,9 @@ void hub_step(bool ran, const char* step) {
 void level_load_enter(int) {
   loading_abort_requested = 0;
   hub_step(game_start(), "game start");
+  // The territory's districts stand before its zones load: their objects name them.
+  if (!districts_level_start(territory_name()))
+    debug_printf("level start: the districts are not the territory table's: %s\n", thread_scratch_text());
   if (level_start()) {
     level_start_finish();
     hub_step(level_play_start(), "level start");

@@ -155,9 +155,6 @@ void hub_step(bool ran, const char* step) {
 void level_load_enter(int) {
   loading_abort_requested = 0;
   hub_step(game_start(), "game start");
-  // The territory's districts stand before its zones load: their objects name them.
-  if (!districts_level_start(territory_name()))
-    debug_printf("level start: the districts are not the territory table's: %s\n", thread_scratch_text());
   if (level_start()) {
     level_start_finish();
     hub_step(level_play_start(), "level start");
@@ -309,6 +306,9 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
     std::printf("Could not find territory %s\n", zone_name);
     return close_save(w), nullptr;
   }
+  // The territory's districts stand before its zones load: their objects name them.
+  if (!districts_level_start(g_level.territory))
+    debug_printf("level start: the districts are not the territory table's: %s\n", thread_scratch_text());
   if (from_zone_name && !in_match() && !(level_flags() & LEVEL_FLAG_WITHOUT_SCRIPTS) &&
       !script_hooks_get().load_file(g_level.territory))
     return close_save(w), nullptr;

@@ -144,7 +144,7 @@ TEST_F(orders_upkeep_test, the_target_building_is_the_nearest_unclaimed_one) {
   orders_set_target_list(o, listed, static_cast<int>(std::size(listed)));
   EXPECT_TRUE(orders_has_target_building(o));
   EXPECT_EQ(orders_pick_target_building(o, tank), probes[1]) << "the unclaimed one over the nearer claimed one, and "
-                                                                 "the earlier of two as far";
+                                                                "the earlier of two as far";
   claimed[1] = probes[1]->handle;
   EXPECT_EQ(orders_pick_target_building(o, tank), probes[2]);
   claimed[1] = probes[2]->handle;

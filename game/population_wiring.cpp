@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/stream2.h"
 #include "characters/character_services.h"
+#include "characters/character_table.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "world/level_objects/level_area_hooks.h"
 
@@ -48,9 +49,18 @@ bool package_load(int package) {
   return ok;
 }
 
+// A package's character rows stay in the table once it goes, but their records are trimmed: they
+// name none (a later package's record at the same index is not theirs).
+void forget_trimmed_human_records() {
+  const int count = spawn_type_set_human()->records.count;
+  for (int i = 0; i < character_info_count(); ++i)
+    if (character_info* c = character_info_edit(i); c->spawn_resource_index >= count) c->spawn_resource_index = -1;
+}
+
 bool package_unload(int) {
   spawn_groups_package_unload();
   spawn_types_trim();
+  forget_trimmed_human_records();
   return true;
 }
 

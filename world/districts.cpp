@@ -11,6 +11,9 @@ namespace {
 constexpr float STAND_IN_MORALE = 500.0f;
 constexpr float STAND_IN_MORALE_MAX = 1000.0f;
 constexpr float STAND_IN_CONTROL_MAX = 100.0f;
+constexpr uint32_t DEFAULT_DISTRICT = 1;
+// The territory's districts take handles from here on, in the table's order.
+constexpr uint32_t TERRITORY_DISTRICT_HANDLES = 0x100;
 
 struct district_stand_in {
   uint32_t handle;
@@ -56,6 +59,39 @@ bool district_stand_in_add(uint32_t handle, const char* name, bool is_default) {
   r.allow_ambient_cough = false;
   if (is_default) g_default = handle;
   return true;
+}
+
+bool district_stand_in_add_territory(const char* territory) {
+  const territory_info* t = territory ? territory_from_name(territory) : nullptr;
+  if (!t) {
+    msg_set("The territory \"%s\" is not in the territory table", territory ? territory : "");
+    return false;
+  }
+  const district_info* d = t->districts;
+  for (uint32_t n = 0; d; ++n) {
+    const uint32_t handle = TERRITORY_DISTRICT_HANDLES + n;
+    if (!district_stand_in_add(handle, d->name, false)) return false;
+    district_stand_in& r = g_districts[g_count - 1];
+    // The values are the table's; the texts and the ring stay the table's own (a package's go with it).
+    r.values = *d;
+    r.values.name = r.name;
+    r.values.liberated_radio = r.values.thumbnail = nullptr;
+    for (const char*& image : r.values.load_images) image = nullptr;
+    r.values.load_image_count = 0;
+    r.values.next = r.values.previous = nullptr;
+    r.allow_ambient_cough = (d->flags & DISTRICT_ALLOW_AMBIENT_COUGH) != 0;
+    for (int i = 0; i < d->grid_item_count; ++i) {
+      const uint32_t zone = d->grid_items[i];
+      district_stand_in_set_cell(static_cast<int>(zone >> 12 & 15), static_cast<int>(zone >> 8 & 15), handle);
+    }
+    d = d->next != t->districts ? d->next : nullptr;
+  }
+  return true;
+}
+
+bool districts_level_start(const char* territory) {
+  district_stand_in_clear();
+  return district_stand_in_add(DEFAULT_DISTRICT, "default", true) && district_stand_in_add_territory(territory);
 }
 
 void district_stand_in_set_cell(int column, int row, uint32_t handle) {

@@ -5,7 +5,8 @@
 // MINIMAL: district objects (type 32) are not built. The districts are the records handed to
 // district_stand_in_add; a cell may be given one with district_stand_in_set_cell, every other
 // position answers the default district. Each keeps a district record (world/territories.h)
-// whose morale and control start at half of 1000 and at 0 of 100.
+// whose morale and control start at half of 1000 and at 0 of 100, or, for the districts of the
+// territory table, at the table's values.
 
 #include <cstdint>
 
@@ -21,6 +22,15 @@ bool district_stand_in_add(uint32_t handle, const char* name, bool is_default);
 // Makes `handle` the district of zone cell (column, row).
 void district_stand_in_set_cell(int column, int row, uint32_t handle);
 void district_stand_in_clear();
+// Adds the districts of the territory's record in the territory table, in the table's order: each
+// starts with the table's values (morale, control and their maxima, state, flags, liberation
+// values) and covers the zone cells of its grid items. False, with a message, when the territory
+// is not in the table or a district does not fit (those added before stay).
+bool district_stand_in_add_territory(const char* territory);
+// The districts of a level: the default district (outside every listed cell), then the
+// territory's from the territory table. False, with a message, when the territory's could not be
+// added; the default district is there whenever the table of districts had room.
+bool districts_level_start(const char* territory);
 
 int district_count();
 uint32_t district_at(int index);

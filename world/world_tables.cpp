@@ -4,10 +4,12 @@
 #include "app/level_flow.h"
 #include "app/startup.h"
 #include "base/mempool_registry.h"
+#include "base/message.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
+#include "world/territories.h"
 
 namespace {
 
@@ -41,12 +43,17 @@ bool world_tables_startup_register() {
 }
 
 bool world_tables_package_load(int package) {
-  // The base tables are read by their own start-up steps.
+  // The territories (the base table once, a package's beside it); a table that cannot be read
+  // leaves the levels their default district.
+  if (!territories_load(package))
+    debug_printf("*** Warning: territories: %s; the districts keep their stand-in values ***\n", thread_scratch_text());
+  // The other base tables are read by their own start-up steps.
   if (package < 0) return true;
   return gameplay_properties_reload(package, static_memory_pool()) && level_objects_load(package);
 }
 
 bool world_tables_package_unload(int) {
+  territories_unload_dlc();
   level_objects_drop_package();
   return gameplay_properties_reload(-1, static_memory_pool());
 }

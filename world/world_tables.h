@@ -14,8 +14,8 @@ bool world_lod_properties_step();
 bool world_gameplay_properties_step();
 bool world_materials_step();
 
-// The hub's hooks: a package's gameplay and level-object tables, and the base game's back when
-// the package goes.
+// The hub's hooks: the territory table (the base game's and a package's), a package's gameplay and
+// level-object tables, and the base game's back when the package goes.
 bool world_tables_package_load(int package);
 bool world_tables_package_unload(int package);
 

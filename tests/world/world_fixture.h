@@ -52,7 +52,20 @@ class probe_object : public object {
     *out_orientation = orientation;
   }
 
+  // A probe may stand in for a dead character or a building: its death, local box and mass are set.
+  bool is_dead() override { return dead; }
+  void get_local_bbox(vector3* min, vector3* max) override {
+    if (!box_set) return object::get_local_bbox(min, max);
+    *min = box_min;
+    *max = box_max;
+  }
+  float get_mass() override { return mass >= 0.0f ? mass : object::get_mass(); }
+
   static inline bool refuse_properties = false;
+  bool dead = false;
+  bool box_set = false;
+  vector3 box_min, box_max;
+  float mass = -1.0f;
   vector3 tag_offset{0.0f, 0.0f, 1.0f};
   bool found_while_reading = false;
   int destroyed = 0;

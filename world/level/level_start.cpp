@@ -30,6 +30,7 @@
 #include "base/whole_file.h"
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
+#include "world/districts.h"
 #include "world/level/saved_world.h"
 #include "world/level/zone_streamer.h"
 #include "world/level_objects/sky_layers.h"
@@ -305,6 +306,9 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
     std::printf("Could not find territory %s\n", zone_name);
     return close_save(w), nullptr;
   }
+  // The territory's districts stand before its zones load: their objects name them.
+  if (!districts_level_start(g_level.territory))
+    debug_printf("level start: the districts are not the territory table's: %s\n", thread_scratch_text());
   if (from_zone_name && !in_match() && !(level_flags() & LEVEL_FLAG_WITHOUT_SCRIPTS) &&
       !script_hooks_get().load_file(g_level.territory))
     return close_save(w), nullptr;

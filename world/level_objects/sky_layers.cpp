@@ -364,14 +364,11 @@ void sky_flashes_set(const sky_flash* flashes, int count) {
 }
 
 bool sky_territory_load(const char* territory) {
-  constexpr uint32_t DEFAULT_DISTRICT = 1;
   if (!sky_world_load()) debug_printf("sky: %s\n", thread_scratch_text());
   tod_world_unload();
   if (!tod_world_init()) return false;
-  district_stand_in_clear();
-  if (!district_stand_in_add(DEFAULT_DISTRICT, "default", true)) return false;
   time_of_day_load_territory(territory);
-  return tod_district_find(DEFAULT_DISTRICT) != nullptr;
+  return tod_district_find(district_default_handle()) != nullptr;
 }
 
 void sky_shutdown() {

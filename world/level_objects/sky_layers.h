@@ -86,11 +86,11 @@ rl_material* sky_cloud_material(int which);
 const sky_frame_values& sky_values();
 // The weather's lightning flashes for the next frames (the first 15 are kept).
 void sky_flashes_set(const sky_flash* flashes, int count);
-// MINIMAL: the territory's district table is not read yet: the level's territory gets one default
-// district, "default", and the time of day loads the territory's files for it (the level's own
-// ".gtodx"/".dtodx" when present, else "default.gtodx" and "default.dtodx"). False when the
-// district files cannot be read; the built-in values stay then. The sky's layers are made again
-// for the new world.
+// The time of day loads the territory's files for the level's districts (world/districts.h,
+// made by the level start): the level's own ".gtodx"/".dtodx" when present, else "default.gtodx"
+// and, for the default district, "default.dtodx" (the others share the default district's). False
+// when the default district's files cannot be read; the built-in values stay then. The sky's
+// layers are made again for the new world.
 bool sky_territory_load(const char* territory);
 // Releases the layers and the sky's containers.
 void sky_shutdown();

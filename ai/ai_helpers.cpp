@@ -4,7 +4,6 @@
 
 #include "ai/ai_questions.h"
 #include "ai/ai_tweaks.h"
-#include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/random.h"
@@ -389,9 +388,6 @@ bool weapon_info_ammo_is_attack_type(const weapon_info* info) {
   const int a = info->ammo_type;
   return a == 0 || a == 1 || a == 4 || a == 5 || a == 6 || a == 7;
 }
-
-// MINIMAL: the AI's actions keep no keep-alive timer yet: the characters' answer stands.
-bool human_action_timer_running(const human* h) { return ai_human_action_timer_running(h); }
 
 float object_box_distance_squared(const vector3& point, object* o) {
   if (!o) return 0.0f;

@@ -98,8 +98,8 @@ bool random_percent(int percent);
 // The human says the named voice line at priority 3 (nothing for a name the table lacks).
 void ai_say(human* h, const char* line);
 bool weapon_info_ammo_is_attack_type(const weapon_info* info);
-// weapon_has_ammo and weapon_set_clip_ammo are weapons/weapon.h's.
-bool human_action_timer_running(const human* h);
+// weapon_has_ammo and weapon_set_clip_ammo are weapons/weapon.h's; human_action_timer_running is
+// characters/human_queries.h's.
 float object_box_distance_squared(const vector3& point, object* o);
 // float_nearly_equal and the vector helpers are base/vector.h's.
 

@@ -12,5 +12,3 @@ bool ai_npc_is_idle(const human* h) {
   const npc_ai_info* info = n ? n->ai_info : nullptr;
   return !info || !info->planner.plan || ai_action_is_idle(info->planner.plan->action);
 }
-
-bool ai_human_action_timer_running(const human*) { return false; }

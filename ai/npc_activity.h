@@ -1,6 +1,6 @@
 #pragma once
 // What the characters' locomotion asks of the AI about a character's body: whether the AI has it
-// idle and whether an action keeps it busy.
+// idle.
 
 #include <cstdint>
 
@@ -9,5 +9,3 @@ class human;
 // A character is idle for the AI while it has no move direction and its plan is none or the idle
 // action.
 bool ai_npc_is_idle(const human* h);
-// MINIMAL: the AI's actions are not built: no action keep-alive timer runs (false).
-bool ai_human_action_timer_running(const human* h);

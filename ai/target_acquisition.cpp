@@ -8,7 +8,6 @@
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/los_table.h"
-#include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "characters/character_services.h"
@@ -123,7 +122,7 @@ bool counts_armed(const ai_awareness* a, const human* h) {
 void compute_fire_line(ai_awareness* a) {
   a->fire_line_object = nullptr;
   const int state = a->look.look_state;
-  if (!ai_human_action_timer_running(a->npc)) return;
+  if (!human_action_timer_running(a->npc)) return;
   if (state != AI_LOOK_OBJECT && state != AI_LOOK_OBJECT_AIMING && state != AI_LOOK_WATCH_TARGET) return;
   object* target = ai_awareness_current_target(a);
   if (!target) return;
@@ -625,7 +624,7 @@ ai_awareness_entry* ai_promote_unfriendly(ai_awareness* a, ai_awareness_entry* u
       ai_awareness_note_object_at(a, h, at, AI_AW_LAST_CONTACT, score, flags, AI_AW_WRITE);
       ai_awareness_note_object(a, h, AI_AW_FIRST_CONTACT, score, flags, AI_AW_WRITE);
       const bool taken = ai_consider_target(a, h);
-      if (engage && !had_target && taken && !ai_human_action_timer_running(a->npc) &&
+      if (engage && !had_target && taken && !human_action_timer_running(a->npc) &&
           a->npc->vehicle_handle == OBJECT_HANDLE_NONE && a->owner)
         ai_request_reaction(h->handle, 0, a->owner, REACTION_FIRST_SIGHT);
     } else if (first_contacts_empty(a)) {

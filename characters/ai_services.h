@@ -47,8 +47,6 @@ struct character_ai_services {
   // ---- a character's state as the AI sees it ----
   // Whether the non-player character is idle for the AI (no action needs its body).
   bool (*npc_idle)(const human* h);
-  // Whether an action keeps the human busy (its keep-alive timer runs).
-  bool (*action_timer_running)(const human* h);
   // A non-player character's awareness is in its aiming state (3) or its aiming bit is set.
   bool (*npc_aims)(const human* h);
   // Whether a non-player character cowers (none does by default).

@@ -18,6 +18,7 @@
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pose_schedule.h"
+#include "characters/human_queries.h"
 #include "characters/human_vehicle.h"
 #include "characters/player.h"
 #include "characters/player_steering.h"
@@ -480,7 +481,7 @@ bool lowered_ready(human* h) {
 // Flag 0x10: the action keep-alive timer runs on an aiming action layer.
 bool aiming_layer(const human* h) {
   const anim_controller* c = human_anim_controller(h);
-  if (!c || !character_ai_services_get().action_timer_running(h)) return false;
+  if (!c || !human_action_timer_running(h)) return false;
   switch (c->anim_group) {
     case 1:
     case 4:
@@ -647,7 +648,7 @@ bool apply_state(human* h, anim_controller* c, int state, int prop_anim, float b
 void player_after_choice(human* h, anim_controller* c) {
   const player* p = static_cast<const player*>(h);
   if (c->base_slot && !timer_runs(p->dash_timer)) {
-    const bool busy = character_ai_services_get().action_timer_running(h) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE) &&
+    const bool busy = human_action_timer_running(h) && !group_plays(c, BASE_GROUP_AIM_OVERRIDE) &&
                       !group_plays(c, BASE_GROUP_AIM_OVERRIDE_2);
     h->turn_in_place_count = busy ? 3 : 0;
     h->turn_in_place_angle =

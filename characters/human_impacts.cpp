@@ -477,7 +477,7 @@ void human_play_hit_reaction(human* h, const vector3& direction, int strength, i
   if (reaction_refused(h) || running_timer(h->hits.reaction_timer)) return;
   const int index = human_hit_direction_index(h, direction);
   // 4, 5.
-  const bool keep_alive = character_ai_services_get().action_timer_running(h);
+  const bool keep_alive = human_action_timer_running(h);
   const bool stagger =
       human_can_stagger(h) && (random_int_range(0, 99) < strength || h->team == TEAM_CIVILIAN || !keep_alive);
   const bool fetal = h->human_flags[2] & HUMAN_F2_FETAL_REACTS;

@@ -106,7 +106,7 @@ vector3 desired_velocity(const human* h, const vector3& root, float dt) {
 void smooth_velocity(human* h, const vector3& desired, float dt) {
   if (is_local_player(h)) return;
   float step = dt * (h->loco.foot_state == 2 ? HUMAN_ACCELERATION * 0.5f : HUMAN_ACCELERATION);
-  if (!character_ai_services_get().action_timer_running(h)) step *= h->speed_scale;
+  if (!human_action_timer_running(h)) step *= h->speed_scale;
   h->move_velocity.x = approach(h->move_velocity.x, desired.x, step, step);
   h->move_velocity.z = approach(h->move_velocity.z, desired.z, step, step);
   h->move_velocity.y = desired.y;

@@ -5,7 +5,6 @@
 #include "app/match_state.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
-#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/anim/anim_lib.h"
@@ -15,6 +14,7 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/ui_services.h"
 #include "render/scene/render_world.h"
 #include "world/object.h"
@@ -64,7 +64,7 @@ bool hidden_test(human* h, float d, bool* important, bool* on_screen) {
   *important = false;
   if (!is_player(h) && (!g_services.in_render_world(h) || (h->human_flags[0] & HUMAN_F0_NEVER_ACTIVE))) return true;
   *important = h->ragdoll_state == HUMAN_RAGDOLL_SIMULATED || *on_screen || h->movement_state == HUMAN_ACTION_COVER ||
-               g_services.holds_object(h) || character_ai_services_get().action_timer_running(h) || cutscene();
+               g_services.holds_object(h) || human_action_timer_running(h) || cutscene();
   if (!*important) return true;
   const bool rider = h->vehicle_handle != OBJECT_HANDLE_NONE && !g_services.operates_turret(h);
   const bool local_view = !multi_match_active() || !multi_is_host();

@@ -400,6 +400,12 @@ void human_refresh_alert_timer(human* h, int32_t ms, bool flag) {
   timestamp_set(alert, ms + ALERT_EXTRA_MS);
 }
 
+bool human_action_timer_running(const human* h) {
+  if (!h) return false;
+  const timestamp& alert = h->status.timers[HUMAN_STATUS_ALERT_TIMER];
+  return timestamp_valid(alert) && !timestamp_elapsed(alert);
+}
+
 bool human_is_in_cover(const human* h) { return h && h->movement_state == HUMAN_ACTION_COVER; }
 
 bool human_is_cover_aiming(const human* h) {

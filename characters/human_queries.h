@@ -115,6 +115,9 @@ void human_set_crouch_request(human* h, bool crouch);
 bool human_is_turn_shuffling(const human* h);
 void human_stop_turn_shuffles(human* h, int blend_out_frames, bool flag);
 void human_refresh_alert_timer(human* h, int32_t ms, bool flag);
+// Whether an action keeps the human busy: its alert timer, which every running action re-arms at
+// least 1500 ms ahead (human_refresh_alert_timer), is set and has not run out.
+bool human_action_timer_running(const human* h);
 bool human_is_in_cover(const human* h);
 bool human_is_cover_aiming(const human* h);
 void human_separate_spawn_point(vector3* point);

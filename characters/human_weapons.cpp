@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/hook_table.h"
-#include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
@@ -74,7 +73,6 @@ human_weapon_services g_services = DEFAULTS;
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }
 int zoom_mode(const human* h) { return is_player(h) ? human_movement_hooks_get().player_zoom_mode(h) : 0; }
-bool action_timer_runs(const human* h) { return character_ai_services_get().action_timer_running(h); }
 bool view_of(object* weapon, human_weapon_view* out) { return weapon && g_services.view(weapon, out); }
 bool has_rounds(const human_weapon_view& v) { return v.magazine_rounds + v.reserve_rounds > 0 || v.unlimited_ammo; }
 bool in_cover(const human* h) { return h->movement_state == HUMAN_ACTION_COVER; }
@@ -112,7 +110,7 @@ void refresh_alert(human* h) { human_refresh_alert_timer(h, HUMAN_THREAT_MS, tru
 bool player_raise_fires(human* h, object* weapon) {
   human_weapon_state& s = h->weapons;
   const int state = h->movement_state;
-  if ((state == HUMAN_ACTION_JUMP_START || state == HUMAN_ACTION_AIRBORNE) && !action_timer_runs(h)) {
+  if ((state == HUMAN_ACTION_JUMP_START || state == HUMAN_ACTION_AIRBORNE) && !human_action_timer_running(h)) {
     mark_pending(h, weapon);
     refresh_alert(h);
     return false;
@@ -131,7 +129,7 @@ bool player_raise_fires(human* h, object* weapon) {
     return false;
   }
   mark_pending(h, weapon);
-  if (action_timer_runs(h)) {
+  if (human_action_timer_running(h)) {
     timestamp_set(s.readiness_timer, HUMAN_READINESS_MS);
     return false;
   }
@@ -419,7 +417,7 @@ bool human_reload_weapon(object* weapon, human* h, bool animate) {
   const float length = anim_get_length(HUMAN_GROUP_RELOAD, c) * (factor > 0.0f ? factor : 1.0f);
   const int32_t ms = static_cast<int32_t>(length * 1000.0f);
   g_services.begin_reload(weapon, ms);
-  if (!action_timer_runs(h)) return false;
+  if (!human_action_timer_running(h)) return false;
   human_refresh_alert_timer(h, ms, true);
   return true;
 }

@@ -120,7 +120,6 @@ bool ai_services_wiring_install() {
   ai.nav_housekeeping = npc_stuck_checks_run;
   ai.npcs_team_attitude_changed = ai_team_refresh_friendly_fire;
   ai.npc_idle = ai_npc_is_idle;
-  ai.action_timer_running = ai_human_action_timer_running;
   ai.nav_plan_path = nav_plan_human_path;
   // A building's navigation host bookkeeping when it enters and leaves the world is installed with
   // the navigation repair (game/nav_repair_wiring.cpp).

@@ -1,12 +1,15 @@
-// Aim checks of an armed character in the behaviour bed: where a test shot starts for a stance, and
-// the muzzle cones of a hand weapon on a posed rig (12 degrees, 18 while the character turns to
-// face its aim), with the target's lateral leeway close in.
+// Aim checks of an armed character in the behaviour bed: where a test shot starts for a stance, the
+// muzzle cones of a hand weapon on a posed rig (12 degrees, 18 while the character turns to face
+// its aim), with the target's lateral leeway close in, and the player's aim line past a character.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "ai/aim_checks.h"
 #include "characters/human_instance.h"
+#include "characters/human_queries.h"
+#include "characters/human_services.h"
+#include "characters/player.h"
 #include "tests/ai/behaviour_bed.h"
 #include "weapons/weapon.h"
 #include "world/object_type_registry.h"
@@ -126,6 +129,46 @@ TEST_F(aim_shots_test, a_hand_weapon_on_a_posed_rig_is_on_target_within_its_muzz
   }
   instance->rig = saved_rig_;
   EXPECT_TRUE(ai_aim_on_target_with(aw(shooter_), target_, rifle_, false)) << "no rig: no cone";
+}
+
+// The player's line from its rifle's muzzle toward the point it aims at passes a character 15 m
+// ahead: 1.9 m beside the character's centre it aims at it, 2.1 m not; and only while an action
+// keeps the player busy (its alert timer, re-armed by firing, runs).
+TEST_F(aim_shots_test, the_players_aim_line_aims_at_a_character_within_two_metres_of_it_while_busy) {
+  player* p = local_player({0.0f, 0.0f, -10.0f});
+  ASSERT_NE(p, nullptr);
+  weapon* rifle = arm(p, "rifle");
+  ASSERT_NE(rifle, nullptr);
+  rifle->position = p->position + vector3{0.0f, 1.4f, 0.0f};
+  vector3 muzzle;
+  matrix33 barrel;
+  ASSERT_TRUE(weapon_get_muzzle_transform(rifle, &muzzle, &barrel));
+  vector3 centre;
+  human_get_center_point(target_, &centre);
+  const vector3 centre_above_feet = centre - target_->position;
+  const vector3 ahead{0.0f, 0.0f, 1.0f}, across{1.0f, 0.0f, 0.0f};
+  p->look_point = muzzle + ahead * 40.0f;
+  struct row {
+    float aside;
+    bool busy, aimed;
+  };
+  const row rows[] = {{0.0f, true, true},   {1.9f, true, true},   {-1.9f, true, true}, {2.1f, true, false},
+                      {-2.1f, true, false}, {0.0f, false, false}, {1.9f, false, false}};
+  for (const row& r : rows) {
+    human_refresh_alert_timer(p, 0, r.busy);
+    ASSERT_EQ(human_action_timer_running(p), r.busy);
+    // The character's centre 15 m along the line, `aside` across it.
+    target_->position = muzzle + ahead * 15.0f + across * r.aside - centre_above_feet;
+    EXPECT_EQ(ai_human_aims_at(p, target_, nullptr), r.aimed) << r.aside << (r.busy ? " busy" : " idle");
+    EXPECT_EQ(ai_threatened_by(p, target_), r.aimed) << r.aside << (r.busy ? " busy" : " idle");
+  }
+  // The timer runs out 1500 ms after the last refresh: the aim no longer counts.
+  human_refresh_alert_timer(p, 0, true);
+  target_->position = muzzle + ahead * 15.0f - centre_above_feet;
+  awareness_testing::advance_ms(1400);
+  EXPECT_TRUE(ai_human_aims_at(p, target_, nullptr));
+  awareness_testing::advance_ms(200);
+  EXPECT_FALSE(ai_human_aims_at(p, target_, nullptr));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The base animation state of humans: the choice by action state, posture and move kind, its
 // blends, the strafing bands, the armed decision table and its application to the controller.
 #include "characters/human_base_state.h"
+#include "characters/human_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -216,10 +217,9 @@ TEST_F(base_states, the_lowered_and_aiming_layer_flags) {
   character_ai_services_get().ai_combat_alert = [](const npc_ai_info*) { return 1; };
   armed();
   static int s_group = 1;
-  static bool s_aims = false, s_busy = false;
+  static bool s_aims = false;
   human_base_state_hooks_get().weapon_anim_group = [](const human*) { return s_group; };
   character_ai_services_get().npc_aims = [](const human*) { return s_aims; };
-  character_ai_services_get().action_timer_running = [](const human*) { return s_busy; };
   load_movement_set();
   animated(n);
   struct row {
@@ -241,7 +241,8 @@ TEST_F(base_states, the_lowered_and_aiming_layer_flags) {
     s_group = r.group;
     c_->anim_group = r.group;
     s_aims = r.aims;
-    s_busy = r.busy;
+    // The keep-alive timer is the alert timer that running actions re-arm.
+    human_refresh_alert_timer(n, 0, r.busy);
     character_ai_services_get().ai_combat_alert =
         r.alert ? [](const npc_ai_info*) { return 1; } : [](const npc_ai_info*) { return 0; };
     const uint32_t flags = human_compute_locomotion_flags(n, 0, 0);

@@ -273,7 +273,9 @@ TEST_F(shot_game, the_scripted_shot_breaks_the_tower_and_the_second_rocket_marks
   struct shot_row {
     int fire, detonation, applied;
   };
-  const shot_row expected[SHOTS] = {{33, 62, 63}, {203, 214, 215}};
+  // The second press finds the player still busy from the first shot (its alert timer runs): the
+  // weapon is held ready instead of raised, and the round leaves a frame sooner than after a raise.
+  const shot_row expected[SHOTS] = {{33, 62, 63}, {202, 213, 214}};
   for (int s = 0; s < SHOTS; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(n[NOTE_FIRE_FRAME + s], expected[s].fire);

@@ -1,11 +1,13 @@
 // The lost-target search: the walk's gait and its run chance, the wait at the believed location
 // and the forgetting after it, a failed walk request, the choice of the ally who still sees the
-// target, guard nodes that cover the location, and the cover node's 12000 ms rejection.
+// target, guard nodes that cover the location, the guard node rule's 10 m / 50 m window for nodes
+// other than the claimed one, and the cover node's 12000 ms rejection.
 #include "ai/combat/lost_target_actions.h"
 
 #include <gtest/gtest.h>
 
 #include "ai/action_registry.h"
+#include "ai/ai_helpers.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/cover_calls.h"
 #include "ai/planner.h"
@@ -14,6 +16,7 @@
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/guard_node.h"
+#include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
@@ -188,6 +191,113 @@ TEST_F(leashed_test, a_believed_location_outside_the_squad_leash_makes_the_walk_
   EXPECT_EQ(go->base_cost(soldier_, ai_goal_context_init(nullptr)), -1) << "9 m from the defended comrade";
   lost_target_believed_entry(soldier_, target_)->position = soldier_->position + vector3{0.0f, 0.0f, 3.0f};
   EXPECT_EQ(go->base_cost(soldier_, ai_goal_context_init(nullptr)), BELIEVED_LOCATION_COST) << "within 7 m";
+}
+
+}  // namespace
+}  // namespace lost_target_cases
+
+namespace lost_target_cases {
+namespace {
+
+// The soldier stands on a navpoint network 3 m above the ground where he believes the target is
+// (no foot mesh: he is placed on the navpoint graph). A free guard node halfway to the location
+// and a node he has claimed beside him both overlook it, each with a navpoint of the network.
+class guard_rule_test : public lost_target_test {
+ protected:
+  static constexpr float HEIGHT = 3.0f;
+  void SetUp() override {
+    lost_target_test::SetUp();
+    soldier_->position = origin_ + vector3{0.0f, HEIGHT, 0.0f};
+    soldier_->orientation = matrix33{};
+  }
+  navpoint* point_at(const vector3& at) {
+    prop_block block;
+    navpoint* p = nullptr;
+    if (prop_block_make_transform(at, &block, matrix33{}, nullptr))
+      p = navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    EXPECT_NE(p, nullptr) << thread_scratch_text();
+    if (!p) return nullptr;
+    p->navpoint_type = NAVPOINT_PATH;
+    p->network_id = 7;
+    return p;
+  }
+  // A node facing +z (toward the location) with 45 degree arcs, with a navpoint of the network.
+  guard_node* node_at(const vector3& at) {
+    prop_block block;
+    prop_block_set_transform(&block, pk_op, at, matrix33{});
+    const float arc = 45.0f;
+    prop_block_set_value(&block, pk_angle_left.hash, &arc, 4);
+    prop_block_set_value(&block, pk_angle_right.hash, &arc, 4);
+    guard_node* g = guard_node_from_object(
+        object_create(w_, object_type_id("object_guard_node"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    EXPECT_NE(g, nullptr) << thread_scratch_text();
+    if (g) point_at(at);
+    return g;
+  }
+  int cost(object_handle* chosen) {
+    ai_step_context step{};
+    ai_world_state needed{};
+    const int c =
+        row("guard_last_location_action")->plan_cost(step, needed, soldier_, ai_goal_context_init(nullptr), nullptr);
+    *chosen = step.objects[0];
+    return c;
+  }
+};
+
+TEST_F(guard_rule_test, nearer_than_10_m_or_farther_than_50_m_only_the_claimed_node_is_used) {
+  ASSERT_NE(point_at(soldier_->position), nullptr);
+  struct row {
+    float distance;
+    bool claimed;
+    int cost;
+    int chosen;  // 0 none, 1 the free node, 2 the claimed one
+  };
+  const row rows[] = {
+      {9.5f, false, -1, 0},
+      {9.5f, true, GUARD_LAST_LOCATION_COST, 2},
+      {30.0f, false, GUARD_LAST_LOCATION_COST, 1},
+      {30.0f, true, GUARD_LAST_LOCATION_COST, 2},
+      {50.5f, false, -1, 0},
+      {50.5f, true, GUARD_LAST_LOCATION_COST, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.distance << (r.claimed ? " m, claimed node" : " m, nothing claimed"));
+    // The location on the ground straight ahead; the free node 3 m to the side halfway there and,
+    // in the claimed rows, the claimed one 2 m to the other side of the soldier.
+    const vector3 location = origin_ + vector3{0.0f, 0.0f, r.distance};
+    guard_node* free_node = node_at(soldier_->position + vector3{3.0f, 0.0f, r.distance * 0.5f});
+    ASSERT_NE(free_node, nullptr);
+    ASSERT_TRUE(guard_node_covers_location(soldier_, location, free_node));
+    soldier_->ai_info->guard_node = OBJECT_HANDLE_NONE;
+    guard_node* claimed = nullptr;
+    if (r.claimed) {
+      claimed = node_at(soldier_->position + vector3{-2.0f, 0.0f, 0.0f});
+      ASSERT_NE(claimed, nullptr);
+      ASSERT_TRUE(guard_node_covers_location(soldier_, location, claimed));
+      ai_claim_guard_node(claimed, soldier_->ai_info, AI_GUARD_FACING_KEEP);
+      ASSERT_EQ(ai_current_guard_node(soldier_->ai_info), claimed);
+    }
+    ai_awareness_clear_kind(aw(soldier_), AI_AW_ENEMY_LOCATION);
+    believe(soldier_, location);
+    object_handle chosen = OBJECT_HANDLE_NONE;
+    EXPECT_EQ(cost(&chosen), r.cost);
+    if (r.chosen == 1) {
+      EXPECT_EQ(chosen, free_node->handle);
+    }
+    if (r.chosen == 2) {
+      EXPECT_EQ(chosen, claimed->handle);
+    }
+    // The nodes go before the next row.
+    soldier_->ai_info->guard_node = OBJECT_HANDLE_NONE;
+    object_destroy(free_node, w_, false);
+    if (claimed) {
+      claimed->holder = OBJECT_HANDLE_NONE;
+      object_destroy(claimed, w_, false);
+    }
+    world_run_pending(w_, PENDING_DELETE);
+  }
 }
 
 }  // namespace

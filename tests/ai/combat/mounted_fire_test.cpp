@@ -1,15 +1,26 @@
 // The fire decisions of a gunner on a turret: the primary gun or the secondary weapon asked for,
-// the pause after a burst, and a gun whose blast can damage structures, which holds fire while its
-// target stands within the blast's reach and something lies in the sweep ahead of its muzzle.
+// the pause after a burst, a gun whose blast can damage structures, which holds fire while its
+// target stands within the blast's reach and something lies in the sweep ahead of its muzzle, and
+// a gunner of a convoy, who holds fire at a target he cannot see or past another member's car.
 #include <gtest/gtest.h>
 
+#include "ai/ai_helpers.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/npc_ai_info.h"
 #include "base/timestamp.h"
+#include "game/road_network_wiring.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
+#include "tests/world/level_objects/road_fixture.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/level_objects/convoy.h"
+#include "world/level_objects/orders.h"
+#include "world/level_objects/patrol.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
+#include "world/nav_hooks.h"
 
 namespace mounted_fire_cases {
 namespace {
@@ -148,6 +159,197 @@ TEST_F(mounted_fire_test, a_structure_damaging_gun_holds_fire_at_a_close_target_
   fresh();
   EXPECT_FALSE(combat_try_fire_mounted_weapon_at_point(soldier_, t_, t_->position + vector3{0.0f, 0.0f, 30.0f}, false));
   EXPECT_EQ(combat().fire_request, 0);
+}
+
+// A convoy on a road 30 m behind the gun: the gunner's squad and a second squad whose car (4 m by
+// 2 m) the test places. The gunner's squad follows the convoy's orders.
+class convoy_fire_test : public mounted_fire_test {
+ protected:
+  void SetUp() override {
+    mounted_fire_test::SetUp();
+    if (HasFatalFailure()) return;
+    road_network_wiring_install_hooks();
+    path_roads_world_load();
+    squad_tables_clear();
+    convoy_table_clear();
+    xml_node* t = xtbl_open_text(
+        "<root><Table>"
+        "<Squads><Name>column</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
+        "<Vehicle_Spawn_Group><Name>cars</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group>"
+        "<Convoy><Name>two</Name><MemberSquads>"
+        "<Member><Squad>column</Squad><Role>Target</Role><VehicleGroup>cars</VehicleGroup></Member>"
+        "<Member><Squad>column</Squad><Role>Defender</Role><VehicleGroup>cars</VehicleGroup></Member>"
+        "</MemberSquads><difficulty>1</difficulty><Type>Capture</Type><NormalSpeed>8</NormalSpeed>"
+        "<EvadeSpeed>14</EvadeSpeed></Convoy>"
+        "</Table></root>");
+    ASSERT_NE(t, nullptr) << thread_scratch_text();
+    squad_definitions_load_from(t);
+    spawn_vehicle_groups_load_from(t);
+    ASSERT_EQ(convoy_table_load_from(t), 1) << thread_scratch_text();
+    xtbl_close(t);
+    // The road along x, its patrol of two navpoints beside it, the convoy on it.
+    const vector3 road = origin_ + vector3{0.0f, 0.0f, -30.0f};
+    std::vector<road_node_spec> nodes;
+    for (int i = 0; i < 5; ++i)
+      nodes.push_back({road + vector3{-100.0f + 50.0f * static_cast<float>(i), 0.0f, 0.0f},
+                       {50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE, 0.0f, 0.0f},
+                       6.0f});
+    prop_block block;
+    at_point(&block, nodes[0].position);
+    std::vector<uint8_t> layout, data;
+    road_buffers(nodes, {}, &layout, &data);
+    add_buffer(&block, pk_path_road_struct, layout);
+    add_buffer(&block, pk_path_road_data, data);
+    ASSERT_NE(object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE), nullptr)
+        << thread_scratch_text();
+    prop_block_free(&block);
+    navpoint* a = patrol_point(road + vector3{-80.0f, 0.0f, 3.0f}, {});
+    ASSERT_NE(a, nullptr);
+    navpoint* b = patrol_point(road + vector3{80.0f, 0.0f, 3.0f}, {a->handle});
+    ASSERT_NE(b, nullptr);
+    at_point(&block, road + vector3{-80.0f, 0.0f, 6.0f});
+    const object_handle start = a->handle;
+    prop_block_set_value(&block, pk_patrol_start.hash, &start, 4);
+    object* patrol = object_create(w_, object_type_id("object_patrol"), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    ASSERT_NE(patrol, nullptr) << thread_scratch_text();
+    const int32_t patrol_handle = static_cast<int32_t>(patrol->handle);
+    if (prop_block_make_transform(a->position, &block, matrix33{}, nullptr) &&
+        prop_block_add_string("two", &block, pk_convoy_def) &&
+        prop_block_set_value(&block, pk_convoy_patrol.hash, &patrol_handle, sizeof patrol_handle))
+      convoy_ =
+          convoy_from_object(object_create(w_, object_type_id("object_convoy"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    ASSERT_NE(convoy_, nullptr) << thread_scratch_text();
+    own_ = squad_at(soldier_->position);
+    other_ = squad_at(road);
+    ASSERT_TRUE(own_ && other_);
+    convoy_->members[0].squad = own_->handle;
+    convoy_->members[1].squad = other_->handle;
+    orders_info o;
+    o.kind = ORDERS_KIND_CONVOY;
+    o.team = 0;
+    o.target = convoy_->handle;
+    o.position = road;
+    own_->orders = orders_ = orders_create(o);
+    ASSERT_NE(orders_, -1) << thread_scratch_text();
+    squad_add_member(own_, soldier_->handle);
+    soldier_->ai_info->squad = own_->handle;
+    ASSERT_EQ(ai_get_squad_convoy(soldier_->ai_info), convoy_);
+    car_ = car();
+    own_car_ = car();
+    ASSERT_TRUE(car_ && own_car_);
+    other_->vehicle = car_->handle;
+    own_->vehicle = own_car_->handle;
+    ASSERT_TRUE(muzzle(&muzzle_, &barrel_));
+  }
+  void TearDown() override {
+    soldier_->ai_info->squad = OBJECT_HANDLE_NONE;
+    if (orders_ != -1) orders_free_by_id(orders_);
+    mounted_fire_test::TearDown();
+    convoy_table_clear();
+    squad_tables_clear();
+    nav_hooks_reset();
+  }
+  static void at_point(prop_block* block, const vector3& at) {
+    const float xyz[3] = {at.x, at.y, at.z};
+    prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz);
+  }
+  navpoint* patrol_point(const vector3& at, const std::vector<object_handle>& links) {
+    prop_block block;
+    at_point(&block, at);
+    add_buffer(&block, pk_navpoint_data, navpoint_data_bytes(NAVPOINT_DATA_VERSION, NAVPOINT_PATROL));
+    if (!links.empty()) add_buffer(&block, pk_obj_links, handle_list(links));
+    navpoint* p =
+        navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    EXPECT_NE(p, nullptr) << thread_scratch_text();
+    return p;
+  }
+  object_squad* squad_at(const vector3& at) {
+    prop_block block;
+    at_point(&block, at);
+    const int32_t index = squad_definition_index_of("column");
+    prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+    object_squad* s =
+        squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    EXPECT_NE(s, nullptr) << thread_scratch_text();
+    return s;
+  }
+  // A bare car 4 m long along x and 2 m wide, far away until placed.
+  vehicle* car() {
+    prop_block block;
+    at_point(&block, origin_ + vector3{0.0f, 0.0f, -200.0f});
+    vehicle* v = vehicle_from_object(
+        object_create(w_, bare_vehicle_testing::bare_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    EXPECT_NE(v, nullptr) << thread_scratch_text();
+    if (v) place(v, v->position);
+    return v;
+  }
+  static void place(vehicle* v, const vector3& at) {
+    v->position = at;
+    v->world_box.min = at - vector3{2.0f, 1.0f, 1.0f};
+    v->world_box.max = at + vector3{2.0f, 1.0f, 1.0f};
+  }
+  // The point `along` metres down the gun's line and `aside` metres across it.
+  vector3 on_line(float along, float aside) const {
+    vector3 across = vector3_cross(vector3{0.0f, 1.0f, 0.0f}, barrel_.forward);
+    vector3_normalize_safe(across);
+    return muzzle_ + barrel_.forward * along + across * aside;
+  }
+
+  object_convoy* convoy_ = nullptr;
+  object_squad* own_ = nullptr;
+  object_squad* other_ = nullptr;
+  vehicle* car_ = nullptr;
+  vehicle* own_car_ = nullptr;
+  int32_t orders_ = -1;
+  vector3 muzzle_;
+  matrix33 barrel_;
+};
+
+// The car's radius is its half diagonal (2.24 m) times 1.21, 2.71 m, plus the blast's 2 m: the
+// gunner holds fire while the car's centre lies within 4.71 m of the shot toward the target.
+TEST_F(convoy_fire_test, a_convoy_gunner_holds_fire_past_another_members_car_and_at_an_unseen_target) {
+  blast(false);
+  target_->position = on_line(20.0f, 0.0f) - vector3{0.0f, 1.0f, 0.0f};
+  ASSERT_TRUE(ai_can_see_object(aw(soldier_), target_));
+  struct row {
+    float along, aside;
+    bool fires;
+    const char* what;
+  };
+  const row rows[] = {
+      {10.0f, 0.0f, false, "the other member's car across the shot"},
+      {10.0f, 4.5f, false, "4.5 m aside: within its blast-widened radius"},
+      {10.0f, 5.0f, true, "5 m aside: clear"},
+      {25.0f, 0.0f, true, "beyond the target: the shot ends short of it"},
+      {-200.0f, 0.0f, true, "far behind the gun"},
+  };
+  for (const row& r : rows) {
+    place(car_, on_line(r.along, r.aside));
+    fresh();
+    EXPECT_EQ(combat_convoy_vehicle_in_line_of_fire(soldier_, t_, convoy_, target_), !r.fires) << r.what;
+    EXPECT_EQ(combat_try_fire_mounted_weapon(soldier_, t_, target_, false), r.fires) << r.what;
+    EXPECT_EQ(combat().fire_request != 0, r.fires) << r.what;
+  }
+  // The gunner's own squad's car in the shot does not hold it.
+  place(car_, on_line(-200.0f, 0.0f));
+  place(own_car_, on_line(10.0f, 0.0f));
+  fresh();
+  EXPECT_TRUE(combat_try_fire_mounted_weapon(soldier_, t_, target_, false)) << "the gunner's own car";
+  // A target behind the gunner, out of his sight: a convoy gunner holds fire.
+  target_->position = on_line(-15.0f, 0.0f) - vector3{0.0f, 1.0f, 0.0f};
+  ASSERT_FALSE(ai_can_see_object(aw(soldier_), target_));
+  fresh();
+  EXPECT_FALSE(combat_try_fire_mounted_weapon(soldier_, t_, target_, false)) << "unseen";
+  EXPECT_EQ(combat().fire_request, 0);
+  // Out of the convoy, the same unseen target is fired at.
+  soldier_->ai_info->squad = OBJECT_HANDLE_NONE;
+  fresh();
+  EXPECT_TRUE(combat_try_fire_mounted_weapon(soldier_, t_, target_, false)) << "no convoy";
 }
 
 }  // namespace

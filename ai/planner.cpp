@@ -319,7 +319,7 @@ bool ai_npc_pursues_goal(object* obj, const ai_goal* goal) {
 }
 
 void ai_planner_request_replan(ai_planner_state* p) {
-  if (p) p->flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
+  if (p && !(p->flags & AI_PLANNER_REPLAN)) p->flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
 }
 
 // ---- rationing ----

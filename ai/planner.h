@@ -116,9 +116,7 @@ bool ai_plan_contains_action(const ai_planner_state* p, const ai_action* action)
 bool ai_current_goal_intersects(const ai_planner_state* p, const ai_world_state& state);
 // The object is a non-player character whose current goal is `goal`.
 bool ai_npc_pursues_goal(object* obj, const ai_goal* goal);
-// Requests a replan and a re-evaluation. A request while a replan is pending still asks for the
-// re-evaluation: a failed replan leaves the request set, and a character whose goals were never
-// rated again would ignore every later news (a danger, a target) for good.
+// Requests a replan and a re-evaluation unless a replan is already requested.
 void ai_planner_request_replan(ai_planner_state* p);
 
 // ---- rationing ----

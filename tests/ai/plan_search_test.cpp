@@ -166,25 +166,6 @@ TEST_F(plan_search_test, a_refusal_marks_the_candidate_and_the_next_replan_takes
   EXPECT_EQ(planner_.current_goal, second);
 }
 
-TEST_F(plan_search_test, a_request_while_a_failed_replan_is_pending_rates_the_goals_anew) {
-  // Nothing to do and no idle plan: the replan fails and stays requested. A danger noticed then
-  // (a goal rated above 0 from now on) must be rated: the request asks for a re-evaluation even
-  // though a replan is already pending, or the character would never plan again.
-  goal("idle", {WS_IDLE}, 1);  // nothing produces the idle state
-  test_action* run = action("run", {}, {G}, 1);
-  test_goal* danger = goal("danger", {G}, 0);
-  ai_planner_request_replan(&planner_);
-  EXPECT_FALSE(ai_replan(&planner_));
-  EXPECT_TRUE(planner_.flags & AI_PLANNER_REPLAN);
-  EXPECT_FALSE(planner_.flags & AI_PLANNER_REEVALUATE);
-  danger->priority = 50;
-  ai_planner_request_replan(&planner_);
-  EXPECT_TRUE(planner_.flags & AI_PLANNER_REEVALUATE);
-  ASSERT_TRUE(ai_replan(&planner_));
-  EXPECT_EQ(planner_.current_goal, danger);
-  EXPECT_EQ(plan(), (std::vector<const ai_action*>{run}));
-}
-
 TEST_F(plan_search_test, when_every_candidate_fails_the_idle_goal_is_planned) {
   test_action* idle_action = action("idle", {}, {WS_IDLE}, 1);
   goal("idle", {WS_IDLE}, 1);

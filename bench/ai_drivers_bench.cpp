@@ -1,20 +1,36 @@
 // AI drivers in the running game. The demo level runs headless at 1/30 s frames; after 60 frames
-// cars of the demo car's row are created along the demo roads (as many as the game's automobile
-// pool holds, up to 100), a soldier seated in each, and each is sent along the roads to the far
-// end of the eastern road with `drive_to`'s order. Then 600 frames run with the physics step and
-// the vehicle model: route progress, steer target, speed plan, pedals, avoidance probes and
-// junctions every frame. The driving layer's own time (the vehicles' AI pass with its
-// housekeeping and junction membership, and every car's drive step) is timed on the thread's CPU
-// clock by wrapping its two vehicle hooks, and so is the whole frame (from one checkpoint pass to
-// the next). The figures: the driving layer's mean per frame and per car, and the whole frame's.
+// 100 cars of the demo car's row are created along the demo roads and the ground beside them (the
+// benchmark program registers the automobile class with room for 128, bench_main.cpp; the game's
+// own pool is smaller), a soldier seated in each, and each is sent along the roads to the far end
+// of the eastern road with `drive_to`'s order. Then 600 frames run with the physics step and the
+// vehicle model: route progress, steer target, speed plan, pedals, avoidance probes and junctions
+// every frame. The driving layer's own time (the vehicles' AI pass with its housekeeping and
+// junction membership, and every car's drive step) is timed on the thread's CPU clock by wrapping
+// its two vehicle hooks, and so is the whole frame (from one checkpoint pass to the next).
+// Anchor, in the same frames: as many of Bullet's own raycast vehicles (btRaycastVehicle) with the
+// demo car's chassis box and wheel geometry, at the same starting places on the same ground (the
+// demo territory's height field), driven by scripted inputs (a constant drive force and a slow
+// steering sweep) and stepped alone once a frame; its time is taken out of the whole frame's.
+// The figures: the driving layer's mean per frame and per car, the whole frame's, the anchor's
+// step and the ratio of the whole frame to the anchor.
 //
-// Figures: see the closing note of the branch that added it.
+// The demo roads stand in for a synthetic network of loops: two roads meeting at one junction,
+// which every car crosses or turns at.
+//
+// Measured once on the sanitizer build (Debug -O1 with ASan/UBSan; 8 cores shared, load 23-30):
+// 99 cars (one place refused), 77 still driving at the end; the driving layer 18.2 ms a frame
+// (184 us a car), the whole frame 90.4 ms, the anchor's step 1.07 ms: the frame 84 times the anchor.
+// With 100 cars the kit's physics memory passes its soft limit (its warnings print), as the vehicle
+// frame benchmark notes for its fleet.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "ai/driving/drive_request.h"
 #include "base/frame_timer.h"
+#include "bench/bench_demo_car_bullet.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
 #include "bench/bench_side_by_side.h"
@@ -38,8 +54,10 @@ struct findings {
   bool ok = false;
   int cars = 0;
   int driving_at_end = 0;
-  double layer_seconds = 0.0;  // the driving layer over the measured frames
-  double frame_seconds = 0.0;  // whole frames over the same
+  double layer_seconds = 0.0;   // the driving layer over the measured frames
+  double frame_seconds = 0.0;   // whole frames over the same (the anchor's steps taken out)
+  double anchor_seconds = 0.0;  // the anchor's steps over the same
+  int anchor_cars = 0;
   int frames = 0;
 };
 findings g_found;
@@ -47,6 +65,15 @@ findings g_found;
 double g_layer = 0.0;
 double g_frame_start = -1.0;
 std::vector<object_handle> g_cars;
+
+constexpr float FRAME = 1.0f / 30.0f;
+// The anchor's inputs: a quarter of the demo car's engine in second gear on each rear wheel (450 N m,
+// second gear 2.1, primary 3.5, over the radius, half to each), and a steering sweep of a tenth of
+// the lock to each side over 8 s.
+constexpr float ANCHOR_FORCE = 0.25f * 450.0f * 2.1f * 3.5f / demo_car_bullet::RADIUS * 0.5f;
+constexpr float ANCHOR_STEER = 0.1f, ANCHOR_SWEEP_SECONDS = 8.0f;
+std::unique_ptr<bullet_vehicles> g_anchor;
+int g_anchor_frame = 0;
 
 void (*g_vehicles_pass)() = nullptr;
 void (*g_follow)(vehicle*) = nullptr;
@@ -73,21 +100,23 @@ object_handle place(const char* class_name, const char* key_text, const prop_key
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
 
-// Cars in rows along the western road (facing east) and the eastern road south of the junction
-// (facing north), 9 m apart, two lanes.
-void make_cars() {
+// Cars in four lanes 3.6 m apart along the western road (facing east, from x 20 toward the
+// junction) and along the eastern road south of the junction (facing north), 9 m apart.
+constexpr int WEST_ROWS = 11;
+
+void make_cars(std::vector<vector3>* starts) {
   matrix33 east;
   east.forward = {1, 0, 0};
   east.right = {0, 0, -1};
   const matrix33 north;
   for (int i = 0; i < CARS_WANTED; ++i) {
-    const bool west = i % 2 == 0;
-    const int k = i / 2;
-    const float lane = (k % 2 == 0) ? -1.8f : 1.8f;
-    const float along = 9.0f * static_cast<float>(k / 2);
+    const int lane = i % 4;
+    const int row = i / 4;
+    const float offset = -5.4f + 3.6f * static_cast<float>(lane);
+    const bool west = row < WEST_ROWS;
+    const float along = 9.0f * static_cast<float>(west ? row : row - WEST_ROWS);
     const vector3 at =
-        west ? vector3{20.0f + along, 11.0f, -110.0f + lane} : vector3{125.0f + lane, 11.0f, -125.0f - along};
-    if (along > 95.0f && west) continue;
+        west ? vector3{20.0f + along, 11.0f, -110.0f + offset} : vector3{125.0f + offset, 11.0f, -125.0f - along};
     const object_handle car = place("automobile", "demo_car", pk_vehicle_type, at);
     vehicle* v = vehicle_from_handle(car);
     if (!v) break;
@@ -95,14 +124,44 @@ void make_cars() {
     human* driver = human_from_handle(place("npc", "zvk_demo_guard", pk_npc_type, at + vector3{0, 0, 3}));
     const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
     if (!driver || !human_enter_vehicle(driver, v, &request)) continue;
-    if (drive_order_give(v, {125.0f, 10.0f, -40.0f}, true)) g_cars.push_back(car);
+    if (!drive_order_give(v, {125.0f, 10.0f, -40.0f}, true)) continue;
+    g_cars.push_back(car);
+    starts->push_back(at);
   }
+}
+
+// The anchor's fleet at the cars' starting places on the demo ground; null when the ground is not
+// there.
+std::unique_ptr<bullet_vehicles> make_anchor(const std::vector<vector3>& starts) {
+  std::vector<btCollisionShape*> ground;
+  btVector3 origin;
+  if (!demo_car_bullet::ground(&ground, &origin)) return nullptr;
+  auto fleet = std::make_unique<bullet_vehicles>(demo_car_bullet::spec());
+  for (btCollisionShape* shape : ground) fleet->add_ground(shape, origin);
+  for (const vector3& p : starts) fleet->add_car(btVector3(p.x, p.y + demo_car_bullet::CENTRE_OF_MASS_Y, p.z));
+  return fleet;
+}
+
+// One step of the anchor under its scripted inputs; its time.
+double step_anchor() {
+  if (!g_anchor) return 0.0;
+  const float phase = 2.0f * 3.14159265f * static_cast<float>(g_anchor_frame++) * FRAME / ANCHOR_SWEEP_SECONDS;
+  for (size_t k = 0; k < g_anchor->cars.size(); ++k)
+    g_anchor->drive(k, ANCHOR_STEER * std::sin(phase + 0.7f * static_cast<float>(k)), demo_car_bullet::MAX_ANGLE,
+                    demo_car_bullet::FULL_ANGLE_SPEED, ANCHOR_FORCE);
+  const double t0 = bench_thread_seconds();
+  g_anchor->world.stepSimulation(FRAME, 0, FRAME);
+  return bench_thread_seconds() - t0;
 }
 
 void measure(float) {
   const uint32_t frame = frame_timer_get().frame_count + 1;
   if (frame == WARM_FRAMES) {
-    make_cars();
+    std::vector<vector3> starts;
+    make_cars(&starts);
+    g_anchor = make_anchor(starts);
+    g_found.anchor_cars = g_anchor ? static_cast<int>(g_anchor->cars.size()) : 0;
+    g_found.anchor_seconds = 0.0;
     vehicle_ai_hooks& hooks = vehicle_ai_hooks_get();
     g_vehicles_pass = hooks.vehicles_pass;
     g_follow = hooks.drive_follow_path;
@@ -115,8 +174,10 @@ void measure(float) {
   }
   if (frame <= WARM_FRAMES || frame > WARM_FRAMES + MEASURED_FRAMES) return;
   ++g_found.frames;
+  g_found.anchor_seconds += step_anchor();
   if (frame == WARM_FRAMES + MEASURED_FRAMES) {
-    g_found.frame_seconds = bench_thread_seconds() - g_frame_start;
+    g_found.frame_seconds = bench_thread_seconds() - g_frame_start - g_found.anchor_seconds;
+    g_anchor.reset();
     g_found.layer_seconds = g_layer;
     for (object_handle h : g_cars) {
       const drive_order* o = drive_order_of(h);
@@ -151,6 +212,9 @@ void ai_drivers_in_the_game(benchmark::State& state) {
   state.counters["layer_ms_per_frame"] = 1000.0 * f.layer_seconds / f.frames;
   state.counters["layer_us_per_car_frame"] = f.cars ? 1e6 * f.layer_seconds / f.frames / f.cars : 0.0;
   state.counters["frame_ms"] = 1000.0 * f.frame_seconds / f.frames;
+  state.counters["anchor_cars"] = f.anchor_cars;
+  state.counters["anchor_ms"] = 1000.0 * f.anchor_seconds / f.frames;
+  state.counters["frame_over_anchor"] = f.anchor_seconds > 0.0 ? f.frame_seconds / f.anchor_seconds : 0.0;
 }
 BENCHMARK(ai_drivers_in_the_game)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

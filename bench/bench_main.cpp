@@ -1,6 +1,7 @@
 // The benchmarks' entry: the game's registrations first, as the game's main makes them, then the
-// benchmark library's own run. The automobile class registers before them with room for 64 cars
-// (the game's pool holds 32): the vehicle frame benchmark drives a fleet of 50.
+// benchmark library's own run. The automobile class registers before them with room for 128 cars
+// (the game's pool holds 32): the vehicle frame benchmark drives a fleet of 50, the AI drivers
+// benchmark 100.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 #include "game/game_registry.h"
 #include "vehicles/vehicle_classes.h"
 
-constexpr int BENCH_AUTOMOBILE_CAPACITY = 64;
+constexpr int BENCH_AUTOMOBILE_CAPACITY = 128;
 
 int main(int argc, char** argv) {
   if (!vehicle_classes_register(BENCH_AUTOMOBILE_CAPACITY) || !game_register()) {

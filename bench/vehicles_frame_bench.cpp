@@ -1,6 +1,6 @@
 // The vehicle frame of a fleet: the demo level runs headless (null render device) for 60 frames;
 // then 50 demo cars (the level's own and new ones of the row "demo_car"; the benchmark program
-// registers the automobile class with room for 64, bench_main.cpp) stand in a grid of 24 m in the
+// registers the automobile class with room for 128, bench_main.cpp) stand in a grid of 24 m in the
 // middle of the demo territory, each with a demo guard put straight into the driver's seat, and
 // drive by the game's scripted inputs: a fixed throttle and a steering swept between a fifth to one
 // side and full lock to the other (alternating sides from car to car), so that they run loops
@@ -41,6 +41,7 @@
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "bench/bench_bullet_vehicles.h"
+#include "bench/bench_demo_car_bullet.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_paired.h"
 #include "bench/bench_session.h"
@@ -89,18 +90,8 @@ constexpr int32_t DRIVE_MS = 10 * 60 * 1000;
 constexpr double BUDGET_MS = 4.0, BUDGET_P99_MS = 6.0;
 constexpr float PI = 3.14159265f;
 
-// The demo car (content/vehicles/demo_car.txt and its rows), about its chassis origin.
-constexpr float HALF_X = 0.9f, HALF_Y = 0.325f, HALF_Z = 2.1f;
-constexpr float BOX_Y = 0.625f;  // the hull's centre
-constexpr float CENTRE_OF_MASS_Y = 0.425f;
-constexpr float MASS = 1400.0f;
-constexpr float RADIUS = 0.35f;
-constexpr float WHEEL_X = 0.78f, WHEEL_Y = 0.55f, WHEEL_Z = 1.35f;  // the hardpoints
-constexpr float COMPRESSION = 0.2f;
-constexpr float STRENGTH = 40.0f, DAMPING = 3.0f;  // per unit of chassis mass
-constexpr float FRICTION = 2.4f;
-constexpr float ROLL = 0.3f;  // the kit's roll torque factor
-constexpr float MAX_ANGLE = 0.61f, FULL_ANGLE_SPEED = 22.35f;
+// The demo car's Bullet form and constants (bench/bench_demo_car_bullet.h).
+using namespace demo_car_bullet;
 // 450 N m at the throttle, second gear 2.1, primary 3.5, over the radius, half to each rear wheel.
 constexpr float DRIVE_FORCE = THROTTLE * 450.0f * 2.1f * 3.5f / RADIUS * 0.5f;
 
@@ -256,27 +247,8 @@ struct game_frame {
 
 // ---- the anchor: Bullet's raycast vehicles ----
 
-bullet_vehicle_spec demo_car_spec() {
-  bullet_vehicle_spec spec;
-  spec.half_x = HALF_X;
-  spec.half_y = HALF_Y;
-  spec.half_z = HALF_Z;
-  spec.box_y = BOX_Y - CENTRE_OF_MASS_Y;
-  spec.mass = MASS;
-  spec.radius = RADIUS;
-  for (int w = 0; w < 4; ++w)
-    spec.hardpoints[w] = btVector3(w % 2 ? -WHEEL_X : WHEEL_X, WHEEL_Y - CENTRE_OF_MASS_Y, w < 2 ? WHEEL_Z : -WHEEL_Z);
-  spec.stiffness = STRENGTH;
-  spec.damping = DAMPING;
-  // Bullet's rest length is the spring's free length; the game's car rests at its compression.
-  spec.free_length = COMPRESSION + spec.gravity / (4.0f * STRENGTH);
-  spec.friction = FRICTION;
-  spec.roll = ROLL;
-  return spec;
-}
-
 struct bullet_fleet {
-  bullet_vehicles fleet{demo_car_spec()};
+  bullet_vehicles fleet{demo_car_bullet::spec()};
   std::vector<btVector3> last;
   std::vector<double> totals;
   double distance = 0.0, top_speed = 0.0;
@@ -309,18 +281,6 @@ struct bullet_fleet {
   }
 };
 
-// The demo zone's ground: its height-field shape as the game's terrain registered it.
-bool demo_ground(std::vector<btCollisionShape*>* shapes, btVector3* origin) {
-  const zvk_terrain* terrain = terrain_find("demo_08_08.cterrain_pc");
-  if (!terrain) terrain = terrain_find("demo_08_08");
-  if (!terrain || !terrain->record) return false;
-  const kit_shape* ground = shape_registry_get(terrain->record->ground_shape);
-  if (!ground || !ground->bullet) return false;
-  shapes->push_back(ground->bullet);
-  *origin = btVector3(terrain->record->origin.x, terrain->record->origin.y, terrain->record->origin.z);
-  return true;
-}
-
 double physics_used_mb() {
   physics_memory_figures figures;
   physics_memory_get_figures(&figures);
@@ -346,7 +306,7 @@ void measure(float) {
   found.cars = static_cast<int>(cars.size());
   std::vector<btCollisionShape*> ground;
   btVector3 origin;
-  if (static_cast<int>(cars.size()) != CARS || !place(cars) || !demo_ground(&ground, &origin)) return;
+  if (static_cast<int>(cars.size()) != CARS || !place(cars) || !demo_car_bullet::ground(&ground, &origin)) return;
   std::vector<vector3> starts;
   for (automobile* a : cars) starts.push_back(a->position);
   game_frame game(cars);

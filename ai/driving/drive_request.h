@@ -23,8 +23,9 @@ constexpr float DRIVE_ARRIVAL_RADIUS = 3.0f;
 int npc_vehicle_drive_to(human* driver, vehicle* v, const vector3& destination, bool follow_roads,
                          float arrival_radius);
 
-// A standing order for a vehicle's driver to drive to a point.
-constexpr int DRIVE_ORDERS = 16;
+// A standing order for a vehicle's driver to drive to a point: one for every automobile the largest
+// pool registers (the drivers benchmark registers 128; the game's pool is smaller).
+constexpr int DRIVE_ORDERS = 128;
 // Routes an order plans before it gives up (each leg of a route onto the roads is one).
 constexpr int DRIVE_ORDER_PLANS = 8;
 struct drive_order {

@@ -3,10 +3,9 @@
 // takes a flee goal within a second with the flight on foot (or defensive cover) in its plan, and
 // ten seconds later stands at least 15 m farther from the blast than when it went off. Two runs
 // end with the civilians in the same places.
-//
-// Disabled: in the running game the placed civilians learn of the explosion (its fact is in their
-// awareness, with the player as its owner) but never replan by themselves; planned by hand they
-// take "flee to safety" with ["flee!"], whose run stays in path mode at sprint pace without moving.
+// The placed civilians have nothing to do before the blast (their replan fails and stays
+// requested): the blast's news must still get their goals rated, and their unalerted run plays the
+// demo set's jog, which must carry them.
 #include <cmath>
 #include <cstdio>
 
@@ -121,7 +120,7 @@ class flee_blast_game_test : public demo_game {
   flee_blast_game_test() { frame_time_us_ = FRAME_US; }
 };
 
-TEST_F(flee_blast_game_test, DISABLED_civilians_near_the_players_charge_flee_on_foot_the_same_way_each_run) {
+TEST_F(flee_blast_game_test, civilians_near_the_players_charge_flee_on_foot_the_same_way_each_run) {
   demo_result runs[2];
   for (demo_result& r : runs) {
     r = run(nullptr, FRAMES, observe);

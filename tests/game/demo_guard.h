@@ -38,16 +38,20 @@ inline npc* demo_guard() {
   return s.best;
 }
 
-// A fresh character of the guard's type placed at a point in the main world; its handle, or none.
-inline object_handle demo_guard_place(const vector3& at) {
+// A fresh character of a demo type ("zvk_demo_civilian", ...) placed at a point in the main world;
+// its handle, or none.
+inline object_handle demo_npc_place(const char* type, const vector3& at) {
   prop_block block;
   float xyz[3] = {at.x, at.y, at.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
+  prop_block_add_string(type, &block, pk_npc_type);
   object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
+
+// A fresh character of the guard's type placed at a point in the main world; its handle, or none.
+inline object_handle demo_guard_place(const vector3& at) { return demo_npc_place("zvk_demo_guard", at); }
 
 // Keeps the guard from fighting the player (a Korid to its VIZ eyes) in scenes about something
 // else: no target and no burst. Called each frame by such a scene's observer.

@@ -659,7 +659,9 @@ ai_awareness_entry* react_to_unfriendly_seen(ai_awareness* a, human* h, bool vis
   npc* n = self(a);
   if (!n || !h) return nullptr;
   const bool allied = team_get_attitude(n->team, TEAM_VIZ) == ATTITUDE_ALLIED;
-  const bool in_area = restricted_area_find_containing(h->position, false) != nullptr;
+  // The warning zone counts: an intruder there is the one the confrontation warns (inside the
+  // restricted polygon itself it is hostile at once).
+  const bool in_area = restricted_area_find_containing(h->position, true) != nullptr;
   if (!visible) {
     if (ai_awareness_entry* u = ai_awareness_find_entry(a, h->handle, AI_AW_UNFRIENDLY)) {
       u->flags |= AI_AW_F_REPORTED;

@@ -14,13 +14,15 @@
 #include "characters/human_instance.h"
 #include "characters/inventory.h"
 #include "characters/npc.h"
+#include "characters/teams.h"
 #include "tests/game/demo_game.h"
 #include "weapons/item_table.h"
 
 namespace {
 
 constexpr int NOTE_CHARACTERS = 0, NOTE_PC_BY_NAME = 1, NOTE_PC_BY_CHECKSUM = 2, NOTE_PC_HIT_POINTS = 3,
-              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6, NOTE_PC_BONES = 7, NOTE_PACKAGE_HOOK = 8;
+              NOTE_GUARD_RIFLE = 4, NOTE_FOOTSTEPS = 5, NOTE_CALLBACKS = 6, NOTE_PC_BONES = 7, NOTE_PACKAGE_HOOK = 8,
+              NOTE_CIVILIAN_TEAM = 9, NOTE_VURUREDO_TEAM = 10;
 
 void note_characters(float) {
   static bool noted = false;
@@ -56,6 +58,10 @@ void note_characters(float) {
     if (std::strcmp(tables.hooks[i].name, "character table") == 0) characters = i;
   }
   g_demo.notes[NOTE_PACKAGE_HOOK] = items >= 0 && characters > items ? 1 : 0;
+  const character_info* civilian = character_info_find("zvk_demo_civilian");
+  const character_info* vururedo = character_info_find("zvk_demo_vururedo");
+  g_demo.notes[NOTE_CIVILIAN_TEAM] = civilian ? civilian->team : -1;
+  g_demo.notes[NOTE_VURUREDO_TEAM] = vururedo ? vururedo->team : -1;
 }
 
 class character_startup : public demo_game {};
@@ -63,7 +69,9 @@ class character_startup : public demo_game {};
 TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   const demo_result r = run(nullptr, 3, note_characters);
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.notes[NOTE_CHARACTERS], 2);
+  EXPECT_EQ(r.notes[NOTE_CHARACTERS], 4) << "the player, the guard, the civilian and the Vururedo";
+  EXPECT_EQ(r.notes[NOTE_CIVILIAN_TEAM], TEAM_CIVILIAN);
+  EXPECT_EQ(r.notes[NOTE_VURUREDO_TEAM], TEAM_VURUREDO);
   EXPECT_EQ(r.notes[NOTE_PC_BY_NAME], 1);
   EXPECT_EQ(r.notes[NOTE_PC_BY_CHECKSUM], 1);
   EXPECT_EQ(r.notes[NOTE_PC_HIT_POINTS], 500);

@@ -6,6 +6,7 @@
 
 #include "ai/combat/combat_fire.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -38,16 +39,20 @@ inline npc* demo_guard() {
   return s.best;
 }
 
-// A fresh character of the guard's type placed at a point in the main world; its handle, or none.
-inline object_handle demo_guard_place(const vector3& at) {
+// A fresh character of a demo type ("zvk_demo_civilian", ...) placed at a point in the main world;
+// its handle, or none.
+inline object_handle demo_npc_place(const char* type, const vector3& at) {
   prop_block block;
   float xyz[3] = {at.x, at.y, at.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string("zvk_demo_guard", &block, pk_npc_type);
+  prop_block_add_string(type, &block, pk_npc_type);
   object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
+
+// A fresh character of the guard's type placed at a point in the main world; its handle, or none.
+inline object_handle demo_guard_place(const vector3& at) { return demo_npc_place("zvk_demo_guard", at); }
 
 // Keeps the guard from fighting the player (a Korid to its VIZ eyes) in scenes about something
 // else: no target and no burst. Called each frame by such a scene's observer.
@@ -55,6 +60,13 @@ inline void demo_guard_hold_fire(npc* n) {
   if (!n) return;
   n->status.target = OBJECT_HANDLE_NONE;
   if (n->ai_info) combat_stop_fire(n->ai_info);
+}
+
+// Has the character rate its goals anew at its next think. A replan request is refused while one
+// is pending, and a replan that found no plan keeps it pending without the re-rating, so a
+// character whose goals all failed at its placement would never look at a new one.
+inline void demo_npc_rethink(npc* n) {
+  if (n && n->ai_info) n->ai_info->planner.flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
 }
 
 // The VIZ and the Korid at peace for the rest of the run (each game start restores the table's

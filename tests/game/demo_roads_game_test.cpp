@@ -86,17 +86,18 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   const demo_result r = run(nullptr, FRAMES, look_at_roads);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.notes[NOTE_ROADS], 2);
-  // The five patrol points round the house, the convoy route's two on the demo road and the four of
-  // the patrol west of the site.
-  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 11);
+  // The five patrol points round the house, the convoy route's two on the demo road, the four of
+  // the patrol west of the site and the strollers' four west of the house.
+  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 15);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_EAST]), EAST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_WEST]), WEST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_OFF_ROAD]), OBJECT_HANDLE_NONE);
   // West road node 2, 1, 0, through the junction to the east road's node 1, then node 2.
   EXPECT_EQ(r.notes[NOTE_PATH_STEPS], 5);
   EXPECT_GE(r.notes[NOTE_ROUTE], 4);
-  // The ring round the house, the convoy route and the western patrol are three networks.
-  EXPECT_EQ(r.notes[NOTE_NETWORKS], 3);
+  // The ring round the house, the convoy route, the western patrol and the strollers' ring are four
+  // networks.
+  EXPECT_EQ(r.notes[NOTE_NETWORKS], 4);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_PATROL_TARGET]), 0x88000050u);
 }
 

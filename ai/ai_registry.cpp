@@ -8,6 +8,7 @@
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/civilian/action_node_actions.h"
+#include "ai/civilian/ambient_vehicle_actions.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/grenade_solver.h"
 #include "ai/combat_goals.h"
@@ -40,7 +41,7 @@ bool ai_register() {
   // commands.
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
-         pedestrian_goals_install() && ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() &&
+         pedestrian_goals_install() && ambient_action_goal_install() && ai_action_registry_build() && ai_tweaks_register() && ai_startup_data_build() &&
          ai_goal_console_register() && action_node_console_register() && alert_level_table_register() &&
          alert_value_table_register() && morale_tweaks_register() && spawn_groups_check_register() &&
          grenade_solver_init();

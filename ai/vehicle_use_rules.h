@@ -56,6 +56,10 @@ struct ai_vehicle_status {
   object_handle spawn_node = OBJECT_HANDLE_NONE;
   timestamp turret_release[AI_VEHICLE_TURRET_SLOTS];
   vector3 turret_lead[AI_VEHICLE_TURRET_SLOTS];  // a gunner's lead on a moving target
+  // Ambient traffic (the scenes of car life pick such cars) and the occupants-must-leave timer: while
+  // it runs nobody is to be picked up.
+  bool ambient_traffic = false;
+  timestamp occupants_leave_timer;
 };
 
 // MINIMAL: the vehicle behaviours (not built) keep these; until then a vehicle without an entry

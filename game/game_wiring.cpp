@@ -6,6 +6,7 @@
 #include "game/ai_services_wiring.h"
 #include "game/aim_wiring.h"
 #include "game/alerts_wiring.h"
+#include "game/ambient_vehicles_wiring.h"
 #include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
@@ -159,6 +160,8 @@ bool game_wiring_install() {
       spawn_request_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,
+      // The ambient vehicle director's hub hooks come after every other hub hook.
+      ambient_vehicles_wiring_install,
       frame_passes_install,
   };
   for (installer install : installers) {

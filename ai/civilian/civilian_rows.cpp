@@ -5,6 +5,8 @@
 
 #include "ai/civilian/action_node_actions.h"
 #include "ai/civilian/ambient_chatter.h"
+#include "ai/civilian/ambient_vehicle_actions.h"
+#include "ai/civilian/ambient_vehicle_minimal_rows.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/civilian/oppress_actions.h"
@@ -126,6 +128,20 @@ const civilian_row ROWS[] = {
     row<cower_from_threatening_npc_action>("cower_from_threatening_npc_action"),
     row<get_on_knees_action>("get_on_knees_action"),
     row<civilian_show_id_action>("civilian_show_id_action"),
+    row<ambient_veh_flee_action>("ambient_veh_flee_action"),
+    row<ambient_veh_despawn_action>("ambient_veh_despawn_action"),
+    row<ambient_veh_drive_action>("ambient_veh_drive_action"),
+    row<ambient_veh_ride_action>("ambient_veh_ride_action"),
+    row<ambient_veh_stop_at_checkpoint_action>("ambient_veh_stop_at_checkpoint_action"),
+    row<ambient_take_vehicle_action>("ambient_take_vehicle_action"),
+    row<ambient_park_vehicle_action>("ambient_park_vehicle_action"),
+    row<ambient_driver_pick_up_action>("ambient_driver_pick_up_action"),
+    row<ambient_passenger_pick_up_action>("ambient_passenger_pick_up_action"),
+    row<ambient_driver_drop_off_action>("ambient_driver_drop_off_action"),
+    row<ambient_passenger_drop_off_action>("ambient_passenger_drop_off_action"),
+    row<goto_vehicle_action>("goto_vehicle_action"),
+    row<enter_vehicle_action>("enter_vehicle_action"),
+    row<goto_with_vehicle_action>("goto_with_vehicle_action"),
 };
 
 const civilian_row* find(const char* class_name) {

@@ -2,6 +2,7 @@
 
 #include "ai/npc_ai_info.h"
 #include "ai/squads/follow_groups.h"
+#include "ai/squads/follow_state.h"
 #include "ai/squads/follower_movement.h"
 #include "base/message.h"
 #include "characters/npc.h"
@@ -11,7 +12,7 @@ bool ai_follow_group_join(npc* follower, object* leader, int kind) {
     msg_set("follow group: a follower and another leader are needed");
     return false;
   }
-  ai_follow_state& state = follower->ai_info->follow_group;
+  ai_follow_state& state = *ai_follow_state_of(follower->ai_info);
   if (state.group >= 0 && !follow_group_has_target(state.group, leader->handle)) ai_follow_group_leave(follower);
   const int32_t group = follow_group_join(follower, leader, kind);
   if (group < 0) {
@@ -24,14 +25,14 @@ bool ai_follow_group_join(npc* follower, object* leader, int kind) {
 
 void ai_follow_group_leave(npc* follower) {
   if (!follower || !follower->ai_info) return;
-  ai_follow_state& state = follower->ai_info->follow_group;
+  ai_follow_state& state = *ai_follow_state_of(follower->ai_info);
   if (state.group >= 0) follow_group_leave(state.group, follower->handle);
   state.group = -1;
 }
 
 int32_t ai_follow_group_of(const npc* follower) {
   if (!follower || !follower->ai_info) return -1;
-  const int32_t group = follower->ai_info->follow_group.group;
+  const int32_t group = ai_follow_state_of(follower->ai_info)->group;
   return follow_group_is_follower(group, follower->handle) ? group : -1;
 }
 
@@ -47,4 +48,7 @@ bool ai_follow_group_keep_up(npc* follower) {
   return follow_step_on_foot(group, follower);
 }
 
-void ai_follow_groups_reset() { follow_groups_reset(); }
+void ai_follow_groups_reset() {
+  follow_groups_reset();
+  ai_follow_states_reset();
+}

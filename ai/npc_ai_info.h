@@ -10,7 +10,6 @@
 #include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
-#include "ai/squads/follow_state.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
@@ -282,7 +281,6 @@ struct npc_ai_info {
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).
   ai_awareness awareness;
-  ai_follow_state follow_group;  // the follow group, its plan objects and timers (ai/squads/)
   uint8_t slot = NPC_AI_INFO_FREE;
 };
 

@@ -594,9 +594,10 @@ bool choose_probe(probe_choice* out) {
     p = slot.position + slot.heading * (2.0f * slot.reference_speed);
   }
   const int idx = index_in(best_group, best->object);
-  const int ref_index = best_group->kind >= FOLLOW_KIND_CONVOY || best_group->kind < 0
-                            ? idx - 1
-                            : (best_group->kind == FOLLOW_KIND_SPRING ? 0 : formation_slot_parent(best_group->kind, idx));
+  const int ref_index =
+      best_group->kind >= FOLLOW_KIND_CONVOY || best_group->kind < 0
+          ? idx - 1
+          : (best_group->kind == FOLLOW_KIND_SPRING ? 0 : formation_slot_parent(best_group->kind, idx));
   object* ref = ref_index >= 0 && ref_index < best_group->count
                     ? object_from_handle(best_group->members[ref_index]->object)
                     : nullptr;

@@ -12,6 +12,7 @@
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/squads/follow_state.h"
 #include "ai/squads/squad_helpers.h"
 #include "base/frame_timer.h"
 #include "base/math_scalar.h"
@@ -61,7 +62,8 @@ float blend_weight_max(int32_t mode) {
 }
 
 vector3 blend_direction(const vector3& h, const vector3& v, float dist, float k, int32_t mode) {
-  const float w = remap_clamped(dist, ARRIVED, 0.5f, 0.0f, blend_weight_max(mode)) * remap_clamped(k, -1.0f, 0.0f, 0.0f, 1.0f);
+  const float w =
+      remap_clamped(dist, ARRIVED, 0.5f, 0.0f, blend_weight_max(mode)) * remap_clamped(k, -1.0f, 0.0f, 0.0f, 1.0f);
   vector3 out;
   vector3_rotate_toward(out, h, v, w);
   return flat_unit(out);
@@ -148,7 +150,7 @@ bool follow_steering(npc* n, const follow_slot& slot, int32_t kind, follow_steer
       out->direction = blend_direction(h, v, dist, k * 0.5f, slot.mode);
     }
   }
-  const bool holding = n->ai_info && timestamp_valid(n->ai_info->follow_group.hold_timer);
+  const bool holding = n->ai_info && timestamp_valid(ai_follow_state_of(n->ai_info)->hold_timer);
   if (!stop && (out->speed < 0.5f || (holding && out->speed < 0.8f))) stop = true;
   if (stop) {
     out->speed = 0.0f;
@@ -167,7 +169,7 @@ void follow_apply_steering(npc* n, const follow_steering_result& steering, int32
   if (gait == 0) {
     ai_stop_moving(info);
     if (!follow_group_is_formation(group)) {
-      timestamp_set_random(info->follow_group.hold_timer, HOLD_STANDING_MIN_MS, HOLD_STANDING_MAX_MS);
+      timestamp_set_random(ai_follow_state_of(info)->hold_timer, HOLD_STANDING_MIN_MS, HOLD_STANDING_MAX_MS);
       n->move_start_time = timestamp{};
     } else {
       timestamp_set(n->move_start_time, 0);
@@ -212,7 +214,7 @@ bool follow_step_on_foot(int32_t group, npc* n) {
       ai_move_to(info, slot.steer, d2 >= 6.25f ? 2 : 1, -1, priority, nullptr);
     return true;
   }
-  timestamp& hold = info->follow_group.hold_timer;
+  timestamp& hold = ai_follow_state_of(info)->hold_timer;
   if (n->action_sub_state == 0 && hold_running(hold)) return true;
   if (ref_human && std::fabs(ref_human->position.y - n->position.y) > 0.75f) {
     const bool both_on_mesh = ai_object_on_navmesh_ground(n, 1.25f, nullptr) &&
@@ -320,9 +322,9 @@ bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group) {
     return npc_vehicle_drive_to(n, v, slot.position, options) != DRIVE_REQUEST_FAILED;
   }
   const float d = vector3_distance(v->position, slot.steer);
-  const float cap = std::max({(d - 10.0f) * 0.5f,
-                              vector3_dot(flat_unit(slot.heading), slot.steer - v->position) * 0.5f + slot.reference_speed,
-                              0.0f});
+  const float cap =
+      std::max({(d - 10.0f) * 0.5f,
+                vector3_dot(flat_unit(slot.heading), slot.steer - v->position) * 0.5f + slot.reference_speed, 0.0f});
   vehicle_ai_set_max_speed(v, cap);
   options.arrival_radius = 4.0f;
   options.keep_speed = d > 10.0f;

@@ -13,6 +13,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/squads/follow_groups.h"
+#include "ai/squads/follow_state.h"
 #include "ai/squads/follower_movement.h"
 #include "ai/squads/nav_free_cell.h"
 #include "ai/vehicle_use_rules.h"
@@ -55,6 +56,9 @@ object* no_bodyguard(npc*) { return nullptr; }
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 
+// The planner runs these actions only for NPCs with an AI record.
+ai_follow_state& follow_of(npc* n) { return *ai_follow_state_of(n->ai_info); }
+
 object_squad* squad_of(npc* n) { return n && n->ai_info ? squad_from_handle(n->ai_info->squad) : nullptr; }
 
 npc* leader_of(npc* n) {
@@ -88,9 +92,7 @@ bool vehicle_on_side(vehicle* v) {
 }
 
 // The vehicle's free passenger or turret place for the NPC.
-bool may_board(npc* n, vehicle* v) {
-  return npc_can_use_vehicle_seat(v, n, 1) || npc_can_use_vehicle_seat(v, n, 2);
-}
+bool may_board(npc* n, vehicle* v) { return npc_can_use_vehicle_seat(v, n, 1) || npc_can_use_vehicle_seat(v, n, 2); }
 
 int mount_seat_turret(npc* n) {
   vehicle* v = ridden(n);
@@ -163,7 +165,6 @@ int bodyguard_decision(npc* n) {
 }
 
 int32_t ai_convoy_group_join(npc* n) {
-  npc_ai_info* info = info_of(n);
   object_squad* s = squad_of(n);
   object_convoy* c = s ? convoy_find_by_squad(s->handle) : nullptr;
   if (!c) return -1;
@@ -171,7 +172,7 @@ int32_t ai_convoy_group_join(npc* n) {
   if (!ahead) ahead = squad_from_handle(convoy_lead_squad(c));
   if (!ahead || ahead == s) return -1;
   const int32_t group = follow_group_join(s, ahead, FOLLOW_KIND_CONVOY);
-  info->follow_group.convoy_group = group;
+  follow_of(n).convoy_group = group;
   return group;
 }
 
@@ -226,12 +227,12 @@ wait_for_bodyguards_action::wait_for_bodyguards_action() : civilian_row_action("
 
 int wait_for_bodyguards_action::enter(npc* n, const ai_action* previous) {
   if (previous != this) ai_stop_moving(n->ai_info);
-  timestamp_set_random(n->ai_info->follow_group.recheck_timer, RECHECK_MIN_MS, RECHECK_MAX_MS);
+  timestamp_set_random(follow_of(n).recheck_timer, RECHECK_MIN_MS, RECHECK_MAX_MS);
   return DONE;
 }
 
 int wait_for_bodyguards_action::update(npc* n) {
-  timestamp& t = n->ai_info->follow_group.recheck_timer;
+  timestamp& t = follow_of(n).recheck_timer;
   if (timestamp_valid(t) && !timestamp_elapsed(t)) return RUNNING;
   timestamp_set_random(t, RECHECK_MIN_MS, RECHECK_MAX_MS);
   return bodyguard_decision(n);
@@ -245,14 +246,14 @@ int wait_bodyguards_vehicle_action::enter(npc* n, const ai_action* previous) {
   if (!v) return FAILED;
   if (previous != this) {
     ai_drive_clear_route(&v->ai_drive);
-    timestamp_set_random(n->ai_info->follow_group.recheck_timer, RECHECK_MIN_MS, RECHECK_MAX_MS);
+    timestamp_set_random(follow_of(n).recheck_timer, RECHECK_MIN_MS, RECHECK_MAX_MS);
   }
   return DONE;
 }
 
 int wait_bodyguards_vehicle_action::update(npc* n) {
   if (!ridden(n)) return FAILED;
-  timestamp& t = n->ai_info->follow_group.recheck_timer;
+  timestamp& t = follow_of(n).recheck_timer;
   if (timestamp_valid(t) && !timestamp_elapsed(t)) return RUNNING;
   timestamp_set_random(t, RECHECK_MIN_MS, RECHECK_MAX_MS);
   return bodyguard_decision(n);
@@ -271,7 +272,7 @@ int follow_leader_action::plan_cost(ai_step_context& step, ai_world_state&, npc*
 }
 
 void follow_leader_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  if (n->ai_info) n->ai_info->follow_group.plan_target = step.objects[0];
+  if (n->ai_info) follow_of(n).plan_target = step.objects[0];
 }
 
 int follow_leader_action::enter(npc* n, const ai_action*) {
@@ -288,7 +289,7 @@ int follow_leader_action::update(npc* n) {
   if (shaking_off(leader)) return FAILED;
   if (vehicle* v = ridden(leader)) return npc_can_use_vehicle(v, n, 1) ? DONE : FAILED;
   human_refresh_alert_timer(n, ALERT_KEEP_MS, human_action_timer_running(leader));
-  const int32_t group = n->ai_info->follow_group.group;
+  const int32_t group = follow_of(n).group;
   if (!follow_group_has_target(group, leader->handle) || !follow_step_on_foot(group, n)) return FAILED;
   look_around_while_moving(n);
   return RUNNING;
@@ -365,7 +366,7 @@ int passenger_of_squadmate_action::plan_cost(ai_step_context& step, ai_world_sta
 }
 
 void passenger_of_squadmate_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  ai_follow_state& f = n->ai_info->follow_group;
+  ai_follow_state& f = follow_of(n);
   f.plan_vehicle = step.objects[0];
   f.seat_role = 1;
   f.plan_target = step.objects[1];
@@ -394,8 +395,8 @@ bool escort_driver_vehicle(npc* n, vehicle* v, const human* target) {
 
 }  // namespace
 
-int ride_with_human_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
-                                      const ai_goal_context&, const ai_plan_node*) {
+int ride_with_human_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context&,
+                                      const ai_plan_node*) {
   human* target = human_of_object(ai_get_squad_target_object(n->ai_info));
   if (!target) return NA;
   vehicle* own = ridden(n);
@@ -418,8 +419,8 @@ int ride_with_human_action::plan_cost(ai_step_context& step, ai_world_state& can
 }
 
 void ride_with_human_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  n->ai_info->follow_group.plan_vehicle = step.objects[0];
-  n->ai_info->follow_group.seat_role = 1;
+  follow_of(n).plan_vehicle = step.objects[0];
+  follow_of(n).seat_role = 1;
 }
 
 // ---- escort vehicle ----
@@ -439,11 +440,11 @@ void escort_vehicle_action::on_plan_adopted(npc* n, const ai_step_context& step)
   object* t = object_from_handle(step.objects[0]);
   // A vehicle escorted directly stands for its driver.
   if (vehicle* v = vehicle_from_object(t)) t = vehicle_get_driver(v);
-  n->ai_info->follow_group.plan_target = t ? t->handle : OBJECT_HANDLE_NONE;
+  follow_of(n).plan_target = t ? t->handle : OBJECT_HANDLE_NONE;
 }
 
 int escort_vehicle_action::enter(npc* n, const ai_action* previous) {
-  vehicle* v = ridden(human_from_handle(n->ai_info->follow_group.plan_target));
+  vehicle* v = ridden(human_from_handle(follow_of(n).plan_target));
   if (!v || v->is_dead()) return FAILED;
   if (previous != this && !ai_follow_group_join(n, v, 4)) return FAILED;
   look_around_while_moving(n);
@@ -451,9 +452,9 @@ int escort_vehicle_action::enter(npc* n, const ai_action* previous) {
 }
 
 int escort_vehicle_action::update(npc* n) {
-  human* target = human_from_handle(n->ai_info->follow_group.plan_target);
+  human* target = human_from_handle(follow_of(n).plan_target);
   vehicle* v = ridden(target);
-  const int32_t group = n->ai_info->follow_group.group;
+  const int32_t group = follow_of(n).group;
   if (!v || v->is_dead() || !follow_group_has_target(group, v->handle)) return FAILED;
   if (!(n->human_state_flags & 0x10) && vector3_length_squared(v->linear_velocity) < 9.0f && may_board(n, v))
     return DONE;
@@ -482,7 +483,7 @@ int escort_simulated_vehicle_action::plan_cost(ai_step_context& step, ai_world_s
 }
 
 void escort_simulated_vehicle_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  n->ai_info->follow_group.plan_target = step.objects[0];
+  follow_of(n).plan_target = step.objects[0];
 }
 
 int escort_simulated_vehicle_action::enter(npc* n, const ai_action*) {
@@ -491,7 +492,7 @@ int escort_simulated_vehicle_action::enter(npc* n, const ai_action*) {
 }
 
 int escort_simulated_vehicle_action::update(npc* n) {
-  const object_squad* s = squad_from_handle(n->ai_info->follow_group.plan_target);
+  const object_squad* s = squad_from_handle(follow_of(n).plan_target);
   if (!s || !(s->squad_flags & SQUAD_VIRTUAL)) return FAILED;
   if (vector3_distance_squared(n->position, s->position) > 25.0f &&
       !ai_move_destination_near(n->ai_info, s->position, 0.0625f, 1.0f))
@@ -509,7 +510,7 @@ int move_with_human_action::enter(npc* n, const ai_action* previous) {
   if (!target || target->is_dead()) return FAILED;
   if (previous != this) {
     if (!ai_follow_group_join(n, target, object_is_player(target) ? 5 : FOLLOW_KIND_SMOOTH_FILE)) return FAILED;
-    timestamp_set(n->ai_info->follow_group.recheck_timer, RECHECK_MIN_MS);
+    timestamp_set(follow_of(n).recheck_timer, RECHECK_MIN_MS);
   }
   look_around_while_moving(n);
   return DONE;
@@ -517,7 +518,7 @@ int move_with_human_action::enter(npc* n, const ai_action* previous) {
 
 int move_with_human_action::update(npc* n) {
   object* target = ai_get_squad_target_object(n->ai_info);
-  const int32_t group = n->ai_info->follow_group.group;
+  const int32_t group = follow_of(n).group;
   if (!target || !follow_group_has_target(group, target->handle)) return FAILED;
   const bool player = object_is_player(target);
   bool going_on = false;
@@ -527,7 +528,7 @@ int move_with_human_action::update(npc* n) {
   }
   if (!going_on) return FAILED;
   look_around_while_moving(n);
-  timestamp& t = n->ai_info->follow_group.recheck_timer;
+  timestamp& t = follow_of(n).recheck_timer;
   if (player && timestamp_elapsed(t)) {
     timestamp_set(t, CATCH_UP_MS);
     move_with_human_catch_up(n, target);
@@ -593,8 +594,8 @@ int convoy_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, con
 }
 
 void convoy_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  n->ai_info->follow_group.plan_vehicle = step.objects[0];
-  n->ai_info->follow_group.seat_role = 0;
+  follow_of(n).plan_vehicle = step.objects[0];
+  follow_of(n).seat_role = 0;
 }
 
 int convoy_action::enter(npc* n, const ai_action* previous) {
@@ -610,7 +611,7 @@ int convoy_action::update(npc* n) {
   vehicle* v = ridden(n);
   object_squad* s = squad_of(n);
   if (!v || !s || !convoy_member_in_convoy(s->handle)) return FAILED;
-  const int32_t group = n->ai_info->follow_group.convoy_group;
+  const int32_t group = follow_of(n).convoy_group;
   object_squad* followed = squad_from_object(follow_group_target_of(group));
   if (!followed || followed == s) return FAILED;
   return follow_drive_in_convoy(n, v, group) ? RUNNING : FAILED;
@@ -630,9 +631,9 @@ int leave_convoy_action::update(npc* n) {
   object_convoy* c = s ? convoy_find_by_squad(s->handle) : nullptr;
   if (!c) return FAILED;
   convoy_member_left(s->handle, c);
-  const int32_t group = n->ai_info->follow_group.convoy_group;
+  const int32_t group = follow_of(n).convoy_group;
   if (group >= 0) follow_group_leave(group, s->handle);
-  n->ai_info->follow_group.convoy_group = -1;
+  follow_of(n).convoy_group = -1;
   return DONE;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/gameplay_tables.h"
 #include "ai/squads/follow_groups.h"
+#include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"
 #include "characters/human.h"

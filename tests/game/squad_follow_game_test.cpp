@@ -11,6 +11,7 @@
 #include "base/console.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/world.h"
@@ -46,7 +47,10 @@ object_squad* demo_patrol_squad() {
 void observe(float) {
   int32_t* n = g_demo.notes;
   const uint32_t frame = static_cast<uint32_t>(++n[NOTE_FRAME]);
-  if (frame == 1) console_execute(NEAR);
+  if (frame == 1) {
+    demo_guards_at_peace();
+    console_execute(NEAR);
+  }
   object_squad* s = demo_patrol_squad();
   if (!s || (s->squad_flags & SQUAD_VIRTUAL)) return;
   const object_handle leader = squad_get_leader(s);

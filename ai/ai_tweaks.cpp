@@ -6,7 +6,6 @@
 
 #include "ai/ai_queue.h"
 #include "ai/npc_ai_info.h"
-#include "ai/squads/follow_groups.h"
 #include "app/tweak.h"
 #include "base/message.h"
 
@@ -57,6 +56,8 @@ struct record_pool {
   uint8_t state[capacity];
   record_pool() { memset(state, 0xff, sizeof state); }
 };
+record_pool<24, 352> g_squad_records;
+record_pool<180, 364> g_escort_records;
 record_pool<100, 36> g_search_points;
 record_pool<12, 88> g_search_groups;
 record_pool<25, 176> g_investigations;
@@ -75,8 +76,8 @@ ai_startup_pool g_pools[] = {
     {"replan queue entries", AI_QUEUE_POOL_SIZE, static_cast<int32_t>(sizeof(ai_queue_entry)), 0},
     {"path request queue entries", AI_QUEUE_POOL_SIZE, static_cast<int32_t>(sizeof(ai_queue_entry)), 0},
     {"npc ai records", NPC_AI_INFOS_MAX, static_cast<int32_t>(sizeof(npc_ai_info)), 0},
-    {"squad records", FOLLOW_GROUPS_MAX, 352, 0},
-    {"escort records", FOLLOW_MEMBERS_MAX, 364, 0},
+    {"squad records", 24, 352, 0},
+    {"escort records", 180, 364, 0},
     {"search points", 100, 36, 0},
     {"search groups", 12, 88, 0},
     {"investigations", 25, 176, 0},
@@ -254,9 +255,8 @@ bool ai_startup_data_build() {
   build_derived();
   build_formations();
   build_masks();
-  // The squad and escort records are the follow groups and their members.
-  g_pools[3].used = follow_groups_used();
-  g_pools[4].used = follow_group_members_used();
+  g_pools[3].used = pool_used(g_squad_records);
+  g_pools[4].used = pool_used(g_escort_records);
   g_pools[5].used = pool_used(g_search_points);
   g_pools[6].used = pool_used(g_search_groups);
   g_pools[7].used = pool_used(g_investigations);

@@ -155,8 +155,8 @@ const behaviour_row* find(const char* class_name) {
 }  // namespace
 
 void ai_behaviour_rows_enable(bool on) {
-  static const ai_behaviour_source SOURCE{ai_behaviour_row_construct, ai_behaviour_rows_release};
-  ai_action_registry_set_behaviours(on ? &SOURCE : nullptr);
+  static const ai_behaviour_source source{ai_behaviour_row_construct, ai_behaviour_rows_release};
+  ai_action_registry_set_behaviours(on ? &source : nullptr);
 }
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {

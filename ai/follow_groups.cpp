@@ -3,7 +3,6 @@
 #include "ai/npc_ai_info.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/squads/follow_state.h"
-#include "ai/squads/follower_movement.h"
 #include "base/message.h"
 #include "characters/npc.h"
 
@@ -39,13 +38,6 @@ int32_t ai_follow_group_of(const npc* follower) {
 npc* ai_follow_group_leader(const npc* follower) {
   const int32_t group = ai_follow_group_of(follower);
   return group >= 0 ? npc_from_handle(follow_group_target_handle(group)) : nullptr;
-}
-
-bool ai_follow_group_keep_up(npc* follower) {
-  const int32_t group = ai_follow_group_of(follower);
-  object* leader = group >= 0 ? follow_group_target_of(group) : nullptr;
-  if (!leader || leader->is_dead()) return false;
-  return follow_step_on_foot(group, follower);
 }
 
 void ai_follow_groups_reset() {

@@ -22,8 +22,8 @@ void ai_follow_group_leave(npc* follower);
 int32_t ai_follow_group_of(const npc* follower);
 // The leader the follower follows (its group's target) when it is an NPC; null otherwise.
 npc* ai_follow_group_leader(const npc* follower);
-// One follow step (the on-foot step of the follower movement): false when the follower has no
-// group, its leader is gone or dead, or it cannot follow.
+// One follow step (the on-foot step of the follower movement, defined with it): false when the
+// follower has no group, its leader is gone or dead, or it cannot follow.
 bool ai_follow_group_keep_up(npc* follower);
 // At world load: every group and member record freed.
 void ai_follow_groups_reset();

@@ -5,9 +5,9 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
-#include "ai/civilian/vehicle_driving.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
+#include "ai/follow_groups.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_walks.h"
@@ -304,7 +304,6 @@ bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group) {
   const follow_slot* found = follow_group_slot_of(group, member);
   if (!found || found->mode == FOLLOW_SLOT_UNSOLVED) return false;
   const follow_slot slot = *found;
-  npc_drive_options options;
   if (!ai_get_squad_leader_or_player(info, true)) {
     const follow_steering_result s = follow_vehicle_steering(v, slot);
     float speed = s.speed;
@@ -316,17 +315,22 @@ bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group) {
       ai_drive_clear_route(&v->ai_drive);
       return true;
     }
-    options.arrival_radius = 5.0f;
-    options.caller_option = in_convoy;
-    options.keep_speed = true;
-    return npc_vehicle_drive_to(n, v, slot.position, options) != DRIVE_REQUEST_FAILED;
+    // The convoy flag and the no-braking option are the route planner's; the drive request plans
+    // over the roads for a convoy.
+    return npc_vehicle_drive_to(n, v, slot.position, in_convoy, 5.0f) != DRIVE_REQUEST_FAILED;
   }
   const float d = vector3_distance(v->position, slot.steer);
   const float cap =
       std::max({(d - 10.0f) * 0.5f,
                 vector3_dot(flat_unit(slot.heading), slot.steer - v->position) * 0.5f + slot.reference_speed, 0.0f});
   vehicle_ai_set_max_speed(v, cap);
-  options.arrival_radius = 4.0f;
-  options.keep_speed = d > 10.0f;
-  return npc_vehicle_drive_to(n, v, slot.steer, options) != DRIVE_REQUEST_FAILED;
+  return npc_vehicle_drive_to(n, v, slot.steer, false, 4.0f) != DRIVE_REQUEST_FAILED;
+}
+
+// The planner's keep-up (ai/follow_groups.h) is the follower's on-foot step in its group.
+bool ai_follow_group_keep_up(npc* follower) {
+  const int32_t group = ai_follow_group_of(follower);
+  object* leader = group >= 0 ? follow_group_target_of(group) : nullptr;
+  if (!leader || leader->is_dead()) return false;
+  return follow_step_on_foot(group, follower);
 }

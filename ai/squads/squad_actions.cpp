@@ -134,7 +134,7 @@ bool squad_followers_gathered(object_handle squad) {
   for (int i = 0; i < s->member_count; ++i) {
     npc* m = npc_from_handle(s->members[i]);
     if (!m || m->handle == leader || m->is_dead()) continue;
-    const bool on_path = m->move_mode == HUMAN_MODE_PATH || m->move_mode == HUMAN_MODE_PATH_2;
+    const bool on_path = m->move_mode == HUMAN_MOVE_NONE || m->move_mode == HUMAN_MOVE_LADDER;
     if (on_path && vector3_distance_squared(m->move_target, m->position) > GATHERED_SQUARED) return false;
   }
   return true;

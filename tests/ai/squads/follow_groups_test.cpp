@@ -39,15 +39,7 @@ class follow_groups_test : public awareness_testing::awareness_test {
     camera_record_clear();
     awareness_test::TearDown();
   }
-  vehicle* car(vector3 offset) {
-    prop_block block;
-    const vector3 p = origin_ + offset;
-    const float xyz[3] = {p.x, p.y, p.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    vehicle* v = vehicle_from_object(object_create(w_, bare_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
-    EXPECT_NE(v, nullptr) << thread_scratch_text();
-    return v;
-  }
+  vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset); }
   static void no_probes(int32_t g) {
     follow_group* group = follow_group_from_handle(g);
     for (int i = 0; group && i < group->count; ++i) group->members[i]->flags = 0;

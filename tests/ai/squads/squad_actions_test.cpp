@@ -54,19 +54,7 @@ class squad_actions_test : public awareness_testing::awareness_test {
     for (int32_t id : orders_) orders_free_by_id(id);
     awareness_test::TearDown();
   }
-  vehicle* car(vector3 offset) {
-    prop_block block;
-    const vector3 p = origin_ + offset;
-    const float xyz[3] = {p.x, p.y, p.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    vehicle* v = vehicle_from_object(object_create(w_, bare_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
-    EXPECT_NE(v, nullptr) << thread_scratch_text();
-    if (!v) return nullptr;
-    v->info = &info_;
-    v->hit_points = 1000;
-    v->interaction.owner = v;
-    return v;
-  }
+  vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset, &info_); }
   static void seat(vehicle* v, human* h, int seat_key) {
     for (vehicle_occupant& o : v->interaction.occupants) {
       if (o.human != OBJECT_HANDLE_NONE) continue;

@@ -18,6 +18,8 @@
 #include "ai/planner.h"
 #include "ai/planner_services.h"
 #include "ai/squad_slots.h"
+#include "ai/squads/follow_groups.h"
+#include "ai/squads/follow_state.h"
 #include "app/match_state.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -85,6 +87,7 @@ void ai_frame_update() {
   ai_search_pools_update();
   ai_confrontation_update();
   ai_squad_pools_update();
+  follow_groups_update();
   ai_danger_passes_update();
   ai_cover_search_frame_reset();
 }
@@ -109,6 +112,8 @@ void ai_level_reset() {
   ai_search_pools_clear();
   ai_confrontation_clear();
   ai_squad_pools_clear();
+  follow_groups_reset();
+  ai_follow_states_reset();
   ai_attack_slots_reset();
   ai_danger_passes_reset();
   pedestrian_state_reset();

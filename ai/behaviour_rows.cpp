@@ -16,6 +16,7 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
+#include "ai/squads/squad_actions.h"
 
 namespace {
 
@@ -124,6 +125,24 @@ const behaviour_row BEHAVIOURS[] = {
     row<melee_vehicle_action>("melee_vehicle_action"),
     row<path_to_melee_vehicle_action>("path_to_melee_vehicle_action"),
     row<circle_vehicle_target_dead_rule>("circle_vehicle_target_dead_rule"),
+    row<follow_leader_action>("follow_leader_action"),
+    row<watch_leader_action>("watch_leader_action"),
+    row<passenger_of_squadmate_action>("passenger_of_squadmate_action"),
+    row<passenger_action>("passenger_action"),
+    row<wait_for_squad_action>("wait_for_squad_action"),
+    row<wait_for_squad_vehicle_action>("wait_for_squad_vehicle_action"),
+    row<wait_for_bodyguards_action>("wait_for_bodyguards_action"),
+    row<wait_bodyguards_vehicle_action>("wait_bodyguards_vehicle_action"),
+    row<move_with_human_action>("move_with_human_action"),
+    row<ride_with_human_action>("ride_with_human_action"),
+    row<convoy_action>("convoy_action"),
+    row<leave_convoy_action>("leave_convoy_action"),
+    row<defend_human_rule>("defend_human_rule"),
+    row<move_with_human_unarmed_rule>("move_with_human_unarmed_rule"),
+    row<drive_to_human_rule>("drive_to_human_rule"),
+    row<escort_vehicle_action>("escort_vehicle_action"),
+    row<escort_simulated_vehicle_action>("escort_simulated_vehicle_action"),
+    row<follow_escort_simulated_rule>("follow_escort_simulated_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {
@@ -136,8 +155,8 @@ const behaviour_row* find(const char* class_name) {
 }  // namespace
 
 void ai_behaviour_rows_enable(bool on) {
-  static const ai_behaviour_source SOURCE{ai_behaviour_row_construct, ai_behaviour_rows_release};
-  ai_action_registry_set_behaviours(on ? &SOURCE : nullptr);
+  static const ai_behaviour_source source{ai_behaviour_row_construct, ai_behaviour_rows_release};
+  ai_action_registry_set_behaviours(on ? &source : nullptr);
 }
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {

@@ -2,6 +2,7 @@
 
 #include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/squads/follow_groups.h"
 #include "base/sync.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -137,4 +138,5 @@ bool squad_route_next_point(object_handle squad, const vector3& position, vector
   return c && out && convoy_next_point(c, position, out);
 }
 
-bool human_escort_lists_object(const object*, const human*) { return false; }
+// The escort records are the follow groups: a group of the human lists the object.
+bool human_escort_lists_object(const object* obj, const human* h) { return follow_group_has_member(obj, h); }

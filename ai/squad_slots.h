@@ -46,6 +46,5 @@ bool squad_route_contains(object_handle squad);
 bool squad_route_next_point(object_handle squad, const vector3& position, vector3* out);
 
 // ---- escort records ----
-// Whether one of the escort records led by the human lists the object. MINIMAL: escort records
-// are not built: no escort lists anything.
+// Whether one of the escort records led by the human (its follow groups) lists the object.
 bool human_escort_lists_object(const object* obj, const human* h);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/squads/follow_groups.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"
@@ -94,6 +95,17 @@ object_handle area_vehicle_create(const char* type, const vector3& position, con
 
 int area_attitude(int a, int b) { return team_get_attitude(a, b); }
 
+// The convoy's follow orders are the squads' single-file follow group behind the lead squad.
+int32_t area_follow_orders_create(object_handle squad, object_handle lead, int32_t) {
+  return follow_group_join(object_from_handle(squad), object_from_handle(lead), FOLLOW_KIND_CONVOY);
+}
+
+object_handle area_order_group_leader(int32_t group) { return follow_group_target_handle(group); }
+
+bool area_order_group_contains(int32_t group, object_handle squad) { return follow_group_is_follower(group, squad); }
+
+void area_order_group_release(int32_t group) { follow_group_release(group); }
+
 bool areas_world_load(int) {
   restricted_areas_world_load();
   return true;
@@ -117,6 +129,10 @@ void convoy_wiring_install_hooks() {
   hooks.vehicle_create = area_vehicle_create;
   hooks.vehicle_can_be_entered = area_vehicle_can_be_entered;
   hooks.vehicle_begin_removal = area_vehicle_removal;
+  hooks.follow_orders_create = area_follow_orders_create;
+  hooks.order_group_leader = area_order_group_leader;
+  hooks.order_group_contains = area_order_group_contains;
+  hooks.order_group_release = area_order_group_release;
 }
 
 bool convoy_wiring_install() {

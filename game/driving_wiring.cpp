@@ -45,6 +45,12 @@ bool driving_world_load(int) {
   return true;
 }
 
+// Leaving the world frees every follow group (their members go with it).
+bool follow_groups_world_left(int) {
+  ai_follow_groups_reset();
+  return true;
+}
+
 }  // namespace
 
 bool driving_wiring_install() {
@@ -56,6 +62,8 @@ bool driving_wiring_install() {
   ai.vehicle_lists_reset = lists_reset;
   ai.drive_follow_path = drive_order_update;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "driving", driving_world_load);
-  return world_hook && (console_find("drive_to") ||
-                        console_command_create("drive_to", "drive_to VEHICLE X Y Z [ROADS]", 0, drive_to_command));
+  static const bool left_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "follow groups", follow_groups_world_left);
+  return world_hook && left_hook &&
+         (console_find("drive_to") ||
+          console_command_create("drive_to", "drive_to VEHICLE X Y Z [ROADS]", 0, drive_to_command));
 }

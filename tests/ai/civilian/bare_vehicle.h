@@ -2,9 +2,16 @@
 // A plain vehicle class without model or physics for the AI's vehicle tests: objects of type 3 in the
 // world whose object layer (info, seats, occupancy slots, driving record) the tests set.
 
+#include <gtest/gtest.h>
+
+#include "base/message.h"
+#include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
 
 namespace bare_vehicle_testing {
 
@@ -41,6 +48,21 @@ inline uint32_t bare_car_class() {
       },
       [] { return 0; }, [] { return "test_bare_car"; }, 0, 8);
   return registered ? id : 0;
+}
+
+// A bare car at the point in the zone (null, with the test failed, when it cannot be made); with a
+// vehicle row it also gets 1000 hit points and its seats.
+inline vehicle* bare_car_create(world* w, world_zone* zone, const vector3& p, vehicle_info* info = nullptr) {
+  prop_block block;
+  const float xyz[3] = {p.x, p.y, p.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  vehicle* v = vehicle_from_object(object_create(w, bare_car_class(), &block, zone, OBJECT_HANDLE_NONE));
+  EXPECT_NE(v, nullptr) << thread_scratch_text();
+  if (!v || !info) return v;
+  v->info = info;
+  v->hit_points = 1000;
+  v->interaction.owner = v;
+  return v;
 }
 
 }  // namespace bare_vehicle_testing

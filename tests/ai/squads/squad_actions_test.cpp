@@ -1,0 +1,226 @@
+// The follower's on-foot step (path or direct steering, the floor check, the speed window and the
+// gait table) and the squad actions: following a leader that boards a vehicle, waiting for
+// bodyguards, the drive-to-human rule's range, a convoy follower that became the lead, and the
+// follower flag of "move with human".
+#include "ai/squads/squad_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/ai_tweaks.h"
+#include "ai/follow_groups.h"
+#include "ai/movement_requests.h"
+#include "ai/nav_route_planning.h"
+#include "ai/npc_ai_info.h"
+#include "ai/squads/follow_groups.h"
+#include "ai/squads/follow_state.h"
+#include "ai/squads/follower_movement.h"
+#include "characters/human_movement.h"
+#include "characters/npc.h"
+#include "tests/ai/awareness_fixture.h"
+#include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/squad_scene.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_interactions.h"
+#include "vehicles/vehicle.h"
+#include "world/level_objects/population.h"
+#include "world/prop_keys.h"
+
+namespace squad_actions_cases {
+namespace {
+
+using awareness_testing::advance_ms;
+using bare_vehicle_testing::bare_car_class;
+
+class squad_actions_test : public awareness_testing::awareness_test {
+ protected:
+  void SetUp() override {
+    awareness_test::SetUp();
+    ASSERT_NE(bare_car_class(), 0u) << thread_scratch_text();
+    ASSERT_TRUE(ai_startup_data_build()) << thread_scratch_text();
+    follow_groups_reset();
+    squad_action_hooks_reset();
+    goal_scenes::squad_scene_members_install();
+    goal_scenes::squad_scene_definitions_load();
+    seats_.seat_count = 4;
+    info_.vehicle_interaction = &seats_;
+    info_.default_team = 1;
+    info_.max_hitpoints = 1000;
+  }
+  void TearDown() override {
+    follow_groups_reset();
+    squad_action_hooks_reset();
+    for (int32_t id : orders_) orders_free_by_id(id);
+    awareness_test::TearDown();
+  }
+  vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset, &info_); }
+  static void seat(vehicle* v, human* h, int seat_key) {
+    for (vehicle_occupant& o : v->interaction.occupants) {
+      if (o.human != OBJECT_HANDLE_NONE) continue;
+      o.human = h->handle;
+      o.role = OCCUPANT_SEATED;
+      o.seat = o.claimed_seat = seat_key;
+      ++v->interaction.occupant_count;
+      break;
+    }
+    h->vehicle_handle = v->handle;
+    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
+    if (seat_key == 0) v->driver_handle = h->handle;
+  }
+  object_squad* squad(std::initializer_list<npc*> members, int kind = ORDERS_KIND_PATROL, object* target = nullptr) {
+    return goal_scenes::squad_scene_create(w_, zone_, origin_, kind, members, target, &orders_);
+  }
+  vehicle_info info_;
+  vehicle_interaction_info seats_{};
+  std::vector<int32_t> orders_;
+};
+
+TEST(follower_movement, the_speed_window_is_a_rate_of_6_per_second_and_the_gaits_step) {
+  struct {
+    float current, frame, low, high;
+  } const windows[] = {
+      {0.0f, 1.0f / 30.0f, 0.0f, 0.85f},    // at least the walk's start
+      {3.0f, 1.0f / 30.0f, 2.8f, 3.2f},     // 0.2 at 1/30 s
+      {3.0f, 1.0f / 60.0f, 2.9f, 3.1f},     // 0.1 at 1/60 s
+      {12.7f, 1.0f / 30.0f, 5.45f, 12.7f},  // both bounds
+  };
+  for (const auto& w : windows) {
+    float low = 0.0f, high = 0.0f;
+    follow_speed_window(w.current, w.frame, &low, &high);
+    EXPECT_NEAR(low, w.low, 1e-4f) << w.current << " " << w.frame;
+    EXPECT_NEAR(high, w.high, 1e-4f) << w.current << " " << w.frame;
+  }
+  struct {
+    int current;
+    float speed;
+    int gait;
+  } const gaits[] = {{0, 0.8f, 0}, {0, 0.85f, 1}, {0, 6.0f, 3}, {3, 5.6f, 3}, {3, 5.4f, 2}, {2, 0.5f, 0}, {1, 2.1f, 1}};
+  for (const auto& g : gaits)
+    EXPECT_EQ(follow_gait_for_speed(g.current, g.speed), g.gait) << g.current << " " << g.speed;
+  EXPECT_FLOAT_EQ(follow_gait_at(3).maximum, 12.75f);
+}
+
+TEST_F(squad_actions_test, a_far_follower_asks_for_a_path_and_a_near_one_steers_directly) {
+  npc* leader = thinker();
+  npc* f = thinker({0.0f, 0.0f, -14.0f});
+  const int32_t g = follow_group_join(f, leader, 0);
+  ASSERT_GE(g, 0);
+  follow_group_member_of(g, f->handle)->flags = 0;  // no ground to probe in the test world
+  follow_groups_update();
+  ASSERT_GT(vector3_distance_squared(follow_group_slot_of(g, f)->steer, f->position), FOLLOW_PATH_DISTANCE_SQUARED);
+  follow_step_on_foot(g, f);
+  EXPECT_NE(f->move_mode, HUMAN_MODE_DIRECT) << "more than 5 m away: a path request";
+  // 3 m from its slot: direct steering, and the speed starts within the window (walk, 0.85).
+  const vector3 slot = follow_group_slot_of(g, f)->steer;
+  f->set_transform(slot + vector3{0.0f, 0.0f, -3.0f}, f->orientation, true);
+  f->ai_info->move_retry_timer = timestamp{};
+  follow_groups_update();
+  ASSERT_TRUE(follow_step_on_foot(g, f));
+  EXPECT_EQ(f->move_mode, HUMAN_MODE_DIRECT);
+  EXPECT_EQ(f->action_sub_state, 1);
+  EXPECT_NEAR(f->desired_speed, 0.85f, 1e-4f);
+}
+
+TEST_F(squad_actions_test, a_reference_on_another_floor_stops_the_follower) {
+  npc* leader = thinker({0.0f, 2.5f, 0.0f});
+  npc* f = thinker({0.0f, 0.0f, -3.0f});
+  const int32_t g = follow_group_join(f, leader, FOLLOW_KIND_SPRING);
+  ASSERT_GE(g, 0);
+  follow_groups_update();
+  ai_move_direct(vector3{0.0f, 0.0f, 1.0f}, f->ai_info, 1, -1, 1.3f);
+  ASSERT_EQ(f->move_mode, HUMAN_MODE_DIRECT);
+  EXPECT_TRUE(follow_step_on_foot(g, f));
+  EXPECT_NE(f->move_mode, HUMAN_MODE_DIRECT) << "2.5 m above (off the mesh): the follower stops";
+}
+
+TEST_F(squad_actions_test, a_follower_whose_leader_boards_a_vehicle_finishes_following_at_once) {
+  npc* leader = thinker();
+  npc* f = thinker({0.0f, 0.0f, -4.0f});
+  ASSERT_NE(squad({leader, f}), nullptr);
+  follow_leader_action action;
+  ASSERT_EQ(action.enter(f, nullptr), AI_STATUS_DONE);
+  EXPECT_GE(ai_follow_group_of(f), 0);
+  EXPECT_EQ(ai_follow_group_leader(f), leader);
+  follow_groups_update();
+  EXPECT_EQ(action.update(f), AI_STATUS_RUNNING);
+  vehicle* v = car({4.0f, 0.0f, 0.0f});
+  ASSERT_NE(v, nullptr);
+  seat(v, leader, 0);
+  EXPECT_EQ(action.update(f), AI_STATUS_DONE) << "the planner then boards the leader's vehicle";
+  action.exit(f, nullptr);
+  EXPECT_EQ(ai_follow_group_of(f), -1);
+  follow_groups_update();
+  EXPECT_EQ(follow_groups_used(), 0) << "the group emptied";
+}
+
+TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at_10_m) {
+  npc* protectee = thinker();
+  static npc* guard = nullptr;
+  guard = thinker({36.0f, 0.0f, 0.0f});
+  squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return guard; };
+  wait_for_bodyguards_action action;
+  struct {
+    float distance;
+    int status;
+  } const cases[] = {{36.0f, AI_STATUS_FAILED}, {20.0f, AI_STATUS_RUNNING}, {10.0f, AI_STATUS_DONE}};
+  for (const auto& c : cases) {
+    guard->set_transform(protectee->position + vector3{c.distance, 0.0f, 0.0f}, guard->orientation, true);
+    ASSERT_EQ(action.enter(protectee, nullptr), AI_STATUS_DONE);
+    EXPECT_EQ(action.update(protectee), AI_STATUS_RUNNING) << "until the re-check";
+    advance_ms(1600);
+    EXPECT_EQ(action.update(protectee), c.status) << c.distance;
+  }
+  squad_action_hooks_reset();
+  advance_ms(1600);
+  EXPECT_EQ(action.update(protectee), AI_STATUS_FAILED) << "no bodyguard";
+}
+
+TEST_F(squad_actions_test, drive_to_human_is_not_offered_within_30_m_or_20_m_while_searching) {
+  npc* escort = thinker();
+  npc* vip = thinker({25.0f, 0.0f, 0.0f});
+  ASSERT_NE(squad({escort}, ORDERS_KIND_DEFEND, vip), nullptr);
+  drive_to_human_rule rule;
+  const ai_goal_context goal = ai_goal_context_init(nullptr);
+  struct {
+    float distance;
+    int state;
+    int cost;
+  } const cases[] = {{25.0f, 0, -1}, {31.0f, 0, 500}, {19.0f, 9, -1}, {25.0f, 9, 500}};
+  for (const auto& c : cases) {
+    vip->set_transform(escort->position + vector3{c.distance, 0.0f, 0.0f}, vip->orientation, true);
+    escort->movement_state = c.state;
+    EXPECT_EQ(rule.base_cost(escort, goal), c.cost) << c.distance << " state " << c.state;
+  }
+}
+
+TEST_F(squad_actions_test, the_follower_flag_is_low_after_every_update_and_exit) {
+  player* p = local_player();
+  npc* f = thinker({0.0f, 0.0f, -4.0f});
+  ASSERT_NE(squad({f}, ORDERS_KIND_DEFEND, p), nullptr);
+  move_with_human_action action;
+  ASSERT_EQ(action.enter(f, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(follow_group_kind(ai_follow_group_of(f)), 5) << "the player's block formation";
+  for (int frame = 0; frame < 5; ++frame) {
+    follow_groups_update();
+    action.update(f);
+    EXPECT_FALSE(follower_flag_raised()) << frame;
+    EXPECT_FALSE(nav_override_switch()) << frame;
+  }
+  // The failure path: the follow group is gone while the flag would be raised.
+  follow_group_release(ai_follow_group_of(f));
+  ai_follow_state_of(f->ai_info)->group = follow_group_join(f, thinker({30.0f, 0.0f, 0.0f}), FOLLOW_KIND_SPRING);
+  EXPECT_EQ(action.update(f), AI_STATUS_FAILED);
+  EXPECT_FALSE(follower_flag_raised());
+  {
+    follower_flag_scope raised(true);
+    EXPECT_TRUE(nav_override_switch());
+    action.exit(f, nullptr);
+    EXPECT_FALSE(nav_override_switch()) << "the exit lowers it";
+  }
+  EXPECT_FALSE(follower_flag_raised());
+  EXPECT_FALSE(nav_override_switch());
+}
+
+}  // namespace
+}  // namespace squad_actions_cases

@@ -10,6 +10,7 @@
 #include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_task.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
@@ -277,6 +278,7 @@ struct npc_ai_info {
   ai_flee_state flee;
   ai_throw_state throw_state;
   ai_pedestrian_state pedestrian;
+  ai_vehicle_task vehicle_task;  // the vehicle actions' role, destination and step words
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

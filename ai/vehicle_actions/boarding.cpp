@@ -165,10 +165,7 @@ int goto_vehicle_action::plan_cost(ai_step_context&, ai_world_state& candidate, 
   return cost;
 }
 
-int goto_vehicle_action::base_cost(npc* n, const ai_goal_context&) {
-  if (!n) return -1;
-  return vehicle_task_ridden(n) ? 0 : 100;
-}
+int goto_vehicle_action::base_cost(npc* n, const ai_goal_context&) { return vehicle_task_ridden(n) ? 0 : 100; }
 
 int goto_vehicle_action::enter(npc* n, const ai_action* previous) {
   vehicle* v = vehicle_task_vehicle(n);
@@ -251,7 +248,7 @@ enter_vehicle_action::enter_vehicle_action()
 // MINIMAL: the characters' story marks and the courier chase are not kept yet: nobody is kept
 // out of vehicles by them.
 int enter_vehicle_action::base_cost(npc* n, const ai_goal_context&) {
-  return !n || npc_vehicle_flag(n, VCF_NEVER_ENTERS_VEHICLES) ? -1 : 100;
+  return npc_vehicle_flag(n, VCF_NEVER_ENTERS_VEHICLES) ? -1 : 100;
 }
 
 int enter_vehicle_action::enter(npc* n, const ai_action* previous) {

@@ -1,9 +1,9 @@
 #include "ai/move_actions.h"
 
-#include "ai/movement_requests.h"
-#include "ai/npc_ai_info.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/driving/drive_record.h"
+#include "ai/movement_requests.h"
+#include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human.h"
@@ -54,7 +54,10 @@ move_to_location_action::move_to_location_action()
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 
-int move_to_location_action::base_cost(npc*, const ai_goal_context&) { return MOVE_COST; }
+// A driving order is not walked: its plan drives (boarding first).
+int move_to_location_action::base_cost(npc* n, const ai_goal_context&) {
+  return n && n->move_order.driving_active && !n->move_order.walking_active ? -1 : MOVE_COST;
+}
 
 int move_to_location_action::enter(npc* n, const ai_action*) {
   object* target = order_target(n);
@@ -92,7 +95,7 @@ drive_to_location_action::drive_to_location_action()
 int drive_to_location_action::base_cost(npc* n, const ai_goal_context&) { return ai_npc_is_driver(n) ? MOVE_COST : -1; }
 
 int drive_to_location_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
-                                         const ai_goal_context& goal, const ai_plan_node*) {
+                                        const ai_goal_context& goal, const ai_plan_node*) {
   if (ai_npc_is_driver(n) || !goal.vehicle) return base_cost(n, goal);
   vehicle* v = ai_find_drivable_vehicle(n, &goal);
   if (!v || v != vehicle_from_object(goal.vehicle)) return -1;

@@ -19,15 +19,15 @@ constexpr int32_t BOARDING_SUSPEND_MS = 10000;
 constexpr int32_t BOARDING_SUSPEND_NEAR_MS = 1000;
 constexpr float BOARDING_PLAYER_NEAR_SQUARED = 20.0f;
 constexpr int32_t ENTRY_TIMEOUT_MS = 15000;
-constexpr int VOICE_LINE_VEHICLE_CHAT = 6;  // "act_ha_00A_veh_chat"
-constexpr int VOICE_LINE_VEHICLE_SACRIFICE = 26;  // "amb_ally_veh_sacrifice"
+constexpr int VOICE_LINE_VEHICLE_CHAT = 6;                  // "act_ha_00A_veh_chat"
+constexpr int VOICE_LINE_VEHICLE_SACRIFICE = 26;            // "amb_ally_veh_sacrifice"
 constexpr int VOICE_LINE_VEHICLE_SACRIFICE_RELUCTANT = 27;  // "amb_ally_veh_sacrifice_reluctant"
 constexpr int VOICE_PRIORITY = 3;
 constexpr int32_t EXIT_DELAY_MS = 3000;
 constexpr int32_t EXIT_DELAY_SAFEHOUSE_MS = 10000;
 constexpr int32_t SLOW_EXIT_MS = 500;
 constexpr float EXIT_STOPPED_SPEED_SQUARED = 2.25f;  // 1.5 m/s
-constexpr uint32_t REACTION_VEHICLE_EVENT = 0x200;    // bit 9 of the recent-event flags
+constexpr uint32_t REACTION_VEHICLE_EVENT = 0x200;   // bit 9 of the recent-event flags
 
 class goto_vehicle_action : public ai_action {
  public:

@@ -115,8 +115,7 @@ bool may_drive(vehicle* v, const npc* n) { return v && npc_can_use_vehicle(v, n,
 vehicle* ai_find_drivable_vehicle(const npc* n, const ai_goal_context* goal) {
   if (!n) return nullptr;
   vehicle* own = vehicle_task_ridden(n);
-  if (own && vehicle_task_seat_role(n, own, VEHICLE_TASK_ROLE_DRIVER) == VEHICLE_TASK_ROLE_DRIVER &&
-      may_drive(own, n))
+  if (own && vehicle_task_seat_role(n, own, VEHICLE_TASK_ROLE_DRIVER) == VEHICLE_TASK_ROLE_DRIVER && may_drive(own, n))
     return own;
   vehicle* candidates[2] = {goal ? vehicle_from_object(goal->vehicle) : nullptr,
                             n->ai_info ? vehicle_from_handle(n->ai_info->duty.assigned_vehicle) : nullptr};
@@ -185,8 +184,8 @@ int goto_with_vehicle_action::plan_cost(ai_step_context& step, ai_world_state& c
                                         const ai_goal_context& goal, const ai_plan_node*) {
   vehicle* v = ai_find_drivable_vehicle(n, &goal);
   if (!v) return -1;
-  const bool own = vehicle_task_ridden(n) == v &&
-                   vehicle_task_seat_role(n, v, VEHICLE_TASK_ROLE_DRIVER) == VEHICLE_TASK_ROLE_DRIVER;
+  const bool own =
+      vehicle_task_ridden(n) == v && vehicle_task_seat_role(n, v, VEHICLE_TASK_ROLE_DRIVER) == VEHICLE_TASK_ROLE_DRIVER;
   if (!own) {
     ai_world_state_set(candidate, WS_AT_VEHICLE);
     ai_world_state_set(candidate, WS_IN_VEHICLE);
@@ -326,7 +325,8 @@ bool leader_at_orders(const npc* n, const human* leader, object_squad* s) {
   if (!o) return false;
   const object* target = orders_get_target(o);
   const vector3 point = target ? target->position : o->position;
-  const float r = ai_get_squad_leader_or_player(n->ai_info, true) ? DEF_PERIMETER_AT_ORDERS : DEF_PERIMETER_AT_ORDERS_ALONE;
+  const float r =
+      ai_get_squad_leader_or_player(n->ai_info, true) ? DEF_PERIMETER_AT_ORDERS : DEF_PERIMETER_AT_ORDERS_ALONE;
   return vector3_distance_squared(leader->position, point) <= r * r;
 }
 

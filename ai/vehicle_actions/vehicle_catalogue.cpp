@@ -136,8 +136,7 @@ const vehicle_catalogue_entry* vehicle_catalogue_at(int index) {
 bool vehicle_catalogue_check() {
   for (const vehicle_catalogue_entry& e : CATALOGUE) {
     if (const char* why = entry_mismatch(e)) {
-      msg_set("the vehicle action \"%s\" (%s) does not match its registry row: %s", e.display_name, e.class_name,
-              why);
+      msg_set("the vehicle action \"%s\" (%s) does not match its registry row: %s", e.display_name, e.class_name, why);
       return false;
     }
   }

@@ -11,7 +11,7 @@
 #include "world/object_handle.h"
 
 // Bits of ai_vehicle_task::flags.
-constexpr uint8_t VEHICLE_TASK_ROADS = 0x1;          // travel along roads
+constexpr uint8_t VEHICLE_TASK_ROADS = 0x1;         // travel along roads
 constexpr uint8_t VEHICLE_TASK_ROAD_AT_ENDS = 0x2;  // the destination lies on a road
 
 struct ai_vehicle_task {

@@ -27,10 +27,9 @@ TEST(boarding_arrival, the_box_arrival_as_a_table_of_positions) {
       {{1.0f + 3.9f, -1.1f, 0.0f}, true},   // 3.9 m beside, 1.1 m below the bottom
       {{1.0f + 3.9f, -1.3f, 0.0f}, false},  // 1.3 m below
       {{1.0f + 4.1f, 0.5f, 0.0f}, false},   // 4.1 m beside
-      {{0.0f, 1.5f + 1.1f, 2.0f + 3.0f}, true},
-      {{0.0f, 1.5f + 1.3f, 0.0f}, false},  // 1.3 m above the top
-      {{1.0f + 2.0f, 0.5f, 2.0f + 2.0f}, true},  // 2.83 m off the corner
-      {{1.0f + 3.0f, 0.5f, 2.0f + 3.0f}, false}, // 4.24 m off the corner
+      {{0.0f, 1.5f + 1.1f, 2.0f + 3.0f}, true},  {{0.0f, 1.5f + 1.3f, 0.0f}, false},  // 1.3 m above the top
+      {{1.0f + 2.0f, 0.5f, 2.0f + 2.0f}, true},                                       // 2.83 m off the corner
+      {{1.0f + 3.0f, 0.5f, 2.0f + 3.0f}, false},                                      // 4.24 m off the corner
   };
   for (const row& r : rows) EXPECT_EQ(boarding_point_arrived(r.p, lo, hi), r.arrived) << r.p.x << " " << r.p.y;
 }
@@ -131,15 +130,16 @@ TEST_F(vehicle_scene_test, the_exit_rules_as_a_table) {
   } rows[] = {
       {"a stopped car", [](npc*, vehicle*) {}, 100},
       {"nobody plans to leave a flyer", [](npc*, vehicle* v) { v->subtype = VEHICLE_SUBTYPE_FLYER; }, -1},
-      {"never leaves a living vehicle", [](npc* n, vehicle*) { npc_vehicle_flag_set(n, VCF_NEVER_LEAVES_VEHICLE, true); },
-       -1},
+      {"never leaves a living vehicle",
+       [](npc* n, vehicle*) { npc_vehicle_flag_set(n, VCF_NEVER_LEAVES_VEHICLE, true); }, -1},
       {"never leaves, but the vehicle is dead",
        [](npc* n, vehicle* v) {
          npc_vehicle_flag_set(n, VCF_NEVER_LEAVES_VEHICLE, true);
          v->veh_flags |= VEH_F_DESTROYED;
        },
        100},
-      {"a burning car at speed", [](npc*, vehicle* v) {
+      {"a burning car at speed",
+       [](npc*, vehicle* v) {
          v->veh_flags |= VEH_F_ON_FIRE;
          v->linear_velocity = v->orientation.forward * 20.0f;
        },
@@ -147,7 +147,8 @@ TEST_F(vehicle_scene_test, the_exit_rules_as_a_table) {
       {"leaderless at 20 m/s stays", [](npc*, vehicle* v) { v->linear_velocity = v->orientation.forward * 20.0f; }, -1},
       {"rolling at 2 m/s stays", [](npc*, vehicle* v) { v->linear_velocity = v->orientation.forward * 2.0f; }, -1},
       {"steering hard while standing", [](npc*, vehicle* v) { v->ai_drive.last_steering = 0.3f; }, 100},
-      {"the driver gone", [](npc* n, vehicle* v) {
+      {"the driver gone",
+       [](npc* n, vehicle* v) {
          npc_vehicle_flag_set(n, VCF_LEAVES_WHEN_DRIVER_GONE, true);
          v->driver_handle = OBJECT_HANDLE_NONE;
          v->linear_velocity = v->orientation.forward * 20.0f;

@@ -22,11 +22,10 @@ TEST(travel_point, a_road_point_59_m_off_serves_a_far_vehicle_and_the_mesh_point
     float vehicle_distance;
     bool mesh;
   } rows[] = {
-      {true, 200.0f, false},  // far away: the road point
-      {true, 118.5f, false},  // just beyond twice the offset
-      {true, 117.5f, true},   // nearer than twice the offset: the mesh point
-      {true, 14.0f, true},
-      {false, 500.0f, true},  // no road near the destination
+      {true, 200.0f, false},                         // far away: the road point
+      {true, 118.5f, false},                         // just beyond twice the offset
+      {true, 117.5f, true},                          // nearer than twice the offset: the mesh point
+      {true, 14.0f, true},   {false, 500.0f, true},  // no road near the destination
   };
   for (const row& r : rows)
     EXPECT_EQ(travel_takes_mesh_point(r.road_near, r.vehicle_distance * r.vehicle_distance, road), r.mesh)
@@ -40,8 +39,8 @@ TEST(travel_roads, roads_are_followed_only_15_m_or_more_away_unless_the_destinat
     bool follows;
   } rows[] = {
       {true, false, false, 14.0f, false},  // 14 m off the road: straight there though roads were chosen
-      {true, false, false, 15.0f, true},   {true, true, false, 14.0f, true},  {true, true, true, 100.0f, false},
-      {false, true, false, 100.0f, false},
+      {true, false, false, 15.0f, true},  {true, true, false, 14.0f, true},
+      {true, true, true, 100.0f, false},  {false, true, false, 100.0f, false},
   };
   for (const row& r : rows)
     EXPECT_EQ(travel_follows_roads(r.wanted, r.on_road, r.flyer, r.distance * r.distance), r.follows) << r.distance;
@@ -69,8 +68,8 @@ TEST_F(vehicle_scene_test, the_travel_point_is_the_destination_on_the_mesh_and_n
   vector3 out;
   bool road = true;
   EXPECT_FALSE(travel_point_choose(p, n, v, &out, &road));
-  const nav_test_zone mesh(nav_grid{origin_.x - 100.0f, origin_.z - 100.0f, origin_.x + 100.0f, origin_.z + 100.0f,
-                                    10.0f, origin_.y});
+  const nav_test_zone mesh(
+      nav_grid{origin_.x - 100.0f, origin_.z - 100.0f, origin_.x + 100.0f, origin_.z + 100.0f, 10.0f, origin_.y});
   ASSERT_TRUE(travel_point_choose(p, n, v, &out, &road));
   EXPECT_LT(vector3_distance(out, p), 0.01f);
   EXPECT_FALSE(road);

@@ -130,8 +130,8 @@ TEST_F(vehicle_scene_test, a_perimeter_goal_with_a_known_vehicle_30_m_away_plans
   enter_vehicle_action board;
   goto_with_vehicle_action drive;
   retreat_def_perimeter_vehicle_rule rule;
-  const nav_test_zone mesh(nav_grid{origin_.x - 100.0f, origin_.z - 100.0f, origin_.x + 100.0f, origin_.z + 100.0f,
-                                    10.0f, origin_.y});
+  const nav_test_zone mesh(
+      nav_grid{origin_.x - 100.0f, origin_.z - 100.0f, origin_.x + 100.0f, origin_.z + 100.0f, 10.0f, origin_.y});
   npc* n = planner_owner();
   vehicle* v = car({30.0f, 0.0f, 0.0f});
   ASSERT_TRUE(n && v);

@@ -17,6 +17,7 @@
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
 #include "ai/squads/squad_actions.h"
+#include "ai/vehicle_actions/vehicle_rows.h"
 
 namespace {
 
@@ -161,11 +162,13 @@ void ai_behaviour_rows_enable(bool on) {
 
 ai_action* ai_behaviour_row_construct(const char* class_name) {
   const behaviour_row* r = find(class_name);
-  return r ? r->make() : ai_civilian_row_construct(class_name);
+  if (r) return r->make();
+  if (ai_action* vehicle_action = ai_vehicle_row_construct(class_name)) return vehicle_action;
+  return ai_civilian_row_construct(class_name);
 }
 
 bool ai_behaviour_row_owned(const char* class_name) {
-  return find(class_name) != nullptr || ai_civilian_row_owned(class_name);
+  return find(class_name) != nullptr || ai_civilian_row_owned(class_name) || ai_vehicle_row_owned(class_name);
 }
 
 void ai_behaviour_rows_release() {
@@ -173,4 +176,5 @@ void ai_behaviour_rows_release() {
     if (r.release) r.release();
   cover_actions_release();
   ai_civilian_rows_release();
+  ai_vehicle_rows_release();
 }

@@ -1,9 +1,14 @@
 #include "ai/move_actions.h"
 
+#include "ai/civilian/vehicle_driving.h"
+#include "ai/driving/drive_record.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/vehicle_actions/travel.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human.h"
 #include "characters/npc.h"
+#include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/navpoint.h"
 #include "world/world.h"
@@ -49,7 +54,10 @@ move_to_location_action::move_to_location_action()
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 
-int move_to_location_action::base_cost(npc*, const ai_goal_context&) { return MOVE_COST; }
+// A driving order is not walked: its plan drives (boarding first).
+int move_to_location_action::base_cost(npc* n, const ai_goal_context&) {
+  return n && n->move_order.driving_active && !n->move_order.walking_active ? -1 : MOVE_COST;
+}
 
 int move_to_location_action::enter(npc* n, const ai_action*) {
   object* target = order_target(n);
@@ -86,25 +94,45 @@ drive_to_location_action::drive_to_location_action()
 
 int drive_to_location_action::base_cost(npc* n, const ai_goal_context&) { return ai_npc_is_driver(n) ? MOVE_COST : -1; }
 
+int drive_to_location_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
+                                        const ai_goal_context& goal, const ai_plan_node*) {
+  if (ai_npc_is_driver(n) || !goal.vehicle) return base_cost(n, goal);
+  vehicle* v = ai_find_drivable_vehicle(n, &goal);
+  if (!v || v != vehicle_from_object(goal.vehicle)) return -1;
+  ai_world_state_set(candidate, WS_AT_VEHICLE);
+  ai_world_state_set(candidate, WS_IN_VEHICLE);
+  step.objects[0] = v->handle;
+  return MOVE_COST;
+}
+
+void drive_to_location_action::on_plan_adopted(npc* n, const ai_step_context& step) {
+  ai_step_context own = step;
+  if (own.objects[0] == OBJECT_HANDLE_NONE && ai_npc_is_driver(n)) own.objects[0] = n->vehicle_handle;
+  vehicle_step_adopt_as_driver(n, own);
+}
+
 int drive_to_location_action::enter(npc* n, const ai_action*) {
-  // MINIMAL: driving: the vehicle's driving state, turret mounting and driving timer wait for the
-  // driving behaviour; entering only checks that there is a vehicle.
-  return ai_npc_vehicle(n) ? AI_STATUS_DONE : AI_STATUS_FAILED;
+  vehicle* v = ai_npc_vehicle(n);
+  if (!v) return AI_STATUS_FAILED;
+  vehicle_take_over_driving(v);
+  if (n->ai_info) vehicle_ai_set_max_speed(v, vehicle_task_speed_cap(n->ai_info));
+  return AI_STATUS_DONE;
 }
 
 int drive_to_location_action::update(npc* n) {
   vehicle* v = ai_npc_vehicle(n);
-  if (!v) return AI_STATUS_FAILED;
+  if (!v || !ai_npc_is_driver(n)) return AI_STATUS_FAILED;
   if (n->movement_state != HUMAN_ACTION_STATE_DRIVING) return AI_STATUS_RUNNING;
   object* target = order_target(n);
   if (!target) return AI_STATUS_FAILED;
-  if (vector3_distance_squared(v->position, target->position) < AI_DRIVE_ARRIVAL_SQUARED) {
-    vehicle_stop_motion(v->handle);
-    return AI_STATUS_DONE;
-  }
-  // MINIMAL: driving: the vehicle is not steered toward the target (nor along a road path) until
-  // the driver update lands; the action keeps running.
-  return AI_STATUS_RUNNING;
+  npc_drive_options options;
+  options.arrival_radius = n->ai_info ? vehicle_task_arrival_radius(n->ai_info) : AI_DRIVE_TOWARD_ARRIVAL;
+  const float distance_squared = vector3_distance_squared(v->position, target->position);
+  options.use_road = travel_follows_roads(true, false, v->subtype == VEHICLE_SUBTYPE_FLYER, distance_squared);
+  const int result = npc_vehicle_drive_to(n, v, target->position, options);
+  vehicle_step_count_drive(result);
+  if (result == AI_STATUS_DONE) vehicle_stop_motion(v->handle);
+  return result;
 }
 
 int drive_to_location_action::exit(npc* n, const ai_action* next) {

@@ -27,6 +27,11 @@ class drive_to_location_action : public ai_action {
   drive_to_location_action();
   // 5 for the driver (seat 0), -1 for anyone else.
   int base_cost(npc* n, const ai_goal_context& goal) override;
+  // The base cost; a character on foot whose goal names a vehicle it may drive plans to board it
+  // first (bits 48 and 49) at the same cost.
+  int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
+                const ai_plan_node* node) override;
+  void on_plan_adopted(npc* n, const ai_step_context& step) override;
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
   int exit(npc* n, const ai_action* next) override;

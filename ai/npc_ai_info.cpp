@@ -192,6 +192,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->throw_state = ai_throw_state{};
   info->pedestrian = ai_pedestrian_state{};
   info->ambient_task = ambient_vehicle_task{};
+  info->vehicle_task = ai_vehicle_task{};
   // The stroll cycle starts with elapsed timers: *paused* (61 in 100) walks first.
   for (timestamp& t : info->behaviour.timers) timestamp_set(t, 0);
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
@@ -204,7 +205,7 @@ void npc_ai_info_reset_plan_parameters(npc_ai_info* info) {
   info->plan_more_objects[0] = info->plan_more_objects[1] = OBJECT_HANDLE_NONE;
   info->plan_value = -1.0f;
   info->plan_value_2 = 3.0f;
-  info->plan_seat_role = -1;
+  info->vehicle_task.role = -1;
   info->goal_memory.cover_pose = -1;
   info->cover.step_mode = -1;
 }

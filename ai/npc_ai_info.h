@@ -11,6 +11,7 @@
 #include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_task.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
@@ -238,7 +239,6 @@ struct npc_ai_info {
   object_handle plan_objects[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
   float plan_value = -1.0f;
   float plan_value_2 = 3.0f;
-  int32_t plan_seat_role = -1;  // the seat the plan's boarding steps aim at: 0 driver, 1 passenger
   object_handle plan_more_objects[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
   uint16_t flags = 0;
   uint16_t personality = 0;
@@ -283,6 +283,7 @@ struct npc_ai_info {
   ai_throw_state throw_state;
   ai_pedestrian_state pedestrian;
   ambient_vehicle_task ambient_task;  // the ambient vehicle director's assignment
+  ai_vehicle_task vehicle_task;  // the vehicle actions' role, destination and step words
   bool reset_done = false;     // the reset after a death ran
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).

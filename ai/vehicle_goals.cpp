@@ -12,6 +12,7 @@
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
 #include "ai/npc_ai_info.h"
+#include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
 #include "characters/npc.h"
@@ -19,6 +20,7 @@
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "vehicles/vehicle.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/object_hierarchy.h"
@@ -80,9 +82,15 @@ int ai_get_back_on_navmesh_evaluate(npc* n, const ai_world_state&) {
 }
 
 // The driving order of scripts and activities stands for the flag as well.
+// On foot, the order stands for a vehicle the character may drive: it boards it first.
 int ai_drive_to_location_evaluate(npc* n, const ai_world_state&) {
-  if (!own_vehicle(n)) return NA;
-  return flag(n, AI_NF_DRIVE_TO_LOCATION) || n->move_order.driving_active ? AI_PRI_DRIVE_TO_LOCATION : NA;
+  if (!flag(n, AI_NF_DRIVE_TO_LOCATION) && !n->move_order.driving_active) return NA;
+  return own_vehicle(n) || ai_find_drivable_vehicle(n, nullptr) ? AI_PRI_DRIVE_TO_LOCATION : NA;
+}
+
+bool ai_drive_to_location_before_planning(ai_goal_context& context, npc* n) {
+  if (!own_vehicle(n)) context.vehicle = ai_find_drivable_vehicle(n, nullptr);
+  return true;
 }
 
 // ---- flyers ----
@@ -550,7 +558,7 @@ bool ai_vehicle_goals_install() {
       {"convoy_escort_goal",
        {ai_convoy_escort_evaluate, ai_convoy_escort_before_planning, ai_convoy_escort_plan_found}},
       {"get_out_of_vehicle_goal", {ai_get_out_of_vehicle_evaluate, nullptr, nullptr}},
-      {"drive_to_location_goal", {ai_drive_to_location_evaluate, nullptr, nullptr}},
+      {"drive_to_location_goal", {ai_drive_to_location_evaluate, ai_drive_to_location_before_planning, nullptr}},
       {"get_back_on_navmesh_goal", {ai_get_back_on_navmesh_evaluate, nullptr, nullptr}},
       {"pull_off_road_goal", {ai_pull_off_road_evaluate, nullptr, nullptr}},
   };

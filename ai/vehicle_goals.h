@@ -62,6 +62,7 @@ int ai_convoy_lead_priority(bool started, int state);
 int ai_convoy_follow_priority(bool started, int state, bool holds_squad);
 
 // ---- before planning and plan found ----
+bool ai_drive_to_location_before_planning(ai_goal_context& context, npc* n);
 bool ai_man_flyer_before_planning(ai_goal_context& context, npc* n);
 void ai_man_flyer_plan_found(npc* n, const ai_goal_context& context);
 bool ai_drive_on_rail_before_planning(ai_goal_context& context, npc* n);

@@ -137,6 +137,7 @@ class npc : public human {
   bool is_alert() override;
 
   uint32_t npc_flags[3] = {};
+  uint32_t vehicle_flags = 0;  // how the character uses vehicles (ai/vehicle_actions/vehicle_catalogue.h)
   uint32_t reserved = 0;
   int32_t priority = 0;
   object_handle release_source = OBJECT_HANDLE_NONE;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/npc_ai_info.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "camera/camera_subject.h"
@@ -302,5 +304,10 @@ bool boarding_wiring_install() {
   };
   boarding.player_vehicle_entered = player_entered;
   boarding.player_vehicle_left = player_left;
+  // The AI replans a rider whose vehicle changed, and keeps in its seat one that never leaves.
+  boarding.ai_replan = [](human* h) { npc_ask_replan(ai_npc_of(h)); };
+  boarding.ai_stays_in_vehicle = [](const human* h) {
+    return npc_vehicle_flag(ai_npc_of(const_cast<human*>(h)), VCF_NEVER_LEAVES_VEHICLE);
+  };
   return boarding_console_register();
 }

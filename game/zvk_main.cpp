@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ai/combat/cover_search.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "app/entry.h"
 #include "app/help.h"
 #include "app/startup.h"
@@ -107,6 +108,10 @@ void exit_lines_level(world* w) {
     printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n",
            static_cast<long long>(cover.searches), static_cast<long long>(cover.frames_at_limit),
            COVER_SEARCHES_PER_FRAME);
+  const vehicle_step_stats& steps = vehicle_step_stats_get();
+  if (steps.boardings_walked + steps.boardings_instant + steps.exits + steps.drives_finished + steps.drives_failed > 0)
+    printf("zvk: ai vehicle steps: %d boardings walked, %d at once, %d exits, %d drives finished, %d failed\n",
+           steps.boardings_walked, steps.boardings_instant, steps.exits, steps.drives_finished, steps.drives_failed);
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

@@ -168,9 +168,9 @@ void ambient_action_goal_plan_found(npc* n) {
   npc_ai_info* info = n->ai_info;
   if (vehicle* v = vehicle_from_handle(t->vehicle)) {
     info->plan_objects[0] = v->handle;
-    if (t->role == AMBIENT_ROLE_TAKE_VEHICLE) info->plan_seat_role = 0;
+    if (t->role == AMBIENT_ROLE_TAKE_VEHICLE) info->vehicle_task.role = 0;
     if (t->role == AMBIENT_ROLE_TAKE_VEHICLE_PASSENGER || t->role == AMBIENT_ROLE_PICK_UP_PASSENGER)
-      info->plan_seat_role = 1;
+      info->vehicle_task.role = 1;
     info->plan_value_2 = 3.0f;
     info->plan_value = ambient_vehicle_task_drive_speed(t, v);
   } else {

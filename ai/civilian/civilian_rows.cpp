@@ -6,7 +6,6 @@
 #include "ai/civilian/action_node_actions.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
-#include "ai/civilian/ambient_vehicle_minimal_rows.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/civilian/oppress_actions.h"
@@ -139,9 +138,6 @@ const civilian_row ROWS[] = {
     row<ambient_passenger_pick_up_action>("ambient_passenger_pick_up_action"),
     row<ambient_driver_drop_off_action>("ambient_driver_drop_off_action"),
     row<ambient_passenger_drop_off_action>("ambient_passenger_drop_off_action"),
-    row<goto_vehicle_action>("goto_vehicle_action"),
-    row<enter_vehicle_action>("enter_vehicle_action"),
-    row<goto_with_vehicle_action>("goto_with_vehicle_action"),
 };
 
 const civilian_row* find(const char* class_name) {

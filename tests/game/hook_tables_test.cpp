@@ -1028,8 +1028,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_boarding_hooks, show_tool_tip), "the user-interface subsystem"},
     {SLOT(vehicle_boarding_hooks, hud_vehicle_flags_clear), "the HUD subsystem"},
     {SLOT(vehicle_boarding_hooks, car_bomb_seated), "the activities subsystem"},
-    {SLOT(vehicle_boarding_hooks, ai_replan), "the AI subsystem"},
-    {SLOT(vehicle_boarding_hooks, ai_stays_in_vehicle), "the AI subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
     {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},

@@ -161,11 +161,11 @@ TEST_F(ambient_vehicle_actions_test, the_goal_rates_115_for_any_role_and_sets_th
   task(n, AMBIENT_ROLE_TAKE_VEHICLE, v).target_position = v->position + vector3{25, 0, 0};
   ambient_action_goal_plan_found(n);
   EXPECT_EQ(n->ai_info->plan_objects[0], v->handle);
-  EXPECT_EQ(n->ai_info->plan_seat_role, 0);
+  EXPECT_EQ(n->ai_info->vehicle_task.role, 0);
   EXPECT_FLOAT_EQ(n->ai_info->plan_value, 9.0f);
   task(n, AMBIENT_ROLE_PICK_UP_PASSENGER, v).target_position = v->position;
   ambient_action_goal_plan_found(n);
-  EXPECT_EQ(n->ai_info->plan_seat_role, 1);
+  EXPECT_EQ(n->ai_info->vehicle_task.role, 1);
   EXPECT_FLOAT_EQ(n->ai_info->plan_value, 5.0f);
   task(n, AMBIENT_ROLE_PICK_UP_PASSENGER, nullptr);
   ambient_action_goal_plan_found(n);

@@ -1,0 +1,103 @@
+#pragma once
+// Characters with AI records beside bare vehicles (no model or physics) and the real knowledge
+// base with the built rows, for the vehicle actions' tests: a car of four seats, characters seated
+// in its occupancy slots by hand, and a flat navigation grid under the scene.
+
+#include <gtest/gtest.h>
+
+#include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
+#include "ai/goal_table.h"
+#include "ai/npc_ai_info.h"
+#include "ai/plan_search.h"
+#include "ai/planner.h"
+#include "ai/vehicle_use_rules.h"
+#include "base/message.h"
+#include "characters/npc.h"
+#include "tests/ai/awareness_fixture.h"
+#include "tests/ai/civilian/bare_vehicle.h"
+#include "vehicles/interaction/interaction_state.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_interactions.h"
+#include "vehicles/vehicle.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+
+namespace vehicle_scene {
+
+using awareness_testing::advance_ms;
+
+class vehicle_scene_test : public awareness_testing::awareness_test {
+ protected:
+  void SetUp() override {
+    awareness_test::SetUp();
+    ASSERT_NE(bare_vehicle_testing::bare_car_class(), 0u) << thread_scratch_text();
+    ai_vehicle_status_clear();
+    seats_.seat_count = 4;
+    info_.vehicle_interaction = &seats_;
+    info_.default_team = -1;  // nobody's: no team is unfriendly to it
+    info_.max_hitpoints = 1000;
+    info_.abandon_hitpoints = -1;
+    ASSERT_EQ(ai_actions().count, 0);
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    ai_behaviour_rows_enable(true);
+    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    ai_plan_step_pool_init();
+  }
+  void TearDown() override {
+    for (npc* n : planned_)
+      if (n->ai_info) ai_plan_clear(&n->ai_info->planner);
+    ai_goal_hooks_clear();
+    ai_action_registry_release();
+    ai_behaviour_rows_enable(false);
+    ai_goal_table_release();
+    ai_plan_step_pool_init();
+    ai_vehicle_status_clear();
+    awareness_test::TearDown();
+  }
+  vehicle* car(vector3 offset = {3.0f, 0.0f, 0.0f}) {
+    prop_block block;
+    const vector3 p = origin_ + offset;
+    const float xyz[3] = {p.x, p.y, p.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    vehicle* v = vehicle_from_object(
+        object_create(w_, bare_vehicle_testing::bare_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
+    EXPECT_NE(v, nullptr) << thread_scratch_text();
+    if (!v) return nullptr;
+    v->info = &info_;
+    v->hit_points = 1000;
+    v->interaction.owner = v;
+    return v;
+  }
+  // Puts the human into an occupancy slot of the vehicle: seated in the seat (or in another state
+  // aiming at it).
+  static void seat(vehicle* v, human* h, int seat_key, int role = OCCUPANT_SEATED) {
+    for (vehicle_occupant& o : v->interaction.occupants) {
+      if (o.human != OBJECT_HANDLE_NONE) continue;
+      o.human = h->handle;
+      o.role = role;
+      o.seat = role == OCCUPANT_SEATED ? seat_key : -1;
+      o.claimed_seat = seat_key;
+      ++v->interaction.occupant_count;
+      break;
+    }
+    h->vehicle_handle = v->handle;
+    h->vehicle_seat_key = seat_key;
+    if (role == OCCUPANT_SEATED) {
+      h->movement_state = HUMAN_ACTION_STATE_DRIVING;
+      v->seat_occupants[seat_key] = h->handle;
+      if (seat_key == 0) v->driver_handle = h->handle;
+    }
+  }
+  // A character whose plan the test builds (cleared at the end).
+  npc* planner_owner(vector3 offset = {}) {
+    npc* n = thinker(offset);
+    if (n) planned_.push_back(n);
+    return n;
+  }
+  vehicle_info info_;
+  vehicle_interaction_info seats_{};
+  std::vector<npc*> planned_;
+};
+
+}  // namespace vehicle_scene

@@ -191,6 +191,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->flee = ai_flee_state{};
   info->throw_state = ai_throw_state{};
   info->pedestrian = ai_pedestrian_state{};
+  info->custom = ai_scripted_state{};
   // The stroll cycle starts with elapsed timers: *paused* (61 in 100) walks first.
   for (timestamp& t : info->behaviour.timers) timestamp_set(t, 0);
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;

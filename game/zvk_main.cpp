@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/behaviours/custom_behaviour.h"
+#include "ai/behaviours/despawn.h"
 #include "ai/combat/cover_search.h"
 #include "app/entry.h"
 #include "app/help.h"
@@ -107,6 +109,9 @@ void exit_lines_level(world* w) {
     printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n",
            static_cast<long long>(cover.searches), static_cast<long long>(cover.frames_at_limit),
            COVER_SEARCHES_PER_FRAME);
+  if (despawns_on_foot() + despawns_by_vehicle() + custom_behaviour_assignments_made() > 0)
+    printf("zvk: scripted behaviour: %d despawned on foot, %d despawned by vehicle, %d custom assignments run\n",
+           despawns_on_foot(), despawns_by_vehicle(), custom_behaviour_assignments_made());
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

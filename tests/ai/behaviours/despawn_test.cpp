@@ -15,6 +15,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "characters/npc.h"
+#include "characters/path_following.h"
 #include "characters/player.h"
 #include "tests/ai/behaviour_bed.h"
 
@@ -35,8 +36,9 @@ class despawn_test : public behaviour_bed::armed_test {
     ai_goal_table_release();
   }
   npc_ai_info& info() { return *n_->ai_info; }
-  const char* first_step() {
-    const ai_action* a = ai_plan_action_at(&info().planner, 0);
+  // The plan's last step: the despawn action itself (a weapon may be drawn before it).
+  const char* last_step() {
+    const ai_action* a = ai_plan_action_at(&info().planner, ai_plan_length(&info().planner) - 1);
     return a ? a->display_name : "none";
   }
   npc* n_ = nullptr;
@@ -52,22 +54,22 @@ TEST_F(despawn_test, a_request_sets_the_flag_and_deadline_and_the_plan_walks_awa
 
   const ai_goal* despawn = ai_goal_of_class("despawn_goal");
   ASSERT_TRUE(plan(n_, despawn));
-  EXPECT_STREQ(first_step(), "default despawn");
+  EXPECT_STREQ(last_step(), "default despawn");
 
-  // A current target human with a loaded firearm in hand: the armed retreat (200) wins.
+  // A current target human and a loaded firearm: the armed retreat (200) wins.
   npc* enemy = make_npc({0.0f, 0.0f, 10.0f}, "guard");
   ASSERT_NE(enemy, nullptr);
   ASSERT_NE(arm(n_, "rifle"), nullptr);
   n_->status.target = enemy->handle;
   ASSERT_TRUE(plan(n_, despawn));
-  EXPECT_STREQ(first_step(), "retreat despawn");
+  EXPECT_STREQ(last_step(), "retreat despawn");
   EXPECT_TRUE(despawn_threatened(n_));
 
   // A despawn object wins over both (100).
   ASSERT_TRUE(ai_request_despawn(n_, -1, enemy->handle));
   EXPECT_FALSE(timestamp_valid(n_->despawn_deadline));
   ASSERT_TRUE(plan(n_, despawn));
-  EXPECT_STREQ(first_step(), "despawn at object");
+  EXPECT_STREQ(last_step(), "despawn at object");
 }
 
 TEST_F(despawn_test, the_flight_point_lies_away_from_the_player_between_4_and_20_m) {

@@ -51,9 +51,8 @@ void turn_and_play_command() {
   if (!n) return;
   object* target = behaviour_console_object(console_arg(1));
   const int32_t action = behaviour_console_animation(console_arg(2));
-  answer("turn_and_play_animation", target && action >= 0 &&
-                                        custom_behaviour_assign(n, CUSTOM_KIND_TURN_AND_ANIMATE, target->handle,
-                                                                action, -1));
+  answer("turn_and_play_animation",
+         target && action >= 0 && custom_behaviour_assign(n, CUSTOM_KIND_TURN_AND_ANIMATE, target->handle, action, -1));
 }
 
 void look_at_start_command() {

@@ -18,8 +18,8 @@
 namespace {
 
 const char* const CUSTOM_KIND_NAMES[] = {
-    "none",          "trapped in building", "trapped in jail", "vururedo lookout", "plant bomb",    "old coot ramble",
-    "tech response", "look at object",      "turn and animate", "follow wounded",  "activity intro",
+    "none",          "trapped in building", "trapped in jail",  "vururedo lookout", "plant bomb",     "old coot ramble",
+    "tech response", "look at object",      "turn and animate", "follow wounded",   "activity intro",
 };
 
 constexpr int32_t ANIMATION_FIRST = 322;
@@ -121,8 +121,8 @@ int custom_behavior_goal_evaluate(npc* n) {
 bool custom_behaviour_goals_install() {
   const ai_goal_hooks animation{[](npc* n, const ai_world_state&) { return custom_animation_goal_evaluate(n); },
                                 nullptr, nullptr};
-  const ai_goal_hooks behavior{[](npc* n, const ai_world_state&) { return custom_behavior_goal_evaluate(n); },
-                               nullptr, nullptr};
+  const ai_goal_hooks behavior{[](npc* n, const ai_world_state&) { return custom_behavior_goal_evaluate(n); }, nullptr,
+                               nullptr};
   return ai_goal_hooks_set(ai_goal_row_find("custom_animation_goal"), animation) &&
          ai_goal_hooks_set(ai_goal_row_find("custom_behavior_goal"), behavior);
 }
@@ -253,10 +253,8 @@ int custom_turn_animate_action::update(npc* n) {
       c.stage = 2;
       timestamp_set(c.timer, CUSTOM_TURN_HOLD_MS);
       return AI_STATUS_RUNNING;
-    case 2:
-      return timestamp_elapsed(c.timer) ? AI_STATUS_DONE : AI_STATUS_RUNNING;
-    default:
-      return AI_STATUS_FAILED;
+    case 2: return timestamp_elapsed(c.timer) ? AI_STATUS_DONE : AI_STATUS_RUNNING;
+    default: return AI_STATUS_FAILED;
   }
 }
 
@@ -316,10 +314,8 @@ int custom_activity_intro_action::update(npc* n) {
     case 2:
       if (timestamp_elapsed(c.timer) || n->voice_line_id == info->scripted_value) c.stage = 3;
       return AI_STATUS_RUNNING;
-    case 3:
-      return n->voice_line_id == info->scripted_value ? AI_STATUS_RUNNING : AI_STATUS_DONE;
-    default:
-      return AI_STATUS_FAILED;
+    case 3: return n->voice_line_id == info->scripted_value ? AI_STATUS_RUNNING : AI_STATUS_DONE;
+    default: return AI_STATUS_FAILED;
   }
 }
 
@@ -335,8 +331,7 @@ int custom_activity_intro_action::exit(npc* n, const ai_action* next) {
 
 int custom_watch_player_action::base_cost(npc* n, const ai_goal_context&) {
   const player* p = local_player_get();
-  return p && vector3_distance_squared(n->position, p->position) < CUSTOM_WATCH_RANGE_SQUARED ? CUSTOM_ACTION_COST
-                                                                                               : -1;
+  return p && vector3_distance_squared(n->position, p->position) < CUSTOM_WATCH_RANGE_SQUARED ? CUSTOM_ACTION_COST : -1;
 }
 
 int custom_watch_player_action::enter(npc* n, const ai_action* previous) {

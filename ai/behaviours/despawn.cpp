@@ -117,8 +117,8 @@ int ai_flee_point_search(const vector3& direction, npc* n, float min_distance, f
                          vector3* out) {
   if (!n || !out || attempts < 0) return 0;
   vector3 found_direction, point;
-  const int r = ai_retreat_candidate(n, direction, attempts, min_distance, max_distance, &found_direction, &point,
-                                     nullptr);
+  const int r =
+      ai_retreat_candidate(n, direction, attempts, min_distance, max_distance, &found_direction, &point, nullptr);
   if (r == PROBE_FAILED) return 2;
   if (r != PROBE_FOUND) return 0;
   // A point that is not finite, or too near to be a flight, counts as a failed candidate.

@@ -59,8 +59,8 @@ TEST_F(custom_test, the_goals_rate_by_kind_and_plant_bomb_far_lower) {
     int animation;
     int behavior;
   };
-  const cases rows[] = {{-3, 60100, -1}, {-2, 60100, -1}, {0, -1, -1},   {1, -1, 60000},  {3, -1, 60000},
-                        {4, -1, 3350},   {7, -1, 60000},  {10, -1, 60000}, {-1, -1, -1}, {11, -1, -1}};
+  const cases rows[] = {{-3, 60100, -1}, {-2, 60100, -1}, {0, -1, -1},     {1, -1, 60000}, {3, -1, 60000},
+                        {4, -1, 3350},   {7, -1, 60000},  {10, -1, 60000}, {-1, -1, -1},   {11, -1, -1}};
   for (const cases& c : rows) {
     info().scripted_mode = c.kind;
     EXPECT_EQ(custom_animation_goal_evaluate(n_), c.animation) << c.kind;

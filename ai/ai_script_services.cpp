@@ -1,7 +1,6 @@
 #include "ai/ai_script_services.h"
 
 #include <cstdlib>
-#include <strings.h>
 
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
@@ -42,16 +41,8 @@ void for_each_npc(F visit) {
 
 // ---- the console forms ----
 
-object* object_named(const char* name) {
-  world& w = world_main();
-  if (!name || !w.objects) return nullptr;
-  for (int i = 0; i < w.object_capacity; ++i) {
-    object* o = w.objects[i];
-    const char* own = o ? object_get_name(o) : nullptr;
-    if (own && strcasecmp(own, name) == 0) return o;
-  }
-  return nullptr;
-}
+// The object of a console word: its name, "player" or its handle number.
+object* object_named(const char* name) { return behaviour_console_object(name); }
 
 // NAME and the numbers after it; false (with the usage) when the arguments do not fit.
 bool command_args(const char* usage, int numbers, object** out, int32_t* values) {

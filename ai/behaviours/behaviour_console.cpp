@@ -94,7 +94,7 @@ object* behaviour_console_object(const char* word) {
   if (!word || !*word) return nullptr;
   if (strcasecmp(word, "player") == 0) return local_player_get();
   world& w = world_main();
-  for (int i = 0; w.objects && i < w.object_capacity; ++i) {
+  for (int i = 0; w.objects && i < w.object_count; ++i) {
     object* o = w.objects[i];
     const char* own = o ? object_get_name(o) : nullptr;
     if (own && strcasecmp(own, word) == 0) return o;

@@ -1,10 +1,11 @@
 #include "ai/ai_script_services.h"
 
 #include <cstdlib>
-#include <strings.h>
 
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
+#include "ai/behaviours/behaviour_console.h"
+#include "ai/behaviours/custom_behaviour.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/console.h"
@@ -40,16 +41,8 @@ void for_each_npc(F visit) {
 
 // ---- the console forms ----
 
-object* object_named(const char* name) {
-  world& w = world_main();
-  if (!name || !w.objects) return nullptr;
-  for (int i = 0; i < w.object_capacity; ++i) {
-    object* o = w.objects[i];
-    const char* own = o ? object_get_name(o) : nullptr;
-    if (own && strcasecmp(own, name) == 0) return o;
-  }
-  return nullptr;
-}
+// The object of a console word: its name, "player" or its handle number.
+object* object_named(const char* name) { return behaviour_console_object(name); }
 
 // NAME and the numbers after it; false (with the usage) when the arguments do not fit.
 bool command_args(const char* usage, int numbers, object** out, int32_t* values) {
@@ -89,11 +82,17 @@ void ride_command() {
     answer("set_npc_only_ride_with_player", npc_set_only_ride_with_player(o->handle, v[0] != 0));
 }
 
+// play_animation NPC ACTION [TURN]: the action by number or name; TURN 1 faces the player first.
 void play_animation_command() {
-  object* o = nullptr;
-  int32_t v[2] = {};
-  if (command_args("play_animation NAME ACTION TURN_TO_PLAYER", 2, &o, v))
-    answer("play_animation", ai_script_play_animation(o->handle, v[0], v[1] != 0));
+  const char* usage = "play_animation NPC ACTION [TURN]";
+  if (console_current_mode() != console_mode::run || console_arg_count() < 2) {
+    msg_set("Usage: %s\n", usage);
+    return;
+  }
+  object* o = behaviour_console_object(console_arg(0));
+  const int32_t action = behaviour_console_animation(console_arg(1));
+  const bool turn = console_arg(2) && std::strtol(console_arg(2), nullptr, 0) != 0;
+  answer("play_animation", o && action >= 0 && ai_script_play_animation(o->handle, action, turn));
 }
 
 }  // namespace
@@ -157,27 +156,13 @@ bool npc_set_only_ride_with_player(object_handle handle, bool on) {
 // ---- scripted behaviour ----
 
 bool ai_script_play_animation(object_handle handle, int32_t action, bool turn_to_player) {
-  npc* n = npc_from_handle(handle);
-  if (!n || !n->ai_info || action < AI_SCRIPT_ANIMATION_FIRST || action > AI_SCRIPT_ANIMATION_LAST) return false;
-  npc_ai_info* info = n->ai_info;
-  info->scripted_mode = turn_to_player ? AI_SCRIPTED_TURN_TO_PLAYER : AI_SCRIPTED_PLAY_IN_PLACE;
-  info->scripted_object = OBJECT_HANDLE_NONE;
-  info->scripted_value = action;
-  info->scripted_value_2 = -1;
-  return true;
+  return custom_behaviour_play_animation(npc_from_handle(handle), action, turn_to_player);
 }
 
 bool ai_set_scripted_behaviour(object_handle handle, int32_t mode, object_handle object, int32_t value,
                                int32_t value_2) {
-  npc* n = npc_from_handle(handle);
-  if (!n || !n->ai_info || mode < 0 || mode > AI_SCRIPTED_MODE_MAX) return false;
-  npc_ai_info* info = n->ai_info;
-  info->scripted_mode = mode;
-  info->scripted_object = object;
-  info->scripted_value = value;
-  info->scripted_value_2 = value_2;
-  ai_planner_request_replan(&info->planner);
-  return true;
+  if (mode < 0 || mode > AI_SCRIPTED_MODE_MAX) return false;
+  return custom_behaviour_assign(npc_from_handle(handle), mode, object, value, value_2);
 }
 
 // ---- the companion ----
@@ -241,7 +226,7 @@ bool ai_script_console_register() {
       {"set_priority_target", "set_priority_target NAME 0|1", set_priority_target_command},
       {"set_vehicle_turrets_enabled_for_npcs", "set_vehicle_turrets_enabled_for_npcs NAME 0|1", turrets_command},
       {"set_npc_only_ride_with_player", "set_npc_only_ride_with_player NAME 0|1", ride_command},
-      {"play_animation", "play_animation NAME ACTION TURN_TO_PLAYER", play_animation_command},
+      {"play_animation", "play_animation NPC ACTION [TURN]", play_animation_command},
   };
   for (const command& c : COMMANDS)
     if (!console_find(c.name) && !console_command_create(c.name, c.help, 0, c.handler)) return false;

@@ -4,6 +4,9 @@
 #include <optional>
 
 #include "ai/action_registry.h"
+#include "ai/behaviours/custom_behaviour.h"
+#include "ai/behaviours/despawn.h"
+#include "ai/behaviours/vehicle_despawn.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
 #include "ai/combat/attack_action.h"
@@ -144,6 +147,24 @@ const behaviour_row BEHAVIOURS[] = {
     row<escort_vehicle_action>("escort_vehicle_action"),
     row<escort_simulated_vehicle_action>("escort_simulated_vehicle_action"),
     row<follow_escort_simulated_rule>("follow_escort_simulated_rule"),
+    row<custom_animation_action>("custom_animation_action"),
+    row<custom_look_at_action>("custom_look_at_action"),
+    row<custom_turn_animate_action>("custom_turn_animate_action"),
+    row<custom_activity_intro_action>("custom_activity_intro_action"),
+    row<custom_watch_player_action>("custom_watch_player_action"),
+    row<despawn_at_object_action>("despawn_at_object_action"),
+    row<building_despawn_action>("building_despawn_action"),
+    row<despawn_ped_network_action>("despawn_ped_network_action"),
+    row<default_despawn_action>("default_despawn_action"),
+    row<retreat_despawn_action>("retreat_despawn_action"),
+    row<retreat_unarmed_despawn_action>("retreat_unarmed_despawn_action"),
+    row<flee_despawn_action>("flee_despawn_action"),
+    row<despawn_flyer_action>("despawn_flyer_action"),
+    row<drive_despawn_road_action>("drive_despawn_road_action"),
+    row<drive_despawn_action>("drive_despawn_action"),
+    row<passenger_despawn_action>("passenger_despawn_action"),
+    row<escape_on_road_player_action>("escape_on_road_player_action"),
+    row<bureaucrat_escape_rule>("bureaucrat_escape_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

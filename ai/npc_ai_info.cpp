@@ -193,6 +193,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->pedestrian = ai_pedestrian_state{};
   info->ambient_task = ambient_vehicle_task{};
   info->vehicle_task = ai_vehicle_task{};
+  info->custom = ai_scripted_state{};
   // The stroll cycle starts with elapsed timers: *paused* (61 in 100) walks first.
   for (timestamp& t : info->behaviour.timers) timestamp_set(t, 0);
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;

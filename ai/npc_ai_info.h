@@ -8,6 +8,7 @@
 
 #include "ai/awareness.h"
 #include "ai/civilian/ambient_vehicle_task.h"
+#include "ai/behaviours/scripted_state.h"
 #include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
@@ -288,6 +289,8 @@ struct npc_ai_info {
   bool turret_firing = false;  // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).
   ai_awareness awareness;
+  // The scripted, despawn and walk-away actions' scratch (ai/behaviours/scripted_state.h).
+  ai_scripted_state custom;
   uint8_t slot = NPC_AI_INFO_FREE;
 };
 

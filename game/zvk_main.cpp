@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/behaviours/custom_behaviour.h"
+#include "ai/behaviours/despawn.h"
 #include "ai/combat/cover_search.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "app/entry.h"
@@ -112,6 +114,9 @@ void exit_lines_level(world* w) {
   if (steps.boardings_walked + steps.boardings_instant + steps.exits + steps.drives_finished + steps.drives_failed > 0)
     printf("zvk: ai vehicle steps: %d boardings walked, %d at once, %d exits, %d drives finished, %d failed\n",
            steps.boardings_walked, steps.boardings_instant, steps.exits, steps.drives_finished, steps.drives_failed);
+  if (despawns_on_foot() + despawns_by_vehicle() + custom_behaviour_assignments_made() > 0)
+    printf("zvk: scripted behaviour: %d despawned on foot, %d despawned by vehicle, %d custom assignments run\n",
+           despawns_on_foot(), despawns_by_vehicle(), custom_behaviour_assignments_made());
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

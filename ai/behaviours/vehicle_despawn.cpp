@@ -1,0 +1,239 @@
+#include "ai/behaviours/vehicle_despawn.h"
+
+#include <cmath>
+
+#include "ai/ai_despawn.h"
+#include "ai/behaviours/custom_behaviour.h"
+#include "ai/behaviours/despawn.h"
+#include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_flight.h"
+#include "ai/driving/drive_record.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "base/random.h"
+#include "characters/npc.h"
+#include "characters/player.h"
+#include "physics/vehicle_contact.h"
+#include "vehicles/vehicle.h"
+#include "world/level_objects/path_road.h"
+
+namespace {
+
+constexpr int ROLE_DRIVER = 0;
+
+bool is_flyer(const vehicle* v) { return v && v->subtype == VEHICLE_SUBTYPE_FLYER; }
+
+// The character drives its own vehicle (the driver's seat).
+vehicle* driven_vehicle(const npc* n) {
+  vehicle* v = despawn_vehicle_of(n);
+  return v && flight_vehicle_role(n) == ROLE_DRIVER ? v : nullptr;
+}
+
+// The removal attempt of the vehicle forms, counted when it starts the vehicle's removal.
+void vehicle_attempt(npc* n) {
+  npc_ai_info* info = n->ai_info;
+  if (ai_despawn_in_progress(info)) return;
+  if (ai_try_despawn(info, false) && ai_despawn_in_progress(info)) despawn_count(n);
+}
+
+int drive(npc* n, vehicle* v, const vector3& to, bool roads, float radius) {
+  npc_drive_options options;
+  options.use_road = roads;
+  options.arrival_radius = radius;
+  return npc_vehicle_drive_to(n, v, to, options);
+}
+
+// A point away from the player the vehicle can drive to (the vehicle flight's search); the
+// vehicle's own position when there is none (it stands still).
+vector3 getaway_point(vehicle* v, const player* p) {
+  vector3 out;
+  if (nav_find_escape_point(v, &out, p->position) && std::isfinite(out.x) && std::isfinite(out.z)) return out;
+  return v->position;
+}
+
+// MINIMAL: the vehicle's road filter flag is not kept: the search takes any road but special ones.
+object_path_road* road_near(const vector3& at) {
+  vector3 nearest;
+  float param = -1.0f;
+  return path_road_find_near(at, false, &nearest, &param, DESPAWN_ROAD_REACH, false, nullptr, nullptr, false);
+}
+
+}  // namespace
+
+vector3 despawn_flyer_exit_point(const vector3& player_position, const vector3& flyer_position) {
+  return flyer_position + custom_flat_direction(player_position, flyer_position) * DESPAWN_FLYER_EXIT;
+}
+
+int escape_road_pick_node(const object_path_road* road, int current) {
+  if (!road || road->node_count <= 0) return -1;
+  if (road->node_count == 1) return 0;
+  int pick = random_int_range(0, road->node_count - 2);
+  if (pick >= current && current >= 0) ++pick;  // never the node it is at
+  return pick;
+}
+
+bool escape_road_should_hop(const vector3& vehicle_position, const vector3& node, int drive_result) {
+  return drive_result == 1 || vector3_distance_squared_xz(vehicle_position, node) <= ESCAPE_ROAD_HOP_SQUARED;
+}
+
+vehicle* despawn_vehicle_of(const npc* n) { return n ? vehicle_from_handle(n->vehicle_handle) : nullptr; }
+
+// ---- despawn flyer ----
+
+int despawn_flyer_action::base_cost(npc* n, const ai_goal_context&) {
+  return is_flyer(driven_vehicle(n)) ? DESPAWN_FLYER_COST : -1;
+}
+
+int despawn_flyer_action::enter(npc* n, const ai_action* previous) {
+  vehicle* v = despawn_vehicle_of(n);
+  if (!is_flyer(v)) return AI_STATUS_FAILED;
+  if (previous == this) return AI_STATUS_DONE;
+  vehicle_ai_set_max_speed(v, 0.0f);
+  ai_scripted_state& c = n->ai_info->custom;
+  const player* p = local_player_get();
+  c.point = despawn_flyer_exit_point(p ? p->position : v->position, v->position);
+  timestamp_set_random(c.action_timer, DESPAWN_FLYER_AIM_MIN_MS, DESPAWN_FLYER_AIM_MAX_MS);
+  return AI_STATUS_DONE;
+}
+
+int despawn_flyer_action::update(npc* n) {
+  vehicle* v = despawn_vehicle_of(n);
+  if (!is_flyer(v)) return AI_STATUS_FAILED;
+  vehicle_attempt(n);
+  ai_scripted_state& c = n->ai_info->custom;
+  const player* p = local_player_get();
+  // After the first 3 to 9 s the pilot re-aims on every update, straight away from the player.
+  if (p && timestamp_elapsed(c.action_timer)) c.point = despawn_flyer_exit_point(p->position, v->position);
+  return drive(n, v, c.point, false, DESPAWN_FLYER_ARRIVAL) == 0 ? AI_STATUS_FAILED : AI_STATUS_RUNNING;
+}
+
+// ---- drive road despawn ----
+
+// MINIMAL: walking to and boarding another usable vehicle is the boarding actions' (not joined
+// here): only the driver already seated in its own vehicle drives it away.
+int drive_despawn_road_action::base_cost(npc* n, const ai_goal_context&) {
+  vehicle* v = driven_vehicle(n);
+  return v && !is_flyer(v) && road_near(v->position) ? DESPAWN_DRIVE_COST : -1;
+}
+
+int drive_despawn_road_action::enter(npc* n, const ai_action* previous) {
+  vehicle* v = driven_vehicle(n);
+  const player* p = local_player_get();
+  if (!v || !p) return AI_STATUS_FAILED;
+  if (previous == this) return AI_STATUS_DONE;
+  object_path_road* road = road_near(v->position);
+  vector3 point;
+  if (!road || !road_find_escape_point(road, v, &point, p->position)) return AI_STATUS_FAILED;
+  n->ai_info->custom.point = point;
+  return AI_STATUS_DONE;
+}
+
+int drive_despawn_road_action::update(npc* n) {
+  vehicle* v = driven_vehicle(n);
+  const player* p = local_player_get();
+  if (!v) return AI_STATUS_FAILED;
+  if (!p) return AI_STATUS_RUNNING;
+  vehicle_attempt(n);
+  ai_scripted_state& c = n->ai_info->custom;
+  const int result = drive(n, v, c.point, true, DESPAWN_ROAD_ARRIVAL);
+  if (result == 0) return AI_STATUS_FAILED;
+  if (result == 2) return AI_STATUS_RUNNING;
+  object_path_road* road = path_road_find_nearest(v->position, false, DESPAWN_ROAD_REACH);
+  return road && road_find_escape_point(road, v, &c.point, p->position) ? AI_STATUS_RUNNING : AI_STATUS_FAILED;
+}
+
+// ---- drive despawn ----
+
+int drive_despawn_action::base_cost(npc* n, const ai_goal_context&) {
+  vehicle* v = driven_vehicle(n);
+  return v && !is_flyer(v) ? DESPAWN_DRIVE_COST : -1;
+}
+
+int drive_despawn_action::enter(npc* n, const ai_action* previous) {
+  vehicle* v = driven_vehicle(n);
+  if (!v) return AI_STATUS_FAILED;
+  if (previous == this) return AI_STATUS_DONE;
+  ai_scripted_state& c = n->ai_info->custom;
+  timestamp_set(c.action_timer, 0);
+  c.point = v->position;
+  return AI_STATUS_DONE;
+}
+
+int drive_despawn_action::update(npc* n) {
+  vehicle* v = driven_vehicle(n);
+  const player* p = local_player_get();
+  if (!v) return AI_STATUS_FAILED;
+  if (!p) return AI_STATUS_RUNNING;
+  vehicle_attempt(n);
+  ai_scripted_state& c = n->ai_info->custom;
+  const int result = drive(n, v, c.point, false, DESPAWN_DRIVE_ARRIVAL);
+  if (result == 0) return AI_STATUS_FAILED;
+  if (result == 2 && !timestamp_elapsed(c.action_timer)) return AI_STATUS_RUNNING;
+  timestamp_set_random(c.action_timer, DESPAWN_DRIVE_REAIM_MIN_MS, DESPAWN_DRIVE_REAIM_MAX_MS);
+  c.point = getaway_point(v, p);
+  return AI_STATUS_RUNNING;
+}
+
+// ---- passenger despawn ----
+
+// MINIMAL: "ride with human" belongs to the squad actions (not joined here): the passenger sits in
+// its seat and vanishes with the vehicle.
+int passenger_despawn_action::base_cost(npc* n, const ai_goal_context&) {
+  return despawn_vehicle_of(n) && flight_vehicle_role(n) != ROLE_DRIVER ? DESPAWN_PASSENGER_COST : -1;
+}
+
+int passenger_despawn_action::update(npc* n) {
+  if (!despawn_vehicle_of(n)) return AI_STATUS_FAILED;
+  vehicle_attempt(n);
+  return AI_STATUS_RUNNING;
+}
+
+// ---- escape on road from the player ----
+
+int escape_on_road_player_action::base_cost(npc* n, const ai_goal_context&) {
+  vehicle* v = driven_vehicle(n);
+  return v && !is_flyer(v) && road_near(v->position) ? ESCAPE_COST : -1;
+}
+
+int escape_on_road_player_action::enter(npc* n, const ai_action* previous) {
+  vehicle* v = driven_vehicle(n);
+  if (!v) return AI_STATUS_FAILED;
+  vehicle_ai_set_max_speed(v, ESCAPE_DRIVE_SPEED);
+  if (previous == this) return AI_STATUS_DONE;
+  object_path_road* road = road_near(n->position);
+  if (!road) return AI_STATUS_FAILED;
+  ai_scripted_state& c = n->ai_info->custom;
+  c.stage = escape_road_pick_node(road, -1);
+  c.road = road->handle;
+  const path_road_node* node = path_road_get_node(road, c.stage);
+  if (!node) return AI_STATUS_FAILED;
+  c.point = node->position;
+  return AI_STATUS_DONE;
+}
+
+int escape_on_road_player_action::update(npc* n) {
+  vehicle* v = driven_vehicle(n);
+  ai_scripted_state& c = n->ai_info->custom;
+  object_path_road* road = path_road_from_handle(c.road);
+  if (!v || !road) return AI_STATUS_FAILED;
+  const int result = drive(n, v, c.point, true, ESCAPE_ROAD_ARRIVAL);
+  if (escape_road_should_hop(v->position, c.point, result)) {
+    c.stage = escape_road_pick_node(road, c.stage);
+    const path_road_node* node = path_road_get_node(road, c.stage);
+    if (!node) return AI_STATUS_FAILED;
+    c.point = node->position;
+    return AI_STATUS_RUNNING;
+  }
+  return result == 0 ? AI_STATUS_FAILED : AI_STATUS_RUNNING;
+}
+
+// ---- bureaucrat escape in vehicle ----
+
+bureaucrat_escape_rule::bureaucrat_escape_rule()
+    : ai_production_rule(civilian_row_display_name("bureaucrat_escape_rule"),
+                         civilian_row_state("bureaucrat_escape_rule", false),
+                         civilian_row_state("bureaucrat_escape_rule", true)) {}
+
+// MINIMAL: the character rows keep no bureaucrat flag yet: nobody is one, so the rule always vetoes
+// and an escape never stands for a flight.
+int bureaucrat_escape_rule::base_cost(npc*, const ai_goal_context&) { return -1; }

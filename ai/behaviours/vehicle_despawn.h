@@ -1,0 +1,88 @@
+#pragma once
+// Despawning and escaping in vehicles: a pilot flies far away from the player, a driver drives off
+// along the roads or cross-country until the despawn test lets the vehicle vanish, a passenger
+// rides along; an escape from the player in a vehicle hops between random nodes of a road, and for
+// bureaucrats the escape also satisfies their flight.
+
+#include <cstdint>
+
+#include "ai/civilian/civilian_row_action.h"
+#include "base/vector.h"
+
+class npc;
+class object_path_road;
+class vehicle;
+
+constexpr float DESPAWN_FLYER_EXIT = 300.0f;
+constexpr float DESPAWN_FLYER_ARRIVAL = 3.0f;
+constexpr int32_t DESPAWN_FLYER_AIM_MIN_MS = 3000;
+constexpr int32_t DESPAWN_FLYER_AIM_MAX_MS = 9000;
+constexpr int32_t DESPAWN_FLYER_COST = 120;
+constexpr int32_t DESPAWN_DRIVE_COST = 1000;
+constexpr int32_t DESPAWN_PASSENGER_COST = 2000;
+constexpr int32_t ESCAPE_COST = 500;
+constexpr float DESPAWN_ROAD_REACH = 60.0f;
+constexpr float DESPAWN_ROAD_ARRIVAL = 5.0f;
+constexpr float DESPAWN_DRIVE_ARRIVAL = 3.0f;
+constexpr int32_t DESPAWN_DRIVE_REAIM_MIN_MS = 2000;
+constexpr int32_t DESPAWN_DRIVE_REAIM_MAX_MS = 3000;
+constexpr float ESCAPE_ROAD_ARRIVAL = 15.0f;
+constexpr float ESCAPE_ROAD_HOP_SQUARED = 900.0f;  // 30 m, horizontally
+constexpr float ESCAPE_DRIVE_SPEED = 22.5f;
+
+// The pilot's exit point: 300 m from the flyer along the horizontal direction from the player to
+// it (a fixed direction when that is zero).
+vector3 despawn_flyer_exit_point(const vector3& player_position, const vector3& flyer_position);
+// The road escape's next destination: another random node of the road (not `current` when the road
+// has more than one); -1 for a road without nodes.
+int escape_road_pick_node(const object_path_road* road, int current);
+// Whether the escape hops on: arrived, or within 30 m of the node horizontally.
+bool escape_road_should_hop(const vector3& vehicle_position, const vector3& node, int drive_result);
+
+// The seated character's vehicle, or null.
+vehicle* despawn_vehicle_of(const npc* n);
+
+class despawn_flyer_action : public civilian_row_action {
+ public:
+  despawn_flyer_action() : civilian_row_action("despawn_flyer_action") {}
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+};
+
+class drive_despawn_road_action : public civilian_row_action {
+ public:
+  drive_despawn_road_action() : civilian_row_action("drive_despawn_road_action") {}
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+};
+
+class drive_despawn_action : public civilian_row_action {
+ public:
+  drive_despawn_action() : civilian_row_action("drive_despawn_action") {}
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+};
+
+class passenger_despawn_action : public civilian_row_action {
+ public:
+  passenger_despawn_action() : civilian_row_action("passenger_despawn_action") {}
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int update(npc* n) override;
+};
+
+class escape_on_road_player_action : public civilian_row_action {
+ public:
+  escape_on_road_player_action() : civilian_row_action("escape_on_road_player_action") {}
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+};
+
+class bureaucrat_escape_rule : public ai_production_rule {
+ public:
+  bureaucrat_escape_rule();
+  int base_cost(npc* n, const ai_goal_context& goal) override;
+};

@@ -39,6 +39,9 @@ class drive_to_location_action : public ai_action {
 
 // The arrival radius of a move-to target: a navpoint's own radius, else 0.5 m.
 float ai_move_arrival_radius(object* target);
+// The cost of walking or driving a move order, and the order's target object (null: none).
+constexpr int AI_MOVE_ORDER_COST = 5;
+object* ai_move_order_target(const npc* n);
 // The vehicle the character rides, null when none.
 vehicle* ai_npc_vehicle(const npc* n);
 // Whether the character sits in its vehicle's seat 0 (the driver's).

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "ai/awareness.h"
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/behaviours/scripted_state.h"
+#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
 #include "ai/planner.h"
@@ -124,7 +124,7 @@ struct ai_combat_state {
   // The trigger has been pulled for the current burst: once it is up again the burst is over, even
   // in a frame in which the firing decision does not run to take the request back.
   bool burst_pulled = false;
-  timestamp refire_time;     // no new burst before it
+  timestamp refire_time;  // no new burst before it
   timestamp aim_hold_time;
   timestamp advance_hold_time;  // while running the attack stays planable beyond the weapon's range
   timestamp move_hold_time;     // delays the next attack reposition
@@ -284,9 +284,9 @@ struct npc_ai_info {
   ai_throw_state throw_state;
   ai_pedestrian_state pedestrian;
   ambient_vehicle_task ambient_task;  // the ambient vehicle director's assignment
-  ai_vehicle_task vehicle_task;  // the vehicle actions' role, destination and step words
-  bool reset_done = false;     // the reset after a death ran
-  bool turret_firing = false;  // the trigger update set the operated turret firing
+  ai_vehicle_task vehicle_task;       // the vehicle actions' role, destination and step words
+  bool reset_done = false;            // the reset after a death ran
+  bool turret_firing = false;         // the trigger update set the operated turret firing
   // The character's awareness: its facts, look state and current target (ai/awareness.h).
   ai_awareness awareness;
   // The scripted, despawn and walk-away actions' scratch (ai/behaviours/scripted_state.h).

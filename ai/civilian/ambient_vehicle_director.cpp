@@ -12,6 +12,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_use_rules.h"
+#include "base/clock.h"
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -29,6 +30,18 @@
 #include "world/world.h"
 
 namespace {
+
+// The director draws from a generator of its own (seeded from the game clock at each level start),
+// so that its ticks leave the game's stream, and with it every other system's draws, as they were.
+constexpr uint32_t DIRECTOR_SEED = 0x5eed0a11u;
+mt_random_generator g_rng;
+
+int32_t draw_range(int32_t min, int32_t max) {
+  if (max <= min) return min;
+  return min + static_cast<int32_t>(g_rng.next() % static_cast<uint32_t>(max - min + 1));
+}
+
+void timer_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) { timestamp_set(t, draw_range(min_ms, max_ms)); }
 
 constexpr int EVENT_KINDS[4] = {AMBIENT_ROLE_TAKE_VEHICLE, AMBIENT_ROLE_PARK_VEHICLE, AMBIENT_ROLE_PICK_UP_DRIVER,
                                 AMBIENT_ROLE_DROP_OFF_DRIVER};
@@ -226,7 +239,7 @@ bool try_take_vehicle(const vector3& player_at) {
     cars[count++] = car;
   });
   while (count > 0) {
-    const int i = count == 1 ? 0 : random_int_range(0, count - 1);
+    const int i = count == 1 ? 0 : draw_range(0, count - 1);
     vehicle* car = cars[i];
     cars[i] = cars[--count];
     npc* taker = find_taker_in_world(car);
@@ -281,7 +294,7 @@ bool try_park(const vector3& player_at) {
   object_handle group[AMBIENT_GROUP_MAX];
   int members = 0;
   if (!seat_group(car, group, &members) || members == 0) return false;
-  const object_vehicle_spawn_node* node = nodes[count == 1 ? 0 : random_int_range(0, count - 1)];
+  const object_vehicle_spawn_node* node = nodes[count == 1 ? 0 : draw_range(0, count - 1)];
   start_event(AMBIENT_ROLE_PARK_VEHICLE, -1, false);
   for (int i = 0; i < members; ++i)
     assign(npc_from_handle(group[i]), car->handle, {AMBIENT_ROLE_PARK_VEHICLE, node->handle, node->position}, group,
@@ -360,15 +373,16 @@ npc* ambient_vehicle_find_taker(const vehicle* car) { return car ? find_taker_in
 vehicle* ambient_vehicle_park_car(const vector3& player) { return park_car(player); }
 
 void ambient_vehicle_director_reset() {
+  g_rng.seed_with(DIRECTOR_SEED ^ game_clock_ms());
   clear_state();
-  timestamp_set_random(g_director.tick_timer, AMBIENT_TICK_MIN_MS, AMBIENT_TICK_MAX_MS);
-  timestamp_set_random(g_director.cooldown_pass_timer, AMBIENT_COOLDOWN_PASS_MIN_MS, AMBIENT_COOLDOWN_PASS_MAX_MS);
+  timer_set_random(g_director.tick_timer, AMBIENT_TICK_MIN_MS, AMBIENT_TICK_MAX_MS);
+  timer_set_random(g_director.cooldown_pass_timer, AMBIENT_COOLDOWN_PASS_MIN_MS, AMBIENT_COOLDOWN_PASS_MAX_MS);
   timestamp_set(g_director.next_event_timer, AMBIENT_NEXT_EVENT_MS);
 }
 
 void ambient_vehicle_director_frame() {
   if (!timestamp_valid(g_director.tick_timer) || !timestamp_elapsed(g_director.tick_timer)) return;
-  timestamp_set_random(g_director.tick_timer, AMBIENT_TICK_MIN_MS, AMBIENT_TICK_MAX_MS);
+  timer_set_random(g_director.tick_timer, AMBIENT_TICK_MIN_MS, AMBIENT_TICK_MAX_MS);
   ambient_vehicle_director_update();
   ambient_vehicle_cooldown_pass();
 }
@@ -394,7 +408,7 @@ void ambient_vehicle_director_update() {
   }
   clear_state();
   if (!timestamp_valid(g_director.next_event_timer) || !timestamp_elapsed(g_director.next_event_timer)) return;
-  ambient_vehicle_event_try(EVENT_KINDS[random_int_range(0, 3)]);
+  ambient_vehicle_event_try(EVENT_KINDS[draw_range(0, 3)]);
 }
 
 bool ambient_vehicle_event_try(int kind) {
@@ -416,7 +430,7 @@ bool ambient_vehicle_event_try(int kind) {
 
 void ambient_vehicle_cooldown_pass() {
   if (!timestamp_valid(g_director.cooldown_pass_timer) || !timestamp_elapsed(g_director.cooldown_pass_timer)) return;
-  timestamp_set_random(g_director.cooldown_pass_timer, AMBIENT_COOLDOWN_PASS_MIN_MS, AMBIENT_COOLDOWN_PASS_MAX_MS);
+  timer_set_random(g_director.cooldown_pass_timer, AMBIENT_COOLDOWN_PASS_MIN_MS, AMBIENT_COOLDOWN_PASS_MAX_MS);
   each_of_type(OBJECT_TYPE_HUMAN, [](object* o) {
     npc* n = object_as_npc(o);
     const ambient_vehicle_task* t = ambient_vehicle_task_of(n);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/ai_queue.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/player.h"
@@ -66,7 +67,9 @@ TEST_F(vehicle_scene_test, four_seconds_of_refused_walking_suspend_the_walk_for_
   npc* n = planner_owner();
   vehicle* v = car({0.0f, 0.0f, 30.0f});
   ASSERT_TRUE(n && v);
-  // No navigation mesh: every path to the vehicle is refused.
+  // No navigation mesh: every path to the vehicle is refused. The path queue starts empty, as in a
+  // fresh frame, so the first request is granted (and refused) whatever ran before.
+  ai_queue_clear(ai_path_request_queue());
   vehicle_task_handle(n->ai_info) = v->handle;
   n->ai_info->vehicle_task.role = VEHICLE_TASK_ROLE_DRIVER;
   ai_action* walk = const_cast<ai_action*>(ai_row_action("goto_vehicle_action"));

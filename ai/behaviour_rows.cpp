@@ -20,7 +20,9 @@
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
 #include "ai/squads/squad_actions.h"
-#include "ai/vehicle_actions/vehicle_rows.h"
+#include "ai/vehicle_actions/boarding.h"
+#include "ai/vehicle_actions/travel.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 
 namespace {
 
@@ -165,6 +167,13 @@ const behaviour_row BEHAVIOURS[] = {
     row<passenger_despawn_action>("passenger_despawn_action"),
     row<escape_on_road_player_action>("escape_on_road_player_action"),
     row<bureaucrat_escape_rule>("bureaucrat_escape_rule"),
+    row<goto_vehicle_action>("goto_vehicle_action"),
+    row<enter_vehicle_action>("enter_vehicle_action"),
+    row<get_out_of_vehicle_action>("get_out_of_vehicle_action"),
+    row<goto_with_vehicle_action>("goto_with_vehicle_action"),
+    row<goto_with_flyer_action>("goto_with_flyer_action"),
+    row<smash_building_action>("smash_building_action"),
+    row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {
@@ -184,12 +193,11 @@ void ai_behaviour_rows_enable(bool on) {
 ai_action* ai_behaviour_row_construct(const char* class_name) {
   const behaviour_row* r = find(class_name);
   if (r) return r->make();
-  if (ai_action* vehicle_action = ai_vehicle_row_construct(class_name)) return vehicle_action;
   return ai_civilian_row_construct(class_name);
 }
 
 bool ai_behaviour_row_owned(const char* class_name) {
-  return find(class_name) != nullptr || ai_civilian_row_owned(class_name) || ai_vehicle_row_owned(class_name);
+  return find(class_name) != nullptr || ai_civilian_row_owned(class_name);
 }
 
 void ai_behaviour_rows_release() {
@@ -197,5 +205,4 @@ void ai_behaviour_rows_release() {
     if (r.release) r.release();
   cover_actions_release();
   ai_civilian_rows_release();
-  ai_vehicle_rows_release();
 }

@@ -63,13 +63,13 @@ npc* named(const char* name) {
 }
 
 void npc_drive_to_command() {
-  if (console_current_mode() != console_mode::run || console_arg_count() < 4) {
+  vector3 point;
+  if (console_current_mode() != console_mode::run || console_arg_count() < 4 || !console_arg_point(1, &point)) {
     msg_set("Usage: npc_drive_to NPC X Y Z\nThe character drives a vehicle to the point, boarding one first.\n");
     return;
   }
-  const float x = std::strtof(console_arg(1), nullptr), y = std::strtof(console_arg(2), nullptr),
-              z = std::strtof(console_arg(3), nullptr);
-  if (npc_drive_to(console_arg(0), x, y, z)) msg_set("%s drives to %.1f %.1f %.1f\n", console_arg(0), x, y, z);
+  if (npc_drive_to(console_arg(0), point.x, point.y, point.z))
+    msg_set("%s drives to %.1f %.1f %.1f\n", console_arg(0), point.x, point.y, point.z);
 }
 
 void npc_leave_vehicle_command() {

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ai/driving/flyer_slots.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_actions/vehicle_console.h"
+#include "base/console.h"
+#include "base/message.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
 
@@ -102,3 +107,15 @@ TEST_F(vehicle_scene_test, a_drive_that_ends_its_plan_suspends_the_travel_for_15
 
 }  // namespace
 }  // namespace travel_cases
+
+// A point that is not three finite numbers is refused with the usage, before any character is sought.
+TEST(npc_drive_to_command, a_point_of_other_than_three_finite_numbers_is_refused) {
+  ASSERT_TRUE(vehicle_actions_console_register());
+  for (const char* line : {"npc_drive_to nobody 1 nan 2", "npc_drive_to nobody 1 inf 2", "npc_drive_to nobody 1 x 2"}) {
+    console_execute(line);
+    EXPECT_NE(std::string(thread_scratch_text()).find("Usage: npc_drive_to"), std::string::npos) << line;
+  }
+  console_execute("npc_drive_to nobody 1 2 3");
+  EXPECT_EQ(std::string(thread_scratch_text()).find("Usage"), std::string::npos)
+      << "a good point looks for the character";
+}

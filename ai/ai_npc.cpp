@@ -7,6 +7,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
+#include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/pedestrians.h"
@@ -120,6 +121,7 @@ void ai_level_reset() {
   ambient_chatter_reset();
   ai_tweaks_apply_personality();
   nav_override_switch_set(false);
+  ai_run_counts_reset();
 }
 
 // ---- per character ----

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ai/ai_budgets.h"
+#include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
@@ -155,6 +156,7 @@ void fill(ai_awareness_entry* e, int kind, int object_type, object_handle handle
   e->time = aw_now();
   e->position = position;
   e->value = value;
+  ai_run_count_fact();
 }
 
 bool mode_passes(const ai_awareness_entry* e, float value, int mode) {
@@ -439,6 +441,7 @@ bool ai_awareness_update_entry(ai_awareness* a, ai_awareness_entry* e, const vec
   e->time = aw_now();
   e->position = position;
   e->value = value;
+  ai_run_count_fact();
   if (AI_AWARENESS_KIND_TABLE[e->kind].capacity == 0) {
     list_append(&list.head, e);
     ++list.count;
@@ -474,6 +477,7 @@ ai_awareness_entry* ai_awareness_set_single(ai_awareness* a, int kind, object_ha
   e->handle = handle;
   e->time = aw_now();
   e->flags = (e->flags & AI_AW_STICKY) | flags;
+  ai_run_count_fact();
   return e;
 }
 

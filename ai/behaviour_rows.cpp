@@ -19,6 +19,7 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
+#include "ai/idle_action.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
 #include "ai/vehicle_actions/travel.h"
@@ -174,6 +175,7 @@ const behaviour_row BEHAVIOURS[] = {
     row<goto_with_flyer_action>("goto_with_flyer_action"),
     row<smash_building_action>("smash_building_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
+    row<idle_action>("idle_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_queue.h"
+#include "ai/ai_run_counts.h"
 #include "ai/npc_ai_info.h"
 #include "base/hook_table.h"
 #include "base/random.h"
@@ -139,7 +140,9 @@ int ai_move_to(npc_ai_info* info, const vector3& destination, int move_state, in
   timestamp_set(info->move_retry_timer, random_int_range(AI_MOVE_RETRY_MIN_MS, AI_MOVE_RETRY_MAX_MS));
   info->move_result = AI_MOVE_NO_PATH;
   const int sub_state = move_state >= 0 ? move_state : h->action_sub_state;
-  if (!human_start_path_move(h, destination, HUMAN_ACTION_ON_FOOT, sub_state, 0, 0)) return info->move_result;
+  const bool found = human_start_path_move(h, destination, HUMAN_ACTION_ON_FOOT, sub_state, 0, 0);
+  ai_run_count_path(found);
+  if (!found) return info->move_result;
   // MINIMAL: animation: a move state of 3 or more does not stop the animation action 1013 (no
   // stop by action group is offered to the AI yet).
   info->move_result = AI_MOVE_IN_PLACE;

@@ -1,5 +1,6 @@
 #include "ai/plan_search.h"
 
+#include "ai/ai_run_counts.h"
 #include "ai/npc_ai_info.h"
 #include "base/random.h"
 #include "characters/npc.h"
@@ -190,6 +191,7 @@ bool ai_replan(ai_planner_state* p) {
     p->current_goal = goal;
     timestamp_set(p->goal_start, 0);
   }
+  ai_run_count_plan(goal->display_name);
   p->flags &= ~AI_PLANNER_REPLAN;
   const npc_ai_info* info = p->owner ? p->owner->ai_info : nullptr;
   const bool slow = info && (info->flags & AI_INFO_SLOW_AWARENESS);

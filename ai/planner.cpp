@@ -2,6 +2,7 @@
 
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
+#include "ai/ai_run_counts.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner_types.h"
@@ -353,7 +354,11 @@ void ai_replan_request(npc* n, int priority) {
   ai_queue_request(ai_replan_queue(), n ? n->handle : OBJECT_HANDLE_NONE, priority);
 }
 
-bool ai_grant_replan(npc* n) { return ai_queue_grant(ai_replan_queue(), n ? n->handle : OBJECT_HANDLE_NONE); }
+bool ai_grant_replan(npc* n) {
+  if (!ai_queue_grant(ai_replan_queue(), n ? n->handle : OBJECT_HANDLE_NONE)) return false;
+  ai_run_count_replan(ai_replan_queue()->granted);
+  return true;
+}
 
 void ai_think(ai_planner_state* p) {
   if (!p) return;

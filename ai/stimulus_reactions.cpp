@@ -229,14 +229,7 @@ void react_to_explosion(ai_awareness* a, const explosion_info* x, const vector3&
   human* source = as_human(s);
   if (value < REPORT_PAIN) engage(a, source, true);
   if (fact) {
-    if (self(a)->team != TEAM_CIVILIAN) {
-      if (!known) replan(a);
-    } else if (value < PAIN_FAR && a->owner) {
-      // The goals are rated anew even while a replan is pending: a civilian with nothing to do
-      // has a failed replan (no idle plan) pending for good, and a plain request would leave it
-      // choosing among its old candidates, deaf to the blast.
-      a->owner->planner.flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
-    }
+    if (self(a)->team == TEAM_CIVILIAN ? value < PAIN_FAR : !known) replan(a);
   }
   if (source && attitude(a, source) == ATTITUDE_HOSTILE) {
     ai_combat_timer_extend(COMBAT_EXTEND_SECONDS, info(a));

@@ -184,13 +184,15 @@ bool switch_without_animation(const human* h, const anim_controller* c) {
          (h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE) || !c;
 }
 
+// The whole switch in one call. A rider and a cutscene switch here too: nothing plays the switch's
+// animations for them, and a switch left pending would keep a non-player character out of its AI.
 void switch_at_once(human* h, const inventory_entry* before, anim_controller* c) {
   constexpr uint32_t BOTH = HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING;
   if ((h->human_flags[0] & BOTH) || before != h->next_inventory_entry) h->human_flags[0] &= ~BOTH;
-  if (!(h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE) && c) return;
+  const bool asked = (h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE) != 0;
   h->human_flags[0] &= ~HUMAN_F0_SWITCH_AT_ONCE;
   human_set_equipped_entry(h, h->next_inventory_entry);
-  if (!c) return;
+  if (!asked || !c) return;
   for (int i = 0; i < c->slot_count; ++i) {
     anim_slot& s = c->slots[i];
     if ((s.flags & ANIM_SLOT_IN_USE) && (s.flags & ANIM_SLOT_BASE_LAYER)) s.weight = &s == c->base_slot ? 1.0f : 0.0f;

@@ -21,6 +21,7 @@
 #include "vehicles/vehicle_light_switching.h"
 #include "vehicles/vehicle_sounds.h"
 #include "vehicles/vehicle_update.h"
+#include "world/world.h"
 
 namespace {
 
@@ -70,8 +71,12 @@ bool tire_tracks_step() {
 }
 
 // The tracks of a world that is left go with it: the ring's decals are released while the decals
-// still stand, and the next level starts with an empty ring.
+// still stand, and the next level starts with an empty ring. The cars' tracks in progress end
+// first, or the cars' physics teardown after this would put them into the emptied ring.
 bool tire_tracks_world_left(int) {
+  const world& w = world_main();
+  for (int i = 0; i < w.object_count; ++i)
+    if (automobile* car = automobile_from_object(w.objects[i])) automobile_physics_clear_effects(car);
   tire_tracks_reset();
   return true;
 }

@@ -2,9 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/ai_run_counts.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/combat/cover_search.h"
+#include "ai/los_table.h"
+#include "ai/nav_detour_groups.h"
+#include "ai/nav_obstacles.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "app/entry.h"
 #include "app/help.h"
@@ -16,6 +20,8 @@
 #include "characters/anim/anim_jobs.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_pose_schedule.h"
+#include "characters/human_queries.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "destruction/destruction_census.h"
 #include "destruction/destruction_counts.h"
@@ -76,6 +82,40 @@ void vehicles_take(const world* w) {
   if (p && p->vehicle_handle != OBJECT_HANDLE_NONE) g_vehicles.player_vehicle = p->vehicle_handle;
 }
 
+// What the planning AI and the navigation did over the level, and the characters as it went: those
+// with an AI record and those in cover.
+void ai_exit_line() {
+  struct tally {
+    int with_record = 0, in_cover = 0;
+  } t;
+  npcs_for_each(
+      [](npc* n, void* user) {
+        auto* out = static_cast<tally*>(user);
+        if (!n->ai_info) return;
+        ++out->with_record;
+        if (human_is_in_cover(n)) ++out->in_cover;
+      },
+      &t);
+  const ai_run_counts c = ai_run_counts_get();
+  char plans[512] = "";
+  size_t used = 0;
+  for (int i = 0; i < c.goal_count && used < sizeof plans; ++i) {
+    const int n =
+        snprintf(plans + used, sizeof plans - used, "%s%s %d", i ? ", " : "", c.goals[i].name, c.goals[i].plans);
+    if (n < 0) break;
+    used += static_cast<size_t>(n);
+  }
+  printf(
+      "zvk: ai: %d characters with an AI record, %d in cover at exit; %lld replans granted, at most %d in a frame; "
+      "plans adopted: %s; %lld path requests granted, %lld paths found, %lld failed; %lld awareness facts written, "
+      "%lld line-of-sight rays cast; %d obstacles and %d detour groups live\n",
+      t.with_record, t.in_cover, static_cast<long long>(c.replans_granted), c.replans_most_in_frame,
+      c.goal_count ? plans : "none", static_cast<long long>(c.path_requests), static_cast<long long>(c.paths_found),
+      static_cast<long long>(c.paths_failed), static_cast<long long>(c.facts_written),
+      static_cast<long long>(ai_los_rays_cast()), NAV_OBSTACLES_MAX - nav_obstacles().free_count(),
+      nav_detour_groups_in_use());
+}
+
 // The level just before its release (its live objects), what destruction did, what the debris
 // cleanup took out of the world and the effects still running (live objects too), then where every
 // piece of each broken building went. Printed as the level goes, before the line that reports its
@@ -105,6 +145,7 @@ void exit_lines_level(world* w) {
         c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
   world_state_exit_line();
+  ai_exit_line();
   const ai_cover_search_stats& cover = ai_cover_search_stats_get();
   if (cover.searches > 0)
     printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n",

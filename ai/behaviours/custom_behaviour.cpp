@@ -79,12 +79,8 @@ bool custom_behaviour_assign(npc* n, int32_t kind, object_handle target, int32_t
   info->scripted_value = parameter;
   info->scripted_value_2 = parameter_2;
   if (kind != CUSTOM_KIND_NONE) ++g_assignments;
-  custom_behaviour_request_rating(info);
+  ai_planner_request_replan(&info->planner);
   return true;
-}
-
-void custom_behaviour_request_rating(npc_ai_info* info) {
-  if (info) info->planner.flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
 }
 
 bool custom_behaviour_play_animation(npc* n, int32_t action, bool turn_to_player) {

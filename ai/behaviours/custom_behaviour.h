@@ -59,10 +59,6 @@ bool custom_behaviour_play_animation(npc* n, int32_t action, bool turn_to_player
 void custom_behaviour_clear(npc_ai_info* info);
 // The assignment's kind is not 0 ("human_is_assigned_custom_behavior").
 bool custom_behaviour_assigned(const npc* n);
-// Asks the character's planner for a replan and a new rating of its goals. Both are asked for
-// even while a replan is pending: a replan that found no plan leaves its request standing without a
-// new rating, and the new assignment must still be rated.
-void custom_behaviour_request_rating(npc_ai_info* info);
 // Assignments written since start-up (the exit line).
 int custom_behaviour_assignments_made();
 

@@ -138,7 +138,7 @@ bool ai_request_despawn(npc* n, int32_t deadline_ms, object_handle despawn_objec
   // MINIMAL: nothing marks the rendered characters for the off-screen test yet: a character asked
   // to leave takes it, so that the despawn test can tell whether the camera sees it.
   n->on_screen_test = true;
-  custom_behaviour_request_rating(n->ai_info);
+  ai_planner_request_replan(&n->ai_info->planner);
   return true;
 }
 

@@ -118,7 +118,8 @@ TEST_F(knowledge_test, the_game_never_plans_an_action_without_its_class_but_keep
   EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), 200);
   EXPECT_EQ(ai_actions().actions[3]->base_cost(nullptr, context), REGISTRY_STATED_COST);
   ai_action_cost_override(nullptr);
-  EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), -1);
+  // Idle's own class states the same cost.
+  EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), 200);
 }
 
 TEST_F(knowledge_test, moving_to_a_location_on_foot_is_planned_from_the_real_registry_and_nobody_drives_unseated) {

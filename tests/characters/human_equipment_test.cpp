@@ -121,13 +121,23 @@ TEST_F(equipment_switch, a_human_already_holding_the_next_entry_plays_no_action)
   EXPECT_EQ(s.h->equipped_entry, s.a);
 }
 
-TEST_F(equipment_switch, switch_at_once_collapses_the_switch_into_one_call) {
-  switching s = ready(animated(make_npc()));
-  s.h->human_flags[0] |= HUMAN_F0_SWITCH_AT_ONCE;
-  human_update_equipment(s.h);
-  EXPECT_EQ(s.h->equipped_entry, s.b);
-  EXPECT_EQ(anim_controller_find_slot(HUMAN_GROUP_EQUIP, c_), -1);
-  EXPECT_EQ(s.h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE, 0u);
+// Asked for at once, or riding a vehicle (where no switch animation plays): one call switches, and
+// a rider's switch is never left pending (a pending one keeps a non-player character out of its AI).
+TEST_F(equipment_switch, switch_at_once_and_a_riders_switch_collapse_into_one_call) {
+  for (const bool rider : {false, true}) {
+    SCOPED_TRACE(rider ? "riding" : "asked at once");
+    switching s = ready(animated(make_npc()));
+    if (rider)
+      s.h->vehicle_handle = 1;
+    else
+      s.h->human_flags[0] |= HUMAN_F0_SWITCH_AT_ONCE;
+    human_update_equipment(s.h);
+    EXPECT_EQ(s.h->equipped_entry, s.b);
+    EXPECT_EQ(s.h->next_inventory_entry, s.b);
+    EXPECT_EQ(anim_controller_find_slot(HUMAN_GROUP_EQUIP, c_), -1);
+    EXPECT_EQ(s.h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE, 0u);
+    s.h->vehicle_handle = OBJECT_HANDLE_NONE;
+  }
 }
 
 TEST_F(equipment_switch, an_airborne_npc_keeps_its_weapon_unless_the_switch_was_requested_airborne) {

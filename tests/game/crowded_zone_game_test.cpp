@@ -17,6 +17,7 @@
 #include "tests/base/run_program.h"
 #include "tests/build_paths.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "tests/game/demo_start_zone.h"
 #include "weapons/weapon_counts.h"
 
@@ -44,6 +45,7 @@ int32_t rounds_left(const player* p) {
 }
 
 void observe(float) {
+  demo_guards_at_peace();  // the scene is about the crowd, not a fight
   const player* p = local_player_get();
   if (!p) return;
   int32_t* n = g_demo.notes;

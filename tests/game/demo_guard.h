@@ -62,13 +62,6 @@ inline void demo_guard_hold_fire(npc* n) {
   if (n->ai_info) combat_stop_fire(n->ai_info);
 }
 
-// Has the character rate its goals anew at its next think. A replan request is refused while one
-// is pending, and a replan that found no plan keeps it pending without the re-rating, so a
-// character whose goals all failed at its placement would never look at a new one.
-inline void demo_npc_rethink(npc* n) {
-  if (n && n->ai_info) n->ai_info->planner.flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
-}
-
 // The VIZ and the Korid at peace for the rest of the run (each game start restores the table's
 // attitudes): no VIZ character takes the Korid player for an enemy.
 inline void demo_guards_at_peace() {

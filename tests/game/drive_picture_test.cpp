@@ -15,6 +15,7 @@
 #include "app/input_script.h"
 #include "characters/player.h"
 #include "render/scene/game_camera.h"
+#include "tests/game/demo_guard.h"
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
@@ -58,6 +59,7 @@ struct drive_record {
 drive_record g_record;
 
 void observe(float) {
+  demo_guards_at_peace();  // the VIZ guard by the start leaves the Korid driver be: the scene is the car
   vehicle* car = vehicle_console_find("demo_car");
   const player* p = local_player_get();
   if (!car || !p) return;

@@ -167,6 +167,7 @@ void observe(float) {
   int32_t* notes = g_demo.notes;
   if (!n) return;
   demo_guard_hold_fire(n);
+  n->script_control = NPC_SCRIPT_CONTROL;  // the scene fires its weapon, not its planner
   if (notes[NOTE_STARTED] == 0) {
     if (!armed_with_shotgun(n, notes)) return;
     if (n->move_mode != HUMAN_MODE_STOPPED || n->ragdoll_state != HUMAN_RAGDOLL_NONE) return;

@@ -73,6 +73,7 @@ void place_all() {
     // animation player, skin and body) where the library's pools had room.
     if (!human_instance_of(n)) continue;
     n->human_flags[0] |= HUMAN_F0_FULL_ANIM_LOD;
+    n->script_control = NPC_SCRIPT_CONTROL;  // the scene walks them, not their planners
     g_start[i] = n->position;
     g_demo.notes[NOTE_PLACED]++;
   }

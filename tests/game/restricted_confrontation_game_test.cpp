@@ -129,13 +129,9 @@ void observe(float) {
     c->set_transform(vector3{CIVILIAN_STOP.x, c->position.y, z}, c->orientation, true);
   }
   const bool inside = restricted_area_find_containing(c->position, true) != nullptr;
-  // The soldier notes the intruder inside the area; its replan request meets the one its placement
-  // left pending (see demo_npc_rethink).
+  // The soldier notes the intruder inside the area.
   const ai_awareness_entry* seen = ai_awareness_find_entry(&s->ai_info->awareness, c->handle, AI_AW_UNFRIENDLY);
-  if (seen && (seen->flags & AI_AW_F_RESTRICTED) && !n[NOTE_NOTICED_FRAME]) {
-    n[NOTE_NOTICED_FRAME] = frame;
-    demo_npc_rethink(s);
-  }
+  if (seen && (seen->flags & AI_AW_F_RESTRICTED) && !n[NOTE_NOTICED_FRAME]) n[NOTE_NOTICED_FRAME] = frame;
   first(&n[NOTE_INSIDE_FRAME], inside, frame);
   first(&n[NOTE_GOAL_FRAME], s->ai_info->planner.current_goal == ai_goal_of_class("confront_civilian_goal"), frame);
   first(&n[NOTE_ACTIVE_FRAME], confront_group_active(s), frame);
@@ -217,7 +213,9 @@ TEST_F(restricted_confrontation_game, a_soldier_warns_an_intruder_in_the_warning
   EXPECT_NEAR(n[NOTE_INSIDE_FRAME], 165, 5);
   EXPECT_GT(n[NOTE_NOTICED_FRAME], n[NOTE_INSIDE_FRAME]);
   EXPECT_LE(n[NOTE_NOTICED_FRAME], n[NOTE_INSIDE_FRAME] + 30);
-  EXPECT_EQ(n[NOTE_GOAL_FRAME], n[NOTE_NOTICED_FRAME] + 1) << "the rethink rates the confrontation at once";
+  // The note's replan request waits its turn in the replan queue: within a second.
+  EXPECT_GT(n[NOTE_GOAL_FRAME], n[NOTE_NOTICED_FRAME]);
+  EXPECT_LE(n[NOTE_GOAL_FRAME], n[NOTE_NOTICED_FRAME] + 30) << "the replan rates the confrontation soon";
   EXPECT_GT(n[NOTE_ACTIVE_FRAME], n[NOTE_GOAL_FRAME]);
   EXPECT_LE(n[NOTE_ACTIVE_FRAME], n[NOTE_GOAL_FRAME] + 90);
   // Level 0: the leader walks up and warns ("ext_res_warn1"); the line cannot be played headless,

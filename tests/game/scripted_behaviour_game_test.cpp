@@ -151,9 +151,7 @@ void observe_animation(float) {
 
 class scripted_behaviour_game : public demo_game {};
 
-// Disabled: in the running demo the guard rates no goal at all once it stands at peace (its goal
-// and plan stay "none" after the request), so it never plans the despawn; see the report.
-TEST_F(scripted_behaviour_game, DISABLED_a_guard_asked_to_leave_walks_away_in_view_and_vanishes_once_the_view_turns) {
+TEST_F(scripted_behaviour_game, a_guard_asked_to_leave_walks_away_in_view_and_vanishes_once_the_view_turns) {
   frame_time_us_ = FRAME_US;
   const demo_result a = run(nullptr, DESPAWN_RUN_FRAMES, observe_despawn);
   ASSERT_EQ(a.exit_code, 0);
@@ -175,8 +173,7 @@ TEST_F(scripted_behaviour_game, DISABLED_a_guard_asked_to_leave_walks_away_in_vi
   EXPECT_EQ(b.notes[NOTE_SEEN_MM], n[NOTE_SEEN_MM]);
 }
 
-TEST_F(scripted_behaviour_game,
-       DISABLED_play_animation_turns_the_guard_to_the_player_plays_and_returns_it_to_its_goals) {
+TEST_F(scripted_behaviour_game, play_animation_turns_the_guard_to_the_player_plays_and_returns_it_to_its_goals) {
   frame_time_us_ = FRAME_US;
   const demo_result a = run(nullptr, ANIMATION_RUN_FRAMES, observe_animation);
   ASSERT_EQ(a.exit_code, 0);

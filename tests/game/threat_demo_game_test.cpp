@@ -3,9 +3,7 @@
 // line) and, as the civilian stays, marks it a beatdown target after the line wait; the soldier then
 // checks its ID (the oppression's third way, forced by the test): demand, step in front, check,
 // with both halves of the paired animation playing, while the ordered civilian answers by showing
-// its ID. Two runs give the same frames and the same verdict. The civilian of the table's civilian
-// row, placed after its goals were first rated, is told to rate them again when the soldier's
-// orders change its state (see demo_npc_rethink).
+// its ID. Two runs give the same frames and the same verdict.
 #include <cmath>
 
 #include "ai/action_registry.h"
@@ -125,7 +123,7 @@ void observe(float) {
       if (c->ai_info) c->ai_info->personality = AI_TRAIT_STANDS_UP_TO_ARMY;
       // The soldier has seen the civilian (not yet noticed as a threat).
       ai_awareness_note_object(&s->ai_info->awareness, c, AI_AW_UNFRIENDLY, 1.0f, 0, AI_AW_WRITE);
-      demo_npc_rethink(s);
+      ai_planner_request_replan(&s->ai_info->planner);
     }
   }
   npc* c = npc_from_handle(g_civilian);
@@ -134,16 +132,15 @@ void observe(float) {
   if (!n[NOTE_THREATEN_FRAME] && step == action("threaten_civilian_default_action")) n[NOTE_THREATEN_FRAME] = frame;
   const char* gesture = ai_threat_state_of(s).partner.action;
   if (gesture && std::string(gesture) == "stand motion move away") n[NOTE_GESTURE] = 1;
-  if (timestamp_valid(c->ai_marks.threat_timer) && !n[NOTE_THREATENED]) {
-    n[NOTE_THREATENED] = 1;
-    demo_npc_rethink(c);  // the shout's replan request meets the one its placement left pending
-  }
-  if (!n[NOTE_REACTION]) n[NOTE_REACTION] = reaction_of(c);
-  // The orders the soldier gives change the civilian's state; its replan request meets the one
-  // its placement left pending.
+  if (timestamp_valid(c->ai_marks.threat_timer)) n[NOTE_THREATENED] = 1;
+  // Far from the player the civilian rates its goals only every 4 to 6 s: the scene asks it to
+  // when the soldier's order changes its state, as a nearby player's civilian would at once.
   static int32_t last_state = OPPRESS_NONE;
-  if (oppression_state(c) != last_state) demo_npc_rethink(c);
+  if (oppression_state(c) != last_state) ai_planner_request_replan(&c->ai_info->planner);
   last_state = oppression_state(c);
+  // The civilian's first answer to the soldier, unless it later shows its ID when ordered to.
+  const int reaction = reaction_of(c);
+  if (reaction && (!n[NOTE_REACTION] || reaction == 5)) n[NOTE_REACTION] = reaction;
   // Once a beatdown target, the soldier takes the third way: the ID check.
   if (!n[NOTE_BEATDOWN_FRAME] && ai_awareness_head(&s->ai_info->awareness, AI_AW_BEATDOWN_TARGET)) {
     n[NOTE_BEATDOWN_FRAME] = frame;

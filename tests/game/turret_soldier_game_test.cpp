@@ -242,9 +242,7 @@ TEST_F(demo_game, a_viz_soldier_next_to_the_demo_gun_mounts_it_and_fires_it_in_p
 }
 
 // Once the player hides, the gunner holds the gun toward where it was last seen.
-// DISABLED: the replan at the hiding finds no plan for "kill enemy" since the vehicle actions, follow
-// groups and the action timer came in together; to be traced.
-TEST_F(demo_game, DISABLED_the_soldier_on_the_demo_gun_holds_it_once_the_player_hides) {
+TEST_F(demo_game, the_soldier_on_the_demo_gun_holds_it_once_the_player_hides) {
   frame_time_us_ = 33333;
   const demo_result r = run(nullptr, FRAMES, observe);
   ASSERT_EQ(r.exit_code, 0);

@@ -3,6 +3,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "characters/anim_rig_registry.h"
 #include "game/game_wiring.h"
 #include "tests/build_paths.h"
+#include "tests/game/fork_record.h"
 
 namespace {
 
@@ -42,17 +44,29 @@ class anim_file_wiring : public testing::Test {
 
 }  // namespace
 
+// Taken in a forked copy: the install adds hub hooks that a game run later in this process would
+// otherwise find twice.
+struct package_step_record {
+  bool installed = false;
+  int rigs = -1, packages = -1, decals = -1, asset_types = -1;
+};
+
 TEST_F(anim_file_wiring, the_package_step_follows_the_rigs) {
-  startup_hooks_clear();
-  ASSERT_TRUE(game_wiring_install()) << thread_scratch_text();
-  const int rigs = startup_index(STARTUP_SECOND_INIT, "rigs");
-  const int packages = startup_index(STARTUP_SECOND_INIT, "animation packages");
-  const int decals = startup_index(STARTUP_SECOND_INIT, "decals");
-  ASSERT_GE(rigs, 0);
-  EXPECT_GT(packages, rigs);
-  EXPECT_LT(packages, decals);
-  EXPECT_GE(startup_index(STARTUP_FIRST_INIT, "render asset types"), 0);
-  startup_hooks_clear();
+  package_step_record record;
+  const package_step_record r = fork_record(&record, [&] {
+    startup_hooks_clear();
+    record.installed = game_wiring_install();
+    if (!record.installed) std::printf("install: %s\n", thread_scratch_text());
+    record.rigs = startup_index(STARTUP_SECOND_INIT, "rigs");
+    record.packages = startup_index(STARTUP_SECOND_INIT, "animation packages");
+    record.decals = startup_index(STARTUP_SECOND_INIT, "decals");
+    record.asset_types = startup_index(STARTUP_FIRST_INIT, "render asset types");
+  });
+  ASSERT_TRUE(r.installed);
+  ASSERT_GE(r.rigs, 0);
+  EXPECT_GT(r.packages, r.rigs);
+  EXPECT_LT(r.packages, r.decals);
+  EXPECT_GE(r.asset_types, 0);
 }
 
 TEST_F(anim_file_wiring, the_demo_package_binds_every_clip_and_its_rig) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "app/startup_steps.h"
 #include "base/message.h"
 #include "game/game_wiring.h"
+#include "tests/game/fork_record.h"
 
 namespace {
 
@@ -23,23 +25,38 @@ int startup_index(const char* name) {
   return -1;
 }
 
+// What the installed game shows, taken in a forked copy: the install adds hub hooks that a game run
+// later in this process would otherwise find twice.
+struct wiring_record {
+  bool installed = false;
+  int library = -1, rigs = -1, library_slot = -1, jobs_slot = -1;
+  bool hub_found[2] = {false, false};
+};
+
 TEST(anim_wiring, the_game_installs_the_library_start_up_and_its_age_pass) {
-  startup_hooks_clear();
-  world_passes_clear();
-  ASSERT_TRUE(game_wiring_install()) << thread_scratch_text();
-  const int library = startup_index("animation library"), rigs = startup_index("rigs");
-  ASSERT_GE(library, 0);
-  EXPECT_EQ(library + 1, rigs);
-  EXPECT_EQ(world_pass_slot_of("animation library"), WORLD_PASS_ANIMATION_LIBRARY);
-  EXPECT_EQ(world_pass_slot_of("animation jobs"), WORLD_PASS_HUMAN_ANIMATION);
-  for (gameplay_hook_kind kind : {GAMEPLAY_HOOK_PACKAGE_LOAD, GAMEPLAY_HOOK_LEVEL_END}) {
-    bool found = false;
-    const gameplay_hook_list& list = gameplay_hooks(kind);
-    for (int i = 0; i < list.count; ++i) found |= strcmp(list.hooks[i].name, "animation library") == 0;
-    EXPECT_TRUE(found) << "gameplay hook kind " << kind;
-  }
-  startup_hooks_clear();
-  world_passes_clear();
+  wiring_record record;
+  const wiring_record r = fork_record(&record, [&] {
+    startup_hooks_clear();
+    world_passes_clear();
+    record.installed = game_wiring_install();
+    if (!record.installed) std::printf("install: %s\n", thread_scratch_text());
+    record.library = startup_index("animation library");
+    record.rigs = startup_index("rigs");
+    record.library_slot = world_pass_slot_of("animation library");
+    record.jobs_slot = world_pass_slot_of("animation jobs");
+    const gameplay_hook_kind kinds[] = {GAMEPLAY_HOOK_PACKAGE_LOAD, GAMEPLAY_HOOK_LEVEL_END};
+    for (int k = 0; k < 2; ++k) {
+      const gameplay_hook_list& list = gameplay_hooks(kinds[k]);
+      for (int i = 0; i < list.count; ++i) record.hub_found[k] |= strcmp(list.hooks[i].name, "animation library") == 0;
+    }
+  });
+  ASSERT_TRUE(r.installed);
+  ASSERT_GE(r.library, 0);
+  EXPECT_EQ(r.library + 1, r.rigs);
+  EXPECT_EQ(r.library_slot, WORLD_PASS_ANIMATION_LIBRARY);
+  EXPECT_EQ(r.jobs_slot, WORLD_PASS_HUMAN_ANIMATION);
+  EXPECT_TRUE(r.hub_found[0]) << "package load";
+  EXPECT_TRUE(r.hub_found[1]) << "level end";
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // A VIZ soldier placed beside the tower, inside its restricted area, and a civilian of the demo's
 // civilian row walked by the test from the south into the area's warning zone, at 30 frames a
 // second: the soldier notes the intruder, takes up the confrontation, walks up and warns it (level
-// 0, the line wait), reaches the warning shot (level 1) and, with the civilian still inside, climbs
-// to the kill (offered from level 2). The frames of each stage lie within stated windows and two runs give the same
-// frames. The warning shot fires no round and no melee blow falls here: the demo animation set has no "guard warning
-// shot" action (so no "warning shot" marker), and the beat-down's melee finds no plan, so the kill follows; the notes
-// of the shot, the strikes and level 3 are kept for when they do.
+// 0, the line wait), fires one warning shot over it at the "warning shot" marker of its animation
+// (level 1) and, with the civilian still inside, climbs to the kill (offered from level 2). The
+// frames of each stage lie within stated windows and two runs give the same frames. No melee blow
+// falls here: the beat-down's melee finds no plan, so the kill follows; the notes of the strikes and
+// level 3 are kept for when it does.
 #include <cmath>
 
 #include "ai/action_registry.h"
@@ -149,7 +149,10 @@ void observe(float) {
   first(&n[NOTE_SHOT_STEP_FRAME], k == 5, frame);
   first(&n[NOTE_KILL_STEP_FRAME], k == 6, frame);
   if (const weapon* w = weapon_from_object(human_get_weapon(s))) {
-    if (k == 5 && g_last_shots >= 0 && w->shots_fired != g_last_shots) {
+    // A round fired within one frame's passes can leave the shot counter where it was (the trigger
+    // is released again before this pass): the rounds going down tell the shot too.
+    const bool shot = g_last_shots >= 0 && (w->shots_fired != g_last_shots || w->magazine_rounds < g_last_rounds);
+    if (k == 5 && shot) {
       ++n[NOTE_SHOTS_IN_STEP];
       if (!n[NOTE_SHOT_FRAME]) {
         n[NOTE_SHOT_FRAME] = frame;
@@ -226,6 +229,12 @@ TEST_F(restricted_confrontation_game, a_soldier_warns_an_intruder_in_the_warning
   // Level 1: the warning shot step, then level 2; level 3 and the kill while the civilian is inside.
   EXPECT_GT(n[NOTE_SHOT_STEP_FRAME], n[NOTE_LEVEL1_FRAME]);
   EXPECT_LE(n[NOTE_SHOT_STEP_FRAME], n[NOTE_LEVEL1_FRAME] + 30);
+  // One round goes off at the animation's "warning shot" marker (frame 8 of the clip).
+  EXPECT_EQ(n[NOTE_SHOTS_IN_STEP], 1);
+  EXPECT_GT(n[NOTE_SHOT_FRAME], n[NOTE_SHOT_STEP_FRAME]);
+  EXPECT_LE(n[NOTE_SHOT_FRAME], n[NOTE_SHOT_STEP_FRAME] + 30);
+  EXPECT_EQ(n[NOTE_ROUNDS_AFTER], n[NOTE_ROUNDS_BEFORE] - 1);
+  EXPECT_GT(n[NOTE_DEAD_FRAME], n[NOTE_SHOT_FRAME]) << "the warning shot does not hit the civilian";
   EXPECT_GT(n[NOTE_LEVEL2_FRAME], 0);
   // The beat-down's melee finds no plan here, so the kill (offered from level 2) comes next.
   EXPECT_GE(n[NOTE_KILL_STEP_FRAME], n[NOTE_LEVEL2_FRAME]);

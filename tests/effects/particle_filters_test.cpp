@@ -22,6 +22,14 @@ class particle_filter : public particle_test {
     ASSERT_NE(filter_, nullptr);
     instance_.filter = filter_;
   }
+  // A filter of the class in place of the one before, with its two parameters.
+  void use_anew(uint32_t class_id, float parameter1, float parameter2) {
+    if (filter_) filter_->release();
+    filter_ = nullptr;
+    use(class_id);
+    instance_.parameter1 = parameter1;
+    instance_.parameter2 = parameter2;
+  }
   void TearDown() override {
     if (filter_) filter_->release();
     particle_test::TearDown();
@@ -99,10 +107,7 @@ TEST_F(particle_filter, filters_of_no_strength_are_left_out_only_when_they_draw_
   add({1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
   add({0.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
   for (const row& r : rows) {
-    if (filter_) filter_->release();
-    use(r.class_id);
-    instance_.parameter1 = r.strength;
-    instance_.parameter2 = r.spread;
+    use_anew(r.class_id, r.strength, r.spread);
     vfx_filter_pass pass;
     EXPECT_EQ(vfx_filter_prepare(&emitter_, &instance_, 0.1f, &pass), r.moves) << std::hex << r.class_id;
     vfx_random_seed(11);
@@ -165,10 +170,7 @@ TEST_F(particle_filter, the_moves_over_arrays_match_the_moves_of_one_particle) {
   instance_.rotation = {0.5f, 1.0f, 0.2f};
   auto arrays = std::make_unique<vfx_motion_arrays>();
   for (const row& r : rows) {
-    if (filter_) filter_->release();
-    use(r.class_id);
-    instance_.parameter1 = r.parameter1;
-    instance_.parameter2 = r.parameter2;
+    use_anew(r.class_id, r.parameter1, r.parameter2);
     vfx_filter_pass pass;
     ASSERT_TRUE(vfx_filter_prepare(&emitter_, &instance_, STEP, &pass)) << r.name;
     vfx_random_seed(21);

@@ -1,7 +1,6 @@
 #pragma once
-// The moves of the prepared filter passes on one simulated particle, inline so that the sub-step's
-// walk keeps the particle's motion in registers from the first filter through its integration and
-// writes the record once.
+// The moves of the prepared filter passes on one simulated particle's motion, and the same moves
+// over the motion of all of an emitter's particles held as arrays, as the sub-step runs them.
 
 #include <cstdint>
 

@@ -48,10 +48,19 @@ struct bench_side_figures {
   double ours_min = 0.0, ours_median = 0.0, peer_min = 0.0, peer_median = 0.0, load = 0.0;
 };
 
+// The least sample above 0 (0 for none): a short round can read the thread's clock twice at the
+// same tick on a loaded machine, and its 0 would be no one's fastest round.
+inline double bench_least_timed(const std::vector<double>& v) {
+  double least = 0.0;
+  for (double x : v)
+    if (x > 0.0 && (least == 0.0 || x < least)) least = x;
+  return least;
+}
+
 inline bench_side_figures bench_side_figures_of(const std::vector<double>& ours, const std::vector<double>& peer) {
   bench_side_figures f;
-  if (!ours.empty()) f.ours_min = *std::min_element(ours.begin(), ours.end());
-  if (!peer.empty()) f.peer_min = *std::min_element(peer.begin(), peer.end());
+  f.ours_min = bench_least_timed(ours);
+  f.peer_min = bench_least_timed(peer);
   f.ours_median = bench_median(ours);
   f.peer_median = bench_median(peer);
   f.load = bench_load_average();

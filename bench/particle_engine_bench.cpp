@@ -42,6 +42,16 @@
 // loop before the walk (the same draws in the same order when the wind is the only filter that
 // draws).
 //
+// With the filters run over arrays of the particles' motion, a filter at a time (gravity, the still
+// wind and the magnet in blocks of eight lanes that vectorise), then one ageing walk, three rounds
+// of the build before and after alternating at load 26 to 41 (the simulated pool's 900 particles:
+// 10,000 or 100,000 cannot be made): one-direction wind before 0.51-0.52 / 0.44-0.50 (ours
+// 16.9-18.2 us at best), after 0.59-0.61 / 0.55-0.56 (14.4-15.2 us); the wind cone before 0.73 /
+// 0.86 (52-54 us), after 0.91-0.93 / 1.01-1.02 (41.5-42.0 us). Working the ageing's arithmetic
+// over arrays as well (life fraction, weight, moved position, slowed velocity) made both cases
+// slower (0.49-0.51 / 0.46-0.49 one-direction): its arrays no longer fit the first-level cache
+// with the motion's.
+//
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
 // us a particle): about 7.5 times the anchor a particle, 35 times a frame.

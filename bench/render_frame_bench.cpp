@@ -67,6 +67,9 @@
 //    half-size list the fireball comes out far weaker (at the picture test's probe 180 149 103
 //    against 250 163 59 at full size, the ground 150 164 117), and the fireball picture test fails;
 //    the demo tests of the broken tower pass either way. The figures above are the half-size fire's.
+//    Two later runs with the smoke and dust at half size and the fire in the glow list (load 30 to
+//    62, other builds and tests beside them): ours 689 / 1,652 ms and 671 / 1,199 ms, the peer
+//    173 / 348 ms and 210 / 346 ms: 3.99 and 3.19 (min), 4.75 and 3.47 (median).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -289,11 +289,16 @@ float life_fraction(const vfx_particle* p, float local_time, float step) {
   return f <= 0.0f ? SMALLEST_FRACTION : f;
 }
 
-// One sub-step of the emitter's simulated particles in one walk: each particle takes the filters
-// in their order, then lays its tail point and ages, or dies. Its motion stays in registers from
-// the first filter to its integration.
-void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_filter_pass* filters,
-                    int32_t filter_count) {
+// The motion arrays of the sub-step being taken: one emitter at a time, on the main thread.
+vfx_motion_arrays& motion_arrays() {
+  static vfx_motion_arrays arrays;
+  return arrays;
+}
+
+// One sub-step of the emitter's simulated particles after the filters: each particle takes its
+// motion from `moved` (the k-th particle of the list the k-th of the arrays; null: the record's
+// own), then lays its tail point and ages, or dies.
+void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_motion_arrays* moved) {
   const vfx_particle_system_emitter* e = ei->emitter;
   const int32_t length = e->render_type == VFX_RENDER_DROP ? VFX_DROP_TAIL_LENGTH : e->tail_length;
   bool lay = length > 0;
@@ -303,10 +308,12 @@ void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_fil
     lay = ei->updates % static_cast<uint32_t>(every) == 0;
   }
   const age_times times = age_times_of(ei);
-  for (vfx_particle* q = ei->simulated.head; q;) {
+  int32_t k = 0;
+  for (vfx_particle* q = ei->simulated.head; q; ++k) {
     vfx_particle* next = q->next;
     vfx_simulated_particle* p = simulated_of(q);
-    const vfx_particle_motion m = vfx_filter_passes_move(filters, filter_count, {p->position, p->velocity, p->weight});
+    const vfx_particle_motion m = moved ? vfx_particle_motion{moved->position(k), moved->velocity(k), p->weight}
+                                        : vfx_particle_motion{p->position, p->velocity, p->weight};
     if (ei->local_time <= p->birth + p->lifetime) {
       if (lay) {
         p->position = m.position;
@@ -323,24 +330,29 @@ void simulated_step(vfx_emitter_instance* ei, float step, float h, const vfx_fil
   }
 }
 
-// The filters and the step of one sub-step. Each particle draws its random numbers in the same
-// order as filter by filter over the list unless two filters draw: then those walk apart first.
+// The filters and the step of one sub-step. The particles' motion goes into the arrays, each
+// filter moves all of it in turn, and the step ages the particles from it.
 void simulated_sub_step(vfx_emitter_instance* ei, float step, float h) {
   vfx_filter_pass passes[VFX_EMITTER_FILTERS_MAX];
   int32_t count = 0;
-  int32_t draws = 0;
   for (int32_t i = 0; i < ei->filter_count && i < VFX_EMITTER_FILTERS_MAX; ++i) {
-    if (!vfx_filter_prepare(ei, ei->filters[i], h, &passes[count])) continue;
-    draws += passes[count].draws ? 1 : 0;
-    ++count;
+    if (vfx_filter_prepare(ei, ei->filters[i], h, &passes[count])) ++count;
   }
-  if (draws > 1) {
+  if (count == 0) return simulated_step(ei, step, h, nullptr);
+  vfx_motion_arrays& arrays = motion_arrays();
+  const int32_t n = ei->simulated.count;
+  if (n > vfx_motion_arrays::CAPACITY) {
+    // More particles than any pool holds: the filters walk the records one at a time.
     for (int32_t k = 0; k < count; ++k) {
       for (vfx_particle* p = ei->simulated.head; p; p = p->next) vfx_filter_passes_apply(&passes[k], 1, p);
     }
-    count = 0;
+    return simulated_step(ei, step, h, nullptr);
   }
-  simulated_step(ei, step, h, passes, count);
+  int32_t k = 0;
+  for (vfx_particle* p = ei->simulated.head; p && k < n; p = p->next, ++k)
+    arrays.store(k, {p->position, p->velocity, simulated_of(p)->weight});
+  vfx_filter_passes_over_arrays(passes, count, arrays, k);
+  simulated_step(ei, step, h, &arrays);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "effects/vfx/filter_classes.h"
+#include "effects/vfx/filter_moves.h"
 #include "effects/vfx/filters.h"
 #include "effects/vfx/vfx_class_registry.h"
 #include "tests/effects/particle_fixture.h"
@@ -19,6 +21,14 @@ class particle_filter : public particle_test {
     filter_ = vfx_class_find(class_id)->create_filter();
     ASSERT_NE(filter_, nullptr);
     instance_.filter = filter_;
+  }
+  // A filter of the class in place of the one before, with its two parameters.
+  void use_anew(uint32_t class_id, float parameter1, float parameter2) {
+    if (filter_) filter_->release();
+    filter_ = nullptr;
+    use(class_id);
+    instance_.parameter1 = parameter1;
+    instance_.parameter2 = parameter2;
   }
   void TearDown() override {
     if (filter_) filter_->release();
@@ -97,10 +107,7 @@ TEST_F(particle_filter, filters_of_no_strength_are_left_out_only_when_they_draw_
   add({1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
   add({0.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
   for (const row& r : rows) {
-    if (filter_) filter_->release();
-    use(r.class_id);
-    instance_.parameter1 = r.strength;
-    instance_.parameter2 = r.spread;
+    use_anew(r.class_id, r.strength, r.spread);
     vfx_filter_pass pass;
     EXPECT_EQ(vfx_filter_prepare(&emitter_, &instance_, 0.1f, &pass), r.moves) << std::hex << r.class_id;
     vfx_random_seed(11);
@@ -131,6 +138,57 @@ TEST_F(particle_filter, the_frame_update_reads_the_curves_at_the_effect_time) {
   vfx_filter_update(&instance_, 0.1f);
   EXPECT_FLOAT_EQ(instance_.parameter1, 2.0f);
   EXPECT_FLOAT_EQ(instance_.position.y, 2.0f) << "placed at its parent";
+}
+
+// The sub-step moves the particles' motion as arrays, a filter at a time over all of them; each
+// move there gives what the same move gives one particle's motion, and the draws fall to the
+// particles in the same order. Eleven particles fill one block of lanes and part of the next;
+// among them one sits on the magnet (no pull), some inside its radius and some outside.
+TEST_F(particle_filter, the_moves_over_arrays_match_the_moves_of_one_particle) {
+  struct row {
+    const char* name;
+    uint32_t class_id;
+    float parameter1, parameter2;
+  };
+  const row rows[] = {
+      {"gravity", VFX_FILTER_GRAVITY_ID, 9.8f, 0.0f},       {"still wind", VFX_FILTER_WIND_ID, 2.0f, 0.0f},
+      {"wind cone", VFX_FILTER_WIND_ID, 1.5f, 0.3f},        {"magnet", VFX_FILTER_MAGNET_ID, 3.0f, 2.0f},
+      {"turbulence", VFX_FILTER_TURBULENCE_ID, 1.2f, 0.2f}, {"vortex", VFX_FILTER_VORTEX_ID, 0.0f, 0.0f},
+  };
+  constexpr int32_t N = 11;
+  constexpr float STEP = 0.05f;
+  vfx_particle_motion start[N];
+  for (int32_t k = 0; k < N; ++k) {
+    const float f = float(k);
+    start[k] = {{0.3f * f - 1.5f, 0.2f * float(k % 4), 0.25f * float(k % 3)},
+                {float(k % 5) - 2.0f, 1.0f - 0.1f * f, 0.5f},
+                0.5f + 0.1f * f};
+  }
+  start[4] = {{0.0f, 1.0f, 2.0f}, {}, 1.0f};  // on the magnet
+  instance_.position = {0.0f, 1.0f, 2.0f};
+  instance_.orientation.forward = {0.0f, 0.6f, 0.8f};
+  instance_.rotation = {0.5f, 1.0f, 0.2f};
+  auto arrays = std::make_unique<vfx_motion_arrays>();
+  for (const row& r : rows) {
+    use_anew(r.class_id, r.parameter1, r.parameter2);
+    vfx_filter_pass pass;
+    ASSERT_TRUE(vfx_filter_prepare(&emitter_, &instance_, STEP, &pass)) << r.name;
+    vfx_random_seed(21);
+    vfx_particle_motion one[N];
+    for (int32_t k = 0; k < N; ++k) one[k] = vfx_filter_passes_move(&pass, 1, start[k]);
+    vfx_random_seed(21);
+    for (int32_t k = 0; k < N; ++k) arrays->store(k, start[k]);
+    vfx_filter_passes_over_arrays(&pass, 1, *arrays, N);
+    for (int32_t k = 0; k < N; ++k) {
+      const vector3 p = arrays->position(k), v = arrays->velocity(k);
+      EXPECT_FLOAT_EQ(p.x, one[k].position.x) << r.name << " particle " << k;
+      EXPECT_FLOAT_EQ(p.y, one[k].position.y) << r.name << " particle " << k;
+      EXPECT_FLOAT_EQ(p.z, one[k].position.z) << r.name << " particle " << k;
+      EXPECT_FLOAT_EQ(v.x, one[k].velocity.x) << r.name << " particle " << k;
+      EXPECT_FLOAT_EQ(v.y, one[k].velocity.y) << r.name << " particle " << k;
+      EXPECT_FLOAT_EQ(v.z, one[k].velocity.z) << r.name << " particle " << k;
+    }
+  }
 }
 
 // An emitter with weight, listed by four filters of its template.

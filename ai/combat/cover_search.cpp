@@ -5,6 +5,7 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
+#include "ai/search/search_helpers.h"
 #include "ai/awareness_checks.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/combat_target.h"
@@ -624,7 +625,7 @@ float ai_cover_search_step_cost(const vector3& a, const vector3& b, const vector
 }
 
 int ai_collect_cover_nodes_near(const vector3& centre, float radius, object_handle* out, int capacity) {
-  return cover_node_query_sphere(centre, radius, out, std::min(capacity, COVER_SEARCH_QUERY_MAX));
+  return cover_nodes_in_sphere(centre, radius, out, capacity, nullptr, nullptr);
 }
 
 bool cover_node_spot_blocked(const cover_node* node) {

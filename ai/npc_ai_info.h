@@ -237,6 +237,7 @@ struct ai_search_state {
   timestamp arrival_timer;
   int32_t retries = 0;  // failed moves to building navpoints
   timestamp last_arrival;
+  int32_t stepout_play = 0;  // the step-out animation's play id (0 none)
 };
 
 struct npc_ai_info {

@@ -83,8 +83,9 @@ bool target_in_sight(const npc* n) {
          ai_awareness_has_target(&n->ai_info->awareness, n->status.target);
 }
 
+// No squad bound to a target object, or the position within its leash.
 bool leash_holds(const npc* n, const ai_awareness_entry* e) {
-  return !ai_position_clear_of_squad_target(n->ai_info, e->position, 0.0f);
+  return !ai_get_squad_target_object(n->ai_info) || !ai_position_clear_of_squad_target(n->ai_info, e->position, 0.0f);
 }
 
 human* living_human(object_handle handle) {
@@ -532,8 +533,7 @@ int search_wait_for_ally_action::update(npc* n) {
     t = timestamp{};
     ai_awareness* a = &n->ai_info->awareness;
     ai_set_look_state(a, AI_LOOK_NOTHING, AI_AIM_LOOK, -1);
-    human_set_look_target_object(partner->handle, n, partner->position + vector3{0.0f, SEARCH_PARTNER_HEAD, 0.0f},
-                                 false, 0.0f);
+    human_set_look_target_object(partner->handle, n, vector3{0.0f, SEARCH_PARTNER_HEAD, 0.0f}, false, 0.0f);
   }
   return AI_STATUS_RUNNING;
 }

@@ -608,6 +608,13 @@ bool search_report(int32_t participant, int outcome) {
   }
 }
 
+void ai_search_hand_off(int32_t participant, human* h) {
+  const search_participant* p = search_participant_from_id(participant);
+  search_group* g = p ? search_group_from_id(p->group) : nullptr;
+  if (!g || !h || g->target != h->handle) return;
+  search_group_relocate(g, h->position);
+}
+
 bool search_group_exists(object_handle target) { return search_group_of_target(target) != nullptr; }
 
 npc* search_find_partner(npc* n) {

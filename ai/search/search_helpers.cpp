@@ -16,10 +16,26 @@ bool cover_node_protects_from(const cover_node* node, const human* h, const vect
   return node && h && cover_node_rate_against_point(node, h->handle, point, false) == 2;
 }
 
+namespace {
+
+struct node_filter {
+  nav_object_filter filter;
+  void* user;
+};
+
+// Nodes on their way out of the world are never answered.
+bool standing_node(object* o, int32_t reserved, void* user) {
+  const node_filter* f = static_cast<const node_filter*>(user);
+  return !o->is_being_destroyed() && (!f->filter || f->filter(o, reserved, f->user));
+}
+
+}  // namespace
+
 int cover_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                           nav_object_filter filter, void* user) {
   if (!out || capacity <= 0) return 0;
-  return nav_objects_in_sphere(COVER_NODE_TYPE, SPATIAL_COVER_NODES, centre, radius, out, capacity, filter, user);
+  node_filter f{filter, user};
+  return nav_objects_in_sphere(COVER_NODE_TYPE, SPATIAL_COVER_NODES, centre, radius, out, capacity, standing_node, &f);
 }
 
 int navpoints_in_box(const vector3& box_min, const vector3& box_max, object_handle* out, int capacity,

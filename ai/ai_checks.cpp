@@ -741,4 +741,3 @@ object* object_as_player(object* obj) {
 }
 
 vector3 vector3_divided_by(const vector3& v, float s) { return vector3{v.x / s, v.y / s, v.z / s}; }
-

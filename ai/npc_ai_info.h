@@ -229,10 +229,10 @@ struct ai_pedestrian_state {
 
 // What the search goals and actions keep for the character (ai/search/search_actions.h).
 struct ai_search_state {
-  int32_t participant_id = -1;                                // its record in the search pools
-  object_handle partner = OBJECT_HANDLE_NONE;                 // the searcher accompanied or waited for
-  object_handle building_navpoint = OBJECT_HANDLE_NONE;       // the building navpoint walked to
-  int32_t cover_side = -1;                                    // 0 right, 1 left
+  int32_t participant_id = -1;                           // its record in the search pools
+  object_handle partner = OBJECT_HANDLE_NONE;            // the searcher accompanied or waited for
+  object_handle building_navpoint = OBJECT_HANDLE_NONE;  // the building navpoint walked to
+  int32_t cover_side = -1;                               // 0 right, 1 left
   timestamp action_timer;
   timestamp arrival_timer;
   int32_t retries = 0;  // failed moves to building navpoints

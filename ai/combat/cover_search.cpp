@@ -5,7 +5,6 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
-#include "ai/search/search_helpers.h"
 #include "ai/awareness_checks.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/combat_target.h"
@@ -17,6 +16,7 @@
 #include "ai/nav_search_scratch.h"
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/search/search_helpers.h"
 #include "base/geometry.h"
 #include "base/message.h"
 #include "characters/human.h"

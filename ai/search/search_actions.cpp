@@ -179,9 +179,9 @@ void order_search(npc* n) {
 }
 
 object* targeted_building(const npc* n) {
-  object* b = object_from_handle(
-      ai_awareness_head(&n->ai_info->awareness, AI_AW_BUILDING) ? ai_awareness_head(&n->ai_info->awareness, AI_AW_BUILDING)->handle
-                                                                : OBJECT_HANDLE_NONE);
+  object* b = object_from_handle(ai_awareness_head(&n->ai_info->awareness, AI_AW_BUILDING)
+                                     ? ai_awareness_head(&n->ai_info->awareness, AI_AW_BUILDING)->handle
+                                     : OBJECT_HANDLE_NONE);
   return b && b->type == OBJECT_TYPE_MOVER ? b : nullptr;
 }
 
@@ -374,11 +374,11 @@ bool search_goals_install() {
 // ---- search get ext location ----
 
 search_get_external_location::search_get_external_location()
-    : ai_action("search get ext location",
-                ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_OUTSIDE_BUILDING, WS_LOOKED_AT_DISTURBANCE,
-                                   WS_ON_FOOT, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET,
-                                   WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_SEARCHED})) {}
+    : ai_action(
+          "search get ext location",
+          ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_OUTSIDE_BUILDING, WS_LOOKED_AT_DISTURBANCE,
+                             WS_ON_FOOT, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
+          ai_world_state_of({WS_SEARCHED})) {}
 
 int search_get_external_location::base_cost(npc*, const ai_goal_context& goal) {
   if (!location_point(goal.goal_data) || has_spot(goal.goal_data)) return -1;
@@ -446,7 +446,8 @@ int search_external_area_action::update(npc* n) {
   keep_alive(n);
   alert_guard(n);
   npc_ai_info* ai = n->ai_info;
-  const float d2 = nav_cell_contains_point_xz(cell, n->position.x, n->position.z) ? 0.0f : nav_cell_edge_distance(n->position, cell);
+  const float d2 =
+      nav_cell_contains_point_xz(cell, n->position.x, n->position.z) ? 0.0f : nav_cell_edge_distance(n->position, cell);
   if (d2 <= SPOT_ARRIVED_SQUARED) {
     if (!timestamp_valid(ai->search.arrival_timer)) timestamp_set(ai->search.arrival_timer, ARRIVAL_WAIT_MS);
     if (ai_object_on_navmesh_ground(n, AI_GROUND_TOLERANCE, nullptr) || timestamp_elapsed(ai->search.arrival_timer)) {
@@ -541,11 +542,11 @@ int search_wait_for_ally_action::update(npc* n) {
 // ---- accompany search ----
 
 accompany_search_action::accompany_search_action()
-    : ai_action("accompany search",
-                ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_LOOKED_AT_DISTURBANCE, WS_ON_FOOT,
-                                   WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET,
-                                   WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_SEARCH_ACCOMPANIED})) {
+    : ai_action(
+          "accompany search",
+          ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_LOOKED_AT_DISTURBANCE, WS_ON_FOOT, WS_OUT_OF_COVER,
+                             WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
+          ai_world_state_of({WS_SEARCH_ACCOMPANIED})) {
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 
@@ -580,11 +581,11 @@ int accompany_search_action::exit(npc* n, const ai_action* next) {
 // ---- search building ----
 
 search_building_action::search_building_action()
-    : ai_action("search building",
-                ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_LOOKED_AT_DISTURBANCE, WS_ON_FOOT,
-                                   WS_OUT_OF_COVER, WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET,
-                                   WS_NOT_IN_CONVOY}),
-                ai_world_state_of({WS_SEARCHED})) {
+    : ai_action(
+          "search building",
+          ai_world_state_of({WS_WEAPON_EFFECTIVE, WS_STANDING, WS_LOOKED_AT_DISTURBANCE, WS_ON_FOOT, WS_OUT_OF_COVER,
+                             WS_NOT_IN_ACTION_NODE, WS_NO_AMBIENT_PROP, WS_OFF_TURRET, WS_NOT_IN_CONVOY}),
+          ai_world_state_of({WS_SEARCHED})) {
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 

@@ -15,9 +15,9 @@
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/world_state.h"
 #include "ai/search/search_helpers.h"
 #include "ai/squads/follow_groups.h"
+#include "ai/world_state.h"
 #include "base/locked_pool.h"
 #include "base/sync.h"
 #include "characters/human.h"
@@ -80,7 +80,7 @@ struct search_store {
   locked_pool_of<search_point, SEARCH_POINTS_MAX> points{"object pool", point_taken, point_released};
   locked_pool_of<search_group, SEARCH_GROUPS_MAX> groups{"object pool", group_taken, group_released};
   locked_pool_of<search_participant, SEARCH_PARTICIPANTS_MAX> participants{"object pool", participant_taken,
-                                                                            participant_released};
+                                                                           participant_released};
   // Re-entrant: a walk over a pool may release records of that pool while it holds its lock.
   critical_section point_lock, group_lock, participant_lock;
   uint32_t serial = 0;
@@ -202,7 +202,8 @@ bool building_filter(object* o, int32_t, void*) {
   // building) are not kept: every standing building mover that is not a dynamic piece counts, and
   // a compound building's parts are not walked for the box distance.
   const object_mover* m = static_cast<const object_mover*>(o);
-  return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_BUILDING_MOVER && !(m->mover_flags & MOVER_DYNAMIC_OBJECT);
+  return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_BUILDING_MOVER &&
+         !(m->mover_flags & MOVER_DYNAMIC_OBJECT);
 }
 
 bool transition_navpoint(object* o, int32_t, void*) {
@@ -220,9 +221,8 @@ bool has_search_navpoint(object* building) {
 // Up to nine building movers around the position that carry a search navpoint, nearest box first.
 int buildings_around(const vector3& position, object** out) {
   object_handle found[SEARCH_BUILDING_CANDIDATES];
-  const int count =
-      ai_collect_objects_in_sphere(position, SEARCH_BUILDING_RADIUS, found, SEARCH_BUILDING_CANDIDATES, building_filter,
-                                   nullptr);
+  const int count = ai_collect_objects_in_sphere(position, SEARCH_BUILDING_RADIUS, found, SEARCH_BUILDING_CANDIDATES,
+                                                 building_filter, nullptr);
   float keys[SEARCH_BUILDINGS_MAX];
   int kept = 0;
   for (int i = 0; i < count; ++i) {
@@ -263,7 +263,8 @@ void group_build_points(search_group* g) {
   candidates[count++] = {SEARCH_POINT_LOCATION, OBJECT_HANDLE_NONE, g->centre};
   object* buildings[SEARCH_BUILDINGS_MAX];
   const int found = buildings_around(g->centre, buildings);
-  for (int i = 0; i < found; ++i) candidates[count++] = {SEARCH_POINT_BUILDING, buildings[i]->handle, buildings[i]->position};
+  for (int i = 0; i < found; ++i)
+    candidates[count++] = {SEARCH_POINT_BUILDING, buildings[i]->handle, buildings[i]->position};
   {
     pool_guard guard(s.point_lock);
     for (search_point* p = s.points.first(); p; p = s.points.next(p)) {
@@ -620,7 +621,8 @@ bool search_group_exists(object_handle target) { return search_group_of_target(t
 npc* search_find_partner(npc* n) {
   if (!n || !n->ai_info) return nullptr;
   if (npc* leader = ai_follow_group_leader(n)) {
-    const search_point* point = leader->ai_info ? search_participant_point(leader->ai_info->search.participant_id) : nullptr;
+    const search_point* point =
+        leader->ai_info ? search_participant_point(leader->ai_info->search.participant_id) : nullptr;
     if (point && point->kind == SEARCH_POINT_LOCATION) return leader;
   }
   const object_handle squad = n->ai_info->squad;

@@ -8,9 +8,7 @@
 
 bool human_has_cover_node(const human* h) { return h && cover_node_from_object(human_get_cover_node(h)) != nullptr; }
 
-bool human_is_speaking(const human* h) {
-  return h && h->voice_line_id >= 0 && !timestamp_valid(h->voice.idle_time);
-}
+bool human_is_speaking(const human* h) { return h && h->voice_line_id >= 0 && !timestamp_valid(h->voice.idle_time); }
 
 bool cover_node_protects_from(const cover_node* node, const human* h, const vector3& point) {
   return node && h && cover_node_rate_against_point(node, h->handle, point, false) == 2;

@@ -106,8 +106,7 @@ void note_spot(const search_participant* p, const search_group* g) {
 
 void visit(npc* n, void*) {
   if (!n->ai_info || n->is_dead()) return;
-  if (g_demo.notes[NOTE_FIRST_SEARCH_FRAME] == 0 && g_frame > HIDE_FRAME &&
-      ai_npc_current_goal_is(n, "search_goal"))
+  if (g_demo.notes[NOTE_FIRST_SEARCH_FRAME] == 0 && g_frame > HIDE_FRAME && ai_npc_current_goal_is(n, "search_goal"))
     g_demo.notes[NOTE_FIRST_SEARCH_FRAME] = static_cast<int32_t>(g_frame);
   const search_participant* p = search_participant_of_npc(n->handle);
   if (!p) return;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/ai_queue.h"
 #include "ai/follow_groups.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
-#include "ai/ai_queue.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_point_queries.h"

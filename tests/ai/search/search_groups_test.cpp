@@ -27,7 +27,8 @@ TEST(search_ids, index_and_serial_make_the_id_and_an_index_above_126_none) {
     uint32_t serial;
     int32_t id;
   };
-  const row rows[] = {{0, 0, 0}, {5, 1, 133}, {126, 2, 382}, {127, 0, -1}, {3, SEARCH_SERIAL_MASK, static_cast<int32_t>(0xffffff83u)}};
+  const row rows[] = {
+      {0, 0, 0}, {5, 1, 133}, {126, 2, 382}, {127, 0, -1}, {3, SEARCH_SERIAL_MASK, static_cast<int32_t>(0xffffff83u)}};
   for (const row& r : rows) EXPECT_EQ(search_id_make(r.index, r.serial), r.id) << r.index << " " << r.serial;
 }
 

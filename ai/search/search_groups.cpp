@@ -206,9 +206,10 @@ bool building_filter(object* o, int32_t, void*) {
          !(m->mover_flags & MOVER_DYNAMIC_OBJECT);
 }
 
+// A building's search navpoint: a transition (one whose partner the mesh made counts the same).
 bool transition_navpoint(object* o, int32_t, void*) {
   const navpoint* p = static_cast<const navpoint*>(o);
-  return p->navpoint_type == NAVPOINT_TRANSITION;
+  return p->navpoint_type == NAVPOINT_TRANSITION || p->navpoint_type == NAVPOINT_TRANSITION_PLACED;
 }
 
 bool has_search_navpoint(object* building) {

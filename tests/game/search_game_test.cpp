@@ -1,8 +1,9 @@
 // The demo's VIZ guard fights the player beside the player start; 1.5 s later the player is put
-// behind the demo house, out of the guard's sight. The soldiers that lose him organise a search:
-// they join one search group, walk to spots within 50 m of its centre that lie at least 2.5 m
-// apart, and the group goes once the search is spent. The search pools are empty again once the
-// level is released, and two runs give the same searches at the same frames.
+// behind the demo house, out of the guard's sight, and 3 s after that the soldiers give up the
+// chase, believing him in front of the house. They organise a search: one search group with the
+// open location and the house (its door navpoint makes it a search point), spots within 50 m of
+// its centre that lie at least 2.5 m apart, and the group goes once the search is spent, leaving
+// the search pools empty. Two runs give the same searches at the same frames.
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "characters/human_equipment.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
@@ -28,6 +30,8 @@ constexpr uint32_t TARGET_FRAME = 30;
 constexpr uint32_t HIDE_FRAME = 75;
 constexpr uint32_t FORGET_FRAME = 165;
 constexpr float HIDDEN_X = 62.0f, HIDDEN_Z = -42.0f;
+const vector3 BELIEVED{60.0f, 10.0f, -57.0f};  // in front of the house's south wall
+constexpr float SEARCHERS_WITHIN = 120.0f;
 constexpr int SPOTS_KEPT = 16;
 
 enum note : int {
@@ -44,6 +48,9 @@ enum note : int {
   NOTE_GROUPS_AT_END,
   NOTE_PARTICIPANTS_AT_END,
   NOTE_POINTS_AT_END,
+  NOTE_BUILDING_POINTS,  // the most building points a group listed
+  NOTE_CENTRE_X,         // where the group was organised, in decimetres
+  NOTE_CENTRE_Z,
 };
 
 uint32_t g_frame = 0;
@@ -81,11 +88,22 @@ void hide(player* p) {
 // The chase is given up as the lost-target walk does when it finds nobody at the believed
 // location: the location and the last contact are forgotten, and the guard targets nobody; what
 // it remembers of the enemy is left to the search.
-void give_up_the_chase(npc* n, player* p) {
+void forget(npc* n, void* user) {
+  player* p = static_cast<player*>(user);
+  if (!n->ai_info || n->is_dead() || n->team != TEAM_VIZ) return;
+  if (vector3_distance(n->position, BELIEVED) > SEARCHERS_WITHIN) return;
   lost_target_forget(n, p);
   n->status.target = OBJECT_HANDLE_NONE;
+  ai_awareness* a = ai_npc_awareness(n);
+  if (ai_awareness_entry* e = ai_awareness_find_entry(a, p->handle, AI_AW_ENEMY_EXISTS))
+    e->position = BELIEVED;
+  else
+    ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, BELIEVED, 1.0f, 0);
   n->ai_info->planner.flags |= AI_PLANNER_REEVALUATE;
 }
+
+// Every VIZ soldier near saw the player go round the front of the house.
+void give_up_the_chase(player* p) { npcs_for_each(forget, p); }
 
 // A stored spot not seen before: kept, measured against the centre and the owner's last spot.
 void note_spot(const search_participant* p, const search_group* g) {
@@ -112,6 +130,16 @@ void visit(npc* n, void*) {
   if (!p) return;
   mix(n->handle);
   mix(static_cast<uint32_t>(p->point));
+  if (const search_group* g = search_group_from_id(p->group)) {
+    int buildings = 0;
+    for (int i = 0; i < g->point_count; ++i) {
+      const search_point* point = search_point_from_id(g->points[i]);
+      buildings += point && point->kind == SEARCH_POINT_BUILDING ? 1 : 0;
+    }
+    g_demo.notes[NOTE_BUILDING_POINTS] = std::max(g_demo.notes[NOTE_BUILDING_POINTS], buildings);
+    g_demo.notes[NOTE_CENTRE_X] = static_cast<int32_t>(std::lround(g->centre.x * 10.0f));
+    g_demo.notes[NOTE_CENTRE_Z] = static_cast<int32_t>(std::lround(g->centre.z * 10.0f));
+  }
   if (p->has_spot) {
     note_spot(p, search_group_from_id(p->group));
     mix(static_cast<uint32_t>(std::lround(p->spot.x * 100.0f)));
@@ -128,7 +156,7 @@ void observe(float) {
   if (!guard || !guard->ai_info || !p) return;
   if (g_frame == TARGET_FRAME) plan_the_fight(guard, p);
   if (g_frame == HIDE_FRAME) hide(p);
-  if (g_frame == FORGET_FRAME) give_up_the_chase(guard, p);
+  if (g_frame == FORGET_FRAME) give_up_the_chase(p);
   if (g_frame < TARGET_FRAME) return;
   int32_t* notes = g_demo.notes;
   notes[NOTE_MOST_GROUPS] = std::max(notes[NOTE_MOST_GROUPS], static_cast<int32_t>(search_groups_used()));
@@ -154,6 +182,7 @@ TEST_F(demo_game, soldiers_that_lose_the_player_behind_the_house_search_for_him_
   const int32_t* n = first.notes;
   ASSERT_GT(n[NOTE_FIRST_SEARCH_FRAME], 0) << "nobody searched for the hidden player";
   EXPECT_EQ(n[NOTE_MOST_GROUPS], 1) << "one group for the one target";
+  EXPECT_EQ(n[NOTE_BUILDING_POINTS], 1) << "the house beside the believed position is a search point";
   EXPECT_GT(n[NOTE_SPOTS], 0) << "a searcher walked to a spot";
   EXPECT_EQ(n[NOTE_SPOT_TOO_FAR], 0);
   EXPECT_EQ(n[NOTE_SPOTS_TOO_CLOSE], 0);

@@ -160,6 +160,23 @@ TEST_F(search_actions_test, a_waiting_searcher_looks_at_its_partners_head_and_en
   ai_follow_group_leave(partner);
 }
 
+// The accompanying searcher is refused by a searcher who already has a follower, unless it is that
+// follower.
+TEST_F(search_actions_test, a_searcher_with_a_follower_takes_no_second_companion) {
+  npc* leader = searcher({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(joined(leader).goal_data, -1);
+  npc* first = searcher({-3.0f, 0.0f, 0.0f});
+  npc* second = searcher({3.0f, 0.0f, 0.0f});
+  ai_action* accompany = act("accompany_search_action");
+  first->ai_info->search.partner = second->ai_info->search.partner = leader->handle;
+  ASSERT_EQ(accompany->enter(first, nullptr), AI_STATUS_DONE) << thread_scratch_text();
+  EXPECT_EQ(ai_follow_group_leader(first), leader) << "in single file behind the searcher";
+  EXPECT_EQ(accompany->enter(second, nullptr), AI_STATUS_FAILED);
+  EXPECT_EQ(accompany->enter(first, accompany), AI_STATUS_DONE) << "its own follower may enter again";
+  accompany->exit(first, nullptr);
+  EXPECT_EQ(ai_follow_group_leader(first), nullptr) << "the exit leaves the group";
+}
+
 TEST_F(search_actions_test, the_watch_is_rated_only_within_1_m_of_its_building_off_the_ground_mesh) {
   object* building = place("zvk_mover", {0.0f, 4.0f, 10.0f});
   ASSERT_NE(building, nullptr);

@@ -741,5 +741,3 @@ object* object_as_player(object* obj) {
 }
 
 vector3 vector3_divided_by(const vector3& v, float s) { return vector3{v.x / s, v.y / s, v.z / s}; }
-
-void ai_search_hand_off(int32_t, human*) {}

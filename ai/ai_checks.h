@@ -105,7 +105,8 @@ object* object_as_player(object* obj);
 vector3 vector3_divided_by(const vector3& v, float s);
 
 // ---- what other subsystems answer ----
-// MINIMAL: the search coordination (subsystem 21) is not built: a hand-off reaches no search.
+// Hands the human a searcher spotted to that searcher's search (ai/search/search_groups.cpp): the
+// group hunting it moves to where it was seen; a stale id or another human does nothing.
 void ai_search_hand_off(int32_t search, human* h);
 // What the checks ask of the subsystems above the AI's checks.
 struct ai_check_hooks {

@@ -18,6 +18,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
+#include "ai/search/search_groups.h"
 #include "ai/squad_slots.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/squads/follow_state.h"
@@ -85,7 +86,7 @@ void ai_frame_update() {
   g_granted_most = std::max(g_granted_most, ai_replan_queue()->granted);
   ai_queue_age(ai_path_request_queue());
   ai_queue_age(ai_replan_queue());
-  ai_search_pools_update();
+  search_frame_update();
   ai_confrontation_update();
   ai_squad_pools_update();
   follow_groups_update();
@@ -110,7 +111,7 @@ void ai_pre_pass() {
 void ai_level_reset() {
   ai_queue_clear(ai_path_request_queue());
   ai_queue_clear(ai_replan_queue());
-  ai_search_pools_clear();
+  search_level_reset();
   ai_confrontation_clear();
   ai_squad_pools_clear();
   follow_groups_reset();

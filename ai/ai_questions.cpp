@@ -15,8 +15,6 @@ int g_combat_list_calls = 0;
 }  // namespace
 
 void ai_attack_slots_reset() { ai_attack_slots_clear(); }
-void ai_search_pools_update() {}
-void ai_search_pools_clear() {}
 void ai_combat_frame_list_clear() {
   g_combat_list_count = 0;
   g_combat_list_calls = 0;

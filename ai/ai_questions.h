@@ -33,10 +33,8 @@ bool ai_npc_holds_ambient_prop(const npc* n);
 void ai_danger_passes_update();
 // Empties the attack-slot table (world load).
 void ai_attack_slots_reset();
-// MINIMAL: the guard and search behaviours are not built: their search-coordination pools hold
-// nothing to upkeep or empty. The squads' slot pools are in ai/squad_slots.h.
-void ai_search_pools_update();
-void ai_search_pools_clear();
+// The search pools' upkeep and reset are ai/search/search_groups.h's; the squads' slot pools are in
+// ai/squad_slots.h.
 // MINIMAL: the combat behaviours are not built: their per-frame list of character handles is only
 // emptied each frame (its count and the call counter back at 0).
 void ai_combat_frame_list_clear();

@@ -20,6 +20,7 @@
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
 #include "ai/idle_action.h"
+#include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
 #include "ai/vehicle_actions/travel.h"
@@ -176,6 +177,14 @@ const behaviour_row BEHAVIOURS[] = {
     row<smash_building_action>("smash_building_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
     row<idle_action>("idle_action"),
+    row<search_building_action>("search_building_action"),
+    row<search_get_external_location>("search_get_external_location"),
+    row<search_external_area_action>("search_external_area_action"),
+    row<search_wait_for_ally_action>("search_wait_for_ally_action"),
+    row<watch_area_action>("watch_area_action"),
+    row<accompany_search_action>("accompany_search_action"),
+    row<search_from_cover_action>("search_from_cover_action"),
+    row<search_cover_stepout_action>("search_cover_stepout_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

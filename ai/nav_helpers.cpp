@@ -133,6 +133,11 @@ int ai_collect_cover_nodes_in_box(const vector3& centre, const vector3& box_max,
                         capacity, nullptr, nullptr);
 }
 
+int nav_objects_in_sphere(uint8_t type, int partition, const vector3& centre, float radius, object_handle* out,
+                          int capacity, nav_object_filter filter, void* user) {
+  return objects_in_sphere(type, partition, centre, radius, out, capacity, filter, user);
+}
+
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                            nav_object_filter filter, void* user) {
   return objects_in_sphere(OBJECT_TYPE_ACTION_NODE, SPATIAL_STATIC, centre, radius, out, capacity, filter, user);

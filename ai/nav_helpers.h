@@ -40,6 +40,10 @@ int ai_collect_guard_nodes_in_box(const vector3& centre, const vector3& box_max,
 // Cover nodes whose own boxes overlap the oriented query box, the same way; at most `capacity`.
 int ai_collect_cover_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
                                   const matrix33& orientation, object_handle* out, int capacity);
+// Objects of one type in one spatial partition whose boxes meet the sphere and that the filter
+// accepts, in the world list's order (the spatial query above 100 objects).
+int nav_objects_in_sphere(uint8_t type, int partition, const vector3& centre, float radius, object_handle* out,
+                          int capacity, nav_object_filter filter, void* user);
 // Action nodes whose boxes meet the sphere and that the filter accepts.
 int action_nodes_in_sphere(const vector3& centre, float radius, object_handle* out, int capacity,
                            nav_object_filter filter, void* user);

@@ -188,6 +188,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->goal_memory = ai_goal_memory{};
   info->combat = ai_combat_state{};
   info->cover = ai_cover_state{};
+  info->search = ai_search_state{};
   info->flee = ai_flee_state{};
   info->throw_state = ai_throw_state{};
   info->pedestrian = ai_pedestrian_state{};

@@ -227,6 +227,19 @@ struct ai_pedestrian_state {
   int32_t prop_type = 0;
 };
 
+// What the search goals and actions keep for the character (ai/search/search_actions.h).
+struct ai_search_state {
+  int32_t participant_id = -1;                           // its record in the search pools
+  object_handle partner = OBJECT_HANDLE_NONE;            // the searcher accompanied or waited for
+  object_handle building_navpoint = OBJECT_HANDLE_NONE;  // the building navpoint walked to
+  int32_t cover_side = -1;                               // 0 right, 1 left
+  timestamp action_timer;
+  timestamp arrival_timer;
+  int32_t retries = 0;  // failed moves to building navpoints
+  timestamp last_arrival;
+  int32_t stepout_play = 0;  // the step-out animation's play id (0 none)
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -283,6 +296,7 @@ struct npc_ai_info {
   ai_flee_state flee;
   ai_throw_state throw_state;
   ai_pedestrian_state pedestrian;
+  ai_search_state search;
   ambient_vehicle_task ambient_task;  // the ambient vehicle director's assignment
   ai_vehicle_task vehicle_task;       // the vehicle actions' role, destination and step words
   bool reset_done = false;            // the reset after a death ran

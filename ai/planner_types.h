@@ -73,7 +73,9 @@ struct ai_goal_context {
   int32_t level = 0;
   int32_t confrontation = -1;  // the NPC's confrontation participant id
   int32_t confrontation_kind = -1;
-  uint8_t flags = 0;  // AI_CONTEXT_* (ai/goal_rules.h)
+  int32_t goal_data = -1;        // the search goals' participant id
+  object* guard_node = nullptr;  // the node the watch goal watches from
+  uint8_t flags = 0;             // AI_CONTEXT_* (ai/goal_rules.h)
 };
 
 class ai_action {

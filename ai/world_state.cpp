@@ -377,6 +377,9 @@ ai_world_state ai_world_state_from_facts(const ai_npc_facts& f) {
   if (!f.holds_ambient_prop) set(s, WS_NO_AMBIENT_PROP);
   // 15. Convoy.
   if (!f.in_convoy) set(s, WS_NOT_IN_CONVOY);
+  // 16. Disturbances. MINIMAL: the disturbance investigation is not built: no disturbance is ever
+  // left to look at, so the search steps that wait for one being looked at may plan.
+  set(s, WS_LOOKED_AT_DISTURBANCE);
   return s;
 }
 

@@ -162,11 +162,6 @@ ai_confront_state& ai_confront_state_of(const npc* n) {
   return s;
 }
 
-bool human_is_speaking(const human* h) {
-  if (!h || h->voice_line_id < 0) return false;
-  return !timestamp_valid(h->voice.start_delay) || timestamp_elapsed(h->voice.start_delay);
-}
-
 float vector_heading(const vector3& v) {
   if (v.x == 0.0f && v.z == 0.0f) return 0.0f;
   return std::atan2(v.x, v.z);

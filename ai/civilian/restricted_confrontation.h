@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
+#include "ai/search/search_helpers.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
@@ -43,9 +44,7 @@ struct ai_confront_state {
 ai_confront_state& ai_confront_state_of(const npc* n);
 
 // ---- shared by the family ----
-// MINIMAL: the squad's speaking query is not built: a line is being said when one is current and
-// none waits for its start delay.
-bool human_is_speaking(const human* h);
+// human_is_speaking is ai/search/search_helpers.h's.
 // The soldier's group, role and level as the family reads them (role 0 without a group).
 int confront_member_role(const npc* soldier);
 int confront_group_level(const npc* soldier);  // -1 while the group is not active

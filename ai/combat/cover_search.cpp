@@ -16,6 +16,7 @@
 #include "ai/nav_search_scratch.h"
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/search/search_helpers.h"
 #include "base/geometry.h"
 #include "base/message.h"
 #include "characters/human.h"
@@ -624,7 +625,7 @@ float ai_cover_search_step_cost(const vector3& a, const vector3& b, const vector
 }
 
 int ai_collect_cover_nodes_near(const vector3& centre, float radius, object_handle* out, int capacity) {
-  return cover_node_query_sphere(centre, radius, out, std::min(capacity, COVER_SEARCH_QUERY_MAX));
+  return cover_nodes_in_sphere(centre, radius, out, capacity, nullptr, nullptr);
 }
 
 bool cover_node_spot_blocked(const cover_node* node) {

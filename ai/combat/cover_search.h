@@ -84,7 +84,8 @@ void ai_cover_search_limit_set(int per_frame);
 // step heading toward the centre (cosine c) that passes within `radius` of it (distance d).
 float ai_cover_search_step_cost(const vector3& a, const vector3& b, const vector3& centre, float base, float radius);
 
-// At most `capacity` cover nodes within the radius of the point, in the pool's order.
+// At most `capacity` cover nodes whose boxes meet the sphere (cover_nodes_in_sphere without a
+// filter, ai/search/search_helpers.h).
 int ai_collect_cover_nodes_near(const vector3& centre, float radius, object_handle* out, int capacity);
 // The building navpoint of kinds 10 to 17 nearest a building node (horizontal distance less its
 // radius, height within 1 m); null when none lies within 4 m.

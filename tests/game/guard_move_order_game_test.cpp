@@ -84,6 +84,7 @@ void observe(float) {
   npc* n = demo_guard();
   if (!n) return;
   demo_guard_hold_fire(n);
+  demo_guards_at_peace();  // the scene is about the walk: the guard neither fights nor searches
   if (g_frame == ORDER_FRAME) give_order(n);
   if (g_frame <= ORDER_FRAME || g_target == OBJECT_HANDLE_NONE) return;
   if (n->move_mode == HUMAN_MODE_PATH) g_demo.notes[NOTE_MOVE_STARTED] = 1;

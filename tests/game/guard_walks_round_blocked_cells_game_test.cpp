@@ -103,6 +103,7 @@ void observe(float) {
   npc* n = g_guard != OBJECT_HANDLE_NONE ? npc_from_handle(g_guard) : demo_guard();
   if (!n || !n->ai_info) return;
   demo_guard_hold_fire(n);
+  demo_guards_at_peace();  // the scene is about the walk: the guard neither fights nor searches
   if (g_frame == ORDER_FRAME) {
     g_guard = n->handle;
     n->script_control = NPC_SCRIPT_CONTROL;  // the scene walks it, not its planner

@@ -380,9 +380,11 @@ matrix43 apply_modifier(int kind, const modifier_slot& mod, const matrix43& loca
   return out;
 }
 
-void grow_bounds(anim_player_record& r, const vector3& p) {
-  r.bounds_min = {std::min(r.bounds_min.x, p.x), std::min(r.bounds_min.y, p.y), std::min(r.bounds_min.z, p.z)};
-  r.bounds_max = {std::max(r.bounds_max.x, p.x), std::max(r.bounds_max.y, p.y), std::max(r.bounds_max.z, p.z)};
+// The model pass grows the bounds in locals and stores them once (stores through the record
+// between the bones' matrices cost a memory round trip each).
+void grow_bounds(vector3& lo, vector3& hi, const vector3& p) {
+  lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+  hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
 }
 
 const matrix43* linked_matrix(const anim_player_record& r, const anim_player_record* linked, int position, bool skin) {
@@ -425,13 +427,14 @@ void model_pass(anim_player_record& r, const matrix43* local, const int32_t* lev
   const int n = position_count(r);
   if (n <= 0) return;
   model_root(r, linked, local, skipped(r, 0, levels, threshold));
+  vector3 lo = r.bounds_min, hi = r.bounds_max;
   for (int p = 1; p < n; ++p) {
     anim_bone_state& s = r.bone_states[p];
     const int parent = parent_position(r, p);
     if (parent < 0) break;
     const matrix43& pm = r.model[parent];
     if (s.flags & ANIM_BONE_MODEL_DONE) {
-      grow_bounds(r, r.model[p].position);
+      grow_bounds(lo, hi, r.model[p].position);
       continue;
     }
     if (const matrix43* m = linked_matrix(r, linked, p, false)) {
@@ -449,8 +452,10 @@ void model_pass(anim_player_record& r, const matrix43* local, const int32_t* lev
         transform_concat(r.model[p], local[p], pm);
       }
     }
-    grow_bounds(r, r.model[p].position);
+    grow_bounds(lo, hi, r.model[p].position);
   }
+  r.bounds_min = lo;
+  r.bounds_max = hi;
   r.pose_valid = true;
 }
 

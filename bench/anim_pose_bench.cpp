@@ -88,6 +88,7 @@ struct fixture {
   const anim_rig* rig = nullptr;
   int anims[3] = {-1, -1, -1};
   int players[PLAYERS] = {};
+  int jumps[PLAYERS] = {};  // the jump's play of each player
   anim_look_controller looks[PLAYERS];
   // The anchor's data: every player's local transforms, the parents and the bind offsets.
   std::vector<glm_bone> local;
@@ -132,7 +133,7 @@ struct fixture {
       if (p < 0 || !anim_player_alloc_bones(p)) break;  // the bone pool is full
       anim_player_play(p, anims[0], ANIM_PLAY_SYNC, 0.0f, 0.6f, 1.0f, 0.0f);
       anim_player_play(p, anims[1], ANIM_PLAY_SYNC, 0.0f, 0.4f, 1.0f, 0.0f);
-      anim_player_play(p, anims[2], ANIM_PLAY_LAYER1, 0.005f * static_cast<float>(i), 0.5f, 1.0f, 0.0f);
+      jumps[i] = anim_player_play(p, anims[2], ANIM_PLAY_LAYER1, 0.005f * static_cast<float>(i), 0.5f, 1.0f, 0.0f);
       anim_look_controller& look = looks[i];
       look.player = p;
       for (int j = 0; j < 5; ++j) look.joints[j].bone = anim_rig_find_bone(rig, chain[j]);
@@ -359,8 +360,21 @@ void anim_pose_vs_plain_keys(benchmark::State& state) {
         },
         [&] { peer.run(players); });
     benchmark::DoNotOptimize(peer.skin.data());
+    // The jump plays once; the peer's loops. Started again between the rounds, so that both sides
+    // sample the three clips in every round.
+    for (int i = 0; i < players; ++i) {
+      const int p = f.players[i];
+      if (anim_player_get_anim(p, f.jumps[i]) != f.anims[2] || anim_player_is_anim_done(p, f.jumps[i]))
+        f.jumps[i] = anim_player_play(p, f.anims[2], ANIM_PLAY_LAYER1, 0.0f, 0.5f, 1.0f, 0.0f);
+    }
   }
   rounds.report(state);
+  // Both sides sample the three clips to the end, and every clock moves.
+  state.counters["ours_entries"] = anim_player_get_count(f.players[0]);
+  int plays[ANIM_PLAY_CAPACITY];
+  int listed = 0;
+  anim_player_list(plays, &listed, ANIM_PLAY_CAPACITY, f.players[0]);
+  state.counters["ours_walk_ticks"] = listed > 0 ? anim_player_get_current_time(f.players[0], plays[0]) : -1;
   state.SetLabel(std::to_string(players) + " players");
 }
 BENCHMARK(anim_pose_vs_plain_keys)->Arg(100)->Arg(350)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -238,6 +238,7 @@ void weapon_trace_vs_bullet(benchmark::State& state) {
   state.counters["hits"] = double(ours);
   state.counters["bullet_hits"] = double(theirs);
 }
-BENCHMARK(weapon_trace_vs_bullet)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Twenty rounds or so: the median of six swung by a tenth on a loaded machine.
+BENCHMARK(weapon_trace_vs_bullet)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

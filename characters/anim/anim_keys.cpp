@@ -117,7 +117,7 @@ bool skip_third_part(anim_bytes image, size_t* at, uint32_t flags, const anim_tr
 int32_t signed_base(uint8_t byte) { return int32_t(int8_t(uint8_t(byte << 1))) >> 1; }
 
 // Keys a cursor steps over before the search takes over.
-constexpr uint32_t CURSOR_STEPS = 4;
+constexpr uint32_t CURSOR_STEPS = 8;
 
 uint32_t record_covers(const anim_track& track, size_t record) { return (track.image[record + 4] & 0x0F) + 1u; }
 

@@ -272,10 +272,11 @@ quaternion heading_rotation(float heading) {
   return q;
 }
 
+// A position's blend so far; weight 0 before the first sample (the pose clears only the weight).
 struct bone_accum {
   quaternion rotation;
   vector3 translation;
-  float weight = 0.0f;
+  float weight;
 };
 
 void blend_sample(const anim_player_record& r, int position, bone_accum& b, const quaternion& q, const vector3& p,
@@ -565,12 +566,15 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   if (!levels) levels = anim_lib_default_bone_levels();
   entry_view views[ANIM_PLAY_CAPACITY];
   const int count = gather_entries(*r, handle, views);
+  // Only the rig's n positions are cleared: a pose is made every frame for every character.
   bone_accum bones[ANIM_POSE_MAX_BONES];
-  float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY] = {};
-  bool evaluated[ANIM_POSE_MAX_BONES] = {};
+  float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY];
+  bool evaluated[ANIM_POSE_MAX_BONES];
   weight_memo memo;
   memo.usable = !any_weight_curves(views, count);
   for (int p = 0; p < n; ++p) {
+    bones[p].weight = 0.0f;
+    std::fill(weights[p], weights[p] + count, 0.0f);
     evaluated[p] = !skipped(*r, p, levels, threshold);
     if (evaluated[p]) memo.weights_of(views, count, p, weights);
   }

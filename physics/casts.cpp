@@ -141,8 +141,8 @@ void add_start_overlaps(kit_world* world, const kit_linear_cast_input& input, fl
                             {from.x + reach, from.y + reach, from.z + reach}, &near) ||
       near.count() == 0)
     return;
-  static const vector3 AXES[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const vector3& axis : AXES) {
+  static const vector3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const vector3& axis : axes) {
     kit_linear_cast_input probe = input;
     const vector3 end = from + axis * START_PROBE_LENGTH;
     probe.to = {end.x, end.y, end.z};
@@ -206,7 +206,8 @@ void physics_hit_insert(const vector3& normal, float fraction, const vector3* co
   hit.fraction = fraction;
   hit.shape_key = shape_key;
   const int type = kit_object_broad_phase_type(root);
-  object* owner = type == KIT_BROAD_PHASE_ENTITY || type == KIT_BROAD_PHASE_PHANTOM ? physics_entity_owner(root) : nullptr;
+  object* owner =
+      type == KIT_BROAD_PHASE_ENTITY || type == KIT_BROAD_PHASE_PHANTOM ? physics_entity_owner(root) : nullptr;
   if (owner) {
     hit.object = owner->handle;
     hit.body = type == KIT_BROAD_PHASE_ENTITY ? root : BODY_NONE;

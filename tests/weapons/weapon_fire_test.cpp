@@ -485,8 +485,7 @@ TEST_F(weapon_fire_test, a_traced_shot_lists_the_hits_of_the_bare_ray_up_to_the_
   };
   for (int i = 0; i < 30; ++i)
     ASSERT_NE(target(CRATE, {random(20.0f), 0.5f + random(2.0f), 2.0f + random(24.0f)}, {0.5f, 0.5f, 0.5f}), nullptr);
-  for (int i = 0; i < 10; ++i)
-    ASSERT_NE(target(BUILDING, {4.0f + float(i), 1.5f, 14.0f}, {0.5f, 1.0f, 0.1f}), nullptr);
+  for (int i = 0; i < 10; ++i) ASSERT_NE(target(BUILDING, {4.0f + float(i), 1.5f, 14.0f}, {0.5f, 1.0f, 0.1f}), nullptr);
   ASSERT_NE(target(TERRAIN, {10.0f, 1.5f, 30.0f}, {5.0f, 2.0f, 0.2f}), nullptr);
   static shot_hit_list list;
   physics_hit_list bare;

@@ -279,11 +279,10 @@ TEST_F(anim_key_cursor_test, blended_poses_through_cursors_equal_poses_decoded_f
   std::vector<uint8_t> other;
   swapped_clip(&other);
   std::vector<uint8_t> copies[2] = {bytes_, other};
-  const int clips[2][2] = {
-      {anim_bind(anim_add_name("blend_a"), bytes_.data(), uint32_t(bytes_.size()), false),
-       anim_bind(anim_add_name("blend_b"), other.data(), uint32_t(other.size()), false)},
-      {anim_bind(anim_add_name("fresh_a"), copies[0].data(), uint32_t(copies[0].size()), false),
-       anim_bind(anim_add_name("fresh_b"), copies[1].data(), uint32_t(copies[1].size()), false)}};
+  const int clips[2][2] = {{anim_bind(anim_add_name("blend_a"), bytes_.data(), uint32_t(bytes_.size()), false),
+                            anim_bind(anim_add_name("blend_b"), other.data(), uint32_t(other.size()), false)},
+                           {anim_bind(anim_add_name("fresh_a"), copies[0].data(), uint32_t(copies[0].size()), false),
+                            anim_bind(anim_add_name("fresh_b"), copies[1].data(), uint32_t(copies[1].size()), false)}};
   for (const auto& pair : clips) ASSERT_TRUE(pair[0] >= 0 && pair[1] >= 0) << thread_scratch_text();
   const struct {
     int clip;

@@ -41,7 +41,8 @@
 //
 // Those figures flattered ours: the jump plays once and was gone after its first 0.4 s, so the
 // later rounds posed two clips on our side against the peer's three. The jump now starts again
-// between the rounds (untimed), and "ours_entries" shows the three entries at the end. Measured
+// between the rounds (untimed; so does it between the iterations of the one-thread and job-batch
+// benchmarks), and "ours_entries" shows the three entries at the end. Measured
 // so, the code before and after in turn (load 28 to 30 on 15 cores; peer / ours, min and median):
 // before, 100 players 0.50-0.52 / 0.39-0.40 (ours 538-565 us at best), 350 players 0.37-0.47 /
 // 0.27-0.34; with exact key hits answered by the cursors (the walk moves two key frames an update,
@@ -180,6 +181,15 @@ struct fixture {
 
   int base() const { return std::min(count, BASE_PLAYERS); }
 
+  // The jump plays once; started again once it is done, so that every iteration poses three clips.
+  void restart_jumps(int players) {
+    for (int i = 0; i < players; ++i) {
+      const int p = this->players[i];
+      if (anim_player_get_anim(p, jumps[i]) != anims[2] || anim_player_is_anim_done(p, jumps[i]))
+        jumps[i] = anim_player_play(p, anims[2], ANIM_PLAY_LAYER1, 0.0f, 0.5f, 1.0f, 0.0f);
+    }
+  }
+
   void add_jobs(uint32_t extra) {
     for (int i = 0; i < base(); ++i) {
       anim_job* job = anim_job_add();
@@ -204,6 +214,9 @@ void anim_pose_one_thread(benchmark::State& state) {
     anim_jobs_run();
     anim_jobs_wait();
     benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.base() - 1]));
+    state.PauseTiming();
+    f.restart_jumps(f.base());
+    state.ResumeTiming();
   }
   state.SetLabel(std::to_string(f.base()) + " players");
 }
@@ -218,6 +231,9 @@ void anim_pose_job_batch(benchmark::State& state) {
     anim_jobs_run();
     anim_jobs_wait();
     benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.base() - 1]));
+    state.PauseTiming();
+    f.restart_jumps(f.base());
+    state.ResumeTiming();
   }
   job_scheduler_shutdown();
   state.SetLabel(std::to_string(f.base()) + " players");
@@ -374,13 +390,9 @@ void anim_pose_vs_plain_keys(benchmark::State& state) {
         },
         [&] { peer.run(players); });
     benchmark::DoNotOptimize(peer.skin.data());
-    // The jump plays once; the peer's loops. Started again between the rounds, so that both sides
-    // sample the three clips in every round.
-    for (int i = 0; i < players; ++i) {
-      const int p = f.players[i];
-      if (anim_player_get_anim(p, f.jumps[i]) != f.anims[2] || anim_player_is_anim_done(p, f.jumps[i]))
-        f.jumps[i] = anim_player_play(p, f.anims[2], ANIM_PLAY_LAYER1, 0.0f, 0.5f, 1.0f, 0.0f);
-    }
+    // The peer's jump loops; ours starts again between the rounds, so that both sides sample the
+    // three clips in every round.
+    f.restart_jumps(players);
   }
   rounds.report(state);
   // Both sides sample the three clips to the end, and every clock moves.

@@ -43,12 +43,12 @@
 // later rounds posed two clips on our side against the peer's three. The jump now starts again
 // between the rounds (untimed; so does it between the iterations of the one-thread and job-batch
 // benchmarks), and "ours_entries" shows the three entries at the end. Measured
-// so, the code before and after in turn (load 28 to 30 on 15 cores; peer / ours, min and median):
-// before, 100 players 0.50-0.52 / 0.39-0.40 (ours 538-565 us at best), 350 players 0.37-0.47 /
-// 0.27-0.34; with exact key hits answered by the cursors (the walk moves two key frames an update,
+// so, the code before and after in turn (three runs each at load 27 to 30 on 15 cores; peer / ours,
+// min and median): before, 100 players 0.50-0.52 / 0.39-0.46 (ours 527-565 us at best), 350
+// players 0.37-0.47 / 0.27-0.34; with exact key hits answered by the cursors (the walk moves two key frames an update,
 // so every walk sample hits a key), the neighbour key decoded only when a sample needs it, eight
 // cursor steps before a search and the pose clearing only the rig's positions: 100 players
-// 0.58-0.59 / 0.40-0.43 (ours 469-472 us), 350 players 0.41-0.43 / 0.29-0.31. A profile of the
+// 0.58-0.59 / 0.40-0.43 (ours 469-474 us), 350 players 0.37-0.43 / 0.29-0.31. A profile of the
 // pair at 100: the slerps, arc cosines, sines and normalisations both sides share about 35 %,
 // the pose's own loops 10 %, the track sample 7 %, the in-bracket slerp 6.5 %, the bracket factor
 // 4 %; the key decode itself is under 1 %. At 350 ours loses more to the memory it walks (the

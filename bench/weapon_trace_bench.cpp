@@ -25,9 +25,9 @@
 // materials and sorted insert (13.6 M), the hit list's init walk over its 50 nodes every shot
 // (3 M, and 4.8 KB of stores), the shot records (8 M). With the owner read from the filter's
 // record, the list taking its nodes in order without an init walk, and one owner look-up a hit:
-// 531 M. Side by side, the code before and after in turn (three runs each at load 27 to 30,
-// twenty rounds; Bullet / ours, min and median): before 0.85-0.89 / 0.79-0.86, after 0.87-0.93 /
-// 0.83-0.87.
+// 531 M. Side by side, the code before and after in turn (five runs each at load 27 to 38,
+// twenty rounds; Bullet / ours, min and median): before 0.84-0.89 / 0.79-0.86, after 0.77-0.93 /
+// 0.79-0.87: within the machine's noise, as the 0.6 % fewer instructions would have it.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -38,6 +38,21 @@
 // one part holds the gap. Closing it needs the keys as plain floats, which is the peer.
 // One run beside the other benches later (load 34 to 36, posing unchanged): 100 players 0.71 /
 // 0.64, 350 players 0.68 / 0.54 (ours 291 us and 1.14 ms at best).
+//
+// Those figures flattered ours: the jump plays once and was gone after its first 0.4 s, so the
+// later rounds posed two clips on our side against the peer's three. The jump now starts again
+// between the rounds (untimed; so does it between the iterations of the one-thread and job-batch
+// benchmarks), and "ours_entries" shows the three entries at the end. Measured
+// so, the code before and after in turn (three runs each at load 27 to 30 on 15 cores; peer / ours,
+// min and median): before, 100 players 0.50-0.52 / 0.39-0.46 (ours 527-565 us at best), 350
+// players 0.37-0.47 / 0.27-0.34; with exact key hits answered by the cursors (the walk moves two key frames an update,
+// so every walk sample hits a key), the neighbour key decoded only when a sample needs it, eight
+// cursor steps before a search and the pose clearing only the rig's positions: 100 players
+// 0.58-0.59 / 0.40-0.43 (ours 469-474 us), 350 players 0.37-0.43 / 0.29-0.31. A profile of the
+// pair at 100: the slerps, arc cosines, sines and normalisations both sides share about 35 %,
+// the pose's own loops 10 %, the track sample 7 %, the in-bracket slerp 6.5 %, the bracket factor
+// 4 %; the key decode itself is under 1 %. At 350 ours loses more to the memory it walks (the
+// record, bone states, three cursor sets, model and skin matrices a player) than the peer does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,6 +103,7 @@ struct fixture {
   const anim_rig* rig = nullptr;
   int anims[3] = {-1, -1, -1};
   int players[PLAYERS] = {};
+  int jumps[PLAYERS] = {};  // the jump's play of each player
   anim_look_controller looks[PLAYERS];
   // The anchor's data: every player's local transforms, the parents and the bind offsets.
   std::vector<glm_bone> local;
@@ -132,7 +148,7 @@ struct fixture {
       if (p < 0 || !anim_player_alloc_bones(p)) break;  // the bone pool is full
       anim_player_play(p, anims[0], ANIM_PLAY_SYNC, 0.0f, 0.6f, 1.0f, 0.0f);
       anim_player_play(p, anims[1], ANIM_PLAY_SYNC, 0.0f, 0.4f, 1.0f, 0.0f);
-      anim_player_play(p, anims[2], ANIM_PLAY_LAYER1, 0.005f * static_cast<float>(i), 0.5f, 1.0f, 0.0f);
+      jumps[i] = anim_player_play(p, anims[2], ANIM_PLAY_LAYER1, 0.005f * static_cast<float>(i), 0.5f, 1.0f, 0.0f);
       anim_look_controller& look = looks[i];
       look.player = p;
       for (int j = 0; j < 5; ++j) look.joints[j].bone = anim_rig_find_bone(rig, chain[j]);
@@ -165,6 +181,15 @@ struct fixture {
 
   int base() const { return std::min(count, BASE_PLAYERS); }
 
+  // The jump plays once; started again once it is done, so that every iteration poses three clips.
+  void restart_jumps(int players) {
+    for (int i = 0; i < players; ++i) {
+      const int p = this->players[i];
+      if (anim_player_get_anim(p, jumps[i]) != anims[2] || anim_player_is_anim_done(p, jumps[i]))
+        jumps[i] = anim_player_play(p, anims[2], ANIM_PLAY_LAYER1, 0.0f, 0.5f, 1.0f, 0.0f);
+    }
+  }
+
   void add_jobs(uint32_t extra) {
     for (int i = 0; i < base(); ++i) {
       anim_job* job = anim_job_add();
@@ -189,6 +214,9 @@ void anim_pose_one_thread(benchmark::State& state) {
     anim_jobs_run();
     anim_jobs_wait();
     benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.base() - 1]));
+    state.PauseTiming();
+    f.restart_jumps(f.base());
+    state.ResumeTiming();
   }
   state.SetLabel(std::to_string(f.base()) + " players");
 }
@@ -203,6 +231,9 @@ void anim_pose_job_batch(benchmark::State& state) {
     anim_jobs_run();
     anim_jobs_wait();
     benchmark::DoNotOptimize(anim_player_get_skin_matrices(f.players[f.base() - 1]));
+    state.PauseTiming();
+    f.restart_jumps(f.base());
+    state.ResumeTiming();
   }
   job_scheduler_shutdown();
   state.SetLabel(std::to_string(f.base()) + " players");
@@ -359,8 +390,17 @@ void anim_pose_vs_plain_keys(benchmark::State& state) {
         },
         [&] { peer.run(players); });
     benchmark::DoNotOptimize(peer.skin.data());
+    // The peer's jump loops; ours starts again between the rounds, so that both sides sample the
+    // three clips in every round.
+    f.restart_jumps(players);
   }
   rounds.report(state);
+  // Both sides sample the three clips to the end, and every clock moves.
+  state.counters["ours_entries"] = anim_player_get_count(f.players[0]);
+  int plays[ANIM_PLAY_CAPACITY];
+  int listed = 0;
+  anim_player_list(plays, &listed, ANIM_PLAY_CAPACITY, f.players[0]);
+  state.counters["ours_walk_ticks"] = listed > 0 ? anim_player_get_current_time(f.players[0], plays[0]) : -1;
   state.SetLabel(std::to_string(players) + " players");
 }
 BENCHMARK(anim_pose_vs_plain_keys)->Arg(100)->Arg(350)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,15 @@
 // Bullet's work for our world, not in what the trace adds.
 // One run beside the other benches (load 39, unchanged): 0.86 / 0.82, 43,539 hits against 43,538.
 // One run beside the other benches later (load 41, unchanged): 0.88 / 0.87, the same hits.
+// An instruction profile of the pair (callgrind): ours 534 M instructions for the 10,000 shots
+// against Bullet's 482 M, both sides the same 54,243 convex ray tests. What ours adds: the game
+// filter asked per object passed (6.5 M, an id look-up for the owner each time), the hit's owner,
+// materials and sorted insert (13.6 M), the hit list's init walk over its 50 nodes every shot
+// (3 M, and 4.8 KB of stores), the shot records (8 M). With the owner read from the filter's
+// record, the list taking its nodes in order without an init walk, and one owner look-up a hit:
+// 531 M. Side by side, the code before and after in turn (five runs each at load 27 to 38,
+// twenty rounds; Bullet / ours, min and median): before 0.84-0.89 / 0.79-0.86, after 0.77-0.93 /
+// 0.79-0.87: within the machine's noise, as the 0.6 % fewer instructions would have it.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -238,6 +247,7 @@ void weapon_trace_vs_bullet(benchmark::State& state) {
   state.counters["hits"] = double(ours);
   state.counters["bullet_hits"] = double(theirs);
 }
-BENCHMARK(weapon_trace_vs_bullet)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Twenty rounds or so: the median of six swung by a tenth on a loaded machine.
+BENCHMARK(weapon_trace_vs_bullet)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

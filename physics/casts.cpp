@@ -141,8 +141,8 @@ void add_start_overlaps(kit_world* world, const kit_linear_cast_input& input, fl
                             {from.x + reach, from.y + reach, from.z + reach}, &near) ||
       near.count() == 0)
     return;
-  static const vector3 AXES[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const vector3& axis : AXES) {
+  static const vector3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const vector3& axis : axes) {
     kit_linear_cast_input probe = input;
     const vector3 end = from + axis * START_PROBE_LENGTH;
     probe.to = {end.x, end.y, end.z};
@@ -205,26 +205,28 @@ void physics_hit_insert(const vector3& normal, float fraction, const vector3* co
   hit.normal = normal;
   hit.fraction = fraction;
   hit.shape_key = shape_key;
-  hit.material_id_a = materials_main().default_material_id;
-  hit.material_id_b = materials_main().default_effect_material_index;
-  int type = kit_object_broad_phase_type(root);
-  if (type == KIT_BROAD_PHASE_ENTITY || type == KIT_BROAD_PHASE_PHANTOM) {
-    body_handle body = type == KIT_BROAD_PHASE_ENTITY ? root : BODY_NONE;
-    if (object* owner = physics_entity_owner(root)) {
-      hit.object = owner->handle;
-      hit.body = body;
-      // The hint names the piece struck: a building's pieces are its collection's keys.
-      const int piece = shape_key == KIT_KEY_NONE ? -1 : static_cast<int>(shape_key);
-      hit.material_id_a = owner->get_hit_material(shape_key, piece, root);
-      hit.material_id_b = owner->get_hit_material_2(shape_key, piece, root);
-    } else {
-      hit.material_id_a = property_byte(root, BODY_PROPERTY_HIT_MATERIAL);
-      hit.material_id_b = property_byte(root, BODY_PROPERTY_HIT_MATERIAL_2);
-    }
+  const int type = kit_object_broad_phase_type(root);
+  object* owner =
+      type == KIT_BROAD_PHASE_ENTITY || type == KIT_BROAD_PHASE_PHANTOM ? physics_entity_owner(root) : nullptr;
+  if (owner) {
+    hit.object = owner->handle;
+    hit.body = type == KIT_BROAD_PHASE_ENTITY ? root : BODY_NONE;
+    // The hint names the piece struck: a building's pieces are its collection's keys.
+    const int piece = shape_key == KIT_KEY_NONE ? -1 : static_cast<int>(shape_key);
+    hit.material_id_a = owner->get_hit_material(shape_key, piece, root);
+    hit.material_id_b = owner->get_hit_material_2(shape_key, piece, root);
+  } else if (type == KIT_BROAD_PHASE_ENTITY || type == KIT_BROAD_PHASE_PHANTOM) {
+    hit.material_id_a = property_byte(root, BODY_PROPERTY_HIT_MATERIAL);
+    hit.material_id_b = property_byte(root, BODY_PROPERTY_HIT_MATERIAL_2);
+  } else {
+    const materials_tables& table = materials_main();
+    hit.material_id_a = table.default_material_id;
+    hit.material_id_b = table.default_effect_material_index;
   }
   int at = hits->count();
   while (at > 0 && (*hits)[at - 1].fraction > fraction) --at;
   if (!hits->push(hit)) return;
+  if (at == hits->count() - 1) return;  // the farthest so far: already in place
   physics_ray_hit* data = hits->data();
   std::memmove(static_cast<void*>(data + at + 1), data + at, sizeof(physics_ray_hit) * size_t(hits->count() - 1 - at));
   data[at] = hit;

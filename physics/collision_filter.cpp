@@ -190,10 +190,12 @@ bool collidable_ignores(const kit_collidable& w, const kit_collidable& other) {
   return is_or_carried_by(reinterpret_cast<object*>(static_cast<uintptr_t>(owner)), ignored);
 }
 
-bool ask_cast_callback(kit_object_id entity, bool* answer) {
+// The owner is read from the collidable's record: no id look-up for every object a cast passes.
+bool ask_cast_callback(const kit_collidable& c, bool* answer) {
   if (!g_physics_cast_filter.callback) return false;
-  object* owner = physics_entity_owner(entity);
-  if (!owner) return false;
+  uint64_t value = 0;
+  if (!kit_collidable_find_property(c, PHYSICS_PROPERTY_OWNER, &value) || value == 0) return false;
+  object* owner = reinterpret_cast<object*>(static_cast<uintptr_t>(value));
   *answer = g_physics_cast_filter.callback(owner, g_physics_cast_filter.data);
   return true;
 }
@@ -275,7 +277,7 @@ bool physkit_game_filter::collidable_pair(const kit_collidable& a, const kit_col
     return false;
   }
   bool answer = true;
-  ask_cast_callback(b.object, &answer);
+  ask_cast_callback(b, &answer);
   return answer;
 }
 
@@ -292,11 +294,12 @@ bool physkit_game_filter::child_pair(const kit_collidable& a, uint32_t key_a, ui
 bool physkit_game_filter::ray_against_collidable(uint32_t ray_info, const kit_collidable& c) {
   if (!collision_pair_enabled(ray_info, c.filter_info)) return false;
   if (g_physics_cast_filter.exclusion_flags != 0) {
-    uint64_t bits = kit_object_get_property(c.object, PHYSICS_PROPERTY_RAY_EXCLUSION);
+    uint64_t bits = 0;
+    kit_collidable_find_property(c, PHYSICS_PROPERTY_RAY_EXCLUSION, &bits);
     if ((bits & g_physics_cast_filter.exclusion_flags) != 0) return false;
   }
   bool answer = true;
-  ask_cast_callback(c.object, &answer);
+  ask_cast_callback(c, &answer);
   return answer;
 }
 

@@ -50,12 +50,8 @@ void shot_hit_list_init(shot_hit_list* list, bool ascending) {
   list->ascending = ascending;
   list->count = 0;
   list->head = -1;
-  list->free_head = 0;
-  // A node's record is written whole when the node is taken.
-  for (int i = 0; i < SHOT_HIT_LIST_NODES; ++i) {
-    list->nodes[i].next = i + 1 < SHOT_HIT_LIST_NODES ? i + 1 : -1;
-    list->nodes[i].previous = -1;
-  }
+  // A node is written whole when it is taken: an init touches none of them.
+  list->taken = 0;
 }
 
 bool shot_hit_list_insert(shot_hit_list* list, const shot_record& record, float distance) {
@@ -65,9 +61,9 @@ bool shot_hit_list_insert(shot_hit_list* list, const shot_record& record, float 
       before = node;
       break;
     }
-  int node = list->free_head;
-  if (node >= 0) {
-    list->free_head = list->nodes[node].next;
+  int node = -1;
+  if (list->taken < SHOT_HIT_LIST_NODES) {
+    node = list->taken++;
   } else {
     if (before < 0) return false;  // farther than every node of a full list
     node = shot_hit_list_last(list);

@@ -47,13 +47,15 @@ struct shot_hit_node {
 };
 
 // At most 50 hits of one shot, kept sorted by distance (ascending with `ascending`). A full list
-// gives its farthest node to a nearer hit; a hit farther than every node is dropped.
+// gives its farthest node to a nearer hit; a hit farther than every node is dropped. Nodes are
+// taken in order and never given back before the next init, so the list keeps only the count of
+// nodes taken (`taken`) instead of a free list.
 struct shot_hit_list {
   shot_hit_node nodes[SHOT_HIT_LIST_NODES];
   bool ascending = true;
   int count = 0;
   int head = -1;
-  int free_head = 0;
+  int taken = 0;
 };
 
 void shot_hit_list_init(shot_hit_list* list, bool ascending);

@@ -36,6 +36,8 @@ constexpr int32_t PLAYER_TARGET_MS = 3000;
 constexpr float AIM_MIN_DISTANCE_SQUARED = 1.44f;
 constexpr int32_t CHARGE_STEP_MS = 500;
 constexpr uint8_t BUILDING_SUBTYPE = 1;
+// Hits of a traced shot whose objects are looked up once up front (more are looked up as needed).
+constexpr int TRACE_LOOKED_UP = 64;
 constexpr int SHOOT_THROUGH_PASSES = 8;
 constexpr int SCRIPT_EVENT_WEAPON_FIRED = 59;
 constexpr int WEAPON_EVENT_FIRED = 3;
@@ -197,15 +199,19 @@ void cast_shot(const physics_ray_request& request, physics_hit_list* hits, shot_
   }
 }
 
-void fill_from_hit(shot_record* record, const physics_ray_hit& hit) {
+// `obj` is the hit's object, looked up by the caller.
+void fill_from_hit(shot_record* record, const physics_ray_hit& hit, object* obj) {
   record->hit_point = hit.position;
   record->hit_object = hit.object;
   record->piece_key = static_cast<int32_t>(hit.shape_key);
   record->hit_normal = hit.normal;
   record->surface_material = hit.material_id_a;
   record->effect_material = hit.material_id_b;
-  object* obj = object_from_handle(hit.object);
   record->body_id = obj && hit.body != BODY_NONE ? obj->get_body_index(hit.body) : -1;
+}
+
+void fill_from_hit(shot_record* record, const physics_ray_hit& hit) {
+  fill_from_hit(record, hit, object_from_handle(hit.object));
 }
 
 void fill_from_bone(shot_record* record, object* character, const vector3& point, const vector3& normal, int32_t bone,
@@ -563,9 +569,14 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
   static physics_hit_list hits;  // main thread only: its storage is kept from shot to shot
   cast_shot(request, &hits, &filter);
   record->hit_point = record->end;
+  // The hits' objects, looked up once for the zone search and the nodes (later hits when needed).
+  object* objects[TRACE_LOOKED_UP];
+  const int looked_up = std::min(hits.count(), TRACE_LOOKED_UP);
+  for (int i = 0; i < looked_up; ++i) objects[i] = object_from_handle(hits[i].object);
+  const auto object_of = [&](int i) { return i < looked_up ? objects[i] : object_from_handle(hits[i].object); };
   float blocking = INFINITY;
   for (int i = 0; i < hits.count(); ++i) {
-    object* obj = object_from_handle(hits[i].object);
+    object* obj = object_of(i);
     if (!obj || obj->type != OBJECT_TYPE_ZONE) continue;
     blocking = vector3_distance(hits[i].position, ray_start);
     record->hit_point = hits[i].position;
@@ -576,7 +587,7 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
     if (distance > blocking) continue;
     shot_record node = *record;
     node.near_miss = OBJECT_HANDLE_NONE;
-    fill_from_hit(&node, hits[i]);
+    fill_from_hit(&node, hits[i], object_of(i));
     shot_hit_list_insert(list, node, vector3_distance(hits[i].position, record->start));
   }
   vector3 direction = record->end - record->start;

@@ -113,10 +113,11 @@ bool skip_third_part(anim_bytes image, size_t* at, uint32_t flags, const anim_tr
   return place_times(image, at, track.third_count, flags, false, &times, "third key times");
 }
 
-int32_t signed_base(uint8_t byte) { return (byte & 0x40) ? int32_t(byte & 0x7F) - 128 : int32_t(byte & 0x7F); }
+// The low seven bits as a signed number (bit 6 the sign), without a branch.
+int32_t signed_base(uint8_t byte) { return int32_t(int8_t(uint8_t(byte << 1))) >> 1; }
 
 // Keys a cursor steps over before the search takes over.
-constexpr uint32_t CURSOR_STEPS = 4;
+constexpr uint32_t CURSOR_STEPS = 8;
 
 uint32_t record_covers(const anim_track& track, size_t record) { return (track.image[record + 4] & 0x0F) + 1u; }
 
@@ -167,15 +168,21 @@ size_t record_through(const anim_key_cursor* cursor, size_t list, size_t end, ui
 }
 
 // The bracket of `t` through the cursor: its key when `t` lies strictly between that key's time and
-// the next one's, or a few keys on. Exact hits, earlier times and times outside the keys go to the
-// search, which gives the same bracket for every time the cursor accepts.
+// the next one's, or a few keys on, and an exact hit on a key a few on that lies strictly between
+// its neighbours (the search finds such a key exactly too; it never reports the end keys exact).
+// Earlier times, other exact hits and times outside the keys go to the search, which gives the
+// same bracket for every time the cursor accepts.
 bool cursor_bracket(anim_bytes image, size_t times, uint32_t count, uint32_t flags, int32_t t,
                     const anim_key_cursor* cursor, anim_key_bracket* out) {
   if (cursor && cursor->key != UINT16_MAX && cursor->key + 1u < count &&
       int64_t(key_frame(image, times, flags, cursor->key)) * ANIM_TICKS_PER_KEY_FRAME < t) {
     for (uint32_t k = cursor->key, steps = 0; steps < CURSOR_STEPS && k + 1 < count; ++k, ++steps) {
       const int64_t next = int64_t(key_frame(image, times, flags, k + 1)) * ANIM_TICKS_PER_KEY_FRAME;
-      if (next == t) break;
+      if (next == t) {
+        if (k + 2 >= count || int64_t(key_frame(image, times, flags, k + 2)) * ANIM_TICKS_PER_KEY_FRAME <= t) break;
+        *out = {int(k + 1), int(k + 1)};
+        return true;
+      }
       if (next > t) {
         *out = {int(k), int(k + 1)};
         return true;
@@ -252,9 +259,35 @@ quaternion rotation_after(const anim_track& track, size_t record, uint32_t first
   return rotation_from_sums(track, record, sums);
 }
 
-// The cursor's decoded bracket when it is the bracket from `lo` (its keys were decoded from this
-// track's bytes: the cursor belongs to the track).
+// Whether the cursor's lower key is key `lo` as decoded (its keys were decoded from this track's
+// bytes: the cursor belongs to the track), and whether its upper key, key lo + 1, is decoded too.
 bool cursor_holds(const anim_rotation_cursor* cursor, uint32_t lo) { return cursor && cursor->key == lo; }
+bool cursor_holds_bracket(const anim_rotation_cursor* cursor, uint32_t lo) {
+  return cursor_holds(cursor, lo) && cursor->upper_ready;
+}
+
+void cursor_set(anim_rotation_cursor* cursor, uint32_t key, uint32_t first, size_t record, const int32_t sums[4]) {
+  cursor->key = uint16_t(key);
+  cursor->first = uint16_t(first);
+  cursor->block = uint32_t(record);
+  for (int c = 0; c < 4; c++) cursor->sums[c] = uint16_t(uint32_t(sums[c]));
+}
+
+// Rotation key `key` through the cursor (an exact hit): the cursor's own key, its bracket's upper
+// key, or the key decoded on from its record. The cursor moves to the key, whose next key is not
+// decoded until a sample needs it.
+quaternion rotation_key_through(const anim_track& track, uint32_t key, anim_rotation_cursor* cursor) {
+  if (cursor_holds(cursor, key)) return cursor->lower;
+  uint32_t first = 0;
+  int32_t sums[4];
+  const size_t record = rotation_place(track, cursor, key, &first, sums);
+  const quaternion q =
+      key > 0 && cursor_holds_bracket(cursor, key - 1) ? cursor->upper : rotation_from_sums(track, record, sums);
+  cursor_set(cursor, key, first, record, sums);
+  cursor->lower = q;
+  cursor->upper_ready = false;
+  return q;
+}
 
 vector3 translation_from_segment(const anim_track& track, size_t segment, uint32_t key) {
   const size_t delta = track.translation_deltas + TRANSLATION_DELTA_SIZE * key;
@@ -450,31 +483,39 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, an
   if (!cursor_bracket(track.image, track.rotation_times, track.rotation_count, track.flags, t, cursor, &bracket)) {
     return false;
   }
-  if (bracket.lo == bracket.hi) return anim_track_rotation_key(track, uint32_t(bracket.lo), out);
+  if (bracket.lo == bracket.hi && !cursor) return anim_track_rotation_key(track, uint32_t(bracket.lo), out);
   if (!scale_table_ready) {
     msg_set("animation keys: the key-scale table is not built");
     return false;
   }
+  if (bracket.lo == bracket.hi) {
+    *out = rotation_key_through(track, uint32_t(bracket.lo), cursor);
+    return true;
+  }
   const float u = bracket_factor(track, track.rotation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
-  if (cursor_holds(cursor, lo)) {
+  if (cursor_holds_bracket(cursor, lo)) {
     *out = rotation_blend(cursor->lower, cursor->upper, u);
     return true;
   }
-  // A key on from the cursor's bracket: its upper key is this one's lower key.
-  const bool stepped = lo > 0 && cursor_holds(cursor, lo - 1);
   uint32_t first = 0;
   int32_t sums[4];
   const size_t record = rotation_place(track, cursor, lo, &first, sums);
-  const quaternion q0 = stepped ? cursor->upper : rotation_from_sums(track, record, sums);
+  // The cursor's own lower key, or a key on from its bracket, whose upper key is this lower key.
+  quaternion q0;
+  if (cursor_holds(cursor, lo)) {
+    q0 = cursor->lower;
+  } else if (lo > 0 && cursor_holds_bracket(cursor, lo - 1)) {
+    q0 = cursor->upper;
+  } else {
+    q0 = rotation_from_sums(track, record, sums);
+  }
   const quaternion q1 = rotation_after(track, record, first, lo, sums);
   if (cursor) {
-    cursor->key = uint16_t(lo);
-    cursor->first = uint16_t(first);
-    cursor->block = uint32_t(record);
-    for (int c = 0; c < 4; c++) cursor->sums[c] = uint16_t(uint32_t(sums[c]));
+    cursor_set(cursor, lo, first, record, sums);
     cursor->lower = q0;
     cursor->upper = q1;
+    cursor->upper_ready = true;
   }
   *out = rotation_blend(q0, q1, u);
   return true;
@@ -506,12 +547,16 @@ bool anim_track_translation(const anim_track& track, int32_t t, vector3* out, an
                       &bracket)) {
     return false;
   }
-  if (bracket.lo == bracket.hi) return anim_track_translation_key(track, uint32_t(bracket.lo), out);
-  const float u = bracket_factor(track, track.translation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
   uint32_t first = 0;
   size_t segment = record_through(cursor, track.translation_segments, track.translation_deltas, lo, &first);
   segment = translation_segment_from(track, segment, lo, &first);
+  if (bracket.lo == bracket.hi) {
+    if (cursor) *cursor = {uint16_t(lo), uint16_t(first), uint32_t(segment)};
+    *out = translation_from_segment(track, segment, lo);
+    return true;
+  }
+  const float u = bracket_factor(track, track.translation_times, bracket, t);
   const vector3 from = translation_from_segment(track, segment, lo);
   uint32_t next_first = first;
   const vector3 to =

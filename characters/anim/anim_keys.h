@@ -83,11 +83,13 @@ struct anim_key_cursor {
 };
 // A rotation list's cursor also keeps the key's delta sums (modulo 2^16, all a key needs) and the
 // two keys of its bracket as decoded: the next sample in the same bracket decodes nothing, and one
-// a key on decodes only its upper key.
+// a key on decodes only its upper key. After an exact hit on a key only that key is decoded
+// (`upper_ready` false).
 struct anim_rotation_cursor : anim_key_cursor {
   uint16_t sums[4] = {};
   quaternion lower;
   quaternion upper;
+  bool upper_ready = false;
 };
 struct anim_track_cursor {
   anim_rotation_cursor rotation;

@@ -272,10 +272,11 @@ quaternion heading_rotation(float heading) {
   return q;
 }
 
+// A position's blend so far; weight 0 before the first sample (the pose clears only the weight).
 struct bone_accum {
   quaternion rotation;
   vector3 translation;
-  float weight = 0.0f;
+  float weight;
 };
 
 void blend_sample(const anim_player_record& r, int position, bone_accum& b, const quaternion& q, const vector3& p,
@@ -380,9 +381,11 @@ matrix43 apply_modifier(int kind, const modifier_slot& mod, const matrix43& loca
   return out;
 }
 
-void grow_bounds(anim_player_record& r, const vector3& p) {
-  r.bounds_min = {std::min(r.bounds_min.x, p.x), std::min(r.bounds_min.y, p.y), std::min(r.bounds_min.z, p.z)};
-  r.bounds_max = {std::max(r.bounds_max.x, p.x), std::max(r.bounds_max.y, p.y), std::max(r.bounds_max.z, p.z)};
+// The model pass grows the bounds in locals and stores them once (stores through the record
+// between the bones' matrices cost a memory round trip each).
+void grow_bounds(vector3& lo, vector3& hi, const vector3& p) {
+  lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+  hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
 }
 
 const matrix43* linked_matrix(const anim_player_record& r, const anim_player_record* linked, int position, bool skin) {
@@ -425,13 +428,14 @@ void model_pass(anim_player_record& r, const matrix43* local, const int32_t* lev
   const int n = position_count(r);
   if (n <= 0) return;
   model_root(r, linked, local, skipped(r, 0, levels, threshold));
+  vector3 lo = r.bounds_min, hi = r.bounds_max;
   for (int p = 1; p < n; ++p) {
     anim_bone_state& s = r.bone_states[p];
     const int parent = parent_position(r, p);
     if (parent < 0) break;
     const matrix43& pm = r.model[parent];
     if (s.flags & ANIM_BONE_MODEL_DONE) {
-      grow_bounds(r, r.model[p].position);
+      grow_bounds(lo, hi, r.model[p].position);
       continue;
     }
     if (const matrix43* m = linked_matrix(r, linked, p, false)) {
@@ -449,8 +453,10 @@ void model_pass(anim_player_record& r, const matrix43* local, const int32_t* lev
         transform_concat(r.model[p], local[p], pm);
       }
     }
-    grow_bounds(r, r.model[p].position);
+    grow_bounds(lo, hi, r.model[p].position);
   }
+  r.bounds_min = lo;
+  r.bounds_max = hi;
   r.pose_valid = true;
 }
 
@@ -560,12 +566,15 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   if (!levels) levels = anim_lib_default_bone_levels();
   entry_view views[ANIM_PLAY_CAPACITY];
   const int count = gather_entries(*r, handle, views);
+  // Only the rig's n positions are cleared: a pose is made every frame for every character.
   bone_accum bones[ANIM_POSE_MAX_BONES];
-  float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY] = {};
-  bool evaluated[ANIM_POSE_MAX_BONES] = {};
+  float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY];
+  bool evaluated[ANIM_POSE_MAX_BONES];
   weight_memo memo;
   memo.usable = !any_weight_curves(views, count);
   for (int p = 0; p < n; ++p) {
+    bones[p].weight = 0.0f;
+    std::fill(weights[p], weights[p] + count, 0.0f);
     evaluated[p] = !skipped(*r, p, levels, threshold);
     if (evaluated[p]) memo.weights_of(views, count, p, weights);
   }

@@ -474,6 +474,59 @@ TEST_F(weapon_fire_test, a_shot_into_a_window_piece_goes_on_and_hits_the_object_
   EXPECT_EQ(g_tracer_ends.size(), 2u) << "one tracer a shot";
 }
 
+// Traced shots through a field of crates, building pieces and a terrain slab give the hits of the
+// bare all-hits ray over the same segment (from 0.4 m behind the start), in order of distance, up
+// to the first terrain hit: nothing added, dropped or changed on the way.
+TEST_F(weapon_fire_test, a_traced_shot_lists_the_hits_of_the_bare_ray_up_to_the_terrain) {
+  uint32_t seed = 7;
+  const auto random = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24) * range;
+  };
+  for (int i = 0; i < 30; ++i)
+    ASSERT_NE(target(CRATE, {random(20.0f), 0.5f + random(2.0f), 2.0f + random(24.0f)}, {0.5f, 0.5f, 0.5f}), nullptr);
+  for (int i = 0; i < 10; ++i) ASSERT_NE(target(BUILDING, {4.0f + float(i), 1.5f, 14.0f}, {0.5f, 1.0f, 0.1f}), nullptr);
+  ASSERT_NE(target(TERRAIN, {10.0f, 1.5f, 30.0f}, {5.0f, 2.0f, 0.2f}), nullptr);
+  static shot_hit_list list;
+  physics_hit_list bare;
+  int traced = 0, blocked = 0;
+  for (int shot = 0; shot < 60; ++shot) {
+    const vector3 start{random(20.0f), 1.0f + random(2.0f), -2.0f};
+    const vector3 end{random(20.0f), 1.0f + random(2.0f), 40.0f};
+    shot_record record;
+    weapon_shot_record_init(start, end, &record, nullptr);
+    shot_hit_list_init(&list, true);
+    weapon_trace_shot(&record, &list, nullptr, true);
+    physics_ray_request request;
+    request.from = start - vector3_normalized_safe(end - start) * 0.4f;
+    request.to = end;
+    request.filter_info = SHOT_RAY_PENETRATING_INFO;
+    request.hit_mode = PHYSICS_HIT_ALL;
+    physics_ray_cast(&request, &bare);
+    int n = list.head;
+    int listed = 0;
+    for (int i = 0; i < bare.count(); ++i, ++listed) {
+      ASSERT_GE(n, 0) << "shot " << shot << ": the trace lists " << listed << " of " << bare.count() << " hits";
+      const shot_record& got = list.nodes[n].record;
+      EXPECT_EQ(got.hit_object, bare[i].object) << "shot " << shot << " hit " << i;
+      EXPECT_NEAR(vector3_distance(got.hit_point, bare[i].position), 0.0f, 1e-5f) << "shot " << shot << " hit " << i;
+      EXPECT_NEAR(vector3_distance(got.hit_normal, bare[i].normal), 0.0f, 1e-5f) << "shot " << shot << " hit " << i;
+      EXPECT_EQ(got.piece_key, int32_t(bare[i].shape_key)) << "shot " << shot << " hit " << i;
+      EXPECT_EQ(got.surface_material, bare[i].material_id_a) << "shot " << shot << " hit " << i;
+      n = shot_hit_list_next(&list, n);
+      if (object_from_handle(bare[i].object)->type == OBJECT_TYPE_ZONE) {
+        ++blocked;
+        ++listed;
+        break;
+      }
+    }
+    EXPECT_EQ(list.count, listed) << "shot " << shot;
+    traced += listed;
+  }
+  EXPECT_GT(blocked, 5) << "some shots end at the terrain";
+  EXPECT_GT(traced, 120) << "the shots pass several targets";
+}
+
 TEST_F(weapon_fire_test, the_hit_list_keeps_order_and_gives_its_farthest_node_to_a_nearer_hit) {
   static shot_hit_list list;
   shot_hit_list_init(&list, true);

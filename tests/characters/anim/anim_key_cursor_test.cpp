@@ -270,4 +270,61 @@ TEST_F(anim_key_cursor_test, a_clip_bound_again_in_the_same_bytes_is_sampled_afr
   expect_same_pose(pose[0], pose[1], 3, 4);
 }
 
+// A player posing two clips blended on two layers, looping forwards and backwards, paused, stepped
+// past the ends and sought back, against a player posing copies of the same clips that are bound
+// afresh before every pose: its cursors start empty each time, so it decodes every key from the
+// start of its track.
+TEST_F(anim_key_cursor_test, blended_poses_through_cursors_equal_poses_decoded_from_the_start) {
+  anim_rig rig = three_bone_rig();
+  std::vector<uint8_t> other;
+  swapped_clip(&other);
+  std::vector<uint8_t> copies[2] = {bytes_, other};
+  const int clips[2][2] = {{anim_bind(anim_add_name("blend_a"), bytes_.data(), uint32_t(bytes_.size()), false),
+                            anim_bind(anim_add_name("blend_b"), other.data(), uint32_t(other.size()), false)},
+                           {anim_bind(anim_add_name("fresh_a"), copies[0].data(), uint32_t(copies[0].size()), false),
+                            anim_bind(anim_add_name("fresh_b"), copies[1].data(), uint32_t(copies[1].size()), false)}};
+  for (const auto& pair : clips) ASSERT_TRUE(pair[0] >= 0 && pair[1] >= 0) << thread_scratch_text();
+  const struct {
+    int clip;
+    uint32_t flags;
+    float start, weight, speed;
+  } plays[] = {
+      {0, ANIM_PLAY_SYNC, 0.0f, 0.6f, 1.0f},
+      {1, ANIM_PLAY_SYNC | ANIM_PLAY_OWN_SPEED, 0.2f, 0.4f, 1.3f},
+      {1, ANIM_PLAY_SYNC | ANIM_PLAY_OWN_SPEED | ANIM_PLAY_REVERSED, 1.5f, 0.3f, 0.7f},
+      {0, ANIM_PLAY_LAYER1, 0.4f, 0.5f, 0.8f},
+  };
+  int players[2];
+  int entries[2][4];
+  for (int k = 0; k < 2; ++k) {
+    players[k] = anim_player_alloc(&rig, -1);
+    ASSERT_GE(players[k], 0);
+    ASSERT_TRUE(anim_player_alloc_bones(players[k])) << thread_scratch_text();
+    for (int i = 0; i < 4; ++i) {
+      const auto& p = plays[i];
+      entries[k][i] = anim_player_play(players[k], clips[k][p.clip], ANIM_PLAY_NEW_ENTRY | p.flags, p.start, p.weight,
+                                       p.speed, 0.0f);
+      ASSERT_GE(entries[k][i], 0) << thread_scratch_text();
+    }
+  }
+  matrix43 pose[2][ANIM_POSE_MAX_BONES];
+  for (int step = 0; step < 160; ++step) {
+    // Frames, half frames, pauses and steps of 0.4 s that carry the loops past their ends.
+    const float dt = step % 7 == 3 ? 0.0f : step % 5 == 0 ? 0.4f : step % 3 == 0 ? 1.0f / 60.0f : 1.0f / 30.0f;
+    for (int k = 0; k < 2; ++k) {
+      anim_player_update(players[k], dt);
+      if (step % 40 == 20) {
+        anim_player_set_time(players[k], entries[k][3], 0.5f);
+        anim_player_set_time(players[k], entries[k][1], 0.1f * float(step / 40));
+      }
+    }
+    for (int c = 0; c < 2; ++c) {
+      anim_unbind(clips[1][c]);
+      ASSERT_EQ(anim_bind(clips[1][c], copies[c].data(), uint32_t(copies[c].size()), false), clips[1][c]);
+    }
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(anim_player_compute_pose(players[k], pose[k], nullptr, 0), 3);
+    expect_same_pose(pose[0], pose[1], 3, step);
+  }
+}
+
 }  // namespace

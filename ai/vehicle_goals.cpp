@@ -15,6 +15,7 @@
 #include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
+#include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
@@ -82,14 +83,16 @@ int ai_get_back_on_navmesh_evaluate(npc* n, const ai_world_state&) {
 }
 
 // The driving order of scripts and activities stands for the flag as well.
-// On foot, the order stands for a vehicle the character may drive: it boards it first.
+// On foot, the order stands for a vehicle the character may drive: it boards it first. Riding is
+// sitting in a real seat: a character still walking to the door or climbing in is on foot, and its
+// plan boards the vehicle it is entering.
 int ai_drive_to_location_evaluate(npc* n, const ai_world_state&) {
   if (!flag(n, AI_NF_DRIVE_TO_LOCATION) && !n->move_order.driving_active) return NA;
-  return own_vehicle(n) || ai_find_drivable_vehicle(n, nullptr) ? AI_PRI_DRIVE_TO_LOCATION : NA;
+  return human_get_vehicle(n) || ai_find_drivable_vehicle(n, nullptr) ? AI_PRI_DRIVE_TO_LOCATION : NA;
 }
 
 bool ai_drive_to_location_before_planning(ai_goal_context& context, npc* n) {
-  if (!own_vehicle(n)) context.vehicle = ai_find_drivable_vehicle(n, nullptr);
+  if (!human_get_vehicle(n)) context.vehicle = ai_find_drivable_vehicle(n, nullptr);
   return true;
 }
 

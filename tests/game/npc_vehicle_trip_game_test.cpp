@@ -81,8 +81,8 @@ void order(npc* n, vehicle* car) {
                 DESTINATION.z);
   console_execute(command);
   g_demo.notes[NOTE_ORDERED] = n->move_order.driving_active ? 1 : 0;
-  // The demo guard's planner rates no goals of its own in this scene (it holds no plan): the scene
-  // plans the order's goal for it, as the planner's replan would.
+  // The scene plans the order's goal in the frame of the order, as the replan the order asks for
+  // does in a later frame, so the steps start at the same frame whatever else replans then.
   const ai_goal* goal = ai_goals().goals[ai_goal_row_find("drive_to_location_goal")];
   ai_goal_context context = ai_goal_context_init(goal);
   if (ai_drive_to_location_before_planning(context, n))

@@ -15,6 +15,7 @@
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "tests/game/demo_patrol.h"
 #include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle.h"
@@ -25,9 +26,7 @@
 namespace {
 
 constexpr uint32_t FRAMES = 900;
-constexpr uint32_t SETTLE_FRAMES = 90;      // after the spawn, before the car is brought
-constexpr object_handle NODE = 0x78000020;  // the patrol squad's spawn node
-constexpr char NEAR[] = "teleport_player -140 13 -75 270";
+constexpr uint32_t SETTLE_FRAMES = 90;  // after the spawn, before the car is brought
 const vector3 DESTINATION{125.0f, 10.0f, -40.0f};
 constexpr float CAR_BESIDE = 7.0f;  // metres from the leader
 constexpr float DRIVEN_OFF = 3.0f;  // the car has left once this far from where it was parked
@@ -53,11 +52,6 @@ static_assert(NOTE_END <= DEMO_NOTES);
 
 vector3 g_parked;
 object_handle g_planned[3];
-
-object_squad* demo_patrol_squad() {
-  object_squad_spawn_node* node = squad_spawn_node_from_object(object_from_handle(NODE));
-  return node ? squad_from_handle(node->squad) : nullptr;
-}
 
 // Seated as driver (action state 9) or passenger (8).
 bool seated_in(const npc* m, const vehicle* car) {
@@ -105,10 +99,7 @@ void note_followers(object_squad* s, npc* leader, vehicle* car, uint32_t frame) 
 void observe(float) {
   int32_t* n = g_demo.notes;
   const uint32_t frame = static_cast<uint32_t>(++n[NOTE_FRAME]);
-  if (frame == 1) {
-    demo_guards_at_peace();
-    console_execute(NEAR);
-  }
+  if (frame == 1) demo_patrol_scene_start();
   object_squad* s = demo_patrol_squad();
   vehicle* car = vehicle_console_find("demo_car");
   if (!s || !car || (s->squad_flags & SQUAD_VIRTUAL)) return;

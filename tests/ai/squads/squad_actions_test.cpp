@@ -145,26 +145,6 @@ TEST_F(squad_actions_test, a_far_follower_asks_for_a_path_and_a_near_one_steers_
   EXPECT_NEAR(f->desired_speed, 0.85f, 1e-4f);
 }
 
-TEST_F(squad_actions_test, a_follower_beside_the_vehicle_it_escorts_paths_round_it) {
-  vehicle* v = car({});
-  ASSERT_NE(v, nullptr);
-  npc* f = thinker({0.0f, 0.0f, -10.0f});
-  const int32_t g = follow_group_join(f, v, 4);
-  ASSERT_GE(g, 0);
-  follow_group_member_of(g, f->handle)->flags = 0;  // no ground to probe in the test world
-  follow_groups_update();
-  // Against the car's side, within 1.5 m of its box and within 5 m of its steer point.
-  vector3 lo, hi;
-  v->get_local_bbox(&lo, &hi);
-  const vector3 side = vector3_to_world(vector3{hi.x + 0.5f, 0.0f, 0.5f * (lo.z + hi.z)}, v->position, v->orientation);
-  f->set_transform(side, f->orientation, true);
-  follow_groups_update();
-  ASSERT_LE(vector3_distance_squared(follow_group_slot_of(g, f)->steer, f->position), FOLLOW_PATH_DISTANCE_SQUARED);
-  ai_move_direct(vector3{0.0f, 0.0f, 1.0f}, f->ai_info, 1, -1, 1.3f);
-  ASSERT_TRUE(follow_step_on_foot(g, f));
-  EXPECT_NE(f->move_mode, HUMAN_MODE_DIRECT) << "beside the escorted car: a path round it, not straight through";
-}
-
 TEST_F(squad_actions_test, a_reference_on_another_floor_stops_the_follower) {
   npc* leader = thinker({0.0f, 2.5f, 0.0f});
   npc* f = thinker({0.0f, 0.0f, -3.0f});

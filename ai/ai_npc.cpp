@@ -13,6 +13,7 @@
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/cover_search.h"
 #include "ai/danger_passes.h"
+#include "ai/driving/drive_request.h"
 #include "ai/look_controllers.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
@@ -62,10 +63,18 @@ void update_slow_flag(npc_ai_info* info, npc* n) {
   if (dx * dx + dz * dz > limit) info->flags |= AI_INFO_SLOW_AWARENESS;
 }
 
+// A standing drive order (the console's `drive_to`) owns its vehicle's driver until the orders are
+// reset: its planner would otherwise plan over the order with a drive or an exit of its own.
+bool driven_by_order(const npc* n) {
+  if (n->vehicle_handle == OBJECT_HANDLE_NONE || !drive_order_of(n->vehicle_handle)) return false;
+  return character_vehicle_services_get().vehicle_get_driver(object_from_handle(n->vehicle_handle)) == n;
+}
+
 // The states in which the character runs its own update without the AI: scripted control, a
-// ladder, or a weapon change still on its way (the characters' equipment code ends it itself).
+// ladder, a drive order, or a weapon change still on its way (the characters' equipment
+// code ends it itself).
 bool ai_excluded(npc* n) {
-  if (ai_npc_under_script_control(n) || (n->human_flags[1] & HUMAN_F1_ON_LADDER)) return true;
+  if (ai_npc_under_script_control(n) || (n->human_flags[1] & HUMAN_F1_ON_LADDER) || driven_by_order(n)) return true;
   return n->next_inventory_entry && n->next_inventory_entry != n->equipped_entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/action_registry.h"
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
@@ -12,9 +13,13 @@
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/squads/follow_state.h"
 #include "ai/vehicle_actions/travel.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
+#include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
@@ -82,14 +87,16 @@ int ai_get_back_on_navmesh_evaluate(npc* n, const ai_world_state&) {
 }
 
 // The driving order of scripts and activities stands for the flag as well.
-// On foot, the order stands for a vehicle the character may drive: it boards it first.
+// On foot, the order stands for a vehicle the character may drive: it boards it first. Riding is
+// sitting in a real seat: a character still walking to the door or climbing in is on foot, and its
+// plan boards the vehicle it is entering.
 int ai_drive_to_location_evaluate(npc* n, const ai_world_state&) {
   if (!flag(n, AI_NF_DRIVE_TO_LOCATION) && !n->move_order.driving_active) return NA;
-  return own_vehicle(n) || ai_find_drivable_vehicle(n, nullptr) ? AI_PRI_DRIVE_TO_LOCATION : NA;
+  return human_get_vehicle(n) || ai_find_drivable_vehicle(n, nullptr) ? AI_PRI_DRIVE_TO_LOCATION : NA;
 }
 
 bool ai_drive_to_location_before_planning(ai_goal_context& context, npc* n) {
-  if (!own_vehicle(n)) context.vehicle = ai_find_drivable_vehicle(n, nullptr);
+  if (!human_get_vehicle(n)) context.vehicle = ai_find_drivable_vehicle(n, nullptr);
   return true;
 }
 
@@ -231,15 +238,24 @@ struct passenger_walk {
   bool found = false;
 };
 
+bool plan_holds(const npc* other, const char* row) {
+  const ai_action* a = ai_row_action(row);
+  return a && ai_plan_contains_action(&other->ai_info->planner, a);
+}
+
+// Heading for the vehicle: its plan rides it as a passenger (the boarding steps go first), or it
+// follows the driver on foot.
 bool heading_for(const npc* other, const passenger_walk& walk) {
-  // MINIMAL: the passenger and follow actions are not built; an ally heading for the vehicle is
-  // one that has claimed a seat in it.
-  return other->vehicle_claimed == walk.vehicle->handle;
+  if (!other->ai_info) return false;
+  const bool rides = plan_holds(other, "passenger_action") || plan_holds(other, "passenger_of_squadmate_action");
+  if (rides && vehicle_task_handle(other->ai_info) == walk.vehicle->handle) return true;
+  return plan_holds(other, "follow_leader_action") &&
+         ai_follow_state_of(other->ai_info)->plan_target == walk.self->handle;
 }
 
 void visit_passenger(npc* other, void* user) {
   passenger_walk& walk = *static_cast<passenger_walk*>(user);
-  if (walk.found || other == walk.self || other->is_dead() || own_vehicle(other)) return;
+  if (walk.found || other == walk.self || other->is_dead() || human_get_vehicle(other)) return;
   const bool near = dist_sq(other->position, walk.self->position) <= 900.0f;
   if (!walk.squad_target) {
     if (human_get_attitude(walk.self, other) != 4) return;
@@ -248,9 +264,7 @@ void visit_passenger(npc* other, void* user) {
     return;
   }
   if (!near || !other->ai_info || ai_squad_target(other->ai_info) != walk.squad_target) return;
-  // MINIMAL: the plan of a character moving with a human holds no entry step yet; its seat claim
-  // in the vehicle stands for it.
-  walk.found = ai_npc_current_goal_is(other, "move_with_human_goal") && other->vehicle_claimed == walk.vehicle->handle;
+  walk.found = ai_npc_current_goal_is(other, "move_with_human_goal") && plan_holds(other, "enter_vehicle_action");
 }
 
 object* rail_vehicle() {
@@ -281,11 +295,16 @@ int ai_wait_for_passengers_evaluate(npc* n, const ai_world_state&) {
   if (p && own_vehicle(p) && dist_sq(p->position, n->position) > 1600.0f) return NA;
   if (seat_scan_decides(v)) return seat_scan(v);
   if (!needed_driver(v) || !vehicle_has_free_passenger_seat(v, nullptr)) return seat_scan(v);
-  const human* target = human_of(ai_squad_target(n->ai_info));
-  passenger_walk walk{n, v, target};
-  npcs_for_each(visit_passenger, &walk);
-  if (!walk.found) return NA;
+  if (!ai_vehicle_passengers_coming(n, v)) return NA;
+  const bool target = human_of(ai_squad_target(n->ai_info)) != nullptr;
   return !target && flag(n, AI_NF_VIP) ? AI_PRI_WAIT_FOR_PASSENGERS_VIP : AI_PRI_WAIT_FOR_PASSENGERS;
+}
+
+bool ai_vehicle_passengers_coming(const npc* driver, object* vehicle) {
+  if (!driver || !driver->ai_info || !vehicle) return false;
+  passenger_walk walk{driver, vehicle, human_of(ai_squad_target(driver->ai_info))};
+  npcs_for_each(visit_passenger, &walk);
+  return walk.found;
 }
 
 // ---- turrets ----

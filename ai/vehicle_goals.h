@@ -9,6 +9,7 @@
 #include "ai/planner_types.h"
 
 class npc;
+class object;
 
 // Installs every goal's evaluation and hooks into the goal table's slots.
 bool ai_vehicle_goals_install();
@@ -47,6 +48,10 @@ int ai_wait_passenger_clear_evaluate(npc* n, const ai_world_state& current);
 int ai_pull_off_road_evaluate(npc* n, const ai_world_state& current);
 int ai_drop_off_passengers_evaluate(npc* n, const ai_world_state& current);
 int ai_wait_for_passengers_evaluate(npc* n, const ai_world_state& current);
+// The allies' walk of "wait for passengers": another allied character on foot holds a seat of the
+// vehicle, or stands within 30 m heading for it (its plan rides it as a passenger, or follows the
+// driver); with a squad target human, one moving with that human whose plan boards a vehicle.
+bool ai_vehicle_passengers_coming(const npc* driver, object* vehicle);
 int ai_man_turret_in_vehicle_evaluate(npc* n, const ai_world_state& current);
 int ai_loiter_flyer_evaluate(npc* n, const ai_world_state& current);
 int ai_smash_building_evaluate(npc* n, const ai_world_state& current);

@@ -97,6 +97,7 @@ bool vehicle_classes_wiring_install() {
   physics.level_setup = vehicles_level_setup;
   character_vehicle_services& characters = character_vehicle_services_get();
   characters.vehicle_main_body = vehicle_answer_main_body;
+  characters.vehicle_is_active = vehicle_answer_is_active;
   characters.vehicle_fade = vehicle_answer_fade;
   characters.vehicle_shape_property = vehicle_answer_shape_property;
   characters.vehicle_team = vehicle_answer_team;

@@ -172,8 +172,9 @@ void ragdoll_match_pose(int index, const vector3& position, const matrix33& orie
   for (int body : BODY_ORDER) {
     body_handle b = slot->bodies[body];
     if (b == BODY_NONE) continue;
-    matrix43 target;
-    if (pose) target = to_world(pose[slot->table[body].bone], f);
+    // Without a pose (a rig never posed, as a rider's or an unseen character's) the bodies gather at
+    // the object's placement, never at the world's origin.
+    matrix43 target = to_world(pose ? pose[slot->table[body].bone] : matrix43{}, f);
     matrix43 current;
     if (!physkit_body_get_transform(b, &current.position, &current.orientation)) continue;
     if (keep_root && body == 1) f.position += current.position - target.position;

@@ -22,6 +22,11 @@ vehicle_part* part_of(object* obj, int part) {
 
 }  // namespace
 
+bool vehicle_answer_is_active(const object* obj) {
+  const vehicle* v = vehicle_from_object(const_cast<object*>(obj));
+  return v && v->model_present;
+}
+
 uint32_t vehicle_answer_main_body(const object* obj) {
   const vehicle* v = vehicle_from_object(const_cast<object*>(obj));
   return v ? v->body : BODY_NONE;

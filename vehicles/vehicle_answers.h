@@ -14,6 +14,9 @@ struct human_vehicle_fade;
 struct turret_vehicle_part;
 
 uint32_t vehicle_answer_main_body(const object* vehicle);
+// A vehicle takes part in the simulation while its model (chassis body and parts) is streamed in;
+// the riders of one that does not skip their AI for the frame. False for another object.
+bool vehicle_answer_is_active(const object* vehicle);
 bool vehicle_answer_fade(object_handle vehicle, human_vehicle_fade* out);
 // The collision layer of the chassis body's child shape at the key, -1 when unknown.
 int vehicle_answer_part_layer(object* vehicle, uint32_t shape_key);

@@ -15,8 +15,7 @@ struct ai_follow_state {
   timestamp hold_timer;       // debounces stopping and starting (unset: not holding)
   timestamp recheck_timer;    // the actions' re-check (bodyguards, catch-up)
   object_handle plan_target = OBJECT_HANDLE_NONE;
-  object_handle plan_vehicle = OBJECT_HANDLE_NONE;
-  int32_t seat_role = -1;  // 0 driver, 1 passenger
+  // The plan's vehicle and the seat role to take in it are the vehicle task of npc_ai_info.
 };
 
 // The NPC's record (fresh for a new owner of the AI record); null without an AI record.

@@ -294,6 +294,23 @@ follow_steering_result follow_vehicle_steering(vehicle* v, const follow_slot& sl
   return out;
 }
 
+npc_drive_options follow_convoy_drive_options(bool follows_leader, bool in_convoy, float steer_distance) {
+  npc_drive_options o;
+  if (!follows_leader) {
+    // Toward the slot: the convoy flag goes to the route search as the caller's option (a convoy's
+    // route keeps to the roads its lead drove), and the drive does not brake to stop at the slot.
+    o.arrival_radius = FOLLOW_CONVOY_SLOT_ARRIVAL;
+    o.use_road = in_convoy;
+    o.caller_option = in_convoy;
+    o.keep_speed = true;
+    return o;
+  }
+  // Toward the steer point: it brakes to stop there only once within 10 m of it.
+  o.arrival_radius = FOLLOW_CONVOY_STEER_ARRIVAL;
+  o.keep_speed = steer_distance > FOLLOW_CONVOY_BRAKE_DISTANCE;
+  return o;
+}
+
 bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group) {
   if (!n || !v || !n->ai_info) return false;
   if (vehicle_get_driver(v) != n) return vehicle_get_occupant(v, 0) == n;
@@ -315,16 +332,15 @@ bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group) {
       ai_drive_clear_route(&v->ai_drive);
       return true;
     }
-    // The convoy flag and the no-braking option are the route planner's; the drive request plans
-    // over the roads for a convoy.
-    return npc_vehicle_drive_to(n, v, slot.position, in_convoy, 5.0f) != DRIVE_REQUEST_FAILED;
+    const npc_drive_options options = follow_convoy_drive_options(false, in_convoy, 0.0f);
+    return npc_vehicle_drive_to(n, v, slot.position, options) != DRIVE_REQUEST_FAILED;
   }
   const float d = vector3_distance(v->position, slot.steer);
   const float cap =
       std::max({(d - 10.0f) * 0.5f,
                 vector3_dot(flat_unit(slot.heading), slot.steer - v->position) * 0.5f + slot.reference_speed, 0.0f});
   vehicle_ai_set_max_speed(v, cap);
-  return npc_vehicle_drive_to(n, v, slot.steer, false, 4.0f) != DRIVE_REQUEST_FAILED;
+  return npc_vehicle_drive_to(n, v, slot.steer, follow_convoy_drive_options(true, false, d)) != DRIVE_REQUEST_FAILED;
 }
 
 // The planner's keep-up (ai/follow_groups.h) is the follower's on-foot step in its group.

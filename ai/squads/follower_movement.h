@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ai/civilian/vehicle_driving.h"
 #include "ai/squads/follow_groups.h"
 #include "base/vector.h"
 
@@ -45,3 +46,10 @@ void follow_apply_steering(npc* n, const follow_steering_result& steering, int32
 follow_steering_result follow_vehicle_steering(vehicle* v, const follow_slot& slot);
 // One driving update of the NPC driving a convoy vehicle; whether the drive request was accepted.
 bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group);
+// The drive request's options of a convoy driver: toward its slot when its squad has no leader or
+// player to follow (the convoy flag set in a convoy, no braking), else toward the steer point
+// `steer_distance` away (braking once within 10 m).
+constexpr float FOLLOW_CONVOY_SLOT_ARRIVAL = 5.0f;
+constexpr float FOLLOW_CONVOY_STEER_ARRIVAL = 4.0f;
+constexpr float FOLLOW_CONVOY_BRAKE_DISTANCE = 10.0f;
+npc_drive_options follow_convoy_drive_options(bool follows_leader, bool in_convoy, float steer_distance);

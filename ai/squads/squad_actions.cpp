@@ -16,6 +16,7 @@
 #include "ai/squads/follow_state.h"
 #include "ai/squads/follower_movement.h"
 #include "ai/squads/nav_free_cell.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/geometry.h"
 #include "base/random.h"
@@ -365,11 +366,10 @@ int passenger_of_squadmate_action::plan_cost(ai_step_context& step, ai_world_sta
   return 510;
 }
 
+// The chosen vehicle becomes the vehicle task, which the boarding steps ahead of this one read.
 void passenger_of_squadmate_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  ai_follow_state& f = follow_of(n);
-  f.plan_vehicle = step.objects[0];
-  f.seat_role = 1;
-  f.plan_target = step.objects[1];
+  vehicle_step_adopt_as_passenger(n, step);
+  follow_of(n).plan_target = step.objects[1];
 }
 
 passenger_action::passenger_action() : riding_action("passenger_action") {}
@@ -419,8 +419,7 @@ int ride_with_human_action::plan_cost(ai_step_context& step, ai_world_state& can
 }
 
 void ride_with_human_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  follow_of(n).plan_vehicle = step.objects[0];
-  follow_of(n).seat_role = 1;
+  vehicle_step_adopt_as_passenger(n, step);
 }
 
 // ---- escort vehicle ----
@@ -593,10 +592,7 @@ int convoy_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, con
   return 100;
 }
 
-void convoy_action::on_plan_adopted(npc* n, const ai_step_context& step) {
-  follow_of(n).plan_vehicle = step.objects[0];
-  follow_of(n).seat_role = 0;
-}
+void convoy_action::on_plan_adopted(npc* n, const ai_step_context& step) { vehicle_step_adopt_as_driver(n, step); }
 
 int convoy_action::enter(npc* n, const ai_action* previous) {
   vehicle* v = ridden(n);

@@ -231,6 +231,12 @@ int entry_step(npc* n, vehicle* v, int role) {
   return npc_request_vehicle_entry(n, v, role, false) == 2 ? AI_STATUS_RUNNING : AI_STATUS_FAILED;
 }
 
+// While the entry runs (the walk to the door and the climb) the plan is locked: the periodic
+// re-rating would otherwise plan the trip again from "goto vehicle", whose start cancels the entry
+// under way, so a climb longer than the re-rating period would never end. A failure, the time-out
+// and the step's end clear the lock as any step's do.
+void hold_plan_while_entering(npc* n) { ai_planner_set_lock(&n->ai_info->planner, true); }
+
 // A seat claimed in another vehicle than the task's is given up.
 void cancel_other_claim(npc* n, const vehicle* v) {
   vehicle* other = vehicle_from_handle(n->vehicle_claimed);
@@ -263,7 +269,9 @@ int enter_vehicle_action::enter(npc* n, const ai_action* previous) {
     cancel_other_claim(n, v);
     // The current target stays the current target: the awareness is not touched by boarding.
   }
-  return entry_step(n, v, task_role(n)) != AI_STATUS_FAILED ? AI_STATUS_DONE : AI_STATUS_FAILED;
+  const int r = entry_step(n, v, task_role(n));
+  if (r == AI_STATUS_RUNNING) hold_plan_while_entering(n);
+  return r != AI_STATUS_FAILED ? AI_STATUS_DONE : AI_STATUS_FAILED;
 }
 
 int enter_vehicle_action::update(npc* n) {
@@ -272,6 +280,7 @@ int enter_vehicle_action::update(npc* n) {
   const int r = entry_step(n, v, task_role(n));
   ai_vehicle_task* t = task_of(n);
   if (r == AI_STATUS_FAILED || timer_done(t->step_timer)) return AI_STATUS_FAILED;
+  if (r == AI_STATUS_RUNNING) hold_plan_while_entering(n);
   if (n->movement_state == HUMAN_ACTION_STATE_BOARDING && npc_vehicle_flag(n, VCF_CHATS_IN_VEHICLES) &&
       t->step_word_b == 0) {
     human_play_voice_line(VOICE_LINE_VEHICLE_CHAT, n, nullptr, nullptr, VOICE_PRIORITY, false, false);

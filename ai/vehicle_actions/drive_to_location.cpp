@@ -4,8 +4,11 @@
 #include "ai/driving/drive_record.h"
 #include "ai/move_actions.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/vehicle_actions/boarding.h"
 #include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_goals.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "physics/vehicle_contact.h"
@@ -47,10 +50,27 @@ int drive_to_location_action::enter(npc* n, const ai_action*) {
   return AI_STATUS_DONE;
 }
 
+namespace {
+
+// MINIMAL: the driver's wait for its passengers is the passenger actions' (not built): until then
+// the drive holds while allies are on their way in (squad mates boarding as passengers), for at most
+// the time one entry may take from the step's start.
+bool holds_for_passengers(npc* n, vehicle* v) {
+  const ai_planner_state& p = n->ai_info->planner;
+  if (timestamp_valid(p.step_timer) && timestamp_time_since(p.step_timer) >= ENTRY_TIMEOUT_MS) return false;
+  if (!ai_vehicle_passengers_coming(n, v)) return false;
+  vehicle_ai_release_controls(v);
+  ai_drive_clear_route(&v->ai_drive);
+  return true;
+}
+
+}  // namespace
+
 int drive_to_location_action::update(npc* n) {
   vehicle* v = ai_npc_vehicle(n);
   if (!v || !ai_npc_is_driver(n)) return AI_STATUS_FAILED;
   if (n->movement_state != HUMAN_ACTION_STATE_DRIVING) return AI_STATUS_RUNNING;
+  if (n->ai_info && holds_for_passengers(n, v)) return AI_STATUS_RUNNING;
   object* target = ai_move_order_target(n);
   if (!target) return AI_STATUS_FAILED;
   npc_drive_options options;

@@ -163,6 +163,9 @@ void npc_vehicle_flag_set(npc* n, vehicle_character_flag flag, bool on) {
 
 void vehicle_step_adopt_as_driver(npc* n, const ai_step_context& step) { adopt(n, step, VEHICLE_TASK_ROLE_DRIVER); }
 void vehicle_step_adopt_as_gunner(npc* n, const ai_step_context& step) { adopt(n, step, VEHICLE_TASK_ROLE_GUNNER); }
+void vehicle_step_adopt_as_passenger(npc* n, const ai_step_context& step) {
+  adopt(n, step, VEHICLE_TASK_ROLE_PASSENGER);
+}
 
 int base_cost_50(npc*, const ai_goal_context&) { return 50; }
 

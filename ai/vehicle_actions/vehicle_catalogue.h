@@ -90,6 +90,8 @@ void npc_vehicle_flag_set(npc* n, vehicle_character_flag flag, bool on);
 // On plan adopted of the driving steps: the step's vehicle with role 0 (driver) or 2 (gunner).
 void vehicle_step_adopt_as_driver(npc* n, const ai_step_context& step);
 void vehicle_step_adopt_as_gunner(npc* n, const ai_step_context& step);
+// The same with role 1, for the squad actions that ride as passengers.
+void vehicle_step_adopt_as_passenger(npc* n, const ai_step_context& step);
 int base_cost_50(npc* n, const ai_goal_context& goal);
 // 100 when the character's vehicle is a flyer, else -1.
 int flyer_only_base_cost(npc* n, const ai_goal_context& goal);

@@ -9,9 +9,13 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "ai/action_registry.h"
 #include "ai/awareness.h"
 #include "ai/goal_rules.h"
+#include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "tests/ai/goal_scene_fixture.h"
 
 namespace vehicle_goals_cases {
@@ -28,6 +32,24 @@ ai_world_state target_known() {
 
 class vehicle_goals_test : public goal_scene_test {
  public:
+  void SetUp() override {
+    goal_scene_test::SetUp();
+    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    ai_plan_step_pool_init();
+  }
+  void TearDown() override {
+    for (npc* n : planned) ai_plan_clear(&n->ai_info->planner);
+    ai_action_registry_release();
+    goal_scene_test::TearDown();
+  }
+  // The character's plan rides the vehicle as a passenger, its boarding steps first.
+  void heads_for(npc* n, object* v) {
+    vehicle_task_handle(n->ai_info) = v->handle;
+    for (const char* row : {"goto_vehicle_action", "enter_vehicle_action", "passenger_of_squadmate_action"})
+      EXPECT_TRUE(ai_plan_append(&n->ai_info->planner, ai_row_action(row)));
+    planned.push_back(n);
+  }
+  std::vector<npc*> planned;
   using goal_scene_test::aw;
   using goal_scene_test::guy;
   using goal_scene_test::scene_object;
@@ -290,10 +312,20 @@ const goal_case VEHICLE_CASES[] = {
        scene_vehicle* v = nullptr;
        npc* n = t.driver(&v);
        v->velocity = {0, 0, 5};
-       t.guy({10, 0, 0})->vehicle_claimed = v->handle;
+       t.heads_for(t.guy({10, 0, 0}), v);
        return n;
      },
      nothing},
+    {"wait_for_passengers_goal", "moving, an ally heading for another vehicle", -1,
+     [](table& t) {
+       scene_vehicle* v = nullptr;
+       npc* n = t.driver(&v);
+       v->velocity = {0, 0, 5};
+       t.heads_for(t.guy({10, 0, 0}), t.vehicle({20, 0, 0}));
+       return n;
+     },
+     nothing},
+
     {"wait_for_passengers_goal", "moving, nobody coming", -1,
      [](table& t) {
        scene_vehicle* v = nullptr;

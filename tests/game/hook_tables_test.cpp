@@ -511,7 +511,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     // The services tables of the subsystems not built yet: their installers fill them.
     {SLOT(character_vehicle_services, vehicle_seat_kind), MISSING("the vehicle rows' seat kinds and seat types")},
     {SLOT(character_vehicle_services, vehicle_seat_type), MISSING("the vehicle rows' seat kinds and seat types")},
-    {SLOT(character_vehicle_services, vehicle_is_active), MISSING("the vehicles' active state for their riders")},
     {SLOT(character_vehicle_services, escape_from_under_vehicle),
      MISSING("the release of a human caught under a vehicle")},
     {SLOT(character_vehicle_services, vehicle_class), MISSING("the vehicle rows' passenger class and armour flag")},

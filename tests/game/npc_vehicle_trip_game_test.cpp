@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint32_t ORDER_FRAME = 30;
 constexpr uint32_t FRAMES = 1500;
-constexpr int32_t LEAVE_AFTER = 30;  // frames after the arrival
+constexpr int32_t STAND_AFTER = 30;  // frames after getting out the soldier is looked at again
 const vector3 DESTINATION{125.0f, 10.0f, -40.0f};
 constexpr char FAR_AWAY[] = "teleport_player 170 11 -130";
 
@@ -50,6 +50,7 @@ enum note : int {
   NOTE_LEAVE_FRAME,      // `npc_leave_vehicle` given
   NOTE_OUT_FRAME,        // the soldier no longer in the car
   NOTE_OUT_FROM_CAR_MM,  // its distance from the car's centre then
+  NOTE_STANDS_MM,        // and STAND_AFTER frames later
   NOTE_MIN_MISS_MM,      // the car's nearest approach to the destination
   NOTE_CAR_MOVED_MM,
   NOTE_PLAYER_MM,  // the player's distance from the car at the order
@@ -80,8 +81,8 @@ void order(npc* n, vehicle* car) {
                 DESTINATION.z);
   console_execute(command);
   g_demo.notes[NOTE_ORDERED] = n->move_order.driving_active ? 1 : 0;
-  // The demo guard's planner rates no goals of its own in this scene (it holds no plan): the scene
-  // plans the order's goal for it, as the planner's replan would.
+  // The scene plans the order's goal in the frame of the order, as the replan the order asks for
+  // does in a later frame, so the steps start at the same frame whatever else replans then.
   const ai_goal* goal = ai_goals().goals[ai_goal_row_find("drive_to_location_goal")];
   ai_goal_context context = ai_goal_context_init(goal);
   if (ai_drive_to_location_before_planning(context, n))
@@ -128,8 +129,8 @@ void note_drive(npc* n, vehicle* car) {
 
 void note_leaving(npc* n, vehicle* car) {
   int32_t* notes = g_demo.notes;
-  if (notes[NOTE_ARRIVED_FRAME] && !notes[NOTE_LEAVE_FRAME] &&
-      g_frame >= static_cast<uint32_t>(notes[NOTE_ARRIVED_FRAME] + LEAVE_AFTER)) {
+  // Told to leave as the drive ends: with nothing else to do it would stand up on its own.
+  if (notes[NOTE_ARRIVED_FRAME] && !notes[NOTE_LEAVE_FRAME]) {
     char command[64];
     std::snprintf(command, sizeof command, "npc_leave_vehicle 0x%x", n->handle);
     console_execute(command);
@@ -139,6 +140,8 @@ void note_leaving(npc* n, vehicle* car) {
     notes[NOTE_OUT_FRAME] = static_cast<int32_t>(g_frame);
     notes[NOTE_OUT_FROM_CAR_MM] = mm(vector3_distance_xz(n->position, car->position));
   }
+  if (notes[NOTE_OUT_FRAME] && g_frame == static_cast<uint32_t>(notes[NOTE_OUT_FRAME] + STAND_AFTER))
+    notes[NOTE_STANDS_MM] = mm(vector3_distance_xz(n->position, car->position));
 }
 
 void observe(float) {
@@ -164,9 +167,6 @@ void observe(float) {
   note_leaving(n, car);
 }
 
-// Disabled: the soldier walks to the car, climbs in through the entry and sits (action state 9),
-// but its plan then stays at "enter vehicle": the seated demo guard keeps a weapon switch pending
-// that never completes in a seat, and the AI leaves an excluded character unthought.
 class npc_vehicle_trip_game : public demo_game {
  protected:
   demo_result run_trip(bool far) {
@@ -179,15 +179,15 @@ class npc_vehicle_trip_game : public demo_game {
     const int32_t* n = r.notes;
     std::printf(
         "%s: plan at %d (%d steps: %d %d %d), climbing %d, seated %d after %d mm on foot, drive %d, arrived %d "
-        "%d mm off (nearest %d, car moved %d), leave %d, out %d at %d mm from the car\n",
+        "%d mm off (nearest %d, car moved %d), leave %d, out %d at %d mm from the car, then %d mm\n",
         name, n[NOTE_PLAN_FRAME], n[NOTE_PLAN_LENGTH], n[NOTE_STEP_0], n[NOTE_STEP_1], n[NOTE_STEP_2],
         n[NOTE_CLIMB_FRAME], n[NOTE_SEATED_FRAME], n[NOTE_WALKED_MM], n[NOTE_DRIVE_FRAME], n[NOTE_ARRIVED_FRAME],
         n[NOTE_ARRIVED_MISS_MM], n[NOTE_MIN_MISS_MM], n[NOTE_CAR_MOVED_MM], n[NOTE_LEAVE_FRAME], n[NOTE_OUT_FRAME],
-        n[NOTE_OUT_FROM_CAR_MM]);
+        n[NOTE_OUT_FROM_CAR_MM], n[NOTE_STANDS_MM]);
   }
 };
 
-TEST_F(npc_vehicle_trip_game, DISABLED_a_soldier_walks_to_the_demo_car_boards_drives_the_road_and_gets_out) {
+TEST_F(npc_vehicle_trip_game, a_soldier_walks_to_the_demo_car_boards_drives_the_road_and_gets_out) {
   frame_time_us_ = 33333;
   const demo_result a = run_trip(false);
   ASSERT_EQ(a.exit_code, 0);
@@ -210,13 +210,15 @@ TEST_F(npc_vehicle_trip_game, DISABLED_a_soldier_walks_to_the_demo_car_boards_dr
   EXPECT_LT(n[NOTE_ARRIVED_MISS_MM], 3500);  // the arrival radius, and the car's own length ahead
   ASSERT_GT(n[NOTE_OUT_FRAME], n[NOTE_LEAVE_FRAME]) << "never got out";
   EXPECT_LT(n[NOTE_OUT_FROM_CAR_MM], 4000);  // beside its door
+  EXPECT_GT(n[NOTE_STANDS_MM], 0);
+  EXPECT_LT(n[NOTE_STANDS_MM], 4000);  // and still there
   const demo_result b = run_trip(false);
   for (int i : {NOTE_PLAN_FRAME, NOTE_CLIMB_FRAME, NOTE_SEATED_FRAME, NOTE_DRIVE_FRAME, NOTE_ARRIVED_FRAME,
                 NOTE_LEAVE_FRAME, NOTE_OUT_FRAME})
     EXPECT_EQ(b.notes[i], n[i]) << i;
 }
 
-TEST_F(npc_vehicle_trip_game, DISABLED_with_the_player_100_m_away_the_soldier_boards_at_once) {
+TEST_F(npc_vehicle_trip_game, with_the_player_100_m_away_the_soldier_boards_at_once) {
   frame_time_us_ = 33333;
   const demo_result a = run_trip(true);
   ASSERT_EQ(a.exit_code, 0);

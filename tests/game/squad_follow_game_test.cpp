@@ -12,6 +12,7 @@
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "tests/game/demo_patrol.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/world.h"
@@ -19,9 +20,7 @@
 namespace {
 
 constexpr uint32_t FRAMES = 420;
-constexpr uint32_t SETTLE_FRAMES = 90;      // after the spawn, before the slots are checked
-constexpr object_handle NODE = 0x78000020;  // the patrol squad's spawn node
-constexpr char NEAR[] = "teleport_player -140 13 -75 270";
+constexpr uint32_t SETTLE_FRAMES = 90;  // after the spawn, before the slots are checked
 constexpr float SLOT_REACH = 6.0f;
 constexpr uint32_t MARKS[] = {240, 330, 410};  // frames whose follower positions are kept
 
@@ -39,18 +38,10 @@ void pools_after() {
   g_demo.notes[NOTE_MEMBERS_AFTER] = follow_group_members_used();
 }
 
-object_squad* demo_patrol_squad() {
-  object_squad_spawn_node* node = squad_spawn_node_from_object(object_from_handle(NODE));
-  return node ? squad_from_handle(node->squad) : nullptr;
-}
-
 void observe(float) {
   int32_t* n = g_demo.notes;
   const uint32_t frame = static_cast<uint32_t>(++n[NOTE_FRAME]);
-  if (frame == 1) {
-    demo_guards_at_peace();
-    console_execute(NEAR);
-  }
+  if (frame == 1) demo_patrol_scene_start();
   object_squad* s = demo_patrol_squad();
   if (!s || (s->squad_flags & SQUAD_VIRTUAL)) return;
   const object_handle leader = squad_get_leader(s);

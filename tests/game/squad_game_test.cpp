@@ -13,6 +13,7 @@
 #include "characters/npc.h"
 #include "script/script_events.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_patrol.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
@@ -23,9 +24,9 @@
 namespace {
 
 constexpr uint32_t FRAMES = 520;
-constexpr uint32_t NEAR_FRAME = 120;        // the player walks up to the patrol
-constexpr uint32_t STAY_FRAMES = 60;        // and stays 2 s after the squad spawned
-constexpr object_handle NODE = 0x78000020;  // the patrol squad's spawn node
+constexpr uint32_t NEAR_FRAME = 120;  // the player walks up to the patrol
+constexpr uint32_t STAY_FRAMES = 60;  // and stays 2 s after the squad spawned
+constexpr object_handle NODE = DEMO_PATROL_NODE;
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 // Farther than 300 m from the patrol: the squad upkeep flags it far there. The player goes there
 // at the first frame and again after the squad spawned.
@@ -54,11 +55,6 @@ object_handle g_leader = OBJECT_HANDLE_NONE;
 
 vector3 g_despawn_position;
 object_handle g_squad = OBJECT_HANDLE_NONE;
-
-object_squad* demo_patrol_squad() {
-  object_squad_spawn_node* node = squad_spawn_node_from_object(object_from_handle(NODE));
-  return node ? squad_from_handle(node->squad) : nullptr;
-}
 
 // Members alive and enrolled, and how many of them are on the squad's team.
 void count_members(const object_squad* s, int32_t* alive, int32_t* on_team) {

@@ -8,6 +8,7 @@
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/driving/drive_request.h"
 #include "base/console.h"
+#include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
 #include "vehicles/interaction/boarding_common.h"
@@ -58,6 +59,7 @@ void observe(float) {
   if (frame == SEAT_FRAME && driver) {
     const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
     n[NOTE_SEATED] = human_enter_vehicle(driver, car, &request) ? 1 : 0;
+    driver->script_control = NPC_SCRIPT_CONTROL;  // the scene runs the flight, not its planner
     npc_refuge_flag_set(driver, AI_REFUGE_AMBIENT_PEDESTRIAN, true);
     console_execute("set_global_vehicle_driver_panic 1");
   }

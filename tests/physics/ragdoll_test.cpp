@@ -331,6 +331,20 @@ TEST_F(ragdoll_test, the_first_ragdoll_frame_is_the_last_animated_pose) {
   EXPECT_TRUE(matrix33_nearly_equal(h->bones()[BONE_FINGER].orientation, written.orientation, 0.0f));
 }
 
+// A rig that was never posed (a rider's, an unseen character's) has no pose to match: the bodies
+// gather at the human's placement instead of the world's origin.
+TEST_F(ragdoll_test, without_a_pose_the_bodies_start_at_the_humans_placement) {
+  test_human* h = human(OBJECT_SUBTYPE_NPC, {120.0f, 12.0f, -40.0f});
+  matrix43* (*posed)(anim_player*) = character_hooks_get().pose;
+  character_hooks_get().pose = [](anim_player*) -> matrix43* { return nullptr; };
+  const int s = ragdoll_acquire(h->record, 1);
+  character_hooks_get().pose = posed;
+  ASSERT_GE(s, 0);
+  const ragdoll_slot* slot = ragdoll_slot_get(s);
+  for (int body = 0; body < RAGDOLL_BODY_COUNT; ++body)
+    if (slot->bodies[body] != BODY_NONE) expect_near(body_position(slot, body), h->obj->position, 1e-3f);
+}
+
 TEST_F(ragdoll_test, a_bent_spine_keeps_the_head_at_its_animated_distance) {
   test_human* h = human(OBJECT_SUBTYPE_NPC, {0.0f, 500.0f, 0.0f});
   int s = ragdoll_acquire(h->record, 1);

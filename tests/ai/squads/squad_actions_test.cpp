@@ -1,21 +1,25 @@
 // The follower's on-foot step (path or direct steering, the floor check, the speed window and the
-// gait table) and the squad actions: following a leader that boards a vehicle, waiting for
-// bodyguards, the drive-to-human rule's range, a convoy follower that became the lead, and the
-// follower flag of "move with human".
+// gait table), a convoy driver's drive options, and the squad actions: following a leader that
+// boards a vehicle and riding with it, waiting for bodyguards, the drive-to-human rule's range, a
+// convoy follower that became the lead, and the follower flag of "move with human".
 #include "ai/squads/squad_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
 #include "ai/follow_groups.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/squads/follow_state.h"
 #include "ai/squads/follower_movement.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_goals.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
@@ -101,6 +105,25 @@ TEST(follower_movement, the_speed_window_is_a_rate_of_6_per_second_and_the_gaits
   EXPECT_FLOAT_EQ(follow_gait_at(3).maximum, 12.75f);
 }
 
+TEST(follower_movement, a_convoy_driver_brakes_only_near_its_steer_point_and_flags_its_convoy_route) {
+  struct {
+    bool follows_leader, in_convoy;
+    float distance, radius;
+    bool keep_speed, convoy_flag;
+  } const cases[] = {
+      {false, true, 0.0f, 5.0f, true, true},     // toward the slot in a convoy
+      {false, false, 0.0f, 5.0f, true, false},   // toward the slot, no convoy
+      {true, false, 12.0f, 4.0f, true, false},   // the steer point 12 m away: no braking yet
+      {true, false, 10.0f, 4.0f, false, false},  // within 10 m: it brakes to stop there
+  };
+  for (const auto& c : cases) {
+    const npc_drive_options o = follow_convoy_drive_options(c.follows_leader, c.in_convoy, c.distance);
+    EXPECT_FLOAT_EQ(o.arrival_radius, c.radius) << c.follows_leader << " " << c.distance;
+    EXPECT_EQ(o.keep_speed, c.keep_speed) << c.follows_leader << " " << c.distance;
+    EXPECT_EQ(o.caller_option, c.convoy_flag) << c.follows_leader << " " << c.in_convoy;
+  }
+}
+
 TEST_F(squad_actions_test, a_far_follower_asks_for_a_path_and_a_near_one_steers_directly) {
   npc* leader = thinker();
   npc* f = thinker({0.0f, 0.0f, -14.0f});
@@ -152,6 +175,40 @@ TEST_F(squad_actions_test, a_follower_whose_leader_boards_a_vehicle_finishes_fol
   EXPECT_EQ(ai_follow_group_of(f), -1);
   follow_groups_update();
   EXPECT_EQ(follow_groups_used(), 0) << "the group emptied";
+}
+
+// The ride's vehicle becomes the vehicle task that the boarding steps ahead of it read, and while
+// the follower's plan rides it the driver counts it among the passengers on their way.
+TEST_F(squad_actions_test, a_follower_plans_to_ride_in_its_leaders_car_and_the_driver_sees_it_coming) {
+  ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+  ai_plan_step_pool_init();
+  npc* leader = thinker();
+  npc* f = thinker({0.0f, 0.0f, -6.0f});
+  ASSERT_NE(squad({leader, f}), nullptr);
+  vehicle* v = car({4.0f, 0.0f, 0.0f});
+  ASSERT_NE(v, nullptr);
+  seat(v, leader, 0);
+  passenger_of_squadmate_action ride;
+  ai_step_context step;
+  ai_world_state candidate;
+  const ai_goal_context goal = ai_goal_context_init(nullptr);
+  ASSERT_EQ(ride.plan_cost(step, candidate, f, goal, nullptr), 510);
+  EXPECT_TRUE(ai_world_state_has(candidate, WS_AT_VEHICLE) && ai_world_state_has(candidate, WS_IN_VEHICLE))
+      << "boarding first";
+  EXPECT_EQ(step.objects[0], v->handle);
+  EXPECT_EQ(ride.plan_cost(step, candidate, leader, goal, nullptr), -1) << "not for the leader";
+  EXPECT_FALSE(ai_vehicle_passengers_coming(leader, v));
+  ride.on_plan_adopted(f, step);
+  EXPECT_EQ(vehicle_task_vehicle(f), v);
+  EXPECT_EQ(f->ai_info->vehicle_task.role, VEHICLE_TASK_ROLE_PASSENGER);
+  ai_planner_state& plan = f->ai_info->planner;
+  ASSERT_TRUE(ai_plan_append(&plan, ai_row_action("goto_vehicle_action")));
+  ASSERT_TRUE(ai_plan_append(&plan, ai_row_action("passenger_of_squadmate_action")));
+  EXPECT_TRUE(ai_vehicle_passengers_coming(leader, v)) << "its plan rides the leader's car";
+  f->set_transform(leader->position + vector3{0.0f, 0.0f, -31.0f}, f->orientation, true);
+  EXPECT_FALSE(ai_vehicle_passengers_coming(leader, v)) << "beyond 30 m";
+  ai_plan_clear(&plan);
+  ai_action_registry_release();
 }
 
 TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at_10_m) {

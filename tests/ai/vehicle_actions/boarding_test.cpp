@@ -7,8 +7,10 @@
 
 #include "ai/ai_queue.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/player.h"
+#include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
 #include "vehicles/vehicle_state.h"
@@ -123,6 +125,37 @@ TEST_F(vehicle_scene_test, a_passenger_that_finishes_climbing_in_makes_a_waiting
   // A passenger seated in the wrong role fails the hand-over.
   passenger->ai_info->vehicle_task.role = VEHICLE_TASK_ROLE_DRIVER;
   EXPECT_EQ(board->exit(passenger, nullptr), AI_STATUS_FAILED);
+}
+
+// The entry under way (the walk to the door and the climb) locks the plan, so that the periodic
+// re-rating does not plan the trip again from the walk and cancel the entry; seated, the step ends.
+TEST_F(vehicle_scene_test, an_entry_under_way_holds_the_plan_until_the_seat_is_taken) {
+  npc* n = planner_owner();
+  vehicle* v = car();
+  ASSERT_TRUE(n && v);
+  character_vehicle_services& services = character_vehicle_services_get();
+  const auto was_active = services.vehicle_is_active;
+  services.vehicle_is_active = [](const object*) { return true; };  // a streamed-in car
+  seat(v, n, 0, OCCUPANT_ENTERING);
+  n->movement_state = HUMAN_ACTION_STATE_BOARDING;
+  vehicle_task_handle(n->ai_info) = v->handle;
+  n->ai_info->vehicle_task.role = VEHICLE_TASK_ROLE_DRIVER;
+  ai_planner_state& p = n->ai_info->planner;
+  ai_action* board = const_cast<ai_action*>(ai_row_action("enter_vehicle_action"));
+  ASSERT_TRUE(ai_plan_append(&p, board));
+  p.flags = 0;
+  EXPECT_EQ(board->enter(n, nullptr), AI_STATUS_DONE);
+  EXPECT_NE(p.flags & AI_PLANNER_LOCKED, 0) << "locked while it walks to the door";
+  EXPECT_EQ(board->update(n), AI_STATUS_RUNNING);
+  EXPECT_NE(p.flags & AI_PLANNER_LOCKED, 0) << "and while it climbs in";
+  for (vehicle_occupant& o : v->interaction.occupants)
+    if (o.human == n->handle) {
+      o.role = OCCUPANT_SEATED;
+      o.seat = 0;
+    }
+  n->movement_state = HUMAN_ACTION_STATE_DRIVING;
+  EXPECT_EQ(board->update(n), AI_STATUS_DONE);
+  services.vehicle_is_active = was_active;
 }
 
 TEST_F(vehicle_scene_test, the_exit_rules_as_a_table) {

@@ -168,6 +168,7 @@ TEST_F(vehicle_contact_sounds, engine_start_shakes_split_by_mass_for_the_local_p
   a->interaction.occupants[slot].seat = 0;
   a->interaction.occupants[slot].role = OCCUPANT_SEATED;
   h->vehicle_handle = a->handle;
+  h->movement_state = HUMAN_ACTION_STATE_DRIVING;  // seated: a streamed-in car holds only seated riders
   local_player_set_handle(h->handle);
   ASSERT_TRUE(vehicle_contains_local_player(a));
   camera_record_clear();  // a camera mode that takes shakes

@@ -7,7 +7,6 @@
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/follow_groups.h"
-#include "ai/goal_rules.h"
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_cell_search.h"
 #include "ai/nav_point_queries.h"
@@ -31,6 +30,9 @@
 #include "world/world.h"
 
 namespace {
+
+// A timer that was set and has run out.
+bool timer_ran_out(const timestamp& t) { return timestamp_valid(t) && timestamp_elapsed(t); }
 
 constexpr int SEARCH_INDEX_BITS = 7;
 constexpr int SEARCH_INDEX_LIMIT = 126;
@@ -410,7 +412,7 @@ void participants_pass() {
   search_participant* p = s.participants.first();
   while (p) {
     npc* n = npc_from_handle(p->npc);
-    if (!n || !live_object(p->npc) || n->is_dead() || ai_timer_elapsed(p->keep_alive)) {
+    if (!n || !live_object(p->npc) || n->is_dead() || timer_ran_out(p->keep_alive)) {
       p = release_participant(p);
       continue;
     }
@@ -435,7 +437,7 @@ void groups_pass() {
       continue;
     }
     if (g->members == 0 && !timestamp_valid(g->idle_timer)) timestamp_set(g->idle_timer, SEARCH_GROUP_IDLE_MS);
-    if (g->members == 0 && ai_timer_elapsed(g->idle_timer)) {
+    if (g->members == 0 && timer_ran_out(g->idle_timer)) {
       g = release_group(g);
       continue;
     }
@@ -523,7 +525,7 @@ search_participant* search_participant_of_npc(object_handle handle) {
 // ---- joining and reporting ----
 
 bool search_group_relocate(search_group* g, const vector3& believed) {
-  if (!g || !ai_timer_elapsed(g->relocation_timer)) return false;
+  if (!g || !timer_ran_out(g->relocation_timer)) return false;
   const human* target = human_from_handle(g->target);
   if (!target) return false;
   const float offered = vector3_distance(believed, target->position);

@@ -30,6 +30,7 @@ constexpr int MARKS = 6;
 constexpr int MARK_EVERY = 600;
 constexpr char AWAY[] = "teleport_player -200 13 -110 90";
 const vector3 CAR_ON_ROAD{30, 11, -110};
+const vector3 WALKER_AWAY{76, 10, -152};
 
 enum note : int {
   NOTE_FRAME,
@@ -60,6 +61,10 @@ void observe(float) {
   vehicle* car = vehicle_console_find("demo_car");
   if (!car) return;
   if (frame == SEAT_FRAME - 6) car->set_transform(CAR_ON_ROAD, car->orientation, true);
+  // The demo walker stands parked across the western road; the scene moves it off the road.
+  if (frame == SEAT_FRAME - 6)
+    if (vehicle* walker = vehicle_console_find("demo_walker"))
+      walker->set_transform(WALKER_AWAY, walker->orientation, true);
   if (frame == SEAT_FRAME - 5) g_driver = demo_guard_place(car->position + vector3{0, 0, 4});
   npc* driver = npc_from_handle(g_driver);
   if (frame == SEAT_FRAME) {
@@ -113,11 +118,10 @@ void observe(float) {
 
 class ambient_traffic_game : public demo_game {};
 
-// Not yet passing: with the player 200 m west of the roads the planner finds its routes (a plan from
-// the car's place gives a segment), but the drive step never enters: the seated driver, 230 m from
-// the player, is not thinking, and nearer to the player no demo road node lies beyond the 300 m the
-// routes need. The demo needs a longer road or the drivers' thinking far from the player.
-TEST_F(ambient_traffic_game, DISABLED_an_ambient_driver_cruises_the_demo_roads_route_after_route) {
+// The car drives east along the western road, round the junction and south to the eastern road's
+// end, where it stands: the routes from there lead back north, and the car does not yet turn round
+// at a dead end.
+TEST_F(ambient_traffic_game, an_ambient_driver_cruises_the_demo_roads_route_after_route) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);
   ASSERT_EQ(a.exit_code, 0);

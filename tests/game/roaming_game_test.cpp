@@ -24,6 +24,7 @@ constexpr int SAMPLE_EVERY = 30;
 constexpr int MARKS = 6;
 constexpr int MARK_EVERY = 300;
 const vector3 CAR_ON_ROAD{30, 11, -110};
+const vector3 WALKER_AWAY{76, 10, -152};
 const vector3 JUNCTION{125, 10, -110};
 
 enum note : int {
@@ -52,6 +53,10 @@ void observe(float) {
   vehicle* car = vehicle_console_find("demo_car");
   if (!car) return;
   if (frame == SEAT_FRAME - 6) car->set_transform(CAR_ON_ROAD, car->orientation, true);
+  // The demo walker stands parked across the western road; the scene moves it off the road.
+  if (frame == SEAT_FRAME - 6)
+    if (vehicle* walker = vehicle_console_find("demo_walker"))
+      walker->set_transform(WALKER_AWAY, walker->orientation, true);
   if (frame == SEAT_FRAME - 5) g_driver = demo_guard_place(car->position + vector3{0, 0, 4});
   npc* driver = npc_from_handle(g_driver);
   if (frame == SEAT_FRAME) {
@@ -95,8 +100,9 @@ void observe(float) {
 
 class roaming_game : public demo_game {};
 
-// Not yet passing: the cruise keeps the car on the roads and two runs agree, but within the run the
-// car does not reach the junction (the driving layer's control laws are still stand-ins).
+// Not yet passing: with the demo walker moved off the road the car keeps to the western road, but it
+// takes the junction at 22 m/s, runs wide off the road and then stands at the junction (the driving
+// layer does not yet slow down for a turn).
 TEST_F(roaming_game, DISABLED_a_soldier_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);

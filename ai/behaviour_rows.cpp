@@ -6,6 +6,7 @@
 #include "ai/action_registry.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
+#include "ai/behaviours/idle_posture.h"
 #include "ai/behaviours/vehicle_despawn.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
@@ -19,7 +20,6 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
-#include "ai/idle_action.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
 #include "ai/vehicle_actions/travel.h"
@@ -176,6 +176,13 @@ const behaviour_row BEHAVIOURS[] = {
     row<smash_building_action>("smash_building_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
     row<idle_action>("idle_action"),
+    row<idle_vehicle_action>("idle_vehicle_action"),
+    row<idle_sam_action>("idle_sam_action"),
+    row<get_up_action>("get_up_action"),
+    row<go_prone_action>("go_prone_action"),
+    row<scramble_to_feet_action>("scramble_to_feet_action"),
+    row<salute_action>("salute_action"),
+    row<move_out_of_way_action>("move_out_of_way_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -89,6 +89,10 @@ bool npc_uses_sam_idle(const npc* n) { return n && n->info && (n->info->flags3 &
 
 const char* get_up_animation_for(float forward_y) { return forward_y < 0.0f ? "fwd getup" : "back getup"; }
 
+int32_t idle_vehicle_cost(bool destroyed, int team, bool passenger_refused) {
+  return destroyed || team == TEAM_CIVILIAN || passenger_refused ? IDLE_VEHICLE_LAST_RESORT : IDLE_VEHICLE_COST;
+}
+
 bool goal_wants_danger(const ai_goal* goal) { return goal && ai_world_state_intersects(goal->desired, danger_bits()); }
 
 bool make_way_side_step(const vector3& position, const vector3& heading, const vector3& side, vector3* out) {
@@ -137,9 +141,8 @@ int idle_action::exit(npc* n, const ai_action* next) {
 int idle_vehicle_action::base_cost(npc* n, const ai_goal_context&) {
   vehicle* v = n ? vehicle_from_handle(n->vehicle_handle) : nullptr;
   if (!v) return -1;
-  if (v->is_dead() || n->team == TEAM_CIVILIAN) return IDLE_VEHICLE_LAST_RESORT;
-  if (flight_vehicle_role(n) == ROLE_PASSENGER && !npc_can_use_vehicle(v, n, 1)) return IDLE_VEHICLE_LAST_RESORT;
-  return IDLE_VEHICLE_COST;
+  return idle_vehicle_cost(v->is_dead(), n->team,
+                           flight_vehicle_role(n) == ROLE_PASSENGER && !npc_can_use_vehicle(v, n, 1));
 }
 
 int idle_vehicle_action::enter(npc* n, const ai_action* previous) {

@@ -51,6 +51,9 @@ bool npc_uses_sam_idle(const npc* n);
 // The get-up animation for a body whose root bone's forward axis has this vertical component:
 // "fwd getup" lying face down (negative), else "back getup".
 const char* get_up_animation_for(float forward_y);
+// The cost of idling in a vehicle the character sits in: the last resort for a destroyed vehicle,
+// a character of the civilians' team, or a passenger that may not ride it; else 100.
+int32_t idle_vehicle_cost(bool destroyed, int team, bool passenger_refused);
 // Whether the goal's desired state wants one of the danger bits (evading and dodging, fleeing
 // debris, fleeing, fleeing an unsafe building).
 bool goal_wants_danger(const ai_goal* goal);

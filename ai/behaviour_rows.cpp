@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ai/action_registry.h"
+#include "ai/behaviours/buildings.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/idle_posture.h"
@@ -183,6 +184,8 @@ const behaviour_row BEHAVIOURS[] = {
     row<scramble_to_feet_action>("scramble_to_feet_action"),
     row<salute_action>("salute_action"),
     row<move_out_of_way_action>("move_out_of_way_action"),
+    row<enter_building_action>("enter_building_action"),
+    row<leave_building_action>("leave_building_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -57,9 +57,10 @@ void lock_plan(npc* n) {
   if (n->ai_info->planner.plan) ai_planner_set_lock(&n->ai_info->planner, true);
 }
 
-// The idle look: relaxed (look state 6), looking only.
-// MINIMAL: the gameplay state keeps no mode flag yet: the variant that looks without aiming.
-void idle_look(npc* n) { ai_set_look_state(&n->ai_info->awareness, AI_LOOK_ALERT, AI_AIM_LOOK, -1); }
+// The idle look. MINIMAL: the gameplay state keeps no mode flag and the relaxed look is not told
+// apart from the alert one (look state 6 turns a character's attention to what it senses, which
+// takes a gunner off its hold): an idler looks at nothing in particular.
+void idle_look(npc* n) { ai_set_look_state(&n->ai_info->awareness, AI_LOOK_NOTHING, -1, -1); }
 
 // The look state as it is, re-applied with the look-at-target bit (aiming).
 void keep_look_aiming(npc* n) { ai_set_look_state(&n->ai_info->awareness, -1, AI_AIM_WEAPON, -1); }

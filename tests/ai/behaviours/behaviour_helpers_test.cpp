@@ -11,6 +11,7 @@
 #include "characters/character_services.h"
 #include "characters/teams.h"
 #include "tests/ai/behaviour_bed.h"
+#include "weapons/item_table.h"
 #include "weapons/projectile.h"
 #include "world/world.h"
 
@@ -80,12 +81,13 @@ TEST_F(helpers_test, the_human_walk_starts_at_a_living_human_and_skips_what_went
     ++seen;
     ASSERT_LE(seen, 4) << "the walk ends where the ring comes round";
   }
-  EXPECT_GE(seen, 2);
+  // After the start the walk takes dead humans too: the dead one is met only when it lies behind
+  // the living start.
+  EXPECT_EQ(seen, saw_dead ? 3 : 2);
   EXPECT_EQ(it.found_human, nullptr);
   EXPECT_EQ(vehicle_iter_next(&it), nullptr);
   EXPECT_EQ(human_iter_begin(n->ai_info, AI_AW_SHOT_AT, &it), nullptr) << "an empty list";
   EXPECT_EQ(human_iter_begin(nullptr, AI_AW_ENEMY_EXISTS, &it), nullptr);
-  (void)saw_dead;
 }
 
 TEST_F(helpers_test, only_a_building_piece_has_destruction_data_and_a_made_projectile_keeps_its_weapon_row) {
@@ -97,14 +99,16 @@ TEST_F(helpers_test, only_a_building_piece_has_destruction_data_and_a_made_proje
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(object_destroyable_data(w), nullptr);
 
-  const weapon_info* row = weapon_info_find("sniper");
+  // The sniper row fires the test item as its projectile.
+  weapon_info* row = const_cast<weapon_info*>(weapon_info_find("sniper"));
   ASSERT_NE(row, nullptr);
+  row->projectile_model = item_info_find("test_item");
+  ASSERT_NE(row->projectile_model, nullptr);
   prop_block block;
-  if (!projectile_make_props(&block, n->handle, row->projectile_model, row, matrix33{}, n->position + vector3{0, 1, 0},
-                             vector3{0, 0, 50}, n->position + vector3{0, 1, 30}, 7)) {
-    prop_block_free(&block);
-    GTEST_SKIP() << "the test rows carry no projectile model: " << thread_scratch_text();
-  }
+  ASSERT_TRUE(projectile_make_props(&block, n->handle, row->projectile_model, row, matrix33{},
+                                    n->position + vector3{0, 1, 0}, vector3{0, 0, 50}, n->position + vector3{0, 1, 30},
+                                    7))
+      << thread_scratch_text();
   object* made = object_create_from_props(&block);
   prop_block_free(&block);
   projectile* p = projectile_from_object(made);

@@ -142,8 +142,8 @@ bool own_box_overlaps(object* o, int, void* user) {
 
 }  // namespace
 
-int guard_node_box_query(const vector3& centre, const matrix33& orientation, const vector3& extents,
-                         object_handle* out, int capacity, nav_object_filter filter, void* user) {
+int guard_node_box_query(const vector3& centre, const matrix33& orientation, const vector3& extents, object_handle* out,
+                         int capacity, nav_object_filter filter, void* user) {
   own_box_filter f{obb{centre, orientation, extents}, filter, user};
   return objects_in_box(OBJECT_TYPE_GUARD_NODE, SPATIAL_STATIC, centre, extents, extents * -1.0f, orientation, out,
                         capacity, own_box_overlaps, &f);

@@ -37,8 +37,8 @@ int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector
 // Guard nodes whose own boxes overlap the oriented box (centre, orientation, half extents) and that
 // the filter (or null) accepts; at most `capacity`. Up to 100 nodes the list is walked, above
 // that the spatial query is asked; both give the same set.
-int guard_node_box_query(const vector3& centre, const matrix33& orientation, const vector3& extents,
-                         object_handle* out, int capacity, nav_object_filter filter, void* user);
+int guard_node_box_query(const vector3& centre, const matrix33& orientation, const vector3& extents, object_handle* out,
+                         int capacity, nav_object_filter filter, void* user);
 // The same for road paths and an axis-aligned box, at most 16.
 constexpr int ROAD_PATH_BOX_MAX = 16;
 int road_path_box_query(const vector3& box_min, const vector3& box_max, object_handle* out);

@@ -340,7 +340,8 @@ int move_out_of_way_action::enter(npc* n, const ai_action* previous) {
 int move_out_of_way_action::update(npc* n) {
   npc_ai_info* info = n->ai_info;
   ai_scripted_state& c = info->custom;
-  if (timestamp_elapsed(c.action_timer) || vector3_distance_squared_xz(n->position, c.point) < MAKE_WAY_ARRIVED_SQUARED) {
+  if (timestamp_elapsed(c.action_timer) ||
+      vector3_distance_squared_xz(n->position, c.point) < MAKE_WAY_ARRIVED_SQUARED) {
     forget_requester(n);
     return AI_STATUS_DONE;
   }

@@ -21,9 +21,9 @@ struct ai_scripted_state {
   object_handle plan_navpoint = OBJECT_HANDLE_NONE;  // the door a building is entered by
   object_handle plan_building = OBJECT_HANDLE_NONE;  // the building it enters
   int32_t speed = 1;                                 // the walk out of a building
-  bool idled = false;       // it has idled for 10 s (kept once set)
-  bool making_way = false;  // it steps aside for someone
-  object_handle road = OBJECT_HANDLE_NONE;  // the road an escape hops along
+  bool idled = false;                                // it has idled for 10 s (kept once set)
+  bool making_way = false;                           // it steps aside for someone
+  object_handle road = OBJECT_HANDLE_NONE;           // the road an escape hops along
   // MINIMAL: the character keeps no despawn object yet: the request that names one stores it here.
   object_handle despawn_object = OBJECT_HANDLE_NONE;
 };

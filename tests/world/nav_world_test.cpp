@@ -130,7 +130,8 @@ TEST_F(nav_world_test, the_guard_node_and_road_path_box_queries_give_the_same_se
   EXPECT_EQ(roads_found(), both);
   // The filter applies either way.
   object_handle out[8];
-  EXPECT_EQ(guard_node_box_query(centre, turned, {5, 1, 5}, out, 8, [](object*, int, void*) { return false; }, nullptr),
+  EXPECT_EQ(guard_node_box_query(
+                centre, turned, {5, 1, 5}, out, 8, [](object*, int, void*) { return false; }, nullptr),
             0);
 }
 

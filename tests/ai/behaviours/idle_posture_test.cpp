@@ -27,8 +27,11 @@ TEST(idle_choices, the_vehicle_idle_is_a_last_resort_for_civilians_wrecks_and_re
     bool refused;
     int32_t cost;
   };
-  const cases rows[] = {{false, 1, false, 100},    {false, TEAM_CIVILIAN, false, 100000}, {true, 1, false, 100000},
-                        {false, 0, true, 100000}, {false, 3, false, 100}};
+  const cases rows[] = {{false, 1, false, 100},
+                        {false, TEAM_CIVILIAN, false, 100000},
+                        {true, 1, false, 100000},
+                        {false, 0, true, 100000},
+                        {false, 3, false, 100}};
   for (const cases& c : rows)
     EXPECT_EQ(idle_vehicle_cost(c.destroyed, c.team, c.refused), c.cost) << c.team << c.destroyed << c.refused;
 }

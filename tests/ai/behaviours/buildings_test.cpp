@@ -38,22 +38,7 @@ TEST_F(building_doors, an_entrance_is_entered_by_its_first_usable_link_to_a_path
   EXPECT_EQ(building_door_of(entrance), door);
 }
 
-class leave_test : public behaviour_bed::armed_test {
- protected:
-  void SetUp() override {
-    armed_test::SetUp();
-    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
-    start_planner();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
-  }
-  void TearDown() override {
-    ai_activity_services_reset();
-    armed_test::TearDown();
-    ai_goal_table_release();
-  }
-  npc* n_ = nullptr;
-};
+using leave_test = behaviour_bed::thinker_test;
 
 TEST_F(leave_test, a_character_on_the_mesh_leaves_for_free_except_for_the_goals_that_leave_on_their_own) {
   ai_action* leave = const_cast<ai_action*>(action_named("leave_building_action"));

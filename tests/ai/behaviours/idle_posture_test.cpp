@@ -43,19 +43,11 @@ TEST(idle_choices, face_down_gets_up_forwards_and_face_up_backwards) {
   EXPECT_STREQ(get_up_animation_for(0.8f), "back getup");
 }
 
-class idle_test : public behaviour_bed::armed_test {
+class idle_test : public behaviour_bed::thinker_test {
  protected:
-  void SetUp() override {
-    armed_test::SetUp();
-    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
-    start_planner();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
-  }
   void TearDown() override {
-    if (n_) n_->info = original_info_;
-    armed_test::TearDown();
-    ai_goal_table_release();
+    if (n_ && original_info_) n_->info = original_info_;
+    thinker_test::TearDown();
   }
   // Gives the character a copy of its definition that asks for the sam idle.
   void use_sam_idle() {
@@ -68,7 +60,6 @@ class idle_test : public behaviour_bed::armed_test {
     const ai_action* a = ai_plan_action_at(&n_->ai_info->planner, 0);
     return a ? a->display_name : "none";
   }
-  npc* n_ = nullptr;
   const character_info* original_info_ = nullptr;
   character_info sam_info_;
 };

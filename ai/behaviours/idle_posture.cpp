@@ -1,11 +1,14 @@
 #include "ai/behaviours/idle_posture.h"
 
+#include <cmath>
+
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/duty_services.h"
 #include "ai/duty_state.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
+#include "ai/nav_helpers.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
@@ -23,6 +26,7 @@
 #include "characters/teams.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/navpoint.h"
 
 namespace {
 
@@ -96,11 +100,61 @@ int32_t idle_vehicle_cost(bool destroyed, int team, bool passenger_refused) {
 
 bool goal_wants_danger(const ai_goal* goal) { return goal && ai_world_state_intersects(goal->desired, danger_bits()); }
 
+namespace {
+
+bool side_step_kind(int kind) {
+  return kind == NAVPOINT_PATH || kind == NAVPOINT_TRANSITION || kind == NAVPOINT_TRANSITION_PLACED;
+}
+
+// The navpoint nearest the position within reach, or null.
+navpoint* navpoint_at(const vector3& position) {
+  object_handle found[MAKE_WAY_NAVPOINTS];
+  const int count = navpoints_in_sphere(position, MAKE_WAY_NAVPOINT_REACH, found, MAKE_WAY_NAVPOINTS, nullptr, nullptr);
+  navpoint* best = nullptr;
+  float best_d = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    navpoint* np = navpoint_from_handle(found[i]);
+    const float d = np ? vector3_distance_squared(np->position, position) : 0.0f;
+    if (np && (!best || d < best_d)) {
+      best = np;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool make_way_graph_side_step(const navpoint* at, const vector3& heading, vector3* out) {
+  if (!at) return false;
+  const vector3 ahead = custom_flat_direction(vector3{0.0f, 0.0f, 0.0f}, heading);
+  const navpoint* best = nullptr;
+  float best_across = MAKE_WAY_COS_45;
+  for (int i = 0; i < at->link_count && i < NAVPOINT_LINKS_MAX; ++i) {
+    const navpoint* next = at->links[i];
+    if (!next || !side_step_kind(next->navpoint_type)) continue;
+    // Off the requester's path: the link turns at least 45 degrees away from its heading.
+    const float across = std::fabs(vector3_dot(custom_flat_direction(at->position, next->position), ahead));
+    if (across < best_across) {
+      best = next;
+      best_across = across;
+    }
+  }
+  if (!best) return false;
+  const vector3 along = best->position - at->position;
+  const float length = std::sqrt(along.x * along.x + along.z * along.z);
+  const float step = std::fmin(MAKE_WAY_STEP, length);
+  *out = at->position + custom_flat_direction(at->position, best->position) * step;
+  out->y = at->position.y + (length > 0.0f ? along.y * (step / length) : 0.0f);
+  return true;
+}
+
 bool make_way_side_step(const vector3& position, const vector3& heading, const vector3& side, vector3* out) {
   nav_handle handle;
   nav_cell* cell = nav_find_nearest_cell(position, NAV_MESH_FOOT, &handle, false, NAV_AVOID_BLOCKED, nullptr);
-  if (!cell) return false;
-  const vector3 steps[3] = {side * 2.0f, side * -2.0f, heading * 2.0f};
+  // On the navpoint graph the step follows one of its links.
+  if (!cell) return make_way_graph_side_step(navpoint_at(position), heading, out);
+  const vector3 steps[3] = {side * MAKE_WAY_STEP, side * -MAKE_WAY_STEP, heading * MAKE_WAY_STEP};
   for (const vector3& step : steps) {
     nav_move_request request;
     request.start = position;

@@ -12,6 +12,7 @@
 #include "base/vector.h"
 
 class human;
+class navpoint;
 class npc;
 
 constexpr int32_t IDLE_TIMER_MS = 10000;  // idling this long sets the idled flag
@@ -42,6 +43,10 @@ constexpr uint32_t SALUTE_FLAGS = 32;
 constexpr int SALUTE_STOP_MODE = 5;
 constexpr int32_t MAKE_WAY_GIVE_UP_MS = 3000;
 constexpr float MAKE_WAY_ARRIVED_SQUARED = 0.09f;  // 0.3 m
+constexpr float MAKE_WAY_STEP = 2.0f;
+constexpr float MAKE_WAY_COS_45 = 0.7071068f;
+constexpr float MAKE_WAY_NAVPOINT_REACH = 2.0f;  // the navpoint a character off the mesh stands at
+constexpr int MAKE_WAY_NAVPOINTS = 8;
 constexpr int32_t ALERT_REFRESH_MS = 1500;
 
 // The character's idled flag: set once it has idled for 10 s, kept afterwards.
@@ -57,10 +62,15 @@ int32_t idle_vehicle_cost(bool destroyed, int team, bool passenger_refused);
 // Whether the goal's desired state wants one of the danger bits (evading and dodging, fleeing
 // debris, fleeing, fleeing an unsafe building).
 bool goal_wants_danger(const ai_goal* goal);
-// The side-step point for a character making way on the foot mesh: the first probe that reaches
-// its end along twice the requester's side, then the other side, then twice its heading; false
-// when none does (or the character stands on no cell).
+// The side-step point for a character making way. On the foot mesh: the first probe that reaches
+// its end along twice the requester's side, then the other side, then twice its heading. Off the
+// mesh: a step along a link of the navpoint it stands at (make_way_graph_side_step). False when
+// there is none.
 bool make_way_side_step(const vector3& position, const vector3& heading, const vector3& side, vector3* out);
+// On the navpoint graph: up to 2 m along the link (to a path navpoint, a transition or a placed
+// transition) that turns farthest from the requester's heading, at least 45 degrees; false
+// without such a link.
+bool make_way_graph_side_step(const navpoint* at, const vector3& heading, vector3* out);
 
 class idle_action : public civilian_row_action {
  public:

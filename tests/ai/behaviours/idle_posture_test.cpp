@@ -1,7 +1,7 @@
 // Idle and posture: which idle step a character plans by its definition, the idled flag after
 // 10 s, the sam idle's fidget timer, the vehicle idle's costs, the get-up animation by the way the
 // body lies, scrambling to the feet only under a danger goal, and making way that gives up after
-// 3 s or fails without a side-step point.
+// 3 s or fails without a side-step point, and the side step along the navpoint graph.
 #include "ai/behaviours/idle_posture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/world/level_objects/road_fixture.h"
 
 namespace idle_posture_cases {
 namespace {
@@ -145,6 +146,30 @@ TEST_F(idle_test, making_way_gives_up_after_3_s_and_fails_without_a_side_step) {
   awareness_testing::advance_ms(1000);
   EXPECT_EQ(make_way->update(n_), AI_STATUS_FAILED);
   EXPECT_EQ(d->move_away_asker, OBJECT_HANDLE_NONE);
+}
+
+using make_way_graph = road_world;
+
+TEST_F(make_way_graph, off_the_mesh_the_step_follows_the_link_farthest_from_the_requesters_path) {
+  const vector3 heading{0, 0, 1};
+  navpoint* ahead = point({0, 0, 5}, NAVPOINT_PATH);
+  navpoint* ladder = point({-3, 0, 0}, NAVPOINT_LADDER);  // no kind to step to
+  navpoint* at = point({0, 0, 0}, NAVPOINT_PATH, {ahead->handle, ladder->handle});
+  ASSERT_TRUE(ahead && ladder && at);
+  vector3 out;
+  EXPECT_FALSE(make_way_graph_side_step(at, heading, &out)) << "only the requester's way and a ladder";
+  EXPECT_FALSE(make_way_graph_side_step(nullptr, heading, &out));
+  navpoint* aside = point({4, 0, 1}, NAVPOINT_TRANSITION, {at->handle});
+  navpoint* near = point({-0.8f, 0, 0.6f}, NAVPOINT_PATH, {at->handle});  // 1 m, less across than `aside`
+  ASSERT_TRUE(aside && near);
+  ASSERT_TRUE(make_way_graph_side_step(at, heading, &out));
+  EXPECT_NEAR(vector3_distance_xz(out, at->position), 2.0f, 1e-4f) << "2 m along the link";
+  EXPECT_GT(out.x, 1.9f);
+  // A link shorter than the step ends at its navpoint.
+  navpoint_unlink(at, aside);
+  ASSERT_TRUE(make_way_graph_side_step(at, heading, &out));
+  EXPECT_NEAR(out.x, near->position.x, 1e-4f);
+  EXPECT_NEAR(out.z, near->position.z, 1e-4f);
 }
 
 }  // namespace

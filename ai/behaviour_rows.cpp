@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "ai/action_registry.h"
+#include "ai/behaviours/buildings.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
+#include "ai/behaviours/idle_posture.h"
 #include "ai/behaviours/vehicle_despawn.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
@@ -19,7 +21,6 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
-#include "ai/idle_action.h"
 #include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
@@ -177,6 +178,15 @@ const behaviour_row BEHAVIOURS[] = {
     row<smash_building_action>("smash_building_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
     row<idle_action>("idle_action"),
+    row<idle_vehicle_action>("idle_vehicle_action"),
+    row<idle_sam_action>("idle_sam_action"),
+    row<get_up_action>("get_up_action"),
+    row<go_prone_action>("go_prone_action"),
+    row<scramble_to_feet_action>("scramble_to_feet_action"),
+    row<salute_action>("salute_action"),
+    row<move_out_of_way_action>("move_out_of_way_action"),
+    row<enter_building_action>("enter_building_action"),
+    row<leave_building_action>("leave_building_action"),
     row<search_building_action>("search_building_action"),
     row<search_get_external_location>("search_get_external_location"),
     row<search_external_area_action>("search_external_area_action"),

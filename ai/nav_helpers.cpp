@@ -10,6 +10,7 @@
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "world/level_objects/navpoint.h"
+#include "world/level_objects/path_road.h"
 #include "world/object_hierarchy.h"
 #include "world/object_type_registry.h"
 #include "world/spatial_index.h"
@@ -121,10 +122,58 @@ int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector
                         user);
 }
 
-int ai_collect_guard_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
-                                  const matrix33& orientation, object_handle* out, int capacity) {
-  return objects_in_box(OBJECT_TYPE_GUARD_NODE, SPATIAL_STATIC, centre, box_max, box_min, orientation, out, capacity,
-                        nullptr, nullptr);
+namespace {
+
+// The own-box test of the list walk, for the candidates of the spatial query too, so that both
+// ways give the same set.
+struct own_box_filter {
+  obb query;
+  nav_object_filter filter;
+  void* user;
+};
+
+bool own_box_overlaps(object* o, int, void* user) {
+  const own_box_filter* f = static_cast<const own_box_filter*>(user);
+  vector3 min, max;
+  o->get_local_bbox(&min, &max);
+  const obb own{o->position + vector3_rotated((min + max) * 0.5f, o->orientation), o->orientation, (max - min) * 0.5f};
+  return obb_overlap(f->query, own) && (!f->filter || f->filter(o, -1, f->user));
+}
+
+}  // namespace
+
+int guard_node_box_query(const vector3& centre, const matrix33& orientation, const vector3& extents, object_handle* out,
+                         int capacity, nav_object_filter filter, void* user) {
+  own_box_filter f{obb{centre, orientation, extents}, filter, user};
+  return objects_in_box(OBJECT_TYPE_GUARD_NODE, SPATIAL_STATIC, centre, extents, extents * -1.0f, orientation, out,
+                        capacity, own_box_overlaps, &f);
+}
+
+namespace {
+
+// A road path whose box (over its nodes) overlaps the query box, bounds inclusive.
+bool road_box_overlaps(object* o, uint32_t, void* user) {
+  const object_path_road* r = path_road_from_object(o);
+  const bbox* q = static_cast<const bbox*>(user);
+  return r && bbox_overlaps(r->world_box.min, r->world_box.max, q->min, q->max);
+}
+
+}  // namespace
+
+int road_path_box_query(const vector3& box_min, const vector3& box_max, object_handle* out) {
+  const world_object_list* list = type_list(PATH_ROAD_TYPE);
+  if (!list || !out) return 0;
+  bbox query{box_min, box_max};
+  if (list->count > NAV_QUERY_LIST_MAX)
+    return object_query_aabb(box_min, box_max, SPATIAL_STATIC, PATH_ROAD_TYPE, -1, out, ROAD_PATH_BOX_MAX,
+                             road_box_overlaps, &query);
+  int n = 0;
+  const world& w = world_main();
+  for (int i = 0; i < list->count && n < ROAD_PATH_BOX_MAX; ++i) {
+    object* o = w.objects[list->items[i]];
+    if (road_box_overlaps(o, 0, &query)) out[n++] = o->handle;
+  }
+  return n;
 }
 
 int ai_collect_cover_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,

@@ -34,9 +34,14 @@ uint64_t& nav_frame_remembered_cell();
 // query above 100 navpoints); at most `capacity`; the count.
 int navpoints_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min, const matrix33& orientation,
                      object_handle* out, int capacity, nav_object_filter filter, void* user);
-// Guard nodes whose own boxes overlap the oriented query box, the same way; at most `capacity`.
-int ai_collect_guard_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
-                                  const matrix33& orientation, object_handle* out, int capacity);
+// Guard nodes whose own boxes overlap the oriented box (centre, orientation, half extents) and that
+// the filter (or null) accepts; at most `capacity`. Up to 100 nodes the list is walked, above
+// that the spatial query is asked; both give the same set.
+int guard_node_box_query(const vector3& centre, const matrix33& orientation, const vector3& extents, object_handle* out,
+                         int capacity, nav_object_filter filter, void* user);
+// The same for road paths and an axis-aligned box, at most 16.
+constexpr int ROAD_PATH_BOX_MAX = 16;
+int road_path_box_query(const vector3& box_min, const vector3& box_max, object_handle* out);
 // Cover nodes whose own boxes overlap the oriented query box, the same way; at most `capacity`.
 int ai_collect_cover_nodes_in_box(const vector3& centre, const vector3& box_max, const vector3& box_min,
                                   const matrix33& orientation, object_handle* out, int capacity);

@@ -62,6 +62,8 @@ constexpr uint8_t CHARACTER2_RIZOZAD = 0x80;
 // flags 3
 constexpr uint8_t CHARACTER3_ZOR = 0x01;
 constexpr uint8_t CHARACTER3_ZODAD = 0x02;
+// The "Zodad" definition idles with the "sam" stand and fidgets.
+constexpr uint8_t CHARACTER3_SAM_IDLE = CHARACTER3_ZODAD;
 
 struct character_inventory_entry {
   const inventory_item_info* item = nullptr;

@@ -463,9 +463,12 @@ int guard_last_location_action::plan_cost(ai_step_context& step, ai_world_state&
     matrix33_from_direction(frame, forward);
     const vector3 centre{location.x, n->position.y, location.z};
     object_handle found[GUARD_NODES_COLLECTED];
-    const int count = ai_collect_guard_nodes_in_box(centre, vector3{GUARD_BOX_HALF_WIDTH, GUARD_BOX_ABOVE, 0.0f},
-                                                    vector3{-GUARD_BOX_HALF_WIDTH, -GUARD_BOX_BELOW, -distance}, frame,
-                                                    found, GUARD_NODES_COLLECTED);
+    // The box reaches from the location back toward the character, above and below it.
+    const vector3 box_max{GUARD_BOX_HALF_WIDTH, GUARD_BOX_ABOVE, 0.0f};
+    const vector3 box_min{-GUARD_BOX_HALF_WIDTH, -GUARD_BOX_BELOW, -distance};
+    const vector3 middle = centre + vector3_rotated((box_min + box_max) * 0.5f, frame);
+    const int count =
+        guard_node_box_query(middle, frame, (box_max - box_min) * 0.5f, found, GUARD_NODES_COLLECTED, nullptr, nullptr);
     for (int i = 0; i < count && !chosen; ++i) {
       guard_node* g = guard_node_from_handle(found[i]);
       if (g && g != claimed && guard_node_suits_location(n, location, g, own_point)) chosen = g;

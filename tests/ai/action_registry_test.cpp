@@ -134,10 +134,10 @@ TEST_F(knowledge_test, moving_to_a_location_on_foot_is_planned_from_the_real_reg
 
 TEST_F(knowledge_test, with_the_test_costs_the_whole_registry_plans_chains_in_registry_order) {
   ai_action_cost_override(registry_test_costs());
-  // Idle from a character on its feet: of the three rows producing ws_idle, "sam idle" at the
-  // stated cost beats the 200 of "idle" and "idle_vehicle" needs a vehicle.
+  // Idle from a character on its feet: of the three rows producing ws_idle, "idle" at 200 wins:
+  // "sam idle" needs a character whose definition asks for it and "idle_vehicle" a vehicle.
   ASSERT_TRUE(plan_for(goal_named("idle_goal"), ai_world_state_of(FOOT)));
-  EXPECT_EQ(plan(), (std::vector<const ai_action*>{action_named("idle_sam_action")}));
+  EXPECT_EQ(plan(), (std::vector<const ai_action*>{action_named("idle_action")}));
   // Killing an enemy from an unarmed stance needs a drawn, loaded weapon first: the plan ends with
   // an action that produces ws_no_enemy, or whose effect a rule turns into it (the built attack
   // asks for a character with a target and a firearm, so without one a grenade or bomb step ends

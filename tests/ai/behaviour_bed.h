@@ -14,6 +14,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
+#include "ai/goal_table.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
@@ -221,6 +222,23 @@ class armed_test : public awareness_testing::awareness_test {
   bool registry_built_ = false;
   static inline int think = 0;
   static inline int think_count = 0;
+};
+
+// One guard at the origin that plans: the goal table built and the planner started.
+class thinker_test : public armed_test {
+ protected:
+  void SetUp() override {
+    armed_test::SetUp();
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    start_planner();
+    n_ = thinker({}, "guard");
+    ASSERT_NE(n_, nullptr);
+  }
+  void TearDown() override {
+    armed_test::TearDown();
+    ai_goal_table_release();
+  }
+  npc* n_ = nullptr;
 };
 
 }  // namespace behaviour_bed

@@ -22,26 +22,14 @@
 namespace despawn_cases {
 namespace {
 
-class despawn_test : public behaviour_bed::armed_test {
+class despawn_test : public behaviour_bed::thinker_test {
  protected:
-  void SetUp() override {
-    armed_test::SetUp();
-    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
-    start_planner();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
-  }
-  void TearDown() override {
-    armed_test::TearDown();
-    ai_goal_table_release();
-  }
   npc_ai_info& info() { return *n_->ai_info; }
   // The plan's last step: the despawn action itself (a weapon may be drawn before it).
   const char* last_step() {
     const ai_action* a = ai_plan_action_at(&info().planner, ai_plan_length(&info().planner) - 1);
     return a ? a->display_name : "none";
   }
-  npc* n_ = nullptr;
 };
 
 TEST_F(despawn_test, a_request_sets_the_flag_and_deadline_and_the_plan_walks_away_unless_threatened) {

@@ -12,6 +12,7 @@
 
 #include "camera/camera_controller.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_locomotion.h"
 #include "characters/player.h"
 #include "physics/character_proxy.h"
@@ -79,7 +80,8 @@ enum note : int {
   NOTE_Z_MM,
   NOTE_CAR_X_MM,
   NOTE_CAR_Z_MM,
-  NOTE_FACTS,  // the yes-or-no findings below, a bit each
+  NOTE_CAMERA_NEAREST_MM,  // the camera's nearest approach to the car's box while he boards
+  NOTE_FACTS,              // the yes-or-no findings below, a bit each
   NOTE_STATE_COUNT,
   NOTE_STATES,
   NOTE_END = NOTE_STATES + STATES_MAX,
@@ -97,6 +99,7 @@ enum fact : int {
   FACT_SEATED_CAMERA_ON_CAR,
   FACT_SEATED_PLAYER_HANDLING,
   FACT_SEATED_BODY_IN_WORLD,
+  FACT_SEATED_POSE,  // sitting at the wheel, not standing through the roof
   FACT_ON_FOOT,
   FACT_OCCUPIED_AT_END,
   FACT_ENGINE_AT_END,
@@ -246,6 +249,22 @@ void note_boarding(player* p, automobile* car, const vehicle_occupant* o) {
   if (!n[NOTE_MOVE_FRAME] && o->state == OCCUPANT_STATE_MOVE) n[NOTE_MOVE_FRAME] = g_run.frame;
 }
 
+// How near the camera comes to the car's mesh box from the use press until he has sat for a while:
+// it looks at him and then at the car from outside, never from against or inside the body (the
+// opening door used to push it in to his feet, through the car).
+void note_camera_clearance(automobile* car) {
+  int32_t* n = g_demo.notes;
+  if (g_run.frame <= USE_IN_FRAME || (n[NOTE_SEATED_FRAME] && g_run.frame > n[NOTE_SEATED_FRAME] + SEATED_CHECK))
+    return;
+  vector3 box_min, box_max, position;
+  matrix33 orientation;
+  vehicle_get_bbox_and_transform(car, &box_min, &box_max, &position, &orientation);
+  const vector3 local = vector3_unrotated(camera_record().position - position, orientation);
+  const vector3 inside{std::clamp(local.x, box_min.x, box_max.x), std::clamp(local.y, box_min.y, box_max.y),
+                       std::clamp(local.z, box_min.z, box_max.z)};
+  n[NOTE_CAMERA_NEAREST_MM] = std::min(n[NOTE_CAMERA_NEAREST_MM], mm(vector3_length(local - inside)));
+}
+
 void note_seated(player* p, automobile* car, const vehicle_occupant* o) {
   int32_t* n = g_demo.notes;
   if (!o || o->role != OCCUPANT_SEATED || o->state != OCCUPANT_STATE_RIDE) return;
@@ -257,6 +276,7 @@ void note_seated(player* p, automobile* car, const vehicle_occupant* o) {
   note_fact(FACT_SEATED_CAMERA_ON_CAR, camera_record().target_handle == car->handle);
   note_fact(FACT_SEATED_PLAYER_HANDLING, car->physics.instance && !ai_handling(car));
   note_fact(FACT_SEATED_BODY_IN_WORLD, body_in_world(p));
+  note_fact(FACT_SEATED_POSE, human_anim_base_state_is(p, "drive ready"));
 }
 
 void note_driving(automobile* car) {
@@ -299,6 +319,7 @@ void drive(float) {
   ++g_run.frame;
   if (g_run.frame == 1) {
     n[NOTE_FEWEST_WHEELS] = 4;
+    n[NOTE_CAMERA_NEAREST_MM] = 1000000;
     watch_boarding_starts();
   }
   if (g_run.frame == 20) {
@@ -313,6 +334,7 @@ void drive(float) {
   note_boarding(p, car, o);
   if (o && n[NOTE_SEATED_FRAME] == 0) n[NOTE_DOOR_OPEN_MAX] = std::max(n[NOTE_DOOR_OPEN_MAX], mm(widest_door(car)));
   note_seated(p, car, o);
+  note_camera_clearance(car);
   note_driving(car);
   note_events();
   note_out(p, car);
@@ -376,8 +398,10 @@ TEST_F(demo_drive_game, the_player_boards_drives_through_the_tower_area_stops_an
     EXPECT_EQ(fact_of(n, FACT_SEATED_DRIVER), 1);
     EXPECT_EQ(fact_of(n, FACT_SEATED_ENGINE), 1);
     EXPECT_EQ(fact_of(n, FACT_SEATED_CAMERA_ON_CAR), 1) << "the camera follows the car";
+    EXPECT_GE(n[NOTE_CAMERA_NEAREST_MM], 250) << "the camera came against or into the car while he got in";
     EXPECT_EQ(fact_of(n, FACT_SEATED_PLAYER_HANDLING), 1);
     EXPECT_EQ(fact_of(n, FACT_SEATED_BODY_IN_WORLD), 0) << "seated, his character body is out of the world";
+    EXPECT_EQ(fact_of(n, FACT_SEATED_POSE), 1) << "seated, he sits at the wheel (\"drive ready\")";
     // Four seconds of full throttle, then the turn.
     EXPECT_NEAR(n[NOTE_SPEED_AT_STEER_MM], mm(DEMO_CAR_SPEED_AFTER_4S), mm(DEMO_CAR_SPEED_AFTER_4S) / 10)
         << "as the car drives in process on the same pedals";

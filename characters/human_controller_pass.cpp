@@ -7,6 +7,7 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_collision.h"
 #include "characters/human_landing.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"

@@ -222,7 +222,8 @@ void character_proxy_set_in_world(character_controller* c, bool in_world) {
   if (!c || c->phantom == KIT_NO_OBJECT || c->out_of_world == !in_world) return;
   c->out_of_world = !in_world;
   if (in_world) {
-    if (physics_phantom_removal_cancel(c->phantom) < 0 && !kit_object_world(c->phantom)) physics_phantom_add(c->phantom);
+    if (physics_phantom_removal_cancel(c->phantom) < 0 && !kit_object_world(c->phantom))
+      physics_phantom_add(c->phantom);
     return;
   }
   if (physics_phantom_list_remove(c->phantom) >= 0) return;

@@ -92,7 +92,7 @@ struct character_controller {
   bool player_set = false;                  // the player's posture set
   vector3 ground_centre{0.0f, 1.0f, 0.0f};  // the ground box's fit (shapes[8])
   vector3 ground_half{0.33f, 1.0f, 0.33f};
-  float gain = 1.0f;  // the last state update's control gain
+  float gain = 1.0f;          // the last state update's control gain
   bool out_of_world = false;  // the phantom was taken out of the physics world (carried in a vehicle)
 };
 

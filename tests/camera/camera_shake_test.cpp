@@ -166,8 +166,8 @@ TEST_F(camera_shake_test, damaged_records_load_as_far_as_they_can_and_are_report
   const std::string missing_group =
       "<Camera_Shake><Name>bare</Name><Strength_Graph><Strength_Element><Time>0</Time></Strength_Element>"
       "</Strength_Graph></Camera_Shake>";
-  const std::string records =
-      camera_shake_test_record("long", 12) + missing_group + camera_shake_test_record("long") + "<Camera_Shake><Wobble/></Camera_Shake>";
+  const std::string records = camera_shake_test_record("long", 12) + missing_group + camera_shake_test_record("long") +
+                              "<Camera_Shake><Wobble/></Camera_Shake>";
   msg_clear();
   EXPECT_FALSE(camera_shake_read_text(table_text(records).c_str(), "damaged.xtbl"));
   EXPECT_NE(std::strstr(thread_scratch_text(), "damaged.xtbl"), nullptr) << thread_scratch_text();

@@ -237,8 +237,8 @@ int shakes_running() {
 TEST_F(explosions_test, impulse_0_shakes_no_camera_and_a_far_unstreamed_row_does_nothing_at_all) {
   camera_record_clear();
   camera_shake_clear_slots();
-  ASSERT_TRUE(
-      camera_shake_read_text(("<root><Table>" + camera_shake_test_record("explosion_small") + "</Table></root>").c_str(), "test"))
+  ASSERT_TRUE(camera_shake_read_text(
+      ("<root><Table>" + camera_shake_test_record("explosion_small") + "</Table></root>").c_str(), "test"))
       << thread_scratch_text();
   explosion_info row = blast_row(3.0f);
   row.effect_count = 1;

@@ -513,8 +513,8 @@ TEST_F(character_test, a_carried_body_leaves_the_world_and_comes_back_on_foot) {
     int state;
     bool in_world;
   };
-  const step steps[] = {{77, 7, false}, {77, 9, false}, {77, 0, true}, {77, 8, false},
-                        {OBJECT_HANDLE_NONE, 8, true}, {77, 10, true}};
+  const step steps[] = {{77, 7, false}, {77, 9, false}, {77, 0, true}, {77, 8, false}, {OBJECT_HANDLE_NONE, 8, true},
+                        {77, 10, true}};
   for (bool flushed : {true, false}) {
     object* obj = make_object(OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC, {0, 980, 0});
     controllers_.push_back(std::make_unique<character_controller>());

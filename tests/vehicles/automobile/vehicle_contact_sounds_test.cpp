@@ -142,8 +142,8 @@ TEST_F(vehicle_contact_sounds, a_scrape_against_a_mover_raises_no_material_event
 
 TEST_F(vehicle_contact_sounds, engine_start_shakes_split_by_mass_for_the_local_player_inside) {
   ASSERT_TRUE(world_classes_register()) << message();
-  const std::string table =
-      "<root><Table>" + camera_shake_test_record("vehicle_start_small") + camera_shake_test_record("vehicle_start_large") + "</Table></root>";
+  const std::string table = "<root><Table>" + camera_shake_test_record("vehicle_start_small") +
+                            camera_shake_test_record("vehicle_start_large") + "</Table></root>";
   ASSERT_TRUE(camera_shake_read_text(table.c_str(), "test")) << message();
   automobile* a = car();
   ASSERT_NE(a, nullptr);

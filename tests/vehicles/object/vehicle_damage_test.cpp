@@ -160,7 +160,8 @@ TEST_F(vehicle_damage, a_fire_burns_out_in_five_seconds_empty_seven_with_a_playe
 // Every burning tick before the explosion shakes the camera of the local player inside; a car
 // with nobody or another player in it shakes no camera.
 TEST_F(vehicle_damage, a_burning_vehicle_shakes_the_camera_of_the_local_player_inside) {
-  ASSERT_TRUE(camera_shake_read_text(("<root><Table>" + camera_shake_test_record("vehicle_onfire") + "</Table></root>").c_str(), "test"))
+  ASSERT_TRUE(camera_shake_read_text(
+      ("<root><Table>" + camera_shake_test_record("vehicle_onfire") + "</Table></root>").c_str(), "test"))
       << message();
   camera_record_clear();  // a camera mode that takes shakes
   const struct {

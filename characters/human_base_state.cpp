@@ -15,7 +15,6 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/human_collision.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/human_pose_schedule.h"
@@ -745,10 +744,7 @@ void human_update_base_state(human* h) {
   float blend = 0.0f;
   if (is_player(h)) player_action_speed(h);
   int state = human_choose_base_state(h, &group, &blend);
-  // A seated player keeps the seat's pose, the base state his vehicle gave him; the run of the
-  // player's adjustment would stand him up through the roof.
-  const bool seat_pose = state == -1 && human_body_carried(h);
-  if (is_player(h) && !seat_pose) player_adjusts(h, &state, &blend, group);
+  if (is_player(h)) player_adjusts(h, &state, &blend, group);
   if (h->move_mode == HUMAN_MODE_AIRBORNE) blend = std::min(blend, BLEND_AIRBORNE_MAX);
   if (!is_player(h) && (h->team == 0 || h->team == 2) && h->action_sub_state > HUMAN_SUB_WALK && !h->is_alert()) {
     state = STATE_JOG;

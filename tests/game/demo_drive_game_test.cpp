@@ -336,6 +336,8 @@ void drive(float) {
   note_seated(p, car, o);
   note_camera_clearance(car);
   note_driving(car);
+  if (g_run.frame == BRAKE_FRAME)  // still sitting at the wheel after the drive
+    note_fact(FACT_SEATED_POSE, fact_of(n, FACT_SEATED_POSE) && human_anim_base_state_is(p, "drive ready"));
   note_events();
   note_out(p, car);
   note_fact(FACT_OCCUPIED_AT_END, (car->veh_flags & VEH_F_OCCUPIED) != 0);
@@ -401,7 +403,7 @@ TEST_F(demo_drive_game, the_player_boards_drives_through_the_tower_area_stops_an
     EXPECT_GE(n[NOTE_CAMERA_NEAREST_MM], 250) << "the camera came against or into the car while he got in";
     EXPECT_EQ(fact_of(n, FACT_SEATED_PLAYER_HANDLING), 1);
     EXPECT_EQ(fact_of(n, FACT_SEATED_BODY_IN_WORLD), 0) << "seated, his character body is out of the world";
-    EXPECT_EQ(fact_of(n, FACT_SEATED_POSE), 1) << "seated, he sits at the wheel (\"drive ready\")";
+    EXPECT_EQ(fact_of(n, FACT_SEATED_POSE), 1) << "seated and driving, he sits at the wheel (\"drive ready\")";
     // Four seconds of full throttle, then the turn.
     EXPECT_NEAR(n[NOTE_SPEED_AT_STEER_MM], mm(DEMO_CAR_SPEED_AFTER_4S), mm(DEMO_CAR_SPEED_AFTER_4S) / 10)
         << "as the car drives in process on the same pedals";

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "camera/camera_controller.h"
+#include "characters/human.h"
+#include "characters/human_collision.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
@@ -19,6 +21,13 @@ constexpr uint8_t TYPE_ITEM = 1;
 constexpr float MOVING_SPEED_SQUARED = 0.1f;
 
 bool filter_callback(object* obj, void*) { return camera_collision_filter(obj); }
+
+// The local player stands attached at the vehicle's door, climbs in or sits in it: its body and its
+// swinging doors never push his camera in against himself.
+bool carries_local_player(const object* vehicle) {
+  const human* h = human_from_handle(local_player_handle());
+  return h && h->vehicle_handle == vehicle->handle && human_body_carried(h);
+}
 
 // The slide ignores humans and the player's own vehicle only.
 bool slide_filter(object* obj, void*) {
@@ -54,12 +63,13 @@ bool camera_cast(const vector3& from, const vector3& to, float radius, uint32_t 
   return true;
 }
 
-// MINIMAL: the camera fade of nearby characters, the vehicle seat rule of the on-foot camera and
-// the player's turret and ladder are the characters', vehicles' and weapons'; they are not asked.
+// MINIMAL: the camera fade of nearby characters and the player's turret and ladder are the
+// characters' and weapons'; they are not asked.
 bool camera_collision_filter(const object* obj) {
   if (!obj) return true;
   if (obj->type == TYPE_HUMAN || obj->type == TYPE_ITEM) return false;
-  if (obj->type == OBJECT_TYPE_VEHICLE) return local_player_vehicle_handle() == OBJECT_HANDLE_NONE;
+  if (obj->type == OBJECT_TYPE_VEHICLE)
+    return local_player_vehicle_handle() == OBJECT_HANDLE_NONE && !carries_local_player(obj);
   if (obj->body != BODY_NONE && obj->body != 0 &&
       vector3_length_squared(physkit_body_get_linear_velocity(obj->body)) > MOVING_SPEED_SQUARED)
     return false;

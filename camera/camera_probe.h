@@ -21,6 +21,8 @@ constexpr float CAMERA_SLIDE_GAP = 0.05f;
 bool camera_cast(const vector3& from, const vector3& to, float radius, uint32_t layer, physics_cast_filter_fn filter,
                  physics_ray_hit* out);
 // True when a hit on the object blocks the camera (null: the world or terrain, which always does).
+// No vehicle blocks it while the local player sits in one, nor the one he is getting into once he
+// stands attached at its door.
 bool camera_collision_filter(const object* obj);
 // A ray (radius 0 or less) or a sphere sweep from `from` to `to`: on a hit writes the hit point
 // and answers true, else writes `to` and answers false.

@@ -81,6 +81,17 @@ void human_update_collision_filter(human* h, bool use_state) {
   if (!h || !h->controller) return;
   const collision_filter_info info = use_state ? human_get_collision_filter_info(h) : COLLISION_INFO_DEFAULT_BODY;
   character_proxy_set_filter_info(h->controller, info);
+  human_update_body_in_world(h);
+}
+
+bool human_body_carried(const human* h) {
+  if (!h || h->vehicle_handle == OBJECT_HANDLE_NONE) return false;
+  const int state = h->movement_state;
+  return state == STATE_SEATED || state == STATE_PASSENGER || state == STATE_DRIVER;
+}
+
+void human_update_body_in_world(human* h) {
+  if (h && h->controller) character_proxy_set_in_world(h->controller, !human_body_carried(h));
 }
 
 void human_restore_collision(human* h) {

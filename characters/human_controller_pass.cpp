@@ -7,6 +7,7 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_collision.h"
 #include "characters/human_landing.h"
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
@@ -141,7 +142,7 @@ void gather_one(human* h, float dt, human_controller_entry* e) {
   if (!riding(h) && vector3_length_squared(h->root_motion_velocity) < ROOT_MOTION_NEGLIGIBLE)
     h->root_motion_velocity = vector3{};
   if (riding(h)) e->flags &= ~CONTROLLER_NOT_RIDING;
-  if (takes_cheap_move(h)) e->flags &= ~CONTROLLER_SIMULATED;
+  if (takes_cheap_move(h) || !character_proxy_in_world(h->controller)) e->flags &= ~CONTROLLER_SIMULATED;
   if (!(e->flags & CONTROLLER_SIMULATED)) {
     if (!h->is_local_player && !riding(h)) cheap_move(h, dt);
     return;
@@ -296,6 +297,7 @@ int humans_gather_controllers(human* const* humans, int count, float dt, human_c
   for (int i = 0; i < count; ++i) {
     human* h = humans[i];
     if (!h || !h->controller) continue;
+    human_update_body_in_world(h);
     if (held_still(h)) {
       character_proxy_set_velocity(h->controller, vector3{});
       continue;

@@ -218,6 +218,20 @@ void character_proxy_set_filter_info(character_controller* c, collision_filter_i
     kit_world_update_filter(world, c->phantom, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_IGNORE);
 }
 
+void character_proxy_set_in_world(character_controller* c, bool in_world) {
+  if (!c || c->phantom == KIT_NO_OBJECT || c->out_of_world == !in_world) return;
+  c->out_of_world = !in_world;
+  if (in_world) {
+    if (physics_phantom_removal_cancel(c->phantom) < 0 && !kit_object_world(c->phantom))
+      physics_phantom_add(c->phantom);
+    return;
+  }
+  if (physics_phantom_list_remove(c->phantom) >= 0) return;
+  if (kit_object_world(c->phantom)) physics_phantom_remove(c->phantom, false);
+}
+
+bool character_proxy_in_world(const character_controller* c) { return c && !c->out_of_world; }
+
 void character_proxy_destroy(character_controller* c) {
   if (c->proxy) {
     if (c->listener) kit_character_proxy_remove_listener(c->proxy->kit, c->listener);
@@ -236,12 +250,13 @@ void character_proxy_destroy(character_controller* c) {
   if (c->phantom != KIT_NO_OBJECT) {
     kit_phantom_set_listener(c->phantom, nullptr);
     if (kit_object_world(c->phantom)) {
-      physics_phantom_remove(c->phantom, true);
+      if (!c->out_of_world) physics_phantom_remove(c->phantom, true);  // else its removal is pending
     } else {
       physics_phantom_list_remove(c->phantom);
     }
     kit_object_remove_reference(c->phantom);
     c->phantom = KIT_NO_OBJECT;
+    c->out_of_world = false;
   }
   for (kit_shape*& s : c->shapes) {
     if (s) kit_shape_remove_reference(s);

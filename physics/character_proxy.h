@@ -92,7 +92,8 @@ struct character_controller {
   bool player_set = false;                  // the player's posture set
   vector3 ground_centre{0.0f, 1.0f, 0.0f};  // the ground box's fit (shapes[8])
   vector3 ground_half{0.33f, 1.0f, 0.33f};
-  float gain = 1.0f;  // the last state update's control gain
+  float gain = 1.0f;          // the last state update's control gain
+  bool out_of_world = false;  // the phantom was taken out of the physics world (carried in a vehicle)
 };
 
 // Both posture sets and the shared ground box (world set-up); false with a reason when the kit
@@ -109,6 +110,12 @@ void character_proxy_destroy(character_controller* controller);
 // Replaces the character body's filter and, when its phantom is in the world, refreshes the
 // phantom's pairs there so that a changed layer stops (or starts) touching bodies at once.
 void character_proxy_set_filter_info(character_controller* controller, collision_filter_info filter_info);
+// Takes the character body out of the physics world (while a vehicle carries its human) or puts it
+// back; either way nothing happens when it already is so. A body inside the world or waiting to
+// enter it is only taken off the pending lists where it is on one.
+void character_proxy_set_in_world(character_controller* controller, bool in_world);
+// The body was not taken out by character_proxy_set_in_world.
+bool character_proxy_in_world(const character_controller* controller);
 vector3 character_proxy_get_position(const character_controller* controller);
 void character_proxy_set_position(character_controller* controller, const vector3& position);
 vector3 character_proxy_get_velocity(const character_controller* controller);

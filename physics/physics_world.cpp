@@ -313,6 +313,7 @@ void physics_phantom_add(kit_object_id phantom) {
 }
 
 int physics_phantom_list_remove(kit_object_id phantom) { return list_take(lists().phantom_add, phantom); }
+int physics_phantom_removal_cancel(kit_object_id phantom) { return list_take(lists().phantom_remove, phantom); }
 
 void physics_phantom_remove(kit_object_id phantom, bool deferred) {
   if (phantom == KIT_NO_OBJECT) return;

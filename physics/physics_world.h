@@ -80,6 +80,9 @@ void physics_entity_remove(kit_object_id body, bool deferred);
 void physics_phantom_add(kit_object_id phantom);
 int physics_phantom_list_remove(kit_object_id phantom);
 void physics_phantom_remove(kit_object_id phantom, bool deferred);
+// Takes the phantom out of the pending phantom-remove list (it stays in the world); the index it
+// had, or -1.
+int physics_phantom_removal_cancel(kit_object_id phantom);
 void physics_entity_add_flush();
 void physics_entity_remove_flush();
 void physics_phantom_add_flush();

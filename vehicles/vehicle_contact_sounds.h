@@ -10,6 +10,7 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
+#include "vehicles/vehicle_shakes.h"
 #include "world/object_handle.h"
 
 class object;
@@ -69,14 +70,3 @@ bool vehicle_effect_alive(object_handle handle);
 // with `stop` a running one stops.
 void vehicle_effect_slot_update(object_handle* slot, int effect, const vector3& position, const matrix33& orientation,
                                 bool start, bool stop);
-
-// ---- the vehicle camera shakes ----
-// The inverse interpolation of the mass between the small and large shake masses, clamped.
-float vehicle_shake_mass_factor(const vehicle* v);
-void vehicle_shake_engine_start(vehicle* v);
-void vehicle_shake_gear_shift(vehicle* v);
-void vehicle_shake_speed(vehicle* v, float x);
-void vehicle_shake_jump_land(vehicle* v, float x);
-void vehicle_shake_jump_land_soft(vehicle* v, float x);
-void vehicle_shake_braking(vehicle* v, float x);
-void vehicle_shake_on_fire(vehicle* v);

@@ -28,6 +28,7 @@
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_population_hooks.h"
+#include "vehicles/vehicle_shakes.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "vehicles/walker/walker_damage.h"
 #include "weapons/turret.h"
@@ -498,7 +499,10 @@ bool vehicle_burn_tick(vehicle* v, float seconds) {
   object* killer = object_from_handle(v->killer_handle);
   const bool collision = (v->veh_flags & VEH_F_KILLED_BY_COLLISION) != 0;
   vehicle_reduce_hit_points(v, killer, collision, v->killer_weapon, vehicle_damage_scale(1, n), true);
-  if (v->hit_points > 0) return false;  // MINIMAL: the on-fire camera shake comes with the vehicle shakes
+  if (v->hit_points > 0) {
+    vehicle_shake_on_fire(v);
+    return false;
+  }
   vehicle_explode(v, killer, collision, v->killer_weapon, !(v->veh_flags & VEH_F_FIRE_SILENT));
   return true;
 }

@@ -16,28 +16,9 @@
 #include "camera/ui_services.h"
 #include "render/scene/render_world.h"
 #include "tests/build_paths.h"
+#include "tests/camera/shake_record.h"
 
 namespace {
-
-// One shake: every group given, a graph of `elements` elements at 0.0, 0.5, 1.0 ... s.
-std::string shake_text(const std::string& name, int elements = 3, const char* extra = "") {
-  std::string graph;
-  for (int i = 0; i < elements; ++i)
-    graph += "<Strength_Element><Time>" + std::to_string(i * 0.5) +
-             "</Time><Jitter>1</Jitter><Direct>1</Direct><Blur>0.01</Blur><Strong_Vibration>0.5</Strong_Vibration>"
-             "</Strength_Element>";
-  return "<Camera_Shake><Name>" + name + "</Name>" + extra +
-         "<Wobble><Pitch>0.1</Pitch><Roll>0</Roll><Yaw>0.1</Yaw><Variation>0.5</Variation></Wobble>"
-         "<Destabilization><Pitch>0.1</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>4</Frequency></Destabilization>"
-         "<Wander><Pitch>0</Pitch><Yaw>0</Yaw><Frequency>1</Frequency></Wander>"
-         "<Jitter><Pitch>0.02</Pitch><Roll>0</Roll><Yaw>0.02</Yaw></Jitter>"
-         "<Oscillation1><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Oscillation1>"
-         "<Oscillation2><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Oscillation2>"
-         "<Direct><Pitch>0.01</Pitch><Roll>0</Roll><Yaw>0</Yaw></Direct>"
-         "<Wander_Direct><Pitch>0</Pitch><Yaw>0</Yaw></Wander_Direct>"
-         "<Strength_Graph>" +
-         graph + "</Strength_Graph></Camera_Shake>";
-}
 
 std::string table_text(const std::string& records) { return "<root><Table>" + records + "</Table></root>"; }
 
@@ -51,7 +32,7 @@ class camera_shake_test : public ::testing::Test {
     camera_ui_services_reset();
     std::string records;
     for (const char* name : {"a", "b", "c", "d", "e", "f", "shard_impact_nearby", "shard_impact_strong"})
-      records += shake_text(name);
+      records += camera_shake_test_record(name);
     ASSERT_TRUE(camera_shake_read_text(table_text(records).c_str(), "test")) << thread_scratch_text();
   }
   void TearDown() override {
@@ -167,13 +148,13 @@ TEST_F(camera_shake_test, a_building_break_shakes_only_near_enough_and_strong_en
 
 TEST_F(camera_shake_test, a_file_of_129_shakes_loads_none) {
   std::string records;
-  for (int i = 0; i < 129; ++i) records += shake_text("s" + std::to_string(i), 1);
+  for (int i = 0; i < 129; ++i) records += camera_shake_test_record("s" + std::to_string(i), 1);
   msg_clear();
   EXPECT_FALSE(camera_shake_read_text(table_text(records).c_str(), "big.xtbl"));
   EXPECT_NE(std::strstr(thread_scratch_text(), "129"), nullptr) << thread_scratch_text();
   EXPECT_EQ(camera_shake_record_count(), 8);  // the records loaded before stay
   records.clear();
-  for (int i = 0; i < 128; ++i) records += shake_text("s" + std::to_string(i), 1);
+  for (int i = 0; i < 128; ++i) records += camera_shake_test_record("s" + std::to_string(i), 1);
   EXPECT_TRUE(camera_shake_read_text(table_text(records).c_str(), "full.xtbl")) << thread_scratch_text();
   EXPECT_EQ(camera_shake_record_count(), 128);
   int walked = 0;
@@ -185,8 +166,8 @@ TEST_F(camera_shake_test, damaged_records_load_as_far_as_they_can_and_are_report
   const std::string missing_group =
       "<Camera_Shake><Name>bare</Name><Strength_Graph><Strength_Element><Time>0</Time></Strength_Element>"
       "</Strength_Graph></Camera_Shake>";
-  const std::string records =
-      shake_text("long", 12) + missing_group + shake_text("long") + "<Camera_Shake><Wobble/></Camera_Shake>";
+  const std::string records = camera_shake_test_record("long", 12) + missing_group + camera_shake_test_record("long") +
+                              "<Camera_Shake><Wobble/></Camera_Shake>";
   msg_clear();
   EXPECT_FALSE(camera_shake_read_text(table_text(records).c_str(), "damaged.xtbl"));
   EXPECT_NE(std::strstr(thread_scratch_text(), "damaged.xtbl"), nullptr) << thread_scratch_text();

@@ -18,6 +18,7 @@
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
 #include "effects/explosion_table.h"
+#include "tests/camera/shake_record.h"
 #include "tests/world/building_zone_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/explosion_info.h"
@@ -227,25 +228,6 @@ TEST_F(explosions_test, the_cone_reaches_boxes_along_its_axis_only) {
   EXPECT_FALSE(explosion_cone_hits_box(&row, &up, min + aside, max + aside, {}));
 }
 
-std::string shake_record(const std::string& name) {
-  std::string graph;
-  for (int i = 0; i < 3; ++i)
-    graph += "<Strength_Element><Time>" + std::to_string(i * 0.5) +
-             "</Time><Jitter>1</Jitter><Direct>1</Direct><Blur>0.01</Blur><Strong_Vibration>0.5</Strong_Vibration>"
-             "</Strength_Element>";
-  return "<Camera_Shake><Name>" + name + "</Name>" +
-         "<Wobble><Pitch>0.1</Pitch><Roll>0</Roll><Yaw>0.1</Yaw><Variation>0.5</Variation></Wobble>"
-         "<Destabilization><Pitch>0.1</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>4</Frequency></Destabilization>"
-         "<Wander><Pitch>0</Pitch><Yaw>0</Yaw><Frequency>1</Frequency></Wander>"
-         "<Jitter><Pitch>0.02</Pitch><Roll>0</Roll><Yaw>0.02</Yaw></Jitter>"
-         "<Oscillation1><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Oscillation1>"
-         "<Oscillation2><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Oscillation2>"
-         "<Direct><Pitch>0.01</Pitch><Roll>0</Roll><Yaw>0</Yaw></Direct>"
-         "<Wander_Direct><Pitch>0</Pitch><Yaw>0</Yaw></Wander_Direct>"
-         "<Strength_Graph>" +
-         graph + "</Strength_Graph></Camera_Shake>";
-}
-
 int shakes_running() {
   int n = 0;
   for (int i = 0; i < CAMERA_SHAKE_SLOTS; ++i) n += camera_shake_slot_at(i).shake != nullptr;
@@ -255,8 +237,8 @@ int shakes_running() {
 TEST_F(explosions_test, impulse_0_shakes_no_camera_and_a_far_unstreamed_row_does_nothing_at_all) {
   camera_record_clear();
   camera_shake_clear_slots();
-  ASSERT_TRUE(
-      camera_shake_read_text(("<root><Table>" + shake_record("explosion_small") + "</Table></root>").c_str(), "test"))
+  ASSERT_TRUE(camera_shake_read_text(
+      ("<root><Table>" + camera_shake_test_record("explosion_small") + "</Table></root>").c_str(), "test"))
       << thread_scratch_text();
   explosion_info row = blast_row(3.0f);
   row.effect_count = 1;

@@ -12,6 +12,7 @@
 
 #include "camera/camera_controller.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_locomotion.h"
 #include "characters/player.h"
 #include "physics/character_proxy.h"
@@ -79,7 +80,8 @@ enum note : int {
   NOTE_Z_MM,
   NOTE_CAR_X_MM,
   NOTE_CAR_Z_MM,
-  NOTE_FACTS,  // the yes-or-no findings below, a bit each
+  NOTE_CAMERA_NEAREST_MM,  // the camera's nearest approach to the car's box while he boards
+  NOTE_FACTS,              // the yes-or-no findings below, a bit each
   NOTE_STATE_COUNT,
   NOTE_STATES,
   NOTE_END = NOTE_STATES + STATES_MAX,
@@ -96,10 +98,13 @@ enum fact : int {
   FACT_SEATED_ENGINE,
   FACT_SEATED_CAMERA_ON_CAR,
   FACT_SEATED_PLAYER_HANDLING,
+  FACT_SEATED_BODY_IN_WORLD,
+  FACT_SEATED_POSE,  // sitting at the wheel, not standing through the roof
   FACT_ON_FOOT,
   FACT_OCCUPIED_AT_END,
   FACT_ENGINE_AT_END,
   FACT_AI_HANDLING_AT_END,
+  FACT_BODY_IN_WORLD_AT_END,
 };
 
 void note_fact(fact f, bool on) {
@@ -172,6 +177,9 @@ float spring_off(automobile* car) {
   return off;
 }
 
+// The player's character body is in the physics world.
+bool body_in_world(const player* p) { return p->controller && kit_object_world(p->controller->phantom) != nullptr; }
+
 void note_state(int state) {
   int32_t* n = g_demo.notes;
   if (state == g_run.last_state || n[NOTE_STATE_COUNT] >= STATES_MAX) return;
@@ -236,9 +244,25 @@ void note_boarding(player* p, automobile* car, const vehicle_occupant* o) {
     n[NOTE_ATTACH_FRAME] = g_run.frame;
     n[NOTE_ATTACH_FROM_NODE_MM] = mm_from(p->position, waypoint_at(car, "enter_left"));
     n[NOTE_ATTACH_PLACEMENT] = o->placement;
-    note_fact(FACT_ATTACH_BODY_IN_WORLD, p->controller && kit_object_world(p->controller->phantom) != nullptr);
+    note_fact(FACT_ATTACH_BODY_IN_WORLD, body_in_world(p));
   }
   if (!n[NOTE_MOVE_FRAME] && o->state == OCCUPANT_STATE_MOVE) n[NOTE_MOVE_FRAME] = g_run.frame;
+}
+
+// How near the camera comes to the car's mesh box from the use press until he has sat for a while:
+// it looks at him and then at the car from outside, never from against or inside the body (the
+// opening door used to push it in to his feet, through the car).
+void note_camera_clearance(automobile* car) {
+  int32_t* n = g_demo.notes;
+  if (g_run.frame <= USE_IN_FRAME || (n[NOTE_SEATED_FRAME] && g_run.frame > n[NOTE_SEATED_FRAME] + SEATED_CHECK))
+    return;
+  vector3 box_min, box_max, position;
+  matrix33 orientation;
+  vehicle_get_bbox_and_transform(car, &box_min, &box_max, &position, &orientation);
+  const vector3 local = vector3_unrotated(camera_record().position - position, orientation);
+  const vector3 inside{std::clamp(local.x, box_min.x, box_max.x), std::clamp(local.y, box_min.y, box_max.y),
+                       std::clamp(local.z, box_min.z, box_max.z)};
+  n[NOTE_CAMERA_NEAREST_MM] = std::min(n[NOTE_CAMERA_NEAREST_MM], mm(vector3_length(local - inside)));
 }
 
 void note_seated(player* p, automobile* car, const vehicle_occupant* o) {
@@ -251,6 +275,8 @@ void note_seated(player* p, automobile* car, const vehicle_occupant* o) {
   note_fact(FACT_SEATED_ENGINE, (car->veh_flags & VEH_F_ENGINE_RUNNING) != 0);
   note_fact(FACT_SEATED_CAMERA_ON_CAR, camera_record().target_handle == car->handle);
   note_fact(FACT_SEATED_PLAYER_HANDLING, car->physics.instance && !ai_handling(car));
+  note_fact(FACT_SEATED_BODY_IN_WORLD, body_in_world(p));
+  note_fact(FACT_SEATED_POSE, human_anim_base_state_is(p, "drive ready"));
 }
 
 void note_driving(automobile* car) {
@@ -293,6 +319,7 @@ void drive(float) {
   ++g_run.frame;
   if (g_run.frame == 1) {
     n[NOTE_FEWEST_WHEELS] = 4;
+    n[NOTE_CAMERA_NEAREST_MM] = 1000000;
     watch_boarding_starts();
   }
   if (g_run.frame == 20) {
@@ -307,12 +334,16 @@ void drive(float) {
   note_boarding(p, car, o);
   if (o && n[NOTE_SEATED_FRAME] == 0) n[NOTE_DOOR_OPEN_MAX] = std::max(n[NOTE_DOOR_OPEN_MAX], mm(widest_door(car)));
   note_seated(p, car, o);
+  note_camera_clearance(car);
   note_driving(car);
+  if (g_run.frame == BRAKE_FRAME)  // still sitting at the wheel after the drive
+    note_fact(FACT_SEATED_POSE, fact_of(n, FACT_SEATED_POSE) && human_anim_base_state_is(p, "drive ready"));
   note_events();
   note_out(p, car);
   note_fact(FACT_OCCUPIED_AT_END, (car->veh_flags & VEH_F_OCCUPIED) != 0);
   note_fact(FACT_ENGINE_AT_END, (car->veh_flags & VEH_F_ENGINE_RUNNING) != 0);
   note_fact(FACT_AI_HANDLING_AT_END, ai_handling(car));
+  note_fact(FACT_BODY_IN_WORLD_AT_END, body_in_world(p));
   n[NOTE_X_MM] = mm(p->position.x);
   n[NOTE_Z_MM] = mm(p->position.z);
   n[NOTE_CAR_X_MM] = mm(car->position.x);
@@ -350,6 +381,7 @@ TEST_F(demo_drive_game, the_player_boards_drives_through_the_tower_area_stops_an
     EXPECT_LE(n[NOTE_ATTACH_FRAME], n[NOTE_WALK_FRAME] + ATTACH_WITHIN);
     EXPECT_LE(n[NOTE_ATTACH_FROM_NODE_MM], 500);
     EXPECT_EQ(n[NOTE_ATTACH_PLACEMENT], 2);
+    EXPECT_EQ(fact_of(n, FACT_ATTACH_BODY_IN_WORLD), 0) << "attached, his character body leaves the world";
     ASSERT_GT(n[NOTE_MOVE_FRAME], n[NOTE_ATTACH_FRAME]);
     EXPECT_LE(n[NOTE_MOVE_FRAME], n[NOTE_ATTACH_FRAME] + MOVE_WITHIN);
     // Walk to the node, open the door, climb in, close the door, ride: in this order.
@@ -368,7 +400,10 @@ TEST_F(demo_drive_game, the_player_boards_drives_through_the_tower_area_stops_an
     EXPECT_EQ(fact_of(n, FACT_SEATED_DRIVER), 1);
     EXPECT_EQ(fact_of(n, FACT_SEATED_ENGINE), 1);
     EXPECT_EQ(fact_of(n, FACT_SEATED_CAMERA_ON_CAR), 1) << "the camera follows the car";
+    EXPECT_GE(n[NOTE_CAMERA_NEAREST_MM], 250) << "the camera came against or into the car while he got in";
     EXPECT_EQ(fact_of(n, FACT_SEATED_PLAYER_HANDLING), 1);
+    EXPECT_EQ(fact_of(n, FACT_SEATED_BODY_IN_WORLD), 0) << "seated, his character body is out of the world";
+    EXPECT_EQ(fact_of(n, FACT_SEATED_POSE), 1) << "seated and driving, he sits at the wheel (\"drive ready\")";
     // Four seconds of full throttle, then the turn.
     EXPECT_NEAR(n[NOTE_SPEED_AT_STEER_MM], mm(DEMO_CAR_SPEED_AFTER_4S), mm(DEMO_CAR_SPEED_AFTER_4S) / 10)
         << "as the car drives in process on the same pedals";
@@ -389,6 +424,7 @@ TEST_F(demo_drive_game, the_player_boards_drives_through_the_tower_area_stops_an
     EXPECT_EQ(fact_of(n, FACT_OCCUPIED_AT_END), 0);
     EXPECT_EQ(fact_of(n, FACT_ENGINE_AT_END), 0);
     EXPECT_EQ(fact_of(n, FACT_AI_HANDLING_AT_END), 1) << "left to the AI again";
+    EXPECT_EQ(fact_of(n, FACT_BODY_IN_WORLD_AT_END), 1) << "on foot, his character body is back in the world";
   }
   for (int note : {NOTE_X_MM, NOTE_Z_MM, NOTE_CAR_X_MM, NOTE_CAR_Z_MM, NOTE_SEATED_FRAME, NOTE_TOP_SPEED_MM})
     EXPECT_EQ(runs[0].notes[note], runs[1].notes[note]) << "note " << note;

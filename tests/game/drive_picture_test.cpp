@@ -1,11 +1,13 @@
 // The demo drive on screen: the game run in this process on the GL device of an X server in a small
 // window, at 30 frames a second, replaying "demo_drive_shot.txt" (the player boards the demo car,
-// backs it up, drives it 3 s back towards its starting place and brakes). Two runs end at two
-// frames: before boarding and after the 3 s of throttle. At the captured frame an observer records
-// the game camera and the car's body transform and mesh box; every probe is placed from those and
-// projected through that camera, none at a fixed pixel. Parked, the car's middle shows its red body;
-// driving, the car sits in the middle third across and the lower half of the picture with the
-// camera behind it, its middle red, and its starting place, now ahead of it, shows the ground.
+// backs it up, drives it 3 s back towards its starting place, brakes, turns right and stops). The
+// runs end at frames before boarding, backing up, after the 3 s of throttle and stopped. At the
+// captured frame an observer records the game camera, the sun, the driver's head and the car's body
+// transform and mesh box; every probe is placed from those and projected through that camera, none
+// at a fixed pixel. Parked, the car's middle shows its red body; driving, the car sits in the middle
+// third across and the lower half of the picture with the camera behind it, its middle and the
+// driver's head (inside the cabin) red, and its starting place, now ahead of it, shows the ground;
+// stopped, the ground beside its shaded side is darker than the same ground farther out.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,11 @@
 #include <string>
 
 #include "app/input_script.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/human_anim.h"
 #include "characters/player.h"
+#include "render/assets/time_of_day.h"
 #include "render/scene/game_camera.h"
 #include "tests/game/demo_guard.h"
 #include "tests/game/picture_fork.h"
@@ -32,6 +38,9 @@ constexpr uint32_t LOAD_FRAMES = 4;  // app frames before the script's frame 0
 constexpr uint32_t PARKED_FRAME = 20, DRIVING_FRAME = 585;
 // Backing up: 3 s after the reverse went down at 330.
 constexpr uint32_t REVERSING_FRAME = 420;
+// Turned to the right until the sun stands on its right and stopped, so that its shadow falls
+// beside its left side, which the camera behind it sees: 2 s after the handbrake went on at 703.
+constexpr uint32_t STOPPED_FRAME = 763;
 constexpr int64_t FRAME_US = 33333;
 
 // The car's body transform and its mesh box (the car's own frame).
@@ -55,8 +64,20 @@ struct drive_record {
   float forward_speed = 0.0f;  // along the car's nose, negative backing up
   game_camera_record camera;
   car_pose car, start;  // now, and at the first frame it was seen
+  vector3 sun;          // towards the sun
+  bool head_seen = false;
+  vector3 head;  // the middle of the player's head
 };
 drive_record g_record;
+
+// The middle of the human's head bone box, 0.1 m above the bone; false without a posed rig.
+bool head_middle(const human* h, vector3* out) {
+  const anim_controller* c = human_anim_controller(h);
+  const int bone = c ? anim_player_find_bone(c->player, "head") : -1;
+  matrix33 orientation;
+  return bone >= 0 && anim_player_get_bone_world_transform(c->player, bone, matrix43{h->orientation, h->position},
+                                                           vector3{0.0f, 0.1f, 0.0f}, out, &orientation);
+}
 
 void observe(float) {
   demo_guards_at_peace();  // the VIZ guard by the start leaves the Korid driver be: the scene is the car
@@ -73,6 +94,8 @@ void observe(float) {
   g_record.speed = std::fabs(car->speed);
   g_record.forward_speed = vector3_dot(car->linear_velocity, pose.orientation.forward);
   g_record.camera = game_camera();
+  g_record.sun = tod_sun_light().direction;
+  g_record.head_seen = head_middle(p, &g_record.head);
 }
 
 struct probe {
@@ -115,9 +138,10 @@ class drive_picture : public picture_test {
     run.arguments = {"-input", "demo_drive_shot.txt"};
     run.frame_us = FRAME_US;
     if (!picture_fork_capture(run, &g_record, record, picture) || !record->seen) return false;
-    std::printf("%s: script frame %lld, car at %.2f %.2f %.2f, speed %.2f m/s, driving %d\n", run.capture.c_str(),
-                static_cast<long long>(record->script_frame), record->car.position.x, record->car.position.y,
-                record->car.position.z, record->speed, record->driving);
+    std::printf("%s: script frame %lld, car at %.2f %.2f %.2f heading %.2f %.2f, speed %.2f m/s, driving %d\n",
+                run.capture.c_str(), static_cast<long long>(record->script_frame), record->car.position.x,
+                record->car.position.y, record->car.position.z, record->car.orientation.forward.x,
+                record->car.orientation.forward.z, record->speed, record->driving);
     return true;
   }
 };
@@ -150,6 +174,12 @@ void check_driving(const rgba_image& frame, const drive_record& driving) {
   EXPECT_LT(body.x, 2.0f * WIDTH / 3.0f) << "the driven car is right of the middle third";
   EXPECT_GT(body.y, HEIGHT / 2.0f) << "the driven car is in the upper half: the camera is not behind it";
   expect_body_colour(body, "driving");
+  // The driver sits inside the closed cabin: where his head is, the camera sees the red roof.
+  ASSERT_TRUE(driving.head_seen) << "the driver has no posed head";
+  const probe head = sample(frame, view, driving.head);
+  print("the driver's head", head);
+  ASSERT_TRUE(head.on_screen) << "the driver's head is off the screen";
+  expect_body_colour(head, "the driver's head, hidden by the roof");
   const vector3 to_car = driving.car.centre() - driving.camera.position;
   EXPECT_GT(vector3_dot(to_car, driving.car.orientation.forward), 0.0f) << "the camera is not behind the car";
   ASSERT_TRUE(place.on_screen) << "the car's starting place is off the screen";
@@ -174,6 +204,43 @@ void check_reversing(const rgba_image& frame, const drive_record& reversing) {
   expect_body_colour(body, "reversing");
 }
 
+// Stopped with the sun on one side: the ground beside the other side lies in the car's shadow,
+// which the camera behind and above it sees past the body; it is darker than the same ground lit
+// 2.5 m farther out, by a ratio of 0.85 or less. The shadow probe lies where the ray towards the
+// sun meets the car's side at half the mesh box's height, which the body fills.
+constexpr float SHADOW_RATIO = 0.85f;
+void check_stopped(const rgba_image& frame, const drive_record& stopped) {
+  const demo_probes::recorded_view view(stopped.camera, WIDTH, HEIGHT);
+  ASSERT_NE(view.camera, nullptr);
+  EXPECT_TRUE(stopped.driving) << "the player still sits in the car";
+  EXPECT_LT(stopped.speed, 0.1f) << "the car has stopped";
+  const car_pose& car = stopped.car;
+  const vector3 sun = vector3_unrotated(stopped.sun, car.orientation);  // in the car's frame
+  ASSERT_GT(sun.y, 0.3f) << "the sun stands too low for a short clear shadow";
+  const float across = std::fabs(sun.x) / std::sqrt(sun.x * sun.x + sun.z * sun.z);
+  ASSERT_GT(across, 0.8f) << "the sun does not stand beside the car";
+  // The shadow falls on the side away from the sun; from the ground d beyond that side the ray
+  // towards the sun climbs d * y / |x| by the time it reaches the side.
+  const float side = sun.x > 0.0f ? -1.0f : 1.0f;
+  const float half_height = 0.5f * (car.box_max.y - car.box_min.y);
+  const float beyond = half_height * std::fabs(sun.x) / sun.y;
+  const float edge = side > 0.0f ? car.box_max.x : car.box_min.x;
+  const float mid_z = 0.5f * (car.box_min.z + car.box_max.z);
+  const probe shade = sample(frame, view, car.ground(edge + side * beyond, mid_z));
+  const probe lit = sample(frame, view, car.ground(edge + side * (beyond + 2.5f), mid_z));
+  const probe body = sample(frame, view, car.centre());
+  print("stopped car", body);
+  print("ground in its shadow", shade);
+  print("ground lit beside it", lit);
+  ASSERT_TRUE(body.on_screen && shade.on_screen && lit.on_screen) << "a probe is off the screen";
+  expect_body_colour(body, "stopped");
+  expect_ground_colour(shade, "the ground in the car's shadow");
+  expect_ground_colour(lit, "the lit ground beside the car");
+  const float ratio = lit.colour.luminance() > 0.0f ? shade.colour.luminance() / lit.colour.luminance() : 1.0f;
+  std::printf("probe shadow/lit luminance ratio %.2f (wanted %.2f or less)\n", ratio, SHADOW_RATIO);
+  EXPECT_LE(ratio, SHADOW_RATIO) << "no shadow of the car beside it";
+}
+
 TEST_F(drive_picture, the_camera_stays_behind_and_above_the_car_backing_up) {
   drive_record reversing;
   rgba_image reversing_frame;
@@ -188,6 +255,13 @@ TEST_F(drive_picture, the_car_is_drawn_parked_and_driven_with_the_camera_behind_
   ASSERT_TRUE(capture(DRIVING_FRAME, &driving, &driving_frame)) << "the driving run or its capture";
   check_parked(parked_frame, parked);
   check_driving(driving_frame, driving);
+}
+
+TEST_F(drive_picture, the_stopped_car_casts_its_shadow_on_the_ground_beside_it) {
+  drive_record stopped;
+  rgba_image stopped_frame;
+  ASSERT_TRUE(capture(STOPPED_FRAME, &stopped, &stopped_frame)) << "the stopped run or its capture";
+  check_stopped(stopped_frame, stopped);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "characters/anim_player.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
+#include "characters/human_collision.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
@@ -24,6 +25,7 @@
 #include "physics/human_proxy_state.h"
 #include "physics/physics_ai_hooks.h"
 #include "physics/physics_tweaks.h"
+#include "physics/physics_world.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "physics/thrown_items.h"
@@ -498,6 +500,49 @@ TEST_F(character_test, an_attached_object_lasts_while_its_contact_renews_it) {
   EXPECT_FALSE(h->flags & HUMAN_FLAG_100000);
   character_end_frame(c->owner, c);
   EXPECT_EQ(h->attached_object, OBJECT_HANDLE_NONE);
+}
+
+// ---- in and out of the world ----
+
+// A vehicle carries the human while it stands at the entry node (7), rides (8) or drives (9): its
+// body leaves the physics world, from the world or from the pending additions, and comes back
+// when the human walks again or loses the vehicle; destroyed while out, it leaves no removal behind.
+TEST_F(character_test, a_carried_body_leaves_the_world_and_comes_back_on_foot) {
+  struct step {
+    object_handle vehicle;
+    int state;
+    bool in_world;
+  };
+  const step steps[] = {{77, 7, false}, {77, 9, false}, {77, 0, true}, {77, 8, false}, {OBJECT_HANDLE_NONE, 8, true},
+                        {77, 10, true}};
+  for (bool flushed : {true, false}) {
+    object* obj = make_object(OBJECT_TYPE_HUMAN, OBJECT_SUBTYPE_NPC, {0, 980, 0});
+    controllers_.push_back(std::make_unique<character_controller>());
+    character_controller* c = controllers_.back().get();
+    ASSERT_TRUE(character_proxy_create(c, obj, COLLISION_INFO_HUMAN)) << thread_scratch_text();
+    if (flushed) physics_phantom_add_flush();
+    human* h = dynamic_cast<human*>(obj);
+    h->controller = c;
+    for (const step& s : steps) {
+      h->vehicle_handle = s.vehicle;
+      h->movement_state = s.state;
+      human_update_body_in_world(h);
+      physics_phantom_add_flush();
+      EXPECT_EQ(kit_object_world(c->phantom) != nullptr, s.in_world) << flushed << " state " << s.state;
+      EXPECT_EQ(character_proxy_in_world(c), s.in_world);
+      EXPECT_EQ(physics_pending_phantom_add_count(), 0);
+      EXPECT_EQ(physics_pending_phantom_remove_count(), 0);
+    }
+    h->vehicle_handle = 77;
+    h->movement_state = 9;
+    human_update_collision_filter(h, true);  // the filter's update takes it out too
+    EXPECT_EQ(kit_object_world(c->phantom), nullptr);
+    character_proxy_destroy(c);
+    EXPECT_EQ(physics_pending_phantom_remove_count(), 0);
+    EXPECT_EQ(physics_pending_phantom_add_count(), 0);
+    h->controller = nullptr;
+    h->vehicle_handle = OBJECT_HANDLE_NONE;
+  }
 }
 
 // ---- the phantom's overlap listener ----

@@ -212,10 +212,11 @@ void ride_start(vehicle_interaction_state* state, int index) {
       state->door_uses[o.door_use].state = DOOR_USE_HELD_OPEN;
   }
   object_mark_moved(h, true);
-  // The seated base states ("drive ready", "ride ready" and their side forms) follow from the
-  // action state the seating set; the character's base-state choice plays them.
   // MINIMAL: the interaction animation set's ride animations and the kind 13 and kind 10 attached
-  // items of the player are not played here; the base state stands in.
+  // items of the player are not played here; the seat's ride state ("drive ready", "ride ready"
+  // and their side forms) stands in as the base state, which the base-state choice keeps.
+  if (anim_controller* c = o.ride_anim >= 0 ? human_anim_controller(h) : nullptr)
+    if (!anim_controller_base_is(c, o.ride_anim)) anim_controller_set_base_state(c, 0.3f, o.ride_anim, -1, -1, -1);
   if (boarding_is_local_player(h) && camera_target() != v) vehicle_camera_to_vehicle(h, v);
   o.request_flags &= static_cast<uint8_t>(~(REQUEST_IMMEDIATE | REQUEST_FORCED));
   state->flags &= static_cast<uint8_t>(~INTERACTION_RUN_AGAIN);

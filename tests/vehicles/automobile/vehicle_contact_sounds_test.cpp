@@ -7,6 +7,7 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/human.h"
+#include "tests/camera/shake_record.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info.h"
@@ -19,22 +20,6 @@ namespace {
 
 constexpr int LOW = 101, HIGH = 102, CORPSE = 103, COMPONENT = 104, SCRAPE = 105;
 const vector3 UP{0.0f, 1.0f, 0.0f};
-
-std::string shake_record(const std::string& name) {
-  std::string graph;
-  for (int i = 0; i < 2; ++i)
-    graph += "<Strength_Element><Time>" + std::to_string(i) + "</Time><Jitter>1</Jitter></Strength_Element>";
-  return "<Camera_Shake><Name>" + name + "</Name>" +
-         "<Wobble><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Variation>0</Variation></Wobble>"
-         "<Destabilization><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Destabilization>"
-         "<Wander><Pitch>0</Pitch><Yaw>0</Yaw><Frequency>1</Frequency></Wander>"
-         "<Jitter><Pitch>0.02</Pitch><Roll>0</Roll><Yaw>0.02</Yaw></Jitter>"
-         "<Oscillation1><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Oscillation1>"
-         "<Oscillation2><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw><Frequency>1</Frequency></Oscillation2>"
-         "<Direct><Pitch>0</Pitch><Roll>0</Roll><Yaw>0</Yaw></Direct>"
-         "<Wander_Direct><Pitch>0</Pitch><Yaw>0</Yaw></Wander_Direct><Strength_Graph>" +
-         graph + "</Strength_Graph></Camera_Shake>";
-}
 
 class vehicle_contact_sounds : public automobile_test {
  protected:
@@ -157,8 +142,8 @@ TEST_F(vehicle_contact_sounds, a_scrape_against_a_mover_raises_no_material_event
 
 TEST_F(vehicle_contact_sounds, engine_start_shakes_split_by_mass_for_the_local_player_inside) {
   ASSERT_TRUE(world_classes_register()) << message();
-  const std::string table =
-      "<root><Table>" + shake_record("vehicle_start_small") + shake_record("vehicle_start_large") + "</Table></root>";
+  const std::string table = "<root><Table>" + camera_shake_test_record("vehicle_start_small") +
+                            camera_shake_test_record("vehicle_start_large") + "</Table></root>";
   ASSERT_TRUE(camera_shake_read_text(table.c_str(), "test")) << message();
   automobile* a = car();
   ASSERT_NE(a, nullptr);

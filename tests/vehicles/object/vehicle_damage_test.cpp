@@ -5,13 +5,17 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "app/match_state.h"
 #include "base/clock.h"
+#include "camera/camera_controller.h"
+#include "camera/camera_shake.h"
 #include "characters/human.h"
 #include "characters/player.h"
 #include "destruction/explosion_requests.h"
+#include "tests/camera/shake_record.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_damage.h"
@@ -151,6 +155,37 @@ TEST_F(vehicle_damage, a_fire_burns_out_in_five_seconds_empty_seven_with_a_playe
     EXPECT_TRUE(v->is_dead());
     EXPECT_TRUE(timestamp_valid(v->wreck_check_time)) << "it exploded";
   }
+}
+
+// Every burning tick before the explosion shakes the camera of the local player inside; a car
+// with nobody or another player in it shakes no camera.
+TEST_F(vehicle_damage, a_burning_vehicle_shakes_the_camera_of_the_local_player_inside) {
+  ASSERT_TRUE(camera_shake_read_text(
+      ("<root><Table>" + camera_shake_test_record("vehicle_onfire") + "</Table></root>").c_str(), "test"))
+      << message();
+  camera_record_clear();  // a camera mode that takes shakes
+  const struct {
+    bool seated, local;
+    int shakes;
+  } cases[] = {{true, true, 1}, {true, false, 0}, {false, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seated " << c.seated << ", local " << c.local);
+    vehicle* v = car_with(5000);
+    ASSERT_NE(v, nullptr);
+    human* h = c.seated ? seated(v, "player", 0) : nullptr;
+    local_player_set_handle(c.local ? h->handle : OBJECT_HANDLE_NONE);
+    vehicle_catch_fire(v, false);
+    camera_shake_clear_slots();
+    EXPECT_FALSE(vehicle_burn_tick(v, VEHICLE_TEST_FRAME));
+    int shakes = 0;
+    for (int i = 0; i < CAMERA_SHAKE_SLOTS; ++i) {
+      const camera_shake_slot& s = camera_shake_slot_at(i);
+      shakes += s.shake && std::string(s.shake->name) == "vehicle_onfire";
+    }
+    EXPECT_EQ(shakes, c.shakes);
+  }
+  camera_shake_clear_slots();
+  camera_shake_table_clear();
 }
 
 TEST_F(vehicle_damage, a_silent_fire_burns_out_without_an_explosion_and_no_damage_keeps_it_burning) {

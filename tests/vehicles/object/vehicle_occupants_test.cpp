@@ -254,7 +254,8 @@ TEST_F(vehicle_occupants, entry_markers_visit_each_waypoint_once_and_the_driver_
   vector3 at;
   matrix33 o;
   ASSERT_TRUE(vehicle_driver_seat_position(v, &at, &o));
-  EXPECT_LT(vector3_length(at - vector3_to_world(vector3{-0.4f, 0.0f, 0.2f}, v->position, v->orientation)), 0.01f);
+  // The demo car's driver seat sits inside the cabin, left of the middle (content/vehicle_interactions.xtbl).
+  EXPECT_LT(vector3_length(at - vector3_to_world(vector3{-0.4f, 0.0f, -0.3f}, v->position, v->orientation)), 0.01f);
   EXPECT_EQ(interaction_find_free_seat_near(info, v, at, 1.0f), 0) << "the driver's seat beside it";
   EXPECT_EQ(interaction_find_free_seat_near(info, v, at + vector3{0.0f, 30.0f, 0.0f}, 1.0f), -1) << "too far";
   stream_out(v);

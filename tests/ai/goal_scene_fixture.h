@@ -128,11 +128,13 @@ inline void scene_vehicle_services_install() {
 class goal_scene_test : public awareness_testing::awareness_test {
  protected:
   void SetUp() override {
-    awareness_test::SetUp();
+    // The scene's classes are known before the world is made, so that its type lists take them in
+    // also in the first case a process runs.
     ASSERT_NE(scene_car_class(), 0u) << thread_scratch_text();
     ASSERT_NE(scene_flyer_class(), 0u) << thread_scratch_text();
     ASSERT_NE(scene_piece_class(), 0u) << thread_scratch_text();
     ASSERT_NE(scene_box_class(), 0u) << thread_scratch_text();
+    awareness_test::SetUp();
     scene_vehicle_services_install();
     squad_scene_members_install();
     ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();

@@ -43,7 +43,6 @@ constexpr uint32_t FRAMES = 900;  // 30 s at 30 frames a second
 constexpr int64_t FRAME_US = 33333;
 constexpr float FRAMES_PER_S = 30.0f;
 constexpr float FOOT_RADIUS = 0.5f;  // the foot mesh's agent radius (demo_nav.xml)
-constexpr float EYE = 1.6f;
 // The longest sensing period (450 ms) and one pass of the pair table (500 ms), in frames.
 constexpr int SIGHT_BOUND_FRAMES = 14 + 16;
 constexpr int REPLANS_PER_FRAME = 8;

@@ -85,10 +85,12 @@ void node_out_of_use(cover_node* node, uint8_t reason, int32_t ms) {
 
 // The pose against the threat for an NPC that has none yet: -1 leaves cover and disables the
 // node. False when no pose can be had.
+// A move under a partner's covering fire is a fighting move as well: it takes its pose as the
+// plain fighting move does (refusing it would fail the move every frame while the pairing holds).
 bool ensure_pose(npc* n, cover_node* node, human* threat, int alert) {
   int32_t& pose = n->ai_info->goal_memory.cover_pose;
   if (pose >= 0) return true;
-  if (alert != ALERT_FIGHT || !threat) return false;
+  if ((alert != ALERT_FIGHT && alert != ALERT_COVERED_MOVE) || !threat) return false;
   pose = cover_pose_toward_point(threat->position, node);
   if (pose >= 0) return true;
   human_leave_cover(n);

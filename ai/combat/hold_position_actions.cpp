@@ -453,16 +453,23 @@ int sidestep_action::enter(npc* n, const ai_action* previous) {
   return AI_STATUS_RUNNING;
 }
 
+// The step's direct move ends with the step: nothing else stops a move without a path, and the
+// soldier would walk on the same way under whatever it does next.
 int sidestep_action::update(npc* n) {
   human* target = n && n->ai_info ? living(human_get_target(n)) : nullptr;
   if (!target || !ai_timer_running(n->ai_info->combat.action_time)) {
+    if (n && n->ai_info) ai_stop_moving(n->ai_info);
     sidestep_give_up(n, this);
     return AI_STATUS_FAILED;
   }
   keep_alert(n);
-  if (perceived(n, target)) return AI_STATUS_DONE;
+  if (perceived(n, target)) {
+    ai_stop_moving(n->ai_info);
+    return AI_STATUS_DONE;
+  }
   const vector3 point = n->ai_info->combat.action_position;
   if (vector3_distance_squared_xz(n->position, point) < SIDESTEP_ARRIVED_SQUARED) {
+    ai_stop_moving(n->ai_info);
     sidestep_give_up(n, this);
     return AI_STATUS_FAILED;
   }

@@ -164,6 +164,26 @@ TEST_F(cover_actions_test, go_in_step_out_and_attack_then_fail_when_the_node_sto
   EXPECT_EQ(attack->update(soldier_), AI_STATUS_FAILED);
 }
 
+TEST_F(cover_actions_test, a_move_under_a_partners_covering_fire_takes_its_pose_rather_than_failing) {
+  // The node 6 m ahead, the armed target facing the soldier, an armed ally beside it that sees the
+  // same target: the soldier asks the ally for covering fire and moves under it.
+  cover_node* node = place({0.0f, 0.0f, 6.0f}, 0.0f, 0, COVER_FIRE_RIGHT);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(arm(target_, "rifle"), nullptr);
+  npc* partner = thinker({2.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(partner, nullptr);
+  ASSERT_NE(arm(partner, "rifle"), nullptr);
+  partner->status.target = target_->handle;
+  know(partner, target_, AI_AW_FIRST_CONTACT);
+  soldier_->status.cover_node = node->handle;
+  ai_action* go = action("go_to_cover_action");
+  EXPECT_EQ(go->enter(soldier_, nullptr), AI_STATUS_DONE);
+  EXPECT_TRUE(soldier_->ai_info->cover.move_flag) << "the move goes under the partner's fire";
+  EXPECT_EQ(soldier_->ai_info->goal_memory.cover_pose, 0) << "right, standing";
+  EXPECT_EQ(human_get_cover_node(soldier_), node) << "the soldier keeps its node";
+  partner->inventory = partner->equipped_entry = nullptr;
+}
+
 TEST_F(cover_actions_test, a_node_that_cannot_be_reached_is_blocked_for_20_seconds) {
   cover_node* node = place({0.0f, 0.0f, 6.0f}, 0.0f, 0, COVER_FIRE_RIGHT);
   ASSERT_NE(node, nullptr);

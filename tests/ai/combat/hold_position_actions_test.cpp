@@ -8,11 +8,13 @@
 #include "ai/action_registry.h"
 #include "ai/ai_budgets.h"
 #include "ai/behaviour_rows.h"
+#include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_search_scratch.h"
 #include "ai/planner.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "characters/human_movement.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/navpoint.h"
 
@@ -149,6 +151,32 @@ TEST_F(hold_position_test, a_sidestep_tries_the_second_side_then_suspends_itself
   EXPECT_TRUE(ai_planner_action_suspended(p, sidestep));
   awareness_testing::advance_ms(200);
   EXPECT_FALSE(ai_planner_action_suspended(p, sidestep));
+}
+
+TEST_F(hold_position_test, a_sidestep_that_ends_stops_its_direct_move) {
+  ai_action* sidestep = row("sidestep_action");
+  npc_ai_info* ai = soldier_->ai_info;
+  struct cases {
+    const char* what;
+    bool seen, timer_out;
+    vector3 point;  // the step's point, from the soldier
+    int status;
+  };
+  const cases rows[] = {{"the target seen", true, false, {5.0f, 0.0f, 0.0f}, AI_STATUS_DONE},
+                        {"the step's time run out", false, true, {5.0f, 0.0f, 0.0f}, AI_STATUS_FAILED},
+                        {"the point reached unseen", false, false, {0.1f, 0.0f, 0.0f}, AI_STATUS_FAILED}};
+  for (const cases& c : rows) {
+    if (ai_awareness_entry* e = ai_awareness_find_entry(aw(soldier_), target_->handle, AI_AW_FIRST_CONTACT))
+      ai_awareness_remove_entry(aw(soldier_), e);
+    if (c.seen) know(soldier_, target_, AI_AW_FIRST_CONTACT);
+    ai->combat.action_position = soldier_->position + c.point;
+    timestamp_set(ai->combat.action_time, c.timer_out ? -1 : SIDESTEP_MOVE_MS);
+    ai_move_direct({1.0f, 0.0f, 0.0f}, ai, 1, -1, -1.0f);  // walking, as the step walks
+    ASSERT_EQ(soldier_->move_mode, HUMAN_MODE_DIRECT) << c.what;
+    EXPECT_EQ(sidestep->update(soldier_), c.status) << c.what;
+    EXPECT_FALSE(soldier_->move_mode == HUMAN_MODE_DIRECT && vector3_length(soldier_->move_direction) > 0.0f)
+        << c.what << ": the soldier walks on";
+  }
 }
 
 TEST_F(hold_position_test, a_sidestep_over_the_frame_budget_waits_without_trying_a_side) {

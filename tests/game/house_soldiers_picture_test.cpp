@@ -1,0 +1,218 @@
+// The house's soldiers on screen: the game run in this process on the GL device of an X server in
+// a small window at 30 frames a second, "-script demo_ai_start.txt -input demo_ai.txt", with the
+// demo camera held west of the house looking east, so that the soldiers' posts along its north side
+// and the cover nodes by its south-west corner are both in the picture. An observer records the
+// camera and the soldiers' torso bones; every probe is projected through the recorded camera. At
+// the start each soldier's torso shows the demo humanoid's red and each node shows the ground; once
+// the two that take cover sit at their nodes, their torsos show red there and every post shows the
+// ground.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/startup.h"
+#include "app/tweak.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/character_table.h"
+#include "characters/human_anim.h"
+#include "characters/human_queries.h"
+#include "characters/npc.h"
+#include "render/scene/game_camera.h"
+#include "tests/game/picture_fork.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+
+namespace house_soldiers_picture {
+namespace {
+
+constexpr uint32_t WIDTH = 320, HEIGHT = 180;
+constexpr uint32_t LOAD_FRAMES = 8;
+constexpr uint32_t START_FRAME = 40;   // the player still stands out of the soldiers' sight
+constexpr uint32_t COVER_FRAME = 480;  // the two soldiers that take cover sit at their nodes
+constexpr int64_t FRAME_US = 33333;
+constexpr int SOLDIERS = 3;
+// The posts of "demo_ai_start.txt" and the zone's cover nodes, on the ground.
+const vector3 POSTS[SOLDIERS] = {{58.0f, 10.0f, -43.0f}, {60.0f, 10.0f, -43.5f}, {62.0f, 10.0f, -43.0f}};
+const vector3 NODES[SOLDIERS] = {{54.0f, 10.0f, -57.5f}, {55.5f, 10.0f, -57.5f}, {57.0f, 10.0f, -57.5f}};
+// The held camera: west of the house, above the player's way, looking east over it.
+const demo_probes::camera_pose POSE{{44.0f, 15.0f, -50.0f}, 90.0f, 18.0f, 60.0f};
+// The torso probe a quarter metre above the torso bone: the rifle is held across the middle.
+const vector3 TORSO_LIFT{0.0f, 0.25f, 0.0f};
+
+struct picture_result {
+  int exit_code = -1;
+  game_camera_record camera;
+  int soldiers = 0;
+  vector3 torso[SOLDIERS];
+  vector3 place[SOLDIERS];
+  int in_cover[SOLDIERS] = {};
+};
+picture_result g_result;
+
+int post_index(const vector3& at) {
+  for (int i = 0; i < SOLDIERS; ++i)
+    if (std::fabs(at.x - POSTS[i].x) < 0.5f && std::fabs(at.z - POSTS[i].z) < 0.5f) return i;
+  return -1;
+}
+
+object_handle g_handles[SOLDIERS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+
+bool torso_of(const npc* n, vector3* out) {
+  const anim_controller* c = human_anim_controller(n);
+  const int bone = c ? anim_player_find_bone(c->player, "spine1") : -1;
+  matrix33 orientation;
+  return bone >= 0 && anim_player_get_bone_world_transform(c->player, bone, matrix43{n->orientation, n->position}, {},
+                                                           out, &orientation);
+}
+
+void observe(float) {
+  npcs_for_each(
+      [](npc* n, void*) {
+        if (!n->info || std::strcmp(n->info->name, "zvk_demo_soldier") != 0) return;
+        int slot = -1;
+        for (int i = 0; i < SOLDIERS; ++i)
+          if (g_handles[i] == n->handle) slot = i;
+        if (slot < 0) {
+          slot = post_index(n->position);
+          if (slot < 0 || g_handles[slot] != OBJECT_HANDLE_NONE) return;
+          g_handles[slot] = n->handle;
+          ++g_result.soldiers;
+        }
+        g_result.place[slot] = n->position;
+        g_result.in_cover[slot] = human_is_in_cover(n) ? 1 : 0;
+        vector3 torso;
+        if (torso_of(n, &torso)) g_result.torso[slot] = torso + TORSO_LIFT;
+      },
+      nullptr);
+  g_result.camera = game_camera();
+}
+
+// The demo camera rows take the test's pose once the tweak tables are read.
+bool camera_rows_step() {
+  const struct {
+    const char* name;
+    float value;
+  } rows[] = {{"Demo_camera_x", POSE.position.x}, {"Demo_camera_y", POSE.position.y},
+              {"Demo_camera_z", POSE.position.z}, {"Demo_camera_yaw", POSE.yaw},
+              {"Demo_camera_pitch", POSE.pitch},  {"Demo_camera_fov", POSE.fov}};
+  for (const auto& row : rows) {
+    const int at = tweak_find(row.name);
+    if (at < 0) return false;
+    tweak_variable_set(*tweak_registry().entries[at], row.value);
+  }
+  return true;
+}
+
+bool prepare_run() { return startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step); }
+
+struct probe_colour {
+  bool on_screen = false;
+  float x = 0.0f, y = 0.0f;
+  demo_probes::rgb colour;
+};
+
+probe_colour probe(const rgba_image& frame, const demo_probes::recorded_view& view, const vector3& point) {
+  probe_colour out;
+  out.on_screen = view.project(point, &out.x, &out.y);
+  if (out.on_screen) out.colour = demo_probes::sample(frame, out.x, out.y);
+  return out;
+}
+
+// The demo humanoid's torso red (tint 0.8 0.12 0.1), lit or shaded.
+bool shows_torso(const demo_probes::rgb& c) { return c.r > c.g + 30.0f && c.r > c.b + 30.0f; }
+
+// The reddest pixel within a pixel of the probe: a soldier seen from afar is a few pixels wide, so
+// its torso shows in at least one of them.
+demo_probes::rgb reddest_near(const rgba_image& frame, const probe_colour& at) {
+  demo_probes::rgb best;
+  float most = -1000.0f;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int x = std::clamp(static_cast<int>(at.x) + dx, 0, static_cast<int>(frame.width) - 1);
+      const int y = std::clamp(static_cast<int>(at.y) + dy, 0, static_cast<int>(frame.height) - 1);
+      const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+      const float redness = float(px[0]) - std::max(float(px[1]), float(px[2]));
+      if (redness <= most) continue;
+      most = redness;
+      best = demo_probes::rgb{float(px[0]), float(px[1]), float(px[2])};
+    }
+  return best;
+}
+
+// The cover node (0..2) within the cover move's arrival radius of the place, -1 none.
+int node_at(const vector3& place) {
+  for (int i = 0; i < SOLDIERS; ++i)
+    if (std::hypot(place.x - NODES[i].x, place.z - NODES[i].z) < 0.8f) return i;
+  return -1;
+}
+// The green-brown ground (or the house's pale wall behind a node): no torso red.
+bool shows_ground(const demo_probes::rgb& c) { return c.g >= c.b && !shows_torso(c); }
+
+void print(const char* what, int i, const probe_colour& p) {
+  std::printf("%s %d at %.0f %.0f: %.0f %.0f %.0f\n", what, i, p.x, p.y, p.colour.r, p.colour.g, p.colour.b);
+}
+
+class house_soldiers_picture : public picture_test {
+ protected:
+  bool capture(uint32_t frames, picture_result* result, rgba_image* frame) {
+    picture_fork_run run =
+        run_named("house_soldiers_" + std::to_string(frames), LOAD_FRAMES + frames, "picture observer", observe);
+    run.arguments = {"-script", "demo_ai_start.txt", "-input", "demo_ai.txt"};
+    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};  // the probes are placed through the held pose
+    run.frame_us = FRAME_US;
+    run.prepare = prepare_run;
+    const bool captured = picture_fork_capture(run, &g_result, result, frame);
+    EXPECT_EQ(result->exit_code, 0);
+    EXPECT_EQ(result->soldiers, SOLDIERS) << "the start script posts three soldiers";
+    return captured && result->soldiers == SOLDIERS;
+  }
+};
+
+TEST_F(house_soldiers_picture, the_soldiers_stand_at_their_posts_then_two_sit_in_cover_by_the_house) {
+  picture_result start, cover;
+  rgba_image first, last;
+  ASSERT_TRUE(capture(START_FRAME, &start, &first)) << "the start run or its capture";
+  ASSERT_TRUE(capture(COVER_FRAME, &cover, &last)) << "the cover run or its capture";
+  {
+    const demo_probes::recorded_view view(start.camera, WIDTH, HEIGHT);
+    ASSERT_NE(view.camera, nullptr);
+    for (int i = 0; i < SOLDIERS; ++i) {
+      const probe_colour torso = probe(first, view, start.torso[i]);
+      const probe_colour node = probe(first, view, NODES[i]);
+      print("start torso", i, torso);
+      print("start node", i, node);
+      ASSERT_TRUE(torso.on_screen && node.on_screen) << "soldier " << i;
+      EXPECT_TRUE(shows_torso(reddest_near(first, torso))) << "soldier " << i << " stands at its post";
+      EXPECT_TRUE(shows_ground(node.colour)) << "node " << i << " is empty";
+    }
+  }
+  const demo_probes::recorded_view view(cover.camera, WIDTH, HEIGHT);
+  ASSERT_NE(view.camera, nullptr);
+  int in_cover = 0;
+  bool taken[SOLDIERS] = {};
+  for (int i = 0; i < SOLDIERS; ++i) {
+    const probe_colour post = probe(last, view, POSTS[i]);
+    print("cover post", i, post);
+    ASSERT_TRUE(post.on_screen) << "post " << i;
+    EXPECT_TRUE(shows_ground(post.colour)) << "soldier " << i << " left its post";
+    if (!cover.in_cover[i]) continue;
+    ++in_cover;
+    const probe_colour torso = probe(last, view, cover.torso[i]);
+    print("cover torso", i, torso);
+    ASSERT_TRUE(torso.on_screen) << "soldier " << i;
+    const int node = node_at(cover.place[i]);
+    ASSERT_GE(node, 0) << "soldier " << i << " sits at a node";
+    EXPECT_FALSE(taken[node]) << "soldier " << i << " shares node " << node;
+    taken[node] = true;
+    EXPECT_TRUE(shows_torso(reddest_near(last, torso))) << "soldier " << i << " is drawn in cover";
+  }
+  EXPECT_EQ(in_cover, 2);
+}
+
+}  // namespace
+}  // namespace house_soldiers_picture

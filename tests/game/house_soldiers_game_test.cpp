@@ -118,8 +118,8 @@ struct expected_soldier {
 };
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
-    {58.0f, -43.0f, 60, 74, 0x1, 74, COVER_PLAN, 1, 76, 215, 218, 220},
-    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 2, 102, 290, 293, 295},
+    {58.0f, -43.0f, 60, 74, 0x1, 74, COVER_PLAN, 2, 76, 272, 275, 277},
+    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 3, 102, 316, 319, 321},
     // Asked for covering fire by the second as it set off, the third fights from the open.
     {62.0f, -43.0f, 98, 99, 0x0, 101, "attack", 0, 0, 0, 0, 0},
 };

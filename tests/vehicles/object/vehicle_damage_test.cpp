@@ -81,6 +81,7 @@ class vehicle_damage : public vehicle_interaction_test {
     v->interaction.occupants[slot].role = OCCUPANT_SEATED;
     h->vehicle_handle = v->handle;
     h->vehicle_seat_key = seat;
+    h->movement_state = HUMAN_ACTION_STATE_DRIVING;  // seated: a streamed-in car holds only seated riders
     return h;
   }
 

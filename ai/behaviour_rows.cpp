@@ -19,6 +19,7 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
+#include "ai/guards/guard_posts.h"
 #include "ai/idle_action.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
@@ -176,6 +177,12 @@ const behaviour_row BEHAVIOURS[] = {
     row<smash_building_action>("smash_building_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
     row<idle_action>("idle_action"),
+    row<go_to_guard_post_action>("go_to_guard_post_action"),
+    row<default_guard_action>("default_guard_action"),
+    row<guard_at_post_action>("guard_at_post_action"),
+    row<guard_at_post_scan_action>("guard_at_post_scan_action"),
+    row<guard_at_post_animate_action>("guard_at_post_animate_action"),
+    row<default_guard_rule>("default_guard_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -130,17 +130,16 @@ guard_node* guard_node_search_of(object* guarded, npc* n, int mode) {
       return groups[held->group].best ? other_in_group(nodes, count, held, n) : held;
   }
 
+  // The nearest best node of the least occupied groups; in the other-group mode the guard's own
+  // group only when no other group gives one.
   guard_node* choice = nullptr;
+  guard_node* own_best = nullptr;
   float choice_d = FLT_MAX;
   for (int i = 0; i < ranked_count && groups[ranked[i]].occupants == fewest; ++i) {
     const group_stats& g = groups[ranked[i]];
     if (!g.best) continue;
-    const bool own = held && ranked[i] == held->group;
-    if (mode == GUARD_SEARCH_OTHER_GROUP && own) {
-      if (!choice) {
-        choice = g.best;
-        choice_d = g.best_distance;
-      }
+    if (mode == GUARD_SEARCH_OTHER_GROUP && held && ranked[i] == held->group) {
+      own_best = g.best;
       continue;
     }
     if (!choice || g.best_distance < choice_d) {
@@ -148,7 +147,7 @@ guard_node* guard_node_search_of(object* guarded, npc* n, int mode) {
       choice_d = g.best_distance;
     }
   }
-  return choice;
+  return choice ? choice : own_best;
 }
 
 guard_node* guard_node_pick_high(npc* n, const guard_node* exclude) {

@@ -23,6 +23,7 @@
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "physics/queries.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/guard_node.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr int TEAM_VIZ = 1;
-constexpr int TEAM_VURUREDO = 3;
 constexpr float LOOK_DISTANCE = 10.0f;
 constexpr float LOOK_RAISE = 0.5f;
 constexpr float LOOK_SIDE = 7.0710678f;

@@ -6,6 +6,7 @@
 #include "ai/action_registry.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
+#include "ai/behaviours/patrols.h"
 #include "ai/behaviours/vehicle_despawn.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
@@ -183,6 +184,8 @@ const behaviour_row BEHAVIOURS[] = {
     row<guard_at_post_scan_action>("guard_at_post_scan_action"),
     row<guard_at_post_animate_action>("guard_at_post_animate_action"),
     row<default_guard_rule>("default_guard_rule"),
+    row<default_patrol_action>("default_patrol_action"),
+    row<patrol_check_in_action>("patrol_check_in_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -5,6 +5,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
+#include "ai/behaviour_hooks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/goal_table.h"
 #include "ai/guards/guard_node_search.h"
@@ -151,7 +152,9 @@ void guard_sector_range(const guard_node* node, int* left, int* right) {
 bool guard_stays_alert(npc* n) {
   if (!n) return false;
   if (n->team == TEAM_VURUREDO) return true;
-  // MINIMAL: the raid activities are not built: no raid keeps the guards alert.
+  const behaviour_hooks& hooks = behaviour_hooks_get();
+  if (hooks.activity_is_current(ACTIVITY_RAID_OFFENSIVE) || hooks.activity_is_current(ACTIVITY_RAID_DEFENSIVE))
+    return true;
   return n->is_alert();
 }
 

@@ -7,6 +7,7 @@
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/patrols.h"
+#include "ai/behaviours/vehicle_rail.h"
 #include "ai/behaviours/vehicle_despawn.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
@@ -186,6 +187,11 @@ const behaviour_row BEHAVIOURS[] = {
     row<default_guard_rule>("default_guard_rule"),
     row<default_patrol_action>("default_patrol_action"),
     row<patrol_check_in_action>("patrol_check_in_action"),
+    row<drive_on_rail_enter_rule>("drive_on_rail_enter_rule"),
+    row<drive_on_rail_wait_action>("drive_on_rail_wait_action"),
+    row<drive_on_rail_rule>("drive_on_rail_rule"),
+    row<shoot_rail_rule>("shoot_rail_rule"),
+    row<passenger_rail_rule>("passenger_rail_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -187,6 +187,8 @@ const behaviour_row BEHAVIOURS[] = {
     row<default_guard_rule>("default_guard_rule"),
     row<default_patrol_action>("default_patrol_action"),
     row<patrol_check_in_action>("patrol_check_in_action"),
+    row<patrol_in_vehicle_action>("patrol_in_vehicle_action"),
+    row<lead_convoy_patrol_action>("lead_convoy_patrol_action"),
     row<drive_on_rail_enter_rule>("drive_on_rail_enter_rule"),
     row<drive_on_rail_wait_action>("drive_on_rail_wait_action"),
     row<drive_on_rail_rule>("drive_on_rail_rule"),

@@ -10,6 +10,8 @@
 
 #include "ai/civilian/civilian_row_action.h"
 #include "ai/planner_types.h"
+#include "base/matrix.h"
+#include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/level_objects/patrol.h"
 
@@ -59,10 +61,42 @@ bool patrol_check_in_allowed_here(const npc* n);
 // more than 30 m, else the configured speed; `no_wait` always gives the configured speed.
 float convoy_lead_speed(float configured, const vector3* squads, int count, bool no_wait);
 
+// The drive speed of the cursor's node settings: the node's speed, 10 without a node.
+float patrol_node_speed(const object_squad* s);
+// A flyer's limit: 10 above the node speed while its start boost runs.
+float patrol_flyer_limit(float node_speed, bool boosting);
+// Where a bomber's bomb leaves the flyer: 5 m below along its up axis, 1.5 m ahead, 1.25 m to the
+// side (right when `right`).
+vector3 patrol_bomb_point(const vector3& position, const matrix33& orientation, bool right);
+// Whether a bomb drops now (at most one per 500 ms): on true the timer is set again and the side
+// the bomb leaves from is in `right` (the side alternating with every drop).
+bool patrol_bomb_due(timestamp* timer, bool* side, bool* right);
+
 class default_patrol_action : public civilian_row_action {
  public:
   default_patrol_action() : civilian_row_action("default_patrol_action") {}
   int base_cost(npc* n, const ai_goal_context& goal) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+};
+
+class patrol_in_vehicle_action : public civilian_row_action {
+ public:
+  patrol_in_vehicle_action() : civilian_row_action("patrol_in_vehicle_action") {}
+  int plan_cost(ai_step_context& step, ai_world_state& needed, npc* n, const ai_goal_context& goal,
+                const ai_plan_node* node) override;
+  void on_plan_adopted(npc* n, const ai_step_context& step) override;
+  int enter(npc* n, const ai_action* previous) override;
+  int update(npc* n) override;
+  int exit(npc* n, const ai_action* next) override;
+};
+
+class lead_convoy_patrol_action : public civilian_row_action {
+ public:
+  lead_convoy_patrol_action() : civilian_row_action("lead_convoy_patrol_action") {}
+  int plan_cost(ai_step_context& step, ai_world_state& needed, npc* n, const ai_goal_context& goal,
+                const ai_plan_node* node) override;
+  void on_plan_adopted(npc* n, const ai_step_context& step) override;
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
 };

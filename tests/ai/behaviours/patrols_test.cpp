@@ -186,6 +186,40 @@ TEST_F(patrol_scene, a_check_in_needs_its_timer_a_patrol_step_and_a_district_hel
   EXPECT_EQ(check_in->base_cost(soldier_, goal), -1) << "not again until the patrol sets a new timer";
 }
 
+TEST_F(patrol_scene, the_drive_speed_is_the_next_nodes_10_without_one_and_a_starting_flyer_flies_10_faster) {
+  start();
+  navpoint_from_handle(squad_->patrol_point)->speed_limit = 25.0f;
+  EXPECT_FLOAT_EQ(patrol_node_speed(squad_), 25.0f);
+  squad_->patrol_point = OBJECT_HANDLE_NONE;
+  EXPECT_FLOAT_EQ(patrol_node_speed(squad_), PATROL_DEFAULT_NODE_SPEED);
+  EXPECT_FLOAT_EQ(patrol_node_speed(nullptr), 10.0f);
+  EXPECT_FLOAT_EQ(patrol_flyer_limit(10.0f, true), 20.0f);
+  EXPECT_FLOAT_EQ(patrol_flyer_limit(10.0f, false), 10.0f);
+}
+
+TEST(patrol_bomber, drops_at_most_one_bomb_per_500_ms_on_alternating_sides) {
+  timestamp timer;
+  bool side = false;
+  std::vector<bool> sides;
+  int drops = 0;
+  for (int t = 0; t < 2000; t += 100) {  // 2 s in frames of 100 ms
+    bool right = false;
+    if (patrol_bomb_due(&timer, &side, &right)) {
+      ++drops;
+      sides.push_back(right);
+    }
+    advance_ms(100);
+  }
+  EXPECT_EQ(drops, 4) << "one every 500 ms";
+  for (size_t i = 1; i < sides.size(); ++i) EXPECT_NE(sides[i], sides[i - 1]) << "drop " << i;
+  matrix33 level;
+  const vector3 at{0, 100, 0};
+  const vector3 right = patrol_bomb_point(at, level, true), left = patrol_bomb_point(at, level, false);
+  EXPECT_FLOAT_EQ(right.y, 95.0f) << "5 m below";
+  EXPECT_FLOAT_EQ(right.z, 1.5f) << "1.5 m ahead";
+  EXPECT_FLOAT_EQ(right.x - left.x, 2.5f) << "1.25 m to each side";
+}
+
 TEST(convoy_lead_speed, stops_beyond_50_m_halves_beyond_30_m_between_consecutive_squads) {
   const struct {
     float gap_a, gap_b;

@@ -21,6 +21,7 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
+#include "ai/guards/equipment_guards.h"
 #include "ai/guards/guard_posts.h"
 #include "ai/idle_action.h"
 #include "ai/squads/squad_actions.h"
@@ -185,6 +186,11 @@ const behaviour_row BEHAVIOURS[] = {
     row<guard_at_post_scan_action>("guard_at_post_scan_action"),
     row<guard_at_post_animate_action>("guard_at_post_animate_action"),
     row<default_guard_rule>("default_guard_rule"),
+    row<guard_from_turret_action>("guard_from_turret_action"),
+    row<guard_from_vehicle_action>("guard_from_vehicle_action"),
+    row<guard_examine_vehicle_action>("guard_examine_vehicle_action"),
+    row<roadblock_vehicle_rule>("roadblock_vehicle_rule"),
+    row<roadblock_guard_rule>("roadblock_guard_rule"),
     row<default_patrol_action>("default_patrol_action"),
     row<patrol_check_in_action>("patrol_check_in_action"),
     row<patrol_in_vehicle_action>("patrol_in_vehicle_action"),

@@ -79,8 +79,9 @@ bool scopes(npc* n) {
   return wi && (wi->flags & WEAPON_CAN_SCOPE);
 }
 
-// The spot lies within reach of what the squad defends (only squads on defend orders are held).
-bool spot_in_reach(npc* n, const vector3& spot, float margin) {
+}  // namespace
+
+bool guard_spot_in_reach(npc* n, const vector3& spot, float margin) {
   npc_ai_info* info = n->ai_info;
   if (ai_squad_kind(info) != ORDERS_KIND_DEFEND) return true;
   object* target = ai_squad_target(info);
@@ -93,6 +94,10 @@ bool spot_in_reach(npc* n, const vector3& spot, float margin) {
   const float r = (target->type == OBJECT_TYPE_SQUAD_AREA ? 0.0f : OBJECT_REACH) + margin;
   return object_box_distance_squared(spot, target) <= r * r;
 }
+
+namespace {
+
+bool spot_in_reach(npc* n, const vector3& spot, float margin) { return guard_spot_in_reach(n, spot, margin); }
 
 // The node the NPC holds and stands at, renewed; null (the spot released) otherwise.
 guard_node* held_node(npc* n) {

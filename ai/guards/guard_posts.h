@@ -32,6 +32,9 @@ constexpr int8_t GUARD_SECTOR_NONE = -128;
 
 // The sectors of a node run from -left to right: (limit + 30) / 60 each way.
 void guard_sector_range(const guard_node* node, int* left, int* right);
+// The spot lies within reach (plus the margin) of what the squad defends: 7 m of a human, 10 m of
+// another object's box (0 for an area); only squads on defend orders are held to it.
+bool guard_spot_in_reach(npc* n, const vector3& spot, float margin);
 // The NPC stays alert while guarding: team 3, a raid running, or its alert flag.
 bool guard_stays_alert(npc* n);
 // Turns the NPC toward its node's sector; false when it already faces it within 15 degrees.

@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "ai/behaviours/patrol_console.h"
 #include "ai/planner.h"
+#include "base/console.h"
+#include "base/message.h"
 #include "characters/world_state_services.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "tests/ai/squad_scene.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
+#include "world/object_names.h"
 #include "world/script_hooks.h"
 
 namespace patrol_cases {
@@ -138,6 +143,20 @@ TEST_F(patrol_scene, a_paused_patrol_holds_everyone_and_resumes_at_the_same_node
   EXPECT_EQ(update(soldier_), AI_STATUS_RUNNING);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second, node) << "resumed at the node it held";
+}
+
+TEST_F(patrol_scene, the_console_pauses_and_resumes_a_squads_patrol_by_name) {
+  ASSERT_TRUE(patrol_console_register());
+  object_set_name(squad_, "ring_squad");
+  EXPECT_TRUE(console_execute("patrol_pause ring_squad"));
+  EXPECT_TRUE(patrol_is_paused(patrol_));
+  EXPECT_TRUE(console_execute("patrol_unpause ring_squad"));
+  EXPECT_FALSE(patrol_is_paused(patrol_));
+  console_execute("patrol_pause nobody");
+  EXPECT_NE(std::string(thread_scratch_text()).find("no squad"), std::string::npos);
+  EXPECT_FALSE(patrol_is_paused(patrol_));
+  console_execute("patrol_pause");
+  EXPECT_NE(std::string(thread_scratch_text()).find("Usage"), std::string::npos);
 }
 
 TEST_F(patrol_scene, orders_changed_away_from_a_patrol_fail_the_next_arrival) {

@@ -5,8 +5,8 @@
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviours/behaviour_console.h"
-#include "ai/behaviours/patrol_console.h"
 #include "ai/behaviours/custom_behaviour.h"
+#include "ai/behaviours/patrol_console.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/morale_control.h"
@@ -48,7 +48,8 @@ bool ai_register() {
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
          ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() && ai_startup_data_build() &&
-         ai_goal_console_register() && vehicle_actions_console_register() && behaviour_console_register() && patrol_console_register() &&
-         action_node_console_register() && alert_level_table_register() && alert_value_table_register() &&
-         morale_tweaks_register() && spawn_groups_check_register() && grenade_solver_init();
+         ai_goal_console_register() && vehicle_actions_console_register() && behaviour_console_register() &&
+         patrol_console_register() && action_node_console_register() && alert_level_table_register() &&
+         alert_value_table_register() && morale_tweaks_register() && spawn_groups_check_register() &&
+         grenade_solver_init();
 }

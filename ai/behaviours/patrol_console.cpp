@@ -41,11 +41,11 @@ bool patrol_console_register() {
     const char* help;
     console_handler handler;
   };
-  static const command COMMANDS[] = {
+  static const command commands[] = {
       {"patrol_pause", "patrol_pause SQUAD", pause_command},
       {"patrol_unpause", "patrol_unpause SQUAD", unpause_command},
   };
-  for (const command& c : COMMANDS)
+  for (const command& c : commands)
     if (!console_find(c.name) && !console_command_create(c.name, c.help, 0, c.handler)) return false;
   return true;
 }

@@ -6,9 +6,9 @@
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/alert_shouts.h"
+#include "ai/behaviours/custom_behaviour.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/driving/drive_record.h"
-#include "ai/behaviours/custom_behaviour.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
@@ -107,8 +107,7 @@ bool patrol_is_paused(const object_patrol* patrol) { return patrol && (patrol->p
 
 bool patrol_at_node(const vector3& position, const vector3& node) {
   const float dx = position.x - node.x, dz = position.z - node.z;
-  return dx * dx + dz * dz < PATROL_NODE_REACHED_SQUARED &&
-         std::abs(position.y - node.y) < PATROL_NODE_REACHED_HEIGHT;
+  return dx * dx + dz * dz < PATROL_NODE_REACHED_SQUARED && std::abs(position.y - node.y) < PATROL_NODE_REACHED_HEIGHT;
 }
 
 bool patrol_check_in_allowed_here(const npc* n) {
@@ -128,7 +127,8 @@ float convoy_lead_speed(float configured, const vector3* squads, int count, bool
 
 int default_patrol_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!n || !goal.patrol) return -1;
-  if (ai_activity_services_get().courier_chase_active() && ai_activity_services_get().courier_chase_is_courier_vehicle(n))
+  if (ai_activity_services_get().courier_chase_active() &&
+      ai_activity_services_get().courier_chase_is_courier_vehicle(n))
     return -1;
   return PATROL_COST;
 }
@@ -196,7 +196,8 @@ int patrol_check_in_action::base_cost(npc* n, const ai_goal_context& goal) {
   npc_ai_info* info = n ? n->ai_info : nullptr;
   if (!info || !goal.patrol) return -1;
   if (n->team != TEAM_VIZ && !teams_are_allied(n->team, TEAM_VIZ)) return -1;
-  if (ai_activity_services_get().courier_chase_active() && ai_activity_services_get().courier_chase_is_courier_vehicle(n))
+  if (ai_activity_services_get().courier_chase_active() &&
+      ai_activity_services_get().courier_chase_is_courier_vehicle(n))
     return -1;
   const object_patrol* patrol = patrol_from_object(goal.patrol);
   if (!patrol || (patrol->patrol_flags & PATROL_NO_CHECK_IN)) return -1;

@@ -70,8 +70,8 @@ bool road_route_between_points(const vector3& start, const vector3& goal, road_r
   for (int i = 0; i < 2; ++i) {
     vector3 nearest;
     float param = -1.0f;
-    object_path_road* r = path_road_find_near(*points[i], false, &nearest, &param, ROAD_ROUTE_END_RADIUS, false,
-                                              nullptr, nullptr, true);
+    object_path_road* r =
+        path_road_find_near(*points[i], false, &nearest, &param, ROAD_ROUTE_END_RADIUS, false, nullptr, nullptr, true);
     if (!r || param < 0.0f || r->node_count <= 0) return false;
     ends[i] = {r, nearest_node(r, param)};
   }

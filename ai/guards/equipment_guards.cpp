@@ -141,8 +141,8 @@ int guard_from_turret_action::update(npc* n) {
 
 // ---- the squad's vehicle at its post ----
 
-int guard_from_vehicle_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n,
-                                         const ai_goal_context&, const ai_plan_node*) {
+int guard_from_vehicle_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n, const ai_goal_context&,
+                                         const ai_plan_node*) {
   npc_ai_info* info = n ? n->ai_info : nullptr;
   object_squad* s = info ? ai_get_squad(info) : nullptr;
   const orders* o = ai_get_squad_orders(info);
@@ -287,7 +287,8 @@ int guard_examine_vehicle_action::update(npc* n) {
 }
 
 int guard_examine_vehicle_action::exit(npc* n, const ai_action* next) {
-  if (n && next != this && inspecting(n)) anim_stop_action(EXAMINE_INSPECT_ANIM, human_anim_controller(n), INSPECT_STOP_FRAMES);
+  if (n && next != this && inspecting(n))
+    anim_stop_action(EXAMINE_INSPECT_ANIM, human_anim_controller(n), INSPECT_STOP_FRAMES);
   return AI_STATUS_DONE;
 }
 

@@ -126,8 +126,7 @@ guard_node* guard_node_search_of(object* guarded, npc* n, int mode) {
 
   if (held && groups[held->group].occupants <= fewest) {
     if (mode == GUARD_SEARCH_FIRST) return held;
-    if (mode == GUARD_SEARCH_OTHER_NODE)
-      return groups[held->group].best ? other_in_group(nodes, count, held, n) : held;
+    if (mode == GUARD_SEARCH_OTHER_NODE) return groups[held->group].best ? other_in_group(nodes, count, held, n) : held;
   }
 
   // The nearest best node of the least occupied groups; in the other-group mode the guard's own

@@ -239,7 +239,8 @@ bool guard_play_idle(npc* n) {
   ai_guard_post_state& s = post_of(n);
   if (!timestamp_valid(s.recheck_timer)) {
     s.idle_anim = GUARD_IDLE_ANIMS[random_int_range(0, 4)];
-    if (anim_controller* c = human_anim_controller(n)) anim_play_action(c, s.idle_anim, -1, IDLE_PLAY_FLAGS, 1.0f, 1.0f);
+    if (anim_controller* c = human_anim_controller(n))
+      anim_play_action(c, s.idle_anim, -1, IDLE_PLAY_FLAGS, 1.0f, 1.0f);
     // MINIMAL: the animation table's clip lengths are not asked: an idle lasts 4 s.
     timestamp_set(s.recheck_timer, IDLE_ANIM_MS);
   }
@@ -514,9 +515,7 @@ int guard_at_post_animate_action::plan_cost(ai_step_context& step, ai_world_stat
   return GUARD_ANIMATE_COST;
 }
 
-int guard_at_post_animate_action::enter(npc* n, const ai_action* previous) {
-  return enter_at_node(n, previous, false);
-}
+int guard_at_post_animate_action::enter(npc* n, const ai_action* previous) { return enter_at_node(n, previous, false); }
 
 int guard_at_post_animate_action::update(npc* n) {
   if (!info_of(n) || !held_node(n)) return AI_STATUS_FAILED;
@@ -534,7 +533,8 @@ int guard_at_post_animate_action::exit(npc* n, const ai_action* next) {
 // ---- the rule ----
 
 default_guard_rule::default_guard_rule()
-    : ai_production_rule(civilian_row_display_name("default_guard_rule"), civilian_row_state("default_guard_rule", false),
+    : ai_production_rule(civilian_row_display_name("default_guard_rule"),
+                         civilian_row_state("default_guard_rule", false),
                          civilian_row_state("default_guard_rule", true)) {}
 
 int default_guard_rule::base_cost(npc*, const ai_goal_context&) { return 5000; }

@@ -117,7 +117,8 @@ TEST_F(vehicle_rail_test, turret_and_passenger_duty_count_as_the_chase_only_in_p
     ai_action* rule;
     int precondition;
     int cost;
-  } rows[] = {{&shoot, WS_MANNING_VEHICLE_TURRET, 0}, {&passenger, WS_FOLLOWING_SQUADMATE_VEHICLE, PASSENGER_RAIL_COST}};
+  } rows[] = {{&shoot, WS_MANNING_VEHICLE_TURRET, 0},
+              {&passenger, WS_FOLLOWING_SQUADMATE_VEHICLE, PASSENGER_RAIL_COST}};
   for (const auto& r : rows) {
     EXPECT_TRUE(r.rule->is_production_rule());
     EXPECT_TRUE(ai_world_state_has(r.rule->preconditions, r.precondition));

@@ -47,7 +47,7 @@ TEST_F(road_routes_test, routes_over_the_network_respect_one_way_disabled_and_cl
   object_path_road* c = line(0, -40, 5, 10, {{g->handle, 4, 0}});
   object_path_road* s = line(-20, 0, 2, 10, {{0x7ffffff0u, 1, 0}, {b->handle, 1, 1}, {c->handle, 1, 0}});
   ASSERT_TRUE(g && b && c && s);
-  const object_handle S = s->handle, B = b->handle, C = c->handle, G = g->handle;
+  const object_handle hs = s->handle, hb = b->handle, hc = c->handle, hg = g->handle;
   const struct {
     const char* what;
     uint32_t b_flags;
@@ -56,15 +56,15 @@ TEST_F(road_routes_test, routes_over_the_network_respect_one_way_disabled_and_cl
     int goal_node;
     std::vector<road_segment> route;
   } rows[] = {
-      {"the nearer way, over B", 0, 0, g, 2, {{S, 0, 1}, {B, 1, 3}, {G, 0, 2}}},
-      {"B toward its lower nodes", 0, 0, b, 0, {{S, 0, 1}, {B, 1, 0}}},
+      {"the nearer way, over B", 0, 0, g, 2, {{hs, 0, 1}, {hb, 1, 3}, {hg, 0, 2}}},
+      {"B toward its lower nodes", 0, 0, b, 0, {{hs, 0, 1}, {hb, 1, 0}}},
       {"one-way B is not walked down", ROAD_FLAG_RESTRICTED_DIRECTION, 0, b, 0, {}},
-      {"one-way B is walked up", ROAD_FLAG_RESTRICTED_DIRECTION, 0, g, 2, {{S, 0, 1}, {B, 1, 3}, {G, 0, 2}}},
-      {"disabled B is never entered", ROAD_FLAG_HIDDEN, 0, g, 2, {{S, 0, 1}, {C, 0, 4}, {G, 0, 2}}},
+      {"one-way B is walked up", ROAD_FLAG_RESTRICTED_DIRECTION, 0, g, 2, {{hs, 0, 1}, {hb, 1, 3}, {hg, 0, 2}}},
+      {"disabled B is never entered", ROAD_FLAG_HIDDEN, 0, g, 2, {{hs, 0, 1}, {hc, 0, 4}, {hg, 0, 2}}},
       {"nor reached", ROAD_FLAG_HIDDEN, 0, b, 3, {}},
-      {"B closed forward after node 1", 0, ROAD_BREAK_FORWARD, g, 2, {{S, 0, 1}, {C, 0, 4}, {G, 0, 2}}},
+      {"B closed forward after node 1", 0, ROAD_BREAK_FORWARD, g, 2, {{hs, 0, 1}, {hc, 0, 4}, {hg, 0, 2}}},
       {"B closed both ways after node 1", 0, ROAD_BREAK_BOTH, b, 2, {}},
-      {"B closed backward after node 1", 0, ROAD_BREAK_BACKWARD, b, 2, {{S, 0, 1}, {B, 1, 2}}},
+      {"B closed backward after node 1", 0, ROAD_BREAK_BACKWARD, b, 2, {{hs, 0, 1}, {hb, 1, 2}}},
   };
   for (const auto& r : rows) {
     b->flags = (b->flags & ~(ROAD_FLAG_RESTRICTED_DIRECTION | ROAD_FLAG_HIDDEN)) | r.b_flags;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ai/planner.h"
-#include "characters/vehicle_services.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "tests/ai/combat/turret_fixture.h"
 #include "tests/ai/squad_scene.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
@@ -26,8 +26,8 @@ class guard_turret_test : public behaviour_bed::turret_bed {
   int cost(object_handle* chosen) {
     ai_step_context step{};
     ai_world_state needed{};
-    const int c = row("guard_from_turret_action")->plan_cost(step, needed, soldier_, ai_goal_context_init(nullptr),
-                                                             nullptr);
+    const int c =
+        row("guard_from_turret_action")->plan_cost(step, needed, soldier_, ai_goal_context_init(nullptr), nullptr);
     *chosen = step.objects[0];
     return c;
   }
@@ -77,7 +77,8 @@ class roadblock_test : public vehicle_scene::vehicle_scene_test {
     prop_block block;
     navpoint* checkpoint = nullptr;
     if (prop_block_make_transform(origin_ + vector3{4, 0, 8}, &block, matrix33{}, nullptr))
-      checkpoint = navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
+      checkpoint =
+          navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
     prop_block_free(&block);
     ASSERT_NE(checkpoint, nullptr);
     car_->ai_drive.checkpoint_navpoint = checkpoint->handle;

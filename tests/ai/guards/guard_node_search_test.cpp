@@ -44,9 +44,9 @@ TEST_F(guard_node_search_test, a_guard_of_the_least_occupied_group_keeps_or_turn
     int mode;
     guard_node* expected;
   } rows[] = {
-      {GUARD_SEARCH_FIRST, own[0]},       // the held node
-      {GUARD_SEARCH_OTHER_NODE, own[1]},  // the other node of its group
-      {GUARD_SEARCH_OTHER_GROUP, own[0]}, // group 2 has more occupants: its own group's nearest
+      {GUARD_SEARCH_FIRST, own[0]},        // the held node
+      {GUARD_SEARCH_OTHER_NODE, own[1]},   // the other node of its group
+      {GUARD_SEARCH_OTHER_GROUP, own[0]},  // group 2 has more occupants: its own group's nearest
   };
   for (const auto& r : rows) EXPECT_EQ(guard_node_search(soldier_, r.mode), r.expected) << "mode " << r.mode;
   // With group 2 as empty as its own, the other-group mode moves it there.

@@ -37,6 +37,7 @@ constexpr int STAGE_APPROACH = 0;
 constexpr int STAGE_INSPECTING = 1;
 constexpr int STAGE_RELEASED = 2;
 constexpr float AIM_AHEAD = 5.0f;
+constexpr uint8_t OBJECT_TYPE_SQUAD_AREA = 44;
 
 bool timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }
 
@@ -81,13 +82,24 @@ void keep_stopped(vehicle* v) {
 
 bool inspecting(npc* n) { return human_anim_action_running(n, EXAMINE_INSPECT_ANIM); }
 
+// The point lies within reach of the object the squad defends (7 m of a human, 10 m of another
+// object's box, inside an area); a squad that defends nothing has nothing in reach, so a guard
+// never walks off to a turret far from its post.
+bool in_reach_of_defended(npc* n, const vector3& point) {
+  object* defended = ai_get_squad_target_object(n->ai_info);
+  if (!defended) return false;
+  if (defended->type == OBJECT_TYPE_HUMAN) return vector3_distance_squared(defended->position, point) <= 49.0f;
+  const float r = defended->type == OBJECT_TYPE_SQUAD_AREA ? 0.0f : 10.0f;
+  return object_box_distance_squared(point, defended) <= r * r;
+}
+
 }  // namespace
 
 // ---- turrets ----
 
 bool guard_turret_usable(turret* t, npc* n) {
   if (!t || !n || !t->is_streamed_in() || !turret_is_usable(t, false)) return false;
-  if ((t->flags & TURRET_F_ON_VEHICLE) || !guard_spot_in_reach(n, t->position, 0.0f)) return false;
+  if ((t->flags & TURRET_F_ON_VEHICLE) || !in_reach_of_defended(n, t->position)) return false;
   const human* op = turret_get_operator(t);
   if (op == n) return true;
   if (op) return false;

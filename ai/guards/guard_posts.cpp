@@ -340,11 +340,12 @@ int go_to_guard_post_action::update(npc* n) {
 
 // ---- default guard ----
 
-int default_guard_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
+int default_guard_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context&,
                                     const ai_plan_node*) {
   npc_ai_info* info = info_of(n);
-  object* guarded = goal.escort_object ? goal.escort_object : (info ? ai_get_squad_target_object(info) : nullptr);
-  if (!info || !guarded) return -1;
+  // The object guarded is the one the squad defends (its defend or roadblock orders' target).
+  object* guarded = info ? ai_get_squad_target_object(info) : nullptr;
+  if (!guarded) return -1;
   vector3 spot;
   if (ai_guard_position_if_valid(info, &spot)) {
     step.position = spot;

@@ -1,6 +1,6 @@
-// The equipment guards: which turret a guard mans (never one another human operates, always its
-// own while armed), and the roadblock inspection: friendly drivers are never inspected, one guard
-// at a car keeps the others away, a guard at the driver's door starts inspecting, and one that
+// The equipment guards: which turret a guard mans (in reach of what its squad defends, never one
+// another human operates, always its own while armed), and the roadblock inspection: friendly drivers are never
+// inspected, one guard at a car keeps the others away, a guard at the driver's door starts inspecting, and one that
 // cannot reach it within 8 s lets the car go and leaves the action alone for 10 s.
 #include "ai/guards/equipment_guards.h"
 
@@ -21,8 +21,25 @@ namespace {
 
 using awareness_testing::advance_ms;
 
+// The soldier's squad defends a comrade between two turrets.
 class guard_turret_test : public behaviour_bed::turret_bed {
  protected:
+  void SetUp() override {
+    turret_bed::SetUp();
+    goal_scenes::squad_scene_definitions_load();
+    goal_scenes::squad_scene_members_install();
+    comrade_ = make_npc({0, 0, 7}, "ally");
+    ASSERT_NE(comrade_, nullptr);
+  }
+  void TearDown() override {
+    for (int32_t id : orders_) orders_free_by_id(id);
+    squad_object_hooks_reset();
+    squad_tables_clear();
+    turret_bed::TearDown();
+  }
+  void defend() {
+    goal_scenes::squad_scene_create(w_, zone_, comrade_->position, ORDERS_KIND_DEFEND, {soldier_}, comrade_, &orders_);
+  }
   int cost(object_handle* chosen) {
     ai_step_context step{};
     ai_world_state needed{};
@@ -31,14 +48,19 @@ class guard_turret_test : public behaviour_bed::turret_bed {
     *chosen = step.objects[0];
     return c;
   }
+  npc* comrade_ = nullptr;
+  std::vector<int32_t> orders_;
 };
 
 TEST_F(guard_turret_test, a_turret_another_human_operates_is_never_chosen_and_an_own_one_always) {
   turret* near = gun({0, 0, 3});
   turret* far = gun({0, 0, 12});
+  turret* away = gun({0, 0, 30});
   npc* other = make_npc({5, 0, 0}, "ally");
-  ASSERT_TRUE(near && far && other);
+  ASSERT_TRUE(near && far && away && other);
   object_handle chosen = OBJECT_HANDLE_NONE;
+  EXPECT_EQ(cost(&chosen), -1) << "a squad that defends nothing has no turret in reach";
+  defend();
   EXPECT_EQ(cost(&chosen), GUARD_TURRET_COST);
   EXPECT_EQ(chosen, near->handle) << "the nearest usable one";
   near->operator_handle = other->handle;
@@ -50,7 +72,7 @@ TEST_F(guard_turret_test, a_turret_another_human_operates_is_never_chosen_and_an
   EXPECT_TRUE(guard_turret_usable(far, soldier_)) << "its own, whatever the re-use time";
   far->flags |= TURRET_F_ON_VEHICLE;
   EXPECT_FALSE(guard_turret_usable(far, soldier_)) << "not one mounted on a vehicle";
-  EXPECT_EQ(cost(&chosen), -1);
+  EXPECT_EQ(cost(&chosen), -1) << "the one left stands beyond 7 m of the comrade";
   near->operator_handle = far->operator_handle = OBJECT_HANDLE_NONE;
 }
 

@@ -36,18 +36,7 @@ bool step_open(const object_path_road* r, int node, bool up) {
 
 // Dijkstra's step: a cheaper way to an open position, or a new position.
 void relax(road_search* s, object_path_road* road, int node, const object_path_road* from, int from_node, float cost) {
-  if (path_road_search_slot* slot = path_road_slot(road, node, s)) {
-    road_search_item& item = s->items[slot->item];
-    if (item.open && item.cost > cost) {
-      item.cost = cost;
-      item.previous_road = from->handle;
-      item.previous_node = static_cast<int16_t>(from_node);
-      road_search_sift_up(s, item.heap_position);
-    }
-    return;
-  }
-  road_search_insert(road, static_cast<uint16_t>(node), const_cast<object_path_road*>(from), cost, 0.0f,
-                     static_cast<int16_t>(from_node), s);
+  road_search_relax_cost(s, road, node, from, from_node, cost);
 }
 
 // Along the road both ways, then through every link at this node. A link naming a node its road

@@ -23,8 +23,31 @@ bool direction_open(const object_path_road* r, int node, bool forward) {
 
 const vector3& node_point(const object_path_road* r, int node) { return r->nodes[node].position; }
 
-// A cheaper way to an open pair, or a new pair (a full search takes no more).
-void relax(road_search* s, object_path_road* road, int node, const object_path_road* from, int from_node, float cost) {
+void expand(road_search* s, object_path_road* r, const road_search_item& item) {
+  const int node = item.node;
+  if (node + 1 < r->node_count && direction_open(r, node, true))
+    road_search_relax_cost(s, r, node + 1, r, node, item.cost + vector3_distance(node_point(r, node), node_point(r, node + 1)));
+  if (node > 0 && !one_way(r) && direction_open(r, node, false))
+    road_search_relax_cost(s, r, node - 1, r, node, item.cost + vector3_distance(node_point(r, node), node_point(r, node - 1)));
+  for (int j = 0; j < r->junction_count; ++j) {
+    const path_road_junction& link = r->junctions[j];
+    if (link.node_a != node) continue;
+    // A link to a road that is gone (unloaded) or to a node it lacks is passed over.
+    object_path_road* other = path_road_from_handle(link.road);
+    if (!has_node(other, link.node_b)) continue;
+    road_search_relax_cost(s, other, link.node_b, r, node, item.cost);
+  }
+}
+
+int nearest_node(const object_path_road* r, float param) {
+  const int node = static_cast<int>(std::lround(param));
+  return node < 0 ? 0 : (node >= r->node_count ? r->node_count - 1 : node);
+}
+
+}  // namespace
+
+void road_search_relax_cost(road_search* s, object_path_road* road, int node, const object_path_road* from,
+                            int from_node, float cost) {
   if (path_road_search_slot* slot = path_road_slot(road, node, s)) {
     road_search_item& item = s->items[slot->item];
     if (item.open && item.cost > cost) {
@@ -38,29 +61,6 @@ void relax(road_search* s, object_path_road* road, int node, const object_path_r
   road_search_insert(road, static_cast<uint16_t>(node), const_cast<object_path_road*>(from), cost, 0.0f,
                      static_cast<int16_t>(from_node), s);
 }
-
-void expand(road_search* s, object_path_road* r, const road_search_item& item) {
-  const int node = item.node;
-  if (node + 1 < r->node_count && direction_open(r, node, true))
-    relax(s, r, node + 1, r, node, item.cost + vector3_distance(node_point(r, node), node_point(r, node + 1)));
-  if (node > 0 && !one_way(r) && direction_open(r, node, false))
-    relax(s, r, node - 1, r, node, item.cost + vector3_distance(node_point(r, node), node_point(r, node - 1)));
-  for (int j = 0; j < r->junction_count; ++j) {
-    const path_road_junction& link = r->junctions[j];
-    if (link.node_a != node) continue;
-    // A link to a road that is gone (unloaded) or to a node it lacks is passed over.
-    object_path_road* other = path_road_from_handle(link.road);
-    if (!has_node(other, link.node_b)) continue;
-    relax(s, other, link.node_b, r, node, item.cost);
-  }
-}
-
-int nearest_node(const object_path_road* r, float param) {
-  const int node = static_cast<int>(std::lround(param));
-  return node < 0 ? 0 : (node >= r->node_count ? r->node_count - 1 : node);
-}
-
-}  // namespace
 
 bool road_route_between_points(const vector3& start, const vector3& goal, road_route* out) {
   if (!out) return false;

@@ -11,6 +11,7 @@
 #include "ai/civilian/ambient_road_routes.h"
 #include "base/vector.h"
 
+class object_path_road;
 struct road_search;
 
 constexpr float ROAD_ROUTE_END_RADIUS = 60.0f;
@@ -23,6 +24,11 @@ bool road_route_between_points(const vector3& start, const vector3& goal, road_r
 bool road_route_find(road_route* out, const road_position& start, const road_position& goal);
 // The route a finished search found back from `goal` (at most 512 pairs, those nearest the goal).
 bool road_route_rebuild(const road_search* search, const road_position& goal, road_route* out);
+
+// The uniform-cost step of a road search: a cheaper way to an open (road, node) pair, or a new
+// pair (a full search takes no more).
+void road_search_relax_cost(road_search* s, object_path_road* road, int node, const object_path_road* from,
+                            int from_node, float cost);
 
 // A bounded array of two-word entries.
 struct array8_entry {

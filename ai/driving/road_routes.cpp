@@ -26,9 +26,11 @@ const vector3& node_point(const object_path_road* r, int node) { return r->nodes
 void expand(road_search* s, object_path_road* r, const road_search_item& item) {
   const int node = item.node;
   if (node + 1 < r->node_count && direction_open(r, node, true))
-    road_search_relax_cost(s, r, node + 1, r, node, item.cost + vector3_distance(node_point(r, node), node_point(r, node + 1)));
+    road_search_relax_cost(s, r, node + 1, r, node,
+                           item.cost + vector3_distance(node_point(r, node), node_point(r, node + 1)));
   if (node > 0 && !one_way(r) && direction_open(r, node, false))
-    road_search_relax_cost(s, r, node - 1, r, node, item.cost + vector3_distance(node_point(r, node), node_point(r, node - 1)));
+    road_search_relax_cost(s, r, node - 1, r, node,
+                           item.cost + vector3_distance(node_point(r, node), node_point(r, node - 1)));
   for (int j = 0; j < r->junction_count; ++j) {
     const path_road_junction& link = r->junctions[j];
     if (link.node_a != node) continue;

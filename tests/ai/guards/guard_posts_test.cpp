@@ -1,18 +1,24 @@
 // The guard-post actions: a node's sectors from its limits, sector stepping that never turns a
 // guard on a node without arc and stays within the arc of a wide one, the scan and animate variants
-// that exclude each other while one runs, a node put out of use left at the next update, and the
-// 16 s sweep from 45 degrees left to 45 degrees right and back.
+// that exclude each other while one runs, a node put out of use left at the next update, the 16 s
+// sweep from 45 degrees left to 45 degrees right and back, and the guard-object plan of a defender.
 #include "ai/guards/guard_posts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "ai/duty_goals.h"
+#include "ai/goal_rules.h"
+#include "ai/goal_table.h"
 #include "ai/planner.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "tests/ai/guards/guard_scene.h"
+#include "world/level_objects/orders.h"
 
 namespace guard_scenes {
 namespace {
@@ -141,6 +147,72 @@ TEST_F(guard_posts_test, the_sweep_runs_16_s_from_45_degrees_left_to_45_right_an
   }
   advance_ms(16000 - now);
   EXPECT_TRUE(guard_sweep(soldier_)) << "ended";
+}
+
+}  // namespace
+}  // namespace guard_scenes
+
+namespace guard_scenes {
+namespace {
+
+// The guard-object goal planned for a soldier whose squad defends a post (a navpoint) with two
+// guard nodes hanging from it: from afar the plan walks to the node first, on the node it guards.
+class guard_plan_test : public guard_posts_test {
+ protected:
+  void SetUp() override {
+    guard_posts_test::SetUp();
+    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    ASSERT_TRUE(ai_duty_goals_install());
+    ai_plan_step_pool_init();
+    prop_block block;
+    if (prop_block_make_transform(origin_ + vector3{0, 0, 3}, &block, matrix33{}, nullptr))
+      post_ = object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    ASSERT_NE(post_, nullptr);
+    orders* o = orders_from_id(orders_);
+    ASSERT_NE(o, nullptr);
+    o->target = post_->handle;
+    o->position = post_->position;
+    parent_ = post_;
+    ASSERT_NE(local_player({0, 0, -40}), nullptr) << "the guards at posts ask for the player";
+  }
+  void TearDown() override {
+    if (soldier_ && soldier_->ai_info) ai_plan_clear(&soldier_->ai_info->planner);
+    ai_goal_hooks_clear();
+    ai_goal_table_release();
+    guard_posts_test::TearDown();
+  }
+  std::vector<std::string> planned() {
+    std::vector<std::string> out;
+    const ai_planner_state& p = soldier_->ai_info->planner;
+    for (int i = 0; i < ai_plan_length(&p); ++i) out.push_back(ai_plan_action_at(&p, i)->display_name);
+    return out;
+  }
+  object* post_ = nullptr;
+};
+
+TEST_F(guard_plan_test, a_defender_walks_to_a_free_node_of_the_post_then_guards_it) {
+  guard_node* a = node({2, 0, 3}, 1);
+  guard_node* b = node({-2, 0, 3}, 1);
+  ASSERT_TRUE(a && b);
+  occupy(b);
+  const ai_goal* goal = ai_goal_of_class("guard_object_goal");
+  ASSERT_NE(goal, nullptr);
+  ASSERT_TRUE(plan(soldier_, goal)) << thread_scratch_text();
+  // (The rifle is drawn first.)
+  const std::vector<std::string> steps = planned();
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps[steps.size() - 2], "go to guard post");
+  EXPECT_EQ(steps.back(), "guard at post");
+  EXPECT_EQ(ai_current_guard_node(soldier_->ai_info), a) << "the free node is claimed on adoption";
+  // On the node and facing its way, the plan is to guard there.
+  soldier_->position = a->position;
+  soldier_->orientation = a->orientation;
+  ASSERT_TRUE(plan(soldier_, goal)) << thread_scratch_text();
+  const std::vector<std::string> at_node = planned();
+  ASSERT_FALSE(at_node.empty());
+  EXPECT_NE(at_node.back().find("guard at post"), std::string::npos) << at_node.back();
+  for (const std::string& step : at_node) EXPECT_NE(step, "go to guard post") << "it stands there already";
 }
 
 }  // namespace

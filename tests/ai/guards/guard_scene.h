@@ -22,7 +22,8 @@ class guard_scene : public behaviour_bed::soldier_test {
     ASSERT_NE(comrade_, nullptr);
     defend(comrade_);
   }
-  // A node `at` (from the origin) facing +z with the arcs, in the group, hanging from the comrade.
+  // A node `at` (from the origin) facing +z with the arcs, in the group, hanging from the comrade
+  // (or the parent given).
   guard_node* node(vector3 at, uint8_t group, float left = 45.0f, float right = 45.0f) {
     prop_block block;
     prop_block_set_transform(&block, pk_op, origin_ + at, matrix33{});
@@ -34,7 +35,7 @@ class guard_scene : public behaviour_bed::soldier_test {
     EXPECT_NE(g, nullptr) << thread_scratch_text();
     if (!g) return nullptr;
     g->group = group;
-    EXPECT_TRUE(object_attach_child(g, comrade_));
+    EXPECT_TRUE(object_attach_child(g, parent_ ? parent_ : comrade_));
     return g;
   }
   // Another live NPC holds the node.
@@ -53,6 +54,7 @@ class guard_scene : public behaviour_bed::soldier_test {
   }
 
   npc* comrade_ = nullptr;
+  object* parent_ = nullptr;  // what the nodes hang from (the comrade when null)
 };
 
 }  // namespace guard_scenes

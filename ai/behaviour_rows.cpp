@@ -8,7 +8,9 @@
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/idle_posture.h"
+#include "ai/behaviours/patrols.h"
 #include "ai/behaviours/vehicle_despawn.h"
+#include "ai/behaviours/vehicle_rail.h"
 #include "ai/civilian/civilian_rows.h"
 #include "ai/combat/advance_actions.h"
 #include "ai/combat/attack_action.h"
@@ -21,6 +23,8 @@
 #include "ai/combat/melee_actions.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/combat/weapon_actions.h"
+#include "ai/guards/equipment_guards.h"
+#include "ai/guards/guard_posts.h"
 #include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
@@ -195,6 +199,26 @@ const behaviour_row BEHAVIOURS[] = {
     row<accompany_search_action>("accompany_search_action"),
     row<search_from_cover_action>("search_from_cover_action"),
     row<search_cover_stepout_action>("search_cover_stepout_action"),
+    row<go_to_guard_post_action>("go_to_guard_post_action"),
+    row<default_guard_action>("default_guard_action"),
+    row<guard_at_post_action>("guard_at_post_action"),
+    row<guard_at_post_scan_action>("guard_at_post_scan_action"),
+    row<guard_at_post_animate_action>("guard_at_post_animate_action"),
+    row<default_guard_rule>("default_guard_rule"),
+    row<guard_from_turret_action>("guard_from_turret_action"),
+    row<guard_from_vehicle_action>("guard_from_vehicle_action"),
+    row<guard_examine_vehicle_action>("guard_examine_vehicle_action"),
+    row<roadblock_vehicle_rule>("roadblock_vehicle_rule"),
+    row<roadblock_guard_rule>("roadblock_guard_rule"),
+    row<default_patrol_action>("default_patrol_action"),
+    row<patrol_check_in_action>("patrol_check_in_action"),
+    row<patrol_in_vehicle_action>("patrol_in_vehicle_action"),
+    row<lead_convoy_patrol_action>("lead_convoy_patrol_action"),
+    row<drive_on_rail_enter_rule>("drive_on_rail_enter_rule"),
+    row<drive_on_rail_wait_action>("drive_on_rail_wait_action"),
+    row<drive_on_rail_rule>("drive_on_rail_rule"),
+    row<shoot_rail_rule>("shoot_rail_rule"),
+    row<passenger_rail_rule>("passenger_rail_rule"),
 };
 
 const behaviour_row* find(const char* class_name) {

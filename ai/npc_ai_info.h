@@ -7,10 +7,12 @@
 #include <cstdint>
 
 #include "ai/awareness.h"
+#include "ai/behaviours/patrol_state.h"
 #include "ai/behaviours/scripted_state.h"
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/roam_state.h"
 #include "ai/duty_state.h"
+#include "ai/guards/guard_state.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_task.h"
 #include "base/sync.h"
@@ -305,6 +307,8 @@ struct npc_ai_info {
   ai_awareness awareness;
   // The scripted, despawn and walk-away actions' scratch (ai/behaviours/scripted_state.h).
   ai_scripted_state custom;
+  ai_guard_post_state guard_post;  // the guard-post actions' scratch (ai/guards/guard_state.h)
+  ai_patrol_state patrol;          // the patrol actions' scratch (ai/behaviours/patrol_state.h)
   uint8_t slot = NPC_AI_INFO_FREE;
 };
 

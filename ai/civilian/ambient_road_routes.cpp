@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/driving/road_routes.h"
 #include "ai/npc_ai_info.h"
 #include "ai/road_search.h"
 #include "base/random.h"
@@ -35,18 +36,7 @@ bool step_open(const object_path_road* r, int node, bool up) {
 
 // Dijkstra's step: a cheaper way to an open position, or a new position.
 void relax(road_search* s, object_path_road* road, int node, const object_path_road* from, int from_node, float cost) {
-  if (path_road_search_slot* slot = path_road_slot(road, node, s)) {
-    road_search_item& item = s->items[slot->item];
-    if (item.open && item.cost > cost) {
-      item.cost = cost;
-      item.previous_road = from->handle;
-      item.previous_node = static_cast<int16_t>(from_node);
-      road_search_sift_up(s, item.heap_position);
-    }
-    return;
-  }
-  road_search_insert(road, static_cast<uint16_t>(node), const_cast<object_path_road*>(from), cost, 0.0f,
-                     static_cast<int16_t>(from_node), s);
+  road_search_relax_cost(s, road, node, from, from_node, cost);
 }
 
 // Along the road both ways, then through every link at this node. A link naming a node its road
@@ -284,26 +274,7 @@ bool road_search_to_position(const road_position& start, const road_position& de
 
 bool road_route_from_search(const road_position& start, const road_position& destination, road_route* out) {
   if (!out || !destination.road || !start.road) return false;
-  road_path_step steps[ROAD_ROUTE_BACK_WALK_MAX];
-  int count = 0;
-  const path_road_search_slot* slot = path_road_slot(destination.road, destination.node, &g_search);
-  for (int at = slot ? slot->item : -1; at >= 0 && count < ROAD_ROUTE_BACK_WALK_MAX;) {
-    const road_search_item& item = g_search.items[at];
-    steps[count++] = {item.road, item.node};
-    object_path_road* previous = path_road_from_handle(item.previous_road);
-    slot = previous ? path_road_slot(previous, item.previous_node, &g_search) : nullptr;
-    at = slot ? slot->item : -1;
-  }
-  std::reverse(steps, steps + count);
-  for (int i = 0; i < count;) {
-    int j = i;
-    while (j + 1 < count && steps[j + 1].road == steps[i].road) ++j;
-    if (!road_route_append(out,
-                           {steps[i].road, static_cast<int16_t>(steps[i].node), static_cast<int16_t>(steps[j].node)}))
-      break;
-    i = j + 1;
-  }
-  return out->count > 0;
+  return road_route_rebuild(&g_search, destination, out);
 }
 
 bool road_route_heading(const road_segment& segment, const vector3& player, matrix33* orientation) {

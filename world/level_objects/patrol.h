@@ -20,6 +20,7 @@ constexpr float PATROL_NEAR_SQUARED = 9.0f;  // 3 metres
 constexpr uint32_t PATROL_LOOPING = 0x01;
 constexpr uint32_t PATROL_COURIER = 0x02;
 constexpr uint32_t PATROL_OVERRIDE = 0x04;
+constexpr uint32_t PATROL_PAUSED = 0x08;  // set by the scripts' pause, never stored
 constexpr uint32_t PATROL_COMBAT_READY = 0x10;
 constexpr uint32_t PATROL_NO_CHECK_IN = 0x20;
 constexpr uint32_t PATROL_RAID = 0x40;

@@ -297,7 +297,10 @@ bool squad_accepts_orders(object_squad* s) {
   if (!s || (s->squad_flags & (SQUAD_NO_REASSIGNMENT | SQUAD_NODE_HIGH_TAG)) || s->is_dead()) return false;
   const orders* o = squad_get_orders(s);
   if (!o) return true;
-  // MINIMAL: patrols carry no suspended flag yet: patrol orders are accepted.
+  if (o->kind == ORDERS_KIND_PATROL) {
+    const object_patrol* patrol = patrol_from_handle(o->target);
+    if (patrol && (patrol->patrol_flags & PATROL_PAUSED)) return false;
+  }
   return o->kind != ORDERS_KIND_ATTACK;
 }
 

@@ -110,8 +110,8 @@ void move_home(object_squad* s, float dt) {
 void move_along_patrol(object_squad* s, float dt) {
   const orders* o = orders_of(s);
   const object_patrol* patrol = o ? patrol_from_handle(o->target) : nullptr;
-  // MINIMAL: patrols carry no suspended flag and no vehicle rail runs.
-  if (!patrol) return;
+  // MINIMAL: no vehicle rail runs, so no rail's ride squad is left out.
+  if (!patrol || (patrol->patrol_flags & PATROL_PAUSED)) return;
   if (s->patrol_route != patrol->handle || s->patrol_point == OBJECT_HANDLE_NONE) {
     patrol_target t;
     patrol_join_target(patrol, &t, s->position);

@@ -50,7 +50,7 @@ bool ai_register() {
          pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
          search_goals_install() && ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() &&
          ai_startup_data_build() && ai_goal_console_register() && vehicle_actions_console_register() &&
-         behaviour_console_register() && patrol_console_register() && action_node_console_register() && alert_level_table_register() &&
-         alert_value_table_register() && morale_tweaks_register() && spawn_groups_check_register() &&
-         grenade_solver_init();
+         behaviour_console_register() && patrol_console_register() && action_node_console_register() &&
+         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
+         spawn_groups_check_register() && grenade_solver_init();
 }

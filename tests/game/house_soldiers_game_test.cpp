@@ -119,9 +119,9 @@ struct expected_soldier {
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
     {58.0f, -43.0f, 60, 74, 0x1, 74, COVER_PLAN, 2, 76, 272, 275, 277},
-    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 3, 102, 316, 319, 321},
+    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 3, 102, 321, 324, 326},
     // Asked for covering fire by the second as it set off, the third fights from the open.
-    {62.0f, -43.0f, 98, 99, 0x0, 101, "attack", 0, 0, 0, 0, 0},
+    {62.0f, -43.0f, 98, 101, 0x0, 102, "attack", 0, 0, 0, 0, 0},
 };
 
 // The soldier's slot by its post (the first frame), -1 for none within 0.5 m.
@@ -404,7 +404,9 @@ void check_soldier(const scene_record& r, int i) {
   EXPECT_GT(s.node_frame, 0);
   const character_info* type = character_info_find("zvk_demo_soldier");
   const float speed = type && type->max_speed > 0.0f ? type->max_speed : 5.0f;
-  EXPECT_LE(s.node_frame, s.path_frame + static_cast<int32_t>(std::ceil((s.path_length / speed + 2.0f) * FRAMES_PER_S)))
+  // Half a second more than the path's length at run speed and 2 s: the second soldier steps round
+  // the first one, who has sat down at the node beside its own on the way.
+  EXPECT_LE(s.node_frame, s.path_frame + static_cast<int32_t>(std::ceil((s.path_length / speed + 2.5f) * FRAMES_PER_S)))
       << "path length " << s.path_length;
   EXPECT_EQ(s.hidden_frame, e.hidden_frame);
   EXPECT_GE(s.hidden_frame, s.node_frame);

@@ -110,7 +110,9 @@ object_handle spawn_lamp(const vector3& at) {
 void observe(float) {
   static uint32_t frame = 0;
   ++frame;
-  demo_guard_hold_fire(demo_guard());  // the VIZ guard beside the start leaves the Korid player be
+  // The VIZ guard beside the start and the patrols that walk by leave the Korid player be.
+  demo_guards_at_peace();
+  demo_guard_hold_fire(demo_guard());
   player* p = local_player_get();
   if (!p) return;
   int32_t* notes = g_demo.notes;

@@ -812,10 +812,11 @@ bool human_melee_busy(const human* h) { return h && h->current_strike; }
 
 bool human_melee_can_damage(const human* attacker, human* victim) { return attacker && victim && !victim->is_dead(); }
 
-bool human_start_melee_attack(human* h, int index, bool force, bool running) {
-  object* weapon = human_get_weapon(h);
-  if (!weapon || h->status.turret != OBJECT_HANDLE_NONE) return false;
-  const weapon_row_view view = weapon_row_view_get(equipment_services_get().weapon_row_of(weapon));
+namespace {
+
+// The checks every attack passes before it starts, and the actions it cuts short: false when none
+// may start now.
+bool melee_attack_prepare(human* h, object* weapon, const weapon_row_view& view) {
   const bool cover_melee = h->is_local_player && h->movement_state == HUMAN_ACTION_STATE_COVER &&
                            human_has_melee_weapon(h) && !(view.flags & WEAPON_ROW_DISABLE_PLAYER_COVER);
   if (h->ragdoll_state != 0 && h->ragdoll_state != 4) return false;
@@ -830,13 +831,11 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running) {
   if (group_plays(h, HUMAN_GROUP_EQUIP) || group_plays(h, HUMAN_GROUP_HELD_ACTION)) return false;
   if (is_player(h) && h->movement_state == HUMAN_ACTION_STATE_COVER && !cover_melee) human_end_cover(h, 0);
   if (group_plays(h, GROUP_IDLE_VARIATION)) anim_stop_action(GROUP_IDLE_VARIATION, c, 0);
-  // A thrown charge not in the render world (its item is not drawn) strikes with the second move.
-  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
-      view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !weapon->has_flag_b(OBJECT_B_STREAMED_IN))
-    index = MELEE_INDEX_SECOND;
-  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
-      !human_melee_attack_with_weapon(h, index, force, running))
-    return false;
+  return true;
+}
+
+// The bookkeeping after an attack started (index -1: an attack not among the weapon's moves).
+void melee_attack_started(human* h, int index) {
   if (multi_match_active() && index >= 0 && index <= MELEE_INDEX_LAST) {
     // The strike's two-bit counter, replicated to the other machines.
     const int shift = 1 + 2 * index;
@@ -848,6 +847,32 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running) {
     player* p = static_cast<player*>(h);
     if (p->zoom_mode != 0 && !human_movement_hooks_get().turret_keeps_zoom(p)) player_leave_zoom(p);
   }
+}
+
+}  // namespace
+
+bool human_start_melee_attack(human* h, int index, bool force, bool running) {
+  object* weapon = human_get_weapon(h);
+  if (!weapon || h->status.turret != OBJECT_HANDLE_NONE) return false;
+  const weapon_row_view view = weapon_row_view_get(equipment_services_get().weapon_row_of(weapon));
+  if (!melee_attack_prepare(h, weapon, view)) return false;
+  // A thrown charge not in the render world (its item is not drawn) strikes with the second move.
+  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
+      view.weapon_class == WEAPON_ROW_CLASS_THROWN_CHARGE && !weapon->has_flag_b(OBJECT_B_STREAMED_IN))
+    index = MELEE_INDEX_SECOND;
+  if ((view.ammo_type == WEAPON_ROW_AMMO_MELEE || index == MELEE_INDEX_LAST) &&
+      !human_melee_attack_with_weapon(h, index, force, running))
+    return false;
+  melee_attack_started(h, index);
+  return true;
+}
+
+bool human_start_melee_strike(human* h, const human_melee_combat_move_data* data, bool force, bool running) {
+  object* weapon = h ? human_get_weapon(h) : nullptr;
+  if (!data || !weapon || h->status.turret != OBJECT_HANDLE_NONE) return false;
+  const weapon_row_view view = weapon_row_view_get(equipment_services_get().weapon_row_of(weapon));
+  if (!melee_attack_prepare(h, weapon, view) || !human_melee_attack(h, data, force, running)) return false;
+  melee_attack_started(h, -1);
   return true;
 }
 

@@ -144,6 +144,9 @@ bool human_melee_can_damage(const human* attacker, human* victim);
 
 // Starts a melee attack (index 0..3) with the weapon in hand; false when none may start.
 bool human_start_melee_attack(human* h, int index, bool force, bool running);
+// Starts the given attack (the strike data an AI chose) with the weapon in hand, under the same
+// checks; a firearm's butt strike starts here, where the weapon's index would start none.
+bool human_start_melee_strike(human* h, const human_melee_combat_move_data* data, bool force, bool running);
 // MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's
 // melee moves 0, 1 and 2.
 bool human_start_attack(human* h, int kind);

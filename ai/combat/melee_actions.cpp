@@ -141,6 +141,16 @@ void add_beat_down_needs(ai_world_state& candidate, const ai_goal_context& goal)
     ai_world_state_set(candidate, WS_CONFRONT_WAITED);
 }
 
+// The approach steps claim the beat-down turn on their first call, and a turn is granted once: the
+// strike that follows one of them strikes in that turn instead of claiming another.
+bool follows_approach(const ai_action* previous) {
+  for (const char* name : {"path_to_melee_range_action", "move_to_melee_range_action"}) {
+    const int row = ai_action_row_find(name);
+    if (previous && row >= 0 && previous == ai_actions().actions[row]) return true;
+  }
+  return false;
+}
+
 void lock_plan(npc* n, bool on) {
   if (n->ai_info->planner.plan) ai_planner_set_lock(&n->ai_info->planner, on);
 }
@@ -171,16 +181,6 @@ const human_melee_combat_move_data* choose_attack(npc* n, const weapon_info* w, 
   return a ? a : ai_pick_melee_attack(&n->ai_info->awareness, w, target, true);
 }
 
-// The index of the current attack among the held weapon's moves (0 when it is none of them).
-int attack_index(npc* n) {
-  const weapon_info* w = held_info(n);
-  const int move = ai_confront_state_of(n).melee_move;
-  if (w)
-    for (int i = 0; i < 3; ++i)
-      if (w->melee_moves[i] == move) return i;
-  return 0;
-}
-
 void lunge_or_stand(npc* n, bool lunge, const vector3& direction) {
   ai_confront_state& s = ai_confront_state_of(n);
   if (lunge) {
@@ -196,7 +196,7 @@ void lunge_or_stand(npc* n, bool lunge, const vector3& direction) {
 // The strike starts: the target made the combat target, the attack started, the plan locked.
 int start_strike(npc* n, human* t) {
   ai_awareness_set_target(&n->ai_info->awareness, t->handle, -1, AI_LOOK_OBJECT, AI_AIM_AUTOMATIC, -1);
-  human_start_melee_attack(n, attack_index(n), false, ai_confront_state_of(n).step_counter > 0);
+  human_start_melee_strike(n, ai_current_melee_attack(n), false, ai_confront_state_of(n).step_counter > 0);
   n->move_direction = flat_direction(n->position, t->position);
   n->ai_info->combat.melee_give_up_time = timestamp{};
   lock_plan(n, true);
@@ -516,7 +516,7 @@ int melee_action::enter(npc* n, const ai_action* previous) {
   if (!t || rides(t)) return AI_STATUS_FAILED;
   lunge_or_stand(n, target_runs_along_heading(t, n), flat_direction(n->position, t->position));
   rearm_alert(n);
-  if (previous != this && !confront_beat_turn_allowed(n)) return AI_STATUS_FAILED;
+  if (previous != this && !follows_approach(previous) && !confront_beat_turn_allowed(n)) return AI_STATUS_FAILED;
   return start_strike(n, t);
 }
 

@@ -1,5 +1,6 @@
 // Melee: "melee.xtbl" and its package variant (animation set names, the five-set table, damage
-// defaults, attack points), the damage decay over a strike's hits, and strikes against humans.
+// defaults, attack points), the damage decay over a strike's hits, strikes against humans and the
+// chosen attack that strikes with a firearm.
 #include "characters/melee.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "app/table_check.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "characters/human_anim.h"
 #include "tests/characters/equipment_fixture.h"
 #include "weapons/weapon_table.h"
 
@@ -160,6 +162,28 @@ TEST_F(melee_strike, a_strike_on_an_object_hands_it_the_attackers_weapon_row) {
     EXPECT_EQ(g_striker_seen, striker);
   }
   services = saved;
+}
+
+// A firearm strikes only with the attack an AI chose: the weapon's own index starts no strike, the
+// strike data does, in group 990.
+TEST_F(melee_strike, a_chosen_attack_strikes_with_a_firearm_where_its_index_starts_none) {
+  load({{"demo_stand.anim", 60}, {"m\\melee.anim", 60}}, default_group("", set_id("Action", "melee", "m\\melee.anim")),
+       "", "", demo_anim_set_record());
+  human* h = make_npc();
+  ASSERT_NE(h, nullptr);
+  human_set_equipped_entry(h, give(h, 0, 30));  // the rifle
+  ASSERT_TRUE(human_anim_attach(h, c_));
+  human_melee_combat_move_data butt;
+  butt.attack_action = anim_action_from_name("melee");
+  ASSERT_GE(butt.attack_action, 0);
+  EXPECT_FALSE(human_start_melee_strike(h, nullptr, false, false));
+  EXPECT_TRUE(human_start_melee_attack(h, 0, false, false));
+  EXPECT_EQ(h->current_strike, nullptr) << "the rifle's index starts no strike";
+  EXPECT_FALSE(human_anim_action_running(h, HUMAN_GROUP_STRIKE));
+  EXPECT_TRUE(human_start_melee_strike(h, &butt, false, false));
+  EXPECT_EQ(h->current_strike, &butt);
+  EXPECT_TRUE(human_anim_action_running(h, HUMAN_GROUP_STRIKE));
+  human_anim_attach(h, nullptr);
 }
 
 }  // namespace

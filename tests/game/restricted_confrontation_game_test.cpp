@@ -2,10 +2,9 @@
 // civilian row walked by the test from the south into the area's warning zone, at 30 frames a
 // second: the soldier notes the intruder, takes up the confrontation, walks up and warns it (level
 // 0, the line wait), fires one warning shot over it at the "warning shot" marker of its animation
-// (level 1) and, with the civilian still inside, climbs to the kill (offered from level 2). The
-// frames of each stage lie within stated windows and two runs give the same frames. No melee blow
-// falls here: the beat-down's melee finds no plan, so the kill follows; the notes of the strikes and
-// level 3 are kept for when it does.
+// (level 1), walks up and beats it down with the rifle's butt (level 2, a strike of group 990) and,
+// with the civilian still inside, climbs to the kill (level 3). The frames of each stage lie within
+// stated windows and two runs give the same frames.
 #include <cmath>
 
 #include "ai/action_registry.h"
@@ -236,11 +235,19 @@ TEST_F(restricted_confrontation_game, a_soldier_warns_an_intruder_in_the_warning
   EXPECT_EQ(n[NOTE_ROUNDS_AFTER], n[NOTE_ROUNDS_BEFORE] - 1);
   EXPECT_GT(n[NOTE_DEAD_FRAME], n[NOTE_SHOT_FRAME]) << "the warning shot does not hit the civilian";
   EXPECT_GT(n[NOTE_LEVEL2_FRAME], 0);
-  // The beat-down's melee finds no plan here, so the kill (offered from level 2) comes next.
-  EXPECT_GE(n[NOTE_KILL_STEP_FRAME], n[NOTE_LEVEL2_FRAME]);
-  EXPECT_LE(n[NOTE_KILL_STEP_FRAME], n[NOTE_LEVEL2_FRAME] + 30);
+  // Level 2, the beat-down: the leader closes in and strikes in melee; the blow raises the level.
+  EXPECT_TRUE(n[NOTE_STEPS_SEEN] & (1 << 8)) << "melee";
+  EXPECT_GT(n[NOTE_STRIKES], 0);
+  EXPECT_GT(n[NOTE_STRIKE_FRAME], n[NOTE_LEVEL2_FRAME]);
+  EXPECT_LE(n[NOTE_STRIKE_FRAME], n[NOTE_LEVEL2_FRAME] + 60);
+  EXPECT_GT(n[NOTE_LEVEL3_FRAME], n[NOTE_STRIKE_FRAME]);
+  EXPECT_LE(n[NOTE_LEVEL3_FRAME], n[NOTE_STRIKE_FRAME] + 30);
+  EXPECT_GT(n[NOTE_DEAD_FRAME], n[NOTE_LEVEL3_FRAME]) << "the beat-down blow does not kill";
+  // Level 3: the kill turns the soldier hostile; it finishes the civilian off at arm's length.
+  EXPECT_GE(n[NOTE_KILL_STEP_FRAME], n[NOTE_LEVEL3_FRAME]);
+  EXPECT_LE(n[NOTE_KILL_STEP_FRAME], n[NOTE_LEVEL3_FRAME] + 30);
   EXPECT_GT(n[NOTE_DEAD_FRAME], n[NOTE_KILL_STEP_FRAME]);
-  EXPECT_LE(n[NOTE_DEAD_FRAME], n[NOTE_KILL_STEP_FRAME] + 90);
+  EXPECT_LE(n[NOTE_DEAD_FRAME], n[NOTE_KILL_STEP_FRAME] + 240);
   EXPECT_EQ(n[NOTE_DEAD_INSIDE], 1);
   const demo_result b = run(nullptr, RUN_FRAMES, observe);
   for (int i = 0; i < NOTE_END; ++i) EXPECT_EQ(b.notes[i], n[i]) << "note " << i;

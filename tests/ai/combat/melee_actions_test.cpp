@@ -1,5 +1,6 @@
 // Melee: reach at the height limit, the free approach step, the lunge speed, the block kept to
-// team 3, the strike's plan lock and the beat-down's failed approach that still ends a turn.
+// team 3, the strike's plan lock, the beat-down's failed approach that still ends a turn and the
+// strike that keeps the turn its approach claimed.
 #include "ai/combat/melee_actions.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,29 @@ class melee_test : public behaviour_bed::armed_test {
     ai_queue_clear(ai_path_request_queue());  // the walks asked for here
     ai_queue_clear(ai_replan_queue());
     armed_test::TearDown();
+  }
+  // A soldier with a rifle confronting a civilian `distance` m ahead, its group in the beat-down
+  // stage (level 2) with its turn due; the group.
+  ai_confrontation* beat_down(float distance, npc** soldier) {
+    npc* civilian = thinker({0, 0, distance}, "civilian");
+    npc* n = thinker({0, 0, 0}, "ally");
+    *soldier = n;
+    if (!civilian || !n) return nullptr;
+    arm(n, "rifle");
+    ai_awareness_note_object(aw(n), civilian, AI_AW_UNFRIENDLY, 1.0f, 0, AI_AW_WRITE);
+    ai_awareness_set_target(aw(n), civilian->handle, AI_AW_UNFRIENDLY, -1, AI_AIM_AUTOMATIC, -1);
+    n->ai_info->planner.current_goal = ai_goal_of_class("confront_civilian_goal");
+    const int32_t member = ai_confrontation_join(-1, n, civilian);
+    n->ai_info->goal_memory.confrontation = member;
+    ai_confrontation* c = ai_confrontation_of(member);
+    if (!c) return nullptr;
+    c->flags |= AI_CONFRONTATION_ACTIVE;
+    c->level = 2;
+    c->confronter = member;
+    c->level_timer = timestamp{};
+    timestamp_set(c->level_timer, 0);
+    advance_ms(1);
+    return c;
   }
   human_melee_combat_move_data attack_;
 };
@@ -149,23 +173,9 @@ TEST_F(melee_test, the_strike_locks_the_plan_and_completes_when_group_990_ends) 
 }
 
 TEST_F(melee_test, a_failed_approach_in_a_beat_down_still_marks_the_member_beaten) {
-  npc* civilian = thinker({0, 0, 8}, "civilian");
-  npc* n = thinker({0, 0, 0}, "ally");
-  ASSERT_TRUE(civilian && n);
-  arm(n, "rifle");
-  ai_awareness_note_object(aw(n), civilian, AI_AW_UNFRIENDLY, 1.0f, 0, AI_AW_WRITE);
-  ai_awareness_set_target(aw(n), civilian->handle, AI_AW_UNFRIENDLY, -1, AI_AIM_AUTOMATIC, -1);
-  n->ai_info->planner.current_goal = ai_goal_of_class("confront_civilian_goal");
-  const int32_t member = ai_confrontation_join(-1, n, civilian);
-  n->ai_info->goal_memory.confrontation = member;
-  ai_confrontation* c = ai_confrontation_of(member);
-  ASSERT_NE(c, nullptr);
-  c->flags |= AI_CONFRONTATION_ACTIVE;
-  c->level = 2;
-  c->confronter = member;
-  c->level_timer = timestamp{};
-  timestamp_set(c->level_timer, 0);
-  advance_ms(1);
+  npc* n = nullptr;
+  ASSERT_NE(beat_down(8.0f, &n), nullptr);
+  const int32_t member = n->ai_info->goal_memory.confrontation;
   // The approach claims the turn, then gives up after 1500 ms without a melee weapon.
   ASSERT_TRUE(adopt(n, {action_named("move_to_melee_range_action")}));
   run(n, 30);
@@ -177,6 +187,31 @@ TEST_F(melee_test, a_failed_approach_in_a_beat_down_still_marks_the_member_beate
   const int32_t left = timestamp_time_left(n->ai_info->combat.melee_give_up_time);
   EXPECT_GE(left, MELEE_GIVE_UP_MIN_MS - 200);
   EXPECT_LE(left, MELEE_GIVE_UP_MAX_MS);
+}
+
+// A turn is granted once: the approach claims it and the strike that follows the approach strikes
+// in it, while a strike after any other step must claim a turn of its own.
+TEST_F(melee_test, the_strike_after_an_approach_keeps_the_turn_the_approach_claimed) {
+  npc* n = nullptr;
+  ai_confrontation* c = beat_down(1.0f, &n);
+  ASSERT_NE(c, nullptr);
+  ai_action* melee = const_cast<ai_action*>(action_named("melee_action"));
+  const struct {
+    const char* approach;  // the step that claimed the turn
+    const char* previous;  // the step before the strike
+    int status;
+  } cases[] = {
+      {"path_to_melee_range_action", "path_to_melee_range_action", AI_STATUS_DONE},
+      {"move_to_melee_range_action", "move_to_melee_range_action", AI_STATUS_DONE},
+      {"move_to_melee_range_action", "confront_civilian_wait_action", AI_STATUS_FAILED},
+  };
+  for (const auto& k : cases) {
+    c->flags &= ~AI_CONFRONTATION_MARKED;
+    ASSERT_TRUE(adopt(n, {action_named(k.approach), melee}));
+    ai_action* approach = const_cast<ai_action*>(action_named(k.approach));
+    ASSERT_EQ(approach->enter(n, nullptr), AI_STATUS_DONE) << k.approach << " claims the turn";
+    EXPECT_EQ(melee->enter(n, action_named(k.previous)), k.status) << k.previous;
+  }
 }
 
 }  // namespace

@@ -225,8 +225,8 @@ grenade_bench_scene& scene() {
   s.w = &world_main();
   s.zone = ai_bench_zone(s.w, &s.origin);
   if (!s.zone) return s;
-  const nav_grid grid{s.origin.x - HALF_SPAN, s.origin.z - HALF_SPAN, s.origin.x + HALF_SPAN,
-                      s.origin.z + HALF_SPAN, 4.0f, s.origin.y};
+  const nav_grid grid{
+      s.origin.x - HALF_SPAN, s.origin.z - HALF_SPAN, s.origin.x + HALF_SPAN, s.origin.z + HALF_SPAN, 4.0f, s.origin.y};
   if (!s.mesh.load(nav_grid_section(grid, 1), "grenade bench")) return s;
   fixed_box(s.origin + vector3{0.0f, -0.5f, 0.0f}, {HALF_SPAN, 0.5f, HALF_SPAN});
   s.blast.knockdown_radius = 4.5f;

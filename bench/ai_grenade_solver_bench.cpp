@@ -12,8 +12,12 @@
 // friendly scan, the cover search or the kinds' arithmetic. The scene's call list is taken once
 // from the solver's own steps; "plan_changed" counts later solves whose tests differ from it (the
 // kinds' random draws can change which tests a kind asks for).
-// Measured once on the default build (RelWithDebInfo) on the shared 8-core machine; the figures
-// are in the closing report of the work that added this file.
+// Measured once on the default build (-O2) on the shared 8-core machine at a load of 14: at the
+// target 468,000 solves a second against 710,000 for the anchor (1.52 on the medians, 1.49 on the
+// minima), every solve a bounce; at the last known position 380,000 against 606,000 (1.60 and
+// 1.57), 125 of 200 solves a direct throw over the cover, the rest refused (the farther lanes lie
+// beyond what the slower speeds drawn reach, and the lob needs more than 15 m/s there); at the car
+// 467,000 against 706,000 (1.51 and 1.49), every solve a bounce.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -18,22 +18,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "ai/combat/cover_search.h"
 #include "ai/nav_mesh.h"
 #include "ai/nav_point_queries.h"
+#include "bench/ai_bench_nav_zone.h"
 #include "bench/ai_bench_scene.h"
 #include "bench/bench_side_by_side.h"
 #include "game/road_network_wiring.h"
-#include "physics/navmesh_shape.h"
 #include "tests/ai/combat/cover_scene.h"
 #include "tests/ai/nav_grid.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/navpoint.h"
 #include "world/nav_hooks.h"
-#include "world/nav_zones.h"
 #include "world/object_attach.h"
 
 namespace {
@@ -84,28 +82,11 @@ std::vector<uint8_t> mesh_with_buildings(float x0, float z0) {
   return out;
 }
 
-// The grid's cells loaded as one zone's meshes (kept for the whole run).
-struct grid_zone {
-  std::unique_ptr<nav_mesh> meshes[NAV_MESH_KINDS];
-  nav_zone zone;
-  bool load(const std::vector<uint8_t>& section) {
-    if (nav_section_read(section.data(), section.size(), 0, "cover bench", meshes) != section.size()) return false;
-    zone.handle = 0x01ff0001;
-    zone.zone_index = 1;
-    for (int k = 0; k < NAV_MESH_KINDS; ++k) {
-      zone.meshes[k] = meshes[k].get();
-      zone.shapes[k] = nav_mesh_shape_create(meshes[k].get());
-    }
-    nav_zones_add(&zone);
-    return true;
-  }
-};
-
 struct cover_scene {
   world* w = nullptr;
   world_zone* zone = nullptr;
   vector3 origin;
-  grid_zone mesh;
+  ai_bench_nav_zone mesh;
   std::vector<npc*> soldiers;
   std::vector<vector3> threats;
   std::vector<cover_node*> window_nodes;
@@ -192,7 +173,7 @@ cover_scene& scene() {
   s.zone = ai_bench_zone(s.w, &s.origin);
   if (!s.zone) return s;
   const float x0 = s.origin.x - HALF_SPAN - 0.5f, z0 = s.origin.z - HALF_SPAN - 0.25f;
-  if (!s.mesh.load(mesh_with_buildings(x0, z0))) return s;
+  if (!s.mesh.load(mesh_with_buildings(x0, z0), "cover bench")) return s;
   road_network_wiring_install_hooks();  // the doors find their cells on the mesh as in the game
   for (int bi : BUILDING_FIRST)
     for (int bj : BUILDING_FIRST)

@@ -226,8 +226,10 @@ bool throw_direct(throw_context* c) {
   const float a = -THROW_GRAVITY * g.h * g.h / (v * v);
   const float p = g.h * g.h + g.dy * g.dy;
   const float q = 2.0f * g.h * (a - g.dy);
-  const float s = (a - g.dy) * (a - g.dy) - g.dy * g.dy;
-  const float disc = q * q - 4.0f * p * s;
+  // q^2 - 4ps with s = (a - dy)^2 - dy^2 reduces to 4 dy^2 (h^2 + dy^2 - (a - dy)^2). Taken in
+  // that form it loses nothing to cancellation, and with the aim level with the hand (dy = 0) the
+  // two roots meet at 0 instead of rounding to no root at all.
+  const float disc = 4.0f * g.dy * g.dy * (g.h * g.h + g.dy * g.dy - (a - g.dy) * (a - g.dy));
   if (disc < 0.0f) return false;
   const float root = std::sqrt(disc);
   const float xs[2] = {(-q - root) / (2.0f * p), (-q + root) / (2.0f * p)};

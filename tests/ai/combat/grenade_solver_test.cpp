@@ -183,6 +183,30 @@ TEST_F(grenade_solver_test, over_seeded_scenes_every_arc_stays_within_the_start_
   for (int kind = 0; kind < THROW_KIND_COUNT; ++kind) EXPECT_GT(solved[kind], 0) << "kind " << kind;
 }
 
+TEST_F(grenade_solver_test, a_direct_throw_in_reach_answers_with_its_aim_level_with_or_just_off_the_hand) {
+  // The raised aim of a target 1.5 m up stands level with the standing hand (2 m): the direct
+  // throw's two roots meet there, and one in reach of the slowest speed drawn (12 m/s reaches
+  // 14.7 m) must answer whatever the draw. Nearer rows come later: their walls stand behind them.
+  struct row {
+    float ahead, up;
+  };
+  const row rows[] = {{12.0f, 1.5f}, {12.0f, 1.49f}, {10.0f, 1.52f}, {8.0f, 1.5f}};
+  for (const row& r : rows) {
+    place_target(r.ahead, r.up);
+    wall_behind_target(2.0f);
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+      random_seed(seed);
+      throw_context c;
+      ASSERT_TRUE(build(&c));
+      ASSERT_EQ(try_only(&c, {THROW_KIND_DIRECT}), THROW_KIND_DIRECT)
+          << r.ahead << " m ahead, " << r.up << " m up, seed " << seed;
+      const vector3 aim = c.aim_point + vector3{0.0f, 0.5f, 0.0f};
+      const float h = std::hypot(aim.x - c.release_point.x, aim.z - c.release_point.z);
+      EXPECT_NEAR(height_after(c.launch_velocity, h), aim.y - c.release_point.y, 0.05f);
+    }
+  }
+}
+
 TEST_F(grenade_solver_test, far_below_the_hand_no_direct_candidate_with_a_flight_time_of_0_or_less_is_chosen) {
   wall_behind_target(2.0f);
   place_target(2.0f, -30.0f);

@@ -214,15 +214,21 @@ void join_after_turn(vehicle_path_segment** ring, vehicle_path_segment** last, v
 
 struct assembly {
   vehicle_path_segment* ring = nullptr;
+  vehicle_path_segment* last = nullptr;
   int count = 0;
+  bool after_turn = false;  // the route's last step changed roads
 };
 
-// Step 9 without its end pieces: the route's segments in travel order.
+// Step 9 after the start piece (the ring's first segment, or none): the route's segments in travel
+// order; a corner after the start piece is rounded like any other.
 assembly assemble(const road_route_step* route, int n, const road_path_request& rq, const road_place& start,
-                  const vector3& end_position, vehicle_path_state* state) {
+                  const vector3& end_position, vehicle_path_state* state, vehicle_path_segment* start_piece) {
   assembly a;
-  vehicle_path_segment* last = nullptr;
-  bool turned = false, after_turn = false;
+  if (start_piece) vehicle_path_ring_append(&a.ring, start_piece);
+  vehicle_path_segment*& last = a.last;
+  last = start_piece;
+  bool turned = false;
+  bool& after_turn = a.after_turn;
   for (int i = 0; i + 1 < n; ++i) {
     const road_route_step& from = route[i];
     const road_route_step& to = route[i + 1];
@@ -252,9 +258,9 @@ assembly assemble(const road_route_step* route, int n, const road_path_request& 
   return a;
 }
 
-// The whole segment before the first route node when the start lies behind it; whether the route
-// leaves the start road upwards.
-bool add_start_piece(vehicle_path_segment** ring, const road_route_step* route, int n, const road_place& start) {
+// The whole segment before the first route node when the start lies behind it (null when none);
+// whether the route leaves the start road upwards.
+vehicle_path_segment* start_piece(const road_route_step* route, int n, const road_place& start, bool* increasing) {
   const object_path_road* r = start.road;
   const int first = route[0].node;
   const float node = static_cast<float>(first);
@@ -262,20 +268,25 @@ bool add_start_piece(vehicle_path_segment** ring, const road_route_step* route, 
   if (start.t < node && first > 0) from = first - 1;
   if (start.t > node && first + 1 < r->node_count) from = first + 1;
   if (from >= 0) {
-    if (vehicle_path_segment* s = road_segment(r, from, first)) vehicle_path_ring_prepend(ring, s);
-    return from < first;
+    *increasing = from < first;
+    return road_segment(r, from, first);
   }
-  return n > 1 && route[1].road == r && route[1].node > first;
+  *increasing = n > 1 && route[1].road == r && route[1].node > first;
+  return nullptr;
 }
 
-void add_end_piece(vehicle_path_segment** ring, const road_route_step& last, float end_t) {
+// The segment past the last route node toward the end; a road change just before it is rounded.
+void add_end_piece(assembly* a, const road_route_step& last, float end_t) {
   const object_path_road* r = last.road;
   const float node = static_cast<float>(last.node);
   int to = -1;
   if (end_t > node && last.node + 1 < r->node_count) to = last.node + 1;
   if (end_t < node && last.node > 0) to = last.node - 1;
   if (to < 0) return;
-  if (vehicle_path_segment* s = road_segment(r, last.node, to)) vehicle_path_ring_append(ring, s);
+  vehicle_path_segment* s = road_segment(r, last.node, to);
+  if (!s) return;
+  if (a->after_turn && a->last) join_after_turn(&a->ring, &a->last, s, &a->count);
+  vehicle_path_ring_append(&a->ring, s);
 }
 
 // Step 11.
@@ -414,9 +425,10 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
   static road_route_step route[ROAD_SEARCH_ITEMS];
   const int n = collect_route(&search, goal, e, ceil_allowed, route, ROAD_SEARCH_ITEMS);
   if (n <= 0) return nullptr;
-  assembly a = assemble(route, n, rq, s, end_position, state);
-  const bool increasing = add_start_piece(&a.ring, route, n, s);
-  add_end_piece(&a.ring, route[n - 1], e.t);
+  bool increasing = false;
+  vehicle_path_segment* first = start_piece(route, n, s, &increasing);
+  assembly a = assemble(route, n, rq, s, end_position, state, first);
+  add_end_piece(&a, route[n - 1], e.t);
   if (!a.ring) {
     msg_set("road path: the route has no segment");
     return nullptr;

@@ -112,7 +112,7 @@ road_candidate candidate_of(const object_path_road* road, const path_road_juncti
   return {j.road, path_road_get_node(road, j.node_a)->position, static_cast<int32_t>(j.node_a)};
 }
 
-// Step 6: an end of the road.
+// Step 6: an end of the road and a link at it.
 bool road_end(const npc* n, const object_path_road* road, const vector3& car, road_candidate* out) {
   if (road->node_count < 1) return false;
   const int last = road->node_count - 1;
@@ -121,13 +121,10 @@ bool road_end(const npc* n, const object_path_road* road, const vector3& car, ro
   const bool first_ok = roam_point_allowed(n, first_at);
   const bool last_ok = roam_point_allowed(n, last_at);
   const bool two_way = !(road->flags & ROAD_FLAG_RESTRICTED_DIRECTION);
-  int node = -1;
-  if (first_ok && two_way &&
-      (!last_ok || vector3_distance_squared(last_at, car) > vector3_distance_squared(first_at, car)))
-    node = 0;
-  else if (last_ok)
-    node = last;
-  if (node < 0) return false;
+  const int end = roam_road_end_pick(first_ok, last_ok, two_way, vector3_distance_squared(first_at, car),
+                                     vector3_distance_squared(last_at, car));
+  if (end < 0) return false;
+  const int node = end == 0 ? 0 : last;
   object_handle link = OBJECT_HANDLE_NONE;
   for (int i = 0; i < road->junction_count; ++i)
     if (road->junctions[i].node_a == node) link = road->junctions[i].road;
@@ -216,6 +213,12 @@ npc* roam_find_leader(npc* n) {
 }
 
 // ---- car cruise ----
+
+int roam_road_end_pick(bool first_allowed, bool last_allowed, bool two_way, float first_distance_sq,
+                       float last_distance_sq) {
+  if (first_allowed && two_way && (!last_allowed || last_distance_sq < first_distance_sq)) return 0;
+  return last_allowed ? 1 : -1;
+}
 
 bool roam_point_allowed(const npc* n, const vector3& point) {
   if (!n) return false;

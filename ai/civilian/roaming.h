@@ -73,6 +73,12 @@ roam_horn_command roam_horn_schedule(timestamp* timer, bool sounding);
 // always, above 0.8 never, between a chance that falls linearly from 1 to 0.
 bool roam_shout_at_player(bool in_own_car, float car_speed, float morale);
 
+// The end of a road a cruise drives to when no link will do: 0 the first node, 1 the last, -1
+// none. The first when it is allowed, the road is two-way and the last is refused or lies nearer
+// to the car (squared distances), so a car standing at one end drives on to the other.
+int roam_road_end_pick(bool first_allowed, bool last_allowed, bool two_way, float first_distance_sq,
+                       float last_distance_sq);
+
 // Which of the pedestrians the horn startles: in front of the car (within 45 degrees of its
 // heading), within the reach and on a road. Fills `out` with their indices (at most ROAM_SCARED_MAX)
 // and answers their count; `ahead` gets the index of the one most directly ahead (-1 none).

@@ -53,6 +53,21 @@ drive_braking drive_braking_plan(float speed, float max_decel, float goal_distan
   return b;
 }
 
+void drive_braking_apply(ai_drive_record* r, const drive_braking& b) {
+  if (!r) return;
+  r->braking_distance = b.distance;
+  r->braking = b.braking ? 1 : 0;
+  if (!b.braking) {
+    r->drive_flags &= static_cast<uint8_t>(~AI_DRIVE_STOPPING);
+    return;
+  }
+  r->braking_decel = b.decel;
+  r->braking_target_speed = b.target_speed;
+  r->drive_flags |= AI_DRIVE_STOPPING;
+  r->stop_decel = b.decel;
+  r->stop_speed = b.target_speed;
+}
+
 int drive_direct_path_points(const vector3& start, const vector3& goal, const vector3* turns, int turn_count,
                              vector3* out) {
   int count = 0;
@@ -117,7 +132,7 @@ void adopt_route(ai_drive_record& r, route_node* route, const route_request& req
   r.request = request;
   ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
   refresh_later(r);
-  r.braking = 0;
+  drive_braking_apply(&r, drive_braking{});
 }
 
 // MINIMAL: the destruction records' stage counts are not read by the AI yet: every building
@@ -159,12 +174,7 @@ void apply_braking(vehicle* v, float d) {
   ai_drive_record& r = v->ai_drive;
   float speed = 0.0f;
   vehicle_get_forward_speed(v, &speed);
-  const drive_braking b = drive_braking_plan(speed, r.max_braking_decel, d, is_flyer(v));
-  r.braking_distance = b.distance;
-  r.braking = b.braking ? 1 : 0;
-  if (!b.braking) return;
-  r.braking_decel = b.decel;
-  r.braking_target_speed = b.target_speed;
+  drive_braking_apply(&r, drive_braking_plan(speed, r.max_braking_decel, d, is_flyer(v)));
 }
 
 // Step 6: the first plan, with its grace while it keeps failing.
@@ -248,7 +258,10 @@ int npc_vehicle_drive_to(npc* n, vehicle* v, const vector3& target, const npc_dr
     }
     if (replanned == DRIVE_PLAN_BUILT) r.replan_failures = 0;
   }
-  if (!o.keep_speed) apply_braking(v, d);
+  if (!o.keep_speed)
+    apply_braking(v, d);
+  else
+    drive_braking_apply(&r, drive_braking{});
   if (!vehicle_ai_handle_stuck(v)) vehicle_ai_follow_route(v);
   return DRIVE_REQUEST_DRIVING;
 }

@@ -12,6 +12,7 @@ class npc;
 class object_path_road;
 class turret;
 class vehicle;
+struct ai_drive_record;
 struct ai_awareness_entry;
 struct npc_ai_info;
 
@@ -32,6 +33,11 @@ struct drive_braking {
   float target_speed = 0.0f;
 };
 drive_braking drive_braking_plan(float speed, float max_decel, float goal_distance, bool flyer);
+
+// Hands the braking of this update to the drive step: while braking the record stops at the
+// destination (its stopping mark with the deceleration and the speed aimed at), else the mark is
+// cleared.
+void drive_braking_apply(ai_drive_record* r, const drive_braking& b);
 
 // The waypoints of a direct path: the start, the turning waypoints (at most 8), intermediate
 // waypoints every 40 m toward a goal more than 75 m away (trunc((d - 10) / 40), capped so turning

@@ -470,13 +470,20 @@ void drive_turn_leg_update(vehicle* v) {
   if (!road || reverse_leg == forward_leg) return;
   const float front = road_excess(road, s.position + s.orientation.forward * s.box_max.z);
   const float rear = road_excess(road, s.position + s.orientation.forward * s.box_min.z);
-  if (reverse_leg && ((rear > 0.0f && front <= 0.0f) || front < rear)) {
+  if (!drive_turn_leg_ends(reverse_leg, front, rear)) return;
+  if (reverse_leg) {
     r.control_flags &= static_cast<uint8_t>(~AI_CONTROL_TURN_REVERSE);
     r.manoeuvre_flags |= AI_MANOEUVRE_TURN_FORWARD;
-  } else if (forward_leg && ((front > 0.0f && rear <= 0.0f) || front > rear)) {
+  } else {
     r.manoeuvre_flags &= static_cast<uint8_t>(~AI_MANOEUVRE_TURN_FORWARD);
     r.control_flags |= AI_CONTROL_TURN_REVERSE;
   }
+}
+
+bool drive_turn_leg_ends(bool reverse_leg, float front_excess, float rear_excess) {
+  // Both ends inside the band: the leg goes on, whichever end lies nearer the edge.
+  if (reverse_leg) return rear_excess > 0.0f && (front_excess <= 0.0f || front_excess < rear_excess);
+  return front_excess > 0.0f && (rear_excess <= 0.0f || front_excess > rear_excess);
 }
 
 void drive_apply_stop(vehicle* v) {

@@ -67,6 +67,11 @@ bool drive_turn_target(ai_drive_record* record, const vehicle_drive_state& s);
 // The pre-physics leg check while turning round: the turn ends once the car points along its
 // route; on a road the legs change when the front or the rear leaves the road's band.
 void drive_turn_leg_update(vehicle* v);
+
+// Whether the leg of a turn round changes, from how far the car's front and rear lie outside the
+// road's band (negative inside): a leg ends once its leading end has left the band, and the rear
+// (reversing) or the front (forward) is on the road or lies farther out than the other end.
+bool drive_turn_leg_ends(bool reverse_leg, float front_excess, float rear_excess);
 // Whether a stuck vehicle's push boost holds: its route names a road whose nearest point lies
 // within 5 m horizontally, and it is not on a mover lane.
 bool drive_push_boost_holds(const vehicle* v);

@@ -132,14 +132,18 @@ TEST_F(road_path_search_test, a_junction_turn_is_noted_with_its_side_and_its_cor
       road({{{40, 0, 40}, {0, 0, -4}, 4}, {{40, 0, 20}, {0, 0, -4}, 4}, {{40, 0, 0}, {0, 0, -4}, 4}},
            {{main_road->handle, 2, 4}});
   ASSERT_NE(branch, nullptr);
-  // The search runs backwards from the branch, whose junction leads onto the main road.
+  // The search runs backwards from the branch, whose junction leads onto the main road. A start or
+  // an end in the segment next to the junction turns right at the route's first or last node.
   const struct {
-    vector3 start;
+    vector3 start, end;
     bool left;
-  } cases[] = {{{75, 0, 0}, true}, {{5, 0, 0}, false}};
+  } cases[] = {
+      {{75, 0, 0}, {40, 0, 38}, true}, {{5, 0, 0}, {40, 0, 38}, false},  {{45, 0, 0}, {40, 0, 38}, true},
+      {{75, 0, 0}, {40, 0, 14}, true}, {{35, 0, 0}, {40, 0, 14}, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.start.x);
-    ASSERT_NE(find(c.start, {40, 0, 38}), nullptr) << thread_scratch_text();
+    SCOPED_TRACE(c.start.x + c.end.z);
+    ASSERT_NE(find(c.start, c.end), nullptr) << thread_scratch_text();
     EXPECT_EQ(used_road_, 1);
     EXPECT_NE(state_.flags2 & VEHICLE_PATH_TURNS, 0);
     EXPECT_EQ((state_.flags2 & VEHICLE_PATH_TURNS_LEFT) != 0, c.left);

@@ -426,6 +426,9 @@ bool automobile::build_physics() {
   }
   ai_drive.wheelbase = physics.wheelbase;
   ai_drive.max_curvature = std::sin(info->max_steering_angle) / physics.wheelbase;
+  // The tightest curve the car drives; the AI driver turns round on it.
+  ai_drive.min_turn_curvature = std::tan(info->max_steering_angle) / physics.wheelbase;
+  ai_drive.turn_curvature = ai_drive.min_turn_curvature;
   if (!driven_by_player(this)) automobile_set_ai_handling(this, true, false);
   if (ai_drive.initial_speed != 0.0f && vehicle_from_handle(handle) && body != BODY_NONE) {
     physkit_body_activate(body);

@@ -103,6 +103,24 @@ TEST(roam_shout, a_blocking_player_is_shouted_at_by_morale_and_never_from_his_fa
   EXPECT_NEAR(high, 250, 60);
 }
 
+TEST(roam_road_end, a_cruise_drives_to_the_far_end_of_a_two_way_road) {
+  const struct {
+    bool first_ok, last_ok, two_way;
+    float first_sq, last_sq;
+    int end;
+  } rows[] = {
+      {true, true, true, 100.0f, 4.0f, 0},   // standing at the last node: on to the first
+      {true, true, true, 4.0f, 100.0f, 1},   // standing at the first node: on to the last
+      {true, false, true, 4.0f, 100.0f, 0},  // the last is refused
+      {true, true, false, 100.0f, 4.0f, 1},  // a one-way road ends at its last node
+      {false, true, true, 100.0f, 4.0f, 1},  // the first is refused
+      {false, false, true, 100.0f, 4.0f, -1},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(roam_road_end_pick(r.first_ok, r.last_ok, r.two_way, r.first_sq, r.last_sq), r.end)
+        << r.first_ok << r.last_ok << r.two_way << " " << r.first_sq << " " << r.last_sq;
+}
+
 TEST(roam_scare, only_pedestrians_ahead_within_45_degrees_and_on_a_road_are_startled) {
   const vector3 car{0, 0, 0};
   const vector3 forward{0, 0, 1};

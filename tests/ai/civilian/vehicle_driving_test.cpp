@@ -47,6 +47,14 @@ TEST(drive_braking, the_braking_distance_never_falls_below_3_or_15_for_a_flyer) 
   }
   // A slow approach keeps at least 1 m/s until within 3 m.
   EXPECT_FLOAT_EQ(drive_braking_plan(1.0f, 0.05f, 4.0f, false).target_speed, 1.0f);
+  // The braking reaches the drive step as its stop at the destination, and ends with it.
+  ai_drive_record record;
+  drive_braking_apply(&record, drive_braking_plan(20.0f, 8.0f, 20.0f, false));
+  EXPECT_NE(record.drive_flags & AI_DRIVE_STOPPING, 0);
+  EXPECT_FLOAT_EQ(record.stop_decel, 10.0f);  // 400 / 40
+  EXPECT_NEAR(record.stop_speed, std::sqrt(160.0f), 1e-4f);
+  drive_braking_apply(&record, drive_braking_plan(20.0f, 8.0f, 30.0f, false));
+  EXPECT_EQ(record.drive_flags & AI_DRIVE_STOPPING, 0) << "the goal is beyond the braking distance";
 }
 
 TEST(drive_direct_path, a_goal_130_m_away_gets_three_intermediate_waypoints_at_the_start_height) {

@@ -194,6 +194,23 @@ TEST(speed_steering_test, the_forward_leg_of_a_turn_aims_along_an_arc) {
   EXPECT_EQ(r.steer_target.y, 2.0f);
 }
 
+TEST(speed_steering_test, a_turn_round_leg_ends_once_its_leading_end_leaves_the_road) {
+  struct row {
+    bool reverse_leg;
+    float front, rear;
+    bool ends;
+  };
+  const row rows[] = {
+      {false, -1.0f, -3.0f, false},  // both on the road: the forward leg goes on
+      {false, 0.5f, -2.0f, true},   {false, 1.0f, 0.5f, true}, {false, 0.5f, 1.0f, false},
+      {true, -3.0f, -1.0f, false},  // both on the road: the reverse leg goes on
+      {true, -2.0f, 0.5f, true},    {true, 0.5f, 1.0f, true},  {true, 1.0f, 0.5f, false},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(drive_turn_leg_ends(r.reverse_leg, r.front, r.rear), r.ends)
+        << r.reverse_leg << " " << r.front << " " << r.rear;
+}
+
 TEST(speed_steering_test, the_lane_offset_moves_the_target_sideways) {
   ai_drive_record r;
   EXPECT_EQ(vector3_length(drive_lane_offset(&r, {0, 0, 1})), 0.0f);

@@ -118,6 +118,8 @@ TEST_F(automobile_test, the_demo_car_is_built_on_four_wheels_and_settles_on_them
   EXPECT_EQ(i->handbrake, 1);
   EXPECT_NEAR(a->ai_drive.wheelbase, 2.7f, 1e-4f);
   EXPECT_NEAR(a->ai_drive.max_curvature, std::sin(a->info->max_steering_angle) / 2.7f, 1e-5f);
+  EXPECT_NEAR(a->ai_drive.min_turn_curvature, std::tan(a->info->max_steering_angle) / 2.7f, 1e-5f);
+  EXPECT_EQ(a->ai_drive.turn_curvature, a->ai_drive.min_turn_curvature) << "the turn round drives the tightest curve";
   EXPECT_EQ(i->data().wheels_per_axle[0], 2);
   frame(90);  // dropped from 0.6 m: it bounces, settles and sleeps
   for (int w = 0; w < 4; ++w) EXPECT_NE(i->wheel(w).contact_body, KIT_NO_OBJECT) << w;

@@ -17,7 +17,7 @@ class vehicle;
 struct ai_awareness;
 struct ai_awareness_entry;
 struct npc_ai_info;
-struct prop_block;
+class prop_block;
 struct zvk_destroyable_shape;
 
 constexpr float NPC_NEAR_POINT_SQUARED = 2.25f;  // 1.5 m, horizontally

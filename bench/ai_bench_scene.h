@@ -29,7 +29,11 @@
 #include "game/ai_services_wiring.h"
 #include "game/alerts_wiring.h"
 #include "game/awareness_wiring.h"
+#include "physics/collision_filter.h"
 #include "physics/physics_world.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_world.h"
 #include "tests/ai/view_tweaks.h"
 #include "tests/characters/demo_anim_set_tables.h"
 #include "world/object_type_registry.h"
@@ -142,6 +146,20 @@ inline npc* ai_bench_place_npc(world* w, world_zone* zone, const char* type, con
 }
 
 // A seeded uniform number in [0, 1).
+// A fixed box body of the zone's collision layer in the physics world (a crate, a wall, the
+// ground); KIT_NO_OBJECT when the kit refused it.
+inline kit_object_id ai_bench_fixed_box(const vector3& at, const vector3& half) {
+  kit_body_info body;
+  body.shape = kit_shape_create_box({half.x, half.y, half.z}, 0.0f);
+  body.position = {at.x, at.y, at.z};
+  body.motion_type = KIT_MOTION_FIXED;
+  body.filter_info = COLLISION_INFO_ZONE;
+  const kit_object_id id = kit_body_create(body);
+  kit_shape_remove_reference(body.shape);
+  if (id != KIT_NO_OBJECT) kit_world_add_body(physics_world_get(), id, false);
+  return id;
+}
+
 inline float ai_bench_unit(uint32_t& seed) {
   seed = seed * 1664525u + 1013904223u;
   return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);

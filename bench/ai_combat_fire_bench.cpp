@@ -60,18 +60,6 @@ struct fire_scene {
   bool ready = false;
 };
 
-kit_object_id crate(const vector3& at, const vector3& half) {
-  kit_body_info body;
-  body.shape = kit_shape_create_box({half.x, half.y, half.z}, 0.0f);
-  body.position = {at.x, at.y, at.z};
-  body.motion_type = KIT_MOTION_FIXED;
-  body.filter_info = COLLISION_INFO_ZONE;
-  const kit_object_id id = kit_body_create(body);
-  kit_shape_remove_reference(body.shape);
-  if (id != KIT_NO_OBJECT) kit_world_add_body(physics_world_get(), id, false);
-  return id;
-}
-
 // A rifle of the row in the character's hand, its only inventory entry.
 bool arm(fire_scene& s, npc* n, inventory_entry& e) {
   prop_block block;
@@ -106,7 +94,7 @@ fire_scene& scene() {
   };
   for (int i = 0; i < CRATES; ++i) {
     const float half = 0.5f + ai_bench_unit(seed);
-    crate(spot(2.0f) + vector3{0.0f, half, 0.0f}, {half, half, half});
+    ai_bench_fixed_box(spot(2.0f) + vector3{0.0f, half, 0.0f}, {half, half, half});
   }
   for (int i = 0; i < RIFLEMEN; ++i) {
     npc* n = ai_bench_place_npc(s.w, s.zone, i % 2 ? "korid" : "viz", spot(4.0f), ai_bench_unit(seed) * 6.2831853f);

@@ -117,17 +117,6 @@ struct grenade_bench_scene {
   bool ready = false;
 };
 
-void fixed_box(const vector3& at, const vector3& half) {
-  kit_body_info body;
-  body.shape = kit_shape_create_box({half.x, half.y, half.z}, 0.0f);
-  body.position = {at.x, at.y, at.z};
-  body.motion_type = KIT_MOTION_FIXED;
-  body.filter_info = COLLISION_INFO_ZONE;
-  const kit_object_id id = kit_body_create(body);
-  kit_shape_remove_reference(body.shape);
-  if (id != KIT_NO_OBJECT) kit_world_add_body(physics_world_get(), id, false);
-}
-
 // The solve through the solver's open steps, as grenade_throw_solve runs them; the context is
 // kept. The line test's first ray of a throw moved onto cover is reported in `first_line_to`.
 bool solve_steps(grenade_bench_scene& s, const throw_scene& t, throw_context* c, bool* moved, vector3* first_line_to) {
@@ -192,9 +181,9 @@ bool add_scene(grenade_bench_scene& s, int index) {
   t.target = ai_bench_place_npc(s.w, s.zone, "korid", at, PI);
   if (!t.thrower || !t.thrower->ai_info || !t.target) return false;
   switch (t.mode) {
-    case THROW_MODE_TARGET: fixed_box(at + vector3{0.0f, 1.5f, 2.5f + k}, {3.0f, 1.5f, 0.5f}); break;
+    case THROW_MODE_TARGET: ai_bench_fixed_box(at + vector3{0.0f, 1.5f, 2.5f + k}, {3.0f, 1.5f, 0.5f}); break;
     case THROW_MODE_LAST_KNOWN: {
-      fixed_box(at + vector3{0.0f, 0.6f, -1.5f}, {3.0f, 0.6f, 0.5f});
+      ai_bench_fixed_box(at + vector3{0.0f, 0.6f, -1.5f}, {3.0f, 0.6f, 0.5f});
       cover_node* node = cover_scene_place(s.w, s.zone, at, PI, 0, COVER_FIRE_STANDING);
       if (!node) return false;
       node->def_left = node->def_right = 90;
@@ -232,7 +221,7 @@ grenade_bench_scene& scene() {
   const nav_grid grid{
       s.origin.x - HALF_SPAN, s.origin.z - HALF_SPAN, s.origin.x + HALF_SPAN, s.origin.z + HALF_SPAN, 4.0f, s.origin.y};
   if (!s.mesh.load(nav_grid_section(grid, 1), "grenade bench")) return s;
-  fixed_box(s.origin + vector3{0.0f, -0.5f, 0.0f}, {HALF_SPAN, 0.5f, HALF_SPAN});
+  ai_bench_fixed_box(s.origin + vector3{0.0f, -0.5f, 0.0f}, {HALF_SPAN, 0.5f, HALF_SPAN});
   s.blast.knockdown_radius = 4.5f;
   s.blast.crumble_radius = 8.0f;
   s.row.weapon_class = WEAPON_CLASS_THROWN_GRENADE;

@@ -1,6 +1,6 @@
 #pragma once
 // The grenade scene: the player stands in the open west of the demo house, tough enough to outlast
-// the rifle, a VIZ soldier with grenades is placed 10 m behind him, and he runs north away from it
+// the rifle, a VIZ soldier (its row carries grenades) is placed 10 m behind him, and he runs north away from it
 // from frame RUN_FROM; the observer notes the soldier's plan, the throw, the release and where the
 // grenade goes off. The headless scene and the picture run share it.
 #include <cmath>
@@ -34,7 +34,6 @@ constexpr uint32_t RUN_FROM = 40;
 constexpr uint32_t RUN_UNTIL = 300;
 constexpr uint32_t FRAMES = 420;
 inline const vector3 SOLDIER_PLACE{45.0f, 10.0f, -90.0f};
-constexpr int GRENADES = 3;
 // The plan comes within this many frames of the run's start: the soldier's sight and its tracked
 // speed of the player (the rule wants him running away for a while) first.
 constexpr uint32_t PLAN_WITHIN = 150;
@@ -46,7 +45,7 @@ constexpr float AIM_SPREAD = 2.0f;
 
 enum note : int {
   NOTE_PLACED,
-  NOTE_GRENADES_GIVEN,
+  NOTE_GRENADES_GIVEN,  // the soldier's row gives it grenades
   NOTE_PLAN_FRAME,      // frames after the run's start when the plan was [attack grenade direct]
   NOTE_PLAN_LENGTH,     // of that plan
   NOTE_THROW_FRAME,     // the frame the projectile appeared
@@ -78,8 +77,7 @@ inline void place(player* p) {
   npc* n = npc_from_handle(g_soldier);
   if (!n || !n->ai_info) return;
   g_demo.notes[NOTE_PLACED] = 1;
-  g_demo.notes[NOTE_GRENADES_GIVEN] =
-      inventory_add_weapon_by_name("grenade", n, GRENADES, GRENADES, -1, false, false) != nullptr;
+  g_demo.notes[NOTE_GRENADES_GIVEN] = inventory_find_by_name("grenade", n) != nullptr;
   n->status.target = p->handle;
 }
 

@@ -28,7 +28,8 @@ TEST_F(grenade_soldier, throws_a_grenade_after_the_running_player_and_it_goes_of
   const demo_result first = run_scene();
   ASSERT_EQ(first.exit_code, 0);
   ASSERT_EQ(first.notes[NOTE_PLACED], 1);
-  ASSERT_EQ(first.notes[NOTE_GRENADES_GIVEN], 1) << "the grenade row makes a weapon";
+  ASSERT_EQ(first.notes[NOTE_GRENADES_GIVEN], 1)
+      << "the soldier's row gives it grenades, and the grenade row makes a weapon";
   ASSERT_GT(first.notes[NOTE_PLAN_FRAME], 0) << "the soldier plans a direct grenade throw";
   EXPECT_LE(first.notes[NOTE_PLAN_FRAME], static_cast<int32_t>(PLAN_WITHIN));
   EXPECT_EQ(first.notes[NOTE_PLAN_LENGTH], 1) << "the throw alone reaches the goal through the rule";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,7 @@ struct description {
   int cell = -1;  // cell byte of generated handles
   uint32_t next_id = 1;
   zone_image image;
+  std::set<uint32_t> handles;  // every object's handle so far: the level refuses a second object on one
 };
 
 // The position the properties give ("just_pos", else "op"), for a default box.
@@ -230,6 +232,11 @@ bool read_object(const xml_node* node, int index, description* d, desc_error* er
     if ((d->next_id & 0x00ff0000u) == 0x00ff0000u || d->next_id > 0x00ffffffu)
       return error->set(index, "the running id has run out of level handles");
     record.handle = static_cast<uint32_t>(d->cell) << 24 | d->next_id++;
+  }
+  if (!d->handles.insert(record.handle).second) {
+    char text[64];
+    snprintf(text, sizeof text, "handle 0x%08x is an earlier object's", record.handle);
+    return error->set(index, text);
   }
   for (const auto& link : {std::pair<const char*, object_handle*>{"parent", &record.parent},
                            {"next_sibling", &record.next_sibling},

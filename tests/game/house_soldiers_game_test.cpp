@@ -53,7 +53,7 @@ constexpr int PLAN_TEXT = 112;
 constexpr float COVER_REACH = 0.8f;
 
 // The three cover nodes of the zone file, by the house's south-west corner.
-constexpr float NODE_X[SOLDIERS] = {54.0f, 55.5f, 57.0f};
+constexpr float NODE_X[SOLDIERS] = {55.5f, 57.0f, 58.5f};
 constexpr float NODE_Z = -57.5f;
 
 struct soldier_track {
@@ -118,8 +118,8 @@ struct expected_soldier {
 };
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
-    {58.0f, -43.0f, 60, 74, 0x1, 74, COVER_PLAN, 2, 76, 272, 275, 277},
-    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 3, 102, 321, 324, 326},
+    {58.0f, -43.0f, 60, 74, 0x1, 74, COVER_PLAN, 1, 76, 272, 275, 277},
+    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 2, 102, 321, 324, 326},
     // Asked for covering fire by the second as it set off, the third fights from the open.
     {62.0f, -43.0f, 98, 101, 0x0, 102, "attack", 0, 0, 0, 0, 0},
 };

@@ -38,7 +38,7 @@ constexpr int64_t FRAME_US = 33333;
 constexpr int SOLDIERS = 3;
 // The posts of "demo_ai_start.txt" and the zone's cover nodes, on the ground.
 const vector3 POSTS[SOLDIERS] = {{58.0f, 10.0f, -43.0f}, {60.0f, 10.0f, -43.5f}, {62.0f, 10.0f, -43.0f}};
-const vector3 NODES[SOLDIERS] = {{54.0f, 10.0f, -57.5f}, {55.5f, 10.0f, -57.5f}, {57.0f, 10.0f, -57.5f}};
+const vector3 NODES[SOLDIERS] = {{55.5f, 10.0f, -57.5f}, {57.0f, 10.0f, -57.5f}, {58.5f, 10.0f, -57.5f}};
 // The held camera: west of the house, above the player's way, looking east over it.
 const demo_probes::camera_pose POSE{{44.0f, 15.0f, -50.0f}, 90.0f, 18.0f, 60.0f};
 // The torso probe a quarter metre above the torso bone: the rifle is held across the middle.

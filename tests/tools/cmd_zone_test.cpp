@@ -135,6 +135,9 @@ TEST_F(cmd_zone_test, bad_descriptions_and_files_fail_with_a_reason) {
        "</zone>",
        "needs 3 numbers"},
       {"<zone><object><class>a</class><handle>4294967296</handle></object></zone>", "bad <handle>"},
+      {"<zone><object><class>a</class><handle>0x5</handle></object><object><class>b</class><handle>5</handle></object>"
+       "</zone>",
+       "object 1: handle 0x00000005 is an earlier object's"},
       {"<zone><object><class>a</class><handle>1</handle><prop><key>k</key><raw>0102030405</raw></prop></object>"
        "</zone>",
        "<raw> holds 5 bytes"},

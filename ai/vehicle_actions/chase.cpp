@@ -231,6 +231,13 @@ bool road_near(const vector3& p, const npc* n, float radius, vector3* out) {
   return true;
 }
 
+bool route_needs_point(const vehicle* v) {
+  if (!v) return true;
+  const ai_drive_record& r = v->ai_drive;
+  if (!r.route_nodes || r.segments.entry_count <= 0) return true;
+  return vehicle_ai_route_stale(v);
+}
+
 bool follows_roads(const vehicle* v) { return v && (v->ai_drive.request.flags & ROUTE_ROAD_FOLLOWING); }
 
 bool mesh_raycast(const vector3& from, const vector3& to, vector3* end) {
@@ -447,7 +454,7 @@ int chase_target_in_vehicle_action::update(npc* n) {
     roads = task.chase_detour_on_road != 0;
   } else {
     task.step_word_a = task.step_word_b = 0;
-    if (vehicle_ai_route_stale(v)) {
+    if (route_needs_point(v)) {
       // MINIMAL: the characters keep no pursuit point of their own for this chase: nothing to clear.
       if (!t.ride) {
         if (road_near(t.position, n, CHASE_ROAD_NEAR, nullptr) &&

@@ -92,6 +92,12 @@ bool chase_flying_candidate_blocked(const vector3& self, const vector3& self_rig
 // the human it targets; null when none.
 human* chase_target_of(const npc* n);
 
+// The console's chase order: the character chases the target (a character's name or handle, or
+// "player") as its assigned target; false with a message when either is missing.
+bool npc_chase(const char* chaser, const char* target);
+// Registers `npc_chase` (once).
+bool chase_console_register();
+
 // The per-run counts for the exit line: chases run by member (in vehicle, hold position, fixed,
 // manned, flying) and the loudspeaker lines played.
 struct chase_stats {

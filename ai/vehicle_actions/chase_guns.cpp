@@ -130,7 +130,7 @@ int chase_target_with_fixed_turret::update(npc* n) {
   const float ahead = vector3_dot(v->orientation.forward, rel);
   const float facing = vector3_dot(v->orientation.forward, t.orientation.forward);
   vector3 destination = current_destination(v, t.position);
-  if (vehicle_ai_route_stale(v)) {
+  if (route_needs_point(v)) {
     ai_vehicle_task& task = n->ai_info->vehicle_task;
     if (std::fabs(t.speed) < CHASE_SLOW_TARGET) {
       if (assigned_lost(n, target)) task.pursuit_point = vector3{};
@@ -318,7 +318,7 @@ int chase_target_with_manned_turret::update(npc* n) {
   const bool standing = (std::fabs(t.speed) < CHASE_SLOW_TARGET && !follow) || (!t.ride && tank);
   vector3 destination = current_destination(v, t.position);
   bool roads = false;
-  if (vehicle_ai_route_stale(v)) {
+  if (route_needs_point(v)) {
     const bool road_target = t.ride ? follows_roads(t.ride) : road_near(t.position, n, CHASE_ROAD_NEAR, nullptr);
     roads = road_target && dist > CHASE_ROADS_BEYOND && !known;
     if (standing) {
@@ -627,7 +627,7 @@ int chase_target_with_flying_turret::update(npc* n) {
   v->ai_drive.flyer_attack_offset = std::max(0.0f, t.position.y - ground_at(v->position));
   ai_vehicle_task& task = n->ai_info->vehicle_task;
   vector3 destination = current_destination(v, t.position);
-  if (vehicle_ai_route_stale(v)) {
+  if (route_needs_point(v)) {
     if (std::fabs(t.speed) < CHASE_SLOW_TARGET) {
       slow_target_point(s, task);
       destination = task.pursuit_point;

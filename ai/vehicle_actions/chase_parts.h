@@ -67,6 +67,9 @@ int armed_cost(ai_step_context& step, ai_world_state& candidate, const npc* n, v
 bool driver_gun_fixed(const vehicle* v);
 // A turret of the vehicle the character may work, null none.
 turret* working_turret(vehicle* v, const npc* n);
+// The vehicle needs a new route point: it has no route segments, or its re-route time ran out
+// while no override target or replan lock holds.
+bool route_needs_point(const vehicle* v);
 // The vehicle's route request follows the roads.
 bool follows_roads(const vehicle* v);
 // The route cleared and the controls released.

@@ -246,7 +246,7 @@ int acquire_visual_in_vehicle_action::update(npc* n) {
     if (!vehicle_drive_retry_passed(v)) return AI_STATUS_RUNNING;
   }
   vector3 destination = last_known;
-  if (vehicle_ai_route_stale(v)) {
+  if (chase_parts::route_needs_point(v)) {
     if (flyer) v->ai_drive.flyer_cruise_height = flyer_slot_take(v->handle, v->ai_drive.flyer_default_height);
     // MINIMAL: the mounted fire takes no structure permission yet: an allied building is not spared.
     if (object* building = hiding_building(last_known))
@@ -328,7 +328,7 @@ int pwn_in_tank_action::update(npc* n) {
   if (!hidden_target(n, &last_known)) return AI_STATUS_FAILED;
   vehicle* v = seated_drivable(n);
   if (!chase_parts::is_tank(v)) return AI_STATUS_FAILED;
-  if (vehicle_ai_route_stale(v)) {
+  if (chase_parts::route_needs_point(v)) {
     object* building = hiding_building(last_known);
     if (!building) return give_up(n, this);
     const int choice =

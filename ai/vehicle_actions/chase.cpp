@@ -24,8 +24,8 @@
 #include "characters/teams.h"
 #include "physics/vehicle_contact.h"
 #include "vehicles/automobile/automobile.h"
-#include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/automobile/automobile_input.h"
+#include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_update.h"
@@ -209,7 +209,9 @@ bool driver_gun_fixed(const vehicle* v) {
   return t && t->info && (t->info->flags & TURRET_AUTOMATED);
 }
 
-turret* working_turret(vehicle* v, const npc* n) { return v ? vehicle_find_usable_turret_seat(v, n, false, nullptr) : nullptr; }
+turret* working_turret(vehicle* v, const npc* n) {
+  return v ? vehicle_find_usable_turret_seat(v, n, false, nullptr) : nullptr;
+}
 
 // The vehicle the character rides and may drive; null fails the step.
 vehicle* driven(const npc* n) {
@@ -268,6 +270,8 @@ void stop_vehicle(vehicle* v) {
 
 int drive(npc* n, vehicle* v, const vector3& destination, bool roads, const ai_action* self, bool suspend) {
   n->ai_info->vehicle_task.chase_destination = destination;
+  // MINIMAL: the drive request takes no last flag, brake zone, goal cell or mode flags yet: only
+  // the roads and the arrival radius are passed.
   npc_drive_options o;
   o.arrival_radius = DRIVE_BRAKE_MIN_DISTANCE;
   o.use_road = roads;
@@ -386,8 +390,8 @@ float lead_target_vehicle(npc* n, vehicle* v, const target_data& t, vector3* des
     }
   }
   if (!placed) *destination = onto_mesh(t.position + t.orientation.forward * (0.5f * dist + t.speed), t.position);
-  *destination = chase_alongside(*destination, rel, dist, v->orientation.forward, v->orientation.right,
-                                 t.orientation.forward);
+  *destination =
+      chase_alongside(*destination, rel, dist, v->orientation.forward, v->orientation.right, t.orientation.forward);
   float cap = std::fabs(t.speed) + CHASE_CAP_ABOVE_TARGET;
   if (is_walker(t.ride) && dist < CHASE_WALKER_CAP_NEAR) cap = std::fabs(t.speed) + CHASE_CAP_ABOVE_WALKER;
   if ((npc_vehicle_flag(n, VCF_KEEPS_TO_VEHICLE) || npc_vehicle_flag(n, VCF_LEAVES_WHEN_DRIVER_GONE)) &&
@@ -444,8 +448,7 @@ int chase_target_in_vehicle_action::update(npc* n) {
   bool cap_set = false;
   float cap = 0.0f;
   const uint32_t frame = vehicle_frame_number();
-  const bool detour = task.step_word_a == 1 &&
-                      frame - static_cast<uint32_t>(task.step_word_b) <= CHASE_DETOUR_FRAMES &&
+  const bool detour = task.step_word_a == 1 && frame - static_cast<uint32_t>(task.step_word_b) <= CHASE_DETOUR_FRAMES &&
                       to_target_sq < CHASE_DETOUR_KEEP_SQUARED;
   if (detour) {
     destination = task.destination;
@@ -455,7 +458,7 @@ int chase_target_in_vehicle_action::update(npc* n) {
   } else {
     task.step_word_a = task.step_word_b = 0;
     if (route_needs_point(v)) {
-      // MINIMAL: the characters keep no pursuit point of their own for this chase: nothing to clear.
+      if (npc_vehicle_flag(n, VCF_ASSIGNED_TARGET) && !target_known(n, target)) task.pursuit_point = vector3{};
       if (!t.ride) {
         if (road_near(t.position, n, CHASE_ROAD_NEAR, nullptr) &&
             vector3_distance(n->position, t.position) > CHASE_ROADS_BEYOND && !target_known(n, target))

@@ -195,9 +195,9 @@ int chase_target_with_manned_turret::enter(npc* n, const ai_action* previous) {
     task.pursuit_point = vector3{};
     v->ai_drive.flank_timer = timestamp{};
     if (npc_vehicle_flag(n, VCF_ASSIGNED_TARGET)) {
-      v->ai_drive.request_flags = static_cast<uint8_t>(alternate_toggle
-                                                           ? (v->ai_drive.request_flags | AI_REQUEST_ALTERNATE_SIDE)
-                                                           : (v->ai_drive.request_flags & ~AI_REQUEST_ALTERNATE_SIDE));
+      v->ai_drive.request_flags =
+          static_cast<uint8_t>(alternate_toggle ? (v->ai_drive.request_flags | AI_REQUEST_ALTERNATE_SIDE)
+                                                : (v->ai_drive.request_flags & ~AI_REQUEST_ALTERNATE_SIDE));
       alternate_toggle = !alternate_toggle;
     }
     count_run(3, previous, this);
@@ -205,7 +205,8 @@ int chase_target_with_manned_turret::enter(npc* n, const ai_action* previous) {
   timestamp_set(task.step_timer, 0);
   vector3 lo, hi;
   v->get_local_bbox(&lo, &hi);
-  vehicle_task_arrival_radius(n->ai_info) = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
+  vehicle_task_arrival_radius(n->ai_info) =
+      0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
   return AI_STATUS_DONE;
 }
 
@@ -263,7 +264,7 @@ bool standing_point(npc* n, vehicle* v, const target_data& t, const vector3& rel
     return false;
   }
   *out = vector3_distance_squared(stops[0], v->position) >= vector3_distance_squared(stops[1], v->position) ? stops[0]
-                                                                                                           : stops[1];
+                                                                                                            : stops[1];
   return true;
 }
 
@@ -432,8 +433,8 @@ struct flight {
   vehicle* v;
   flyer* f;
   const target_data& t;
-  vector3 rel;       // horizontal, unit
-  float dist;        // horizontal
+  vector3 rel;  // horizontal, unit
+  float dist;   // horizontal
   float cap;
   bool heavy;
   bool released = false;
@@ -479,7 +480,8 @@ void angled_approach(flight& s, ai_vehicle_task& task) {
   vector3 others[8];
   const int count = other_flyers(s.v, others, 8);
   if (count == 0) {
-    if (is_set(task.pursuit_point) && vector3_distance_squared_xz(task.pursuit_point, s.v->position) >= FLY_KEEP_SQUARED)
+    if (is_set(task.pursuit_point) &&
+        vector3_distance_squared_xz(task.pursuit_point, s.v->position) >= FLY_KEEP_SQUARED)
       return;
     float angle = PI / 6.0f;
     if (!is_set(task.pursuit_point)) {
@@ -522,9 +524,7 @@ vector3 strafe_point(const flight& s) {
 
 void run_pattern(flight& s, ai_vehicle_task& task, bool starting) {
   switch (task.step_word_b) {
-    case 0:
-      angled_approach(s, task);
-      break;
+    case 0: angled_approach(s, task); break;
     case 1:
       if (starting) {
         s.v->ai_drive.flyer_cruise_height = FLY_STRAFE_HEIGHT;
@@ -538,15 +538,18 @@ void run_pattern(flight& s, ai_vehicle_task& task, bool starting) {
     case 2:
       face(s);
       s.cap = 20.0f;
-      if (!is_set(task.pursuit_point) || vector3_distance_squared(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
+      if (!is_set(task.pursuit_point) ||
+          vector3_distance_squared(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
         task.pursuit_point = s.t.position + s.rel * FLY_STAND_OFF;
       break;
     default: {
       if (starting) task.orbit_side = vector3_dot(s.rel, s.v->orientation.right) > 0.0f ? 0 : 1;
       release(s);
       s.cap = 20.0f;
-      if (!is_set(task.pursuit_point) || vector3_distance_squared(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
-        task.pursuit_point = at_ground(s.t.position + rotate_y(-s.rel * FLY_STAND_OFF, task.orbit_side ? PI / 2 : -PI / 2));
+      if (!is_set(task.pursuit_point) ||
+          vector3_distance_squared(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
+        task.pursuit_point =
+            at_ground(s.t.position + rotate_y(-s.rel * FLY_STAND_OFF, task.orbit_side ? PI / 2 : -PI / 2));
       break;
     }
   }
@@ -618,7 +621,13 @@ int chase_target_with_flying_turret::update(npc* n) {
   vector3 rel = t.position - v->position;
   rel.y = 0.0f;
   const float dist = vector3_normalize_safe_length(rel);
-  flight s{n, v, flyer_from_object(v), t, rel, dist, t.ride ? std::fabs(t.speed) + 10.0f : 20.0f,
+  flight s{n,
+           v,
+           flyer_from_object(v),
+           t,
+           rel,
+           dist,
+           t.ride ? std::fabs(t.speed) + 10.0f : 20.0f,
            w && w->winfo && weapon_info_can_damage_structures(w->winfo)};
   if (!vehicle_drive_retry_passed(v)) {
     face(s);

@@ -267,8 +267,7 @@ int acquire_visual_in_vehicle_action::update(npc* n) {
 
 // ---- pwn in tank ----
 
-pwn_in_tank_action::pwn_in_tank_action()
-    : ai_action("pwn in tank", ai_world_state_of({49}), ai_world_state_of({23})) {
+pwn_in_tank_action::pwn_in_tank_action() : ai_action("pwn in tank", ai_world_state_of({49}), ai_world_state_of({23})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 
@@ -323,7 +322,8 @@ int pwn_in_tank_action::update(npc* n) {
   human* target = ai_npc_target(n);
   if (n && n->ai_info && target_seen(n, target)) return AI_STATUS_DONE;
   ai_vehicle_task& task = n->ai_info->vehicle_task;
-  if (timestamp_valid(task.step_timer) && timestamp_time_since(task.step_timer) > PWN_GIVE_UP_MS) return give_up(n, this);
+  if (timestamp_valid(task.step_timer) && timestamp_time_since(task.step_timer) > PWN_GIVE_UP_MS)
+    return give_up(n, this);
   vector3 last_known;
   if (!hidden_target(n, &last_known)) return AI_STATUS_FAILED;
   vehicle* v = seated_drivable(n);
@@ -331,8 +331,7 @@ int pwn_in_tank_action::update(npc* n) {
   if (chase_parts::route_needs_point(v)) {
     object* building = hiding_building(last_known);
     if (!building) return give_up(n, this);
-    const int choice =
-        pwn_weapon_choice(building_allied(n, building), building_chunk_value(building), artillery(v));
+    const int choice = pwn_weapon_choice(building_allied(n, building), building_chunk_value(building), artillery(v));
     if (choice < 0) return give_up(n, this);
     task.step_word_b = choice;
     if (task.pwn_building != building->handle) ++pwn_buildings_shelled();

@@ -8,10 +8,14 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "ai/awareness.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_actions/vehicle_console.h"
+#include "base/console.h"
 #include "base/random.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
@@ -370,3 +374,63 @@ TEST_F(chase_scene, a_manned_gun_on_the_left_of_a_moving_target_flanks_to_its_le
 
 }  // namespace
 }  // namespace chase_cases
+
+namespace chase_console_cases {
+namespace {
+
+using vehicle_scene::vehicle_scene_test;
+
+TEST_F(vehicle_scene_test, npc_chase_assigns_the_target_and_makes_it_known) {
+  ASSERT_TRUE(vehicle_actions_console_register());
+  console_execute("npc_chase nobody");
+  EXPECT_NE(std::string(thread_scratch_text()).find("Usage: npc_chase"), std::string::npos);
+  npc* n = thinker();
+  npc* target = thinker({0.0f, 0.0f, 30.0f});
+  ASSERT_TRUE(n && target);
+  const std::string line = "npc_chase " + std::to_string(n->handle) + " " + std::to_string(target->handle);
+  console_execute(line.c_str());
+  EXPECT_TRUE(npc_vehicle_flag(n, VCF_ASSIGNED_TARGET)) << thread_scratch_text();
+  EXPECT_EQ(n->ai_info->vehicle_task.scripted_chase_target, target->handle);
+  EXPECT_EQ(chase_target_of(n), target);
+  EXPECT_NE(ai_awareness_find_object(aw(n), target, AI_AW_FIRST_CONTACT), nullptr);
+  EXPECT_FALSE(npc_chase(std::to_string(n->handle).c_str(), "nobody")) << "no such target";
+  EXPECT_FALSE(npc_chase(std::to_string(n->handle).c_str(), std::to_string(n->handle).c_str())) << "not itself";
+}
+
+}  // namespace
+}  // namespace chase_console_cases
+
+namespace chase_stale_cases {
+namespace {
+
+using vehicle_scene::vehicle_scene_test;
+
+// A chase whose target goes missing keeps running without acting (holding position fails), and one
+// whose vehicle is destroyed fails.
+TEST_F(vehicle_scene_test, a_missing_target_keeps_a_chase_running_and_a_lost_vehicle_fails_it) {
+  struct row {
+    const char* action;
+    int without_target;
+  } rows[] = {
+      {"chase_target_in_vehicle_action", AI_STATUS_RUNNING},  {"chase_target_hold_position_action", AI_STATUS_FAILED},
+      {"chase_target_with_fixed_turret", AI_STATUS_RUNNING},  {"chase_target_with_manned_turret", AI_STATUS_RUNNING},
+      {"chase_target_with_flying_turret", AI_STATUS_RUNNING},
+  };
+  for (const row& r : rows) {
+    ai_action* a = const_cast<ai_action*>(ai_row_action(r.action));
+    npc* target = thinker({0.0f, 0.0f, 40.0f});
+    npc* n = planner_owner();
+    vehicle* v = car({});
+    ASSERT_TRUE(a && target && n && v) << r.action;
+    seat(v, n, 0);
+    npc_vehicle_flag_set(n, VCF_ASSIGNED_TARGET, true);
+    n->ai_info->vehicle_task.scripted_chase_target = OBJECT_HANDLE_NONE;
+    EXPECT_EQ(a->update(n), r.without_target) << r.action;
+    n->ai_info->vehicle_task.scripted_chase_target = target->handle;
+    v->veh_flags |= VEH_F_DESTROYED;
+    EXPECT_EQ(a->update(n), AI_STATUS_FAILED) << r.action;
+  }
+}
+
+}  // namespace
+}  // namespace chase_stale_cases

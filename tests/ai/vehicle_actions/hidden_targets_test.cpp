@@ -65,8 +65,7 @@ TEST(pwn_weapons, an_allied_building_takes_the_secondary_weapon_and_an_artillery
     bool artillery;
     int choice;
   } rows[] = {
-      {false, 2, false, 0}, {false, 2, true, 0}, {true, 1, false, 0},
-      {true, 2, false, 1},  {true, 3, true, -1},
+      {false, 2, false, 0}, {false, 2, true, 0}, {true, 1, false, 0}, {true, 2, false, 1}, {true, 3, true, -1},
   };
   for (const row& r : rows)
     EXPECT_EQ(pwn_weapon_choice(r.allied, r.chunk, r.artillery), r.choice)

@@ -175,6 +175,13 @@ target_data read_target(human* target) {
   return t;
 }
 
+int update_start(const npc* n, human** target, vehicle** v) {
+  *target = chase_target_of(n);
+  if (!*target) return AI_STATUS_RUNNING;
+  *v = driven(n);
+  return *v ? -1 : AI_STATUS_FAILED;
+}
+
 bool target_known(const npc* n, const human* target) {
   return n && n->ai_info && target && ai_awareness_has_target(&n->ai_info->awareness, target->handle);
 }
@@ -418,10 +425,9 @@ float lead_target_vehicle(npc* n, vehicle* v, const target_data& t, vector3* des
 }  // namespace
 
 int chase_target_in_vehicle_action::update(npc* n) {
-  human* target = chase_target_of(n);
-  if (!target) return AI_STATUS_RUNNING;
-  vehicle* v = driven(n);
-  if (!v) return AI_STATUS_FAILED;
+  human* target = nullptr;
+  vehicle* v = nullptr;
+  if (const int status = update_start(n, &target, &v); status >= 0) return status;
   turret_work(n, v);
   const target_data t = read_target(target);
   // A walker target that was reached: stop hard, then hand the car back to its default input.

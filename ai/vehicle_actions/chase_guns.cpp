@@ -117,10 +117,9 @@ int chase_target_with_fixed_turret::enter(npc* n, const ai_action* previous) {
 }
 
 int chase_target_with_fixed_turret::update(npc* n) {
-  human* target = chase_target_of(n);
-  if (!target) return AI_STATUS_RUNNING;
-  vehicle* v = driven(n);
-  if (!v) return AI_STATUS_FAILED;
+  human* target = nullptr;
+  vehicle* v = nullptr;
+  if (const int status = update_start(n, &target, &v); status >= 0) return status;
   turret_work(n, v);
   const target_data t = read_target(target);
   const float chase_distance = t.ride ? 50.0f : 30.0f;
@@ -289,10 +288,9 @@ vector3 flank_point(vehicle* v, const target_data& t, const vector3& destination
 }  // namespace
 
 int chase_target_with_manned_turret::update(npc* n) {
-  human* target = chase_target_of(n);
-  if (!target) return AI_STATUS_RUNNING;
-  vehicle* v = driven(n);
-  if (!v) return AI_STATUS_FAILED;
+  human* target = nullptr;
+  vehicle* v = nullptr;
+  if (const int status = update_start(n, &target, &v); status >= 0) return status;
   ai_vehicle_task& task = n->ai_info->vehicle_task;
   const target_data t = read_target(target);
   const float base_cap = t.ride ? std::fabs(t.speed) + CHASE_CAP_ABOVE_TARGET : -1.0f;

@@ -24,6 +24,10 @@ struct target_data {
 };
 target_data read_target(human* target);
 
+// The start of a chase update: the chase target (none: 2, the chase keeps running without acting)
+// and the vehicle the character may drive (none: 0, failed); -1 when both are there.
+int update_start(const npc* n, human** target, vehicle** v);
+
 // never_leaves_vehicle or keeps_to_vehicle.
 bool vehicle_bound(const npc* n);
 // Special vehicle type 3 or 4.

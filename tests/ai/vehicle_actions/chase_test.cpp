@@ -162,17 +162,11 @@ TEST(chase_flying, other_attacking_flyers_block_the_candidates_near_them) {
 
 // ---- the chases in a scene ----
 
-class chase_scene : public vehicle_scene_test {
+class chase_scene : public vehicle_scene::vehicle_mesh_scene {
  protected:
   void SetUp() override {
-    vehicle_scene_test::SetUp();
-    mesh_ = std::make_unique<nav_test_zone>(
-        nav_grid{origin_.x - 150.0f, origin_.z - 150.0f, origin_.x + 150.0f, origin_.z + 150.0f, 10.0f, origin_.y});
+    vehicle_mesh_scene::SetUp();
     random_seed(5);
-  }
-  void TearDown() override {
-    mesh_.reset();
-    vehicle_scene_test::TearDown();
   }
   // A driver seated in a car at the offset, chasing the target assigned to it.
   npc* driver(vector3 at, human* target, vehicle** out) {
@@ -185,9 +179,17 @@ class chase_scene : public vehicle_scene_test {
     *out = v;
     return n;
   }
+  // A character seated in a car at the offset (the car in `out`).
+  human* rider(vector3 at, vehicle** out) {
+    human* h = thinker(at);
+    vehicle* v = car(at);
+    if (!h || !v) return nullptr;
+    seat(v, h, 0);
+    *out = v;
+    return h;
+  }
   ai_action* action(const char* row) { return const_cast<ai_action*>(ai_row_action(row)); }
   const vector3& destination(npc* n) { return n->ai_info->vehicle_task.chase_destination; }
-  std::unique_ptr<nav_test_zone> mesh_;
 };
 
 TEST_F(chase_scene, an_unarmed_chaser_gives_up_19_m_from_a_walker_unless_it_is_bound_to_its_vehicle) {
@@ -216,10 +218,9 @@ TEST_F(chase_scene, an_unarmed_chaser_gives_up_19_m_from_a_walker_unless_it_is_b
 
 TEST_F(chase_scene, a_bound_chaser_circles_to_a_point_50_m_off_for_200_frames_then_turns_back) {
   ai_action* chase = action("chase_target_in_vehicle_action");
-  human* target = thinker({0.0f, 0.0f, 12.0f});
-  vehicle* target_car = car({0.0f, 0.0f, 12.0f});
-  ASSERT_TRUE(target && target_car);
-  seat(target_car, target, 0);
+  vehicle* target_car = nullptr;
+  human* target = rider({0.0f, 0.0f, 12.0f}, &target_car);
+  ASSERT_TRUE(target);
   vehicle* v = nullptr;
   npc* n = driver({}, target, &v);
   ASSERT_TRUE(n);
@@ -249,10 +250,9 @@ TEST_F(chase_scene, a_bound_chaser_circles_to_a_point_50_m_off_for_200_frames_th
 
 TEST_F(chase_scene, holding_position_fails_once_the_target_drives_off_faster_than_9_or_is_beyond_900_m) {
   ai_action* hold = action("chase_target_hold_position_action");
-  human* target = thinker({0.0f, 0.0f, 20.0f});
-  vehicle* target_car = car({0.0f, 0.0f, 20.0f});
-  ASSERT_TRUE(target && target_car);
-  seat(target_car, target, 0);
+  vehicle* target_car = nullptr;
+  human* target = rider({0.0f, 0.0f, 20.0f}, &target_car);
+  ASSERT_TRUE(target);
   vehicle* v = nullptr;
   npc* n = driver({}, target, &v);
   ASSERT_TRUE(n);
@@ -354,10 +354,9 @@ TEST_F(chase_scene, a_tank_stands_while_its_gun_works_on_an_unarmed_soldier_at_6
 
 TEST_F(chase_scene, a_manned_gun_on_the_left_of_a_moving_target_flanks_to_its_left) {
   ai_action* manned = action("chase_target_with_manned_turret");
-  human* target = thinker({0.0f, 0.0f, 10.0f});
-  vehicle* target_car = car({0.0f, 0.0f, 10.0f});
-  ASSERT_TRUE(target && target_car);
-  seat(target_car, target, 0);
+  vehicle* target_car = nullptr;
+  human* target = rider({0.0f, 0.0f, 10.0f}, &target_car);
+  ASSERT_TRUE(target);
   target_car->linear_velocity = {0.0f, 0.0f, 10.0f};
   vehicle* v = nullptr;
   npc* n = driver({-10.0f, 0.0f, 0.0f}, target, &v);

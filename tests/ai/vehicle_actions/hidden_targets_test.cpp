@@ -72,17 +72,8 @@ TEST(pwn_weapons, an_allied_building_takes_the_secondary_weapon_and_an_artillery
         << r.allied << " " << r.chunk << " " << r.artillery;
 }
 
-class hidden_scene : public vehicle_scene_test {
+class hidden_scene : public vehicle_scene::vehicle_mesh_scene {
  protected:
-  void SetUp() override {
-    vehicle_scene_test::SetUp();
-    mesh_ = std::make_unique<nav_test_zone>(
-        nav_grid{origin_.x - 100.0f, origin_.z - 100.0f, origin_.x + 100.0f, origin_.z + 100.0f, 10.0f, origin_.y});
-  }
-  void TearDown() override {
-    mesh_.reset();
-    vehicle_scene_test::TearDown();
-  }
   // A seated driver whose target, last known 60 m ahead, is hidden from it.
   npc* hunter(human** target_out) {
     npc* n = planner_owner();
@@ -96,7 +87,6 @@ class hidden_scene : public vehicle_scene_test {
     return n;
   }
   ai_action* action(const char* row) { return const_cast<ai_action*>(ai_row_action(row)); }
-  std::unique_ptr<nav_test_zone> mesh_;
 };
 
 TEST_F(hidden_scene, a_target_seen_again_ends_the_search_and_without_a_building_it_drives_to_the_last_known_place) {

@@ -12,6 +12,9 @@
 #include "base/random.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/world.h"
 
 namespace hidden_target_cases {
 namespace {
@@ -124,6 +127,39 @@ TEST_F(hidden_scene, a_tank_gives_up_for_5_s_without_a_building_to_shell_and_aft
   EXPECT_EQ(smash->base_cost(n, ai_goal_context{}), -1);
   EXPECT_EQ(smash->enter(n, nullptr), AI_STATUS_FAILED);
   EXPECT_EQ(smash->update(n), AI_STATUS_FAILED);
+}
+
+// The hiding building found, the tank takes its firing place 50 m from the last known position
+// toward itself; without a turret at its seat it then fails at once (no suspension: it may plan
+// again), and the acquisition drives to the point 40 m from a building it is near.
+TEST_F(hidden_scene, a_tank_picks_the_hiding_building_and_its_firing_place) {
+  info_.special_vehicle_type = SPECIAL_VEHICLE_TANK;
+  human* target = nullptr;
+  npc* n = hunter(&target);
+  ASSERT_NE(n, nullptr);
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform(target->position + vector3{3.0f, 0.0f, 0.0f}, &block, matrix33{}, nullptr));
+  object* building = object_create(w_, object_type_id("zvk_mover"), &block, zone_, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  ASSERT_NE(building, nullptr) << thread_scratch_text();
+  EXPECT_EQ(hiding_building(target->position), building);
+  EXPECT_EQ(hiding_building(target->position + vector3{0.0f, 0.0f, 40.0f}), nullptr) << "beyond 30 m";
+  ai_action* pwn = action("pwn_in_tank_action");
+  const int32_t shelled = pwn_buildings_shelled();
+  ASSERT_EQ(pwn->enter(n, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(pwn->update(n), AI_STATUS_FAILED);
+  EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, pwn));
+  const ai_vehicle_task& task = n->ai_info->vehicle_task;
+  EXPECT_EQ(task.pwn_building, building->handle);
+  EXPECT_EQ(pwn_buildings_shelled(), shelled + 1);
+  EXPECT_NEAR(vector3_distance_xz(task.pursuit_point, target->position), PWN_FIRING_DISTANCE, 0.01f);
+  EXPECT_LT(task.pursuit_point.z, target->position.z) << "toward the tank";
+  // Within 50 m of the building the circling vehicle stands off 40 m from it.
+  n->position = target->position - vector3{0.0f, 0.0f, 45.0f};
+  ai_action* acquire = action("acquire_visual_in_vehicle_action");
+  ASSERT_EQ(acquire->enter(n, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(acquire->update(n), AI_STATUS_RUNNING);
+  EXPECT_NEAR(vector3_distance_xz(task.chase_destination, building->position), ACQUIRE_STAND_OFF, 0.01f);
 }
 
 }  // namespace

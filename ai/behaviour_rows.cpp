@@ -28,6 +28,8 @@
 #include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
+#include "ai/vehicle_actions/chase.h"
+#include "ai/vehicle_actions/hidden_targets.h"
 #include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 
@@ -179,7 +181,14 @@ const behaviour_row BEHAVIOURS[] = {
     row<get_out_of_vehicle_action>("get_out_of_vehicle_action"),
     row<goto_with_vehicle_action>("goto_with_vehicle_action"),
     row<goto_with_flyer_action>("goto_with_flyer_action"),
+    row<chase_target_in_vehicle_action>("chase_target_in_vehicle_action"),
+    row<chase_target_hold_position_action>("chase_target_hold_position_action"),
+    row<chase_target_with_fixed_turret>("chase_target_with_fixed_turret"),
+    row<chase_target_with_manned_turret>("chase_target_with_manned_turret"),
+    row<chase_target_with_flying_turret>("chase_target_with_flying_turret"),
     row<smash_building_action>("smash_building_action"),
+    row<acquire_visual_in_vehicle_action>("acquire_visual_in_vehicle_action"),
+    row<pwn_in_tank_action>("pwn_in_tank_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
     row<idle_action>("idle_action"),
     row<idle_vehicle_action>("idle_vehicle_action"),

@@ -10,6 +10,8 @@
 #include "ai/nav_detour_groups.h"
 #include "ai/nav_obstacles.h"
 #include "ai/search/search_groups.h"
+#include "ai/vehicle_actions/chase.h"
+#include "ai/vehicle_actions/hidden_targets.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "app/entry.h"
 #include "app/help.h"
@@ -158,6 +160,14 @@ void exit_lines_level(world* w) {
   if (steps.boardings_walked + steps.boardings_instant + steps.exits + steps.drives_finished + steps.drives_failed > 0)
     printf("zvk: ai vehicle steps: %d boardings walked, %d at once, %d exits, %d drives finished, %d failed\n",
            steps.boardings_walked, steps.boardings_instant, steps.exits, steps.drives_finished, steps.drives_failed);
+  const chase_stats& chases = chase_stats_get();
+  const int32_t chase_runs = chases.runs[0] + chases.runs[1] + chases.runs[2] + chases.runs[3] + chases.runs[4];
+  if (chase_runs + chases.speaker_lines + pwn_buildings_shelled() > 0)
+    printf(
+        "zvk: ai chases: %d in vehicle, %d holding position, %d fixed gun, %d manned gun, %d flying; %d "
+        "loudspeaker lines; %d buildings shelled\n",
+        chases.runs[0], chases.runs[1], chases.runs[2], chases.runs[3], chases.runs[4], chases.speaker_lines,
+        pwn_buildings_shelled());
   if (despawns_on_foot() + despawns_by_vehicle() + custom_behaviour_assignments_made() > 0)
     printf("zvk: scripted behaviour: %d despawned on foot, %d despawned by vehicle, %d custom assignments run\n",
            despawns_on_foot(), despawns_by_vehicle(), custom_behaviour_assignments_made());

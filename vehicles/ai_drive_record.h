@@ -27,6 +27,8 @@ constexpr uint8_t AI_REQUEST_LOCKED = 0x02;
 constexpr uint8_t AI_REQUEST_NO_SWERVE = 0x04;
 constexpr uint8_t AI_REQUEST_NO_LATERAL_OFFSET = 0x08;
 constexpr uint8_t AI_REQUEST_REINFORCEMENT = 0x10;
+constexpr uint8_t AI_REQUEST_FLANK_LEFT = 0x20;      // an armed chase flanks its target's left
+constexpr uint8_t AI_REQUEST_ALTERNATE_SIDE = 0x40;  // successive assigned chasers alternate
 constexpr uint8_t AI_REQUEST_UNREACHABLE = 0x80;
 // `manoeuvre_flags`.
 constexpr uint8_t AI_MANOEUVRE_ALARMED = 0x01;
@@ -196,6 +198,7 @@ struct ai_drive_record {
   object_handle yield_to = OBJECT_HANDLE_NONE;
   timestamp yield_until;
   object_handle action_handle_c = OBJECT_HANDLE_NONE;
+  timestamp flank_timer;  // the armed chase keeps the side it flanks on for a while
   vector3 steer_target;
   float target_curvature = 0.0f;
   float lookahead = 0.0f;

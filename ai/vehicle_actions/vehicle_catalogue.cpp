@@ -236,14 +236,6 @@ bool npc_step_is_last(const npc* n) {
   return !head || !head->next || head->next == head;
 }
 
-smash_building_action::smash_building_action()
-    : ai_action("smash building", ai_world_state_of({49}), ai_world_state_of({53})) {
-  flags |= AI_ACTION_HAS_ENTER;
-}
-int smash_building_action::base_cost(npc*, const ai_goal_context&) { return -1; }
-int smash_building_action::enter(npc*, const ai_action*) { return AI_STATUS_FAILED; }
-int smash_building_action::update(npc*) { return AI_STATUS_FAILED; }
-
 vehicle_step_stats& vehicle_step_stats_get() {
   static vehicle_step_stats stats;
   return stats;

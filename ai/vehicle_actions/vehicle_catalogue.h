@@ -123,16 +123,6 @@ bool npc_current_step_is(const npc* n, const char* class_name);
 // The character's plan has no step after its head.
 bool npc_step_is_last(const npc* n);
 
-// Registered with its conditions but never part of a plan: its cost always vetoes, and were it run
-// its enter and update would fail at once.
-class smash_building_action : public ai_action {
- public:
-  smash_building_action();
-  int base_cost(npc* n, const ai_goal_context& goal) override;
-  int enter(npc* n, const ai_action* previous) override;
-  int update(npc* n) override;
-};
-
 // The vehicle steps the run took, for the exit line: boardings walked and made at once, exits,
 // drives finished and failed.
 struct vehicle_step_stats {

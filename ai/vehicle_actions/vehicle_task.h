@@ -23,4 +23,14 @@ struct ai_vehicle_task {
   int32_t step_word_a = 0;
   int32_t step_word_b = 0;  // entry line said, delayed exit armed
   int32_t chase_detour_on_road = 0;
+  // The chases and the hidden-target steps: the point pursued (zero: unset), the side of orbits,
+  // circling and angled approaches and whether it was just drawn or changed, the destination of
+  // the last update, and the building shelled with its aim point and aim timer.
+  vector3 pursuit_point{0.0f, 0.0f, 0.0f};
+  uint8_t orbit_side = 0;
+  uint8_t orbit_side_changed = 0;
+  vector3 chase_destination{0.0f, 0.0f, 0.0f};
+  object_handle pwn_building = OBJECT_HANDLE_NONE;
+  vector3 pwn_aim_point{0.0f, 0.0f, 0.0f};
+  timestamp pwn_aim_timer;
 };

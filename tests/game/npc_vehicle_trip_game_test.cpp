@@ -9,6 +9,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
@@ -146,7 +147,12 @@ void note_leaving(npc* n, vehicle* car) {
 
 void observe(float) {
   ++g_frame;
-  if (g_frame == 2) demo_guards_at_peace();
+  if (g_frame == 2) {
+    demo_guards_at_peace();
+    // The guard took the player for its enemy before the peace: it would chase him by car once he is
+    // far away, and this scene sends it on its trip by order alone.
+    if (npc* guard = demo_guard()) ai_npc_flag_set(guard, AI_NF_NO_CHASE, true);
+  }
   if (g_frame == 5 && g_far) console_execute(FAR_AWAY);
   vehicle* car = vehicle_console_find("demo_car");
   npc* n = g_guard != OBJECT_HANDLE_NONE ? npc_from_handle(g_guard) : demo_guard();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
 #include "ai/goal_table.h"
@@ -16,6 +19,7 @@
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/nav_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -98,6 +102,21 @@ class vehicle_scene_test : public awareness_testing::awareness_test {
   vehicle_info info_;
   vehicle_interaction_info seats_{};
   std::vector<npc*> planned_;
+};
+
+// The same scene over a flat square of vehicle and foot cells 150 m each way about the origin.
+class vehicle_mesh_scene : public vehicle_scene_test {
+ protected:
+  void SetUp() override {
+    vehicle_scene_test::SetUp();
+    mesh_ = std::make_unique<nav_test_zone>(
+        nav_grid{origin_.x - 150.0f, origin_.z - 150.0f, origin_.x + 150.0f, origin_.z + 150.0f, 10.0f, origin_.y});
+  }
+  void TearDown() override {
+    mesh_.reset();
+    vehicle_scene_test::TearDown();
+  }
+  std::unique_ptr<nav_test_zone> mesh_;
 };
 
 }  // namespace vehicle_scene

@@ -7,6 +7,7 @@
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/patrol_console.h"
+#include "ai/behaviours/terrorize.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/morale_control.h"
@@ -48,6 +49,7 @@ bool ai_register() {
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
+         terrorize_goal_install() &&
          search_goals_install() && ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() &&
          ai_startup_data_build() && ai_goal_console_register() && vehicle_actions_console_register() &&
          behaviour_console_register() && patrol_console_register() && action_node_console_register() &&

@@ -7,6 +7,7 @@
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/patrol_console.h"
+#include "ai/behaviours/scripted_console.h"
 #include "ai/behaviours/terrorize.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
@@ -52,7 +53,7 @@ bool ai_register() {
          terrorize_goal_install() &&
          search_goals_install() && ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() &&
          ai_startup_data_build() && ai_goal_console_register() && vehicle_actions_console_register() &&
-         behaviour_console_register() && patrol_console_register() && action_node_console_register() &&
+         behaviour_console_register() && scripted_console_register() && patrol_console_register() && action_node_console_register() &&
          alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
          spawn_groups_check_register() && grenade_solver_init();
 }

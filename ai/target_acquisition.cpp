@@ -7,6 +7,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/goal_rules.h"
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -150,9 +151,8 @@ bool refresh(ai_awareness* a) {
 
 bool thorough_search(const ai_awareness* a) {
   if (a->npc->team == TEAM_CIVILIAN) return !ai_civilian_danger_found(a);
-  // MINIMAL: the "terrorize" action is not built: only a character without a located enemy looks
-  // at every unfriendly human.
-  return ai_awareness_count(a, AI_AW_ENEMY_LOCATION) == 0;
+  // A character without a located enemy, or one that terrorizes, looks at every unfriendly human.
+  return ai_awareness_count(a, AI_AW_ENEMY_LOCATION) == 0 || ai_npc_current_step_is(a->npc, "terrorize");
 }
 
 void sense_one(ai_awareness* a, human* h, const ai_view_frame_record& frame, bool refreshed, bool thorough) {

@@ -70,7 +70,7 @@ bool captive_trap(npc* n, bool jail) {
 }
 
 bool captive_free_trapped(npc* n) {
-  if (!n || !n->ai_info || !trapped_kind(kind_of(n))) return false;
+  if (!n || !n->ai_info || n->is_dead() || !trapped_kind(kind_of(n))) return false;
   npc_ai_info* info = n->ai_info;
   return custom_behaviour_assign(n, info->scripted_mode, info->scripted_object, 1, info->scripted_value_2);
 }

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int STAGE_HORN_PENDING = 1;
-constexpr int STAGE_HORN_DONE = 0;
 constexpr int NODE_CHAIN_MAX = HUMAN_ACTION_NODES_MAX;
 const char* const TALK_STATES[] = {"old coot talk", "old coot talk yes", "old coot talk no"};
 
@@ -58,6 +56,19 @@ object_squad* squad_of(const npc* n) { return n && n->ai_info ? squad_from_handl
 int story_rambles_told() { return g_rambles; }
 int story_drop_offs() { return g_drop_offs; }
 int story_horn_blows() { return g_horns; }
+
+void story_horn_step(ai_scripted_state& c, float player_distance_squared, object_handle car) {
+  if (c.stage != STORY_HORN_PENDING) return;
+  if (!timestamp_valid(c.timer)) {
+    if (player_distance_squared >= STORY_HORN_RANGE_SQUARED) return;
+    automobile_honk_horn(car);
+    timestamp_set(c.timer, STORY_HORN_MS);
+    ++g_horns;
+  } else if (timestamp_elapsed(c.timer)) {
+    automobile_stop_horn(car);
+    c.stage = STORY_HORN_DONE;
+  }
+}
 
 bool story_drop_off_point(const vector3& player, vector3* out) {
   if (!out) return false;
@@ -183,7 +194,7 @@ int drop_off_vehicle_action::enter(npc* n, const ai_action* previous) {
   if (!driven_automobile(n) || !p || !story_drop_off_point(p->position, &c.point)) return AI_STATUS_FAILED;
   // MINIMAL: the AI driving record keeps no state machine yet: the drive request drives.
   c.timer = timestamp{};
-  c.stage = STAGE_HORN_PENDING;
+  c.stage = STORY_HORN_PENDING;
   return AI_STATUS_DONE;
 }
 
@@ -193,18 +204,7 @@ int drop_off_vehicle_action::update(npc* n) {
   const player* p = local_player_get();
   if (!car || !s || !p) return AI_STATUS_FAILED;
   ai_scripted_state& c = n->ai_info->custom;
-  // The horn: once, for a second, the first time the player comes within 20 m.
-  if (c.stage == STAGE_HORN_PENDING) {
-    if (!timestamp_valid(c.timer) &&
-        vector3_distance_squared(n->position, p->position) < STORY_HORN_RANGE_SQUARED) {
-      automobile_honk_horn(car->handle);
-      timestamp_set(c.timer, STORY_HORN_MS);
-      ++g_horns;
-    } else if (timestamp_elapsed(c.timer)) {
-      automobile_stop_horn(car->handle);
-      c.stage = STAGE_HORN_DONE;
-    }
-  }
+  story_horn_step(c, vector3_distance_squared(n->position, p->position), car->handle);
   if (!story_drop_off_point(p->position, &c.point)) return AI_STATUS_FAILED;
   const int result = npc_vehicle_drive_to(n, car, c.point, false, STORY_DROP_OFF_ARRIVAL);
   if (result == DRIVE_REQUEST_FAILED) return AI_STATUS_FAILED;

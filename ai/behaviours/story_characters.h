@@ -9,8 +9,10 @@
 
 #include "ai/civilian/civilian_row_action.h"
 #include "base/vector.h"
+#include "world/object_handle.h"
 
 class npc;
+struct ai_scripted_state;
 
 constexpr int32_t CUSTOM_KIND_OLD_COOT_RAMBLE = 5;
 constexpr int32_t CUSTOM_KIND_TECH_RESPONSE = 6;
@@ -28,6 +30,12 @@ constexpr float STORY_HORN_RANGE_SQUARED = 400.0f;  // 20 m
 constexpr int32_t STORY_HORN_MS = 1000;
 constexpr float STORY_DROP_OFF_ARRIVAL = 10.0f;
 constexpr int32_t STORY_DROP_OFF_LINE = 4;
+
+constexpr int STORY_HORN_PENDING = 1;  // the drop-off's stage until the horn has sounded
+constexpr int STORY_HORN_DONE = 0;
+// The drop-off driver's horn: while pending, the first time the player is within 20 m it sounds
+// for a second; then it stops and never sounds again.
+void story_horn_step(ai_scripted_state& c, float player_distance_squared, object_handle car);
 
 // The drop-off point for a player standing at `player`: the centre of the foot cell nearest it,
 // or, when that cell is blocked or there is none, of the cell of the nearest mesh border point;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
-#include "ai/goal_rules.h"
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -152,7 +152,9 @@ bool refresh(ai_awareness* a) {
 bool thorough_search(const ai_awareness* a) {
   if (a->npc->team == TEAM_CIVILIAN) return !ai_civilian_danger_found(a);
   // A character without a located enemy, or one that terrorizes, looks at every unfriendly human.
-  return ai_awareness_count(a, AI_AW_ENEMY_LOCATION) == 0 || ai_npc_current_step_is(a->npc, "terrorize");
+  if (ai_awareness_count(a, AI_AW_ENEMY_LOCATION) == 0) return true;
+  const ai_action* step = a->npc->ai_info ? ai_plan_action_at(&a->npc->ai_info->planner, 0) : nullptr;
+  return step && step->display_name && strcmp(step->display_name, "terrorize") == 0;
 }
 
 void sense_one(ai_awareness* a, human* h, const ai_view_frame_record& frame, bool refreshed, bool thorough) {

@@ -28,8 +28,9 @@ void turn_and_play_command() {
   if (!n) return;
   object* target = behaviour_console_object(console_arg(1));
   const int32_t action = behaviour_console_animation(console_arg(2));
-  behaviour_console_answer("turn_and_play_animation",
-         target && action >= 0 && custom_behaviour_assign(n, CUSTOM_KIND_TURN_AND_ANIMATE, target->handle, action, -1));
+  behaviour_console_answer(
+      "turn_and_play_animation",
+      target && action >= 0 && custom_behaviour_assign(n, CUSTOM_KIND_TURN_AND_ANIMATE, target->handle, action, -1));
 }
 
 void look_at_start_command() {
@@ -42,15 +43,17 @@ void look_at_start_command() {
     msg_set("Usage: %s\n", usage);
     return;
   }
-  behaviour_console_answer("human_look_at_start",
-         target && custom_behaviour_assign(n, CUSTOM_KIND_LOOK_AT, target->handle, attentive != 0 ? 1 : 0, -1));
+  behaviour_console_answer(
+      "human_look_at_start",
+      target && custom_behaviour_assign(n, CUSTOM_KIND_LOOK_AT, target->handle, attentive != 0 ? 1 : 0, -1));
 }
 
 void look_at_stop_command() {
   npc* n = behaviour_console_npc("human_look_at_stop NPC", 1);
   if (!n) return;
   const bool looking = n->ai_info->scripted_mode == CUSTOM_KIND_LOOK_AT;
-  behaviour_console_answer("human_look_at_stop", looking && custom_behaviour_assign(n, CUSTOM_KIND_NONE, OBJECT_HANDLE_NONE, -1, -1));
+  behaviour_console_answer("human_look_at_stop",
+                           looking && custom_behaviour_assign(n, CUSTOM_KIND_NONE, OBJECT_HANDLE_NONE, -1, -1));
 }
 
 void npc_despawn_command() {
@@ -58,7 +61,8 @@ void npc_despawn_command() {
   npc* n = behaviour_console_npc(usage, 1);
   if (!n) return;
   long long deadline = -1;
-  if (console_arg(1) && (!behaviour_console_number(console_arg(1), &deadline) || deadline < 0 || deadline > DEADLINE_MAX_MS)) {
+  if (console_arg(1) &&
+      (!behaviour_console_number(console_arg(1), &deadline) || deadline < 0 || deadline > DEADLINE_MAX_MS)) {
     msg_set("Usage: %s (a deadline of 0 to %d ms)\n", usage, DEADLINE_MAX_MS);
     return;
   }
@@ -83,7 +87,8 @@ npc* behaviour_console_npc(const char* usage, int needed, bool spawn) {
   }
   object* o = behaviour_console_object(console_arg(0));
   // A spawn node spawns its character first.
-  if (object_npc_spawn_node* node = spawn ? npc_spawn_node_from_object(o) : nullptr) o = object_from_handle(npc_spawn_node_spawn(node));
+  if (object_npc_spawn_node* node = spawn ? npc_spawn_node_from_object(o) : nullptr)
+    o = object_from_handle(npc_spawn_node_spawn(node));
   npc* n = o ? npc_from_handle(o->handle) : nullptr;
   if (!n || !n->ai_info) msg_set("%s: no non-player character \"%s\"\n", usage, console_arg(0));
   return n && n->ai_info ? n : nullptr;
@@ -107,7 +112,8 @@ object* behaviour_console_object(const char* word) {
 
 int32_t behaviour_console_animation(const char* word) {
   long long id = 0;
-  if (behaviour_console_number(word, &id)) return id >= ANIMATION_FIRST && id <= ANIMATION_LAST ? static_cast<int32_t>(id) : -1;
+  if (behaviour_console_number(word, &id))
+    return id >= ANIMATION_FIRST && id <= ANIMATION_LAST ? static_cast<int32_t>(id) : -1;
   return anim_action_from_name(word);
 }
 
@@ -117,13 +123,13 @@ bool behaviour_console_register() {
     const char* help;
     console_handler handler;
   };
-  static const command COMMANDS[] = {
+  static const command commands[] = {
       {"turn_and_play_animation", "turn_and_play_animation NPC TARGET ACTION", turn_and_play_command},
       {"human_look_at_start", "human_look_at_start NPC TARGET [ATTENTIVE]", look_at_start_command},
       {"human_look_at_stop", "human_look_at_stop NPC", look_at_stop_command},
       {"npc_despawn", "npc_despawn NPC [DEADLINE_MS]", npc_despawn_command},
   };
-  for (const command& c : COMMANDS)
+  for (const command& c : commands)
     if (!console_find(c.name) && !console_command_create(c.name, c.help, 0, c.handler)) return false;
   return true;
 }

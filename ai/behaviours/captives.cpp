@@ -57,7 +57,8 @@ bool help_call_allowed(human* h, void*) {
 
 // A call for help or a hostage's cry that is still being said is cut short.
 void stop_hostage_line(npc* n) {
-  if (n->voice_line_id >= 0 && (n->voice.kind == 2 || n->voice.kind == 3)) human_stop_voice_line(VOICE_PRIORITY_FORCE, n);
+  if (n->voice_line_id >= 0 && (n->voice.kind == 2 || n->voice.kind == 3))
+    human_stop_voice_line(VOICE_PRIORITY_FORCE, n);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/plan_search.h"
 #include "ai/planner.h"
 #include "ai/planner_services.h"
-#include "ai/plan_search.h"
 #include "characters/anim/anim_names.h"
 #include "characters/human_movement.h"
 #include "characters/human_throw.h"
@@ -116,7 +116,8 @@ void lookout_give_up(npc* n) {
   ++g_given_up;
   if (ai_npc_flag_get(n, AI_NF_DESPAWN_REQUESTED)) return;
   // A deadline that runs out sooner is kept.
-  const bool sooner = timestamp_valid(n->despawn_deadline) && timestamp_time_left(n->despawn_deadline) <= LOOKOUT_DESPAWN_MS;
+  const bool sooner =
+      timestamp_valid(n->despawn_deadline) && timestamp_time_left(n->despawn_deadline) <= LOOKOUT_DESPAWN_MS;
   const timestamp kept = n->despawn_deadline;
   object* node = spawn_node_of(n);
   ai_request_despawn(n, LOOKOUT_DESPAWN_MS, node ? node->handle : OBJECT_HANDLE_NONE);

@@ -140,7 +140,7 @@ bool scripted_console_register() {
     const char* help;
     console_handler handler;
   };
-  static const command COMMANDS[] = {
+  static const command commands[] = {
       {"spawn_trapped_npc", "spawn_trapped_npc NPC [JAIL]", spawn_trapped_command},
       {"player_free_trapped_npc", "player_free_trapped_npc NPC", free_trapped_command},
       {"spawn_vururedo_lookout", "spawn_vururedo_lookout NPC NAVPOINT DISTANCE", lookout_command},
@@ -151,7 +151,7 @@ bool scripted_console_register() {
       {"orders_terrorize_spawn", "orders_terrorize_spawn NODE", terrorize_spawn_command},
       {"orders_terrorize_attack_chance", "orders_terrorize_attack_chance PERCENT", attack_chance_command},
   };
-  for (const command& c : COMMANDS)
+  for (const command& c : commands)
     if (!console_find(c.name) && !console_command_create(c.name, c.help, 0, c.handler)) return false;
   return true;
 }

@@ -37,9 +37,7 @@ int g_horns = 0;
 
 int32_t kind_of(const npc* n) { return n && n->ai_info ? n->ai_info->scripted_mode : CUSTOM_KIND_NONE; }
 
-action_node* current_node(const npc* n) {
-  return action_node_of(static_cast<object_handle>(n->current_action_node));
-}
+action_node* current_node(const npc* n) { return action_node_of(static_cast<object_handle>(n->current_action_node)); }
 
 // The chosen line is still being said and has not been repeated much: it is cut short.
 void stop_line(npc* n, int32_t line) {

@@ -186,8 +186,8 @@ object* terrorize_guard_node(npc* n, object* place) {
   const vector3 extents = (hi - lo) * 0.5f;
   object_handle found[TERRORIZE_GUARD_NODES_MAX];
   node_filter filter{n};
-  const int count =
-      guard_node_box_query(centre, place->orientation, extents, found, TERRORIZE_GUARD_NODES_MAX, node_qualifies, &filter);
+  const int count = guard_node_box_query(centre, place->orientation, extents, found, TERRORIZE_GUARD_NODES_MAX,
+                                         node_qualifies, &filter);
   if (count <= 0) return nullptr;
   return object_from_handle(found[random_uint() % static_cast<uint32_t>(count)]);
 }

@@ -17,7 +17,7 @@ constexpr float NAV_FREE_CELL_CLEARANCE = 1.5f;
 // asks (it does not count as a neighbour). False when there is none.
 bool nav_nearest_free_cell(const vector3& point, float limit_squared, object_handle ignore, vector3* out);
 
-constexpr float NAV_BEHIND_CAMERA = 5.0f;        // the point this far behind the camera
+constexpr float NAV_BEHIND_CAMERA = 5.0f;         // the point this far behind the camera
 constexpr float NAV_BEHIND_CAMERA_LIMIT = 25.0f;  // the free cell within 5 m of it (squared)
 constexpr float NAV_VIEW_SPHERE = 1.25f;          // the sphere tested against the frustum
 constexpr float NAV_VIEW_SPHERE_HEIGHT = 0.85f;   // the character's sphere above its feet

@@ -80,13 +80,19 @@ const remaining_row REMAINING_ACTIONS[] = {
 };
 // The rows of other subsystems not built yet.
 const char* const OTHER_ACTIONS[] = {
-    "flee_to_defensive_cover_rule", "fled_building_rule",       "amb_viz_drive_by_action",     "amb_viz_dump_civ_action",
-    "amb_viz_civ_be_dumped_action", "amb_viz_fly_by_action",    "amb_viz_harass_player_action",
+    "flee_to_defensive_cover_rule", "fled_building_rule",    "amb_viz_drive_by_action",      "amb_viz_dump_civ_action",
+    "amb_viz_civ_be_dumped_action", "amb_viz_fly_by_action", "amb_viz_harass_player_action",
 };
 // The goals of subsystem 21 without their evaluation yet.
 const char* const REMAINING_GOALS[] = {
-    "investigate_disturbance_goal", "accompany_investigation_goal", "investigate_mine_goal", "catch_breath_goal",
-    "react_goal",                   "raid_reaction_goal",           "taunt_reaction_goal",   "salute_reaction_goal",
+    "investigate_disturbance_goal",
+    "accompany_investigation_goal",
+    "investigate_mine_goal",
+    "catch_breath_goal",
+    "react_goal",
+    "raid_reaction_goal",
+    "taunt_reaction_goal",
+    "salute_reaction_goal",
 };
 // The goals whose evaluation subsystems 20 and 21 build (the goal table's rows 0 to 2 and 70 to 80).
 bool goal_of_20_or_21(int index) { return index <= 2 || (index >= 70 && index <= 80); }

@@ -190,8 +190,8 @@ TEST_F(follower_test, far_behind_and_out_of_view_it_is_put_behind_the_camera_and
   };
   const follow_case cases[] = {
       {1.0f, 22.0f, false, CAPTIVE_FOLLOW_SPEED_LIMIT},  // 26 m ahead, in view
-      {-1.0f, 22.0f, true, 0.0f},                         // 26 m behind the camera
-      {-1.0f, 19.0f, false, 0.0f},                        // out of view but only 23 m off: it walks
+      {-1.0f, 22.0f, true, 0.0f},                        // 26 m behind the camera
+      {-1.0f, 19.0f, false, 0.0f},                       // out of view but only 23 m off: it walks
   };
   for (const follow_case& c : cases) {
     camera(c.camera_forward_z);
@@ -229,7 +229,8 @@ TEST_F(follower_test, it_is_never_put_within_1_5_m_of_another_character) {
   place(n_, {0.0f, 0.0f, 22.0f});
   ASSERT_EQ(follow_->update(n_), AI_STATUS_RUNNING);
   ASSERT_GT(vector3_distance_squared(n_->position, origin_ + vector3{0.0f, 0.0f, 22.0f}), 1.0f) << "moved again";
-  EXPECT_GE(vector3_distance_squared_xz(n_->position, other->position), NAV_FREE_CELL_CLEARANCE * NAV_FREE_CELL_CLEARANCE);
+  EXPECT_GE(vector3_distance_squared_xz(n_->position, other->position),
+            NAV_FREE_CELL_CLEARANCE * NAV_FREE_CELL_CLEARANCE);
 }
 
 }  // namespace

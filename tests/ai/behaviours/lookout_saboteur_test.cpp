@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/behaviours/custom_behaviour.h"
+#include "ai/behaviours/despawn.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
@@ -76,11 +77,11 @@ TEST_F(lookout_test, a_lookout_watches_from_the_far_side_and_gives_up_back_to_it
     int status;
   };
   const watch_case cases[] = {
-      {{0.0f, 0.0f, 1.0f}, 0, false, AI_STATUS_RUNNING},   // parameter 0: any distance is far enough
+      {{0.0f, 0.0f, 1.0f}, 0, false, AI_STATUS_RUNNING},    // parameter 0: any distance is far enough
       {{3.0f, 0.0f, 30.0f}, 20, false, AI_STATUS_RUNNING},  // far, and on the far side
-      {{0.0f, 0.0f, 15.0f}, 20, false, AI_STATUS_DONE},    // within its distance
-      {{30.0f, 0.0f, 0.0f}, 0, false, AI_STATUS_DONE},     // off to the side (90 degrees)
-      {{0.0f, 0.0f, 30.0f}, 0, true, AI_STATUS_DONE},      // shot at
+      {{0.0f, 0.0f, 15.0f}, 20, false, AI_STATUS_DONE},     // within its distance
+      {{30.0f, 0.0f, 0.0f}, 0, false, AI_STATUS_DONE},      // off to the side (90 degrees)
+      {{0.0f, 0.0f, 30.0f}, 0, true, AI_STATUS_DONE},       // shot at
   };
   for (const watch_case& c : cases) {
     ai_request_despawn(n_, -1, OBJECT_HANDLE_NONE);

@@ -62,8 +62,8 @@ TEST(story_horn, the_drop_off_horn_sounds_once_for_a_second_the_first_time_the_p
     int stage;
   };
   const step steps[] = {
-      {0, 25.0f, 0, STORY_HORN_PENDING},  {100, 20.0f, 0, STORY_HORN_PENDING}, {100, 19.9f, 1, STORY_HORN_PENDING},
-      {999, 30.0f, 1, STORY_HORN_PENDING}, {1, 30.0f, 1, STORY_HORN_DONE},     {100, 5.0f, 1, STORY_HORN_DONE},
+      {0, 25.0f, 0, STORY_HORN_PENDING},   {100, 20.0f, 0, STORY_HORN_PENDING}, {100, 19.9f, 1, STORY_HORN_PENDING},
+      {999, 30.0f, 1, STORY_HORN_PENDING}, {1, 30.0f, 1, STORY_HORN_DONE},      {100, 5.0f, 1, STORY_HORN_DONE},
       {5000, 1.0f, 1, STORY_HORN_DONE},
   };
   for (const step& s : steps) {

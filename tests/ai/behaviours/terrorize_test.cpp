@@ -187,8 +187,10 @@ TEST(terrorize_near, near_takes_the_vertical_half_height_and_the_horizontal_radi
     vector3 b;
     bool near;
   };
-  for (const near_case& c : {near_case{{9.9f, 1.9f, 0.0f}, true}, {{10.0f, 0.0f, 0.0f}, false},
-                             {{0.0f, 2.0f, 0.0f}, false}, {{6.0f, -1.0f, 7.0f}, true}})
+  for (const near_case& c : {near_case{{9.9f, 1.9f, 0.0f}, true},
+                             {{10.0f, 0.0f, 0.0f}, false},
+                             {{0.0f, 2.0f, 0.0f}, false},
+                             {{6.0f, -1.0f, 7.0f}, true}})
     EXPECT_EQ(terrorize_near(vector3{}, c.b), c.near) << c.b.x << " " << c.b.y << " " << c.b.z;
   ai_tweaks_get() = saved;
   EXPECT_FALSE(terrorize_near(vector3{}, vector3{})) << "0 until the tweak table sets them";

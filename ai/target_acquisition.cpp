@@ -11,6 +11,7 @@
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/planner_types.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"

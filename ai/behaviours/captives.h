@@ -3,9 +3,11 @@
 // runs off (leaving an unsafe building first); a tied-up hostage calls for help while the player is
 // away and is untied by the player's interaction; a hostage seated in a vehicle waits; a wounded
 // companion limps after the player and, far behind and out of view, is put at a free cell behind
-// the camera. A captive whose step another plan ends while it is still captive is killed: the
-// custom behaviour goal (60000) and the tied-up goal (90300) are outranked only by the forced
-// reactions to danger, so that happens rarely and on purpose.
+// the camera. A captive whose step another plan ends while it is still captive is killed; the
+// goals that can end it are few and deliberate: the custom behaviour goal (60000) gives way only to
+// the scripted animation, the duty, vehicle and recovery goals rated above it, and the tied-up goal
+// (90300) only to waiting, leaving a vehicle, getting back on the mesh, recovery, scripted orders,
+// despawning now and the squad duties rated 95000 and above.
 
 #include <cstdint>
 

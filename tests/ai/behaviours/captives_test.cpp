@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/ai_world_queries.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/duty_goals.h"
 #include "ai/npc_ai_info.h"
@@ -133,6 +134,9 @@ TEST_F(captive_test, a_trapped_character_dies_if_its_step_ends_unfreed_and_runs_
   EXPECT_FALSE(n_->is_dead());
   EXPECT_EQ(captives_freed() - freed, 1);
   EXPECT_EQ(custom_behavior_goal_evaluate(n_), CUSTOM_BEHAVIOR_PRIORITY) << "the rescued step still serves the goal";
+  EXPECT_FALSE(ai_is_fleeing(n_->ai_info));
+  ASSERT_TRUE(adopt(n_, {rescued}));
+  EXPECT_TRUE(ai_is_fleeing(n_->ai_info)) << "running off counts as fleeing";
 }
 
 TEST_F(captive_test, a_freed_character_inside_its_building_plans_to_leave_it_first) {

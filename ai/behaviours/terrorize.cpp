@@ -118,22 +118,27 @@ void goal_plan_found(npc* n, const ai_goal_context& context) {
   if (n && n->ai_info) n->ai_info->custom.destination = context.target ? context.target->handle : OBJECT_HANDLE_NONE;
 }
 
+// New orders of the kind for the squad aimed at the object, its members' orders reset; false when
+// the pool refuses them.
+bool give_orders(object_squad* s, int kind, const object* target) {
+  orders_info info;
+  orders_info_init(&info);
+  info.kind = kind;
+  info.team = squad_get_team(s);
+  info.position = target->position;
+  info.target = target->handle;
+  const int32_t id = orders_create(info);
+  if (id < 0) return false;
+  s->orders = id;
+  squad_reset_member_orders(s);
+  return true;
+}
+
 // The squad's orders become an attack on the player.
 void attack_player(npc* n) {
   object_squad* s = squad_of(n);
   const player* p = local_player_get();
-  if (!s || !p) return;
-  orders_info info;
-  orders_info_init(&info);
-  info.kind = ORDERS_KIND_ATTACK;
-  info.team = squad_get_team(s);
-  info.position = p->position;
-  info.target = p->handle;
-  const int32_t id = orders_create(info);
-  if (id < 0) return;
-  s->orders = id;
-  squad_reset_member_orders(s);
-  ++g_attack_orders;
+  if (s && p && give_orders(s, ORDERS_KIND_ATTACK, p)) ++g_attack_orders;
 }
 
 void roll(npc* n) { scripted_mark(n, SCRIPTED_MARK_PREFER_ENEMIES, terrorize_roll_prefer_enemies(random_uint())); }
@@ -226,18 +231,7 @@ bool terrorize_running(const human* h) {
 bool terrorize_order_squad(object_handle squad, object_handle place) {
   object_squad* s = squad_from_handle(squad);
   object* o = object_from_handle(place);
-  if (!s || !o || s->member_count != 1) return false;
-  orders_info info;
-  orders_info_init(&info);
-  info.kind = ORDERS_KIND_TERRORIZE;
-  info.team = squad_get_team(s);
-  info.position = o->position;
-  info.target = o->handle;
-  const int32_t id = orders_create(info);
-  if (id < 0) return false;
-  s->orders = id;
-  squad_reset_member_orders(s);
-  return true;
+  return s && o && s->member_count == 1 && give_orders(s, ORDERS_KIND_TERRORIZE, o);
 }
 
 bool terrorize_goal_install() {

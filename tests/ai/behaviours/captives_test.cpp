@@ -25,21 +25,17 @@
 namespace captive_cases {
 namespace {
 
-class captive_test : public behaviour_bed::armed_test {
+class captive_test : public behaviour_bed::thinker_test {
  protected:
   void SetUp() override {
-    armed_test::SetUp();
-    start_planner();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
+    thinker_test::SetUp();
     n_->team = 2;
   }
   void TearDown() override {
     camera_record_clear();
-    armed_test::TearDown();
+    thinker_test::TearDown();
   }
   ai_action* action(const char* class_name) { return const_cast<ai_action*>(action_named(class_name)); }
-  npc* n_ = nullptr;
 };
 
 TEST(captive_tables, the_captive_states_are_the_named_poses) {

@@ -26,18 +26,12 @@
 namespace lookout_cases {
 namespace {
 
-class lookout_test : public behaviour_bed::armed_test {
+class lookout_test : public behaviour_bed::thinker_test {
  protected:
-  void SetUp() override {
-    armed_test::SetUp();
-    start_planner();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
-  }
   void TearDown() override {
     population_spawn_hooks_reset();
     ai_planner_services_reset();
-    armed_test::TearDown();
+    thinker_test::TearDown();
   }
   object* make(const char* type, vector3 at) {
     prop_block block;
@@ -55,7 +49,6 @@ class lookout_test : public behaviour_bed::armed_test {
     return o;
   }
   ai_action* action(const char* class_name) { return const_cast<ai_action*>(action_named(class_name)); }
-  npc* n_ = nullptr;
 };
 
 TEST_F(lookout_test, a_lookout_watches_from_the_far_side_and_gives_up_back_to_its_spawn_node) {

@@ -15,16 +15,7 @@
 namespace story_cases {
 namespace {
 
-class story_test : public behaviour_bed::armed_test {
- protected:
-  void SetUp() override {
-    armed_test::SetUp();
-    start_planner();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
-  }
-  npc* n_ = nullptr;
-};
+using story_test = behaviour_bed::thinker_test;
 
 TEST_F(story_test, an_upgrade_response_plays_only_lines_0_to_128_and_ends_after_its_second) {
   ai_action* response = const_cast<ai_action*>(action_named("tech_upgrade_response"));

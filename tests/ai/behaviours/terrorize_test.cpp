@@ -49,17 +49,13 @@ TEST(terrorize_chance, the_attack_chance_is_clamped_and_at_0_one_roll_in_a_hundr
   terrorize_set_attack_chance(0);
 }
 
-class terrorize_test : public behaviour_bed::armed_test {
+class terrorize_test : public behaviour_bed::thinker_test {
  protected:
   void SetUp() override {
-    armed_test::SetUp();
-    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    thinker_test::SetUp();
     ASSERT_TRUE(terrorize_goal_install());
-    start_planner();
     goal_scenes::squad_scene_definitions_load();
     goal_scenes::squad_scene_members_install();
-    n_ = thinker({}, "guard");
-    ASSERT_NE(n_, nullptr);
     // The place: a box 12 m wide and 4 m high.
     place_ = object_at("object_bounding_box", {0.0f, 0.0f, 20.0f});
     ASSERT_NE(place_, nullptr);
@@ -69,9 +65,8 @@ class terrorize_test : public behaviour_bed::armed_test {
     for (int32_t id : orders_) orders_free_by_id(id);
     squad_object_hooks_reset();
     squad_tables_clear();
-    armed_test::TearDown();
     ai_goal_hooks_clear();
-    ai_goal_table_release();
+    thinker_test::TearDown();
   }
   object* object_at(const char* type, vector3 at) {
     prop_block block;
@@ -86,7 +81,6 @@ class terrorize_test : public behaviour_bed::armed_test {
     return goal_scenes::squad_scene_create(w_, zone_, origin_, kind, {n_}, place_, &orders_);
   }
   const ai_goal* goal() { return ai_goals().goals[ai_goal_row_find("terrorize_goal")]; }
-  npc* n_ = nullptr;
   object* place_ = nullptr;
   std::vector<int32_t> orders_;
 };

@@ -164,7 +164,7 @@ int tied_up_action::enter(npc* n, const ai_action* previous) {
       vector3_distance_squared(n->position, p->position) > CAPTIVE_HELP_RANGE_SQUARED) {
     // MINIMAL: no modal activity takes the call over yet: it always waits on its condition.
     ++g_help_calls;
-    human_play_voice_line(CAPTIVE_HELP_LINE, n, help_call_allowed, nullptr, CAPTIVE_THANKS_PRIORITY, false, false);
+    human_play_voice_line(CAPTIVE_HELP_LINE, n, help_call_allowed, nullptr, CAPTIVE_HELP_KIND, false, false);
   }
   return AI_STATUS_DONE;
 }

@@ -29,6 +29,7 @@ constexpr uint32_t CAPTIVE_UNTIE_FLAGS = 16448;
 constexpr int32_t CAPTIVE_HELP_LINE = 3;
 constexpr int32_t CAPTIVE_THANKS_LINE = 8;
 constexpr int32_t CAPTIVE_THANKS_PRIORITY = 3;
+constexpr int CAPTIVE_HELP_KIND = 3;                       // the kind of line a hostage's call is
 constexpr float CAPTIVE_HELP_RANGE_SQUARED = 16.0f;        // 4 m: nearer, no call for help
 constexpr float CAPTIVE_HELP_SIGHT_SQUARED = 225.0f;       // 15 m with a clear line: the call waits
 constexpr float CAPTIVE_UNPROTECT_RANGE_SQUARED = 900.0f;  // 30 m

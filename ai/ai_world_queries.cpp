@@ -8,6 +8,7 @@
 #include "ai/look_state.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/planner_types.h"
 #include "app/mission_flow.h"
 #include "base/geometry.h"
 #include "characters/npc.h"
@@ -76,9 +77,9 @@ bool ai_is_fleeing(const npc_ai_info* info) {
   if (!info) return false;
   for (const char* row : FLEE_GOALS)
     if (goal_is(info->planner.current_goal, row)) return true;
-  // MINIMAL: the "custom: rescued" action of the civilian behaviours is not built: no plan step
-  // runs it.
-  return false;
+  // A freed captive running off flees too.
+  const ai_action* step = ai_plan_action_at(&info->planner, 0);
+  return step && step->display_name && strcasecmp(step->display_name, "custom: rescued") == 0;
 }
 
 bool ai_vehicle_far_from_player(const npc_ai_info* info, const object* vehicle, bool near) {

@@ -5,10 +5,14 @@
 
 #include "ai/action_registry.h"
 #include "ai/behaviours/buildings.h"
+#include "ai/behaviours/captives.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/idle_posture.h"
+#include "ai/behaviours/lookout_saboteur.h"
 #include "ai/behaviours/patrols.h"
+#include "ai/behaviours/story_characters.h"
+#include "ai/behaviours/terrorize.h"
 #include "ai/behaviours/vehicle_despawn.h"
 #include "ai/behaviours/vehicle_rail.h"
 #include "ai/civilian/civilian_rows.h"
@@ -163,6 +167,19 @@ const behaviour_row BEHAVIOURS[] = {
     row<custom_turn_animate_action>("custom_turn_animate_action"),
     row<custom_activity_intro_action>("custom_activity_intro_action"),
     row<custom_watch_player_action>("custom_watch_player_action"),
+    row<custom_trapped_action>("custom_trapped_action"),
+    row<custom_rescued_action>("custom_rescued_action"),
+    row<tied_up_action>("tied_up_action"),
+    row<vehicle_hostage_action>("vehicle_hostage_action"),
+    row<custom_follow_wounded>("custom_follow_wounded"),
+    row<coot_ramble_action>("coot_ramble_action"),
+    row<tech_upgrade_response>("tech_upgrade_response"),
+    row<drop_off_vehicle_action>("drop_off_vehicle_action"),
+    row<vururedo_lookout_action>("vururedo_lookout_action"),
+    row<saboteur_goto_action>("saboteur_goto_action"),
+    row<saboteur_bomb_action>("saboteur_bomb_action"),
+    row<terrorize_goto_action>("terrorize_goto_action"),
+    row<terrorize_action>("terrorize_action"),
     row<despawn_at_object_action>("despawn_at_object_action"),
     row<building_despawn_action>("building_despawn_action"),
     row<despawn_ped_network_action>("despawn_ped_network_action"),

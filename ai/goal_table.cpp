@@ -165,6 +165,10 @@ bool ai_goal_hooks_set(int index, const ai_goal_hooks& hooks) {
   return true;
 }
 
+bool ai_goal_hooks_installed(int index) {
+  return index >= 0 && index < AI_GOAL_ROWS && g_hooks[index].evaluate != nullptr;
+}
+
 void ai_goal_hooks_clear() {
   for (ai_goal_hooks& h : g_hooks) h = {};
 }

@@ -36,6 +36,8 @@ struct ai_goal_hooks {
 // False for a bad index.
 bool ai_goal_hooks_set(int index, const ai_goal_hooks& hooks);
 void ai_goal_hooks_clear();
+// Whether an evaluation is installed for the goal (false for a bad index).
+bool ai_goal_hooks_installed(int index);
 
 // Registers the goals in order (a second call builds nothing). False, with a message, when the
 // registry did not take all of them.

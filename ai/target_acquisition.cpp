@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "ai/ai_tweaks.h"
@@ -10,6 +11,7 @@
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/planner_types.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
@@ -150,9 +152,10 @@ bool refresh(ai_awareness* a) {
 
 bool thorough_search(const ai_awareness* a) {
   if (a->npc->team == TEAM_CIVILIAN) return !ai_civilian_danger_found(a);
-  // MINIMAL: the "terrorize" action is not built: only a character without a located enemy looks
-  // at every unfriendly human.
-  return ai_awareness_count(a, AI_AW_ENEMY_LOCATION) == 0;
+  // A character without a located enemy, or one that terrorizes, looks at every unfriendly human.
+  if (ai_awareness_count(a, AI_AW_ENEMY_LOCATION) == 0) return true;
+  const ai_action* step = a->npc->ai_info ? ai_plan_action_at(&a->npc->ai_info->planner, 0) : nullptr;
+  return step && step->display_name && strcmp(step->display_name, "terrorize") == 0;
 }
 
 void sense_one(ai_awareness* a, human* h, const ai_view_frame_record& frame, bool refreshed, bool thorough) {

@@ -51,7 +51,8 @@ struct character_ai_services {
   bool (*npc_aims)(const human* h);
   // Whether a non-player character cowers (none does by default).
   bool (*npc_cowering)(const human* h);
-  // MINIMAL: no npc is escorted by the player, none is in its melee block or terrorize action.
+  // MINIMAL: no npc is escorted by the player, none is in its melee block or terrorize action
+  // (until the AI installs the last two).
   bool (*npc_is_escorted_by_player)(const human* h);
   bool (*npc_in_melee_block_action)(const human* h);
   bool (*npc_terrorizing)(const human* h);

@@ -185,6 +185,7 @@ class human : public human_record {
   vector3 root_motion_velocity;
   vector3 move_direction;
   float desired_speed = -1.0f;
+  float move_speed_limit = 0.0f;  // m/s of the body's horizontal velocity; 0 no limit
   float anim_rate = 1.0f;
   vector3 move_velocity;
   int32_t held_action_group = -1;

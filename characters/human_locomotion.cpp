@@ -242,6 +242,17 @@ void for_each_human(void (*visit)(human* h)) {
     if (human* h = human_of(w.objects[list.items[i]]); h && !h->is_being_destroyed()) visit(h);
 }
 
+// A scripted speed limit caps the body's horizontal velocity (the vertical part is kept).
+void limit_horizontal_speed(const human* h, vector3& velocity) {
+  const float limit = h->move_speed_limit;
+  if (!(limit > 0.0f)) return;
+  const float speed = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+  if (!(speed > limit)) return;
+  const float scale = limit / speed;
+  velocity.x *= scale;
+  velocity.z *= scale;
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_locomotion_services, g_services, SERVICE_DEFAULTS);
@@ -359,6 +370,7 @@ void human_integrate_move(human* h) {
     velocity += h->root_motion_velocity;
     h->human_flags[1] &= ~HUMAN_F1_ADD_ROOT_MOTION;
   }
+  limit_horizontal_speed(h, velocity);
   h->root_motion_velocity = velocity;
 }
 

@@ -3,6 +3,7 @@
 #include "ai/ai_building_hosts.h"
 #include "ai/ai_npc.h"
 #include "ai/ai_script_services.h"
+#include "ai/behaviours/terrorize.h"
 #include "ai/combat/melee_actions.h"
 #include "ai/nav_avoidance.h"
 #include "ai/nav_detour_draw.h"
@@ -95,6 +96,8 @@ bool ai_services_wiring_install() {
   weapons_ai_services_get().point_snap_to_terrain = point_snap_to_terrain;
   // A blocking character in "melee block" blocks the strikes that reach it.
   character_ai_services_get().npc_in_melee_block_action = ai_npc_in_melee_block_action;
+  // A terrorizer's shots kill civilians outright.
+  character_ai_services_get().npc_terrorizing = terrorize_running;
   // The multiplayer session's NPC flag keeps its default until the session layer lands.
   ai_planner_services_get().map_icon_remove = remove_icon;
   character_ai_services& ai = character_ai_services_get();

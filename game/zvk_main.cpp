@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "ai/ai_run_counts.h"
+#include "ai/behaviours/captives.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
+#include "ai/behaviours/terrorize.h"
 #include "ai/combat/cover_search.h"
 #include "ai/los_table.h"
 #include "ai/nav_detour_groups.h"
@@ -171,6 +173,9 @@ void exit_lines_level(world* w) {
   if (despawns_on_foot() + despawns_by_vehicle() + custom_behaviour_assignments_made() > 0)
     printf("zvk: scripted behaviour: %d despawned on foot, %d despawned by vehicle, %d custom assignments run\n",
            despawns_on_foot(), despawns_by_vehicle(), custom_behaviour_assignments_made());
+  if (captives_freed() + captives_killed() + terrorize_runs() + terrorize_attack_orders() > 0)
+    printf("zvk: captives and terrorizers: %d captives freed, %d killed, %d terrorize runs, %d turned to attack\n",
+           captives_freed(), captives_killed(), terrorize_runs(), terrorize_attack_orders());
 }
 
 // The last start-up step: the exit lines follow the destruction census (start-up installs it).

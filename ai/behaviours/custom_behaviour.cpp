@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/behaviours/scripted_steps.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -40,21 +41,7 @@ object* resolve_target(npc* n) {
   return target;
 }
 
-void look_at(npc* n, object_handle handle, int32_t attention) {
-  ai_awareness_set_target(&n->ai_info->awareness, handle, -1, attention, AI_AIM_LOOK, -1);
-}
-
-anim_controller* controller_of(npc* n) { return human_anim_controller(n); }
-
 bool anim_active(npc* n, int32_t anim) { return anim >= 0 && human_anim_action_running(n, anim); }
-
-void play(npc* n, int32_t anim, int tag, uint32_t flags) {
-  if (anim_controller* c = controller_of(n)) anim_play_action(c, anim, tag, flags, 1.0f, 1.0f);
-}
-
-void stop_if_active(npc* n, int32_t anim, int frames) {
-  if (anim_active(n, anim)) anim_stop_action(anim, controller_of(n), frames);
-}
 
 // Within the tolerance (radians) of the stored facing.
 bool turned_within(const npc* n, const vector3& direction, float radians) {
@@ -165,14 +152,14 @@ int custom_animation_action::enter(npc* n, const ai_action* previous) {
   if (new_step(this, previous)) {
     ai_stop_moving(info);
     info->custom.anim = info->scripted_value;
-    if (turned && p) look_at(n, p->handle, AI_LOOK_OBJECT);
+    if (turned && p) scripted_look_at(n, p->handle, AI_LOOK_OBJECT);
   }
   if (turned && p) {
     const vector3 to_player = custom_flat_direction(n->position, p->position);
     custom_face(n, to_player);
     if (!custom_facing_within(n, to_player, CUSTOM_COS_30)) return AI_STATUS_RUNNING;
   }
-  play(n, info->custom.anim, CUSTOM_ANIMATION_TAG, CUSTOM_ANIMATION_FLAGS);
+  scripted_play(n, info->custom.anim, CUSTOM_ANIMATION_TAG, CUSTOM_ANIMATION_FLAGS);
   if (info->planner.plan) ai_planner_set_lock(&info->planner, true);
   return AI_STATUS_DONE;
 }
@@ -204,7 +191,7 @@ int custom_look_at_action::enter(npc* n, const ai_action* previous) {
   custom_face(n, custom_flat_direction(n->position, target->position));
   if (new_step(this, previous)) {
     n->posture = 0;  // standing
-    look_at(n, target->handle, info->scripted_value != 0 ? AI_LOOK_OBJECT_AIMING : AI_LOOK_OBJECT);
+    scripted_look_at(n, target->handle, info->scripted_value != 0 ? AI_LOOK_OBJECT_AIMING : AI_LOOK_OBJECT);
   }
   return AI_STATUS_DONE;
 }
@@ -230,7 +217,7 @@ int custom_turn_animate_action::enter(npc* n, const ai_action* previous) {
   ai_scripted_state& c = info->custom;
   c.facing = custom_flat_direction(n->position, target->position);
   ai_stop_moving(info);
-  look_at(n, target->handle, AI_LOOK_OBJECT);
+  scripted_look_at(n, target->handle, AI_LOOK_OBJECT);
   c.anim = info->scripted_value;
   c.stage = 0;
   c.timer = timestamp{};
@@ -244,7 +231,7 @@ int custom_turn_animate_action::update(npc* n) {
     case 0:
       custom_face(n, c.facing);
       if (!turned_within(n, c.facing, CUSTOM_TURN_TOLERANCE)) return AI_STATUS_RUNNING;
-      play(n, c.anim, -1, CUSTOM_TURN_ANIMATION_FLAGS);
+      scripted_play(n, c.anim, -1, CUSTOM_TURN_ANIMATION_FLAGS);
       c.stage = 1;
       timestamp_set(c.timer, CUSTOM_TURN_SETTLE_MS);
       return AI_STATUS_RUNNING;
@@ -261,7 +248,7 @@ int custom_turn_animate_action::update(npc* n) {
 int custom_turn_animate_action::exit(npc* n, const ai_action* next) {
   if (next == this) return AI_STATUS_DONE;
   custom_reset_look(n);
-  stop_if_active(n, n->ai_info->custom.anim, TURN_STOP_FRAMES);
+  scripted_stop(n, n->ai_info->custom.anim, TURN_STOP_FRAMES);
   if (n->ai_info->scripted_mode == CUSTOM_KIND_TURN_AND_ANIMATE) custom_behaviour_clear(n->ai_info);
   return AI_STATUS_DONE;
 }
@@ -277,7 +264,7 @@ int custom_activity_intro_action::enter(npc* n, const ai_action* previous) {
   object* target = resolve_target(n);
   if (!target) return AI_STATUS_FAILED;
   npc_ai_info* info = n->ai_info;
-  look_at(n, target->handle, AI_LOOK_OBJECT);
+  scripted_look_at(n, target->handle, AI_LOOK_OBJECT);
   info->custom.anim = info->scripted_value_2;
   info->custom.stage = 0;
   timestamp_set(info->custom.timer, CUSTOM_INTRO_WALK_MS);
@@ -305,7 +292,7 @@ int custom_activity_intro_action::update(npc* n) {
       custom_face(n, c.facing);
       if (!turned_within(n, c.facing, CUSTOM_TURN_TOLERANCE)) return AI_STATUS_RUNNING;
       c.stage = 2;
-      play(n, c.anim, -1, CUSTOM_TURN_ANIMATION_FLAGS);
+      scripted_play(n, c.anim, -1, CUSTOM_TURN_ANIMATION_FLAGS);
       if (human_play_voice_action(n, info->scripted_value, nullptr, nullptr, CUSTOM_INTRO_VOICE_PRIORITY, false, false,
                                   false, false) < 0)
         return AI_STATUS_FAILED;
@@ -322,7 +309,7 @@ int custom_activity_intro_action::update(npc* n) {
 int custom_activity_intro_action::exit(npc* n, const ai_action* next) {
   if (next == this) return AI_STATUS_DONE;
   custom_reset_look(n);
-  stop_if_active(n, n->ai_info->custom.anim, INTRO_STOP_FRAMES);
+  scripted_stop(n, n->ai_info->custom.anim, INTRO_STOP_FRAMES);
   if (n->ai_info->scripted_mode == CUSTOM_KIND_ACTIVITY_INTRO) custom_behaviour_clear(n->ai_info);
   return AI_STATUS_DONE;
 }
@@ -337,7 +324,7 @@ int custom_watch_player_action::base_cost(npc* n, const ai_goal_context&) {
 int custom_watch_player_action::enter(npc* n, const ai_action* previous) {
   if (!new_step(this, previous)) return AI_STATUS_DONE;
   ai_stop_moving(n->ai_info);
-  if (const player* p = local_player_get()) look_at(n, p->handle, AI_LOOK_OBJECT);
+  if (const player* p = local_player_get()) scripted_look_at(n, p->handle, AI_LOOK_OBJECT);
   return AI_STATUS_DONE;
 }
 
@@ -345,7 +332,7 @@ int custom_watch_player_action::update(npc* n) {
   ai_stop_moving(n->ai_info);
   const player* p = local_player_get();
   if (!p) return AI_STATUS_RUNNING;
-  look_at(n, p->handle, AI_LOOK_OBJECT);
+  scripted_look_at(n, p->handle, AI_LOOK_OBJECT);
   const float dx = p->position.x - n->position.x, dz = p->position.z - n->position.z;
   if (dx * dx + dz * dz > 0.0f) {
     const vector3 to_player = custom_flat_direction(n->position, p->position);

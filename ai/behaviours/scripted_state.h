@@ -1,13 +1,23 @@
 #pragma once
 // What the scripted, despawn and walk-away actions keep for one character between thinks: the
 // animation being played with its stage, timer and stored facing, and the walk-away's remembered
-// point, re-plan timer, attempt counter and no-route flag; the idled and making-way flags.
+// point, re-plan timer, attempt counter and no-route flag; the idled and making-way flags; the
+// captive, story, lookout, saboteur and terrorize actions' counter, voice line, bomb, destination
+// and marks.
 
 #include <cstdint>
 
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
+
+// Bits of ai_scripted_state::marks.
+constexpr uint8_t SCRIPTED_MARK_CUSTOM_ANIM = 0x1;      // a scripted base state holds the body
+constexpr uint8_t SCRIPTED_MARK_BEING_FREED = 0x2;      // the player unties the hostage
+constexpr uint8_t SCRIPTED_MARK_LOOKOUT = 0x4;          // "spawn_vururedo_lookout" made it
+constexpr uint8_t SCRIPTED_MARK_SABOTEUR = 0x8;         // "spawn_saboteur" made it
+constexpr uint8_t SCRIPTED_MARK_DROPPING_OFF = 0x10;    // the drop-off driver let its squad out
+constexpr uint8_t SCRIPTED_MARK_PREFER_ENEMIES = 0x20;  // the terrorizer shoots enemies first
 
 struct ai_scripted_state {
   int32_t anim = -1;  // the animation action being played (-1 none)
@@ -26,4 +36,15 @@ struct ai_scripted_state {
   object_handle road = OBJECT_HANDLE_NONE;           // the road an escape hops along
   // MINIMAL: the character keeps no despawn object yet: the request that names one stores it here.
   object_handle despawn_object = OBJECT_HANDLE_NONE;
+  // The captive, story, lookout, saboteur and terrorize actions (ai/behaviours/captives.h,
+  // story_characters.h, lookout_saboteur.h, terrorize.h).
+  int32_t counter = 0;                             // the untie started, the battle cry played, ...
+  int32_t line = -1;                               // the chosen voice line
+  object_handle bomb = OBJECT_HANDLE_NONE;         // the saboteur's bomb weapon
+  int32_t bomb_count = 0;                          // its inventory count when the plant began
+  object_handle destination = OBJECT_HANDLE_NONE;  // the terrorize destination
+  int32_t reroll_ms = 0;                           // milliseconds since the last prefer-enemies roll
+  // MINIMAL: the character flag words do not name these marks yet: SCRIPTED_MARK_*
+  // keeps them here.
+  uint8_t marks = 0;
 };

@@ -2,6 +2,9 @@
 
 #include "ai/nav_cell_geometry.h"
 #include "ai/nav_point_queries.h"
+#include "base/matrix.h"
+#include "camera/camera_controller.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "world/nav_mesh_records.h"
 
@@ -54,4 +57,29 @@ bool nav_nearest_free_cell(const vector3& point, float limit_squared, object_han
     }
   }
   return found;
+}
+
+bool nav_sphere_out_of_view(const vector3& centre, float radius) {
+  const view_frustum& f = camera_frustum();
+  for (int i = 0; i < f.plane_count; ++i)
+    if (vector3_dot(f.planes[i].normal, centre) + f.planes[i].d > radius) return true;
+  return false;
+}
+
+bool nav_npc_out_of_view(const npc* n) {
+  return n && nav_sphere_out_of_view(n->position + vector3{0.0f, NAV_VIEW_SPHERE_HEIGHT, 0.0f}, NAV_VIEW_SPHERE);
+}
+
+bool nav_teleport_behind_camera(npc* n) {
+  if (!nav_npc_out_of_view(n)) return false;
+  const vector3 forward = camera_flat_forward();
+  const vector3 behind = camera_record().published_position - forward * NAV_BEHIND_CAMERA;
+  vector3 spot;
+  if (!nav_nearest_free_cell(behind, NAV_BEHIND_CAMERA_LIMIT, n->handle, &spot)) return false;
+  spot.y += NAV_TELEPORT_RAISE;
+  if (!nav_sphere_out_of_view(spot, NAV_VIEW_SPHERE)) return false;
+  matrix33 facing;
+  matrix33_from_direction(facing, forward);
+  human_teleport(n, spot, facing, NAV_TELEPORT_RADIUS, false);
+  return true;
 }

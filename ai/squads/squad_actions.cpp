@@ -547,13 +547,6 @@ int move_with_human_action::exit(npc* n, const ai_action*) {
 
 namespace {
 
-// Whether a sphere lies wholly outside the frustum (outside one of its planes).
-bool sphere_outside_frustum(const view_frustum& f, const vector3& centre, float radius) {
-  for (int i = 0; i < f.plane_count; ++i)
-    if (vector3_dot(f.planes[i].normal, centre) + f.planes[i].d > radius) return true;
-  return false;
-}
-
 bool path_within(const npc* n, const vector3& point, float range) {
   if (vector3_distance_squared(n->position, point) > range * range) return false;
   for (int i = n->path.first; i < n->path.count; ++i)
@@ -565,18 +558,7 @@ bool path_within(const npc* n, const vector3& point, float range) {
 
 bool move_with_human_catch_up(npc* n, object* player) {
   if (!n || !player || path_within(n, player->position, CATCH_UP_RANGE)) return false;
-  const view_frustum& f = camera_frustum();
-  if (!sphere_outside_frustum(f, n->position + vector3{0.0f, 0.85f, 0.0f}, 1.25f)) return false;
-  const vector3 forward = camera_flat_forward();
-  const vector3 behind = camera_record().published_position - forward * 5.0f;
-  vector3 spot;
-  if (!nav_nearest_free_cell(behind, 25.0f, n->handle, &spot)) return false;
-  spot.y += 0.5f;
-  if (!sphere_outside_frustum(f, spot, 1.25f)) return false;
-  matrix33 facing;
-  matrix33_from_direction(facing, forward);
-  human_teleport(n, spot, facing, 6.0f, false);
-  return true;
+  return nav_teleport_behind_camera(n);
 }
 
 // ---- convoy ----

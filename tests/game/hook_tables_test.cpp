@@ -517,7 +517,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_vehicle_services, vehicle_armored), MISSING("the vehicle rows' passenger class and armour flag")},
     {SLOT(character_vehicle_services, vehicle_map_icon_remove), "the map subsystem"},
     {SLOT(character_ai_services, npc_is_escorted_by_player), "the AI subsystem"},
-    {SLOT(character_ai_services, npc_terrorizing), "the AI subsystem"},
     {SLOT(character_ai_services, npc_thrown), "the AI subsystem"},
     {SLOT(character_audio_services, ladder_foley_stop), "the audio subsystem"},
     {SLOT(character_audio_services, sound_length_ms), "the audio subsystem"},

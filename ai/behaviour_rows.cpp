@@ -28,6 +28,10 @@
 #include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
+#include "ai/vehicle_actions/crews.h"
+#include "ai/vehicle_actions/fodder.h"
+#include "ai/vehicle_actions/passengers.h"
+#include "ai/vehicle_actions/recovery.h"
 #include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 
@@ -181,6 +185,16 @@ const behaviour_row BEHAVIOURS[] = {
     row<goto_with_flyer_action>("goto_with_flyer_action"),
     row<smash_building_action>("smash_building_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
+    row<man_turret_in_vehicle_action>("man_turret_in_vehicle_action"),
+    row<drive_for_manned_turret_action>("drive_for_manned_turret_action"),
+    row<man_flyer_action>("man_flyer_action"),
+    row<loiter_flyer_action>("loiter_flyer_action"),
+    row<wait_for_passengers_action>("wait_for_passengers_action"),
+    row<wait_passenger_clear_action>("wait_passenger_clear_action"),
+    row<drop_off_passengers_action>("drop_off_passengers_action"),
+    row<get_back_on_navmesh_action>("get_back_on_navmesh_action"),
+    row<pull_off_road_action>("pull_off_road_action"),
+    row<fodder_action>("fodder_action"),
     row<idle_action>("idle_action"),
     row<idle_vehicle_action>("idle_vehicle_action"),
     row<idle_sam_action>("idle_sam_action"),

@@ -6,6 +6,7 @@
 #include "ai/goal_console.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/vehicle_actions/fodder.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/console.h"
 #include "base/message.h"
@@ -124,5 +125,6 @@ bool vehicle_actions_console_register() {
                                  npc_drive_to_command)) &&
          (console_find("npc_leave_vehicle") ||
           console_command_create("npc_leave_vehicle", "npc_leave_vehicle NPC: the character gets out", 0,
-                                 npc_leave_vehicle_command));
+                                 npc_leave_vehicle_command)) &&
+         fodder_console_register();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "ai/vehicle_actions/crew_state.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
@@ -23,4 +24,5 @@ struct ai_vehicle_task {
   int32_t step_word_a = 0;
   int32_t step_word_b = 0;  // entry line said, delayed exit armed
   int32_t chase_detour_on_road = 0;
+  ai_vehicle_crew_state crew;
 };

@@ -81,10 +81,7 @@ int ai_get_back_on_navmesh_evaluate(npc* n, const ai_world_state&) {
   object* v = own_vehicle(n);
   if (!riding(n) || !v) return NA;
   const ai_vehicle_status* s = ai_vehicle_status_find(v->handle);
-  // The driving layer's unreachable flag on the vehicle's driving record asks the same.
-  const vehicle* driven = vehicle_from_object(v);
-  const bool unreachable = driven && (driven->ai_drive.request_flags & AI_REQUEST_UNREACHABLE);
-  if (!unreachable && (!s || !s->off_navmesh)) return NA;
+  if (!s || !s->off_navmesh) return NA;
   if (vehicle_passengers_want_out(v) && !vehicle_occupants_waiting(v)) return NA;
   return AI_PRI_GET_BACK_ON_NAVMESH;
 }
@@ -195,10 +192,6 @@ int ai_pull_off_road_evaluate(npc* n, const ai_world_state&) {
   const ai_duty_state* d = ai_duty_of(n);
   if (!riding(n) || !v || !d || !vehicle_has_flagged_npc_driver(v)) return NA;
   const ai_vehicle_status* s = ai_vehicle_status_find(v->handle);
-  // The driving record's pull-over request with its timer asks the same.
-  const vehicle* driven = vehicle_from_object(v);
-  if (driven && (driven->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED) && ai_timer_running(driven->ai_drive.action_timer))
-    return AI_PRI_PULL_OFF_ROAD;
   return s && s->pull_over && ai_timer_running(d->pull_over_timer) ? AI_PRI_PULL_OFF_ROAD : NA;
 }
 

@@ -10,6 +10,7 @@
 #include "ai/nav_detour_groups.h"
 #include "ai/nav_obstacles.h"
 #include "ai/search/search_groups.h"
+#include "ai/vehicle_actions/crew_state.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "app/entry.h"
 #include "app/help.h"
@@ -158,6 +159,10 @@ void exit_lines_level(world* w) {
   if (steps.boardings_walked + steps.boardings_instant + steps.exits + steps.drives_finished + steps.drives_failed > 0)
     printf("zvk: ai vehicle steps: %d boardings walked, %d at once, %d exits, %d drives finished, %d failed\n",
            steps.boardings_walked, steps.boardings_instant, steps.exits, steps.drives_finished, steps.drives_failed);
+  const vehicle_crew_stats& crews = vehicle_crew_stats_get();
+  if (crews.turret_shifts + crews.flyer_takeoffs + crews.drop_offs + crews.recoveries > 0)
+    printf("zvk: ai vehicle crews: %d turret shifts, %d flyer take-offs, %d drop-offs, %d recoveries\n",
+           crews.turret_shifts, crews.flyer_takeoffs, crews.drop_offs, crews.recoveries);
   if (despawns_on_foot() + despawns_by_vehicle() + custom_behaviour_assignments_made() > 0)
     printf("zvk: scripted behaviour: %d despawned on foot, %d despawned by vehicle, %d custom assignments run\n",
            despawns_on_foot(), despawns_by_vehicle(), custom_behaviour_assignments_made());

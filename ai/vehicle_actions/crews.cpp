@@ -143,6 +143,11 @@ bool player_attached_to_flyer(const player* p, const object* flyer_object) {
   return !flyer_object || owner->handle == flyer_object->handle;
 }
 
+vehicle_crew_stats& vehicle_crew_stats_get() {
+  static vehicle_crew_stats stats;
+  return stats;
+}
+
 // ---- man turret ----
 
 man_turret_in_vehicle_action::man_turret_in_vehicle_action()
@@ -212,6 +217,7 @@ int man_turret_in_vehicle_action::update(npc* n) {
   if (turret* operated = turret_from_object(human_get_operated_turret(n)))
     turret_rearm_reuse_timer(operated, ai_tweaks_get().ai_reuse_turret_after_ineffective_time * 1000);
   ai_planner_suspend_action(&n->ai_info->planner, this, MAN_TURRET_SUSPEND_MS);
+  ++vehicle_crew_stats_get().turret_shifts;
   return AI_STATUS_FAILED;
 }
 
@@ -291,6 +297,7 @@ int man_flyer_action::update(npc* n) {
                           : flyer_height_above_ground(f, v->position);
   if (above > MAN_FLYER_CLEAR_HEIGHT) {
     f->flyer_flags &= static_cast<uint8_t>(~FLYER_LANDED);
+    ++vehicle_crew_stats_get().flyer_takeoffs;
     return AI_STATUS_DONE;
   }
   flyer_set_move(f, man_flyer_climb_velocity(v->orientation.forward));

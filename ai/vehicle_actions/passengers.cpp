@@ -190,7 +190,9 @@ int drop_off_passengers_action::update(npc* n) {
     if (vehicle_occupant_leaving(v)) return AI_STATUS_RUNNING;
     timestamp_set(g_last_drop_off, DROP_OFF_SPACING_MS);
     if (!timestamp_valid(t.step_timer)) timestamp_set(t.step_timer, DROP_OFF_FINISH_MS);
-    return timestamp_elapsed(t.step_timer) ? AI_STATUS_DONE : AI_STATUS_RUNNING;
+    if (!timestamp_elapsed(t.step_timer)) return AI_STATUS_RUNNING;
+    ++vehicle_crew_stats_get().drop_offs;
+    return AI_STATUS_DONE;
   }
   vector3& drop = t.crew.drop_point;
   if (is_unset(drop)) {

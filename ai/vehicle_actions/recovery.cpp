@@ -181,6 +181,12 @@ void install_direct_route(npc* n, vehicle* v, const vector3& target) {
   c.stuck_check_position = v->position;
 }
 
+// A recovery step done: counted for the exit line.
+int recovered() {
+  ++vehicle_crew_stats_get().recoveries;
+  return AI_STATUS_DONE;
+}
+
 int recover_stuck(npc* n, vehicle* v) {
   recovery_set_stuck_vehicle_burning(v);
   clear_off_mesh(v);
@@ -272,18 +278,18 @@ int get_back_on_navmesh_action::update(npc* n) {
     npc_ask_replan(n);
   }
   // MINIMAL: the vehicles keep no navpoint lanes on buildings yet: none stands on one.
-  if (!off_mesh(v)) return AI_STATUS_DONE;
+  if (!off_mesh(v)) return recovered();
   ai_vehicle_task& t = n->ai_info->vehicle_task;
   if (const nav_cell* c = stored_cell(v); c && nav_cell_contains_point(c, v->position)) {
     clear_off_mesh(v);
-    return AI_STATUS_DONE;
+    return recovered();
   }
   if (timestamp_elapsed(t.step_timer)) {
     nav_handle h;
     if (const nav_cell* c = nav_find_nearest_cell(v->position, NAV_MESH_VEHICLE, &h, false, NAV_ALLOW_ALL, nullptr)) {
       store_cell(v, c);
       clear_off_mesh(v);
-      return AI_STATUS_DONE;
+      return recovered();
     }
   }
   ai_vehicle_crew_state& crew = t.crew;
@@ -309,7 +315,7 @@ int get_back_on_navmesh_action::update(npc* n) {
   switch (seek_target(v, &target)) {
     case SEEK_ON_MESH:
       clear_off_mesh(v);
-      return AI_STATUS_DONE;
+      return recovered();
     case SEEK_STUCK:
       return recover_stuck(n, v);
     case SEEK_TARGET:
@@ -366,10 +372,10 @@ float width_of(vehicle* v) {
 int pull_off_road_action::update(npc* n) {
   vehicle* v = passenger_driver_vehicle(n);
   if (!v) return AI_STATUS_FAILED;
-  if (!pull_request(v)) return AI_STATUS_DONE;
+  if (!pull_request(v)) return recovered();
   ai_drive_record& r = v->ai_drive;
   if (timestamp_elapsed(pull_timer(n, v))) {
-    if (!rail_ride_near(v)) return AI_STATUS_DONE;
+    if (!rail_ride_near(v)) return recovered();
     timestamp_set(r.action_timer, PULL_OFF_RAIL_REARM_MS);
   }
   if (timestamp_valid(r.yield_until)) {

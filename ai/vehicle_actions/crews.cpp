@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/action_registry.h"
+#include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/civilian/vehicle_driving.h"
@@ -52,9 +52,7 @@ turret* seat_turret(const npc* n, const vehicle* v) {
   return v ? vehicle_get_turret(v, vehicle_task_seat_key(n, v)) : nullptr;
 }
 
-bool turret_open_to_npcs(turret* t) {
-  return t && !(t->flags & TURRET_F_NOT_FOR_NPCS) && turret_is_usable(t, false);
-}
+bool turret_open_to_npcs(turret* t) { return t && !(t->flags & TURRET_F_NOT_FOR_NPCS) && turret_is_usable(t, false); }
 
 // A "shoot rail" step follows this one in the plan being built.
 bool plan_shoots_rail(const ai_plan_node* node) {
@@ -89,8 +87,8 @@ bool target_too_close(npc* n, turret* t, human* target) {
                       vector3_dot(d, n->orientation.forward)};
   vector3 lo, hi;
   n->get_local_bbox(&lo, &hi);
-  const bool inside = local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y && local.z >= lo.z &&
-                      local.z <= hi.z;
+  const bool inside =
+      local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y && local.z >= lo.z && local.z <= hi.z;
   if (inside) return true;
   const float m = MAN_TURRET_BODY_MARGIN;
   const bool near = local.x >= lo.x - m && local.x <= hi.x + m && local.y >= lo.y - m && local.y <= hi.y + m &&
@@ -231,9 +229,7 @@ bool has_other_gunner(const vehicle* v, const npc* n) {
   return g && g != n && !g->is_dead() && !is_player(g);
 }
 
-bool crew_driver_ok(npc* n, vehicle* v) {
-  return v && has_other_gunner(v, n) && vehicle_task_seat_key(n, v) == 0;
-}
+bool crew_driver_ok(npc* n, vehicle* v) { return v && has_other_gunner(v, n) && vehicle_task_seat_key(n, v) == 0; }
 
 }  // namespace
 
@@ -276,8 +272,7 @@ int drive_for_manned_turret_action::update(npc* n) {
 
 // ---- man flyer ----
 
-man_flyer_action::man_flyer_action()
-    : ai_action("man flyer action", ai_world_state_of({49}), ai_world_state_of({55})) {
+man_flyer_action::man_flyer_action() : ai_action("man flyer action", ai_world_state_of({49}), ai_world_state_of({55})) {
   flags |= AI_ACTION_HAS_ENTER;
 }
 

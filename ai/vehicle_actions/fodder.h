@@ -30,9 +30,9 @@ constexpr float FODDER_ARRIVAL = 3.0f;
 constexpr int32_t FODDER_REROUTE_MS = 2000;
 
 // The road phases (step_word_a).
-constexpr int32_t FODDER_PHASE_TO_LINK = 0;   // heading for the chosen link of the next road
-constexpr int32_t FODDER_PHASE_TO_END = 1;    // heading for the end of the current road
-constexpr int32_t FODDER_PHASE_CHOOSE = 2;    // choose the next road
+constexpr int32_t FODDER_PHASE_TO_LINK = 0;  // heading for the chosen link of the next road
+constexpr int32_t FODDER_PHASE_TO_END = 1;   // heading for the end of the current road
+constexpr int32_t FODDER_PHASE_CHOOSE = 2;   // choose the next road
 
 // The character's fodder flags, in its vehicle-flag word.
 constexpr uint32_t NPC_VF_FODDER_DRIVE = 1u << 30;

@@ -122,8 +122,7 @@ wait_passenger_clear_action::wait_passenger_clear_action()
     : ai_action("wait passenger clear", ai_world_state_of({49}), ai_world_state_of({57})) {}
 
 int wait_passenger_clear_action::base_cost(npc* n, const ai_goal_context&) {
-  if (!npc_vehicle_flag(n, VCF_WAITS_FOR_PLAYERS_CLEAR) && !npc_vehicle_flag(n, VCF_WAITS_FOR_WALKERS_CLEAR))
-    return -1;
+  if (!npc_vehicle_flag(n, VCF_WAITS_FOR_PLAYERS_CLEAR) && !npc_vehicle_flag(n, VCF_WAITS_FOR_WALKERS_CLEAR)) return -1;
   const vehicle* v = vehicle_task_ridden(n);
   if (!v || v->driver_handle == OBJECT_HANDLE_NONE) return -1;
   return v->driver_handle == n->handle ? PASSENGER_ACTION_COST : -1;

@@ -90,9 +90,8 @@ bool cell_free(const nav_cell* c) { return c && !(c->flags & NAV_CELL_BLOCKED_BI
 nav_cell* stored_cell(const vehicle* v) {
   const int32_t* cells = v->ai_drive.request.start_cells;
   if (cells[0] == -1 && cells[1] == -1) return nullptr;
-  const nav_handle h =
-      static_cast<nav_handle>(static_cast<uint32_t>(cells[0])) | static_cast<nav_handle>(static_cast<uint32_t>(cells[1]))
-                                                                     << 32;
+  const nav_handle h = static_cast<nav_handle>(static_cast<uint32_t>(cells[0])) |
+                       static_cast<nav_handle>(static_cast<uint32_t>(cells[1])) << 32;
   return nav_cell_from_handle(h);
 }
 
@@ -217,8 +216,8 @@ bool vehicle_beside_road(float d, float road_half_width, float vehicle_width) {
   return d > road_half_width + vehicle_width * 0.5f;
 }
 
-bool pull_off_route_points(const object_path_road* road, float p, float sign, const vector3& start,
-                           float vehicle_width, vector3 out[4]) {
+bool pull_off_route_points(const object_path_road* road, float p, float sign, const vector3& start, float vehicle_width,
+                           vector3 out[4]) {
   if (!road || road->node_count < 1) return false;
   const float last = static_cast<float>(road->node_count - 1);
   const vector3 up{0.0f, 1.0f, 0.0f};
@@ -313,14 +312,9 @@ int get_back_on_navmesh_action::update(npc* n) {
   timestamp_set_random(t.step_timer, 4000, 6000);
   vector3 target;
   switch (seek_target(v, &target)) {
-    case SEEK_ON_MESH:
-      clear_off_mesh(v);
-      return recovered();
-    case SEEK_STUCK:
-      return recover_stuck(n, v);
-    case SEEK_TARGET:
-      install_direct_route(n, v, target);
-      return AI_STATUS_RUNNING;
+    case SEEK_ON_MESH: clear_off_mesh(v); return recovered();
+    case SEEK_STUCK: return recover_stuck(n, v);
+    case SEEK_TARGET: install_direct_route(n, v, target); return AI_STATUS_RUNNING;
   }
   return AI_STATUS_RUNNING;
 }

@@ -55,5 +55,5 @@ bool recovery_set_stuck_vehicle_burning(vehicle* v);
 bool vehicle_beside_road(float d, float road_half_width, float vehicle_width);
 // The four points of a pull-over route along the road from parameter p in the direction of
 // travel (+1 or -1); false for a road without nodes.
-bool pull_off_route_points(const object_path_road* road, float p, float sign, const vector3& start,
-                           float vehicle_width, vector3 out[4]);
+bool pull_off_route_points(const object_path_road* road, float p, float sign, const vector3& start, float vehicle_width,
+                           vector3 out[4]);

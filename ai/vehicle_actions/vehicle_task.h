@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/timestamp.h"
 #include "ai/vehicle_actions/crew_state.h"
+#include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 

@@ -121,8 +121,8 @@ TEST_F(fodder_test, without_the_fodder_drive_the_vehicle_parks_where_it_stands) 
 TEST_F(fodder_test, the_junction_picked_lies_ahead_in_the_travel_sign_at_the_least_distance) {
   object_path_road* side = road_along_z(300.0f, -200.0f, 3, {});
   ASSERT_NE(side, nullptr);
-  object_path_road* main = road_along_z(600.0f, -200.0f, 9, {{side->handle, 1, 0}, {side->handle, 6, 0},
-                                                              {side->handle, 3, 0}});
+  object_path_road* main =
+      road_along_z(600.0f, -200.0f, 9, {{side->handle, 1, 0}, {side->handle, 6, 0}, {side->handle, 3, 0}});
   ASSERT_NE(main, nullptr);
   const vector3 far{1e6f, 0.0f, 1e6f};
   EXPECT_EQ(fodder_pick_junction(main, nullptr, 2.0f, 1.0f, 1.0f, far, 0.0f), 2) << "node 3, one ahead";

@@ -13,7 +13,6 @@
 #include "game/road_network_wiring.h"
 #include "tests/ai/squad_scene.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
-#include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/orders.h"
 
 namespace fodder_cases {
@@ -53,16 +52,7 @@ class fodder_test : public vehicle_scene_test {
       nodes.push_back({origin_ + vector3{x, 0.0f, z0 + 50.0f * static_cast<float>(i)},
                        {0.0f, 0.0f, 50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE},
                        4.0f});
-    prop_block block;
-    const float xyz[3] = {nodes[0].position.x, nodes[0].position.y, nodes[0].position.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    std::vector<uint8_t> layout, data;
-    road_buffers(nodes, junctions, &layout, &data);
-    add_buffer(&block, pk_path_road_struct, layout);
-    add_buffer(&block, pk_path_road_data, data);
-    object* o = object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    return path_road_from_object(o);
+    return road(nodes, junctions);
   }
   ai_action* fodder() { return const_cast<ai_action*>(ai_row_action("fodder_action")); }
   ai_vehicle_task& task() { return driver_->ai_info->vehicle_task; }

@@ -14,7 +14,6 @@
 #include "characters/player.h"
 #include "game/road_network_wiring.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
-#include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/vehicle_state.h"
 
 namespace recovery_cases {
@@ -120,17 +119,8 @@ TEST_F(recovery_test, pulling_off_the_road_answers_the_request_and_a_car_beside_
     nodes.push_back({origin_ + vector3{0.0f, 0.0f, -50.0f + 50.0f * static_cast<float>(i)},
                      {0.0f, 0.0f, 50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE},
                      4.0f});
-  prop_block block;
-  const float xyz[3] = {nodes[0].position.x, nodes[0].position.y, nodes[0].position.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  std::vector<uint8_t> layout, data;
-  road_buffers(nodes, {}, &layout, &data);
-  add_buffer(&block, pk_path_road_struct, layout);
-  add_buffer(&block, pk_path_road_data, data);
-  object_path_road* road =
-      path_road_from_object(object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE));
-  prop_block_free(&block);
-  ASSERT_NE(road, nullptr) << thread_scratch_text();
+  object_path_road* road = vehicle_scene_test::road(nodes);
+  ASSERT_NE(road, nullptr);
 
   // The pull-over route: along the road (+z) and out to its right, the last two points past the
   // road's half-width plus half the car's width and a metre.

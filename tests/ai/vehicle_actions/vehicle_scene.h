@@ -16,6 +16,7 @@
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -94,6 +95,20 @@ class vehicle_scene_test : public awareness_testing::awareness_test {
     npc* n = thinker(offset);
     if (n) planned_.push_back(n);
     return n;
+  }
+  // A road through the nodes in the scene's zone (the road searches must be installed).
+  object_path_road* road(const std::vector<road_node_spec>& nodes, const std::vector<road_junction_spec>& junctions = {}) {
+    prop_block block;
+    const float xyz[3] = {nodes[0].position.x, nodes[0].position.y, nodes[0].position.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    std::vector<uint8_t> layout, data;
+    road_buffers(nodes, junctions, &layout, &data);
+    add_buffer(&block, pk_path_road_struct, layout);
+    add_buffer(&block, pk_path_road_data, data);
+    object* o = object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    EXPECT_NE(o, nullptr) << thread_scratch_text();
+    return path_road_from_object(o);
   }
   vehicle_info info_;
   vehicle_interaction_info seats_{};

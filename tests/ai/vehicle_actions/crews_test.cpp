@@ -9,10 +9,14 @@
 #include <cmath>
 
 #include "ai/ai_tweaks.h"
+#include "ai/goal_table.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/fodder.h"
+#include "ai/vehicle_actions/passengers.h"
+#include "ai/vehicle_actions/recovery.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/random.h"
@@ -192,6 +196,38 @@ TEST_F(crew_test, over_a_shoot_rail_plan_manning_the_turret_needs_another_human_
   v_->driver_handle = soldier_->handle;
   EXPECT_EQ(man()->plan_cost(ctx, mask, soldier_, goal, &step), -1) << "the gunner itself at the wheel";
   EXPECT_EQ(man()->plan_cost(ctx, mask, soldier_, goal, nullptr), MAN_TURRET_COST) << "no rail in the plan";
+}
+
+TEST_F(crew_test, a_plan_to_chase_from_a_driven_vehicle_mans_the_turret_under_the_shoot_rail_rule) {
+  npc* driver = thinker({-3.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(driver, nullptr);
+  seat(driver, 0);
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+  const ai_goal* chase = ai_goals().goals[ai_goal_row_find("chase_target_goal")];
+  ai_goal_context context = ai_goal_context_init(chase);
+  context.vehicle = v_;
+  ai_planner_state& p = soldier_->ai_info->planner;
+  const ai_world_state riding = ai_world_state_of({9, 49, 58, 136, 137, 153});
+  ASSERT_TRUE(ai_plan_for_goal(&p, riding, chase, context));
+  ASSERT_EQ(ai_plan_length(&p), 1) << "the rule is planning only";
+  EXPECT_EQ(ai_plan_action_at(&p, 0), man());
+  EXPECT_EQ(ai_plan_last_cost(), MAN_TURRET_COST);
+  ai_plan_clear(&p);
+  ai_goal_table_release();
+}
+
+TEST_F(crew_test, the_crew_passenger_recovery_and_fodder_classes_hold_their_registry_slots) {
+  EXPECT_TRUE(vehicle_catalogue_check()) << thread_scratch_text();
+  EXPECT_NE(dynamic_cast<man_turret_in_vehicle_action*>(man()), nullptr);
+  EXPECT_NE(dynamic_cast<drive_for_manned_turret_action*>(row("drive_for_manned_turret_action")), nullptr);
+  EXPECT_NE(dynamic_cast<man_flyer_action*>(row("man_flyer_action")), nullptr);
+  EXPECT_NE(dynamic_cast<loiter_flyer_action*>(row("loiter_flyer_action")), nullptr);
+  EXPECT_NE(dynamic_cast<wait_for_passengers_action*>(row("wait_for_passengers_action")), nullptr);
+  EXPECT_NE(dynamic_cast<wait_passenger_clear_action*>(row("wait_passenger_clear_action")), nullptr);
+  EXPECT_NE(dynamic_cast<drop_off_passengers_action*>(row("drop_off_passengers_action")), nullptr);
+  EXPECT_NE(dynamic_cast<get_back_on_navmesh_action*>(row("get_back_on_navmesh_action")), nullptr);
+  EXPECT_NE(dynamic_cast<pull_off_road_action*>(row("pull_off_road_action")), nullptr);
+  EXPECT_NE(dynamic_cast<fodder_action*>(row("fodder_action")), nullptr);
 }
 
 TEST(flyer_crews, the_climb_is_5_m_s_forward_and_up_and_drift_points_stay_within_10_m) {

@@ -54,6 +54,12 @@ turret* seat_turret(const npc* n, const vehicle* v) {
 
 bool turret_open_to_npcs(turret* t) { return t && !(t->flags & TURRET_F_NOT_FOR_NPCS) && turret_is_usable(t, false); }
 
+// Convention 2: the walk to the vehicle and the boarding come first.
+void board_first(ai_world_state& candidate) {
+  ai_world_state_set(candidate, WS_AT_VEHICLE);
+  ai_world_state_set(candidate, WS_IN_VEHICLE);
+}
+
 // A "shoot rail" step follows this one in the plan being built.
 bool plan_shoots_rail(const ai_plan_node* node) {
   const ai_action* rule = ai_row_action("shoot_rail_rule");
@@ -159,11 +165,8 @@ int man_turret_in_vehicle_action::plan_cost(ai_step_context& step, ai_world_stat
   vehicle* v = turret_vehicle_of(n, goal, &vetoed);
   if (!v || v->is_dead() || !npc_can_use_vehicle(v, n, VEHICLE_TASK_ROLE_GUNNER)) return -1;
   if (!vehicle_find_usable_turret_seat(v, n, false, nullptr)) return -1;
-  if (vehicle_task_ridden(n) != v ||
-      vehicle_task_seat_role(n, v, VEHICLE_TASK_ROLE_GUNNER) != VEHICLE_TASK_ROLE_GUNNER) {
-    ai_world_state_set(candidate, WS_AT_VEHICLE);
-    ai_world_state_set(candidate, WS_IN_VEHICLE);
-  }
+  if (vehicle_task_ridden(n) != v || vehicle_task_seat_role(n, v, VEHICLE_TASK_ROLE_GUNNER) != VEHICLE_TASK_ROLE_GUNNER)
+    board_first(candidate);
   if (plan_shoots_rail(node)) {
     const human* d = linked_driver(v);
     if (!d || d == n) return -1;
@@ -247,10 +250,7 @@ int drive_for_manned_turret_action::plan_cost(ai_step_context& step, ai_world_st
   if (first && first != n) return -1;
   if (!has_other_gunner(v, n)) return -1;
   if (!npc_can_use_vehicle(v, n, VEHICLE_TASK_ROLE_DRIVER) || !vehicle_seat_is_free(n, v, 0)) return -1;
-  if (vehicle_task_ridden(n) != v || vehicle_task_seat_key(n, v) != 0) {
-    ai_world_state_set(candidate, WS_AT_VEHICLE);
-    ai_world_state_set(candidate, WS_IN_VEHICLE);
-  }
+  if (vehicle_task_ridden(n) != v || vehicle_task_seat_key(n, v) != 0) board_first(candidate);
   step.objects[0] = v->handle;
   return DRIVE_FOR_TURRET_COST;
 }

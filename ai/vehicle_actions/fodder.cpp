@@ -13,6 +13,7 @@
 #include "base/console.h"
 #include "base/matrix.h"
 #include "base/message.h"
+#include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "vehicles/vehicle.h"

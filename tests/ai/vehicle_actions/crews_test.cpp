@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "ai/ai_tweaks.h"
-#include "ai/goal_table.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
@@ -22,6 +22,7 @@
 #include "base/random.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
+#include "tests/ai/vehicle_actions/vehicle_scene.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -68,21 +69,7 @@ class crew_test : public behaviour_bed::turret_bed {
     ai_vehicle_status_clear();
     turret_bed::TearDown();
   }
-  void seat(human* h, int key) {
-    for (vehicle_occupant& o : v_->interaction.occupants) {
-      if (o.human != OBJECT_HANDLE_NONE) continue;
-      o.human = h->handle;
-      o.role = OCCUPANT_SEATED;
-      o.seat = o.claimed_seat = key;
-      ++v_->interaction.occupant_count;
-      break;
-    }
-    h->vehicle_handle = v_->handle;
-    h->vehicle_seat_key = key;
-    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
-    v_->seat_occupants[key] = h->handle;
-    if (key == 0) v_->driver_handle = h->handle;
-  }
+  void seat(human* h, int key) { vehicle_scene::seat_human(v_, h, key); }
   void empty_gun() {
     weapon* w = weapon_from_handle(t_->primary_weapon);
     w->magazine_rounds = w->reserve_rounds = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goal_rules.h"
@@ -23,29 +22,19 @@
 namespace {
 
 constexpr float TWO_PI = 6.2831853f;
-constexpr float WALKER_SEARCH_HEIGHT = 10.0f;  // the sphere reaches this far above and below
-constexpr int WALKERS_MAX = 64;
 
 timestamp g_last_drop_off;
 
-// Nobody (but the driver) on foot and alive stands within R of the vehicle, horizontally.
-struct walker_search {
-  const vehicle* v;
-  const npc* driver;
-  float r_squared;
-};
-
-bool walker_near(object* o, int32_t, void* user) {
-  const walker_search& s = *static_cast<const walker_search*>(user);
-  const human* h = human_of(o);
-  if (!h || h == s.driver || const_cast<human*>(h)->is_dead() || human_get_vehicle(h)) return false;
-  return vector3_distance_squared_xz(h->position, s.v->position) <= s.r_squared;
-}
-
+// Somebody (but the driver) alive and on foot stands within R of the vehicle, horizontally.
 bool walkers_near(const vehicle* v, const npc* driver, float r) {
-  walker_search s{v, driver, r * r};
-  object_handle found[WALKERS_MAX];
-  return ai_collect_objects_in_sphere(v->position, r + WALKER_SEARCH_HEIGHT, found, WALKERS_MAX, walker_near, &s) > 0;
+  const world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  for (int i = 0; i < humans.count; ++i) {
+    human* h = human_of(w.objects[humans.items[i]]);
+    if (!h || h == driver || h->is_dead() || human_get_vehicle(h)) continue;
+    if (vector3_distance_squared_xz(h->position, v->position) <= r * r) return true;
+  }
+  return false;
 }
 
 bool player_near(vehicle* v, float r) {

@@ -63,6 +63,33 @@ TEST_F(passengers_test, a_driver_waiting_for_players_stays_parked_until_the_play
   EXPECT_EQ(clear->base_cost(driver_, goal), -1) << "the driver link released";
 }
 
+TEST_F(passengers_test, a_driver_waiting_for_walkers_stays_parked_while_anyone_on_foot_is_within_the_radius) {
+  ai_action* clear = row("wait_passenger_clear_action");
+  const float r = vehicle_passenger_radius(v_);
+  npc* walker = thinker(v_->position + vector3{0.0f, 0.0f, 0.9f * r} - origin_);
+  ASSERT_NE(walker, nullptr);
+  struct step {
+    const char* name;
+    vector3 at;
+    bool dead;
+    int status;
+  } steps[] = {
+      {"a walker 0.9 R away", {0.0f, 0.0f, 0.9f}, false, AI_STATUS_RUNNING},
+      {"a walker 0.9 R away, 5 m higher", {0.9f, 5.0f, 0.0f}, false, AI_STATUS_RUNNING},
+      {"a dead walker 0.9 R away", {0.0f, 0.0f, 0.9f}, true, AI_STATUS_DONE},
+      {"a walker 1.1 R away", {0.0f, 0.0f, 1.1f}, false, AI_STATUS_DONE},
+  };
+  for (const step& s : steps) {
+    npc_vehicle_flag_set(driver_, VCF_WAITS_FOR_WALKERS_CLEAR, true);
+    walker->position = v_->position + vector3{s.at.x * r, s.at.y, s.at.z * r};
+    walker->world_box.min = walker->position + vector3{-0.3f, 0.0f, -0.3f};
+    walker->world_box.max = walker->position + vector3{0.3f, 1.8f, 0.3f};
+    walker->hit_points = s.dead ? 0.0f : 100.0f;
+    EXPECT_EQ(clear->update(driver_), s.status) << s.name;
+  }
+  EXPECT_FALSE(npc_vehicle_flag(driver_, VCF_WAITS_FOR_WALKERS_CLEAR));
+}
+
 TEST_F(passengers_test, a_drop_off_that_runs_out_of_its_ten_hops_fails_and_rests_for_5_s) {
   // A passenger that gets out slowly still has to leave; no mesh gives a point to hop to.
   npc_vehicle_flag_set(passenger_, VCF_SLOW_EXIT, true);

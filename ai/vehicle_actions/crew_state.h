@@ -13,6 +13,7 @@ struct ai_vehicle_crew_state {
   vector3 drop_point{0.0f, 0.0f, 0.0f};  // zero: unset
   vector3 pursuit_point{0.0f, 0.0f, 0.0f};
   int32_t pursuit_cells[2] = {-1, -1};
+  int32_t vehicle_cells[2] = {-1, -1};  // the last cell the recovering vehicle stood in
   timestamp stuck_check_timer;
   vector3 stuck_check_position{0.0f, 0.0f, 0.0f};
 };

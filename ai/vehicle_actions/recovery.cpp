@@ -86,19 +86,21 @@ void drive_route(vehicle* v) {
 
 bool cell_free(const nav_cell* c) { return c && !(c->flags & NAV_CELL_BLOCKED_BITS); }
 
-// The cell the vehicle's route request last stood in.
-nav_cell* stored_cell(const vehicle* v) {
-  const int32_t* cells = v->ai_drive.request.start_cells;
+// MINIMAL: the vehicles keep no navigation cell of their own yet: the recovery step keeps the
+// cell the vehicle's route request stood in when the step began (clearing the route resets it).
+nav_cell* stored_cell(const npc* n) {
+  const int32_t* cells = n->ai_info->vehicle_task.crew.vehicle_cells;
   if (cells[0] == -1 && cells[1] == -1) return nullptr;
   const nav_handle h = static_cast<nav_handle>(static_cast<uint32_t>(cells[0])) |
                        static_cast<nav_handle>(static_cast<uint32_t>(cells[1])) << 32;
   return nav_cell_from_handle(h);
 }
 
-void store_cell(vehicle* v, const nav_cell* c) {
+void store_cell(npc* n, vehicle* v, const nav_cell* c) {
   const nav_handle h = nav_cell_to_handle(c);
-  v->ai_drive.request.start_cells[0] = static_cast<int32_t>(static_cast<uint32_t>(h));
-  v->ai_drive.request.start_cells[1] = static_cast<int32_t>(static_cast<uint32_t>(h >> 32));
+  int32_t* kept = n->ai_info->vehicle_task.crew.vehicle_cells;
+  kept[0] = v->ai_drive.request.start_cells[0] = static_cast<int32_t>(static_cast<uint32_t>(h));
+  kept[1] = v->ai_drive.request.start_cells[1] = static_cast<int32_t>(static_cast<uint32_t>(h >> 32));
 }
 
 // The nearest point of the cell's three edges to the position, in the plane at the position's height.
@@ -139,8 +141,8 @@ bool probe_free_point(const vehicle* v, vector3* out) {
 enum seek_result { SEEK_TARGET, SEEK_ON_MESH, SEEK_STUCK };
 
 // Step 8's search for a way back.
-seek_result seek_target(vehicle* v, vector3* target) {
-  if (const nav_cell* c = stored_cell(v)) {
+seek_result seek_target(npc* n, vehicle* v, vector3* target) {
+  if (const nav_cell* c = stored_cell(n)) {
     vector3 edge;
     if (nearest_edge_point(c, v->position, &edge) && navmesh_return_point(v->position, edge, target)) {
       float y = target->y;
@@ -152,7 +154,7 @@ seek_result seek_target(vehicle* v, vector3* target) {
   vector3 moved;
   const nav_cell* c = nav_find_nearest_cell(v->position, NAV_MESH_VEHICLE, &h, true, NAV_ALLOW_ALL, &moved);
   if (cell_free(c)) {
-    store_cell(v, c);
+    store_cell(n, v, c);
     return SEEK_ON_MESH;
   }
   if (c && probe_free_point(v, target)) return SEEK_TARGET;
@@ -259,6 +261,8 @@ int get_back_on_navmesh_action::enter(npc* n, const ai_action* previous) {
     t.crew.pursuit_point = v->position;
     t.crew.stuck_check_position = v->position;
     t.crew.stuck_check_timer = timestamp{};
+    t.crew.vehicle_cells[0] = v->ai_drive.request.start_cells[0];
+    t.crew.vehicle_cells[1] = v->ai_drive.request.start_cells[1];
     clear_routes(v);
   }
   return AI_STATUS_DONE;
@@ -279,14 +283,14 @@ int get_back_on_navmesh_action::update(npc* n) {
   // MINIMAL: the vehicles keep no navpoint lanes on buildings yet: none stands on one.
   if (!off_mesh(v)) return recovered();
   ai_vehicle_task& t = n->ai_info->vehicle_task;
-  if (const nav_cell* c = stored_cell(v); c && nav_cell_contains_point(c, v->position)) {
+  if (const nav_cell* c = stored_cell(n); c && nav_cell_contains_point(c, v->position)) {
     clear_off_mesh(v);
     return recovered();
   }
   if (timestamp_elapsed(t.step_timer)) {
     nav_handle h;
     if (const nav_cell* c = nav_find_nearest_cell(v->position, NAV_MESH_VEHICLE, &h, false, NAV_ALLOW_ALL, nullptr)) {
-      store_cell(v, c);
+      store_cell(n, v, c);
       clear_off_mesh(v);
       return recovered();
     }
@@ -311,7 +315,7 @@ int get_back_on_navmesh_action::update(npc* n) {
   if (!timestamp_elapsed(t.step_timer)) return AI_STATUS_RUNNING;
   timestamp_set_random(t.step_timer, 4000, 6000);
   vector3 target;
-  switch (seek_target(v, &target)) {
+  switch (seek_target(n, v, &target)) {
     case SEEK_ON_MESH: clear_off_mesh(v); return recovered();
     case SEEK_STUCK: return recover_stuck(n, v);
     case SEEK_TARGET: install_direct_route(n, v, target); return AI_STATUS_RUNNING;

@@ -34,6 +34,10 @@
 #include "ai/vehicle_actions/boarding.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/hidden_targets.h"
+#include "ai/vehicle_actions/crews.h"
+#include "ai/vehicle_actions/fodder.h"
+#include "ai/vehicle_actions/passengers.h"
+#include "ai/vehicle_actions/recovery.h"
 #include "ai/vehicle_actions/travel.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 
@@ -207,6 +211,16 @@ const behaviour_row BEHAVIOURS[] = {
     row<acquire_visual_in_vehicle_action>("acquire_visual_in_vehicle_action"),
     row<pwn_in_tank_action>("pwn_in_tank_action"),
     row<retreat_def_perimeter_vehicle_rule>("retreat_def_perimeter_vehicle_rule"),
+    row<man_turret_in_vehicle_action>("man_turret_in_vehicle_action"),
+    row<drive_for_manned_turret_action>("drive_for_manned_turret_action"),
+    row<man_flyer_action>("man_flyer_action"),
+    row<loiter_flyer_action>("loiter_flyer_action"),
+    row<wait_for_passengers_action>("wait_for_passengers_action"),
+    row<wait_passenger_clear_action>("wait_passenger_clear_action"),
+    row<drop_off_passengers_action>("drop_off_passengers_action"),
+    row<get_back_on_navmesh_action>("get_back_on_navmesh_action"),
+    row<pull_off_road_action>("pull_off_road_action"),
+    row<fodder_action>("fodder_action"),
     row<idle_action>("idle_action"),
     row<idle_vehicle_action>("idle_vehicle_action"),
     row<idle_sam_action>("idle_sam_action"),

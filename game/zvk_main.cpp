@@ -14,6 +14,7 @@
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/hidden_targets.h"
+#include "ai/vehicle_actions/crew_state.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "app/entry.h"
 #include "app/help.h"
@@ -170,6 +171,10 @@ void exit_lines_level(world* w) {
         "loudspeaker lines; %d buildings shelled\n",
         chases.runs[0], chases.runs[1], chases.runs[2], chases.runs[3], chases.runs[4], chases.speaker_lines,
         pwn_buildings_shelled());
+  const vehicle_crew_stats& crews = vehicle_crew_stats_get();
+  if (crews.turret_shifts + crews.flyer_takeoffs + crews.drop_offs + crews.recoveries > 0)
+    printf("zvk: ai vehicle crews: %d turret shifts, %d flyer take-offs, %d drop-offs, %d recoveries\n",
+           crews.turret_shifts, crews.flyer_takeoffs, crews.drop_offs, crews.recoveries);
   if (despawns_on_foot() + despawns_by_vehicle() + custom_behaviour_assignments_made() > 0)
     printf("zvk: scripted behaviour: %d despawned on foot, %d despawned by vehicle, %d custom assignments run\n",
            despawns_on_foot(), despawns_by_vehicle(), custom_behaviour_assignments_made());

@@ -266,6 +266,17 @@ int npc_vehicle_drive_to(npc* n, vehicle* v, const vector3& target, const npc_dr
   return DRIVE_REQUEST_DRIVING;
 }
 
+namespace {
+
+// The destination cannot be reached from where the vehicle stands: the driving record's flag, and
+// the vehicle rules' off-mesh mark the recovery goal reads.
+void mark_unreachable(vehicle* v) {
+  v->ai_drive.request_flags |= AI_REQUEST_UNREACHABLE;
+  if (ai_vehicle_status* s = ai_vehicle_status_take(v->handle)) s->off_navmesh = true;
+}
+
+}  // namespace
+
 int vehicle_ai_plan_path(vehicle* v, const vector3& goal, const int32_t* cells, uint16_t word, uint8_t byte,
                          bool use_road) {
   if (!v) return DRIVE_PLAN_FAILED;
@@ -274,7 +285,7 @@ int vehicle_ai_plan_path(vehicle* v, const vector3& goal, const int32_t* cells, 
   const bool remember = !vehicle_route_failures_ignored(v);
   if (remember) {
     if (const failed_route* f = vehicle_ai_find_failed_route(&r, v->position, goal)) {
-      if (f->kind == FAILED_NO_START) r.request_flags |= AI_REQUEST_UNREACHABLE;
+      if (f->kind == FAILED_NO_START) mark_unreachable(v);
       return DRIVE_PLAN_FAILED;
     }
   }
@@ -284,7 +295,7 @@ int vehicle_ai_plan_path(vehicle* v, const vector3& goal, const int32_t* cells, 
   int32_t status = 0;
   route_node* route = vehicle_ai_search_route(v, goal, cells, use_road, &request, &status);
   if (!route) {
-    if (status == NAV_REQUEST_NO_START) r.request_flags |= AI_REQUEST_UNREACHABLE;
+    if (status == NAV_REQUEST_NO_START) mark_unreachable(v);
     if (remember) vehicle_ai_remember_failed_route(&r, v->position, goal, failure_kind_of(status));
     return DRIVE_PLAN_FAILED;
   }
@@ -305,7 +316,7 @@ int vehicle_ai_replan_path(vehicle* v, const vector3& goal, const int32_t* cells
   int32_t status = 0;
   route_node* route = vehicle_ai_search_route(v, goal, cells, use_road, &request, &status);
   if (!route) {
-    if (status == NAV_REQUEST_NO_START) r.request_flags |= AI_REQUEST_UNREACHABLE;
+    if (status == NAV_REQUEST_NO_START) mark_unreachable(v);
     return DRIVE_PLAN_FAILED;
   }
   const uint8_t keep_override = r.override_active;

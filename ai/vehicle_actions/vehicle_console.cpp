@@ -7,6 +7,7 @@
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/chase.h"
+#include "ai/vehicle_actions/fodder.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/console.h"
 #include "base/message.h"
@@ -126,5 +127,6 @@ bool vehicle_actions_console_register() {
          (console_find("npc_leave_vehicle") ||
           console_command_create("npc_leave_vehicle", "npc_leave_vehicle NPC: the character gets out", 0,
                                  npc_leave_vehicle_command)) &&
-         chase_console_register();
+         chase_console_register() &&
+         fodder_console_register();
 }

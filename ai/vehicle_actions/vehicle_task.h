@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ai/vehicle_actions/crew_state.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
@@ -33,4 +34,5 @@ struct ai_vehicle_task {
   object_handle pwn_building = OBJECT_HANDLE_NONE;
   vector3 pwn_aim_point{0.0f, 0.0f, 0.0f};
   timestamp pwn_aim_timer;
+  ai_vehicle_crew_state crew;
 };

@@ -144,25 +144,13 @@ TEST_F(knowledge_test, with_the_test_costs_the_whole_registry_plans_chains_in_re
   // "sam idle" needs a character whose definition asks for it and "idle_vehicle" a vehicle.
   ASSERT_TRUE(plan_for(goal_named("idle_goal"), ai_world_state_of(FOOT)));
   EXPECT_EQ(plan(), (std::vector<const ai_action*>{action_named("idle_action")}));
-  // Killing an enemy from an unarmed stance needs a drawn, loaded weapon first: the plan ends with
-  // an action that produces ws_no_enemy, or whose effect a rule turns into it (the built attack
-  // asks for a character with a target and a firearm, so without one a grenade or bomb step ends
-  // the chain), and every step is a real action.
+  // Killing an enemy: every action that produces it, or a rule that turns its effect into it, is
+  // a built class that asks for a real character (a target and a firearm, a grenade, a vehicle
+  // with a gun to man or to hold still for), so a plan made for nobody finds none, whatever the
+  // test costs of the rows still without a class.
   ai_plan_clear(&planner_);
-  ASSERT_TRUE(plan_for(goal_named("kill_enemy_goal"), foot_and({0})));
-  const std::vector<const ai_action*> steps = plan();
-  ASSERT_FALSE(steps.empty());
-  const ai_action* last = steps.back();
-  bool ends_the_enemy = ai_world_state_has(last->effects, WS_NO_ENEMY);
-  for (int i = 2; i < AI_ACTION_ROWS && !ends_the_enemy; ++i) {
-    const ai_action* rule = ai_actions().actions[i];
-    ends_the_enemy = rule->is_production_rule() && ai_world_state_has(rule->effects, WS_NO_ENEMY) &&
-                     ai_world_state_intersects(rule->preconditions, last->effects);
-  }
-  EXPECT_TRUE(ends_the_enemy) << last->display_name;
-  for (const ai_action* a : steps) EXPECT_FALSE(a->is_production_rule()) << a->display_name;
-  EXPECT_EQ(std::find(steps.begin(), steps.end(), action_named("attack_action")), steps.end())
-      << "the attack is planned only for a character that can fight";
+  EXPECT_FALSE(plan_for(goal_named("kill_enemy_goal"), foot_and({0})));
+  EXPECT_FALSE(plan_for(goal_named("kill_enemy_goal"), foot_and({0, 49})));
 }
 
 // A behaviour built later: its own class in the row's slot.

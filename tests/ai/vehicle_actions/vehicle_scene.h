@@ -20,6 +20,7 @@
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/nav_fixture.h"
+#include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -30,6 +31,27 @@
 namespace vehicle_scene {
 
 using awareness_testing::advance_ms;
+
+// Puts the human into an occupancy slot of the vehicle: seated in the seat (or in another state
+// aiming at it).
+inline void seat_human(vehicle* v, human* h, int seat_key, int role = OCCUPANT_SEATED) {
+  for (vehicle_occupant& o : v->interaction.occupants) {
+    if (o.human != OBJECT_HANDLE_NONE) continue;
+    o.human = h->handle;
+    o.role = role;
+    o.seat = role == OCCUPANT_SEATED ? seat_key : -1;
+    o.claimed_seat = seat_key;
+    ++v->interaction.occupant_count;
+    break;
+  }
+  h->vehicle_handle = v->handle;
+  h->vehicle_seat_key = seat_key;
+  if (role == OCCUPANT_SEATED) {
+    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
+    v->seat_occupants[seat_key] = h->handle;
+    if (seat_key == 0) v->driver_handle = h->handle;
+  }
+}
 
 class vehicle_scene_test : public awareness_testing::awareness_test {
  protected:
@@ -73,31 +95,27 @@ class vehicle_scene_test : public awareness_testing::awareness_test {
     v->interaction.owner = v;
     return v;
   }
-  // Puts the human into an occupancy slot of the vehicle: seated in the seat (or in another state
-  // aiming at it).
-  static void seat(vehicle* v, human* h, int seat_key, int role = OCCUPANT_SEATED) {
-    for (vehicle_occupant& o : v->interaction.occupants) {
-      if (o.human != OBJECT_HANDLE_NONE) continue;
-      o.human = h->handle;
-      o.role = role;
-      o.seat = role == OCCUPANT_SEATED ? seat_key : -1;
-      o.claimed_seat = seat_key;
-      ++v->interaction.occupant_count;
-      break;
-    }
-    h->vehicle_handle = v->handle;
-    h->vehicle_seat_key = seat_key;
-    if (role == OCCUPANT_SEATED) {
-      h->movement_state = HUMAN_ACTION_STATE_DRIVING;
-      v->seat_occupants[seat_key] = h->handle;
-      if (seat_key == 0) v->driver_handle = h->handle;
-    }
-  }
+  static void seat(vehicle* v, human* h, int seat_key, int role = OCCUPANT_SEATED) { seat_human(v, h, seat_key, role); }
   // A character whose plan the test builds (cleared at the end).
   npc* planner_owner(vector3 offset = {}) {
     npc* n = thinker(offset);
     if (n) planned_.push_back(n);
     return n;
+  }
+  // A road through the nodes in the scene's zone (the road searches must be installed).
+  object_path_road* road(const std::vector<road_node_spec>& nodes,
+                         const std::vector<road_junction_spec>& junctions = {}) {
+    prop_block block;
+    const float xyz[3] = {nodes[0].position.x, nodes[0].position.y, nodes[0].position.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    std::vector<uint8_t> layout, data;
+    road_buffers(nodes, junctions, &layout, &data);
+    add_buffer(&block, pk_path_road_struct, layout);
+    add_buffer(&block, pk_path_road_data, data);
+    object* o = object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    EXPECT_NE(o, nullptr) << thread_scratch_text();
+    return path_road_from_object(o);
   }
   vehicle_info info_;
   vehicle_interaction_info seats_{};

@@ -133,7 +133,10 @@ int amb_viz_road_cruise_step(npc* n, vehicle* car) {
 
 // ---- the fly-by ----
 
-amb_viz_fly_by_action::amb_viz_fly_by_action() : civilian_row_action("amb_viz_fly_by_action") {}
+amb_viz_fly_by_action::amb_viz_fly_by_action()
+    : ai_production_rule(civilian_row_display_name("amb_viz_fly_by_action"),
+                         civilian_row_state("amb_viz_fly_by_action", false),
+                         civilian_row_state("amb_viz_fly_by_action", true)) {}
 
 int amb_viz_fly_by_action::base_cost(npc* n, const ai_goal_context&) {
   return amb_viz_member(n) && event_is(AMB_VIZ_FLY_BY) ? 100 : AV_NA;

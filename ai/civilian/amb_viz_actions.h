@@ -43,7 +43,7 @@ vehicle* amb_viz_driven_car(const npc* n);
 int amb_viz_road_cruise_step(npc* n, vehicle* car);
 
 // A production rule: reaching the flight destination of the squad's orders serves the event goal.
-class amb_viz_fly_by_action : public civilian_row_action {
+class amb_viz_fly_by_action : public ai_production_rule {
  public:
   amb_viz_fly_by_action();
   int base_cost(npc* n, const ai_goal_context& goal) override;

@@ -4,7 +4,6 @@
 #include "ai/civilian/amb_viz_actions.h"
 
 #include "ai/awareness.h"
-#include "ai/civilian/civilian_rows.h"
 #include "ai/npc_ai_info.h"
 #include "tests/ai/civilian/amb_viz_bed.h"
 
@@ -14,11 +13,10 @@ using namespace amb_viz_testing;
 
 class amb_viz_actions_test : public amb_viz_bed {
  protected:
-  static ai_action* row(const char* name) {
-    ai_action* a = ai_civilian_row_construct(name);
-    EXPECT_NE(a, nullptr) << name;
-    return a;
-  }
+  amb_viz_drive_by_action drive_by_;
+  amb_viz_harass_player_action harass_;
+  amb_viz_fly_by_action fly_by_;
+  amb_viz_civ_be_dumped_action dumped_action_;
   // An NPC of the squad seated in its car at `key`.
   npc* crew(object_squad* s, int key, int team = 1) {
     npc* n = thinker(vehicle_from_handle(s->vehicle)->position - origin_);
@@ -56,15 +54,15 @@ TEST_F(amb_viz_actions_test, only_the_driver_of_a_drive_by_car_gets_the_drive_by
   npc* rider = crew(s, 1);
   npc* outsider = thinker({5, 0, 0});
   ASSERT_TRUE(driver && rider && outsider);
-  ai_action* drive_by = row("amb_viz_drive_by_action");
+  ai_action* drive_by = &drive_by_;
   struct who {
     const char* name;
     npc* n;
     int cost;
   } cases[] = {{"driver", driver, 100}, {"passenger", rider, -1}, {"no member", outsider, -1}};
   for (const who& c : cases) EXPECT_EQ(drive_by->base_cost(c.n, goal_), c.cost) << c.name;
-  EXPECT_EQ(row("amb_viz_harass_player_action")->base_cost(driver, goal_), -1) << "another kind's action";
-  EXPECT_EQ(row("amb_viz_fly_by_action")->base_cost(driver, goal_), -1);
+  EXPECT_EQ(harass_.base_cost(driver, goal_), -1) << "another kind's action";
+  EXPECT_EQ(fly_by_.base_cost(driver, goal_), -1);
 }
 
 TEST_F(amb_viz_actions_test, a_harass_car_within_15_m_shouts_once_and_its_squad_notices_the_player) {
@@ -73,7 +71,7 @@ TEST_F(amb_viz_actions_test, a_harass_car_within_15_m_shouts_once_and_its_squad_
   npc* driver = crew(s, 0);
   npc* rider = crew(s, 1);
   ASSERT_TRUE(driver && rider);
-  ai_action* harass = row("amb_viz_harass_player_action");
+  ai_action* harass = &harass_;
   EXPECT_EQ(harass->base_cost(driver, goal_), 100);
   move_car(s, player_->position + vector3{0.0f, 0.0f, 14.0f});
   EXPECT_EQ(harass->update(driver), AI_STATUS_DONE);
@@ -87,7 +85,7 @@ TEST_F(amb_viz_actions_test, a_harass_car_that_fails_while_charging_goes_back_to
   object_squad* s = squad_a();
   npc* driver = crew(s, 0);
   ASSERT_NE(driver, nullptr);
-  ai_action* harass = row("amb_viz_harass_player_action");
+  ai_action* harass = &harass_;
   move_car(s, player_->position + vector3{0.0f, 0.0f, 30.0f});
   driver->ai_info->amb_viz.state = AMB_VIZ_HARASS_CHARGING;
   // The bed has no navigation mesh: the straight drive at the player fails once its replanning
@@ -116,7 +114,7 @@ class amb_viz_dump_test : public amb_viz_actions_test {
     ASSERT_TRUE(driver_ && civilian_);
     civilian_->team = 2;
     civilian_->ai_info->squad = amb_viz_event_get().squad_b;
-    dumped_ = row("amb_viz_civ_be_dumped_action");
+    dumped_ = &dumped_action_;
   }
   object_squad* army_ = nullptr;
   npc* driver_ = nullptr;
@@ -152,7 +150,7 @@ TEST_F(amb_viz_dump_test, a_dump_cut_short_by_another_action_kills_the_civilian_
   move_car(army_, player_->position + vector3{0.0f, 0.0f, 20.0f});
   dumped_->update(civilian_);
   ASSERT_EQ(civilian_->ai_info->amb_viz.state, AMB_VIZ_CIV_THROWN_OUT);
-  EXPECT_EQ(dumped_->exit(civilian_, row("amb_viz_drive_by_action")), AI_STATUS_DONE);
+  EXPECT_EQ(dumped_->exit(civilian_, &drive_by_), AI_STATUS_DONE);
   EXPECT_TRUE(civilian_->is_dead());
 }
 
@@ -160,7 +158,7 @@ TEST_F(amb_viz_dump_test, a_riding_civilian_is_not_killed_by_leaving_the_action)
   ASSERT_EQ(dumped_->enter(civilian_, nullptr), AI_STATUS_DONE);
   seat(vehicle_from_handle(army_->vehicle), civilian_, 1);
   dumped_->update(civilian_);
-  EXPECT_EQ(dumped_->exit(civilian_, row("amb_viz_drive_by_action")), AI_STATUS_DONE);
+  EXPECT_EQ(dumped_->exit(civilian_, &drive_by_), AI_STATUS_DONE);
   EXPECT_FALSE(civilian_->is_dead());
 }
 

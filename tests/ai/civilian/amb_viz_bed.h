@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ai/ai_queue.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/amb_viz_events.h"
@@ -78,6 +79,8 @@ class amb_viz_bed : public ambient_vehicle_testing::ambient_vehicle_bed {
     amb_viz_reset();
   }
   void TearDown() override {
+    // The drivers' path requests stay with the bed.
+    ai_queue_clear(ai_path_request_queue());
     amb_viz_clear();
     road_spawn_points_clear();
     camera_view_clear();

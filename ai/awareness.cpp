@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "ai/civilian/amb_viz_events.h"
 #include "ai/ai_budgets.h"
 #include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/amb_viz_events.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner_types.h"
 #include "ai/target_acquisition.h"
@@ -268,7 +268,6 @@ void shot_step(ai_awareness* a) {
     a->look.look_flags &= static_cast<uint8_t>(~AI_LOOK_FLAG_ON_TARGET);
   a->target_changed = false;
 }
-
 
 bool event_member(const npc* n) { return amb_viz_member(n); }
 

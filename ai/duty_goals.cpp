@@ -1,12 +1,12 @@
 #include "ai/duty_goals.h"
 
-#include "ai/civilian/amb_viz_events.h"
 #include "ai/ai_activity_services.h"
 #include "ai/ai_despawn.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_moods.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/amb_viz_events.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -278,7 +278,7 @@ void ai_use_action_node_plan_found(npc* n, const ai_goal_context&) {
 int ai_ambient_viz_evaluate(npc* n, const ai_world_state&) {
   if (!amb_viz_member(n)) return NA;
   return amb_viz_civ_member(n) || amb_viz_event_get().kind == AMB_VIZ_FLY_BY ? AI_PRI_AMBIENT_VIZ_SQUAD
-                                                                              : AI_PRI_AMBIENT_VIZ;
+                                                                             : AI_PRI_AMBIENT_VIZ;
 }
 
 bool ai_ambient_viz_before_planning(ai_goal_context& context, npc* n) {

@@ -1,5 +1,6 @@
 #include "ai/civilian/amb_viz_actions.h"
 
+#include "ai/ai_road_routes.h"
 #include "ai/awareness.h"
 #include "ai/civilian/amb_viz_events.h"
 #include "ai/civilian/ambient_road_routes.h"
@@ -9,7 +10,6 @@
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/ai_road_routes.h"
 #include "base/random.h"
 #include "characters/human_damage.h"
 #include "characters/human_queries.h"
@@ -122,8 +122,7 @@ vehicle* amb_viz_driven_car(const npc* n) {
 int amb_viz_road_cruise_step(npc* n, vehicle* car) {
   npc_ai_info* info = n->ai_info;
   road_route_point p;
-  if (!ai_road_route_current_point(info, &p))
-    return ambient_npc_route_plan(n, car) ? AV_RUNNING : AV_FAILED;
+  if (!ai_road_route_current_point(info, &p)) return ambient_npc_route_plan(n, car) ? AV_RUNNING : AV_FAILED;
   route_point_set_drive_target(info, p);
   if (vector3_distance_squared(car->position, p.point) < AMB_VIZ_ROUTE_ADVANCE_SQUARED) ai_road_route_advance(info);
   ai_drive_set_mode(&car->ai_drive, AI_DRIVE_MODE_ON);
@@ -146,7 +145,8 @@ int amb_viz_fly_by_action::update(npc*) { return AV_FAILED; }
 
 // ---- the drive-by and the dump driver ----
 
-amb_viz_drive_by_action::amb_viz_drive_by_action() : amb_viz_drive_by_action("amb_viz_drive_by_action", AMB_VIZ_DRIVE_BY) {}
+amb_viz_drive_by_action::amb_viz_drive_by_action()
+    : amb_viz_drive_by_action("amb_viz_drive_by_action", AMB_VIZ_DRIVE_BY) {}
 amb_viz_drive_by_action::amb_viz_drive_by_action(const char* class_name, int32_t kind)
     : civilian_row_action(class_name), kind_(kind) {}
 

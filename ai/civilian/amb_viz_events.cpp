@@ -159,8 +159,8 @@ bool try_fly_by(const vector3& player) {
   if (position_in_flagged_zone(spawn)) return false;
   const spawn_group_vehicle* types = spawn_group_vehicle_find(group->name);
   if (!types || types->members.count <= 0 ||
-      !spawn_reservation_claim_vehicle_from_list(types->members.items, types->members.count,
-                                                 AMB_VIZ_RESERVATION_OWNER, AMB_VIZ_RESERVATION_GROUP))
+      !spawn_reservation_claim_vehicle_from_list(types->members.items, types->members.count, AMB_VIZ_RESERVATION_OWNER,
+                                                 AMB_VIZ_RESERVATION_GROUP))
     return false;
   g_event.flags |= AMB_VIZ_RESERVED;
   const vector3 target = point_jitter_xz(player);
@@ -193,9 +193,9 @@ bool try_fly_by(const vector3& player) {
 
 struct ground_place {
   object_path_road* near_road = nullptr;
-  vector3 node;       // N: the road node near the player the squad drives to
-  vector3 spawn;      // P: the spawn point's node
-  matrix33 heading;   // along P -> N
+  vector3 node;      // N: the road node near the player the squad drives to
+  vector3 spawn;     // P: the spawn point's node
+  matrix33 heading;  // along P -> N
 };
 
 // The road within 60 m of the player (an ambient road that is not kept from reinforcements).
@@ -376,16 +376,11 @@ bool amb_viz_try_start(int32_t kind) {
   vector3 player;
   if (!player_at(&player)) return false;
   switch (kind) {
-    case AMB_VIZ_FLY_BY:
-      return try_fly_by(player);
-    case AMB_VIZ_DRIVE_BY:
-      return try_drive_by(player);
-    case AMB_VIZ_DUMP_CIVILIAN:
-      return try_dump_civilian(player);
-    case AMB_VIZ_HARASS_PLAYER:
-      return try_harass_player(player);
-    default:
-      return false;
+    case AMB_VIZ_FLY_BY: return try_fly_by(player);
+    case AMB_VIZ_DRIVE_BY: return try_drive_by(player);
+    case AMB_VIZ_DUMP_CIVILIAN: return try_dump_civilian(player);
+    case AMB_VIZ_HARASS_PLAYER: return try_harass_player(player);
+    default: return false;
   }
 }
 
@@ -431,9 +426,9 @@ int32_t amb_viz_missing_reports() { return g_missing_reports; }
 
 vector3 compass_direction_random() {
   constexpr float D = 0.70710678f;
-  static const vector3 DIRECTIONS[8] = {{0, 0, 1}, {D, 0, D}, {1, 0, 0}, {D, 0, -D},
+  static const vector3 directions[8] = {{0, 0, 1},  {D, 0, D},   {1, 0, 0},  {D, 0, -D},
                                         {0, 0, -1}, {-D, 0, -D}, {-1, 0, 0}, {-D, 0, D}};
-  return DIRECTIONS[random_int_range(0, 7)];
+  return directions[random_int_range(0, 7)];
 }
 
 vector3 point_jitter_xz(const vector3& centre) {

@@ -1,5 +1,5 @@
-#include "ai/civilian/amb_viz_actions.h"
 #include "ai/civilian/civilian_rows.h"
+#include "ai/civilian/amb_viz_actions.h"
 
 #include <cstring>
 #include <optional>

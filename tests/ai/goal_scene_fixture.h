@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ai/ai_activity_services.h"
-#include "ai/duty_goals.h"
 #include "ai/civilian/amb_viz_events.h"
+#include "ai/duty_goals.h"
 #include "ai/duty_services.h"
 #include "ai/goal_table.h"
 #include "ai/vehicle_goals.h"

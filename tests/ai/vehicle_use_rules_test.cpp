@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/civilian/threaten_actions.h"
 #include "ai/civilian/amb_viz_events.h"
+#include "ai/civilian/threaten_actions.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
 #include "camera/camera_satellite.h"

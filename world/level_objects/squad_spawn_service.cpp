@@ -63,8 +63,8 @@ object_squad* squad_get_or_spawn(squad_spawn_info* info) {
   prop_block block;
   object_squad* s = nullptr;
   if (write_block(*info, at, definition_index, orders_id, &block))
-    s = squad_from_object(object_create(&w, object_type_id("object_squad"), &block, zone_from_position(&w, at),
-                                        OBJECT_HANDLE_NONE));
+    s = squad_from_object(
+        object_create(&w, object_type_id("object_squad"), &block, zone_from_position(&w, at), OBJECT_HANDLE_NONE));
   prop_block_free(&block);
   if (!s) {
     orders_free_by_id(orders_id);

@@ -22,10 +22,10 @@
 #include "render/scene/render_world.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "world/districts.h"
-#include "world/territories.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
+#include "world/territories.h"
 #include "world/zone_flags.h"
 
 namespace amb_viz_testing {

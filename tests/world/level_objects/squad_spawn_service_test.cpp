@@ -72,10 +72,16 @@ TEST_F(squad_spawn_service_test, a_request_that_cannot_be_met_leaves_nothing_beh
     void (*spoil)(squad_spawn_info& info);
   } cases[] = {
       {"no definition", [](squad_spawn_info& i) { i.definition = nullptr; }},
-      {"no position", [](squad_spawn_info& i) { i.position = vector3{0.0f, 0.0f, 0.0f}; }},
+      {"no position",
+       [](squad_spawn_info& i) {
+         i.position = vector3{0.0f, 0.0f, 0.0f};
+       }},
       {"orders kind 19", [](squad_spawn_info& i) { i.orders.kind = 19; }},
       {"orders team 4", [](squad_spawn_info& i) { i.orders.team = 4; }},
-      {"orders without a position", [](squad_spawn_info& i) { i.orders.position = vector3{0.0f, 0.0f, 0.0f}; }},
+      {"orders without a position",
+       [](squad_spawn_info& i) {
+         i.orders.position = vector3{0.0f, 0.0f, 0.0f};
+       }},
   };
   for (const bad& c : cases) {
     squad_spawn_info info = request();

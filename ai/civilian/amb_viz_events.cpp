@@ -12,6 +12,7 @@
 #include "app/gameflow.h"
 #include "base/math_scalar.h"
 #include "base/message.h"
+#include "base/clock.h"
 #include "base/random.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/npc.h"
@@ -31,6 +32,19 @@
 #include "world/zone_flags.h"
 
 namespace {
+
+// The spawner draws from a generator of its own (seeded from the game clock at each level start),
+// so that its polls leave the game's stream, and with it every other system's draws, as they were.
+constexpr uint32_t SPAWNER_SEED = 0x5eed0a12u;
+mt_random_generator g_rng;
+
+int32_t draw_range(int32_t min, int32_t max) {
+  if (max <= min) return min;
+  return min + static_cast<int32_t>(g_rng.next() % static_cast<uint32_t>(max - min + 1));
+}
+float draw_unit() { return mt_random_unit_float(g_rng); }
+bool draw_bool() { return g_rng.next() > 0x7ffffffeu; }
+void timer_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) { timestamp_set(t, draw_range(min_ms, max_ms)); }
 
 amb_viz_event g_event;
 amb_viz_cooldowns g_cooldowns;
@@ -149,7 +163,7 @@ void start_event(int32_t kind, object_handle squad_a, object_handle squad_b, obj
 
 bool try_fly_by(const vector3& player) {
   if (!timestamp_elapsed(g_cooldowns.fly_by)) return false;
-  timestamp_set_random(g_cooldowns.fly_by, AMB_VIZ_FLY_BY_COOLDOWN_MIN_MS, AMB_VIZ_FLY_BY_COOLDOWN_MAX_MS);
+  timer_set_random(g_cooldowns.fly_by, AMB_VIZ_FLY_BY_COOLDOWN_MIN_MS, AMB_VIZ_FLY_BY_COOLDOWN_MAX_MS);
   const squad_definition* definition = find_definition(g_basic_squad_1);
   const spawn_vehicle_group* group = find_group(g_flyer_group);
   if (!definition || !group || alert_level_get() > 0 ||
@@ -265,7 +279,7 @@ bool region_near(const vector3& player) {
 bool try_dump_civilian(const vector3& player) {
   const squad_definition* definition = find_definition(g_basic_squad_1);
   if (!definition || !timestamp_elapsed(g_cooldowns.dump_civilian)) return false;
-  timestamp_set_random(g_cooldowns.dump_civilian, AMB_VIZ_DUMP_COOLDOWN_MIN_MS, AMB_VIZ_DUMP_COOLDOWN_MAX_MS);
+  timer_set_random(g_cooldowns.dump_civilian, AMB_VIZ_DUMP_COOLDOWN_MIN_MS, AMB_VIZ_DUMP_COOLDOWN_MAX_MS);
   ground_place place;
   if (!district_allows_dump(player) || !ground_road(player, &place) || !region_near(player) ||
       !ground_node_near(player, place) || !ground_spawn_point(player, &place))
@@ -292,7 +306,7 @@ bool try_dump_civilian(const vector3& player) {
 
 bool try_harass_player(const vector3& player) {
   if (!timestamp_elapsed(g_cooldowns.harass_player)) return false;
-  timestamp_set_random(g_cooldowns.harass_player, AMB_VIZ_HARASS_COOLDOWN_MIN_MS, AMB_VIZ_HARASS_COOLDOWN_MAX_MS);
+  timer_set_random(g_cooldowns.harass_player, AMB_VIZ_HARASS_COOLDOWN_MIN_MS, AMB_VIZ_HARASS_COOLDOWN_MAX_MS);
   const squad_definition* definition = find_definition(g_basic_squad_2);
   ground_place place;
   if (!definition || !ground_road(player, &place) || !ground_node_near(player, place) ||
@@ -345,16 +359,17 @@ amb_viz_cooldowns& amb_viz_cooldowns_get() { return g_cooldowns; }
 
 void amb_viz_clear() {
   g_event = amb_viz_event{};
-  timestamp_set_random(g_event.poll_timer, AMB_VIZ_POLL_MIN_MS, AMB_VIZ_POLL_MAX_MS);
+  timer_set_random(g_event.poll_timer, AMB_VIZ_POLL_MIN_MS, AMB_VIZ_POLL_MAX_MS);
   g_event.anchor_position = vector3{0.0f, 0.0f, 0.0f};
 }
 
 void amb_viz_reset() {
+  g_rng.seed_with(SPAWNER_SEED ^ static_cast<uint32_t>(game_clock_ms()));
   amb_viz_clear();
   timestamp_set(g_event.poll_timer, AMB_VIZ_FIRST_POLL_MS);
-  timestamp_set_random(g_cooldowns.dump_civilian, AMB_VIZ_DUMP_COOLDOWN_MIN_MS, AMB_VIZ_DUMP_COOLDOWN_MAX_MS);
-  timestamp_set_random(g_cooldowns.harass_player, AMB_VIZ_HARASS_COOLDOWN_MIN_MS, AMB_VIZ_HARASS_COOLDOWN_MAX_MS);
-  timestamp_set_random(g_cooldowns.fly_by, AMB_VIZ_FLY_BY_COOLDOWN_MIN_MS, AMB_VIZ_FLY_BY_COOLDOWN_MAX_MS);
+  timer_set_random(g_cooldowns.dump_civilian, AMB_VIZ_DUMP_COOLDOWN_MIN_MS, AMB_VIZ_DUMP_COOLDOWN_MAX_MS);
+  timer_set_random(g_cooldowns.harass_player, AMB_VIZ_HARASS_COOLDOWN_MIN_MS, AMB_VIZ_HARASS_COOLDOWN_MAX_MS);
+  timer_set_random(g_cooldowns.fly_by, AMB_VIZ_FLY_BY_COOLDOWN_MIN_MS, AMB_VIZ_FLY_BY_COOLDOWN_MAX_MS);
   lookups_reset();
   g_idcard_item = item_info_index("amb_idcard");
   g_impact_end_trigger = -1;
@@ -391,8 +406,8 @@ void amb_viz_update() {
     return;
   }
   if (!timestamp_elapsed(g_event.poll_timer)) return;
-  if (amb_viz_start_allowed()) amb_viz_try_start(random_int_range(AMB_VIZ_FLY_BY, AMB_VIZ_HARASS_PLAYER));
-  timestamp_set_random(g_event.poll_timer, AMB_VIZ_POLL_MIN_MS, AMB_VIZ_POLL_MAX_MS);
+  if (amb_viz_start_allowed()) amb_viz_try_start(draw_range(AMB_VIZ_FLY_BY, AMB_VIZ_HARASS_PLAYER));
+  timer_set_random(g_event.poll_timer, AMB_VIZ_POLL_MIN_MS, AMB_VIZ_POLL_MAX_MS);
 }
 
 bool amb_viz_end_test() {
@@ -428,15 +443,15 @@ vector3 compass_direction_random() {
   constexpr float D = 0.70710678f;
   static const vector3 directions[8] = {{0, 0, 1},  {D, 0, D},   {1, 0, 0},  {D, 0, -D},
                                         {0, 0, -1}, {-D, 0, -D}, {-1, 0, 0}, {-D, 0, D}};
-  return directions[random_int_range(0, 7)];
+  return directions[draw_range(0, 7)];
 }
 
 vector3 point_jitter_xz(const vector3& centre) {
   vector3 p = centre;
-  const float dx = AMB_VIZ_JITTER * random_unit_float();
-  p.x += random_bool() ? dx : -dx;
-  const float dz = AMB_VIZ_JITTER * random_unit_float();
-  p.z += random_bool() ? dz : -dz;
+  const float dx = AMB_VIZ_JITTER * draw_unit();
+  p.x += draw_bool() ? dx : -dx;
+  const float dz = AMB_VIZ_JITTER * draw_unit();
+  p.z += draw_bool() ? dz : -dz;
   return p;
 }
 
@@ -467,7 +482,7 @@ bool road_spawn_point_pick(const vector3& player, object_path_road** road, int* 
     }
   }
   if (count == 0) return false;
-  const candidate& c = kept[count == 1 ? 0 : random_int_range(0, count - 1)];
+  const candidate& c = kept[count == 1 ? 0 : draw_range(0, count - 1)];
   *road = c.road;
   *node = c.node;
   return true;

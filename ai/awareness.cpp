@@ -8,7 +8,7 @@
 #include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness_checks.h"
-#include "ai/civilian/amb_viz_events.h"
+#include "ai/civilian/amb_viz_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner_types.h"
 #include "ai/target_acquisition.h"

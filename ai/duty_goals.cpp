@@ -6,7 +6,7 @@
 #include "ai/ai_moods.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
-#include "ai/civilian/amb_viz_events.h"
+#include "ai/civilian/amb_viz_record.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"

@@ -10,9 +10,9 @@
 #include "ai/population/spawn_reservations.h"
 #include "ai/road_spawn_points.h"
 #include "app/gameflow.h"
+#include "base/clock.h"
 #include "base/math_scalar.h"
 #include "base/message.h"
-#include "base/clock.h"
 #include "base/random.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/npc.h"
@@ -46,7 +46,7 @@ float draw_unit() { return mt_random_unit_float(g_rng); }
 bool draw_bool() { return g_rng.next() > 0x7ffffffeu; }
 void timer_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) { timestamp_set(t, draw_range(min_ms, max_ms)); }
 
-amb_viz_event g_event;
+amb_viz_event& g_event = amb_viz_event_get();
 amb_viz_cooldowns g_cooldowns;
 int32_t g_idcard_item = -1;
 int32_t g_impact_end_trigger = -1;
@@ -354,7 +354,6 @@ bool ground_over(object_squad* s, const vector3& player) {
 
 }  // namespace
 
-amb_viz_event& amb_viz_event_get() { return g_event; }
 amb_viz_cooldowns& amb_viz_cooldowns_get() { return g_cooldowns; }
 
 void amb_viz_clear() {
@@ -486,31 +485,4 @@ bool road_spawn_point_pick(const vector3& player, object_path_road** road, int* 
   *road = c.road;
   *node = c.node;
   return true;
-}
-
-// ---- members ----
-
-namespace {
-
-object_handle squad_of(const npc* n) { return n && n->ai_info ? n->ai_info->squad : OBJECT_HANDLE_NONE; }
-
-}  // namespace
-
-bool amb_viz_member(const npc* n) {
-  const object_handle squad = squad_of(n);
-  return g_event.squad_a != OBJECT_HANDLE_NONE && squad != OBJECT_HANDLE_NONE &&
-         (squad == g_event.squad_a || squad == g_event.squad_b);
-}
-
-bool amb_viz_civ_member(const npc* n) {
-  const object_handle squad = squad_of(n);
-  return g_event.squad_b != OBJECT_HANDLE_NONE && squad == g_event.squad_b;
-}
-
-bool amb_viz_member_arrived(const npc* n) {
-  return amb_viz_member(n) ? (g_event.flags & AMB_VIZ_SEEN_OR_ARRIVED) != 0 : true;
-}
-
-vector3 amb_viz_member_anchor(const npc* n) {
-  return amb_viz_member(n) ? g_event.anchor_position : vector3{0.0f, 0.0f, 0.0f};
 }

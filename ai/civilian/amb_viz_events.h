@@ -10,25 +10,13 @@
 
 #include <cstdint>
 
+#include "ai/civilian/amb_viz_record.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
 class npc;
 class object_path_road;
-
-enum amb_viz_event_kind : int32_t {
-  AMB_VIZ_NONE = 0,
-  AMB_VIZ_FLY_BY = 2,
-  AMB_VIZ_DRIVE_BY = 3,
-  AMB_VIZ_DUMP_CIVILIAN = 4,
-  AMB_VIZ_HARASS_PLAYER = 5,
-};
-
-// flags: bit 0 for a fly-by, the squad was seen intact; for the ground kinds, the squad arrived
-// near the anchor position. Bit 1: a vehicle spawn reservation is held.
-constexpr uint32_t AMB_VIZ_SEEN_OR_ARRIVED = 0x1;
-constexpr uint32_t AMB_VIZ_RESERVED = 0x2;
 
 constexpr int32_t AMB_VIZ_FIRST_POLL_MS = 20000;
 constexpr int32_t AMB_VIZ_POLL_MIN_MS = 500;
@@ -61,16 +49,6 @@ constexpr int32_t AMB_VIZ_ORDERS_FLY_BY = 16;
 constexpr uint32_t AMB_VIZ_FLY_BY_NPC_FLAGS1 = 0x20400;
 constexpr uint32_t AMB_VIZ_HUMAN_FLAGS3 = 0x40;
 
-struct amb_viz_event {
-  int32_t kind = AMB_VIZ_NONE;
-  object_handle squad_a = OBJECT_HANDLE_NONE;  // the army squad
-  object_handle squad_b = OBJECT_HANDLE_NONE;  // the civilian squad of a dump
-  timestamp poll_timer;
-  object_handle anchor = OBJECT_HANDLE_NONE;  // fly-by: the player; ground kinds: the road near him
-  vector3 anchor_position;                    // fly-by: the player then; ground: the road node
-  uint32_t flags = 0;
-};
-
 // The program-wide cool-downs (the drive-by has none).
 struct amb_viz_cooldowns {
   timestamp fly_by;
@@ -78,7 +56,6 @@ struct amb_viz_cooldowns {
   timestamp harass_player;
 };
 
-amb_viz_event& amb_viz_event_get();
 amb_viz_cooldowns& amb_viz_cooldowns_get();
 // Clears the record: no kind or squads, the poll timer armed to 500..1000 ms, no anchor.
 void amb_viz_clear();
@@ -112,16 +89,6 @@ vector3 point_jitter_xz(const vector3& centre);
 // A road spawn point 150..250 m from the player, one candidate per road (the nearest by road
 // distance), at most 32, drawn at random; false when none.
 bool road_spawn_point_pick(const vector3& player, object_path_road** road, int* node);
-
-// ---- members (what the AI's goals and the event actions read) ----
-// The event has an army squad and the NPC's squad is one of the event's two.
-bool amb_viz_member(const npc* n);
-// The NPC's squad is the event's civilian squad.
-bool amb_viz_civ_member(const npc* n);
-// True for an NPC that is no member, else the event's arrived mark.
-bool amb_viz_member_arrived(const npc* n);
-// The anchor position for members, else the zero vector.
-vector3 amb_viz_member_anchor(const npc* n);
 
 // ---- lookups ----
 // How many times a name was reported missing from its loaded table since start-up.

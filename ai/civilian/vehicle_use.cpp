@@ -5,7 +5,7 @@
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
-#include "ai/civilian/amb_viz_events.h"
+#include "ai/civilian/amb_viz_record.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/goal_rules.h"
 #include "ai/movement_requests.h"

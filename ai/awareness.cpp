@@ -8,6 +8,7 @@
 #include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/amb_viz_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner_types.h"
 #include "ai/target_acquisition.h"
@@ -63,7 +64,6 @@ constexpr int TEAM_NEUTRAL = 2;
 
 ai_awareness_entry g_pool[AI_AWARENESS_POOL_SIZE];
 ai_awareness_entry* g_free = nullptr;
-ai_ambient_event_record g_event;
 
 bool valid_kind(int kind) { return kind >= 0 && kind < AI_AWARENESS_KINDS; }
 
@@ -269,13 +269,7 @@ void shot_step(ai_awareness* a) {
   a->target_changed = false;
 }
 
-npc_ai_info* aw_info_of(const npc* n) { return n ? n->ai_info : nullptr; }
-
-bool event_member(const npc* n) {
-  const npc_ai_info* info = aw_info_of(n);
-  if (g_event.squads[0] == OBJECT_HANDLE_NONE || !info || info->squad == OBJECT_HANDLE_NONE) return false;
-  return info->squad == g_event.squads[0] || info->squad == g_event.squads[1];
-}
+bool event_member(const npc* n) { return amb_viz_member(n); }
 
 }  // namespace
 
@@ -758,16 +752,10 @@ int32_t ai_awareness_corpse_time_left(const ai_awareness_entry* e) {
 
 // ---- ambient army events ----
 
-ai_ambient_event_record& ai_ambient_event() { return g_event; }
-
 bool ai_ambient_event_has_npc(const npc* n) { return event_member(n); }
 
-bool ai_ambient_event_is_second_squad(const npc* n) {
-  const npc_ai_info* info = aw_info_of(n);
-  if (!info || g_event.squads[0] == OBJECT_HANDLE_NONE || g_event.squads[1] == OBJECT_HANDLE_NONE) return false;
-  return info->squad == g_event.squads[1];
-}
+bool ai_ambient_event_is_second_squad(const npc* n) { return amb_viz_member(n) && amb_viz_civ_member(n); }
 
-bool ai_ambient_event_flag(const npc* n) { return event_member(n) ? (g_event.flags & 1) != 0 : true; }
+bool ai_ambient_event_flag(const npc* n) { return amb_viz_member_arrived(n); }
 
-vector3 ai_ambient_event_point(const npc* n) { return event_member(n) ? g_event.point : vector3{0.0f, 0.0f, 0.0f}; }
+vector3 ai_ambient_event_point(const npc* n) { return amb_viz_member_anchor(n); }

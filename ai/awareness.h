@@ -233,13 +233,7 @@ bool ai_awareness_is_expired(ai_awareness* a, const ai_awareness_entry* e);
 int32_t ai_awareness_corpse_time_left(const ai_awareness_entry* e);
 
 // ---- ambient army events ----
-// MINIMAL: the ambient event record of the population is not built: no event runs (squads -1).
-struct ai_ambient_event_record {
-  object_handle squads[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
-  uint32_t flags = 0;
-  vector3 point;
-};
-ai_ambient_event_record& ai_ambient_event();
+// The ambient army event's members as ai/civilian/amb_viz_events.h keeps them.
 bool ai_ambient_event_has_npc(const npc* n);
 bool ai_ambient_event_is_second_squad(const npc* n);
 bool ai_ambient_event_flag(const npc* n);

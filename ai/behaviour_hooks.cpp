@@ -14,6 +14,7 @@ void no_radio_line(const char*, object_handle, int) {}
 bool no_activity(int) { return false; }
 bool no_defender(const npc*) { return false; }
 bool no_raid_object(vector3*) { return false; }
+bool none_active() { return true; }
 int no_line(int) { return -1; }
 bool no_announcement() { return false; }
 void no_subtitle(uint32_t) {}
@@ -29,6 +30,7 @@ constexpr behaviour_hooks DEFAULTS{
     .activity_is_current = no_activity,
     .raid_npc_is_defender = no_defender,
     .raid_get_object_position = no_raid_object,
+    .activity_none_active = none_active,
     .voice_line_group_choose = no_line,
     .public_address_speaking = no_announcement,
     .hud_message_end = no_subtitle,

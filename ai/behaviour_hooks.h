@@ -39,6 +39,9 @@ struct behaviour_hooks {
   bool (*activity_is_current)(int activity);
   bool (*raid_npc_is_defender)(const npc* n);
   bool (*raid_get_object_position)(vector3* out);
+  // MINIMAL: the activities are not built: none is active (true) until they install theirs.
+  // No modal activity is current and neither raid nor house arrest is in its states 1 to 3.
+  bool (*activity_none_active)();
   // ---- audio ----
   // A voice line drawn from those registered in the group, -1 none (default: none).
   int (*voice_line_group_choose)(int group);

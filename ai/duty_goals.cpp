@@ -6,6 +6,7 @@
 #include "ai/ai_moods.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/amb_viz_record.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -275,9 +276,9 @@ void ai_use_action_node_plan_found(npc* n, const ai_goal_context&) {
 // ---- the ambient army event ----
 
 int ai_ambient_viz_evaluate(npc* n, const ai_world_state&) {
-  if (!ambient_army_event_lists_npc(n)) return NA;
-  const ambient_army_event& e = ambient_army_event_get();
-  return n->ai_info->squad == e.second_squad || e.state == 2 ? AI_PRI_AMBIENT_VIZ_SQUAD : AI_PRI_AMBIENT_VIZ;
+  if (!amb_viz_member(n)) return NA;
+  return amb_viz_civ_member(n) || amb_viz_event_get().kind == AMB_VIZ_FLY_BY ? AI_PRI_AMBIENT_VIZ_SQUAD
+                                                                             : AI_PRI_AMBIENT_VIZ;
 }
 
 bool ai_ambient_viz_before_planning(ai_goal_context& context, npc* n) {
@@ -289,7 +290,7 @@ bool ai_ambient_viz_before_planning(ai_goal_context& context, npc* n) {
 }
 
 void ai_ambient_viz_plan_found(npc* n, const ai_goal_context& context) {
-  set_duty_destination(n, context.destination, 20.0f, ambient_army_event_get().state == 2 ? 0.0f : 9.0f);
+  set_duty_destination(n, context.destination, 20.0f, amb_viz_event_get().kind == AMB_VIZ_FLY_BY ? 0.0f : 9.0f);
 }
 
 // ---- squads ----
@@ -376,7 +377,7 @@ int ai_follow_leader_evaluate(npc* n, const ai_world_state&) {
   }
   human* target = ai_npc_target(n);
   if (target && ai_npc_may_engage(n, target)) return NA;
-  if (kind == ORDERS_KIND_PATROL || ambient_army_event_lists_npc(n)) return AI_PRI_FOLLOW_LEADER;
+  if (kind == ORDERS_KIND_PATROL || amb_viz_member(n)) return AI_PRI_FOLLOW_LEADER;
   const npc* leader = npc_from_handle(squad_get_leader(ai_get_squad(info)));
   if (!leader || !leader->ai_info) return NA;
   if (ai_near_squad_anchor(leader->ai_info, 0.0f) || ai_near_squad_anchor(info, 0.0f)) return NA;

@@ -11,22 +11,6 @@
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 
-namespace {
-
-ambient_army_event g_event;
-
-}  // namespace
-
-ambient_army_event& ambient_army_event_get() { return g_event; }
-void ambient_army_event_reset() { g_event = ambient_army_event{}; }
-bool ambient_army_event_running() { return g_event.first_squad != OBJECT_HANDLE_NONE; }
-
-bool ambient_army_event_lists_npc(const npc* n) {
-  if (!n || !n->ai_info || !ambient_army_event_running()) return false;
-  const object_handle squad = n->ai_info->squad;
-  return squad != OBJECT_HANDLE_NONE && (squad == g_event.first_squad || squad == g_event.second_squad);
-}
-
 int bodyguard_wait_state(const npc*) { return 0; }
 
 bool ai_camera_satellite_mode() { return satellite_camera_get().active; }

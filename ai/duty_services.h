@@ -1,6 +1,6 @@
 #pragma once
 // The small services the duty, squad and vehicle goals ask of the behaviours beside them: the
-// ambient army event, the bodyguard wait state, the satellite camera, and a character's idle time
+// bodyguard wait state, the satellite camera, and a character's idle time
 // and duty record.
 
 #include <cstdint>
@@ -12,22 +12,6 @@ class human;
 class npc;
 class object;
 struct ai_duty_state;
-
-// The ambient army event: its two squads (the first is none while no event runs), flags, point
-// and state (-1 to 8).
-struct ambient_army_event {
-  object_handle first_squad = OBJECT_HANDLE_NONE;
-  object_handle second_squad = OBJECT_HANDLE_NONE;
-  uint32_t flags = 0;
-  vector3 point{0.0f, 0.0f, 0.0f};
-  int32_t state = -1;
-};
-// MINIMAL: the ambient event spawner is not built: nothing starts an event, so none runs.
-ambient_army_event& ambient_army_event_get();
-void ambient_army_event_reset();
-bool ambient_army_event_running();
-// The NPC's squad is the event's first or second squad.
-bool ambient_army_event_lists_npc(const npc* n);
 
 // 0 no bodyguard near or none can join, 1 waiting is over, 2 wait for them.
 // MINIMAL: the bodyguard behaviour is not built: 0.

@@ -189,6 +189,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->combat = ai_combat_state{};
   info->cover = ai_cover_state{};
   info->search = ai_search_state{};
+  info->amb_viz = ai_amb_viz_state{};
   info->flee = ai_flee_state{};
   info->guard_post = ai_guard_post_state{};
   info->patrol = ai_patrol_state{};

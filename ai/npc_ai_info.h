@@ -242,6 +242,19 @@ struct ai_search_state {
   int32_t stepout_play = 0;  // the step-out animation's play id (0 none)
 };
 
+// What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a
+// state word (harass: 0 approach, 1 charging, 2 done; the dumped civilian: 0 boarding, 1 riding,
+// 2 thrown out), a timer and a threshold. MINIMAL: the characters keep no `dump_pending`,
+// `hit_rule_override` or brake-distance marks yet: the actions keep them here.
+struct ai_amb_viz_state {
+  int32_t state = 0;
+  timestamp timer;
+  float threshold = 0.0f;
+  bool dump_pending = false;
+  bool hit_rule_override = false;
+  float brake_distance = 0.0f;  // set with the brake-distance flag; 0 none
+};
+
 struct npc_ai_info {
   // Scripted behaviour {mode, object, value, second value}: 0 normally.
   int32_t scripted_mode = 0;
@@ -309,6 +322,7 @@ struct npc_ai_info {
   ai_scripted_state custom;
   ai_guard_post_state guard_post;  // the guard-post actions' scratch (ai/guards/guard_state.h)
   ai_patrol_state patrol;          // the patrol actions' scratch (ai/behaviours/patrol_state.h)
+  ai_amb_viz_state amb_viz;        // the ambient army event actions' scratch
   uint8_t slot = NPC_AI_INFO_FREE;
 };
 

@@ -1,10 +1,19 @@
 #include "game/ambient_vehicles_wiring.h"
 
+#include "ai/civilian/amb_viz_events.h"
 #include "ai/civilian/ambient_vehicle_director.h"
+#include "ai/road_spawn_points.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 
 namespace {
+
+// The road spawn points are cleared and refreshed before the ambient drivers reset.
+bool road_spawn_points_start(int) {
+  road_spawn_points_clear();
+  road_spawn_points_update();
+  return true;
+}
 
 bool level_start(int) {
   ambient_vehicle_director_reset();
@@ -16,11 +25,26 @@ bool frame(int) {
   return true;
 }
 
+bool army_events_start(int) {
+  amb_viz_reset();
+  return true;
+}
+
+bool army_events_frame(int) {
+  amb_viz_update();
+  return true;
+}
+
 // The hooks are added by a start-up step of the second init, after the steps that add hub hooks
-// of their own (the machine movers'), so the director's tick is the last frame hook.
+// of their own (the machine movers'), so the director's tick and then the army events' update are
+// the last frame hooks.
 bool add_hooks() {
-  static const bool added = gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, AMBIENT_VEHICLES_HOOK_NAME, level_start) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, AMBIENT_VEHICLES_HOOK_NAME, frame);
+  static const bool added =
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, ROAD_SPAWN_POINTS_HOOK_NAME, road_spawn_points_start) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, AMBIENT_VEHICLES_HOOK_NAME, level_start) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, AMBIENT_ARMY_EVENTS_HOOK_NAME, army_events_start) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, AMBIENT_VEHICLES_HOOK_NAME, frame) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, AMBIENT_ARMY_EVENTS_HOOK_NAME, army_events_frame);
   return added;
 }
 

@@ -20,6 +20,7 @@ struct district_stand_in {
   char name[64];
   district_info values;
   bool allow_ambient_cough;
+  bool liberated;
 };
 
 district_stand_in g_districts[DISTRICTS_MAX];
@@ -57,6 +58,7 @@ bool district_stand_in_add(uint32_t handle, const char* name, bool is_default) {
   r.values.control = 0.0f;
   r.values.control_max = STAND_IN_CONTROL_MAX;
   r.allow_ambient_cough = false;
+  r.liberated = false;
   if (is_default) g_default = handle;
   return true;
 }
@@ -80,6 +82,7 @@ bool district_stand_in_add_territory(const char* territory) {
     r.values.load_image_count = 0;
     r.values.next = r.values.previous = nullptr;
     r.allow_ambient_cough = (d->flags & DISTRICT_ALLOW_AMBIENT_COUGH) != 0;
+    r.liberated = false;
     for (int i = 0; i < d->grid_item_count; ++i) {
       const uint32_t zone = d->grid_items[i];
       district_stand_in_set_cell(static_cast<int>(zone >> 12 & 15), static_cast<int>(zone >> 8 & 15), handle);
@@ -135,4 +138,18 @@ void district_stand_in_set_ambient_cough(uint32_t handle, bool allow) {
 bool district_allows_ambient_cough(uint32_t handle) {
   const district_stand_in* r = find(handle);
   return r && r->allow_ambient_cough;
+}
+
+void district_stand_in_set_liberated(uint32_t handle, bool liberated) {
+  if (district_stand_in* r = find(handle)) r->liberated = liberated;
+}
+
+bool district_is_liberated(uint32_t handle) {
+  const district_stand_in* r = find(handle);
+  return r && r->liberated;
+}
+
+uint8_t district_flags_of(uint32_t handle) {
+  const district_stand_in* r = find(handle);
+  return r ? r->values.flags : 0;
 }

@@ -46,5 +46,11 @@ uint32_t district_default_handle();
 // until set, and for a handle that names no district).
 void district_stand_in_set_ambient_cough(uint32_t handle, bool allow);
 bool district_allows_ambient_cough(uint32_t handle);
+// The district's "liberated" property (MINIMAL: set on the stand-in's records; off until set, and
+// for a handle that names no district) and its "district_flags" byte (the table's flags, 0 for a
+// handle that names no district; DISTRICT_ALLOW_* in world/territories.h).
+void district_stand_in_set_liberated(uint32_t handle, bool liberated);
+bool district_is_liberated(uint32_t handle);
+uint8_t district_flags_of(uint32_t handle);
 // The district covering the position: its cell's district, else the default one.
 uint32_t district_handle_at(const vector3& position);

@@ -272,6 +272,20 @@ bool road_search_to_position(const road_position& start, const road_position& de
   return false;
 }
 
+int road_search_outward(const road_position& start, float limit, road_search_visit visit, void* user) {
+  if (!visit || !begin_search(start)) return 0;
+  int visited = 0;
+  for (int at = road_search_take_least(&g_search); at >= 0; at = road_search_take_least(&g_search)) {
+    const road_search_item item = g_search.items[at];
+    object_path_road* r = path_road_from_handle(item.road);
+    if (!r || item.cost > limit) continue;
+    visit({r, item.node}, item.cost, user);
+    ++visited;
+    expand(&g_search, item);
+  }
+  return visited;
+}
+
 bool road_route_from_search(const road_position& start, const road_position& destination, road_route* out) {
   if (!out || !destination.road || !start.road) return false;
   return road_route_rebuild(&g_search, destination, out);

@@ -80,6 +80,10 @@ road_position road_route_start_position(const object* vehicle, const road_route*
 // The search's items stay readable for road_route_from_search until the next search begins.
 road_position road_search_far_point(const road_position& start, const road_route* avoid, const vector3& player);
 bool road_search_to_position(const road_position& start, const road_position& destination);
+// Every position reached from `start` within `limit` metres of road, nearest first, handed to
+// `visit` with its road distance; the number visited.
+using road_search_visit = void (*)(const road_position& at, float distance, void* user);
+int road_search_outward(const road_position& start, float limit, road_search_visit visit, void* user);
 // The route of the last search from its start to `destination` (at most 512 steps back).
 bool road_route_from_search(const road_position& start, const road_position& destination, road_route* out);
 // The heading a car placed on the segment gets: along the road toward `to`; a single node takes the

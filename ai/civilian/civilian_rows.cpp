@@ -1,4 +1,5 @@
 #include "ai/civilian/civilian_rows.h"
+#include "ai/civilian/amb_viz_actions.h"
 
 #include <cstring>
 #include <optional>
@@ -138,6 +139,11 @@ const civilian_row ROWS[] = {
     row<ambient_passenger_pick_up_action>("ambient_passenger_pick_up_action"),
     row<ambient_driver_drop_off_action>("ambient_driver_drop_off_action"),
     row<ambient_passenger_drop_off_action>("ambient_passenger_drop_off_action"),
+    row<amb_viz_drive_by_action>("amb_viz_drive_by_action"),
+    row<amb_viz_dump_civ_action>("amb_viz_dump_civ_action"),
+    row<amb_viz_civ_be_dumped_action>("amb_viz_civ_be_dumped_action"),
+    row<amb_viz_fly_by_action>("amb_viz_fly_by_action"),
+    row<amb_viz_harass_player_action>("amb_viz_harass_player_action"),
 };
 
 const civilian_row* find(const char* class_name) {

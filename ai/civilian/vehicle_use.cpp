@@ -5,6 +5,7 @@
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
+#include "ai/civilian/amb_viz_record.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/goal_rules.h"
 #include "ai/movement_requests.h"
@@ -112,11 +113,7 @@ bool squad_may_use_vehicle(const npc* n, const vehicle* v) {
          (adopter == OBJECT_HANDLE_NONE || adopter == s->handle);
 }
 
-bool event_member(const npc* n) {
-  // MINIMAL: the ambient army events are not built: no NPC belongs to an event squad.
-  (void)n;
-  return false;
-}
+bool event_member(const npc* n) { return amb_viz_member(n); }
 
 object_handle rail_vehicle() {
   object_handle h = OBJECT_HANDLE_NONE;

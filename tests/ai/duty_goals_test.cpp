@@ -4,6 +4,8 @@
 // priority and one where it answers -1.
 #include "ai/duty_goals.h"
 
+#include "ai/civilian/amb_viz_events.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -399,15 +401,15 @@ const goal_case DUTY_CASES[] = {
     {"ambient_viz_goal", "the event's first squad", 60,
      [](table& t) {
        npc* n = t.in_squad(ORDERS_KIND_DEFAULT);
-       ambient_army_event_get().first_squad = n->ai_info->squad;
-       ambient_army_event_get().state = 1;
+       amb_viz_event_get().squad_a = n->ai_info->squad;
+       amb_viz_event_get().kind = AMB_VIZ_DRIVE_BY;
        return n;
      }},
-    {"ambient_viz_goal", "the event's first squad in state 2", 98000,
+    {"ambient_viz_goal", "the event's first squad in a fly-by", 98000,
      [](table& t) {
        npc* n = t.in_squad(ORDERS_KIND_DEFAULT);
-       ambient_army_event_get().first_squad = n->ai_info->squad;
-       ambient_army_event_get().state = 2;
+       amb_viz_event_get().squad_a = n->ai_info->squad;
+       amb_viz_event_get().kind = AMB_VIZ_FLY_BY;
        return n;
      }},
     {"ambient_viz_goal", "no event", -1, [](table& t) { return t.in_squad(ORDERS_KIND_DEFAULT); }},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/ai_activity_services.h"
+#include "ai/civilian/amb_viz_events.h"
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
 #include "ai/goal_table.h"
@@ -142,7 +143,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
     ASSERT_TRUE(ai_vehicle_goals_install());
     ai_vehicle_status_clear();
     ai_convoy_status_clear();
-    ambient_army_event_reset();
+    amb_viz_clear();
     squad_scene_definitions_load();
   }
   void TearDown() override {
@@ -151,7 +152,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
     ai_goal_table_release();
     ai_vehicle_status_clear();
     ai_convoy_status_clear();
-    ambient_army_event_reset();
+    amb_viz_clear();
     squad_tables_clear();
     squad_object_hooks_reset();
     ai_activity_services_reset();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/civilian/amb_viz_events.h"
 #include "ai/civilian/threaten_actions.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
@@ -146,14 +147,14 @@ TEST_F(vehicle_use_rules_test, the_squad_mate_nearest_to_its_threatened_civilian
 TEST_F(vehicle_use_rules_test, the_ambient_event_the_satellite_camera_and_idle_time) {
   npc* n = guy();
   squad(ORDERS_KIND_DEFAULT, {n});
-  EXPECT_FALSE(ambient_army_event_running());
-  EXPECT_FALSE(ambient_army_event_lists_npc(n));
-  ambient_army_event_get().second_squad = n->ai_info->squad;
-  EXPECT_FALSE(ambient_army_event_lists_npc(n)) << "no event runs without its first squad";
-  ambient_army_event_get().first_squad = 0x7777;
-  EXPECT_TRUE(ambient_army_event_lists_npc(n));
-  ambient_army_event_reset();
-  EXPECT_FALSE(ambient_army_event_running());
+  EXPECT_FALSE(amb_viz_member(n));
+  amb_viz_event_get().squad_b = n->ai_info->squad;
+  EXPECT_FALSE(amb_viz_member(n)) << "no event runs without its first squad";
+  amb_viz_event_get().squad_a = 0x7777;
+  EXPECT_TRUE(amb_viz_member(n));
+  EXPECT_TRUE(amb_viz_civ_member(n));
+  amb_viz_clear();
+  EXPECT_FALSE(amb_viz_member(n));
 
   EXPECT_EQ(bodyguard_wait_state(n), 0);
   satellite_camera_get().active = true;

@@ -627,6 +627,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(behaviour_hooks, activity_is_current), "the activities subsystem"},
     {SLOT(behaviour_hooks, raid_npc_is_defender), "the activities subsystem"},
     {SLOT(behaviour_hooks, raid_get_object_position), "the activities subsystem"},
+    {SLOT(behaviour_hooks, activity_none_active), "the activities subsystem"},
     {SLOT(ai_activity_services, house_arrest_lists_npc), "the activities subsystem"},
     {SLOT(ai_activity_services, courier_chase_active), "the activities subsystem"},
     {SLOT(ai_activity_services, courier_chase_is_courier_vehicle), "the activities subsystem"},

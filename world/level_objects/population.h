@@ -134,6 +134,15 @@ struct squad_spawn_info {
   object_handle squad = OBJECT_HANDLE_NONE;
   object_handle vehicle = OBJECT_HANDLE_NONE;
   int32_t orders_id = -1;
+  // What the squad spawn service (squad_spawn_service.h) also passes to the new squad: a spawn
+  // object whose position replaces `position`, the spawn words, the vehicle's hit-point multiplier
+  // and the owner the squad remembers.
+  object_handle spawn_object = OBJECT_HANDLE_NONE;
+  uint32_t npc_flags[3] = {};
+  uint32_t human_flags[4] = {};
+  uint32_t vehicle_flags[2] = {};
+  float vehicle_hp_mult = 1.0f;
+  object_handle parent = OBJECT_HANDLE_NONE;
 };
 // Spawns the request's squad (virtual, at the position) with its orders; 0 done, 1 resources not
 // ready, 2 refused (with a reason).

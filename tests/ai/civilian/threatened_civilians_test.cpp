@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_tweaks.h"
+#include "ai/civilian/restricted_confrontation.h"
 #include "ai/goal_rules.h"
 #include "ai/nav_point_queries.h"
 #include "ai/npc_ai_info.h"

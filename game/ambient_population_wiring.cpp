@@ -89,8 +89,9 @@ void give_command() {
   npc* n = npc_named(console_arg(0));
   const amb_prop_info* kind = ambient_prop_find(console_arg(1));
   if (console_current_mode() != console_mode::run || console_arg_count() != 2 || !n || !kind) {
-    msg_set("%s", "Usage: ambient_prop_give NPC KIND\nPuts a new prop of the kind (its item's name) into the hand of "
-                  "the npc (a handle or the first of a character type).\n");
+    msg_set("%s",
+            "Usage: ambient_prop_give NPC KIND\nPuts a new prop of the kind (its item's name) into the hand of "
+            "the npc (a handle or the first of a character type).\n");
     return;
   }
   if (!human_give_ambient_prop(kind, n)) {
@@ -134,6 +135,6 @@ bool ambient_population_wiring_install() {
                             gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "ambient props and viewer", frame) &&
                             commands_register();
   // The tables name the items, effects and spawn groups: after the spawn groups' step.
-  return hooks && startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "ambient tables",
-                                             tables_step);
+  return hooks &&
+         startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "ambient tables", tables_step);
 }

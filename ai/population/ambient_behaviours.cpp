@@ -26,8 +26,8 @@
 namespace {
 
 constexpr const char* OVERRIDE_NAMES[AMBIENT_ANIM_OVERRIDES] = {
-    "personal shield", "wounded", "wounded back", "wounded left leg", "wounded right leg", "drunk",
-    "cold",            "afraid",  "oppressed",    "tired",            "confident",         "on fire"};
+    "personal shield", "wounded", "wounded back", "wounded left leg", "wounded right leg", "drunk", "cold", "afraid",
+    "oppressed",       "tired",   "confident",    "on fire"};
 
 ambient_behavior_list g_lists[AMBIENT_BEHAVIOR_LISTS_MAX];
 int g_count = 0;
@@ -54,7 +54,8 @@ float read_float(const xml_node* e, const char* name) {
 
 void read_entry(const xml_node* b, ambient_behavior_entry* entry, const char* list, table_problems* problems) {
   *entry = ambient_behavior_entry{};
-  if (const char* o = xtbl_get_text(b, "Animation_Override"); o && o[0]) entry->anim_override = ambient_anim_override_find(o);
+  if (const char* o = xtbl_get_text(b, "Animation_Override"); o && o[0])
+    entry->anim_override = ambient_anim_override_find(o);
   if (const char* p = xtbl_get_text(b, "Ambient_Prop"); p && p[0]) entry->prop = ambient_prop_find_index(p);
   entry->chance = read_int(b, "Chance");
   entry->day_start = read_int(b, "Day_Start");
@@ -63,9 +64,10 @@ void read_entry(const xml_node* b, ambient_behavior_entry* entry, const char* li
   entry->morale_min = read_float(b, "Morale_Min");
   entry->morale_max = read_float(b, "Morale_Max");
   if (entry->day_start > entry->day_end) {
-    msg_set("The behaviour list \"%s\" has an entry from hour %d to %d: a window that ends before it starts never "
-            "matches",
-            list, entry->day_start, entry->day_end);
+    msg_set(
+        "The behaviour list \"%s\" has an entry from hour %d to %d: a window that ends before it starts never "
+        "matches",
+        list, entry->day_start, entry->day_end);
     note(problems, b);
   }
 }

@@ -137,7 +137,8 @@ void kind_reset(amb_prop_info* p) {
 }
 
 void release_kind(amb_prop_info* p) {
-  for (int i = 0; i < p->anim_effects.count; ++i) g_effects.free(const_cast<anim_effect_info*>(p->anim_effects.items[i]));
+  for (int i = 0; i < p->anim_effects.count; ++i)
+    g_effects.free(const_cast<anim_effect_info*>(p->anim_effects.items[i]));
   kind_reset(p);
   g_kinds.free(p);
 }
@@ -233,7 +234,8 @@ bool stop_test(const active_effect& a, const anim_controller* c) {
     if (!playing(c, fx->anim_action)) return true;
     return fx->end_tag >= 0 && fired(c, fx->anim_action, fx->end_tag);
   }
-  if (fx->anim_state >= 0) return playing(c, fx->anim_state) && fx->end_tag >= 0 && fired(c, fx->anim_state, fx->end_tag);
+  if (fx->anim_state >= 0)
+    return playing(c, fx->anim_state) && fx->end_tag >= 0 && fired(c, fx->anim_state, fx->end_tag);
   return true;
 }
 

@@ -85,8 +85,10 @@ bool read_record(const xml_node* e, ambient_spawn_info* r, table_problems* probl
   r->veh_density = ambient_density_from_name(xtbl_get_text(e, "veh_spawn_density"));
   r->night_veh_density = ambient_density_from_name(xtbl_get_text(e, "night_veh_spawn_density"));
   if (const char* group = xtbl_get_text(e, "npc_spawn_group")) r->npc_spawn_group = spawn_group_human_find(group);
-  if (const char* group = xtbl_get_text(e, "vehicle_spawn_group")) r->vehicle_spawn_group = spawn_group_vehicle_find(group);
-  if (const char* list = xtbl_get_text(e, "default_ambient_behavior")) r->default_behavior = ambient_behavior_find(list);
+  if (const char* group = xtbl_get_text(e, "vehicle_spawn_group"))
+    r->vehicle_spawn_group = spawn_group_vehicle_find(group);
+  if (const char* list = xtbl_get_text(e, "default_ambient_behavior"))
+    r->default_behavior = ambient_behavior_find(list);
   // The switches read the day values only.
   if (r->npc_spawn_group && density_enabled(r->ped_density)) r->flags |= AMBIENT_PEDS_ENABLED;
   if (r->npc_spawn_group && r->vehicle_spawn_group && density_enabled(r->veh_density))
@@ -115,8 +117,8 @@ int target_of(bool vehicles, const lock_pair& lock, const ambient_spawn_info* r)
   int alert = alert_level_get();
   alert = alert < 0 ? 0 : (alert > 3 ? 3 : alert);
   const bool night = clock_is_night();
-  const int density = vehicles ? (night ? r->night_veh_density : r->veh_density)
-                               : (night ? r->night_ped_density : r->ped_density);
+  const int density =
+      vehicles ? (night ? r->night_veh_density : r->veh_density) : (night ? r->night_ped_density : r->ped_density);
   return ambient_target_cell(vehicles, alert, density);
 }
 

@@ -21,7 +21,7 @@ ambient_viewer reset_state() {
 }
 
 ambient_viewer g_viewer = reset_state();
-const float g_cone_cos = std::cos(AMBIENT_CONE_ANGLE);
+const float G_CONE_COS = std::cos(AMBIENT_CONE_ANGLE);
 
 // The kind's look-ahead values of the snapshot.
 struct ahead_values {
@@ -38,7 +38,7 @@ bool in_cone(const vector3& direction, const vector3& from, const vector3& p) {
   const vector3 d = p - from;
   const float length = vector3_length(d);
   if (!(length > 0.0f)) return false;
-  return vector3_dot(direction, d) > g_cone_cos * length * vector3_length(direction);
+  return vector3_dot(direction, d) > G_CONE_COS * length * vector3_length(direction);
 }
 
 // The common terms of the tests for one point.

@@ -30,13 +30,13 @@ struct ambient_viewer {
 
 // The distances of one kind (metres).
 struct ambient_distances {
-  float player_min;   // no spawn nearer to the player
-  float camera_min;   // nor to the camera (and no despawn)
-  float band_near;    // the view-cone band
+  float player_min;  // no spawn nearer to the player
+  float camera_min;  // nor to the camera (and no despawn)
+  float band_near;   // the view-cone band
   float band_far;
   float outside_max;  // outside the cone, from the player
   float stationary_far;
-  float fast_ahead;   // the look-ahead from which the player counts as fast
+  float fast_ahead;  // the look-ahead from which the player counts as fast
 };
 constexpr ambient_distances AMBIENT_PED_DISTANCES{20.0f, 20.0f, 60.0f, 160.0f, 120.0f, 160.0f, 60.0f};
 constexpr ambient_distances AMBIENT_VEH_DISTANCES{60.0f, 60.0f, 100.0f, 200.0f, 260.0f, 200.0f, 100.0f};

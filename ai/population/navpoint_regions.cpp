@@ -228,8 +228,8 @@ int navpoint_regions_query(const vector3& min, const vector3& max, const navpoin
   const navpoint_region* nearest = nearest_entry((min + max) * 0.5f);
   if (!nearest) return 0;
   navpoint* network[NAVPOINT_FLOOD_MAX];
-  const int reached = navpoint_flood(nearest, network, NAVPOINT_FLOOD_MAX,
-                                     static_cast<uint32_t>(navpoint_stamp_next()), false);
+  const int reached =
+      navpoint_flood(nearest, network, NAVPOINT_FLOOD_MAX, static_cast<uint32_t>(navpoint_stamp_next()), false);
   for (int i = 0; i < reached; ++i)
     if (inside(network[i]->position, min, max)) {
       out[0] = nearest;
@@ -298,8 +298,8 @@ float navpoint_walk_distance(object_handle handle) {
 
 void walk_distances_update_at(const vector3& position) {
   const navpoint_region* found[NAVPOINT_QUERY_MAX];
-  const int entries = navpoint_regions_query(position - WALK_QUERY_HALF, position + WALK_QUERY_HALF, found,
-                                             NAVPOINT_QUERY_MAX);
+  const int entries =
+      navpoint_regions_query(position - WALK_QUERY_HALF, position + WALK_QUERY_HALF, found, NAVPOINT_QUERY_MAX);
   if (entries <= 0) return;
   const uint32_t stamp = static_cast<uint32_t>(navpoint_stamp_next());
   navpoint* nearest = nullptr;

@@ -43,8 +43,8 @@ void look_at_walk_distances() {
     }
     float best = INFINITY;
     for (int l = 0; l < n->link_count; ++l)
-      best = std::fmin(best, navpoint_walk_distance(n->links[l]->handle) +
-                                 vector3_distance(n->links[l]->position, n->position));
+      best = std::fmin(
+          best, navpoint_walk_distance(n->links[l]->handle) + vector3_distance(n->links[l]->position, n->position));
     grows += d > 0.0f && std::fabs(best - d) < 0.01f;
   }
   g_demo.notes[NOTE_RING_POINTS] = points;

@@ -2,6 +2,8 @@
 // before action, a kind whose effects all fail, the cap of three effects and the pool of twenty.
 #include "ai/population/ambient_props.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "characters/anim/anim_names.h"
@@ -63,8 +65,9 @@ TEST(ambient_prop_names, only_the_four_canonical_attach_names_resolve_to_one_cop
 }
 
 TEST_F(ambient_props_test, records_need_their_item_attach_points_and_delete_flag) {
-  const std::string no_delete = "<amb_prop_info><Name>box</Name><human_attach_point>r-hand</human_attach_point>"
-                                "<obj_attach_point>weapon_handle</obj_attach_point></amb_prop_info>";
+  const std::string no_delete =
+      "<amb_prop_info><Name>box</Name><human_attach_point>r-hand</human_attach_point>"
+      "<obj_attach_point>weapon_handle</obj_attach_point></amb_prop_info>";
   EXPECT_EQ(read(kind("beer", "") + kind("unknown_item", "") + kind("clipboard", "", "pocket") + no_delete +
                  kind("toolbox", "<walk_anim_name>no_such_state</walk_anim_name>")),
             1);
@@ -76,8 +79,9 @@ TEST_F(ambient_props_test, records_need_their_item_attach_points_and_delete_flag
   EXPECT_EQ(ambient_prop_find_index("beer"), 0);
   EXPECT_EQ(ambient_prop_find("clipboard"), nullptr);
 
-  const std::string always = "<always_on_effect><perm_effect_type>spark</perm_effect_type>"
-                             "<perm_effect_attach_name>destruction</perm_effect_attach_name></always_on_effect>";
+  const std::string always =
+      "<always_on_effect><perm_effect_type>spark</perm_effect_type>"
+      "<perm_effect_attach_name>destruction</perm_effect_attach_name></always_on_effect>";
   EXPECT_EQ(read(kind("beer", always + "<delete_on_exit>1</delete_on_exit>")), 1);
   EXPECT_EQ(ambient_prop_find("beer")->perm_effect, 1);
 }
@@ -89,8 +93,9 @@ TEST_F(ambient_props_test, effects_are_keyed_by_the_state_first_and_a_kind_whose
   ASSERT_NE(action, nullptr);
   const std::string list = "<anim_effect_list>" + effect_entry(state, action) + effect_entry(nullptr, action) +
                            effect_entry("no_such_state", action) + effect_entry(nullptr, "no_such_action") +
-                           effect_entry(state, nullptr, "no_such_effect") + effect_entry(state, nullptr, "smoke", "hip") +
-                           effect_entry(nullptr, action, "spark") + effect_entry(state, nullptr) + "</anim_effect_list>";
+                           effect_entry(state, nullptr, "no_such_effect") +
+                           effect_entry(state, nullptr, "smoke", "hip") + effect_entry(nullptr, action, "spark") +
+                           effect_entry(state, nullptr) + "</anim_effect_list>";
   const std::string failing = "<anim_effect_list>" + effect_entry("no_such_state", action) + "</anim_effect_list>";
   EXPECT_EQ(read(kind("beer", list) + kind("box", failing) + kind("toolbox", "<anim_effect_list/>")), 1);
   const amb_prop_info* beer = ambient_prop_find("beer");

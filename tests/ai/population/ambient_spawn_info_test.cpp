@@ -114,7 +114,7 @@ TEST_F(ambient_spawn_info_test, density_words_and_the_switches_read_from_the_day
   EXPECT_EQ(harbour->default_behavior, -1);
   const ambient_spawn_info* market = ambient_spawn_info_find("night market");
   ASSERT_NE(market, nullptr);
-  EXPECT_EQ(market->flags, 0);  // no pedestrians by day: none by night either
+  EXPECT_EQ(market->flags, 0);                               // no pedestrians by day: none by night either
   EXPECT_EQ(ambient_spawn_info_find("Car Park")->flags, 0);  // cars need a human group too
   EXPECT_EQ(ambient_spawn_info_find("Quiet")->npc_spawn_group, nullptr);
   EXPECT_EQ(ambient_spawn_info_find("nowhere"), nullptr);

@@ -17,18 +17,18 @@ class ambient_viewer_test : public ::testing::Test {
     world_zone* zone = world_zone_add(&world_main(), "terr_07_07");
     ASSERT_NE(zone, nullptr);
     zone->state = ZONE_STATE_OBJECTS_CREATED;
-    centre_ = {(zone->bounds_min.x + zone->bounds_max.x) * 0.5f, 0.0f, (zone->bounds_min.z + zone->bounds_max.z) * 0.5f};
+    centre = {(zone->bounds_min.x + zone->bounds_max.x) * 0.5f, 0.0f, (zone->bounds_min.z + zone->bounds_max.z) * 0.5f};
     ambient_viewer_reset();
   }
   void TearDown() override {
     ambient_viewer_reset();
     world_release(&world_main());
   }
-  void take(float speed_along_z) { ambient_viewer_take(0, centre_, matrix33{}, centre_, {0.0f, 0.0f, speed_along_z}); }
-  vector3 ahead(float metres) const { return centre_ + vector3{0.0f, 0.0f, metres}; }
-  vector3 behind(float metres) const { return centre_ - vector3{0.0f, 0.0f, metres}; }
-  vector3 beside(float metres) const { return centre_ + vector3{metres, 0.0f, 0.0f}; }
-  vector3 centre_;
+  void take(float speed_along_z) { ambient_viewer_take(0, centre, matrix33{}, centre, {0.0f, 0.0f, speed_along_z}); }
+  vector3 ahead(float metres) const { return centre + vector3{0.0f, 0.0f, metres}; }
+  vector3 behind(float metres) const { return centre - vector3{0.0f, 0.0f, metres}; }
+  vector3 beside(float metres) const { return centre + vector3{metres, 0.0f, 0.0f}; }
+  vector3 centre;
 };
 
 struct row {
@@ -104,7 +104,7 @@ TEST_F(ambient_viewer_test, an_unloaded_zone_may_always_despawn_and_never_spawn)
   EXPECT_TRUE(ambient_ped_despawn_ok(outside));
   EXPECT_TRUE(ambient_veh_despawn_ok(outside));
   // Even right beside the player.
-  world_zone* zone = zone_from_position(&world_main(), centre_);
+  world_zone* zone = zone_from_position(&world_main(), centre);
   zone->state = ZONE_STATE_CONTAINER_REQUESTED;
   EXPECT_FALSE(ambient_ped_spawn_ok(behind(100.0f)));
   EXPECT_TRUE(ambient_ped_despawn_ok(behind(5.0f)));
@@ -113,14 +113,14 @@ TEST_F(ambient_viewer_test, an_unloaded_zone_may_always_despawn_and_never_spawn)
 TEST_F(ambient_viewer_test, the_snapshot_keeps_its_camera_in_mode_1_and_resets_to_the_start_values) {
   matrix33 east;
   east.forward = {1.0f, 0.0f, 0.0f};
-  ambient_viewer_take(0, centre_, matrix33{}, centre_, {});
-  ambient_viewer_take(AMBIENT_CAMERA_MODE_KEPT, centre_ + vector3{5, 0, 0}, east, centre_ + vector3{1, 0, 0}, {});
+  ambient_viewer_take(0, centre, matrix33{}, centre, {});
+  ambient_viewer_take(AMBIENT_CAMERA_MODE_KEPT, centre + vector3{5, 0, 0}, east, centre + vector3{1, 0, 0}, {});
   const ambient_viewer& v = ambient_viewer_get();
-  EXPECT_FLOAT_EQ(v.camera_position.x, centre_.x);
+  EXPECT_FLOAT_EQ(v.camera_position.x, centre.x);
   EXPECT_FLOAT_EQ(v.camera_orientation.forward.z, 1.0f);
-  EXPECT_FLOAT_EQ(v.player_position.x, centre_.x + 1.0f);
+  EXPECT_FLOAT_EQ(v.player_position.x, centre.x + 1.0f);
   EXPECT_FLOAT_EQ(v.ped_far_sq, 160.0f * 160.0f);
-  ambient_viewer_take(0, centre_, matrix33{}, centre_, {0.0f, 0.0f, 4.9f});  // below 5 m/s stands
+  ambient_viewer_take(0, centre, matrix33{}, centre, {0.0f, 0.0f, 4.9f});  // below 5 m/s stands
   EXPECT_TRUE(v.stationary);
   ambient_viewer_reset();
   EXPECT_FLOAT_EQ(v.ped_ahead_far, 120.0f);

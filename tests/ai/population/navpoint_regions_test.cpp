@@ -134,7 +134,8 @@ TEST_F(navpoint_regions_test, walking_distances_follow_the_network_up_to_200_m_b
     const navpoint* point;
     float distance;
   } rows[] = {{root, 0.0f}, {a, 90.0f}, {b, 180.0f}, {c, FLT_MAX}, {s1, 60.0f}, {s2, 120.0f}, {s3, FLT_MAX}};
-  for (const auto& r : rows) EXPECT_FLOAT_EQ(navpoint_walk_distance(r.point->handle), r.distance) << r.point->position.x;
+  for (const auto& r : rows)
+    EXPECT_FLOAT_EQ(navpoint_walk_distance(r.point->handle), r.distance) << r.point->position.x;
   EXPECT_EQ(walk_distance_table().count(), 5u);
 
   walk_distances_update_at({-119, 0, 0});  // a new nearest navpoint rebuilds the table from it

@@ -24,8 +24,9 @@
 
 namespace {
 
-constexpr int WALK_DISTANCES_MIN_MS = 250;
-constexpr int WALK_DISTANCES_MAX_MS = 500;
+// A fixed period: a random one would draw from the game's shared generator every pass and shift
+// the draws of everything else.
+constexpr int WALK_DISTANCES_MS = 375;
 timestamp g_walk_timer;
 
 bool tables_step() {
@@ -52,13 +53,14 @@ bool world_load(int) {
 }
 
 // MINIMAL: the ambient population manager is not built: the hub's frame hook takes the viewer's
-// snapshot every frame and refreshes the walking distances every 250 to 500 ms.
+// snapshot every frame and refreshes the walking distances every 375 ms (the manager's timer runs
+// 250 to 500 ms).
 bool frame(int) {
   ambient_prop_effects_update();
   ambient_viewer_update();
   if (!timestamp_valid(g_walk_timer) || timestamp_elapsed(g_walk_timer)) {
     walk_distances_update();
-    timestamp_set_random(g_walk_timer, WALK_DISTANCES_MIN_MS, WALK_DISTANCES_MAX_MS);
+    timestamp_set(g_walk_timer, WALK_DISTANCES_MS);
   }
   return true;
 }

@@ -58,6 +58,13 @@ TEST_F(ambient_behaviours_test, the_reader_keeps_names_that_fit_and_reads_every_
   EXPECT_FALSE(ambient_behavior_check(table, "test"));
   EXPECT_NE(strstr(thread_scratch_text(), "a_behaviour_list_name_too_long"), nullptr) << thread_scratch_text();
   xtbl_close(table);
+  table = xtbl_open_text(
+      R"(<root><Table><Behaviors><Name>late</Name><Behavior_List><Behavior><Day_Start>22</Day_Start>
+      <Day_End>4</Day_End></Behavior></Behavior_List></Behaviors></Table></root>)");
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(ambient_behavior_check(table, "test"));
+  EXPECT_NE(strstr(thread_scratch_text(), "never matches"), nullptr) << thread_scratch_text();
+  xtbl_close(table);
   read(R"(<root><Table><Behaviors><Name>Bare</Name></Behaviors></Table></root>)");
   EXPECT_NE(strstr(thread_scratch_text(), "Could not find required attribute Behaviors:Behavior_List."), nullptr)
       << thread_scratch_text();

@@ -20,6 +20,9 @@
 #include "ai/duty_goals.h"
 #include "ai/goal_console.h"
 #include "ai/goal_table.h"
+#include "ai/population/ambient_behaviours.h"
+#include "ai/population/ambient_props.h"
+#include "ai/population/ambient_spawn_info.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/search/search_actions.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
@@ -55,5 +58,6 @@ bool ai_register() {
          vehicle_actions_console_register() && behaviour_console_register() && scripted_console_register() &&
          patrol_console_register() && action_node_console_register() && alert_level_table_register() &&
          alert_value_table_register() && morale_tweaks_register() && spawn_groups_check_register() &&
+         ambient_prop_check_register() && ambient_behavior_check_register() && ambient_spawn_info_check_register() &&
          grenade_solver_init();
 }

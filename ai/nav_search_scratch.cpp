@@ -220,6 +220,8 @@ int32_t node_heap_begin() {
   return next_id(&g_navpoints.search_id, clear_navpoint_stamps);
 }
 
+int32_t navpoint_stamp_next() { return next_id(&g_navpoints.search_id, clear_navpoint_stamps); }
+
 bool node_heap_push(navpoint* point) {
   if (!point || g_navpoints.count >= NODE_HEAP_MAX) return false;
   point->heap_index = static_cast<uint16_t>(g_navpoints.count);

@@ -91,6 +91,9 @@ nav_search_node* nav_search_node_of(const nav_cell* cell);
 
 // ---- navpoints ----
 int32_t node_heap_begin();
+// A new navpoint search stamp (never 0) from the heap's counter, the heap itself untouched: for
+// walks that mark navpoints without ordering them.
+int32_t navpoint_stamp_next();
 // False when the heap holds 512 navpoints (the search goes on with what it holds).
 bool node_heap_push(navpoint* point);
 // The navpoint of least key, its open bit cleared; null when empty.

@@ -17,6 +17,7 @@
 #include "characters/human_collision.h"
 #include "characters/human_face.h"
 #include "characters/teams.h"
+#include "characters/world_state_services.h"
 #include "physics/ragdoll_slots.h"
 #include "render/resources/skin_instance.h"
 #include "world/materials.h"
@@ -210,10 +211,11 @@ bool human_instance_serialize(human* h, prop_block* block, bool read) {
   if (!human_create_character_instance(h)) return false;
   human_instance* r = find_record(h);
   r->importance = importance;
-  // MINIMAL: the world's ambient behaviour records are not built: none is found, none is chosen.
   r->ambient_behavior = ambient;
   std::memcpy(r->nav_cell, nav_cell, sizeof nav_cell);
   runtime_reset(h, r);
+  // A human of an ambient behaviour list gets its variation (an override, a prop) now.
+  if (ambient >= 0) character_world_state_services_get().ambient_behavior_choose(h, ambient);
   return true;
 }
 

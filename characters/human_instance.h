@@ -56,6 +56,11 @@ struct human_instance {
   float knock_down_hits_value = 0.0f;
   int32_t importance = 0;
   int32_t ambient_behavior = -1;
+  // What the ambient behaviour gave the human: its animation override (-1 none) with the flag that
+  // a behaviour set it, and the ambient prop kind it carries (-1 none).
+  int32_t anim_override = -1;
+  bool behavior_override = false;
+  int32_t ambient_prop = -1;
   uint32_t nav_cell[2] = {};
   int32_t head_slot = -1;
   human_render_state render;  // what the human hands the renderer each frame

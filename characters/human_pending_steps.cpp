@@ -8,10 +8,13 @@
 #include "characters/human.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "characters/world_state_services.h"
 #include "world/inventory_items.h"
 #include "world/world.h"
 
-void human_drop_ambient_prop(human*, bool) {}
+void human_drop_ambient_prop(human* h, bool release) {
+  if (h) character_world_state_services_get().ambient_prop_drop(h, release);
+}
 bool player_has_upgrade_bit(const player*, uint32_t) { return false; }
 void player_replication_step(player*) {}
 void action_node_update_user(object*, human*) {}

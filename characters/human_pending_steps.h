@@ -13,7 +13,8 @@ class object;
 class player;
 struct weapon_info;
 
-// MINIMAL: ambient props: dropping the held prop does nothing.
+// Drops the ambient prop the human carries (destroyed with `release`): the population's drop,
+// through the world state services.
 void human_drop_ambient_prop(human* h, bool release);
 // MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
 bool player_has_upgrade_bit(const player* p, uint32_t bit);

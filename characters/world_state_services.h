@@ -15,10 +15,14 @@ struct character_world_state_services {
   // MINIMAL: no alert is raised (level 0, yellow alert off).
   int (*alert_level_get)();
   bool (*alert_is_yellow)();
-  // MINIMAL: the stand and walk states of an ambient prop the human carries (false: none), and the
-  // ambient prop a character holds given back to its hand (false: another has it).
+  // The stand and walk states of an ambient prop the human carries (false: none), and the ambient
+  // prop a character carries put into its hand as it streams in (false: none given).
   bool (*ambient_prop_states)(const human* h, int* stand, int* walk);
   bool (*ambient_prop_attach)(npc* n);
+  // Takes the carried ambient prop away (destroyed with `destroy`); nothing without one.
+  void (*ambient_prop_drop)(human* h, bool destroy);
+  // The variation a new human created with an ambient behaviour list gets (false: none).
+  bool (*ambient_behavior_choose)(human* h, int list);
 };
 character_world_state_services& character_world_state_services_get();
 void character_world_state_services_reset();

@@ -6,6 +6,7 @@
 #include "game/ai_services_wiring.h"
 #include "game/aim_wiring.h"
 #include "game/alerts_wiring.h"
+#include "game/ambient_population_wiring.h"
 #include "game/ambient_vehicles_wiring.h"
 #include "game/anim_tables_wiring.h"
 #include "game/anim_wiring.h"
@@ -157,6 +158,7 @@ bool game_wiring_install() {
       alerts_wiring_install,
       boarding_wiring_install,
       population_wiring_install,
+      ambient_population_wiring_install,
       spawn_request_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,

@@ -123,6 +123,8 @@ void district_read(district_info& d, const xml_node* record, const territory_sto
   table_optional_int(&d.liberated_vururedo, record, "liberated_vururedo", problems);
   table_optional_int(&d.liberated_viz, record, "liberated_viz", problems);
   table_optional_int(&d.min_progression_viz, record, "min_progression_viz", problems);
+  if (const char* ambient = table_text(record, "ambient_spawn_info"))
+    str_ncopy(d.ambient_spawn_info, ambient, sizeof d.ambient_spawn_info);
   if (const char* radio = table_text(record, "liberated_radio"))
     d.liberated_radio = intern(storage.radio_lines, radio, xtbl_find(record, "liberated_radio"), problems);
   if (const xml_node* flags = xtbl_find(record, "District_Flags")) {

@@ -18,6 +18,7 @@ constexpr int TERRITORY_SLOTS = 255;
 constexpr int TERRITORY_PACKAGE_SLOTS = 20;
 constexpr size_t TERRITORY_NAME_SIZE = 64;  // the table's copy: 63 characters
 constexpr int DISTRICT_GRID_ITEMS_MAX = 21;
+constexpr int DISTRICT_AMBIENT_INFO_SIZE = 48;
 constexpr int DISTRICT_LOAD_IMAGES_MAX = 5;
 
 // District flags ("District_Flags" names in bit order).
@@ -51,6 +52,8 @@ struct district_info {
   uint8_t district_index = 0;
   const char* thumbnail = nullptr;  // "District Thumbnail Name Pool", "ui_thumb_vuvavi" when absent
   const char* load_images[DISTRICT_LOAD_IMAGES_MAX] = {};
+  // The name of the district's ambient spawn info record ("" when none; longer names are cut).
+  char ambient_spawn_info[DISTRICT_AMBIENT_INFO_SIZE] = {};
   uint8_t load_image_count = 0;
   uint32_t grid_items[DISTRICT_GRID_ITEMS_MAX] = {};  // zone word in bits 0..15, grid flags above
   int grid_item_count = 0;

@@ -2,6 +2,7 @@
 
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/activity_nodes.h"
+#include "world/level_objects/ambient_behavior_region.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/bounding_box.h"
@@ -60,6 +61,7 @@ uint32_t level_object_reads(const prop_block* block) {
   sum += squad_block_check(block) + spawn_node_block_check(block);
   sum += static_cast<uint32_t>(spawn_region_block_check(block) + trigger_region_block_check(block) +
                                upgrade_node_block_check(block));
+  sum += ambient_behavior_region_block_check(block);
   sum += safehouse_block_check(block);
   return sum;
 }

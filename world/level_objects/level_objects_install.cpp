@@ -1,5 +1,6 @@
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/activity_nodes.h"
+#include "world/level_objects/ambient_behavior_region.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/constraint.h"
@@ -31,5 +32,5 @@ bool level_objects_install() {
          convoy_end_point_class_install() && ambush_region_class_install() && level_placed_classes_install() &&
          activity_node_classes_install() && bftp_node_class_install() && start_node_classes_install() &&
          zone_object_class_install() && spawn_region_class_install() && trigger_region_class_install() &&
-         safehouse_class_install() && upgrade_node_class_install();
+         safehouse_class_install() && upgrade_node_class_install() && ambient_behavior_region_class_install();
 }

@@ -86,6 +86,8 @@ const char* hash_text(uint32_t hash) {
 }
 // MINIMAL: the multiplayer game modes: no team mode.
 bool no_team_mode() { return false; }
+// MINIMAL: the population's behaviour lists: no list is known.
+int32_t no_behavior_list(const char*) { return -1; }
 
 constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,       actor_kill,         no_wreck,
                                               record_give_up,   record_forget,      record_explosion,
@@ -93,7 +95,7 @@ constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,       actor_kill,     
                                               messages_allowed, record_message,     record_hide,
                                               record_tool_tip,  record_marker,      record_marker_remove,
                                               record_icon,      record_icon_remove, fog,
-                                              hash_text,        no_team_mode};
+                                              hash_text,        no_team_mode,       no_behavior_list};
 level_region_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -64,6 +64,9 @@ struct level_region_hooks {
   const char* (*loc_text_by_hash)(uint32_t hash);
   // A multiplayer match whose game mode is a team mode.
   bool (*team_mode)();
+  // ---- the population ----
+  // The index of the ambient behaviour list of a name, -1 when none.
+  int32_t (*ambient_behavior_find)(const char* name);
 };
 level_region_hooks& level_region_hooks_get();
 void level_region_hooks_reset();

@@ -25,6 +25,7 @@
 #include "ai/combat/weapon_actions.h"
 #include "ai/guards/equipment_guards.h"
 #include "ai/guards/guard_posts.h"
+#include "ai/reactions/reaction_rows.h"
 #include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
@@ -238,11 +239,12 @@ void ai_behaviour_rows_enable(bool on) {
 ai_action* ai_behaviour_row_construct(const char* class_name) {
   const behaviour_row* r = find(class_name);
   if (r) return r->make();
+  if (ai_action* reaction = ai_reaction_row_construct(class_name)) return reaction;
   return ai_civilian_row_construct(class_name);
 }
 
 bool ai_behaviour_row_owned(const char* class_name) {
-  return find(class_name) != nullptr || ai_civilian_row_owned(class_name);
+  return find(class_name) != nullptr || ai_reaction_row_owned(class_name) || ai_civilian_row_owned(class_name);
 }
 
 void ai_behaviour_rows_release() {
@@ -250,4 +252,5 @@ void ai_behaviour_rows_release() {
     if (r.release) r.release();
   cover_actions_release();
   ai_civilian_rows_release();
+  ai_reaction_rows_release();
 }

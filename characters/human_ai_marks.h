@@ -43,4 +43,6 @@ struct human_ai_marks {
   timestamp seen_by_enemy_time;  // now + 2000 ms each time a hostile sees it
   timestamp advance_start;       // the advance goal's timers, unset by an enemy shout
   timestamp last_advance;
+  // While it runs, no character battle-cries at, points out or flees from this human again.
+  timestamp reacted_to_until;
 };

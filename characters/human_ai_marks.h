@@ -27,6 +27,7 @@ constexpr uint32_t HUMAN_AI_NOT_COUNTED_CORPSE = 0x1000;     // its corpse does 
 constexpr uint32_t HUMAN_AI_RESTRAINED = 0x2000;             // held back: draws no firearm
 constexpr uint32_t HUMAN_AI_JOINS_COMBAT = 0x4000;           // announces joining an allied player's fight
 constexpr uint32_t HUMAN_AI_NO_EXPLOSIVES = 0x8000;          // never throws grenades nor places bombs
+constexpr uint32_t HUMAN_AI_CORPSE_EXAMINED = 0x400000;      // a character examined this body
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).

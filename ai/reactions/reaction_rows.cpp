@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "ai/reactions/investigation.h"
 #include "ai/reactions/reactions.h"
 
 namespace {
@@ -54,6 +55,14 @@ const reaction_row ROWS[] = {
     row<celebrate_raid_end_action>("celebrate_raid_end_action"),
     row<approach_raid_area_action>("approach_raid_area_action"),
     row<react_killed_enemy_action>("react_killed_enemy_action"),
+    row<examine_disturbance_action>("examine_disturbance_action"),
+    row<find_disturbance_action>("find_disturbance_action"),
+    row<look_at_disturbance_action>("look_at_disturbance_action"),
+    row<accompany_investigation_action>("accompany_investigation_action"),
+    row<go_to_corpse_action>("go_to_corpse_action"),
+    row<examine_corpse_action>("examine_corpse_action"),
+    row<move_away_from_mine_action>("move_away_from_mine_action"),
+    row<examine_mine_action>("examine_mine_action"),
 };
 
 const reaction_row* find(const char* class_name) {

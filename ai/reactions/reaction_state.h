@@ -25,11 +25,11 @@ struct ai_reaction_state {
   // The raid's approach point and the arrival distance (squared) the approach drew.
   vector3 raid_approach_point{0.0f, 0.0f, 0.0f};
   float raid_arrival_sq = 0.0f;
-  // The investigations: the point walked to, the investigator accompanied, the examination begun,
-  // the body being examined and the point a character backs off a mine to.
+  // The investigations: the point walked to, the investigator accompanied, the examination begun
+  // and the point a character backs off a mine to (the body examined is the duty state's noticed
+  // corpse).
   vector3 investigation_point{0.0f, 0.0f, 0.0f};
   object_handle investigator = OBJECT_HANDLE_NONE;
   bool examine_started = false;
-  object_handle corpse = OBJECT_HANDLE_NONE;
   vector3 mine_escape{0.0f, 0.0f, 0.0f};
 };

@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int GOAL_ROW_FIRST = 73;  // catch breath; react, raid, taunt and salute follow
-constexpr int GOAL_ROWS = 5;
 constexpr uint32_t REACT_ANY = 0xffffffffu;
 constexpr int32_t ENEMY_REACT_MIN_MS = 1000;
 constexpr int32_t ENEMY_REACT_MAX_MS = 1600;
@@ -77,7 +75,6 @@ constexpr int GESTURE_KEY = 999;
 constexpr int TAUNT_KEY = 1000;
 
 timestamp g_battle_cry_cooldown[TEAM_COUNT];
-int32_t g_runs[GOAL_ROWS] = {};
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 ai_awareness* awareness_of(npc* n) { return &n->ai_info->awareness; }
@@ -91,11 +88,6 @@ object* source_of(npc* n) { return object_from_handle(n->ai_info->reaction.objec
 human* source_human(npc* n) { return human_from_handle(n->ai_info->reaction.object); }
 bool living(human* h) { return h && !h->is_dead(); }
 bool list_empty(npc* n, int kind) { return ai_awareness_head(awareness_of(n), kind) == nullptr; }
-
-void count_run(int goal_row) {
-  const int i = goal_row - GOAL_ROW_FIRST;
-  if (i >= 0 && i < GOAL_ROWS) ++g_runs[i];
-}
 
 void lock_plan(npc* n) {
   if (n->ai_info->planner.plan) ai_planner_set_lock(&n->ai_info->planner, true);
@@ -179,26 +171,14 @@ bool react_before(ai_goal_context& c, npc* n) {
   c.awareness_key = 0;
   return info->reaction.kind != -1 || c.target != nullptr;
 }
-void react_found(npc* n, const ai_goal_context& c) {
-  count_run(GOAL_ROW_FIRST + 1);
-  ai_apply_goal_target(n, c);
-}
 
 int raid_evaluate(npc* n, const ai_world_state&) {
   return info_of(n) && (state_of(n).raid_flags & (REACT_RAID_ENDED | REACT_RAID_RUNNING)) ? RAID_REACTION_PRIORITY
                                                                                            : -1;
 }
-void raid_found(npc* n, const ai_goal_context& c) {
-  count_run(GOAL_ROW_FIRST + 2);
-  ai_apply_goal_target(n, c);
-}
 
 int taunt_evaluate(npc* n, const ai_world_state&) {
   return info_of(n) && !rides(n) && pending(n, REACT_TAUNTED) ? TAUNT_REACTION_PRIORITY : -1;
-}
-void taunt_found(npc* n, const ai_goal_context& c) {
-  count_run(GOAL_ROW_FIRST + 3);
-  ai_apply_goal_target(n, c);
 }
 
 int salute_evaluate(npc* n, const ai_world_state&) {
@@ -212,12 +192,7 @@ bool salute_before(ai_goal_context& c, npc* n) {
   return true;
 }
 void salute_found(npc* n, const ai_goal_context& c) {
-  count_run(GOAL_ROW_FIRST + 4);
   if (c.target) ai_apply_goal_target(n, c);
-}
-void breath_found(npc* n, const ai_goal_context& c) {
-  count_run(GOAL_ROW_FIRST);
-  ai_apply_goal_target(n, c);
 }
 
 // ---- taunts ----
@@ -303,25 +278,16 @@ void battle_cry_cooldowns_reset() {
   for (timestamp& t : g_battle_cry_cooldown) t = timestamp{};
 }
 
-int32_t reactions_run_count(int goal_row) {
-  const int i = goal_row - GOAL_ROW_FIRST;
-  return i >= 0 && i < GOAL_ROWS ? g_runs[i] : 0;
-}
-
-void reactions_run_counts_reset() {
-  for (int32_t& r : g_runs) r = 0;
-}
-
 bool reaction_goals_install() {
   struct entry {
     const char* class_name;
     ai_goal_hooks hooks;
   };
   const entry goals[] = {
-      {"catch_breath_goal", {catch_breath_evaluate, nullptr, breath_found}},
-      {"react_goal", {react_evaluate, react_before, react_found}},
-      {"raid_reaction_goal", {raid_evaluate, nullptr, raid_found}},
-      {"taunt_reaction_goal", {taunt_evaluate, nullptr, taunt_found}},
+      {"catch_breath_goal", {catch_breath_evaluate, nullptr, ai_apply_goal_target}},
+      {"react_goal", {react_evaluate, react_before, ai_apply_goal_target}},
+      {"raid_reaction_goal", {raid_evaluate, nullptr, ai_apply_goal_target}},
+      {"taunt_reaction_goal", {taunt_evaluate, nullptr, ai_apply_goal_target}},
       {"salute_reaction_goal", {salute_evaluate, salute_before, salute_found}},
   };
   bool all = true;
@@ -347,7 +313,7 @@ int catch_breath_action::enter(npc* n, const ai_action* previous) {
   turn.y = 0.0f;
   const bool left = vector3_dot(turn, n->orientation.right) <= 0.0f;
   anim_controller* c = human_anim_controller(n);
-  const int state = anim_action_from_name(left ? "stand shuffle left" : "stand shuffle right");
+  const int state = anim_state_from_name(left ? "stand shuffle left" : "stand shuffle right");
   if (c && state >= 0) anim_controller_set_base_state(c, 0.3f, state, left ? 1002 : 1003, -1, -1);
   return AI_STATUS_DONE;
 }

@@ -67,9 +67,6 @@ int celebrate_line(bool raid_ended, int team, int roll);
 // The team's battle-cry cooldown (0..3) runs (teams outside never).
 bool battle_cry_cooling(int team);
 void battle_cry_cooldowns_reset();
-// Counts of the reactions run, by goal row 73..77 (the exit line's).
-int32_t reactions_run_count(int goal_row);
-void reactions_run_counts_reset();
 
 class catch_breath_action : public civilian_row_action {
  public:

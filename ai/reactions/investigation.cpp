@@ -4,14 +4,12 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
-#include "ai/duty_services.h"
-#include "ai/vehicle_use_rules.h"
-#include "app/gameflow.h"
 #include "ai/alert_shouts.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
+#include "ai/duty_services.h"
 #include "ai/duty_state.h"
 #include "ai/follow_groups.h"
 #include "ai/goal_rules.h"
@@ -23,6 +21,8 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/squads/follow_groups.h"
+#include "ai/vehicle_use_rules.h"
+#include "app/gameflow.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr int32_t SHOUT_GAP_MIN_MS = 5000, SHOUT_GAP_MAX_MS = 10000;
 constexpr int32_t LOOK_BUSY_MIN_MS = 1000, LOOK_BUSY_MAX_MS = 1500;
 constexpr int32_t LOOK_MIN_MS = 1500, LOOK_MAX_MS = 2500;
 constexpr int32_t FIND_MIN_MS = 800, FIND_MAX_MS = 1000;
@@ -76,7 +75,6 @@ struct corpse_claim_entry {
   timestamp timer;
 };
 corpse_claim_entry g_claims[CORPSE_CLAIMS];
-timestamp g_shout_timer;
 int32_t g_started = 0, g_finished = 0;
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
@@ -103,7 +101,9 @@ void alert_guard(npc* n) {
 void mark_handled(ai_awareness_entry* e) {
   if (e) e->flags |= DISTURBANCE_HANDLED;
 }
-bool heading_to(npc* n, const vector3& p) { return ai_move_destination_near(n->ai_info, p, HEADING_SQ, HEADING_HEIGHT); }
+bool heading_to(npc* n, const vector3& p) {
+  return ai_move_destination_near(n->ai_info, p, HEADING_SQ, HEADING_HEIGHT);
+}
 bool investigating(const npc* n) { return ai_npc_current_goal_is(n, "investigate_disturbance_goal"); }
 
 // The awareness's current entry when it is the disturbance being worked on.
@@ -199,10 +199,14 @@ int mine_evaluate(npc* n, const ai_world_state&) {
 
 // ---- corpses ----
 
+// The body the character means to examine; one whose object has gone is forgotten, never
+// followed through its stale handle.
 human* remembered_corpse(npc* n) {
-  const ai_duty_state* d = ai_duty_of(n);
-  human* c = d ? human_from_handle(d->noticed_corpse) : nullptr;
-  return c && c->type == OBJECT_TYPE_HUMAN ? c : nullptr;
+  ai_duty_state* d = ai_duty_of(n);
+  if (!d || d->noticed_corpse == OBJECT_HANDLE_NONE) return nullptr;
+  human* c = human_from_handle(d->noticed_corpse);
+  if (!c) d->noticed_corpse = OBJECT_HANDLE_NONE;
+  return c;
 }
 void forget_corpse(npc* n) {
   if (ai_duty_state* d = ai_duty_of(n)) d->noticed_corpse = OBJECT_HANDLE_NONE;
@@ -224,7 +228,6 @@ bool killed_by_players_side(const human* corpse) {
 }
 
 // ---- mines ----
-
 
 bool clear_of_mines(const vector3& p, object* const* mines, int count) {
   for (int i = 0; i < count; ++i)
@@ -421,7 +424,7 @@ bool mine_escape_point(npc* n, vector3* out) {
 }
 
 void investigation_level_reset() {
-  g_shout_timer = timestamp{};
+  alert_shout_disturbance_timer_reset();
   corpse_claims_reset();
 }
 
@@ -451,11 +454,8 @@ int look_at_disturbance_action::enter(npc* n, const ai_action* previous) {
   if (!d) return AI_STATUS_FAILED;
   if (!(d->flags & DISTURBANCE_LOOKED_AT)) {
     d->flags |= DISTURBANCE_LOOKED_AT;
-    // One shout among every character per 5 to 10 s.
-    if (!timestamp_valid(g_shout_timer) || timestamp_elapsed(g_shout_timer)) {
-      alert_shout_disturbance_post(n, d);
-      timestamp_set_random(g_shout_timer, SHOUT_GAP_MIN_MS, SHOUT_GAP_MAX_MS);
-    }
+    // One shout among every character per 5 to 10 s: the poster's shared timer holds the others.
+    alert_shout_disturbance_post(n, d);
   }
   if (!new_step(this, previous)) return AI_STATUS_DONE;
   timestamp& t = state_of(n).action_timer;
@@ -481,7 +481,8 @@ int look_at_disturbance_action::update(npc* n) {
 int find_disturbance_action::base_cost(npc* n, const ai_goal_context&) {
   const ai_awareness_entry* d = info_of(n) ? ai_disturbance_current(awareness_of(n)) : nullptr;
   if (!d) return -1;
-  const bool seen = ai_point_in_view(awareness_of(n), d->position) && ai_clear_line_to_point(awareness_of(n), d->position, true);
+  const bool seen =
+      ai_point_in_view(awareness_of(n), d->position) && ai_clear_line_to_point(awareness_of(n), d->position, true);
   return seen ? 0 : FIND_COST;
 }
 
@@ -679,7 +680,7 @@ int move_away_from_mine_action::update(npc* n) {
   const float d = nearest_mine_sq(n);
   if (d < 0.0f || d > MINE_TOO_NEAR_SQ) return AI_STATUS_DONE;
   return ai_move_to(n->ai_info, state_of(n).mine_escape, 2, -1, 1, nullptr) >= AI_MOVE_IN_VEHICLE ? AI_STATUS_FAILED
-                                                                                                 : AI_STATUS_RUNNING;
+                                                                                                  : AI_STATUS_RUNNING;
 }
 
 int examine_mine_action::enter(npc* n, const ai_action* previous) {

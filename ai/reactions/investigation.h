@@ -72,7 +72,7 @@ float nearest_mine_sq(npc* n);
 // acceptable one at least 5 m from every mine. False when none is.
 bool mine_escape_point(npc* n, vector3* out);
 
-// The disturbance shout timer shared by every character unset (level load).
+// The shared disturbance shout timer unset and the corpse claims freed (level load).
 void investigation_level_reset();
 // Installs the three goals' operations; false when the table lacks one.
 bool investigation_goals_install();

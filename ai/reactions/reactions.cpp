@@ -160,9 +160,7 @@ int catch_breath_evaluate(npc* n, const ai_world_state&) {
   return timestamp_valid(t) && !timestamp_elapsed(t) ? CATCH_BREATH_PRIORITY : -1;
 }
 
-int react_evaluate(npc* n, const ai_world_state&) {
-  return info_of(n) && pending(n, REACT_ANY) ? REACT_PRIORITY : -1;
-}
+int react_evaluate(npc* n, const ai_world_state&) { return info_of(n) && pending(n, REACT_ANY) ? REACT_PRIORITY : -1; }
 bool react_before(ai_goal_context& c, npc* n) {
   npc_ai_info* info = info_of(n);
   if (!info) return false;
@@ -173,8 +171,7 @@ bool react_before(ai_goal_context& c, npc* n) {
 }
 
 int raid_evaluate(npc* n, const ai_world_state&) {
-  return info_of(n) && (state_of(n).raid_flags & (REACT_RAID_ENDED | REACT_RAID_RUNNING)) ? RAID_REACTION_PRIORITY
-                                                                                           : -1;
+  return info_of(n) && (state_of(n).raid_flags & (REACT_RAID_ENDED | REACT_RAID_RUNNING)) ? RAID_REACTION_PRIORITY : -1;
 }
 
 int taunt_evaluate(npc* n, const ai_world_state&) {
@@ -256,7 +253,9 @@ float horizontal_sq(const vector3& a, const vector3& b) {
 
 int point_out_line(const human* enemy, const object* ridden) {
   if (!enemy) return -1;
-  if (ridden) return ridden->type == OBJECT_TYPE_VEHICLE && ridden->subtype == VEHICLE_SUBTYPE_AUTOMOBILE ? LINE_SPOT_VEHICLE : -1;
+  if (ridden)
+    return ridden->type == OBJECT_TYPE_VEHICLE && ridden->subtype == VEHICLE_SUBTYPE_AUTOMOBILE ? LINE_SPOT_VEHICLE
+                                                                                                : -1;
   if (team_get_attitude(enemy->team, TEAM_VIZ) == ATTITUDE_ALLIED) return LINE_SPOT_VIZ;
   if (team_get_attitude(enemy->team, TEAM_VURUREDO) == ATTITUDE_ALLIED) return LINE_SPOT_MARAUDER;
   return -1;
@@ -415,8 +414,8 @@ int surprised_by_projectile_action::exit(npc* n, const ai_action*) {
 int react_watch_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!info_of(n) || rides(n)) return -1;
   const int react_row = ai_goal_row_find("react_goal");
-  const bool for_react = goal.goal && react_row >= 0 && react_row < ai_goals().count &&
-                         ai_goals().goals[react_row] == goal.goal;
+  const bool for_react =
+      goal.goal && react_row >= 0 && react_row < ai_goals().count && ai_goals().goals[react_row] == goal.goal;
   if (for_react && !pending(n, on_turret(n) ? (REACT_TO_ENEMY | REACT_WATCH) : REACT_WATCH)) return -1;
   return WATCH_COST;
 }
@@ -428,7 +427,8 @@ int react_watch_action::enter(npc* n, const ai_action* previous) {
   ai_awareness* a = awareness_of(n);
   object* source = source_of(n);
   const ai_awareness_entry* e = ai_awareness_current_entry(a);
-  const bool sound_like = e && (e->kind == AI_AW_FIRST_CONTACT || (e->kind >= AI_AW_COMBAT_SOUND && e->kind <= AI_AW_EXPLOSION));
+  const bool sound_like =
+      e && (e->kind == AI_AW_FIRST_CONTACT || (e->kind >= AI_AW_COMBAT_SOUND && e->kind <= AI_AW_EXPLOSION));
   int32_t state = AI_LOOK_NOTHING;
   if ((source && sound_like) || (!source && e))
     state = AI_LOOK_FACT;
@@ -476,7 +476,8 @@ int react_vehicle_commandeered::enter(npc* n, const ai_action* previous) {
   }
   look_at(n, source, AI_LOOK_OBJECT);
   // Back away from both the car and the one who took it.
-  vector3 away = vector3_normalized_safe(car->position - n->position) + vector3_normalized_safe(source->position - n->position);
+  vector3 away =
+      vector3_normalized_safe(car->position - n->position) + vector3_normalized_safe(source->position - n->position);
   away = away * -1.0f;
   away.y = 0.0f;
   ai_move_direct(vector3_normalized_safe(away), n->ai_info, 2, -1, -1.0f);

@@ -42,13 +42,13 @@ constexpr float REACT_MIN_TARGET_DISTANCE_SQ = 49.0f;  // 7 m
 constexpr int32_t PROJECTILE_FLEE_LEFT_MS = 251;
 
 // Voice lines by id.
-constexpr int LINE_RAID_CHEER = 21;          // "act_ra_00A_win_cheer"
-constexpr int LINE_TAUNT_REPLY = 41;         // "amb_pat_civ_taunt_res_civ_def"
-constexpr int LINE_SPOT_VEHICLE = 76;        // "com_enemy_veh_spot_to_ally"
-constexpr int LINE_SPOT_MARAUDER = 77;       // "com_enemy_mar_spot_to_ally"
-constexpr int LINE_SPOT_VIZ = 78;            // "com_enemy_viz_spot_to_ally"
-constexpr int LINE_BATTLE_CRY = 115;         // "voc_battle_cry"
-constexpr int LINE_CHEER = 118;              // "voc_cheer"
+constexpr int LINE_RAID_CHEER = 21;     // "act_ra_00A_win_cheer"
+constexpr int LINE_TAUNT_REPLY = 41;    // "amb_pat_civ_taunt_res_civ_def"
+constexpr int LINE_SPOT_VEHICLE = 76;   // "com_enemy_veh_spot_to_ally"
+constexpr int LINE_SPOT_MARAUDER = 77;  // "com_enemy_mar_spot_to_ally"
+constexpr int LINE_SPOT_VIZ = 78;       // "com_enemy_viz_spot_to_ally"
+constexpr int LINE_BATTLE_CRY = 115;    // "voc_battle_cry"
+constexpr int LINE_CHEER = 118;         // "voc_cheer"
 constexpr int REACTION_VOICE_PRIORITY = 3;
 
 // Raid flags of ai_reaction_state::raid_flags.

@@ -104,8 +104,8 @@ bool flies_straight(object* o) {
 void predict_item(incoming_threat* t, object* o, human* h) {
   if (t->speed < THREAT_MIN_ITEM_SPEED) return threat_clear_result(t);
   const float radius = item_radius(o, h);
-  const bool found = flies_straight(o) ? threat_straight_line(t, o->position, radius)
-                                       : threat_ballistic(t, o->position, radius);
+  const bool found =
+      flies_straight(o) ? threat_straight_line(t, o->position, radius) : threat_ballistic(t, o->position, radius);
   if (!found) threat_clear_result(t);
 }
 

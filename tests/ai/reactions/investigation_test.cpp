@@ -219,6 +219,10 @@ TEST_F(investigation_test, a_body_the_player_left_raises_the_alert_to_yellow_aft
   EXPECT_EQ(go->update(n), AI_STATUS_FAILED);
   ASSERT_EQ(examine->enter(n, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(examine->update(n), AI_STATUS_FAILED);
+  // A body whose object has gone is forgotten, not walked to through its stale handle.
+  ai_duty_of(n)->noticed_corpse = 0x7a0000feu;
+  EXPECT_EQ(go->enter(n, nullptr), AI_STATUS_FAILED);
+  EXPECT_EQ(ai_duty_of(n)->noticed_corpse, OBJECT_HANDLE_NONE);
 }
 
 TEST_F(investigation_test, a_body_an_unrelated_character_left_raises_nothing) {

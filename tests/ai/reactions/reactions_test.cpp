@@ -70,7 +70,8 @@ class reaction_goals_test : public behaviour_bed::armed_test {
     if (!n) return nullptr;
     n->team = TEAM_VURUREDO;
     npc* ally = thinker({1.0f, 0.0f, -ahead}, "guard");
-    if (ally) ai_awareness_new_entry(aw(n), ally->handle, AI_AW_CLOSEST_ALLY, OBJECT_TYPE_HUMAN, ally->position, 1.0f, 0);
+    if (ally)
+      ai_awareness_new_entry(aw(n), ally->handle, AI_AW_CLOSEST_ALLY, OBJECT_TYPE_HUMAN, ally->position, 1.0f, 0);
     stage(n, enemy, REACT_ENEMY_SPOTTED);
     return n;
   }

@@ -49,9 +49,19 @@ TEST(threat_tests, the_straight_line_gives_the_true_closest_approach_as_a_table)
   };
   const row rows[] = {
       {"straight at the centre at 3 m/s", {0.0f, 0.0f, 3.0f}, 1.0f, true, 2.0f, 0.0f, true},
-      {"30 degrees off at 2 m/s: 3 m wide after 6 cos 30 m", {2.0f * s30, 0.0f, 2.0f * c30}, 3.01f, true,
-       6.0f * c30 / 2.0f, 3.0f, true},
-      {"the same with a 2.99 m radius misses", {2.0f * s30, 0.0f, 2.0f * c30}, 2.99f, true, 6.0f * c30 / 2.0f, 3.0f,
+      {"30 degrees off at 2 m/s: 3 m wide after 6 cos 30 m",
+       {2.0f * s30, 0.0f, 2.0f * c30},
+       3.01f,
+       true,
+       6.0f * c30 / 2.0f,
+       3.0f,
+       true},
+      {"the same with a 2.99 m radius misses",
+       {2.0f * s30, 0.0f, 2.0f * c30},
+       2.99f,
+       true,
+       6.0f * c30 / 2.0f,
+       3.0f,
        false},
       {"moving away", {0.0f, 0.0f, -3.0f}, 100.0f, false, -1.0f, -1.0f, false},
       {"crossing at right angles", {3.0f, 0.0f, 0.0f}, 100.0f, false, -1.0f, -1.0f, false},
@@ -87,7 +97,13 @@ TEST(threat_tests, the_arc_under_gravity_takes_the_candidate_nearest_the_centre_
       // Thrown 4.9 m/s up from 2 m beside at 2 m/s across: level again at t = 1, 2 m on.
       {"lobbed level across the centre", {-2.0f, 1.0f, 0.0f}, {2.0f, 4.9f, 0.0f}, 0.5f, true, 1.0f, 0.0f, true},
       {"lobbed level but 3 m to the side", {-2.0f, 1.0f, 3.0f}, {2.0f, 4.9f, 0.0f}, 2.0f, true, 1.0f, 3.0f, false},
-      {"lying below and still: never rises", {0.0f, -3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 100.0f, false, -1.0f, -1.0f,
+      {"lying below and still: never rises",
+       {0.0f, -3.0f, 0.0f},
+       {0.0f, 0.0f, 0.0f},
+       100.0f,
+       false,
+       -1.0f,
+       -1.0f,
        false},
   };
   for (const row& r : rows) {
@@ -294,8 +310,12 @@ TEST_F(threat_scene_test, rounds_and_grenades_as_a_table) {
   const uint16_t powered = PROJECTILE_F_PROPELLED;
   const row rows[] = {
       {"a grenade lying still beside the character", "grenade", {1.0f, 0.1f, 0.0f}, {}, 0, false},
-      {"a rocket under power passing 4 m wide: inside its 5 m", "rocket", {4.0f, 1.0f, -20.0f}, {0.0f, 0.0f, 20.0f},
-       powered, true},
+      {"a rocket under power passing 4 m wide: inside its 5 m",
+       "rocket",
+       {4.0f, 1.0f, -20.0f},
+       {0.0f, 0.0f, 20.0f},
+       powered,
+       true},
       {"a rocket under power passing 6 m wide", "rocket", {6.0f, 1.0f, -20.0f}, {0.0f, 0.0f, 20.0f}, powered, false},
       {"a rocket flying away", "rocket", {0.0f, 1.0f, 5.0f}, {0.0f, 0.0f, 20.0f}, powered, false},
   };

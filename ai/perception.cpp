@@ -13,7 +13,6 @@
 #include "ai/nav_mesh.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/reactions/threat_prediction.h"
 #include "ai/target_acquisition.h"
 #include "base/hook_table.h"
 #include "base/random.h"
@@ -113,30 +112,6 @@ bool ai_raid_targets_building(object* building) { return g_hooks.raid_targets_bu
 HOOK_TABLE_DEFINE(ai_perception_hooks, g_hooks, DEFAULTS);
 ai_perception_hooks& ai_perception_hooks_get() { return g_hooks; }
 void ai_perception_hooks_reset() { g_hooks = DEFAULTS; }
-
-// ---- the collision estimate ----
-
-bool threat_estimate(object* o, human* n, ai_threat_estimate* out) {
-  if (!o || !n || !out) return false;
-  *out = ai_threat_estimate{};
-  // Moving characters are not what the prediction covers: they keep the plain estimate.
-  incoming_threat t;
-  if (o->type == OBJECT_TYPE_HUMAN)
-    threat_closest_approach_plain(&t, o, n);
-  else
-    threat_predict(&t, o, n);
-  out->position = o->position;
-  out->radius = half_diagonal(o);
-  out->distance = t.distance;
-  out->speed = t.speed;
-  out->moving = t.speed >= MIN_ESTIMATE_SPEED;
-  if (out->moving) out->direction = t.velocity * (1.0f / t.speed);
-  out->time = t.time;
-  out->miss = t.miss_distance;
-  out->point = t.closest_point;
-  out->will_hit = t.will_hit;
-  return true;
-}
 
 // ---- corpses ----
 

@@ -5,6 +5,7 @@
 
 #include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception.h"
 #include "ai/vehicle_use_rules.h"
 #include "characters/human.h"
 #include "characters/human_services.h"
@@ -305,4 +306,29 @@ void threat_closest_approach_plain(incoming_threat* out, object* o, human* h) {
   out->closest_point = o->position + out->velocity * s;
   out->miss_distance = vector3_distance(out->closest_point, centre);
   out->will_hit = out->miss_distance <= out->radius + PLAIN_HIT_MARGIN;
+}
+
+// The danger passes' estimate (ai/perception.h) lives with the prediction it forwards to.
+bool threat_estimate(object* o, human* n, ai_threat_estimate* out) {
+  if (!o || !n || !out) return false;
+  *out = ai_threat_estimate{};
+  // Moving characters are not what the prediction covers: they keep the plain estimate.
+  incoming_threat t;
+  if (o->type == OBJECT_TYPE_HUMAN)
+    threat_closest_approach_plain(&t, o, n);
+  else
+    threat_predict(&t, o, n);
+  vector3 lo, hi;
+  o->get_local_bbox(&lo, &hi);
+  out->position = o->position;
+  out->radius = vector3_length(hi - lo) * 0.5f;
+  out->distance = t.distance;
+  out->speed = t.speed;
+  out->moving = t.speed >= THREAT_MIN_ITEM_SPEED;
+  if (out->moving) out->direction = t.velocity * (1.0f / t.speed);
+  out->time = t.time;
+  out->miss = t.miss_distance;
+  out->point = t.closest_point;
+  out->will_hit = t.will_hit;
+  return true;
 }

@@ -71,6 +71,7 @@ class investigation_test : public behaviour_bed::armed_test {
     start_planner();
   }
   void TearDown() override {
+    ai_queue_clear(ai_path_request_queue());  // no request of this test's characters waits on
     projectiles_destroy_all();
     npc_sound_info_queue_clear();
     investigation_level_reset();

@@ -7,6 +7,9 @@
 // the danger passes used before (the velocity against the centre point), the same pairs.
 // Counters: each side's min and median per run of 600 frames (us), the ratio ours / anchor, the
 // hits each side predicted in the last frame, and the load.
+// Measured (default preset, a machine at a load of 44): ours 101 to 103 ms per 600 frames (1.54
+// million predictions, about 66 ns each), the anchor 49 to 50 ms; ours / anchor 2.05. In the last
+// frame ours predicts 8 hits where the anchor's radius of half a box diagonal counts 19.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

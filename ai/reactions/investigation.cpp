@@ -426,6 +426,7 @@ bool mine_escape_point(npc* n, vector3* out) {
 void investigation_level_reset() {
   alert_shout_disturbance_timer_reset();
   corpse_claims_reset();
+  g_started = g_finished = 0;
 }
 
 bool investigation_goals_install() {

@@ -72,11 +72,12 @@ float nearest_mine_sq(npc* n);
 // acceptable one at least 5 m from every mine. False when none is.
 bool mine_escape_point(npc* n, vector3* out);
 
-// The shared disturbance shout timer unset and the corpse claims freed (level load).
+// The shared disturbance shout timer unset, the corpse claims freed and the counts zeroed (level
+// load).
 void investigation_level_reset();
 // Installs the three goals' operations; false when the table lacks one.
 bool investigation_goals_install();
-// The investigations started and finished (the exit line's).
+// The investigations started and finished since the level loaded (the exit line's).
 int32_t investigations_started();
 int32_t investigations_finished();
 

@@ -15,7 +15,7 @@
 #include "ai/reactions/investigation.h"
 #include "base/xtbl.h"
 #include "characters/stimuli.h"
-#include "tests/ai/behaviour_bed.h"
+#include "tests/ai/reactions/reaction_bed.h"
 #include "weapons/projectile.h"
 
 namespace investigation_cases {
@@ -54,12 +54,10 @@ TEST(investigation_point_tests, the_mesh_candidate_or_the_navpoint_as_a_table) {
     EXPECT_EQ(investigation_point_pick(r.candidate, r.height, r.navpoint, r.dv), r.pick) << r.name;
 }
 
-class investigation_test : public behaviour_bed::armed_test {
+class investigation_test : public reaction_testing::reaction_bed {
  protected:
   void SetUp() override {
-    armed_test::SetUp();
-    walkable();
-    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    reaction_bed::SetUp();
     ASSERT_TRUE(investigation_goals_install());
     investigation_level_reset();
     alert_level_reset_tables();
@@ -68,23 +66,13 @@ class investigation_test : public behaviour_bed::armed_test {
     ASSERT_TRUE(alert_level_table_read(t, "test"));
     xtbl_close(t);
     alert_world_reset();
-    start_planner();
   }
   void TearDown() override {
-    ai_queue_clear(ai_path_request_queue());  // no request of this test's characters waits on
     projectiles_destroy_all();
-    npc_sound_info_queue_clear();
     investigation_level_reset();
     alert_level_reset_tables();
-    ai_goal_hooks_clear();
-    armed_test::TearDown();
-    ai_goal_table_release();
+    reaction_bed::TearDown();
   }
-  static const ai_goal* goal(const char* class_name) {
-    const int i = ai_goal_row_find(class_name);
-    return i >= 0 && i < ai_goals().count ? ai_goals().goals[i] : nullptr;
-  }
-  static ai_action* act(const char* class_name) { return const_cast<ai_action*>(action_named(class_name)); }
   // A noise by `source` heard at the point (a disturbance of the listener).
   static ai_awareness_entry* noise(npc* n, object_handle source, const vector3& at) {
     return ai_awareness_new_entry(aw(n), source, AI_AW_MISC_SOUND, OBJECT_TYPE_HUMAN, at, 1.0f, 0);

@@ -11,8 +11,8 @@
 #include "base/random.h"
 #include "characters/stimuli.h"
 #include "physics/vehicle_contact.h"
-#include "tests/ai/behaviour_bed.h"
 #include "tests/ai/combat/cover_scene.h"
+#include "tests/ai/reactions/reaction_bed.h"
 #include "world/object_hierarchy.h"
 
 namespace reactions_cases {
@@ -31,25 +31,12 @@ class ridden_vehicle : public object {
   void release() override {}
 };
 
-class reaction_goals_test : public behaviour_bed::armed_test {
+class reaction_goals_test : public reaction_testing::reaction_bed {
  protected:
   void SetUp() override {
-    armed_test::SetUp();
-    walkable();
-    ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+    reaction_bed::SetUp();
     ASSERT_TRUE(reaction_goals_install());
     battle_cry_cooldowns_reset();
-    start_planner();
-  }
-  void TearDown() override {
-    npc_sound_info_queue_clear();
-    ai_goal_hooks_clear();
-    armed_test::TearDown();
-    ai_goal_table_release();
-  }
-  static const ai_goal* goal(const char* class_name) {
-    const int i = ai_goal_row_find(class_name);
-    return i >= 0 && i < ai_goals().count ? ai_goals().goals[i] : nullptr;
   }
   static int rate(npc* n, const char* class_name) {
     const ai_goal* g = goal(class_name);
@@ -80,7 +67,7 @@ class reaction_goals_test : public behaviour_bed::armed_test {
     c.target = target;
     ai_step_context step;
     ai_world_state needed;
-    return const_cast<ai_action*>(action_named("battle_cry_action"))->plan_cost(step, needed, n, c, nullptr);
+    return act("battle_cry_action")->plan_cost(step, needed, n, c, nullptr);
   }
 };
 
@@ -157,7 +144,7 @@ TEST_F(reaction_goals_test, a_battle_cry_needs_the_enemy_7_m_away_and_not_cried_
   ASSERT_NE(n, nullptr);
   ai_step_context step;
   step.objects[0] = enemy->handle;
-  const_cast<ai_action*>(action_named("battle_cry_action"))->on_plan_adopted(n, step);
+  act("battle_cry_action")->on_plan_adopted(n, step);
   EXPECT_TRUE(battle_cry_cooling(TEAM_VURUREDO));
   EXPECT_EQ(battle_cry_cost(n, enemy), -1) << "cried at just now";
   advance_ms(REACTED_TO_MS - 100);
@@ -204,7 +191,7 @@ TEST_F(reaction_goals_test, pointing_out_goes_on_without_the_shout_when_the_pool
   while (npc_sound_info_queue_copy(filler)) {
   }
   const size_t used = npc_sound_info_pool_used();
-  ai_action* point = const_cast<ai_action*>(action_named("point_out_enemy_action"));
+  ai_action* point = act("point_out_enemy_action");
   EXPECT_EQ(point->enter(n, nullptr), AI_STATUS_DONE) << "the step starts as always";
   EXPECT_EQ(npc_sound_info_pool_used(), used) << "the shout was dropped";
   npc_sound_info_queue_clear();
@@ -217,7 +204,7 @@ TEST_F(reaction_goals_test, a_projectile_surprise_does_not_cut_a_flight_to_cover
   npc* n = thinker();
   npc* thrower = thinker({0.0f, 0.0f, 10.0f});
   ASSERT_TRUE(n && thrower);
-  ai_action* surprise = const_cast<ai_action*>(action_named("surprised_by_projectile_action"));
+  ai_action* surprise = act("surprised_by_projectile_action");
   stage(n, thrower, REACT_PROJECTILE);
   const ai_goal_context c = ai_goal_context_init(goal("react_goal"));
   EXPECT_EQ(surprise->base_cost(n, c), 2500) << "no cover node held";

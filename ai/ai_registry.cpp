@@ -24,6 +24,7 @@
 #include "ai/population/ambient_props.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/spawn_groups.h"
+#include "ai/reactions/investigation.h"
 #include "ai/search/search_actions.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_actions/vehicle_console.h"
@@ -53,11 +54,11 @@ bool ai_register() {
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
-         terrorize_goal_install() && search_goals_install() && ai_action_registry_build() &&
-         vehicle_catalogue_check() && ai_tweaks_register() && ai_startup_data_build() && ai_goal_console_register() &&
-         vehicle_actions_console_register() && behaviour_console_register() && scripted_console_register() &&
-         patrol_console_register() && action_node_console_register() && alert_level_table_register() &&
-         alert_value_table_register() && morale_tweaks_register() && spawn_groups_check_register() &&
-         ambient_prop_check_register() && ambient_behavior_check_register() && ambient_spawn_info_check_register() &&
-         grenade_solver_init();
+         terrorize_goal_install() && search_goals_install() && investigation_goals_install() &&
+         ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() && ai_startup_data_build() &&
+         ai_goal_console_register() && vehicle_actions_console_register() && behaviour_console_register() &&
+         scripted_console_register() && patrol_console_register() && action_node_console_register() &&
+         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
+         spawn_groups_check_register() && ambient_prop_check_register() && ambient_behavior_check_register() &&
+         ambient_spawn_info_check_register() && grenade_solver_init();
 }

@@ -29,6 +29,8 @@
 #include "ai/combat/weapon_actions.h"
 #include "ai/guards/equipment_guards.h"
 #include "ai/guards/guard_posts.h"
+#include "ai/reactions/investigation.h"
+#include "ai/reactions/reactions.h"
 #include "ai/search/search_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
@@ -259,6 +261,31 @@ const behaviour_row BEHAVIOURS[] = {
     row<drive_on_rail_rule>("drive_on_rail_rule"),
     row<shoot_rail_rule>("shoot_rail_rule"),
     row<passenger_rail_rule>("passenger_rail_rule"),
+    row<catch_breath_action>("catch_breath_action"),
+    row<battle_cry_action>("battle_cry_action"),
+    row<point_out_enemy_action>("point_out_enemy_action"),
+    row<react_to_enemy_action>("react_to_enemy_action"),
+    row<react_watch_action>("react_watch_action"),
+    row<surprised_by_projectile_action>("surprised_by_projectile_action"),
+    row<drove_off_civilian_action>("drove_off_civilian_action"),
+    row<react_vehicle_commandeered>("react_vehicle_commandeered"),
+    row<react_cower_rule>("react_cower_rule"),
+    row<react_bomb_rule>("react_bomb_rule"),
+    row<return_taunt_action>("return_taunt_action"),
+    row<react_to_taunt_action>("react_to_taunt_action"),
+    row<flee_from_taunt_action>("flee_from_taunt_action"),
+    row<watch_raid_end_action>("watch_raid_end_action"),
+    row<celebrate_raid_end_action>("celebrate_raid_end_action"),
+    row<approach_raid_area_action>("approach_raid_area_action"),
+    row<react_killed_enemy_action>("react_killed_enemy_action"),
+    row<examine_disturbance_action>("examine_disturbance_action"),
+    row<find_disturbance_action>("find_disturbance_action"),
+    row<look_at_disturbance_action>("look_at_disturbance_action"),
+    row<accompany_investigation_action>("accompany_investigation_action"),
+    row<go_to_corpse_action>("go_to_corpse_action"),
+    row<examine_corpse_action>("examine_corpse_action"),
+    row<move_away_from_mine_action>("move_away_from_mine_action"),
+    row<examine_mine_action>("examine_mine_action"),
 };
 
 const behaviour_row* find(const char* class_name) {

@@ -572,6 +572,7 @@ namespace {
 // A dead human without `hidden_corpse` that the NPC takes as a friend (attitude 3 or more).
 bool examinable(const npc* n, const human* corpse) {
   if (!corpse || !const_cast<human*>(corpse)->is_dead()) return false;
+  if (corpse->ai_marks.flags & HUMAN_AI_CORPSE_EXAMINED) return false;  // one examination per body
   const npc* as_npc = ai_npc_of(const_cast<human*>(corpse));
   if (as_npc && ai_npc_flag_get(as_npc, AI_NF_HIDDEN_CORPSE)) return false;
   return human_get_attitude(n, corpse) >= 3;

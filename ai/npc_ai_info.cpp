@@ -193,6 +193,7 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   info->flee = ai_flee_state{};
   info->guard_post = ai_guard_post_state{};
   info->patrol = ai_patrol_state{};
+  info->reactions = ai_reaction_state{};
   info->throw_state = ai_throw_state{};
   info->pedestrian = ai_pedestrian_state{};
   info->ambient_task = ambient_vehicle_task{};

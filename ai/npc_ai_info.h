@@ -14,6 +14,7 @@
 #include "ai/duty_state.h"
 #include "ai/guards/guard_state.h"
 #include "ai/planner.h"
+#include "ai/reactions/reaction_state.h"
 #include "ai/vehicle_actions/vehicle_task.h"
 #include "base/sync.h"
 #include "base/timestamp.h"
@@ -323,6 +324,7 @@ struct npc_ai_info {
   ai_guard_post_state guard_post;  // the guard-post actions' scratch (ai/guards/guard_state.h)
   ai_patrol_state patrol;          // the patrol actions' scratch (ai/behaviours/patrol_state.h)
   ai_amb_viz_state amb_viz;        // the ambient army event actions' scratch
+  ai_reaction_state reactions;     // the reactions' and investigations' scratch (ai/reactions/reaction_state.h)
   uint8_t slot = NPC_AI_INFO_FREE;
 };
 

@@ -50,7 +50,6 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float CORPSE_RANGE_SQ = 400.0f;
 constexpr float TURRET_RANGE_SQ = 2500.0f;
 constexpr float MIN_ESTIMATE_SPEED = 0.1f;
-constexpr float HIT_MARGIN = 0.5f;
 constexpr float LAUNCHER_SEEN_RANGE = 10.0f;
 constexpr float REST_SEEN_RANGE = 5.0f;
 constexpr float KEEP_UNSEEN_RANGE = 40.0f;
@@ -86,14 +85,6 @@ uint32_t attitude_bit(int attitude) {
   return AI_PF_OTHER;
 }
 
-// The velocity of a moving object: a human's own, a vehicle's, else its body's.
-vector3 object_velocity(object* o) {
-  if (human* h = human_of_object(o)) return h->velocity;
-  if (o->type == OBJECT_TYPE_VEHICLE) return character_vehicle_services_get().vehicle_velocity(o);
-  if (o->body != BODY_NONE && physkit_body_is_valid(o->body)) return physkit_body_get_linear_velocity(o->body);
-  return vector3{};
-}
-
 // Half the diagonal of the object's local box.
 float half_diagonal(object* o) {
   vector3 lo, hi;
@@ -121,30 +112,6 @@ bool ai_raid_targets_building(object* building) { return g_hooks.raid_targets_bu
 HOOK_TABLE_DEFINE(ai_perception_hooks, g_hooks, DEFAULTS);
 ai_perception_hooks& ai_perception_hooks_get() { return g_hooks; }
 void ai_perception_hooks_reset() { g_hooks = DEFAULTS; }
-
-// ---- the collision estimate ----
-
-bool threat_estimate(object* o, human* n, ai_threat_estimate* out) {
-  if (!o || !n || !out) return false;
-  *out = ai_threat_estimate{};
-  vector3 centre;
-  human_get_center_point(n, &centre);
-  const vector3 velocity = object_velocity(o);
-  out->position = o->position;
-  out->radius = half_diagonal(o);
-  out->distance = vector3_distance(o->position, centre);
-  out->speed = vector3_length(velocity);
-  if (out->speed < MIN_ESTIMATE_SPEED) return true;
-  out->moving = true;
-  out->direction = velocity * (1.0f / out->speed);
-  const float t = vector3_dot(centre - o->position, velocity) / (out->speed * out->speed);
-  if (t < 0.0f) return true;
-  out->time = t;
-  out->point = o->position + velocity * t;
-  out->miss = vector3_distance(out->point, centre);
-  out->will_hit = out->miss <= out->radius + HIT_MARGIN;
-  return true;
-}
 
 // ---- corpses ----
 

@@ -5,7 +5,7 @@
 // "projectile", "hazard" and "building" facts; on the way they raise suspicions against killers and
 // throwers, set the evade level and reaction request, post corpse shouts and pain stimuli and ask
 // for replans. Also the hazard fact shared with the danger passes, the two threat descriptors those
-// passes build, the straight-line collision estimate, and small queries. Main thread only.
+// passes build, the approach estimate (forwarded to the threat prediction), and small queries. Main thread only.
 
 #include <cstdint>
 
@@ -37,7 +37,9 @@ constexpr uint32_t AI_PF_PROJECTILE_HAZARD = 0x10000;
 constexpr uint32_t AI_PF_UNFRIENDLY_TEAM = 0x400000;
 constexpr int AI_PROJECTILE_MEMORY = 4;
 
-// The straight-line collision estimate of a moving object against a character's centre point.
+// What the danger passes read of a moving object's approach: the prediction of
+// ai/reactions/threat_prediction.h (a moving character: the plain closest approach), with the
+// object's position, direction and half box diagonal for the evade searches.
 struct ai_threat_estimate {
   bool will_hit = false;
   bool moving = false;
@@ -50,8 +52,7 @@ struct ai_threat_estimate {
   vector3 direction;      // unit velocity
   float radius = 0.0f;
 };
-// Objects slower than 0.1 m/s give no estimate; a hit is a closest approach ahead within the
-// object's radius plus half a metre of the centre point.
+// Forwards to threat_predict (time -1 and no hit when it sees no threat); false for null arguments.
 bool threat_estimate(object* moving, human* n, ai_threat_estimate* out);
 
 struct ai_heavy_threat {

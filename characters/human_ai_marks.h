@@ -27,6 +27,7 @@ constexpr uint32_t HUMAN_AI_NOT_COUNTED_CORPSE = 0x1000;     // its corpse does 
 constexpr uint32_t HUMAN_AI_RESTRAINED = 0x2000;             // held back: draws no firearm
 constexpr uint32_t HUMAN_AI_JOINS_COMBAT = 0x4000;           // announces joining an allied player's fight
 constexpr uint32_t HUMAN_AI_NO_EXPLOSIVES = 0x8000;          // never throws grenades nor places bombs
+constexpr uint32_t HUMAN_AI_CORPSE_EXAMINED = 0x400000;      // a character examined this body
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).
@@ -43,4 +44,6 @@ struct human_ai_marks {
   timestamp seen_by_enemy_time;  // now + 2000 ms each time a hostile sees it
   timestamp advance_start;       // the advance goal's timers, unset by an enemy shout
   timestamp last_advance;
+  // While it runs, no character battle-cries at, points out or flees from this human again.
+  timestamp reacted_to_until;
 };

@@ -1,11 +1,11 @@
 #include "game/alerts_wiring.h"
 
 #include "ai/ai_checks.h"
-#include "ai/alert_shouts.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/reactions/investigation.h"
 #include "ai/stimulus_reactions.h"
 #include "ai/target_acquisition.h"
 #include "app/gameplay_tables.h"
@@ -34,7 +34,7 @@ void round_flyby(object* character, object_handle shooter) {
 }
 
 bool world_load(int) {
-  alert_shout_disturbance_timer_reset();
+  investigation_level_reset();  // the shared disturbance shout timer and the corpse claims
   world_alert_notes_clear();
   return true;
 }

@@ -11,6 +11,7 @@
 #include "ai/los_table.h"
 #include "ai/nav_detour_groups.h"
 #include "ai/nav_obstacles.h"
+#include "ai/reactions/investigation.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/hidden_targets.h"
@@ -116,12 +117,13 @@ void ai_exit_line() {
       "zvk: ai: %d characters with an AI record, %d in cover at exit; %lld replans granted, at most %d in a frame; "
       "plans adopted: %s; %lld path requests granted, %lld paths found, %lld failed; %lld awareness facts written, "
       "%lld line-of-sight rays cast; %d obstacles and %d detour groups live; %d searches started, %d points "
-      "searched, at most %d searchers at once\n",
+      "searched, at most %d searchers at once; %d investigations started, %d finished\n",
       t.with_record, t.in_cover, static_cast<long long>(c.replans_granted), c.replans_most_in_frame,
       c.goal_count ? plans : "none", static_cast<long long>(c.path_requests), static_cast<long long>(c.paths_found),
       static_cast<long long>(c.paths_failed), static_cast<long long>(c.facts_written),
       static_cast<long long>(ai_los_rays_cast()), NAV_OBSTACLES_MAX - nav_obstacles().free_count(),
-      nav_detour_groups_in_use(), search.searches_started, search.points_searched, search.most_participants);
+      nav_detour_groups_in_use(), search.searches_started, search.points_searched, search.most_participants,
+      investigations_started(), investigations_finished());
 }
 
 // The level just before its release (its live objects), what destruction did, what the debris

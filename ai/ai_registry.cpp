@@ -10,6 +10,7 @@
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/progression.h"
 #include "ai/civilian/action_node_actions.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
 #include "ai/civilian/pedestrians.h"
@@ -52,5 +53,5 @@ bool ai_register() {
          ai_startup_data_build() && ai_goal_console_register() && vehicle_actions_console_register() &&
          behaviour_console_register() && patrol_console_register() && action_node_console_register() &&
          alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
-         spawn_groups_check_register() && grenade_solver_init();
+         spawn_groups_check_register() && progression_tables_check_register() && grenade_solver_init();
 }

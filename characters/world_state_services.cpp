@@ -10,13 +10,15 @@ int no_alert() { return 0; }
 bool not_yellow() { return false; }
 bool no_ambient_prop(const human*, int*, int*) { return false; }
 bool no_prop(npc*) { return false; }
+void no_loadout(npc*, int32_t) {}
 
 constexpr character_world_state_services DEFAULTS{.district_viz_control_ratio = no_control,
                                                   .district_control_ratio = full_control,
                                                   .alert_level_get = no_alert,
                                                   .alert_is_yellow = not_yellow,
                                                   .ambient_prop_states = no_ambient_prop,
-                                                  .ambient_prop_attach = no_prop};
+                                                  .ambient_prop_attach = no_prop,
+                                                  .loadout_equip = no_loadout};
 character_world_state_services g_services = DEFAULTS;
 
 }  // namespace

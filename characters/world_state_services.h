@@ -4,6 +4,8 @@
 // state's answers in one place; the defaults are a world without a state (no district controlled
 // by the map's view, full control for a human's stance, no alert, no ambient prop).
 
+#include <cstdint>
+
 class human;
 class npc;
 
@@ -19,6 +21,8 @@ struct character_world_state_services {
   // ambient prop a character holds given back to its hand (false: another has it).
   bool (*ambient_prop_states)(const human* h, int* stand, int* walk);
   bool (*ambient_prop_attach)(npc* n);
+  // Gives a new character the squad loadout its spawn request named (nothing by default).
+  void (*loadout_equip)(npc* n, int32_t loadout);
 };
 character_world_state_services& character_world_state_services_get();
 void character_world_state_services_reset();

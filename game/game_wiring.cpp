@@ -48,6 +48,7 @@
 #include "game/physics_wiring.h"
 #include "game/player_wiring.h"
 #include "game/population_wiring.h"
+#include "game/progression_wiring.h"
 #include "game/progress_wiring.h"
 #include "game/projectile_wiring.h"
 #include "game/region_wiring.h"
@@ -157,6 +158,7 @@ bool game_wiring_install() {
       alerts_wiring_install,
       boarding_wiring_install,
       population_wiring_install,
+      progression_wiring_install,
       spawn_request_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/campaign/loadouts.h"
+#include "ai/campaign/squad_progression.h"
+#include "ai/population/spawn_resources.h"
 #include "app/gameplay_tables.h"
 #include "app/match_state.h"
 #include "app/mission_flow.h"
@@ -152,9 +155,31 @@ const tech_level_entry* tech_level_entry_at(int index) {
 int tech_level_count() { return g_tech_count; }
 void tech_level_table_clear() { g_tech_count = 0; }
 
+bool progression_tables_check_register() {
+  return table_check_register(TECH_LEVEL_TABLE, tech_level_table_check) &&
+         table_check_register(LOADOUT_TABLE, loadout_table_check) &&
+         table_check_register(SQUAD_PROGRESSION_TABLE, squad_progression_check) &&
+         table_check_register(SPAWN_RESOURCE_TABLE, spawn_resource_table_check);
+}
+
+namespace {
+// The check reads the structure: every item name stands for one item (the names are checked
+// against the item table of the same folder).
+const item_info* check_item(const char* name) {
+  return name && name[0] ? reinterpret_cast<const item_info*>(name) : nullptr;
+}
+}  // namespace
+
 bool tech_level_table_check(const xml_node* table, const char* label) {
-  table_problems problems{"tech level table", label};
-  tech_level_table_read(table, &problems);
+  const progression_sources saved = g_sources;
+  g_sources.item_find = check_item;
+  bool ok = true;
+  {
+    table_problems problems{"tech level table", label};
+    tech_level_table_read(table, &problems);
+    ok = problems.report();
+  }
+  g_sources = saved;
   tech_level_table_clear();
-  return problems.report();
+  return ok;
 }

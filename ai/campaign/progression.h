@@ -73,3 +73,6 @@ const tech_level_entry* tech_level_entry_at(int index);
 int tech_level_count();
 void tech_level_table_clear();
 bool tech_level_table_check(const xml_node* table, const char* label);
+// Registers the table checks of the tech level, loadout, squad progression and spawn resource
+// tables (the data tool reads them as the game does).
+bool progression_tables_check_register();

@@ -138,15 +138,23 @@ bool kept(object_handle handle) {
 void mark_nothing(object_handle) {}
 
 // MINIMAL: the ambient population's type lists and its zones' spawn info are not built: the
-// lists are empty and no zone offers ambient vehicles.
-int no_ambient_humans(const character_info**, int) { return 0; }
+// character list is every allied fighter and civilian type with a container (what the ambient
+// population would show), the vehicle list is empty and no zone offers ambient vehicles.
+int ambient_humans(const character_info** out, int capacity) {
+  int n = 0;
+  for (int i = 0; i < character_info_count() && n < capacity; ++i) {
+    const character_info* c = character_info_at(i);
+    if (c && c->container && (c->team == 0 || c->team == 2)) out[n++] = c;
+  }
+  return n;
+}
 int no_ambient_vehicles(const vehicle_info**, int) { return 0; }
 const spawn_group_vehicle* no_ambient_vehicle_group() { return nullptr; }
 
 constexpr spawn_policy_services DEFAULT_SERVICES{
     single_player, player_position, player_types, player_team,       player_vehicle_type,
     no_frozen_vehicle, waiting_nodes, rearm_nodes, seen,             kept,
-    mark_nothing,  no_ambient_humans, no_ambient_vehicles, no_ambient_vehicle_group};
+    mark_nothing,  ambient_humans, no_ambient_vehicles, no_ambient_vehicle_group};
 spawn_policy_services g_services = DEFAULT_SERVICES;
 
 }  // namespace

@@ -30,8 +30,10 @@ bool tables_load(int package) {
   return loadout_table_load(package) && squad_progression_load(package);
 }
 
-// Start-up, after the spawn groups: the tables name items, characters, loadouts and groups.
+// Start-up, after the spawn groups (the tables name items, characters, loadouts and groups) and
+// the saved world's start-up (which empties every section's pair).
 bool tables_step() {
+  progression_save_install();
   return tech_level_table_load() && loadout_table_load(-1) && squad_progression_load(-1) && spawn_resources_load();
 }
 bool resources_package_load(int package) { return spawn_resource_load_table(package); }
@@ -109,7 +111,6 @@ bool commands_register() {
 }  // namespace
 
 bool progression_wiring_install() {
-  progression_save_install();
   character_world_state_services_get().loadout_equip = equip;
   static const bool once =
       commands_register() &&

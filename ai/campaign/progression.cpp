@@ -97,15 +97,21 @@ bool progression_save(cfile* file) {
          cf_write_int(g_viz, file);
 }
 
-bool progression_load(cfile* file) {
-  const float tech = cf_read_float(file);
-  const int32_t vururedo = cf_read_int(file);
-  const int32_t viz = cf_read_int(file);
+bool progression_read(cfile* file, progression_saved* out) {
+  out->tech = cf_read_float(file);
+  out->vururedo = cf_read_int(file);
+  out->viz = cf_read_int(file);
   if (cf_get_error(file) != 0) return msg_set("saved progression levels are cut short"), false;
-  if (!std::isfinite(tech)) return msg_set("saved tech level is not a number"), false;
-  world_set_progression_level(tech);
-  g_vururedo = clamp_level(vururedo);
-  g_viz = clamp_level(viz);
+  if (!std::isfinite(out->tech)) return msg_set("saved tech level is not a number"), false;
+  return true;
+}
+
+bool progression_load(cfile* file) {
+  progression_saved saved;
+  if (!progression_read(file, &saved)) return false;
+  world_set_progression_level(saved.tech);
+  g_vururedo = clamp_level(saved.vururedo);
+  g_viz = clamp_level(saved.viz);
   return true;
 }
 

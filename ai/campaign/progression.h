@@ -62,6 +62,14 @@ bool progression_max_technology();
 // the float goes through world_set_progression_level.
 bool progression_save(cfile* file);
 bool progression_load(cfile* file);
+// The record as it is stored (integers unclamped), for the data tool; false with a reason for a
+// record cut short or a tech level that is not a number.
+struct progression_saved {
+  float tech = 0.0f;
+  int32_t vururedo = 0;
+  int32_t viz = 0;
+};
+bool progression_read(cfile* file, progression_saved* out);
 // Installs the pair as the saved world's section PROGRESSION_SAVE_SECTION.
 void progression_save_install();
 

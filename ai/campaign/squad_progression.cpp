@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "ai/campaign/loadouts.h"
 #include "ai/campaign/progression.h"
@@ -96,17 +97,25 @@ void derive_types(progression_level* level) {
 
 bool read_level(progression_level* level, const xml_node* element, const char* table, table_problems* problems) {
   *level = progression_level{};
+  int32_t total = 0;
   const xml_node* properties = xtbl_find(element, "progression_properties");
   for (const xml_node* row = properties ? xml_find_child(properties, "squad_property") : nullptr; row;
        row = xml_find_next(properties, row, "squad_property")) {
     progression_entry e;
     if (!read_row(&e, row, table, problems)) continue;
+    // The level's weights are summed into 32 bits: a row that would overflow the sum is refused.
+    if (e.spawn_weight > INT32_MAX - total) {
+      msg_set("A row of \"%s\" has a \"spawn_weight\" that overflows its level's total", table);
+      refuse(problems, row);
+      continue;
+    }
     if (level->count == PROGRESSION_ENTRIES_MAX) {
       msg_set("A level of \"%s\" holds more than %d rows: the others are dropped", table, PROGRESSION_ENTRIES_MAX);
       refuse(problems, row);
       break;
     }
     level->entries[level->count++] = e;
+    total += e.spawn_weight;
   }
   derive_types(level);
   return level->count > 0;

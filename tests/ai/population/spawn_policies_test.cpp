@@ -216,7 +216,9 @@ TEST_F(spawn_policies_test, the_mission_lock_holds_the_resources_types_and_fills
   spawn_resource_read(t, -1);
   xtbl_close(t);
   spawn_types_level_start();
-  ASSERT_TRUE(spawn_type_keep_pending(humans(), h(9)));  // a loaded member of "Default VIZ"
+  // A loaded member of "Default VIZ" with a character in the world (so that the lock keeps it).
+  ASSERT_TRUE(spawn_type_keep_pending(humans(), h(9)));
+  spawn_fake::g_objects.push_back({0x20, 0, 9, 100.0f});
   for (int i = 20; i < 40; ++i) g_ambient.push_back(&human_types[i]);
   spawn_types_lock(spawn_resource_find("Demo"));
   EXPECT_TRUE(spawn_types_locked());

@@ -25,7 +25,7 @@ constexpr object_handle NODE = 0x78000020;
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 
 constexpr int NOTE_FRAME = 0, NOTE_PLAYER_TYPE_HELD = 1, NOTE_MEMBERS = 2, NOTE_MEMBERS_FROM_ROWS = 3,
-              NOTE_SOLDIERS = 4, NOTE_SOLDIERS_WITH_GRENADES = 5, NOTE_GROUP_5_OWNER = 6, NOTE_GROUP_5_HOLDS = 7,
+              NOTE_SOLDIERS = 4, NOTE_SOLDIERS_WITH_LOADOUT = 5, NOTE_GROUP_5_OWNER = 6, NOTE_GROUP_5_HOLDS = 7,
               NOTE_MISSION_FRAME = 8, NOTE_LOCKED = 9, NOTE_READY_FRAME = 10, NOTE_SPAWNED_FRAME = 11,
               NOTE_LOADOUTS = 12;
 
@@ -37,7 +37,7 @@ bool held_by(const character_info* type, int user) {
 void note_members(const object_squad* s, int32_t* n) {
   const character_info* soldier = character_info_find("zvk_demo_soldier");
   const character_info* guard = character_info_find("zvk_demo_guard");
-  const inventory_item_info* grenade = inventory_item_info_from_name("grenade");
+  const inventory_item_info* shotgun = inventory_item_info_from_name("shotgun");
   n[NOTE_MEMBERS] = s->member_count;
   for (int i = 0; i < s->member_count; ++i) {
     const human* h = human_from_handle(s->members[i]);
@@ -45,7 +45,7 @@ void note_members(const object_squad* s, int32_t* n) {
     n[NOTE_MEMBERS_FROM_ROWS] += h->info == soldier || h->info == guard;
     if (h->info != soldier) continue;
     ++n[NOTE_SOLDIERS];
-    n[NOTE_SOLDIERS_WITH_GRENADES] += grenade && inventory_find_by_info(h, grenade) != nullptr;
+    n[NOTE_SOLDIERS_WITH_LOADOUT] += shotgun && inventory_find_by_info(h, shotgun) != nullptr;
   }
   const spawn_reservation_group* g = spawn_reservation_group_get(5);
   n[NOTE_GROUP_5_OWNER] = g->owner;
@@ -93,7 +93,7 @@ TEST_F(progression_game, squads_take_their_members_from_the_tables_and_the_missi
   EXPECT_EQ(n[NOTE_MEMBERS], 4);
   EXPECT_EQ(n[NOTE_MEMBERS_FROM_ROWS], 4) << "every member is of a \"Primary VIZ\" row";
   EXPECT_GT(n[NOTE_SOLDIERS], 0);
-  EXPECT_EQ(n[NOTE_SOLDIERS_WITH_GRENADES], n[NOTE_SOLDIERS]) << "the soldiers carry the rifleman's grenades";
+  EXPECT_EQ(n[NOTE_SOLDIERS_WITH_LOADOUT], n[NOTE_SOLDIERS]) << "the soldiers carry their row's shotgun";
   EXPECT_EQ(n[NOTE_GROUP_5_OWNER], SPAWN_RESERVATION_OWNER_POPULATION);
   EXPECT_EQ(n[NOTE_GROUP_5_HOLDS], 2) << "group 5 holds both row types";
   ASSERT_GT(n[NOTE_MISSION_FRAME], 0);

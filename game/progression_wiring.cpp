@@ -103,7 +103,8 @@ void mission_ready_command() {
 bool commands_register() {
   return (console_find("mission_start") ||
           console_command_create("mission_start", "mission_start NAME", 0, mission_start_command)) &&
-         (console_find("mission_end") || console_command_create("mission_end", "mission_end", 0, mission_end_command)) &&
+         (console_find("mission_end") ||
+          console_command_create("mission_end", "mission_end", 0, mission_end_command)) &&
          (console_find("spawn_types_ready") ||
           console_command_create("spawn_types_ready", "spawn_types_ready", 0, mission_ready_command));
 }
@@ -113,8 +114,7 @@ bool commands_register() {
 bool progression_wiring_install() {
   character_world_state_services_get().loadout_equip = equip;
   static const bool once =
-      commands_register() &&
-      gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "progression tables", tables_load) &&
+      commands_register() && gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "progression tables", tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn resources", resources_package_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn resources", resources_package_unload) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&

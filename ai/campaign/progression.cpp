@@ -93,8 +93,7 @@ void progression_max_technology_set(bool on) { g_cheat = on; }
 bool progression_max_technology() { return g_cheat; }
 
 bool progression_save(cfile* file) {
-  return cf_write_float(allied_tech_level_get(), file) && cf_write_int(g_vururedo, file) &&
-         cf_write_int(g_viz, file);
+  return cf_write_float(allied_tech_level_get(), file) && cf_write_int(g_vururedo, file) && cf_write_int(g_viz, file);
 }
 
 bool progression_read(cfile* file, progression_saved* out) {
@@ -115,7 +114,9 @@ bool progression_load(cfile* file) {
   return true;
 }
 
-void progression_save_install() { saved_world_section_install(PROGRESSION_SAVE_SECTION, progression_save, progression_load); }
+void progression_save_install() {
+  saved_world_section_install(PROGRESSION_SAVE_SECTION, progression_save, progression_load);
+}
 
 int tech_level_table_read(const xml_node* table, table_problems* problems) {
   tech_level_entry read[TECH_LEVEL_ENTRIES];

@@ -34,7 +34,7 @@ progression_table g_tables[PROGRESSION_TABLES];
 
 bool no_squads_use(int, const spawn_group_vehicle*) { return false; }
 int no_player_team() { return 0; }
-constexpr squad_progression_sources DEFAULT_SOURCES{character_info_find, loadout_index,  character_info_count,
+constexpr squad_progression_sources DEFAULT_SOURCES{character_info_find, loadout_index, character_info_count,
                                                     character_info_at,   no_squads_use, no_player_team};
 squad_progression_sources g_sources = DEFAULT_SOURCES;
 
@@ -147,7 +147,9 @@ void read_table(progression_table* t, const xml_node* e, table_problems* problem
 
 // ---- picks ----
 
-bool held_ready(const character_info* type) { return type && spawn_type_human_held(type) && spawn_type_human_ready(type); }
+bool held_ready(const character_info* type) {
+  return type && spawn_type_human_held(type) && spawn_type_human_ready(type);
+}
 
 // Algorithms 1: a weighted row among those of held types, walking down to level 0.
 bool weighted_held_row(const progression_table* t, int level, progression_entry* out) {
@@ -314,25 +316,26 @@ int vehicle_group_of(int team) {
 void reserve_vehicle(int team, const spawn_group_vehicle* group) {
   const spawn_group_vehicle* d = spawn_group_vehicle_default(team);
   const int v = vehicle_group_of(team);
-  if (!d || v == 0 || !share_family(group, d) || spawn_reservation_available(v, SPAWN_RESERVATION_OWNER_POPULATION) <= 0)
+  if (!d || v == 0 || !share_family(group, d) ||
+      spawn_reservation_available(v, SPAWN_RESERVATION_OWNER_POPULATION) <= 0)
     return;
-  constexpr int owner = SPAWN_RESERVATION_OWNER_POPULATION;
+  constexpr int OWNER = SPAWN_RESERVATION_OWNER_POPULATION;
   bool ok = false;
   if (team == 1 || team == 3) {
-    ok = spawn_reservation_claim_vehicle_from_list(d->members.items, d->members.count, owner, v);
+    ok = spawn_reservation_claim_vehicle_from_list(d->members.items, d->members.count, OWNER, v);
   } else {
     const vehicle_info* roomy[LIST_MAX];
     int n = 0;
     for (int i = 0; i < group->members.count && n < LIST_MAX; ++i)
       if (seats(group->members.items[i]) >= SQUAD_VEHICLE_SEATS_PREFERRED) roomy[n++] = group->members.items[i];
     if (n == 1)
-      ok = spawn_reservation_claim_vehicle_type(roomy[0], v, owner);
+      ok = spawn_reservation_claim_vehicle_type(roomy[0], v, OWNER);
     else if (n > 1)
-      ok = spawn_reservation_vehicle_from_list(v, owner, roomy, n);
+      ok = spawn_reservation_vehicle_from_list(v, OWNER, roomy, n);
     else
-      ok = spawn_reservation_vehicle_from_list(v, owner, group->members.items, group->members.count);
+      ok = spawn_reservation_vehicle_from_list(v, OWNER, group->members.items, group->members.count);
   }
-  if (ok) spawn_reservation_group_get(v)->owner = owner;
+  if (ok) spawn_reservation_group_get(v)->owner = OWNER;
 }
 
 const vehicle_info* ready_vehicle(const spawn_group_vehicle* group) {

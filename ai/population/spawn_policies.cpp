@@ -79,7 +79,8 @@ void release_user(spawn_type_set* set, spawn_type_record* r, int user, bool forc
   if (!r) return;
   spawn_type_release_user(set, r, user);
   if (!spawn_type_record_held(r))
-    remove_objects_of(r, set->kind == SPAWN_TYPE_KIND_VEHICLE ? SPAWN_TYPE_KIND_VEHICLE : SPAWN_TYPE_KIND_HUMAN, forced);
+    remove_objects_of(r, set->kind == SPAWN_TYPE_KIND_VEHICLE ? SPAWN_TYPE_KIND_VEHICLE : SPAWN_TYPE_KIND_HUMAN,
+                      forced);
 }
 
 // ---- nodes ----

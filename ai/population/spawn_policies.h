@@ -25,8 +25,8 @@ constexpr int32_t SPAWN_POLICY_POLL_MIN_MS = 250;
 constexpr int32_t SPAWN_POLICY_POLL_MAX_MS = 500;
 constexpr int32_t SPAWN_POLICY_NODES_MIN_MS = 500;
 constexpr int32_t SPAWN_POLICY_NODES_MAX_MS = 1000;
-constexpr float SPAWN_POLICY_NODE_RANGE_SQ = 10000.0f;     // 100 m
-constexpr float SPAWN_POLICY_RELEASE_NEAR_SQ = 8100.0f;    // 90 m
+constexpr float SPAWN_POLICY_NODE_RANGE_SQ = 10000.0f;   // 100 m
+constexpr float SPAWN_POLICY_RELEASE_NEAR_SQ = 8100.0f;  // 90 m
 constexpr int SPAWN_POLICY_NODES_MAX = 128;
 constexpr int SPAWN_POLICY_LIST_MAX = 64;
 constexpr int SPAWN_USER_MISSION = 1;
@@ -45,9 +45,9 @@ struct spawn_policy_node {
   int32_t kind = SPAWN_NODE_KIND_SQUAD;
   bool waits_humans = false;
   bool waits_vehicles = false;
-  const character_info* squad_type = nullptr;            // a squad node's definition's type
-  const spawn_group_human* human_group = nullptr;        // an npc node's group
-  const spawn_group_vehicle* vehicle_group = nullptr;    // a squad or vehicle node's group
+  const character_info* squad_type = nullptr;          // a squad node's definition's type
+  const spawn_group_human* human_group = nullptr;      // an npc node's group
+  const spawn_group_vehicle* vehicle_group = nullptr;  // a squad or vehicle node's group
 };
 
 // What the policies ask of the world, the level objects and the ambient population. The defaults

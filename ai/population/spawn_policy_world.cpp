@@ -151,10 +151,20 @@ int ambient_humans(const character_info** out, int capacity) {
 int no_ambient_vehicles(const vehicle_info**, int) { return 0; }
 const spawn_group_vehicle* no_ambient_vehicle_group() { return nullptr; }
 
-constexpr spawn_policy_services DEFAULT_SERVICES{
-    single_player, player_position, player_types, player_team,       player_vehicle_type,
-    no_frozen_vehicle, waiting_nodes, rearm_nodes, seen,             kept,
-    mark_nothing,  ambient_humans, no_ambient_vehicles, no_ambient_vehicle_group};
+constexpr spawn_policy_services DEFAULT_SERVICES{single_player,
+                                                 player_position,
+                                                 player_types,
+                                                 player_team,
+                                                 player_vehicle_type,
+                                                 no_frozen_vehicle,
+                                                 waiting_nodes,
+                                                 rearm_nodes,
+                                                 seen,
+                                                 kept,
+                                                 mark_nothing,
+                                                 ambient_humans,
+                                                 no_ambient_vehicles,
+                                                 no_ambient_vehicle_group};
 spawn_policy_services g_services = DEFAULT_SERVICES;
 
 }  // namespace

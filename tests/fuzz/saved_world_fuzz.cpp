@@ -88,7 +88,7 @@ fuzz_input sample_body(uint16_t respawn_length = 8, const char* respawn = "demo_
 void seeds(fuzz_seed_list& out) {
   out.push_back(sample_body());
   out.push_back(sample_body(0, ""));
-  out.push_back(sample_body(200, "demo_car"));  // a length that runs past the section
+  out.push_back(sample_body(200, "demo_car"));               // a length that runs past the section
   out.push_back(sample_body(8, "demo_car", std::nanf("")));  // a tech level that is not a number
 }
 

@@ -56,7 +56,8 @@ struct character_spawn_request {
   int32_t reason = 0;
   object_handle anchor = OBJECT_HANDLE_NONE;
   const void* characters[CHARACTER_REQUEST_MAX] = {};  // character table entries
-  int32_t loadouts[CHARACTER_REQUEST_MAX] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // -1 none
+  // Each character's squad loadout, -1 none.
+  int32_t loadouts[CHARACTER_REQUEST_MAX] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t count = 0;
   object_handle created[CHARACTER_REQUEST_MAX] = {};  // none where a character was not made
 };

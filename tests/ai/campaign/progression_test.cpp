@@ -43,9 +43,7 @@ class progression_test : public ::testing::Test {
 };
 
 TEST_F(progression_test, levels_clamp_and_the_district_and_mission_decide_the_viz_answer) {
-  const struct {
-    int set, stored;
-  } cases[] = {{9, 7}, {-1, 0}, {3, 3}, {7, 7}};
+  const struct { int set, stored; } cases[] = {{9, 7}, {-1, 0}, {3, 3}, {7, 7}};
   for (const auto& c : cases) {
     viz_progression_set(c.set);
     vururedo_progression_set(c.set);

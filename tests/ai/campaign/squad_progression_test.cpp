@@ -56,8 +56,8 @@ class squad_progression_test : public spawn_test {
     spawn_test::SetUp();
     g_fixture = this;
     random_seed(7);
-    squad_progression_sources_get() = {find_human, loadout_index, character_count, character_at, no_squads,
-                                       player_team};
+    squad_progression_sources_get() = {find_human,   loadout_index, character_count,
+                                       character_at, no_squads,     player_team};
     progression_sources_get() = {no_district, no_mission, allowed, progression_sources_get().item_find};
     loadout_sources_get() = {find_item, no_add};
     progression_reset();

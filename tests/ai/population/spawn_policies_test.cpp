@@ -84,8 +84,8 @@ class spawn_policies_test : public spawn_test {
     g_marked.clear();
     g_ambient.clear();
     g_rearms = 0;
-    spawn_policy_services_get() = {active, position, player_types, team, riding, not_frozen, nodes, rearm, seen, kept,
-                                   mark,   ambient,  no_vehicles,  no_group};
+    spawn_policy_services_get() = {active, position, player_types, team, riding,  not_frozen,  nodes,
+                                   rearm,  seen,     kept,         mark, ambient, no_vehicles, no_group};
     for (int i = 0; i < CONTAINERS_USED; ++i) spawn_fake::g_state[i] = STREAM2_LOADED;
     spawn_group_sources_get() = {find_human, find_vehicle};
     spawn_groups_clear();
@@ -183,7 +183,9 @@ TEST_F(spawn_policies_test, a_released_node_type_spares_what_the_player_sees_nea
   spawn_types_preload_nearest_nodes();
   ASSERT_TRUE(held_by(h(6), SPAWN_USER_HUMAN_NODE));
   using spawn_fake::g_objects;
-  g_objects = {{0x10, 0, 6, 40.0f * 40.0f}, {0x11, 0, 6, 100.0f * 100.0f}, {0x12, 0, 6, 40.0f * 40.0f},
+  g_objects = {{0x10, 0, 6, 40.0f * 40.0f},
+               {0x11, 0, 6, 100.0f * 100.0f},
+               {0x12, 0, 6, 40.0f * 40.0f},
                {0x13, 0, 6, 20.0f * 20.0f}};
   g_seen = {0x10, 0x11};
   spawn_fake::g_player = 0x13;  // the local player is never removed

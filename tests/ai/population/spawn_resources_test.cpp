@@ -85,8 +85,9 @@ TEST_F(spawn_resources_test, sums_populations_and_entries) {
       {"8 vehicles", resource("C", "0", "0", "0", "", car("Cars", "3") + car("Cars", "3") + car("Cars", "2")), false},
       {"7 vehicles", resource("D", "0", "0", "0", "", car("Cars", "3") + car("Cars", "4")), true},
       {"a negative population", resource("E", "-3", "0x4", "010"), true},
-      {"no population", "<spawn_resource_entry><Name>F</Name><viz_population>1</viz_population>"
-                        "</spawn_resource_entry>",
+      {"no population",
+       "<spawn_resource_entry><Name>F</Name><viz_population>1</viz_population>"
+       "</spawn_resource_entry>",
        false},
   };
   for (const auto& c : cases) {
@@ -105,9 +106,9 @@ TEST_F(spawn_resources_test, sums_populations_and_entries) {
 
   spawn_resources_clear();
   table_problems problems{"spawn resource table", "test"};
-  EXPECT_EQ(read(resource("G", "1", "1", "1", npc("Nobody", "2") + npc("Guards", "0") + npc("Guards", "2")), -1,
-                 &problems),
-            1);
+  EXPECT_EQ(
+      read(resource("G", "1", "1", "1", npc("Nobody", "2") + npc("Guards", "0") + npc("Guards", "2")), -1, &problems),
+      1);
   EXPECT_EQ(problems.count, 2);
   const spawn_resource_entry* g = spawn_resource_find("g");
   ASSERT_NE(g, nullptr);
@@ -136,10 +137,10 @@ TEST_F(spawn_resources_test, a_refused_refill_keeps_the_record_and_a_package_ref
   EXPECT_EQ(base->population[1], 2);
   EXPECT_EQ(base->npc_count, 1);
 
-  EXPECT_EQ(read(resource("mission", "5", "0", "0") + resource("Extra", "1", "1", "1") +
-                     resource("Default", "1", "0", "0"),
-                 1),
-            3);
+  EXPECT_EQ(
+      read(resource("mission", "5", "0", "0") + resource("Extra", "1", "1", "1") + resource("Default", "1", "0", "0"),
+           1),
+      3);
   EXPECT_EQ(spawn_resource_find("Mission"), base);
   EXPECT_EQ(base->population[1], 5);
   EXPECT_EQ(base->npc_count, 0);

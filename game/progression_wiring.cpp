@@ -13,6 +13,7 @@
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
+#include "app/stream2.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/character_table.h"
@@ -48,8 +49,21 @@ bool world_load(int) {
   return true;
 }
 
+// MINIMAL: the ambient population's preloads are not built: at the start of play every type whose
+// container is already in memory or on its way is kept pending too (while the loaded lists have
+// room), so that spawners find the types the level brought.
+void keep_level_types() {
+  for (spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
+    for (int i = 0; i < set->records.count; ++i) {
+      spawn_type_record* r = &set->records.items[i];
+      const int state = r->container ? stream2_container_state(r->container) : STREAM2_NOT_LOADED;
+      if (state == STREAM2_LOADED || state == STREAM2_LOADING) spawn_type_keep_pending(set, r);
+    }
+}
+
 bool level_start(int) {
   spawn_types_level_start();
+  keep_level_types();
   return true;
 }
 

@@ -7,8 +7,10 @@
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_policies.h"
 #include "app/match_state.h"
+#include "app/stream2.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/spawn_nodes.h"
@@ -137,18 +139,31 @@ bool kept(object_handle handle) {
 // MINIMAL: the object model keeps no marked-for-removal flag: a spared object is left as it is.
 void mark_nothing(object_handle) {}
 
+bool in_memory(const stream2_container* c) {
+  const int state = c ? stream2_container_state(c) : STREAM2_NOT_LOADED;
+  return state == STREAM2_LOADED || state == STREAM2_LOADING;
+}
+
 // MINIMAL: the ambient population's type lists and its zones' spawn info are not built: the
-// character list is every allied fighter and civilian type with a container (what the ambient
-// population would show), the vehicle list is empty and no zone offers ambient vehicles.
+// character list is every allied fighter and civilian type whose container is in memory (what the
+// ambient population would show), the vehicle list every vehicle type in memory, and no zone
+// offers ambient vehicles.
 int ambient_humans(const character_info** out, int capacity) {
   int n = 0;
   for (int i = 0; i < character_info_count() && n < capacity; ++i) {
     const character_info* c = character_info_at(i);
-    if (c && c->container && (c->team == 0 || c->team == 2)) out[n++] = c;
+    if (c && in_memory(c->container) && (c->team == 0 || c->team == 2)) out[n++] = c;
   }
   return n;
 }
-int no_ambient_vehicles(const vehicle_info**, int) { return 0; }
+int ambient_vehicles(const vehicle_info** out, int capacity) {
+  int n = 0;
+  for (int i = 0; i < vehicle_table_count() && n < capacity; ++i) {
+    const vehicle_info* v = vehicle_info_at(i);
+    if (v && in_memory(v->stream_container)) out[n++] = v;
+  }
+  return n;
+}
 const spawn_group_vehicle* no_ambient_vehicle_group() { return nullptr; }
 
 constexpr spawn_policy_services DEFAULT_SERVICES{single_player,
@@ -163,7 +178,7 @@ constexpr spawn_policy_services DEFAULT_SERVICES{single_player,
                                                  kept,
                                                  mark_nothing,
                                                  ambient_humans,
-                                                 no_ambient_vehicles,
+                                                 ambient_vehicles,
                                                  no_ambient_vehicle_group};
 spawn_policy_services g_services = DEFAULT_SERVICES;
 

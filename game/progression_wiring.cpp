@@ -49,12 +49,20 @@ bool world_load(int) {
   return true;
 }
 
-// MINIMAL: the ambient population's preloads are not built: at the start of play every type whose
-// container is already in memory or on its way is kept pending too (while the loaded lists have
-// room), so that spawners find the types the level brought.
+// MINIMAL: the ambient population's preloads are not built: at the start of play and before each
+// frame's upkeep every type whose container is in memory or on its way is kept pending (while the
+// loaded lists have room), so that spawners find the types the level brought and the container
+// poll does not drop the types of the zones' own characters and vehicles.
+// Room is left for the squads' reservations and the node preloads, which would otherwise evict
+// (and so remove the characters of) what the stand-in keeps.
+constexpr int LEVEL_TYPES_ROOM[2] = {7, 2};
 void keep_level_types() {
-  for (spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
-    for (int i = 0; i < set->records.count; ++i) {
+  if (spawn_types_locked()) return;
+  spawn_type_set* sets[2] = {spawn_type_set_human(), spawn_type_set_vehicle()};
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < sets[k]->records.count; ++i) {
+      spawn_type_set* set = sets[k];
+      if (set->loaded.capacity - set->loaded.count <= LEVEL_TYPES_ROOM[k]) break;
       spawn_type_record* r = &set->records.items[i];
       const int state = r->container ? stream2_container_state(r->container) : STREAM2_NOT_LOADED;
       if (state == STREAM2_LOADED || state == STREAM2_LOADING) spawn_type_keep_pending(set, r);
@@ -68,6 +76,7 @@ bool level_start(int) {
 }
 
 bool frame(int) {
+  keep_level_types();
   spawn_types_update();
   return true;
 }
@@ -80,7 +89,8 @@ bool world_left(int) {
   return true;
 }
 
-void equip(npc* n, int32_t loadout) { loadout_equip(loadout, n); }
+int g_loadouts_given = 0;
+void equip(npc* n, int32_t loadout) { g_loadouts_given += loadout_equip(loadout, n); }
 
 // mission_start NAME: the mission runs (added to the table when it is not there) and the spawn
 // type sets lock to its spawn resource. MINIMAL: the mission table and its "resource_reservation"
@@ -139,15 +149,17 @@ bool progression_wiring_install() {
   return once;
 }
 
-void progression_exit_line() {
+int progression_loadouts_given() { return g_loadouts_given; }
+
+void progression_exit_text(char* out, size_t size) {
   char users[64] = {};
   int n = 0;
   for (int u = 1; u <= SPAWN_TYPE_USER_MAX && n < static_cast<int>(sizeof users) - 4; ++u)
     if (g_users_at_exit >> u & 1u) n += snprintf(users + n, sizeof users - n, "%s%d", n ? "," : "", u);
   const spawn_policy_counts& c = spawn_policy_counts_get();
-  printf(
-      "zvk: progression: tech %.2f, viz %d, vururedo %d; type users at exit %s; %d locks, %d node preloads, %d idle "
-      "evictions, %d spared in view\n",
-      allied_tech_level_get(), viz_progression_stored(), vururedo_progression_stored(), n ? users : "none", c.locks,
-      c.node_preloads, c.idle_evictions, c.kept_in_view);
+  snprintf(out, size,
+           "progression tech %.2f, viz %d, vururedo %d; type users at exit %s; %d locks, %d node preloads, %d idle "
+           "evictions, %d spared in view",
+           allied_tech_level_get(), viz_progression_stored(), vururedo_progression_stored(), n ? users : "none",
+           c.locks, c.node_preloads, c.idle_evictions, c.kept_in_view);
 }

@@ -5,5 +5,9 @@
 // the mission stand-in's lock.
 
 bool progression_wiring_install();
-// The exit line's part: the progression levels and the users holding types at exit.
-void progression_exit_line();
+#include <cstddef>
+
+// The world state's exit line part: the progression levels and the users holding types at exit.
+void progression_exit_text(char* out, size_t size);
+// The squad loadouts given to new characters since start-up.
+int progression_loadouts_given();

@@ -37,7 +37,6 @@
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
 #include "game/population_wiring.h"
-#include "game/progression_wiring.h"
 #include "game/world_state_services_wiring.h"
 #include "physics/physics_world.h"
 #include "script/script_events.h"
@@ -149,7 +148,6 @@ void exit_lines_level(world* w) {
         c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
   world_state_exit_line();
-  progression_exit_line();
   ai_exit_line();
   const ai_cover_search_stats& cover = ai_cover_search_stats_get();
   if (cover.searches > 0)

@@ -27,6 +27,13 @@ struct policy_state {
 policy_state g_state;
 spawn_policy_counts g_counts;
 
+// The timers' periods come from a generator of their own (reseeded at world load), so the upkeep
+// of every frame does not move the draws the rest of the game makes from the program's generator.
+mt_random_generator g_timer_random;
+void set_timer(timestamp& t, int32_t min_ms, int32_t max_ms) {
+  timestamp_set(t, min_ms + static_cast<int32_t>(g_timer_random.next() % static_cast<uint32_t>(max_ms - min_ms + 1)));
+}
+
 spawn_type_set* humans() { return spawn_type_set_human(); }
 spawn_type_set* vehicles() { return spawn_type_set_vehicle(); }
 spawn_policy_services& svc() { return spawn_policy_services_get(); }
@@ -387,7 +394,7 @@ void spawn_policy_release_node_user(bool vehicle_user, bool forced) {
 void spawn_types_update() {
   if (!svc().active()) return;
   if (timestamp_elapsed(g_state.poll_timer)) {
-    timestamp_set_random(g_state.poll_timer, SPAWN_POLICY_POLL_MIN_MS, SPAWN_POLICY_POLL_MAX_MS);
+    set_timer(g_state.poll_timer, SPAWN_POLICY_POLL_MIN_MS, SPAWN_POLICY_POLL_MAX_MS);
     spawn_type_set_poll(g_state.poll_vehicles ? vehicles() : humans());
     g_state.poll_vehicles = !g_state.poll_vehicles;
   }
@@ -395,12 +402,12 @@ void spawn_types_update() {
   keep_player_vehicle();
   vector3 player;
   if (svc().player_position(&player) && timestamp_elapsed(g_state.idle_timer)) {
-    timestamp_set_random(g_state.idle_timer, SPAWN_POLICY_POLL_MIN_MS, SPAWN_POLICY_POLL_MAX_MS);
+    set_timer(g_state.idle_timer, SPAWN_POLICY_POLL_MIN_MS, SPAWN_POLICY_POLL_MAX_MS);
     evict_idle(g_state.idle_vehicles ? vehicles() : humans());
     g_state.idle_vehicles = !g_state.idle_vehicles;
   }
   if (timestamp_elapsed(g_state.nodes_timer)) {
-    timestamp_set_random(g_state.nodes_timer, SPAWN_POLICY_NODES_MIN_MS, SPAWN_POLICY_NODES_MAX_MS);
+    set_timer(g_state.nodes_timer, SPAWN_POLICY_NODES_MIN_MS, SPAWN_POLICY_NODES_MAX_MS);
     spawn_types_preload_nearest_nodes();
   }
 }
@@ -421,6 +428,7 @@ void spawn_types_world_reset() {
   timestamp_set(g_state.idle_timer, 0);
   timestamp_set(g_state.nodes_timer, 0);
   g_state.poll_vehicles = g_state.idle_vehicles = false;
+  g_timer_random.seed_with(5489u);
   spawn_types_set_locked(false);
   spawn_reservations_reset();
 }

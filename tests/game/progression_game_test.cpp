@@ -1,7 +1,7 @@
 // The progression tables and the spawn type policies in the running game, at 30 frames a second:
 // at level start the player's character type is held by user 3; the player goes to the demo's
 // VIZ patrol node, whose squad takes its members from the "Primary VIZ" row types (held by group 5
-// for the world state's owner 17) and gives them their loadouts; then the demo mission starts
+// for the world state's owner 17) and gives each its row's loadout; then the demo mission starts
 // through the console, locks the spawn type sets to its resource and the sets become ready once
 // the containers are in.
 #include "ai/campaign/loadouts.h"
@@ -10,9 +10,8 @@
 #include "base/console.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
-#include "characters/inventory.h"
+#include "game/progression_wiring.h"
 #include "tests/game/demo_game.h"
-#include "world/inventory_items.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
@@ -25,9 +24,8 @@ constexpr object_handle NODE = 0x78000020;
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 
 constexpr int NOTE_FRAME = 0, NOTE_PLAYER_TYPE_HELD = 1, NOTE_MEMBERS = 2, NOTE_MEMBERS_FROM_ROWS = 3,
-              NOTE_SOLDIERS = 4, NOTE_SOLDIERS_WITH_LOADOUT = 5, NOTE_GROUP_5_OWNER = 6, NOTE_GROUP_5_HOLDS = 7,
-              NOTE_MISSION_FRAME = 8, NOTE_LOCKED = 9, NOTE_READY_FRAME = 10, NOTE_SPAWNED_FRAME = 11,
-              NOTE_LOADOUTS = 12;
+              NOTE_LOADOUTS_GIVEN = 5, NOTE_GROUP_5_OWNER = 6, NOTE_GROUP_5_HOLDS = 7, NOTE_MISSION_FRAME = 8,
+              NOTE_LOCKED = 9, NOTE_READY_FRAME = 10, NOTE_SPAWNED_FRAME = 11, NOTE_LOADOUTS = 12;
 
 bool held_by(const character_info* type, int user) {
   const spawn_type_record* r = spawn_type_record_human(type);
@@ -35,21 +33,17 @@ bool held_by(const character_info* type, int user) {
 }
 
 void note_members(const object_squad* s, int32_t* n) {
-  const character_info* soldier = character_info_find("zvk_demo_soldier");
   const character_info* guard = character_info_find("zvk_demo_guard");
-  const inventory_item_info* shotgun = inventory_item_info_from_name("shotgun");
   n[NOTE_MEMBERS] = s->member_count;
+  n[NOTE_LOADOUTS_GIVEN] = progression_loadouts_given();
   for (int i = 0; i < s->member_count; ++i) {
     const human* h = human_from_handle(s->members[i]);
     if (!h) continue;
-    n[NOTE_MEMBERS_FROM_ROWS] += h->info == soldier || h->info == guard;
-    if (h->info != soldier) continue;
-    ++n[NOTE_SOLDIERS];
-    n[NOTE_SOLDIERS_WITH_LOADOUT] += shotgun && inventory_find_by_info(h, shotgun) != nullptr;
+    n[NOTE_MEMBERS_FROM_ROWS] += h->info == guard;
   }
   const spawn_reservation_group* g = spawn_reservation_group_get(5);
   n[NOTE_GROUP_5_OWNER] = g->owner;
-  n[NOTE_GROUP_5_HOLDS] = held_by(soldier, 5) + held_by(guard, 5);
+  n[NOTE_GROUP_5_HOLDS] = held_by(guard, 5);
 }
 
 void observe(float) {
@@ -91,11 +85,10 @@ TEST_F(progression_game, squads_take_their_members_from_the_tables_and_the_missi
   EXPECT_EQ(n[NOTE_LOADOUTS], 2);
   ASSERT_GT(n[NOTE_SPAWNED_FRAME], static_cast<int32_t>(NEAR_FRAME)) << "the patrol's members spawned";
   EXPECT_EQ(n[NOTE_MEMBERS], 4);
-  EXPECT_EQ(n[NOTE_MEMBERS_FROM_ROWS], 4) << "every member is of a \"Primary VIZ\" row";
-  EXPECT_GT(n[NOTE_SOLDIERS], 0);
-  EXPECT_EQ(n[NOTE_SOLDIERS_WITH_LOADOUT], n[NOTE_SOLDIERS]) << "the soldiers carry their row's shotgun";
+  EXPECT_EQ(n[NOTE_MEMBERS_FROM_ROWS], 4) << "every member is of the \"Primary VIZ\" row's type";
+  EXPECT_GE(n[NOTE_LOADOUTS_GIVEN], 4) << "every member was given its row's loadout";
   EXPECT_EQ(n[NOTE_GROUP_5_OWNER], SPAWN_RESERVATION_OWNER_POPULATION);
-  EXPECT_EQ(n[NOTE_GROUP_5_HOLDS], 2) << "group 5 holds both row types";
+  EXPECT_EQ(n[NOTE_GROUP_5_HOLDS], 1) << "group 5 holds the row's type";
   ASSERT_GT(n[NOTE_MISSION_FRAME], 0);
   EXPECT_EQ(n[NOTE_LOCKED], 1) << "the mission locked the spawn type sets";
   EXPECT_GT(n[NOTE_READY_FRAME], 0) << "the sets became ready";

@@ -142,7 +142,7 @@ bool progression_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn resources", resources_package_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn resources", resources_package_unload) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn type policies", level_start) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", level_start) &&
       gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "spawn type policies", frame) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn type users", world_left) &&
       startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression tables", tables_step);

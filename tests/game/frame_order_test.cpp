@@ -128,9 +128,11 @@ const struct {
 
 // The hub's per-frame hooks, in the order the game added them: the action nodes and the mission
 // start nodes run just before the roadblocks.
-const char* const HUB_HOOKS[] = {"script points",       "alert",          "action nodes",
-                                 "mission start nodes", "roadblocks",     "placed lights",
-                                 "held item textures",  "machine movers", "ambient vehicle director"};
+const char* const HUB_HOOKS[] = {"script points",      "alert",
+                                 "action nodes",       "mission start nodes",
+                                 "roadblocks",         "placed lights",
+                                 "held item textures", "spawn type policies",
+                                 "machine movers",     "ambient vehicle director"};
 constexpr int HUB_HOOK_COUNT = sizeof HUB_HOOKS / sizeof HUB_HOOKS[0];
 
 // Notes: the passes of the recorded frame, those of them that are not in the game's list at its

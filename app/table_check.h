@@ -8,7 +8,7 @@
 
 struct xml_node;
 
-constexpr int TABLE_CHECKS_MAX = 96;
+constexpr int TABLE_CHECKS_MAX = 128;
 
 // Reads a parsed table as the game does (`label` names it in messages); false, with the reason
 // the game would give, when the game would refuse it.

@@ -46,6 +46,10 @@ const table_reference REFERENCES[] = {
     {"salvage.xtbl", "Salvage", "Item_3d", "items_3d.xtbl"},
     {"spawn_group_human.xtbl", "spawn_group_human", "human_type", "character.xtbl"},
     {"spawn_group_vehicle.xtbl", "spawn_group_vehicle", "vehicle_type", "vehicles.xtbl"},
+    {"tech_level.xtbl", "Tech_level", "Name", "items_3d.xtbl"},
+    {"squad_loadout.xtbl", "squad_loadout", "weapon_type", "items_inventory.xtbl"},
+    {"squad_progression.xtbl", "squad_progression", "human_type", "character.xtbl"},
+    {"squad_progression.xtbl", "squad_progression", "weapon_type", "squad_loadout.xtbl"},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 

@@ -140,6 +140,7 @@ class npc : public human {
   uint32_t vehicle_flags = 0;  // how the character uses vehicles (ai/vehicle_actions/vehicle_catalogue.h)
   uint32_t reserved = 0;
   int32_t priority = 0;
+  int32_t load_out = -1;  // the squad loadout of the creation properties, until it is given
   object_handle release_source = OBJECT_HANDLE_NONE;
   object_handle manager = OBJECT_HANDLE_NONE;
   object_handle creator = OBJECT_HANDLE_NONE;

@@ -37,6 +37,8 @@ bool npc::serialize_prop_block(prop_block* block, bool read) {
   if (prop_block_get_value(pk_npc_flags.hash, block, given, NPC_FLAGS_BYTES))
     for (int i = 0; i < 3; ++i) npc_flags[i] |= given[i];
   prop_block_get_value(pk_priority.hash, block, &priority, sizeof priority);
+  load_out = -1;
+  prop_block_get_value(pk_load_out.hash, block, &load_out, sizeof load_out);
   prop_block_get_value(pk_manager.hash, block, &manager, sizeof manager);
   creator = manager;
   prop_block_get_value(pk_creator.hash, block, &creator, sizeof creator);
@@ -69,6 +71,11 @@ bool npc::stream_in_out(bool in) {
     character_world_state_services_get().ambient_prop_attach(this);
     // A character streamed in empty-handed takes its table's inventory and draws the first weapon.
     if (!inventory) human_give_character_inventory(this);
+    // The squad loadout is given once, on top of the character's own inventory.
+    if (load_out >= 0) {
+      character_world_state_services_get().loadout_equip(this, load_out);
+      load_out = -1;
+    }
     if (!equipped_entry && !next_inventory_entry && inventory) human_select_inventory_entry(this, inventory);
   }
   return done;

@@ -12,6 +12,7 @@ bool no_ambient_prop(const human*, int*, int*) { return false; }
 bool no_prop(npc*) { return false; }
 bool no_variation(human*, int) { return false; }
 void nothing_to_drop(human*, bool) {}
+void no_loadout(npc*, int32_t) {}
 
 constexpr character_world_state_services DEFAULTS{.district_viz_control_ratio = no_control,
                                                   .district_control_ratio = full_control,
@@ -20,7 +21,8 @@ constexpr character_world_state_services DEFAULTS{.district_viz_control_ratio = 
                                                   .ambient_prop_states = no_ambient_prop,
                                                   .ambient_prop_attach = no_prop,
                                                   .ambient_prop_drop = nothing_to_drop,
-                                                  .ambient_behavior_choose = no_variation};
+                                                  .ambient_behavior_choose = no_variation,
+                                                  .loadout_equip = no_loadout};
 character_world_state_services g_services = DEFAULTS;
 
 }  // namespace

@@ -4,6 +4,8 @@
 // state's answers in one place; the defaults are a world without a state (no district controlled
 // by the map's view, full control for a human's stance, no alert, no ambient prop).
 
+#include <cstdint>
+
 class human;
 class npc;
 
@@ -23,6 +25,8 @@ struct character_world_state_services {
   void (*ambient_prop_drop)(human* h, bool destroy);
   // The variation a new human created with an ambient behaviour list gets (false: none).
   bool (*ambient_behavior_choose)(human* h, int list);
+  // Gives a new character the squad loadout its spawn request named (nothing by default).
+  void (*loadout_equip)(npc* n, int32_t loadout);
 };
 character_world_state_services& character_world_state_services_get();
 void character_world_state_services_reset();

@@ -50,6 +50,7 @@
 #include "game/player_wiring.h"
 #include "game/population_wiring.h"
 #include "game/progress_wiring.h"
+#include "game/progression_wiring.h"
 #include "game/projectile_wiring.h"
 #include "game/region_wiring.h"
 #include "game/render_wiring.h"
@@ -159,6 +160,7 @@ bool game_wiring_install() {
       boarding_wiring_install,
       population_wiring_install,
       ambient_population_wiring_install,
+      progression_wiring_install,
       spawn_request_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,

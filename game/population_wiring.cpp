@@ -3,7 +3,6 @@
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_types.h"
-#include "app/content.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "app/stream2.h"
@@ -64,25 +63,6 @@ bool package_unload(int) {
   return true;
 }
 
-bool reservations_world_load(int) {
-  spawn_reservations_set_package(current_package_id());
-  spawn_reservations_reset();
-  return true;
-}
-
-// MINIMAL: the spawn type policies are not built; at the start of play every type whose container
-// is already in memory or on its way is kept pending (while the loaded lists have room), so that
-// spawners find the types the level brought.
-bool spawn_types_level_start(int) {
-  for (spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
-    for (int i = 0; i < set->records.count; ++i) {
-      spawn_type_record* r = &set->records.items[i];
-      const int state = r->container ? stream2_container_state(r->container) : STREAM2_NOT_LOADED;
-      if (state == STREAM2_LOADED || state == STREAM2_LOADING) spawn_type_keep_pending(set, r);
-    }
-  return true;
-}
-
 bool spawn_types_world_left(int) {
   g_exit = spawn_types_exit_counts{};
   g_exit.seen = true;
@@ -115,8 +95,6 @@ bool population_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "spawn type marks", spawn_types_package_mark) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn groups", package_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn groups", package_unload) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn reservations", reservations_world_load) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", spawn_types_level_start) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn types", spawn_types_world_left);
   // The groups load once the vehicle tables (and before them the characters) are in.
   return hooks &&

@@ -37,7 +37,8 @@ int run_character_request(character_spawn_request* in) {
   for (int i = 0; i < 3; ++i) r.npc_flags[i] = in->npc_flags[i];
   for (int i = 0; i < 4; ++i) r.human_flags[i] = in->human_flags[i];
   const int count = in->count < CHARACTER_REQUEST_MAX ? in->count : CHARACTER_REQUEST_MAX;
-  for (int i = 0; i < count; ++i) human_spawn_request_add(&r, static_cast<const character_info*>(in->characters[i]));
+  for (int i = 0; i < count; ++i)
+    human_spawn_request_add(&r, static_cast<const character_info*>(in->characters[i]), in->loadouts[i]);
   const int answer = human_spawn_request_run(&r);
   for (int i = 0; i < count; ++i) in->created[i] = i < r.member_count ? r.members[i].object : OBJECT_HANDLE_NONE;
   return answer;

@@ -3,14 +3,12 @@
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
 #include "ai/awareness.h"
+#include "ai/campaign/squad_progression.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/population/spawn_groups.h"
-#include "ai/population/spawn_types.h"
 #include "ai/road_path_search.h"
 #include "ai/stuck_checks.h"
-#include "app/stream2.h"
 #include "characters/ai_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -35,19 +33,13 @@ const void* find_character(const char* name) { return character_info_find(name);
 int character_team(const void* c) { return c ? static_cast<const character_info*>(c)->team : -1; }
 const char* character_name(const void* c) { return c ? static_cast<const character_info*>(c)->name : nullptr; }
 
-// A ready member of the team's default human group (held or pending, its container in memory).
-// MINIMAL: the spawn type policies that hold the types are not built; until they are, a member of
-// the group whose container is in memory stands in when none is ready.
-const void* character_for_team(int team) {
-  const spawn_group_human* group = spawn_group_human_default(team);
-  if (!group) return nullptr;
-  if (const character_info* ready = spawn_group_human_pick_ready(group->members.items, group->members.count))
-    return ready;
-  for (int i = 0; i < group->members.count; ++i) {
-    const character_info* c = group->members.items[i];
-    if (c->container && stream2_container_state(c->container) == STREAM2_LOADED) return c;
-  }
-  return nullptr;
+// The squad progression's member for the team: a held type of its faction's table at its level
+// and the row's loadout.
+const void* character_for_team(int team, int32_t* loadout) {
+  progression_entry e;
+  if (!squad_member_pick(team, false, &e)) return nullptr;
+  *loadout = e.loadout;
+  return e.human_type;
 }
 
 // ---- members ----

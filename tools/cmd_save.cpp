@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/campaign/progression.h"
 #include "app/profile.h"
 #include "app/save.h"
 #include "base/cfile.h"
@@ -47,6 +48,19 @@ void level_objects_section_print(const uint8_t* data, size_t size) {
     printf("respawn vehicle: refused (%s)\n", thread_scratch_text());
   else
     printf("respawn vehicle: %s\n", name[0] ? name : "(none)");
+}
+
+// The world state's section: the progression levels, decoded.
+void print_progression(const uint8_t* body, const saved_world_listing& world) {
+  const int n = PROGRESSION_SAVE_SECTION;
+  if (world.sections_read < n || world.sizes[n] == 0) return;
+  cfile* f = cf_open_memory(const_cast<uint8_t*>(body + world.markers[n] + 8), world.sizes[n], "rb");
+  progression_saved saved;
+  if (f && progression_read(f, &saved))
+    printf("progression: tech %.3f, vururedo %d, viz %d\n", saved.tech, saved.vururedo, saved.viz);
+  else
+    printf("progression: refused (%s)\n", thread_scratch_text());
+  if (f) cf_close(f);
 }
 
 void print_digest(const uint8_t digest[SAVE_DIGEST_SIZE]) {
@@ -129,6 +143,7 @@ int save_info(const char* file) {
   if (world.zone_name[0]) printf("zone: %s\nzones: %u\n", world.zone_name, world.zone_count);
   for (int n = 1; n <= world.sections_read; ++n)
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
+  print_progression(e.data, world);
   if (world.sections_read >= PLAYER_SAVE_SECTION_INVENTORY) print_inventory(e.data, world);
   if (world.sections_read >= SAVED_WORLD_SECTIONS)
     level_objects_section_print(e.data + world.markers[SAVED_WORLD_SECTIONS] + 8, world.sizes[SAVED_WORLD_SECTIONS]);

@@ -67,7 +67,7 @@ constexpr float HUMAN_SPAWN_LOCATION_ACTION_RANGE = 35.0f;
 
 struct human_spawn_member {
   const character_info* character_type = nullptr;
-  int32_t load_out = 0;
+  int32_t load_out = -1;  // the squad loadout index, -1 none
   object_handle object = OBJECT_HANDLE_NONE;
   vector3 position;
   matrix33 orientation;
@@ -97,7 +97,7 @@ struct human_spawn_request {
 
 void human_spawn_request_init(human_spawn_request* request, int32_t manager);
 // Adds a member of the type; false when the request holds ten already.
-bool human_spawn_request_add(human_spawn_request* request, const character_info* type, int32_t load_out = 0);
+bool human_spawn_request_add(human_spawn_request* request, const character_info* type, int32_t load_out = -1);
 int human_spawn_request_run(human_spawn_request* request);
 bool human_spawn_request_spawn(human_spawn_request* request);
 bool human_spawn_request_valid(const human_spawn_request* request);

@@ -1,9 +1,12 @@
 // The saved-world body: listed, then read as a level start reads it into a world of two zones, with
-// the level objects' section read as the game installs it (road breaks, the respawn vehicle).
+// the world state's section (the progression levels) and the level objects' section (road breaks,
+// the respawn vehicle) read as the game installs them.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "ai/campaign/progression.h"
 #include "app/calendar.h"
 #include "base/cfile.h"
 #include "base/compress.h"
@@ -18,7 +21,7 @@ void run(const uint8_t* data, size_t size) { saved_world_fuzz_one(data, size); }
 // A body of the two fuzz zones with every section in its frame; the level objects' section holds
 // no road breaks and the respawn vehicle record of `respawn_length` (the name's length word) and
 // `respawn` (its characters).
-fuzz_input sample_body(uint16_t respawn_length = 8, const char* respawn = "demo_car") {
+fuzz_input sample_body(uint16_t respawn_length = 8, const char* respawn = "demo_car", float progression = 2.0f) {
   std::vector<uint8_t> buffer(1 << 16);
   cfile* f = cf_open_memory(buffer.data(), buffer.size(), "wb");
   cf_write_int(static_cast<int32_t>(SAVED_WORLD_MAGIC), f);
@@ -42,6 +45,7 @@ fuzz_input sample_body(uint16_t respawn_length = 8, const char* respawn = "demo_
         cf_write_int(static_cast<int32_t>(packed.size()), f);
         cf_write(packed.data(), packed.size(), f);
         break;
+      case 4: cf_write_float(progression, f), cf_write_int(3, f), cf_write_int(9, f); break;
       case 10: cf_write_float(1.5f, f), cf_write_float(5.0f, f), cf_write_byte(1, f); break;
       case 11: cf_write_int(2, f); break;
       case 13: cf_write_u16(1, f), cf_write_int(0x12340002, f), cf_write_u16(0, f); break;
@@ -84,12 +88,14 @@ fuzz_input sample_body(uint16_t respawn_length = 8, const char* respawn = "demo_
 void seeds(fuzz_seed_list& out) {
   out.push_back(sample_body());
   out.push_back(sample_body(0, ""));
-  out.push_back(sample_body(200, "demo_car"));  // a length that runs past the section
+  out.push_back(sample_body(200, "demo_car"));               // a length that runs past the section
+  out.push_back(sample_body(8, "demo_car", std::nanf("")));  // a tech level that is not a number
 }
 
 void init() {
   saved_world_init();
   saved_world_section_install(SAVED_WORLD_SECTIONS, level_objects_section_save, level_objects_section_load);
+  progression_save_install();
 }
 
 }  // namespace

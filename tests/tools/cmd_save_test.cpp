@@ -72,7 +72,19 @@ std::vector<uint8_t> world_body() {
     out.u32(at + 8 + size);
     for (uint32_t i = 0; i < size; ++i) out.u8(0);
   };
-  for (int n = 1; n <= 18; ++n) frame(n == 16 ? 64 : 0);
+  for (int n = 1; n <= 18; ++n) {
+    if (n != 4) {
+      frame(n == 16 ? 64 : 0);
+      continue;
+    }
+    // The world state's section: tech 2.5, vururedo 3, VIZ 6.
+    const uint32_t at = static_cast<uint32_t>(sink.bytes().size());
+    out.u32(at);
+    out.u32(at + 8 + 12);
+    out.f32(2.5f);
+    out.u32(3);
+    out.u32(6);
+  }
   out.u16(10);
   for (char c : std::string("terr_08_08")) out.u8(static_cast<uint8_t>(c));  // 12 bytes: no padding
   out.u32(3);
@@ -91,7 +103,8 @@ TEST_F(cmd_save_test, info_lists_the_saved_world_sections_and_zone_states) {
   tool_result r = run_command(tool_save_main, {"info", path("save_005.zvks_pc")});
   EXPECT_EQ(r.code, 0) << r.output;
   for (const char* line : {"saved world: ok", "zone: terr_08_08", "section 1: marker 24 size 0", "section 16: marker",
-                           "size 64", "zone state terr_08_08: used 3 capacity 16", "section 20: marker", "size 97"})
+                           "size 64", "zone state terr_08_08: used 3 capacity 16", "section 20: marker", "size 97",
+                           "progression: tech 2.500, vururedo 3, viz 6"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 

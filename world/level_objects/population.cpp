@@ -135,8 +135,9 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
   return s;
 }
 
-const void* population_character_for_team(int32_t team, bool) {
-  return squad_definition_hooks_get().character_for_team(team);
+const void* population_character_for_team(int32_t team, bool, int32_t* loadout) {
+  int32_t none = -1;
+  return squad_definition_hooks_get().character_for_team(team, loadout ? loadout : &none);
 }
 
 namespace {

@@ -56,14 +56,16 @@ struct character_spawn_request {
   int32_t reason = 0;
   object_handle anchor = OBJECT_HANDLE_NONE;
   const void* characters[CHARACTER_REQUEST_MAX] = {};  // character table entries
+  // Each character's squad loadout, -1 none.
+  int32_t loadouts[CHARACTER_REQUEST_MAX] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int32_t count = 0;
   object_handle created[CHARACTER_REQUEST_MAX] = {};  // none where a character was not made
 };
 // Answers 0 done, 1 resources not ready, 2 refused. Characters made by a refused request are
 // still listed in `created`: the caller owns them (adopts or destroys them).
 int character_spawn_request_run(character_spawn_request* request);
-// A character of the team from the population (null when none).
-const void* population_character_for_team(int32_t team, bool choice_flag);
+// A character of the team from the population (null when none) and its squad loadout (-1 none).
+const void* population_character_for_team(int32_t team, bool choice_flag, int32_t* loadout = nullptr);
 // The first available character of a human spawn group ("Radio Operator"), null when none.
 const void* population_group_character(const char* group);
 

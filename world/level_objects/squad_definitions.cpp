@@ -19,7 +19,7 @@ constexpr int DEF_NAME_CHARS = 64;
 const void* no_character(const char*) { return nullptr; }
 int no_team(const void*) { return -1; }
 const char* no_name(const void*) { return nullptr; }
-const void* no_choice(int) { return nullptr; }
+const void* no_choice(int, int32_t*) { return nullptr; }
 const squad_definition_hooks DEFAULT_HOOKS = {no_character, no_team, no_name, no_choice};
 squad_definition_hooks g_hooks = DEFAULT_HOOKS;
 

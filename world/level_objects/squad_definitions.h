@@ -29,8 +29,8 @@ struct squad_definition_hooks {
   int (*character_team)(const void* character);
   // MINIMAL: characters: the entry's name (what an npc's "npc_type" holds); null by default.
   const char* (*character_name)(const void* character);
-  // MINIMAL: population: a character of the team for a squad member; null (none) by default.
-  const void* (*character_for_team)(int team);
+  // A character of the team for a squad member and its loadout (-1 none); null (none) by default.
+  const void* (*character_for_team)(int team, int32_t* loadout);
 };
 squad_definition_hooks& squad_definition_hooks_get();
 void squad_definition_hooks_reset();

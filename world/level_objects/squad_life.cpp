@@ -406,7 +406,7 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
     } else if (i == 0 && s->definition->special_character) {
       c = s->definition->special_character;
     } else {
-      c = population_character_for_team(team, (s->squad_flags & SQUAD_CHARACTER_CHOICE) != 0);
+      c = population_character_for_team(team, (s->squad_flags & SQUAD_CHARACTER_CHOICE) != 0, &r.loadouts[r.count]);
     }
     // MINIMAL: vehicles: a flyer's delay is not kept; the spawn simply fails.
     if (!c) return false;

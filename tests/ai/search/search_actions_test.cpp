@@ -26,6 +26,8 @@ class search_actions_test : public search_scene {
  protected:
   void SetUp() override {
     search_scene::SetUp();
+    // Path grants left queued by an earlier test's characters would be this test's first frames'.
+    ai_queue_clear(ai_path_request_queue());
     ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
     ASSERT_TRUE(search_goals_install());
     start_planner();

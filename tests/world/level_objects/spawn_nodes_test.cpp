@@ -64,7 +64,7 @@ class spawn_nodes_test : public road_world {
     squad_object_hooks_get().spawn_character = [](const char*, const vector3& at, const matrix33&) {
       return make_probe(at);
     };
-    squad_definition_hooks_get().character_for_team = [](int) -> const void* { return CHARACTER; };
+    squad_definition_hooks_get().character_for_team = [](int, int32_t*) -> const void* { return CHARACTER; };
     squad_definition_hooks_get().character_find = [](const char* name) -> const void* {
       return strcmp(name, CHARACTER) == 0 ? CHARACTER : nullptr;
     };

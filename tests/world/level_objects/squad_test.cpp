@@ -70,7 +70,7 @@ class squad_test : public road_world {
       return true;
     };
     h.player_sees = [](object_handle) { return g_vehicle_seen; };
-    squad_definition_hooks_get().character_for_team = [](int) -> const void* { return CHARACTER; };
+    squad_definition_hooks_get().character_for_team = [](int, int32_t*) -> const void* { return CHARACTER; };
     squad_definition_hooks_get().character_name = [](const void* c) { return static_cast<const char*>(c); };
     level_area_hooks_get().vehicle_create = [](const char*, const vector3& at, const matrix33&) {
       prop_block block;

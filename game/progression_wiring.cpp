@@ -1,0 +1,165 @@
+#include "game/progression_wiring.h"
+
+#include <cstdio>
+
+#include "ai/campaign/loadouts.h"
+#include "ai/campaign/progression.h"
+#include "ai/campaign/squad_progression.h"
+#include "ai/population/spawn_policies.h"
+#include "ai/population/spawn_reservations.h"
+#include "ai/population/spawn_resources.h"
+#include "ai/population/spawn_types.h"
+#include "app/content.h"
+#include "app/gameplay_tables.h"
+#include "app/mission_flow.h"
+#include "app/startup.h"
+#include "app/stream2.h"
+#include "base/console.h"
+#include "base/message.h"
+#include "characters/character_table.h"
+#include "characters/npc.h"
+#include "characters/world_state_services.h"
+#include "world/level/saved_world.h"
+
+namespace {
+
+uint32_t g_users_at_exit = 0;
+
+// A package's loadouts replace the base ones; its squad tables refill the tables they name.
+bool tables_load(int package) {
+  if (package < 0) return true;
+  return loadout_table_load(package) && squad_progression_load(package);
+}
+
+// Start-up, after the spawn groups (the tables name items, characters, loadouts and groups) and
+// the saved world's start-up (which empties every section's pair).
+bool tables_step() {
+  progression_save_install();
+  return tech_level_table_load() && loadout_table_load(-1) && squad_progression_load(-1) && spawn_resources_load();
+}
+bool resources_package_load(int package) { return spawn_resource_load_table(package); }
+bool resources_package_unload(int) {
+  spawn_resources_unload_package();
+  return true;
+}
+
+bool world_load(int) {
+  spawn_reservations_set_package(current_package_id());
+  spawn_types_world_reset();
+  return true;
+}
+
+// MINIMAL: the ambient population's preloads are not built: at the start of play and before each
+// frame's upkeep every type whose container is in memory or on its way is kept pending (while the
+// loaded lists have room), so that spawners find the types the level brought and the container
+// poll does not drop the types of the zones' own characters and vehicles.
+// Room is left for the squads' reservations and the node preloads, which would otherwise evict
+// (and so remove the characters of) what the stand-in keeps.
+constexpr int LEVEL_TYPES_ROOM[2] = {7, 2};
+void keep_level_types() {
+  if (spawn_types_locked()) return;
+  spawn_type_set* sets[2] = {spawn_type_set_human(), spawn_type_set_vehicle()};
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < sets[k]->records.count; ++i) {
+      spawn_type_set* set = sets[k];
+      if (set->loaded.capacity - set->loaded.count <= LEVEL_TYPES_ROOM[k]) break;
+      spawn_type_record* r = &set->records.items[i];
+      const int state = r->container ? stream2_container_state(r->container) : STREAM2_NOT_LOADED;
+      if (state == STREAM2_LOADED || state == STREAM2_LOADING) spawn_type_keep_pending(set, r);
+    }
+}
+
+bool level_start(int) {
+  spawn_types_level_start();
+  keep_level_types();
+  return true;
+}
+
+bool frame(int) {
+  keep_level_types();
+  spawn_types_update();
+  return true;
+}
+
+// The users holding types when the world goes, before the sets are released.
+bool world_left(int) {
+  g_users_at_exit = 0;
+  for (spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
+    for (int i = 0; i < set->loaded.count; ++i) g_users_at_exit |= set->records.items[set->loaded.items[i]].users;
+  return true;
+}
+
+int g_loadouts_given = 0;
+void equip(npc* n, int32_t loadout) { g_loadouts_given += loadout_equip(loadout, n); }
+
+// mission_start NAME: the mission runs (added to the table when it is not there) and the spawn
+// type sets lock to its spawn resource. MINIMAL: the mission table and its "resource_reservation"
+// are not built: a mission's resource is the one of its own name, else "Default".
+void mission_start_command() {
+  const char* name = console_arg(0);
+  if (console_current_mode() != console_mode::run || !name) {
+    msg_set("%s", "Usage: mission_start NAME\nRuns the mission and locks the spawn type sets to its resource.\n");
+    return;
+  }
+  const int index = mission_add(name, MISSION_FLAG_UNLOCKED);
+  if (index < 0) return;
+  mission_flow.running_mission = index;
+  current_mission_index = index;
+  viz_progression_mission_set(viz_progression_here());
+  spawn_types_lock(spawn_resource_find_or_default(name));
+  msg_set("mission_start: %s, types %s\n", name, spawn_types_ready() ? "ready" : "loading");
+}
+
+void mission_end_command() {
+  if (console_current_mode() != console_mode::run) return;
+  mission_flow.running_mission = -1;
+  current_mission_index = -1;
+  spawn_types_unlock();
+  spawn_types_preload_nearest_nodes();
+  msg_set("%s", "mission_end\n");
+}
+
+void mission_ready_command() {
+  if (console_current_mode() == console_mode::run)
+    msg_set("spawn_types_ready: %s\n", spawn_types_ready() ? "true" : "false");
+}
+
+bool commands_register() {
+  return (console_find("mission_start") ||
+          console_command_create("mission_start", "mission_start NAME", 0, mission_start_command)) &&
+         (console_find("mission_end") ||
+          console_command_create("mission_end", "mission_end", 0, mission_end_command)) &&
+         (console_find("spawn_types_ready") ||
+          console_command_create("spawn_types_ready", "spawn_types_ready", 0, mission_ready_command));
+}
+
+}  // namespace
+
+bool progression_wiring_install() {
+  character_world_state_services_get().loadout_equip = equip;
+  static const bool once =
+      commands_register() && gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "progression tables", tables_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn resources", resources_package_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn resources", resources_package_unload) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", level_start) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "spawn type policies", frame) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn type users", world_left) &&
+      startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression tables", tables_step);
+  return once;
+}
+
+int progression_loadouts_given() { return g_loadouts_given; }
+
+void progression_exit_text(char* out, size_t size) {
+  char users[64] = {};
+  int n = 0;
+  for (int u = 1; u <= SPAWN_TYPE_USER_MAX && n < static_cast<int>(sizeof users) - 4; ++u)
+    if (g_users_at_exit >> u & 1u) n += snprintf(users + n, sizeof users - n, "%s%d", n ? "," : "", u);
+  const spawn_policy_counts& c = spawn_policy_counts_get();
+  snprintf(out, size,
+           "progression tech %.2f, viz %d, vururedo %d; type users at exit %s; %d locks, %d node preloads, %d idle "
+           "evictions, %d spared in view",
+           allied_tech_level_get(), viz_progression_stored(), vururedo_progression_stored(), n ? users : "none",
+           c.locks, c.node_preloads, c.idle_evictions, c.kept_in_view);
+}

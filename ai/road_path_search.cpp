@@ -5,6 +5,7 @@
 
 #include "ai/road_search.h"
 #include "base/message.h"
+#include "vehicles/vehicle.h"
 #include "world/level_objects/path_road.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr float START_MARGIN = 2.5f;
 constexpr float END_WIDTHS = 1.5f;
 constexpr float WIDE_WIDTHS = 2.0f;
-constexpr float AT_ROAD_END = 0.05f;
 constexpr float SAME_STRETCH = 0.5f;
 constexpr float TURN_COSINE = 0.707f;
 constexpr float SHARP_COSINE = -0.5f;
@@ -48,9 +48,7 @@ bool wide_request(const vehicle_path_state* state) { return (state->flags & VEHI
 bool off_network(const object_path_road* r, const vector3& point, const road_place& at, float tolerance) {
   const float dx = point.x - at.nearest.x, dz = point.z - at.nearest.z;
   if (dx * dx + dz * dz > tolerance * tolerance) return true;
-  const float along = vector3_dot(point - at.nearest, path_road_get_tangent_at(r, at.t));
-  const float last = static_cast<float>(r->node_count - 1);
-  return (at.t < AT_ROAD_END && along < 0.0f) || (at.t > last - AT_ROAD_END && along > 0.0f);
+  return path_road_point_beyond_end(r, point, at.t);
 }
 
 bool same_stretch(const road_place& s, const road_place& e) {
@@ -321,10 +319,13 @@ vehicle_path_segment* same_segment_path(const road_path_request& rq, vehicle_pat
   return succeed(state, rq, ring, !down);
 }
 
+// The lookup prefers, among roads the point stands on, the one best aligned with the vehicle's
+// heading: a vehicle partway round a corner is still placed on the road it is leaving, so a route
+// planned there keeps the corner.
 bool find_place(const vector3& point, const road_path_request& rq, float radius, bool wide,
-                const object_path_road* hint, road_place* out) {
+                const object_path_road* hint, const vector3* heading, road_place* out) {
   out->road = path_road_find_near(point, rq.allow_special != 0, &out->nearest, &out->t, radius, rq.lookup_exact != 0,
-                                  nullptr, hint, wide);
+                                  heading, hint, wide);
   return out->road && out->road->node_count >= 2;
 }
 
@@ -393,8 +394,11 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
   const vector3 start_position = rq.points[0].position, end_position = rq.points[1].position;
   // Steps 2 and 3.
   road_place s, e;
-  if (!find_place(start_position, rq, radius, wide, nullptr, &s) ||
-      !find_place(end_position, rq, radius, wide, s.road, &e)) {
+  vector3 heading;
+  if (v) heading = vector3_normalized_safe(vector3{v->orientation.forward.x, 0.0f, v->orientation.forward.z});
+  const vector3* direction = v ? &heading : nullptr;
+  if (!find_place(start_position, rq, radius, wide, nullptr, direction, &s) ||
+      !find_place(end_position, rq, radius, wide, s.road, direction, &e)) {
     msg_set("road path: no road within %.0f of the start or the end", static_cast<double>(radius));
     return nullptr;
   }

@@ -257,14 +257,24 @@ assembly assemble(const road_route_step* route, int n, const road_path_request& 
 }
 
 // The whole segment before the first route node when the start lies behind it (null when none);
-// whether the route leaves the start road upwards.
-vehicle_path_segment* start_piece(const road_route_step* route, int n, const road_place& start, bool* increasing) {
+// whether the route leaves the start road upwards. A route that turns off the start road at its
+// first node says nothing of the way along that road: the vehicle's heading does, and a vehicle
+// already past the node but still in the junction drives no piece back to it.
+vehicle_path_segment* start_piece(const road_route_step* route, int n, const road_place& start, const vector3* heading,
+                                  bool* increasing) {
   const object_path_road* r = start.road;
   const int first = route[0].node;
   const float node = static_cast<float>(first);
   int from = -1;
   if (start.t < node && first > 0) from = first - 1;
   if (start.t > node && first + 1 < r->node_count) from = first + 1;
+  // Past the node, but still within the crossing road's half-width of it: in the junction.
+  const bool turns_at_once = n > 1 && route[1].road != r;
+  if (from >= 0 && turns_at_once && heading) {
+    const vector3 to_node = r->nodes[first].position - start.nearest;
+    const float crossing = path_road_get_value_at(route[1].road, static_cast<float>(route[1].node));
+    if (vector3_dot(to_node, *heading) < 0.0f && vector3_length(to_node) <= crossing) from = -1;
+  }
   if (from >= 0) {
     *increasing = from < first;
     return road_segment(r, from, first);
@@ -430,7 +440,7 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
   const int n = collect_route(&search, goal, e, ceil_allowed, route, ROAD_SEARCH_ITEMS);
   if (n <= 0) return nullptr;
   bool increasing = false;
-  vehicle_path_segment* first = start_piece(route, n, s, &increasing);
+  vehicle_path_segment* first = start_piece(route, n, s, direction, &increasing);
   assembly a = assemble(route, n, rq, s, end_position, state, first);
   add_end_piece(&a, route[n - 1], e.t);
   if (!a.ring) {

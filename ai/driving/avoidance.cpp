@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/driving/avoid_rules.h"
 #include "ai/driving/junctions.h"
 #include "ai/driving/route_segments.h"
 #include "ai/nav_point_queries.h"
@@ -71,8 +72,7 @@ bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_wid
     human* h = human_from_handle(o->handle);
     if (!h || h->is_dead() || h->vehicle_handle != OBJECT_HANDLE_NONE) return true;
     if (!corridor || away) return true;
-    if (vector3_distance_squared(o->position, v->position) < 100.0f) drive_yield_to(v, 1000, OBJECT_HANDLE_NONE);
-    return false;
+    return drive_avoid_human_ignored(v, h);
   }
   if (o->type == OBJECT_TYPE_MOVER) {
     // An unbroken building piece stands where ground vehicles drive through it.
@@ -282,7 +282,8 @@ vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const 
     avoid_obstacle obstacle;
     obstacle.centre = o->position;
     obstacle.velocity = object_velocity(o);
-    obstacle.radius = horizontal_radius(o) * (o->type == OBJECT_TYPE_HUMAN ? 3.0f : 1.0f);
+    const human* person = o->type == OBJECT_TYPE_HUMAN ? human_from_handle(o->handle) : nullptr;
+    obstacle.radius = horizontal_radius(o) * (person ? drive_avoid_human_radius_scale(v, person) : 1.0f);
     if (o->type == OBJECT_TYPE_VEHICLE && o->is_dead()) obstacle.radius += 1.5f;
     obstacle.weight = avoid_object_weight(o);
     const float left = static_cast<float>(std::max(0, timestamp_time_left(r.probe.obstacle_until[i])));

@@ -95,14 +95,16 @@ class road_corner_test : public road_path_search_test {
   void make_corner(bool with_through_road) {
     object_handle through = OBJECT_HANDLE_NONE;
     if (with_through_road) {
-      object_path_road* north =
-          road({{{125, 10.002f, -180}, {0, 0, 33}, 4}, {{125, 10, -110}, {0, 0, 33}, 4}, {{125, 10, -40}, {0, 0, 33}, 4}});
+      object_path_road* north = road(
+          {{{125, 10.002f, -180}, {0, 0, 33}, 4}, {{125, 10, -110}, {0, 0, 33}, 4}, {{125, 10, -40}, {0, 0, 33}, 4}});
       ASSERT_NE(north, nullptr);
       through = north->handle;
     }
-    west_ = road({{{125, 10, -110}, {-23.6f, 0, 0}, 3.5f}, {{75, 10, -110}, {-24.7f, 0, 0}, 3.5f},
-                  {{20, 10, -110}, {-25.9f, 0, 0}, 3.5f}},
-                 with_through_road ? std::vector<road_junction_spec>{{through, 0, 1}} : std::vector<road_junction_spec>{});
+    west_ =
+        road({{{125, 10, -110}, {-23.6f, 0, 0}, 3.5f},
+              {{75, 10, -110}, {-24.7f, 0, 0}, 3.5f},
+              {{20, 10, -110}, {-25.9f, 0, 0}, 3.5f}},
+             with_through_road ? std::vector<road_junction_spec>{{through, 0, 1}} : std::vector<road_junction_spec>{});
     ASSERT_NE(west_, nullptr);
   }
   object_path_road* west_ = nullptr;
@@ -163,6 +165,26 @@ TEST_F(road_corner_test, a_route_planned_in_a_corner_starts_on_the_road_the_vehi
     } while (s != ring_);
     EXPECT_EQ(at_junction, !c.keeps_corner);
   }
+}
+
+// A vehicle a little past the junction node, still heading up the northern road, whose route
+// turns into the western road there: the route does not send it back up the northern road to the
+// node first, it turns from where it is.
+TEST_F(road_corner_test, a_vehicle_just_past_the_junction_node_is_not_sent_back_to_it) {
+  make_corner(true);
+  arc_car car;
+  car.position = {124.6f, 10, -108.0f};
+  car.orientation.forward = vector3_normalized_safe({-0.2f, 0, 0.98f});
+  ends_[0] = road_endpoint{car.position, {-1, -1, -1}};
+  ends_[1] = road_endpoint{{75, 10, -110}, {-1, -1, -1}};
+  request_.points = ends_;
+  ring_ = road_path_find(request_, &state_, &used_road_, &car);
+  ASSERT_NE(ring_, nullptr) << thread_scratch_text();
+  EXPECT_EQ(used_road_, 1);
+  const vector3 start_direction = bezier_spline_tangent(vehicle_path_segment_curve(ring_), 0.0f);
+  EXPECT_GT(vector3_dot(start_direction, car.orientation.forward), 0.0f) << "the route starts against the car";
+  EXPECT_LT(vector3_distance(ring_->points[0], car.position), 5.0f) << "the route starts away from the car";
+  expect_joined();
 }
 
 TEST_F(road_path_search_test, start_and_end_in_one_segment_give_one_segment_without_a_search) {

@@ -267,8 +267,7 @@ TEST_F(query_test, a_swept_box_finds_the_highest_fixed_surface_on_its_way) {
       {{700, 60, 700}, {720, 60, 700}, PHYSICS_NO_SURFACE, "high above nothing"},
   };
   for (const row& r : rows)
-    EXPECT_NEAR(physics_box_cast_highest(half, matrix33{}, r.from, r.to, TEST_RAY_INFO), r.highest, 0.05f)
-        << r.what;
+    EXPECT_NEAR(physics_box_cast_highest(half, matrix33{}, r.from, r.to, TEST_RAY_INFO), r.highest, 0.05f) << r.what;
   const float side = physics_box_cast_highest(half, matrix33{}, {600, 9, 600}, {600, 9, 615}, TEST_RAY_INFO);
   EXPECT_GE(side, 3.0f) << "at or above the box's foot";
   EXPECT_LE(side, 5.05f) << "no higher than the block's top";

@@ -422,7 +422,8 @@ bool path_road_point_beyond_end(const object_path_road* r, const vector3& point,
   const int n = r ? r->node_count : 0;
   if (n < 2) return false;
   const float last = static_cast<float>(n - 1);
-  if (std::fabs(p) < END_ZONE) return vector3_dot(point - r->nodes[0].position, path_road_get_tangent_at(r, 0.0f)) < 0.0f;
+  if (std::fabs(p) < END_ZONE)
+    return vector3_dot(point - r->nodes[0].position, path_road_get_tangent_at(r, 0.0f)) < 0.0f;
   if (std::fabs(p - last) < END_ZONE)
     return vector3_dot(point - r->nodes[n - 1].position, path_road_get_tangent_at(r, last)) > 0.0f;
   return false;

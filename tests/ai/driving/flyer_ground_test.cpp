@@ -41,7 +41,7 @@ class flyer_ground_test : public ::testing::Test {
 };
 
 TEST_F(flyer_ground_test, a_block_on_the_way_raises_the_ground_and_nothing_else_does) {
-  block({800, 10, 830}, {5, 10, 5});  // a building on the way north, top at 20
+  block({800, 10, 830}, {5, 10, 5});                      // a building on the way north, top at 20
   block({860, 10, 800}, {5, 10, 5}, KIT_MOTION_DYNAMIC);  // a body that moves, east
   const vector3 box_min{-2, -1, -4}, box_max{2, 1, 4};
   const vector3 at{800, 24, 800};  // the box's foot, 5 lower again, at 18

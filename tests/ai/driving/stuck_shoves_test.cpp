@@ -78,7 +78,8 @@ class stuck_shoves_test : public vehicle_world_test {
     path_roads_world_load();
     ASSERT_NE(crate_class(), 0u) << thread_scratch_text();
     std::vector<road_node_spec> nodes;
-    for (float x : {0.0f, 50.0f, 100.0f}) nodes.push_back({{x, 0.0f, 0.0f}, {50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE, 0, 0}});
+    for (float x : {0.0f, 50.0f, 100.0f})
+      nodes.push_back({{x, 0.0f, 0.0f}, {50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE, 0, 0}});
     prop_block block;
     place(&block, nodes[0].position);
     std::vector<uint8_t> layout, data;

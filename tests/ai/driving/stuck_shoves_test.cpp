@@ -81,11 +81,7 @@ class stuck_shoves_test : public vehicle_world_test {
     for (float x : {0.0f, 50.0f, 100.0f})
       nodes.push_back({{x, 0.0f, 0.0f}, {50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE, 0, 0}});
     prop_block block;
-    place(&block, nodes[0].position);
-    std::vector<uint8_t> layout, data;
-    road_buffers(nodes, {}, &layout, &data);
-    add_buffer(&block, pk_path_road_struct, layout);
-    add_buffer(&block, pk_path_road_data, data);
+    road_block(&block, nodes, {});
     road_ = path_road_from_object(object_create(w_, class_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE));
     ASSERT_NE(road_, nullptr) << thread_scratch_text();
     car_ = make("automobile", "test_car", {20.0f, 0.6f, 0.0f});
@@ -106,13 +102,9 @@ class stuck_shoves_test : public vehicle_world_test {
     nav_hooks_reset();
   }
 
-  static void place(prop_block* block, vector3 at) {
-    const float xyz[3] = {at.x, at.y, at.z};
-    prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz);
-  }
   object* create_at(uint32_t class_id, const vector3& at) {
     prop_block block;
-    place(&block, at);
+    prop_block_place(&block, at);
     return object_create(w_, class_id, &block, zone_, OBJECT_HANDLE_NONE);
   }
 

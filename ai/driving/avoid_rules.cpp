@@ -1,9 +1,7 @@
 #include "ai/driving/avoid_rules.h"
 
-#include "ai/danger_goals.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/junctions.h"
-#include "ai/vehicle_use_rules.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -12,6 +10,8 @@
 #include "world/level_objects/path_road.h"
 
 namespace {
+
+drive_flee_test g_flee_test = nullptr;
 
 // Horizontal distance from a point to the road's nearest point, and the road's half-width there.
 bool road_offset(const object_path_road* road, const vector3& point, float* distance, float* half_width) {
@@ -36,9 +36,11 @@ float half_width_of(vehicle* v) {
 
 }  // namespace
 
+void drive_avoid_set_flee_test(drive_flee_test test) { g_flee_test = test; }
+
 bool drive_avoid_human_ignored(vehicle* v, human* h) {
   if (!v || !h) return true;
-  const bool ambient = vehicle_has_flagged_npc_driver(v);
+  const bool ambient = drive_has_npc_driver(v);
   const float near2 = vector3_distance_squared(h->position, v->position);
   if (const object_path_road* road = followed_road(v)) {
     float own = 0.0f, own_half = 0.0f, theirs = 0.0f, their_half = 0.0f;
@@ -66,7 +68,7 @@ float drive_avoid_human_radius_scale(const vehicle* v, const human* h) {
   human* driver = human_from_handle(v->driver_handle);
   if (object_is_player(h)) {
     npc* n = driver && driver->subtype == OBJECT_SUBTYPE_NPC ? static_cast<npc*>(driver) : nullptr;
-    return n && ai_flee_danger_entry(n) ? DRIVE_PLAYER_BERTH_FLEEING : DRIVE_PERSON_BERTH;
+    return n && g_flee_test && g_flee_test(n) ? DRIVE_PLAYER_BERTH_FLEEING : DRIVE_PERSON_BERTH;
   }
   return driver && objects_are_friendly(driver, h) ? DRIVE_PERSON_BERTH : 1.0f;
 }

@@ -56,12 +56,6 @@ vector3 travel_direction(const vehicle* v) {
   return vector3_normalized_safe(d);
 }
 
-bool non_player_driver(const vehicle* v) {
-  const human* driver = human_from_handle(v->driver_handle);
-  return driver && driver->subtype == OBJECT_SUBTYPE_NPC &&
-         !(timestamp_valid(v->driver_left_time) && !timestamp_elapsed(v->driver_left_time));
-}
-
 // True to ignore the object.
 bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_width, float margin) {
   if (o == v || avoid_object_weight(o) <= 0.0f) return true;
@@ -147,6 +141,12 @@ void scan(vehicle* v, ai_drive_record& r, bool ignore_pedestrians, bool tracked)
 }
 
 }  // namespace
+
+bool drive_has_npc_driver(const vehicle* v) {
+  const human* driver = v ? human_from_handle(v->driver_handle) : nullptr;
+  return driver && driver->subtype == OBJECT_SUBTYPE_NPC &&
+         !(timestamp_valid(v->driver_left_time) && !timestamp_elapsed(v->driver_left_time));
+}
 
 int32_t drive_avoid_scan_interval_ms(float forward_speed, float draw) {
   if (!(forward_speed > 0.0f)) return AVOID_SCAN_MIN_MS;
@@ -241,7 +241,7 @@ bool drive_yield_chain_test(const vehicle* v, object_handle other, bool same_jun
 }
 
 void drive_yield_to(vehicle* v, int32_t duration_ms, object_handle other) {
-  if (!v || !non_player_driver(v)) return;
+  if (!v || !drive_has_npc_driver(v)) return;
   ai_drive_record& r = v->ai_drive;
   if (timestamp_valid(r.yield_until) && timestamp_time_left(r.yield_until) > duration_ms) return;
   if (drive_yield_chain_test(v, other, road_junction_is_first(v))) return;

@@ -11,6 +11,7 @@
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian_selection.h"
+#include "ai/driving/avoid_rules.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
@@ -848,6 +849,7 @@ void ai_projectile_attached(object* projectile_object, human* h) {
 }
 
 void ai_danger_goals_install() {
+  drive_avoid_set_flee_test([](npc* n) { return ai_flee_danger_entry(n) != nullptr; });
   install("react_on_fire_goal", {on_fire_evaluate, on_fire_before, on_fire_found});
   install("react_attached_projectile_goal", {attached_evaluate, attached_before, attached_found});
   install("fetal_position_goal", {fetal_evaluate, nullptr, nullptr});

@@ -5,6 +5,7 @@
 
 #include "ai/road_search.h"
 #include "base/message.h"
+#include "vehicles/vehicle.h"
 #include "world/level_objects/path_road.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr float START_MARGIN = 2.5f;
 constexpr float END_WIDTHS = 1.5f;
 constexpr float WIDE_WIDTHS = 2.0f;
-constexpr float AT_ROAD_END = 0.05f;
 constexpr float SAME_STRETCH = 0.5f;
 constexpr float TURN_COSINE = 0.707f;
 constexpr float SHARP_COSINE = -0.5f;
@@ -48,9 +48,7 @@ bool wide_request(const vehicle_path_state* state) { return (state->flags & VEHI
 bool off_network(const object_path_road* r, const vector3& point, const road_place& at, float tolerance) {
   const float dx = point.x - at.nearest.x, dz = point.z - at.nearest.z;
   if (dx * dx + dz * dz > tolerance * tolerance) return true;
-  const float along = vector3_dot(point - at.nearest, path_road_get_tangent_at(r, at.t));
-  const float last = static_cast<float>(r->node_count - 1);
-  return (at.t < AT_ROAD_END && along < 0.0f) || (at.t > last - AT_ROAD_END && along > 0.0f);
+  return path_road_point_beyond_end(r, point, at.t);
 }
 
 bool same_stretch(const road_place& s, const road_place& e) {
@@ -259,14 +257,24 @@ assembly assemble(const road_route_step* route, int n, const road_path_request& 
 }
 
 // The whole segment before the first route node when the start lies behind it (null when none);
-// whether the route leaves the start road upwards.
-vehicle_path_segment* start_piece(const road_route_step* route, int n, const road_place& start, bool* increasing) {
+// whether the route leaves the start road upwards. A route that turns off the start road at its
+// first node says nothing of the way along that road: the vehicle's heading does, and a vehicle
+// already past the node but still in the junction drives no piece back to it.
+vehicle_path_segment* start_piece(const road_route_step* route, int n, const road_place& start, const vector3* heading,
+                                  bool* increasing) {
   const object_path_road* r = start.road;
   const int first = route[0].node;
   const float node = static_cast<float>(first);
   int from = -1;
   if (start.t < node && first > 0) from = first - 1;
   if (start.t > node && first + 1 < r->node_count) from = first + 1;
+  // Past the node, but still within the crossing road's half-width of it: in the junction.
+  const bool turns_at_once = n > 1 && route[1].road != r;
+  if (from >= 0 && turns_at_once && heading) {
+    const vector3 to_node = r->nodes[first].position - start.nearest;
+    const float crossing = path_road_get_value_at(route[1].road, static_cast<float>(route[1].node));
+    if (vector3_dot(to_node, *heading) < 0.0f && vector3_length(to_node) <= crossing) from = -1;
+  }
   if (from >= 0) {
     *increasing = from < first;
     return road_segment(r, from, first);
@@ -321,10 +329,13 @@ vehicle_path_segment* same_segment_path(const road_path_request& rq, vehicle_pat
   return succeed(state, rq, ring, !down);
 }
 
+// The lookup prefers, among roads the point stands on, the one best aligned with the vehicle's
+// heading: a vehicle partway round a corner is still placed on the road it is leaving, so a route
+// planned there keeps the corner.
 bool find_place(const vector3& point, const road_path_request& rq, float radius, bool wide,
-                const object_path_road* hint, road_place* out) {
+                const object_path_road* hint, const vector3* heading, road_place* out) {
   out->road = path_road_find_near(point, rq.allow_special != 0, &out->nearest, &out->t, radius, rq.lookup_exact != 0,
-                                  nullptr, hint, wide);
+                                  heading, hint, wide);
   return out->road && out->road->node_count >= 2;
 }
 
@@ -393,8 +404,11 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
   const vector3 start_position = rq.points[0].position, end_position = rq.points[1].position;
   // Steps 2 and 3.
   road_place s, e;
-  if (!find_place(start_position, rq, radius, wide, nullptr, &s) ||
-      !find_place(end_position, rq, radius, wide, s.road, &e)) {
+  vector3 heading;
+  if (v) heading = vector3_normalized_safe(vector3{v->orientation.forward.x, 0.0f, v->orientation.forward.z});
+  const vector3* direction = v ? &heading : nullptr;
+  if (!find_place(start_position, rq, radius, wide, nullptr, direction, &s) ||
+      !find_place(end_position, rq, radius, wide, s.road, direction, &e)) {
     msg_set("road path: no road within %.0f of the start or the end", static_cast<double>(radius));
     return nullptr;
   }
@@ -426,7 +440,7 @@ vehicle_path_segment* road_path_find(const road_path_request& rq, vehicle_path_s
   const int n = collect_route(&search, goal, e, ceil_allowed, route, ROAD_SEARCH_ITEMS);
   if (n <= 0) return nullptr;
   bool increasing = false;
-  vehicle_path_segment* first = start_piece(route, n, s, &increasing);
+  vehicle_path_segment* first = start_piece(route, n, s, direction, &increasing);
   assembly a = assemble(route, n, rq, s, end_position, state, first);
   add_end_piece(&a, route[n - 1], e.t);
   if (!a.ring) {

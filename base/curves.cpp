@@ -173,6 +173,14 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
     if (vector3_distance_squared(bezier_spline_evaluate(spline, next), p) > vector3_length_squared(offset)) break;
     t = next;
   }
+  // The refinement never lands exactly on an end, and rounding in the evaluation can make a
+  // parameter a hair inside look nearer than the end itself. Where the distance grows from an end
+  // into the curve and still grows at the refined parameter, that end is the nearest point.
+  const auto slope_at = [&](float u) {
+    return vector3_dot(bezier_spline_evaluate(spline, u) - p, bezier_spline_tangent(spline, u));
+  };
+  if (best <= step && slope_at(0.0f) >= 0.0f && slope_at(t) > 0.0f) return 0.0f;
+  if (best >= last - step && slope_at(last) <= 0.0f && slope_at(t) < 0.0f) return last;
   return t;
 }
 

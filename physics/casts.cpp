@@ -7,6 +7,7 @@
 #include "base/geometry.h"
 #include "base/message.h"
 #include "physics/physics_world.h"
+#include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
@@ -300,6 +301,45 @@ bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* h
     add_start_overlaps(world, input, r, from, to, closest, hits);
   kit_shape_remove_reference(sphere);
   return hits->count() > 0;
+}
+
+namespace {
+
+// Keeps the highest contact with a fixed body; every hit counts, so the cast never ends early.
+class highest_fixed_collector : public kit_cast_collector {
+ public:
+  float highest = PHYSICS_NO_SURFACE;
+  void add_hit(const kit_cast_hit& h) override {
+    if (h.root[1] == KIT_NO_OBJECT || kit_body_motion_type(h.root[1]) != KIT_MOTION_FIXED) return;
+    if (!std::isfinite(h.position.y)) return;
+    if (highest == PHYSICS_NO_SURFACE || h.position.y > highest) highest = h.position.y;
+  }
+};
+
+}  // namespace
+
+float physics_box_cast_highest(const vector3& half_extents, const matrix33& orientation, const vector3& from,
+                               const vector3& to, collision_filter_info filter_info) {
+  critical_section_guard guard(physics_query_lock());
+  kit_world* world = physics_world_get();
+  if (!world || !finite_point(from) || !finite_point(to) || !finite_point(half_extents) ||
+      !(half_extents.x > 0.0f && half_extents.y > 0.0f && half_extents.z > 0.0f))
+    return PHYSICS_NO_SURFACE;
+  const bbox& box = game_world_box();
+  const vector3 start = clamp_into(from, box.min, box.max), end = clamp_into(to, box.min, box.max);
+  kit_shape* shape = kit_shape_create_box({half_extents.x, half_extents.y, half_extents.z}, 0.0f);
+  if (!shape) return PHYSICS_NO_SURFACE;
+  kit_linear_cast_input input;
+  input.shape = shape;
+  input.from.rotation = kit_rotation_from_matrix33(orientation);
+  input.from.translation = {start.x, start.y, start.z};
+  input.to = {end.x, end.y, end.z};
+  input.filter_info = filter_info;
+  highest_fixed_collector collector;
+  collector.early_out_fraction = 3.40282e38f;
+  kit_world_linear_cast(world, input, &collector);
+  kit_shape_remove_reference(shape);
+  return collector.highest;
 }
 
 bool physics_ray_test(const vector3& end, const vector3& start) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "base/sync.h"
 #include "base/vector.h"
 #include "physics/body.h"
@@ -48,6 +49,13 @@ critical_section* physics_query_lock();
 // True when the list holds at least one hit.
 bool physics_ray_cast(const physics_ray_request* request, physics_hit_list* hits);
 bool physics_linear_cast(const physics_ray_request* request, physics_hit_list* hits);
+// The highest surface of the static world that a box meets as it moves from `from` to `to`
+// without turning (`half_extents` about its centre, turned by `orientation`): the greatest height
+// of its contact points with fixed bodies along the way, dynamic and keyframed bodies passed
+// over. PHYSICS_NO_SURFACE (anything above 1000 means none) when it meets none or cannot run.
+constexpr float PHYSICS_NO_SURFACE = 1.0e6f;
+float physics_box_cast_highest(const vector3& half_extents, const matrix33& orientation, const vector3& from,
+                               const vector3& to, collision_filter_info filter_info);
 // The line-of-sight test: closest hit on layer 63, no callback, nothing left allocated.
 bool physics_ray_test(const vector3& end, const vector3& start);
 // Converts one kit hit and inserts it after every hit of a smaller or equal fraction. `contact`

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/driving/avoid_rules.h"
 #include "ai/driving/junctions.h"
 #include "ai/driving/route_segments.h"
 #include "ai/nav_point_queries.h"
@@ -55,12 +56,6 @@ vector3 travel_direction(const vehicle* v) {
   return vector3_normalized_safe(d);
 }
 
-bool non_player_driver(const vehicle* v) {
-  const human* driver = human_from_handle(v->driver_handle);
-  return driver && driver->subtype == OBJECT_SUBTYPE_NPC &&
-         !(timestamp_valid(v->driver_left_time) && !timestamp_elapsed(v->driver_left_time));
-}
-
 // True to ignore the object.
 bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_width, float margin) {
   if (o == v || avoid_object_weight(o) <= 0.0f) return true;
@@ -71,8 +66,7 @@ bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_wid
     human* h = human_from_handle(o->handle);
     if (!h || h->is_dead() || h->vehicle_handle != OBJECT_HANDLE_NONE) return true;
     if (!corridor || away) return true;
-    if (vector3_distance_squared(o->position, v->position) < 100.0f) drive_yield_to(v, 1000, OBJECT_HANDLE_NONE);
-    return false;
+    return drive_avoid_human_ignored(v, h);
   }
   if (o->type == OBJECT_TYPE_MOVER) {
     // An unbroken building piece stands where ground vehicles drive through it.
@@ -147,6 +141,12 @@ void scan(vehicle* v, ai_drive_record& r, bool ignore_pedestrians, bool tracked)
 }
 
 }  // namespace
+
+bool drive_has_npc_driver(const vehicle* v) {
+  const human* driver = v ? human_from_handle(v->driver_handle) : nullptr;
+  return driver && driver->subtype == OBJECT_SUBTYPE_NPC &&
+         !(timestamp_valid(v->driver_left_time) && !timestamp_elapsed(v->driver_left_time));
+}
 
 int32_t drive_avoid_scan_interval_ms(float forward_speed, float draw) {
   if (!(forward_speed > 0.0f)) return AVOID_SCAN_MIN_MS;
@@ -241,7 +241,7 @@ bool drive_yield_chain_test(const vehicle* v, object_handle other, bool same_jun
 }
 
 void drive_yield_to(vehicle* v, int32_t duration_ms, object_handle other) {
-  if (!v || !non_player_driver(v)) return;
+  if (!v || !drive_has_npc_driver(v)) return;
   ai_drive_record& r = v->ai_drive;
   if (timestamp_valid(r.yield_until) && timestamp_time_left(r.yield_until) > duration_ms) return;
   if (drive_yield_chain_test(v, other, road_junction_is_first(v))) return;
@@ -282,7 +282,8 @@ vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const 
     avoid_obstacle obstacle;
     obstacle.centre = o->position;
     obstacle.velocity = object_velocity(o);
-    obstacle.radius = horizontal_radius(o) * (o->type == OBJECT_TYPE_HUMAN ? 3.0f : 1.0f);
+    const human* person = o->type == OBJECT_TYPE_HUMAN ? human_from_handle(o->handle) : nullptr;
+    obstacle.radius = horizontal_radius(o) * (person ? drive_avoid_human_radius_scale(v, person) : 1.0f);
     if (o->type == OBJECT_TYPE_VEHICLE && o->is_dead()) obstacle.radius += 1.5f;
     obstacle.weight = avoid_object_weight(o);
     const float left = static_cast<float>(std::max(0, timestamp_time_left(r.probe.obstacle_until[i])));

@@ -27,6 +27,8 @@ constexpr float AVOID_APPROACH_SECONDS = 3.0f;
 constexpr float AVOID_GAP_MAX = 25.0f;
 constexpr float AVOID_PUSH_MAX = 10000.0f;
 
+// The vehicle's driver is a non-player character, and no driver change is under way.
+bool drive_has_npc_driver(const vehicle* v);
 // The next scan's delay for a forward speed and a random draw in 1000..1500: draw / speed
 // milliseconds clamped to 200..1500 (200 standing or reversing).
 int32_t drive_avoid_scan_interval_ms(float forward_speed, float draw);

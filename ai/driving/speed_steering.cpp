@@ -6,6 +6,8 @@
 #include "ai/driving/route_segments.h"
 #include "ai/population/spawn_helpers.h"
 #include "destruction/general_mover.h"
+#include "physics/casts.h"
+#include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/automobile/automobile.h"
@@ -25,6 +27,10 @@ constexpr float FLYER_CLIMB_FAST = 10.0f;
 constexpr float FLYER_CLIMB_FAST_SPEED = 10.0f;
 constexpr float FLYER_TERRAIN_CLEARANCE = 7.5f;
 constexpr float FLYER_TERRAIN_LIFT = 10.0f;
+constexpr float FLYER_SWEEP_SPEED = 0.05f;
+constexpr float FLYER_SURFACE_MAX = 1000.0f;
+const vector3 FLYER_SWEEP_GROW_AHEAD{2.5f, 5.0f, 20.0f};
+const vector3 FLYER_SWEEP_GROW_BACK{2.5f, 5.0f, 0.0f};
 constexpr float TURN_ARC_MAX = 6.0f;
 constexpr float TURN_DONE_DOT = 0.6f;
 constexpr float PIVOT_SPEED = 2.0f;
@@ -66,10 +72,12 @@ void flyer_climb_test(vehicle* v, ai_drive_record* r, const vehicle_drive_state&
   (void)v;
 }
 
-// A flyer's height over a route point: the flyer terms, lifted clear of the terrain below.
-float flyer_target_height(ai_drive_record* r, const vector3& point) {
+// A flyer's height over a route point: the flyer terms, lifted clear of the ground below.
+float flyer_target_height(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s, const vector3& point) {
+  vector3 lo, hi;
+  v->get_local_bbox(&lo, &hi);
   float ground = 0.0f;
-  if (terrain_height_at(point.x, point.z, false, &ground, nullptr) &&
+  if (drive_flyer_ground_height(s.position, s.orientation, lo, hi, v->linear_velocity, point, &ground) &&
       point.y + r->flyer_height < ground + FLYER_TERRAIN_CLEARANCE) {
     r->flyer_terrain_lift = ground + FLYER_TERRAIN_LIFT - (point.y + r->flyer_height - r->flyer_terrain_lift);
     r->flyer_height += r->flyer_terrain_lift;
@@ -84,6 +92,26 @@ float route_left(const drive_segment* current, int remaining, const drive_track&
 }
 
 }  // namespace
+
+bool drive_flyer_ground_height(const vector3& position, const matrix33& orientation, const vector3& box_min,
+                               const vector3& box_max, const vector3& velocity, const vector3& walk_point,
+                               float* ground) {
+  bool found = terrain_height_at(walk_point.x, walk_point.z, false, ground, nullptr);
+  const float speed = vector3_length(velocity);
+  if (!(speed > FLYER_SWEEP_SPEED)) return found;
+  const vector3 lo = box_min - FLYER_SWEEP_GROW_BACK, hi = box_max + FLYER_SWEEP_GROW_AHEAD;
+  const vector3 half = (hi - lo) * 0.5f;
+  const vector3 centre = position + vector3_rotated((lo + hi) * 0.5f, orientation);
+  const vector3 to_point = walk_point - position;
+  const vector3 moves[2] = {velocity * (vector3_length(to_point) / speed), to_point};
+  for (const vector3& move : moves) {
+    const float top = physics_box_cast_highest(half, orientation, centre, centre + move, COLLISION_INFO_LINE_OF_SIGHT);
+    if (top > FLYER_SURFACE_MAX || (found && top <= *ground)) continue;
+    *ground = top;
+    found = true;
+  }
+  return found;
+}
 
 float drive_lookahead_distance(int32_t subtype, float speed) {
   const bool flyer = subtype == VEHICLE_SUBTYPE_FLYER;
@@ -238,7 +266,7 @@ bool drive_compute_steer_target(vehicle* v, ai_drive_record* r, const vehicle_dr
   }
   const vector3 tangent = bezier_spline_tangent(current[index].spline, param);
   vector3 target = point + drive_lane_offset(r, tangent);
-  if (flyer) target.y = flyer_target_height(r, point);
+  if (flyer) target.y = flyer_target_height(v, r, s, point);
   r->steer_target = target;
   if (flyer) flyer_climb_test(v, r, s, inside);
   r->target_curvature = inside ? drive_route_curvature(current[index].spline, param) : 0.0f;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/curves.h"
+#include "base/matrix.h"
 #include "base/vector.h"
 
 class vehicle;
@@ -80,6 +81,13 @@ void drive_push_boost_end(ai_drive_record* record);
 // Shoves what blocks the vehicle at a level of 1 to 4: movers in a slab round its lowest point
 // take 250, 500 or 50,000 damage or are marked broken; debris there is woken. The count shoved.
 int drive_shove_blockers(vehicle* v, int level);
+// The ground a flyer keeps clear of under a walk point: the terrain height there, raised by the
+// highest static surface that the flyer's box (extended 2.5 sideways, 5 up and down and 20 ahead)
+// meets when swept along its velocity and toward the walk point, each as far as the walk point
+// lies; a flyer moving at 0.05 or less sweeps nothing. False when neither gives a height.
+bool drive_flyer_ground_height(const vector3& position, const matrix33& orientation, const vector3& box_min,
+                               const vector3& box_max, const vector3& velocity, const vector3& walk_point,
+                               float* ground);
 // The drive step's laws.
 bool drive_compute_steer_target(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s);
 void drive_apply_steering(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s, float frame_time);

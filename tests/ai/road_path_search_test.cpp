@@ -10,8 +10,16 @@
 #include "ai/road_path_search.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
+#include "vehicles/vehicle.h"
 
 namespace {
+
+// A bare vehicle: the road lookup reads its heading.
+class arc_car : public vehicle {
+ public:
+  const char* get_class_name() override { return "arc_car"; }
+  void release() override {}
+};
 
 class road_path_search_test : public road_world {
  protected:
@@ -78,6 +86,105 @@ TEST_F(road_path_search_test, a_start_within_the_tolerance_is_on_the_road_and_be
   find({12, 0, 3.6f}, {35, 0, 0});
   ASSERT_NE(ring_, nullptr);
   EXPECT_LT(vector3_distance(ring_->prev->points[1], {12, 0, 0}), 0.1f);
+}
+
+// The demo's crossing: a road running north through the junction at its middle node, and a road
+// leaving it westwards from its first node.
+class road_corner_test : public road_path_search_test {
+ protected:
+  void make_corner(bool with_through_road) {
+    object_handle through = OBJECT_HANDLE_NONE;
+    if (with_through_road) {
+      object_path_road* north = road(
+          {{{125, 10.002f, -180}, {0, 0, 33}, 4}, {{125, 10, -110}, {0, 0, 33}, 4}, {{125, 10, -40}, {0, 0, 33}, 4}});
+      ASSERT_NE(north, nullptr);
+      through = north->handle;
+    }
+    west_ =
+        road({{{125, 10, -110}, {-23.6f, 0, 0}, 3.5f},
+              {{75, 10, -110}, {-24.7f, 0, 0}, 3.5f},
+              {{20, 10, -110}, {-25.9f, 0, 0}, 3.5f}},
+             with_through_road ? std::vector<road_junction_spec>{{through, 0, 1}} : std::vector<road_junction_spec>{});
+    ASSERT_NE(west_, nullptr);
+  }
+  object_path_road* west_ = nullptr;
+};
+
+// Near an end node the start is off the road only when it lies beyond that node: a start beside
+// the road a little way in is on it, however the rounding of its nearest point falls.
+TEST_F(road_corner_test, a_start_beside_a_road_near_its_end_node_is_on_the_road) {
+  make_corner(false);
+  const struct {
+    vector3 start;
+    uint8_t used_road;
+  } cases[] = {
+      {{122.92f, 10.0f, -111.64f}, 1}, {{122.5f, 10.0f, -111.4f}, 1}, {{123.3f, 10.0f, -108.2f}, 1},
+      {{124.6f, 10.0f, -112.9f}, 1},   {{126.0f, 10.0f, -111.0f}, 0},  // behind the first node
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start.x + c.start.z);
+    // Off the road the request goes to the vehicle mesh, of which this world has none.
+    EXPECT_EQ(find(c.start, {75, 10, -110}) != nullptr, c.used_road == 1) << thread_scratch_text();
+    EXPECT_EQ(used_road_, c.used_road);
+  }
+}
+
+// A vehicle halfway round the corner into the western road still heads up the northern one: a
+// route planned afresh from there keeps the rounded corner instead of starting at the junction
+// node, so the driver is not left steering at a straight it already points across. Once the car
+// has turned further, the route starts on the western road.
+TEST_F(road_corner_test, a_route_planned_in_a_corner_starts_on_the_road_the_vehicle_heads_along) {
+  make_corner(true);
+  arc_car car;
+  const struct {
+    vector3 position, forward;
+    bool keeps_corner;
+  } cases[] = {
+      {{122.1f, 10, -111.0f}, {-0.57f, 0, 0.82f}, true},
+      {{120.5f, 10, -108.9f}, {-0.82f, 0, 0.57f}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.forward.x);
+    car.orientation.forward = vector3_normalized_safe(c.forward);
+    car.position = c.position;
+    vehicle_path_ring_clear(&ring_);
+    ends_[0] = road_endpoint{c.position, {-1, -1, -1}};
+    ends_[1] = road_endpoint{{75, 10, -110}, {-1, -1, -1}};
+    request_.points = ends_;
+    state_ = vehicle_path_state{};
+    ring_ = road_path_find(request_, &state_, &used_road_, &car);
+    ASSERT_NE(ring_, nullptr) << thread_scratch_text();
+    EXPECT_EQ(used_road_, 1);
+    expect_joined();
+    EXPECT_EQ(ring_->points[0].z < -115.0f, c.keeps_corner);
+    const vehicle_path_segment* s = ring_;
+    bool at_junction = false;
+    do {
+      at_junction |= vector3_distance(s->points[0], {125, 10, -110}) < 1.0f;
+      s = s->next;
+    } while (s != ring_);
+    EXPECT_EQ(at_junction, !c.keeps_corner);
+  }
+}
+
+// A vehicle a little past the junction node, still heading up the northern road, whose route
+// turns into the western road there: the route does not send it back up the northern road to the
+// node first, it turns from where it is.
+TEST_F(road_corner_test, a_vehicle_just_past_the_junction_node_is_not_sent_back_to_it) {
+  make_corner(true);
+  arc_car car;
+  car.position = {124.6f, 10, -108.0f};
+  car.orientation.forward = vector3_normalized_safe({-0.2f, 0, 0.98f});
+  ends_[0] = road_endpoint{car.position, {-1, -1, -1}};
+  ends_[1] = road_endpoint{{75, 10, -110}, {-1, -1, -1}};
+  request_.points = ends_;
+  ring_ = road_path_find(request_, &state_, &used_road_, &car);
+  ASSERT_NE(ring_, nullptr) << thread_scratch_text();
+  EXPECT_EQ(used_road_, 1);
+  const vector3 start_direction = bezier_spline_tangent(vehicle_path_segment_curve(ring_), 0.0f);
+  EXPECT_GT(vector3_dot(start_direction, car.orientation.forward), 0.0f) << "the route starts against the car";
+  EXPECT_LT(vector3_distance(ring_->points[0], car.position), 5.0f) << "the route starts away from the car";
+  expect_joined();
 }
 
 TEST_F(road_path_search_test, start_and_end_in_one_segment_give_one_segment_without_a_search) {

@@ -108,6 +108,50 @@ TEST(math_curves, bezier_evaluation_derivatives_and_split) {
   EXPECT_TRUE(vec_near(bezier_spline_tangent(s, 0.5f), {0, 0, 0}, 0.0f));
 }
 
+// A point that lies behind a curve's start (or past its end) is nearest to that end itself: the
+// parameter is exactly 0 (or the last), never a hair inside, since followers tell "on this curve"
+// from "before or after it" by the open interval. The road piece has its handles at uneven
+// distances (a road's node tangents), and its trimmed copy is what a rounded corner leaves of it.
+TEST(math_curves, a_point_beyond_an_end_is_nearest_to_that_end_exactly) {
+  const vector3 road[2] = {{125, 10, -110}, {75, 10, -110}};
+  const vector3 road_out[2] = {{101.4f, 10, -110}, {}};
+  const vector3 road_in[2] = {{}, {99.7f, 10, -110}};
+  bezier_spline full;
+  bezier_spline_set(full, road, road_out, road_in, 2);
+  vector3 left[4], right[4];
+  bezier_spline_split(full, 0.1f, left, right);
+  const vector3 trimmed_points[2] = {right[0], right[3]};
+  const vector3 trimmed_out[2] = {right[1], {}};
+  const vector3 trimmed_in[2] = {{}, right[2]};
+  bezier_spline trimmed;
+  bezier_spline_set(trimmed, trimmed_points, trimmed_out, trimmed_in, 2);
+  const vector3 after_points[2] = {{0x1.cc0efep+6f, 10, -110}, {75, 10, -110}};
+  const vector3 after_out[2] = {{0x1.977eb8p+6f, 10, -110}, {}};
+  const vector3 after_in[2] = {{}, {0x1.63cdcap+6f, 10, -110}};
+  bezier_spline after_corner;
+  bezier_spline_set(after_corner, after_points, after_out, after_in, 2);
+  const vector3 corner[2] = {{0, 0, 0}, {10, 0, 10}};
+  const vector3 corner_out[2] = {{0, 0, 5}, {}};
+  const vector3 corner_in[2] = {{}, {5, 0, 10}};
+  bezier_spline bend;
+  bezier_spline_set(bend, corner, corner_out, corner_in, 2);
+  struct {
+    const char* name;
+    const bezier_spline* curve;
+    vector3 point;
+    float expected;
+  } cases[] = {
+      {"behind a road piece, beside it", &full, {128.96f, 10.9f, -113.9f}, 0.0f},
+      {"behind a trimmed road piece, to one side", &trimmed, {123.96f, 10.9f, -113.9f}, 0.0f},
+      {"behind a rounded corner's straight", &after_corner, {0x1.efd9a6p+6f, 0x1.3fca4ep+3f, -0x1.c798eep+6f}, 0.0f},
+      {"behind a trimmed road piece, far to one side", &trimmed, {122.9f, 10.9f, -101.8f}, 0.0f},
+      {"past a trimmed road piece's end", &trimmed, {70.0f, 10.0f, -108.0f}, 1.0f},
+      {"behind a bend's start", &bend, {1.0f, 0.0f, -3.0f}, 0.0f},
+      {"past a bend's end", &bend, {14.0f, 0.0f, 11.0f}, 1.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bezier_spline_closest_parameter(*c.curve, c.point), c.expected) << c.name;
+}
+
 TEST(math_curves, two_bone_ik) {
   const vector3 hip{0, 0, 0}, knee{1, 1, 0}, foot{2, 0, 0};
   const float l1 = std::sqrt(2.0f), l2 = std::sqrt(2.0f);

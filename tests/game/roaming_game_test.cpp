@@ -100,11 +100,10 @@ void observe(float) {
 
 class roaming_game : public demo_game {};
 
-// Not yet passing: the car slows for its drive targets, takes the junction on the road, turns round
-// at the far targets and passes the junction again, but on its second turn into the north-south
-// road the route is planned afresh while the car is halfway round the corner; the new route starts
-// with a short piece that points the car east, and it runs off the road there (four samples).
-TEST_F(roaming_game, DISABLED_a_soldier_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
+// The car slows for its drive targets, takes the junction on the road, turns round at the far
+// targets and passes the junction again; the route it plans afresh halfway round a corner keeps
+// the corner, so it never runs wide off the road.
+TEST_F(roaming_game, a_soldier_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);
   ASSERT_EQ(a.exit_code, 0);

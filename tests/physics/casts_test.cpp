@@ -237,4 +237,45 @@ TEST_F(query_test, a_sphere_sweep_that_starts_overlapping_a_shape_reports_it_at_
   }
 }
 
+// The highest static surface under a swept box: the tallest fixed block the box comes down on
+// counts, a dynamic body in its way and a tower below the sweep's end do not; a sweep that meets
+// nothing answers above 1000. Sideways, the box meets a block's face no higher than its top.
+TEST_F(query_test, a_swept_box_finds_the_highest_fixed_surface_on_its_way) {
+  box({600, 0, 600}, {30, 1, 30});  // the ground, top at 1
+  box({600, 2, 610}, {2, 3, 2});    // a block, top at 5
+  box({600, 20, 640}, {2, 10, 2});  // a tower, top at 30
+  kit_body_info crate;
+  crate.shape = kit_shape_create_box({1, 1, 1}, 0.0f);
+  crate.position = {600, 8, 620};  // in the way, top at 9, but it moves
+  crate.motion_type = KIT_MOTION_DYNAMIC;
+  crate.filter_info = TEST_BODY_INFO;
+  const kit_object_id moving = kit_body_create(crate);
+  kit_shape_remove_reference(crate.shape);
+  ASSERT_NE(moving, KIT_NO_OBJECT) << kit_last_error();
+  ASSERT_TRUE(kit_world_add_body(physics_world_get(), moving, false));
+  const vector3 half{2.5f, 6.0f, 2.5f};
+  struct row {
+    vector3 from, to;
+    float highest;
+    const char* what;
+  };
+  const row rows[] = {
+      {{600, 20, 610}, {600, 0, 610}, 5.0f, "down onto the block"},
+      {{580, 20, 580}, {580, 0, 580}, 1.0f, "down onto the ground"},
+      {{600, 20, 620}, {600, 0, 620}, 1.0f, "down past a crate that moves"},
+      {{600, 60, 640}, {600, 45, 640}, PHYSICS_NO_SURFACE, "ending above the tower"},
+      {{700, 60, 700}, {720, 60, 700}, PHYSICS_NO_SURFACE, "high above nothing"},
+  };
+  for (const row& r : rows)
+    EXPECT_NEAR(physics_box_cast_highest(half, matrix33{}, r.from, r.to, TEST_RAY_INFO), r.highest, 0.05f) << r.what;
+  const float side = physics_box_cast_highest(half, matrix33{}, {600, 9, 600}, {600, 9, 615}, TEST_RAY_INFO);
+  EXPECT_GE(side, 3.0f) << "at or above the box's foot";
+  EXPECT_LE(side, 5.05f) << "no higher than the block's top";
+  EXPECT_EQ(physics_box_cast_highest({0, 1, 1}, matrix33{}, {600, 20, 610}, {600, 0, 610}, TEST_RAY_INFO),
+            PHYSICS_NO_SURFACE)
+      << "a flat box casts nothing";
+  kit_world_remove_body(physics_world_get(), moving);
+  kit_object_remove_reference(moving);
+}
+
 }  // namespace

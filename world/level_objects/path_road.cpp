@@ -193,12 +193,7 @@ road_choice rate(object_path_road* r, const vector3& point, bool keep_exact, con
   }
   const float width = path_road_get_value_at(r, c.param);
   c.on_road = c.distance_squared <= width * width;
-  const float along = vector3_dot(point - c.nearest, tangent);
-  if (std::fabs(c.param) < END_ZONE) {
-    if (along < 0.0f) c.on_road = false;
-  } else if (std::fabs(c.param - static_cast<float>(r->node_count - 1)) < END_ZONE && along > 0.0f) {
-    c.on_road = false;
-  }
+  if (path_road_point_beyond_end(r, point, c.param)) c.on_road = false;
   return c;
 }
 
@@ -421,6 +416,17 @@ object_path_road* path_road_find_nearest_in_zone(const vector3& point, vector3* 
     return handle_zone_index(r->handle) == zone_index && !(r->flags & (ROAD_FLAG_SPECIAL | ROAD_FLAG_HIDDEN));
   });
   return path_road_choose_best(candidates, count, point, out_nearest, out_param, false, nullptr, nullptr);
+}
+
+bool path_road_point_beyond_end(const object_path_road* r, const vector3& point, float p) {
+  const int n = r ? r->node_count : 0;
+  if (n < 2) return false;
+  const float last = static_cast<float>(n - 1);
+  if (std::fabs(p) < END_ZONE)
+    return vector3_dot(point - r->nodes[0].position, path_road_get_tangent_at(r, 0.0f)) < 0.0f;
+  if (std::fabs(p - last) < END_ZONE)
+    return vector3_dot(point - r->nodes[n - 1].position, path_road_get_tangent_at(r, last)) > 0.0f;
+  return false;
 }
 
 float path_road_direction_sign(const object_path_road* r, const vector3& direction, float p) {

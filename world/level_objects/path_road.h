@@ -104,6 +104,10 @@ object_path_road* path_road_find_nearest(const vector3& point, bool allow_specia
 object_path_road* path_road_find_under(const vector3& point);
 object_path_road* path_road_find_nearest_in_zone(const vector3& point, vector3* out_nearest, float* out_param,
                                                  int zone_index);
+// Whether a point whose nearest parameter lies within 0.05 of an end of the road lies beyond that
+// end: behind the end node, measured along the road's direction there. A point beside the road
+// a little way in is not beyond it, however the rounding of its nearest point falls.
+bool path_road_point_beyond_end(const object_path_road* road, const vector3& point, float p);
 // -1 when direction . tangent(p) has its sign bit set (negative zero too), else +1; 0 for no road.
 float path_road_direction_sign(const object_path_road* road, const vector3& direction, float p);
 

@@ -78,6 +78,22 @@ inline std::vector<uint8_t> handle_list(const std::vector<object_handle>& handle
   return s.bytes();
 }
 
+// A block that places its object at the point.
+inline void prop_block_place(prop_block* block, vector3 at) {
+  const float xyz[3] = {at.x, at.y, at.z};
+  prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz);
+}
+
+// A road's block: placed at its first node, with its layout and data buffers.
+inline void road_block(prop_block* block, const std::vector<road_node_spec>& nodes,
+                       const std::vector<road_junction_spec>& junctions) {
+  prop_block_place(block, nodes.empty() ? vector3{} : nodes[0].position);
+  std::vector<uint8_t> layout, data;
+  road_buffers(nodes, junctions, &layout, &data);
+  add_buffer(block, pk_path_road_struct, layout);
+  if (!data.empty()) add_buffer(block, pk_path_road_data, data);
+}
+
 class road_world : public world_test {
  protected:
   void SetUp() override {
@@ -92,10 +108,7 @@ class road_world : public world_test {
     nav_hooks_reset();
   }
 
-  static void place(prop_block* block, vector3 at) {
-    const float xyz[3] = {at.x, at.y, at.z};
-    prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz);
-  }
+  static void place(prop_block* block, vector3 at) { prop_block_place(block, at); }
 
   object* make(const char* class_name, prop_block* block) {
     return object_create(w_, class_id(class_name), block, zone_, OBJECT_HANDLE_NONE);
@@ -104,11 +117,7 @@ class road_world : public world_test {
   object_path_road* road(const std::vector<road_node_spec>& nodes,
                          const std::vector<road_junction_spec>& junctions = {}, int32_t property_flags = -1) {
     prop_block block;
-    place(&block, nodes.empty() ? vector3{} : nodes[0].position);
-    std::vector<uint8_t> layout, data;
-    road_buffers(nodes, junctions, &layout, &data);
-    add_buffer(&block, pk_path_road_struct, layout);
-    if (!data.empty()) add_buffer(&block, pk_path_road_data, data);
+    road_block(&block, nodes, junctions);
     if (property_flags >= 0) prop_block_set_value(&block, pk_path_road_flags.hash, &property_flags, 4);
     return path_road_from_object(make("object_path_road", &block));
   }

@@ -18,6 +18,7 @@
 #include "ai/combat_goals.h"
 #include "ai/duty_goals.h"
 #include "ai/goal_table.h"
+#include "ai/reactions/investigation.h"
 #include "ai/search/search_actions.h"
 #include "ai/vehicle_goals.h"
 
@@ -32,62 +33,15 @@ struct remaining_row {
 // The action rows of subsystems 20 and 21 not built yet (their behaviours are under way).
 const remaining_row REMAINING_ACTIONS[] = {
     {"default_escape_player_action", 21},
-    {"examine_disturbance_action", 21},
-    {"find_disturbance_action", 21},
-    {"look_at_disturbance_action", 21},
-    {"accompany_investigation_action", 21},
-    {"go_to_corpse_action", 21},
-    {"examine_corpse_action", 21},
-    {"move_away_from_mine_action", 21},
-    {"examine_mine_action", 21},
-    {"catch_breath_action", 21},
-    {"battle_cry_action", 21},
-    {"point_out_enemy_action", 21},
-    {"react_to_enemy_action", 21},
-    {"react_watch_action", 21},
-    {"surprised_by_projectile_action", 21},
-    {"drove_off_civilian_action", 21},
-    {"react_vehicle_commandeered", 21},
-    {"react_cower_rule", 21},
-    {"react_bomb_rule", 21},
-    {"return_taunt_action", 21},
-    {"react_to_taunt_action", 21},
-    {"flee_from_taunt_action", 21},
-    {"watch_raid_end_action", 21},
-    {"celebrate_raid_end_action", 21},
-    {"approach_raid_area_action", 21},
-    {"react_killed_enemy_action", 21},
     {"default_reinforcement_action", 21},
     {"reinforcement_vehicle_rule", 21},
     {"follow_to_activity_area", 21},
-    {"man_turret_in_vehicle_action", 20},
-    {"drive_for_manned_turret_action", 20},
-    {"chase_target_in_vehicle_action", 20},
-    {"chase_target_hold_position_action", 20},
-    {"chase_target_with_manned_turret", 20},
-    {"chase_target_with_fixed_turret", 20},
-    {"chase_target_with_flying_turret", 20},
-    {"wait_for_passengers_action", 20},
-    {"wait_passenger_clear_action", 20},
-    {"drop_off_passengers_action", 20},
-    {"acquire_visual_in_vehicle_action", 20},
-    {"pwn_in_tank_action", 20},
-    {"man_flyer_action", 20},
-    {"loiter_flyer_action", 20},
-    {"fodder_action", 20},
-    {"get_back_on_navmesh_action", 20},
-    {"pull_off_road_action", 20},
 };
 // The rows of other subsystems not built yet.
-const char* const OTHER_ACTIONS[] = {
-    "flee_to_defensive_cover_rule", "fled_building_rule",    "amb_viz_drive_by_action",      "amb_viz_dump_civ_action",
-    "amb_viz_civ_be_dumped_action", "amb_viz_fly_by_action", "amb_viz_harass_player_action",
-};
-// The goals of subsystem 21 without their evaluation yet.
+const char* const OTHER_ACTIONS[] = {"flee_to_defensive_cover_rule", "fled_building_rule"};
+// The goals of subsystem 21 without their evaluation in the game yet (the reaction goals are built
+// but not switched on).
 const char* const REMAINING_GOALS[] = {
-    "investigate_disturbance_goal",
-    "accompany_investigation_goal",
-    "investigate_mine_goal",
     "catch_breath_goal",
     "react_goal",
     "raid_reaction_goal",
@@ -134,7 +88,7 @@ TEST_F(placeholder_test, the_placeholder_rows_of_subsystems_20_and_21_are_exactl
 TEST_F(placeholder_test, the_goals_of_subsystems_20_and_21_without_an_evaluation_are_exactly_those_still_to_come) {
   ASSERT_TRUE(combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
               pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
-              terrorize_goal_install() && search_goals_install());
+              terrorize_goal_install() && search_goals_install() && investigation_goals_install());
   std::set<std::string> listed(std::begin(REMAINING_GOALS), std::end(REMAINING_GOALS));
   for (int i = 0; i < AI_GOAL_ROWS; ++i) {
     if (!goal_of_20_or_21(i)) continue;

@@ -127,6 +127,5 @@ bool vehicle_actions_console_register() {
          (console_find("npc_leave_vehicle") ||
           console_command_create("npc_leave_vehicle", "npc_leave_vehicle NPC: the character gets out", 0,
                                  npc_leave_vehicle_command)) &&
-         chase_console_register() &&
-         fodder_console_register();
+         chase_console_register() && fodder_console_register();
 }

@@ -42,11 +42,7 @@ const char* const OTHER_ACTIONS[] = {"flee_to_defensive_cover_rule", "fled_build
 // The goals of subsystem 21 without their evaluation in the game yet (the reaction goals are built
 // but not switched on).
 const char* const REMAINING_GOALS[] = {
-    "catch_breath_goal",
-    "react_goal",
-    "raid_reaction_goal",
-    "taunt_reaction_goal",
-    "salute_reaction_goal",
+    "catch_breath_goal", "react_goal", "raid_reaction_goal", "taunt_reaction_goal", "salute_reaction_goal",
 };
 // The goals whose evaluation subsystems 20 and 21 build (the goal table's rows 0 to 2 and 70 to 80).
 bool goal_of_20_or_21(int index) { return index <= 2 || (index >= 70 && index <= 80); }

@@ -128,10 +128,18 @@ const struct {
 
 // The hub's per-frame hooks, in the order the game added them: the action nodes and the mission
 // start nodes run just before the roadblocks, the ambient army events last of all.
-const char* const HUB_HOOKS[] = {"script points",       "alert",          "action nodes",
-                                 "mission start nodes", "roadblocks",     "placed lights",
-                                 "held item textures",  "ambient props and viewer", "spawn type policies",
-                                 "machine movers", "ambient vehicle director", "ambient army events"};
+const char* const HUB_HOOKS[] = {"script points",
+                                 "alert",
+                                 "action nodes",
+                                 "mission start nodes",
+                                 "roadblocks",
+                                 "placed lights",
+                                 "held item textures",
+                                 "ambient props and viewer",
+                                 "spawn type policies",
+                                 "machine movers",
+                                 "ambient vehicle director",
+                                 "ambient army events"};
 constexpr int HUB_HOOK_COUNT = sizeof HUB_HOOKS / sizeof HUB_HOOKS[0];
 
 // Notes: the passes of the recorded frame, those of them that are not in the game's list at its

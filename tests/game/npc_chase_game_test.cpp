@@ -50,6 +50,7 @@ enum note : int {
 object_handle g_chaser = OBJECT_HANDLE_NONE;
 object_handle g_car = OBJECT_HANDLE_NONE;
 vector3 g_car_start;
+vector3 g_last_destination;
 uint32_t g_frame = 0;
 
 int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000.0f)); }
@@ -87,12 +88,17 @@ void note_chase(npc* n, vehicle* car, vehicle* demo, const player* p) {
     // Between new route points the chase drives on toward the car itself (seen here after the frame's
     // move, a metre or two behind it); a point of its own is the lead through the intercept.
     ++notes[NOTE_MOVING_FRAMES];
-    const vector3 ahead = n->ai_info->vehicle_task.chase_destination - demo->position;
-    if (vector3_length(ahead) > LEAD_AWAY) {
+    // Only a point picked on this frame counts: the task keeps the last destination of an earlier
+    // chase step until the new one drives.
+    const vector3 destination = n->ai_info->vehicle_task.chase_destination;
+    const bool picked = vector3_distance_squared(destination, g_last_destination) > 0.0f;
+    const vector3 ahead = destination - demo->position;
+    if (picked && vector3_length(ahead) > LEAD_AWAY) {
       ++notes[NOTE_LEAD_FRAMES];
       if (vector3_dot(ahead, demo->linear_velocity) > 0.0f) ++notes[NOTE_AHEAD_FRAMES];
     }
   }
+  g_last_destination = n->ai_info->vehicle_task.chase_destination;
   if (!player_in_car && notes[NOTE_CHASE_FRAME] && !notes[NOTE_OUT_FRAME])
     notes[NOTE_OUT_FRAME] = static_cast<int32_t>(g_frame);
   if (notes[NOTE_OUT_FRAME] && !chasing && !notes[NOTE_END_FRAME]) {

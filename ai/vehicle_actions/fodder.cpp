@@ -103,7 +103,7 @@ bool choose_point(npc* n, vehicle* v, const fodder_view& view, bool* use_road) {
       const bool link = fodder_pick_junction(current, target_road, param, s, 0.5f, vector3{}, 0.0f) >= 0;
       const bool near_target = vector3_distance(v->position, view.target) <= FODDER_PLAYER_NEAR;
       if (link || (near_target && road_continues(current, param, s))) {
-        c.pursuit_point = road_end(current, s);
+        t.pursuit_point = road_end(current, s);
         phase = FODDER_PHASE_TO_END;
         *use_road = true;
         return true;
@@ -117,14 +117,14 @@ bool choose_point(npc* n, vehicle* v, const fodder_view& view, bool* use_road) {
   object_path_road* next = j >= 0 ? path_road_from_handle(target_road->junctions[j].road) : nullptr;
   if (next && next->node_count > 0) {
     v->ai_drive.request_flags &= static_cast<uint8_t>(~AI_REQUEST_NO_LATERAL_OFFSET);
-    c.pursuit_point = road_entry(next, v->position);
+    t.pursuit_point = road_entry(next, v->position);
     phase = FODDER_PHASE_TO_LINK;
     t.step_word_b = static_cast<int32_t>(next->handle);
     *use_road = false;
     return true;
   }
   *use_road = true;
-  c.pursuit_point = view.target + view.facing * FODDER_AHEAD_OF_TARGET;
+  t.pursuit_point = view.target + view.facing * FODDER_AHEAD_OF_TARGET;
   return true;
 }
 
@@ -175,7 +175,7 @@ int fodder_action::enter(npc* n, const ai_action* previous) {
   if (!fodder_orders(n)) return AI_STATUS_FAILED;
   if (previous != this) {
     ai_vehicle_task& t = n->ai_info->vehicle_task;
-    t.crew.pursuit_point = v->position;
+    t.pursuit_point = v->position;
     t.step_word_a = FODDER_PHASE_CHOOSE;
     t.step_word_b = -1;
   }
@@ -211,7 +211,7 @@ int fodder_action::update(npc* n) {
     object_squad* s = squad_of(n);
     if (s) {
       vector3 position, forward;
-      fodder_catch_up_transform(c.pursuit_point, view.target, view.facing, &position, &forward);
+      fodder_catch_up_transform(t.pursuit_point, view.target, view.facing, &position, &forward);
       matrix33 facing;
       matrix33_from_forward(facing, forward);
       s->set_transform(position, facing, false);
@@ -223,7 +223,7 @@ int fodder_action::update(npc* n) {
   v->ai_drive.request_flags |= AI_REQUEST_NO_LATERAL_OFFSET;
   // MINIMAL: the drive keeps no request for a new route point yet: a point is chosen while the
   // roads are followed, near the pursuit point, or when the route is due for a replan.
-  const bool near_pursuit = vector3_distance_squared(v->position, c.pursuit_point) < FODDER_NEAR_PURSUIT_SQUARED;
+  const bool near_pursuit = vector3_distance_squared(v->position, t.pursuit_point) < FODDER_NEAR_PURSUIT_SQUARED;
   if (t.step_word_a != FODDER_PHASE_TO_LINK || near_pursuit || vehicle_ai_route_stale(v)) {
     if (!choose_point(n, v, view, &use_road)) {
       hold_still(v);
@@ -231,13 +231,13 @@ int fodder_action::update(npc* n) {
     }
   }
   t.flags |= VEHICLE_TASK_ROADS;
-  if (vector3_distance_squared(v->position, c.pursuit_point) < FODDER_ARRIVED_SQUARED) return AI_STATUS_RUNNING;
+  if (vector3_distance_squared(v->position, t.pursuit_point) < FODDER_ARRIVED_SQUARED) return AI_STATUS_RUNNING;
   npc_drive_options options;
   options.cells[0] = c.pursuit_cells[0];
   options.cells[1] = c.pursuit_cells[1];
   options.use_road = use_road;
   options.arrival_radius = FODDER_ARRIVAL;
-  if (npc_vehicle_drive_to(n, v, c.pursuit_point, options) == AI_STATUS_FAILED) {
+  if (npc_vehicle_drive_to(n, v, t.pursuit_point, options) == AI_STATUS_FAILED) {
     vehicle_drive_retry_set(v, 0);
     vehicle_entry_retry_set(v, 0);
     timestamp_set(v->ai_drive.repath_timer, FODDER_REROUTE_MS);

@@ -172,7 +172,7 @@ void install_direct_route(npc* n, vehicle* v, const vector3& target) {
   ai_drive_set_route(&v->ai_drive, route);
   timestamp_set_random(v->ai_drive.repath_timer, 500, 1000);
   ai_vehicle_crew_state& c = n->ai_info->vehicle_task.crew;
-  c.pursuit_point = target;
+  n->ai_info->vehicle_task.pursuit_point = target;
   nav_handle h;
   const nav_cell* cell = nav_find_nearest_cell(target, NAV_MESH_VEHICLE, &h, true, NAV_ALLOW_ALL, nullptr);
   const nav_handle ch = cell ? nav_cell_to_handle(cell) : NAV_HANDLE_NONE;
@@ -258,7 +258,7 @@ int get_back_on_navmesh_action::enter(npc* n, const ai_action* previous) {
   if (previous != this) {
     ai_vehicle_task& t = n->ai_info->vehicle_task;
     timestamp_set_random(t.step_timer, 0, 1000);
-    t.crew.pursuit_point = v->position;
+    t.pursuit_point = v->position;
     t.crew.stuck_check_position = v->position;
     t.crew.stuck_check_timer = timestamp{};
     t.crew.vehicle_cells[0] = v->ai_drive.request.start_cells[0];
@@ -410,7 +410,7 @@ int pull_off_road_action::update(npc* n) {
   ai_drive_set_route(&r, route);
   timestamp_set_random(r.repath_timer, 500, 1000);
   ai_vehicle_crew_state& crew = n->ai_info->vehicle_task.crew;
-  crew.pursuit_point = points[3];
+  n->ai_info->vehicle_task.pursuit_point = points[3];
   timestamp_set(crew.stuck_check_timer, RECOVERY_STUCK_MS);
   crew.stuck_check_position = v->position;
   return AI_STATUS_RUNNING;

@@ -24,9 +24,10 @@ struct ai_vehicle_task {
   int32_t step_word_a = 0;
   int32_t step_word_b = 0;  // entry line said, delayed exit armed
   int32_t chase_detour_on_road = 0;
-  // The chases and the hidden-target steps: the point pursued (zero: unset), the side of orbits,
-  // circling and angled approaches and whether it was just drawn or changed, the destination of
-  // the last update, and the building shelled with its aim point and aim timer.
+  // The chases and the hidden-target steps: the point pursued (zero: unset; the fodder drive and
+  // the recoveries head for it too), the side of orbits, circling and angled approaches and whether
+  // it was just drawn or changed, the destination of the last update, and the building shelled with
+  // its aim point and aim timer.
   vector3 pursuit_point{0.0f, 0.0f, 0.0f};
   uint8_t orbit_side = 0;
   uint8_t orbit_side_changed = 0;

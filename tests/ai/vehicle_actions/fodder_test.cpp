@@ -72,7 +72,7 @@ TEST_F(fodder_test, a_vehicle_ahead_on_the_players_road_drives_to_the_point_25_m
   ASSERT_EQ(fodder()->enter(driver_, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(task().step_word_a, FODDER_PHASE_CHOOSE);
   EXPECT_EQ(fodder()->update(driver_), AI_STATUS_RUNNING);
-  EXPECT_NEAR(vector3_distance(task().crew.pursuit_point, origin_ + vector3{0.0f, 0.0f, 25.0f}), 0.0f, 0.01f);
+  EXPECT_NEAR(vector3_distance(task().pursuit_point, origin_ + vector3{0.0f, 0.0f, 25.0f}), 0.0f, 0.01f);
   EXPECT_NE(v_->ai_drive.request_flags & AI_REQUEST_NO_LATERAL_OFFSET, 0) << "roads are followed without offset";
   // Leaving the step clears the speed cap it set; orders of another kind end the step.
   EXPECT_EQ(fodder()->exit(driver_, nullptr), AI_STATUS_DONE);
@@ -85,7 +85,7 @@ TEST_F(fodder_test, a_squad_60_m_behind_a_player_facing_away_is_placed_ahead_fac
   v_->position = origin_ + vector3{0.0f, 0.0f, -60.0f};
   ASSERT_EQ(fodder()->enter(driver_, nullptr), AI_STATUS_DONE);
   task().step_word_a = FODDER_PHASE_TO_LINK;
-  task().crew.pursuit_point = origin_ + vector3{30.0f, 0.0f, 80.0f};
+  task().pursuit_point = origin_ + vector3{30.0f, 0.0f, 80.0f};
   EXPECT_EQ(fodder()->update(driver_), AI_STATUS_RUNNING);
   EXPECT_NEAR(vector3_distance(squad_->position, origin_ + vector3{30.0f, 10.0f, 80.0f}), 0.0f, 0.01f);
   // Facing the point 100 m ahead of the player, horizontally.
@@ -101,9 +101,9 @@ TEST_F(fodder_test, a_squad_60_m_behind_a_player_facing_away_is_placed_ahead_fac
 TEST_F(fodder_test, without_the_fodder_drive_the_vehicle_parks_where_it_stands) {
   ASSERT_EQ(fodder()->enter(driver_, nullptr), AI_STATUS_DONE);
   driver_->vehicle_flags &= ~NPC_VF_FODDER_DRIVE;
-  const vector3 before = task().crew.pursuit_point;
+  const vector3 before = task().pursuit_point;
   EXPECT_EQ(fodder()->update(driver_), AI_STATUS_RUNNING);
-  EXPECT_NEAR(vector3_distance(task().crew.pursuit_point, before), 0.0f, 1e-4f) << "no new point is chosen";
+  EXPECT_NEAR(vector3_distance(task().pursuit_point, before), 0.0f, 1e-4f) << "no new point is chosen";
   EXPECT_EQ(task().step_word_a, FODDER_PHASE_CHOOSE);
   EXPECT_EQ(v_->ai_drive.route_nodes, nullptr);
 }

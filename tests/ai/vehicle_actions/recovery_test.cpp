@@ -143,7 +143,7 @@ TEST_F(recovery_test, pulling_off_the_road_answers_the_request_and_a_car_beside_
   ASSERT_EQ(pull->enter(driver_, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(pull->update(driver_), AI_STATUS_RUNNING);
   EXPECT_GT(v_->ai_drive.segments.entry_count, 0) << "on the road: a route to the roadside";
-  const vector3 end = driver_->ai_info->vehicle_task.crew.pursuit_point - origin_;
+  const vector3 end = driver_->ai_info->vehicle_task.pursuit_point - origin_;
   EXPECT_NEAR(end.z, 30.0f, 0.5f) << "0.6 of a node on";
   EXPECT_NEAR(std::fabs(end.x), 6.0f, 0.01f) << "at the roadside";
   // Beside the road (5.1 m from the centre line) the car stops where it is.

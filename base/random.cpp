@@ -24,6 +24,16 @@ float mt_random_generator::unit_float() { return mt19937_unit_float(next()); }
 
 float mt_random_unit_float(mt_random_generator& generator) { return generator.unit_float(); }
 
+int32_t mt_random_int_range(mt_random_generator& generator, int32_t min, int32_t max) {
+  if (max <= min) return min;
+  uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(max) - min) + 1u;
+  uint32_t raw = generator.next();
+  uint32_t offset = span == 0 ? raw : raw % span;  // span 0: the full 32-bit range
+  return static_cast<int32_t>(static_cast<int64_t>(min) + offset);
+}
+
+bool mt_random_bool(mt_random_generator& generator) { return generator.next() > 0x7ffffffeu; }
+
 namespace {
 mt_random_generator g_random;
 }
@@ -36,16 +46,10 @@ uint32_t random_uint() { return g_random.next(); }
 
 float random_unit_float() { return g_random.unit_float(); }
 
-int32_t random_int_range(int32_t min, int32_t max) {
-  if (max <= min) return min;
-  uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(max) - min) + 1u;
-  uint32_t raw = random_uint();
-  uint32_t offset = span == 0 ? raw : raw % span;  // span 0: the full 32-bit range
-  return static_cast<int32_t>(static_cast<int64_t>(min) + offset);
-}
+int32_t random_int_range(int32_t min, int32_t max) { return mt_random_int_range(g_random, min, max); }
 
 float random_float_range(float min, float max) { return min + random_unit_float() * (max - min); }
 
-bool random_bool() { return random_uint() > 0x7ffffffeu; }
+bool random_bool() { return mt_random_bool(g_random); }
 
 bool random_chance(float p) { return random_unit_float() <= p; }

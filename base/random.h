@@ -20,6 +20,9 @@ class mt_random_generator {
 };
 
 float mt_random_unit_float(mt_random_generator& generator);
+// The helpers below on a generator of the caller's own: the same draws as the program-wide ones.
+int32_t mt_random_int_range(mt_random_generator& generator, int32_t min, int32_t max);
+bool mt_random_bool(mt_random_generator& generator);
 
 // The program-wide generator (main thread). Reseeded at start-up from the microsecond timer.
 void random_seed(uint32_t seed);

@@ -36,10 +36,7 @@ namespace {
 constexpr uint32_t DIRECTOR_SEED = 0x5eed0a11u;
 mt_random_generator g_rng;
 
-int32_t draw_range(int32_t min, int32_t max) {
-  if (max <= min) return min;
-  return min + static_cast<int32_t>(g_rng.next() % static_cast<uint32_t>(max - min + 1));
-}
+int32_t draw_range(int32_t min, int32_t max) { return mt_random_int_range(g_rng, min, max); }
 
 void timer_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) { timestamp_set(t, draw_range(min_ms, max_ms)); }
 

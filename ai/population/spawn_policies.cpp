@@ -31,7 +31,7 @@ spawn_policy_counts g_counts;
 // of every frame does not move the draws the rest of the game makes from the program's generator.
 mt_random_generator g_timer_random;
 void set_timer(timestamp& t, int32_t min_ms, int32_t max_ms) {
-  timestamp_set(t, min_ms + static_cast<int32_t>(g_timer_random.next() % static_cast<uint32_t>(max_ms - min_ms + 1)));
+  timestamp_set(t, mt_random_int_range(g_timer_random, min_ms, max_ms));
 }
 
 spawn_type_set* humans() { return spawn_type_set_human(); }

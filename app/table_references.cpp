@@ -50,6 +50,9 @@ const table_reference REFERENCES[] = {
     {"squad_loadout.xtbl", "squad_loadout", "weapon_type", "items_inventory.xtbl"},
     {"squad_progression.xtbl", "squad_progression", "human_type", "character.xtbl"},
     {"squad_progression.xtbl", "squad_progression", "weapon_type", "squad_loadout.xtbl"},
+    {"reinforcement_profile.xtbl", "ReinforcementProfile", "squad_def", "squads.xtbl"},
+    {"reinforcement_profile.xtbl", "ReinforcementProfile", "casual_squad_def", "squads.xtbl"},
+    {"korrid_reinforcement.xtbl", "korrid_reinforcement_info", "Name", "squads.xtbl"},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 

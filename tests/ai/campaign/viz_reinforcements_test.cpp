@@ -11,6 +11,8 @@
 #include <string>
 
 #include "ai/campaign/reinforcement_tables.h"
+#include "ai/population/spawn_groups.h"
+#include "ai/population/spawn_reservations.h"
 #include "base/clock.h"
 #include "base/random.h"
 #include "base/xtbl.h"
@@ -260,6 +262,25 @@ TEST_F(viz_reinforcements_test, no_wave_during_a_raid_or_while_disabled) {
   reinforcement_markers_draw();
   EXPECT_EQ(g_markers, 1);
   EXPECT_FALSE(reinforcement_squad_is_placed_at(OBJECT_HANDLE_NONE));
+}
+
+TEST_F(viz_reinforcements_test, a_wave_whose_reservation_is_refused_is_not_sent) {
+  spawn_groups_clear();
+  xml_node* t = xtbl_open_text(
+      "<root><Table><spawn_group_vehicle><name>Cars</name><vehicle_list><vehicle_type>nothing</vehicle_type>"
+      "</vehicle_list></spawn_group_vehicle></Table></root>");
+  spawn_group_vehicle_read(t, -1);
+  xtbl_close(t);
+  std::string car = profile("car", "orange", 0, "On Foot", 60);
+  car.insert(car.find("<spawn_delay>"), "<vehicle_reservation>Cars</vehicle_reservation>");
+  tables(car);
+  spawn_reservations_reset();
+  spawn_reservation_group_get(13)->owner = SPAWN_RESERVATION_OWNER_POPULATION;
+  g_alert = 2;
+  run(3000);
+  EXPECT_EQ(orange().waves_sent, 0) << "the group is another owner's";
+  EXPECT_EQ(orange().flags & REINFORCEMENT_RESERVED, 0u);
+  spawn_groups_clear();
 }
 
 TEST_F(viz_reinforcements_test, the_point_follows_a_seen_player_and_then_stays_at_his_last_known_place) {

@@ -17,6 +17,7 @@
 #include "ai/road_spawn_points.h"
 #include "app/difficulty.h"
 #include "app/tweak_switches.h"
+#include "base/clock.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -63,7 +64,12 @@ bool holds_player(object_handle h) {
   const npc* n = living_npc(h);
   return n && n->ai_info && ai_knows_player_enemy(n->ai_info);
 }
+// The VIZ looks on the team as allied (the hunts' squads, the spawn nodes).
 bool viz_allied_team(int team) {
+  return team >= 0 && team <= 3 && team_get_attitude(VIZ_TEAM, team) == ATTITUDE_ALLIED;
+}
+// The team looks on the VIZ as allied (the witnesses).
+bool allied_to_viz(int team) {
   return team >= 0 && team <= 3 && team_get_attitude(team, VIZ_TEAM) == ATTITUDE_ALLIED;
 }
 object_handle first_witness() {
@@ -72,7 +78,7 @@ object_handle first_witness() {
   for (int i = 0; i < list.count; ++i) {
     object* o = w.objects[list.items[i]];
     const human* h = o ? human_from_handle(o->handle) : nullptr;
-    if (h && viz_allied_team(h->team) && holds_player(o->handle)) return o->handle;
+    if (h && allied_to_viz(h->team) && holds_player(o->handle)) return o->handle;
   }
   return OBJECT_HANDLE_NONE;
 }
@@ -94,6 +100,12 @@ void no_caches() {}
 reinforcement_placement_hooks g_placement_hooks = {no_caches};
 
 // ---- state ----
+
+// The reinforcements draw from a generator of their own (seeded from the game clock at each world
+// load), so that their draws leave the program-wide stream to the systems that share it.
+constexpr uint32_t REINFORCEMENT_SEED = 0x52454946u;
+mt_random_generator g_rng;
+int32_t draw(int32_t min, int32_t max) { return max <= min ? min : mt_random_int_range(g_rng, min, max); }
 
 reinforcement_manager g_managers[REINFORCEMENT_MANAGERS];
 reinforcement_point_state g_point;
@@ -261,7 +273,7 @@ const reinforcement_profile* choose_profile(int alert, int progression, int grou
     for (int i = 0; i < list.count; ++i)
       if (found[i]->travel_modes & mode) matching[n++] = found[i];
     if (n == 1) return matching[0];
-    if (n > 1) return matching[random_int_range(0, n - 1)];
+    if (n > 1) return matching[draw(0, n - 1)];
   }
   return nullptr;
 }
@@ -364,7 +376,7 @@ void gather_cells(placement_list* l, const vector3& player) {
     // The cells of the loaded zones only: a zone not loaded has no mesh to find.
     const int n = nav_cells_query_sphere(at, REINFORCEMENT_CELL_RADIUS, cells, REINFORCEMENT_CELL_QUERY, NAV_MESH_FOOT);
     for (int i = 0; i < n && l->cell_count < REINFORCEMENT_CELL_CANDIDATES; ++i) {
-      if (cells[i]->flags & (NAV_CELL_BLOCKED | NAV_CELL_CLOSED)) continue;
+      if (cells[i]->flags & NAV_CELL_BLOCKED) continue;
       l->cells[l->cell_count++] = nav_cell_center(cells[i]);
       break;
     }
@@ -382,15 +394,27 @@ void face(matrix33* orientation, const vector3& from, const vector3& to) {
   orientation->right = {d.z, 0.0f, -d.x};
 }
 
-// The road node's facing: toward the neighbour that lies nearer the player by road distance.
-void face_along_road(matrix33* orientation, const road_candidate& c, const vector3& player) {
+// A node's road distance from the player in the road spawn points; negative when not listed.
+float listed_road_distance(object_handle road, int node) {
+  const road_spawn_point_list& points = road_spawn_points();
+  for (int i = 0; i < points.count; ++i)
+    if (points.items[i].road == road && points.items[i].node == node) return points.items[i].distance;
+  return -1.0f;
+}
+
+// The road node's facing: node 0 toward node 1, the last node toward the one before; between
+// them the neighbour nearer the player by road distance (a random one when either is unknown).
+void face_along_road(matrix33* orientation, const road_candidate& c) {
   const object_path_road* road = path_road_from_handle(c.road);
   if (!road || road->node_count < 2) return;
   int toward = c.node == 0 ? 1 : c.node - 1;
   if (c.node > 0 && c.node < road->node_count - 1) {
-    const float before = vector3_distance_squared(road->nodes[c.node - 1].position, player);
-    const float after = vector3_distance_squared(road->nodes[c.node + 1].position, player);
-    toward = after < before ? c.node + 1 : c.node - 1;
+    const float before = listed_road_distance(c.road, c.node - 1);
+    const float after = listed_road_distance(c.road, c.node + 1);
+    if (before < 0.0f || after < 0.0f)
+      toward = draw(0, 1) ? c.node + 1 : c.node - 1;
+    else
+      toward = after < before ? c.node + 1 : c.node - 1;
   }
   face(orientation, c.position, road->nodes[toward].position);
 }
@@ -435,7 +459,7 @@ void place_and_spawn(reinforcement_manager* m, reinforcement_slot* slot, const r
   if (!by_vehicle) {
     gather_nodes(l, p);
     if (l->node_count > 0) {
-      const object_handle h = l->nodes[l->node_count == 1 ? 0 : random_int_range(0, l->node_count - 1)];
+      const object_handle h = l->nodes[draw(0, l->node_count - 1)];
       const object* node = object_from_handle(h);
       if (node) {
         at = node->position;
@@ -449,7 +473,7 @@ void place_and_spawn(reinforcement_manager* m, reinforcement_slot* slot, const r
   }
   if (const road_candidate* c = pick_road(l, p)) {
     at = c->position;
-    face_along_road(&orientation, *c, p);
+    face_along_road(&orientation, *c);
     slot->placement = c->road;
     slot->flags |= REINFORCEMENT_SLOT_ROAD | REINFORCEMENT_SLOT_SPAWNED;
     spawn_slot(m, slot, info, at, orientation);
@@ -457,7 +481,7 @@ void place_and_spawn(reinforcement_manager* m, reinforcement_slot* slot, const r
   }
   gather_cells(l, p);
   if (l->cell_count == 0) return;
-  at = l->cells[l->cell_count == 1 ? 0 : random_int_range(0, l->cell_count - 1)];
+  at = l->cells[draw(0, l->cell_count - 1)];
   face(&orientation, at, p);
   slot->placement = OBJECT_HANDLE_NONE;
   slot->flags |= REINFORCEMENT_SLOT_NAV | REINFORCEMENT_SLOT_SPAWNED;
@@ -542,7 +566,7 @@ void reinforcements_update() {
   const int level = std::clamp(g_sources.alert_level(), 0, 3);
   if (level == g_last_level && timestamp_valid(g_update_timer) && !timestamp_elapsed(g_update_timer)) return;
   g_last_level = level;
-  timestamp_set_random(g_update_timer, REINFORCEMENT_UPDATE_MIN_MS, REINFORCEMENT_UPDATE_MAX_MS);
+  timestamp_set(g_update_timer, draw(REINFORCEMENT_UPDATE_MIN_MS, REINFORCEMENT_UPDATE_MAX_MS));
   if (level == 0 && g_point.frame != 0) {
     if (!timestamp_valid(g_point.green_timer))
       timestamp_set(g_point.green_timer, REINFORCEMENT_GREEN_RESET_MS);
@@ -564,6 +588,7 @@ void reinforcements_update() {
 }
 
 void reinforcements_world_reset() {
+  g_rng.seed_with(REINFORCEMENT_SEED ^ game_clock_ms());
   g_hunts[0] = g_hunts[1] = -1;
   g_last_level = 0;
   timestamp_set(g_update_timer, 0);

@@ -80,6 +80,23 @@ void observe(float) {
   }
 }
 
+// The script switches from the console: no wave while disabled, one soon after enabled.
+constexpr uint32_t ENABLE_FRAME = 120;
+constexpr int NOTE_WAVES_DISABLED = 0, NOTE_WAVE_AFTER = 1, NOTE_SWITCH = 2;
+void switch_off_and_on(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  if (frame == 1) console_execute("disable_reinforcements");
+  if (frame == ORANGE_FRAME) console_execute("alert_level orange");
+  if (frame == ENABLE_FRAME - 1) {
+    g_demo.notes[NOTE_WAVES_DISABLED] = reinforcement_manager_get(REINFORCEMENT_ORANGE).waves_sent;
+    g_demo.notes[NOTE_SWITCH] = reinforcements_disabled();
+  }
+  if (frame == ENABLE_FRAME) console_execute("enable_reinforcements");
+  if (g_demo.notes[NOTE_WAVE_AFTER] == 0 && reinforcement_manager_get(REINFORCEMENT_ORANGE).waves_sent > 0)
+    g_demo.notes[NOTE_WAVE_AFTER] = static_cast<int32_t>(frame);
+}
+
 class reinforcements_game : public demo_game {
  protected:
   reinforcements_game() {
@@ -113,6 +130,15 @@ TEST_F(reinforcements_game, orange_sends_the_car_squad_and_green_stands_it_down_
   const demo_result again = run(nullptr, FRAMES, observe);
   ASSERT_EQ(again.exit_code, 0);
   for (int note = 0; note < NOTE_POOLS; ++note) EXPECT_EQ(again.notes[note], r.notes[note]) << "note " << note;
+}
+
+TEST_F(reinforcements_game, the_console_switches_hold_the_waves_back_and_let_them_go) {
+  const demo_result r = run(nullptr, 200, switch_off_and_on);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_SWITCH], 1);
+  EXPECT_EQ(r.notes[NOTE_WAVES_DISABLED], 0) << "no wave while disabled";
+  EXPECT_GE(r.notes[NOTE_WAVE_AFTER], static_cast<int>(ENABLE_FRAME));
+  EXPECT_LE(r.notes[NOTE_WAVE_AFTER], static_cast<int>(ENABLE_FRAME) + 50);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
+#include "game/reinforcement_wiring.h"
 #include "game/world_state_services_wiring.h"
 #include "game/world_wiring.h"
 
@@ -161,6 +162,7 @@ bool game_wiring_install() {
       population_wiring_install,
       ambient_population_wiring_install,
       progression_wiring_install,
+      reinforcement_wiring_install,
       spawn_request_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,

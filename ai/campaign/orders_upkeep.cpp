@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "ai/campaign/viz_reinforcements.h"
 #include "base/timestamp.h"
 #include "world/level_objects/orders.h"
 #include "world/object.h"
@@ -10,16 +11,9 @@
 
 namespace {
 
-bool player_position(vector3* out) {
-  const object* player = object_from_handle(local_player_handle());
-  if (!player) return false;
-  *out = player->position;
-  return true;
-}
-
 bool never_claimed(object_handle, object_handle) { return false; }
 
-constexpr orders_upkeep_stand_ins DEFAULT_STAND_INS = {player_position, never_claimed};
+constexpr orders_upkeep_stand_ins DEFAULT_STAND_INS = {player_reinforcement_point, never_claimed};
 orders_upkeep_stand_ins g_stand_ins = DEFAULT_STAND_INS;
 
 timestamp g_target_check;

@@ -20,9 +20,9 @@ constexpr int ORDERS_COLLECT_ABOVE = 96;
 constexpr float ORDERS_BUILDING_MIN_SIZE = 3.0f;
 constexpr float ORDERS_BUILDING_MIN_MASS = 2000.0f;
 
-// What later parts of the world state answer; the stand-ins are replaced when they land.
+// What other parts of the world state answer; the stand-ins are replaced when they land.
 struct orders_upkeep_stand_ins {
-  // MINIMAL: the reinforcements are not built: the player's reinforcement point is his position.
+  // The player's reinforcement point (the VIZ reinforcements' by default).
   bool (*player_reinforcement_point)(vector3* out);
   // MINIMAL: the tank attacks are not built: no building is claimed by another tank squad.
   bool (*tank_building_claimed)(object_handle building, object_handle leader);

@@ -22,8 +22,9 @@ void update_recorded() {
 
 bool no_tank_orders() { return false; }
 
-// MINIMAL: the reinforcements, continuous support, tank orders and the activities' squad watch
-// are not built: their steps count their calls until their folders install them.
+// MINIMAL: the continuous support, tank orders and the activities' squad watch are not built:
+// their steps count their calls until their folders install them (the game installs the
+// reinforcements' steps).
 constexpr world_state_steps DEFAULT_STEPS = {
     {
         {"squad upkeep", [] { squad_upkeep_reset(); }},

@@ -15,6 +15,7 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
+#include "tests/ai/flat_terrain.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/zone_physics.h"
@@ -29,23 +30,12 @@ class breach_test : public road_world {
     road_world::SetUp();
     grid_ = std::make_unique<nav_test_zone>(nav_grid{-120, 80, -80, 120, 2, 0});
     // Flat terrain at height 0 over the test zone's cell: x from -511 to 0, z from 0 to 511.
-    kit_height_field_info field;
-    field.width = field.depth = 8;
-    field.heights = heights_;
-    field.scale = {73.0f, 1.0f, 73.0f};
-    kit_body_info body;
-    body.shape = kit_shape_create_height_field(field);
-    body.position = {-511.0f, 0.0f, 0.0f};
-    body.motion_type = KIT_MOTION_FIXED;
-    terrain_ = kit_body_create(body);
-    kit_shape_remove_reference(body.shape);
-    zone_terrain_body_set(7, 7, terrain_);
+    terrain_ = std::make_unique<flat_test_terrain>();
     float h = -1.0f;
     ASSERT_TRUE(terrain_height_at(-100, 100, false, &h, nullptr));
   }
   void TearDown() override {
-    zone_terrain_body_set(7, 7, BODY_NONE);
-    kit_object_remove_reference(terrain_);
+    terrain_.reset();
     grid_.reset();
     road_world::TearDown();
   }
@@ -74,8 +64,7 @@ class breach_test : public road_world {
     return out;
   }
 
-  float heights_[64] = {};
-  kit_object_id terrain_ = KIT_NO_OBJECT;
+  std::unique_ptr<flat_test_terrain> terrain_;
   std::unique_ptr<nav_test_zone> grid_;
   navpoint *p1_ = nullptr, *p2_ = nullptr;
 };

@@ -12,12 +12,9 @@
 #include "base/matrix.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
-#include "platform/physics/kit_body.h"
-#include "platform/physics/kit_shape.h"
-#include "platform/physics/kit_system.h"
+#include "tests/ai/flat_terrain.h"
 #include "tests/ai/nav_fixture.h"
 #include "world/object.h"
-#include "world/zone_physics.h"
 
 namespace world_state_helper_cases {
 namespace {
@@ -118,21 +115,10 @@ class world_state_cells : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     grid_ = std::make_unique<nav_test_zone>(nav_grid{-120, 100, -100, 120, 2, 0});
-    kit_height_field_info field;
-    field.width = field.depth = 8;
-    field.heights = heights_;
-    field.scale = {73.0f, 1.0f, 73.0f};
-    kit_body_info body;
-    body.shape = kit_shape_create_height_field(field);
-    body.position = {-511.0f, 0.0f, 0.0f};
-    body.motion_type = KIT_MOTION_FIXED;
-    terrain_ = kit_body_create(body);
-    kit_shape_remove_reference(body.shape);
-    zone_terrain_body_set(7, 7, terrain_);
+    terrain_ = std::make_unique<flat_test_terrain>();
   }
   void TearDown() override {
-    zone_terrain_body_set(7, 7, BODY_NONE);
-    kit_object_remove_reference(terrain_);
+    terrain_.reset();
     grid_.reset();
     nav_zones_clear();
   }
@@ -143,8 +129,7 @@ class world_state_cells : public ::testing::Test {
       if (fabsf(m.x - x) < half && fabsf(m.z - z) < half) c.flags |= NAV_CELL_BLOCKED;
     }
   }
-  float heights_[64] = {};
-  kit_object_id terrain_ = KIT_NO_OBJECT;
+  std::unique_ptr<flat_test_terrain> terrain_;
   std::unique_ptr<nav_test_zone> grid_;
 };
 

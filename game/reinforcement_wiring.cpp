@@ -1,0 +1,64 @@
+#include "game/reinforcement_wiring.h"
+
+#include <cstdio>
+
+#include "ai/campaign/reinforcement_tables.h"
+#include "ai/campaign/viz_reinforcements.h"
+#include "ai/campaign/world_state.h"
+#include "app/gameplay_tables.h"
+#include "app/startup.h"
+#include "base/console.h"
+#include "base/message.h"
+
+namespace {
+
+// Start-up, after the squad definitions and the vehicle spawn groups the tables name.
+bool tables_step() {
+  if (!reinforcement_tables_load(-1)) debug_printf("reinforcement tables: %s\n", thread_scratch_text());
+  return true;
+}
+// A package's activation reads the tables again (its allied table with them); its removal reads
+// the base ones, so that nothing names its squads once they are gone.
+bool package_load(int package) { return reinforcement_tables_load(package); }
+bool package_unload(int) { return reinforcement_tables_load(-1); }
+
+void disable_command() {
+  reinforcements_set_disabled(true);
+  msg_set("%s", "reinforcements disabled\n");
+}
+void enable_command() {
+  reinforcements_set_disabled(false);
+  msg_set("%s", "reinforcements enabled\n");
+}
+
+bool commands_register() {
+  return (console_find("disable_reinforcements") ||
+          console_command_create("disable_reinforcements", "disable_reinforcements", 0, disable_command)) &&
+         (console_find("enable_reinforcements") ||
+          console_command_create("enable_reinforcements", "enable_reinforcements", 0, enable_command));
+}
+
+}  // namespace
+
+bool reinforcement_wiring_install() {
+  world_state_steps& steps = world_state_steps_get();
+  steps.reset[WORLD_STATE_RESET_REINFORCEMENTS] = {"reinforcements", reinforcements_world_reset};
+  steps.update[WORLD_STATE_UPDATE_REINFORCEMENTS] = {"reinforcements", reinforcements_update};
+  steps.update[WORLD_STATE_UPDATE_REINFORCEMENT_MARKERS] = {"reinforcement markers", reinforcement_markers_draw};
+  static const bool once = commands_register() &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "reinforcement tables", package_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "reinforcement tables", package_unload) &&
+                           startup_hook_add(STARTUP_SECOND_INIT, "reinforcement tables", tables_step);
+  return once;
+}
+
+void reinforcement_exit_text(char* out, size_t size) {
+  const reinforcement_manager& orange = reinforcement_manager_get(REINFORCEMENT_ORANGE);
+  const reinforcement_manager& red = reinforcement_manager_get(REINFORCEMENT_RED);
+  const reinforcement_point_state& p = reinforcement_point_get();
+  snprintf(out, size,
+           "reinforcements: orange %d waves, %d squads spawned, %d released; red %d waves, %d squads spawned, %d "
+           "released; %d profiles; point (%.1f, %.1f, %.1f) at exit",
+           orange.waves_sent, orange.squads_spawned, orange.squads_released, red.waves_sent, red.squads_spawned,
+           red.squads_released, reinforcement_profiles_used(), p.point.x, p.point.y, p.point.z);
+}

@@ -1,0 +1,145 @@
+// The VIZ reinforcements in the running demo, at 30 frames a second: with the player at the
+// building site and the alert set to orange, the orange manager chooses the on-foot profile
+// within its update period (the player stands on the walkable mesh) and sends its car squad with
+// the vehicle reservation claimed, its car on a road node in the ring of 150 to 250 m; back at
+// green the manager stands down, lets the squad go and returns the reservation. Two runs agree
+// frame for frame, and at exit the orders and trackers are back at their counts from before the
+// run and the profiles at their count of the first frame.
+#include <cmath>
+#include <cstring>
+
+#include "ai/campaign/reinforcement_tables.h"
+#include "ai/campaign/squad_tracker.h"
+#include "ai/campaign/viz_reinforcements.h"
+#include "ai/population/spawn_reservations.h"
+#include "base/console.h"
+#include "tests/game/demo_game.h"
+#include "world/level_objects/orders.h"
+#include "world/level_objects/squad.h"
+#include "world/object.h"
+#include "world/world.h"
+
+namespace reinforcements_game_cases {
+namespace {
+
+constexpr uint32_t FRAMES = 300;
+constexpr int64_t FRAME_US = 33333;
+constexpr uint32_t ORANGE_FRAME = 30;
+constexpr uint32_t GREEN_FRAME = 180;
+
+constexpr int NOTE_WAVE_FRAME = 0, NOTE_ON_FOOT = 1, NOTE_SLOT_FLAGS = 2, NOTE_DISTANCE_DM = 3, NOTE_VEHICLE = 4,
+              NOTE_RESERVED = 5, NOTE_RELEASED_FRAME = 6, NOTE_GROUP_FREE = 7, NOTE_WAVES = 8, NOTE_SQUAD_SPAWNED = 9,
+              NOTE_PROFILES = 10, NOTE_FRAMES = 11;
+// The pools, counted before the run and after it (a pair of notes each).
+constexpr int NOTE_POOLS = 20, POOLS = 3;
+
+// The profiles are counted at the first frame (the tables are read at start-up).
+void count_pools(int32_t* out) {
+  out[0] = reinforcement_profiles_used();
+  out[1] = orders_used();
+  out[2] = squad_trackers_in_use();
+}
+void pools_before() {
+  count_pools(g_demo.notes + NOTE_POOLS);
+  g_demo.notes[NOTE_POOLS] = -1;
+}
+void pools_after() { count_pools(g_demo.notes + NOTE_POOLS + POOLS); }
+
+void first(int note, uint32_t frame, bool now) {
+  if (now && g_demo.notes[note] == 0) g_demo.notes[note] = static_cast<int32_t>(frame);
+}
+
+void observe(float) {
+  static uint32_t frame = 0;
+  frame = g_demo.notes[NOTE_FRAMES] = g_demo.notes[NOTE_FRAMES] + 1;
+  if (frame == 1) g_demo.notes[NOTE_POOLS] = reinforcement_profiles_used();
+  if (frame == ORANGE_FRAME) console_execute("alert_level orange");
+  if (frame == GREEN_FRAME) console_execute("alert_level green");
+  const reinforcement_manager& m = reinforcement_manager_get(REINFORCEMENT_ORANGE);
+  const reinforcement_slot& slot = m.slots[0];
+  g_demo.notes[NOTE_WAVES] = m.waves_sent;
+  g_demo.notes[NOTE_PROFILES] = reinforcement_profiles_used();
+  if (m.waves_sent > 0 && g_demo.notes[NOTE_WAVE_FRAME] == 0) {
+    g_demo.notes[NOTE_WAVE_FRAME] = static_cast<int32_t>(frame);
+    const reinforcement_profile* p = reinforcement_profile_resolve(m.profile);
+    g_demo.notes[NOTE_ON_FOOT] = p && strcmp(p->name, "viz_orange_on_foot") == 0;
+    g_demo.notes[NOTE_SLOT_FLAGS] = static_cast<int32_t>(slot.flags);
+    g_demo.notes[NOTE_RESERVED] = (m.flags & REINFORCEMENT_RESERVED) != 0;
+    const object* player = object_from_handle(local_player_handle());
+    if (player) g_demo.notes[NOTE_DISTANCE_DM] = static_cast<int32_t>(
+        10.0f * sqrtf(vector3_distance_squared(player->position, slot.position)));
+    const object_squad* s = squad_from_handle(slot.tracker.squad);
+    g_demo.notes[NOTE_SQUAD_SPAWNED] = s != nullptr;
+    const object* car = s ? object_from_handle(s->vehicle) : nullptr;
+    g_demo.notes[NOTE_VEHICLE] = car && vector3_distance_squared(car->position, slot.position) < 25.0f;
+  }
+  if (frame > GREEN_FRAME) {
+    first(NOTE_RELEASED_FRAME, frame, m.profile.index < 0 && slot.squad_info < 0);
+    if (g_demo.notes[NOTE_RELEASED_FRAME] != 0)
+      g_demo.notes[NOTE_GROUP_FREE] = spawn_reservation_group_get(13)->owner == 0;
+  }
+}
+
+// The script switches from the console: no wave while disabled, one soon after enabled.
+constexpr uint32_t ENABLE_FRAME = 120;
+constexpr int NOTE_WAVES_DISABLED = 0, NOTE_WAVE_AFTER = 1, NOTE_SWITCH = 2;
+void switch_off_and_on(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  if (frame == 1) console_execute("disable_reinforcements");
+  if (frame == ORANGE_FRAME) console_execute("alert_level orange");
+  if (frame == ENABLE_FRAME - 1) {
+    g_demo.notes[NOTE_WAVES_DISABLED] = reinforcement_manager_get(REINFORCEMENT_ORANGE).waves_sent;
+    g_demo.notes[NOTE_SWITCH] = reinforcements_disabled();
+  }
+  if (frame == ENABLE_FRAME) console_execute("enable_reinforcements");
+  if (g_demo.notes[NOTE_WAVE_AFTER] == 0 && reinforcement_manager_get(REINFORCEMENT_ORANGE).waves_sent > 0)
+    g_demo.notes[NOTE_WAVE_AFTER] = static_cast<int32_t>(frame);
+}
+
+class reinforcements_game : public demo_game {
+ protected:
+  reinforcements_game() {
+    frame_time_us_ = FRAME_US;
+    before_run_ = pools_before;
+    after_run_ = pools_after;
+  }
+};
+
+TEST_F(reinforcements_game, orange_sends_the_car_squad_and_green_stands_it_down_the_same_way_every_run) {
+  const demo_result r = run(nullptr, FRAMES, observe);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_PROFILES], 4) << "the demo's profiles are loaded";
+  ASSERT_GT(r.notes[NOTE_WAVE_FRAME], 0) << "a wave was sent";
+  // The alert ticks, then the manager's first update comes within its longest period.
+  const int period_frames = static_cast<int>((REINFORCEMENT_UPDATE_MAX_MS * 1000 + FRAME_US - 1) / FRAME_US);
+  EXPECT_LE(r.notes[NOTE_WAVE_FRAME] - static_cast<int>(ORANGE_FRAME), period_frames + 45);
+  EXPECT_EQ(r.notes[NOTE_WAVES], 1);
+  EXPECT_EQ(r.notes[NOTE_ON_FOOT], 1) << "the player stands on the mesh";
+  EXPECT_EQ(r.notes[NOTE_RESERVED], 1) << "the car group is reserved";
+  EXPECT_EQ(r.notes[NOTE_SLOT_FLAGS], static_cast<int>(REINFORCEMENT_SLOT_SPAWNED | REINFORCEMENT_SLOT_ROAD))
+      << "a car squad comes by road";
+  EXPECT_GE(r.notes[NOTE_DISTANCE_DM], 1500);
+  EXPECT_LE(r.notes[NOTE_DISTANCE_DM], 2500);
+  EXPECT_EQ(r.notes[NOTE_SQUAD_SPAWNED], 1);
+  EXPECT_EQ(r.notes[NOTE_VEHICLE], 1) << "the squad's car stands at the road point";
+  ASSERT_GT(r.notes[NOTE_RELEASED_FRAME], static_cast<int>(GREEN_FRAME)) << "green stood the manager down";
+  EXPECT_EQ(r.notes[NOTE_GROUP_FREE], 1) << "the reservation is returned";
+  for (int i = 0; i < POOLS; ++i) EXPECT_EQ(r.notes[NOTE_POOLS + POOLS + i], r.notes[NOTE_POOLS + i]) << "pool " << i;
+
+  const demo_result again = run(nullptr, FRAMES, observe);
+  ASSERT_EQ(again.exit_code, 0);
+  for (int note = 0; note < NOTE_POOLS; ++note) EXPECT_EQ(again.notes[note], r.notes[note]) << "note " << note;
+}
+
+TEST_F(reinforcements_game, the_console_switches_hold_the_waves_back_and_let_them_go) {
+  const demo_result r = run(nullptr, 200, switch_off_and_on);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_SWITCH], 1);
+  EXPECT_EQ(r.notes[NOTE_WAVES_DISABLED], 0) << "no wave while disabled";
+  EXPECT_GE(r.notes[NOTE_WAVE_AFTER], static_cast<int>(ENABLE_FRAME));
+  EXPECT_LE(r.notes[NOTE_WAVE_AFTER], static_cast<int>(ENABLE_FRAME) + 50);
+}
+
+}  // namespace
+}  // namespace reinforcements_game_cases

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/reinforcement_tables.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
@@ -31,11 +32,20 @@ void enable_command() {
   msg_set("%s", "reinforcements enabled\n");
 }
 
+// "disable_korrid_reinforcement BOOL": true keeps the allied fighters away.
+void korrid_command() {
+  korrid_reinforcements_set_disabled(console_bool_variable(
+      korrid_reinforcements_disabled(), "disable_korrid_reinforcement", "whether the allied fighters stay away"));
+}
+
 bool commands_register() {
   return (console_find("disable_reinforcements") ||
           console_command_create("disable_reinforcements", "disable_reinforcements", 0, disable_command)) &&
          (console_find("enable_reinforcements") ||
-          console_command_create("enable_reinforcements", "enable_reinforcements", 0, enable_command));
+          console_command_create("enable_reinforcements", "enable_reinforcements", 0, enable_command)) &&
+         (console_find("disable_korrid_reinforcement") ||
+          console_command_create("disable_korrid_reinforcement", "disable_korrid_reinforcement [bool]", 0,
+                                 korrid_command));
 }
 
 }  // namespace
@@ -56,9 +66,11 @@ void reinforcement_exit_text(char* out, size_t size) {
   const reinforcement_manager& orange = reinforcement_manager_get(REINFORCEMENT_ORANGE);
   const reinforcement_manager& red = reinforcement_manager_get(REINFORCEMENT_RED);
   const reinforcement_point_state& p = reinforcement_point_get();
+  const allied_reinforcement_state& allied = korrid_reinforcement_state();
   snprintf(out, size,
            "reinforcements: orange %d waves, %d squads spawned, %d released; red %d waves, %d squads spawned, %d "
-           "released; %d profiles; point (%.1f, %.1f, %.1f) at exit",
+           "released; allied %d sent, %d released; %d profiles; point (%.1f, %.1f, %.1f) at exit",
            orange.waves_sent, orange.squads_spawned, orange.squads_released, red.waves_sent, red.squads_spawned,
-           red.squads_released, reinforcement_profiles_used(), p.point.x, p.point.y, p.point.z);
+           red.squads_released, allied.sent, allied.released, reinforcement_profiles_used(), p.point.x, p.point.y,
+           p.point.z);
 }

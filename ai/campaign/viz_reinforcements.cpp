@@ -1,5 +1,7 @@
 #include "ai/campaign/viz_reinforcements.h"
 
+#include "ai/campaign/allied_reinforcements.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -69,9 +71,7 @@ bool viz_allied_team(int team) {
   return team >= 0 && team <= 3 && team_get_attitude(VIZ_TEAM, team) == ATTITUDE_ALLIED;
 }
 // The team looks on the VIZ as allied (the witnesses).
-bool allied_to_viz(int team) {
-  return team >= 0 && team <= 3 && team_get_attitude(team, VIZ_TEAM) == ATTITUDE_ALLIED;
-}
+bool allied_to_viz(int team) { return team >= 0 && team <= 3 && team_get_attitude(team, VIZ_TEAM) == ATTITUDE_ALLIED; }
 object_handle first_witness() {
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
@@ -91,8 +91,8 @@ int g_markers = 0;
 void count_marker(const vector3&) { ++g_markers; }
 
 constexpr viz_reinforcement_sources DEFAULT_SOURCES{
-    alert_level_get, viz_progression_get, mission_now, raid_now,  difficulty_level,
-    border_point_all, first_witness,      holds_player, markers_on, count_marker,
+    alert_level_get,  viz_progression_get, mission_now,  raid_now,   difficulty_level,
+    border_point_all, first_witness,       holds_player, markers_on, count_marker,
 };
 viz_reinforcement_sources g_sources = DEFAULT_SOURCES;
 
@@ -114,7 +114,6 @@ bool g_disabled = false;
 int g_last_level = 0;
 timestamp g_update_timer;
 uint32_t g_frame = 0;
-int g_allied_runs = 0;
 
 struct road_candidate {
   object_handle road = OBJECT_HANDLE_NONE;
@@ -583,8 +582,7 @@ void reinforcements_update() {
     else
       stand_down(&m);
   }
-  // MINIMAL: the allied-fighter reinforcements are not built: their turn is counted.
-  ++g_allied_runs;
+  korrid_reinforcements_run(level);
 }
 
 void reinforcements_world_reset() {
@@ -602,7 +600,7 @@ void reinforcements_world_reset() {
   point_reset();
   g_disabled = false;
   g_markers = 0;
-  g_allied_runs = 0;
+  korrid_reinforcements_reset();
   if (!named_switch_find(named_game_switches(), MARKER_SWITCH))
     named_switch_register(named_game_switches(), &g_marker_switch);
 }
@@ -637,4 +635,3 @@ const reinforcement_manager& reinforcement_manager_get(int which) {
 const reinforcement_point_state& reinforcement_point_get() { return g_point; }
 int32_t reinforcement_hunt_orders(int k) { return k == 1 || k == 2 ? g_hunts[k - 1] : -1; }
 int reinforcement_markers_drawn() { return g_markers; }
-int reinforcement_allied_runs() { return g_allied_runs; }

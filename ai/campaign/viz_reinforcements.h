@@ -126,9 +126,6 @@ const reinforcement_point_state& reinforcement_point_get();
 int32_t reinforcement_hunt_orders(int k);
 // Markers drawn since the world load.
 int reinforcement_markers_drawn();
-// MINIMAL: the allied-fighter reinforcements are not built: the updates that would run them,
-// since the world load.
-int reinforcement_allied_runs();
 
 // What the placement caches of the squad placement clear at world load; installed by the game
 // when that placement is built.

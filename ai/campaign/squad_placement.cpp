@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t PICK_SEED = 0x5eed2117u;
 constexpr float FOOT_NEAR_SQUARED = SQUAD_PLACEMENT_FOOT_INNER * SQUAD_PLACEMENT_FOOT_INNER;
 constexpr float VEHICLE_NEAR_SQUARED = SQUAD_PLACEMENT_VEHICLE_INNER * SQUAD_PLACEMENT_VEHICLE_INNER;
-constexpr int ATTITUDE_ABOVE = 2;  // the team must look on the node's team better than this
+constexpr int ATTITUDE_ABOVE = 2;    // the team must look on the node's team better than this
 constexpr int VISITED_SLOTS = 4096;  // twice the cells of one walk: short probe chains
 
 squad_placement_cache g_caches[SQUAD_PLACEMENT_TEAMS][2];
@@ -91,7 +91,8 @@ void walk_road(const road_entry& e, const ring& r, road_pick* best, int* count) 
   for (int j = 0; j < road->junction_count; ++j) {
     const path_road_junction& link = road->junctions[j];
     object_path_road* other = path_road_from_handle(link.road);
-    if (!other || other->is_being_destroyed() || link.node_a >= road->node_count || link.node_b >= other->node_count) continue;
+    if (!other || other->is_being_destroyed() || link.node_a >= road->node_count || link.node_b >= other->node_count)
+      continue;
     const vector3& p = road->nodes[link.node_a].position;
     const float d = e.distance + vector3_distance(p, e.at);
     if (vector3_distance_squared(p, r.player) > r.outer_squared || d >= best->distance) continue;
@@ -104,8 +105,11 @@ bool place_by_road(const ring& r, squad_placement* out) {
   vector3 nearest;
   float param = -1.0f;
   const float outer = std::sqrt(r.outer_squared);
-  object_path_road* start = path_road_find_near(r.player, false, &nearest, &param, outer, false, nullptr, nullptr, false);
-  if (!start || start->is_being_destroyed() || param < 0.0f || vector3_distance_squared(nearest, r.player) > r.outer_squared) return false;
+  object_path_road* start =
+      path_road_find_near(r.player, false, &nearest, &param, outer, false, nullptr, nullptr, false);
+  if (!start || start->is_being_destroyed() || param < 0.0f ||
+      vector3_distance_squared(nearest, r.player) > r.outer_squared)
+    return false;
   int count = 0;
   g_road_queue[count++] = {start, nearest, 0.0f, param};
   road_pick best;
@@ -241,9 +245,9 @@ bool squad_placement_near(const vector3& player, int32_t team, const vector3& re
     out->orientation = c.orientation;
     return true;
   }
-  const ring r = with_vehicles ? ring{player, VEHICLE_NEAR_SQUARED,
-                                      SQUAD_PLACEMENT_VEHICLE_OUTER * SQUAD_PLACEMENT_VEHICLE_OUTER}
-                               : ring{player, FOOT_NEAR_SQUARED, SQUAD_PLACEMENT_FOOT_OUTER * SQUAD_PLACEMENT_FOOT_OUTER};
+  const ring r = with_vehicles
+                     ? ring{player, VEHICLE_NEAR_SQUARED, SQUAD_PLACEMENT_VEHICLE_OUTER * SQUAD_PLACEMENT_VEHICLE_OUTER}
+                     : ring{player, FOOT_NEAR_SQUARED, SQUAD_PLACEMENT_FOOT_OUTER * SQUAD_PLACEMENT_FOOT_OUTER};
   if (!search_ring(r, team, requested, with_vehicles, out)) {
     *out = squad_placement{};
     msg_set("squad placement: no road, spawn node or free cell around the player for team %d", team);

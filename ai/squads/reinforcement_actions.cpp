@@ -107,7 +107,9 @@ int default_reinforcement_action::enter(npc* n, const ai_action* previous) {
 
 int default_reinforcement_action::update(npc* n) {
   npc_ai_info* info = n ? n->ai_info : nullptr;
-  if (!info) return AI_STATUS_FAILED;
+  // A character entered without squad orders may never have had a destination: walking to the
+  // zero vector would cross the map, so the step fails instead.
+  if (!info || !info->duty.has_destination) return AI_STATUS_FAILED;
   if (ai_move_to(info, info->duty.destination, 2, -1, 1, nullptr) > MOVE_FAILED_ABOVE) {
     ai_planner_suspend_action(&info->planner, this, REINFORCEMENT_MOVE_FAILED_MS);
     return AI_STATUS_FAILED;

@@ -113,11 +113,8 @@ TEST_F(squad_placement_test, a_request_far_enough_from_the_player_stands_as_aske
 
 TEST_F(squad_placement_test, vehicles_prefer_a_road_and_squads_on_foot_a_spawn_node_else_a_free_cell) {
   // A road out along +x with nodes in both rings, a car node at 200 m and a node on foot at 120 m.
-  object_path_road* r = road({{0.0f, 0.0f, 0.0f},
-                              {60.0f, 0.0f, 0.0f},
-                              {120.0f, 0.0f, 0.0f},
-                              {180.0f, 0.0f, 0.0f},
-                              {240.0f, 0.0f, 0.0f}});
+  object_path_road* r =
+      road({{0.0f, 0.0f, 0.0f}, {60.0f, 0.0f, 0.0f}, {120.0f, 0.0f, 0.0f}, {180.0f, 0.0f, 0.0f}, {240.0f, 0.0f, 0.0f}});
   object_squad_spawn_node* car_node = node({0.0f, 0.0f, 200.0f}, true);
   object_squad_spawn_node* foot_node = node({0.0f, 0.0f, -120.0f}, false);
   ASSERT_TRUE(r && car_node && foot_node);
@@ -205,7 +202,8 @@ TEST_F(squad_placement_test, the_road_walk_follows_junctions_and_faces_back_towa
   // A road toward the player, its nodes in either order: the ring node faces the next node toward
   // where the walk entered, that is back toward the player (node 0 faces node 1).
   for (object* o : std::initializer_list<object*>{up, along}) ASSERT_TRUE(object_destroy(o, w_, false));
-  const std::vector<vector3> toward{{-240.0f, 0.0f, 0.0f}, {-200.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  const std::vector<vector3> toward{
+      {-240.0f, 0.0f, 0.0f}, {-200.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
   const std::vector<vector3> away(toward.rbegin(), toward.rend());
   for (const std::vector<vector3>* nodes : {&toward, &away}) {
     object_path_road* r = road(*nodes);

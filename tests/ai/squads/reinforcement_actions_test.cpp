@@ -59,7 +59,8 @@ class reinforcement_actions_test : public awareness_testing::awareness_test {
     awareness_test::TearDown();
   }
   object_squad* squad(std::initializer_list<npc*> members, vector3 orders_at) {
-    object_squad* s = goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_ATTACK, members, nullptr, &orders_);
+    object_squad* s =
+        goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_ATTACK, members, nullptr, &orders_);
     if (s) orders_set_position(orders_from_id(s->orders), origin_ + orders_at);
     return s;
   }
@@ -67,7 +68,8 @@ class reinforcement_actions_test : public awareness_testing::awareness_test {
     prop_block block;
     prop_block_place(&block, origin_ + offset);
     add_buffer(&block, pk_navpoint_data, navpoint_data_bytes(NAVPOINT_DATA_VERSION, 0));
-    navpoint* p = navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
+    navpoint* p =
+        navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
     EXPECT_NE(p, nullptr) << thread_scratch_text();
     return p;
   }
@@ -134,6 +136,7 @@ TEST_F(reinforcement_actions_test, the_action_walks_to_the_destination_and_suspe
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(action.enter(other, nullptr), AI_STATUS_DONE) << "without a squad the phase succeeds at once";
   EXPECT_FALSE(other->ai_info->duty.has_destination);
+  EXPECT_EQ(action.update(other), AI_STATUS_FAILED) << "no destination: no walk to the zero vector";
   ASSERT_EQ(action.enter(leader, nullptr), AI_STATUS_DONE);
   EXPECT_TRUE(leader->ai_info->duty.has_destination);
   EXPECT_NEAR(vector3_distance(leader->ai_info->duty.destination, p->position), 0.0f, 1e-4f);

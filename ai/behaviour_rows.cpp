@@ -32,6 +32,7 @@
 #include "ai/reactions/investigation.h"
 #include "ai/reactions/reactions.h"
 #include "ai/search/search_actions.h"
+#include "ai/squads/reinforcement_actions.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/vehicle_actions/boarding.h"
 #include "ai/vehicle_actions/chase.h"
@@ -168,6 +169,9 @@ const behaviour_row BEHAVIOURS[] = {
     row<escort_vehicle_action>("escort_vehicle_action"),
     row<escort_simulated_vehicle_action>("escort_simulated_vehicle_action"),
     row<follow_escort_simulated_rule>("follow_escort_simulated_rule"),
+    row<default_reinforcement_action>("default_reinforcement_action"),
+    row<reinforcement_vehicle_rule>("reinforcement_vehicle_rule"),
+    row<follow_to_activity_area>("follow_to_activity_area"),
     row<custom_animation_action>("custom_animation_action"),
     row<custom_look_at_action>("custom_look_at_action"),
     row<custom_turn_animate_action>("custom_turn_animate_action"),

@@ -51,7 +51,9 @@ object* own_vehicle(const npc* n) { return n ? ai_vehicle_from_handle(n->vehicle
 bool flag(const npc* n, int name) { return ai_npc_flag_get(n, name); }
 float dist_sq(const object* a, const object* b) { return vector3_distance_squared(a->position, b->position); }
 object* squad_target(const npc* n) { return ai_squad_target(info_of(n)); }
-human* squad_target_human(const npc* n) { return human_of(squad_target(n)); }
+// The human the squad is bound to by its "Defend" or "Roadblock" orders; the target of other
+// orders (an attack on the player) is not one to move with.
+human* squad_target_human(const npc* n) { return human_of(ai_get_squad_target_object(info_of(n))); }
 
 // The squad's leader (or the player a kind-1 squad follows) other than the NPC itself.
 object* leader_or_player(const npc* n) {
@@ -443,7 +445,7 @@ int ai_reinforcement_evaluate(npc* n, const ai_world_state& current) {
 }
 
 bool ai_reinforcement_before_planning(ai_goal_context& context, npc* n) {
-  if (object* target = squad_target(n)) {
+  if (object* target = ai_get_squad_target_object(info_of(n))) {
     context.escort_object = target;
   } else {
     const orders* o = orders_of(n);

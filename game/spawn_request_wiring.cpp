@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/campaign/squad_placement.h"
 #include "ai/population/elevated_roads.h"
 #include "ai/population/human_spawn.h"
 #include "ai/population/spawn_groups.h"
@@ -178,6 +179,12 @@ bool elevated_world_load(int) {
   return true;
 }
 
+// The places remembered for the squads near the player belong to the level that found them.
+bool placement_world_load(int) {
+  squad_placement_caches_clear();
+  return true;
+}
+
 }  // namespace
 
 bool spawn_request_wiring_install() {
@@ -186,6 +193,7 @@ bool spawn_request_wiring_install() {
   requests.vehicle_request_run = run_vehicle_request;
   requests.character_group_find = find_character_group;
   requests.group_character = group_character;
+  requests.placement_near_player = squad_placement_near_player;
   spawn_placement_hooks& placement = spawn_placement_hooks_get();
   placement.move_needed = move_needed;
   placement.move_flyer_to_free_spot = move_flyer;
@@ -193,7 +201,8 @@ bool spawn_request_wiring_install() {
   placement.move_to_free_spot = move_on_nav;
   placement.settle_in_place = settle;
   static const bool world_hook =
-      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "elevated road segments", elevated_world_load);
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "elevated road segments", elevated_world_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "squad placement caches", placement_world_load);
   return world_hook &&
          (console_find("spawn_npc") ||
           console_command_create("spawn_npc", "spawn_npc TYPE X Y Z [COUNT]", 0, spawn_npc_command)) &&

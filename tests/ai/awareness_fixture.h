@@ -2,6 +2,7 @@
 // Non-player characters with AI records in a world of one zone (the characters' damage fixture),
 // the AI's view tweaks at the tweak table's values, and the awareness pool and pair table clean.
 
+#include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
@@ -29,6 +30,8 @@ class awareness_test : public damage_testing::damage_world_test {
     ai_awareness_pool_init();
     ai_los_tables_clear();
     ai_building_queue_clear();
+    // Characters of the last scene may still wait in the path queue under handles used again.
+    ai_queue_clear(ai_path_request_queue());
     free_at_start_ = ai_awareness_pool_free_count();
   }
   void TearDown() override {

@@ -533,6 +533,13 @@ const goal_case DUTY_CASES[] = {
        s.squad(ORDERS_KIND_DEFEND, {n}, s.guy({5, 0, 0}));
        return n;
      }},
+    {"move_with_human_goal", "attacking a human 20 m away (attack orders bind the squad to nobody)", -1,
+     [](table& t) {
+       table& s = t;
+       npc* n = s.guy();
+       s.squad(ORDERS_KIND_ATTACK, {n}, s.guy({20, 0, 0}));
+       return n;
+     }},
     {"move_with_human_goal", "escorting a box", -1,
      [](table& t) {
        table& s = t;

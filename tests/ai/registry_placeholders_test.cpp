@@ -33,9 +33,6 @@ struct remaining_row {
 // The action rows of subsystems 20 and 21 not built yet (their behaviours are under way).
 const remaining_row REMAINING_ACTIONS[] = {
     {"default_escape_player_action", 21},
-    {"default_reinforcement_action", 21},
-    {"reinforcement_vehicle_rule", 21},
-    {"follow_to_activity_area", 21},
 };
 // The rows of other subsystems not built yet.
 const char* const OTHER_ACTIONS[] = {"flee_to_defensive_cover_rule", "fled_building_rule"};

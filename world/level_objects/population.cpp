@@ -169,8 +169,16 @@ int make_vehicle_at_once(squad_vehicle_request* request) {
 
 const void* no_group_character(const char*) { return nullptr; }
 
+bool placed_as_asked(int32_t, const vector3& requested, bool, squad_placement* out, const matrix33& orientation) {
+  *out = squad_placement{};
+  out->position = requested;
+  out->orientation = orientation;
+  return true;
+}
+
 const population_spawn_hooks SPAWN_DEFAULTS = {make_characters_at_once, make_vehicle_at_once,
-                                               character_spawn_group_find_by_character, no_group_character};
+                                               character_spawn_group_find_by_character, no_group_character,
+                                               placed_as_asked};
 population_spawn_hooks g_spawn_hooks = SPAWN_DEFAULTS;
 
 }  // namespace
@@ -189,8 +197,13 @@ const void* population_group_character(const char* group) {
   return group ? g_spawn_hooks.group_character(group) : nullptr;
 }
 
-bool reinforcement_position_find(int32_t, const vector3& near, bool, vector3* out) {
-  *out = near;
+bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out,
+                                 matrix33* orientation) {
+  squad_placement place;
+  const matrix33 asked = orientation ? *orientation : matrix33{};
+  if (!out || !g_spawn_hooks.placement_near_player(team, near, with_vehicle, &place, asked)) return false;
+  *out = place.position;
+  if (orientation) *orientation = place.orientation;
   return true;
 }
 

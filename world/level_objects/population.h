@@ -18,6 +18,8 @@
 struct xml_node;
 struct squad_definition;
 class object_squad;
+class object_squad_spawn_node;
+class object_path_road;
 
 constexpr int SPAWN_VEHICLE_GROUPS_MAX = 32;
 
@@ -93,21 +95,38 @@ struct character_spawn_group {
   bool hostage = false;
 };
 
-// Who answers the two requests and the human spawn groups: the game installs the population's
-// human and vehicle spawn requests and its groups. The defaults make the characters and the
-// vehicle at once, side by side; their group is the character of the table entry that bears its
-// name, a name beginning with "Hostages" names the hostage group of a team (which holds no
-// character to choose), and no group offers a character of its own.
+// Where a squad asked for near the player appears instead: the squad spawn node or road path it
+// came from (null when none), the place and the facing.
+struct squad_placement {
+  object_squad_spawn_node* node = nullptr;
+  object_path_road* road = nullptr;
+  vector3 position;
+  matrix33 orientation;
+};
+
+// Who answers the two requests, the human spawn groups and the placement near the player: the
+// game installs the population's human and vehicle spawn requests and its groups, and the world
+// state's placement. The defaults make the characters and the vehicle at once, side by side; their
+// group is the character of the table entry that bears its name, a name beginning with "Hostages"
+// names the hostage group of a team (which holds no character to choose), no group offers a
+// character of its own, and a squad is placed where it was asked for.
 struct population_spawn_hooks {
   int (*character_request_run)(character_spawn_request* request);
   int (*vehicle_request_run)(squad_vehicle_request* request);
   bool (*character_group_find)(const char* name, character_spawn_group* out);
   const void* (*group_character)(const char* group);
+  // A place for a squad of the team (0..3) asked for at `requested`, with or without vehicles;
+  // false when none is found.
+  bool (*placement_near_player)(int32_t team, const vector3& requested, bool with_vehicles, squad_placement* out,
+                                const matrix33& requested_orientation);
 };
 population_spawn_hooks& population_spawn_hooks_get();
 void population_spawn_hooks_reset();
-// A reinforcement position for a team near a point: the point itself.
-bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out);
+// A reinforcement position for a team near a point, with or without a vehicle: the placement near
+// the player (through the hooks) of a squad asked for there; `orientation`, when given, holds the
+// asked facing and receives the placement's. False when no place is found.
+bool reinforcement_position_find(int32_t team, const vector3& near, bool with_vehicle, vector3* out,
+                                 matrix33* orientation = nullptr);
 
 // The human spawn group of the name (through the hooks); false when there is none.
 bool character_spawn_group_find(const char* name, character_spawn_group* out);

@@ -968,7 +968,8 @@ object_handle squad_spawn_node_spawn(object_squad_spawn_node* node, int32_t reas
   info.position = node->position;
   info.orientation = node->orientation;
   if ((node->flags & SQUAD_NODE_RESPAWN_DUE) && !g_pass.process_now &&
-      !reinforcement_position_find(team, node->position, node->vehicle_group != nullptr, &info.position))
+      !reinforcement_position_find(team, node->position, node->vehicle_group != nullptr, &info.position,
+                                   &info.orientation))
     return OBJECT_HANDLE_NONE;
   node->flags &= ~SQUAD_NODE_RESPAWN_DUE;
   info.group = node->vehicle_group;

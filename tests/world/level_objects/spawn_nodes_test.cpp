@@ -119,6 +119,7 @@ class spawn_nodes_test : public road_world {
     level_area_hooks_reset();
     spawn_node_hooks_reset();
     player_respawn_vehicle_set(nullptr);
+    population_spawn_hooks_reset();
     safehouses_world_load();
     clock_hour = 12;
     road_world::TearDown();
@@ -341,6 +342,51 @@ TEST_F(spawn_nodes_test, the_players_last_vehicle_within_6_m_keeps_a_low_tag_nod
 // A safehouse's area holds a squad node and a vehicle node of its own (spawn_prob 0: it never wins
 // a roll); a squad node stands outside. Disabling it switches off only the nodes inside; enabling
 // it again switches them on and makes its vehicle; entering it makes the vehicle again once lost.
+TEST_F(spawn_nodes_test, a_due_respawn_appears_where_the_placement_near_the_player_puts_it) {
+  static int s_asked;
+  static bool s_found;
+  static vector3 s_place;
+  s_asked = 0;
+  s_found = false;
+  s_place = centre_ + vector3{120.0f, 0.0f, 0.0f};
+  population_spawn_hooks_get().placement_near_player = [](int32_t team, const vector3&, bool with_vehicles,
+                                                          squad_placement* out, const matrix33&) {
+    ++s_asked;
+    *out = squad_placement{};
+    out->position = s_place;
+    matrix33_from_direction(out->orientation, vector3{-1.0f, 0.0f, 0.0f});
+    return s_found && team >= 0 && !with_vehicles;
+  };
+  object_squad_spawn_node* n = squad_node(true, [](prop_block* b) {
+    squad_def(b);
+    prop_block_add_string("Fast", b, pk_respawn_speed);
+  });
+  ASSERT_NE(n, nullptr);
+  pass();
+  pass();
+  ASSERT_NE(squad_from_handle(n->squad), nullptr);
+  EXPECT_EQ(s_asked, 0) << "the first spawn stands at its node";
+  squad_destroy(squad_from_handle(n->squad));
+  pass();
+  advance_ms(30000);
+  squad_spawn_node_respawn_timer(n, false);
+  ASSERT_EQ(n->flags & SQUAD_NODE_RESPAWN_DUE, SQUAD_NODE_RESPAWN_DUE);
+  // No place: nothing spawns and the respawn stays due.
+  pass();
+  EXPECT_GE(s_asked, 1);
+  const object_squad* none = squad_from_handle(n->squad);
+  EXPECT_TRUE(!none || none->is_being_destroyed());
+  EXPECT_EQ(n->flags & SQUAD_NODE_RESPAWN_DUE, SQUAD_NODE_RESPAWN_DUE);
+  // A place: the squad appears there, facing as it was placed.
+  s_found = true;
+  pass();
+  const object_squad* s = squad_from_handle(n->squad);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NEAR(vector3_distance(s->position, s_place), 0.0f, 1e-3f);
+  EXPECT_NEAR(s->orientation.forward.x, -1.0f, 1e-4f);
+  EXPECT_EQ(n->flags & SQUAD_NODE_RESPAWN_DUE, 0u);
+}
+
 TEST_F(spawn_nodes_test, a_safehouse_switches_the_nodes_inside_it_and_respawns_its_vehicles) {
   object* house = node("object_safehouse", {40, 0, 0}, false, [](prop_block* b) {
     const uint8_t visible = 1;

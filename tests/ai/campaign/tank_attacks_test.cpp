@@ -1,6 +1,6 @@
 // Tank attacks on buildings: squads of the "Tanks" group spawned against a list of buildings, the
 // list of five orders checked every frame with its minimap markers, the squad beyond the list,
-// and where a squad appears without a spawn point in range.
+// where a squad appears without a spawn point in range, and the claims of the squads' leaders.
 #include "ai/campaign/tank_attacks.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include "ai/campaign/orders_upkeep.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "tests/ai/awareness_fixture.h"
+#include "tests/ai/squad_scene.h"
 #include "tests/world/level_objects/squad_world_fixture.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/orders.h"
@@ -235,6 +237,69 @@ TEST_F(tank_attacks_test, without_the_group_nothing_spawns_and_a_world_load_free
   squad_tables_clear();
   EXPECT_FALSE(tank_attack_spawn(list, 1));
   EXPECT_FALSE(tank_attack_spawn(list, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Tank squads led by characters with AI records: a building is claimed by the other listed squads
+// whose leader aims at it.
+class tank_claims_test : public awareness_testing::awareness_test {
+ protected:
+  void SetUp() override {
+    awareness_test::SetUp();
+    ASSERT_TRUE(world_classes_register()) << thread_scratch_text();
+    squad_tables_clear();
+    orders_world_reset();
+    tank_orders_reset();
+    goal_scenes::squad_scene_members_install();
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Squads><Name>tank_crew</Name><team_name>VIZ</team_name><member_count>1</member_count>"
+        "</Squads><Vehicle_Spawn_Group><Name>Tanks</Name><Vehicle>no_such_tank</Vehicle></Vehicle_Spawn_Group>"
+        "</Table></root>");
+    ASSERT_NE(t, nullptr);
+    squad_definitions_load_from(t);
+    spawn_vehicle_groups_load_from(t);
+    xtbl_close(t);
+  }
+  void TearDown() override {
+    tank_orders_reset();
+    squad_object_hooks_reset();
+    squad_tables_clear();
+    orders_world_reset();
+    awareness_test::TearDown();
+  }
+  // A listed tank squad against the targets, led by a new character.
+  npc* led_squad(object* const* targets, int count) {
+    if (!tank_attack_spawn(targets, count)) return nullptr;
+    object_squad* s = orders_squad(orders_from_id(tank_orders_at(tank_orders_count() - 1)));
+    npc* leader = thinker(vector3{0, 0, 5.0f * static_cast<float>(tank_orders_count())});
+    if (!s || !leader || !squad_add_member(s, leader->handle)) return nullptr;
+    s->leader = leader->handle;
+    return leader;
+  }
+};
+
+TEST_F(tank_claims_test, a_building_is_claimed_by_the_other_listed_squads_whose_leader_aims_at_it) {
+  npc* x = make_npc({40, 0, 0});
+  npc* y = make_npc({-40, 0, 0});
+  ASSERT_TRUE(x && y);
+  object* targets[] = {x, y};
+  npc* first = led_squad(targets, 2);
+  npc* second = led_squad(targets, 2);
+  ASSERT_TRUE(first && second) << thread_scratch_text();
+  const orders* mine = orders_from_id(tank_orders_at(0));
+  const orders* theirs = orders_from_id(tank_orders_at(1));
+  aw(first)->look.target_handle = x->handle;
+  EXPECT_FALSE(tank_building_claimed(x->handle, mine)) << "its own leader's aim is no claim";
+  EXPECT_TRUE(tank_building_claimed(x->handle, theirs));
+  EXPECT_FALSE(tank_building_claimed(y->handle, theirs));
+  aw(second)->look.target_handle = y->handle;
+  EXPECT_TRUE(tank_building_claimed(y->handle, mine));
+  EXPECT_TRUE(tank_building_claimed(x->handle, nullptr)) << "without orders of its own every listed squad counts";
+  first->hit_points = -1.0f;
+  EXPECT_FALSE(tank_building_claimed(x->handle, theirs)) << "a dead leader claims nothing";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A tank attack in the running game, at 30 frames a second: "attack_buildings 1 demo_house" sends one
 // squad of the "Tanks" group against the demo's house from a spawn region of the start zone that is
-// 150 to 350 m from the house and more than 150 m from the player; the squad's orders are listed
-// with the tank's minimap marker, and once "explode demo_house" has brought the house down the
-// orders are freed on the next frame and the marker goes. Two runs mark the same frames.
+// 150 to 350 m from the house and more than 150 m from the player (without one, outside the grown
+// box on the terrain); the squad's orders are listed with the tank's minimap marker, and once
+// "explode demo_house" has brought the house down the orders are freed on the next frame and the
+// marker goes. Two runs mark the same frames.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "base/console.h"
 #include "destruction/destruction_console.h"
 #include "destruction/zvk_mover.h"
+#include "physics/queries.h"
 #include "tests/base/run_program.h"
 #include "tests/build_paths.h"
 #include "tests/game/demo_game.h"
@@ -91,6 +93,31 @@ void observe(float) {
   n[NOTE_ORDERS_LEFT] = orders_from_id(g_orders) != nullptr;
 }
 
+// Without a spawn region: where the squad stands against the house's box grown by 100 m along x
+// and z, and its height over the terrain.
+enum fallback_note : int { NOTE_FALLBACK_SQUAD, NOTE_OUTSIDE_BOX, NOTE_ON_CORNER, NOTE_CM_OVER_TERRAIN };
+
+void observe_fallback(float) {
+  int32_t* n = g_demo.notes;
+  ++g_frame;
+  if (g_frame == ATTACK_FRAME) console_execute("attack_buildings 1 demo_house");
+  zvk_mover* house = destruction_building_named("demo_house");
+  const object_squad* s = orders_squad(orders_from_id(tank_orders_at(0)));
+  if (g_frame <= ATTACK_FRAME || n[NOTE_FALLBACK_SQUAD] || !house || !s) return;
+  n[NOTE_FALLBACK_SQUAD] = 1;
+  vector3 lo, hi;
+  house->get_world_bbox(&lo, &hi);
+  lo.x -= TANK_BOX_MARGIN, lo.z -= TANK_BOX_MARGIN, hi.x += TANK_BOX_MARGIN, hi.z += TANK_BOX_MARGIN;
+  const vector3 p = s->position;
+  n[NOTE_OUTSIDE_BOX] = p.x < lo.x || p.x > hi.x || p.z < lo.z || p.z > hi.z;
+  const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+  n[NOTE_ON_CORNER] = (near(p.x, lo.x) || near(p.x, hi.x)) && (near(p.z, lo.z) || near(p.z, hi.z));
+  float ground = 0.0f;
+  n[NOTE_CM_OVER_TERRAIN] = terrain_height_at(p.x, p.z, false, &ground, nullptr)
+                                ? static_cast<int32_t>(std::lround((p.y - ground) * 100.0f))
+                                : -100000;
+}
+
 // The demo's start zone with a spawn region that takes VIZ vehicles.
 std::string zone_with_region() {
   char object[512];
@@ -110,6 +137,11 @@ class tank_attack_game : public demo_game {
   void SetUp() override {
     frame_time_us_ = FRAME_US;
     before_run_ = [] { setenv("ZVK_DATA", g_data.c_str(), 1); };
+  }
+  demo_result run_fallback() {
+    g_frame = 0;
+    before_run_ = nullptr;
+    return run(nullptr, ATTACK_FRAME + 10, observe_fallback);
   }
   demo_result run_once() {
     g_frame = 0;
@@ -153,6 +185,17 @@ TEST_F(tank_attack_game, a_tank_squad_goes_for_the_house_and_its_orders_go_when_
   ASSERT_EQ(again.exit_code, 0);
   for (int i : {NOTE_LISTED_FRAME, NOTE_HOUSE_METRES, NOTE_FALLEN_FRAME, NOTE_FREED_FRAME})
     EXPECT_EQ(again.notes[i], n[i]) << "note " << i;
+}
+
+// The demo has no spawn region: the squad stands where the fallbacks put it, a nav point outside the
+// grown box or a corner of it, on the terrain.
+TEST_F(tank_attack_game, without_a_spawn_region_the_squad_stands_outside_the_grown_box_on_the_terrain) {
+  const demo_result r = run_fallback();
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[NOTE_FALLBACK_SQUAD], 1) << "a tank squad was listed";
+  EXPECT_TRUE(n[NOTE_OUTSIDE_BOX] || n[NOTE_ON_CORNER]);
+  EXPECT_LE(std::abs(n[NOTE_CM_OVER_TERRAIN]), 100) << "on the terrain";
 }
 
 }  // namespace

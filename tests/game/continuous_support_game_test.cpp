@@ -5,14 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "ai/campaign/continuous_support.h"
 #include "base/console.h"
-#include "tests/base/run_program.h"
-#include "tests/build_paths.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_start_zone.h"
 #include "world/level_objects/orders.h"
@@ -73,20 +69,6 @@ void observe(float) {
   n[NOTE_SPAWNED] = support_squads_spawned();
 }
 
-// The demo's start zone with a spawn region for the node's team (Vururedo) on foot.
-std::string zone_with_region() {
-  char object[512];
-  std::snprintf(object, sizeof object,
-                "  <object><class>object_spawn_region</class><handle>0x88800301</handle>\n"
-                "    <box>%.1f 8 %.1f %.1f 14 %.1f</box>\n"
-                "    <prop><key>just_pos</key><vector>%.1f 10 %.1f</vector></prop>\n"
-                "    <prop><key>bb</key><box>-3 0 -3 3 4 3</box></prop>\n"
-                "    <prop><key>npc_only</key><byte>1</byte></prop>\n"
-                "    <prop><key>team</key><text>Vururedo</text></prop></object>\n",
-                REGION_X - 3.0f, REGION_Z - 3.0f, REGION_X + 3.0f, REGION_Z + 3.0f, REGION_X, REGION_Z);
-  return demo_start_zone_with(object);
-}
-
 class continuous_support_game : public demo_game {
  protected:
   void SetUp() override {
@@ -97,14 +79,11 @@ class continuous_support_game : public demo_game {
 };
 
 TEST_F(continuous_support_game, a_supported_node_gets_its_squad_at_the_region_after_the_delay) {
-  std::filesystem::copy(build_paths::data_dir(), data_.path, std::filesystem::copy_options::recursive);
-  const std::string zone = zone_with_region();
+  // A spawn region for the node's team (Vururedo) on foot, 60 m east of the start.
+  const std::string zone =
+      demo_start_zone_with(demo_spawn_region(0x88800301u, REGION_X, 10.0f, REGION_Z, 3.0f, true, "Vururedo"));
   ASSERT_FALSE(zone.empty());
-  const std::string description = data_.path + "support_zone.xml";
-  std::ofstream(description) << zone;
-  const program_result made =
-      run_program({build_paths::tool_path(), "zone", "create", data_.path + "demo_08_08.zvkzone_pc", description});
-  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_EQ(demo_data_with_start_zone(data_.path, zone, "support_zone.xml"), "");
   g_data = data_.path;
   g_frame = 0;
 

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "ai/campaign/campaign_services.h"
@@ -18,8 +16,6 @@
 #include "destruction/destruction_console.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
-#include "tests/base/run_program.h"
-#include "tests/build_paths.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_start_zone.h"
 #include "world/level_objects/orders.h"
@@ -118,20 +114,6 @@ void observe_fallback(float) {
                                 : -100000;
 }
 
-// The demo's start zone with a spawn region that takes VIZ vehicles.
-std::string zone_with_region() {
-  char object[512];
-  std::snprintf(object, sizeof object,
-                "  <object><class>object_spawn_region</class><handle>0x88800300</handle>\n"
-                "    <box>%.1f 0 %.1f %.1f 60 %.1f</box>\n"
-                "    <prop><key>just_pos</key><vector>%.1f 22 %.1f</vector></prop>\n"
-                "    <prop><key>bb</key><box>-5 0 -5 5 4 5</box></prop>\n"
-                "    <prop><key>vehicle_only</key><byte>1</byte></prop>\n"
-                "    <prop><key>team</key><text>VIZ</text></prop></object>\n",
-                REGION_X - 5.0f, REGION_Z - 5.0f, REGION_X + 5.0f, REGION_Z + 5.0f, REGION_X, REGION_Z);
-  return demo_start_zone_with(object);
-}
-
 class tank_attack_game : public demo_game {
  protected:
   void SetUp() override {
@@ -152,14 +134,11 @@ class tank_attack_game : public demo_game {
 };
 
 TEST_F(tank_attack_game, a_tank_squad_goes_for_the_house_and_its_orders_go_when_the_house_falls) {
-  std::filesystem::copy(build_paths::data_dir(), data_.path, std::filesystem::copy_options::recursive);
-  const std::string zone = zone_with_region();
+  // A spawn region for VIZ vehicles east of the start.
+  const std::string zone =
+      demo_start_zone_with(demo_spawn_region(0x88800300u, REGION_X, 22.0f, REGION_Z, 5.0f, false, "VIZ"));
   ASSERT_FALSE(zone.empty());
-  const std::string description = data_.path + "tank_zone.xml";
-  std::ofstream(description) << zone;
-  const program_result made =
-      run_program({build_paths::tool_path(), "zone", "create", data_.path + "demo_08_08.zvkzone_pc", description});
-  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_EQ(demo_data_with_start_zone(data_.path, zone, "tank_zone.xml"), "");
   g_data = data_.path;
 
   const demo_result r = run_once();

@@ -10,6 +10,7 @@
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/campaign/continuous_support.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
@@ -188,6 +189,8 @@ void squad_orders_command(int kind) {
     return;
   }
   squad_set_default_orders(s, id);
+  // A node under continuous support sends its next squads with these orders.
+  support_set_orders(object_from_handle(s->node_handle), target->handle, kind, id);
 }
 void orders_attack_command() { squad_orders_command(ORDERS_KIND_ATTACK); }
 void orders_defend_command() { squad_orders_command(ORDERS_KIND_DEFEND); }

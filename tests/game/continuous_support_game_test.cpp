@@ -1,7 +1,8 @@
 // Continuous support in the running game, at 30 frames a second: "continuous_support_start" puts one
 // of the demo's squad spawn nodes under support with a delay of 2 s; its squad spawns 2 s later at
 // the spawn region of the start zone that takes the node's team on foot, 60 m from the player, with
-// orders to wait at the node; "continuous_support_end" lets the squad go and frees the record.
+// orders to wait at the node; "orders_attack" on that squad becomes the node's orders for its next
+// squads; "continuous_support_end" lets the squad go and frees the record.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ enum note : int {
   NOTE_SPAWNED,
   NOTE_RECORDS_AFTER_END,
   NOTE_LET_GO,
+  NOTE_NEXT_ORDERS_ATTACK,
 };
 
 uint32_t g_frame = 0;
@@ -58,6 +60,13 @@ void observe(float) {
   }
   const support_record* r = support_find(NODE);
   const object_squad* s = r ? squad_from_handle(r->tracker.squad) : nullptr;
+  if (s && n[NOTE_SPAWN_FRAME] && g_frame == static_cast<uint32_t>(n[NOTE_SPAWN_FRAME]) + 5) {
+    // The mission's orders for the node's squad become the orders of its next squads.
+    char line[96];
+    std::snprintf(line, sizeof line, "orders_attack 0x%08x player", s->handle);
+    console_execute(line);
+    n[NOTE_NEXT_ORDERS_ATTACK] = r->orders_kind == ORDERS_KIND_ATTACK && r->target == local_player_handle();
+  }
   if (!s || n[NOTE_SPAWN_FRAME]) return;
   g_squad = s->handle;
   n[NOTE_SPAWN_FRAME] = static_cast<int32_t>(g_frame);
@@ -99,6 +108,7 @@ TEST_F(continuous_support_game, a_supported_node_gets_its_squad_at_the_region_af
   EXPECT_EQ(n[NOTE_NODE_KNOWS], 1) << "the node was told of its squad";
   EXPECT_EQ(n[NOTE_WAIT_AT_NODE], 1);
   EXPECT_EQ(n[NOTE_SPAWNED], 1);
+  EXPECT_EQ(n[NOTE_NEXT_ORDERS_ATTACK], 1) << "orders_attack on the squad set the node's next orders";
   EXPECT_EQ(n[NOTE_RECORDS_AFTER_END], 0);
   EXPECT_EQ(n[NOTE_LET_GO], 1);
 }

@@ -64,6 +64,7 @@
 #include "game/spawn_request_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/squad_wiring.h"
+#include "game/support_tanks_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
@@ -95,6 +96,7 @@ bool game_wiring_install() {
       interface_services_wiring_install,
       multiplayer_services_wiring_install,
       world_state_services_wiring_install,
+      support_tanks_wiring_install,
       script_services_wiring_install,
       activity_services_wiring_install,
       level_object_services_wiring_install,

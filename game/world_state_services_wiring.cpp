@@ -2,6 +2,7 @@
 
 #include "game/progression_wiring.h"
 #include "game/reinforcement_wiring.h"
+#include "game/support_tanks_wiring.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/campaign/continuous_support.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
@@ -188,6 +190,8 @@ void squad_orders_command(int kind) {
     return;
   }
   squad_set_default_orders(s, id);
+  // A node under continuous support sends its next squads with these orders.
+  support_set_orders(object_from_handle(s->node_handle), target->handle, kind, id);
 }
 void orders_attack_command() { squad_orders_command(ORDERS_KIND_ATTACK); }
 void orders_defend_command() { squad_orders_command(ORDERS_KIND_DEFEND); }
@@ -293,14 +297,16 @@ void world_state_exit_line() {
   progression_exit_text(progression, sizeof progression);
   char reinforcements[256];
   reinforcement_exit_text(reinforcements, sizeof reinforcements);
+  char support_tanks[256];
+  support_tanks_exit_text(support_tanks, sizeof support_tanks);
   printf(
       "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
       "kills, "
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
       "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far; trackers %d in use "
-      "at exit (at most %d); %s; %s\n",
+      "at exit (at most %d); %s; %s; %s\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
       c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
       district_control(here), orders_used(), orders_most_used(), near_count, far_count, squad_trackers_in_use(),
-      squad_trackers_most_in_use(), progression, reinforcements);
+      squad_trackers_most_in_use(), progression, reinforcements, support_tanks);
 }

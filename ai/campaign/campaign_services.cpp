@@ -47,6 +47,11 @@ bool no_activity() { return false; }
 bool no_activity_of(int) { return false; }
 bool not_inside() { return false; }
 
+void record_marker(const vector3& at) {
+  ++g_notices.minimap_markers;
+  g_notices.last_marker = at;
+}
+
 constexpr campaign_services DEFAULTS{
     .foley_play = record_foley,
     .tool_tip_request = record_tool_tip,
@@ -60,6 +65,7 @@ constexpr campaign_services DEFAULTS{
     .activity_type_running = no_activity_of,
     .player_in_safehouse = not_inside,
     .player_in_restricted_area = not_inside,
+    .minimap_marker = record_marker,
 };
 campaign_services g_services = DEFAULTS;
 

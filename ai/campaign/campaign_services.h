@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/vector.h"
+
 constexpr int CAMPAIGN_NOTICE_NAME = 48;
 
 struct campaign_services {
@@ -29,6 +31,8 @@ struct campaign_services {
   // Whether the local player is inside a safehouse (the default: never).
   bool (*player_in_safehouse)();
   bool (*player_in_restricted_area)();
+  // MINIMAL: the minimap is not built: a marker asked for this frame is counted with its place.
+  void (*minimap_marker)(const vector3& at);
 };
 campaign_services& campaign_services_get();
 void campaign_services_reset();
@@ -54,6 +58,8 @@ struct campaign_notices {
   float control_ratio = 0.0f;
   int32_t control_amount = 0;
   float control_change = 0.0f;
+  int minimap_markers = 0;
+  vector3 last_marker;
 };
 campaign_notices& campaign_notices_get();
 void campaign_notices_clear();

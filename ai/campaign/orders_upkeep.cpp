@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "ai/campaign/viz_reinforcements.h"
+#include "ai/campaign/tank_attacks.h"
 #include "base/timestamp.h"
 #include "world/level_objects/orders.h"
 #include "world/object.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-bool never_claimed(object_handle, object_handle) { return false; }
-
-constexpr orders_upkeep_stand_ins DEFAULT_STAND_INS = {player_reinforcement_point, never_claimed};
+constexpr orders_upkeep_stand_ins DEFAULT_STAND_INS = {player_reinforcement_point, tank_building_claimed};
 orders_upkeep_stand_ins g_stand_ins = DEFAULT_STAND_INS;
 
 timestamp g_target_check;
@@ -106,7 +105,7 @@ object* orders_pick_target_building(const orders* o, const object* character) {
       nearest_d = d;
       nearest = b;
     }
-    if (d < unclaimed_d && !g_stand_ins.tank_building_claimed(b->handle, character->handle)) {
+    if (d < unclaimed_d && !g_stand_ins.tank_building_claimed(b->handle, o)) {
       unclaimed_d = d;
       unclaimed = b;
     }

@@ -24,8 +24,8 @@ constexpr float ORDERS_BUILDING_MIN_MASS = 2000.0f;
 struct orders_upkeep_stand_ins {
   // The player's reinforcement point (the VIZ reinforcements' by default).
   bool (*player_reinforcement_point)(vector3* out);
-  // MINIMAL: the tank attacks are not built: no building is claimed by another tank squad.
-  bool (*tank_building_claimed)(object_handle building, object_handle leader);
+  // Whether another tank squad claims the building for these orders: the tank attacks' answer.
+  bool (*tank_building_claimed)(object_handle building, const orders* o);
 };
 orders_upkeep_stand_ins& orders_upkeep_stand_ins_get();
 void orders_upkeep_stand_ins_reset();

@@ -1,8 +1,10 @@
 #include "ai/campaign/world_state.h"
 
 #include "ai/campaign/alert_events.h"
+#include "ai/campaign/continuous_support.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/orders_upkeep.h"
+#include "ai/campaign/tank_attacks.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameflow.h"
 #include "world/level_objects/orders.h"
@@ -20,11 +22,8 @@ void update_recorded() {
   ++g_calls.update[N];
 }
 
-bool no_tank_orders() { return false; }
-
-// MINIMAL: the continuous support, tank orders and the activities' squad watch are not built:
-// their steps count their calls until their folders install them (the game installs the
-// reinforcements' steps).
+// MINIMAL: the activities' squad watch is not built: its step counts its calls until its folder
+// installs it.
 constexpr world_state_steps DEFAULT_STEPS = {
     {
         {"squad upkeep", [] { squad_upkeep_reset(); }},
@@ -35,8 +34,8 @@ constexpr world_state_steps DEFAULT_STEPS = {
          }},
         {"alert buildings", alert_structures_clear},
         {"reinforcements", reset_recorded<WORLD_STATE_RESET_REINFORCEMENTS>},
-        {"continuous support", reset_recorded<WORLD_STATE_RESET_SUPPORT>},
-        {"tank orders", reset_recorded<WORLD_STATE_RESET_TANK_ORDERS>},
+        {"continuous support", support_free_all},
+        {"tank orders", tank_orders_reset},
         {"activity squad watch", reset_recorded<WORLD_STATE_RESET_ACTIVITY_SQUAD_WATCH>},
         {"morale", morale_world_reset},
     },
@@ -44,13 +43,13 @@ constexpr world_state_steps DEFAULT_STEPS = {
         {"alert buildings", alert_structure_pass},
         {"reinforcements", update_recorded<WORLD_STATE_UPDATE_REINFORCEMENTS>},
         {"reinforcement markers", update_recorded<WORLD_STATE_UPDATE_REINFORCEMENT_MARKERS>},
-        {"continuous support", update_recorded<WORLD_STATE_UPDATE_SUPPORT>},
+        {"continuous support", support_update},
         {"orders", orders_update},
         {"activity squad watch", update_recorded<WORLD_STATE_UPDATE_ACTIVITY_SQUAD_WATCH>},
         {"squad upkeep", [] { squad_upkeep_update(); }},
-        {"tank orders", update_recorded<WORLD_STATE_UPDATE_TANK_ORDERS>},
+        {"tank orders", tank_orders_update},
     },
-    no_tank_orders,
+    tank_orders_pending,
 };
 
 world_state_steps g_steps = DEFAULT_STEPS;

@@ -91,14 +91,9 @@ class crowded_zone_game : public demo_game {
 };
 
 TEST_F(crowded_zone_game, every_character_of_a_full_zone_and_the_player_get_skins_and_the_player_fires) {
-  std::filesystem::copy(build_paths::data_dir(), data_.path, std::filesystem::copy_options::recursive);
   const std::string zone = crowded_zone();
   ASSERT_FALSE(zone.empty());
-  const std::string description = data_.path + "crowded_zone.xml";
-  std::ofstream(description) << zone;
-  const program_result made =
-      run_program({build_paths::tool_path(), "zone", "create", data_.path + "demo_08_08.zvkzone_pc", description});
-  ASSERT_EQ(made.exit_code, 0) << made.err;
+  ASSERT_EQ(demo_data_with_start_zone(data_.path, zone, "crowded_zone.xml"), "");
   g_data = data_.path;
   g_frame = 0;
 

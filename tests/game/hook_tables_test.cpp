@@ -584,6 +584,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(campaign_services, activity_ratchet_alert), "the activities subsystem"},
     {SLOT(campaign_services, activity_type_running), "the activities subsystem"},
     {SLOT(campaign_services, player_in_restricted_area), MISSING("the restricted areas' test of the player inside")},
+    {SLOT(campaign_services, minimap_marker), "the map subsystem"},
     {SLOT(character_script_services, script_event_5), "the mission scripts subsystem"},
     {SLOT(character_script_services, script_event_joined), "the mission scripts subsystem"},
     {SLOT(character_script_services, mission_running), "the mission scripts subsystem"},

@@ -133,7 +133,7 @@ TEST_F(orders_upkeep_test, the_target_building_is_the_nearest_unclaimed_one) {
   static object_handle claimed[2];
   claimed[0] = probes[0]->handle;
   claimed[1] = OBJECT_HANDLE_NONE;
-  orders_upkeep_stand_ins_get().tank_building_claimed = [](object_handle building, object_handle) {
+  orders_upkeep_stand_ins_get().tank_building_claimed = [](object_handle building, const orders*) {
     return building == claimed[0] || building == claimed[1];
   };
 

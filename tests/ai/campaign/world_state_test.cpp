@@ -87,9 +87,9 @@ TEST_F(world_state_test, the_steps_not_built_count_their_calls) {
   const world_state_default_calls& c = world_state_default_calls_get();
   EXPECT_EQ(c.update[WORLD_STATE_UPDATE_REINFORCEMENTS], 2);
   EXPECT_EQ(c.update[WORLD_STATE_UPDATE_REINFORCEMENT_MARKERS], 2);
-  EXPECT_EQ(c.update[WORLD_STATE_UPDATE_SUPPORT], 2);
+  EXPECT_EQ(c.update[WORLD_STATE_UPDATE_SUPPORT], 0) << "continuous support runs a step of its own";
   EXPECT_EQ(c.update[WORLD_STATE_UPDATE_ACTIVITY_SQUAD_WATCH], 2);
-  EXPECT_EQ(c.update[WORLD_STATE_UPDATE_TANK_ORDERS], 0) << "no tank orders";
+  EXPECT_EQ(c.update[WORLD_STATE_UPDATE_TANK_ORDERS], 0) << "the tank orders run a step of their own";
 }
 
 }  // namespace

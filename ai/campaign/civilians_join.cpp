@@ -114,9 +114,9 @@ struct fight_scan {
 
 void scan_one(npc* n, void* user) {
   fight_scan& s = *static_cast<fight_scan*>(user);
-  if (!n || !n->ai_info || !hostile_to_player(n, s.p) || !holds_in_threats(n, s.p)) return;
+  // A dead body's record keeps no fight going.
+  if (!n || n->is_dead() || !n->ai_info || !hostile_to_player(n, s.p) || !holds_in_threats(n, s.p)) return;
   s.hostile_aware = true;
-  if (n->is_dead()) return;
   const float d = vector3_distance_squared(n->position, s.p->position);
   if (d < KORRID_ATTACKER_RANGE * KORRID_ATTACKER_RANGE && (!s.attacker || d < s.attacker_distance)) {
     s.attacker = n;
@@ -127,7 +127,7 @@ void scan_one(npc* n, void* user) {
 bool joined_fighter_threatened() {
   for (int i = 0; i < g_state.joined_count; ++i) {
     npc* n = npc_from_handle(g_state.joined[i]);
-    if (n && n->ai_info && ai_awareness_count(&n->ai_info->awareness, AI_AW_ENEMY_EXISTS) > 0) return true;
+    if (n && !n->is_dead() && n->ai_info && ai_awareness_count(&n->ai_info->awareness, AI_AW_ENEMY_EXISTS) > 0) return true;
   }
   return false;
 }
@@ -158,6 +158,7 @@ void show_joined(int count) {
   campaign_services& s = campaign_services_get();
   s.hud_text_message(text);
   ++g_counts.messages;
+  g_counts.last_message_count = count;
   if (!s.tool_tip_is_active("Korrid_Action_Complete")) s.tool_tip_request("Korrid_Joined", KORRID_JOINED_TIP_DELAY_MS);
 }
 

@@ -45,6 +45,7 @@ struct korrid_assist_counts {
   int joined = 0;
   int let_go = 0;
   int messages = 0;
+  int last_message_count = 0;  // the number the last message named
 };
 
 // Registers the tweak "Max_korrid_conversion_dist" (the campaign's registration).

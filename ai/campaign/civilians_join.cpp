@@ -39,7 +39,6 @@ korrid_assist_state g_state;
 korrid_assist_counts g_counts;
 float g_conversion_distance = KORRID_CONVERSION_DIST_DEFAULT;
 
-
 bool holds_in_threats(npc* n, const object* target) {
   return n->ai_info && target && ai_awareness_find_object(&n->ai_info->awareness, target, AI_AW_ENEMY_EXISTS);
 }
@@ -127,7 +126,8 @@ void scan_one(npc* n, void* user) {
 bool joined_fighter_threatened() {
   for (int i = 0; i < g_state.joined_count; ++i) {
     npc* n = npc_from_handle(g_state.joined[i]);
-    if (n && !n->is_dead() && n->ai_info && ai_awareness_count(&n->ai_info->awareness, AI_AW_ENEMY_EXISTS) > 0) return true;
+    if (n && !n->is_dead() && n->ai_info && ai_awareness_count(&n->ai_info->awareness, AI_AW_ENEMY_EXISTS) > 0)
+      return true;
   }
   return false;
 }

@@ -5,8 +5,8 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
-#include "ai/campaign/civilians_join.h"
 #include "ai/awareness.h"
+#include "ai/campaign/civilians_join.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/threat_state.h"

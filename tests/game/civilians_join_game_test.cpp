@@ -62,7 +62,8 @@ void observe(float) {
   ++g_frame;
   const korrid_assist_state& s = korrid_assist_state_get();
   const korrid_assist_counts& c = korrid_assist_counts_get();
-  if (s.joined_count > 0 && !g_demo.notes[NOTE_FIRST_JOIN]) g_demo.notes[NOTE_FIRST_JOIN] = static_cast<int32_t>(g_frame);
+  if (s.joined_count > 0 && !g_demo.notes[NOTE_FIRST_JOIN])
+    g_demo.notes[NOTE_FIRST_JOIN] = static_cast<int32_t>(g_frame);
   g_demo.notes[NOTE_MOST_JOINED] = std::max(g_demo.notes[NOTE_MOST_JOINED], s.joined_count);
   if (c.messages > g_demo.notes[NOTE_MESSAGES]) {
     g_demo.notes[NOTE_MESSAGE_MATCHES] += c.last_message_count == s.joined_count - g_joined_before;

@@ -16,8 +16,8 @@
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
-#include "ai/reactions/reactions.h"
 #include "ai/planner.h"
+#include "ai/reactions/reactions.h"
 #include "characters/human_equipment.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
@@ -42,7 +42,7 @@ constexpr int BURSTS_MAX = 16;
 enum note : int {
   NOTE_GUARD_FOUND,
   NOTE_GUARD_TEAM,
-  NOTE_REACTING,       // the replan at the target frame kept the reaction to the first sight
+  NOTE_REACTING,  // the replan at the target frame kept the reaction to the first sight
   NOTE_SECOND_IS_KILL_ENEMY,
   NOTE_SECOND_PRIORITY,
   NOTE_FIRST_IS_KILL_ENEMY,  // once kill enemy's plan was adopted

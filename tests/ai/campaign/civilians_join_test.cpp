@@ -95,7 +95,7 @@ class civilians_join_test : public awareness_test {
 };
 
 TEST_F(civilians_join_test, the_limit_follows_the_morale_by_tenths) {
-  const std::pair<float, int> cases[] = {{0.0f, 0},  {0.19f, 0}, {0.196f, 1}, {0.2f, 1},  {0.4f, 2},
+  const std::pair<float, int> cases[] = {{0.0f, 0},  {0.19f, 0}, {0.196f, 1}, {0.2f, 1},    {0.4f, 2},
                                          {0.45f, 2}, {0.6f, 3},  {0.99f, 6},  {0.995f, 12}, {1.0f, 12}};
   for (const auto& [fraction, limit] : cases) EXPECT_EQ(korrid_join_limit(fraction), limit) << fraction;
   set_morale(0.45f);

@@ -13,12 +13,15 @@
 #include "ai/campaign/morale_control.h"
 #include "app/gameflow.h"
 #include "base/random.h"
+#include "characters/human_damage.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "characters/ui_services.h"
+#include "game/civilians_join_wiring.h"
 #include "tests/ai/awareness_fixture.h"
 #include "world/districts.h"
 #include "world/territories.h"
+#include "world/world_state_events.h"
 
 namespace civilians_join_cases {
 namespace {
@@ -240,6 +243,32 @@ TEST_F(civilians_join_test, the_killing_hook_converts_by_morale_and_a_quarter_fo
   killer->team = TEAM_VIZ;
   EXPECT_EQ(korrid_conversion_on_killing(killer, killer->position, 30.0f, 100.0f), 0);
   EXPECT_FALSE(joined(c));
+}
+
+TEST_F(civilians_join_test, a_civilians_death_at_a_viz_soldiers_hands_converts_the_bystanders) {
+  ASSERT_TRUE(civilians_join_wiring_install());  // the death handling's hook, as the game installs it
+  npc* killer = thinker({0, 0, 0});
+  npc* victim = civilian({1, 0, 0});
+  ASSERT_TRUE(killer && victim);
+  killer->team = TEAM_VIZ;
+  npc* bystanders[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    bystanders[i] = civilian({2.0f * static_cast<float>(i), 0, 5});
+    ASSERT_NE(bystanders[i], nullptr);
+  }
+  world_state_kills_clear();
+  random_seed(1);
+  victim->hit_points = 0.0f;
+  human_on_killed(victim, killer, 0, nullptr, nullptr);
+  int converted = 0;
+  for (npc* b : bystanders) {
+    if (!joined(b)) continue;
+    ++converted;
+    EXPECT_TRUE(ai_awareness_find_object(aw(b), killer, AI_AW_ENEMY_EXISTS)) << "the killer is its threat";
+  }
+  EXPECT_GT(converted, 0) << "a chance of 0.5 each, raised by a quarter for every convert within 15 m";
+  EXPECT_EQ(world_state_kills_seen().reinforcements, 1) << "the kill still counted for the reinforcements";
+  world_state_event_hooks_reset();
 }
 
 TEST_F(civilians_join_test, draft_mode_lets_go_of_a_fighter_beyond_twice_the_conversion_distance) {

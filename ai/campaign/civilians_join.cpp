@@ -212,16 +212,30 @@ struct converts {
   }
 };
 
-// A convert's squad of three or more follows it, at most ten others.
-void spread_to_squad(npc* c, human* killer, converts& done) {
+// A convert's squad as it was before the convert joined (joining may take it out of the squad):
+// its size and up to ten other members.
+struct squad_before {
+  int size = 0;
+  object_handle others[KORRID_SQUAD_SPREAD_MAX] = {};
+  int other_count = 0;
+};
+
+squad_before squad_of(const npc* c) {
+  squad_before b;
   object_squad* squad = c->ai_info ? squad_from_handle(c->ai_info->squad) : nullptr;
-  if (!squad || squad->member_count < KORRID_SQUAD_SPREAD_MIN) return;
-  int tried = 0;
-  for (int i = 0; i < squad->member_count && tried < KORRID_SQUAD_SPREAD_MAX; ++i) {
-    npc* m = npc_from_handle(squad->members[i]);
-    if (!m || m == c) continue;
-    ++tried;
-    if (korrid_join_try(m, killer, -1.0f)) done.add(m);
+  if (!squad) return b;
+  b.size = squad->member_count;
+  for (int i = 0; i < squad->member_count && b.other_count < KORRID_SQUAD_SPREAD_MAX; ++i)
+    if (squad->members[i] != c->handle) b.others[b.other_count++] = squad->members[i];
+  return b;
+}
+
+// A convert's squad of three or more follows it.
+void spread_to_squad(const squad_before& squad, human* killer, converts& done) {
+  if (squad.size < KORRID_SQUAD_SPREAD_MIN) return;
+  for (int i = 0; i < squad.other_count; ++i) {
+    npc* m = npc_from_handle(squad.others[i]);
+    if (m && korrid_join_try(m, killer, -1.0f)) done.add(m);
   }
 }
 
@@ -312,9 +326,10 @@ int32_t korrid_conversion_on_killing(human* killer, const vector3& centre, float
   for (int i = 0; i < scan.count; ++i) {
     npc* c = scan.found[i];
     const float chance = r * p + KORRID_NEAR_CONVERT_BONUS * static_cast<float>(done.near(c));
+    const squad_before squad = squad_of(c);
     if (random_unit_float() > chance || !korrid_join_try(c, killer, -1.0f)) continue;
     done.add(c);
-    spread_to_squad(c, killer, done);
+    spread_to_squad(squad, killer, done);
   }
   return done.count;
 }

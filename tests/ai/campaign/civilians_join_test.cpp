@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/morale_control.h"
@@ -19,7 +20,9 @@
 #include "characters/ui_services.h"
 #include "game/civilians_join_wiring.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/squad_scene.h"
 #include "world/districts.h"
+#include "world/level_objects/orders.h"
 #include "world/territories.h"
 #include "world/world_state_events.h"
 
@@ -271,6 +274,47 @@ TEST_F(civilians_join_test, a_civilians_death_at_a_viz_soldiers_hands_converts_t
   world_state_event_hooks_reset();
 }
 
+TEST_F(civilians_join_test, a_converts_squad_of_three_follows_it_and_one_of_two_does_not) {
+  goal_scenes::squad_scene_members_install();
+  goal_scenes::squad_scene_definitions_load();
+  std::vector<int32_t> orders;
+  struct squad_case {
+    int members;
+    bool followed;
+  };
+  const squad_case cases[] = {{3, true}, {2, false}};
+  float z = 0.0f;
+  for (const squad_case& k : cases) {
+    SCOPED_TRACE(k.members);
+    korrid_assist_reset();
+    advance_ms(KORRID_CALM_MS);
+    npc* killer = thinker({0, 0, z});
+    ASSERT_NE(killer, nullptr);
+    killer->team = TEAM_VIZ;
+    npc* first = civilian({1, 0, z});
+    npc* far_a = civilian({45, 0, z});  // beyond the 30 m of the killing
+    npc* far_b = civilian({47, 0, z});
+    ASSERT_TRUE(first && far_a && far_b);
+    if (k.members == 3) {
+      ASSERT_NE(goal_scenes::squad_scene_create(w_, zone_, first->position, 0, {first, far_a, far_b}, nullptr, &orders),
+                nullptr);
+    } else {
+      ASSERT_NE(goal_scenes::squad_scene_create(w_, zone_, first->position, 0, {first, far_a}, nullptr, &orders),
+                nullptr);
+    }
+    // p = 1 at full morale: the one within the radius surely turns.
+    const int32_t turned = korrid_conversion_on_killing(killer, killer->position, 30.0f, 1.0f);
+    EXPECT_TRUE(joined(first));
+    EXPECT_EQ(joined(far_a), k.followed);
+    EXPECT_EQ(turned, k.followed ? 3 : 1);
+    EXPECT_EQ(joined(far_b), k.members == 3);
+    z += 100.0f;
+  }
+  for (int32_t id : orders) orders_free_by_id(id);
+  squad_tables_clear();
+  squad_object_hooks_reset();
+}
+
 TEST_F(civilians_join_test, draft_mode_lets_go_of_a_fighter_beyond_twice_the_conversion_distance) {
   EXPECT_FALSE(korrid_draft_mode_start()) << "only while a mission runs";
   g_mission = true;
@@ -320,7 +364,7 @@ TEST_F(civilians_join_test, candidates_that_may_not_join) {
   EXPECT_FALSE(korrid_can_join(civilian({2, 0, 0}))) << "no room under the morale limit";
 }
 
-TEST_F(civilians_join_test, the_player_in_a_vehicle_or_a_match_stops_the_assist) {
+TEST_F(civilians_join_test, what_holds_the_assist_back) {
   ASSERT_NE(attacker({0, 0, 40}), nullptr);
   npc* c = civilian({3, 0, 0});
   ASSERT_NE(c, nullptr);
@@ -328,7 +372,15 @@ TEST_F(civilians_join_test, the_player_in_a_vehicle_or_a_match_stops_the_assist)
   korrid_assist_update();
   EXPECT_FALSE(joined(c)) << "nobody joins while the player drives";
   player_->vehicle_handle = OBJECT_HANDLE_NONE;
+  campaign_services_get().activity_type_running = [](int type) { return type == 9; };
+  korrid_assist_update();
+  EXPECT_FALSE(joined(c)) << "nor during the offensive raid";
+  campaign_services_reset();
+  korrid_assist_suppress();
+  korrid_assist_update();
+  EXPECT_FALSE(joined(c)) << "nor while an activity holds the assist back";
   game_mode_set_bits(GAME_MODE_MP_HOST);
+  korrid_assist_state_get().assist_suppressed = false;
   korrid_assist_update();
   EXPECT_FALSE(joined(c)) << "nothing runs in a match";
   EXPECT_FALSE(korrid_join_try(c, npc_from_handle(OBJECT_HANDLE_NONE), -1.0f));

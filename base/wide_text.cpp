@@ -296,6 +296,27 @@ int wide_sprintf_narrow_format(char16_t* buffer, int capacity, const char* forma
   return n;
 }
 
+int wide_insert_count(char16_t* out, int capacity, const char16_t* text, int32_t count) {
+  wide_out o{out, capacity};
+  if (!out || capacity <= 0) return 0;
+  bool inserted = false;
+  for (const char16_t* p = text; p && *p; ++p) {
+    if (p[0] == u'%' && p[1] == u'%') {
+      o.put(*p++);
+      o.put(*p);
+    } else if (!inserted && p[0] == u'%' && p[1] == u'd') {
+      char digits[16];
+      snprintf(digits, sizeof digits, "%d", static_cast<int>(count));
+      for (const char* d = digits; *d; ++d) o.put(static_cast<char16_t>(*d));
+      inserted = true;
+      ++p;
+    } else {
+      o.put(*p);
+    }
+  }
+  return o.finish();
+}
+
 void lock_color_text(char16_t* buffer, uint32_t rgba) {
   wide_sprintf_narrow_format(buffer, LOCK_COLOR_TEXT_SIZE, "%.2X%.2X%.2X%.2X", (rgba >> 24) & 0xff, (rgba >> 16) & 0xff,
                              (rgba >> 8) & 0xff, rgba & 0xff);

@@ -36,6 +36,11 @@ int wide_sprintf(char16_t* buffer, const char16_t* format, ...);
 // A narrow format ("%d") producing wide text.
 int wide_sprintf_narrow_format(char16_t* buffer, int capacity, const char* format, ...);
 
+// The text with its first "%d" replaced by the count in decimal; everything else, other
+// conversions and "%%" among it, is copied as written, so a translated text never acts as a
+// format. A null text gives the empty text.
+int wide_insert_count(char16_t* out, int capacity, const char16_t* text, int32_t count);
+
 // The four bytes of `rgba` (red in the high byte) as "%.2X%.2X%.2X%.2X" into a buffer of at
 // least LOCK_COLOR_TEXT_SIZE characters.
 void lock_color_text(char16_t* buffer, uint32_t rgba);

@@ -28,6 +28,12 @@ constexpr uint32_t HUMAN_AI_RESTRAINED = 0x2000;             // held back: draws
 constexpr uint32_t HUMAN_AI_JOINS_COMBAT = 0x4000;           // announces joining an allied player's fight
 constexpr uint32_t HUMAN_AI_NO_EXPLOSIVES = 0x8000;          // never throws grenades nor places bombs
 constexpr uint32_t HUMAN_AI_CORPSE_EXAMINED = 0x400000;      // a character examined this body
+// A civilian with the player: joined and left are kept opposite; asked once it had its chance; a
+// human marked never to convert is passed over by every conversion.
+constexpr uint32_t HUMAN_AI_JOINED_PLAYER = 0x1000000;
+constexpr uint32_t HUMAN_AI_LEFT_PLAYER = 0x2000000;
+constexpr uint32_t HUMAN_AI_ASKED_TO_JOIN = 0x4000000;
+constexpr uint32_t HUMAN_AI_NO_CONVERSION = 0x8000000;
 
 // MINIMAL: the character table and the scripts do not set these marks yet; every human starts
 // without them (no disguise).

@@ -19,6 +19,7 @@
 #include "game/camera_wiring.h"
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
+#include "game/civilians_join_wiring.h"
 #include "game/controls_wiring.h"
 #include "game/convoy_wiring.h"
 #include "game/cover_wiring.h"
@@ -97,6 +98,8 @@ bool game_wiring_install() {
       multiplayer_services_wiring_install,
       world_state_services_wiring_install,
       support_tanks_wiring_install,
+      // The civilians' assist runs in the hub's frame right after the alert.
+      civilians_join_wiring_install,
       script_services_wiring_install,
       activity_services_wiring_install,
       level_object_services_wiring_install,

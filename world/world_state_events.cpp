@@ -22,9 +22,10 @@ void count_death_alert(object* victim) {
 
 // The counts of the two reports are kept by the forwarders; nothing more to do by default.
 void vehicle_report_ignored(object*, object*) {}
+void nobody_converts(object*, const vector3&, float, float) {}
 
 constexpr world_state_event_hooks DEFAULT_EVENT_HOOKS{count_kill, count_death_alert, vehicle_report_ignored,
-                                                      vehicle_report_ignored};
+                                                      vehicle_report_ignored, nobody_converts};
 world_state_event_hooks g_event_hooks = DEFAULT_EVENT_HOOKS;
 
 }  // namespace
@@ -42,6 +43,7 @@ void reinforcement_on_kill(object* attacker, const vector3& position, float radi
   g_seen.last_reinforcement_position = position;
   g_seen.last_radius = radius;
   g_seen.last_factor = factor;
+  g_event_hooks.civilians_convert_on_kill(attacker, position, radius, factor);
 }
 
 void alert_on_death(object* victim) { g_event_hooks.alert_on_death(victim); }

@@ -15,12 +15,15 @@ struct world_state_event_hooks {
   // The alert's reports of an attack on and the destruction of a vehicle (the defaults count them).
   void (*vehicle_attacked)(object* attacker, object* vehicle);
   void (*vehicle_destroyed)(object* killer, object* vehicle);
+  // A VIZ soldier killed a civilian: the civilians around the killer may turn on it (the default:
+  // none does).
+  void (*civilians_convert_on_kill)(object* killer, const vector3& centre, float radius, float chance);
 };
 world_state_event_hooks& world_state_event_hooks_get();
 void world_state_event_hooks_reset();
 
-// What the default hooks saw, and the calls that stay with their stand-ins: the reinforcements a
-// kill calls in and the alert reports of vehicles (MINIMAL: counted and the last one kept).
+// What the default hooks saw, and what the forwarders count: the kills that call in reinforcements
+// (then the civilians' conversion hook) and the alert reports of vehicles (the last one kept).
 struct world_state_kill_record {
   int kills = 0;
   int reinforcements = 0;

@@ -4,6 +4,7 @@
 
 #include "base/hook_table.h"
 #include "base/text.h"
+#include "base/wide_text.h"
 
 namespace {
 
@@ -43,6 +44,16 @@ void record_control(int32_t whole, float ratio, int32_t amount, float change, ui
   g_notices.control_change = change;
 }
 
+void record_text(const char16_t* text) {
+  ++g_notices.text_messages;
+  wide_to_ansi(g_notices.last_text, CAMPAIGN_NOTICE_TEXT, text);
+}
+
+void record_map_icon(uint32_t owner) {
+  ++g_notices.map_icons;
+  g_notices.last_map_icon = owner;
+}
+
 bool no_activity() { return false; }
 bool no_activity_of(int) { return false; }
 bool not_inside() { return false; }
@@ -60,6 +71,8 @@ constexpr campaign_services DEFAULTS{
     .hud_message = record_message,
     .hud_morale_meter = record_meter,
     .hud_control_display = record_control,
+    .hud_text_message = record_text,
+    .map_icon_append = record_map_icon,
     .activities_hold_alert = no_activity,
     .activity_ratchet_alert = no_activity,
     .activity_type_running = no_activity_of,

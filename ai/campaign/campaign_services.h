@@ -9,6 +9,7 @@
 #include "base/vector.h"
 
 constexpr int CAMPAIGN_NOTICE_NAME = 48;
+constexpr int CAMPAIGN_NOTICE_TEXT = 128;
 
 struct campaign_services {
   // MINIMAL: the audio subsystem's foley table is not built: the foley is recorded by name.
@@ -23,6 +24,10 @@ struct campaign_services {
   void (*hud_message)(const char* name, const char* icon);
   void (*hud_morale_meter)(uint32_t district, float new_fraction, float old_fraction, float amount);
   void (*hud_control_display)(int32_t whole, float ratio, int32_t amount, float change, uint32_t district);
+  // A HUD message of ready wide text for the default duration (recorded narrowed by default).
+  void (*hud_text_message)(const char16_t* text);
+  // MINIMAL: the map is not built: an object's map icon is recorded (counted), none is drawn.
+  void (*map_icon_append)(uint32_t owner);
   // MINIMAL: the activities are not built: none holds or ratchets the alert, none of the raid
   // (types 8, 9) or house-arrest (type 10) activities runs.
   bool (*activities_hold_alert)();
@@ -60,6 +65,10 @@ struct campaign_notices {
   float control_change = 0.0f;
   int minimap_markers = 0;
   vector3 last_marker;
+  int text_messages = 0;
+  char last_text[CAMPAIGN_NOTICE_TEXT] = {};
+  int map_icons = 0;
+  uint32_t last_map_icon = 0xffffffffu;
 };
 campaign_notices& campaign_notices_get();
 void campaign_notices_clear();

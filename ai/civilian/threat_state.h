@@ -45,7 +45,6 @@ struct ai_threat_state {
   int32_t oppress_stage = 0;
   vector3 flee_point{0.0f, 0.0f, 0.0f};
   partner_anim_request partner;
-  bool joined_fight = false;  // this civilian turned on a soldier once
 };
 // The ID-cleared flag: bit 22 of the NPC's first flag word, set when a soldier approved its ID.
 constexpr uint32_t NPC_F0_ID_CLEARED = 1u << 22;

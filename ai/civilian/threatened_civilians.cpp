@@ -6,7 +6,7 @@
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
-#include "ai/civilian/civilian_fight_join.h"
+#include "ai/campaign/civilians_join.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/threat_state.h"
@@ -366,8 +366,9 @@ int confront_threatening_npc_action::exit(npc* n, const ai_action* next) {
   stop_tag(n, TAG_ANGRY, ANGRY_EXIT_FRAMES);
   const ai_awareness_entry* e = ai_awareness_head(&n->ai_info->awareness, AI_AW_UNFRIENDLY);
   npc* soldier = e ? npc_from_handle(e->handle) : nullptr;
-  if (soldier && civilian_try_join_fight(n, soldier, JOIN_FIGHT_CHANCE))
-    civilians_join_fight_near(soldier, n->position, JOIN_FIGHT_RADIUS, JOIN_FIGHT_CHANCE);
+  // A civilian who joined against the soldier may bring the civilians around it along.
+  if (soldier && korrid_join_try(n, soldier, JOIN_FIGHT_CHANCE))
+    korrid_conversion_on_killing(soldier, n->position, JOIN_FIGHT_RADIUS, JOIN_FIGHT_CHANCE);
   return AI_STATUS_DONE;
 }
 

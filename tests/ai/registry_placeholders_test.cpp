@@ -19,6 +19,7 @@
 #include "ai/duty_goals.h"
 #include "ai/goal_table.h"
 #include "ai/reactions/investigation.h"
+#include "ai/reactions/reactions.h"
 #include "ai/search/search_actions.h"
 #include "ai/vehicle_goals.h"
 
@@ -36,11 +37,6 @@ const remaining_row REMAINING_ACTIONS[] = {
 };
 // The rows of other subsystems not built yet.
 const char* const OTHER_ACTIONS[] = {"flee_to_defensive_cover_rule", "fled_building_rule"};
-// The goals of subsystem 21 without their evaluation in the game yet (the reaction goals are built
-// but not switched on).
-const char* const REMAINING_GOALS[] = {
-    "catch_breath_goal", "react_goal", "raid_reaction_goal", "taunt_reaction_goal", "salute_reaction_goal",
-};
 // The goals whose evaluation subsystems 20 and 21 build (the goal table's rows 0 to 2 and 70 to 80).
 bool goal_of_20_or_21(int index) { return index <= 2 || (index >= 70 && index <= 80); }
 
@@ -78,15 +74,15 @@ TEST_F(placeholder_test, the_placeholder_rows_of_subsystems_20_and_21_are_exactl
   EXPECT_TRUE(ai_behaviour_row_owned("custom_trapped_action") && ai_behaviour_row_owned("terrorize_action"));
 }
 
-TEST_F(placeholder_test, the_goals_of_subsystems_20_and_21_without_an_evaluation_are_exactly_those_still_to_come) {
+TEST_F(placeholder_test, every_goal_of_subsystems_20_and_21_has_its_evaluation) {
   ASSERT_TRUE(combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
               pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
-              terrorize_goal_install() && search_goals_install() && investigation_goals_install());
-  std::set<std::string> listed(std::begin(REMAINING_GOALS), std::end(REMAINING_GOALS));
+              terrorize_goal_install() && search_goals_install() && investigation_goals_install() &&
+              reaction_goals_install());
+  // Every goal of the two subsystems has its evaluation now.
   for (int i = 0; i < AI_GOAL_ROWS; ++i) {
     if (!goal_of_20_or_21(i)) continue;
-    const char* name = ai_goal_row_at(i)->class_name;
-    EXPECT_EQ(!ai_goal_hooks_installed(i), listed.count(name) == 1) << name;
+    EXPECT_TRUE(ai_goal_hooks_installed(i)) << ai_goal_row_at(i)->class_name;
   }
   EXPECT_TRUE(ai_goal_hooks_installed(ai_goal_row_find("terrorize_goal")));
 }

@@ -95,6 +95,34 @@ TEST(wide_text, conversions_are_bounded) {
   EXPECT_LT(wide_compare(nullptr, u""), 0);
 }
 
+TEST(wide_text, a_count_goes_into_its_marker_and_nothing_else_is_formatted) {
+  struct insert_case {
+    const char16_t* text;
+    int32_t count;
+    const char16_t* shown;
+  };
+  const insert_case cases[] = {
+      {u"%d fighters join you", 2, u"2 fighters join you"},
+      {u"%s %n %d", 12, u"%s %n 12"},
+      {u"%d and %d", -3, u"-3 and %d"},  // one marker: the second stays as written
+      {u"100%% %d", 5, u"100%% 5"},      // "%%" is text, not an escape
+      {u"%%d %d", 7, u"%%d 7"},
+      {u"no marker %x %", 4, u"no marker %x %"},
+      {nullptr, 4, u""},
+  };
+  char16_t out[32];
+  for (const insert_case& c : cases) {
+    EXPECT_EQ(wide_insert_count(out, 32, c.text, c.count), static_cast<int>(wide_length(c.shown)));
+    EXPECT_EQ(wide(out), c.shown);
+  }
+  char16_t small[4];
+  EXPECT_EQ(wide_insert_count(small, 4, u"%d!", 123456), 3);
+  EXPECT_EQ(wide(small), u"123");
+  small[0] = u'#';
+  EXPECT_EQ(wide_insert_count(small, 0, u"%d", 1), 0);
+  EXPECT_EQ(small[0], u'#');
+}
+
 TEST(wide_text, formatting) {
   char16_t buf[WIDE_SPRINTF_CAPACITY];
   auto wide_fmt = [&](const char16_t* format, auto... args) {

@@ -1,6 +1,8 @@
 // The demo's VIZ guard made to target the player (a Korid), its rifle in hand half loaded, standing
-// in the open: it rates "kill enemy" (2500) first among its goal candidates, reloading behind it,
-// and plans the attack against the player; the "ai_goals" command names the goal and its plan.
+// in the open: while it still reacts to its first sight of the player, "react" (50000) leads its
+// goal candidates with "kill enemy" (2500) right behind; once the reaction is over (within its
+// longest 1.6 s) it rates "kill enemy" first, reloading behind it, and plans the attack against the
+// player; the "ai_goals" command names the goal and its plan.
 // Then, frame by frame at the fixed frame time, it fires in bursts: each new burst's size lies
 // within the bounds the rifle's firing pattern gives at the guard's distance to the player (with
 // the pattern's modifiers, as the firing decision computes the fraction), and the rifle's rounds
@@ -15,6 +17,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
+#include "ai/reactions/reactions.h"
 #include "characters/human_equipment.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
@@ -33,14 +36,18 @@ namespace {
 
 constexpr uint32_t FRAMES = 240;
 constexpr uint32_t TARGET_FRAME = 30;
+constexpr int32_t REACTION_FRAMES = 48;  // the reaction to an enemy lasts at most 1600 ms
 constexpr int BURSTS_MAX = 16;
 
 enum note : int {
   NOTE_GUARD_FOUND,
   NOTE_GUARD_TEAM,
-  NOTE_FIRST_IS_KILL_ENEMY,
+  NOTE_REACTING,  // the replan at the target frame kept the reaction to the first sight
+  NOTE_SECOND_IS_KILL_ENEMY,
+  NOTE_SECOND_PRIORITY,
+  NOTE_FIRST_IS_KILL_ENEMY,  // once kill enemy's plan was adopted
   NOTE_FIRST_PRIORITY,
-  NOTE_ADOPTED,        // the replan adopted kill enemy's plan
+  NOTE_ADOPTED,        // the frame kill enemy's plan was adopted (0: never)
   NOTE_PLAN_ATTACKS,   // a step of that plan is the attack
   NOTE_DESCRIBED,      // the command's text names kill enemy, its priority and the attack
   NOTE_HALF_LOADED,    // the guard's weapon in hand was left half loaded
@@ -103,7 +110,19 @@ void plan_the_fight(npc* n, player* p) {
   ai_planner_state& planner = n->ai_info->planner;
   ai_planner_set_lock(&planner, false);
   planner.flags |= AI_PLANNER_REEVALUATE;
-  g_demo.notes[NOTE_ADOPTED] = ai_replan(&planner) && planner.current_goal == ai_goal_of_class("kill_enemy_goal");
+  const bool planned = ai_replan(&planner);
+  g_demo.notes[NOTE_REACTING] = planned && planner.current_goal == ai_goal_of_class("react_goal") &&
+                                planner.candidates[0].priority == REACT_PRIORITY;
+  const ai_goal_candidate& second = planner.candidates[1];
+  g_demo.notes[NOTE_SECOND_IS_KILL_ENEMY] = second.goal && second.goal == ai_goal_of_class("kill_enemy_goal");
+  g_demo.notes[NOTE_SECOND_PRIORITY] = second.priority;
+}
+
+// The first frame the guard's current goal is kill enemy: its candidates, plan and description.
+void note_the_attack(npc* n) {
+  ai_planner_state& planner = n->ai_info->planner;
+  if (g_demo.notes[NOTE_ADOPTED] || planner.current_goal != ai_goal_of_class("kill_enemy_goal")) return;
+  g_demo.notes[NOTE_ADOPTED] = static_cast<int32_t>(g_frame);
   const ai_goal_candidate& first = planner.candidates[0];
   g_demo.notes[NOTE_FIRST_IS_KILL_ENEMY] = first.goal && first.goal == ai_goal_of_class("kill_enemy_goal");
   g_demo.notes[NOTE_FIRST_PRIORITY] = first.priority;
@@ -125,6 +144,7 @@ void observe(float) {
   if (!n || !n->ai_info || !p) return;
   if (g_frame == TARGET_FRAME) plan_the_fight(n, p);
   if (g_frame < TARGET_FRAME) return;
+  note_the_attack(n);
   object* weapon_object = human_get_weapon(n);
   const weapon* w = weapon_from_object(weapon_object);
   human_weapon_view v;
@@ -152,10 +172,14 @@ TEST_F(demo_game, a_viz_guard_targeting_the_player_plans_the_attack_and_fires_in
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(r.notes[NOTE_GUARD_FOUND], 1);
   EXPECT_EQ(r.notes[NOTE_GUARD_TEAM], TEAM_VIZ) << "the demo guard is a VIZ soldier";
+  EXPECT_EQ(r.notes[NOTE_REACTING], 1) << "the guard still reacts to its first sight of the player";
+  EXPECT_EQ(r.notes[NOTE_SECOND_IS_KILL_ENEMY], 1);
+  EXPECT_EQ(r.notes[NOTE_SECOND_PRIORITY], AI_PRIORITY_KILL_ENEMY);
+  ASSERT_EQ(r.notes[NOTE_HALF_LOADED], 1) << "the guard holds its rifle";
+  EXPECT_GT(r.notes[NOTE_ADOPTED], static_cast<int32_t>(TARGET_FRAME)) << "kill enemy found a plan";
+  EXPECT_LE(r.notes[NOTE_ADOPTED], static_cast<int32_t>(TARGET_FRAME) + REACTION_FRAMES) << "after the reaction";
   EXPECT_EQ(r.notes[NOTE_FIRST_IS_KILL_ENEMY], 1);
   EXPECT_EQ(r.notes[NOTE_FIRST_PRIORITY], AI_PRIORITY_KILL_ENEMY);
-  ASSERT_EQ(r.notes[NOTE_HALF_LOADED], 1) << "the guard holds its rifle";
-  EXPECT_EQ(r.notes[NOTE_ADOPTED], 1) << "kill enemy found a plan";
   EXPECT_EQ(r.notes[NOTE_PLAN_ATTACKS], 1) << "the plan attacks";
   EXPECT_EQ(r.notes[NOTE_DESCRIBED], 1);
   ASSERT_EQ(r.notes[NOTE_HAS_PATTERN], 1) << "the rifle names a firing pattern";

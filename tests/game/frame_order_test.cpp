@@ -126,10 +126,12 @@ const struct {
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
 };
 
-// The hub's per-frame hooks, in the order the game added them: the action nodes and the mission
-// start nodes run just before the roadblocks, the ambient army events last of all.
+// The hub's per-frame hooks, in the order the game added them: the civilians' assist right after
+// the alert, the action nodes and the mission start nodes just before the roadblocks, the ambient
+// army events last of all.
 const char* const HUB_HOOKS[] = {"script points",
                                  "alert",
+                                 "civilians joining",
                                  "action nodes",
                                  "mission start nodes",
                                  "roadblocks",

@@ -580,6 +580,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(campaign_services, tool_tip_is_active), "the user-interface subsystem"},
     {SLOT(campaign_services, hud_morale_meter), "the HUD subsystem"},
     {SLOT(campaign_services, hud_control_display), "the HUD subsystem"},
+    {SLOT(campaign_services, map_icon_append), "the map subsystem"},
     {SLOT(campaign_services, activities_hold_alert), "the activities subsystem"},
     {SLOT(campaign_services, activity_ratchet_alert), "the activities subsystem"},
     {SLOT(campaign_services, activity_type_running), "the activities subsystem"},

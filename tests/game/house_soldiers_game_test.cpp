@@ -1,6 +1,7 @@
 // The house's soldiers, as "-script demo_ai_start.txt -input demo_ai.txt" runs them at 30 frames a
 // second: three VIZ soldiers posted along the demo house's north side stand idle until the player,
-// walking east toward them, comes into view; each then holds sight facts about him, rates "kill
+// walking east toward them, comes into view; each then holds sight facts about him, reacts (the
+// first to see him points him out, the others react to the enemy it showed them), then rates "kill
 // enemy" first and plans. The soldiers that plan cover path round the house's north-west corner to
 // the cover nodes by its south-west corner (the straight way runs through the house), hide there,
 // step out and fire; the one its ally asked for covering fire fights in the open instead. Every
@@ -118,10 +119,12 @@ struct expected_soldier {
 };
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
-    {58.0f, -43.0f, 60, 74, 0x1, 74, COVER_PLAN, 1, 76, 272, 275, 277},
-    {60.0f, -43.5f, 79, 99, 0x0, 101, COVER_PLAN, 2, 102, 321, 324, 326},
+    // It points the player out (a short gesture) before it plans.
+    {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 276, 279, 281},
+    // Told by the first, the other two react to the enemy for 1 to 1.6 s before they plan.
+    {60.0f, -43.5f, 79, 99, 0x0, 110, COVER_PLAN, 2, 111, 337, 340, 342},
     // Asked for covering fire by the second as it set off, the third fights from the open.
-    {62.0f, -43.0f, 98, 101, 0x0, 102, "attack", 0, 0, 0, 0, 0},
+    {62.0f, -43.0f, 98, 101, 0x0, 110, "attack", 0, 0, 0, 0, 0},
 };
 
 // The soldier's slot by its post (the first frame), -1 for none within 0.5 m.

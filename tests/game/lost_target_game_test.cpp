@@ -1,4 +1,5 @@
-// The demo's VIZ guard fights the player (a Korid) beside the player start; 1.5 s later the test's
+// The demo's VIZ guard fights the player (a Korid) beside the player start once its reaction to the
+// first sight is over; 1.5 s after it was made to target him the test's
 // observer puts the player behind the demo house, 4 m north of its solid north wall, 80 m from the
 // guard and out of its sight. At the fixed frame time (1/30 s) the soldiers go on fighting a target
 // they no longer see: the guard advances on it, and within 330 frames (11 s) of the move some
@@ -30,6 +31,7 @@ namespace {
 
 constexpr uint32_t FRAMES = 450;  // 15 s at 1/30 s
 constexpr uint32_t TARGET_FRAME = 30;
+constexpr uint32_t REACTION_FRAMES = 48;  // the reaction to the first sight lasts at most 1600 ms
 constexpr uint32_t HIDE_FRAME = 75;
 constexpr uint32_t WITHIN_FRAMES = 330;  // 11 s after the player hid
 constexpr float HIDDEN_X = 62.0f, HIDDEN_Z = -42.0f;
@@ -48,7 +50,7 @@ constexpr const char* LOST_TARGET_ROWS[] = {
 
 enum note : int {
   NOTE_GUARD_FOUND,
-  NOTE_ADOPTED,       // the replan at the target frame adopted kill enemy
+  NOTE_ADOPTED,       // the first frame from the target frame on whose goal is kill enemy (0: none)
   NOTE_HIDDEN,        // the player was moved behind the house
   NOTE_FIRST_FRAME,   // the first frame a soldier's plan held a lost-target step (0: never)
   NOTE_FIRST_ROW,     // which of LOST_TARGET_ROWS, + 1
@@ -94,7 +96,13 @@ void plan_the_fight(npc* n, player* p) {
   ai_planner_state& planner = n->ai_info->planner;
   ai_planner_set_lock(&planner, false);
   planner.flags |= AI_PLANNER_REEVALUATE;
-  g_demo.notes[NOTE_ADOPTED] = ai_replan(&planner) && planner.current_goal == ai_goal_of_class("kill_enemy_goal");
+  ai_replan(&planner);
+}
+
+// The guard fights the player once its reaction to the first sight is over.
+void note_the_fight(npc* n) {
+  if (!g_demo.notes[NOTE_ADOPTED] && n->ai_info->planner.current_goal == ai_goal_of_class("kill_enemy_goal"))
+    g_demo.notes[NOTE_ADOPTED] = static_cast<int32_t>(g_frame);
 }
 
 void hide(player* p) {
@@ -132,6 +140,7 @@ void observe(float) {
   if (g_frame == TARGET_FRAME) plan_the_fight(guard, p);
   if (g_frame == HIDE_FRAME) hide(p);
   if (g_frame < TARGET_FRAME) return;
+  note_the_fight(guard);
   mix(g_frame);
   uint32_t frame_hash = 0;
   npcs_for_each(visit, &frame_hash);
@@ -146,7 +155,9 @@ TEST_F(demo_game, soldiers_that_lose_sight_of_the_player_behind_the_house_search
   const demo_result first = run(nullptr, FRAMES, observe);
   ASSERT_EQ(first.exit_code, 0);
   ASSERT_EQ(first.notes[NOTE_GUARD_FOUND], 1);
-  EXPECT_EQ(first.notes[NOTE_ADOPTED], 1) << "the guard fights the player first";
+  EXPECT_GE(first.notes[NOTE_ADOPTED], static_cast<int32_t>(TARGET_FRAME)) << "the guard fights the player first";
+  EXPECT_LE(first.notes[NOTE_ADOPTED], static_cast<int32_t>(TARGET_FRAME + REACTION_FRAMES))
+      << "once its reaction to the first sight is over";
   ASSERT_EQ(first.notes[NOTE_HIDDEN], 1);
   ASSERT_GT(first.notes[NOTE_FIRST_FRAME], 0) << "no soldier searched for or held against the hidden player; "
                                               << first.notes[NOTE_PLAN_CHANGES] << " plan changes";
@@ -154,6 +165,7 @@ TEST_F(demo_game, soldiers_that_lose_sight_of_the_player_behind_the_house_search
       << "step " << LOST_TARGET_ROWS[first.notes[NOTE_FIRST_ROW] - 1];
   const demo_result second = run(nullptr, FRAMES, observe);
   ASSERT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.notes[NOTE_ADOPTED], first.notes[NOTE_ADOPTED]);
   EXPECT_EQ(second.notes[NOTE_FIRST_FRAME], first.notes[NOTE_FIRST_FRAME]);
   EXPECT_EQ(second.notes[NOTE_FIRST_ROW], first.notes[NOTE_FIRST_ROW]);
   EXPECT_EQ(second.notes[NOTE_PLAN_CHANGES], first.notes[NOTE_PLAN_CHANGES]);

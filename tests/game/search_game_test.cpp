@@ -1,4 +1,4 @@
-// The demo's VIZ guard fights the player beside the player start; 1.5 s later the player is put
+// The demo's VIZ guard, kept on foot, fights the player beside the player start; 1.5 s later the player is put
 // behind the demo house, out of the guard's sight, and 3 s after that the soldiers give up the
 // chase, believing him in front of the house. They organise a search: one search group with the
 // open location and the house (its door navpoint makes it a search point), spots within 50 m of
@@ -13,6 +13,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/search/search_groups.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human_equipment.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -75,6 +76,9 @@ void plan_the_fight(npc* n, player* p) {
   ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
   ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
   if (!human_get_weapon(n)) human_set_equipped_entry(n, human_inventory_find_firearm(n));
+  // Kept on foot: once its reaction to the first sight is over, the player hidden beyond 60 m would
+  // have it chase him in the parked demo car, and a chase by car ends in no search on foot.
+  npc_vehicle_flag_set(n, VCF_NEVER_ENTERS_VEHICLES, true);
   n->ai_info->planner.flags |= AI_PLANNER_REEVALUATE;
 }
 

@@ -1,0 +1,8 @@
+#pragma once
+// The civilians joining the player's fight: the killing hook of the world state's death events,
+// the HUD's text messages, the hub's per-frame assist (right after the alert) and world-load reset,
+// and the mission scripts' "mission_draft_mode" as a console command.
+
+bool civilians_join_wiring_install();
+// "civilians N joined, M let go" for the world state's exit line.
+void civilians_join_exit_text(char* out, int capacity);

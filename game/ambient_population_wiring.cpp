@@ -73,6 +73,9 @@ bool frame(int) {
 bool world_left(int) {
   const ambient_spawn_info* here = ambient_spawn_info_current();
   g_exit = {ambient_peds_live(), ambient_cars_live(), ambient_ped_target(here), ambient_vehicle_target(here), true};
+  // The navpoint index and the walking distances name the world's navpoints: they go with it.
+  navpoint_regions_clear();
+  walk_distances_clear();
   return true;
 }
 

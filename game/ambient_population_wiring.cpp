@@ -67,12 +67,18 @@ bool level_start(int) {
 bool frame(int) {
   ambient_prop_effects_update();
   ambient_population_update();
+  // The targets of the district last stood in, for the exit line.
+  if (const ambient_spawn_info* here = ambient_spawn_info_current()) {
+    g_exit.ped_target = ambient_ped_target(here);
+    g_exit.vehicle_target = ambient_vehicle_target(here);
+  }
   return true;
 }
 
 bool world_left(int) {
-  const ambient_spawn_info* here = ambient_spawn_info_current();
-  g_exit = {ambient_peds_live(), ambient_cars_live(), ambient_ped_target(here), ambient_vehicle_target(here), true};
+  g_exit.peds_live = ambient_peds_live();
+  g_exit.cars_live = ambient_cars_live();
+  g_exit.taken = true;
   // The navpoint index and the walking distances name the world's navpoints: they go with it.
   navpoint_regions_clear();
   walk_distances_clear();
@@ -158,8 +164,9 @@ int number_in(const char* text, int lo, int hi) {
 void vehicles_disabled_command() {
   const int on = number_in(console_arg(0), 0, 1);
   if (console_current_mode() != console_mode::run || console_arg_count() != 1 || on < 0) {
-    msg_set("%s", "Usage: ambient_vehicles_disabled 0|1\nSwitches the ambient traffic and its preloads off (1) or on "
-                  "(0) until the next world load or mission end.\n");
+    msg_set("%s",
+            "Usage: ambient_vehicles_disabled 0|1\nSwitches the ambient traffic and its preloads off (1) or on "
+            "(0) until the next world load or mission end.\n");
     return;
   }
   ambient_vehicles_set_disabled(on == 1);
@@ -190,9 +197,10 @@ void lock_command(bool vehicles) {
   int alert = -1, density = -1;
   const char* name = vehicles ? "mission_lock_veh_level" : "mission_lock_ped_level";
   if (console_current_mode() != console_mode::run || !lock_arguments(&alert, &density)) {
-    msg_set("Usage: %s ALERT DENSITY\nWhile a mission runs the ambient %s target is the one of the alert level "
-            "(0..3) and density (None, Low, Medium, High); -1 -1 unlocks.\n",
-            name, vehicles ? "vehicle" : "pedestrian");
+    msg_set(
+        "Usage: %s ALERT DENSITY\nWhile a mission runs the ambient %s target is the one of the alert level "
+        "(0..3) and density (None, Low, Medium, High); -1 -1 unlocks.\n",
+        name, vehicles ? "vehicle" : "pedestrian");
     return;
   }
   if (vehicles)

@@ -19,8 +19,8 @@
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
 #include "characters/character_table.h"
-#include "characters/script_services.h"
 #include "characters/npc.h"
+#include "characters/script_services.h"
 #include "vehicles/vehicle.h"
 #include "world/player_services.h"
 #include "world/world.h"
@@ -184,10 +184,12 @@ void rebuild_current(const spawn_group_human* group) {
   for (int i = 0; i < g.retiring.list.count; ++i)
     if (ambient_group_slot(g.retiring.list.items[i]) == 0) last_common = i;
   for (int i = g.retiring.list.count - 1; i >= 0; --i)
-    if (i != last_common && ambient_group_slot(g.retiring.list.items[i]) == 0) fixed_array_remove_at(&g.retiring.list, i);
+    if (i != last_common && ambient_group_slot(g.retiring.list.items[i]) == 0)
+      fixed_array_remove_at(&g.retiring.list, i);
   for (int slot = 1; slot < AMBIENT_GROUP_SLOTS; ++slot) {
     if (candidates[slot].list.count == 0) current[slot].list.count = 0;
-    for (int i = 0; i < candidates[slot].list.count; ++i) add_unique(&current[slot].list, candidates[slot].list.items[i]);
+    for (int i = 0; i < candidates[slot].list.count; ++i)
+      add_unique(&current[slot].list, candidates[slot].list.items[i]);
   }
   type_list<const character_info*, AMBIENT_CURRENT_TYPES_MAX> fresh;
   if (candidates[0].list.count >= 2)
@@ -269,7 +271,9 @@ ambient_population_services& ambient_population_services_get() { return g_servic
 void ambient_population_services_reset() { g_services = DEFAULT_SERVICES; }
 
 mt_random_generator& ambient_random() { return g_rng; }
-int32_t ambient_random_range(int32_t min, int32_t max) { return min >= max ? min : mt_random_int_range(g_rng, min, max); }
+int32_t ambient_random_range(int32_t min, int32_t max) {
+  return min >= max ? min : mt_random_int_range(g_rng, min, max);
+}
 void ambient_timer_rearm(timestamp& t, int32_t min_ms, int32_t max_ms) {
   timestamp_set(t, ambient_random_range(min_ms, max_ms));
 }

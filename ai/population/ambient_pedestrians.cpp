@@ -51,8 +51,8 @@ void game_camera(ambient_camera_view* out) {
   out->previous_orientation = c.previous_orientation;
 }
 
-constexpr ambient_peds_services DEFAULT_SERVICES{world_npc_count, raid_current,           alert_level_get,
-                                                 game_camera,     human_spawn_request_run, ambient_ped_spawn_at};
+constexpr ambient_peds_services DEFAULT_SERVICES{
+    world_npc_count, raid_current, alert_level_get, game_camera, human_spawn_request_run, ambient_ped_spawn_at};
 ambient_peds_services g_services = DEFAULT_SERVICES;
 timestamp g_timer;
 ambient_peds_pass_report g_report;
@@ -120,15 +120,9 @@ navpoint* nearest_start(const navpoint_region* const* regions, int count, const 
   float best_sq = FLT_MAX;
   navpoint* network[NAVPOINT_FLOOD_MAX];
   for (int r = 0; r < count; ++r) {
-    const int n = navpoint_flood(regions[r], network, NAVPOINT_FLOOD_MAX,
-                                 static_cast<uint32_t>(navpoint_stamp_next()), true);
-    for (int i = 0; i < n; ++i) {
-      const float d = vector3_distance_squared(network[i]->position, player);
-      if (d < best_sq) {
-        best_sq = d;
-        best = network[i];
-      }
-    }
+    const int n =
+        navpoint_flood(regions[r], network, NAVPOINT_FLOOD_MAX, static_cast<uint32_t>(navpoint_stamp_next()), true);
+    best = navpoint_nearest_listed(network, n, player, best, &best_sq);
   }
   return best;
 }

@@ -227,6 +227,18 @@ void navpoint_regions_clear() {
   walk_distances_clear();
 }
 
+navpoint* navpoint_nearest_listed(navpoint* const* list, int count, const vector3& point, navpoint* best,
+                                  float* best_sq) {
+  for (int i = 0; i < count; ++i) {
+    const float d = vector3_distance_squared(list[i]->position, point);
+    if (d < *best_sq) {
+      *best_sq = d;
+      best = list[i];
+    }
+  }
+  return best;
+}
+
 int navpoint_regions_count() { return g_regions.used_count(); }
 
 int navpoint_regions_query(const vector3& min, const vector3& max, const navpoint_region** out, int capacity) {

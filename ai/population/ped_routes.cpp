@@ -168,14 +168,7 @@ navpoint* ped_route_nearest_navpoint(const ambient_route* record, const vector3&
   int count = 0;
   for (int i = 0; i < found && count < NAVPOINT_FLOOD_MAX; ++i)
     count += navpoint_flood(regions[i], list + count, NAVPOINT_FLOOD_MAX - count, stamp, false);
-  for (int i = 0; i < count; ++i) {
-    const float d = vector3_distance_squared(list[i]->position, position);
-    if (d < best_sq) {
-      best_sq = d;
-      best = list[i];
-    }
-  }
-  return best;
+  return navpoint_nearest_listed(list, count, position, best, &best_sq);
 }
 
 int ped_route_last_queries() { return g_last_queries; }
@@ -193,7 +186,8 @@ bool ped_route_build_at(const vector3& position, const vector3& player, ambient_
   if (style == PED_ROUTE_RANDOM) built = build_random(&route, start);
   if (!built || route.count == 0) return false;
   record->count = 0;
-  for (int i = 0; i < route.count && i < AMBIENT_ROUTE_MAX; ++i) record->points[record->count++] = route.points[i]->handle;
+  for (int i = 0; i < route.count && i < AMBIENT_ROUTE_MAX; ++i)
+    record->points[record->count++] = route.points[i]->handle;
   return true;
 }
 

@@ -179,20 +179,10 @@ const spawn_group_vehicle* ambient_vehicle_group() {
   return ambient_population_enabled() ? ambient_district_vehicle_group() : nullptr;
 }
 
-constexpr spawn_policy_services DEFAULT_SERVICES{single_player,
-                                                 player_position,
-                                                 player_types,
-                                                 player_team,
-                                                 player_vehicle_type,
-                                                 no_frozen_vehicle,
-                                                 waiting_nodes,
-                                                 rearm_nodes,
-                                                 seen,
-                                                 kept,
-                                                 mark_nothing,
-                                                 ambient_humans,
-                                                 ambient_vehicles,
-                                                 ambient_vehicle_group};
+constexpr spawn_policy_services DEFAULT_SERVICES{
+    single_player,    player_position,      player_types, player_team, player_vehicle_type, no_frozen_vehicle,
+    waiting_nodes,    rearm_nodes,          seen,         kept,        mark_nothing,        ambient_humans,
+    ambient_vehicles, ambient_vehicle_group};
 spawn_policy_services g_services = DEFAULT_SERVICES;
 
 }  // namespace

@@ -42,7 +42,7 @@ enum note : int {
   NOTE_START_PATCH,    // navpoints laid around the start
   NOTE_REGIONS_AFTER,  // navpoint regions in use once the game ended
   NOTE_WALK_ROOT_AFTER,
-  NOTE_SAMPLES,        // live ambient pedestrians every 100 frames from here on
+  NOTE_SAMPLES,  // live ambient pedestrians every 100 frames from here on
   NOTE_END = NOTE_SAMPLES + static_cast<int>(FRAMES / SAMPLE_EVERY),
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -80,7 +80,8 @@ void lay(patch* p) {
       p->points.push_back(n->handle);
       if (i > 0 && grid[static_cast<size_t>((i - 1) * side + k)])
         navpoint_link(n, grid[static_cast<size_t>((i - 1) * side + k)], false);
-      if (k > 0 && grid[static_cast<size_t>(i * side + k - 1)]) navpoint_link(n, grid[static_cast<size_t>(i * side + k - 1)], false);
+      if (k > 0 && grid[static_cast<size_t>(i * side + k - 1)])
+        navpoint_link(n, grid[static_cast<size_t>(i * side + k - 1)], false);
     }
   navpoint_regions_zone_loaded(zone_from_position(&w, p->centre));
 }

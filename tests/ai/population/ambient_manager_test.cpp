@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "ai/civilian/vehicle_use.h"
 #include "ai/goal_rules.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
-#include "ai/civilian/vehicle_use.h"
 #include "tests/ai/awareness_fixture.h"
-#include "tests/world/level_objects/road_fixture.h"
+#include "tests/ai/population/pedestrian_navpoint.h"
 #include "world/level_objects/navpoint.h"
-#include "world/prop_block.h"
 
 namespace {
 
@@ -95,17 +94,10 @@ class ambient_manager_test : public awareness_testing::awareness_test {
   static bool sent_away(const npc* n) { return ai_npc_flag_get(n, AI_NF_DESPAWN_REQUESTED); }
   // A pedestrian network of two navpoints beside the player, so that the rotation may run.
   void network_here() {
-    object* made[2] = {};
-    for (int i = 0; i < 2; ++i) {
-      prop_block block;
-      const vector3 p = origin_ + vector3{10.0f * static_cast<float>(i), 0.0f, 5.0f};
-      const float xyz[3] = {p.x, p.y, p.z};
-      prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-      add_buffer(&block, pk_navpoint_data, navpoint_data_bytes(NAVPOINT_DATA_VERSION, NAVPOINT_PEDESTRIAN));
-      made[i] = object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE);
-      ASSERT_NE(made[i], nullptr) << thread_scratch_text();
-    }
-    ASSERT_TRUE(navpoint_link(navpoint_from_object(made[0]), navpoint_from_object(made[1]), false));
+    navpoint* a = pedestrian_navpoint_make(w_, zone_, origin_ + vector3{0, 0, 5});
+    navpoint* b = pedestrian_navpoint_make(w_, zone_, origin_ + vector3{10, 0, 5});
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(navpoint_link(a, b, false));
     navpoint_regions_zone_loaded(zone_);
     ASSERT_GT(navpoint_regions_count(), 0);
   }
@@ -118,8 +110,8 @@ class ambient_manager_test : public awareness_testing::awareness_test {
 
 TEST_F(ambient_manager_test, a_frame_runs_its_steps_in_order_and_the_spawners_take_turns) {
   frame();
-  const std::vector<std::string> first = {"viewer",          "despawn pass",     "walk distances", "preload humans",
-                                          "preload vehicles", "culling",          "pedestrians"};
+  const std::vector<std::string> first = {"viewer",           "despawn pass", "walk distances", "preload humans",
+                                          "preload vehicles", "culling",      "pedestrians"};
   EXPECT_EQ(g_steps, first);
   g_steps.clear();
   frame();

@@ -14,9 +14,8 @@
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_helpers.h"
 #include "tests/ai/awareness_fixture.h"
-#include "tests/world/level_objects/road_fixture.h"
+#include "tests/ai/population/pedestrian_navpoint.h"
 #include "world/level_objects/navpoint.h"
-#include "world/prop_block.h"
 
 namespace {
 
@@ -65,16 +64,7 @@ class ambient_pedestrians_test : public awareness_testing::awareness_test {
     navpoint_regions_clear();
     awareness_test::TearDown();
   }
-  navpoint* navpoint_at(vector3 offset) {
-    prop_block block;
-    const vector3 p = origin_ + offset;
-    const float xyz[3] = {p.x, p.y, p.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    add_buffer(&block, pk_navpoint_data, navpoint_data_bytes(NAVPOINT_DATA_VERSION, NAVPOINT_PEDESTRIAN));
-    navpoint* n = navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
-    EXPECT_NE(n, nullptr) << thread_scratch_text();
-    return n;
-  }
+  navpoint* navpoint_at(vector3 offset) { return pedestrian_navpoint_make(w_, zone_, origin_ + offset); }
   // Linked navpoints along +z from the player every 10 m up to `last` metres, with their regions
   // and walking distances.
   navpoint* walkway(float last) {
@@ -104,8 +94,8 @@ TEST_F(ambient_pedestrians_test, the_pass_runs_every_250_to_500_ms_below_75_char
     int npcs;
     int min_ms, max_ms;
     bool spawns;
-  } cases[] = {{0, 250, 500, true}, {74, 250, 500, true}, {75, 500, 1000, true}, {89, 500, 1000, true},
-               {90, 500, 1000, false}};
+  } cases[] = {
+      {0, 250, 500, true}, {74, 250, 500, true}, {75, 500, 1000, true}, {89, 500, 1000, true}, {90, 500, 1000, false}};
   for (const auto& c : cases) {
     g_npcs = c.npcs;
     g_passes = 0;

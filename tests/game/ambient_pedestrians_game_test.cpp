@@ -3,14 +3,17 @@
 // the start of play the streets around the start hold the district's target less at most two,
 // none of them made in sight near the camera; the player is then taken to the northern grid, where
 // new pedestrians appear around him, and back, where the start fills again. Two runs count the
-// same at the same frames.
+// same at the same frames. The population's console commands answer in a short run.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/navpoint_regions.h"
+#include "base/console.h"
+#include "base/message.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "physics/queries.h"
@@ -173,6 +176,45 @@ TEST_F(ambient_pedestrians_demo, the_streets_fill_out_of_sight_empty_behind_the_
   EXPECT_EQ(n[NOTE_REGIONS_AFTER], 0) << "the navpoint index is empty once the world is gone";
   EXPECT_EQ(n[NOTE_WALK_ROOT_AFTER], 0);
   for (int i = 0; i < NOTE_END; ++i) EXPECT_EQ(runs[0].notes[i], runs[1].notes[i]) << "note " << i;
+}
+
+// The population's console commands in a running game: each line and the start of its reply.
+const struct {
+  const char* line;
+  const char* reply;
+  int vehicles_disabled;  // the switch after the line (-1: not asked)
+} COMMANDS[] = {
+    {"ambient_vehicles_disabled 1", "ambient_vehicles_disabled: 1", 1},
+    {"ambient_vehicles_disabled 2", "Usage: ambient_vehicles_disabled 0|1", 1},
+    {"ambient_vehicles_disabled 0", "ambient_vehicles_disabled: 0", 0},
+    {"mission_lock_ped_level 2 High", "mission_lock_ped_level: alert 2 density 3", -1},
+    {"mission_lock_ped_level 4 High", "Usage: mission_lock_ped_level ALERT DENSITY", -1},
+    {"mission_lock_ped_level 1 Busy", "Usage: mission_lock_ped_level ALERT DENSITY", -1},
+    {"mission_lock_veh_level 1 low", "mission_lock_veh_level: alert 1 density 1", -1},
+    {"mission_lock_veh_level -1 -1", "mission_lock_veh_level: alert -1 density -1", -1},
+    {"ambient_stats", "ambient_stats: district demo_hills_streets; pedestrians 0 live, target 20", -1},
+};
+constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+static_assert(COMMAND_COUNT <= DEMO_NOTES);
+
+void run_commands(float) {
+  static int frame = 0;
+  if (++frame != 10) return;
+  for (int i = 0; i < COMMAND_COUNT; ++i) {
+    const bool ran = console_execute(COMMANDS[i].line);
+    const std::string reply = thread_scratch_text();
+    const bool switch_ok =
+        COMMANDS[i].vehicles_disabled < 0 || ambient_vehicles_disabled() == (COMMANDS[i].vehicles_disabled == 1);
+    g_demo.notes[i] = ran && reply.rfind(COMMANDS[i].reply, 0) == 0 && switch_ok ? 1 : 0;
+  }
+}
+
+class ambient_console_demo : public demo_game {};
+
+TEST_F(ambient_console_demo, the_switch_the_mission_locks_and_the_stats_answer_on_the_console) {
+  const demo_result r = run(nullptr, 20, run_commands);
+  ASSERT_EQ(r.exit_code, 0);
+  for (int i = 0; i < COMMAND_COUNT; ++i) EXPECT_EQ(r.notes[i], 1) << COMMANDS[i].line;
 }
 
 }  // namespace

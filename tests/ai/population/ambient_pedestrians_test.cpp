@@ -20,6 +20,7 @@
 namespace {
 
 int g_npcs = 0;
+bool g_raid = false;
 int g_passes = 0;
 std::vector<vector3> g_spawned;
 ambient_spawn_info g_district;
@@ -30,6 +31,7 @@ class ambient_pedestrians_test : public awareness_testing::awareness_test {
   void SetUp() override {
     awareness_test::SetUp();
     g_npcs = g_passes = 0;
+    g_raid = false;
     g_spawned.clear();
     g_district = ambient_spawn_info{};
     g_district.flags = AMBIENT_PEDS_ENABLED;
@@ -40,7 +42,7 @@ class ambient_pedestrians_test : public awareness_testing::awareness_test {
       ++g_passes;
       return g_npcs;
     };
-    s.raid_current = [] { return false; };
+    s.raid_current = [] { return g_raid; };
     s.alert_level = [] { return 0; };
     s.camera = [](ambient_camera_view* out) { *out = g_camera; };
     s.spawn_at = [](navpoint* at) {
@@ -88,16 +90,19 @@ class ambient_pedestrians_test : public awareness_testing::awareness_test {
   player* player_ = nullptr;
 };
 
-TEST_F(ambient_pedestrians_test, the_pass_runs_every_250_to_500_ms_below_75_characters_and_every_500_to_1000_above) {
+TEST_F(ambient_pedestrians_test,
+       the_pass_runs_every_250_to_500_ms_below_75_characters_500_to_1000_above_and_spawns_below_90) {
   walkway(150.0f);
   const struct {
     int npcs;
     int min_ms, max_ms;
+    bool raid;  // a raid activity is current
     bool spawns;
-  } cases[] = {
-      {0, 250, 500, true}, {74, 250, 500, true}, {75, 500, 1000, true}, {89, 500, 1000, true}, {90, 500, 1000, false}};
+  } cases[] = {{0, 250, 500, false, true},   {74, 250, 500, false, true},   {75, 500, 1000, false, true},
+               {89, 500, 1000, false, true}, {90, 500, 1000, false, false}, {10, 250, 500, true, false}};
   for (const auto& c : cases) {
     g_npcs = c.npcs;
+    g_raid = c.raid;
     g_passes = 0;
     g_spawned.clear();
     ambient_peds_reset();

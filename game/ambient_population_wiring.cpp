@@ -2,9 +2,13 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "ai/campaign/alert_level.h"
 #include "ai/population/ambient_behaviours.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_props.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"
@@ -24,10 +28,15 @@
 
 namespace {
 
-// A fixed period: a random one would draw from the game's shared generator every pass and shift
-// the draws of everything else.
-constexpr int WALK_DISTANCES_MS = 375;
-timestamp g_walk_timer;
+// The population at the world's end, for the exit line.
+struct ambient_exit_counts {
+  int peds_live = 0;
+  int cars_live = 0;
+  int ped_target = 0;
+  int vehicle_target = 0;
+  bool taken = false;
+};
+ambient_exit_counts g_exit;
 
 bool tables_step() {
   if (!ambient_prop_table_load() || !ambient_behavior_table_load() || !ambient_spawn_info_load(-1)) return false;
@@ -43,25 +52,36 @@ bool package_unload(int package) {
 }
 
 bool world_load(int) {
-  navpoint_regions_clear();
-  ambient_viewer_reset();
-  ambient_spawn_locks_reset();
+  ambient_population_reset();
   ambient_prop_effects_clear();
   ambient_spawn_types_collect();
-  timestamp_set(g_walk_timer, 0);
+  g_exit = ambient_exit_counts{};
   return true;
 }
 
-// MINIMAL: the ambient population manager is not built: the hub's frame hook takes the viewer's
-// snapshot every frame and refreshes the walking distances every 375 ms (the manager's timer runs
-// 250 to 500 ms).
+bool level_start(int) {
+  ambient_population_start();
+  return true;
+}
+
 bool frame(int) {
   ambient_prop_effects_update();
-  ambient_viewer_update();
-  if (!timestamp_valid(g_walk_timer) || timestamp_elapsed(g_walk_timer)) {
-    walk_distances_update();
-    timestamp_set(g_walk_timer, WALK_DISTANCES_MS);
+  ambient_population_update();
+  // The targets of the district last stood in, for the exit line.
+  if (const ambient_spawn_info* here = ambient_spawn_info_current()) {
+    g_exit.ped_target = ambient_ped_target(here);
+    g_exit.vehicle_target = ambient_vehicle_target(here);
   }
+  return true;
+}
+
+bool world_left(int) {
+  g_exit.peds_live = ambient_peds_live();
+  g_exit.cars_live = ambient_cars_live();
+  g_exit.taken = true;
+  // The navpoint index and the walking distances name the world's navpoints: they go with it.
+  navpoint_regions_clear();
+  walk_distances_clear();
   return true;
 }
 
@@ -114,14 +134,110 @@ void drop_command() {
   msg_set("ambient_prop_drop: 0x%08x\n", n->handle);
 }
 
+void stats_command() {
+  if (console_current_mode() != console_mode::run) return;
+  const ambient_spawn_info* here = ambient_spawn_info_current();
+  const ambient_population_counts& c = ambient_population_counts_get();
+  char types[256] = {};
+  int n = 0;
+  const fixed_array<const character_info*>& current = ambient_current_types();
+  for (int i = 0; i < current.count && n < static_cast<int>(sizeof types) - 40; ++i)
+    n += snprintf(types + n, sizeof types - n, "%s%s", n ? "," : "", current.items[i]->name);
+  msg_set(
+      "ambient_stats: district %s; pedestrians %d live, target %d; cars %d live, target %d; spawned %d pedestrians, "
+      "%d cars; %d despawn requests; types %s; %d retiring, %d vehicle types%s%s\n",
+      here && here->name ? here->name : "none", ambient_peds_live(), ambient_ped_target(here), ambient_cars_live(),
+      ambient_vehicle_target(here), c.peds_spawned, c.cars_spawned, c.despawn_requests, n ? types : "none",
+      ambient_retiring_types().count, ambient_vehicle_types().count,
+      ambient_vehicles_disabled() ? "; ambient vehicles disabled" : "",
+      ambient_population_enabled() ? "" : "; switched off");
+}
+
+// A whole number in [lo, hi] or -1.
+int number_in(const char* text, int lo, int hi) {
+  if (!text) return -1;
+  char* end = nullptr;
+  const long v = strtol(text, &end, 10);
+  return end != text && *end == '\0' && v >= lo && v <= hi ? static_cast<int>(v) : -1;
+}
+
+void vehicles_disabled_command() {
+  const int on = number_in(console_arg(0), 0, 1);
+  if (console_current_mode() != console_mode::run || console_arg_count() != 1 || on < 0) {
+    msg_set("%s",
+            "Usage: ambient_vehicles_disabled 0|1\nSwitches the ambient traffic and its preloads off (1) or on "
+            "(0) until the next world load or mission end.\n");
+    return;
+  }
+  ambient_vehicles_set_disabled(on == 1);
+  msg_set("ambient_vehicles_disabled: %d\n", on);
+}
+
+// ALERT: 0..3 or an alert level's name; DENSITY: "None", "Low", "Medium", "High" or 0..3; -1 unlocks.
+bool lock_arguments(int* alert, int* density) {
+  if (console_arg_count() != 2) return false;
+  const char* a = console_arg(0);
+  const char* d = console_arg(1);
+  if (a && d && strcmp(a, "-1") == 0 && strcmp(d, "-1") == 0) {
+    *alert = *density = -1;
+    return true;
+  }
+  *alert = number_in(a, 0, 3);
+  if (*alert < 0 && a) *alert = alert_level_from_name(a);
+  *density = number_in(d, 0, 3);
+  if (*density < 0 && d) {
+    const bool word = strcasecmp(d, "None") == 0 || strcasecmp(d, "Low") == 0 || strcasecmp(d, "Medium") == 0 ||
+                      strcasecmp(d, "High") == 0;
+    *density = word ? ambient_density_from_name(d) : -1;
+  }
+  return *alert >= 0 && *alert <= 3 && *density >= 0;
+}
+
+void lock_command(bool vehicles) {
+  int alert = -1, density = -1;
+  const char* name = vehicles ? "mission_lock_veh_level" : "mission_lock_ped_level";
+  if (console_current_mode() != console_mode::run || !lock_arguments(&alert, &density)) {
+    msg_set(
+        "Usage: %s ALERT DENSITY\nWhile a mission runs the ambient %s target is the one of the alert level "
+        "(0..3) and density (None, Low, Medium, High); -1 -1 unlocks.\n",
+        name, vehicles ? "vehicle" : "pedestrian");
+    return;
+  }
+  if (vehicles)
+    ambient_spawn_lock_vehicles(alert, density);
+  else
+    ambient_spawn_lock_peds(alert, density);
+  msg_set("%s: alert %d density %d\n", name, alert, density);
+}
+void ped_lock_command() { lock_command(false); }
+void veh_lock_command() { lock_command(true); }
+
+bool command_add(const char* name, const char* usage, void (*run)()) {
+  return console_find(name) || console_command_create(name, usage, 0, run);
+}
+
 bool commands_register() {
-  return (console_find("ambient_prop_give") ||
+  return command_add("ambient_stats", "ambient_stats", stats_command) &&
+         command_add("ambient_vehicles_disabled", "ambient_vehicles_disabled 0|1", vehicles_disabled_command) &&
+         command_add("mission_lock_ped_level", "mission_lock_ped_level ALERT DENSITY", ped_lock_command) &&
+         command_add("mission_lock_veh_level", "mission_lock_veh_level ALERT DENSITY", veh_lock_command) &&
+         (console_find("ambient_prop_give") ||
           console_command_create("ambient_prop_give", "ambient_prop_give NPC KIND", 0, give_command)) &&
          (console_find("ambient_prop_drop") ||
           console_command_create("ambient_prop_drop", "ambient_prop_drop NPC", 0, drop_command));
 }
 
 }  // namespace
+
+void ambient_population_exit_text(char* out, size_t size) {
+  const ambient_population_counts& c = ambient_population_counts_get();
+  const ambient_exit_counts& e = g_exit;
+  snprintf(out, size,
+           "ambient pedestrians %d spawned, %d culled, %d live at exit (target %d); ambient cars %d spawned, %d "
+           "culled, %d live at exit (target %d)",
+           c.peds_spawned, c.peds_culled, e.taken ? e.peds_live : ambient_peds_live(), e.ped_target, c.cars_spawned,
+           c.cars_culled, e.taken ? e.cars_live : ambient_cars_live(), e.vehicle_target);
+}
 
 bool ambient_population_wiring_install() {
   character_world_state_services& characters = character_world_state_services_get();
@@ -134,7 +250,9 @@ bool ambient_population_wiring_install() {
   static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "ambient spawn info", package_load) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "ambient spawn info", package_unload) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ambient population", world_load) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "ambient props and viewer", frame) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "ambient population", level_start) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ambient population", world_left) &&
+                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "ambient props and population", frame) &&
                             commands_register();
   // The tables name the items, effects and spawn groups: after the spawn groups' step.
   return hooks &&

@@ -3,7 +3,15 @@
 // info records load at start-up after the spawn groups (the spawn info again with a content
 // package), the characters ask the props and behaviours through their world state services, the
 // action nodes make their props and the behaviour regions find their lists here; at world load the
-// navpoint index, the viewer, the mission locks and the shared human kinds are reset; every frame
-// the prop effects run. Console: "ambient_prop_give NPC KIND" and "ambient_prop_drop NPC".
+// population (its navpoint index, viewer, mission locks and timers) and the shared human kinds are
+// reset; at the start of play the population sets up; every frame the prop effects and the
+// population run. Console: "ambient_prop_give NPC KIND", "ambient_prop_drop NPC", "ambient_stats",
+// "ambient_vehicles_disabled 0|1", "mission_lock_ped_level ALERT DENSITY" and
+// "mission_lock_veh_level ALERT DENSITY".
+
+#include <cstddef>
 
 bool ambient_population_wiring_install();
+// The population's part of the world-state exit line: pedestrians and cars spawned, culled and live
+// at exit, and the district's targets.
+void ambient_population_exit_text(char* out, size_t size);

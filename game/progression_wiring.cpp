@@ -5,6 +5,7 @@
 #include "ai/campaign/loadouts.h"
 #include "ai/campaign/progression.h"
 #include "ai/campaign/squad_progression.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_resources.h"
@@ -114,6 +115,7 @@ void mission_end_command() {
   if (console_current_mode() != console_mode::run) return;
   mission_flow.running_mission = -1;
   current_mission_index = -1;
+  ambient_vehicles_set_disabled(false);
   spawn_types_unlock();
   spawn_types_preload_nearest_nodes();
   msg_set("%s", "mission_end\n");

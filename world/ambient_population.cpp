@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/message.h"
-#include "base/random.h"
 #include "world/level_objects/navpoint.h"
 #include "world/world.h"
 
@@ -96,46 +95,6 @@ void nearest_in_network(navpoint* start, const vector3& point, float radius_sq, 
       if (is_ambient_point(next) && tail < AMBIENT_SEARCH_MAX && reached->add(next)) queue[tail++] = next;
     }
   }
-}
-
-bool in_route(const ambient_route* route, object_handle h) {
-  for (int i = 0; i < route->count; ++i)
-    if (route->points[i] == h) return true;
-  return false;
-}
-
-// The next navpoint after `at`: a linked pedestrian navpoint not yet on the route, an unvisited one
-// where there is one. Kind 1 takes the one that turns least from the way `from` -> `at`; the others
-// draw one at random.
-navpoint* next_point(const ambient_route* route, const navpoint* at, const vector3& from, int kind) {
-  navpoint* fresh[NAVPOINT_LINKS_MAX];
-  navpoint* seen[NAVPOINT_LINKS_MAX];
-  int fresh_count = 0;
-  int seen_count = 0;
-  for (int i = 0; i < at->link_count && i < NAVPOINT_LINKS_MAX; ++i) {
-    navpoint* n = at->links[i];
-    if (!is_ambient_point(n) || in_route(route, n->handle)) continue;
-    if (ambient_route_visited(route, n->handle))
-      seen[seen_count++] = n;
-    else
-      fresh[fresh_count++] = n;
-  }
-  navpoint** list = fresh_count ? fresh : seen;
-  const int count = fresh_count ? fresh_count : seen_count;
-  if (count == 0) return nullptr;
-  if (kind != 1) return list[count > 1 ? random_int_range(0, count - 1) : 0];
-  const vector3 way = at->position - from;
-  navpoint* best = list[0];
-  float best_dot = -2.0f;
-  for (int i = 0; i < count; ++i) {
-    const vector3 step = vector3_normalized_safe(list[i]->position - at->position);
-    const float dot = vector3_dot(step, vector3_normalized_safe(way));
-    if (dot > best_dot) {
-      best_dot = dot;
-      best = list[i];
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -238,29 +197,4 @@ bool ambient_route_visited(const ambient_route* route, object_handle navpoint) {
   for (int i = 0; route && i < route->visited_count; ++i)
     if (route->visited[i] == navpoint) return true;
   return false;
-}
-
-bool ambient_route_request(const vector3& from, int kind, ambient_route* route) {
-  if (!route) return false;
-  route->count = 0;
-  if (kind < 0 || kind > 2) {
-    msg_set("ambient route: unknown kind %d", kind);
-    return false;
-  }
-  navpoint* at = navpoint_from_handle(ambient_navpoint_find_nearest(from, AMBIENT_ROUTE_START_RADIUS));
-  if (!at) {
-    msg_set("ambient route: no ambient navpoint within %.0f m", AMBIENT_ROUTE_START_RADIUS);
-    return false;
-  }
-  const int length = kind == 2 ? 2 : (kind == 1 ? AMBIENT_ROUTE_MAX : AMBIENT_ROUTE_MAX / 2);
-  vector3 came_from = from;
-  route->points[route->count++] = at->handle;
-  while (route->count < length) {
-    navpoint* next = next_point(route, at, came_from, kind);
-    if (!next) break;
-    came_from = at->position;
-    at = next;
-    route->points[route->count++] = at->handle;
-  }
-  return true;
 }

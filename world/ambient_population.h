@@ -1,14 +1,13 @@
 #pragma once
-// The ambient population's regions and pedestrian routes: where strolling characters may walk. A
-// region is a box with the pedestrian navpoint its network is entered from; the strollers ask
-// whether a region is near, which ambient navpoint is nearest to them and for a route along the
-// linked pedestrian navpoints from there.
+// The ambient population's regions and the pedestrians' route records: where strolling characters
+// may walk. A region is a box with the pedestrian navpoint its network is entered from; the
+// strollers ask whether a region is near and which ambient navpoint is nearest to them. Their
+// routes are built by the population (ai/population/ped_routes.h) into the record kept here.
 //
 // MINIMAL: the population subsystem is not built. The regions are a small table of 128 that the
 // level's content fills: every network of unparented pedestrian navpoints is one region (the box of
 // its points grown by AMBIENT_REGION_MARGIN), made again whenever the loaded navpoints change; code
-// and tests may add regions of their own. Route kinds are this module's: 0 a random stroll, 1 the
-// straightest walk on, 2 a short errand of two points.
+// and tests may add regions of their own.
 
 #include <cstdint>
 
@@ -19,8 +18,6 @@ constexpr int AMBIENT_REGIONS_MAX = 128;
 constexpr float AMBIENT_REGION_MARGIN = 5.0f;
 constexpr int AMBIENT_ROUTE_MAX = 16;
 constexpr int AMBIENT_VISITED_MAX = 8;
-// How far from the walker the first navpoint of a route may lie.
-constexpr float AMBIENT_ROUTE_START_RADIUS = 50.0f;
 // Navpoints one search walks at most from the regions it looks at.
 constexpr int AMBIENT_SEARCH_MAX = 512;
 
@@ -61,7 +58,3 @@ void ambient_route_clear(ambient_route* route);
 // false when the route is empty.
 bool ambient_route_pop_to_visited(ambient_route* route);
 bool ambient_route_visited(const ambient_route* route, object_handle navpoint);
-// A new route of `kind` (0..2) from the ambient navpoint nearest to `from` into `route` (its
-// visited list stays and is avoided where another way exists); false, with the route emptied and a
-// reason, when there is no such navpoint or the kind is unknown.
-bool ambient_route_request(const vector3& from, int kind, ambient_route* route);

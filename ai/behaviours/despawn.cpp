@@ -16,6 +16,7 @@
 #include "ai/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/ped_routes.h"
 #include "base/frame_timer.h"
 #include "base/random.h"
 #include "characters/human_cover.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr int STANDING = 0;
 constexpr int TEAM_NEUTRAL = 2;
 constexpr int TEAM_ONE = 1;
-constexpr int ROAM_ROUTE_STROLL = 0;  // the pedestrians' stroll over the network
+constexpr int ROAM_ROUTE_STROLL = PED_ROUTE_RANDOM;  // the pedestrians' stroll over the network
 
 int g_on_foot = 0;
 int g_by_vehicle = 0;

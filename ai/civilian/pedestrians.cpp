@@ -15,6 +15,7 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/ped_routes.h"
 #include "base/frame_timer.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -38,7 +39,7 @@
 namespace {
 
 // The stroll walks the ambient population's pedestrian routes as a random stroll.
-constexpr int ROAM_ROUTE_STROLL = 0;
+constexpr int ROAM_ROUTE_STROLL = PED_ROUTE_RANDOM;
 
 constexpr int STANCE_STANDING = 0;
 constexpr int ORDERS_KIND_AMBIENT_WANDER = 8;  // squads whose members stroll like pedestrians

@@ -15,6 +15,7 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/ped_routes.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
 #include "app/gameflow.h"
@@ -166,7 +167,7 @@ bool roam_route_begin(npc* n, int kind) {
     const object* b = object_from_handle(route.points[1]);
     kept = a && b && distance_to_segment_xz(n->position, a->position, b->position) <= ROAM_ROUTE_KEEP_DISTANCE;
   }
-  if (!kept && !ambient_route_request(n->position, kind, &route)) return false;
+  if (!kept && !ped_route_build(n, &route, kind)) return false;
   return roam_next_point(n) != nullptr;
 }
 
@@ -442,10 +443,12 @@ int look_for_trouble_on_foot_action::enter(npc* n, const ai_action* previous) {
   n->ai_info->move_retry_timer = timestamp{};
   if (previous == this) return DONE;
   // MINIMAL: the wander movement mode is not built; the stroll walks with plain path requests.
-  return roam_route_begin(n, 0) ? DONE : FAILED;
+  return roam_route_begin(n, PED_ROUTE_RANDOM) ? DONE : FAILED;
 }
 
-int look_for_trouble_on_foot_action::update(npc* n) { return roam_on_foot_step(n, 1, 0) ? RUNNING : FAILED; }
+int look_for_trouble_on_foot_action::update(npc* n) {
+  return roam_on_foot_step(n, 1, PED_ROUTE_RANDOM) ? RUNNING : FAILED;
+}
 
 look_for_trouble_follow_action::look_for_trouble_follow_action()
     : civilian_row_action("look_for_trouble_follow_action") {}

@@ -49,6 +49,8 @@ int npc_honk_reply(const npc* n);
 
 // ---- on-foot stroll ----
 bool roam_region_near(const npc* n);
+// A new pedestrian route of the style (ai/population/ped_routes.h) unless the walker is still on
+// the first leg of the one it has.
 bool roam_route_begin(npc* n, int kind);
 // The next navpoint of the route (moved to its movement target), or null.
 object* roam_next_point(npc* n);

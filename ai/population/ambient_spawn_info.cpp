@@ -6,6 +6,7 @@
 
 #include "ai/campaign/alert_level.h"
 #include "ai/population/ambient_behaviours.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/population/spawn_groups.h"
 #include "app/calendar.h"
 #include "app/content.h"
@@ -218,8 +219,6 @@ void ambient_spawn_lock_vehicles(int alert, int density) { g_vehicle_lock = {ale
 void ambient_spawn_locks_reset() { g_ped_lock = g_vehicle_lock = lock_pair{}; }
 
 void ambient_spawn_types_collect() {
-  // MINIMAL: the character types' group slots belong to the population manager, not built; every
-  // member shared by all the groups is kept.
   g_shared.count = 0;
   const spawn_group_human* groups[AMBIENT_SPAWN_INFO_MAX];
   int group_count = 0;
@@ -235,7 +234,7 @@ void ambient_spawn_types_collect() {
     const character_info* type = groups[0]->members.items[m];
     bool everywhere = true;
     for (int k = 1; k < group_count && everywhere; ++k) everywhere = group_has(groups[k], type);
-    if (everywhere) bounded_array_push(&g_shared, type);
+    if (everywhere && ambient_group_slot(type) == 0) bounded_array_push(&g_shared, type);
   }
 }
 

@@ -14,6 +14,8 @@ namespace {
 locked_pool_of<navpoint_region, NAVPOINT_REGIONS_MAX> g_regions{"navpoint regions"};
 // The zones whose navpoints are in the index.
 const world_zone* g_zones[WORLD_ZONE_TABLE_SIZE] = {};
+// The world's count of loaded navpoints when the known zones were last read.
+int g_navpoints_seen = -1;
 int g_zone_count = 0;
 
 struct walk_table {
@@ -198,6 +200,14 @@ void navpoint_regions_zone_loaded(const world_zone* zone) {
 void navpoint_regions_update() {
   for (int i = g_zone_count - 1; i >= 0; --i)
     if (!zone_loaded(g_zones[i])) navpoint_regions_zone_dropped(g_zones[i]);
+  // Navpoints made or destroyed in play (in zones already indexed): the known zones are read again.
+  if (navpoint_loaded_count() != g_navpoints_seen) {
+    g_navpoints_seen = navpoint_loaded_count();
+    const world_zone* known[WORLD_ZONE_TABLE_SIZE];
+    const int count = g_zone_count;
+    for (int i = 0; i < count; ++i) known[i] = g_zones[i];
+    for (int i = 0; i < count; ++i) navpoint_regions_zone_loaded(known[i]);
+  }
   const world& w = world_main();
   for (int i = 0; i < w.loaded_zone_count && i < WORLD_ZONE_TABLE_SIZE; ++i) {
     const world_zone* zone = w.loaded_zones[i];
@@ -213,7 +223,20 @@ void navpoint_regions_clear() {
     r = next;
   }
   g_zone_count = 0;
+  g_navpoints_seen = -1;
   walk_distances_clear();
+}
+
+navpoint* navpoint_nearest_listed(navpoint* const* list, int count, const vector3& point, navpoint* best,
+                                  float* best_sq) {
+  for (int i = 0; i < count; ++i) {
+    const float d = vector3_distance_squared(list[i]->position, point);
+    if (d < *best_sq) {
+      *best_sq = d;
+      best = list[i];
+    }
+  }
+  return best;
 }
 
 int navpoint_regions_count() { return g_regions.used_count(); }

@@ -56,6 +56,10 @@ bool navpoint_regions_any(const vector3& min, const vector3& max);
 int network_navpoints_in_box(const vector3& min, const vector3& max, navpoint** out, int capacity);
 // The nearest navpoint without a parent within `radius` of the point; null when none.
 navpoint* navpoint_nearest_free(const vector3& point, float radius);
+// The listed navpoint nearest to the point when nearer than `*best_sq` (which then takes its squared
+// distance); else `best`.
+navpoint* navpoint_nearest_listed(navpoint* const* list, int count, const vector3& point, navpoint* best,
+                                  float* best_sq);
 // The navpoints reachable from the entry's seed in breadth-first order, each marked with `stamp`;
 // with `only_free` navpoints with a parent are marked but neither listed nor followed. The count.
 int navpoint_flood(const navpoint_region* entry, navpoint** out, int capacity, uint32_t stamp, bool only_free);

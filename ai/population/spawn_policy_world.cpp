@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/campaign/squad_progression.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_policies.h"
@@ -144,12 +145,17 @@ bool in_memory(const stream2_container* c) {
   return state == STREAM2_LOADED || state == STREAM2_LOADING;
 }
 
-// MINIMAL: the ambient population's type lists and its zones' spawn info are not built: the
-// character list is every allied fighter and civilian type whose container is in memory (what the
-// ambient population would show), the vehicle list every vehicle type in memory, and no zone
-// offers ambient vehicles.
+// The ambient population's current character and vehicle types, and its district's vehicle group.
+// While the population is switched off (the scenes with exact frames) it keeps no lists: then
+// every allied fighter and civilian type in memory is kept, and every vehicle type in memory, so
+// that the scenes' own characters and cars keep their types.
 int ambient_humans(const character_info** out, int capacity) {
   int n = 0;
+  if (ambient_population_enabled()) {
+    const fixed_array<const character_info*>& current = ambient_current_types();
+    for (int i = 0; i < current.count && n < capacity; ++i) out[n++] = current.items[i];
+    return n;
+  }
   for (int i = 0; i < character_info_count() && n < capacity; ++i) {
     const character_info* c = character_info_at(i);
     if (c && in_memory(c->container) && (c->team == 0 || c->team == 2)) out[n++] = c;
@@ -158,28 +164,25 @@ int ambient_humans(const character_info** out, int capacity) {
 }
 int ambient_vehicles(const vehicle_info** out, int capacity) {
   int n = 0;
+  if (ambient_population_enabled()) {
+    const fixed_array<const vehicle_info*>& current = ambient_vehicle_types();
+    for (int i = 0; i < current.count && n < capacity; ++i) out[n++] = current.items[i];
+    return n;
+  }
   for (int i = 0; i < vehicle_table_count() && n < capacity; ++i) {
     const vehicle_info* v = vehicle_info_at(i);
     if (v && in_memory(v->stream_container)) out[n++] = v;
   }
   return n;
 }
-const spawn_group_vehicle* no_ambient_vehicle_group() { return nullptr; }
+const spawn_group_vehicle* ambient_vehicle_group() {
+  return ambient_population_enabled() ? ambient_district_vehicle_group() : nullptr;
+}
 
-constexpr spawn_policy_services DEFAULT_SERVICES{single_player,
-                                                 player_position,
-                                                 player_types,
-                                                 player_team,
-                                                 player_vehicle_type,
-                                                 no_frozen_vehicle,
-                                                 waiting_nodes,
-                                                 rearm_nodes,
-                                                 seen,
-                                                 kept,
-                                                 mark_nothing,
-                                                 ambient_humans,
-                                                 ambient_vehicles,
-                                                 no_ambient_vehicle_group};
+constexpr spawn_policy_services DEFAULT_SERVICES{
+    single_player,    player_position,      player_types, player_team, player_vehicle_type, no_frozen_vehicle,
+    waiting_nodes,    rearm_nodes,          seen,         kept,        mark_nothing,        ambient_humans,
+    ambient_vehicles, ambient_vehicle_group};
 spawn_policy_services g_services = DEFAULT_SERVICES;
 
 }  // namespace

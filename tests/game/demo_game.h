@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/population/ambient_manager.h"
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
@@ -110,6 +111,10 @@ class demo_game : public ::testing::Test {
   // world streams around the camera rather than the player (the cases that move the camera).
   bool demo_camera_ = false;
 
+  // The ambient population fills the streets around the player (off: the scenes with exact frames
+  // run without pedestrians and traffic appearing; the viewer and walking distances are kept).
+  bool ambient_population_ = false;
+
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
   // number of them.
   int job_workers_ = 2;
@@ -140,6 +145,7 @@ class demo_game : public ::testing::Test {
     destruction_counts_reset();
     destruction_census_clear();
     demo_hook_tables_snapshot::restore();
+    ambient_population_set_enabled(ambient_population_);
     if (!game_wiring_install()) return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
     std::vector<std::string> words = {"zvk"};

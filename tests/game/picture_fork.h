@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/population/ambient_manager.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
 #include "game/game_wiring.h"
@@ -34,6 +35,8 @@ struct picture_fork_run {
   std::vector<std::string> arguments;                            // after the program's name
   std::vector<std::pair<std::string, std::string>> environment;  // more variables the run sets
   bool (*prepare)() = nullptr;  // the test's own set-up in the forked copy, after the game's wiring
+  // The ambient population fills the streets (off: the pictures' scenes are framed without it).
+  bool ambient_population = false;
 };
 
 // Runs the game as `run` says and answers the record the observer filled (a default one when the
@@ -46,6 +49,7 @@ R picture_fork(const picture_fork_run& run, R* record) {
     setenv("ZVK_WINDOW", (std::to_string(run.width) + "x" + std::to_string(run.height)).c_str(), 1);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
     shell_test::reset_shell();
+    ambient_population_set_enabled(run.ambient_population);
     if (!game_wiring_install() || (run.prepare != nullptr && !run.prepare()) ||
         !world_pass_add(run.slot, run.observer_name, run.observer)) {
       return;

@@ -1,5 +1,5 @@
 // The ambient population's regions (one a pedestrian network), the nearest ambient navpoint and
-// the pedestrian routes of the three kinds.
+// the route record's walked list.
 #include "world/ambient_population.h"
 #include "base/random.h"
 #include "tests/world/level_objects/road_fixture.h"
@@ -66,44 +66,6 @@ TEST_F(ambient_population_test, a_full_table_refuses_and_a_bad_box_is_refused) {
   }
   EXPECT_FALSE(ambient_region_add({0, 0, 0}, {1, 1, 1}, OBJECT_HANDLE_NONE));
   EXPECT_TRUE(ambient_region_exists_in_box({12700, 0, 0}, {12700.5f, 1, 1}));
-}
-
-TEST_F(ambient_population_test, routes_of_each_kind_walk_the_linked_points) {
-  cross();
-  ambient_route route;
-  // Kind 2: the nearest point and one neighbour.
-  ASSERT_TRUE(ambient_route_request({19, 0, 0}, 2, &route));
-  ASSERT_EQ(route.count, 2);
-  EXPECT_EQ(route.points[0], arm_[0][1]->handle);
-  EXPECT_EQ(route.points[1], arm_[0][0]->handle);
-  // Kind 1 from the far east point goes straight through the centre to the far west one.
-  ASSERT_TRUE(ambient_route_request({25, 0, 0}, 1, &route));
-  ASSERT_EQ(route.count, 5);
-  EXPECT_EQ(route.points[2], centre_->handle);
-  EXPECT_EQ(route.points[4], arm_[1][1]->handle);
-  // Kind 0 never repeats a point, and a point walked last is avoided where another exists.
-  for (int run = 0; run < 20; ++run) {
-    ambient_route walked;
-    walked.points[0] = arm_[2][0]->handle;
-    walked.count = 1;
-    ASSERT_TRUE(ambient_route_pop_to_visited(&walked));
-    ASSERT_TRUE(ambient_route_request({0, 0, 1}, 0, &walked));
-    ASSERT_GE(walked.count, 2);
-    EXPECT_EQ(walked.points[0], centre_->handle);
-    EXPECT_NE(walked.points[1], arm_[2][0]->handle);
-    for (int i = 0; i < walked.count; ++i)
-      for (int j = i + 1; j < walked.count; ++j) EXPECT_NE(walked.points[i], walked.points[j]);
-  }
-}
-
-TEST_F(ambient_population_test, a_route_fails_without_a_navpoint_near_or_for_an_unknown_kind) {
-  cross();
-  ambient_route route;
-  route.count = 3;
-  EXPECT_FALSE(ambient_route_request({500, 0, 500}, 0, &route));
-  EXPECT_EQ(route.count, 0);
-  EXPECT_FALSE(ambient_route_request({0, 0, 0}, 3, &route));
-  EXPECT_FALSE(ambient_route_request({0, 0, 0}, -1, &route));
 }
 
 TEST_F(ambient_population_test, the_visited_list_drops_its_oldest_entry_when_full) {

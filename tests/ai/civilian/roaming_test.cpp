@@ -187,20 +187,25 @@ TEST_F(roaming_test, the_stroll_takes_the_route_point_by_point_and_starts_a_new_
     }
   }
   EXPECT_TRUE(roam_region_near(n));
-  ASSERT_TRUE(roam_route_begin(n, 1));
+  // A random stroll from the nearest point: eight points, each a link of the one before.
+  ASSERT_TRUE(roam_route_begin(n, 2));
   const ai_roam_state& s = n->ai_info->roam;
-  EXPECT_EQ(s.navpoint, points[0]->handle);
+  ASSERT_EQ(s.navpoint, points[1]->handle) << "the only link of the nearest point";
   // 1 m beyond the point and 1 m to the right of the way there (east: right is -z).
-  EXPECT_NEAR(s.target.x, points[0]->position.x + 1.0f, 1e-4f);
-  EXPECT_NEAR(s.target.z, points[0]->position.z - 1.0f, 1e-4f);
-  ASSERT_NE(roam_next_point(n), nullptr);
-  EXPECT_EQ(s.navpoint, points[1]->handle);
-  EXPECT_TRUE(ambient_route_visited(&n->ai_info->ped_route, points[0]->handle));
-  ASSERT_NE(roam_next_point(n), nullptr);
-  EXPECT_EQ(roam_next_point(n), nullptr);  // the route ran out
-  // At the target with nothing left, the step starts a new route (back along the points).
+  EXPECT_NEAR(s.target.x, points[1]->position.x + 1.0f, 1e-4f);
+  EXPECT_NEAR(s.target.z, points[1]->position.z - 1.0f, 1e-4f);
+  int taken = 1;
+  object_handle previous = s.navpoint;
+  while (roam_next_point(n)) {
+    EXPECT_TRUE(ambient_route_visited(&n->ai_info->ped_route, previous));
+    EXPECT_TRUE(navpoint_linked(navpoint_from_handle(previous), navpoint_from_handle(s.navpoint)));
+    previous = s.navpoint;
+    ASSERT_LE(++taken, 8);
+  }
+  EXPECT_EQ(taken, 8) << "the route ran out after its eight points";
+  // At the target with nothing left, the step starts a new route.
   n->position = s.target;
-  roam_on_foot_step(n, 1, 0);
+  roam_on_foot_step(n, 1, 2);
   EXPECT_NE(s.navpoint, OBJECT_HANDLE_NONE);
 }
 

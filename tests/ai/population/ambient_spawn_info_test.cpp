@@ -190,11 +190,18 @@ TEST_F(ambient_spawn_info_test, the_current_record_is_the_player_districts_and_k
   strcpy(district_record(7)->ambient_spawn_info, "");
   EXPECT_EQ(ambient_spawn_info_current(), nullptr);
 
-  ambient_spawn_types_collect();  // town {a, b, c} and hills {d, c, b}
+  // town {a, b, c} and hills {d, c, b}: b and c are in both, and only the common ones (slot 0) count.
+  for (character_info& type : g_humans) type.origin_district = 0;
+  ambient_spawn_types_collect();
   const fixed_array<const character_info*>& shared = ambient_shared_kinds();
   ASSERT_EQ(shared.count, 2);
   EXPECT_EQ(shared.items[0], &g_humans[1]);
   EXPECT_EQ(shared.items[1], &g_humans[2]);
+  g_humans[1].origin_district = 1;
+  ambient_spawn_types_collect();
+  ASSERT_EQ(ambient_shared_kinds().count, 1);
+  EXPECT_EQ(ambient_shared_kinds().items[0], &g_humans[2]);
+  for (character_info& type : g_humans) type.origin_district = -1;
 }
 
 }  // namespace

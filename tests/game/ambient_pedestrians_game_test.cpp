@@ -1,0 +1,220 @@
+// The ambient pedestrians in the running demo: the scene lays two walkway grids of pedestrian
+// navpoints in the hills, one around the player's start and one 400 m north of it. Within 10 s of
+// the start of play the streets around the start hold the district's target less at most two,
+// none of them made in sight near the camera; the player is then taken to the northern grid, where
+// new pedestrians appear around him, and back, where the start fills again. Two runs count the
+// same at the same frames. The population's console commands answer in a short run.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/population/ambient_manager.h"
+#include "ai/population/ambient_spawn_info.h"
+#include "ai/population/ambient_viewer.h"
+#include "ai/population/navpoint_regions.h"
+#include "base/console.h"
+#include "base/message.h"
+#include "characters/human_services.h"
+#include "characters/npc.h"
+#include "physics/queries.h"
+#include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
+#include "world/level_objects/navpoint.h"
+#include "world/prop_block.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t FRAMES = 1200;
+constexpr int FILLED_BY = 300;  // 10 s at 1/30 s
+constexpr int AWAY_FRAME = 420, BACK_FRAME = 840;
+constexpr int SAMPLE_EVERY = 100;
+constexpr float PATCH_HALF = 80.0f, PATCH_STEP = 20.0f, NEAR = 160.0f;
+const vector3 START{70, 10, -130};
+const vector3 AWAY{70, 10, 270};
+
+enum note : int {
+  NOTE_FRAME,
+  NOTE_TARGET,
+  NOTE_FILLED_FRAME,   // the first frame with the target less two near the start
+  NOTE_PEAK_START,     // the most near the start before the player leaves
+  NOTE_SEEN_SPAWNS,    // made within 20 m of the player, or in view within 60 m of the camera
+  NOTE_SPAWNS,         // ambient pedestrians first seen
+  NOTE_PEAK_AWAY,      // the most near the northern grid while the player is there
+  NOTE_PEAK_BACK,      // the most near the start after his return
+  NOTE_START_PATCH,    // navpoints laid around the start
+  NOTE_REGIONS_AFTER,  // navpoint regions in use once the game ended
+  NOTE_WALK_ROOT_AFTER,
+  NOTE_SAMPLES,  // live ambient pedestrians every 100 frames from here on
+  NOTE_END = NOTE_SAMPLES + static_cast<int>(FRAMES / SAMPLE_EVERY),
+};
+static_assert(NOTE_END <= DEMO_NOTES);
+
+struct patch {
+  vector3 centre;
+  std::vector<object_handle> points;
+};
+patch g_patches[2] = {{START, {}}, {AWAY, {}}};
+std::vector<object_handle> g_known;
+
+// A grid of linked pedestrian navpoints on the ground around the centre, laid once its zone is
+// loaded (and again when it streamed out and came back).
+void lay(patch* p) {
+  world& w = world_main();
+  for (object_handle h : p->points)
+    if (navpoint_from_handle(h)) return;
+  if (!zone_is_loaded_at(&w, p->centre)) return;
+  p->points.clear();
+  const int side = static_cast<int>(2.0f * PATCH_HALF / PATCH_STEP) + 1;
+  std::vector<navpoint*> grid(static_cast<size_t>(side * side), nullptr);
+  for (int i = 0; i < side; ++i)
+    for (int k = 0; k < side; ++k) {
+      vector3 at = p->centre + vector3{-PATCH_HALF + PATCH_STEP * i, 0.0f, -PATCH_HALF + PATCH_STEP * k};
+      float height = 0.0f;
+      if (!terrain_height_at(at.x, at.z, true, &height, nullptr)) continue;
+      at.y = height + 0.2f;
+      prop_block block;
+      if (!navpoint_creation_block(&block, at, NAVPOINT_PEDESTRIAN, 0.5f)) continue;
+      object* o = object_create(&w, object_type_id("navpoint"), &block, zone_from_position(&w, at), OBJECT_HANDLE_NONE);
+      prop_block_free(&block);
+      navpoint* n = navpoint_from_object(o);
+      if (!n) continue;
+      grid[static_cast<size_t>(i * side + k)] = n;
+      p->points.push_back(n->handle);
+      if (i > 0 && grid[static_cast<size_t>((i - 1) * side + k)])
+        navpoint_link(n, grid[static_cast<size_t>((i - 1) * side + k)], false);
+      if (k > 0 && grid[static_cast<size_t>(i * side + k - 1)])
+        navpoint_link(n, grid[static_cast<size_t>(i * side + k - 1)], false);
+    }
+  navpoint_regions_zone_loaded(zone_from_position(&w, p->centre));
+}
+
+int near(const vector3& centre) {
+  int count = 0;
+  world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  for (int i = 0; i < humans.count; ++i) {
+    npc* n = npc_from_handle(w.objects[humans.items[i]]->handle);
+    if (n && ambient_npc(n) && !n->is_dead() && vector3_distance_xz(n->position, centre) < NEAR) ++count;
+  }
+  return count;
+}
+
+// Ambient pedestrians seen for the first time: each is checked against the camera of this frame.
+void watch_new_ones() {
+  const ambient_viewer& v = ambient_viewer_get();
+  world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  for (int i = 0; i < humans.count; ++i) {
+    npc* n = npc_from_handle(w.objects[humans.items[i]]->handle);
+    if (!n || !ambient_npc(n)) continue;
+    bool known = false;
+    for (object_handle h : g_known) known = known || h == n->handle;
+    if (known) continue;
+    g_known.push_back(n->handle);
+    ++g_demo.notes[NOTE_SPAWNS];
+    const vector3 to = n->position - v.camera_position;
+    const float d_camera = vector3_length(to);
+    const bool in_view = d_camera > 0.0f && vector3_dot(to * (1.0f / d_camera), v.camera_orientation.forward) > 0.7071f;
+    const float d_player = vector3_distance(n->position, v.player_position);
+    // A metre of slack for the first frame's steps.
+    if (d_player < 19.0f || (in_view && d_camera < 59.0f)) ++g_demo.notes[NOTE_SEEN_SPAWNS];
+  }
+}
+
+void take_player(const vector3& to) {
+  human* p = human_from_handle(local_player_handle());
+  if (p) human_teleport(p, to, p->orientation, 5.0f, true);
+}
+
+void observe(float) {
+  int32_t* n = g_demo.notes;
+  const int frame = ++n[NOTE_FRAME];
+  demo_guards_at_peace();
+  for (patch& p : g_patches) lay(&p);
+  if (frame == 2) n[NOTE_START_PATCH] = static_cast<int32_t>(g_patches[0].points.size());
+  if (frame == 30) n[NOTE_TARGET] = ambient_ped_target(ambient_spawn_info_current());
+  watch_new_ones();
+  const int at_start = near(START);
+  if (frame < AWAY_FRAME && at_start > n[NOTE_PEAK_START]) n[NOTE_PEAK_START] = at_start;
+  if (!n[NOTE_FILLED_FRAME] && n[NOTE_TARGET] > 0 && at_start >= n[NOTE_TARGET] - 2) n[NOTE_FILLED_FRAME] = frame;
+  if (frame == AWAY_FRAME) take_player(AWAY);
+  if (frame == BACK_FRAME) take_player(START);
+  if (frame > AWAY_FRAME + 60 && frame < BACK_FRAME && near(AWAY) > n[NOTE_PEAK_AWAY]) n[NOTE_PEAK_AWAY] = near(AWAY);
+  if (frame > BACK_FRAME + 60 && at_start > n[NOTE_PEAK_BACK]) n[NOTE_PEAK_BACK] = at_start;
+  if (frame % SAMPLE_EVERY == 0) n[NOTE_SAMPLES + frame / SAMPLE_EVERY - 1] = ambient_peds_live();
+}
+
+class ambient_pedestrians_demo : public demo_game {
+ protected:
+  void SetUp() override {
+    ambient_population_ = true;
+    frame_time_us_ = 33333;
+    after_run_ = [] {
+      g_demo.notes[NOTE_REGIONS_AFTER] = navpoint_regions_count();
+      g_demo.notes[NOTE_WALK_ROOT_AFTER] = walk_distance_root() == OBJECT_HANDLE_NONE ? 0 : 1;
+    };
+  }
+};
+
+TEST_F(ambient_pedestrians_demo, the_streets_fill_out_of_sight_empty_behind_the_player_and_fill_again) {
+  demo_result runs[2];
+  for (demo_result& r : runs) {
+    r = run(nullptr, FRAMES, observe);
+    ASSERT_EQ(r.exit_code, 0);
+  }
+  const auto* n = runs[0].notes;
+  EXPECT_GT(n[NOTE_START_PATCH], 60);
+  EXPECT_EQ(n[NOTE_TARGET], 20) << "the hills by day at green: Medium";
+  EXPECT_GT(n[NOTE_FILLED_FRAME], 0) << "most " << n[NOTE_PEAK_START];
+  EXPECT_LE(n[NOTE_FILLED_FRAME], FILLED_BY);
+  EXPECT_LE(n[NOTE_PEAK_START], n[NOTE_TARGET] + 1);
+  EXPECT_GT(n[NOTE_SPAWNS], 0);
+  EXPECT_EQ(n[NOTE_SEEN_SPAWNS], 0) << "nobody appears beside the player or in sight near the camera";
+  EXPECT_GT(n[NOTE_PEAK_AWAY], 0) << "new pedestrians around the northern grid";
+  EXPECT_GT(n[NOTE_PEAK_BACK], 0) << "the start fills again";
+  EXPECT_EQ(n[NOTE_REGIONS_AFTER], 0) << "the navpoint index is empty once the world is gone";
+  EXPECT_EQ(n[NOTE_WALK_ROOT_AFTER], 0);
+  for (int i = 0; i < NOTE_END; ++i) EXPECT_EQ(runs[0].notes[i], runs[1].notes[i]) << "note " << i;
+}
+
+// The population's console commands in a running game: each line and the start of its reply.
+const struct {
+  const char* line;
+  const char* reply;
+  int vehicles_disabled;  // the switch after the line (-1: not asked)
+} COMMANDS[] = {
+    {"ambient_vehicles_disabled 1", "ambient_vehicles_disabled: 1", 1},
+    {"ambient_vehicles_disabled 2", "Usage: ambient_vehicles_disabled 0|1", 1},
+    {"ambient_vehicles_disabled 0", "ambient_vehicles_disabled: 0", 0},
+    {"mission_lock_ped_level 2 High", "mission_lock_ped_level: alert 2 density 3", -1},
+    {"mission_lock_ped_level 4 High", "Usage: mission_lock_ped_level ALERT DENSITY", -1},
+    {"mission_lock_ped_level 1 Busy", "Usage: mission_lock_ped_level ALERT DENSITY", -1},
+    {"mission_lock_veh_level 1 low", "mission_lock_veh_level: alert 1 density 1", -1},
+    {"mission_lock_veh_level -1 -1", "mission_lock_veh_level: alert -1 density -1", -1},
+    {"ambient_stats", "ambient_stats: district demo_hills_streets; pedestrians 0 live, target 20", -1},
+};
+constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+static_assert(COMMAND_COUNT <= DEMO_NOTES);
+
+void run_commands(float) {
+  static int frame = 0;
+  if (++frame != 10) return;
+  for (int i = 0; i < COMMAND_COUNT; ++i) {
+    const bool ran = console_execute(COMMANDS[i].line);
+    const std::string reply = thread_scratch_text();
+    const bool switch_ok =
+        COMMANDS[i].vehicles_disabled < 0 || ambient_vehicles_disabled() == (COMMANDS[i].vehicles_disabled == 1);
+    g_demo.notes[i] = ran && reply.rfind(COMMANDS[i].reply, 0) == 0 && switch_ok ? 1 : 0;
+  }
+}
+
+class ambient_console_demo : public demo_game {};
+
+TEST_F(ambient_console_demo, the_switch_the_mission_locks_and_the_stats_answer_on_the_console) {
+  const demo_result r = run(nullptr, 20, run_commands);
+  ASSERT_EQ(r.exit_code, 0);
+  for (int i = 0; i < COMMAND_COUNT; ++i) EXPECT_EQ(r.notes[i], 1) << COMMANDS[i].line;
+}
+
+}  // namespace

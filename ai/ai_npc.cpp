@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/ai_budgets.h"
+#include "ai/behaviour_counts.h"
 #include "ai/ai_confrontations.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
@@ -132,6 +133,7 @@ void ai_level_reset() {
   ai_tweaks_apply_personality();
   nav_override_switch_set(false);
   ai_run_counts_reset();
+  ai_behaviour_counts_reset();
 }
 
 // ---- per character ----

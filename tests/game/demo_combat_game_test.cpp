@@ -23,6 +23,8 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
+#include "base/console.h"
+#include "base/message.h"
 #include "characters/human_cover.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_equipment.h"
@@ -47,6 +49,12 @@ constexpr int64_t FRAME_US = 33333;
 constexpr uint32_t START_FRAME = 30;   // the player has stood still for the level's first second
 constexpr uint32_t SPRINT_FROM = 520;  // "demo_combat.txt": the back and sprint keys go down
 constexpr int PLAN_TEXT = 128;
+// The console's answers asked in the fight: a rifleman's behaviour, and three refusals.
+constexpr uint32_t ASK_FRAME = 450;
+const char* const ASKED[] = {"ai_behaviour rifleman_2", "ai_behaviour nobody", "npc_seat driver demo_car 9",
+                             "npc_ambient"};
+constexpr int ASKS = 4;
+constexpr int ANSWER_TEXT = 256;
 
 // The characters by the names "demo_combat_setup.txt" gives them.
 enum who : int { RIFLEMAN_1, RIFLEMAN_2, RIFLEMAN_3, GUNNER, CIVILIAN_1, CIVILIAN_2, CIVILIAN_3, CIVILIAN_4, DRIVER, WHO };
@@ -137,6 +145,7 @@ struct scene_record {
   uint32_t grenade = 0;
   float aim_x = 0, aim_z = 0, throw_length = 0, last_x = 0, last_y = 0, last_z = 0, blast_x = 0, blast_z = 0;
   float sound_radius = 0.0f;
+  char answers[ASKS][ANSWER_TEXT] = {};
 };
 
 scene_record* g_record = nullptr;
@@ -336,6 +345,11 @@ void observe(float) {
     if (i <= GUNNER) note_soldier(t, i, n, p);
     if (is_civilian(i)) note_civilian(t, i, n);
   }
+  if (r.frame == ASK_FRAME)
+    for (int i = 0; i < ASKS; ++i) {
+      console_execute(ASKED[i]);
+      std::snprintf(r.answers[i], ANSWER_TEXT, "%s", thread_scratch_text());
+    }
   const int64_t searches = ai_cover_search_stats_get().searches;
   r.cover_searches_most = std::max(r.cover_searches_most, static_cast<int32_t>(searches - r.cover_searches_last));
   r.cover_searches_last = searches;
@@ -428,6 +442,19 @@ void check_civilians(const scene_record& r) {
   }
 }
 
+void check_answers(const scene_record& r) {
+  const std::string behaviour = r.answers[0];
+  EXPECT_NE(behaviour.find("goal: kill enemy\nplan: "), std::string::npos) << behaviour;
+  EXPECT_NE(behaviour.find("\nstep: "), std::string::npos) << behaviour;
+  EXPECT_NE(behaviour.find(", phase "), std::string::npos) << behaviour;
+  EXPECT_NE(behaviour.find(" ms ("), std::string::npos) << "the step's age" << behaviour;
+  EXPECT_NE(std::string(r.answers[1]).find("ai_behaviour: no non-player character \"nobody\""), std::string::npos)
+      << r.answers[1];
+  EXPECT_NE(std::string(r.answers[2]).find("Usage: npc_seat NPC VEHICLE SEAT"), std::string::npos)
+      << "a seat the car does not have: " << r.answers[2];
+  EXPECT_NE(std::string(r.answers[3]).find("Usage: npc_ambient NPC"), std::string::npos) << r.answers[3];
+}
+
 TEST_F(demo_combat_game_test, soldiers_fight_from_cover_and_the_gun_throw_a_grenade_after_the_runner_and_civilians_flee_alike_twice) {
   const scene_record first = run_scene();
   ASSERT_EQ(first.found, WHO) << "the setup script places every named character";
@@ -436,6 +463,7 @@ TEST_F(demo_combat_game_test, soldiers_fight_from_cover_and_the_gun_throw_a_gren
   check_fight(first);
   check_grenade(first);
   check_civilians(first);
+  check_answers(first);
   // (g) the same again, bit for bit.
   const scene_record second = run_scene();
   for (int i = 0; i < WHO; ++i)

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "ai/ai_budgets.h"
-#include "ai/behaviour_counts.h"
 #include "ai/ai_confrontations.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
 #include "ai/ai_queue.h"
 #include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
+#include "ai/behaviour_counts.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/cover_search.h"

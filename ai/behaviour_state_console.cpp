@@ -73,7 +73,8 @@ bool ai_behaviour_describe(const npc* n, char* out, size_t size) {
   size_t used = 0;
   auto add = [&](const char* text) {
     const int written = std::snprintf(out + used, size - used, "%s", text);
-    if (written > 0) used += static_cast<size_t>(written) < size - used ? static_cast<size_t>(written) : size - used - 1;
+    if (written > 0)
+      used += static_cast<size_t>(written) < size - used ? static_cast<size_t>(written) : size - used - 1;
   };
   char line[128];
   std::snprintf(line, sizeof line, "goal: %s\nplan:", p.current_goal ? p.current_goal->display_name : "none");

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/behaviour_hooks.h"
 #include "ai/behaviour_counts.h"
+#include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/npc_ai_info.h"
 #include "ai/population/spawn_groups.h"

@@ -23,9 +23,7 @@
 
 namespace {
 
-void ask_replan(npc* n) {
-  n->ai_info->planner.flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE;
-}
+void ask_replan(npc* n) { n->ai_info->planner.flags |= AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE; }
 
 void npc_ambient_command() {
   npc* n = console_arg_count() == 1 ? ai_npc_find_for_console(console_arg(0)) : nullptr;

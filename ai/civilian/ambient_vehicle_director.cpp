@@ -4,8 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "ai/campaign/alert_level.h"
 #include "ai/behaviour_counts.h"
+#include "ai/campaign/alert_level.h"
 #include "ai/civilian/roaming.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goal_rules.h"

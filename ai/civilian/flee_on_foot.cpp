@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ai/action_registry.h"
-#include "ai/behaviour_counts.h"
 #include "ai/ai_building_hosts.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/behaviour_counts.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/behaviour_counts.h"
 #include "ai/ai_cover_partners.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/behaviour_counts.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"

@@ -57,8 +57,19 @@ constexpr int ASKS = 4;
 constexpr int ANSWER_TEXT = 256;
 
 // The characters by the names "demo_combat_setup.txt" gives them.
-enum who : int { RIFLEMAN_1, RIFLEMAN_2, RIFLEMAN_3, GUNNER, CIVILIAN_1, CIVILIAN_2, CIVILIAN_3, CIVILIAN_4, DRIVER, WHO };
-const char* const NAMES[WHO] = {"rifleman_1", "rifleman_2", "rifleman_3", "gunner",  "civilian_1",
+enum who : int {
+  RIFLEMAN_1,
+  RIFLEMAN_2,
+  RIFLEMAN_3,
+  GUNNER,
+  CIVILIAN_1,
+  CIVILIAN_2,
+  CIVILIAN_3,
+  CIVILIAN_4,
+  DRIVER,
+  WHO
+};
+const char* const NAMES[WHO] = {"rifleman_1", "rifleman_2", "rifleman_3", "gunner", "civilian_1",
                                 "civilian_2", "civilian_3", "civilian_4", "driver"};
 constexpr int RIFLEMEN = 3;
 constexpr bool is_civilian(int i) { return i >= CIVILIAN_1 && i <= CIVILIAN_4; }
@@ -68,13 +79,13 @@ enum checkpoint : int {
   CP_COVER_PLAN_1,  // the first frame the rifleman's plan was the cover plan
   CP_COVER_PLAN_2,
   CP_COVER_PLAN_3,
-  CP_STEPPED_OUT_2,    // the first frame it stood stepped out at its node
-  CP_TURRET_PLAN,      // the gunner's plan holds the turret's steps
-  CP_MOUNTED,          // it works the gun
-  CP_GRENADE_PLAN,     // a rifleman's plan holds a grenade throw
-  CP_RELEASED,         // the grenade projectile appeared
-  CP_DETONATED,        // it went away
-  CP_FLEE_1,           // the first frame the civilian's goal was a flight with "flee!" in the plan
+  CP_STEPPED_OUT_2,  // the first frame it stood stepped out at its node
+  CP_TURRET_PLAN,    // the gunner's plan holds the turret's steps
+  CP_MOUNTED,        // it works the gun
+  CP_GRENADE_PLAN,   // a rifleman's plan holds a grenade throw
+  CP_RELEASED,       // the grenade projectile appeared
+  CP_DETONATED,      // it went away
+  CP_FLEE_1,         // the first frame the civilian's goal was a flight with "flee!" in the plan
   CP_FLEE_2,
   CP_FLEE_3,
   CP_FLEE_4,
@@ -85,18 +96,12 @@ struct expected_frame {
   int32_t frame;
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"rifleman_1 cover plan", 76},
-    {"rifleman_2 cover plan", 103},
-    {"rifleman_3 cover plan", 100},
-    {"rifleman_2 stepped out at its node", 383},
-    {"gunner turret plan", 86},
-    {"gunner on the gun", 134},
-    {"grenade plan", 566},
-    {"grenade released", 580},
-    {"grenade detonated", 712},
-    {"civilian_1 flees", 79},
-    {"civilian_2 flees", 79},
-    {"civilian_3 flees", 79},
+    {"rifleman_1 cover plan", 76},  {"rifleman_2 cover plan", 103},
+    {"rifleman_3 cover plan", 100}, {"rifleman_2 stepped out at its node", 383},
+    {"gunner turret plan", 86},     {"gunner on the gun", 134},
+    {"grenade plan", 566},          {"grenade released", 580},
+    {"grenade detonated", 712},     {"civilian_1 flees", 79},
+    {"civilian_2 flees", 79},       {"civilian_3 flees", 79},
     {"civilian_4 flees", 79},
 };
 
@@ -288,7 +293,8 @@ void note_civilian(track& t, int i, npc* n) {
   scene_record& r = *g_record;
   const int32_t frame = static_cast<int32_t>(r.frame);
   const vector3 blast{r.blast_x, n->position.y, r.blast_z};
-  if (r.frames[CP_DETONATED] && frame == r.frames[CP_DETONATED]) t.blast_distance = vector3_distance_xz(blast, n->position);
+  if (r.frames[CP_DETONATED] && frame == r.frames[CP_DETONATED])
+    t.blast_distance = vector3_distance_xz(blast, n->position);
   if (r.frames[CP_DETONATED] && frame == r.frames[CP_DETONATED] + FLED_FRAMES)
     t.later_distance = vector3_distance_xz(blast, n->position);
 }
@@ -385,8 +391,8 @@ void check_frames(const scene_record& r) {
 
 void check_start(const scene_record& r) {
   for (int i = 0; i <= GUNNER; ++i) {
-    EXPECT_EQ(r.people[i].idle_at_start, 1) << NAMES[i] << " holds goal \"idle\" and plan [idle] at the start, not \""
-                                            << r.people[i].goal_at_start << "\"";
+    EXPECT_EQ(r.people[i].idle_at_start, 1)
+        << NAMES[i] << " holds goal \"idle\" and plan [idle] at the start, not \"" << r.people[i].goal_at_start << "\"";
     EXPECT_EQ(r.people[i].facts_at_start, 0) << NAMES[i] << " knows nothing of the player yet";
   }
   for (int i = CIVILIAN_1; i <= CIVILIAN_4; ++i)
@@ -455,7 +461,8 @@ void check_answers(const scene_record& r) {
   EXPECT_NE(std::string(r.answers[3]).find("Usage: npc_ambient NPC"), std::string::npos) << r.answers[3];
 }
 
-TEST_F(demo_combat_game_test, soldiers_fight_from_cover_and_the_gun_throw_a_grenade_after_the_runner_and_civilians_flee_alike_twice) {
+TEST_F(demo_combat_game_test,
+       soldiers_fight_from_cover_and_the_gun_throw_a_grenade_after_the_runner_and_civilians_flee_alike_twice) {
   const scene_record first = run_scene();
   ASSERT_EQ(first.found, WHO) << "the setup script places every named character";
   check_frames(first);

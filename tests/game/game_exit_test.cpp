@@ -333,7 +333,8 @@ TEST(game_exit, the_combat_scene_runs_alike_twice_with_its_behaviour_counts) {
   ASSERT_EQ(cover.size(), 1u) << outs[0];
   long long searches = -1, at_limit = -1;
   int most = -1, limit = -1;
-  ASSERT_EQ(std::sscanf(cover[0].c_str(), "zvk: cover searches: %lld searches, at most %d in a frame, %lld frames at the limit of %d",
+  ASSERT_EQ(std::sscanf(cover[0].c_str(),
+                        "zvk: cover searches: %lld searches, at most %d in a frame, %lld frames at the limit of %d",
                         &searches, &most, &at_limit, &limit),
             4)
       << cover[0];

@@ -26,6 +26,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "physics/queries.h"
+#include "tests/game/demo_guard.h"
 #include "vehicles/vehicle.h"
 #include "weapons/weapon_counts.h"
 #include "world/object_type_registry.h"
@@ -40,10 +41,10 @@ constexpr uint32_t FRAMES = FIRST_TIMED + TIMED;
 constexpr int64_t FRAME_US = 33333;
 constexpr int SOLDIERS = 64, CIVILIANS = 32, CARS = 8;
 constexpr double BUDGET_MS = 5.0, BUDGET_P99_MS = 8.0;
-const vector3 CENTRE{52.0f, 10.0f, -40.0f};   // north-west of the demo house
-const vector3 STROLL{42.0f, 10.0f, -50.0f};   // the pedestrian ring's middle
-constexpr float RING = 14.0f, WALK = 6.0f;    // the soldiers' ring and the player's circle
-constexpr float STROLL_RING = 5.0f;           // the civilians' starting ring
+const vector3 CENTRE{52.0f, 10.0f, -40.0f};  // north-west of the demo house
+const vector3 STROLL{42.0f, 10.0f, -50.0f};  // the pedestrian ring's middle
+constexpr float RING = 14.0f, WALK = 6.0f;   // the soldiers' ring and the player's circle
+constexpr float STROLL_RING = 5.0f;          // the civilians' starting ring
 constexpr float ROAD_Z = -110.0f, FIRST_CAR_X = 30.0f, CAR_STEP_X = 10.0f;  // the western road
 constexpr float DEGREES = 3.14159265f / 180.0f;
 
@@ -91,13 +92,7 @@ vector3 on_ground(vector3 at) {
 
 // One character of the type at the point facing the heading (radians); null when the pool is full.
 npc* place(const char* type, const vector3& at, float heading) {
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string(type, &block, pk_npc_type);
-  object* o = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  npc* n = npc_from_handle(o ? o->handle : OBJECT_HANDLE_NONE);
+  npc* n = npc_from_handle(demo_npc_place(type, at));
   if (n) human_place(n, n->position, matrix33_make_euler(0.0f, 0.0f, heading));
   return n;
 }
@@ -174,7 +169,8 @@ void run_here() {
 
 void ai_behaviour_frame(benchmark::State& state) {
   static findings found;
-  const findings& s = bench_session_findings(found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
+  const findings& s =
+      bench_session_findings(found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
   if (!s.ok || s.frames == 0) {
     state.SkipWithError("the demo session did not run");
     return;

@@ -8,8 +8,6 @@
 //
 // Re-taking the frames after a change of behaviour: run the case, and copy the frames its failures
 // name ("... found N") into CHECKPOINTS; nothing else holds a frame.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +30,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/scene_record.h"
 #include "vehicles/vehicle.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/projectile.h"
@@ -155,22 +154,6 @@ struct scene_record {
 
 scene_record* g_record = nullptr;
 
-uint32_t mix(uint32_t hash, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 16777619u;
-  return hash;
-}
-
-std::string plan_text(const ai_planner_state& p) {
-  std::string names;
-  for (int i = 0; i < ai_plan_length(&p); ++i) {
-    const ai_action* a = ai_plan_action_at(&p, i);
-    names += std::string(i ? ", " : "") + (a && a->display_name ? a->display_name : "?");
-  }
-  return names;
-}
-
 int step_of(const ai_planner_state& p, const char* name) {
   for (int i = 0; i < ai_plan_length(&p); ++i) {
     const ai_action* a = ai_plan_action_at(&p, i);
@@ -199,7 +182,7 @@ projectile* live_grenade() {
 void note_start(track& t, int i, npc* n, const player* p) {
   const ai_planner_state& pl = n->ai_info->planner;
   std::snprintf(t.goal_at_start, sizeof t.goal_at_start, "%s", pl.current_goal ? pl.current_goal->display_name : "");
-  t.idle_at_start = is_goal(pl.current_goal, "idle") && plan_text(pl) == "idle";
+  t.idle_at_start = is_goal(pl.current_goal, "idle") && scene_plan_text(pl) == "idle";
   t.pedestrian_at_start = is_goal(pl.current_goal, "ped wander") || is_goal(pl.current_goal, "ped action");
   t.facts_at_start = 0;
   for (int kind = 0; kind < AI_AWARENESS_KINDS; ++kind)
@@ -256,9 +239,9 @@ void note_bursts(track& t, npc* n, player* p) {
 void note_soldier(track& t, int i, npc* n, player* p) {
   const ai_planner_state& pl = n->ai_info->planner;
   if (!t.first_plan[0] && is_goal(pl.current_goal, "kill enemy"))
-    std::snprintf(t.first_plan, sizeof t.first_plan, "%s", plan_text(pl).c_str());
+    std::snprintf(t.first_plan, sizeof t.first_plan, "%s", scene_plan_text(pl).c_str());
   if (i < RIFLEMEN) {
-    if (plan_text(pl) == COVER_PLAN) mark(static_cast<checkpoint>(CP_COVER_PLAN_1 + i));
+    if (scene_plan_text(pl) == COVER_PLAN) mark(static_cast<checkpoint>(CP_COVER_PLAN_1 + i));
     if (i == RIFLEMAN_2 && human_is_in_cover(n) && n->move_kind >= HUMAN_COVER_MOVE_STEP_OUT &&
         n->move_kind <= HUMAN_COVER_MOVE_POP_UP + 1)
       mark(CP_STEPPED_OUT_2);
@@ -345,7 +328,8 @@ void observe(float) {
       t.handle = n->handle;
       ++r.found;
     }
-    t.position_hash = mix(mix(mix(t.position_hash, n->position.x), n->position.y), n->position.z);
+    t.position_hash =
+        scene_hash_mix(scene_hash_mix(scene_hash_mix(t.position_hash, n->position.x), n->position.y), n->position.z);
     if (r.frame == START_FRAME) note_start(t, i, n, p);
     if (r.frame == 1 && i == DRIVER) note_driver(n);
     if (i <= GUNNER) note_soldier(t, i, n, p);
@@ -368,12 +352,11 @@ class demo_combat_game_test : public demo_game {
     input_ = "demo_combat.txt";
   }
   void SetUp() override {
-    void* shared = mmap(nullptr, sizeof(scene_record), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    g_record = new (shared) scene_record{};
+    g_record = scene_record_map<scene_record>();
+    ASSERT_NE(g_record, nullptr);
   }
   void TearDown() override {
-    if (g_record) munmap(g_record, sizeof(scene_record));
+    scene_record_unmap(g_record);
     g_record = nullptr;
   }
   scene_record run_scene() {

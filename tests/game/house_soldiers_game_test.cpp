@@ -6,8 +6,6 @@
 // step out and fire; the one its ally asked for covering fire fights in the open instead. Every
 // checkpoint's frame is fixed by the table below and also held to its bound; a second run gives the
 // same positions, facts and plans bit for bit.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +31,7 @@
 #include "destruction/destruction_console.h"
 #include "destruction/zvk_mover.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/scene_record.h"
 #include "world/level_objects/cover_node.h"
 
 namespace house_soldiers_game {
@@ -131,13 +130,6 @@ int post_index(const vector3& at) {
   return -1;
 }
 
-uint32_t mix(uint32_t hash, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 16777619u;
-  return hash;
-}
-
 // Whether the segment a-b on the ground plane meets the box [lo, hi] (Liang-Barsky).
 bool segment_meets_box(float ax, float az, float bx, float bz, const float lo[2], const float hi[2]) {
   float t0 = 0.0f, t1 = 1.0f;
@@ -173,15 +165,6 @@ int node_index_at(const vector3& p) {
   return 0;
 }
 
-std::string plan_text(const ai_planner_state& p) {
-  std::string names;
-  for (int i = 0; i < ai_plan_length(&p); ++i) {
-    const ai_action* a = ai_plan_action_at(&p, i);
-    names += std::string(i ? ", " : "") + (a && a->display_name ? a->display_name : "?");
-  }
-  return names;
-}
-
 bool is_goal(const ai_goal* goal, const char* name) {
   return goal && goal->display_name && std::strcmp(goal->display_name, name) == 0;
 }
@@ -206,7 +189,7 @@ void note_start(soldier_track& s, npc* n, const player* p) {
   s.has_record = n->ai_info != nullptr;
   if (!n->ai_info) return;
   const ai_planner_state& pl = n->ai_info->planner;
-  s.idle = is_goal(pl.current_goal, "idle") && plan_text(pl) == "idle";
+  s.idle = is_goal(pl.current_goal, "idle") && scene_plan_text(pl) == "idle";
   const ai_awareness* a = &n->ai_info->awareness;
   s.facts_at_start = 0;
   for (int kind = 0; kind < AI_AWARENESS_KINDS; ++kind)
@@ -255,7 +238,8 @@ void note_cover(const scene_record& r, soldier_track& s, npc* n, const cover_nod
 
 void note_frame(scene_record& r, soldier_track& s, npc* n, const player* p) {
   const int32_t frame = static_cast<int32_t>(r.frame);
-  s.position_hash = mix(mix(mix(s.position_hash, n->position.x), n->position.y), n->position.z);
+  s.position_hash =
+      scene_hash_mix(scene_hash_mix(scene_hash_mix(s.position_hash, n->position.x), n->position.y), n->position.z);
   if (!n->ai_info) return;
   if (!s.view_frame && player_in_view(r, n, p)) s.view_frame = frame;
   const ai_awareness* a = &n->ai_info->awareness;
@@ -272,7 +256,7 @@ void note_frame(scene_record& r, soldier_track& s, npc* n, const player* p) {
     s.replan_frame = frame;
     s.first_candidate_kill = is_goal(pl.candidates[0].goal, "kill enemy");
     s.first_priority = pl.candidates[0].priority;
-    std::snprintf(s.plan, sizeof s.plan, "%s", plan_text(pl).c_str());
+    std::snprintf(s.plan, sizeof s.plan, "%s", scene_plan_text(pl).c_str());
   }
   const cover_node* node = cover_node_from_object(human_get_cover_node(n));
   if (node && !s.node) s.node = node_index_at(node->position);
@@ -333,12 +317,11 @@ class house_soldiers_game_test : public demo_game {
     input_ = "demo_ai.txt";
   }
   void SetUp() override {
-    void* shared = mmap(nullptr, sizeof(scene_record), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    g_record = new (shared) scene_record{};
+    g_record = scene_record_map<scene_record>();
+    ASSERT_NE(g_record, nullptr);
   }
   void TearDown() override {
-    if (g_record) munmap(g_record, sizeof(scene_record));
+    scene_record_unmap(g_record);
     g_record = nullptr;
   }
   scene_record run_scene() {

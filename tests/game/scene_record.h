@@ -1,0 +1,43 @@
+#pragma once
+// What the headless scene tests share: a record in memory shared with the forked run (the run's
+// observer writes it, the test reads it after the run), a hash of the places a character went
+// through, and a plan as the text of its steps' names.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "ai/planner.h"
+#include "ai/planner_types.h"
+
+// A fresh record in shared memory; null when it cannot be mapped.
+template <typename T>
+T* scene_record_map() {
+  void* shared = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return shared == MAP_FAILED ? nullptr : new (shared) T{};
+}
+
+template <typename T>
+void scene_record_unmap(T* record) {
+  if (record) munmap(record, sizeof(T));
+}
+
+// The hash with the value's four bytes mixed in (FNV-1a).
+inline uint32_t scene_hash_mix(uint32_t hash, float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 16777619u;
+  return hash;
+}
+
+// The plan's steps by their display names, ", " between them.
+inline std::string scene_plan_text(const ai_planner_state& p) {
+  std::string names;
+  for (int i = 0; i < ai_plan_length(&p); ++i) {
+    const ai_action* a = ai_plan_action_at(&p, i);
+    names += std::string(i ? ", " : "") + (a && a->display_name ? a->display_name : "?");
+  }
+  return names;
+}

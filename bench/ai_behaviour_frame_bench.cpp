@@ -9,6 +9,11 @@
 // "navigation repair", "ai sight pairs" and "npcs' think", which runs the behaviours). The session
 // runs in a fresh copy of this program; ai_frame_64 (soldiers only) is the anchor of the same run.
 // Budget (one core): 5 ms a frame (mean), the 99th percentile within 8 ms.
+// Measured (default preset, 15 cores at a load of 31 to 38, two runs): 1.39 and 1.38 ms mean (99th
+// percentile 4.41 and 4.08 ms), with 64 soldiers, 27 civilians and 8 drivers placed (the pool held
+// no more), 196 bursts and 35 flights; against the anchor's 0.80 and 0.74 ms, 1.75 and 1.85 times
+// its time. The cars do not cruise (no demo road lies 300 m from the player) and the circling
+// player draws no grenade.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -168,9 +173,8 @@ void run_here() {
 }
 
 void ai_behaviour_frame(benchmark::State& state) {
-  static findings found;
   const findings& s =
-      bench_session_findings(found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
+      bench_session_findings(g_found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
   if (!s.ok || s.frames == 0) {
     state.SkipWithError("the demo session did not run");
     return;

@@ -345,19 +345,11 @@ void observe(float) {
   r.cover_searches_last = searches;
 }
 
-class demo_combat_game_test : public demo_game {
+class demo_combat_game_test : public scene_record_game<scene_record, &g_record> {
  protected:
   demo_combat_game_test() {
     frame_time_us_ = FRAME_US;
     input_ = "demo_combat.txt";
-  }
-  void SetUp() override {
-    g_record = scene_record_map<scene_record>();
-    ASSERT_NE(g_record, nullptr);
-  }
-  void TearDown() override {
-    scene_record_unmap(g_record);
-    g_record = nullptr;
   }
   scene_record run_scene() {
     *g_record = scene_record{};

@@ -310,19 +310,11 @@ void observe(float) {
   r.in_cover_at_end = in_cover;
 }
 
-class house_soldiers_game_test : public demo_game {
+class house_soldiers_game_test : public scene_record_game<scene_record, &g_record> {
  protected:
   house_soldiers_game_test() {
     frame_time_us_ = FRAME_US;
     input_ = "demo_ai.txt";
-  }
-  void SetUp() override {
-    g_record = scene_record_map<scene_record>();
-    ASSERT_NE(g_record, nullptr);
-  }
-  void TearDown() override {
-    scene_record_unmap(g_record);
-    g_record = nullptr;
   }
   scene_record run_scene() {
     *g_record = scene_record{};

@@ -1,7 +1,7 @@
 #pragma once
 // What the headless scene tests share: a record in memory shared with the forked run (the run's
-// observer writes it, the test reads it after the run), a hash of the places a character went
-// through, and a plan as the text of its steps' names.
+// observer writes it, the test reads it after the run) with the fixture that maps it, a hash of the
+// places a character went through, and a plan as the text of its steps' names.
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "ai/planner.h"
 #include "ai/planner_types.h"
+#include "tests/game/demo_game.h"
 
 // A fresh record in shared memory; null when it cannot be mapped.
 template <typename T>
@@ -23,6 +24,20 @@ template <typename T>
 void scene_record_unmap(T* record) {
   if (record) munmap(record, sizeof(T));
 }
+
+// A scene test's fixture: a fresh record mapped into *RECORD before each case, unmapped after.
+template <typename R, R** RECORD>
+class scene_record_game : public demo_game {
+ protected:
+  void SetUp() override {
+    *RECORD = scene_record_map<R>();
+    ASSERT_NE(*RECORD, nullptr);
+  }
+  void TearDown() override {
+    scene_record_unmap(*RECORD);
+    *RECORD = nullptr;
+  }
+};
 
 // The hash with the value's four bytes mixed in (FNV-1a).
 inline uint32_t scene_hash_mix(uint32_t hash, float value) {

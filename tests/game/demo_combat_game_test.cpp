@@ -150,6 +150,7 @@ struct scene_record {
   float aim_x = 0, aim_z = 0, throw_length = 0, last_x = 0, last_y = 0, last_z = 0, blast_x = 0, blast_z = 0;
   float sound_radius = 0.0f;
   char answers[ASKS][ANSWER_TEXT] = {};
+  int32_t pools_after[SCENE_POOLS] = {};
 };
 
 scene_record* g_record = nullptr;
@@ -353,6 +354,7 @@ class demo_combat_game_test : public scene_record_game<scene_record, &g_record> 
   }
   scene_record run_scene() {
     *g_record = scene_record{};
+    after_run_ = [] { scene_pools_take(g_record->pools_after); };
     const demo_result r = run("demo_combat_setup.txt", FRAMES, observe);
     EXPECT_EQ(r.exit_code, 0);
     return *g_record;
@@ -446,6 +448,8 @@ TEST_F(demo_combat_game_test,
   check_grenade(first);
   check_civilians(first);
   check_answers(first);
+  for (int i = 0; i < SCENE_POOLS; ++i)
+    EXPECT_EQ(first.pools_after[i], SCENE_POOLS_EMPTY[i]) << "pool " << i << " at exit";
   // (g) the same again, bit for bit.
   const scene_record second = run_scene();
   for (int i = 0; i < WHO; ++i)

@@ -81,22 +81,9 @@ struct soldier_track {
   uint32_t position_hash = 2166136261u;
 };
 
-// The AI's and the navigation's pools at the level's release, each with its count when nothing
-// holds an entry: records, plan steps, awareness entries, line-of-sight requests and results,
-// waypoints, detour groups and vertices, the repair queue.
-constexpr int POOLS = 9;
-const int32_t POOLS_EMPTY[POOLS] = {
-    0, AI_PLAN_STEP_POOL_SIZE, AI_AWARENESS_POOL_SIZE, 0, 0, NAV_PATH_POINTS_MAX, 0, NAV_DETOUR_VERTICES, 0};
-void take_pools(int32_t* out) {
-  const int32_t counts[POOLS] = {npc_ai_infos_used(),        ai_plan_steps_free(),       ai_awareness_pool_free_count(),
-                                 ai_los_requests_used(),     ai_los_results_used(),      nav_waypoints_free_count(),
-                                 nav_detour_groups_in_use(), nav_detour_vertices_free(), nav_repair_queue_count()};
-  std::memcpy(out, counts, sizeof counts);
-}
-
 struct scene_record {
   soldier_track soldiers[SOLDIERS];
-  int32_t pools_after[POOLS] = {};
+  int32_t pools_after[SCENE_POOLS] = {};
   int32_t found = 0, most_grants = 0, in_cover_at_end = 0;
   uint32_t frame = 0;
   float house_lo[2] = {}, house_hi[2] = {};
@@ -318,7 +305,7 @@ class house_soldiers_game_test : public scene_record_game<scene_record, &g_recor
   }
   scene_record run_scene() {
     *g_record = scene_record{};
-    after_run_ = [] { take_pools(g_record->pools_after); };
+    after_run_ = [] { scene_pools_take(g_record->pools_after); };
     const demo_result r = run("demo_ai_start.txt", FRAMES, observe);
     EXPECT_EQ(r.exit_code, 0);
     return *g_record;
@@ -403,7 +390,8 @@ TEST_F(house_soldiers_game_test, the_soldiers_see_the_player_plan_and_go_round_t
       }
   EXPECT_LE(first.most_grants, REPLANS_PER_FRAME);
   EXPECT_EQ(first.in_cover_at_end, 2);
-  for (int i = 0; i < POOLS; ++i) EXPECT_EQ(first.pools_after[i], POOLS_EMPTY[i]) << "pool " << i << " at exit";
+  for (int i = 0; i < SCENE_POOLS; ++i)
+    EXPECT_EQ(first.pools_after[i], SCENE_POOLS_EMPTY[i]) << "pool " << i << " at exit";
   // (g) the same again, bit for bit.
   const scene_record second = run_scene();
   for (int i = 0; i < SOLDIERS; ++i) {

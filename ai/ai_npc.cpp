@@ -9,6 +9,7 @@
 #include "ai/ai_queue.h"
 #include "ai/ai_run_counts.h"
 #include "ai/ai_tweaks.h"
+#include "ai/behaviour_counts.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/cover_search.h"
@@ -132,6 +133,7 @@ void ai_level_reset() {
   ai_tweaks_apply_personality();
   nav_override_switch_set(false);
   ai_run_counts_reset();
+  ai_behaviour_counts_reset();
 }
 
 // ---- per character ----

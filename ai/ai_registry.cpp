@@ -4,6 +4,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/behaviour_state_console.h"
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/patrol_console.h"
@@ -16,6 +17,7 @@
 #include "ai/campaign/progression.h"
 #include "ai/campaign/reinforcement_tables.h"
 #include "ai/civilian/action_node_actions.h"
+#include "ai/civilian/ambient_console.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/grenade_solver.h"
@@ -65,5 +67,6 @@ bool ai_register() {
          alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() && korrid_assist_tweaks_register() &&
          spawn_groups_check_register() && ambient_prop_check_register() && ambient_behavior_check_register() &&
          ambient_spawn_info_check_register() && progression_tables_check_register() &&
-         reinforcement_tables_check_register() && grenade_solver_init();
+         reinforcement_tables_check_register() && grenade_solver_init() &&
+         ai_behaviour_console_register() && ambient_console_register();
 }

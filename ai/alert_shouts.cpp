@@ -1,6 +1,7 @@
 #include "ai/alert_shouts.h"
 
 #include "ai/awareness.h"
+#include "ai/behaviour_counts.h"
 #include "ai/perception.h"
 #include "ai/stimulus_reactions.h"
 #include "ai/target_acquisition.h"
@@ -24,7 +25,9 @@ human* human_of_handle(object_handle handle) { return human_from_handle(handle);
 
 template <class T>
 bool post(const T& shout) {
-  return npc_sound_info_queue_copy(shout) != nullptr;
+  const bool queued = npc_sound_info_queue_copy(shout) != nullptr;
+  if (queued) ai_behaviour_count_shout_posted();
+  return queued;
 }
 
 }  // namespace
@@ -51,22 +54,26 @@ alert_shout_disturbance::alert_shout_disturbance(npc* shouter, const ai_awarenes
 }
 
 void alert_shout_disturbance::react(npc* listener) {
+  ai_behaviour_count_shout_heard();
   if (ai_awareness* a = ai_awareness_of(listener)) react_to_disturbance_shout(a, disturbance);
 }
 
 void alert_shout_unfriendly::react(npc* listener) {
+  ai_behaviour_count_shout_heard();
   ai_awareness* a = ai_awareness_of(listener);
   human* h = human_of_handle(unfriendly);
   if (a && h) react_to_unfriendly(a, h);
 }
 
 void alert_shout_enemy::react(npc* listener) {
+  ai_behaviour_count_shout_heard();
   ai_awareness* a = ai_awareness_of(listener);
   human* h = human_of_handle(enemy);
   if (a && h) react_to_enemy_shout(a, npc_of_handle(source), h);
 }
 
 void alert_shout_corpse::react(npc* listener) {
+  ai_behaviour_count_shout_heard();
   ai_awareness* a = ai_awareness_of(listener);
   human* c = human_of_handle(corpse);
   human* s = human_of_handle(suspect);
@@ -81,6 +88,7 @@ void alert_shout_threaten::broadcast(int sound) {
 }
 
 void alert_shout_threaten::react(npc* listener) {
+  ai_behaviour_count_shout_heard();
   if (ai_awareness* a = ai_awareness_of(listener)) ai_note_unfriendly(a, npc_of_handle(soldier));
 }
 

@@ -55,6 +55,7 @@ constexpr float VEHICLE_HIT_SHARE = 0.75f;
 
 explosion_service_calls g_calls;
 int g_applied = 0;
+vector3 g_last_applied_position{0.0f, 0.0f, 0.0f};
 int g_effect_requests = 0;
 
 // MINIMAL: the multiplayer subsystem installs the backpack factor (the game installs the
@@ -266,6 +267,7 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   // Nothing at all of a row that asks for it far from the streaming position, not even its shake.
   if (!info || beyond_streaming(info, position)) return;
   ++g_applied;
+  g_last_applied_position = position;
   if (multi_match_active() && multi_is_host()) g_hooks.send(info, source, owner, position, orientation, weapon);
   if (!multi_match_active()) effects_activity_services_get().activities_notify(owner);
   turrets_note_explosion(position);
@@ -447,4 +449,10 @@ explosion_hooks& explosion_hooks_get() { return g_hooks; }
 void explosion_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 explosion_service_calls& explosion_service_calls_get() { return g_calls; }
 int explosion_applied_count() { return g_applied; }
+
+bool explosion_last_applied_position(vector3* out) {
+  if (!out || g_applied == 0) return false;
+  *out = g_last_applied_position;
+  return true;
+}
 int explosion_effect_requests() { return g_effect_requests; }

@@ -96,4 +96,6 @@ struct explosion_service_calls {
 explosion_service_calls& explosion_service_calls_get();
 // Explosions applied since the start, and effect creations asked for.
 int explosion_applied_count();
+// Where the last applied explosion went off; false before the first.
+bool explosion_last_applied_position(vector3* out);
 int explosion_effect_requests();

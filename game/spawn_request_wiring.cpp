@@ -106,16 +106,19 @@ void settle(object* o) {
 
 bool read_place(vector3* at) { return console_arg_point(1, at); }
 
-// npc_place TYPE X Y Z [HEADING]: one character of the type made at the point as a zone file's
-// "npc" object is (no spawn request, so nobody despawns it), facing the heading in degrees.
+// npc_place TYPE X Y Z [HEADING [NAME]]: one character of the type made at the point as a zone
+// file's "npc" object is (no spawn request, so nobody despawns it), facing the heading in degrees,
+// under the object name NAME when given (the console's NPC words find it by that name).
 void npc_place_command() {
   const int n = console_arg_count();
   vector3 at;
   float heading = 0.0f;
   const character_info* type = n >= 1 ? character_info_find(console_arg(0)) : nullptr;
-  if (console_current_mode() != console_mode::run || (n != 4 && n != 5) || !read_place(&at) ||
-      (n == 5 && !console_arg_float(4, &heading))) {
-    msg_set("%s", "Usage: npc_place TYPE X Y Z [HEADING]\nPlaces one character of the type (heading in degrees).\n");
+  if (console_current_mode() != console_mode::run || n < 4 || n > 6 || !read_place(&at) ||
+      (n >= 5 && !console_arg_float(4, &heading))) {
+    msg_set("%s",
+            "Usage: npc_place TYPE X Y Z [HEADING [NAME]]\nPlaces one character of the type (heading in degrees), "
+            "named NAME when given.\n");
     return;
   }
   if (!type) {
@@ -126,6 +129,7 @@ void npc_place_command() {
   float xyz[3] = {at.x, at.y, at.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
   prop_block_add_string(type->name, &block, pk_npc_type);
+  if (n == 6) prop_block_add_string(console_arg(5), &block, pk_display_name);
   object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   npc* placed = npc_from_handle(made ? made->handle : OBJECT_HANDLE_NONE);
@@ -207,7 +211,7 @@ bool spawn_request_wiring_install() {
          (console_find("spawn_npc") ||
           console_command_create("spawn_npc", "spawn_npc TYPE X Y Z [COUNT]", 0, spawn_npc_command)) &&
          (console_find("npc_place") ||
-          console_command_create("npc_place", "npc_place TYPE X Y Z [HEADING]", 0, npc_place_command)) &&
+          console_command_create("npc_place", "npc_place TYPE X Y Z [HEADING [NAME]]", 0, npc_place_command)) &&
          (console_find("spawn_vehicle") ||
           console_command_create("spawn_vehicle", "spawn_vehicle TYPE X Y Z [FLAGS]", 0, spawn_vehicle_command));
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ai/ai_run_counts.h"
+#include "ai/behaviour_counts.h"
 #include "ai/behaviours/captives.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
@@ -126,6 +127,38 @@ void ai_exit_line() {
       investigations_started(), investigations_finished());
 }
 
+// The mean distance of the civilians that fled (and still live) from the last blast; -1 without a
+// blast or such a civilian.
+float fled_mean_distance_from_blast(const ai_behaviour_counts& b) {
+  vector3 blast;
+  if (!explosion_last_applied_position(&blast)) return -1.0f;
+  float sum = 0.0f;
+  int count = 0;
+  for (int i = 0; i < b.fled_listed; ++i)
+    if (const npc* n = npc_from_handle(b.fled[i])) {
+      sum += vector3_distance(n->position, blast);
+      ++count;
+    }
+  return count ? sum / static_cast<float>(count) : -1.0f;
+}
+
+// What the combat and civilian behaviours did, when any of them did something.
+void combat_behaviour_exit_line() {
+  const ai_behaviour_counts b = ai_behaviour_counts_get();
+  const weapon_counts& w = weapon_counts_get();
+  if (b.bursts_started + b.civilians_fled + b.shouts_posted + b.ambient_cars + b.director_scenes + b.army_events +
+          w.grenades_thrown ==
+      0)
+    return;
+  printf(
+      "zvk: combat behaviour: %d bursts started by NPCs, %d rounds fired by them; %d grenades thrown, %d "
+      "detonated; %d civilians fled, %.2f m from the last blast at exit on average; %d ambient cars drove %.2f m; "
+      "%d shouts posted, %d heard; %d director scenes and %d army events started\n",
+      b.bursts_started, w.npc_rounds_fired, w.grenades_thrown, w.grenades_detonated, b.civilians_fled,
+      static_cast<double>(fled_mean_distance_from_blast(b)), b.ambient_cars, static_cast<double>(b.ambient_distance),
+      b.shouts_posted, b.shouts_heard, b.director_scenes, b.army_events);
+}
+
 // The level just before its release (its live objects), what destruction did, what the debris
 // cleanup took out of the world and the effects still running (live objects too), then where every
 // piece of each broken building went. Printed as the level goes, before the line that reports its
@@ -158,9 +191,10 @@ void exit_lines_level(world* w) {
   ai_exit_line();
   const ai_cover_search_stats& cover = ai_cover_search_stats_get();
   if (cover.searches > 0)
-    printf("zvk: cover searches: %lld searches, %lld frames at the limit of %d\n",
-           static_cast<long long>(cover.searches), static_cast<long long>(cover.frames_at_limit),
+    printf("zvk: cover searches: %lld searches, at most %d in a frame, %lld frames at the limit of %d\n",
+           static_cast<long long>(cover.searches), cover.most_in_frame, static_cast<long long>(cover.frames_at_limit),
            COVER_SEARCHES_PER_FRAME);
+  combat_behaviour_exit_line();
   const vehicle_step_stats& steps = vehicle_step_stats_get();
   if (steps.boardings_walked + steps.boardings_instant + steps.exits + steps.drives_finished + steps.drives_failed > 0)
     printf("zvk: ai vehicle steps: %d boardings walked, %d at once, %d exits, %d drives finished, %d failed\n",

@@ -379,6 +379,7 @@ projectile* projectile_create(object_handle owner, const weapon_info* row, const
   projectile* made =
       projectile_from_object(object_create(&w, object_type_id("projectile"), &block, zone, OBJECT_HANDLE_NONE));
   if (made) ++weapon_counts_get().projectiles_created;
+  if (made && row->weapon_class == WEAPON_CLASS_THROWN_GRENADE) ++weapon_counts_get().grenades_thrown;
   return made;
 }
 

@@ -376,6 +376,7 @@ bool projectile_detonate(projectile* p, const vector3* position, const vector3* 
   object_destroy(p, &world_main(), false);
   p->spent = 1;
   ++weapon_counts_get().projectiles_detonated;
+  if (is_class(p, WEAPON_CLASS_THROWN_GRENADE)) ++weapon_counts_get().grenades_detonated;
   if (multiplayer() && is_class(p, WEAPON_CLASS_GRINDER)) return true;
   const explosion_info* e = p->winfo->explosion;
   if (!e) return true;

@@ -474,6 +474,8 @@ void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
   w->refire_accumulator -= weapon_holder_refire_delay(w);
   weapon_set_heat(w, w->turret != OBJECT_HANDLE_NONE ? 0.0f : w->heat + row->overheat_per_shot);
   object* holder = w->owner == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(w->owner);
+  if (holder && holder->type == OBJECT_TYPE_HUMAN && holder->subtype == OBJECT_SUBTYPE_NPC)
+    ++weapon_counts_get().npc_rounds_fired;
   if (row->to_spread_max > 0) {
     float minimum = 0.0f, maximum = 0.0f;
     weapon_get_spread_range(w, &minimum, &maximum);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/behaviour_counts.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/npc_ai_info.h"
@@ -148,6 +149,7 @@ bool spawn_whole(squad_spawn_info* info, object_squad** out) {
 void start_event(int32_t kind, object_handle squad_a, object_handle squad_b, object_handle anchor,
                  const vector3& anchor_position, uint32_t flags) {
   amb_viz_clear();
+  ai_behaviour_count_army_event();
   g_event.kind = kind;
   g_event.squad_a = squad_a;
   g_event.squad_b = squad_b;

@@ -1,6 +1,7 @@
 #include "ai/civilian/ambient_vehicle_actions.h"
 
 #include "ai/ai_road_routes.h"
+#include "ai/behaviour_counts.h"
 #include "ai/civilian/ambient_road_routes.h"
 #include "ai/civilian/ambient_vehicle_director.h"
 #include "ai/civilian/roaming.h"
@@ -13,6 +14,7 @@
 #include "ai/planner.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
+#include "base/frame_timer.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -302,6 +304,11 @@ int ambient_veh_cruise_action::update(npc* n) {
   if (ai_road_route_count(info) == 0 && !ambient_npc_route_plan(n, v)) {
     if (suspends) ai_planner_suspend_action(&info->planner, this, AMBIENT_SUSPEND_MS);
     return FAILED;
+  }
+  if (kind_ == DRIVE) {
+    vector3 velocity;
+    vehicle_get_chassis_velocity(v, &velocity);
+    ai_behaviour_count_ambient_drive(v->handle, vector3_length(velocity) * frame_time_step());
   }
   if (kind_ != FLEE) return roam_car_step(n, v) ? RUNNING : FAILED;
   ai_drive_record& r = v->ai_drive;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ai/behaviour_counts.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/roaming.h"
 #include "ai/civilian/vehicle_use.h"
@@ -422,6 +423,7 @@ bool ambient_vehicle_event_try(int kind) {
     default: break;
   }
   if (!started) clear_state();
+  if (started) ai_behaviour_count_director_scene();
   return started;
 }
 

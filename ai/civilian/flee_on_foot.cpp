@@ -9,6 +9,7 @@
 #include "ai/ai_world_queries.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/behaviour_counts.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
@@ -386,6 +387,7 @@ int flee_action::enter(npc* n, const ai_action* previous) {
   info->flee.step_counter = 0;
   info->flee.destination = n->position;
   info->flee.flags &= static_cast<uint8_t>(~(AI_FLEE_COWERING_IN_PLACE | AI_FLEE_OFF_MESH));
+  if (n->team == TEAM_CIVILIAN) ai_behaviour_count_flight(n->handle);
   panic_line(n);
   ai_rearm_weapon(n);
   return AI_STATUS_DONE;

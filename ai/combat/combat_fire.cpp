@@ -8,6 +8,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/behaviour_counts.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
@@ -237,7 +238,10 @@ bool combat_start_burst(const firing_pattern* pattern, object* weapon_object, np
   }
   int32_t size = firing_pattern_burst_size(pattern, range_fraction);
   if (melee_player_close(owner)) size *= 2;
-  if (size > 0) ai->combat.burst_rounds = size;
+  if (size > 0) {
+    ai->combat.burst_rounds = size;
+    ai_behaviour_count_burst();
+  }
   ai->combat.burst_pulled = false;
   ai->combat.fire_request = secondary ? AI_FIRE_SECONDARY : AI_FIRE_PRIMARY;
   return true;

@@ -502,6 +502,7 @@ bool take_place(const npc* n) {
   if (g_frame.count < static_cast<int>(sizeof g_frame.npcs / sizeof g_frame.npcs[0]))
     g_frame.npcs[g_frame.count++] = n->handle;
   ++g_stats.searches;
+  g_stats.most_in_frame = std::max(g_stats.most_in_frame, g_frame.count);
   return true;
 }
 

@@ -69,6 +69,7 @@ bool cover_search_done_this_frame(const npc* n);
 struct ai_cover_search_stats {
   int64_t searches = 0;         // searches that took a place in a frame's table
   int64_t frames_at_limit = 0;  // frames whose table ran full
+  int32_t most_in_frame = 0;    // the most searches that took a place in one frame
   int64_t refused = 0;          // asked with the table full, or nested
   int32_t last_examined = 0;    // cover nodes looked at by the last search
   int32_t last_candidates = 0;  // candidates it accepted

@@ -27,6 +27,7 @@
 #include "physics/rigid_body.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/game/picture_fork.h"
+#include "tests/game/picture_probes.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "vehicles/tables/vehicle_tables.h"
@@ -128,20 +129,7 @@ void observe(float) {
 }
 
 // The demo camera rows take the test's pose once the tweak tables are read.
-bool camera_rows_step() {
-  const struct {
-    const char* name;
-    float value;
-  } rows[] = {{"Demo_camera_x", POSE.position.x}, {"Demo_camera_y", POSE.position.y},
-              {"Demo_camera_z", POSE.position.z}, {"Demo_camera_yaw", POSE.yaw},
-              {"Demo_camera_pitch", POSE.pitch},  {"Demo_camera_fov", POSE.fov}};
-  for (const auto& row : rows) {
-    const int at = tweak_find(row.name);
-    if (at < 0) return false;
-    tweak_variable_set(*tweak_registry().entries[at], row.value);
-  }
-  return true;
-}
+bool camera_rows_step() { return picture_camera_rows_set(POSE); }
 
 // The level flow's player creation replaced (after the game's wiring).
 bool without_local_player(bool (*create)()) {

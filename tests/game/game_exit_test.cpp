@@ -61,6 +61,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: world state: alert level ",
                                              "zvk: ai: ",
                                              "zvk: cover searches: ",
+                                             "zvk: combat behaviour: ",
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",
@@ -313,6 +314,53 @@ TEST(game_exit, diagnostics_wait_for_verbose_and_the_help_matches_the_user_folde
   for (const char* promise : {"log", "logging.dat"})
     EXPECT_EQ(words.find(promise), std::string::npos) << promise << "\n" << help.out;
   EXPECT_NE(words.find("a run that saves nothing leaves it as it was"), std::string::npos) << help.out;
+}
+
+// The combat and civilians scene headless, as the demo's command line runs it: the soldiers fire
+// bursts, one grenade is thrown and goes off, the civilians flee, the cover searches keep within
+// the frame's limit; two runs print the same lines.
+TEST(game_exit, the_combat_scene_runs_alike_twice_with_its_behaviour_counts) {
+  std::string outs[2];
+  for (std::string& out : outs) {
+    scratch_dir home;
+    const program_result r = run_headless(home, {"-script", "demo_combat_setup.txt", "-input", "demo_combat.txt"},
+                                          {"ZVK_QUIT_AFTER_FRAMES=1800", "ZVK_FRAME_TIME=0.0333"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    out = r.out;
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+  const std::vector<std::string> cover = lines_with(outs[0], "zvk: cover searches: ");
+  ASSERT_EQ(cover.size(), 1u) << outs[0];
+  long long searches = -1, at_limit = -1;
+  int most = -1, limit = -1;
+  ASSERT_EQ(std::sscanf(cover[0].c_str(),
+                        "zvk: cover searches: %lld searches, at most %d in a frame, %lld frames at the limit of %d",
+                        &searches, &most, &at_limit, &limit),
+            4)
+      << cover[0];
+  EXPECT_GT(searches, 0);
+  EXPECT_GE(most, 1);
+  EXPECT_LE(most, limit);
+  const std::vector<std::string> behaviour = lines_with(outs[0], "zvk: combat behaviour: ");
+  ASSERT_EQ(behaviour.size(), 1u) << outs[0];
+  int bursts = -1, rounds = -1, thrown = -1, detonated = -1, fled = -1, cars = -1, posted = -1, heard = -1;
+  int scenes = -1, events = -1;
+  float mean = -2.0f, driven = -1.0f;
+  ASSERT_EQ(std::sscanf(behaviour[0].c_str(),
+                        "zvk: combat behaviour: %d bursts started by NPCs, %d rounds fired by them; %d grenades "
+                        "thrown, %d detonated; %d civilians fled, %f m from the last blast at exit on average; %d "
+                        "ambient cars drove %f m; %d shouts posted, %d heard; %d director scenes and %d army events "
+                        "started",
+                        &bursts, &rounds, &thrown, &detonated, &fled, &mean, &cars, &driven, &posted, &heard, &scenes,
+                        &events),
+            12)
+      << behaviour[0];
+  EXPECT_GT(bursts, 3);
+  EXPECT_GE(rounds, bursts) << "every burst fires at least a round";
+  EXPECT_EQ(thrown, 1) << "one grenade after the running player";
+  EXPECT_EQ(detonated, 1);
+  EXPECT_GE(fled, 4) << "the four strolling civilians run";
+  EXPECT_GT(mean, 15.0f) << "and stand well away from the blast at exit";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "render/scene/game_camera.h"
 #include "tests/game/grenade_scene.h"
 #include "tests/game/picture_fork.h"
+#include "tests/game/picture_probes.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -80,20 +81,7 @@ void observe(float dt) {
   if (g_blast_frame && g_result.frame >= g_blast_frame + 2) quit_requested_flag = true;
 }
 
-bool camera_rows_step() {
-  const struct {
-    const char* name;
-    float value;
-  } rows[] = {{"Demo_camera_x", g_pose.position.x}, {"Demo_camera_y", g_pose.position.y},
-              {"Demo_camera_z", g_pose.position.z}, {"Demo_camera_yaw", g_pose.yaw},
-              {"Demo_camera_pitch", g_pose.pitch},  {"Demo_camera_fov", g_pose.fov}};
-  for (const auto& row : rows) {
-    const int at = tweak_find(row.name);
-    if (at < 0) return false;
-    tweak_variable_set(*tweak_registry().entries[at], row.value);
-  }
-  return true;
-}
+bool camera_rows_step() { return picture_camera_rows_set(g_pose); }
 
 input_script g_input;
 

@@ -7,8 +7,6 @@
 // step out and fire; the one its ally asked for covering fire fights in the open instead. Every
 // checkpoint's frame is fixed by the table below and also held to its bound; a second run gives the
 // same positions, facts and plans bit for bit.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -34,6 +32,7 @@
 #include "destruction/destruction_console.h"
 #include "destruction/zvk_mover.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/scene_record.h"
 #include "world/level_objects/cover_node.h"
 
 namespace house_soldiers_game {
@@ -83,22 +82,9 @@ struct soldier_track {
   uint32_t position_hash = 2166136261u;
 };
 
-// The AI's and the navigation's pools at the level's release, each with its count when nothing
-// holds an entry: records, plan steps, awareness entries, line-of-sight requests and results,
-// waypoints, detour groups and vertices, the repair queue.
-constexpr int POOLS = 9;
-const int32_t POOLS_EMPTY[POOLS] = {
-    0, AI_PLAN_STEP_POOL_SIZE, AI_AWARENESS_POOL_SIZE, 0, 0, NAV_PATH_POINTS_MAX, 0, NAV_DETOUR_VERTICES, 0};
-void take_pools(int32_t* out) {
-  const int32_t counts[POOLS] = {npc_ai_infos_used(),        ai_plan_steps_free(),       ai_awareness_pool_free_count(),
-                                 ai_los_requests_used(),     ai_los_results_used(),      nav_waypoints_free_count(),
-                                 nav_detour_groups_in_use(), nav_detour_vertices_free(), nav_repair_queue_count()};
-  std::memcpy(out, counts, sizeof counts);
-}
-
 struct scene_record {
   soldier_track soldiers[SOLDIERS];
-  int32_t pools_after[POOLS] = {};
+  int32_t pools_after[SCENE_POOLS] = {};
   int32_t found = 0, most_grants = 0, in_cover_at_end = 0;
   uint32_t frame = 0;
   float house_lo[2] = {}, house_hi[2] = {};
@@ -132,13 +118,6 @@ int post_index(const vector3& at) {
   for (int i = 0; i < SOLDIERS; ++i)
     if (std::fabs(at.x - EXPECTED[i].post_x) < 0.5f && std::fabs(at.z - EXPECTED[i].post_z) < 0.5f) return i;
   return -1;
-}
-
-uint32_t mix(uint32_t hash, float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 16777619u;
-  return hash;
 }
 
 // Whether the segment a-b on the ground plane meets the box [lo, hi] (Liang-Barsky).
@@ -176,15 +155,6 @@ int node_index_at(const vector3& p) {
   return 0;
 }
 
-std::string plan_text(const ai_planner_state& p) {
-  std::string names;
-  for (int i = 0; i < ai_plan_length(&p); ++i) {
-    const ai_action* a = ai_plan_action_at(&p, i);
-    names += std::string(i ? ", " : "") + (a && a->display_name ? a->display_name : "?");
-  }
-  return names;
-}
-
 bool is_goal(const ai_goal* goal, const char* name) {
   return goal && goal->display_name && std::strcmp(goal->display_name, name) == 0;
 }
@@ -209,7 +179,7 @@ void note_start(soldier_track& s, npc* n, const player* p) {
   s.has_record = n->ai_info != nullptr;
   if (!n->ai_info) return;
   const ai_planner_state& pl = n->ai_info->planner;
-  s.idle = is_goal(pl.current_goal, "idle") && plan_text(pl) == "idle";
+  s.idle = is_goal(pl.current_goal, "idle") && scene_plan_text(pl) == "idle";
   const ai_awareness* a = &n->ai_info->awareness;
   s.facts_at_start = 0;
   for (int kind = 0; kind < AI_AWARENESS_KINDS; ++kind)
@@ -258,7 +228,8 @@ void note_cover(const scene_record& r, soldier_track& s, npc* n, const cover_nod
 
 void note_frame(scene_record& r, soldier_track& s, npc* n, const player* p) {
   const int32_t frame = static_cast<int32_t>(r.frame);
-  s.position_hash = mix(mix(mix(s.position_hash, n->position.x), n->position.y), n->position.z);
+  s.position_hash =
+      scene_hash_mix(scene_hash_mix(scene_hash_mix(s.position_hash, n->position.x), n->position.y), n->position.z);
   if (!n->ai_info) return;
   if (!s.view_frame && player_in_view(r, n, p)) s.view_frame = frame;
   const ai_awareness* a = &n->ai_info->awareness;
@@ -275,7 +246,7 @@ void note_frame(scene_record& r, soldier_track& s, npc* n, const player* p) {
     s.replan_frame = frame;
     s.first_candidate_kill = is_goal(pl.candidates[0].goal, "kill enemy");
     s.first_priority = pl.candidates[0].priority;
-    std::snprintf(s.plan, sizeof s.plan, "%s", plan_text(pl).c_str());
+    std::snprintf(s.plan, sizeof s.plan, "%s", scene_plan_text(pl).c_str());
   }
   const cover_node* node = cover_node_from_object(human_get_cover_node(n));
   if (node && !s.node) s.node = node_index_at(node->position);
@@ -329,24 +300,15 @@ void observe(float) {
   r.in_cover_at_end = in_cover;
 }
 
-class house_soldiers_game_test : public demo_game {
+class house_soldiers_game_test : public scene_record_game<scene_record, &g_record> {
  protected:
   house_soldiers_game_test() {
     frame_time_us_ = FRAME_US;
     input_ = "demo_ai.txt";
   }
-  void SetUp() override {
-    void* shared = mmap(nullptr, sizeof(scene_record), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    g_record = new (shared) scene_record{};
-  }
-  void TearDown() override {
-    if (g_record) munmap(g_record, sizeof(scene_record));
-    g_record = nullptr;
-  }
   scene_record run_scene() {
     *g_record = scene_record{};
-    after_run_ = [] { take_pools(g_record->pools_after); };
+    after_run_ = [] { scene_pools_take(g_record->pools_after); };
     const demo_result r = run("demo_ai_start.txt", FRAMES, observe);
     EXPECT_EQ(r.exit_code, 0);
     return *g_record;
@@ -431,7 +393,8 @@ TEST_F(house_soldiers_game_test, the_soldiers_see_the_player_plan_and_go_round_t
       }
   EXPECT_LE(first.most_grants, REPLANS_PER_FRAME);
   EXPECT_EQ(first.in_cover_at_end, 2);
-  for (int i = 0; i < POOLS; ++i) EXPECT_EQ(first.pools_after[i], POOLS_EMPTY[i]) << "pool " << i << " at exit";
+  for (int i = 0; i < SCENE_POOLS; ++i)
+    EXPECT_EQ(first.pools_after[i], SCENE_POOLS_EMPTY[i]) << "pool " << i << " at exit";
   // (g) the same again, bit for bit.
   const scene_record second = run_scene();
   for (int i = 0; i < SOLDIERS; ++i) {

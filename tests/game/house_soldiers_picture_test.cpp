@@ -24,6 +24,7 @@
 #include "characters/npc.h"
 #include "render/scene/game_camera.h"
 #include "tests/game/picture_fork.h"
+#include "tests/game/picture_probes.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -62,14 +63,6 @@ int post_index(const vector3& at) {
 
 object_handle g_handles[SOLDIERS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
 
-bool torso_of(const npc* n, vector3* out) {
-  const anim_controller* c = human_anim_controller(n);
-  const int bone = c ? anim_player_find_bone(c->player, "spine1") : -1;
-  matrix33 orientation;
-  return bone >= 0 && anim_player_get_bone_world_transform(c->player, bone, matrix43{n->orientation, n->position}, {},
-                                                           out, &orientation);
-}
-
 void observe(float) {
   npcs_for_each(
       [](npc* n, void*) {
@@ -86,63 +79,16 @@ void observe(float) {
         g_result.place[slot] = n->position;
         g_result.in_cover[slot] = human_is_in_cover(n) ? 1 : 0;
         vector3 torso;
-        if (torso_of(n, &torso)) g_result.torso[slot] = torso + TORSO_LIFT;
+        if (picture_bone_at(n, "spine1", &torso)) g_result.torso[slot] = torso + TORSO_LIFT;
       },
       nullptr);
   g_result.camera = game_camera();
 }
 
 // The demo camera rows take the test's pose once the tweak tables are read.
-bool camera_rows_step() {
-  const struct {
-    const char* name;
-    float value;
-  } rows[] = {{"Demo_camera_x", POSE.position.x}, {"Demo_camera_y", POSE.position.y},
-              {"Demo_camera_z", POSE.position.z}, {"Demo_camera_yaw", POSE.yaw},
-              {"Demo_camera_pitch", POSE.pitch},  {"Demo_camera_fov", POSE.fov}};
-  for (const auto& row : rows) {
-    const int at = tweak_find(row.name);
-    if (at < 0) return false;
-    tweak_variable_set(*tweak_registry().entries[at], row.value);
-  }
-  return true;
-}
+bool camera_rows_step() { return picture_camera_rows_set(POSE); }
 
 bool prepare_run() { return startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step); }
-
-struct probe_colour {
-  bool on_screen = false;
-  float x = 0.0f, y = 0.0f;
-  demo_probes::rgb colour;
-};
-
-probe_colour probe(const rgba_image& frame, const demo_probes::recorded_view& view, const vector3& point) {
-  probe_colour out;
-  out.on_screen = view.project(point, &out.x, &out.y);
-  if (out.on_screen) out.colour = demo_probes::sample(frame, out.x, out.y);
-  return out;
-}
-
-// The demo humanoid's torso red (tint 0.8 0.12 0.1), lit or shaded.
-bool shows_torso(const demo_probes::rgb& c) { return c.r > c.g + 30.0f && c.r > c.b + 30.0f; }
-
-// The reddest pixel within a pixel of the probe: a soldier seen from afar is a few pixels wide, so
-// its torso shows in at least one of them.
-demo_probes::rgb reddest_near(const rgba_image& frame, const probe_colour& at) {
-  demo_probes::rgb best;
-  float most = -1000.0f;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int x = std::clamp(static_cast<int>(at.x) + dx, 0, static_cast<int>(frame.width) - 1);
-      const int y = std::clamp(static_cast<int>(at.y) + dy, 0, static_cast<int>(frame.height) - 1);
-      const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
-      const float redness = float(px[0]) - std::max(float(px[1]), float(px[2]));
-      if (redness <= most) continue;
-      most = redness;
-      best = demo_probes::rgb{float(px[0]), float(px[1]), float(px[2])};
-    }
-  return best;
-}
 
 // The cover node (0..2) within the cover move's arrival radius of the place, -1 none.
 int node_at(const vector3& place) {
@@ -150,13 +96,6 @@ int node_at(const vector3& place) {
     if (std::hypot(place.x - NODES[i].x, place.z - NODES[i].z) < 0.8f) return i;
   return -1;
 }
-// The green-brown ground (or the house's pale wall behind a node): no torso red.
-bool shows_ground(const demo_probes::rgb& c) { return c.g >= c.b && !shows_torso(c); }
-
-void print(const char* what, int i, const probe_colour& p) {
-  std::printf("%s %d at %.0f %.0f: %.0f %.0f %.0f\n", what, i, p.x, p.y, p.colour.r, p.colour.g, p.colour.b);
-}
-
 class house_soldiers_picture : public picture_test {
  protected:
   bool capture(uint32_t frames, picture_result* result, rgba_image* frame) {
@@ -182,13 +121,13 @@ TEST_F(house_soldiers_picture, the_soldiers_stand_at_their_posts_then_leave_them
     const demo_probes::recorded_view view(start.camera, WIDTH, HEIGHT);
     ASSERT_NE(view.camera, nullptr);
     for (int i = 0; i < SOLDIERS; ++i) {
-      const probe_colour torso = probe(first, view, start.torso[i]);
-      const probe_colour node = probe(first, view, NODES[i]);
-      print("start torso", i, torso);
-      print("start node", i, node);
+      const probe_colour torso = picture_probe(first, view, start.torso[i]);
+      const probe_colour node = picture_probe(first, view, NODES[i]);
+      picture_print("start torso", i, torso);
+      picture_print("start node", i, node);
       ASSERT_TRUE(torso.on_screen && node.on_screen) << "soldier " << i;
-      EXPECT_TRUE(shows_torso(reddest_near(first, torso))) << "soldier " << i << " stands at its post";
-      EXPECT_TRUE(shows_ground(node.colour)) << "node " << i << " is empty";
+      EXPECT_TRUE(picture_shows_torso(picture_reddest_near(first, torso))) << "soldier " << i << " stands at its post";
+      EXPECT_TRUE(picture_shows_ground(node.colour)) << "node " << i << " is empty";
     }
   }
   const demo_probes::recorded_view view(cover.camera, WIDTH, HEIGHT);
@@ -196,20 +135,20 @@ TEST_F(house_soldiers_picture, the_soldiers_stand_at_their_posts_then_leave_them
   int in_cover = 0;
   bool taken[SOLDIERS] = {};
   for (int i = 0; i < SOLDIERS; ++i) {
-    const probe_colour post = probe(last, view, POSTS[i]);
-    print("cover post", i, post);
+    const probe_colour post = picture_probe(last, view, POSTS[i]);
+    picture_print("cover post", i, post);
     ASSERT_TRUE(post.on_screen) << "post " << i;
-    EXPECT_TRUE(shows_ground(post.colour)) << "soldier " << i << " left its post";
+    EXPECT_TRUE(picture_shows_ground(post.colour)) << "soldier " << i << " left its post";
     if (!cover.in_cover[i]) continue;
     ++in_cover;
-    const probe_colour torso = probe(last, view, cover.torso[i]);
-    print("cover torso", i, torso);
+    const probe_colour torso = picture_probe(last, view, cover.torso[i]);
+    picture_print("cover torso", i, torso);
     ASSERT_TRUE(torso.on_screen) << "soldier " << i;
     const int node = node_at(cover.place[i]);
     ASSERT_GE(node, 0) << "soldier " << i << " sits at a node";
     EXPECT_FALSE(taken[node]) << "soldier " << i << " shares node " << node;
     taken[node] = true;
-    EXPECT_TRUE(shows_torso(reddest_near(last, torso))) << "soldier " << i << " is drawn in cover";
+    EXPECT_TRUE(picture_shows_torso(picture_reddest_near(last, torso))) << "soldier " << i << " is drawn in cover";
   }
   // Under GL the soldiers' frames differ from the headless run's: the second may still be on its
   // way to its node, or have left it to advance, by this frame.

@@ -1,0 +1,206 @@
+// The whole AI frame with the combat and civilian behaviours running, in the demo level as the game
+// runs it (headless, its clock driven 1/30 s a frame): 64 VIZ soldiers of the house's type (rifles
+// and grenades) on a ring of 14 m round the demo house's north-west corner fight the player, who
+// walks a circle among them; 8 demo cars on the western road each carry a civilian at the wheel as
+// ambient traffic, and civilians stroll as ambient pedestrians on the ring of pedestrian navpoints
+// west of the house, as many as the character pool's 100 records leave room for (the guard, the
+// soldiers and the drivers come first). After a warm-up, 600 frames are timed on the wall clock:
+// every pass of the AI and the navigation ("ai frame update", "navigation frame update",
+// "navigation repair", "ai sight pairs" and "npcs' think", which runs the behaviours). The session
+// runs in a fresh copy of this program; ai_frame_64 (soldiers only) is the anchor of the same run.
+// Budget (one core): 5 ms a frame (mean), the 99th percentile within 8 ms.
+// Measured (default preset, 15 cores at a load of 31 to 38, two runs): 1.39 and 1.38 ms mean (99th
+// percentile 4.41 and 4.08 ms), with 64 soldiers, 27 civilians and 8 drivers placed (the pool held
+// no more), 196 bursts and 35 flights; against the anchor's 0.80 and 0.74 ms, 1.75 and 1.85 times
+// its time. The cars do not cruise (no demo road lies 300 m from the player) and the circling
+// player draws no grenade.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "ai/ai_run_counts.h"
+#include "ai/behaviour_counts.h"
+#include "ai/civilian/ambient_console.h"
+#include "app/gameplay.h"
+#include "bench/bench_game_run.h"
+#include "bench/bench_session.h"
+#include "characters/human_services.h"
+#include "characters/npc.h"
+#include "characters/player.h"
+#include "physics/queries.h"
+#include "tests/game/demo_guard.h"
+#include "vehicles/vehicle.h"
+#include "weapons/weapon_counts.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/prop_keys.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t PLACE_FRAME = 5, SEAT_FRAME = 8, FIRST_TIMED = 90, TIMED = 600;
+constexpr uint32_t FRAMES = FIRST_TIMED + TIMED;
+constexpr int64_t FRAME_US = 33333;
+constexpr int SOLDIERS = 64, CIVILIANS = 32, CARS = 8;
+constexpr double BUDGET_MS = 5.0, BUDGET_P99_MS = 8.0;
+const vector3 CENTRE{52.0f, 10.0f, -40.0f};  // north-west of the demo house
+const vector3 STROLL{42.0f, 10.0f, -50.0f};  // the pedestrian ring's middle
+constexpr float RING = 14.0f, WALK = 6.0f;   // the soldiers' ring and the player's circle
+constexpr float STROLL_RING = 5.0f;          // the civilians' starting ring
+constexpr float ROAD_Z = -110.0f, FIRST_CAR_X = 30.0f, CAR_STEP_X = 10.0f;  // the western road
+constexpr float DEGREES = 3.14159265f / 180.0f;
+
+const char* const AI_PASSES[] = {"ai frame update", "navigation frame update", "navigation repair", "ai sight pairs",
+                                 "npcs' think"};
+
+struct findings {
+  bool ok = false;
+  int32_t soldiers = 0, civilians = 0, drivers = 0;
+  int32_t bursts = 0, grenades = 0, fled = 0, ambient_cars = 0;
+  int64_t replans = 0;
+  int32_t frames = 0;
+  double frame_ms[TIMED] = {};
+};
+findings g_found;
+uint32_t g_frame = 0;
+int64_t g_replans_before = 0;
+
+using clock_type = std::chrono::steady_clock;
+clock_type::time_point g_pass_start;
+bool g_in_ai_pass = false;
+double g_frame_ms = 0.0;
+int g_last_slot = WORLD_PASS_SLOT_COUNT;
+
+// Each pass's time runs from its start to the next pass's start; a lower slot begins a frame.
+void watch(world_pass_slot slot, const char* name) {
+  const clock_type::time_point now = clock_type::now();
+  if (g_in_ai_pass) g_frame_ms += std::chrono::duration<double, std::milli>(now - g_pass_start).count();
+  if (slot < g_last_slot) {
+    if (g_frame > FIRST_TIMED && g_found.frames < static_cast<int32_t>(TIMED))
+      g_found.frame_ms[g_found.frames++] = g_frame_ms;
+    g_frame_ms = 0.0;
+  }
+  g_last_slot = slot;
+  g_in_ai_pass = std::find_if(std::begin(AI_PASSES), std::end(AI_PASSES),
+                              [&](const char* pass) { return std::strcmp(pass, name) == 0; }) != std::end(AI_PASSES);
+  g_pass_start = clock_type::now();
+}
+
+vector3 on_ground(vector3 at) {
+  float height = 0.0f;
+  if (terrain_height_at(at.x, at.z, false, &height, nullptr)) at.y = height + 0.5f;
+  return at;
+}
+
+// One character of the type at the point facing the heading (radians); null when the pool is full.
+npc* place(const char* type, const vector3& at, float heading) {
+  npc* n = npc_from_handle(demo_npc_place(type, at));
+  if (n) human_place(n, n->position, matrix33_make_euler(0.0f, 0.0f, heading));
+  return n;
+}
+
+vehicle* g_cars[CARS] = {};
+
+void place_all() {
+  for (int i = 0; i < SOLDIERS; ++i) {
+    const float angle = 360.0f * DEGREES * static_cast<float>(i) / SOLDIERS;
+    const vector3 at = on_ground({CENTRE.x + RING * std::cos(angle), CENTRE.y, CENTRE.z + RING * std::sin(angle)});
+    if (!place("zvk_demo_soldier", at, std::atan2(CENTRE.x - at.x, CENTRE.z - at.z))) return;
+    ++g_found.soldiers;
+  }
+  for (int i = 0; i < CARS; ++i) {
+    prop_block block;
+    const vector3 at = on_ground({FIRST_CAR_X + CAR_STEP_X * static_cast<float>(i), 10.0f, ROAD_Z});
+    float xyz[3] = {at.x, at.y + 0.5f, at.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    prop_block_add_string("demo_car", &block, pk_vehicle_type);
+    object* o = object_create(&world_main(), object_type_id("automobile"), &block, nullptr, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    g_cars[i] = vehicle_from_handle(o ? o->handle : OBJECT_HANDLE_NONE);
+  }
+}
+
+void seat_and_stroll() {
+  for (vehicle* car : g_cars) {
+    npc* driver = car ? place("zvk_demo_civilian", car->position + vector3{0.0f, 0.0f, 4.0f}, 0.0f) : nullptr;
+    if (driver && npc_seat_ambient(driver, car, 0)) ++g_found.drivers;
+  }
+  for (int i = 0; i < CIVILIANS; ++i) {
+    const float angle = 360.0f * DEGREES * static_cast<float>(i) / CIVILIANS;
+    const vector3 at =
+        on_ground({STROLL.x + STROLL_RING * std::cos(angle), STROLL.y, STROLL.z + STROLL_RING * std::sin(angle)});
+    npc* n = place("zvk_demo_civilian", at, angle);
+    if (!n) return;  // the pool is full
+    if (npc_make_ambient(n)) ++g_found.civilians;
+  }
+}
+
+// The player walks a circle of 6 m round the centre, a turn in 20 s, and lasts the fire.
+void move_player() {
+  player* p = local_player_get();
+  if (!p) return;
+  const float angle = 360.0f * DEGREES * static_cast<float>(g_frame) / 600.0f;
+  const vector3 at{CENTRE.x + WALK * std::cos(angle), p->position.y, CENTRE.z + WALK * std::sin(angle)};
+  float height = 0.0f;
+  human_place(p, terrain_height_at(at.x, at.z, false, &height, nullptr) ? vector3{at.x, height, at.z} : at,
+              matrix33_make_euler(0.0f, 0.0f, angle + 90.0f * DEGREES));
+  p->hit_points = static_cast<float>(p->max_hit_points);
+}
+
+void frame_pass(float) {
+  ++g_frame;
+  if (g_frame == PLACE_FRAME) place_all();
+  if (g_frame == SEAT_FRAME) seat_and_stroll();
+  if (g_frame > PLACE_FRAME) move_player();
+  const int64_t replans = ai_run_counts_get().replans_granted;
+  if (g_frame == FIRST_TIMED) g_replans_before = replans;
+  if (g_frame <= FIRST_TIMED) return;
+  g_found.replans = replans - g_replans_before;
+  const ai_behaviour_counts b = ai_behaviour_counts_get();
+  g_found.bursts = b.bursts_started;
+  g_found.fled = b.civilians_fled;
+  g_found.ambient_cars = b.ambient_cars;
+  g_found.grenades = weapon_counts_get().grenades_thrown;
+}
+
+void run_here() {
+  world_pass_watch_set(watch);
+  g_found.ok = bench_game_run("bench ai behaviour", frame_pass, FRAMES, FRAME_US);
+  world_pass_watch_set(nullptr);
+}
+
+void ai_behaviour_frame(benchmark::State& state) {
+  const findings& s =
+      bench_session_findings(g_found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
+  if (!s.ok || s.frames == 0) {
+    state.SkipWithError("the demo session did not run");
+    return;
+  }
+  double times[TIMED];
+  std::copy(s.frame_ms, s.frame_ms + s.frames, times);
+  std::sort(times, times + s.frames);
+  double sum = 0.0;
+  for (int i = 0; i < s.frames; ++i) sum += times[i];
+  const double mean = sum / s.frames, p99 = times[std::min(s.frames - 1, s.frames * 99 / 100)];
+  for (auto _ : state) state.SetIterationTime(mean / 1000.0);
+  state.counters["soldiers"] = s.soldiers;
+  state.counters["civilians"] = s.civilians;
+  state.counters["drivers"] = s.drivers;
+  state.counters["frames"] = s.frames;
+  state.counters["replans_a_frame"] = static_cast<double>(s.replans) / s.frames;
+  state.counters["bursts"] = s.bursts;
+  state.counters["grenades"] = s.grenades;
+  state.counters["fled"] = s.fled;
+  state.counters["ambient_cars"] = s.ambient_cars;
+  state.counters["mean_ms"] = mean;
+  state.counters["p99_ms"] = p99;
+  state.counters["mean_vs_budget"] = mean / BUDGET_MS;
+  state.counters["p99_vs_budget"] = p99 / BUDGET_P99_MS;
+}
+
+}  // namespace
+
+BENCHMARK(ai_behaviour_frame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

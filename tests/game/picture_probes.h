@@ -1,0 +1,81 @@
+#pragma once
+// What the picture tests of the demo's characters share: the held demo camera set from a pose, a
+// bone's place in the world, and probes projected through the recorded camera that tell the demo
+// humanoid's red torso from the ground.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/tweak.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_pose.h"
+#include "characters/human_anim.h"
+#include "characters/npc.h"
+#include "tests/render/demo_probes.h"
+#include "tools/png_image.h"
+
+// The demo camera rows ("Demo_camera_*") take the pose; false when a row is missing.
+inline bool picture_camera_rows_set(const demo_probes::camera_pose& pose) {
+  const struct {
+    const char* name;
+    float value;
+  } rows[] = {{"Demo_camera_x", pose.position.x}, {"Demo_camera_y", pose.position.y},
+              {"Demo_camera_z", pose.position.z}, {"Demo_camera_yaw", pose.yaw},
+              {"Demo_camera_pitch", pose.pitch},  {"Demo_camera_fov", pose.fov}};
+  for (const auto& row : rows) {
+    const int at = tweak_find(row.name);
+    if (at < 0) return false;
+    tweak_variable_set(*tweak_registry().entries[at], row.value);
+  }
+  return true;
+}
+
+// The bone's place in the world as the character's pose has it; false without the bone.
+inline bool picture_bone_at(const npc* n, const char* name, vector3* out) {
+  const anim_controller* c = human_anim_controller(n);
+  const int bone = c ? anim_player_find_bone(c->player, name) : -1;
+  matrix33 orientation;
+  return bone >= 0 && anim_player_get_bone_world_transform(c->player, bone, matrix43{n->orientation, n->position}, {},
+                                                           out, &orientation);
+}
+
+struct probe_colour {
+  bool on_screen = false;
+  float x = 0.0f, y = 0.0f;
+  demo_probes::rgb colour;
+};
+
+inline probe_colour picture_probe(const rgba_image& frame, const demo_probes::recorded_view& view,
+                                  const vector3& point) {
+  probe_colour out;
+  out.on_screen = view.project(point, &out.x, &out.y);
+  if (out.on_screen) out.colour = demo_probes::sample(frame, out.x, out.y);
+  return out;
+}
+
+// The demo humanoid's torso red (tint 0.8 0.12 0.1), lit or shaded.
+inline bool picture_shows_torso(const demo_probes::rgb& c) { return c.r > c.g + 30.0f && c.r > c.b + 30.0f; }
+
+// The green-brown ground (or a pale wall behind it): no torso red.
+inline bool picture_shows_ground(const demo_probes::rgb& c) { return c.g >= c.b && !picture_shows_torso(c); }
+
+// The reddest pixel within a pixel of the probe: a character seen from afar is a few pixels wide, so
+// its torso shows in at least one of them.
+inline demo_probes::rgb picture_reddest_near(const rgba_image& frame, const probe_colour& at) {
+  demo_probes::rgb best;
+  float most = -1000.0f;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int x = std::clamp(static_cast<int>(at.x) + dx, 0, static_cast<int>(frame.width) - 1);
+      const int y = std::clamp(static_cast<int>(at.y) + dy, 0, static_cast<int>(frame.height) - 1);
+      const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+      const float redness = float(px[0]) - std::max(float(px[1]), float(px[2]));
+      if (redness <= most) continue;
+      most = redness;
+      best = demo_probes::rgb{float(px[0]), float(px[1]), float(px[2])};
+    }
+  return best;
+}
+
+inline void picture_print(const char* what, int i, const probe_colour& p) {
+  std::printf("%s %d at %.0f %.0f: %.0f %.0f %.0f\n", what, i, p.x, p.y, p.colour.r, p.colour.g, p.colour.b);
+}

@@ -61,12 +61,12 @@ bool ai_register() {
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
          terrorize_goal_install() && search_goals_install() && investigation_goals_install() &&
-         reaction_goals_install() && ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() && ai_startup_data_build() &&
-         ai_goal_console_register() && vehicle_actions_console_register() && behaviour_console_register() &&
-         scripted_console_register() && patrol_console_register() && action_node_console_register() &&
-         alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() && korrid_assist_tweaks_register() &&
-         spawn_groups_check_register() && ambient_prop_check_register() && ambient_behavior_check_register() &&
-         ambient_spawn_info_check_register() && progression_tables_check_register() &&
-         reinforcement_tables_check_register() && grenade_solver_init() &&
+         reaction_goals_install() && ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() &&
+         ai_startup_data_build() && ai_goal_console_register() && vehicle_actions_console_register() &&
+         behaviour_console_register() && scripted_console_register() && patrol_console_register() &&
+         action_node_console_register() && alert_level_table_register() && alert_value_table_register() &&
+         morale_tweaks_register() && korrid_assist_tweaks_register() && spawn_groups_check_register() &&
+         ambient_prop_check_register() && ambient_behavior_check_register() && ambient_spawn_info_check_register() &&
+         progression_tables_check_register() && reinforcement_tables_check_register() && grenade_solver_init() &&
          ai_behaviour_console_register() && ambient_console_register();
 }

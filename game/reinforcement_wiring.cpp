@@ -4,6 +4,7 @@
 
 #include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/reinforcement_tables.h"
+#include "ai/campaign/squad_placement.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
 #include "app/gameplay_tables.h"
@@ -55,6 +56,8 @@ bool reinforcement_wiring_install() {
   steps.reset[WORLD_STATE_RESET_REINFORCEMENTS] = {"reinforcements", reinforcements_world_reset};
   steps.update[WORLD_STATE_UPDATE_REINFORCEMENTS] = {"reinforcements", reinforcements_update};
   steps.update[WORLD_STATE_UPDATE_REINFORCEMENT_MARKERS] = {"reinforcement markers", reinforcement_markers_draw};
+  // The places remembered for the squads near the player belong to the level that found them.
+  reinforcement_placement_hooks_get().caches_clear = squad_placement_caches_clear;
   static const bool once = commands_register() &&
                            gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "reinforcement tables", package_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "reinforcement tables", package_unload) &&

@@ -183,12 +183,6 @@ bool elevated_world_load(int) {
   return true;
 }
 
-// The places remembered for the squads near the player belong to the level that found them.
-bool placement_world_load(int) {
-  squad_placement_caches_clear();
-  return true;
-}
-
 }  // namespace
 
 bool spawn_request_wiring_install() {
@@ -205,8 +199,7 @@ bool spawn_request_wiring_install() {
   placement.move_to_free_spot = move_on_nav;
   placement.settle_in_place = settle;
   static const bool world_hook =
-      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "elevated road segments", elevated_world_load) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "squad placement caches", placement_world_load);
+      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "elevated road segments", elevated_world_load);
   return world_hook &&
          (console_find("spawn_npc") ||
           console_command_create("spawn_npc", "spawn_npc TYPE X Y Z [COUNT]", 0, spawn_npc_command)) &&

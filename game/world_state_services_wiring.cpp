@@ -1,7 +1,7 @@
 #include "game/world_state_services_wiring.h"
 
-#include "game/civilians_join_wiring.h"
 #include "game/ambient_population_wiring.h"
+#include "game/civilians_join_wiring.h"
 #include "game/progression_wiring.h"
 #include "game/reinforcement_wiring.h"
 #include "game/support_tanks_wiring.h"

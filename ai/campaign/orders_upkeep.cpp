@@ -2,8 +2,8 @@
 
 #include <cfloat>
 
-#include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/tank_attacks.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "base/timestamp.h"
 #include "world/level_objects/orders.h"
 #include "world/object.h"

@@ -127,8 +127,7 @@ int32_t reinforcement_hunt_orders(int k);
 // Markers drawn since the world load.
 int reinforcement_markers_drawn();
 
-// What the placement caches of the squad placement clear at world load; installed by the game
-// when that placement is built.
+// The squad placement's caches, cleared at world load; the game installs the placement's clear.
 struct reinforcement_placement_hooks {
   void (*caches_clear)();
 };

@@ -1,0 +1,184 @@
+// The ambient traffic's steps: how many ride in a new car, which road point is chosen (roads used
+// lately passed over while another offers a point, points toward which the player moves
+// preferred), a car without seats destroyed, what a partly made crew leaves in the car, and the
+// surplus car taken away unseen.
+#include <gtest/gtest.h>
+
+#include "ai/population/ambient_shared.h"
+#include "ai/population/ambient_vehicles.h"
+#include "ai/population/ambient_viewer.h"
+#include "ai/population/human_spawn.h"
+#include "ai/population/spawn_helpers.h"
+#include "tests/ai/civilian/ambient_vehicle_bed.h"
+#include "tests/ai/population/ambient_view.h"
+
+namespace {
+
+TEST(ambient_vehicle_occupants, by_seats_crowd_and_the_fewer_rule) {
+  struct row {
+    int seats;
+    int npcs;
+    bool fewer;
+    float draw;
+    int expect;
+  };
+  const row rows[] = {
+      {4, 10, false, 0.0f, 1}, {4, 10, false, 0.99f, 3}, {2, 10, false, 0.99f, 2}, {1, 10, false, 0.99f, 1},
+      {4, 10, true, 0.99f, 1}, {4, 10, true, 0.0f, 1},   {4, 74, false, 0.99f, 3}, {4, 75, false, 0.99f, 1},
+      {0, 10, false, 0.5f, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(ambient_vehicle_occupants(r.seats, r.npcs, r.fewer, r.draw), r.expect)
+        << r.seats << " seats, " << r.npcs << " npcs, fewer " << r.fewer << ", draw " << r.draw;
+}
+
+class ambient_vehicles_test : public ambient_vehicle_testing::ambient_vehicle_bed {
+ protected:
+  void SetUp() override {
+    ambient_vehicle_bed::SetUp();
+    ambient_vehicles_reset();
+    ambient_population_hooks_reset();
+    ambient_viewer_reset();
+    stand({0.0f, 0.0f, 0.0f});
+  }
+  void TearDown() override {
+    ambient_vehicles_reset();
+    ambient_viewer_reset();
+    camera_view_clear();
+    ambient_vehicle_bed::TearDown();
+  }
+  // The viewer at the origin looking along +z; the player moving with `velocity`.
+  void stand(vector3 velocity) { ambient_viewer_take(0, origin_, matrix33{}, origin_, velocity); }
+  // A crew request for the car whose members are the given characters (null: not made).
+  static human_spawn_request crew(vehicle* v, std::initializer_list<npc*> members) {
+    human_spawn_request r;
+    human_spawn_request_init(&r, HUMAN_SPAWN_MANAGER_AMBIENT);
+    r.vehicle = v->handle;
+    for (npc* n : members) {
+      r.members[r.member_count].object = n ? n->handle : OBJECT_HANDLE_NONE;
+      r.members[r.member_count++].flags = HUMAN_MEMBER_DONE;
+    }
+    return r;
+  }
+  static bool gone(const object* o) { return !o || o->is_being_destroyed(); }
+};
+
+TEST_F(ambient_vehicles_test, the_last_eight_roads_are_remembered) {
+  for (uint32_t road = 1; road <= 9; ++road) ambient_recent_road_add(road);
+  EXPECT_FALSE(ambient_recent_road_listed(1)) << "the oldest went for the ninth";
+  for (uint32_t road = 2; road <= 9; ++road) EXPECT_TRUE(ambient_recent_road_listed(road)) << road;
+  ambient_recent_roads_clear();
+  EXPECT_FALSE(ambient_recent_road_listed(9));
+}
+
+// A road among the last eight is passed over unless no other road offers a point.
+TEST_F(ambient_vehicles_test, a_recent_road_is_chosen_only_when_no_other_offers_a_point) {
+  object_path_road* used = road_along_x({-100.0f, -80.0f}, 100.0f);
+  object_path_road* fresh = road_along_x({100.0f, 120.0f}, 100.0f);
+  ASSERT_TRUE(used && fresh);
+  ambient_recent_road_add(used->handle);
+  const ambient_road_point both[] = {{used, 0}, {used, 1}, {fresh, 1}};
+  for (float draw : {0.0f, 0.5f, 0.99f}) {
+    ambient_road_point chosen;
+    ASSERT_TRUE(ambient_road_point_choose(both, 3, &chosen, draw));
+    EXPECT_EQ(chosen.road, fresh) << draw;
+  }
+  const ambient_road_point only_used[] = {{used, 0}, {used, 1}};
+  ambient_road_point chosen;
+  ASSERT_TRUE(ambient_road_point_choose(only_used, 2, &chosen, 0.5f));
+  EXPECT_EQ(chosen.road, used);
+  EXPECT_FALSE(ambient_road_point_choose(only_used, 0, &chosen, 0.5f));
+}
+
+TEST_F(ambient_vehicles_test, points_toward_which_the_player_moves_are_preferred) {
+  object_path_road* road = road_along_x({-150.0f, 0.0f, 150.0f}, 5.0f);
+  ASSERT_NE(road, nullptr);
+  const ambient_road_point points[] = {{road, 0}, {road, 1}, {road, 2}};
+  ambient_road_point chosen;
+  stand({10.0f, 0.0f, 0.0f});
+  for (float draw : {0.0f, 0.99f}) {
+    ASSERT_TRUE(ambient_road_point_choose(points, 3, &chosen, draw));
+    EXPECT_EQ(chosen.node, 2) << draw;
+  }
+  stand({-10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(ambient_road_point_choose(points, 3, &chosen, 0.99f));
+  EXPECT_EQ(chosen.node, 0);
+}
+
+TEST_F(ambient_vehicles_test, a_car_without_seats_is_destroyed_at_once) {
+  vehicle* seated = car({0.0f, 0.0f, 80.0f});
+  ASSERT_NE(seated, nullptr);
+  EXPECT_TRUE(ambient_vehicle_keep_seated(seated));
+  seats_.seat_count = 0;
+  vehicle* bare = car({0.0f, 0.0f, 90.0f});
+  ASSERT_NE(bare, nullptr);
+  EXPECT_FALSE(ambient_vehicle_keep_seated(bare));
+  EXPECT_TRUE(gone(bare));
+}
+
+// A crew made in part keeps the members that were made; a car left without a driver (or with
+// nobody) is removed together with whoever was made for it.
+TEST_F(ambient_vehicles_test, a_partly_made_crew_stays_and_a_driverless_car_goes) {
+  struct row {
+    const char* name;
+    bool driver;
+    bool passenger;
+    bool stays;
+  };
+  const row rows[] = {
+      {"driver and passenger made, third failed", true, true, true},
+      {"only the driver", true, false, true},
+      {"only a passenger", false, true, false},
+      {"nobody", false, false, false},
+  };
+  for (const row& r : rows) {
+    vehicle* v = car({0.0f, 0.0f, 80.0f});
+    ASSERT_NE(v, nullptr);
+    npc* driver = r.driver ? thinker({0.0f, 0.0f, 80.0f}) : nullptr;
+    npc* passenger = r.passenger ? thinker({1.0f, 0.0f, 80.0f}) : nullptr;
+    if (driver) seat(v, driver, 0);
+    if (passenger) seat(v, passenger, 1);
+    human_spawn_request request = crew(v, {driver, passenger, nullptr});
+    EXPECT_EQ(ambient_vehicle_settle(v, &request), r.stays) << r.name;
+    EXPECT_EQ(gone(v), !r.stays) << r.name;
+    EXPECT_EQ(ambient_car_is_member(v), r.stays) << r.name;
+    for (npc* n : {driver, passenger}) {
+      if (!n) continue;
+      EXPECT_EQ(gone(n), !r.stays) << r.name;
+      EXPECT_EQ(ambient_npc_is_member(n), r.stays) << r.name;
+    }
+    world_run_pending(w_, PENDING_DELETE);
+    for (int i = 0; i < w_->type_lists[OBJECT_TYPE_VEHICLE].count; ++i)
+      object_destroy(w_->objects[w_->type_lists[OBJECT_TYPE_VEHICLE].items[i]], w_, false);
+    world_run_pending(w_, PENDING_DELETE);
+  }
+}
+
+// The surplus car is an empty one that is not near: the farthest behind the camera plane before any
+// in front; out of view it is destroyed, in view it fades.
+TEST_F(ambient_vehicles_test, the_surplus_car_is_the_farthest_empty_one_behind_the_camera) {
+  vehicle* near = car({0.0f, 0.0f, -30.0f});
+  vehicle* behind = car({0.0f, 0.0f, -280.0f});
+  vehicle* behind_nearer = car({0.0f, 0.0f, -270.0f});
+  vehicle* ahead = car({0.0f, 0.0f, 240.0f});
+  vehicle* occupied = car({0.0f, 0.0f, -290.0f});
+  ASSERT_TRUE(near && behind && behind_nearer && ahead && occupied);
+  npc* rider = thinker({0.0f, 0.0f, -290.0f});
+  ASSERT_NE(rider, nullptr);
+  seat(occupied, rider, 0);
+  // What lies behind the viewer is out of view.
+  ambient_view_testing::view_only_above_z(origin_.z);
+  vehicle* cars[] = {near, behind, behind_nearer, ahead, occupied};
+  ASSERT_TRUE(ambient_vehicle_remove_surplus(cars, 5));
+  EXPECT_TRUE(gone(behind)) << "out of view it is destroyed";
+  for (vehicle* v : {near, behind_nearer, ahead, occupied}) EXPECT_FALSE(gone(v));
+  vehicle* rest[] = {near, ahead};
+  ASSERT_TRUE(ambient_vehicle_remove_surplus(rest, 2));
+  EXPECT_FALSE(gone(ahead)) << "in view it fades";
+  EXPECT_TRUE(ahead->veh_flags & VEH_F_REMOVING);
+  EXPECT_FALSE(near->veh_flags & VEH_F_REMOVING);
+  vehicle* only_near[] = {near};
+  EXPECT_FALSE(ambient_vehicle_remove_surplus(only_near, 1));
+}
+
+}  // namespace

@@ -58,7 +58,10 @@ void ambient_npc_unmark(npc* n) {
 bool ambient_npc_is_member(const npc* n) { return n && n->ai_info && (n->ai_info->pedestrian.flags & AI_PED_AMBIENT); }
 
 bool ambient_car_mark(vehicle* v) {
-  ai_vehicle_status* s = v ? ai_vehicle_status_take(v->handle) : nullptr;
+  if (!v) return false;
+  ai_vehicle_status* s = ai_vehicle_status_take(v->handle);
+  // The table keeps the entries of cars long gone: those are given back before refusing.
+  if (!s && ai_vehicle_status_release_gone() > 0) s = ai_vehicle_status_take(v->handle);
   if (!s) {
     msg_set("ambient traffic: no room to mark the car as ambient");
     return false;

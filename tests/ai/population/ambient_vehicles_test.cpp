@@ -4,11 +4,21 @@
 // surplus car taken away unseen.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "ai/campaign/alert_level.h"
 #include "ai/population/ambient_shared.h"
+#include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_vehicles.h"
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/human_spawn.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
+#include "ai/road_spawn_points.h"
+#include "base/xtbl.h"
+#include "world/districts.h"
+#include "world/territories.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
 
@@ -152,6 +162,112 @@ TEST_F(ambient_vehicles_test, a_partly_made_crew_stays_and_a_driverless_car_goes
       object_destroy(w_->objects[w_->type_lists[OBJECT_TYPE_VEHICLE].items[i]], w_, false);
     world_run_pending(w_, PENDING_DELETE);
   }
+}
+
+// The AI's vehicle table keeps entries of vehicles long gone; marking a new car gives those back
+// rather than refusing it.
+TEST_F(ambient_vehicles_test, marking_a_car_reclaims_the_entries_of_vehicles_gone) {
+  for (int i = 0; i < AI_VEHICLE_STATUS_MAX; ++i) ASSERT_NE(ai_vehicle_status_take(0x5000 + i), nullptr) << i;
+  vehicle* v = car({0.0f, 0.0f, 80.0f});
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(ambient_car_mark(v));
+  EXPECT_TRUE(ambient_car_is_member(v));
+  EXPECT_EQ(ai_vehicle_status_find(0x5000), nullptr);
+}
+
+constexpr const char GROUPS[] = R"(<root><Table>
+  <spawn_group_human><name>town</name><human_list><human_type>guard</human_type></human_list></spawn_group_human>
+  <spawn_group_vehicle><name>cars</name><vehicle_list><vehicle_type>test_sedan</vehicle_type></vehicle_list>
+  </spawn_group_vehicle></Table></root>)";
+// Low traffic: 4 cars at alert 0.
+constexpr const char RECORDS[] = R"(<root><Table>
+  <ambient_spawn_info><Name>Harbour</Name><veh_spawn_density>Low</veh_spawn_density>
+    <npc_spawn_group>town</npc_spawn_group><vehicle_spawn_group>cars</vehicle_spawn_group></ambient_spawn_info>
+</Table></root>)";
+
+
+// The player stands in the bed's zone, whose district's record has low traffic, next to a road.
+class ambient_vehicle_pass_test : public ambient_vehicles_test {
+ protected:
+  void SetUp() override {
+    ambient_vehicles_test::SetUp();
+    g_bed = this;
+    info_.stream_container = reinterpret_cast<stream2_container*>(&container_);
+    spawn_group_sources_get().vehicle_find = [](const char*) -> const vehicle_info* { return &g_bed->info_; };
+    spawn_groups_clear();
+    read(GROUPS, [](const xml_node* t) {
+      spawn_group_human_read(t, -1);
+      spawn_group_vehicle_read(t, -1);
+    });
+    ambient_spawn_info_clear();
+    read(RECORDS, [](const xml_node* t) { ambient_spawn_info_read(t, -1); });
+    alert_state_edit().level = 0;
+    ASSERT_TRUE(district_stand_in_add(7, "harbour district", false));
+    district_stand_in_set_cell(7, 7, 7);
+    strcpy(district_record(7)->ambient_spawn_info, "harbour");
+    ASSERT_NE(local_player(), nullptr);
+    road_spawn_points_clear();
+  }
+  void TearDown() override {
+    road_spawn_points_clear();
+    district_stand_in_clear();
+    ambient_spawn_info_clear();
+    spawn_groups_clear();
+    spawn_group_sources_reset();
+    ambient_population_hooks_reset();
+    g_bed = nullptr;
+    ambient_vehicles_test::TearDown();
+  }
+  template <typename F>
+  static void read(const char* text, F reader) {
+    xml_node* table = xtbl_open_text(text);
+    ASSERT_NE(table, nullptr);
+    reader(table);
+    xtbl_close(table);
+  }
+  int vehicles() const { return w_->type_lists[OBJECT_TYPE_VEHICLE].count; }
+  static inline ambient_vehicle_pass_test* g_bed = nullptr;
+  char container_ = 0;
+};
+
+TEST_F(ambient_vehicle_pass_test, the_pass_stops_at_its_gates_before_placing_anything) {
+  ASSERT_NE(ambient_spawn_info_current(), nullptr);
+  EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_NO_ROAD) << "no road within 60 m";
+  ASSERT_NE(road_along_x({-100.0f, 0.0f, 100.0f}, 30.0f), nullptr);
+  ambient_population_hooks_get().vehicles_disabled = [] { return true; };
+  EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_STOPPED);
+  ambient_population_hooks_reset();
+  ambient_population_hooks_get().raid_activity_current = [] { return true; };
+  EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_STOPPED);
+  ambient_population_hooks_reset();
+  strcpy(district_record(7)->ambient_spawn_info, "");
+  EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_NO_DISTRICT);
+  EXPECT_EQ(vehicles(), 0);
+}
+
+// Below ten ambient cars the target decides; with ten about one is taken away and none placed.
+TEST_F(ambient_vehicle_pass_test, ten_ambient_cars_about_means_no_new_car) {
+  ASSERT_NE(road_along_x({-100.0f, 0.0f, 100.0f}, 30.0f), nullptr);
+  ambient_view_testing::hide_everything();
+  std::vector<vehicle*> cars;
+  for (int i = 0; i < 4; ++i) {
+    cars.push_back(car({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
+    ASSERT_TRUE(cars.back() && ambient_car_mark(cars.back()));
+  }
+  EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_AT_TARGET);
+  // A mission's lock raises the target to its highest, 10.
+  character_script_services_get().mission_running = [] { return true; };
+  for (int i = 4; i < 10; ++i) {
+    cars.push_back(car({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
+    ASSERT_TRUE(cars.back() && ambient_car_mark(cars.back()));
+  }
+  ambient_spawn_lock_vehicles(0, 3);
+  ASSERT_EQ(ambient_vehicle_target(ambient_spawn_info_current()), 10);
+  EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_SURPLUS_REMOVED);
+  world_run_pending(w_, PENDING_DELETE);
+  EXPECT_EQ(vehicles(), 9) << "one removed, none placed";
+  character_script_services_reset();
+  ambient_spawn_locks_reset();
 }
 
 // The surplus car is an empty one that is not near: the farthest behind the camera plane before any

@@ -5,6 +5,7 @@
 #include "ai/population/ambient_shared.h"
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/spawn_helpers.h"
+#include "ai/vehicle_use_rules.h"
 #include "base/timestamp.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
@@ -220,6 +221,15 @@ void remove_ordinary(int* remaining) {
   });
 }
 
+// MINIMAL: the automobiles keep no holder handles and no flag 0x80 yet: a car counts as held when
+// it was not made despawnable (placed by the level or a script), a squad adopted it or a vehicle
+// spawn node made it; flag 0x80 counts as clear.
+bool held(const vehicle* v) {
+  if (kept(v)) return true;
+  const ai_vehicle_status* s = ai_vehicle_status_find(v->handle);
+  return s && (s->adopted_squad != OBJECT_HANDLE_NONE || s->spawn_node != OBJECT_HANDLE_NONE);
+}
+
 // The character's age in milliseconds (since it was made).
 int32_t age_ms(const npc* n) { return human_time_since_spawn(n); }
 
@@ -288,13 +298,11 @@ void ambient_cull_empty_cars() {
   });
 }
 
-// MINIMAL: the automobiles keep no holder handles and no flag 0x80 yet: a car counts as held when
-// it was not made despawnable (placed by the level or a script), and flag 0x80 as clear.
 void ambient_cull_spare_automobiles() {
   if (automobile_count() <= AMBIENT_CULL_CARS_SOFT) return;
   const object_handle last = player_last_car();
   for_each_automobile([&](vehicle* v) {
-    if (kept(v) || car_removing(v) || v->handle == last || v->interaction.occupant_count > 0) return;
+    if (held(v) || car_removing(v) || v->handle == last || v->interaction.occupant_count > 0) return;
     if (!beyond(v->position, AMBIENT_CULL_SPARE_NEAR)) return;
     if (beyond(v->position, AMBIENT_CULL_EMPTY_CAR))
       remove_car(v, AMBIENT_CULL_CAR_FADE_MS);
@@ -315,7 +323,7 @@ void ambient_cull_automobile_cap() {
       if (!leaving) leaving = v;
       return;
     }
-    if (kept(v) || v->handle == last || v->interaction.occupant_count > 0) return;
+    if (held(v) || v->handle == last || v->interaction.occupant_count > 0) return;
     const float d = to_player_sq(v->position);
     if (d > farthest_d) {
       farthest = v;

@@ -4,6 +4,8 @@
 // characters kept from removal spared, and nothing destroyed in view.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/ai_despawn.h"
 #include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_shared.h"
@@ -11,6 +13,7 @@
 #include "ai/population/spawn_helpers.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
+#include "vehicles/vehicle_damage.h"
 #include "world/level_objects/spawn_node_hooks.h"
 
 namespace {
@@ -170,6 +173,67 @@ TEST_F(ambient_culling_test, an_empty_ambient_car_goes_beyond_160_m) {
     object_destroy(v, w_, false);
     world_run_pending(w_, PENDING_DELETE);
   }
+}
+
+// Over 23 automobiles the spare ones go: kept within 40 m, between 40 and 160 m only out of view,
+// beyond 160 m always (by a fade in view); cars the level placed or a squad holds stay.
+TEST_F(ambient_culling_test, spare_automobiles_go_by_distance_and_view_over_23) {
+  struct row {
+    const char* name;
+    float z;
+    bool despawnable;
+    bool destroyed;
+    bool fading;
+  };
+  // What lies behind the viewer (negative z) is out of view.
+  const row rows[] = {
+      {"30 m hidden", -30.0f, true, false, false},   {"100 m hidden", -100.0f, true, true, false},
+      {"100 m seen", 100.0f, true, false, false},    {"170 m seen", 170.0f, true, false, true},
+      {"170 m hidden", -170.0f, true, true, false},  {"placed by the level", -170.0f, false, false, false},
+  };
+  std::vector<vehicle*> filler;
+  for (int i = 0; i < AMBIENT_CULL_CARS_SOFT; ++i) {
+    filler.push_back(car({static_cast<float>(i) * 6.0f - 70.0f, 0.0f, 20.0f}));
+    ASSERT_NE(filler.back(), nullptr);
+  }
+  view_only_above_z(origin_.z);
+  for (const row& r : rows) {
+    vehicle* v = car({0.0f, 0.0f, r.z});
+    ASSERT_NE(v, nullptr);
+    if (r.despawnable) v->flags_d |= OBJECT_D_DESPAWNABLE;
+    ambient_cull_spare_automobiles();
+    EXPECT_EQ(gone(v), r.destroyed) << r.name;
+    EXPECT_EQ((v->veh_flags & VEH_F_REMOVING) != 0, r.fading) << r.name;
+    object_destroy(v, w_, false);
+    world_run_pending(w_, PENDING_DELETE);
+  }
+  for (vehicle* v : filler) EXPECT_FALSE(gone(v)) << "placed by the level";
+}
+
+// Over 29 automobiles one goes each frame: first one already fading out of view, else the farthest
+// empty one out of view; never the player's.
+TEST_F(ambient_culling_test, over_29_automobiles_one_goes_each_frame_out_of_view) {
+  std::vector<vehicle*> cars;
+  for (int i = 0; i < AMBIENT_CULL_CARS_HARD + 1; ++i) {
+    cars.push_back(car({static_cast<float>(i % 10) * 6.0f - 30.0f, 0.0f, -20.0f - static_cast<float>(i / 10) * 10.0f}));
+    ASSERT_NE(cars.back(), nullptr);
+    cars.back()->flags_d |= OBJECT_D_DESPAWNABLE;
+  }
+  vehicle* farthest = car({0.0f, 0.0f, -200.0f});
+  vehicle* mine = car({0.0f, 0.0f, -220.0f});
+  ASSERT_TRUE(farthest && mine);
+  farthest->flags_d |= OBJECT_D_DESPAWNABLE;
+  mine->flags_d |= OBJECT_D_DESPAWNABLE;
+  player_->vehicle_handle = mine->handle;
+  vehicle_begin_removal(cars[3], AMBIENT_CULL_CAR_FADE_MS, false);
+  hide_everything();
+  ambient_cull_automobile_cap();
+  EXPECT_TRUE(gone(cars[3])) << "the one already leaving";
+  world_run_pending(w_, PENDING_DELETE);
+  ambient_cull_automobile_cap();
+  EXPECT_TRUE(gone(farthest));
+  EXPECT_FALSE(gone(mine));
+  player_->vehicle_handle = OBJECT_HANDLE_NONE;
 }
 
 // Over 89 characters bodies go even within 75 m when out of view; over 74 only beyond 75 m, and in

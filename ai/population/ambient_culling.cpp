@@ -31,7 +31,7 @@ culling_state g_state;
 
 world& w() { return world_main(); }
 int npc_count() { return w().subtype_lists[OBJECT_SUBTYPE_NPC].count; }
-int automobile_count() { return w().subtype_lists[VEHICLE_SUBTYPE_AUTOMOBILE].count; }
+int automobile_count() { return ambient_automobile_count(); }
 const vector3& player_position() { return ambient_viewer_get().player_position; }
 float to_player_sq(const vector3& p) { return vector3_distance_squared(p, player_position()); }
 bool beyond(const vector3& p, float metres) { return to_player_sq(p) > metres * metres; }
@@ -113,10 +113,10 @@ void for_each_npc(F&& visit) {
 template <typename F>
 void for_each_automobile(F&& visit) {
   world& wm = w();
-  const world_object_list& list = wm.subtype_lists[VEHICLE_SUBTYPE_AUTOMOBILE];
+  const world_object_list& list = wm.type_lists[OBJECT_TYPE_VEHICLE];
   for (int i = 0; wm.objects && i < list.count; ++i) {
     vehicle* v = vehicle_from_object(wm.objects[list.items[i]]);
-    if (v && !v->is_being_destroyed()) visit(v);
+    if (v && v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE && !v->is_being_destroyed()) visit(v);
   }
 }
 

@@ -10,7 +10,9 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/npc.h"
+#include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
+#include "world/world.h"
 
 namespace {
 
@@ -73,6 +75,17 @@ bool ambient_car_mark(vehicle* v) {
 bool ambient_car_is_member(const vehicle* v) {
   const ai_vehicle_status* s = v ? ai_vehicle_status_find(v->handle) : nullptr;
   return s && s->ambient_traffic;
+}
+
+int ambient_automobile_count() {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
+  int n = 0;
+  for (int i = 0; w.objects && i < list.count; ++i) {
+    const object* o = w.objects[list.items[i]];
+    if (o && o->subtype == VEHICLE_SUBTYPE_AUTOMOBILE) ++n;
+  }
+  return n;
 }
 
 void ambient_random_seed(uint32_t seed) { g_random.seed_with(seed); }

@@ -24,6 +24,10 @@ bool ambient_npc_is_member(const npc* n);
 bool ambient_car_mark(vehicle* v);
 bool ambient_car_is_member(const vehicle* v);
 
+// The automobiles in the world (counted on the vehicle list: the world's subtype list is sized by
+// the first class of that subtype alone).
+int ambient_automobile_count();
+
 // ---- the passes' generator ----
 void ambient_random_seed(uint32_t seed);
 int32_t ambient_random_range(int32_t min, int32_t max);

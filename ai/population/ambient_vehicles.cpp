@@ -55,7 +55,7 @@ bool zone_loaded(const vector3& p) {
 }
 
 int npc_count() { return world_main().subtype_lists[OBJECT_SUBTYPE_NPC].count; }
-int automobile_count() { return world_main().subtype_lists[VEHICLE_SUBTYPE_AUTOMOBILE].count; }
+int automobile_count() { return ambient_automobile_count(); }
 
 void destroy(object* o) {
   if (o && !o->is_being_destroyed()) object_destroy(o, &world_main(), false);

@@ -28,6 +28,8 @@ object_handle g_last_car = OBJECT_HANDLE_NONE;
 class ambient_culling_test : public ambient_vehicle_testing::ambient_vehicle_bed {
  protected:
   void SetUp() override {
+    // The bed's car class is registered before the world is made, so its lists have room for it.
+    ASSERT_NE(ambient_vehicle_testing::bare_automobile_class(), 0u);
     ambient_vehicle_bed::SetUp();
     // Long enough after the clock's start for timestamps a minute in the past.
     advance_ms(100000);
@@ -63,6 +65,7 @@ class ambient_culling_test : public ambient_vehicle_testing::ambient_vehicle_bed
     return n;
   }
   static bool gone(const object* o) { return !o || o->is_being_destroyed(); }
+  vehicle* parked(vector3 offset) { return ambient_view_testing::with_box(car(offset)); }
   static bool fading(const npc* n) { return n && (n->npc_flags[2] & NPC_F2_REMOVAL_STARTED); }
   static bool requested(const npc* n) { return n && (n->npc_flags[2] & NPC_F2_DESPAWN_REQUESTED); }
   // Characters enough to bring the world's count to `total`, far off and out of view, made
@@ -160,7 +163,7 @@ TEST_F(ambient_culling_test, an_empty_ambient_car_goes_beyond_160_m) {
   };
   const row rows[] = {{-150.0f, false, false, false}, {-170.0f, false, true, false}, {-170.0f, true, false, true}};
   for (const row& r : rows) {
-    vehicle* v = car({0.0f, 0.0f, r.z});
+    vehicle* v = parked({0.0f, 0.0f, r.z});
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(ambient_car_mark(v));
     if (r.seen)
@@ -193,12 +196,12 @@ TEST_F(ambient_culling_test, spare_automobiles_go_by_distance_and_view_over_23) 
   };
   std::vector<vehicle*> filler;
   for (int i = 0; i < AMBIENT_CULL_CARS_SOFT; ++i) {
-    filler.push_back(car({static_cast<float>(i) * 6.0f - 70.0f, 0.0f, 20.0f}));
+    filler.push_back(parked({static_cast<float>(i) * 6.0f - 70.0f, 0.0f, 20.0f}));
     ASSERT_NE(filler.back(), nullptr);
   }
   view_only_above_z(origin_.z);
   for (const row& r : rows) {
-    vehicle* v = car({0.0f, 0.0f, r.z});
+    vehicle* v = parked({0.0f, 0.0f, r.z});
     ASSERT_NE(v, nullptr);
     if (r.despawnable) v->flags_d |= OBJECT_D_DESPAWNABLE;
     ambient_cull_spare_automobiles();
@@ -215,12 +218,12 @@ TEST_F(ambient_culling_test, spare_automobiles_go_by_distance_and_view_over_23) 
 TEST_F(ambient_culling_test, over_29_automobiles_one_goes_each_frame_out_of_view) {
   std::vector<vehicle*> cars;
   for (int i = 0; i < AMBIENT_CULL_CARS_HARD + 1; ++i) {
-    cars.push_back(car({static_cast<float>(i % 10) * 6.0f - 30.0f, 0.0f, -20.0f - static_cast<float>(i / 10) * 10.0f}));
+    cars.push_back(parked({static_cast<float>(i % 10) * 6.0f - 30.0f, 0.0f, -20.0f - static_cast<float>(i / 10) * 10.0f}));
     ASSERT_NE(cars.back(), nullptr);
     cars.back()->flags_d |= OBJECT_D_DESPAWNABLE;
   }
-  vehicle* farthest = car({0.0f, 0.0f, -200.0f});
-  vehicle* mine = car({0.0f, 0.0f, -220.0f});
+  vehicle* farthest = parked({0.0f, 0.0f, -200.0f});
+  vehicle* mine = parked({0.0f, 0.0f, -220.0f});
   ASSERT_TRUE(farthest && mine);
   farthest->flags_d |= OBJECT_D_DESPAWNABLE;
   mine->flags_d |= OBJECT_D_DESPAWNABLE;
@@ -274,7 +277,7 @@ TEST_F(ambient_culling_test, the_caps_clear_dead_bodies_by_count_distance_and_vi
 // The last resort thins the characters down to 75 out of view, passing over the members of the
 // player's squads, those kept from removal and the riders of his car; in view nothing is destroyed.
 TEST_F(ambient_culling_test, the_hard_cap_spares_the_players_own_and_destroys_nothing_in_view) {
-  vehicle* mine = car({0.0f, 0.0f, 5.0f});
+  vehicle* mine = parked({0.0f, 0.0f, 5.0f});
   ASSERT_NE(mine, nullptr);
   player_->vehicle_handle = g_last_car = mine->handle;
   npc* rider = member({0.0f, 0.0f, -150.0f});
@@ -304,7 +307,7 @@ TEST_F(ambient_culling_test, the_may_vanish_tests_keep_mission_characters_near_t
   ASSERT_TRUE(on_foot && far_on_foot);
   EXPECT_FALSE(ambient_npc_may_vanish(on_foot->ai_info));
   EXPECT_TRUE(ambient_npc_may_vanish(far_on_foot->ai_info));
-  vehicle* v = car({0.0f, 0.0f, -200.0f});
+  vehicle* v = parked({0.0f, 0.0f, -200.0f});
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(ambient_car_may_vanish(v, far_on_foot->ai_info)) << "260 m for a mission character in a car";
   character_script_services_reset();

@@ -45,6 +45,8 @@ TEST(ambient_vehicle_occupants, by_seats_crowd_and_the_fewer_rule) {
 class ambient_vehicles_test : public ambient_vehicle_testing::ambient_vehicle_bed {
  protected:
   void SetUp() override {
+    // The bed's car class is registered before the world is made, so its lists have room for it.
+    ASSERT_NE(ambient_vehicle_testing::bare_automobile_class(), 0u);
     ambient_vehicle_bed::SetUp();
     ambient_vehicles_reset();
     ambient_population_hooks_reset();
@@ -71,6 +73,7 @@ class ambient_vehicles_test : public ambient_vehicle_testing::ambient_vehicle_be
     return r;
   }
   static bool gone(const object* o) { return !o || o->is_being_destroyed(); }
+  vehicle* parked(vector3 offset) { return ambient_view_testing::with_box(car(offset)); }
 };
 
 TEST_F(ambient_vehicles_test, the_last_eight_roads_are_remembered) {
@@ -116,11 +119,11 @@ TEST_F(ambient_vehicles_test, points_toward_which_the_player_moves_are_preferred
 }
 
 TEST_F(ambient_vehicles_test, a_car_without_seats_is_destroyed_at_once) {
-  vehicle* seated = car({0.0f, 0.0f, 80.0f});
+  vehicle* seated = parked({0.0f, 0.0f, 80.0f});
   ASSERT_NE(seated, nullptr);
   EXPECT_TRUE(ambient_vehicle_keep_seated(seated));
   seats_.seat_count = 0;
-  vehicle* bare = car({0.0f, 0.0f, 90.0f});
+  vehicle* bare = parked({0.0f, 0.0f, 90.0f});
   ASSERT_NE(bare, nullptr);
   EXPECT_FALSE(ambient_vehicle_keep_seated(bare));
   EXPECT_TRUE(gone(bare));
@@ -142,7 +145,7 @@ TEST_F(ambient_vehicles_test, a_partly_made_crew_stays_and_a_driverless_car_goes
       {"nobody", false, false, false},
   };
   for (const row& r : rows) {
-    vehicle* v = car({0.0f, 0.0f, 80.0f});
+    vehicle* v = parked({0.0f, 0.0f, 80.0f});
     ASSERT_NE(v, nullptr);
     npc* driver = r.driver ? thinker({0.0f, 0.0f, 80.0f}) : nullptr;
     npc* passenger = r.passenger ? thinker({1.0f, 0.0f, 80.0f}) : nullptr;
@@ -168,7 +171,7 @@ TEST_F(ambient_vehicles_test, a_partly_made_crew_stays_and_a_driverless_car_goes
 // rather than refusing it.
 TEST_F(ambient_vehicles_test, marking_a_car_reclaims_the_entries_of_vehicles_gone) {
   for (int i = 0; i < AI_VEHICLE_STATUS_MAX; ++i) ASSERT_NE(ai_vehicle_status_take(0x5000 + i), nullptr) << i;
-  vehicle* v = car({0.0f, 0.0f, 80.0f});
+  vehicle* v = parked({0.0f, 0.0f, 80.0f});
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(ambient_car_mark(v));
   EXPECT_TRUE(ambient_car_is_member(v));
@@ -251,14 +254,14 @@ TEST_F(ambient_vehicle_pass_test, ten_ambient_cars_about_means_no_new_car) {
   ambient_view_testing::hide_everything();
   std::vector<vehicle*> cars;
   for (int i = 0; i < 4; ++i) {
-    cars.push_back(car({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
+    cars.push_back(parked({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
     ASSERT_TRUE(cars.back() && ambient_car_mark(cars.back()));
   }
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_AT_TARGET);
   // A mission's lock raises the target to its highest, 10.
   character_script_services_get().mission_running = [] { return true; };
   for (int i = 4; i < 10; ++i) {
-    cars.push_back(car({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
+    cars.push_back(parked({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
     ASSERT_TRUE(cars.back() && ambient_car_mark(cars.back()));
   }
   ambient_spawn_lock_vehicles(0, 3);
@@ -273,11 +276,11 @@ TEST_F(ambient_vehicle_pass_test, ten_ambient_cars_about_means_no_new_car) {
 // The surplus car is an empty one that is not near: the farthest behind the camera plane before any
 // in front; out of view it is destroyed, in view it fades.
 TEST_F(ambient_vehicles_test, the_surplus_car_is_the_farthest_empty_one_behind_the_camera) {
-  vehicle* near = car({0.0f, 0.0f, -30.0f});
-  vehicle* behind = car({0.0f, 0.0f, -280.0f});
-  vehicle* behind_nearer = car({0.0f, 0.0f, -270.0f});
-  vehicle* ahead = car({0.0f, 0.0f, 240.0f});
-  vehicle* occupied = car({0.0f, 0.0f, -290.0f});
+  vehicle* near = parked({0.0f, 0.0f, -30.0f});
+  vehicle* behind = parked({0.0f, 0.0f, -280.0f});
+  vehicle* behind_nearer = parked({0.0f, 0.0f, -270.0f});
+  vehicle* ahead = parked({0.0f, 0.0f, 240.0f});
+  vehicle* occupied = parked({0.0f, 0.0f, -290.0f});
   ASSERT_TRUE(near && behind && behind_nearer && ahead && occupied);
   npc* rider = thinker({0.0f, 0.0f, -290.0f});
   ASSERT_NE(rider, nullptr);

@@ -16,6 +16,7 @@
 #include "vehicles/vehicle_damage.h"
 #include "world/level_objects/spawn_node_hooks.h"
 
+namespace ambient_culling_cases {
 namespace {
 
 using ambient_vehicle_testing::advance_ms;
@@ -315,3 +316,4 @@ TEST_F(ambient_culling_test, the_may_vanish_tests_keep_mission_characters_near_t
 }
 
 }  // namespace
+}  // namespace ambient_culling_cases

@@ -22,6 +22,7 @@
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
 
+namespace ambient_vehicles_cases {
 namespace {
 
 TEST(ambient_vehicle_occupants, by_seats_crowd_and_the_fewer_rule) {
@@ -301,3 +302,4 @@ TEST_F(ambient_vehicles_test, the_surplus_car_is_the_farthest_empty_one_behind_t
 }
 
 }  // namespace
+}  // namespace ambient_vehicles_cases

@@ -136,8 +136,8 @@ const vehicle_info* vehicle_type_pick(const spawn_group_vehicle* group) {
 }
 
 // The route, the place and the types; the car is made there. Null when any step fails.
-vehicle* place_car(const ambient_spawn_info* record, const ambient_road_point& at, road_route* route,
-                   vector3* position, matrix33* orientation) {
+vehicle* place_car(const ambient_spawn_info* record, const ambient_road_point& at, road_route* route, vector3* position,
+                   matrix33* orientation) {
   const vector3& player = ambient_viewer_get().player_position;
   if (!ambient_traffic_route_toward_player_for(at.road, at.node, route, orientation, player)) return nullptr;
   const path_road_node* node = path_road_get_node(at.road, at.node);
@@ -185,7 +185,8 @@ ambient_vehicle_outcome spawn(const ambient_spawn_info* record, const ambient_ro
   occupants.npc_flags[1] |= AMBIENT_VEH_OCCUPANT_NPC_FLAGS1;
   occupants.human_flags[3] |= AMBIENT_VEH_OCCUPANT_HUMAN_FLAGS3;
   const int count = ambient_vehicle_occupants(seats, npc_count(), fewer_occupants(), draw_unit());
-  for (int i = 0; i < count; ++i) human_spawn_request_add(&occupants, drivers[ambient_random_range(0, driver_count - 1)]);
+  for (int i = 0; i < count; ++i)
+    human_spawn_request_add(&occupants, drivers[ambient_random_range(0, driver_count - 1)]);
   human_spawn_request_run(&occupants);
   if (!ambient_vehicle_settle(car, &occupants)) {
     ++g_state.stats.refused;
@@ -334,8 +335,8 @@ bool ambient_road_point_choose(const ambient_road_point* candidates, int count, 
     if (!node || (fresh_only && ambient_recent_road_listed(c.road->handle))) continue;
     const vector3 to = node->position - viewer.player_position;
     const float d = vector3_length(to);
-    const bool toward = speed > 0.0f && d > 0.0f &&
-                        vector3_dot(to, viewer.player_velocity) / (d * speed) >= AMBIENT_VEH_AHEAD_COS;
+    const bool toward =
+        speed > 0.0f && d > 0.0f && vector3_dot(to, viewer.player_velocity) / (d * speed) >= AMBIENT_VEH_AHEAD_COS;
     if (toward && ahead_count < AMBIENT_VEH_CANDIDATES_MAX)
       ahead[ahead_count++] = &c;
     else if (!toward && other_count < AMBIENT_VEH_CANDIDATES_MAX)

@@ -38,10 +38,10 @@ constexpr uint32_t AMBIENT_VEH_OCCUPANT_HUMAN_FLAGS3 = 0x1;
 
 // What one pass did (the last one is kept for the stats and the tests).
 enum ambient_vehicle_outcome : int32_t {
-  AMBIENT_VEH_WAITING = 0,     // the timer had not run out
-  AMBIENT_VEH_STOPPED,         // a raid, the switch, or too many characters or automobiles
-  AMBIENT_VEH_NO_DISTRICT,     // no district record, or its cars are not enabled
-  AMBIENT_VEH_NO_ROAD,         // no road within 60 m
+  AMBIENT_VEH_WAITING = 0,      // the timer had not run out
+  AMBIENT_VEH_STOPPED,          // a raid, the switch, or too many characters or automobiles
+  AMBIENT_VEH_NO_DISTRICT,      // no district record, or its cars are not enabled
+  AMBIENT_VEH_NO_ROAD,          // no road within 60 m
   AMBIENT_VEH_SURPLUS_REMOVED,  // ten or more ambient cars: one was taken away (or none could be)
   AMBIENT_VEH_AT_TARGET,
   AMBIENT_VEH_NO_CANDIDATE,

@@ -38,7 +38,7 @@ enum note : int {
   NOTE_MOST,           // the most ambient cars at once
   NOTE_FIRST_FRAME,    // the frame the first one appeared
   NOTE_LAST_OUTCOME,
-  NOTE_POSITION_X,     // the first car's place (mm)
+  NOTE_POSITION_X,  // the first car's place (mm)
   NOTE_POSITION_Z,
   NOTE_GONE,          // ambient cars gone after the player left
   NOTE_GONE_IN_VIEW,  // of those, in view and not fading the frame before they went

@@ -191,9 +191,9 @@ TEST_F(ambient_culling_test, spare_automobiles_go_by_distance_and_view_over_23) 
   };
   // What lies behind the viewer (negative z) is out of view.
   const row rows[] = {
-      {"30 m hidden", -30.0f, true, false, false},   {"100 m hidden", -100.0f, true, true, false},
-      {"100 m seen", 100.0f, true, false, false},    {"170 m seen", 170.0f, true, false, true},
-      {"170 m hidden", -170.0f, true, true, false},  {"placed by the level", -170.0f, false, false, false},
+      {"30 m hidden", -30.0f, true, false, false},  {"100 m hidden", -100.0f, true, true, false},
+      {"100 m seen", 100.0f, true, false, false},   {"170 m seen", 170.0f, true, false, true},
+      {"170 m hidden", -170.0f, true, true, false}, {"placed by the level", -170.0f, false, false, false},
   };
   std::vector<vehicle*> filler;
   for (int i = 0; i < AMBIENT_CULL_CARS_SOFT; ++i) {
@@ -219,7 +219,8 @@ TEST_F(ambient_culling_test, spare_automobiles_go_by_distance_and_view_over_23) 
 TEST_F(ambient_culling_test, over_29_automobiles_one_goes_each_frame_out_of_view) {
   std::vector<vehicle*> cars;
   for (int i = 0; i < AMBIENT_CULL_CARS_HARD + 1; ++i) {
-    cars.push_back(parked({static_cast<float>(i % 10) * 6.0f - 30.0f, 0.0f, -20.0f - static_cast<float>(i / 10) * 10.0f}));
+    cars.push_back(
+        parked({static_cast<float>(i % 10) * 6.0f - 30.0f, 0.0f, -20.0f - static_cast<float>(i / 10) * 10.0f}));
     ASSERT_NE(cars.back(), nullptr);
     cars.back()->flags_d |= OBJECT_D_DESPAWNABLE;
   }
@@ -252,10 +253,8 @@ TEST_F(ambient_culling_test, the_caps_clear_dead_bodies_by_count_distance_and_vi
     bool fading;
   };
   const row rows[] = {
-      {"90, 30 m, hidden", 90, -30.0f, false, true, false},
-      {"80, 30 m, hidden", 80, -30.0f, false, false, false},
-      {"80, 90 m, hidden", 80, -90.0f, false, true, false},
-      {"90, 30 m, seen", 90, 30.0f, true, false, false},
+      {"90, 30 m, hidden", 90, -30.0f, false, true, false}, {"80, 30 m, hidden", 80, -30.0f, false, false, false},
+      {"80, 90 m, hidden", 80, -90.0f, false, true, false}, {"90, 30 m, seen", 90, 30.0f, true, false, false},
       {"80, 110 m, seen", 80, 110.0f, true, false, true},
   };
   for (const row& r : rows) {

@@ -17,10 +17,10 @@
 #include "ai/population/spawn_helpers.h"
 #include "ai/road_spawn_points.h"
 #include "base/xtbl.h"
-#include "world/districts.h"
-#include "world/territories.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
+#include "world/districts.h"
+#include "world/territories.h"
 
 namespace ambient_vehicles_cases {
 namespace {
@@ -34,9 +34,9 @@ TEST(ambient_vehicle_occupants, by_seats_crowd_and_the_fewer_rule) {
     int expect;
   };
   const row rows[] = {
-      {4, 10, false, 0.0f, 1}, {4, 10, false, 0.99f, 3}, {2, 10, false, 0.99f, 2}, {1, 10, false, 0.99f, 1},
-      {4, 10, true, 0.99f, 1}, {4, 10, true, 0.0f, 1},   {4, 74, false, 0.99f, 3}, {4, 75, false, 0.99f, 1},
-      {0, 10, false, 0.5f, 0},
+      {4, 10, false, 0.0f, 1},  {4, 10, false, 0.99f, 3}, {2, 10, false, 0.99f, 2},
+      {1, 10, false, 0.99f, 1}, {4, 10, true, 0.99f, 1},  {4, 10, true, 0.0f, 1},
+      {4, 74, false, 0.99f, 3}, {4, 75, false, 0.99f, 1}, {0, 10, false, 0.5f, 0},
   };
   for (const row& r : rows)
     EXPECT_EQ(ambient_vehicle_occupants(r.seats, r.npcs, r.fewer, r.draw), r.expect)
@@ -188,7 +188,6 @@ constexpr const char RECORDS[] = R"(<root><Table>
   <ambient_spawn_info><Name>Harbour</Name><veh_spawn_density>Low</veh_spawn_density>
     <npc_spawn_group>town</npc_spawn_group><vehicle_spawn_group>cars</vehicle_spawn_group></ambient_spawn_info>
 </Table></root>)";
-
 
 // The player stands in the bed's zone, whose district's record has low traffic, next to a road.
 class ambient_vehicle_pass_test : public ambient_vehicles_test {

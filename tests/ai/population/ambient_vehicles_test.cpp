@@ -25,6 +25,8 @@
 namespace ambient_vehicles_cases {
 namespace {
 
+using ambient_vehicle_testing::advance_ms;
+
 TEST(ambient_vehicle_occupants, by_seats_crowd_and_the_fewer_rule) {
   struct row {
     int seats;
@@ -76,6 +78,34 @@ class ambient_vehicles_test : public ambient_vehicle_testing::ambient_vehicle_be
   static bool gone(const object* o) { return !o || o->is_being_destroyed(); }
   vehicle* parked(vector3 offset) { return ambient_view_testing::with_box(car(offset)); }
 };
+
+// The pass runs again 250 to 500 ms after a run; the waits come from the passes' own generator, so
+// the same seed gives the same waits.
+TEST_F(ambient_vehicles_test, the_pass_waits_250_to_500_ms_drawn_from_the_seeded_generator) {
+  auto waits = [] {
+    ambient_random_seed(AMBIENT_RANDOM_SEED);
+    ambient_vehicles_reset();
+    std::vector<int> out;
+    int since = 0;
+    for (int step = 0; step < 300 && out.size() < 6; ++step) {
+      ambient_vehicles_update();
+      if (ambient_vehicles_stats().last_outcome != AMBIENT_VEH_WAITING) {
+        if (step > 0) out.push_back(since);
+        since = 0;
+      }
+      advance_ms(10);
+      since += 10;
+    }
+    return out;
+  };
+  const std::vector<int> first = waits();
+  ASSERT_EQ(first.size(), 6u);
+  for (int w : first) {
+    EXPECT_GE(w, AMBIENT_VEH_PASS_MIN_MS);
+    EXPECT_LE(w, AMBIENT_VEH_PASS_MAX_MS + 10);
+  }
+  EXPECT_EQ(waits(), first);
+}
 
 TEST_F(ambient_vehicles_test, the_last_eight_roads_are_remembered) {
   for (uint32_t road = 1; road <= 9; ++road) ambient_recent_road_add(road);

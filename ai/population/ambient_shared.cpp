@@ -6,6 +6,7 @@
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/vehicle_use_rules.h"
+#include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -39,6 +40,8 @@ constexpr ambient_population_hooks DEFAULT_HOOKS{never, district_types, never, n
 ambient_population_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(ambient_population_hooks, g_hooks, DEFAULT_HOOKS);
 
 void ambient_npc_mark(npc* n) {
   if (!n) return;

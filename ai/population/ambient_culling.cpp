@@ -150,19 +150,15 @@ void despawn_one(npc* n) {
     fade_npc(n);
 }
 
-// Removes one character for the caps: off screen at once, on screen by a fade when `fade`.
-bool cap_remove(npc* n, bool fade) {
+// Removes one character for the last resort of the caps, only out of view (with its car when it
+// drives); true when it went.
+bool cap_remove(npc* n) {
   vehicle* car = vehicle_from_handle(n->vehicle_handle);
-  const bool off = car ? object_is_off_screen(car) : hidden_now(n);
-  if (off) {
-    if (car && car->driver_handle == n->handle)
-      destroy_car(car);
-    else
-      destroy_npc(n);
-    return true;
-  }
-  if (!fade) return false;
-  fade_npc(n);
+  if (!(car ? object_is_off_screen(car) : hidden_now(n))) return false;
+  if (car && car->driver_handle == n->handle)
+    destroy_car(car);
+  else
+    destroy_npc(n);
   return true;
 }
 
@@ -217,7 +213,7 @@ void remove_ordinary(int* remaining) {
     if (mission_character(n) || n->vehicle_handle == current || n->vehicle_handle == last) return;
     if (removal_started(n) || ambient_cull_spared(n)) return;
     if (n->ai_info && n->ai_info->squad != OBJECT_HANDLE_NONE) return;
-    if (cap_remove(n, false)) --*remaining;
+    if (cap_remove(n)) --*remaining;
   });
 }
 

@@ -158,10 +158,6 @@ vehicle* place_car(const ambient_spawn_info* record, const ambient_road_point& a
   return vehicle_from_handle(request.vehicle);
 }
 
-bool fewer_occupants() {
-  return alert_level_get() >= 2 || character_script_services_get().mission_or_activity_running();
-}
-
 ambient_vehicle_outcome spawn(const ambient_spawn_info* record, const ambient_road_point& at) {
   const character_info* drivers[AMBIENT_CURRENT_TYPES_MAX];
   const int driver_count = driver_types(drivers);
@@ -184,7 +180,7 @@ ambient_vehicle_outcome spawn(const ambient_spawn_info* record, const ambient_ro
   occupants.vehicle = car->handle;
   occupants.npc_flags[1] |= AMBIENT_VEH_OCCUPANT_NPC_FLAGS1;
   occupants.human_flags[3] |= AMBIENT_VEH_OCCUPANT_HUMAN_FLAGS3;
-  const int count = ambient_vehicle_occupants(seats, npc_count(), fewer_occupants(), draw_unit());
+  const int count = ambient_vehicle_occupants(seats, npc_count(), ambient_vehicle_fewer_occupants(), draw_unit());
   for (int i = 0; i < count; ++i)
     human_spawn_request_add(&occupants, drivers[ambient_random_range(0, driver_count - 1)]);
   human_spawn_request_run(&occupants);
@@ -259,6 +255,10 @@ void ambient_vehicles_reset() {
 }
 
 const ambient_vehicle_stats& ambient_vehicles_stats() { return g_state.stats; }
+
+bool ambient_vehicle_fewer_occupants() {
+  return alert_level_get() >= 2 || character_script_services_get().mission_or_activity_running();
+}
 
 int ambient_vehicle_occupants(int seats, int npcs, bool fewer, float draw) {
   if (seats <= 0) return 0;

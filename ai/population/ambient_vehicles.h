@@ -71,6 +71,8 @@ const ambient_vehicle_stats& ambient_vehicles_stats();
 // 1 to min(seats, 3), two fewer (at least 1) when `fewer` (alert 2 and above, a mission or an
 // activity). `draw` is 0..1 and picks within the range.
 int ambient_vehicle_occupants(int seats, int npc_count, bool fewer, float draw);
+// Fewer ride at alert 2 and above, during a mission or an activity.
+bool ambient_vehicle_fewer_occupants();
 // A car made without seats is destroyed at once; true when it has seats.
 bool ambient_vehicle_keep_seated(vehicle* car);
 // Keeps what the occupants' request made: the created members stay in the car, each marked ambient

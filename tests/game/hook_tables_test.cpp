@@ -20,13 +20,13 @@
 #include <utility>
 
 #include "ai/ai_activity_services.h"
-#include "ai/population/ambient_shared.h"
 #include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
 #include "ai/planner_services.h"
+#include "ai/population/ambient_shared.h"
 #include "ai/stuck_checks.h"
 #include "app/audio_services.h"
 #include "app/frame.h"

@@ -4,6 +4,7 @@
 // surplus car taken away unseen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ai/population/spawn_helpers.h"
 #include "ai/road_spawn_points.h"
 #include "base/xtbl.h"
+#include "characters/script_services.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
 #include "world/districts.h"
@@ -105,6 +107,27 @@ TEST_F(ambient_vehicles_test, the_pass_waits_250_to_500_ms_drawn_from_the_seeded
     EXPECT_LE(w, AMBIENT_VEH_PASS_MAX_MS + 10);
   }
   EXPECT_EQ(waits(), first);
+}
+
+// At alert 2 a car with four seats gets one occupant, whatever the draw; at alert 1 up to three.
+TEST_F(ambient_vehicles_test, at_alert_2_a_four_seat_car_gets_one_occupant) {
+  struct row {
+    int alert;
+    bool mission;
+    int most;
+  };
+  const row rows[] = {{0, false, 3}, {1, false, 3}, {2, false, 1}, {3, false, 1}, {0, true, 1}};
+  for (const row& r : rows) {
+    alert_state_edit().level = r.alert;
+    character_script_services_get().mission_or_activity_running =
+        r.mission ? [] { return true; } : [] { return false; };
+    int most = 0;
+    for (float draw : {0.0f, 0.4f, 0.7f, 0.99f})
+      most = std::max(most, ambient_vehicle_occupants(4, 10, ambient_vehicle_fewer_occupants(), draw));
+    EXPECT_EQ(most, r.most) << "alert " << r.alert << ", mission " << r.mission;
+  }
+  alert_state_edit().level = 0;
+  character_script_services_reset();
 }
 
 TEST_F(ambient_vehicles_test, the_last_eight_roads_are_remembered) {

@@ -18,7 +18,6 @@
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "vehicles/vehicle_state.h"
-#include "world/level_objects/spawn_node_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -40,14 +39,8 @@ object_handle player_handle() {
   const player* p = local_player_get();
   return p ? p->handle : OBJECT_HANDLE_NONE;
 }
-object_handle player_car() {
-  const player* p = local_player_get();
-  return p ? p->vehicle_handle : OBJECT_HANDLE_NONE;
-}
-object_handle player_last_car() {
-  const spawn_node_hooks& hooks = spawn_node_hooks_get();
-  return hooks.player_last_vehicle ? hooks.player_last_vehicle() : OBJECT_HANDLE_NONE;
-}
+object_handle player_car() { return ambient_player_car(); }
+object_handle player_last_car() { return ambient_player_last_car(); }
 
 bool removal_started(const npc* n) { return (n->npc_flags[2] & NPC_F2_REMOVAL_STARTED) != 0; }
 bool despawn_requested(const npc* n) { return (n->npc_flags[2] & NPC_F2_DESPAWN_REQUESTED) != 0; }

@@ -11,8 +11,10 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/spawn_node_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -78,6 +80,16 @@ bool ambient_car_mark(vehicle* v) {
 bool ambient_car_is_member(const vehicle* v) {
   const ai_vehicle_status* s = v ? ai_vehicle_status_find(v->handle) : nullptr;
   return s && s->ambient_traffic;
+}
+
+object_handle ambient_player_car() {
+  const player* p = local_player_get();
+  return p ? p->vehicle_handle : OBJECT_HANDLE_NONE;
+}
+
+object_handle ambient_player_last_car() {
+  const spawn_node_hooks& hooks = spawn_node_hooks_get();
+  return hooks.player_last_vehicle ? hooks.player_last_vehicle() : OBJECT_HANDLE_NONE;
 }
 
 int ambient_automobile_count() {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "world/object_handle.h"
+
 class npc;
 class vehicle;
 struct character_info;
@@ -23,6 +25,10 @@ bool ambient_npc_is_member(const npc* n);
 // The car joins the ambient traffic; false (nothing marked) when the AI's vehicle table is full.
 bool ambient_car_mark(vehicle* v);
 bool ambient_car_is_member(const vehicle* v);
+
+// The car the local player sits in and the last one he used (none when none).
+object_handle ambient_player_car();
+object_handle ambient_player_last_car();
 
 // The automobiles in the world (counted on the vehicle list: the world's subtype list is sized by
 // the first class of that subtype alone).

@@ -28,7 +28,6 @@
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_state.h"
 #include "world/level_objects/path_road.h"
-#include "world/level_objects/spawn_node_hooks.h"
 #include "world/world.h"
 #include "world/world_zone.h"
 
@@ -61,14 +60,8 @@ void destroy(object* o) {
   if (o && !o->is_being_destroyed()) object_destroy(o, &world_main(), false);
 }
 
-object_handle player_car() {
-  const player* p = local_player_get();
-  return p ? p->vehicle_handle : OBJECT_HANDLE_NONE;
-}
-object_handle player_last_car() {
-  const spawn_node_hooks& hooks = spawn_node_hooks_get();
-  return hooks.player_last_vehicle ? hooks.player_last_vehicle() : OBJECT_HANDLE_NONE;
-}
+object_handle player_car() { return ambient_player_car(); }
+object_handle player_last_car() { return ambient_player_last_car(); }
 
 // The ambient cars of the world (at most `capacity` listed); their total.
 int collect_cars(vehicle** out, int capacity, int* listed) {

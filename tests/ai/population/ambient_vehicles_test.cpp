@@ -21,6 +21,7 @@
 #include "characters/script_services.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
+#include "tests/ai/population/table_text.h"
 #include "world/districts.h"
 #include "world/territories.h"
 
@@ -276,10 +277,7 @@ class ambient_vehicle_pass_test : public ambient_vehicles_test {
   }
   template <typename F>
   static void read(const char* text, F reader) {
-    xml_node* table = xtbl_open_text(text);
-    ASSERT_NE(table, nullptr);
-    reader(table);
-    xtbl_close(table);
+    population_testing::read_table_text(text, reader);
   }
   int vehicles() const { return w_->type_lists[OBJECT_TYPE_VEHICLE].count; }
   static inline ambient_vehicle_pass_test* g_bed = nullptr;

@@ -155,6 +155,53 @@ TEST_F(ambient_culling_test, requested_characters_vanish_only_where_they_may) {
   EXPECT_TRUE(fading(far_seen));
 }
 
+// A requested rider goes with the car when it drives or rides alone, else on its own; out of view
+// at once, in view by fades (the car's 1000 ms when its driver goes).
+TEST_F(ambient_culling_test, requested_riders_take_their_car_when_they_drive_it) {
+  struct row {
+    const char* name;
+    float z;  // behind the viewer (negative) is out of view
+    bool requester_drives;
+    bool two_aboard;
+    bool car_destroyed;
+    bool car_fading;
+    bool requester_destroyed;
+    bool requester_fading;
+    bool other_destroyed;
+  };
+  const row rows[] = {
+      {"hidden, the driver asks", -270.0f, true, true, true, false, true, false, true},
+      {"hidden, a passenger asks", -270.0f, false, true, false, false, true, false, false},
+      {"hidden, the only rider asks", -270.0f, false, false, true, false, true, false, false},
+      {"seen, the driver asks", 210.0f, true, true, false, true, false, true, false},
+      {"seen, a passenger asks", 210.0f, false, true, false, false, false, true, false},
+  };
+  view_only_above_z(origin_.z);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vehicle* v = parked({0.0f, 0.0f, r.z});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(ambient_car_mark(v));
+    npc* requester = member({0.0f, 0.0f, r.z});
+    npc* other = r.two_aboard ? member({1.0f, 0.0f, r.z}) : nullptr;
+    ASSERT_NE(requester, nullptr);
+    seat(v, requester, r.requester_drives ? 0 : 1);
+    if (other) seat(v, other, r.requester_drives ? 1 : 0);
+    requester->npc_flags[2] |= NPC_F2_DESPAWN_REQUESTED;
+    ambient_despawn_pass();
+    EXPECT_EQ(gone(v), r.car_destroyed);
+    EXPECT_EQ((v->veh_flags & VEH_F_REMOVING) != 0, r.car_fading);
+    EXPECT_EQ(gone(requester), r.requester_destroyed);
+    EXPECT_EQ(fading(requester), r.requester_fading);
+    if (other) {
+      EXPECT_EQ(gone(other), r.other_destroyed);
+    }
+    for (object* o : {static_cast<object*>(v), static_cast<object*>(requester), static_cast<object*>(other)})
+      if (o) object_destroy(o, w_, false);
+    world_run_pending(w_, PENDING_DELETE);
+  }
+}
+
 TEST_F(ambient_culling_test, an_empty_ambient_car_goes_beyond_160_m) {
   struct row {
     float z;

@@ -23,14 +23,13 @@
 #include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/population/ambient_vehicles.h"
-#include "ai/population/ambient_viewer.h"
-#include "ai/population/spawn_policies.h"
 #include "base/console.h"
 #include "base/frame_timer.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
 #include "bench/bench_side_by_side.h"
 #include "characters/human_passes.h"
+#include "tests/game/ambient_cars_frame.h"
 
 namespace {
 
@@ -92,12 +91,7 @@ void measure(float) {
   if (frame % MOVE_EVERY == 2) console_execute(PLACES[(frame / MOVE_EVERY) % 2]);
   if (frame < 4) return;
   const double t0 = bench_thread_seconds();
-  ambient_viewer_update();
-  if (frame % DESPAWN_EVERY == 0) ambient_despawn_pass();
-  spawn_types_preload_ambient_humans();
-  spawn_types_preload_ambient_vehicles();
-  ambient_culling_update();
-  ambient_vehicles_update();
+  ambient_cars_frame(frame % DESPAWN_EVERY == 0);
   const double spent = bench_thread_seconds() - t0;
   if (frame == WARM_FRAMES) {
     wrap_slots(std::make_integer_sequence<int, SLOT_COUNT>{});

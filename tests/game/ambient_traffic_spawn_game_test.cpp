@@ -10,10 +10,9 @@
 #include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/population/ambient_vehicles.h"
-#include "ai/population/ambient_viewer.h"
-#include "ai/population/spawn_policies.h"
 #include "base/console.h"
 #include "characters/npc.h"
+#include "tests/game/ambient_cars_frame.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_state.h"
@@ -72,12 +71,7 @@ void observe(float) {
   if (frame == STAND_FRAME) console_execute(STAND);
   if (frame == AWAY_FRAME) console_execute(AWAY);
   if (frame < STAND_FRAME + 2) return;
-  ambient_viewer_update();
-  if (frame % DESPAWN_EVERY == 0) ambient_despawn_pass();
-  spawn_types_preload_ambient_humans();
-  spawn_types_preload_ambient_vehicles();
-  ambient_culling_update();
-  ambient_vehicles_update();
+  ambient_cars_frame(frame % DESPAWN_EVERY == 0);
   n[NOTE_LAST_OUTCOME] = ambient_vehicles_stats().last_outcome;
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];

@@ -50,6 +50,7 @@ bool ai_register() {
       HOOK_TABLE(ai_stuck_hooks),
       HOOK_TABLE(ai_perception_hooks),
       HOOK_TABLE(ai_activity_services),
+      HOOK_TABLE(ambient_population_hooks),
       HOOK_TABLE(campaign_services),
       HOOK_TABLE(behaviour_hooks),
   };

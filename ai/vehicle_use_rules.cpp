@@ -63,6 +63,16 @@ void ai_vehicle_status_clear() {
   for (ai_vehicle_status& s : g_status) s = ai_vehicle_status{};
 }
 
+int ai_vehicle_status_release_gone() {
+  int freed = 0;
+  for (ai_vehicle_status& s : g_status) {
+    if (s.vehicle == OBJECT_HANDLE_NONE || object_from_handle(s.vehicle)) continue;
+    s = ai_vehicle_status{};
+    ++freed;
+  }
+  return freed;
+}
+
 // ---- the vehicle ----
 
 object* ai_vehicle_of(object* o) { return o && o->type == OBJECT_TYPE_VEHICLE ? o : nullptr; }

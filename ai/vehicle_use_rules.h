@@ -68,6 +68,9 @@ ai_vehicle_status* ai_vehicle_status_take(object_handle vehicle);
 // The vehicle's entry, or null when it has none.
 const ai_vehicle_status* ai_vehicle_status_find(object_handle vehicle);
 void ai_vehicle_status_clear();
+// Frees the entries whose vehicle no longer exists (nothing frees them when a vehicle goes); the
+// number freed.
+int ai_vehicle_status_release_gone();
 
 // ---- the vehicle ----
 // The vehicle of an object (type 3), else null.

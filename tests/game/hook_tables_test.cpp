@@ -26,6 +26,7 @@
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
 #include "ai/planner_services.h"
+#include "ai/population/ambient_shared.h"
 #include "ai/stuck_checks.h"
 #include "app/audio_services.h"
 #include "app/frame.h"
@@ -207,6 +208,7 @@ const char* const TABLES[] = {
     "ai_perception_hooks",
     "ai_planner_services",
     "ai_stuck_hooks",
+    "ambient_population_hooks",
     "ambient_weather_hooks",
     "anim_bone_hooks",
     "anim_trigger_services",
@@ -618,6 +620,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(ai_perception_hooks, raid_targets_building), "the activities subsystem"},
     {SLOT(ai_perception_hooks, pa_loudspeaker), "the audio subsystem"},
     {SLOT(ai_activity_services, activity_any_claims), "the activities subsystem"},
+    {SLOT(ambient_population_hooks, vehicles_disabled), "the world state subsystem"},
+    {SLOT(ambient_population_hooks, current_character_types), "the world state subsystem"},
+    {SLOT(ambient_population_hooks, raid_activity_current), "the activities subsystem"},
+    {SLOT(ambient_population_hooks, mission_character), "the mission scripts subsystem"},
     {SLOT(ai_activity_services, raid_building_piece), "the activities subsystem"},
     {SLOT(ai_activity_services, raid_demolition_area_contains), "the activities subsystem"},
     {SLOT(ai_activity_services, raid_lists_squad), "the activities subsystem"},

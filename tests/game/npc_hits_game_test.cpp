@@ -26,8 +26,8 @@ namespace {
 
 constexpr uint32_t FRAMES = 200;
 constexpr uint32_t BLAST_FRAME = 20;
-constexpr int NOTE_BLASTED = 0, NOTE_ALIVE_BEFORE = 1, NOTE_DEAD = 2, NOTE_RAGDOLLED = 3, NOTE_MOVED_CM = 4,
-              NOTE_FINAL_STATE = 5, NOTE_PLAYER_HURT = 6, NOTE_FRAME = 7;
+constexpr int NOTE_BLASTED = 0, NOTE_ALIVE_BEFORE = 1, NOTE_DEAD = 2, NOTE_RAGDOLLED = 3, NOTE_MOVED_CM = 4;
+constexpr int NOTE_FINAL_STATE = 5, NOTE_PLAYER_HURT = 6, NOTE_FRAME = 7;
 
 vector3 g_start;
 float g_player_health = 0.0f;

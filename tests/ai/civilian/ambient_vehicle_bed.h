@@ -42,8 +42,8 @@ class bare_automobile : public vehicle {
   void get_local_bbox(vector3* min, vector3* max) override { object::get_local_bbox(min, max); }
 };
 
-inline object_class_pool<bare_automobile, 8>& bare_automobile_pool() {
-  static object_class_pool<bare_automobile, 8> pool("test bare automobiles");
+inline object_class_pool<bare_automobile, 32>& bare_automobile_pool() {
+  static object_class_pool<bare_automobile, 32> pool("test bare automobiles");
   return pool;
 }
 inline void bare_automobile::release() { bare_automobile_pool().give_back(this); }
@@ -56,7 +56,7 @@ inline uint32_t bare_automobile_class() {
         *type = OBJECT_TYPE_VEHICLE;
         *subtype = VEHICLE_SUBTYPE_AUTOMOBILE;
       },
-      [] { return 0; }, [] { return "test_bare_automobile"; }, 0, 8);
+      [] { return 0; }, [] { return "test_bare_automobile"; }, 0, 32);
   return registered ? id : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "base/xtbl.h"
 #include "characters/character_table.h"
 #include "characters/script_services.h"
+#include "tests/ai/population/table_text.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "world/districts.h"
@@ -92,10 +93,7 @@ class ambient_spawn_info_test : public world_test {
   }
   template <typename F>
   static void read(const char* text, F reader) {
-    xml_node* table = xtbl_open_text(text);
-    ASSERT_NE(table, nullptr);
-    reader(table);
-    xtbl_close(table);
+    population_testing::read_table_text(text, reader);
   }
   bool (*saved_mission_)() = nullptr;
 };

@@ -67,7 +67,6 @@ struct manager_state {
   int type_cursor = 0;
 };
 manager_state g;
-mt_random_generator g_rng{AMBIENT_RANDOM_SEED};
 ambient_population_counts g_counts;
 
 template <typename T>
@@ -270,10 +269,6 @@ void count_departures() {
 ambient_population_services& ambient_population_services_get() { return g_services; }
 void ambient_population_services_reset() { g_services = DEFAULT_SERVICES; }
 
-mt_random_generator& ambient_random() { return g_rng; }
-int32_t ambient_random_range(int32_t min, int32_t max) {
-  return min >= max ? min : mt_random_int_range(g_rng, min, max);
-}
 void ambient_timer_rearm(timestamp& t, int32_t min_ms, int32_t max_ms) {
   timestamp_set(t, ambient_random_range(min_ms, max_ms));
 }
@@ -322,7 +317,9 @@ void ambient_population_update() {
 void ambient_population_reset() {
   elevated_segments_clear();
   ambient_viewer_reset();
-  g_rng.seed_with(AMBIENT_RANDOM_SEED);
+  ambient_random_seed(AMBIENT_RANDOM_SEED);
+  ambient_vehicles_reset();
+  ambient_culling_reset();
   g.despawn_timer = g.kinds_timer = g.walk_timer = timestamp{};
   ambient_peds_reset();
   walk_distances_clear();

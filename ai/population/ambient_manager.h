@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "ai/population/ambient_shared.h"
 #include "base/bounded_array.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -25,7 +26,6 @@ struct spawn_group_human;
 struct spawn_group_vehicle;
 class npc;
 
-constexpr int AMBIENT_CURRENT_TYPES_MAX = 16;
 constexpr int AMBIENT_RETIRING_TYPES_MAX = 165;
 constexpr int AMBIENT_VEHICLE_TYPES_MAX = 128;
 constexpr int AMBIENT_SKIPPED_VEHICLE_TYPES_MAX = 163;
@@ -39,7 +39,6 @@ constexpr int AMBIENT_PERIOD_MIN_MS = 250;
 constexpr int AMBIENT_PERIOD_MAX_MS = 500;
 constexpr int AMBIENT_KINDS_MIN_MS = 500;
 constexpr int AMBIENT_KINDS_MAX_MS = 1000;
-constexpr uint32_t AMBIENT_RANDOM_SEED = 0x5eed2201u;
 // The squad objects whose members the bookkeeping never sends away.
 constexpr uint8_t AMBIENT_SQUAD_OBJECT_TYPE = 11;
 
@@ -106,8 +105,6 @@ bool ambient_npc_in_squad(const npc* n);
 bool ambient_npc_request_despawn(npc* n);
 
 // ---- the population's generator ----
-mt_random_generator& ambient_random();
-int32_t ambient_random_range(int32_t min, int32_t max);
 void ambient_timer_rearm(timestamp& t, int32_t min_ms, int32_t max_ms);
 
 // What the console and the exit line tell.

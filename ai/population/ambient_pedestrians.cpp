@@ -1,5 +1,7 @@
 #include "ai/population/ambient_pedestrians.h"
 
+#include "ai/population/ambient_shared.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -311,7 +313,10 @@ int ambient_ped_spawn_at(navpoint* at) {
   if (in_active_safehouse(at->position)) r.human_flags[0] |= AMBIENT_PED_IN_SAFEHOUSE_H0;
   r.orientation = facing_a_neighbour(at);
   const int result = g_services.request_run(&r);
-  if (result == 0) ++ambient_population_counts_get().peds_spawned;
+  if (result != 0) return result;
+  ++ambient_population_counts_get().peds_spawned;
+  // The culling knows its members by the mark, which also tracks what the camera sees of them.
+  ambient_npc_mark(npc_from_handle(r.members[0].object));
   return result;
 }
 

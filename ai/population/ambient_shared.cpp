@@ -3,6 +3,7 @@
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/vehicle_use_rules.h"
@@ -24,21 +25,18 @@ mt_random_generator g_random{AMBIENT_RANDOM_SEED};
 bool never() { return false; }
 bool no_mission_character(const npc*) { return false; }
 
-// MINIMAL: the population manager's type bookkeeping is not joined yet: the current types are the
-// first members of the human group of the district the player stands in.
-int district_types(const character_info** out, int capacity) {
-  const ambient_spawn_info* record = ambient_spawn_info_current();
-  const spawn_group_human* group = record ? record->npc_spawn_group : nullptr;
+// The manager's current types for pedestrians and drivers.
+int current_types(const character_info** out, int capacity) {
+  const fixed_array<const character_info*>& types = ambient_current_types();
   int n = 0;
-  for (int i = 0; group && i < group->members.count && n < capacity && n < AMBIENT_CURRENT_TYPES_MAX; ++i)
-    if (group->members.items[i]) out[n++] = group->members.items[i];
+  for (int i = 0; i < types.count && n < capacity && n < AMBIENT_CURRENT_TYPES_MAX; ++i)
+    if (types.items[i]) out[n++] = types.items[i];
   return n;
 }
 
-// MINIMAL: the manager's "disable ambient vehicles" switch, the activities' raids and the missions'
-// own characters are not joined yet: vehicles are enabled, no raid runs, no character is a
-// mission's.
-constexpr ambient_population_hooks DEFAULT_HOOKS{never, district_types, never, no_mission_character};
+// MINIMAL: the activities' raids and the missions' own characters are not built: no raid runs,
+// no character is a mission's.
+constexpr ambient_population_hooks DEFAULT_HOOKS{ambient_vehicles_disabled, current_types, never, no_mission_character};
 ambient_population_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace
@@ -103,6 +101,7 @@ int ambient_automobile_count() {
   return n;
 }
 
+mt_random_generator& ambient_random() { return g_random; }
 void ambient_random_seed(uint32_t seed) { g_random.seed_with(seed); }
 
 int32_t ambient_random_range(int32_t min, int32_t max) {

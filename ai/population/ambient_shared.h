@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/random.h"
 #include "world/object_handle.h"
 
 class npc;
@@ -35,6 +36,7 @@ object_handle ambient_player_last_car();
 int ambient_automobile_count();
 
 // ---- the passes' generator ----
+mt_random_generator& ambient_random();
 void ambient_random_seed(uint32_t seed);
 int32_t ambient_random_range(int32_t min, int32_t max);
 

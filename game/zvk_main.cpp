@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ai/ai_run_counts.h"
 #include "ai/behaviour_counts.h"
@@ -12,6 +13,7 @@
 #include "ai/los_table.h"
 #include "ai/nav_detour_groups.h"
 #include "ai/nav_obstacles.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/reactions/investigation.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/chase.h"
@@ -246,6 +248,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
+  // "ZVK_AMBIENT=off": no ambient pedestrians or traffic, for runs that count the level's own objects.
+  const char* ambient = getenv("ZVK_AMBIENT");
+  if (ambient && ambient[0] && strcmp(ambient, "on") != 0 && strcmp(ambient, "off") != 0) {
+    fprintf(stderr, "zvk: ZVK_AMBIENT must be \"on\" or \"off\", not \"%s\"\n", ambient);
+    return APP_USAGE_EXIT_CODE;
+  }
+  ambient_population_set_enabled(!ambient || strcmp(ambient, "off") != 0);
   if (!game_wiring_install()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;

@@ -70,6 +70,7 @@ TEST(game_run, help_version_and_refused_values) {
        "",
        "-frame_time must be a frame time in seconds from 0.0034 to 0.1, not \"fast\""},
       {{"ZVK_VIDEO=null"}, {"-frame_time", "0.001"}, 2, "", "not \"0.001\""},
+      {{"ZVK_VIDEO=null", "ZVK_AMBIENT=no"}, {}, 2, "", "ZVK_AMBIENT must be \"on\" or \"off\", not \"no\""},
   };
   for (const auto& c : cases) {
     program_result r = run_game(c.env, c.args);
@@ -79,7 +80,7 @@ TEST(game_run, help_version_and_refused_values) {
   }
   program_result help = run_game({}, {"--help"});
   for (const char* name : {"-display N", "-nod3d9", "-nod3d10", "-script NAME", "-frame_time SECONDS", "-verbose",
-                           "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO", "ZVK_FRAME_TIME"}) {
+                           "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO", "ZVK_FRAME_TIME", "ZVK_AMBIENT"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
 }

@@ -66,7 +66,8 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
   std::vector<std::string> args = {"timeout", "300", game_program()};
   if (with_script) args.insert(args.end(), {"-script", "demo_explosion.txt"});
   return run_program(args, {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=600",
-                            "ZVK_HOME=" + home.path});
+                            // The level's own objects are counted: no ambient pedestrians or traffic.
+                            "ZVK_AMBIENT=off", "ZVK_HOME=" + home.path});
 }
 
 // The zones' own objects (the guard and the items it carries among them, the machine gun and its

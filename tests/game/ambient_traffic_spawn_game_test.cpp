@@ -1,18 +1,15 @@
-// Ambient traffic fills the demo roads: the player stands beside the western road, and every frame
-// the test's pass does what the population manager does for cars (the viewer snapshot, the ambient
-// type preloads, the despawn pass every 300 ms, the culling and the vehicle pass). Cars of the
+// Ambient traffic fills the demo roads: the player stands beside the western road with the ambient
+// population running in the game (its manager, with the pedestrians alongside). Cars of the
 // district's group appear with their crews out of the camera's view, never more than the
 // district's Medium target of six; when the player is taken 400 m away the cars left behind are
 // cleared without one vanishing in view, and two runs place them alike. At 1/30 s frames.
 #include <cmath>
 
 #include "ai/npc_ai_info.h"
-#include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/population/ambient_vehicles.h"
 #include "base/console.h"
 #include "characters/npc.h"
-#include "tests/game/ambient_cars_frame.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_state.h"
@@ -26,7 +23,6 @@ constexpr int STAND_FRAME = 5;
 constexpr char STAND[] = "teleport_player 40 13 -60 90";
 constexpr int AWAY_FRAME = 450;
 constexpr char AWAY[] = "teleport_player -360 13 -60 90";
-constexpr int DESPAWN_EVERY = 9;
 constexpr int KNOWN_MAX = 32;
 
 enum note : int {
@@ -62,16 +58,10 @@ bool known(object_handle h) {
 void observe(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++n[NOTE_FRAME];
-  if (frame == 1) {
-    g_known_count = 0;
-    ambient_random_seed(AMBIENT_RANDOM_SEED);
-    ambient_vehicles_reset();
-    ambient_culling_reset();
-  }
+  if (frame == 1) g_known_count = 0;
   if (frame == STAND_FRAME) console_execute(STAND);
   if (frame == AWAY_FRAME) console_execute(AWAY);
   if (frame < STAND_FRAME + 2) return;
-  ambient_cars_frame(frame % DESPAWN_EVERY == 0);
   n[NOTE_LAST_OUTCOME] = ambient_vehicles_stats().last_outcome;
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
@@ -106,7 +96,10 @@ void observe(float) {
   }
 }
 
-class ambient_traffic_spawn_game : public demo_game {};
+class ambient_traffic_spawn_game : public demo_game {
+ protected:
+  ambient_traffic_spawn_game() { ambient_population_ = true; }
+};
 
 TEST_F(ambient_traffic_spawn_game, cars_with_crews_appear_on_the_demo_roads_out_of_view) {
   frame_time_us_ = 33333;

@@ -147,7 +147,8 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
 TEST(game_exit, the_demo_drive_ends_with_the_player_on_foot_and_its_vehicles_line) {
   scratch_dir home;
   const program_result r = run_headless(home, {"-input", "demo_drive.txt", "-script", "demo_drive_peace.txt"},
-                                        {"ZVK_QUIT_AFTER_FRAMES=900", "ZVK_FRAME_TIME=0.0333"});
+                                        // The line counts every car's occupants: no ambient traffic.
+                                        {"ZVK_QUIT_AFTER_FRAMES=900", "ZVK_FRAME_TIME=0.0333", "ZVK_AMBIENT=off"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> line = lines_with(r.out, "zvk: vehicles: ");
   ASSERT_EQ(line.size(), 1u) << r.out;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "ai/campaign/allied_reinforcements.h"
+#include "ai/campaign/civilians_join.h"
 #include "ai/campaign/loadouts.h"
 #include "ai/campaign/progression.h"
 #include "ai/campaign/squad_progression.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/spawn_reservations.h"
@@ -108,6 +111,8 @@ void mission_start_command() {
   current_mission_index = index;
   viz_progression_mission_set(viz_progression_here());
   spawn_types_lock(spawn_resource_find_or_default(name));
+  // A mission brings its own help: the allied fighters stay away until it ends.
+  korrid_reinforcements_set_disabled(true);
   msg_set("mission_start: %s, types %s\n", name, spawn_types_ready() ? "ready" : "loading");
 }
 
@@ -116,6 +121,9 @@ void mission_end_command() {
   mission_flow.running_mission = -1;
   current_mission_index = -1;
   ambient_vehicles_set_disabled(false);
+  korrid_reinforcements_set_disabled(false);
+  reinforcements_set_disabled(false);
+  korrid_mission_end();
   spawn_types_unlock();
   spawn_types_preload_nearest_nodes();
   msg_set("%s", "mission_end\n");

@@ -3,8 +3,11 @@
 // VIZ patrol node, whose squad takes its members from the "Primary VIZ" row types (held by group 5
 // for the world state's owner 17) and gives each its row's loadout; then the demo mission starts
 // through the console, locks the spawn type sets to its resource and the sets become ready once
-// the containers are in.
+// the containers are in; the mission keeps the allied fighters away and its end lets them and the
+// VIZ reinforcements come again.
+#include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/loadouts.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_types.h"
 #include "base/console.h"
@@ -25,7 +28,8 @@ constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 
 constexpr int NOTE_FRAME = 0, NOTE_PLAYER_TYPE_HELD = 1, NOTE_MEMBERS = 2, NOTE_MEMBERS_FROM_ROWS = 3,
               NOTE_LOADOUTS_GIVEN = 5, NOTE_GROUP_5_OWNER = 6, NOTE_GROUP_5_HOLDS = 7, NOTE_MISSION_FRAME = 8,
-              NOTE_LOCKED = 9, NOTE_READY_FRAME = 10, NOTE_SPAWNED_FRAME = 11, NOTE_LOADOUTS = 12;
+              NOTE_LOCKED = 9, NOTE_READY_FRAME = 10, NOTE_SPAWNED_FRAME = 11, NOTE_LOADOUTS = 12,
+              NOTE_ALLIED_OFF_IN_MISSION = 13, NOTE_SWITCHES_ON_AFTER = 14;
 
 bool held_by(const character_info* type, int user) {
   const spawn_type_record* r = spawn_type_record_human(type);
@@ -66,11 +70,18 @@ void observe(float) {
     console_execute("mission_start demo_mission");
     n[NOTE_MISSION_FRAME] = static_cast<int32_t>(frame);
     n[NOTE_LOCKED] = spawn_types_locked();
+    n[NOTE_ALLIED_OFF_IN_MISSION] = korrid_reinforcements_disabled();
+    console_execute("disable_reinforcements");
   }
   if (n[NOTE_MISSION_FRAME] && !n[NOTE_READY_FRAME]) {
     console_execute("spawn_types_ready");
     if (spawn_type_set_resident(spawn_type_set_human()) && spawn_type_set_resident(spawn_type_set_vehicle()))
       n[NOTE_READY_FRAME] = static_cast<int32_t>(frame);
+  }
+  // The mission's end lets both kinds of help come again.
+  if (n[NOTE_READY_FRAME] && frame == static_cast<uint32_t>(n[NOTE_READY_FRAME]) + 2) {
+    console_execute("mission_end");
+    n[NOTE_SWITCHES_ON_AFTER] = !korrid_reinforcements_disabled() && !reinforcements_disabled();
   }
 }
 
@@ -92,6 +103,8 @@ TEST_F(progression_game, squads_take_their_members_from_the_tables_and_the_missi
   ASSERT_GT(n[NOTE_MISSION_FRAME], 0);
   EXPECT_EQ(n[NOTE_LOCKED], 1) << "the mission locked the spawn type sets";
   EXPECT_GT(n[NOTE_READY_FRAME], 0) << "the sets became ready";
+  EXPECT_EQ(n[NOTE_ALLIED_OFF_IN_MISSION], 1) << "the allied fighters stay away in a mission";
+  EXPECT_EQ(n[NOTE_SWITCHES_ON_AFTER], 1) << "the mission's end clears both reinforcement switches";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The combat and civilians scene, as "-script demo_combat_setup.txt -input demo_combat.txt" runs it at
 // 30 frames a second: the house's three riflemen, a fourth soldier beside the stationary gun, four
 // civilians strolling on the pedestrian ring west of the house and a second car with a civilian at
-// its wheel. The player walks east into the riflemen's view, stands while they take cover and fire,
-// then sprints back west away from them: one throws a grenade after him. Every checkpoint's frame
-// is fixed by the table below and each is also held to its bound; a second run gives the same
-// positions and frames bit for bit.
+// its wheel. The player walks east into the riflemen's view, stands while they react to him, take
+// cover and fire, then sprints back west away from them: one throws a grenade after him. Every
+// checkpoint's frame is fixed by the table below and each is also held to its bound; a second run
+// gives the same positions and frames bit for bit.
 //
 // Re-taking the frames after a change of behaviour: run the case, and copy the frames its failures
 // name ("... found N") into CHECKPOINTS; nothing else holds a frame.
@@ -49,7 +49,7 @@ constexpr uint32_t START_FRAME = 30;   // the player has stood still for the lev
 constexpr uint32_t SPRINT_FROM = 520;  // "demo_combat.txt": the back and sprint keys go down
 constexpr int PLAN_TEXT = 128;
 // The console's answers asked in the fight: a rifleman's behaviour, and three refusals.
-constexpr uint32_t ASK_FRAME = 450;
+constexpr uint32_t ASK_FRAME = 490;
 const char* const ASKED[] = {"ai_behaviour rifleman_2", "ai_behaviour nobody", "npc_seat driver demo_car 9",
                              "npc_ambient"};
 constexpr int ASKS = 4;
@@ -95,16 +95,29 @@ struct expected_frame {
   int32_t frame;
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"rifleman_1 cover plan", 76},  {"rifleman_2 cover plan", 103},
-    {"rifleman_3 cover plan", 100}, {"rifleman_2 stepped out at its node", 383},
-    {"gunner turret plan", 86},     {"gunner on the gun", 134},
-    {"grenade plan", 566},          {"grenade released", 580},
-    {"grenade detonated", 712},     {"civilian_1 flees", 79},
-    {"civilian_2 flees", 79},       {"civilian_3 flees", 79},
-    {"civilian_4 flees", 79},
+    {"rifleman_1 cover plan", 82},
+    {"rifleman_2 cover plan", 122},
+    {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
+    {"rifleman_2 stepped out at its node", 474},
+    {"gunner turret plan", 100},
+    {"gunner on the gun", 143},
+    {"grenade plan", 565},
+    {"grenade released", 579},
+    {"grenade detonated", 715},
+    {"civilian_1 flees", 84},
+    {"civilian_2 flees", 84},
+    {"civilian_3 flees", 84},
+    {"civilian_4 flees", 84},
 };
 
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
+// A rifleman first reacts to the player ("react"), then plans the fight within the reaction's
+// longest look, 1.6 s.
+constexpr int32_t REACTION_LONGEST_FRAMES = 48;
+// The riflemen whose first fight plan is the cover plan. The third reacts longest (about 1.3 s)
+// and plans after the first has taken its node; its cover search then reaches no node that keeps
+// it from the player, so it attacks from where it stands.
+constexpr int RIFLEMEN_IN_COVER = 2;
 // The plan comes within this many frames of the sprint's start: the soldier's tracked speed of the
 // player (the rule wants him running away for 1.5 s) and a replan first.
 constexpr int32_t GRENADE_PLAN_WITHIN = 150;
@@ -122,7 +135,8 @@ struct track {
   // (a) at the start frame.
   int32_t idle_at_start = 0, facts_at_start = -1, pedestrian_at_start = 0;
   char goal_at_start[32] = "";
-  // (b) the first kill-enemy plan.
+  // (b) the reaction on first sight, then the first kill-enemy plan.
+  int32_t react_frame = 0, fight_frame = 0;
   char first_plan[PLAN_TEXT] = "";
   int32_t turret_plan_in_order = 0, holster_before_mount = 0;
   // (c) bursts: counted from the weapon's shot count, each with the bound at the distances it was fired.
@@ -239,8 +253,12 @@ void note_bursts(track& t, npc* n, player* p) {
 
 void note_soldier(track& t, int i, npc* n, player* p) {
   const ai_planner_state& pl = n->ai_info->planner;
-  if (!t.first_plan[0] && is_goal(pl.current_goal, "kill enemy"))
+  const int32_t frame = static_cast<int32_t>(g_record->frame);
+  if (!t.react_frame && !t.fight_frame && is_goal(pl.current_goal, "react")) t.react_frame = frame;
+  if (!t.first_plan[0] && is_goal(pl.current_goal, "kill enemy")) {
+    t.fight_frame = frame;
     std::snprintf(t.first_plan, sizeof t.first_plan, "%s", scene_plan_text(pl).c_str());
+  }
   if (i < RIFLEMEN) {
     if (scene_plan_text(pl) == COVER_PLAN) mark(static_cast<checkpoint>(CP_COVER_PLAN_1 + i));
     if (i == RIFLEMAN_2 && human_is_in_cover(n) && n->move_kind >= HUMAN_COVER_MOVE_STEP_OUT &&
@@ -380,7 +398,13 @@ void check_start(const scene_record& r) {
 }
 
 void check_fight(const scene_record& r) {
-  for (int i = 0; i < RIFLEMEN; ++i) EXPECT_STREQ(r.people[i].first_plan, COVER_PLAN) << NAMES[i];
+  for (int i = 0; i < RIFLEMEN; ++i) {
+    const track& t = r.people[i];
+    EXPECT_GT(t.react_frame, 0) << NAMES[i] << " reacts to the player before it plans the fight";
+    EXPECT_GT(t.fight_frame, t.react_frame) << NAMES[i];
+    EXPECT_LE(t.fight_frame - t.react_frame, REACTION_LONGEST_FRAMES) << NAMES[i] << ": reacted at " << t.react_frame;
+  }
+  for (int i = 0; i < RIFLEMEN_IN_COVER; ++i) EXPECT_STREQ(r.people[i].first_plan, COVER_PLAN) << NAMES[i];
   EXPECT_GT(r.frames[CP_STEPPED_OUT_2], r.frames[CP_COVER_PLAN_2]) << "stepped out after it planned cover";
   EXPECT_EQ(r.people[GUNNER].turret_plan_in_order, 1) << "go to turret, get on turret, attack turret";
   EXPECT_EQ(r.people[GUNNER].holster_before_mount, 1) << "the rifle is holstered before the mount";
@@ -455,7 +479,11 @@ TEST_F(demo_combat_game_test,
   for (int i = 0; i < WHO; ++i)
     EXPECT_EQ(first.people[i].position_hash, second.people[i].position_hash) << NAMES[i] << " moved the same way";
   for (int c = 0; c < CHECKPOINTS_COUNT; ++c) EXPECT_EQ(first.frames[c], second.frames[c]) << CHECKPOINTS[c].what;
-  for (int i = 0; i <= GUNNER; ++i) EXPECT_STREQ(first.people[i].first_plan, second.people[i].first_plan);
+  for (int i = 0; i <= GUNNER; ++i) {
+    EXPECT_STREQ(first.people[i].first_plan, second.people[i].first_plan);
+    EXPECT_EQ(first.people[i].react_frame, second.people[i].react_frame) << NAMES[i];
+    EXPECT_EQ(first.people[i].fight_frame, second.people[i].fight_frame) << NAMES[i];
+  }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ enum note : int {
 
 object_handle g_chaser = OBJECT_HANDLE_NONE;
 object_handle g_car = OBJECT_HANDLE_NONE;
+object_handle g_guard = OBJECT_HANDLE_NONE;
 vector3 g_car_start;
 vector3 g_last_destination;
 uint32_t g_frame = 0;
@@ -110,8 +111,15 @@ void note_chase(npc* n, vehicle* car, vehicle* demo, const player* p) {
 
 void observe(float) {
   ++g_frame;
-  npc* guard = demo_guard();
-  if (g_frame == 2 && guard) ai_npc_flag_set(guard, AI_NF_NO_CHASE, true);
+  // The guard is held by its handle for the whole run: off its place it is no longer found there,
+  // and free it fights the Korid player, so his allied fighters come and the chaser takes one of
+  // them, who may fall, for its target in place of the player.
+  if (g_frame == 2) {
+    npc* found = demo_guard();
+    g_guard = found ? found->handle : OBJECT_HANDLE_NONE;
+    if (found) ai_npc_flag_set(found, AI_NF_NO_CHASE, true);
+  }
+  npc* guard = npc_from_handle(g_guard);
   demo_guard_hold_fire(guard);
   vehicle* demo = vehicle_console_find("demo_car");
   const player* p = local_player_get();
@@ -127,7 +135,7 @@ class npc_chase_game : public demo_game {
  protected:
   demo_result run_chase() {
     g_frame = 0;
-    g_chaser = g_car = OBJECT_HANDLE_NONE;
+    g_chaser = g_car = g_guard = OBJECT_HANDLE_NONE;
     frame_time_us_ = 33333;
     input_ = "demo_drive.txt";
     return run(nullptr, FRAMES, observe);

@@ -7,6 +7,7 @@
 #include "ai/population/spawn_helpers.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/timestamp.h"
+#include "characters/human_ai_marks.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -227,6 +228,8 @@ int32_t age_ms(const npc* n) { return human_time_since_spawn(n); }
 bool ambient_cull_spared(const npc* n) {
   if (!n) return true;
   if (n->handle == player_handle() || kept(n)) return true;
+  // A civilian fighting beside the player stays until he lets it go.
+  if (n->ai_marks.flags & HUMAN_AI_JOINED_PLAYER) return true;
   if (n->vehicle_handle != OBJECT_HANDLE_NONE && n->vehicle_handle == player_car()) return true;
   const npc_services& services = npc_services_get();
   return services.npc_in_player_squad && services.npc_in_player_squad(n);

@@ -63,5 +63,6 @@ void ambient_cull_spare_automobiles();
 // The cap passes (they look at the counts themselves).
 void ambient_cull_automobile_cap();
 void ambient_cull_npc_caps();
-// The hard caps never take the character (see above).
+// The hard caps and the despawn pass never take the character: the player, one kept from removal,
+// a civilian fighting beside the player, one in his car or his squad.
 bool ambient_cull_spared(const npc* n);

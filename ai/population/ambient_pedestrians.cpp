@@ -10,6 +10,7 @@
 #include "ai/civilian/vehicle_use.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_search_scratch.h"
+#include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"
@@ -99,7 +100,7 @@ bool retire_one(npc* const* list, int count, const vector3& player) {
   float farthest_sq = -1.0f;
   for (int i = 0; i < count; ++i) {
     npc* n = list[i];
-    if (n->vehicle_handle != OBJECT_HANDLE_NONE || ambient_npc_kept(n)) continue;
+    if (n->vehicle_handle != OBJECT_HANDLE_NONE || ambient_npc_kept(n) || ambient_cull_spared(n)) continue;
     const float d = vector3_distance_squared(n->position, player);
     const int32_t age = human_time_since_spawn(n);
     if (d > AMBIENT_PEDS_RETIRE_NEAR_SQ && age > oldest_age) {

@@ -19,6 +19,7 @@
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "tests/game/demo_walkways.h"
 #include "world/level_objects/navpoint.h"
 #include "world/prop_block.h"
 #include "world/world.h"
@@ -29,7 +30,7 @@ constexpr uint32_t FRAMES = 1200;
 constexpr int FILLED_BY = 300;  // 10 s at 1/30 s
 constexpr int AWAY_FRAME = 420, BACK_FRAME = 840;
 constexpr int SAMPLE_EVERY = 100;
-constexpr float PATCH_HALF = 80.0f, PATCH_STEP = 20.0f, NEAR = 160.0f;
+constexpr float NEAR = 160.0f;
 const vector3 START{70, 10, -130};
 const vector3 AWAY{70, 10, 270};
 
@@ -50,44 +51,8 @@ enum note : int {
 };
 static_assert(NOTE_END <= DEMO_NOTES);
 
-struct patch {
-  vector3 centre;
-  std::vector<object_handle> points;
-};
-patch g_patches[2] = {{START, {}}, {AWAY, {}}};
+demo_walkways g_patches[2] = {{START, {}}, {AWAY, {}}};
 std::vector<object_handle> g_known;
-
-// A grid of linked pedestrian navpoints on the ground around the centre, laid once its zone is
-// loaded (and again when it streamed out and came back).
-void lay(patch* p) {
-  world& w = world_main();
-  for (object_handle h : p->points)
-    if (navpoint_from_handle(h)) return;
-  if (!zone_is_loaded_at(&w, p->centre)) return;
-  p->points.clear();
-  const int side = static_cast<int>(2.0f * PATCH_HALF / PATCH_STEP) + 1;
-  std::vector<navpoint*> grid(static_cast<size_t>(side * side), nullptr);
-  for (int i = 0; i < side; ++i)
-    for (int k = 0; k < side; ++k) {
-      vector3 at = p->centre + vector3{-PATCH_HALF + PATCH_STEP * i, 0.0f, -PATCH_HALF + PATCH_STEP * k};
-      float height = 0.0f;
-      if (!terrain_height_at(at.x, at.z, true, &height, nullptr)) continue;
-      at.y = height + 0.2f;
-      prop_block block;
-      if (!navpoint_creation_block(&block, at, NAVPOINT_PEDESTRIAN, 0.5f)) continue;
-      object* o = object_create(&w, object_type_id("navpoint"), &block, zone_from_position(&w, at), OBJECT_HANDLE_NONE);
-      prop_block_free(&block);
-      navpoint* n = navpoint_from_object(o);
-      if (!n) continue;
-      grid[static_cast<size_t>(i * side + k)] = n;
-      p->points.push_back(n->handle);
-      if (i > 0 && grid[static_cast<size_t>((i - 1) * side + k)])
-        navpoint_link(n, grid[static_cast<size_t>((i - 1) * side + k)], false);
-      if (k > 0 && grid[static_cast<size_t>(i * side + k - 1)])
-        navpoint_link(n, grid[static_cast<size_t>(i * side + k - 1)], false);
-    }
-  navpoint_regions_zone_loaded(zone_from_position(&w, p->centre));
-}
 
 int near(const vector3& centre) {
   int count = 0;
@@ -131,7 +96,7 @@ void observe(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++n[NOTE_FRAME];
   demo_guards_at_peace();
-  for (patch& p : g_patches) lay(&p);
+  for (demo_walkways& p : g_patches) demo_walkways_lay(&p);
   if (frame == 2) n[NOTE_START_PATCH] = static_cast<int32_t>(g_patches[0].points.size());
   if (frame == 30) n[NOTE_TARGET] = ambient_ped_target(ambient_spawn_info_current());
   watch_new_ones();

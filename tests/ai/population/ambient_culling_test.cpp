@@ -11,6 +11,7 @@
 #include "ai/population/ambient_shared.h"
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/spawn_helpers.h"
+#include "characters/human_ai_marks.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
 #include "vehicles/vehicle_damage.h"
@@ -153,6 +154,27 @@ TEST_F(ambient_culling_test, requested_characters_vanish_only_where_they_may) {
   EXPECT_TRUE(gone(far_hidden));
   EXPECT_FALSE(gone(far_seen)) << "a character in view is never destroyed at once";
   EXPECT_TRUE(fading(far_seen));
+}
+
+// A civilian fighting beside the player stays, however long it was asked to leave; once he lets it
+// go it leaves as any other.
+TEST_F(ambient_culling_test, a_fighter_beside_the_player_stays_until_he_lets_it_go) {
+  npc* fighter = member({0.0f, 0.0f, -130.0f});
+  ASSERT_NE(fighter, nullptr);
+  fighter->ai_marks.flags |= HUMAN_AI_JOINED_PLAYER;
+  fighter->npc_flags[2] |= NPC_F2_DESPAWN_REQUESTED;
+  fill_to(95);
+  for (int i = 0; i < 4; ++i) {
+    ambient_despawn_pass();
+    ambient_culling_update();
+    ambient_cull_npc_caps();
+    advance_ms(500);
+  }
+  EXPECT_FALSE(gone(fighter));
+  EXPECT_FALSE(fading(fighter));
+  fighter->ai_marks.flags = (fighter->ai_marks.flags & ~HUMAN_AI_JOINED_PLAYER) | HUMAN_AI_LEFT_PLAYER;
+  ambient_despawn_pass();
+  EXPECT_TRUE(gone(fighter));
 }
 
 // A requested rider goes with the car when it drives or rides alone, else on its own; out of view

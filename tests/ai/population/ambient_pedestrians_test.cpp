@@ -13,6 +13,7 @@
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_helpers.h"
+#include "characters/human_ai_marks.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/population/pedestrian_navpoint.h"
 #include "world/level_objects/navpoint.h"
@@ -138,6 +139,19 @@ TEST_F(ambient_pedestrians_test, near_the_target_one_is_sent_away_and_one_placed
   const float z = g_spawned[0].z - origin_.z;
   EXPECT_GT(z, 60.0f);
   EXPECT_LE(z, 100.0f);
+}
+
+TEST_F(ambient_pedestrians_test, a_civilian_fighting_beside_the_player_is_never_the_one_sent_away) {
+  walkway(150.0f);
+  std::vector<npc*> walkers;
+  for (int i = 0; i < 8; ++i) walkers.push_back(ambient_walker({static_cast<float>(i) * 3.0f - 10.0f, 0, -30}));
+  // All of an age: the first one listed would go, but only the last has not joined.
+  const size_t free = walkers.size() - 1;
+  for (size_t i = 0; i < free; ++i) walkers[i]->ai_marks.flags |= HUMAN_AI_JOINED_PLAYER;
+  ambient_peds_update();
+  EXPECT_TRUE(ambient_peds_last_pass().retired);
+  EXPECT_TRUE(ai_npc_flag_get(walkers[free], AI_NF_DESPAWN_REQUESTED));
+  for (size_t i = 0; i < free; ++i) EXPECT_FALSE(ai_npc_flag_get(walkers[i], AI_NF_DESPAWN_REQUESTED)) << i;
 }
 
 TEST_F(ambient_pedestrians_test, a_single_candidate_navpoint_is_never_used) {

@@ -62,6 +62,6 @@ bool ai_register() {
          scripted_console_register() && patrol_console_register() && action_node_console_register() &&
          alert_level_table_register() && alert_value_table_register() && morale_tweaks_register() &&
          spawn_groups_check_register() && ambient_prop_check_register() && ambient_behavior_check_register() &&
-         ambient_spawn_info_check_register() && progression_tables_check_register() && reinforcement_tables_check_register() &&
-         grenade_solver_init();
+         ambient_spawn_info_check_register() && progression_tables_check_register() &&
+         reinforcement_tables_check_register() && grenade_solver_init();
 }

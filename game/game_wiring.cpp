@@ -53,6 +53,7 @@
 #include "game/progression_wiring.h"
 #include "game/projectile_wiring.h"
 #include "game/region_wiring.h"
+#include "game/reinforcement_wiring.h"
 #include "game/render_wiring.h"
 #include "game/road_network_wiring.h"
 #include "game/roadblock_wiring.h"
@@ -77,7 +78,6 @@
 #include "game/weapons_wiring.h"
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
-#include "game/reinforcement_wiring.h"
 #include "game/world_state_services_wiring.h"
 #include "game/world_wiring.h"
 

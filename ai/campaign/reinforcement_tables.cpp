@@ -70,7 +70,9 @@ int alert_from_text(const char* text) {
   return -1;
 }
 
-int32_t clamp_ms(int64_t seconds, int64_t most) { return static_cast<int32_t>(std::clamp<int64_t>(seconds * 1000, 0, most)); }
+int32_t clamp_ms(int64_t seconds, int64_t most) {
+  return static_cast<int32_t>(std::clamp<int64_t>(seconds * 1000, 0, most));
+}
 
 bool read_squad(reinforcement_squad_info* s, const xml_node* e, table_problems* problems) {
   *s = reinforcement_squad_info{};

@@ -69,9 +69,7 @@ bool viz_allied_team(int team) {
   return team >= 0 && team <= 3 && team_get_attitude(VIZ_TEAM, team) == ATTITUDE_ALLIED;
 }
 // The team looks on the VIZ as allied (the witnesses).
-bool allied_to_viz(int team) {
-  return team >= 0 && team <= 3 && team_get_attitude(team, VIZ_TEAM) == ATTITUDE_ALLIED;
-}
+bool allied_to_viz(int team) { return team >= 0 && team <= 3 && team_get_attitude(team, VIZ_TEAM) == ATTITUDE_ALLIED; }
 object_handle first_witness() {
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
@@ -91,8 +89,8 @@ int g_markers = 0;
 void count_marker(const vector3&) { ++g_markers; }
 
 constexpr viz_reinforcement_sources DEFAULT_SOURCES{
-    alert_level_get, viz_progression_get, mission_now, raid_now,  difficulty_level,
-    border_point_all, first_witness,      holds_player, markers_on, count_marker,
+    alert_level_get,  viz_progression_get, mission_now,  raid_now,   difficulty_level,
+    border_point_all, first_witness,       holds_player, markers_on, count_marker,
 };
 viz_reinforcement_sources g_sources = DEFAULT_SOURCES;
 

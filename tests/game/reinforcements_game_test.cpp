@@ -68,8 +68,9 @@ void observe(float) {
     g_demo.notes[NOTE_SLOT_FLAGS] = static_cast<int32_t>(slot.flags);
     g_demo.notes[NOTE_RESERVED] = (m.flags & REINFORCEMENT_RESERVED) != 0;
     const object* player = object_from_handle(local_player_handle());
-    if (player) g_demo.notes[NOTE_DISTANCE_DM] = static_cast<int32_t>(
-        10.0f * sqrtf(vector3_distance_squared(player->position, slot.position)));
+    if (player)
+      g_demo.notes[NOTE_DISTANCE_DM] =
+          static_cast<int32_t>(10.0f * sqrtf(vector3_distance_squared(player->position, slot.position)));
     const object_squad* s = squad_from_handle(slot.tracker.squad);
     g_demo.notes[NOTE_SQUAD_SPAWNED] = s != nullptr;
     const object* car = s ? object_from_handle(s->vehicle) : nullptr;

@@ -38,8 +38,8 @@ std::string profile(const char* name, const char* alert, const std::string& fiel
          "<squad_list>" + squads + "</squad_list></ReinforcementProfile>";
 }
 std::string profile(const char* name, const char* alert = "orange", const char* delay = "60") {
-  return profile(name, alert, std::string("<progression_level>0</progression_level><spawn_delay>") + delay +
-                                  "</spawn_delay>",
+  return profile(name, alert,
+                 std::string("<progression_level>0</progression_level><spawn_delay>") + delay + "</spawn_delay>",
                  squad("viz_a"));
 }
 std::string allied(const char* squad_name, int morale, int delay) {
@@ -109,21 +109,20 @@ TEST_F(reinforcement_tables_test, profile_fields_are_read_clamped_or_refuse_the_
       {"a huge delay", profile("p", "orange", "2147483647"), true, 600000, 2, 1},
       {"Red in any case", profile("p", "Red"), true, 60000, 3, 1},
       {"an unknown level", profile("p", "purple"), false, 0, 0, 0},
-      {"six squads", profile("p", "orange", "<progression_level>0</progression_level><spawn_delay>1</spawn_delay>",
-                             squad("viz_a") + squad("viz_b") + squad("viz_a") + squad("viz_b") + squad("viz_a") +
-                                 squad("nobody")),
+      {"six squads",
+       profile("p", "orange", "<progression_level>0</progression_level><spawn_delay>1</spawn_delay>",
+               squad("viz_a") + squad("viz_b") + squad("viz_a") + squad("viz_b") + squad("viz_a") + squad("nobody")),
        true, 1000, 2, 4},
       {"an unknown casual squad",
        profile("p", "orange", "<progression_level>0</progression_level><spawn_delay>1</spawn_delay>",
                squad("viz_a", "<casual_squad_def>nobody</casual_squad_def>")),
        false, 0, 0, 0},
-      {"an unknown squad", profile("p", "orange", "<progression_level>0</progression_level><spawn_delay>1</spawn_delay>",
-                                   squad("nobody")),
+      {"an unknown squad",
+       profile("p", "orange", "<progression_level>0</progression_level><spawn_delay>1</spawn_delay>", squad("nobody")),
        false, 0, 0, 0},
       {"no squad", profile("p", "orange", "<progression_level>0</progression_level><spawn_delay>1</spawn_delay>", ""),
        false, 0, 0, 0},
-      {"no delay", profile("p", "orange", "<progression_level>0</progression_level>", squad("viz_a")), false, 0, 0,
-       0},
+      {"no delay", profile("p", "orange", "<progression_level>0</progression_level>", squad("viz_a")), false, 0, 0, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -181,8 +180,9 @@ TEST_F(reinforcement_tables_test, repeated_loads_never_fill_the_name_pool_and_ol
 
 TEST_F(reinforcement_tables_test, the_allied_pick_takes_the_highest_level_not_above_the_support) {
   EXPECT_EQ(read_allied(allied("viz_a", 25, 120) + allied("viz_b", 50, 60) + allied("viz_a", 50, -3) +
-                            allied("nobody", 10, 1) + "<korrid_reinforcement_info><Name>viz_a</Name>"
-                                                      "</korrid_reinforcement_info>",
+                            allied("nobody", 10, 1) +
+                            "<korrid_reinforcement_info><Name>viz_a</Name>"
+                            "</korrid_reinforcement_info>",
                         -1),
             3);
   EXPECT_EQ(korrid_reinforcement_pick(0.6f), korrid_reinforcement_at(false, 1));

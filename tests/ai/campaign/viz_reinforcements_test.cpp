@@ -50,15 +50,14 @@ void marker(const vector3&) { ++g_markers; }
 
 void advance(int ms) { game_clock_advance(int64_t{ms} * 1000, int64_t{ms} * 1000); }
 
-std::string profile(const char* name, const char* alert_name, int level, const char* mode, int delay,
-                    int squads = 1) {
+std::string profile(const char* name, const char* alert_name, int level, const char* mode, int delay, int squads = 1) {
   std::string list;
   for (int i = 0; i < squads; ++i)
     list += "<squad_info><squad_def>five</squad_def><destroy_partial>no</destroy_partial></squad_info>";
   return std::string("<ReinforcementProfile><Name>") + name + "</Name><alert_level>" + alert_name +
-         "</alert_level><progression_level>" + std::to_string(level) + "</progression_level><reinforcement_type><Flag>" +
-         mode + "</Flag></reinforcement_type><spawn_delay>" + std::to_string(delay) + "</spawn_delay><squad_list>" +
-         list + "</squad_list></ReinforcementProfile>";
+         "</alert_level><progression_level>" + std::to_string(level) +
+         "</progression_level><reinforcement_type><Flag>" + mode + "</Flag></reinforcement_type><spawn_delay>" +
+         std::to_string(delay) + "</spawn_delay><squad_list>" + list + "</squad_list></ReinforcementProfile>";
 }
 
 class viz_reinforcements_test : public squad_world {
@@ -75,8 +74,8 @@ class viz_reinforcements_test : public squad_world {
     g_player = player_;
     g_markers_on = false;
     g_markers = 0;
-    viz_reinforcement_sources_get() = {alert, progression, no_mission, raid,    normal_difficulty,
-                                       border, witness,    holds,      markers, marker};
+    viz_reinforcement_sources_get() = {alert,  progression, no_mission, raid,    normal_difficulty,
+                                       border, witness,     holds,      markers, marker};
     reinforcement_table_sources_get().mission_running = no_mission;
     // A walkable grid of 10 m squares 220 m about the player.
     const float x = centre_.x, z = centre_.z;
@@ -198,10 +197,8 @@ TEST_F(viz_reinforcements_test, the_profile_falls_back_to_lower_levels_and_match
     const char* chosen;
   };
   const row rows[] = {
-      {"level 3 has none: level 0", 3, 0.0f, "foot"},
-      {"20 m from the border: a flyer", 0, 20.0f, "flyer"},
-      {"no border point: a flyer", 0, -1.0f, "flyer"},
-      {"level 5 has its own", 5, 0.0f, "upper"},
+      {"level 3 has none: level 0", 3, 0.0f, "foot"},  {"20 m from the border: a flyer", 0, 20.0f, "flyer"},
+      {"no border point: a flyer", 0, -1.0f, "flyer"}, {"level 5 has its own", 5, 0.0f, "upper"},
       {"a negative level: none", -1, 0.0f, ""},
   };
   for (const row& r : rows) {

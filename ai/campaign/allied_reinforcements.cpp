@@ -2,12 +2,12 @@
 
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/road_spawn_points.h"
 #include "app/content.h"
 #include "characters/human.h"
 #include "characters/player.h"
-#include "characters/teams.h"
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/level_objects/orders.h"
@@ -33,10 +33,6 @@ bool district_control_default(float* control, float* maximum) {
 const allied_reinforcement_sources DEFAULT_SOURCES = {allow_always, current_package_id, morale_get_fraction,
                                                       district_control_default};
 allied_reinforcement_sources g_sources = DEFAULT_SOURCES;
-
-bool viz_allied_team(int team) {
-  return team >= 0 && team <= 3 && team_get_attitude(team, TEAM_VIZ) == ATTITUDE_ALLIED;
-}
 
 human* living_human(object_handle h) {
   human* c = human_from_handle(h);
@@ -140,7 +136,7 @@ int32_t viz_allies_near_player() {
   int32_t count = 0;
   for (int i = 0; w.objects && i < list.count; ++i) {
     const human* h = living_human(w.objects[list.items[i]]->handle);
-    if (!h || !viz_allied_team(h->team)) continue;
+    if (!h || !team_allied_to_viz(h->team)) continue;
     if (vector3_distance_squared(h->position, p->position) < ALLIED_VIZ_NEAR_SQUARED) ++count;
   }
   return count;

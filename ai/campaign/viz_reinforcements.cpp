@@ -39,9 +39,6 @@
 
 namespace {
 
-constexpr int ATTITUDE_ALLIED = 4;
-constexpr int VIZ_TEAM = 1;
-
 // ---- the default sources ----
 
 bool mission_now() { return progression_sources_get().mission_running(); }
@@ -68,17 +65,15 @@ bool holds_player(object_handle h) {
 }
 // The VIZ looks on the team as allied (the hunts' squads, the spawn nodes).
 bool viz_allied_team(int team) {
-  return team >= 0 && team <= 3 && team_get_attitude(VIZ_TEAM, team) == ATTITUDE_ALLIED;
+  return team >= 0 && team <= 3 && team_get_attitude(TEAM_VIZ, team) == ATTITUDE_ALLIED;
 }
-// The team looks on the VIZ as allied (the witnesses).
-bool allied_to_viz(int team) { return team >= 0 && team <= 3 && team_get_attitude(team, VIZ_TEAM) == ATTITUDE_ALLIED; }
 object_handle first_witness() {
   world& w = world_main();
   const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
   for (int i = 0; i < list.count; ++i) {
     object* o = w.objects[list.items[i]];
     const human* h = o ? human_from_handle(o->handle) : nullptr;
-    if (h && allied_to_viz(h->team) && holds_player(o->handle)) return o->handle;
+    if (h && team_allied_to_viz(h->team) && holds_player(o->handle)) return o->handle;
   }
   return OBJECT_HANDLE_NONE;
 }
@@ -179,7 +174,7 @@ void keep_hunt(int k, int level) {
     orders_info info;
     orders_info_init(&info);
     info.kind = ORDERS_KIND_ATTACK;
-    info.team = VIZ_TEAM;
+    info.team = TEAM_VIZ;
     info.position = at;
     info.flags &= static_cast<uint8_t>(~0x3u);
     id = orders_create(info);
@@ -634,4 +629,8 @@ const reinforcement_manager& reinforcement_manager_get(int which) {
 }
 const reinforcement_point_state& reinforcement_point_get() { return g_point; }
 int32_t reinforcement_hunt_orders(int k) { return k == 1 || k == 2 ? g_hunts[k - 1] : -1; }
+bool team_allied_to_viz(int team) {
+  return team >= 0 && team <= 3 && team_get_attitude(team, TEAM_VIZ) == ATTITUDE_ALLIED;
+}
+
 int reinforcement_markers_drawn() { return g_markers; }

@@ -40,6 +40,14 @@ constexpr float SLOW_DISTANCE_IN_VEHICLE_SQUARED = 6400.0f;  // 80 m in a vehicl
 constexpr int TEAM_ARMY = 1;
 
 int g_granted_most = 0;
+ai_frame_step_watch g_step_watch = nullptr;
+
+// Runs one step of the frame update, told to the step watch when one is installed.
+void watched_step(const char* name, void (*step)()) {
+  if (g_step_watch) g_step_watch(name, true);
+  step();
+  if (g_step_watch) g_step_watch(name, false);
+}
 
 bool ai_may_run() { return !multi_match_active() || ai_planner_services_get().session_npc_flag(); }
 
@@ -96,13 +104,15 @@ void ai_frame_update() {
   g_granted_most = std::max(g_granted_most, ai_replan_queue()->granted);
   ai_queue_age(ai_path_request_queue());
   ai_queue_age(ai_replan_queue());
-  search_frame_update();
+  watched_step("searches", search_frame_update);
   ai_confrontation_update();
   ai_squad_pools_update();
-  follow_groups_update();
+  watched_step("follow groups", follow_groups_update);
   ai_danger_passes_update();
   ai_cover_search_frame_reset();
 }
+
+void ai_frame_step_watch_set(ai_frame_step_watch watch) { g_step_watch = watch; }
 
 void ai_pre_pass() {
   if (!team_refresh_consume()) return;

@@ -12,6 +12,11 @@ struct npc_ai_info;
 // ---- per frame and per world ----
 // Budgets, the combat layer's per-frame list, queue ageing, then the other AI parts' frame hooks.
 void ai_frame_update();
+// Told as each of the frame update's coordination steps ("searches", "follow groups") begins and
+// ends, so the benchmarks can time them apart from the rest of the update; the game installs
+// none. Null removes it.
+using ai_frame_step_watch = void (*)(const char* step, bool begun);
+void ai_frame_step_watch_set(ai_frame_step_watch watch);
 // Consumes the team-refresh request: dead characters are counted, living ones of the army (or
 // targeting it) asked for a new plan.
 void ai_pre_pass();

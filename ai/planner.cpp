@@ -186,9 +186,11 @@ void ai_planner_reset(ai_planner_state* p) {
 
 namespace {
 ai_phase_listener g_phase_listener = nullptr;
+ai_phase_start_listener g_phase_start_listener = nullptr;
 }  // namespace
 
 void ai_phase_listener_set(ai_phase_listener listener) { g_phase_listener = listener; }
+void ai_phase_start_listener_set(ai_phase_start_listener listener) { g_phase_start_listener = listener; }
 
 bool ai_run_plan_step(ai_planner_state* p) {
   if (!p || !p->plan) return false;
@@ -213,6 +215,8 @@ bool ai_run_plan_step(ai_planner_state* p) {
   if (p->phase == AI_PHASE_ENTER && !a->has_enter()) p->phase = AI_PHASE_UPDATE;
   p->entered_action = a;
   ai_action* run = const_cast<ai_action*>(a);
+  if (g_phase_start_listener && p->phase >= AI_PHASE_ENTER && p->phase <= AI_PHASE_EXIT)
+    g_phase_start_listener(p->owner, a, p->phase);
   int status;
   switch (p->phase) {
     case AI_PHASE_ENTER: status = run->enter(p->owner, p->step_ticks == 0 ? p->previous_action : a); break;
@@ -241,6 +245,7 @@ void ai_finish_plan_step(ai_planner_state* p, bool aborted, const ai_action* nex
   const ai_action* a = p->plan->action;
   if (a->has_exit() && !aborted && a == p->entered_action) {
     p->phase = AI_PHASE_EXIT;
+    if (g_phase_start_listener) g_phase_start_listener(p->owner, a, AI_PHASE_EXIT);
     const int status = const_cast<ai_action*>(a)->exit(p->owner, next);
     if (g_phase_listener) g_phase_listener(p->owner, a, AI_PHASE_EXIT, status);
     p->flags |= AI_PLANNER_STEP_RAN;

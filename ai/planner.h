@@ -103,6 +103,10 @@ bool ai_run_plan_step(ai_planner_state* p);
 // the game installs none). Null removes it.
 using ai_phase_listener = void (*)(const npc* owner, const ai_action* action, int phase, int status);
 void ai_phase_listener_set(ai_phase_listener listener);
+// Told just before every phase the executor runs, so that a benchmark can time each phase up to
+// the listener's call above (the game installs none). Null removes it.
+using ai_phase_start_listener = void (*)(const npc* owner, const ai_action* action, int phase);
+void ai_phase_start_listener_set(ai_phase_start_listener listener);
 // Ends the current plan: the entered step gets its exit phase unless aborted; with a next action
 // the step timer runs on when the new plan starts with the action that just ran.
 void ai_finish_plan_step(ai_planner_state* p, bool aborted, const ai_action* next);

@@ -19,25 +19,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 
 #include "ai/ai_run_counts.h"
 #include "ai/behaviour_counts.h"
-#include "ai/civilian/ambient_console.h"
 #include "app/gameplay.h"
+#include "bench/bench_demo_scene.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
-#include "characters/human_services.h"
-#include "characters/npc.h"
-#include "characters/player.h"
-#include "physics/queries.h"
-#include "tests/game/demo_guard.h"
-#include "vehicles/vehicle.h"
 #include "weapons/weapon_counts.h"
-#include "world/object_type_registry.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
-#include "world/world.h"
 
 namespace {
 
@@ -51,10 +40,6 @@ const vector3 STROLL{42.0f, 10.0f, -50.0f};  // the pedestrian ring's middle
 constexpr float RING = 14.0f, WALK = 6.0f;   // the soldiers' ring and the player's circle
 constexpr float STROLL_RING = 5.0f;          // the civilians' starting ring
 constexpr float ROAD_Z = -110.0f, FIRST_CAR_X = 30.0f, CAR_STEP_X = 10.0f;  // the western road
-constexpr float DEGREES = 3.14159265f / 180.0f;
-
-const char* const AI_PASSES[] = {"ai frame update", "navigation frame update", "navigation repair", "ai sight pairs",
-                                 "npcs' think"};
 
 struct findings {
   bool ok = false;
@@ -84,70 +69,34 @@ void watch(world_pass_slot slot, const char* name) {
     g_frame_ms = 0.0;
   }
   g_last_slot = slot;
-  g_in_ai_pass = std::find_if(std::begin(AI_PASSES), std::end(AI_PASSES),
-                              [&](const char* pass) { return std::strcmp(pass, name) == 0; }) != std::end(AI_PASSES);
+  g_in_ai_pass = bench_is_ai_pass(name);
   g_pass_start = clock_type::now();
-}
-
-vector3 on_ground(vector3 at) {
-  float height = 0.0f;
-  if (terrain_height_at(at.x, at.z, false, &height, nullptr)) at.y = height + 0.5f;
-  return at;
-}
-
-// One character of the type at the point facing the heading (radians); null when the pool is full.
-npc* place(const char* type, const vector3& at, float heading) {
-  npc* n = npc_from_handle(demo_npc_place(type, at));
-  if (n) human_place(n, n->position, matrix33_make_euler(0.0f, 0.0f, heading));
-  return n;
 }
 
 vehicle* g_cars[CARS] = {};
 
 void place_all() {
   for (int i = 0; i < SOLDIERS; ++i) {
-    const float angle = 360.0f * DEGREES * static_cast<float>(i) / SOLDIERS;
-    const vector3 at = on_ground({CENTRE.x + RING * std::cos(angle), CENTRE.y, CENTRE.z + RING * std::sin(angle)});
-    if (!place("zvk_demo_soldier", at, std::atan2(CENTRE.x - at.x, CENTRE.z - at.z))) return;
+    const float angle = 360.0f * BENCH_DEGREES * static_cast<float>(i) / SOLDIERS;
+    const vector3 at =
+        bench_on_ground({CENTRE.x + RING * std::cos(angle), CENTRE.y, CENTRE.z + RING * std::sin(angle)});
+    if (!bench_place_npc("zvk_demo_soldier", at, std::atan2(CENTRE.x - at.x, CENTRE.z - at.z))) return;
     ++g_found.soldiers;
   }
-  for (int i = 0; i < CARS; ++i) {
-    prop_block block;
-    const vector3 at = on_ground({FIRST_CAR_X + CAR_STEP_X * static_cast<float>(i), 10.0f, ROAD_Z});
-    float xyz[3] = {at.x, at.y + 0.5f, at.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    prop_block_add_string("demo_car", &block, pk_vehicle_type);
-    object* o = object_create(&world_main(), object_type_id("automobile"), &block, nullptr, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    g_cars[i] = vehicle_from_handle(o ? o->handle : OBJECT_HANDLE_NONE);
-  }
+  for (int i = 0; i < CARS; ++i)
+    g_cars[i] = bench_place_demo_car({FIRST_CAR_X + CAR_STEP_X * static_cast<float>(i), 10.0f, ROAD_Z});
 }
 
 void seat_and_stroll() {
-  for (vehicle* car : g_cars) {
-    npc* driver = car ? place("zvk_demo_civilian", car->position + vector3{0.0f, 0.0f, 4.0f}, 0.0f) : nullptr;
-    if (driver && npc_seat_ambient(driver, car, 0)) ++g_found.drivers;
-  }
-  for (int i = 0; i < CIVILIANS; ++i) {
-    const float angle = 360.0f * DEGREES * static_cast<float>(i) / CIVILIANS;
-    const vector3 at =
-        on_ground({STROLL.x + STROLL_RING * std::cos(angle), STROLL.y, STROLL.z + STROLL_RING * std::sin(angle)});
-    npc* n = place("zvk_demo_civilian", at, angle);
-    if (!n) return;  // the pool is full
-    if (npc_make_ambient(n)) ++g_found.civilians;
-  }
+  g_found.drivers = bench_seat_ambient_drivers(g_cars, CARS);
+  g_found.civilians = bench_stroll_civilians(STROLL, STROLL_RING, CIVILIANS);
 }
 
 // The player walks a circle of 6 m round the centre, a turn in 20 s, and lasts the fire.
 void move_player() {
-  player* p = local_player_get();
-  if (!p) return;
-  const float angle = 360.0f * DEGREES * static_cast<float>(g_frame) / 600.0f;
-  const vector3 at{CENTRE.x + WALK * std::cos(angle), p->position.y, CENTRE.z + WALK * std::sin(angle)};
-  float height = 0.0f;
-  human_place(p, terrain_height_at(at.x, at.z, false, &height, nullptr) ? vector3{at.x, height, at.z} : at,
-              matrix33_make_euler(0.0f, 0.0f, angle + 90.0f * DEGREES));
-  p->hit_points = static_cast<float>(p->max_hit_points);
+  const float angle = 360.0f * BENCH_DEGREES * static_cast<float>(g_frame) / 600.0f;
+  bench_player_walk_to({CENTRE.x + WALK * std::cos(angle), CENTRE.y, CENTRE.z + WALK * std::sin(angle)},
+                       angle + 90.0f * BENCH_DEGREES);
 }
 
 void frame_pass(float) {

@@ -2,18 +2,19 @@
 // in the demo level as the game runs it (headless, its clock driven 1/30 s a frame). The scene: 24
 // civilians strolling as ambient pedestrians west of the demo house, 8 demo cars on the western
 // road with a civilian at each wheel as ambient traffic, two VIZ soldiers of the car squad's type
-// with defend orders on the tower (its two guard nodes), the VIZ patrol squad on its patrol round
-// the house, and one wave of two squads sent at the player: the alert set to orange brings the
-// orange manager's car squad, and a tracked patrol squad comes on foot from 100 m ahead of him.
-// After a warm-up of 300 frames the player walks a lap round the house and the tower (out of the
-// soldiers' sight behind the house and back into it), and 600 frames are timed on the thread's CPU
-// clock: the hub's per-frame calls of these subsystems (the alert and the world state's steps, the
-// civilians' assist, the ambient props and the population manager, the spawn type policies), the
-// vehicles' pass before physics (the planning turn queue, every automobile's and flyer's driving
-// record) and their drive steps, the AI frame update's search and follow group steps, and every
-// phase the planner runs of these subsystems' actions (vehicle, custom, despawn, squad, guard,
-// investigation, idle, patrol, reaction, reinforcement and search actions). Budget (one core): 2.5
-// ms a frame (mean), the 99th percentile within 5 ms.
+// with defend orders on the tower, the VIZ patrol squad with patrol orders on the patrol round the
+// house, and one wave of two squads sent at the player: the alert set to orange (and held there)
+// brings the orange manager's car squad, and a tracked patrol squad comes on foot from 100 m
+// ahead of him. At orange every squad hunts the player. From frame 240 he walks round the house
+// and the tower at 6 m/s (out of the soldiers' sight behind the house and back into it); after a
+// warm-up of 300 frames, 600 frames are timed on the monotonic clock: the hub's per-frame calls
+// of these subsystems (the alert and the world state's steps, the civilians' assist, the ambient
+// props and the population manager, the spawn type policies), the vehicles' pass before physics
+// (the planning turn queue, every automobile's and flyer's driving record) and their drive steps,
+// the AI frame update's search and follow group steps, and every phase the planner runs of these
+// subsystems' actions (vehicle, custom, despawn, squad, guard, investigation, idle, patrol,
+// reaction, reinforcement and search actions). Budget (one core): 2.5 ms a frame (mean), the 99th
+// percentile within 5 ms.
 //
 // The anchor, timed in the same frames (each frame one round of both, so that the machine's load
 // falls on both alike): the behaviour frame of ai_behaviour_frame_bench.cpp for the same
@@ -21,11 +22,10 @@
 // combat and civilian behaviours) with the work above that runs inside them taken out. The ratio
 // is this frame's work over the anchor's.
 //
-// Measured (default preset, 15 cores shared with six other builds, three runs): see the report of
-// the session that added the benchmark; the figures are printed as counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -89,7 +89,8 @@ struct findings {
   double ours_ms[TIMED] = {};
   double anchor_ms[TIMED] = {};
   double part_ms[PARTS] = {};  // totals over the timed frames
-  int64_t drive_steps = 0, action_phases = 0;
+  int64_t drive_steps = 0, action_phases = 0, spans = 0;  // spans: the timed stretches
+  double clock_pair_us = 0.0;  // what reading the clock twice costs, the timing's own share of a span
   int32_t civilians = 0, drivers = 0, squad_members[SQUADS] = {};
   int32_t top_rows[TOP_ACTIONS] = {};  // registry rows, -1 none
   double top_ms[TOP_ACTIONS] = {};     // their time a frame
@@ -103,6 +104,13 @@ uint32_t g_frame = 0;
 
 // ---- the timing of this frame's work, nested calls counted once ----
 
+// The monotonic clock (read in user space, some 20 ns; the thread's CPU clock costs a system call
+// of about a microsecond, a third of what it would time here). The stretches timed are short, so
+// the machine's other work seldom falls into one.
+double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double g_ours_start = 0.0;
 int g_depth = 0;
 part g_outer = PART_HUB;
@@ -111,12 +119,13 @@ double g_part_frame[PARTS] = {};
 
 void ours_begin(part p) {
   if (g_depth++ > 0) return;
+  ++g_found.spans;
   g_outer = p;
-  g_ours_start = bench_thread_seconds();
+  g_ours_start = now_seconds();
 }
 void ours_end() {
   if (g_depth <= 0 || --g_depth > 0) return;
-  const double spent = bench_thread_seconds() - g_ours_start;
+  const double spent = now_seconds() - g_ours_start;
   g_ours_frame += spent;
   g_ours_total += spent;
   g_part_frame[g_outer] += spent;
@@ -164,24 +173,14 @@ void timed_vehicles_pass() {
   g_vehicle_saved.vehicles_pass();
   ours_end();
 }
+// A vehicle's drive step runs its four steps in a row: it is timed from the first one's start to
+// the last one's end.
 void timed_follow_path(vehicle* v) {
   ++g_found.drive_steps;
   ours_begin(PART_DRIVE_STEPS);
   g_vehicle_saved.drive_follow_path(v);
-  ours_end();
-}
-void timed_check_blocked(vehicle* v) {
-  ours_begin(PART_DRIVE_STEPS);
-  g_vehicle_saved.drive_check_blocked(v);
-  ours_end();
-}
-void timed_road_position(vehicle* v) {
-  ours_begin(PART_DRIVE_STEPS);
-  g_vehicle_saved.drive_update_road_position(v);
-  ours_end();
 }
 bool timed_claims(vehicle* v) {
-  ours_begin(PART_DRIVE_STEPS);
   const bool held = g_vehicle_saved.drive_update_claims(v);
   ours_end();
   return held;
@@ -192,8 +191,6 @@ void wrap_vehicle_hooks() {
   g_vehicle_saved = hooks;
   hooks.vehicles_pass = timed_vehicles_pass;
   hooks.drive_follow_path = timed_follow_path;
-  hooks.drive_check_blocked = timed_check_blocked;
-  hooks.drive_update_road_position = timed_road_position;
   hooks.drive_update_claims = timed_claims;
 }
 
@@ -201,8 +198,6 @@ void unwrap_vehicle_hooks() {
   vehicle_ai_hooks& hooks = vehicle_ai_hooks_get();
   hooks.vehicles_pass = g_vehicle_saved.vehicles_pass;
   hooks.drive_follow_path = g_vehicle_saved.drive_follow_path;
-  hooks.drive_check_blocked = g_vehicle_saved.drive_check_blocked;
-  hooks.drive_update_road_position = g_vehicle_saved.drive_update_road_position;
   hooks.drive_update_claims = g_vehicle_saved.drive_update_claims;
 }
 
@@ -247,7 +242,7 @@ int g_phase_depth = 0;
 void phase_started(const npc*, const ai_action* action, int) {
   const auto found = g_our_actions.find(action);
   const int row = found != g_our_actions.end() ? found->second : -1;
-  if (g_phase_depth < PHASE_DEPTH) g_phases[g_phase_depth] = {row, bench_thread_seconds()};
+  if (g_phase_depth < PHASE_DEPTH) g_phases[g_phase_depth] = {row, now_seconds()};
   ++g_phase_depth;
   if (row >= 0) {
     ++g_found.action_phases;
@@ -260,7 +255,7 @@ void phase_ended(const npc*, const ai_action*, int, int) {
   if (g_phase_depth >= PHASE_DEPTH || g_phases[g_phase_depth].row < 0) return;
   ours_end();
   if (g_frame > FIRST_TIMED)
-    g_row_seconds[g_phases[g_phase_depth].row] += bench_thread_seconds() - g_phases[g_phase_depth].start;
+    g_row_seconds[g_phases[g_phase_depth].row] += now_seconds() - g_phases[g_phase_depth].start;
 }
 
 // The rows that took the most time over the timed frames, with their time a frame.
@@ -283,11 +278,11 @@ double g_pass_start = 0.0, g_ours_at_pass_start = 0.0, g_anchor_frame = 0.0;
 bool g_in_ai_pass = false;
 
 void pass_watch(world_pass_slot, const char* name) {
-  const double now = bench_thread_seconds();
+  const double now = now_seconds();
   if (g_in_ai_pass) g_anchor_frame += (now - g_pass_start) - (g_ours_total - g_ours_at_pass_start);
   g_in_ai_pass = bench_is_ai_pass(name);
   g_ours_at_pass_start = g_ours_total;
-  g_pass_start = bench_thread_seconds();
+  g_pass_start = now_seconds();
 }
 
 bool g_timing = false;
@@ -373,7 +368,17 @@ int living_members(const object_squad* s) {
   return living;
 }
 
+double clock_pair_cost_us() {
+  constexpr int PAIRS = 10000;
+  double sink = 0.0;
+  const double start = now_seconds();
+  for (int i = 0; i < PAIRS; ++i) sink += now_seconds() - now_seconds();
+  benchmark::DoNotOptimize(sink);
+  return 1e6 * (now_seconds() - start) / PAIRS;
+}
+
 void take_counts() {
+  g_found.clock_pair_us = clock_pair_cost_us();
   for (int i = 0; i < SQUADS; ++i) g_found.squad_members[i] = living_members(squad_from_handle(g_squads[i]));
   const reinforcement_manager& m = reinforcement_manager_get(REINFORCEMENT_ORANGE);
   g_found.waves_sent = m.waves_sent;
@@ -415,7 +420,7 @@ void frame_pass(float) {
       remove_timers();
     }
   } else if (g_frame == FIRST_TIMED) {
-    g_found.drive_steps = g_found.action_phases = 0;
+    g_found.drive_steps = g_found.action_phases = g_found.spans = 0;
   }
   g_ours_frame = g_anchor_frame = 0.0;
   std::fill(std::begin(g_part_frame), std::end(g_part_frame), 0.0);
@@ -447,6 +452,8 @@ void world_frame(benchmark::State& state) {
   for (int p = 0; p < PARTS; ++p) state.counters[PART_NAMES[p]] = f.part_ms[p] / f.frames;
   state.counters["drive_steps_a_frame"] = static_cast<double>(f.drive_steps) / f.frames;
   state.counters["action_phases_a_frame"] = static_cast<double>(f.action_phases) / f.frames;
+  state.counters["spans_a_frame"] = static_cast<double>(f.spans) / f.frames;
+  state.counters["clock_share_ms"] = 1e-3 * f.clock_pair_us * static_cast<double>(f.spans) / f.frames;
   state.counters["civilians"] = f.civilians;
   state.counters["drivers"] = f.drivers;
   state.counters["guards"] = f.squad_members[SQUAD_GUARDS];

@@ -2,6 +2,9 @@
 // call's use of the replan scheduler.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ai/npc_ai_info.h"
 #include "tests/ai/planner_fixture.h"
 
@@ -45,6 +48,29 @@ TEST_F(executor_test, each_phase_runs_once_a_tick_and_the_next_step_starts_at_en
   EXPECT_EQ(planner_.phase, AI_PHASE_ENTER);
   EXPECT_EQ(planner_.previous_action, a);
   EXPECT_EQ(planner_.step_ticks, 0);
+}
+
+// Every phase run is told before it starts and after it ends, in pairs, the exit that ending a plan
+// runs too: a phase's time is taken between the two calls.
+std::vector<std::string> g_phases_told;
+void told(const char* sign, const ai_action* a, int phase) {
+  g_phases_told.push_back(std::string(sign) + a->display_name + std::to_string(phase));
+}
+
+TEST_F(executor_test, every_phase_run_is_told_before_it_starts_and_after_it_ends) {
+  action("A", {}, {X}, 1, AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT);
+  test_action* b = action("B", {X}, {G}, 1, AI_ACTION_HAS_EXIT);
+  b->update_status = AI_STATUS_RUNNING;
+  ASSERT_TRUE(plan_for(goal("g", {G}, 1)));
+  g_phases_told.clear();
+  ai_phase_start_listener_set([](const npc*, const ai_action* a, int phase) { told("+", a, phase); });
+  ai_phase_listener_set([](const npc*, const ai_action* a, int phase, int) { told("-", a, phase); });
+  for (int i = 0; i < 4; ++i) ai_run_plan_step(&planner_);  // A's enter, update and exit; B's update
+  ai_finish_plan_step(&planner_, false, nullptr);            // B's exit
+  ai_phase_start_listener_set(nullptr);
+  ai_phase_listener_set(nullptr);
+  const std::vector<std::string> expected = {"+A1", "-A1", "+A2", "-A2", "+A3", "-A3", "+B2", "-B2", "+B3", "-B3"};
+  EXPECT_EQ(g_phases_told, expected);
 }
 
 struct failing_phase {

@@ -79,9 +79,21 @@ constexpr int SQUAD_GUARDS = 0, SQUAD_PATROL = 1, SQUAD_ON_FOOT = 2, SQUADS = 3;
 constexpr int TOP_ACTIONS = 6;
 
 // What this benchmark times, each a share of the frame.
-enum part : int { PART_HUB, PART_VEHICLES_PASS, PART_DRIVE_STEPS, PART_COORDINATION, PART_ACTIONS, PARTS };
-constexpr const char* PART_NAMES[PARTS] = {"hub_ms", "vehicles_pass_ms", "drive_steps_ms", "search_follow_ms",
-                                           "actions_ms"};
+// The hub's hooks come first, in the order of HUB_HOOKS.
+enum part : int {
+  PART_HUB_ALERT,
+  PART_HUB_ASSIST,
+  PART_HUB_POPULATION,
+  PART_HUB_SPAWN_TYPES,
+  PART_VEHICLES_PASS,
+  PART_DRIVE_STEPS,
+  PART_COORDINATION,
+  PART_ACTIONS,
+  PARTS
+};
+constexpr const char* PART_NAMES[PARTS] = {"hub_alert_ms",     "hub_assist_ms",  "hub_population_ms",
+                                           "hub_spawn_types_ms", "vehicles_pass_ms", "drive_steps_ms",
+                                           "search_follow_ms", "actions_ms"};
 
 struct findings {
   bool ok = false;
@@ -113,7 +125,7 @@ double now_seconds() {
 
 double g_ours_start = 0.0;
 int g_depth = 0;
-part g_outer = PART_HUB;
+part g_outer = PART_ACTIONS;
 double g_ours_frame = 0.0, g_ours_total = 0.0;
 double g_part_frame[PARTS] = {};
 
@@ -137,9 +149,11 @@ constexpr const char* HUB_HOOKS[] = {"alert", "civilians joining", "ambient prop
 constexpr int HUB_HOOK_COUNT = static_cast<int>(sizeof HUB_HOOKS / sizeof HUB_HOOKS[0]);
 gameplay_hook_fn g_hub_saved[HUB_HOOK_COUNT] = {};
 
+static_assert(HUB_HOOK_COUNT == PART_HUB_SPAWN_TYPES + 1);
+
 template <int I>
 bool timed_hub_hook(int argument) {
-  ours_begin(PART_HUB);
+  ours_begin(static_cast<part>(PART_HUB_ALERT + I));
   const bool ok = g_hub_saved[I](argument);
   ours_end();
   return ok;

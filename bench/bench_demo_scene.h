@@ -62,8 +62,8 @@ inline vehicle* bench_place_demo_car(const vector3& at) {
 inline int bench_seat_ambient_drivers(vehicle* const* cars, int count) {
   int seated = 0;
   for (int i = 0; i < count; ++i) {
-    npc* driver = cars[i] ? bench_place_npc("zvk_demo_civilian", cars[i]->position + vector3{0.0f, 0.0f, 4.0f}, 0.0f)
-                          : nullptr;
+    npc* driver =
+        cars[i] ? bench_place_npc("zvk_demo_civilian", cars[i]->position + vector3{0.0f, 0.0f, 4.0f}, 0.0f) : nullptr;
     if (driver && npc_seat_ambient(driver, cars[i], 0)) ++seated;
   }
   return seated;
@@ -75,7 +75,8 @@ inline int bench_stroll_civilians(const vector3& centre, float ring, int count) 
   int made = 0;
   for (int i = 0; i < count; ++i) {
     const float angle = 360.0f * BENCH_DEGREES * static_cast<float>(i) / static_cast<float>(count);
-    const vector3 at = bench_on_ground({centre.x + ring * std::cos(angle), centre.y, centre.z + ring * std::sin(angle)});
+    const vector3 at =
+        bench_on_ground({centre.x + ring * std::cos(angle), centre.y, centre.z + ring * std::sin(angle)});
     npc* n = bench_place_npc("zvk_demo_civilian", at, angle);
     if (!n) break;
     if (npc_make_ambient(n)) ++made;

@@ -35,6 +35,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_npc.h"
+#include "ai/behaviour_counts.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
@@ -70,7 +71,7 @@ constexpr float ROAD_Z = -110.0f, FIRST_CAR_X = 30.0f, CAR_STEP_X = 10.0f;  // t
 const vector3 LAP_CENTRE{75.0f, 10.0f, -60.0f};
 constexpr float LAP_X = 32.0f, LAP_Z = 24.0f, LAP_FRAMES = 900.0f;
 constexpr object_handle TOWER = 0x88000011, HOUSE_PATROL = 0x88000058;
-const vector3 TOWER_FRONT{95.0f, 10.0f, -77.0f};  // where the guards' squad is made, 8 m north of the tower
+const vector3 TOWER_FRONT{95.0f, 10.0f, -77.0f};   // where the guards' squad is made, 8 m north of the tower
 const vector3 PATROL_START{48.0f, 10.0f, -50.0f};  // the patrol's first node, west of the house
 
 // The scene's squads: the guards, the patrol and the wave's squad on foot.
@@ -91,22 +92,22 @@ enum part : int {
   PART_ACTIONS,
   PARTS
 };
-constexpr const char* PART_NAMES[PARTS] = {"hub_alert_ms",     "hub_assist_ms",  "hub_population_ms",
+constexpr const char* PART_NAMES[PARTS] = {"hub_alert_ms",       "hub_assist_ms",    "hub_population_ms",
                                            "hub_spawn_types_ms", "vehicles_pass_ms", "drive_steps_ms",
-                                           "search_follow_ms", "actions_ms"};
+                                           "search_follow_ms",   "actions_ms"};
 
 struct findings {
   bool ok = false;
   int32_t frames = 0;
   double ours_ms[TIMED] = {};
   double anchor_ms[TIMED] = {};
-  double part_ms[PARTS] = {};  // totals over the timed frames
+  double part_ms[PARTS] = {};                             // totals over the timed frames
   int64_t drive_steps = 0, action_phases = 0, spans = 0;  // spans: the timed stretches
   double clock_pair_us = 0.0;  // what reading the clock twice costs, the timing's own share of a span
   int32_t civilians = 0, drivers = 0, squad_members[SQUADS] = {};
   int32_t top_rows[TOP_ACTIONS] = {};  // registry rows, -1 none
   double top_ms[TOP_ACTIONS] = {};     // their time a frame
-  int32_t peds_live = 0, cars_live = 0, npcs_live = 0;
+  int32_t peds_live = 0, cars_live = 0, npcs_live = 0, ambient_cars_driving = 0;
   int32_t waves_sent = 0, wave_squads = 0, wave_members = 0;
   int32_t highest_alert = 0, alert_at_end = 0;
   int32_t searches = 0, most_searchers = 0, follow_groups = 0;
@@ -230,7 +231,7 @@ void step_watch(const char*, bool begun) {
 const std::pair<const char*, const char*> OUR_ROWS[] = {{"drive_to_location_action", "search_cover_stepout_action"},
                                                         {"goto_vehicle_action", nullptr}};
 std::unordered_map<const ai_action*, int> g_our_actions;  // each one's registry row
-double g_row_seconds[AI_ACTION_ROWS] = {};                   // the time of each row's phases
+double g_row_seconds[AI_ACTION_ROWS] = {};                // the time of each row's phases
 
 void collect_our_actions() {
   for (const auto& [first, last] : OUR_ROWS) {
@@ -405,6 +406,7 @@ void take_counts() {
     }
   g_found.peds_live = ambient_peds_live();
   g_found.cars_live = ambient_cars_live();
+  g_found.ambient_cars_driving = ai_behaviour_counts_get().ambient_cars;
   int npcs = 0;
   npcs_for_each([](npc* n, void* count) { *static_cast<int*>(count) += !n->is_dead(); }, &npcs);
   g_found.npcs_live = npcs;
@@ -478,6 +480,7 @@ void world_frame(benchmark::State& state) {
   state.counters["wave_members"] = f.wave_members;
   state.counters["peds_live"] = f.peds_live;
   state.counters["cars_live"] = f.cars_live;
+  state.counters["ambient_cars_driving"] = f.ambient_cars_driving;
   state.counters["npcs_live"] = f.npcs_live;
   state.counters["alert_highest"] = f.highest_alert;
   state.counters["alert_at_end"] = f.alert_at_end;

@@ -66,7 +66,7 @@ TEST_F(executor_test, every_phase_run_is_told_before_it_starts_and_after_it_ends
   ai_phase_start_listener_set([](const npc*, const ai_action* a, int phase) { told("+", a, phase); });
   ai_phase_listener_set([](const npc*, const ai_action* a, int phase, int) { told("-", a, phase); });
   for (int i = 0; i < 4; ++i) ai_run_plan_step(&planner_);  // A's enter, update and exit; B's update
-  ai_finish_plan_step(&planner_, false, nullptr);            // B's exit
+  ai_finish_plan_step(&planner_, false, nullptr);           // B's exit
   ai_phase_start_listener_set(nullptr);
   ai_phase_listener_set(nullptr);
   const std::vector<std::string> expected = {"+A1", "-A1", "+A2", "-A2", "+A3", "-A3", "+B2", "-B2", "+B3", "-B3"};

@@ -161,13 +161,13 @@ bool timed_hub_hook(int argument) {
 }
 template <int... I>
 void wrap_hub_hooks(std::integer_sequence<int, I...>) {
-  constexpr gameplay_hook_fn wrappers[] = {timed_hub_hook<I>...};
+  constexpr gameplay_hook_fn WRAPPERS[] = {timed_hub_hook<I>...};
   gameplay_hook_list& hooks = gameplay_hooks(GAMEPLAY_HOOK_FRAME);
   for (int i = 0; i < hooks.count; ++i)
     for (int k = 0; k < HUB_HOOK_COUNT; ++k)
       if (std::strcmp(hooks.hooks[i].name, HUB_HOOKS[k]) == 0 && !g_hub_saved[k]) {
         g_hub_saved[k] = hooks.hooks[i].hook;
-        hooks.hooks[i].hook = wrappers[k];
+        hooks.hooks[i].hook = WRAPPERS[k];
       }
 }
 void unwrap_hub_hooks() {

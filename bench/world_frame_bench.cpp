@@ -102,6 +102,7 @@ struct findings {
   double ours_ms[TIMED] = {};
   double anchor_ms[TIMED] = {};
   double part_ms[PARTS] = {};                             // totals over the timed frames
+  int32_t hub_hooks_timed = 0, actions_timed = 0;         // what was found to time, by name
   int64_t drive_steps = 0, action_phases = 0, spans = 0;  // spans: the timed stretches
   double clock_pair_us = 0.0;  // what reading the clock twice costs, the timing's own share of a span
   int32_t civilians = 0, drivers = 0, squad_members[SQUADS] = {};
@@ -159,16 +160,20 @@ bool timed_hub_hook(int argument) {
   ours_end();
   return ok;
 }
+// The number of the hooks found and wrapped.
 template <int... I>
-void wrap_hub_hooks(std::integer_sequence<int, I...>) {
+int wrap_hub_hooks(std::integer_sequence<int, I...>) {
   constexpr gameplay_hook_fn WRAPPERS[] = {timed_hub_hook<I>...};
   gameplay_hook_list& hooks = gameplay_hooks(GAMEPLAY_HOOK_FRAME);
+  int wrapped = 0;
   for (int i = 0; i < hooks.count; ++i)
     for (int k = 0; k < HUB_HOOK_COUNT; ++k)
       if (std::strcmp(hooks.hooks[i].name, HUB_HOOKS[k]) == 0 && !g_hub_saved[k]) {
         g_hub_saved[k] = hooks.hooks[i].hook;
         hooks.hooks[i].hook = WRAPPERS[k];
+        ++wrapped;
       }
+  return wrapped;
 }
 void unwrap_hub_hooks() {
   gameplay_hook_list& hooks = gameplay_hooks(GAMEPLAY_HOOK_FRAME);
@@ -304,9 +309,10 @@ bool g_timing = false;
 
 void install_timers() {
   g_timing = true;
-  wrap_hub_hooks(std::make_integer_sequence<int, HUB_HOOK_COUNT>{});
+  g_found.hub_hooks_timed = wrap_hub_hooks(std::make_integer_sequence<int, HUB_HOOK_COUNT>{});
   wrap_vehicle_hooks();
   collect_our_actions();
+  g_found.actions_timed = static_cast<int32_t>(g_our_actions.size());
   ai_frame_step_watch_set(step_watch);
   ai_phase_start_listener_set(phase_started);
   ai_phase_listener_set(phase_ended);
@@ -453,6 +459,10 @@ void world_frame(benchmark::State& state) {
     state.SkipWithError("the demo session did not run");
     return;
   }
+  if (f.hub_hooks_timed != HUB_HOOK_COUNT || f.actions_timed == 0) {
+    state.SkipWithError("a hub hook or the actions to time were not found by their names");
+    return;
+  }
   const std::vector<double> ours(f.ours_ms, f.ours_ms + f.frames), anchor(f.anchor_ms, f.anchor_ms + f.frames);
   const double mean = bench_mean(ours), anchor_mean = bench_mean(anchor);
   const double p99 = bench_percentile(ours, 0.99);
@@ -468,6 +478,7 @@ void world_frame(benchmark::State& state) {
   for (int p = 0; p < PARTS; ++p) state.counters[PART_NAMES[p]] = f.part_ms[p] / f.frames;
   state.counters["drive_steps_a_frame"] = static_cast<double>(f.drive_steps) / f.frames;
   state.counters["action_phases_a_frame"] = static_cast<double>(f.action_phases) / f.frames;
+  state.counters["actions_timed"] = f.actions_timed;
   state.counters["spans_a_frame"] = static_cast<double>(f.spans) / f.frames;
   state.counters["clock_share_ms"] = 1e-3 * f.clock_pair_us * static_cast<double>(f.spans) / f.frames;
   state.counters["civilians"] = f.civilians;

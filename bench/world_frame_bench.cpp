@@ -22,6 +22,11 @@
 // combat and civilian behaviours) with the work above that runs inside them taken out. The ratio
 // is this frame's work over the anchor's.
 //
+// Measured (default preset, 15 cores shared, load 16 to 17, three runs): 0.160, 0.167 and 0.168 ms
+// a frame (99th percentile 0.27, 0.33 and 0.33 ms) against the anchor's 0.85, 0.95 and 0.91 ms,
+// 0.19, 0.18 and 0.18 times its time. Half of it is the planner's phases of these actions (the
+// drive to a place by car and the followers' steps most), then the population manager, the alert
+// and world state, the searches and follow groups and the vehicles' pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

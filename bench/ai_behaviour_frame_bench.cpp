@@ -39,7 +39,6 @@ const vector3 CENTRE{52.0f, 10.0f, -40.0f};  // north-west of the demo house
 const vector3 STROLL{42.0f, 10.0f, -50.0f};  // the pedestrian ring's middle
 constexpr float RING = 14.0f, WALK = 6.0f;   // the soldiers' ring and the player's circle
 constexpr float STROLL_RING = 5.0f;          // the civilians' starting ring
-constexpr float ROAD_Z = -110.0f, FIRST_CAR_X = 30.0f, CAR_STEP_X = 10.0f;  // the western road
 
 struct findings {
   bool ok = false;
@@ -83,8 +82,7 @@ void place_all() {
     if (!bench_place_npc("zvk_demo_soldier", at, std::atan2(CENTRE.x - at.x, CENTRE.z - at.z))) return;
     ++g_found.soldiers;
   }
-  for (int i = 0; i < CARS; ++i)
-    g_cars[i] = bench_place_demo_car({FIRST_CAR_X + CAR_STEP_X * static_cast<float>(i), 10.0f, ROAD_Z});
+  bench_place_road_cars(g_cars, CARS);
 }
 
 void seat_and_stroll() {

@@ -58,6 +58,14 @@ inline vehicle* bench_place_demo_car(const vector3& at) {
   return vehicle_from_handle(o ? o->handle : OBJECT_HANDLE_NONE);
 }
 
+// The western demo road's row of demo cars: `count` of them 10 m apart eastward from x 30 on
+// z -110 (null where one could not be made).
+inline void bench_place_road_cars(vehicle** cars, int count) {
+  constexpr float ROAD_Z = -110.0f, FIRST_X = 30.0f, STEP_X = 10.0f;
+  for (int i = 0; i < count; ++i)
+    cars[i] = bench_place_demo_car({FIRST_X + STEP_X * static_cast<float>(i), 10.0f, ROAD_Z});
+}
+
 // A civilian at the wheel of each car, driving as ambient traffic; the number seated.
 inline int bench_seat_ambient_drivers(vehicle* const* cars, int count) {
   int seated = 0;

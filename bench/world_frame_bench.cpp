@@ -70,7 +70,6 @@ constexpr int CIVILIANS = 24, CARS = 8;
 constexpr double BUDGET_MS = 2.5, BUDGET_P99_MS = 5.0;
 const vector3 STROLL{42.0f, 10.0f, -50.0f};  // the pedestrian ring's middle, west of the house
 constexpr float STROLL_RING = 5.0f;
-constexpr float ROAD_Z = -110.0f, FIRST_CAR_X = 30.0f, CAR_STEP_X = 10.0f;  // the western road
 // The player's lap: an ellipse round the house (x 55..65, z -54..-46) and past the tower (x 95,
 // z -85), 10 m and more from the house's walls and 5 m from the tower's, a lap in 30 s.
 const vector3 LAP_CENTRE{75.0f, 10.0f, -60.0f};
@@ -360,8 +359,7 @@ object_handle spawn_squad(const char* definition, object_handle anchor, const ve
 void place_squads_and_cars() {
   g_squads[SQUAD_GUARDS] = spawn_squad("demo_viz_car_squad", TOWER, TOWER_FRONT, ORDERS_KIND_DEFEND);
   g_squads[SQUAD_PATROL] = spawn_squad("demo_viz_patrol", HOUSE_PATROL, PATROL_START, ORDERS_KIND_PATROL);
-  for (int i = 0; i < CARS; ++i)
-    g_cars[i] = bench_place_demo_car({FIRST_CAR_X + CAR_STEP_X * static_cast<float>(i), 10.0f, ROAD_Z});
+  bench_place_road_cars(g_cars, CARS);
 }
 
 void seat_and_stroll() {

@@ -14,7 +14,6 @@
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/navpoint_regions.h"
 #include "app/gameplay_tables.h"
-#include "app/startup.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/timestamp.h"
@@ -37,11 +36,6 @@ struct ambient_exit_counts {
   bool taken = false;
 };
 ambient_exit_counts g_exit;
-
-bool tables_step() {
-  if (!ambient_prop_table_load() || !ambient_behavior_table_load() || !ambient_spawn_info_load(-1)) return false;
-  return true;
-}
 
 bool package_load(int package) { return ambient_spawn_info_load(package); }
 
@@ -254,7 +248,5 @@ bool ambient_population_wiring_install() {
                             gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ambient population", world_left) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "ambient props and population", frame) &&
                             commands_register();
-  // The tables name the items, effects and spawn groups: after the spawn groups' step.
-  return hooks &&
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "ambient tables", tables_step);
+  return hooks;
 }

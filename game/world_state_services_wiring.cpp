@@ -86,11 +86,6 @@ void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 
 // ---- the hub's calls ----
 
-bool tables_load(int package) {
-  if (package >= 0) return true;
-  return alert_level_table_load() && alert_value_table_load();
-}
-
 void vehicle_attacked(object* attacker, object* victim) {
   if (victim) alert_note_vehicle_damaged(vehicle_from_handle(victim->handle), human_of_object_or_null(attacker));
 }
@@ -282,8 +277,7 @@ bool world_state_services_wiring_install() {
   steps.update[WORLD_STATE_UPDATE_ACTIVITY_SQUAD_WATCH] = {"activity squad watch", squad_trackers_console_update};
 
   // The hub's hooks and the console commands once a process (the wiring may be installed again).
-  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&
-                           gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
+  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
   return once;
 }

@@ -18,6 +18,7 @@
 #include "ai/population/spawn_types.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
+#include "base/profile_zone.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/script_services.h"
@@ -279,6 +280,7 @@ void ambient_vehicles_set_disabled(bool disabled) { g.vehicles_disabled = disabl
 bool ambient_vehicles_disabled() { return g.vehicles_disabled; }
 
 void ambient_population_update() {
+  const profile_zone zone("ambient_population_update");
   if (!svc().active()) return;
   svc().viewer_update();
   if (!g.enabled) {
@@ -315,6 +317,7 @@ void ambient_population_update() {
 }
 
 void ambient_population_reset() {
+  const profile_zone zone("ambient_population_reset");
   elevated_segments_clear();
   ambient_viewer_reset();
   ambient_random_seed(AMBIENT_RANDOM_SEED);
@@ -338,6 +341,7 @@ void ambient_population_reset() {
 }
 
 void ambient_population_start() {
+  const profile_zone zone("ambient_population_start");
   if (!svc().active() || !g.enabled) return;
   g.rotation_cursor = ambient_random_range(0, AMBIENT_GROUP_SLOTS - 1);
   g.human_group = nullptr;

@@ -1,6 +1,5 @@
 #include "game/world_state_services_wiring.h"
 
-#include "game/ambient_population_wiring.h"
 #include "game/civilians_join_wiring.h"
 #include "game/progression_wiring.h"
 #include "game/reinforcement_wiring.h"
@@ -297,16 +296,14 @@ void world_state_exit_line() {
   support_tanks_exit_text(support_tanks, sizeof support_tanks);
   char civilians[96];
   civilians_join_exit_text(civilians, sizeof civilians);
-  char ambient[256];
-  ambient_population_exit_text(ambient, sizeof ambient);
   printf(
       "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
       "kills, "
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
       "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far; trackers %d in use "
-      "at exit (at most %d); %s; %s; %s; %s; %s\n",
+      "at exit (at most %d); %s; %s; %s; %s\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
       c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
       district_control(here), orders_used(), orders_most_used(), near_count, far_count, squad_trackers_in_use(),
-      squad_trackers_most_in_use(), progression, reinforcements, support_tanks, civilians, ambient);
+      squad_trackers_most_in_use(), progression, reinforcements, support_tanks, civilians);
 }

@@ -41,6 +41,7 @@
 #include "effects/object_effect.h"
 #include "effects/vfx/particle_manager.h"
 #include "game/activity_nodes_wiring.h"
+#include "game/ambient_population_wiring.h"
 #include "game/flyer_wiring.h"
 #include "game/game_registry.h"
 #include "game/game_wiring.h"
@@ -190,6 +191,7 @@ void exit_lines_level(world* w) {
         c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
   world_state_exit_line();
+  ambient_population_exit_line();
   ai_exit_line();
   const ai_cover_search_stats& cover = ai_cover_search_stats_get();
   if (cover.searches > 0)

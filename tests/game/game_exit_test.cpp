@@ -59,6 +59,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: territory demo: ",
                                              "zvk: building tower: ",
                                              "zvk: world state: alert level ",
+                                             "zvk: population: pedestrians ",
                                              "zvk: ai: ",
                                              "zvk: cover searches: ",
                                              "zvk: combat behaviour: ",

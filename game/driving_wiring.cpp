@@ -51,9 +51,11 @@ bool route_nodes_step() {
   return true;
 }
 
-// Leaving the world frees every follow group (their members go with it).
+// Leaving the world frees every follow group (their members go with it) and empties the planning
+// turn queue, the flyer slots and the drive orders.
 bool follow_groups_world_left(int) {
   ai_follow_groups_reset();
+  lists_reset();
   return true;
 }
 

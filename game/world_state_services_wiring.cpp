@@ -16,6 +16,7 @@
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
+#include "ai/population/spawn_reservations.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
@@ -96,6 +97,14 @@ void vehicle_destroyed(object* killer, object* victim) {
 bool world_load(int) {
   alert_world_reset();
   world_state_reset();
+  return true;
+}
+
+// Leaving the world gives back what the world state held for it: the orders (the hunts' among
+// them) and the reservation groups its managers owned.
+bool world_left(int) {
+  orders_world_reset();
+  spawn_reservations_reset();
   return true;
 }
 
@@ -277,6 +286,7 @@ bool world_state_services_wiring_install() {
 
   // The hub's hooks and the console commands once a process (the wiring may be installed again).
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "world state pools", world_left) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
   return once;
 }

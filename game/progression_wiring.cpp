@@ -145,7 +145,8 @@ bool progression_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", level_start) &&
       gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "spawn type policies", frame) &&
-      startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression save section", save_section_step);
+      startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression save section",
+                                 save_section_step);
   return once;
 }
 

@@ -64,9 +64,10 @@ void reinforcement_exit_text(char* out, size_t size) {
   const reinforcement_point_state& p = reinforcement_point_get();
   const allied_reinforcement_state& allied = korrid_reinforcement_state();
   snprintf(out, size,
-           "reinforcements: %d hunt orders given; orange %d waves, %d squads spawned, %d released; red %d waves, %d squads spawned, %d "
+           "reinforcements: %d hunt orders given; orange %d waves, %d squads spawned, %d released; red %d waves, %d "
+           "squads spawned, %d "
            "released; allied %d sent, %d released; %d profiles; point (%.1f, %.1f, %.1f) at exit",
-           reinforcement_hunt_orders_given(), orange.waves_sent, orange.squads_spawned, orange.squads_released, red.waves_sent, red.squads_spawned,
-           red.squads_released, allied.sent, allied.released, reinforcement_profiles_used(), p.point.x, p.point.y,
-           p.point.z);
+           reinforcement_hunt_orders_given(), orange.waves_sent, orange.squads_spawned, orange.squads_released,
+           red.waves_sent, red.squads_spawned, red.squads_released, allied.sent, allied.released,
+           reinforcement_profiles_used(), p.point.x, p.point.y, p.point.z);
 }

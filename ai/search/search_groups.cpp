@@ -14,6 +14,7 @@
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/planner_types.h"
 #include "ai/search/search_helpers.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/world_state.h"

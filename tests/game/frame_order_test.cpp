@@ -131,18 +131,10 @@ const struct {
 // The hub's per-frame hooks, in the order the game added them: the civilians' assist check before
 // the alert and the world state, the action nodes and the mission start nodes just before the roadblocks, the ambient
 // army events last of all.
-const char* const HUB_HOOKS[] = {"script points",
-                                 "civilians joining",
-                                 "alert",
-                                 "action nodes",
-                                 "mission start nodes",
-                                 "roadblocks",
-                                 "placed lights",
-                                 "held item textures",
-                                 "ambient props and population",
-                                 "spawn type policies",
-                                 "machine movers",
-                                 "ambient vehicle director",
+const char* const HUB_HOOKS[] = {"script points",       "civilians joining",   "alert",
+                                 "action nodes",        "mission start nodes", "roadblocks",
+                                 "placed lights",       "held item textures",  "ambient props and population",
+                                 "spawn type policies", "machine movers",      "ambient vehicle director",
                                  "ambient army events"};
 constexpr int HUB_HOOK_COUNT = sizeof HUB_HOOKS / sizeof HUB_HOOKS[0];
 

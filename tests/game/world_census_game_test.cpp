@@ -76,8 +76,8 @@ TEST(world_census, names_every_pool_and_lists_the_differences) {
   EXPECT_EQ(world_census_differences(a, a, text, sizeof text), 0);
   EXPECT_STREQ(text, "");
   EXPECT_EQ(world_census_differences(a, b, text, sizeof text), 2);
-  EXPECT_EQ(std::string(text), std::string("orders 0 -> 2, ") + world_census_pool_name(WORLD_CENSUS_POOLS - 1) +
-                                   " 0 -> 1");
+  EXPECT_EQ(std::string(text),
+            std::string("orders 0 -> 2, ") + world_census_pool_name(WORLD_CENSUS_POOLS - 1) + " 0 -> 1");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
@@ -249,9 +250,15 @@ struct departures {
 };
 departures g_seen;
 
+// An ambient character on foot: the occupants of the ambient cars carry the mark too, but they come
+// and go with their cars.
+bool ambient_pedestrian(const npc* p) {
+  return ambient_npc(p) && !(p->ai_info && (p->ai_info->pedestrian.flags & AI_PED_VEHICLE_RIDER));
+}
+
 int ambient_peds_present() {
   int n = 0;
-  for_each_npc([&](npc* p) { n += ambient_npc(p); });
+  for_each_npc([&](npc* p) { n += ambient_pedestrian(p); });
   return n;
 }
 
@@ -412,7 +419,7 @@ ambient_population_counts& ambient_population_counts_get() { return g_counts; }
 
 int ambient_peds_live() {
   int n = 0;
-  for_each_npc([&](npc* p) { n += ambient_npc(p) && !p->is_dead(); });
+  for_each_npc([&](npc* p) { n += ambient_pedestrian(p) && !p->is_dead(); });
   return n;
 }
 

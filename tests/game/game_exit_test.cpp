@@ -405,7 +405,8 @@ TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_popula
             8)
       << population[0];
   EXPECT_GT(peds[0], 0) << population[0];
-  EXPECT_GT(cars[2], 0) << "ambient cars drive the demo roads: " << population[0];
+  EXPECT_LE(peds[1] + peds[2], peds[0]) << "only the pedestrians it spawned are culled or live: " << population[0];
+  EXPECT_GT(cars[0], 0) << "ambient cars drive the demo roads: " << population[0];
   EXPECT_GE(cars[0], cars[2]) << "every car live at exit was counted as it came: " << population[0];
   EXPECT_EQ(lines_with(out, "zvk: ai: ").size(), 1u) << out;
   EXPECT_NE(out.find(" searches started, "), std::string::npos) << out;

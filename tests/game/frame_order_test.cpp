@@ -1,7 +1,8 @@
 // The gameplay frame of the running demo game, recorded pass by pass: it runs every pass of the
 // game's list (game/frame_passes.cpp) once, in the list's order and at the list's places, and
 // nothing else; and that order is the one the world update calls the subsystems in. The human
-// passes of the list run their entries of the characters' pass table.
+// passes of the list run their entries of the characters' pass table. The world state's and the
+// population's calls, told by their profile zones, run in their order from start-up to world exit.
 #include <cstring>
 #include <iterator>
 #include <string>

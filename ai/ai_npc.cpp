@@ -104,10 +104,10 @@ void ai_frame_update() {
   g_granted_most = std::max(g_granted_most, ai_replan_queue()->granted);
   ai_queue_age(ai_path_request_queue());
   ai_queue_age(ai_replan_queue());
-  watched_step("searches", search_frame_update);
   ai_confrontation_update();
   ai_squad_pools_update();
   watched_step("follow groups", follow_groups_update);
+  watched_step("searches", search_frame_update);
   ai_danger_passes_update();
   ai_cover_search_frame_reset();
 }
@@ -131,10 +131,10 @@ void ai_pre_pass() {
 void ai_level_reset() {
   ai_queue_clear(ai_path_request_queue());
   ai_queue_clear(ai_replan_queue());
-  search_level_reset();
   ai_confrontation_clear();
   ai_squad_pools_clear();
   follow_groups_reset();
+  search_level_reset();
   ai_follow_states_reset();
   ai_attack_slots_reset();
   ai_danger_passes_reset();

@@ -75,13 +75,16 @@ void npc_hit_reaction(human* h) {
 
 }  // namespace
 
+bool ai_world_reset_wiring_install() {
+  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
+  return world_hook;
+}
+
 // MINIMAL: the AI behaviours that fill them are not built; every slot of weapons_ai_services, destruction_ai_services
 // (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration and the
 // navigation repair, game/nav_repair_wiring.cpp),
 // effects_ai_services keeps its default (each named in its header) until they land and install theirs here.
 bool ai_services_wiring_install() {
-  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
-  if (!world_hook) return false;
   // Navigation over the loaded meshes: the reset at a game's start, a character's cell, its straight
   // walks and cell upkeep, and aimed points snapped to the terrain.
   static const bool game_hook = gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "navigation reset", navigation_reset);

@@ -7,3 +7,6 @@
 // the stimuli, the idle and busy tests, and the straight-line navigation.
 
 bool ai_services_wiring_install();
+// The AI's world-load reset (its queues, searches, squads' pools, follow groups and attack slots),
+// after the world state's and the population's resets and before the route nodes are freed.
+bool ai_world_reset_wiring_install();

@@ -13,8 +13,9 @@
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/navpoint_regions.h"
+#include "ai/population/spawn_request_counts.h"
+#include "ai/population/spawn_types.h"
 #include "app/gameplay_tables.h"
-#include "app/startup.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/timestamp.h"
@@ -37,11 +38,6 @@ struct ambient_exit_counts {
   bool taken = false;
 };
 ambient_exit_counts g_exit;
-
-bool tables_step() {
-  if (!ambient_prop_table_load() || !ambient_behavior_table_load() || !ambient_spawn_info_load(-1)) return false;
-  return true;
-}
 
 bool package_load(int package) { return ambient_spawn_info_load(package); }
 
@@ -229,14 +225,18 @@ bool commands_register() {
 
 }  // namespace
 
-void ambient_population_exit_text(char* out, size_t size) {
+void ambient_population_exit_line() {
   const ambient_population_counts& c = ambient_population_counts_get();
   const ambient_exit_counts& e = g_exit;
-  snprintf(out, size,
-           "ambient pedestrians %d spawned, %d culled, %d live at exit (target %d); ambient cars %d spawned, %d "
-           "culled, %d live at exit (target %d)",
-           c.peds_spawned, c.peds_culled, e.taken ? e.peds_live : ambient_peds_live(), e.ped_target, c.cars_spawned,
-           c.cars_culled, e.taken ? e.cars_live : ambient_cars_live(), e.vehicle_target);
+  const spawn_request_counts& r = spawn_request_counts_get();
+  printf(
+      "zvk: population: pedestrians %d spawned, %d culled, %d live at exit (target %d); cars %d spawned, %d culled, "
+      "%d live at exit (target %d); at most %d character and %d vehicle types held; spawn requests: characters %d "
+      "created, %d not yet, %d failed, vehicles %d created, %d not yet, %d failed; %d vehicles relocated\n",
+      c.peds_spawned, c.peds_culled, e.taken ? e.peds_live : ambient_peds_live(), e.ped_target, c.cars_spawned,
+      c.cars_culled, e.taken ? e.cars_live : ambient_cars_live(), e.vehicle_target, spawn_type_set_human()->most_loaded,
+      spawn_type_set_vehicle()->most_loaded, r.humans[0], r.humans[1], r.humans[2], r.vehicles[0], r.vehicles[1],
+      r.vehicles[2], r.vehicles_relocated);
 }
 
 bool ambient_population_wiring_install() {
@@ -254,7 +254,5 @@ bool ambient_population_wiring_install() {
                             gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ambient population", world_left) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "ambient props and population", frame) &&
                             commands_register();
-  // The tables name the items, effects and spawn groups: after the spawn groups' step.
-  return hooks &&
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "ambient tables", tables_step);
+  return hooks;
 }

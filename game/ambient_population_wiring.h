@@ -1,7 +1,7 @@
 #pragma once
 // Installs the ambient population's tables and hooks: the prop kinds, behaviour lists and spawn
-// info records load at start-up after the spawn groups (the spawn info again with a content
-// package), the characters ask the props and behaviours through their world state services, the
+// info records load at start-up (game/world_state_tables_wiring.cpp; the spawn info again with a
+// content package), the characters ask the props and behaviours through their world state services, the
 // action nodes make their props and the behaviour regions find their lists here; at world load the
 // population (its navpoint index, viewer, mission locks and timers) and the shared human kinds are
 // reset; at the start of play the population sets up; every frame the prop effects and the
@@ -9,9 +9,8 @@
 // "ambient_vehicles_disabled 0|1", "mission_lock_ped_level ALERT DENSITY" and
 // "mission_lock_veh_level ALERT DENSITY".
 
-#include <cstddef>
-
 bool ambient_population_wiring_install();
-// The population's part of the world-state exit line: pedestrians and cars spawned, culled and live
-// at exit, and the district's targets.
-void ambient_population_exit_text(char* out, size_t size);
+// The "zvk: population:" exit line: pedestrians and cars spawned, culled and live at exit with the
+// district's targets, the most types each spawn type set held at once, the spawn requests by
+// answer and the vehicles moved off an occupied place.
+void ambient_population_exit_line();

@@ -7,6 +7,7 @@
 #include "ai/driving/route_nodes.h"
 #include "ai/follow_groups.h"
 #include "app/gameplay_tables.h"
+#include "app/startup.h"
 #include "base/console.h"
 #include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
@@ -37,24 +38,30 @@ void lists_reset() {
 }
 
 bool driving_world_load(int) {
-  route_node_pool_reset();
   road_junction_reset();
+  route_node_pool_reset();
   lists_reset();
-  ai_follow_groups_reset();
   ambient_regions_clear();  // filled again from the new level's pedestrian navpoints
   return true;
 }
 
-// Leaving the world frees every follow group (their members go with it).
+// The second start-up step: every route node gets its point storage.
+bool route_nodes_step() {
+  route_node_pool_bind();
+  return true;
+}
+
+// Leaving the world frees every follow group (their members go with it) and empties the planning
+// turn queue, the flyer slots and the drive orders.
 bool follow_groups_world_left(int) {
   ai_follow_groups_reset();
+  lists_reset();
   return true;
 }
 
 }  // namespace
 
 bool driving_wiring_install() {
-  route_node_pool_bind();
   vehicle_ai_hooks& ai = vehicle_ai_hooks_get();
   ai.drive_init = drive_init;
   ai.drive_release = drive_release;
@@ -63,7 +70,7 @@ bool driving_wiring_install() {
   ai.drive_follow_path = drive_order_update;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "driving", driving_world_load);
   static const bool left_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "follow groups", follow_groups_world_left);
-  return world_hook && left_hook &&
+  return world_hook && left_hook && startup_hook_add(STARTUP_SECOND_INIT, "route nodes", route_nodes_step) &&
          (console_find("drive_to") ||
           console_command_create("drive_to", "drive_to VEHICLE X Y Z [ROADS]", 0, drive_to_command));
 }

@@ -81,6 +81,7 @@
 #include "game/weather_wiring.h"
 #include "game/world_level_wiring.h"
 #include "game/world_state_services_wiring.h"
+#include "game/world_state_tables_wiring.h"
 #include "game/world_wiring.h"
 
 bool game_wiring_install() {
@@ -96,16 +97,17 @@ bool game_wiring_install() {
       audio_services_wiring_install,
       interface_services_wiring_install,
       multiplayer_services_wiring_install,
+      // The civilians' assist check runs in the hub's frame before the alert and the world state.
+      civilians_join_wiring_install,
       world_state_services_wiring_install,
       support_tanks_wiring_install,
-      // The civilians' assist runs in the hub's frame right after the alert.
-      civilians_join_wiring_install,
       script_services_wiring_install,
       activity_services_wiring_install,
       level_object_services_wiring_install,
       road_network_wiring_install,
       level_nodes_wiring_install,
       convoy_wiring_install,
+      world_state_tables_wiring_install,
       region_wiring_install,
       squad_wiring_install,
       spawn_node_wiring_install,
@@ -169,6 +171,8 @@ bool game_wiring_install() {
       progression_wiring_install,
       reinforcement_wiring_install,
       spawn_request_wiring_install,
+      // World load: the AI's reset after the world state's and the population's, then the driving's.
+      ai_world_reset_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,
       // The ambient vehicle director's hub hooks come after every other hub hook.

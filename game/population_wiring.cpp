@@ -68,8 +68,11 @@ bool spawn_types_world_left(int) {
   g_exit.seen = true;
   spawn_type_set* sets[2] = {spawn_type_set_human(), spawn_type_set_vehicle()};
   for (int s = 0; s < 2; ++s) {
-    for (int i = 0; i < sets[s]->loaded.count; ++i)
-      ++(spawn_type_record_held(&sets[s]->records.items[sets[s]->loaded.items[i]]) ? g_exit.held : g_exit.pending)[s];
+    for (int i = 0; i < sets[s]->loaded.count; ++i) {
+      const spawn_type_record& r = sets[s]->records.items[sets[s]->loaded.items[i]];
+      ++(spawn_type_record_held(&r) ? g_exit.held : g_exit.pending)[s];
+      g_exit.users |= r.users;
+    }
     g_exit.most[s] = sets[s]->most_loaded;
     spawn_type_set_release_all(sets[s]);
     for (int i = 0; i < sets[s]->records.count; ++i)
@@ -81,6 +84,14 @@ bool spawn_types_world_left(int) {
 }  // namespace
 
 const spawn_types_exit_counts& spawn_types_exit_get() { return g_exit; }
+
+uint32_t spawn_type_users_at_exit() {
+  if (g_exit.seen) return g_exit.users;
+  uint32_t users = 0;
+  for (const spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
+    for (int i = 0; i < set->loaded.count; ++i) users |= set->records.items[set->loaded.items[i]].users;
+  return users;
+}
 
 bool population_wiring_install() {
   character_services_get().spawn_type_register = spawn_type_register_human;

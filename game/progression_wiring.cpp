@@ -23,11 +23,10 @@
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/world_state_services.h"
+#include "game/population_wiring.h"
 #include "world/level/saved_world.h"
 
 namespace {
-
-uint32_t g_users_at_exit = 0;
 
 // A package's loadouts replace the base ones; its squad tables refill the tables they name.
 bool tables_load(int package) {
@@ -35,11 +34,11 @@ bool tables_load(int package) {
   return loadout_table_load(package) && squad_progression_load(package);
 }
 
-// Start-up, after the spawn groups (the tables name items, characters, loadouts and groups) and
-// the saved world's start-up (which empties every section's pair).
-bool tables_step() {
+// Start-up, after the saved world's start-up (which empties every section's pair): the
+// progression levels' section of the saved world.
+bool save_section_step() {
   progression_save_install();
-  return tech_level_table_load() && loadout_table_load(-1) && squad_progression_load(-1) && spawn_resources_load();
+  return true;
 }
 bool resources_package_load(int package) { return spawn_resource_load_table(package); }
 bool resources_package_unload(int) {
@@ -82,14 +81,6 @@ bool level_start(int) {
 bool frame(int) {
   keep_level_types();
   spawn_types_update();
-  return true;
-}
-
-// The users holding types when the world goes, before the sets are released.
-bool world_left(int) {
-  g_users_at_exit = 0;
-  for (spawn_type_set* set : {spawn_type_set_human(), spawn_type_set_vehicle()})
-    for (int i = 0; i < set->loaded.count; ++i) g_users_at_exit |= set->records.items[set->loaded.items[i]].users;
   return true;
 }
 
@@ -154,8 +145,8 @@ bool progression_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", level_start) &&
       gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "spawn type policies", frame) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "spawn type users", world_left) &&
-      startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression tables", tables_step);
+      startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression save section",
+                                 save_section_step);
   return once;
 }
 
@@ -163,9 +154,10 @@ int progression_loadouts_given() { return g_loadouts_given; }
 
 void progression_exit_text(char* out, size_t size) {
   char users[64] = {};
+  const uint32_t at_exit = spawn_type_users_at_exit();
   int n = 0;
   for (int u = 1; u <= SPAWN_TYPE_USER_MAX && n < static_cast<int>(sizeof users) - 4; ++u)
-    if (g_users_at_exit >> u & 1u) n += snprintf(users + n, sizeof users - n, "%s%d", n ? "," : "", u);
+    if (at_exit >> u & 1u) n += snprintf(users + n, sizeof users - n, "%s%d", n ? "," : "", u);
   const spawn_policy_counts& c = spawn_policy_counts_get();
   snprintf(out, size,
            "progression tech %.2f, viz %d, vururedo %d; type users at exit %s; %d locks, %d node preloads, %d idle "

@@ -8,17 +8,11 @@
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
 #include "app/gameplay_tables.h"
-#include "app/startup.h"
 #include "base/console.h"
 #include "base/message.h"
 
 namespace {
 
-// Start-up, after the squad definitions and the vehicle spawn groups the tables name.
-bool tables_step() {
-  if (!reinforcement_tables_load(-1)) debug_printf("reinforcement tables: %s\n", thread_scratch_text());
-  return true;
-}
 // A package's activation reads the tables again (its allied table with them); its removal reads
 // the base ones, so that nothing names its squads once they are gone.
 bool package_load(int package) { return reinforcement_tables_load(package); }
@@ -60,8 +54,7 @@ bool reinforcement_wiring_install() {
   reinforcement_placement_hooks_get().caches_clear = squad_placement_caches_clear;
   static const bool once = commands_register() &&
                            gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "reinforcement tables", package_load) &&
-                           gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "reinforcement tables", package_unload) &&
-                           startup_hook_add(STARTUP_SECOND_INIT, "reinforcement tables", tables_step);
+                           gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "reinforcement tables", package_unload);
   return once;
 }
 
@@ -71,9 +64,10 @@ void reinforcement_exit_text(char* out, size_t size) {
   const reinforcement_point_state& p = reinforcement_point_get();
   const allied_reinforcement_state& allied = korrid_reinforcement_state();
   snprintf(out, size,
-           "reinforcements: orange %d waves, %d squads spawned, %d released; red %d waves, %d squads spawned, %d "
+           "reinforcements: %d hunt orders given; orange %d waves, %d squads spawned, %d released; red %d waves, %d "
+           "squads spawned, %d "
            "released; allied %d sent, %d released; %d profiles; point (%.1f, %.1f, %.1f) at exit",
-           orange.waves_sent, orange.squads_spawned, orange.squads_released, red.waves_sent, red.squads_spawned,
-           red.squads_released, allied.sent, allied.released, reinforcement_profiles_used(), p.point.x, p.point.y,
-           p.point.z);
+           reinforcement_hunt_orders_given(), orange.waves_sent, orange.squads_spawned, orange.squads_released,
+           red.waves_sent, red.squads_spawned, red.squads_released, allied.sent, allied.released,
+           reinforcement_profiles_used(), p.point.x, p.point.y, p.point.z);
 }

@@ -9,8 +9,7 @@
 namespace {
 
 bool routes_world_load(int) {
-  vehicle_routes_reset();
-  vehicle_path_segments_reset();
+  vehicle_routes_reset();  // their route nodes are freed with the driving's at the world load's end
   return true;
 }
 

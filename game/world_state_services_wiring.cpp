@@ -1,6 +1,5 @@
 #include "game/world_state_services_wiring.h"
 
-#include "game/ambient_population_wiring.h"
 #include "game/civilians_join_wiring.h"
 #include "game/progression_wiring.h"
 #include "game/reinforcement_wiring.h"
@@ -17,6 +16,7 @@
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
+#include "ai/population/spawn_reservations.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
@@ -86,11 +86,6 @@ void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 
 // ---- the hub's calls ----
 
-bool tables_load(int package) {
-  if (package >= 0) return true;
-  return alert_level_table_load() && alert_value_table_load();
-}
-
 void vehicle_attacked(object* attacker, object* victim) {
   if (victim) alert_note_vehicle_damaged(vehicle_from_handle(victim->handle), human_of_object_or_null(attacker));
 }
@@ -102,6 +97,14 @@ void vehicle_destroyed(object* killer, object* victim) {
 bool world_load(int) {
   alert_world_reset();
   world_state_reset();
+  return true;
+}
+
+// Leaving the world gives back what the world state held for it: the orders (the hunts' among
+// them) and the reservation groups its managers owned.
+bool world_left(int) {
+  orders_world_reset();
+  spawn_reservations_reset();
   return true;
 }
 
@@ -282,8 +285,8 @@ bool world_state_services_wiring_install() {
   steps.update[WORLD_STATE_UPDATE_ACTIVITY_SQUAD_WATCH] = {"activity squad watch", squad_trackers_console_update};
 
   // The hub's hooks and the console commands once a process (the wiring may be installed again).
-  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "alert tables", tables_load) &&
-                           gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
+  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "world state pools", world_left) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
   return once;
 }
@@ -303,16 +306,14 @@ void world_state_exit_line() {
   support_tanks_exit_text(support_tanks, sizeof support_tanks);
   char civilians[96];
   civilians_join_exit_text(civilians, sizeof civilians);
-  char ambient[256];
-  ambient_population_exit_text(ambient, sizeof ambient);
   printf(
       "zvk: world state: alert level %d value %.1f at exit, highest level %d, %d level changes; alert events: %d "
       "kills, "
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
       "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far; trackers %d in use "
-      "at exit (at most %d); %s; %s; %s; %s; %s\n",
+      "at exit (at most %d); %s; %s; %s; %s\n",
       alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
       c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
       district_control(here), orders_used(), orders_most_used(), near_count, far_count, squad_trackers_in_use(),
-      squad_trackers_most_in_use(), progression, reinforcements, support_tanks, civilians, ambient);
+      squad_trackers_most_in_use(), progression, reinforcements, support_tanks, civilians);
 }

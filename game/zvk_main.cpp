@@ -15,6 +15,7 @@
 #include "ai/nav_obstacles.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/reactions/investigation.h"
+#include "ai/reactions/reactions.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/crew_state.h"
@@ -41,6 +42,7 @@
 #include "effects/object_effect.h"
 #include "effects/vfx/particle_manager.h"
 #include "game/activity_nodes_wiring.h"
+#include "game/ambient_population_wiring.h"
 #include "game/flyer_wiring.h"
 #include "game/game_registry.h"
 #include "game/game_wiring.h"
@@ -190,6 +192,7 @@ void exit_lines_level(world* w) {
         c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
   }
   world_state_exit_line();
+  ambient_population_exit_line();
   ai_exit_line();
   const ai_cover_search_stats& cover = ai_cover_search_stats_get();
   if (cover.searches > 0)
@@ -201,6 +204,16 @@ void exit_lines_level(world* w) {
   if (steps.boardings_walked + steps.boardings_instant + steps.exits + steps.drives_finished + steps.drives_failed > 0)
     printf("zvk: ai vehicle steps: %d boardings walked, %d at once, %d exits, %d drives finished, %d failed\n",
            steps.boardings_walked, steps.boardings_instant, steps.exits, steps.drives_finished, steps.drives_failed);
+  const int32_t* reacted = reaction_counts_get().started;
+  int32_t reactions = 0;
+  for (int k = 0; k < REACTION_KINDS; ++k) reactions += reacted[k];
+  if (reactions > 0)
+    printf(
+        "zvk: ai reactions: %d caught their breath, %d to enemies, %d watched, %d pointed out, %d battle cries, %d to "
+        "kills, %d to vehicles, %d to taunts, %d at raids' end\n",
+        reacted[REACTION_CATCH_BREATH], reacted[REACTION_ENEMY], reacted[REACTION_WATCH], reacted[REACTION_POINT_OUT],
+        reacted[REACTION_BATTLE_CRY], reacted[REACTION_KILL], reacted[REACTION_VEHICLE], reacted[REACTION_TAUNT],
+        reacted[REACTION_RAID_END]);
   const chase_stats& chases = chase_stats_get();
   const int32_t chase_runs = chases.runs[0] + chases.runs[1] + chases.runs[2] + chases.runs[3] + chases.runs[4];
   if (chase_runs + chases.speaker_lines + pwn_buildings_shelled() > 0)

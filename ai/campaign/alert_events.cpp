@@ -11,6 +11,7 @@
 #include "app/table_check.h"
 #include "base/locked_pool.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/xtbl.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
@@ -169,6 +170,7 @@ bool alert_value_table_read(const xml_node* table, const char* label) {
 }
 
 bool alert_value_table_load() {
+  const profile_zone zone("alert_value_table_load");
   bool failed = false;
   xml_node* parsed = gameplay_table_open(ALERT_VALUE_TABLE, -1, false, &failed);
   if (!parsed) return !failed;

@@ -17,6 +17,7 @@
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/xtbl.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -231,6 +232,7 @@ bool alert_level_table_read(const xml_node* table, const char* label) {
 }
 
 bool alert_level_table_load() {
+  const profile_zone zone("alert_level_table_load");
   bool failed = false;
   xml_node* parsed = gameplay_table_open(ALERT_LEVEL_TABLE, -1, false, &failed);
   if (!parsed) return !failed;
@@ -254,6 +256,7 @@ const alert_state& alert_state_get() { return g_state; }
 alert_state& alert_state_edit() { return g_state; }
 
 void alert_world_reset() {
+  const profile_zone zone("alert_world_reset");
   const bool hostile_valid = g_state.last_hostile_valid;
   const vector3 hostile = g_state.last_hostile_position;
   g_state = alert_state{};
@@ -317,6 +320,7 @@ void alert_value_set(float value) {
 }
 
 void alert_update() {
+  const profile_zone zone("alert_update");
   if (game_is_multiplayer() || game_is_party_mode()) return;
   if (timestamp_elapsed(g_state.grace_time)) g_state.grace_time = timestamp{};
   const int32_t dt = timestamp_time_since(g_state.tick_time);

@@ -15,6 +15,7 @@
 #include "app/gameflow.h"
 #include "app/tweak.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "base/wide_text.h"
 #include "characters/human_vehicle.h"
@@ -270,6 +271,7 @@ int korrid_join_limit(float morale_fraction) {
 int korrid_join_limit_now() { return korrid_join_limit(morale_current_fraction()); }
 
 void korrid_assist_update() {
+  const profile_zone zone("korrid_assist_update");
   const player* p = local_player_get();
   if (game_is_multiplayer() || !p) return;
   const int level = alert_level_get();

@@ -6,6 +6,7 @@
 #include "app/table_check.h"
 #include "base/hash.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
 #include "characters/inventory.h"
@@ -100,6 +101,7 @@ int loadout_table_read(const xml_node* table, table_problems* problems) {
 }
 
 bool loadout_table_load(int package) {
+  const profile_zone zone("loadout_table_load");
   g_count = 0;
   bool failed = false;
   xml_node* table = package >= 0 ? gameplay_table_open(LOADOUT_TABLE, package, false, &failed) : nullptr;

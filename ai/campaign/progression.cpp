@@ -12,6 +12,7 @@
 #include "app/table_check.h"
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
 #include "weapons/item_table.h"
@@ -148,6 +149,7 @@ int tech_level_table_read(const xml_node* table, table_problems* problems) {
 }
 
 bool tech_level_table_load() {
+  const profile_zone zone("tech_level_table_load");
   bool failed = false;
   xml_node* table = gameplay_table_open(TECH_LEVEL_TABLE, -1, false, &failed);
   if (!table) return !failed;

@@ -14,6 +14,7 @@
 #include "base/hash.h"
 #include "base/locked_pool.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
@@ -259,6 +260,7 @@ bool korrid_reinforcement_load(int package) {
 }
 
 bool reinforcement_tables_load(int package) {
+  const profile_zone zone("reinforcement_tables_load");
   bool failed = false;
   xml_node* table = gameplay_table_open(REINFORCEMENT_PROFILE_TABLE, -1, false, &failed);
   if (table) {

@@ -14,6 +14,7 @@
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
@@ -375,6 +376,7 @@ int squad_progression_read(const xml_node* table, int package, table_problems* p
 }
 
 bool squad_progression_load(int package) {
+  const profile_zone zone("squad_progression_load");
   if (package < 0) squad_progression_clear();
   bool failed = false;
   xml_node* table = gameplay_table_open(SQUAD_PROGRESSION_TABLE, package, false, &failed);

@@ -105,6 +105,7 @@ int32_t draw(int32_t min, int32_t max) { return max <= min ? min : mt_random_int
 reinforcement_manager g_managers[REINFORCEMENT_MANAGERS];
 reinforcement_point_state g_point;
 int32_t g_hunts[2] = {-1, -1};
+int32_t g_hunt_orders_given = 0;  // squads handed a hunt order since the world load
 bool g_disabled = false;
 int g_last_level = 0;
 timestamp g_update_timer;
@@ -158,7 +159,9 @@ void hand_out(int32_t id) {
       best = s;
     }
   });
-  if (best) squad_set_override_orders(best, nullptr, id, false);
+  if (!best) return;
+  squad_set_override_orders(best, nullptr, id, false);
+  ++g_hunt_orders_given;
 }
 
 void keep_hunt(int k, int level) {
@@ -583,6 +586,7 @@ void reinforcements_update() {
 void reinforcements_world_reset() {
   g_rng.seed_with(REINFORCEMENT_SEED ^ game_clock_ms());
   g_hunts[0] = g_hunts[1] = -1;
+  g_hunt_orders_given = 0;
   g_last_level = 0;
   timestamp_set(g_update_timer, 0);
   managers_init();
@@ -629,6 +633,7 @@ const reinforcement_manager& reinforcement_manager_get(int which) {
 }
 const reinforcement_point_state& reinforcement_point_get() { return g_point; }
 int32_t reinforcement_hunt_orders(int k) { return k == 1 || k == 2 ? g_hunts[k - 1] : -1; }
+int reinforcement_hunt_orders_given() { return g_hunt_orders_given; }
 bool team_allied_to_viz(int team) {
   return team >= 0 && team <= 3 && team_get_attitude(team, TEAM_VIZ) == ATTITUDE_ALLIED;
 }

@@ -124,6 +124,8 @@ const reinforcement_manager& reinforcement_manager_get(int which);
 const reinforcement_point_state& reinforcement_point_get();
 // The hunt orders ids (k 1 or 2); -1 when absent.
 int32_t reinforcement_hunt_orders(int k);
+// Squads handed a hunt order since the world load.
+int reinforcement_hunt_orders_given();
 // The team (0..3) looks on the VIZ as allied: the witnesses and the allied fighters' count.
 bool team_allied_to_viz(int team);
 // Markers drawn since the world load.

@@ -7,6 +7,7 @@
 #include "ai/campaign/tank_attacks.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameflow.h"
+#include "base/profile_zone.h"
 #include "world/level_objects/orders.h"
 
 namespace {
@@ -66,11 +67,13 @@ void world_state_steps_reset() {
 const world_state_default_calls& world_state_default_calls_get() { return g_calls; }
 
 void world_state_reset() {
+  const profile_zone zone("world_state_reset");
   for (const world_state_step& s : g_steps.reset)
     if (s.run) s.run();
 }
 
 void world_state_update() {
+  const profile_zone zone("world_state_update");
   if (game_is_multiplayer() || world_frozen()) return;
   for (int i = 0; i < WORLD_STATE_STEPS; ++i) {
     if (i == WORLD_STATE_UPDATE_TANK_ORDERS && !(g_steps.tank_orders_pending && g_steps.tank_orders_pending()))

@@ -9,6 +9,7 @@
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
 #include "base/matrix.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
@@ -226,6 +227,7 @@ bool ai_drive_has_living_driver(const vehicle* v) {
 }
 
 void ai_drive_housekeeping(vehicle* v) {
+  const profile_zone zone("ai_drive_housekeeping");
   if (!v || (!is_car(v) && !is_flyer(v))) return;
   ai_drive_record& r = v->ai_drive;
   drive_slot_turn_leg_check(v, &r);

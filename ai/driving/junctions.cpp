@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/profile_zone.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
 #include "vehicles/vehicle.h"
@@ -233,6 +234,7 @@ void road_junction_stop_rule(float distance, float speed, float brake_decel, flo
 }
 
 void road_junction_reset() {
+  const profile_zone zone("road_junction_reset");
   g_used = g_free = ROAD_JUNCTION_NONE;
   for (uint16_t i = 0; i < ROAD_JUNCTIONS; ++i) {
     g_pool[i] = road_junction{};

@@ -8,6 +8,7 @@
 #include "ai/road_path_search.h"
 #include "ai/vehicle_path.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/timestamp.h"
 #include "physics/queries.h"
 #include "vehicles/vehicle.h"
@@ -191,6 +192,7 @@ nav_path_point* mesh_waypoints(const drive_path_request& path, int32_t* status) 
 // ---- the pool ----
 
 void route_node_pool_bind() {
+  const profile_zone zone("route_node_pool_bind");
   for (int i = 0; i < ROUTE_NODES; ++i) {
     g_nodes[i].points = g_point_slots[i];
     g_nodes[i].out_handles = g_out_slots[i];
@@ -200,6 +202,7 @@ void route_node_pool_bind() {
 }
 
 void route_node_pool_reset() {
+  const profile_zone zone("route_node_pool_reset");
   if (!g_bound) route_node_pool_bind();
   g_free = nullptr;
   for (route_node& n : g_nodes) {
@@ -473,6 +476,7 @@ void path_turn_queue_join(object_handle vehicle_handle, int32_t offset_ms) {
 }
 
 void path_turn_queue_update() {
+  const profile_zone zone("path_turn_queue_update");
   if (g_turn_count == 0) return;
   const turn_entry head = g_turns[0];
   turn_remove(0);

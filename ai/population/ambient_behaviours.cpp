@@ -11,6 +11,7 @@
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "base/text.h"
 #include "base/xml.h"
@@ -126,6 +127,7 @@ int ambient_behavior_read(const xml_node* table, table_problems* problems) {
 }
 
 bool ambient_behavior_table_load() {
+  const profile_zone zone("ambient_behavior_table_load");
   bool failed = false;
   xml_node* table = gameplay_table_open(AMBIENT_BEHAVIOR_FILE, -1, false, &failed);
   ambient_behavior_read(table, nullptr);

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
@@ -18,6 +19,7 @@
 #include "ai/population/spawn_types.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
+#include "base/profile_zone.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/script_services.h"
@@ -248,9 +250,15 @@ struct departures {
 };
 departures g_seen;
 
+// An ambient character on foot: the occupants of the ambient cars carry the mark too, but they come
+// and go with their cars.
+bool ambient_pedestrian(const npc* p) {
+  return ambient_npc(p) && !(p->ai_info && (p->ai_info->pedestrian.flags & AI_PED_VEHICLE_RIDER));
+}
+
 int ambient_peds_present() {
   int n = 0;
-  for_each_npc([&](npc* p) { n += ambient_npc(p); });
+  for_each_npc([&](npc* p) { n += ambient_pedestrian(p); });
   return n;
 }
 
@@ -279,6 +287,7 @@ void ambient_vehicles_set_disabled(bool disabled) { g.vehicles_disabled = disabl
 bool ambient_vehicles_disabled() { return g.vehicles_disabled; }
 
 void ambient_population_update() {
+  const profile_zone zone("ambient_population_update");
   if (!svc().active()) return;
   svc().viewer_update();
   if (!g.enabled) {
@@ -315,6 +324,7 @@ void ambient_population_update() {
 }
 
 void ambient_population_reset() {
+  const profile_zone zone("ambient_population_reset");
   elevated_segments_clear();
   ambient_viewer_reset();
   ambient_random_seed(AMBIENT_RANDOM_SEED);
@@ -338,6 +348,7 @@ void ambient_population_reset() {
 }
 
 void ambient_population_start() {
+  const profile_zone zone("ambient_population_start");
   if (!svc().active() || !g.enabled) return;
   g.rotation_cursor = ambient_random_range(0, AMBIENT_GROUP_SLOTS - 1);
   g.human_group = nullptr;
@@ -408,7 +419,7 @@ ambient_population_counts& ambient_population_counts_get() { return g_counts; }
 
 int ambient_peds_live() {
   int n = 0;
-  for_each_npc([&](npc* p) { n += ambient_npc(p) && !p->is_dead(); });
+  for_each_npc([&](npc* p) { n += ambient_pedestrian(p) && !p->is_dead(); });
   return n;
 }
 

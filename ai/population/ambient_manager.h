@@ -117,6 +117,6 @@ struct ambient_population_counts {
   int rotations = 0;
 };
 ambient_population_counts& ambient_population_counts_get();
-// The ambient characters and cars in the world now.
+// The ambient pedestrians (not the occupants of the ambient cars) and cars in the world now.
 int ambient_peds_live();
 int ambient_cars_live();

@@ -18,6 +18,7 @@
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_types.h"
 #include "app/match_state.h"
+#include "base/profile_zone.h"
 #include "camera/camera_controller.h"
 #include "characters/character_table.h"
 #include "characters/human_services.h"
@@ -322,6 +323,7 @@ int ambient_ped_spawn_at(navpoint* at) {
 }
 
 void ambient_peds_initial_spawn() {
+  const profile_zone zone("ambient_peds_initial_spawn");
   if (multi_match_active() || multi_party_mode_active()) return;
   const object* player = object_from_handle(local_player_handle());
   const ambient_spawn_info* record = ambient_population_services_get().district();

@@ -6,6 +6,7 @@
 #include "app/table_check.h"
 #include "base/locked_pool.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/timestamp.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
@@ -313,6 +314,7 @@ int ambient_prop_read(const xml_node* table, table_problems* problems) {
 }
 
 bool ambient_prop_table_load() {
+  const profile_zone zone("ambient_prop_table_load");
   bool failed = false;
   xml_node* table = gameplay_table_open(AMBIENT_PROP_FILE, -1, false, &failed);
   ambient_prop_read(table, nullptr);
@@ -414,6 +416,7 @@ object* ambient_prop_create(const amb_prop_info* prop, const vector3& position, 
 }
 
 void ambient_prop_effects_update() {
+  const profile_zone zone("ambient_prop_effects_update");
   for (int i = 0; i < g_active_count; ++i) {
     active_effect& a = g_active[i];
     human* h = human_from_handle(a.carrier);

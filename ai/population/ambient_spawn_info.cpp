@@ -13,6 +13,7 @@
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
@@ -157,6 +158,7 @@ int ambient_spawn_info_read(const xml_node* table, int content, table_problems* 
 }
 
 bool ambient_spawn_info_load(int content) {
+  const profile_zone zone("ambient_spawn_info_load");
   bool failed = false;
   xml_node* table = gameplay_table_open(AMBIENT_SPAWN_INFO_FILE, content, false, &failed);
   if (content >= 0) g_active_package = content;
@@ -219,6 +221,7 @@ void ambient_spawn_lock_vehicles(int alert, int density) { g_vehicle_lock = {ale
 void ambient_spawn_locks_reset() { g_ped_lock = g_vehicle_lock = lock_pair{}; }
 
 void ambient_spawn_types_collect() {
+  const profile_zone zone("ambient_spawn_types_collect");
   g_shared.count = 0;
   const spawn_group_human* groups[AMBIENT_SPAWN_INFO_MAX];
   int group_count = 0;

@@ -6,6 +6,7 @@
 #include "ai/civilian/ambient_road_routes.h"
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/npc_ai_info.h"
+#include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"
@@ -187,6 +188,7 @@ ambient_vehicle_outcome spawn(const ambient_spawn_info* record, const ambient_ro
   ambient_recent_road_add(at.road->handle);
   arm(AMBIENT_VEH_SPAWNED_MIN_MS, AMBIENT_VEH_SPAWNED_MAX_MS);
   ++g_state.stats.spawned;
+  ++ambient_population_counts_get().cars_spawned;  // the culling counts its departures from this
   return AMBIENT_VEH_SPAWNED;
 }
 

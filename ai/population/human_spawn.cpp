@@ -9,6 +9,7 @@
 #include "ai/nav_route_planning.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
+#include "ai/population/spawn_request_counts.h"
 #include "ai/population/spawn_types.h"
 #include "app/match_state.h"
 #include "app/stream2.h"
@@ -678,7 +679,9 @@ bool human_spawn_request_valid(const human_spawn_request* r) {
   return true;
 }
 
-int human_spawn_request_run(human_spawn_request* r) {
+namespace {
+
+int request_answer(human_spawn_request* r) {
   if (multi_match_active() || !human_spawn_request_valid(r)) return 2;
   if (!vector3_is_finite(r->position)) {
     msg_set("human spawn: the request's position is not finite");
@@ -695,6 +698,14 @@ int human_spawn_request_run(human_spawn_request* r) {
     r->members[i].flags |= HUMAN_MEMBER_TYPE_READY;
   }
   return human_spawn_request_spawn(r) ? 0 : 2;
+}
+
+}  // namespace
+
+int human_spawn_request_run(human_spawn_request* r) {
+  const int answer = request_answer(r);
+  spawn_request_count_human(answer);
+  return answer;
 }
 
 bool human_spawn_request_spawn(human_spawn_request* r) {

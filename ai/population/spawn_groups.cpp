@@ -11,6 +11,7 @@
 #include "base/hash.h"
 #include "base/locked_pool.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
@@ -208,6 +209,7 @@ void spawn_group_fallbacks_update() {
 }
 
 bool spawn_groups_load() {
+  const profile_zone zone("spawn_groups_load");
   strings().reset();
   for (int team = 0; team < SPAWN_GROUP_TEAMS; ++team) {
     g_human_fallback[team] = nullptr;

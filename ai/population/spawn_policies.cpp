@@ -7,6 +7,7 @@
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_resources.h"
 #include "ai/population/spawn_types.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/character_table.h"
@@ -392,6 +393,7 @@ void spawn_policy_release_node_user(bool vehicle_user, bool forced) {
 }
 
 void spawn_types_update() {
+  const profile_zone zone("spawn_types_update");
   if (!svc().active()) return;
   if (timestamp_elapsed(g_state.poll_timer)) {
     set_timer(g_state.poll_timer, SPAWN_POLICY_POLL_MIN_MS, SPAWN_POLICY_POLL_MAX_MS);
@@ -422,6 +424,7 @@ void spawn_types_preload_nearest_nodes() {
 }
 
 void spawn_types_world_reset() {
+  const profile_zone zone("spawn_types_world_reset");
   spawn_type_set_release_all(humans());
   spawn_type_set_release_all(vehicles());
   timestamp_set(g_state.poll_timer, 0);
@@ -434,6 +437,7 @@ void spawn_types_world_reset() {
 }
 
 void spawn_types_level_start() {
+  const profile_zone zone("spawn_types_level_start");
   if (!svc().active()) return;
   spawn_type_keep_only_user(humans(), 0);
   spawn_type_keep_only_user(vehicles(), 0);

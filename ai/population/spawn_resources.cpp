@@ -12,6 +12,7 @@
 #include "app/table_check.h"
 #include "base/locked_pool.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
@@ -205,6 +206,7 @@ bool spawn_resource_load_table(int package) {
 }
 
 bool spawn_resources_load() {
+  const profile_zone zone("spawn_resources_load");
   spawn_resources_clear();
   return spawn_resource_load_table(-1);
 }

@@ -6,6 +6,7 @@
 #include "ai/population/spawn_helpers.h"
 #include "app/stream2.h"
 #include "base/hash.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -403,6 +404,7 @@ void spawn_type_evict_unused(spawn_type_set* set) {
 }
 
 void spawn_type_set_release_all(spawn_type_set* set) {
+  const profile_zone zone("spawn_type_set_release_all");
   while (set->loaded.count > 0) {
     const int before = set->loaded.count;
     spawn_type_record* r = loaded_record(set, before - 1);

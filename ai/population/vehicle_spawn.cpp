@@ -9,6 +9,7 @@
 #include "ai/nav_point_queries.h"
 #include "ai/population/elevated_roads.h"
 #include "ai/population/spawn_helpers.h"
+#include "ai/population/spawn_request_counts.h"
 #include "ai/population/spawn_types.h"
 #include "app/match_state.h"
 #include "app/stream2.h"
@@ -360,6 +361,7 @@ void move_to(vehicle* v, const vehicle_removable_list& removables, vector3 at, m
   destroy_removables_at(v, at, orientation);
   if (!v->info || !ground_snap(v->info, &at, &orientation)) return;
   v->set_transform(at, orientation, true);
+  spawn_request_count_relocation();
 }
 
 bool road_try(vehicle* v, const object_path_road* road, float from, float to) {
@@ -405,7 +407,9 @@ uint32_t vehicle_spawn_move_at_stream_flags(const vehicle_spawn_request& r) {
   return f;
 }
 
-int vehicle_spawn_request_run(vehicle_spawn_request* r) {
+namespace {
+
+int request_answer(vehicle_spawn_request* r) {
   if (!r || multi_match_active() || r->vehicle != OBJECT_HANDLE_NONE || !r->vehicle_type) return 2;
   if (vector3_is_zero(r->position) && !r->position_optional) return 2;
   if (!vector3_is_finite(r->position)) {
@@ -420,6 +424,14 @@ int vehicle_spawn_request_run(vehicle_spawn_request* r) {
   if (r->flags & VEHICLE_SPAWN_SET_SPAWN_FLAG)
     if (vehicle* v = vehicle_from_handle(r->vehicle)) v->spawn_flags |= VEH_SPAWN_BY_REQUEST;
   return 0;
+}
+
+}  // namespace
+
+int vehicle_spawn_request_run(vehicle_spawn_request* r) {
+  const int answer = request_answer(r);
+  spawn_request_count_vehicle(answer);
+  return answer;
 }
 
 bool vehicle_spawn_request_spawn(vehicle_spawn_request* r) {
@@ -468,10 +480,12 @@ void flyer_relocate(vehicle* v) {
       const vector3 at = v->position + d * distance;
       if (flyer_near(v, at)) continue;
       v->set_transform(at, v->orientation, true);
+      spawn_request_count_relocation();
       return;
     }
   }
   v->set_transform(v->position + vector3{0.0f, 10.0f, 0.0f}, v->orientation, true);
+  spawn_request_count_relocation();
 }
 
 bool vehicle_relocate_on_road(vehicle* v) {

@@ -358,6 +358,12 @@ void corpse_claims_reset() {
   for (corpse_claim_entry& e : g_claims) e = corpse_claim_entry{};
 }
 
+int corpse_claims_used() {
+  int used = 0;
+  for (const corpse_claim_entry& e : g_claims) used += e.corpse != OBJECT_HANDLE_NONE;
+  return used;
+}
+
 // ---- mines ----
 
 int known_mines(npc* n, object** out, int capacity) {

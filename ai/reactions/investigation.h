@@ -62,6 +62,8 @@ npc* investigation_partner(npc* n);
 bool corpse_may_examine(npc* n, const human* corpse);
 bool corpse_claim(npc* n, const human* corpse);
 void corpse_claims_reset();
+// The claim slots holding a body (a lapsed claim keeps its slot until it is taken again).
+int corpse_claims_used();
 
 // The known mines (at most `capacity`): the NPC's projectile and hazard facts marked as mines
 // whose object is a live projectile not forgotten by the alert. The count.

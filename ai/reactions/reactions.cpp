@@ -84,6 +84,9 @@ bool on_turret(const npc* n) { return human_get_operated_turret(n) != nullptr; }
 bool pending(npc* n, uint32_t mask) { return ai_reaction_pending(n->ai_info, mask); }
 void reset_slot(npc* n) { ai_reaction_clear(REACT_ANY, n->ai_info); }
 bool new_step(const ai_action* self, const ai_action* previous) { return previous != self; }
+
+reaction_counts g_reaction_counts;
+void reaction_count_started(reaction_kind kind) { ++g_reaction_counts.started[kind]; }
 object* source_of(npc* n) { return object_from_handle(n->ai_info->reaction.object); }
 human* source_human(npc* n) { return human_from_handle(n->ai_info->reaction.object); }
 bool living(human* h) { return h && !h->is_dead(); }
@@ -197,6 +200,7 @@ void salute_found(npc* n, const ai_goal_context& c) {
 int taunt_enter(npc* n, const ai_action* self, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (new_step(self, previous)) {
+    reaction_count_started(REACTION_TAUNT);
     timestamp_set_random(state_of(n).action_timer, TAUNT_DELAY_MIN_MS, TAUNT_DELAY_MAX_MS);
     state_of(n).stage = 0;
   }
@@ -303,6 +307,7 @@ int catch_breath_action::base_cost(npc* n, const ai_goal_context&) {
 int catch_breath_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_CATCH_BREATH);
   ai_awareness* a = awareness_of(n);
   if (ai_awareness_current_entry(a)) ai_set_look_state(a, AI_LOOK_FACT, AI_AIM_LOOK, -1);
   ai_stop_moving(n->ai_info);
@@ -338,6 +343,7 @@ int react_to_enemy_action::base_cost(npc* n, const ai_goal_context&) {
 int react_to_enemy_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_ENEMY);
   ai_stop_moving(n->ai_info);
   look_at(n, source_of(n), AI_LOOK_OBJECT);
   timestamp_set_random(state_of(n).action_timer, ENEMY_REACT_MIN_MS, ENEMY_REACT_MAX_MS);
@@ -389,6 +395,7 @@ int surprised_by_projectile_action::base_cost(npc* n, const ai_goal_context&) {
 int surprised_by_projectile_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_ENEMY);
   if (!human_is_in_cover(n)) ai_stop_moving(n->ai_info);
   ai_awareness* a = awareness_of(n);
   if (ai_awareness_current_entry(a)) ai_set_look_state(a, AI_LOOK_FACT, AI_AIM_LOOK, -1);
@@ -423,6 +430,7 @@ int react_watch_action::base_cost(npc* n, const ai_goal_context& goal) {
 int react_watch_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_WATCH);
   ai_stop_moving(n->ai_info);
   ai_awareness* a = awareness_of(n);
   object* source = source_of(n);
@@ -468,6 +476,7 @@ int react_vehicle_commandeered::base_cost(npc* n, const ai_goal_context&) {
 int react_vehicle_commandeered::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_VEHICLE);
   human* source = source_human(n);
   object* car = source ? object_from_handle(source->vehicle_handle) : nullptr;
   if (!car || car->type != OBJECT_TYPE_VEHICLE) {
@@ -509,6 +518,7 @@ int drove_off_civilian_action::base_cost(npc* n, const ai_goal_context&) {
 int drove_off_civilian_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_VEHICLE);
   ai_stop_moving(n->ai_info);
   object* source = source_of(n);
   if (!source) return AI_STATUS_FAILED;
@@ -575,6 +585,7 @@ int point_out_enemy_action::enter(npc* n, const ai_action* previous) {
   human* enemy = source_human(n);
   if (!enemy) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_POINT_OUT);
   ai_awareness_set_target(awareness_of(n), enemy->handle, -1, AI_LOOK_OBJECT_AIMING, AI_AIM_WEAPON, 0);
   lock_plan(n);
   ai_stop_moving(n->ai_info);
@@ -640,6 +651,7 @@ int battle_cry_action::enter(npc* n, const ai_action* previous) {
   human* enemy = source_human(n);
   if (!enemy) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_BATTLE_CRY);
   look_at(n, enemy, AI_LOOK_OBJECT_AIMING);
   lock_plan(n);
   ai_stop_moving(n->ai_info);
@@ -679,6 +691,7 @@ int react_killed_enemy_action::enter(npc* n, const ai_action* previous) {
   human* source = source_human(n);
   if (!source) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_KILL);
   lock_plan(n);
   ai_stop_moving(n->ai_info);
   ai_awareness_set_target(awareness_of(n), source->handle, -1, AI_LOOK_OBJECT, AI_AIM_WEAPON, 0);
@@ -734,6 +747,7 @@ int watch_raid_end_action::enter(npc* n, const ai_action* previous) {
   vector3 centre;
   if (!raid_area(&centre)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_RAID_END);
   ai_set_look_state(awareness_of(n), AI_LOOK_OBJECT, AI_AIM_AUTOMATIC, 0);
   ai_stop_moving(n->ai_info);
   return AI_STATUS_DONE;
@@ -751,6 +765,7 @@ int celebrate_raid_end_action::base_cost(npc* n, const ai_goal_context&) {
 int celebrate_raid_end_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_RAID_END);
   ai_reaction_state& s = state_of(n);
   timestamp_set_random(s.action_timer, CHEER_MIN_MS, CHEER_MAX_MS);
   ai_stop_moving(n->ai_info);
@@ -794,6 +809,7 @@ int approach_raid_area_action::base_cost(npc* n, const ai_goal_context&) {
 int approach_raid_area_action::enter(npc* n, const ai_action* previous) {
   if (!info_of(n)) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
+  reaction_count_started(REACTION_RAID_END);
   vector3 centre;
   if (!raid_area(&centre)) return AI_STATUS_FAILED;
   ai_reaction_state& s = state_of(n);
@@ -815,3 +831,5 @@ int approach_raid_area_action::update(npc* n) {
   const int result = ai_move_to(n->ai_info, s.raid_approach_point, near ? 1 : 2, -1, 1, nullptr);
   return result > AI_MOVE_BUSY ? AI_STATUS_FAILED : AI_STATUS_RUNNING;
 }
+
+const reaction_counts& reaction_counts_get() { return g_reaction_counts; }

@@ -58,6 +58,24 @@ constexpr uint32_t REACT_RAID_RUNNING = 1u << 25;
 // Installs the five goals' operations in the goal table; false when the table lacks one.
 bool reaction_goals_install();
 
+// The reactions started over the run (a step that follows itself is not started again), by kind.
+enum reaction_kind {
+  REACTION_CATCH_BREATH,
+  REACTION_ENEMY,  // to an enemy or a projectile
+  REACTION_WATCH,
+  REACTION_POINT_OUT,
+  REACTION_BATTLE_CRY,
+  REACTION_KILL,
+  REACTION_VEHICLE,  // a commandeered vehicle, a civilian who drove off
+  REACTION_TAUNT,
+  REACTION_RAID_END,
+  REACTION_KINDS
+};
+struct reaction_counts {
+  int32_t started[REACTION_KINDS] = {};
+};
+const reaction_counts& reaction_counts_get();
+
 // The line a character says when it points out an enemy riding `ridden` (null on foot): 76 for an
 // automobile, none for another vehicle, else 78 for the VIZ's allies, 77 for the vururedos' (-1 none).
 int point_out_line(const human* enemy, const object* ridden);

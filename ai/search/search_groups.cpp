@@ -14,10 +14,12 @@
 #include "ai/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/planner_types.h"
 #include "ai/search/search_helpers.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/world_state.h"
 #include "base/locked_pool.h"
+#include "base/profile_zone.h"
 #include "base/sync.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -474,6 +476,7 @@ int32_t search_id_make(int index, uint32_t serial) {
 void search_serial_set(uint32_t serial) { store().serial = serial & SEARCH_SERIAL_MASK; }
 
 void search_level_reset() {
+  const profile_zone zone("search_level_reset");
   search_store& s = store();
   {
     pool_guard guard(s.participant_lock);
@@ -492,6 +495,7 @@ void search_level_reset() {
 }
 
 void search_frame_update() {
+  const profile_zone zone("search_frame_update");
   participants_pass();
   groups_pass();
   points_pass();

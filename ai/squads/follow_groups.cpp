@@ -11,6 +11,7 @@
 #include "base/locked_pool.h"
 #include "base/math_scalar.h"
 #include "base/matrix.h"
+#include "base/profile_zone.h"
 #include "base/random.h"
 #include "base/sync.h"
 #include "camera/camera_controller.h"
@@ -954,6 +955,7 @@ int follow_group_collect_members(const object* target, object_handle* out, const
 // ---- the pass ----
 
 void follow_groups_update() {
+  const profile_zone zone("follow_groups_update");
   {
     group_lock lock;
     follow_store& s = store();
@@ -967,6 +969,7 @@ void follow_groups_update() {
 }
 
 void follow_groups_reset() {
+  const profile_zone zone("follow_groups_reset");
   group_lock lock;
   follow_store& s = store();
   while (follow_group* g = s.groups.first()) free_group(g);

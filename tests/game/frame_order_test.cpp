@@ -1,14 +1,17 @@
 // The gameplay frame of the running demo game, recorded pass by pass: it runs every pass of the
 // game's list (game/frame_passes.cpp) once, in the list's order and at the list's places, and
 // nothing else; and that order is the one the world update calls the subsystems in. The human
-// passes of the list run their entries of the characters' pass table.
+// passes of the list run their entries of the characters' pass table. The world state's and the
+// population's calls, told by their profile zones, run in their order from start-up to world exit.
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/gameplay_tables.h"
 #include "base/message.h"
+#include "base/profile_zone.h"
 #include "characters/human_passes.h"
 #include "game/frame_passes.h"
 #include "tests/game/demo_game.h"
@@ -126,21 +129,13 @@ const struct {
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
 };
 
-// The hub's per-frame hooks, in the order the game added them: the civilians' assist right after
-// the alert, the action nodes and the mission start nodes just before the roadblocks, the ambient
+// The hub's per-frame hooks, in the order the game added them: the civilians' assist check before
+// the alert and the world state, the action nodes and the mission start nodes just before the roadblocks, the ambient
 // army events last of all.
-const char* const HUB_HOOKS[] = {"script points",
-                                 "alert",
-                                 "civilians joining",
-                                 "action nodes",
-                                 "mission start nodes",
-                                 "roadblocks",
-                                 "placed lights",
-                                 "held item textures",
-                                 "ambient props and population",
-                                 "spawn type policies",
-                                 "machine movers",
-                                 "ambient vehicle director",
+const char* const HUB_HOOKS[] = {"script points",       "civilians joining",   "alert",
+                                 "action nodes",        "mission start nodes", "roadblocks",
+                                 "placed lights",       "held item textures",  "ambient props and population",
+                                 "spawn type policies", "machine movers",      "ambient vehicle director",
                                  "ambient army events"};
 constexpr int HUB_HOOK_COUNT = sizeof HUB_HOOKS / sizeof HUB_HOOKS[0];
 
@@ -230,6 +225,146 @@ TEST_F(frame_order, a_gameplay_frame_runs_the_games_list_in_the_order_of_the_wor
   std::vector<std::string> hooks;
   for (int i = 0; i < r.notes[NOTE_HUB_COUNT]; ++i) hooks.push_back(hub[i] > 0 ? HUB_HOOKS[hub[i] - 1] : "?");
   EXPECT_EQ(hooks, std::vector<std::string>(HUB_HOOKS, HUB_HOOKS + HUB_HOOK_COUNT));
+}
+
+// The calls of the world state, the population and the vehicle and squad behaviours, as their
+// profile zones name them: the table readers and the route nodes at start-up, the resets at world
+// load, the start of play, one gameplay frame (the hub's, the AI update's and the vehicles' pass
+// before the physics step), and what leaving the world releases.
+constexpr const char* CALLS[] = {
+    // Start-up.
+    "alert_level_table_load", "alert_value_table_load", "reinforcement_tables_load", "tech_level_table_load",
+    "loadout_table_load", "squad_progression_load", "ambient_prop_table_load", "ambient_behavior_table_load",
+    "ambient_spawn_info_load", "spawn_groups_load", "spawn_resources_load", "spawn_type_set_release_all",
+    "route_node_pool_bind",
+    // World load.
+    "alert_world_reset", "world_state_reset", "ambient_population_reset", "ambient_spawn_types_collect",
+    "spawn_types_world_reset", "follow_groups_reset", "search_level_reset", "road_junction_reset",
+    "route_node_pool_reset",
+    // Start of play.
+    "ambient_population_start", "ambient_peds_initial_spawn", "spawn_types_level_start",
+    // The frame.
+    "korrid_assist_update", "alert_update", "world_state_update", "ambient_prop_effects_update",
+    "ambient_population_update", "spawn_types_update", "follow_groups_update", "search_frame_update",
+    "path_turn_queue_update", "ai_drive_housekeeping"};
+constexpr int CALL_COUNT = sizeof CALLS / sizeof CALLS[0];
+constexpr int FIRST_FRAME_CALL = 25;
+static_assert(std::string_view(CALLS[FIRST_FRAME_CALL]) == "korrid_assist_update");
+
+// Notes: the lengths of the three records (the run up to the first frame's call, the watched
+// frame, the calls other than the frame's after it) and the zone entries dropped, then each
+// record's calls as their place in CALLS plus one, a byte each; a call repeated at once (the
+// housekeeping of each vehicle) is kept once.
+constexpr int NOTE_START_COUNT = 0, NOTE_FRAME_COUNT = 1, NOTE_END_COUNT = 2, NOTE_DROPPED = 3;
+constexpr int NOTE_START = 4, START_NOTES = 16, NOTE_FRAME = NOTE_START + START_NOTES, FRAME_NOTES = 8;
+constexpr int NOTE_END = NOTE_FRAME + FRAME_NOTES, END_NOTES = DEMO_NOTES - NOTE_END;
+static_assert(END_NOTES >= 4);
+
+struct call_record {
+  uint8_t calls[START_NOTES * 4];
+  int count = 0;
+  int capacity = 0;
+};
+call_record g_start, g_frame, g_end;
+call_record* g_into = nullptr;  // where the ring's calls go; null: dropped
+
+void calls_drain() {
+  profile_entry entries[256];
+  g_demo.notes[NOTE_DROPPED] += static_cast<int32_t>(profile_dropped());
+  size_t n = 0;
+  while ((n = profile_drain(entries, std::size(entries))) > 0)
+    for (size_t i = 0; g_into && i < n; ++i)
+      for (int k = 0; k < CALL_COUNT; ++k) {
+        if (std::strcmp(entries[i].label, CALLS[k]) != 0) continue;
+        if (k >= FIRST_FRAME_CALL && g_into == &g_start) g_into = nullptr;
+        if (!g_into || (k >= FIRST_FRAME_CALL && g_into == &g_end)) break;
+        call_record& r = *g_into;
+        const auto place = static_cast<uint8_t>(k + 1);
+        if (r.count > 0 && r.count <= r.capacity && r.calls[r.count - 1] == place) break;
+        if (r.count < r.capacity) r.calls[r.count] = place;
+        ++r.count;
+        break;
+      }
+}
+
+void calls_keep(const call_record& r, int count_note, int first_note) {
+  g_demo.notes[count_note] = r.count;
+  std::memcpy(&g_demo.notes[first_note], r.calls, static_cast<size_t>(r.capacity));
+}
+
+void calls_before_run() {
+  g_start = {};
+  g_start.capacity = START_NOTES * 4;
+  g_frame = {};
+  g_frame.capacity = FRAME_NOTES * 4;
+  g_end = {};
+  g_end.capacity = END_NOTES * 4;
+  g_into = nullptr;
+  calls_drain();  // what the test process left in the ring
+  g_demo.notes[NOTE_DROPPED] = 0;
+  g_into = &g_start;
+}
+
+// The frame's calls before the physics step fall between two observer runs.
+void calls_observe(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  calls_drain();
+  g_into = frame + 1 == WATCHED_FRAME ? &g_frame : frame >= WATCHED_FRAME ? &g_end : nullptr;
+  if (frame == 1) calls_keep(g_start, NOTE_START_COUNT, NOTE_START);
+  if (frame == WATCHED_FRAME) calls_keep(g_frame, NOTE_FRAME_COUNT, NOTE_FRAME);
+}
+
+void calls_after_run() {
+  calls_drain();
+  calls_keep(g_end, NOTE_END_COUNT, NOTE_END);
+}
+
+std::vector<std::string> calls_of(const demo_result& r, int count_note, int first_note, int capacity) {
+  std::vector<std::string> names;
+  uint8_t places[DEMO_NOTES * 4];
+  std::memcpy(places, &r.notes[first_note], static_cast<size_t>(capacity));
+  for (int i = 0; i < r.notes[count_note] && i < capacity; ++i)
+    names.push_back(places[i] > 0 && places[i] <= CALL_COUNT ? CALLS[places[i] - 1] : "?");
+  if (r.notes[count_note] > capacity) names.push_back("...");
+  return names;
+}
+
+TEST_F(frame_order, start_up_world_load_start_of_play_and_a_frame_call_the_world_state_and_population_in_order) {
+  before_run_ = calls_before_run;
+  after_run_ = calls_after_run;
+  ambient_population_ = true;
+  const demo_result r = run(nullptr, FRAMES, calls_observe);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_DROPPED], 0) << "the profile ring was drained every frame";
+  const std::vector<std::string> start = calls_of(r, NOTE_START_COUNT, NOTE_START, START_NOTES * 4);
+  const std::vector<std::string> expected_start = {
+      // The spawn groups follow the vehicle tables (the squads' tables and the ambient spawn info
+      // name them); the other readers come after the squad definitions and their vehicle groups.
+      "spawn_groups_load", "alert_level_table_load", "alert_value_table_load", "reinforcement_tables_load",
+      "tech_level_table_load", "loadout_table_load", "squad_progression_load", "ambient_prop_table_load",
+      "ambient_behavior_table_load", "ambient_spawn_info_load", "spawn_resources_load", "spawn_type_set_release_all",
+      "route_node_pool_bind",
+      // World load.
+      "alert_world_reset", "world_state_reset", "ambient_population_reset", "ambient_spawn_types_collect",
+      "spawn_types_world_reset", "spawn_type_set_release_all", "follow_groups_reset", "search_level_reset",
+      "road_junction_reset", "route_node_pool_reset",
+      // Start of play.
+      "ambient_population_start", "ambient_peds_initial_spawn", "spawn_types_level_start"};
+  EXPECT_EQ(start, expected_start);
+  const std::vector<std::string> frame = calls_of(r, NOTE_FRAME_COUNT, NOTE_FRAME, FRAME_NOTES * 4);
+  const std::vector<std::string> expected_frame = {
+      // The AI update, early in the frame.
+      "follow_groups_update", "search_frame_update",
+      // The hub.
+      "korrid_assist_update", "alert_update", "world_state_update", "ambient_prop_effects_update",
+      "ambient_population_update", "spawn_types_update",
+      // The vehicles before the physics step: the turn queue first, then each car and flyer.
+      "path_turn_queue_update", "ai_drive_housekeeping"};
+  EXPECT_EQ(frame, expected_frame);
+  // Leaving the world releases both spawn type sets and frees the follow groups.
+  const std::vector<std::string> end = calls_of(r, NOTE_END_COUNT, NOTE_END, END_NOTES * 4);
+  EXPECT_EQ(end, (std::vector<std::string>{"spawn_type_set_release_all", "follow_groups_reset"}));
 }
 
 // The human passes of the game's list, each recording its entry of the characters' pass table,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/base/run_program.h"
@@ -59,9 +60,11 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: territory demo: ",
                                              "zvk: building tower: ",
                                              "zvk: world state: alert level ",
+                                             "zvk: population: pedestrians ",
                                              "zvk: ai: ",
                                              "zvk: cover searches: ",
                                              "zvk: combat behaviour: ",
+                                             "zvk: ai reactions: ",
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",
@@ -362,6 +365,51 @@ TEST(game_exit, the_combat_scene_runs_alike_twice_with_its_behaviour_counts) {
   EXPECT_EQ(detonated, 1);
   EXPECT_GE(fled, 4) << "the four strolling civilians run";
   EXPECT_GT(mean, 15.0f) << "and stand well away from the blast at exit";
+}
+
+// The world scene's two minutes (3600 frames of 1/30 s) run twice at once, each in its own user
+// folder: both exit cleanly (the sanitizers' leak check among it) and print the same lines, among
+// them the world state's (the tower's fall raised the alert), the population's (pedestrians and
+// cars came, and every car live at exit was counted in) and the AI's with its searches.
+TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_population_lines) {
+  program_result runs[2];
+  scratch_dir homes[2];
+  std::thread second([&] {
+    runs[1] = run_headless(homes[1], {"-input", "demo_world.txt", "-script", "demo_world_script.txt"},
+                           {"ZVK_QUIT_AFTER_FRAMES=3600", "ZVK_FRAME_TIME=0.0333"});
+  });
+  runs[0] = run_headless(homes[0], {"-input", "demo_world.txt", "-script", "demo_world_script.txt"},
+                         {"ZVK_QUIT_AFTER_FRAMES=3600", "ZVK_FRAME_TIME=0.0333"});
+  second.join();
+  for (const program_result& r : runs) ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(runs[0].out, runs[1].out);
+  const std::string& out = runs[0].out;
+  EXPECT_NE(out.find("zvk: 3600 frames run"), std::string::npos) << out;
+  const std::vector<std::string> world = lines_with(out, "zvk: world state: ");
+  ASSERT_EQ(world.size(), 1u) << out;
+  int level = -1, highest = -1;
+  float value = -1.0f;
+  ASSERT_EQ(std::sscanf(world[0].c_str(), "zvk: world state: alert level %d value %f at exit, highest level %d", &level,
+                        &value, &highest),
+            3)
+      << world[0];
+  EXPECT_GE(highest, 1) << "the tower's fall raises the alert";
+  EXPECT_NE(world[0].find("hunt orders given"), std::string::npos) << world[0];
+  const std::vector<std::string> population = lines_with(out, "zvk: population: ");
+  ASSERT_EQ(population.size(), 1u) << out;
+  int peds[4] = {}, cars[4] = {};
+  ASSERT_EQ(std::sscanf(population[0].c_str(),
+                        "zvk: population: pedestrians %d spawned, %d culled, %d live at exit (target %d); cars %d "
+                        "spawned, %d culled, %d live at exit (target %d)",
+                        &peds[0], &peds[1], &peds[2], &peds[3], &cars[0], &cars[1], &cars[2], &cars[3]),
+            8)
+      << population[0];
+  EXPECT_GT(peds[0], 0) << population[0];
+  EXPECT_LE(peds[1] + peds[2], peds[0]) << "only the pedestrians it spawned are culled or live: " << population[0];
+  EXPECT_GT(cars[0], 0) << "ambient cars drive the demo roads: " << population[0];
+  EXPECT_GE(cars[0], cars[2]) << "every car live at exit was counted as it came: " << population[0];
+  EXPECT_EQ(lines_with(out, "zvk: ai: ").size(), 1u) << out;
+  EXPECT_NE(out.find(" searches started, "), std::string::npos) << out;
 }
 
 }  // namespace

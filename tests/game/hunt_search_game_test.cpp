@@ -64,10 +64,12 @@ enum note : int {
   NOTE_HOUSE_SEARCHER,    // a squad member took the house's building point
   NOTE_HOUSE_WALKED_DM,   // how far the house's searcher walked while searching it, in decimetres
   NOTE_LOCATION_POINTS,   // open-location points the group listed (most)
+  NOTE_LOCATION_WALKED_DM,  // the farthest one "search area" step walked toward its spot, in decimetres
   NOTE_SPOTS,             // distinct spots stored
   NOTE_SPOT_TOO_FAR,      // spots beyond 50 m of the group's centre (2 m of slack for the cell)
   NOTE_SPOTS_TOO_CLOSE,   // consecutive spots of one searcher under 2.5 m apart
   NOTE_HASH,
+  NOTE_SPOTS_GIVEN_UP,  // spots a searcher changed for another before reaching them
 };
 
 uint32_t g_frame = 0;
@@ -76,6 +78,9 @@ int g_leg = 1;
 float g_hunt_leader_distance = 0.0f;
 object_handle g_house_searcher = OBJECT_HANDLE_NONE;
 vector3 g_house_searcher_at;
+// The members in a "search area" step, and where each began it.
+object_handle g_joined[4] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+vector3 g_joined_at[4];
 uint32_t g_hash = 2166136261u;
 vector3 g_spots[SPOTS_KEPT];
 object_handle g_spot_owner[SPOTS_KEPT];
@@ -179,6 +184,26 @@ void check_the_replan(object_squad* s) {
         static_cast<int32_t>(std::lround((g_hunt_leader_distance - vector3_distance(squad_place(s), point)) * 10.0f));
 }
 
+// Each searcher's last spot and trail length: a new spot with the same trail means the last one
+// was given up on the way.
+struct spot_memory {
+  object_handle npc = OBJECT_HANDLE_NONE;
+  vector3 spot;
+  int32_t trail = 0;
+};
+spot_memory g_last_spots[8];
+
+void count_given_up(const search_participant* sp) {
+  if (!sp->has_spot) return;
+  for (spot_memory& m : g_last_spots) {
+    if (m.npc != OBJECT_HANDLE_NONE && m.npc != sp->npc) continue;
+    if (m.npc == sp->npc && m.trail == sp->trail_count && vector3_distance_squared(m.spot, sp->spot) > 0.0001f)
+      ++g_demo.notes[NOTE_SPOTS_GIVEN_UP];
+    m = spot_memory{sp->npc, sp->spot, sp->trail_count};
+    return;
+  }
+}
+
 // A stored spot not seen before: measured against the group's centre and the owner's last spot.
 void note_spot(const search_participant* sp, const search_group* g) {
   for (int i = 0; i < g_spot_count; ++i)
@@ -220,6 +245,24 @@ void check_the_searchers(object_squad* s, const player* p) {
             notes[NOTE_HOUSE_WALKED_DM],
             static_cast<int32_t>(std::lround(vector3_distance(m->position, g_house_searcher_at) * 10.0f)));
     }
+    // The walk of "search area" to an open-location spot, measured from where the step began.
+    const ai_action* step = ai_plan_action_at(&m->ai_info->planner, 0);
+    const bool area = step && step->display_name && std::strcmp(step->display_name, "search area") == 0;
+    count_given_up(sp);
+    int slot = -1;
+    for (int k = 0; k < 4 && slot < 0; ++k)
+      if (g_joined[k] == m->handle) slot = k;
+    if (!area && slot >= 0) g_joined[slot] = OBJECT_HANDLE_NONE;
+    for (int k = 0; k < 4 && area && slot < 0; ++k)
+      if (g_joined[k] == OBJECT_HANDLE_NONE) {
+        slot = k;
+        g_joined[k] = m->handle;
+        g_joined_at[k] = m->position;
+      }
+    if (area && slot >= 0)
+      notes[NOTE_LOCATION_WALKED_DM] =
+          std::max(notes[NOTE_LOCATION_WALKED_DM],
+                   static_cast<int32_t>(std::lround(vector3_distance(m->position, g_joined_at[slot]) * 10.0f)));
     int locations = 0;
     for (int k = 0; k < g->point_count; ++k) {
       const search_point* listed = search_point_from_id(g->points[k]);
@@ -286,6 +329,8 @@ TEST_F(hunt_search_game, the_nearest_squad_hunts_and_the_soldiers_who_lose_him_s
   EXPECT_EQ(n[NOTE_LOCATION_POINTS], 1) << "the open location, once";
   EXPECT_EQ(n[NOTE_HOUSE_SEARCHER], 1) << "one searcher takes the house's search point";
   EXPECT_GT(n[NOTE_HOUSE_WALKED_DM], 30) << "and walks its navpoints";
+  EXPECT_GT(n[NOTE_LOCATION_WALKED_DM], 30) << "an open-location searcher walks to its spots";
+  EXPECT_EQ(n[NOTE_SPOTS_GIVEN_UP], 0) << "a searcher keeps its spot until it gets there";
   EXPECT_GE(n[NOTE_SPOTS], 2);
   EXPECT_EQ(n[NOTE_SPOT_TOO_FAR], 0);
   EXPECT_EQ(n[NOTE_SPOTS_TOO_CLOSE], 0);

@@ -61,13 +61,13 @@ enum note : int {
   NOTE_FIRST_SEARCH_FRAME,
   NOTE_MOST_GROUPS,
   NOTE_MOST_PARTICIPANTS,
-  NOTE_HOUSE_SEARCHER,    // a squad member took the house's building point
-  NOTE_HOUSE_WALKED_DM,   // how far the house's searcher walked while searching it, in decimetres
-  NOTE_LOCATION_POINTS,   // open-location points the group listed (most)
+  NOTE_HOUSE_SEARCHER,      // a squad member took the house's building point
+  NOTE_HOUSE_WALKED_DM,     // how far the house's searcher walked while searching it, in decimetres
+  NOTE_LOCATION_POINTS,     // open-location points the group listed (most)
   NOTE_LOCATION_WALKED_DM,  // the farthest one "search area" step walked toward its spot, in decimetres
-  NOTE_SPOTS,             // distinct spots stored
-  NOTE_SPOT_TOO_FAR,      // spots beyond 50 m of the group's centre (2 m of slack for the cell)
-  NOTE_SPOTS_TOO_CLOSE,   // consecutive spots of one searcher under 2.5 m apart
+  NOTE_SPOTS,               // distinct spots stored
+  NOTE_SPOT_TOO_FAR,        // spots beyond 50 m of the group's centre (2 m of slack for the cell)
+  NOTE_SPOTS_TOO_CLOSE,     // consecutive spots of one searcher under 2.5 m apart
   NOTE_HASH,
   NOTE_SPOTS_GIVEN_UP,  // spots a searcher changed for another before reaching them
 };
@@ -79,8 +79,8 @@ float g_hunt_leader_distance = 0.0f;
 object_handle g_house_searcher = OBJECT_HANDLE_NONE;
 vector3 g_house_searcher_at;
 // The members in a "search area" step, and where each began it.
-object_handle g_joined[4] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
-vector3 g_joined_at[4];
+object_handle g_in_area[4] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+vector3 g_area_from[4];
 uint32_t g_hash = 2166136261u;
 vector3 g_spots[SPOTS_KEPT];
 object_handle g_spot_owner[SPOTS_KEPT];
@@ -241,9 +241,9 @@ void check_the_searchers(object_squad* s, const player* p) {
         notes[NOTE_HOUSE_SEARCHER] = 1;
       }
       if (g_house_searcher == m->handle)
-        notes[NOTE_HOUSE_WALKED_DM] = std::max(
-            notes[NOTE_HOUSE_WALKED_DM],
-            static_cast<int32_t>(std::lround(vector3_distance(m->position, g_house_searcher_at) * 10.0f)));
+        notes[NOTE_HOUSE_WALKED_DM] =
+            std::max(notes[NOTE_HOUSE_WALKED_DM],
+                     static_cast<int32_t>(std::lround(vector3_distance(m->position, g_house_searcher_at) * 10.0f)));
     }
     // The walk of "search area" to an open-location spot, measured from where the step began.
     const ai_action* step = ai_plan_action_at(&m->ai_info->planner, 0);
@@ -251,18 +251,18 @@ void check_the_searchers(object_squad* s, const player* p) {
     count_given_up(sp);
     int slot = -1;
     for (int k = 0; k < 4 && slot < 0; ++k)
-      if (g_joined[k] == m->handle) slot = k;
-    if (!area && slot >= 0) g_joined[slot] = OBJECT_HANDLE_NONE;
+      if (g_in_area[k] == m->handle) slot = k;
+    if (!area && slot >= 0) g_in_area[slot] = OBJECT_HANDLE_NONE;
     for (int k = 0; k < 4 && area && slot < 0; ++k)
-      if (g_joined[k] == OBJECT_HANDLE_NONE) {
+      if (g_in_area[k] == OBJECT_HANDLE_NONE) {
         slot = k;
-        g_joined[k] = m->handle;
-        g_joined_at[k] = m->position;
+        g_in_area[k] = m->handle;
+        g_area_from[k] = m->position;
       }
     if (area && slot >= 0)
       notes[NOTE_LOCATION_WALKED_DM] =
           std::max(notes[NOTE_LOCATION_WALKED_DM],
-                   static_cast<int32_t>(std::lround(vector3_distance(m->position, g_joined_at[slot]) * 10.0f)));
+                   static_cast<int32_t>(std::lround(vector3_distance(m->position, g_area_from[slot]) * 10.0f)));
     int locations = 0;
     for (int k = 0; k < g->point_count; ++k) {
       const search_point* listed = search_point_from_id(g->points[k]);

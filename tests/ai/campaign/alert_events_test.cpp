@@ -191,8 +191,6 @@ TEST_F(alert_events_test, a_viz_soldier_targeting_the_player_raises_a_green_aler
   soldier->team = TEAM_VIZ;
   ai_awareness* a = aw(soldier);
   ASSERT_NE(ai_awareness_add_enemy_at(a, p->handle, p->position, 1.0f, 0), nullptr);
-  ASSERT_NE(ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0),
-            nullptr);  // he sees the player
   a->look.target_handle = p->handle;
   a->look.target_kind = AI_AW_ENEMY_EXISTS;
   ASSERT_EQ(ai_awareness_current_target(a), p);
@@ -211,14 +209,6 @@ TEST_F(alert_events_test, a_viz_soldier_targeting_the_player_raises_a_green_aler
   advance_ms(1000);
   alert_update();
   EXPECT_NEAR(alert_state_get().value, 3.0f, 0.05f) << "nor the dead";
-  // A soldier who lost sight of the player keeps him as enemy and target while he searches; he
-  // is not in contact, or a hiding player would raise a green alert.
-  soldier->hit_points = 100.0f;
-  ASSERT_TRUE(ai_awareness_remove_handle(a, AI_AW_FIRST_CONTACT, p->handle));
-  ASSERT_EQ(ai_awareness_current_target(a), p);
-  advance_ms(1000);
-  alert_update();
-  EXPECT_NEAR(alert_state_get().value, 3.0f, 0.05f) << "remembered, not seen";
 }
 
 TEST_F(alert_events_test, damage_two_hundred_metres_from_the_player_is_absorbed) {

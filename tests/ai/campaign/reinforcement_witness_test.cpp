@@ -62,8 +62,7 @@ TEST_F(reinforcement_witness_test, the_point_follows_only_a_player_a_soldier_see
     const vector3 moved_to = p->position + vector3{30.0f, 0.0f, 0.0f};
     p->set_transform(moved_to, p->orientation, true);
     const vector3 point = point_after_frame();
-    EXPECT_EQ(vector3_distance(point, c.follows ? moved_to : seen_at), 0.0f)
-        << "point " << point.x << " " << point.z;
+    EXPECT_EQ(vector3_distance(point, c.follows ? moved_to : seen_at), 0.0f) << "point " << point.x << " " << point.z;
     // Out of the next case: he forgets and falls.
     ai_awareness_forget_handle(a, p->handle);
     soldier->hit_points = 0.0f;

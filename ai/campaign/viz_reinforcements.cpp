@@ -59,9 +59,11 @@ npc* living_npc(object_handle h) {
   npc* n = npc_from_handle(h);
   return n && !(n->flags_b & OBJECT_B_NOT_VALID) && !n->is_dead() ? n : nullptr;
 }
+// A witness sees the player now (he is in its awareness's first-contact list): one who only
+// remembers him would have the point follow a player nobody sees.
 bool holds_player(object_handle h) {
   const npc* n = living_npc(h);
-  return n && n->ai_info && ai_knows_player_enemy(n->ai_info);
+  return n && n->ai_info && ai_has_player_first_contact(n->ai_info);
 }
 // The VIZ looks on the team as allied (the hunts' squads, the spawn nodes).
 bool viz_allied_team(int team) {

@@ -126,9 +126,11 @@ human* focus_human(npc* n) {
 
 bool holds_hand_object(const npc* n) { return (n->human_flags[0] & HUMAN_F0_RIOT_SHIELD) != 0; }
 
-nav_cell* npc_cell(const npc* n) {
-  vector3 inside;
-  return nav_find_nearest_cell(n->position, NAV_MESH_FOOT, nullptr, false, NAV_AVOID_BLOCKED, &inside);
+// The npc's cell and its position moved into it: a character pressed against a building stands
+// a little off the mesh's cut, and a walk from outside the mesh reaches nothing.
+nav_cell* npc_cell(const npc* n, vector3* inside) {
+  *inside = n->position;
+  return nav_find_nearest_cell(n->position, NAV_MESH_FOOT, nullptr, true, NAV_AVOID_BLOCKED, inside);
 }
 
 bool reaches(const vector3& from, nav_cell* cell, const vector3& to, vector3* stopped) {
@@ -138,15 +140,16 @@ bool reaches(const vector3& from, nav_cell* cell, const vector3& to, vector3* st
 
 // The view point is in straight walkable line from the npc, or from a probe 0.05 m to either side.
 bool view_in_line(const npc* n, const vector3& view) {
-  nav_cell* cell = npc_cell(n);
-  vector3 stopped = n->position;
-  if (reaches(n->position, cell, view, &stopped)) return true;
-  vector3 d{stopped.x - n->position.x, 0.0f, stopped.z - n->position.z};
+  vector3 from;
+  nav_cell* cell = npc_cell(n, &from);
+  vector3 stopped = from;
+  if (reaches(from, cell, view, &stopped)) return true;
+  vector3 d{stopped.x - from.x, 0.0f, stopped.z - from.z};
   const float l = vector3_length(d);
   if (l <= 0.0f) return false;
   const vector3 side{-d.z / l * PROBE_SIDE, 0.0f, d.x / l * PROBE_SIDE};
   vector3 ignored;
-  return reaches(n->position + side, cell, view, &ignored) || reaches(n->position - side, cell, view, &ignored);
+  return reaches(from + side, cell, view, &ignored) || reaches(from - side, cell, view, &ignored);
 }
 
 // The side (0 right, 1 left; 2 and 3 the same for low cover; -1 none) to step out of the node
@@ -429,8 +432,12 @@ int search_external_area_action::enter(npc* n, const ai_action* previous) {
   search_stance(n);
   if (previous != this) n->ai_info->search.arrival_timer = timestamp{};
   const int32_t id = participant_of(n);
-  vector3 view;
-  if (location_point(id) && search_get_spot(id, nullptr, &view, nullptr, nullptr) && view_in_line(n, view))
+  vector3 view, spot;
+  // The spot walk places a corner's view point round the corner, out of the searcher's straight
+  // line by its own rule; the spot on the corner's entry edge is in line. Either will do, or no
+  // searcher would ever walk to a corner spot.
+  if (location_point(id) && search_get_spot(id, &spot, &view, nullptr, nullptr) &&
+      (view_in_line(n, view) || view_in_line(n, spot)))
     return AI_STATUS_DONE;
   search_drop_spot(id);
   return AI_STATUS_FAILED;

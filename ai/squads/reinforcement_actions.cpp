@@ -110,6 +110,14 @@ int default_reinforcement_action::update(npc* n) {
   // A character entered without squad orders may never have had a destination: walking to the
   // zero vector would cross the map, so the step fails instead.
   if (!info || !info->duty.has_destination) return AI_STATUS_FAILED;
+  // Hunt orders follow the player's reinforcement point: a destination taken at the start would
+  // leave the squad standing where he was while the goal still sends it after him.
+  object_squad* s = squad_of(n);
+  const orders* o = s ? squad_get_orders(s) : nullptr;
+  vector3 moved;
+  if (o && vector3_distance_squared(o->position, info->duty.destination) > REINFORCEMENT_FOLLOW_ORDERS_SQUARED &&
+      reinforcement_destination(o->position, n, &moved))
+    info->duty.destination = moved;
   if (ai_move_to(info, info->duty.destination, 2, -1, 1, nullptr) > MOVE_FAILED_ABOVE) {
     ai_planner_suspend_action(&info->planner, this, REINFORCEMENT_MOVE_FAILED_MS);
     return AI_STATUS_FAILED;

@@ -17,6 +17,9 @@ constexpr int REINFORCEMENT_MOVE_FAILED_MS = 15000;
 // Half-size of the box searched for navpoints around a point on a blocked cell, and their count.
 constexpr float REINFORCEMENT_NAVPOINT_BOX = 15.0f;
 constexpr int REINFORCEMENT_NAVPOINTS_MAX = 128;
+// The walk takes a new destination once the squad's orders have moved farther than the goal's
+// arrival radius (10 m) from the one it walks to.
+constexpr float REINFORCEMENT_FOLLOW_ORDERS_SQUARED = 100.0f;
 
 // A reachable point near `point` for the character: the point itself when the navigation cell
 // nearest to it exists and is not blocked; else the position of the navpoint nearest the

@@ -150,6 +150,33 @@ TEST_F(reinforcement_actions_test, the_action_walks_to_the_destination_and_suspe
   EXPECT_TRUE(ai_planner_action_suspended(&member->ai_info->planner, &action));
 }
 
+TEST_F(reinforcement_actions_test, the_walk_follows_orders_that_moved_beyond_the_arrival_radius) {
+  npc* leader = thinker();
+  ASSERT_NE(leader, nullptr);
+  object_squad* s = squad({leader}, {20.0f, 0.0f, 0.0f});
+  ASSERT_NE(s, nullptr);
+  orders* o = orders_from_id(s->orders);
+  ASSERT_NE(o, nullptr);
+  default_reinforcement_action action;
+  ASSERT_EQ(action.enter(leader, nullptr), AI_STATUS_DONE);
+  const vector3 first = origin_ + vector3{20.0f, 0.0f, 0.0f};
+  struct moved_case {
+    const char* name;
+    vector3 orders_at;
+    vector3 destination;
+  } cases[] = {
+      {"8 m on: within the arrival radius, kept", {20.0f, 0.0f, 8.0f}, {20.0f, 0.0f, 0.0f}},
+      {"30 m on: followed", {20.0f, 0.0f, -30.0f}, {20.0f, 0.0f, -30.0f}},
+  };
+  for (const moved_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    leader->ai_info->duty.destination = first;
+    orders_set_position(o, origin_ + c.orders_at);
+    EXPECT_EQ(action.update(leader), AI_STATUS_RUNNING);
+    EXPECT_NEAR(vector3_distance(leader->ai_info->duty.destination, origin_ + c.destination), 0.0f, 1e-4f);
+  }
+}
+
 TEST_F(reinforcement_actions_test, the_follow_rule_costs_1_within_25_m_of_the_leader_and_the_vehicle_rule_100) {
   npc* leader = thinker();
   npc* member = thinker({-20.0f, 0.0f, 0.0f});

@@ -62,6 +62,9 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: ai: ",
                                              "zvk: cover searches: ",
                                              "zvk: combat behaviour: ",
+                                             // A civilian driving past joins the player against
+                                             // the guard and chases him in the car.
+                                             "zvk: ai chases: ",
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",

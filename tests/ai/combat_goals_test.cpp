@@ -466,7 +466,8 @@ TEST_F(combat_goal_test, a_soldier_flees_gunfire_only_without_a_weapon_in_hand_o
     bool armed;
     bool in_hand;
     bool flees;
-  } rows[] = {{"unarmed", false, false, true}, {"rifle in hand", true, true, false}, {"rifle put away", true, false, false}};
+  } rows[] = {
+      {"unarmed", false, false, true}, {"rifle in hand", true, true, false}, {"rifle put away", true, false, false}};
   for (const auto& r : rows) {
     soldier_->inventory = soldier_->equipped_entry = nullptr;
     if (r.armed) arm(soldier_, "rifle");

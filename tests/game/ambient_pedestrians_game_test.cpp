@@ -48,9 +48,9 @@ enum note : int {
   NOTE_START_PATCH,    // navpoints laid around the start
   NOTE_REGIONS_AFTER,  // navpoint regions in use once the game ended
   NOTE_WALK_ROOT_AFTER,
-  NOTE_PEAK_CREWS,       // the most car crews near the start before the player leaves
-  NOTE_MADE_AT_TARGET,   // pedestrians made while the other ambient characters numbered the target
-  NOTE_SAMPLES,  // live ambient pedestrians every 100 frames from here on
+  NOTE_PEAK_CREWS,      // the most car crews near the start before the player leaves
+  NOTE_MADE_AT_TARGET,  // pedestrians made while the other ambient characters numbered the target
+  NOTE_SAMPLES,         // live ambient pedestrians every 100 frames from here on
   NOTE_END = NOTE_SAMPLES + static_cast<int>(FRAMES / SAMPLE_EVERY),
 };
 static_assert(NOTE_END <= DEMO_NOTES);

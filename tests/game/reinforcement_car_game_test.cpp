@@ -48,9 +48,9 @@ enum note : int {
   NOTE_FIGHTS,           // a member who got out took up the fight ("kill enemy")
   NOTE_RELEASED_FRAME,
   NOTE_RESERVATION_BACK,
-  NOTE_GONE_FRAME,       // the last of the squad's soldiers and car gone
-  NOTE_SEEN_LEAVING,     // removed alive while the player could see them
-  NOTE_KILLED,           // soldiers killed on the way (not asked of the scene: see the note below)
+  NOTE_GONE_FRAME,    // the last of the squad's soldiers and car gone
+  NOTE_SEEN_LEAVING,  // removed alive while the player could see them
+  NOTE_KILLED,        // soldiers killed on the way (not asked of the scene: see the note below)
   NOTE_FRAMES,
   NOTE_END,
 };
@@ -210,4 +210,3 @@ TEST_F(reinforcement_car, the_squad_drives_in_gets_out_near_the_point_and_leaves
 
 }  // namespace
 }  // namespace reinforcement_car_cases
-

@@ -199,8 +199,9 @@ TEST_F(reinforcement_car, the_squad_drives_in_gets_out_near_the_point_and_leaves
   EXPECT_EQ(n[NOTE_RESERVATION_BACK], 1) << "the reservation is returned";
   EXPECT_GT(n[NOTE_GONE_FRAME], n[NOTE_RELEASED_FRAME]) << "the squad's soldiers and car are gone";
   EXPECT_EQ(n[NOTE_SEEN_LEAVING], 0) << "none went where the player could see";
-  // The passenger is killed as the driver climbs out beside him (he is flung off at some 200 m/s),
-  // a fault of the getting out that is still open; the scene keeps the count so that a change shows.
+  // A reaction cuts the passenger's getting out short and he is set down at his seat inside the
+  // car, which flings him off at some 140 m/s: a fault of the getting out that is still open. The
+  // scene keeps the count so that a change shows.
   EXPECT_LE(n[NOTE_KILLED], 1);
 
   const demo_result again = run("demo_reinforcement_car.txt", FRAMES, observe);

@@ -41,6 +41,7 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/inventory_items.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/safehouse.h"
 #include "world/level_objects/squad.h"
@@ -637,13 +638,18 @@ void flee_enemies_found(npc* n, const ai_goal_context& c) {
 // The global driver-panic switch: civilians at the wheel flee even without a danger.
 bool flee_everyone() { return vehicle_driver_panic(); }
 
+bool carries_weapon(const npc* n) {
+  return human_has_ranged_weapon(n) || human_inventory_find_firearm(n) || human_inventory_find_melee(n);
+}
+
 ai_awareness_entry* safety_threat(npc* n) {
   const npc_ai_info* info = ai_npc_info(n);
   if (!info || vururedo(n) || npc_in_player_ally_squad(n->handle) || ai_npc_flag_get(n, AI_NF_VIP)) return nullptr;
   const ai_awareness* a = &info->awareness;
   const ai_awareness_filter& safety = civilian(n) ? AI_FILTER_CIVILIAN_SAFETY : AI_FILTER_SOLDIER_SAFETY;
   if (ai_awareness_entry* e = ai_awareness_find_match(a, AI_AW_PROJECTILE, safety, -1)) return e;
-  if (!civilian(n) && human_has_ranged_weapon(n) && !satellite_camera_get().active) return nullptr;
+  // A soldier who carries a weapon stands his ground, also while it is put away (riding a car).
+  if (!civilian(n) && carries_weapon(n) && !satellite_camera_get().active) return nullptr;
   const int32_t age = civilian(n) && world_alert_level() >= 1 ? 30000 : 10000;
   const ai_awareness_query signs[] = {{AI_AW_EXPLOSION, OBJECT_HANDLE_NONE, age, 0, 0, 0},
                                       {AI_AW_DAMAGE_TAKEN, OBJECT_HANDLE_NONE, age, 0, 0, 0},

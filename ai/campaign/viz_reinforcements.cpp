@@ -296,7 +296,7 @@ void gather_roads(placement_list* l, const vector3& player) {
   if (l->gathered & 1u) return;
   l->gathered |= 1u;
   l->road_count = 0;
-  road_spawn_points_update();
+  road_spawn_points_update_at(player);
   const road_spawn_point_list& points = road_spawn_points();
   const float in2 = l->inner * l->inner, out2 = l->outer * l->outer;
   for (int i = 0; i < points.count; ++i) {

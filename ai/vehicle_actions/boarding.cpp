@@ -73,6 +73,11 @@ void ask_driver_to_replan(const vehicle* v, const npc* n, const char* unless_goa
 
 // Boarding at once: 1 seated (the character replans), 0 refused (the vehicle refuses entries for a
 // while), 2 already climbing in.
+// In a seat: at the wheel, or in a passenger's seat as the vehicles seat passengers.
+bool seated(const npc* n) {
+  return n->movement_state == HUMAN_ACTION_STATE_DRIVING || n->movement_state == HUMAN_ACTION_SEATED;
+}
+
 int board_now(npc* n, vehicle* v, int role) {
   const int r = npc_enter_vehicle_now(n, v, role);
   if (r == 1) {
@@ -208,7 +213,7 @@ int goto_vehicle_action::update(npc* n) {
 int goto_vehicle_action::exit(npc* n, const ai_action* next) {
   if (next == this || next == ai_row_action("enter_vehicle_action")) return AI_STATUS_DONE;
   vehicle* v = vehicle_task_vehicle(n);
-  if (!v || (human_is_in_vehicle(n, v) && n->movement_state == HUMAN_ACTION_STATE_DRIVING)) return AI_STATUS_DONE;
+  if (!v || (human_is_in_vehicle(n, v) && seated(n))) return AI_STATUS_DONE;
   if (vehicle_task_holds_seat(n, v)) {
     const uint32_t immediate = EXIT_IMMEDIATE;
     human_exit_vehicle(&immediate, n);

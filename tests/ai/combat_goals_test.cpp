@@ -12,6 +12,7 @@
 #include "ai/action_registry.h"
 #include "ai/ai_activity_services.h"
 #include "ai/combat/combat_target.h"
+#include "ai/danger_goals.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/look_state.h"
@@ -454,6 +455,25 @@ TEST(combat_layer, the_line_of_fire_crosses_the_player_aim_only_where_the_segmen
                       {{0, 0, 0}, {10, 0, 0}, {0, 0, 1}, {10, 0, 1}, false},   // parallel
                       {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 0, 5}, true}};  // touching at an end
   for (const row& r : rows) EXPECT_EQ(ai_segments_cross_planar(r.a0, r.a1, r.b0, r.b1), r.crosses);
+}
+
+// Gunfire near a soldier sends him to safety only when he carries no weapon: a rifle put away
+// (as while riding a car) keeps him from fleeing as one in his hands does.
+TEST_F(combat_goal_test, a_soldier_flees_gunfire_only_without_a_weapon_in_hand_or_put_away) {
+  know(soldier_, target_, AI_AW_BULLET_IMPACT);
+  const struct {
+    const char* name;
+    bool armed;
+    bool in_hand;
+    bool flees;
+  } rows[] = {
+      {"unarmed", false, false, true}, {"rifle in hand", true, true, false}, {"rifle put away", true, false, false}};
+  for (const auto& r : rows) {
+    soldier_->inventory = soldier_->equipped_entry = nullptr;
+    if (r.armed) arm(soldier_, "rifle");
+    if (!r.in_hand) soldier_->equipped_entry = nullptr;
+    EXPECT_EQ(ai_flee_danger_entry(soldier_) != nullptr, r.flees) << r.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The ambient pedestrians in the running demo: the scene lays two walkway grids of pedestrian
 // navpoints in the hills, one around the player's start and one 400 m north of it. Within 10 s of
 // the start of play the streets around the start hold the district's target less at most two,
-// none of them made in sight near the camera; the player is then taken to the northern grid, where
+// none of them made in sight near the camera. The crews of the ambient cars that drive past count
+// towards that target as the spawner counts every ambient character: no pedestrian is made while
+// the others number the target, and those on foot never pass it; the player is then taken to the northern grid, where
 // new pedestrians appear around him, and back, where the start fills again. Two runs count the
 // same at the same frames. The population's console commands answer in a short run.
 #include <cmath>
@@ -38,7 +40,7 @@ enum note : int {
   NOTE_FRAME,
   NOTE_TARGET,
   NOTE_FILLED_FRAME,   // the first frame with the target less two near the start
-  NOTE_PEAK_START,     // the most near the start before the player leaves
+  NOTE_PEAK_START,     // the most on foot near the start before the player leaves
   NOTE_SEEN_SPAWNS,    // made within 20 m of the player, or in view within 60 m of the camera
   NOTE_SPAWNS,         // ambient pedestrians first seen
   NOTE_PEAK_AWAY,      // the most near the northern grid while the player is there
@@ -46,7 +48,9 @@ enum note : int {
   NOTE_START_PATCH,    // navpoints laid around the start
   NOTE_REGIONS_AFTER,  // navpoint regions in use once the game ended
   NOTE_WALK_ROOT_AFTER,
-  NOTE_SAMPLES,  // live ambient pedestrians every 100 frames from here on
+  NOTE_PEAK_CREWS,      // the most car crews near the start before the player leaves
+  NOTE_MADE_AT_TARGET,  // pedestrians made while the other ambient characters numbered the target
+  NOTE_SAMPLES,         // live ambient pedestrians every 100 frames from here on
   NOTE_END = NOTE_SAMPLES + static_cast<int>(FRAMES / SAMPLE_EVERY),
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -54,13 +58,32 @@ static_assert(NOTE_END <= DEMO_NOTES);
 demo_walkways g_patches[2] = {{START, {}}, {AWAY, {}}};
 std::vector<object_handle> g_known;
 
-int near(const vector3& centre) {
+struct near_count {
+  int on_foot = 0;
+  int crews = 0;
+  int all() const { return on_foot + crews; }
+};
+
+near_count near(const vector3& centre) {
+  near_count count;
+  world& w = world_main();
+  const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  for (int i = 0; i < humans.count; ++i) {
+    npc* n = npc_from_handle(w.objects[humans.items[i]]->handle);
+    if (!n || !ambient_npc(n) || n->is_dead() || vector3_distance_xz(n->position, centre) >= NEAR) continue;
+    ++(n->vehicle_handle == OBJECT_HANDLE_NONE ? count.on_foot : count.crews);
+  }
+  return count;
+}
+
+// The ambient characters as the pedestrian spawner counts them: everywhere, on foot or in a car.
+int ambient_characters() {
   int count = 0;
   world& w = world_main();
   const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
   for (int i = 0; i < humans.count; ++i) {
     npc* n = npc_from_handle(w.objects[humans.items[i]]->handle);
-    if (n && ambient_npc(n) && !n->is_dead() && vector3_distance_xz(n->position, centre) < NEAR) ++count;
+    count += n && ambient_npc(n) && !n->is_being_destroyed();
   }
   return count;
 }
@@ -70,6 +93,7 @@ void watch_new_ones() {
   const ambient_viewer& v = ambient_viewer_get();
   world& w = world_main();
   const world_object_list& humans = w.type_lists[OBJECT_TYPE_HUMAN];
+  int made = 0, made_on_foot = 0;
   for (int i = 0; i < humans.count; ++i) {
     npc* n = npc_from_handle(w.objects[humans.items[i]]->handle);
     if (!n || !ambient_npc(n)) continue;
@@ -77,6 +101,8 @@ void watch_new_ones() {
     for (object_handle h : g_known) known = known || h == n->handle;
     if (known) continue;
     g_known.push_back(n->handle);
+    ++made;
+    made_on_foot += n->vehicle_handle == OBJECT_HANDLE_NONE;
     ++g_demo.notes[NOTE_SPAWNS];
     const vector3 to = n->position - v.camera_position;
     const float d_camera = vector3_length(to);
@@ -85,6 +111,10 @@ void watch_new_ones() {
     // A metre of slack for the first frame's steps.
     if (d_player < 19.0f || (in_view && d_camera < 59.0f)) ++g_demo.notes[NOTE_SEEN_SPAWNS];
   }
+  // One pedestrian made this frame by the spawner's pass: the others were fewer than the target.
+  const int target = g_demo.notes[NOTE_TARGET];
+  if (made == 1 && made_on_foot == 1 && target > 0 && ambient_characters() - 1 >= target)
+    ++g_demo.notes[NOTE_MADE_AT_TARGET];
 }
 
 void take_player(const vector3& to) {
@@ -100,12 +130,15 @@ void observe(float) {
   if (frame == 2) n[NOTE_START_PATCH] = static_cast<int32_t>(g_patches[0].points.size());
   if (frame == 30) n[NOTE_TARGET] = ambient_ped_target(ambient_spawn_info_current());
   watch_new_ones();
-  const int at_start = near(START);
-  if (frame < AWAY_FRAME && at_start > n[NOTE_PEAK_START]) n[NOTE_PEAK_START] = at_start;
+  const near_count start = near(START);
+  const int at_start = start.all();
+  if (frame < AWAY_FRAME && start.on_foot > n[NOTE_PEAK_START]) n[NOTE_PEAK_START] = start.on_foot;
+  if (frame < AWAY_FRAME && start.crews > n[NOTE_PEAK_CREWS]) n[NOTE_PEAK_CREWS] = start.crews;
   if (!n[NOTE_FILLED_FRAME] && n[NOTE_TARGET] > 0 && at_start >= n[NOTE_TARGET] - 2) n[NOTE_FILLED_FRAME] = frame;
   if (frame == AWAY_FRAME) take_player(AWAY);
   if (frame == BACK_FRAME) take_player(START);
-  if (frame > AWAY_FRAME + 60 && frame < BACK_FRAME && near(AWAY) > n[NOTE_PEAK_AWAY]) n[NOTE_PEAK_AWAY] = near(AWAY);
+  const int away = near(AWAY).all();
+  if (frame > AWAY_FRAME + 60 && frame < BACK_FRAME && away > n[NOTE_PEAK_AWAY]) n[NOTE_PEAK_AWAY] = away;
   if (frame > BACK_FRAME + 60 && at_start > n[NOTE_PEAK_BACK]) n[NOTE_PEAK_BACK] = at_start;
   if (frame % SAMPLE_EVERY == 0) n[NOTE_SAMPLES + frame / SAMPLE_EVERY - 1] = ambient_peds_live();
 }
@@ -134,6 +167,8 @@ TEST_F(ambient_pedestrians_demo, the_streets_fill_out_of_sight_empty_behind_the_
   EXPECT_GT(n[NOTE_FILLED_FRAME], 0) << "most " << n[NOTE_PEAK_START];
   EXPECT_LE(n[NOTE_FILLED_FRAME], FILLED_BY);
   EXPECT_LE(n[NOTE_PEAK_START], n[NOTE_TARGET] + 1);
+  EXPECT_GT(n[NOTE_PEAK_CREWS], 0) << "the traffic drives past the start";
+  EXPECT_EQ(n[NOTE_MADE_AT_TARGET], 0) << "the car crews count towards the pedestrians' target";
   EXPECT_GT(n[NOTE_SPAWNS], 0);
   EXPECT_EQ(n[NOTE_SEEN_SPAWNS], 0) << "nobody appears beside the player or in sight near the camera";
   EXPECT_GT(n[NOTE_PEAK_AWAY], 0) << "new pedestrians around the northern grid";

@@ -1,10 +1,11 @@
 // The VIZ reinforcements in the running demo, at 30 frames a second: with the player at the
 // building site and the alert set to orange, the orange manager chooses the on-foot profile
 // within its update period (the player stands on the walkable mesh) and sends its car squad with
-// the vehicle reservation claimed, its car on a road node in the ring of 150 to 250 m; back at
-// green the manager stands down, lets the squad go and returns the reservation. Two runs agree
-// frame for frame, and at exit the orders and trackers are back at their counts from before the
-// run and the profiles at their count of the first frame.
+// the vehicle reservation claimed, its car on a road node 150 to 250 m away out of the player's
+// view (the west road's southern end); back at green the manager stands down, lets the squad go
+// and returns the reservation. Two runs agree frame for frame, and at exit the orders and
+// trackers are back at their counts from before the run and the profiles at their count of the
+// first frame. The console's switches hold the waves back and let them go.
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/population/spawn_reservations.h"
+#include "ai/squads/nav_free_cell.h"
 #include "base/console.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects/orders.h"
@@ -29,7 +31,7 @@ constexpr uint32_t GREEN_FRAME = 180;
 
 constexpr int NOTE_WAVE_FRAME = 0, NOTE_ON_FOOT = 1, NOTE_SLOT_FLAGS = 2, NOTE_DISTANCE_DM = 3, NOTE_VEHICLE = 4,
               NOTE_RESERVED = 5, NOTE_RELEASED_FRAME = 6, NOTE_GROUP_FREE = 7, NOTE_WAVES = 8, NOTE_SQUAD_SPAWNED = 9,
-              NOTE_PROFILES = 10, NOTE_FRAMES = 11;
+              NOTE_PROFILES = 10, NOTE_FRAMES = 11, NOTE_OUT_OF_VIEW = 12;
 // The pools, counted before the run and after it (a pair of notes each).
 constexpr int NOTE_POOLS = 20, POOLS = 3;
 
@@ -73,6 +75,7 @@ void observe(float) {
     g_demo.notes[NOTE_SQUAD_SPAWNED] = s != nullptr;
     const object* car = s ? object_from_handle(s->vehicle) : nullptr;
     g_demo.notes[NOTE_VEHICLE] = car && vector3_distance_squared(car->position, slot.position) < 25.0f;
+    g_demo.notes[NOTE_OUT_OF_VIEW] = car && nav_sphere_out_of_view(car->position, 3.0f);
   }
   if (frame > GREEN_FRAME) {
     first(NOTE_RELEASED_FRAME, frame, m.profile.index < 0 && slot.squad_info < 0);
@@ -124,6 +127,7 @@ TEST_F(reinforcements_game, orange_sends_the_car_squad_and_green_stands_it_down_
   EXPECT_LE(r.notes[NOTE_DISTANCE_DM], 2500);
   EXPECT_EQ(r.notes[NOTE_SQUAD_SPAWNED], 1);
   EXPECT_EQ(r.notes[NOTE_VEHICLE], 1) << "the squad's car stands at the road point";
+  EXPECT_EQ(r.notes[NOTE_OUT_OF_VIEW], 1) << "the car appears out of the player's view";
   ASSERT_GT(r.notes[NOTE_RELEASED_FRAME], static_cast<int>(GREEN_FRAME)) << "green stood the manager down";
   EXPECT_EQ(r.notes[NOTE_GROUP_FREE], 1) << "the reservation is returned";
   for (int i = 0; i < POOLS; ++i) EXPECT_EQ(r.notes[NOTE_POOLS + POOLS + i], r.notes[NOTE_POOLS + i]) << "pool " << i;

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "ai/campaign/reinforcement_tables.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"
+#include "ai/road_spawn_points.h"
 #include "base/clock.h"
 #include "base/random.h"
 #include "base/xtbl.h"
@@ -278,6 +280,50 @@ TEST_F(viz_reinforcements_test, a_wave_whose_reservation_is_refused_is_not_sent)
   EXPECT_EQ(orange().waves_sent, 0) << "the group is another owner's";
   EXPECT_EQ(orange().flags & REINFORCEMENT_RESERVED, 0u);
   spawn_groups_clear();
+}
+
+// A road of seven nodes 50 m apart running east from the player.
+TEST_F(viz_reinforcements_test, a_car_squad_takes_the_ring_node_nearest_by_road_and_a_road_once) {
+  const std::string car =
+      "<squad_info><squad_def>five</squad_def><destroy_partial>no</destroy_partial><vehicle_group>Cars"
+      "</vehicle_group></squad_info>";
+  std::string two_cars = profile("cars", "orange", 0, "On Foot", 60);
+  const size_t list = two_cars.find("<squad_list>") + strlen("<squad_list>");
+  two_cars.replace(list, two_cars.find("</squad_list>") - list, car + car);
+  tables(two_cars);
+  struct row {
+    const char* what;
+    int32_t road_flags;  // as the road's property gives them
+    uint32_t first;
+  };
+  for (const row& r : {row{"an open road", -1, REINFORCEMENT_SLOT_ROAD},
+                       row{"a road closed to reinforcements", 0x41, REINFORCEMENT_SLOT_NAV}}) {
+    SCOPED_TRACE(r.what);
+    reinforcements_world_reset();
+    road_spawn_points_clear();
+    object_path_road* road = straight(centre_.x, centre_.x + 300, centre_.z, 7, 4.0f, r.road_flags);
+    ASSERT_NE(road, nullptr);
+    g_alert = 2;
+    run(1600);
+    ASSERT_EQ(orange().waves_sent, 1);
+    const reinforcement_slot& first = orange().slots[0];
+    const reinforcement_slot& second = orange().slots[1];
+    EXPECT_EQ(first.flags, REINFORCEMENT_SLOT_SPAWNED | r.first);
+    EXPECT_EQ(second.flags, REINFORCEMENT_SLOT_SPAWNED | REINFORCEMENT_SLOT_NAV) << "the road is taken";
+    if (r.first == REINFORCEMENT_SLOT_ROAD) {
+      EXPECT_EQ(first.placement, road->handle);
+      EXPECT_NEAR(first.position.x, centre_.x + 150, 0.01f) << "the ring's node nearest by road";
+      EXPECT_TRUE(reinforcement_squad_is_placed_at(road->handle));
+    }
+    const float d = sqrtf(vector3_distance_squared(second.position, centre_));
+    EXPECT_GT(d, 175.0f);
+    EXPECT_LT(d, 230.0f);
+    destroy_wave(orange());
+    g_alert = 0;
+    run(1600);
+    object_destroy(road, w_, false);
+    world_run_pending(w_, 1);
+  }
 }
 
 TEST_F(viz_reinforcements_test, the_point_follows_a_seen_player_and_then_stays_at_his_last_known_place) {

@@ -127,6 +127,35 @@ TEST_F(vehicle_scene_test, a_passenger_that_finishes_climbing_in_makes_a_waiting
   EXPECT_EQ(board->exit(passenger, nullptr), AI_STATUS_FAILED);
 }
 
+// Boarded at once out of view, a passenger goes on to ride: the walk's end leaves him in his
+// seat, as it leaves the driver at the wheel; one still climbing in gives the seat up.
+TEST_F(vehicle_scene_test, the_walk_ends_with_a_seated_passenger_still_in_his_seat) {
+  const struct {
+    const char* name;
+    int seat_key;
+    int state;
+    bool stays;
+  } rows[] = {{"driver", 0, HUMAN_ACTION_STATE_DRIVING, true},
+              {"passenger", 1, HUMAN_ACTION_SEATED, true},
+              {"climbing in", 1, HUMAN_ACTION_STATE_BOARDING, false}};
+  const ai_action* ride = ai_row_action("passenger_of_squadmate_action");
+  ai_action* walk = const_cast<ai_action*>(ai_row_action("goto_vehicle_action"));
+  for (const auto& r : rows) {
+    npc* n = planner_owner({3.0f, 0.0f, 0.0f});
+    vehicle* v = car({0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(n && v && ride);
+    seat(v, n, r.seat_key);
+    n->movement_state = r.state;
+    vehicle_task_handle(n->ai_info) = v->handle;
+    n->ai_info->vehicle_task.role = r.seat_key == 0 ? VEHICLE_TASK_ROLE_DRIVER : VEHICLE_TASK_ROLE_PASSENGER;
+    EXPECT_EQ(walk->exit(n, ride), AI_STATUS_DONE) << r.name;
+    bool leaving = false;
+    for (const vehicle_occupant& o : v->interaction.occupants)
+      leaving = leaving || (o.human == n->handle && o.role == OCCUPANT_LEAVING);
+    EXPECT_EQ(!leaving, r.stays) << r.name;
+  }
+}
+
 // The entry under way (the walk to the door and the climb) locks the plan, so that the periodic
 // re-rating does not plan the trip again from the walk and cancel the entry; seated, the step ends.
 TEST_F(vehicle_scene_test, an_entry_under_way_holds_the_plan_until_the_seat_is_taken) {

@@ -15,8 +15,10 @@
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/continuous_support.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/progression.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
+#include "ai/movement_requests.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
@@ -35,7 +37,9 @@
 #include "world/building_tracker.h"
 #include "world/district_control.h"
 #include "world/districts.h"
+#include "world/level/saved_world.h"
 #include "world/level_objects/orders.h"
+#include "world/level_objects/restricted_area.h"
 #include "world/level_objects/safehouse.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
@@ -54,6 +58,10 @@ human* human_of_object_or_null(object* o) {
 // ---- what the lower folders ask ----
 
 float control_ratio_of(int district) { return district_viz_control_ratio(static_cast<uint32_t>(district)); }
+// The control ratio of the district the human stands in.
+float human_control_ratio(const human* h) {
+  return h ? district_viz_control_ratio(district_handle_at(h->position)) : 0.0f;
+}
 bool alert_yellow() { return alert_level_get() == 1; }
 int alert_floor_level() { return alert_state_get().floor_level; }
 float alert_first_value() { return alert_level_info_get(1).min; }
@@ -62,6 +70,19 @@ void human_killed(object* victim, object* attacker) {
   morale_note_killing(human_of_object_or_null(victim), human_of_object_or_null(attacker));
 }
 void death_alert(object* victim) { alert_note_human_killed(human_of_object_or_null(victim)); }
+
+// Ore raises the allied tech level (the world's progression level) up to its maximum.
+bool raise_tech_level(float amount) {
+  const saved_world_state& w = saved_world();
+  if (w.progression >= w.progression_max) return false;
+  world_set_progression_level(w.progression + amount);
+  return true;
+}
+
+// Restricted areas hold the alert while the player stands in one, and turn movement requests
+// into them away.
+bool player_in_restricted_area() { return restricted_area_player_count() > 0; }
+bool point_in_restricted_area(const vector3& point) { return restricted_area_find_containing(point, false) != nullptr; }
 
 void building_tracked(zvk_mover* m, float damage, bool remove) {
   if (remove) {
@@ -247,6 +268,9 @@ bool world_state_services_wiring_install() {
   characters.district_viz_control_ratio = control_ratio_of;
   characters.alert_level_get = alert_level_get;
   characters.alert_is_yellow = alert_yellow;
+  characters.district_control_ratio = human_control_ratio;
+  weapons_world_state_services_get().raise_tech_level = raise_tech_level;
+  ai_move_hooks_get().in_restricted_area = point_in_restricted_area;
 
   world_alert_hooks& alert = world_alert_hooks_get();
   alert.level = alert_level_get;
@@ -275,6 +299,7 @@ bool world_state_services_wiring_install() {
   services.hud_message = hud_message;
   services.tool_tip_request = tool_tip;
   services.player_in_safehouse = player_in_safehouse;
+  services.player_in_restricted_area = player_in_restricted_area;
 
   // The console's tracked squads stand in for the activities' squad watch.
   world_state_steps& steps = world_state_steps_get();

@@ -75,10 +75,9 @@ void npc_hit_reaction(human* h) {
 
 }  // namespace
 
-// MINIMAL: the AI behaviours that fill them are not built; every slot of weapons_ai_services, destruction_ai_services
-// (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration and the
-// navigation repair, game/nav_repair_wiring.cpp),
-// effects_ai_services keeps its default (each named in its header) until they land and install theirs here.
+// The AI's answers to the characters' and weapons' questions (the movers' navigation obstacles are
+// installed by game/nav_obstacle_wiring.cpp, the buildings' registration and navigation repair by
+// game/nav_repair_wiring.cpp).
 bool ai_services_wiring_install() {
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
   if (!world_hook) return false;

@@ -53,15 +53,16 @@ bool world_load(int) {
   return true;
 }
 
-// MINIMAL: the ambient population's preloads are not built: at the start of play and before each
-// frame's upkeep every type whose container is in memory or on its way is kept pending (while the
-// loaded lists have room), so that spawners find the types the level brought and the container
-// poll does not drop the types of the zones' own characters and vehicles.
+// The running population preloads its own types. While it is switched off (ZVK_AMBIENT=off, and
+// the headless scenes that count the level's own objects) nothing would: at the start of play and
+// before each frame's upkeep every type whose container is in memory or on its way is kept pending
+// (while the loaded lists have room), so that spawners find the types the level brought and the
+// container poll does not drop the types of the zones' own characters and vehicles.
 // Room is left for the squads' reservations and the node preloads, which would otherwise evict
-// (and so remove the characters of) what the stand-in keeps.
+// (and so remove the characters of) what is kept here.
 constexpr int LEVEL_TYPES_ROOM[2] = {7, 2};
 void keep_level_types() {
-  if (spawn_types_locked()) return;
+  if (spawn_types_locked() || ambient_population_enabled()) return;
   spawn_type_set* sets[2] = {spawn_type_set_human(), spawn_type_set_vehicle()};
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < sets[k]->records.count; ++i) {

@@ -18,7 +18,6 @@
 #include "ai/campaign/progression.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
-#include "ai/movement_requests.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
@@ -34,7 +33,6 @@
 #include "vehicles/vehicle.h"
 #include "weapons/world_state_services.h"
 #include "world/alert_notes.h"
-#include "world/building_tracker.h"
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"
@@ -79,19 +77,15 @@ bool raise_tech_level(float amount) {
   return true;
 }
 
-// Restricted areas hold the alert while the player stands in one, and turn movement requests
-// into them away.
+// Restricted areas hold the alert while the player stands in one.
 bool player_in_restricted_area() { return restricted_area_player_count() > 0; }
-bool point_in_restricted_area(const vector3& point) { return restricted_area_find_containing(point, false) != nullptr; }
 
+// The world state's building records keep the damage of the buildings that matter.
 void building_tracked(zvk_mover* m, float damage, bool remove) {
-  if (remove) {
+  if (remove)
     alert_structure_release(m);
-    building_tracker_remove(m->handle);
-  } else {
+  else
     alert_structure_damaged(m, damage);
-    building_tracker_update(m->handle, damage);
-  }
 }
 
 void control_lost(uint32_t district, float amount, bool with_message) {
@@ -270,7 +264,6 @@ bool world_state_services_wiring_install() {
   characters.alert_is_yellow = alert_yellow;
   characters.district_control_ratio = human_control_ratio;
   weapons_world_state_services_get().raise_tech_level = raise_tech_level;
-  ai_move_hooks_get().in_restricted_area = point_in_restricted_area;
 
   world_alert_hooks& alert = world_alert_hooks_get();
   alert.level = alert_level_get;
@@ -280,6 +273,7 @@ bool world_state_services_wiring_install() {
   alert.first_value = alert_first_value;
   alert.hostile_position = alert_note_hostile_position;
   alert.teams_at_truce = alert_grace_pair_blocked;
+  alert.witness_add = alert_add_witness;
 
   world_state_event_hooks& events = world_state_event_hooks_get();
   events.human_killed = human_killed;

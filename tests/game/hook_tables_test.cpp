@@ -614,6 +614,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(camera_ui_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(ai_planner_services, session_npc_flag), "the multiplayer networking subsystem"},
     {SLOT(ai_check_hooks, activity_npc_alerted), "the activities subsystem"},
+    {SLOT(ai_move_hooks, in_restricted_area),
+     MISSING("the pedestrian routes' way round restricted areas (refused at the edge, routed strollers stall)")},
     {SLOT(ai_perception_hooks, raid_targets_building), "the activities subsystem"},
     {SLOT(ai_perception_hooks, pa_loudspeaker), "the audio subsystem"},
     {SLOT(ai_activity_services, activity_any_claims), "the activities subsystem"},

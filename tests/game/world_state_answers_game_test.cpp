@@ -1,14 +1,16 @@
 // The answers the world state, the population and the AI give the lower folders in the running
 // game: ore raises the allied tech level up to its maximum, a character's district control is its
 // district's, a character added to a soldier's known targets is known, a single character is made at
-// its place, the player inside the tower's restricted area holds the alert, a soldier who saw the
-// player turn hostile becomes the alert's witness, and the marked ambient pedestrians are listed.
+// its place, a hostile npc does not hold a guard node against a soldier, the player inside the tower's restricted area
+// holds the alert, a soldier who saw the player turn hostile becomes the alert's witness, and the marked ambient
+// pedestrians are listed.
 #include <cmath>
 
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/civilian/vehicle_use.h"
 #include "characters/human_services.h"
+#include "characters/teams.h"
 #include "characters/world_state_services.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
@@ -18,6 +20,7 @@
 #include "world/districts.h"
 #include "world/level/saved_world.h"
 #include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/squad_hooks.h"
 
 namespace {
@@ -38,6 +41,8 @@ enum note : int {
   NOTE_IN_AREA_AFTER,   // ... after he was taken into the tower's
   NOTE_WITNESSES,       // the alert's witnesses after a hostile sighting at green
   NOTE_AMBIENT_LISTED,  // the guard listed as an ambient pedestrian once marked as one
+  NOTE_NEAR_FRIEND,     // a guard node beside a friendly npc counts as taken for the guard
+  NOTE_NEAR_HOSTILE,    // ... beside a hostile one it does not
 };
 
 bool lists(const level_area_human* list, int count, object_handle h) {
@@ -71,6 +76,18 @@ void ask(npc* guard) {
   areas.ai_add_known_target(guard->handle, target);
   n[NOTE_KNOWN_AFTER] = areas.ai_knows_enemy(guard->handle, target);
   const object_handle player = local_player_handle();
+
+  // The single character stands by as a friend of the guard, then as an enemy.
+  human* other = human_from_handle(target);
+  level_node_hooks& nodes = level_node_hooks_get();
+  if (other) {
+    n[NOTE_NEAR_FRIEND] = nodes.npc_other_near(guard->handle, other->position, 1.0f);
+    const int team = other->team;
+    for (int t = 0; t < TEAM_COUNT; ++t)
+      if (team_get_attitude(guard->team, t) == ATTITUDE_HOSTILE) other->team = t;
+    n[NOTE_NEAR_HOSTILE] = other->team != team && nodes.npc_other_near(guard->handle, other->position, 1.0f);
+    other->team = team;
+  }
 
   alert_report_hostile_witness(guard->handle);
   n[NOTE_WITNESSES] = alert_state_get().witness_count;
@@ -109,6 +126,8 @@ TEST_F(demo_game, the_world_state_the_population_and_the_ai_answer_the_lower_fol
   EXPECT_EQ(n[NOTE_KNOWN_AFTER], 1);
   EXPECT_GE(n[NOTE_SPAWNED_CM], 0) << "the single character was made";
   EXPECT_LE(n[NOTE_SPAWNED_CM], 10) << "at the asked place";
+  EXPECT_EQ(n[NOTE_NEAR_FRIEND], 1);
+  EXPECT_EQ(n[NOTE_NEAR_HOSTILE], 0) << "a hostile npc does not hold a guard node against the guard";
   EXPECT_EQ(n[NOTE_WITNESSES], 1);
   EXPECT_EQ(n[NOTE_AMBIENT_LISTED], 1);
   EXPECT_EQ(n[NOTE_IN_AREA_BEFORE], 0);

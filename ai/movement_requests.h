@@ -61,11 +61,13 @@ bool ai_destination_refused(const npc_ai_info* info, const vector3& destination)
 
 // The questions the requests ask of behaviours not built yet (neutral answers by default).
 struct ai_move_hooks {
-  // MINIMAL: squads: no squad guards a human.
+  // Whether the character's squad guards a human (none does by default).
   bool (*squad_guards_human)(const npc_ai_info* info);
-  // MINIMAL: awareness: no unsafe building is known (false); else its position, radius flag and box.
+  // The unsafe building the character knows: false without one (the default); else its box and
+  // radius flag.
   bool (*unsafe_building)(const npc_ai_info* info, vector3* bbox_min, vector3* bbox_max, bool* wide);
-  // MINIMAL: population: no restricted area contains the point.
+  // MINIMAL: the pedestrian routes do not go round restricted areas: no area refuses a
+  // destination, so that routed strollers do not stall at an area's edge.
   bool (*in_restricted_area)(const vector3& point);
   // The navigation obstacle of the target (a human's) taken away for the request and registered
   // again after it; by default nothing is.

@@ -24,7 +24,7 @@ void npc_long_stuck_check();
 void npc_stuck_checks_run();
 
 struct ai_stuck_hooks {
-  // MINIMAL: squads: nobody follows a squad leader or the player (false).
+  // Whether the character follows a squad leader or the player (nobody by default).
   bool (*follows_leader_or_player)(const npc* n);
 };
 ai_stuck_hooks& ai_stuck_hooks_get();

@@ -3,7 +3,7 @@
 // game installs the AI's answers in one place; by default the AI ignores nothing.
 
 struct camera_ai_services {
-  // MINIMAL: whether the AI ignores the local player; the switch does nothing.
+  // Whether the AI ignores the local player (by default the switch does nothing).
   void (*ai_ignore_player_set)(bool on);
 };
 camera_ai_services& camera_ai_services_get();

@@ -51,8 +51,8 @@ struct character_ai_services {
   bool (*npc_aims)(const human* h);
   // Whether a non-player character cowers (none does by default).
   bool (*npc_cowering)(const human* h);
-  // MINIMAL: no npc is escorted by the player, none is in its melee block or terrorize action
-  // (until the AI installs the last two).
+  // Whether a non-player character's squad is led by the local player, and whether it is in its
+  // melee block or terrorize action (none is by default).
   bool (*npc_is_escorted_by_player)(const human* h);
   bool (*npc_in_melee_block_action)(const human* h);
   bool (*npc_terrorizing)(const human* h);
@@ -61,9 +61,9 @@ struct character_ai_services {
   // Whether a weapon's ammunition type counts as an attack (no by default).
   bool (*weapon_ammo_is_attack_type)(const weapon_info* weapon);
   // ---- what happens to a character ----
-  // The AI is told of damage (the AI's, nothing by default). MINIMAL: it is not told of hit reactions, bumps, burning,
-  // a throw leaving the hand or a position it should forget; its knock-down reaction is the explosion push and its
-  // flinch the hit reaction (the characters' stand-ins below).
+  // The AI is told of damage, hit reactions, bumps, burning, a throw leaving the hand and a position it should forget
+  // (nothing by default); by default its knock-down reaction is the explosion push and its flinch the hit reaction
+  // (the characters' stand-ins below).
   void (*npc_ai_on_damaged)(npc* n, object* attacker, float damage, const weapon_info* weapon);
   void (*npc_ai_on_hit_reaction)(human* h);
   void (*npc_ai_hear_bump)(human* npc, human* player);
@@ -106,10 +106,10 @@ struct character_ai_services {
   // and count).
   bool (*nav_plan_path)(human* h, const vector3& from, const vector3& to, int option_a, int option_b,
                         human_path_state* out);
-  // MINIMAL: no arc turn is laid (false), and the arc's steering point is its end.
+  // The navigation's arc turn (by default none is laid, false, and the arc's steering point is its end).
   bool (*nav_lay_arc_turn)(human* h);
   vector3 (*nav_arc_steer_point)(const human* h);
-  // MINIMAL: every point is reachable in a straight line.
+  // Whether a straight walk reaches the point (by default every point is reachable).
   bool (*nav_straight_reachable)(const human* h, const vector3& from, const vector3& to);
   // Whether a waypoint lies inside a detour group, with the nearest point of its outline; the
   // human's own detour released before it plans. By default no detour lies anywhere.

@@ -58,7 +58,8 @@ void visibility_remove(object_handle handle) {
 
 // ---- the services' defaults ----
 
-// MINIMAL: the AI planner: its records are plain tokens of a pool of one per character.
+// Until the game installs the AI's own pool the records are plain tokens of a pool of one per
+// character.
 struct ai_token_pool {
   uint8_t used[NPC_POOL_SIZE] = {};
 };

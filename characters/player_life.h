@@ -51,7 +51,7 @@ struct player_life_hooks {
   // The camera back on the local player.
   void (*camera_reset)();
   // The local player's death outside multiplayer: the world state's morale change (the
-  // difficulty's "MENU_MORALE_PLAYER_DEATH" outside missions). MINIMAL: no morale changes.
+  // difficulty's "MENU_MORALE_PLAYER_DEATH" outside missions); by default no morale changes.
   void (*morale_on_death)();
 };
 player_life_hooks& player_life_hooks_get();

@@ -10,11 +10,10 @@ class human;
 class npc;
 
 struct character_world_state_services {
-  // MINIMAL: the control ratio a district shows (0), and the control ratio of a human's district
-  // (1.0: fully controlled).
+  // The control ratio a district shows, and the control ratio of the district a human stands in.
   float (*district_viz_control_ratio)(int district);
   float (*district_control_ratio)(const human* h);
-  // MINIMAL: no alert is raised (level 0, yellow alert off).
+  // The alert level (0..3) and whether it stands at yellow.
   int (*alert_level_get)();
   bool (*alert_is_yellow)();
   // The stand and walk states of an ambient prop the human carries (false: none), and the ambient

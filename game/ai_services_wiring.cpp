@@ -80,10 +80,9 @@ bool ai_world_reset_wiring_install() {
   return world_hook;
 }
 
-// MINIMAL: the AI behaviours that fill them are not built; every slot of weapons_ai_services, destruction_ai_services
-// (but the movers' navigation obstacles, game/nav_obstacle_wiring.cpp, and the building's registration and the
-// navigation repair, game/nav_repair_wiring.cpp),
-// effects_ai_services keeps its default (each named in its header) until they land and install theirs here.
+// The AI's answers to the characters' and weapons' questions (the movers' navigation obstacles are
+// installed by game/nav_obstacle_wiring.cpp, the buildings' registration and navigation repair by
+// game/nav_repair_wiring.cpp).
 bool ai_services_wiring_install() {
   // Navigation over the loaded meshes: the reset at a game's start, a character's cell, its straight
   // walks and cell upkeep, and aimed points snapped to the terrain.

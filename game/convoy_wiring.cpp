@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ai/ai_helpers.h"
+#include "ai/npc_ai_info.h"
 #include "ai/squads/follow_groups.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
@@ -26,7 +28,7 @@ void area_npc_removal(object_handle handle, int fade_ms) {
   if (npc* n = npc_from_handle(handle)) npc_start_removal(n, fade_ms);
 }
 
-// MINIMAL: the characters keep no squad of their own yet: a character belongs to no squad.
+// A character as the ambushes and convoys read it, with the squad its AI record belongs to.
 bool area_character_info(object_handle handle, level_area_character* out) {
   human* h = human_from_handle(handle);
   if (!h) return false;
@@ -35,6 +37,9 @@ bool area_character_info(object_handle handle, level_area_character* out) {
   out->npc = h->subtype == OBJECT_SUBTYPE_NPC;
   out->alive = !h->is_dead();
   out->team = h->team;
+  const npc* n = out->npc ? npc_from_handle(handle) : nullptr;
+  const object_squad* squad = n ? ai_get_squad(n->ai_info) : nullptr;
+  out->squad = squad ? squad->handle : OBJECT_HANDLE_NONE;
   return true;
 }
 

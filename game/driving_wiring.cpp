@@ -68,6 +68,7 @@ bool driving_wiring_install() {
   ai.vehicles_pass = vehicles_pass;
   ai.vehicle_lists_reset = lists_reset;
   ai.drive_follow_path = drive_order_update;
+  ai.drive_swerve = vehicle_hit_swerve;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "driving", driving_world_load);
   static const bool left_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "follow groups", follow_groups_world_left);
   return world_hook && left_hook && startup_hook_add(STARTUP_SECOND_INIT, "route nodes", route_nodes_step) &&

@@ -12,6 +12,7 @@
 #include "characters/human_cover.h"
 #include "characters/human_queries.h"
 #include "characters/level_object_services.h"
+#include "characters/teams.h"
 #include "effects/effect_tables.h"
 #include "physics/queries.h"
 #include "vehicles/vehicle_cover_nodes.h"
@@ -81,11 +82,13 @@ void cover_users_leave(object_handle node) {
 
 bool terrain(const vector3& at, float* out) { return terrain_height_at(at.x, at.z, false, out, nullptr); }
 
-// MINIMAL: the AI's hostility between NPCs is not built: any other living NPC counts.
+// Another living NPC, not hostile to this one, near the point (a hostile one does not hold a
+// guard node against it).
 bool other_npc_near(object_handle npc, const vector3& point, float limit_squared) {
+  const object* self = object_from_handle(npc);
   return human_find_living([&](human* h) {
            return h->handle != npc && h->subtype == OBJECT_SUBTYPE_NPC &&
-                  vector3_distance_squared(h->position, point) <= limit_squared;
+                  vector3_distance_squared(h->position, point) <= limit_squared && !objects_are_hostile(self, h);
          }) != nullptr;
 }
 

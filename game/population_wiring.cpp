@@ -1,5 +1,6 @@
 #include "game/population_wiring.h"
 
+#include "ai/civilian/roaming.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_types.h"
@@ -8,8 +9,11 @@
 #include "app/stream2.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
+#include "characters/npc.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "world/level_objects/level_area_hooks.h"
+#include "world/world.h"
 
 namespace {
 
@@ -30,6 +34,22 @@ bool vehicle_resident(int index) {
 // The squads' and ambushes' room in a group. The types are claimed by the spawn requests; taking
 // room without a type only tells whether there is any.
 bool reservation_make(int group, int owner) { return spawn_reservation_available(group, owner) > 0; }
+
+// The living characters the population marked as ambient pedestrians (a restricted area sends
+// those inside its warning polygon away), with the vehicle each sits in.
+int ambient_humans(level_area_human* out, int capacity) {
+  const world& w = world_main();
+  int count = 0;
+  for (int i = 0; i < w.object_count && count < capacity; ++i) {
+    object* o = w.objects[i];
+    if (!o || o->type != OBJECT_TYPE_HUMAN || o->subtype != OBJECT_SUBTYPE_NPC || o->is_dead()) continue;
+    const npc* n = static_cast<const npc*>(o);
+    if (!npc_is_ambient_pedestrian(n)) continue;
+    const vehicle* v = vehicle_from_handle(n->vehicle_handle);
+    out[count++] = level_area_human{n->handle, n->position, v ? v->handle : OBJECT_HANDLE_NONE};
+  }
+  return count;
+}
 
 // Start-up, once the character and vehicle tables are in.
 bool spawn_groups_step() { return spawn_groups_load(); }
@@ -102,6 +122,7 @@ bool population_wiring_install() {
   areas.reservation_available = spawn_reservation_available;
   areas.reservation_make = reservation_make;
   areas.reservation_release = spawn_reservation_release;
+  areas.ambient_humans = ambient_humans;
   static const bool hooks =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "spawn type marks", spawn_types_package_mark) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn groups", package_load) &&

@@ -52,12 +52,15 @@ bool world_load(int) {
   return true;
 }
 
-// MINIMAL: the ambient population's preloads are not built: at the start of play and before each
-// frame's upkeep every type whose container is in memory or on its way is kept pending (while the
-// loaded lists have room), so that spawners find the types the level brought and the container
-// poll does not drop the types of the zones' own characters and vehicles.
+// MINIMAL: the types the level brought are kept here rather than by the spawners that use them:
+// at the start of play and before each frame's upkeep every type whose container is in memory or
+// on its way is kept pending (while the loaded lists have room), so that spawners find them and
+// the container poll does not drop the types of the zones' own characters and vehicles. The
+// population's own preloads (its ambient types, the nearest nodes' types) run besides; without
+// this keep the loaded types, and with them the scenes, differ (with the population on, the
+// explosion demo gains a civilian's car chase).
 // Room is left for the squads' reservations and the node preloads, which would otherwise evict
-// (and so remove the characters of) what the stand-in keeps.
+// (and so remove the characters of) what is kept here.
 constexpr int LEVEL_TYPES_ROOM[2] = {7, 2};
 void keep_level_types() {
   if (spawn_types_locked()) return;

@@ -18,6 +18,7 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/population.h"
+#include "world/level_objects/squad_hooks.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -43,6 +44,23 @@ int run_character_request(character_spawn_request* in) {
   const int answer = human_spawn_request_run(&r);
   for (int i = 0; i < count; ++i) in->created[i] = i < r.member_count ? r.members[i].object : OBJECT_HANDLE_NONE;
   return answer;
+}
+
+// One character of the named type at the transform, through a human spawn request of the spawn
+// nodes' manager; none when the type is unknown or the request failed.
+object_handle spawn_character(const char* name, const vector3& position, const matrix33& orientation) {
+  const character_info* type = name ? character_info_find(name) : nullptr;
+  if (!type) return OBJECT_HANDLE_NONE;
+  human_spawn_request r;
+  human_spawn_request_init(&r, HUMAN_SPAWN_MANAGER_NODES);
+  r.position = position;
+  r.orientation = orientation;
+  r.flags = HUMAN_SPAWN_EXACT;
+  if (!human_spawn_request_add(&r, type)) return OBJECT_HANDLE_NONE;
+  const int answer = human_spawn_request_run(&r);
+  if (answer == 0 && r.member_count > 0) return r.members[0].object;
+  human_spawn_request_destroy_created(&r);
+  return OBJECT_HANDLE_NONE;
 }
 
 int run_vehicle_request(squad_vehicle_request* in) {
@@ -192,6 +210,7 @@ bool spawn_request_wiring_install() {
   requests.character_group_find = find_character_group;
   requests.group_character = group_character;
   requests.placement_near_player = squad_placement_near_player;
+  squad_object_hooks_get().spawn_character = spawn_character;
   spawn_placement_hooks& placement = spawn_placement_hooks_get();
   placement.move_needed = move_needed;
   placement.move_flyer_to_free_spot = move_flyer;

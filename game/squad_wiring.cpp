@@ -3,12 +3,14 @@
 #include "ai/ai_helpers.h"
 #include "ai/ai_questions.h"
 #include "ai/awareness.h"
+#include "ai/awareness_checks.h"
 #include "ai/campaign/squad_progression.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/road_path_search.h"
 #include "ai/stuck_checks.h"
+#include "ai/target_acquisition.h"
 #include "characters/ai_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
@@ -16,8 +18,11 @@
 #include "characters/player_squads.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_damage_hooks.h"
+#include "vehicles/vehicle_hooks.h"
 #include "weapons/ai_services.h"
 #include "world/level_objects/guard_node.h"
+#include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
@@ -146,6 +151,31 @@ bool rides_with_player(const npc* member) {
          member->vehicle_handle == local_player_vehicle_handle();
 }
 
+// A character whose squad the local player leads (its leader, or the player its defend orders
+// follow).
+bool led_by_local_player(const npc* n) {
+  const object* leader = n ? ai_get_squad_leader_or_player(n->ai_info, true) : nullptr;
+  return leader && leader->handle == local_player_handle();
+}
+bool escorted_by_player(const human* h) {
+  return led_by_local_player(h && h->subtype == OBJECT_SUBTYPE_NPC ? static_cast<const npc*>(h) : nullptr);
+}
+bool follows_player(object_handle handle) { return led_by_local_player(npc_from_handle(handle)); }
+
+// The kind of the orders the character's squad follows (0 without a squad or orders).
+int squad_orders_kind(object* o) { return ai_squad_kind(ai_of(o ? o->handle : OBJECT_HANDLE_NONE)); }
+
+// The ambushes and convoys read and write the AI's known targets.
+bool knows_enemy(object_handle handle, object_handle target) {
+  const npc_ai_info* info = ai_of(handle);
+  return info && ai_awareness_has_target(&info->awareness, target);
+}
+void add_known_target(object_handle handle, object_handle target) {
+  npc_ai_info* info = ai_of(handle);
+  human* t = human_from_handle(target);
+  if (info && t) ai_engage_enemy(&info->awareness, t);
+}
+
 // A member leaving the player's squad forgets what it was aware of.
 void awareness_reset(npc* member) {
   if (member && member->ai_info) ai_awareness_reset(&member->ai_info->awareness);
@@ -186,6 +216,11 @@ void squad_wiring_install_hooks() {
   c.rides_with_player = rides_with_player;
   c.awareness_reset = awareness_reset;
   weapons_ai_services_get().follows_leader_or_player = follows_leader;
+  c.npc_is_escorted_by_player = escorted_by_player;
+  vehicle_ai_hooks_get().ai_follows_player = follows_player;
+  vehicle_damage_hooks_get().npc_squad_orders_kind = squad_orders_kind;
+  level_area_hooks_get().ai_knows_enemy = knows_enemy;
+  level_area_hooks_get().ai_add_known_target = add_known_target;
 }
 
 bool squad_wiring_install() {

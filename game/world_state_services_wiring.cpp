@@ -14,6 +14,7 @@
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/continuous_support.h"
 #include "ai/campaign/morale_control.h"
+#include "ai/campaign/progression.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/world_state.h"
 #include "ai/population/spawn_reservations.h"
@@ -32,10 +33,11 @@
 #include "vehicles/vehicle.h"
 #include "weapons/world_state_services.h"
 #include "world/alert_notes.h"
-#include "world/building_tracker.h"
 #include "world/district_control.h"
 #include "world/districts.h"
+#include "world/level/saved_world.h"
 #include "world/level_objects/orders.h"
+#include "world/level_objects/restricted_area.h"
 #include "world/level_objects/safehouse.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
@@ -54,6 +56,10 @@ human* human_of_object_or_null(object* o) {
 // ---- what the lower folders ask ----
 
 float control_ratio_of(int district) { return district_viz_control_ratio(static_cast<uint32_t>(district)); }
+// The control ratio of the district the human stands in.
+float human_control_ratio(const human* h) {
+  return h ? district_viz_control_ratio(district_handle_at(h->position)) : 0.0f;
+}
 bool alert_yellow() { return alert_level_get() == 1; }
 int alert_floor_level() { return alert_state_get().floor_level; }
 float alert_first_value() { return alert_level_info_get(1).min; }
@@ -63,14 +69,23 @@ void human_killed(object* victim, object* attacker) {
 }
 void death_alert(object* victim) { alert_note_human_killed(human_of_object_or_null(victim)); }
 
+// Ore raises the allied tech level (the world's progression level) up to its maximum.
+bool raise_tech_level(float amount) {
+  const saved_world_state& w = saved_world();
+  if (w.progression >= w.progression_max) return false;
+  world_set_progression_level(w.progression + amount);
+  return true;
+}
+
+// Restricted areas hold the alert while the player stands in one.
+bool player_in_restricted_area() { return restricted_area_player_count() > 0; }
+
+// The world state's building records keep the damage of the buildings that matter.
 void building_tracked(zvk_mover* m, float damage, bool remove) {
-  if (remove) {
+  if (remove)
     alert_structure_release(m);
-    building_tracker_remove(m->handle);
-  } else {
+  else
     alert_structure_damaged(m, damage);
-    building_tracker_update(m->handle, damage);
-  }
 }
 
 void control_lost(uint32_t district, float amount, bool with_message) {
@@ -250,6 +265,8 @@ bool world_state_services_wiring_install() {
   characters.district_viz_control_ratio = control_ratio_of;
   characters.alert_level_get = alert_level_get;
   characters.alert_is_yellow = alert_yellow;
+  characters.district_control_ratio = human_control_ratio;
+  weapons_world_state_services_get().raise_tech_level = raise_tech_level;
 
   world_alert_hooks& alert = world_alert_hooks_get();
   alert.level = alert_level_get;
@@ -259,6 +276,7 @@ bool world_state_services_wiring_install() {
   alert.first_value = alert_first_value;
   alert.hostile_position = alert_note_hostile_position;
   alert.teams_at_truce = alert_grace_pair_blocked;
+  alert.witness_add = alert_add_witness;
 
   world_state_event_hooks& events = world_state_event_hooks_get();
   events.human_killed = human_killed;
@@ -278,6 +296,7 @@ bool world_state_services_wiring_install() {
   services.hud_message = hud_message;
   services.tool_tip_request = tool_tip;
   services.player_in_safehouse = player_in_safehouse;
+  services.player_in_restricted_area = player_in_restricted_area;
 
   // The console's tracked squads stand in for the activities' squad watch.
   world_state_steps& steps = world_state_steps_get();

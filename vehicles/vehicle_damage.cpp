@@ -246,7 +246,18 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
     raise_stimulus(v, attacker, position ? *position : v->position, amount, kind);
     timestamp_set(v->stimulus_time, VEHICLE_STIMULUS_INTERVAL_MS);
   }
-  // 14. MINIMAL: the AI driving record has no swerve fields yet: no swerve.
+  // 14. A blast or a shot makes a vehicle moving at 10 m/s or more swerve, unless it is a tank or
+  // the attacker is allied to its driver (the driving record decides whether it may).
+  // MINIMAL: the vehicles' lookup of a building mover's linked navpoint under the vehicle and the
+  // vehicle rail's ride are not built: no vehicle is spared for either.
+  if ((kind == VEHICLE_DAMAGE_EXPLOSION || kind == VEHICLE_DAMAGE_BULLET) && !(v->info && vehicle_is_tank(v->info))) {
+    const human* driver = vehicle_get_occupant(v, 0);
+    const bool allied =
+        driver && attacker && attacker->type == OBJECT_TYPE_HUMAN && objects_are_allied(attacker, driver);
+    float speed = 0.0f;
+    if (!allied && vehicle_get_forward_speed(v, &speed) && std::fabs(speed) >= VEHICLE_SWERVE_MIN_SPEED)
+      vehicle_ai_hooks_get().drive_swerve(v);
+  }
   // 15. The parts near the hit.
   int parts[VEHICLE_DAMAGE_PARTS_MAX];
   const int part_count = position ? collect_parts(v, *position, radius, parts) : 0;

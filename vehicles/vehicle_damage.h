@@ -36,6 +36,7 @@ constexpr float VEHICLE_SMOKE_FRACTION = 0.3f;
 constexpr float VEHICLE_BURN_RATE = 150.0f;
 constexpr float VEHICLE_BURN_RATE_PLAYER = 107.14286f;
 constexpr float VEHICLE_BURN_RATE_PLAYER_TANK = 75.0f;
+constexpr float VEHICLE_SWERVE_MIN_SPEED = 10.0f;  // a hit makes a faster vehicle swerve
 constexpr int32_t VEHICLE_MOVER_DAMAGE_PER_SECOND = 300;
 constexpr int32_t VEHICLE_STIMULUS_INTERVAL_MS = 2000;
 constexpr int VEHICLE_DAMAGE_PARTS_MAX = 66;

@@ -21,8 +21,9 @@ void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
 bool courier_chase_runner(object*) { return false; }
 void courier_chase_hit(object*) {}
 float destruction_value(vehicle*) { return 0.0f; }
-// MINIMAL: the AI subsystem's vehicle reactions are not built: bail-outs and destroyed notices
-// are counted; nobody is exempt from the entry test and no squad has orders (kind 0).
+// MINIMAL: the AI record's vehicle flags (bail out, vehicle destroyed, exempt from the entry test)
+// are not built: bail-outs and destroyed notices are counted and nobody is exempt. Without the AI
+// no squad has orders (kind 0).
 void ai_bail_out(object*) { ++g_notes.bail_outs; }
 void ai_vehicle_destroyed(object*) { ++g_notes.destroyed_notices; }
 bool ai_entry_exempt(object*) { return false; }
@@ -41,7 +42,7 @@ void spectator_note_explosion(const vector3&, float) {}
 void stats_note_damage(vehicle*, int32_t) {}
 void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
 
-// MINIMAL: the AI subsystem's "attacked" timer of a flyer's pilot is not kept: attacks are counted.
+// MINIMAL: the AI record's "attacked" timer of a flyer's pilot is not kept: attacks are counted.
 void ai_pilot_attacked(object*) { ++g_notes.pilot_attacks; }
 // MINIMAL: the multiplayer modes subsystem is not built: no mode spares player vehicles.
 bool mode_spares_player_vehicles() { return false; }

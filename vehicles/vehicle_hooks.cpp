@@ -6,8 +6,8 @@
 
 namespace {
 
-// MINIMAL: the AI subsystem's driving record is not built: the row's braking and cornering limits
-// and the spawn speed are copied here; nothing else of the record is filled.
+// The defaults until the game installs the AI's driving layer: the row's braking and cornering
+// limits and the spawn speed are copied into the driving record and nothing else of it is filled.
 void drive_init(vehicle* v, vehicle_ai_drive* drive) {
   const float speed = drive->initial_speed;
   *drive = vehicle_ai_drive{};
@@ -16,25 +16,23 @@ void drive_init(vehicle* v, vehicle_ai_drive* drive) {
   drive->max_braking_decel = v->info->ai_max_braking_decel;
   drive->max_radial_accel = v->info->ai_max_radial_accel;
 }
-// MINIMAL: the AI subsystem holds no claims on roads or spots yet: nothing to give back.
+// No claims to give back, no path record, no vehicle pass or lists, no obstacle (-1), nobody
+// follows the player, nothing steers and nothing swerves.
 void drive_release(vehicle*, vehicle_ai_drive*) {}
-// MINIMAL: the AI subsystem keeps no path records of vehicles yet.
 void path_release(vehicle*) {}
-// MINIMAL: the AI subsystem's vehicle pass and lists are not built: no change.
 void vehicles_pass() {}
 void vehicle_lists_reset() {}
-// MINIMAL: the navigation mesh subsystem's obstacles are not built: no obstacle (-1).
 int32_t nav_obstacle_register(object_handle, int) { return -1; }
 void nav_obstacle_unregister(int32_t) {}
-// MINIMAL: the AI subsystem's leaders are not built: nobody follows the player.
 bool ai_follows_player(object_handle) { return false; }
-// MINIMAL: the AI subsystem's vehicle driving (path following, blocking, road position, claims)
-// is not built: nothing steers and the claims hold.
 void drive_follow_path(vehicle*) {}
+void no_swerve(vehicle*) {}
+// MINIMAL: the driving record's blocked check, its position on its road path and its road claims
+// are not built: nothing is checked or moved and the claims hold.
 void drive_check_blocked(vehicle*) {}
 void drive_update_road_position(vehicle*) {}
 bool drive_update_claims(vehicle*) { return true; }
-// MINIMAL: the navigation mesh subsystem's cell refresh of a moved vehicle is not built: nothing.
+// MINIMAL: the vehicles keep no remembered navigation cell: nothing to refresh when one moves.
 void nav_refresh_moved(vehicle*) {}
 
 constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
@@ -49,7 +47,8 @@ constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
                                        drive_check_blocked,
                                        drive_update_road_position,
                                        drive_update_claims,
-                                       nav_refresh_moved};
+                                       nav_refresh_moved,
+                                       no_swerve};
 vehicle_ai_hooks g_ai = AI_DEFAULTS;
 
 // Until the turrets, occupants, damage, cover, tracks and engine sounds of the vehicles land,

@@ -37,6 +37,8 @@ struct vehicle_ai_hooks {
   bool (*drive_update_claims)(vehicle* v);
   // The navigation cells a moved vehicle covers are refreshed.
   void (*nav_refresh_moved)(vehicle* v);
+  // A hit makes the driven vehicle swerve aside for a moment (when its driving record lets it).
+  void (*drive_swerve)(vehicle* v);
 };
 vehicle_ai_hooks& vehicle_ai_hooks_get();
 void vehicle_ai_hooks_reset();

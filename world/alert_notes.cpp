@@ -16,9 +16,10 @@ void level_recorded(int) {}
 float first_value() { return ALERT_TABLE_FIRST_VALUE; }
 void position_recorded(const vector3&) {}
 bool no_truce(const human*, const human*) { return false; }
+void witness_noted(uint32_t) {}
 
 constexpr world_alert_hooks DEFAULT_ALERT_HOOKS{no_level,    no_level,          value_recorded, level_recorded,
-                                                first_value, position_recorded, no_truce};
+                                                first_value, position_recorded, no_truce,       witness_noted};
 world_alert_hooks g_hooks = DEFAULT_ALERT_HOOKS;
 
 }  // namespace
@@ -36,6 +37,7 @@ void alert_report_hostile_witness(uint32_t npc_handle) {
     if (g_notes.witnesses[i] == npc_handle) return;
   if (g_notes.witness_count >= static_cast<int32_t>(sizeof(g_notes.witnesses) / sizeof(g_notes.witnesses[0]))) return;
   g_notes.witnesses[g_notes.witness_count++] = npc_handle;
+  g_hooks.witness_add(npc_handle);
 }
 
 void alert_note_event_position(const vector3& point) {

@@ -19,8 +19,8 @@ struct world_alert_notes {
   timestamp player_spotted_time;
   int32_t alert_value_sets = 0;
   int32_t last_alert_value = -1;
-  // MINIMAL: the population's witness list is not built: the soldiers who saw the player turn
-  // hostile at alert level 0 are recorded here (at most 10, the first ones kept).
+  // The soldiers who saw the player turn hostile at alert level 0 (at most 10, the first ones
+  // kept); each is handed on to the alert's witness list too.
   int32_t witness_count = 0;
   uint32_t witnesses[10] = {};
 };
@@ -28,8 +28,9 @@ world_alert_notes& world_alert_notes_get();
 void world_alert_notes_clear();
 
 struct world_alert_hooks {
-  // MINIMAL: without the world state no alert is raised: level 0, floor 0, the value asked for is
-  // only recorded, the first table value is 1 and no truce holds.
+  // The alert's answers, which the game installs. The defaults are a world without an alert:
+  // level 0, floor 0, the value asked for is only recorded, the first table value is 1, no truce
+  // holds and a witness is only noted here.
   int (*level)();
   int (*floor_level)();
   void (*value_set)(float value);
@@ -37,12 +38,14 @@ struct world_alert_hooks {
   float (*first_value)();
   void (*hostile_position)(const vector3& point);
   bool (*teams_at_truce)(const human* target, const human* npc);
+  void (*witness_add)(uint32_t npc_handle);
 };
 world_alert_hooks& world_alert_hooks_get();
 void world_alert_hooks_reset();
 
 void alert_note_event_position(const vector3& point);
-// Records a soldier as a witness of the player's hostility (a full list refuses; one witness once).
+// Records a soldier as a witness of the player's hostility (a full list refuses; one witness once)
+// and hands it to the alert.
 void alert_report_hostile_witness(uint32_t npc_handle);
 // `npc_squad_kind` is the noticing NPC's squad kind (-1 without a squad); `alert_level` the
 // world's level as the AI reads it.

@@ -6,7 +6,9 @@
 
 #include "world/object_handle.h"
 
-// MINIMAL: the world-state tracker is not built; the calls are counted and the last one kept.
+// What the defaults saw: until the game installs the world state's building records the tracker
+// calls are counted and the last one kept. MINIMAL: the HUD's notice of a destroyed propaganda
+// building is not built: it is counted.
 struct building_tracker_record {
   int updates = 0;
   int removals = 0;

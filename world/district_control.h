@@ -11,7 +11,7 @@ float district_viz_control_ratio(uint32_t district);
 
 // The world state's morale as the AI sees it, which the world state installs.
 struct district_morale_hooks {
-  // MINIMAL: the world state is not installed: the morale stands at half (0.5).
+  // The default, without a world state: the morale stands at half (0.5).
   float (*morale_get_fraction)();
 };
 district_morale_hooks& district_morale_hooks_get();

@@ -18,9 +18,9 @@ struct vehicle_boarding_hooks {
   void (*hud_vehicle_flags_clear)();
   // MINIMAL: the activities' car-bomb record on seating is not built: nothing is recorded.
   void (*car_bomb_seated)(vehicle* v, human* h);
-  // MINIMAL: the AI's replan requests are not built: nothing replans.
+  // The AI's replan request and its stay-in-vehicle flag (by default nothing replans and nobody is
+  // flagged to stay).
   void (*ai_replan)(human* h);
-  // MINIMAL: the AI's stay-in-vehicle flag is not built: nobody is flagged to stay.
   bool (*ai_stays_in_vehicle)(const human* h);
   // The local player's vehicle-entered and vehicle-left notes (the player remembers its vehicle).
   void (*player_vehicle_entered)(human* h, vehicle* v);

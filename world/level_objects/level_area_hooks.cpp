@@ -6,7 +6,9 @@ namespace {
 
 level_area_record g_record;
 
-// MINIMAL: the characters carry no ambient-pedestrian flag yet: nobody is an ambient pedestrian.
+// The defaults until the game installs the population, the characters and the AI: nobody is an
+// ambient pedestrian, nobody knows an enemy (added targets are counted) and follow orders are kept
+// in a small table of groups.
 int no_ambient_humans(level_area_human*, int) { return 0; }
 void no_npc_removal(object_handle, int) {}
 bool no_character(object_handle, level_area_character*) { return false; }
@@ -20,12 +22,10 @@ bool no_vehicle(object_handle, level_area_vehicle*) { return false; }
 bool can_enter(object_handle) { return true; }
 void no_vehicle_removal(object_handle, int) {}
 object_handle no_vehicle_made(const char*, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
-// MINIMAL: the AI's known enemies are not built: nobody knows an enemy; added targets are counted.
 bool knows_nothing(object_handle, object_handle) { return false; }
 void count_known_target(object_handle, object_handle) { ++g_record.known_targets; }
 
-// MINIMAL: the AI's follow orders and order groups are not built: orders are recorded in a small
-// table of groups (the lead and the squads that follow it), ids from 1.
+// The follow orders' table of groups (the lead and the squads that follow it), ids from 1.
 constexpr int GROUPS = 16, GROUP_MEMBERS = 12;
 struct order_group {
   int32_t id = -1;

@@ -19,22 +19,21 @@ bool no_terrain(const vector3&, float*) { return false; }
 bool no_mesh_point(const vector3&, float, vector3*, int64_t*) { return false; }
 // Without navigation a node that streams out has nothing to forget.
 void no_nav_object(object*) {}
-// MINIMAL: the AI subsystem's guard behaviour is not built: a claim makes the NPC the holder for
-// 5000 ms.
+// Without the AI's guard behaviour a claim makes the NPC the holder for 5000 ms, and every point
+// counts as clear of a squad's target.
 void claim_guard_node(object_handle npc, object* node) {
   guard_node* g = guard_node_from_object(node);
   if (!g) return;
   g->holder = npc;
   timestamp_set(g->hold_timer, GUARD_NODE_HOLD_MS);
 }
-// MINIMAL: the AI subsystem's squad targets are not built: every point is clear.
 bool clear_of_squad_target(object_handle, const vector3&) { return true; }
 bool no_npc_near(object_handle, const vector3&, float) { return false; }
 object_handle no_effect(int32_t, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
 void no_stop(object_handle) {}
 // MINIMAL: the HUD's target markers are not built: no node gets a marker.
 object_handle no_marker(object_handle, const vector3&) { return OBJECT_HANDLE_NONE; }
-// MINIMAL: the population system's ambient props are not built: no prop is made.
+// Without the population's ambient props no prop is made.
 object_handle no_prop(const char*, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
 void no_event(int, object_handle, object_handle, int) {}
 

@@ -36,7 +36,7 @@ bool record_give_up(object_handle) {
   ++g_record.gave_up;
   return true;
 }
-// MINIMAL: the AI's awareness: recorded only.
+// Without the AI's awareness a forget is recorded only.
 void record_forget(object_handle, object_handle) { ++g_record.forgets; }
 // MINIMAL: the explosion queue sits above the world: recorded only.
 bool record_explosion(const explosion_info*, const vector3& at, int32_t) {
@@ -86,7 +86,7 @@ const char* hash_text(uint32_t hash) {
 }
 // MINIMAL: the multiplayer game modes: no team mode.
 bool no_team_mode() { return false; }
-// MINIMAL: the population's behaviour lists: no list is known.
+// Without the population's behaviour lists no list is known.
 int32_t no_behavior_list(const char*) { return -1; }
 
 constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,       actor_kill,         no_wreck,

@@ -3,9 +3,10 @@
 // orders, squad spawn requests, character and vehicle spawn requests, and the alert level. The spawn reservation groups
 // are the population's (through level_area_hooks).
 //
-// MINIMAL: the population's orders are not built. Vehicle groups are a small list read from
-// "spawn_vehicle_groups.xtbl" (one vehicle type a group); the alert level stays 0. The spawn
-// requests and the human spawn groups are the population's (population_spawn_hooks).
+// The orders are the world state's (orders.h) and the alert level the alert's (alert_notes.h).
+// MINIMAL: the population's vehicle spawn groups are not asked here: vehicle groups are a small
+// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group). The spawn requests and the
+// human spawn groups are the population's (population_spawn_hooks).
 
 #include <cstdint>
 

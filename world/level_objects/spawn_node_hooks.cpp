@@ -16,7 +16,7 @@ int32_t class_zero(const char*) { return 0; }
 object_handle no_last_vehicle() { return OBJECT_HANDLE_NONE; }
 void drop_last_vehicle(object_handle) {}
 bool no_mission_vehicle(object_handle) { return false; }
-// MINIMAL: the population's despawn bookkeeping of npcs and vehicles is not built: nothing to reset.
+// MINIMAL: the npcs and vehicles keep no despawn flags, timer and counter yet: nothing to reset.
 void reset_nothing() {}
 object_handle no_turret(const char*, const vector3&, const matrix33&, float, object_handle) {
   return OBJECT_HANDLE_NONE;

@@ -48,7 +48,7 @@ object_handle make_npc(const char* character, const vector3& position, const mat
   prop_block_free(&block);
   return o ? o->handle : OBJECT_HANDLE_NONE;
 }
-// MINIMAL: the AI's road search: no road route.
+// Without the AI's road search there is no road route.
 bool no_route(const vector3&, const vector3&, vector3*, int, int*) { return false; }
 
 const squad_object_hooks DEFAULTS = {

@@ -74,8 +74,8 @@ struct squad_object_hooks {
   void (*objective_icon_remove)(object_handle object, int32_t row);
   void (*tracked_squad_destroyed)(object_handle squad);
   // ---- the population ----
-  // MINIMAL: population: a character of the entry at the transform is an "npc" object created at
-  // once (its handle, none when it cannot be made).
+  // A character of the entry at the transform (its handle, none when it cannot be made); the
+  // default creates an "npc" object at once.
   object_handle (*spawn_character)(const char* character, const vector3& position, const matrix33& orientation);
   // ---- the AI's road search ----
   // The road route from `start` to `destination`: points and their count; false when none.

@@ -102,8 +102,8 @@ bool obj_zone::serialize_prop_block(prop_block* block, bool read) {
 }
 
 bool obj_zone::stream_in_out(bool in) {
-  // MINIMAL: streaming in would tell the ambient population that the zone's regions are active
-  // (population); streaming out leaves the base's behaviour.
+  // The ambient population's navpoint index follows the loaded zones on its own (it adds a zone's
+  // regions once its objects are made), so streaming in has nothing to tell it.
   return object::stream_in_out(in);
 }
 

@@ -1,7 +1,7 @@
 // Vehicle damage under a driven clock: the smoke and fire thresholds, the burn and its length, the
-// movers' budget and the scales, the deferred queue and its clamped amounts, destruction of a
-// parent with its child vehicle, and the wrecks' removal by their timers, by streaming and by the
-// cap of six.
+// movers' budget and the scales, the swerve of a fast vehicle hit by a blast or a shot, the deferred queue and its
+// clamped amounts, destruction of a parent with its child vehicle, and the wrecks' removal by their timers, by
+// streaming and by the cap of six.
 
 #include <cmath>
 #include <limits>
@@ -14,12 +14,15 @@
 #include "camera/camera_shake.h"
 #include "characters/human.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "destruction/explosion_requests.h"
+#include "physics/rigid_body.h"
 #include "tests/camera/shake_record.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_damage_hooks.h"
+#include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/explosion_info.h"
 #include "world/object_attach.h"
@@ -51,6 +54,7 @@ class vehicle_damage : public vehicle_interaction_test {
     g_vehicle_tweaks.damage_multiplier_npc_vehicle = saved_multiplier_;
     vehicle_wreck_view_reset();
     vehicle_damage_hooks_reset();
+    vehicle_ai_hooks_reset();
     local_player_set_handle(OBJECT_HANDLE_NONE);
     vehicle_interaction_test::TearDown();
   }
@@ -307,6 +311,41 @@ TEST_F(vehicle_damage, mode_four_spares_a_players_vehicle_from_another_vehicles_
     g_multi_match = saved;
     EXPECT_EQ(c.victim->hit_points == 5000, c.spared)
         << "mode " << c.mode << (c.attacker ? " by a vehicle" : " by nobody") << (c.victim == v ? " player" : "");
+  }
+}
+
+int g_swerves = 0;
+
+TEST_F(vehicle_damage, a_blast_or_a_shot_makes_a_vehicle_at_ten_metres_a_second_swerve_unless_an_ally_fired) {
+  vehicle* v = car_with(50000);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->body, BODY_NONE) << "a streamed car has its body";
+  human* driver = seated(v, "npc", 0);
+  v->driver_handle = driver->handle;
+  human* ally = human_from_handle(create("npc", {6.0f, 0.0f, 6.0f}, zone_)->handle);
+  ASSERT_TRUE(driver && ally);
+  team_attitudes_reset();
+  ally->team = driver->team = 1;
+  vehicle_ai_hooks_get().drive_swerve = [](vehicle*) { ++g_swerves; };
+  const struct {
+    int kind;
+    float speed;  // along the car's forward axis
+    human* attacker;
+    bool swerves;
+  } cases[] = {
+      {VEHICLE_DAMAGE_BULLET, 12.0f, nullptr, true}, {VEHICLE_DAMAGE_EXPLOSION, -12.0f, nullptr, true},
+      {VEHICLE_DAMAGE_BULLET, 9.0f, nullptr, false}, {VEHICLE_DAMAGE_IMPACT, 12.0f, nullptr, false},
+      {VEHICLE_DAMAGE_MELEE, 12.0f, nullptr, false}, {VEHICLE_DAMAGE_BULLET, 12.0f, ally, false},
+  };
+  for (const auto& c : cases) {
+    vector3 position;
+    matrix33 orientation;
+    ASSERT_TRUE(physkit_body_get_transform(v->body, &position, &orientation));
+    physkit_body_set_linear_velocity(v->body, orientation.forward * c.speed);
+    g_swerves = 0;
+    hit(v, 10, c.kind, c.attacker);
+    EXPECT_EQ(g_swerves, c.swerves ? 1 : 0)
+        << "kind " << c.kind << " at " << c.speed << " m/s" << (c.attacker ? " by an ally of the driver" : "");
   }
 }
 

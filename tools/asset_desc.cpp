@@ -177,9 +177,7 @@ struct mesh_builder {
   // Every statement but "weights" leaves the vertices it added for a "weights" that follows.
   std::string statement(const words& w) {
     const size_t before = g.positions.size();
-    std::string reason = w[0] == "weights"   ? weights_statement(w)
-                         : w[0] == "include" ? include(w)
-                                             : statement_body(w);
+    std::string reason = w[0] == "weights" ? weights_statement(w) : w[0] == "include" ? include(w) : statement_body(w);
     if (w[0] != "weights") {
       // Weights right after an included description would reach into it: none may follow it.
       added_first = w[0] == "include" ? g.positions.size() : before;

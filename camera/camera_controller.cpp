@@ -10,6 +10,7 @@
 #include "camera/camera_probe.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_views.h"
+#include "camera/demo_camera.h"
 #include "camera/multi_services.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/frustum.h"
@@ -205,6 +206,8 @@ void camera_publish() {
   game.second_far_distance = c.render_distance;
   game.base_position = c.published_position;
   game.eye_position = c.published_position;
+  if (game_camera_demo_view(&game.position, &game.orientation, &game.field_of_view))
+    game.base_position = game.eye_position = game.position;
   camera_world_position_publish(c.published_position);
   tod_camera().position = c.published_position;
   camera_dof& dof = camera_dof_params();

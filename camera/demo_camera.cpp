@@ -1,5 +1,6 @@
 #include "camera/demo_camera.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/tweak.h"
@@ -30,6 +31,18 @@ bool& game_camera_demo_hold() {
 bool game_camera_demo_held() {
   const char* env = std::getenv("ZVK_DEMO_CAMERA");
   return game_camera_demo_hold() || (env && env[0] == '1');
+}
+
+bool game_camera_demo_view(vector3* position, matrix33* orientation, float* fov) {
+  const char* env = std::getenv("ZVK_DEMO_VIEW");
+  if (!env || env[0] != '1') return false;
+  constexpr float DEGREES = 0.017453292f;
+  const float yaw = g_demo_yaw * DEGREES, pitch = g_demo_pitch * DEGREES;
+  matrix33_from_forward_up(
+      *orientation, {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)}, {0, 1, 0});
+  *position = {g_demo_x, g_demo_y, g_demo_z};
+  *fov = g_demo_fov;
+  return true;
 }
 
 void game_camera_demo_apply() {

@@ -177,12 +177,49 @@ struct mesh_builder {
   // Every statement but "weights" leaves the vertices it added for a "weights" that follows.
   std::string statement(const words& w) {
     const size_t before = g.positions.size();
-    std::string reason = w[0] == "weights" ? weights_statement(w) : statement_body(w);
+    std::string reason = w[0] == "weights" ? weights_statement(w) : w[0] == "include" ? include(w) : statement_body(w);
     if (w[0] != "weights") {
-      added_first = before;
+      // Weights right after an included description would reach into it: none may follow it.
+      added_first = w[0] == "include" ? g.positions.size() : before;
       added_end = g.positions.size();
     }
     return reason;
+  }
+
+  // "include FILE": the statements of a description beside this one, in place (a variant of a
+  // mesh reads its base first); at most four deep.
+  int include_depth = 0;
+  std::string include(const words& w) {
+    if (w.size() != 2) return "expected: include FILE";
+    if (w[1].find('/') != std::string::npos) return "include names a file beside the description: " + w[1];
+    if (include_depth == 4) return "includes nest more than 4 deep at " + w[1];
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file((folder + w[1]).c_str(), bytes)) return "cannot read " + w[1];
+    ++include_depth;
+    std::string error;
+    const bool ok = for_each_statement(std::string(bytes.begin(), bytes.end()).c_str(), &error,
+                                       [&](const words& inner) { return statement(inner); });
+    --include_depth;
+    return ok ? "" : w[1] + ": " + error;
+  }
+
+  // "tint MATERIAL X Y Z W": the Tint vector of a material named before, set or added.
+  std::string tint(const words& w) {
+    float f[4];
+    if (w.size() != 6 || !floats(w, 2, 4, f)) return "expected: tint MATERIAL X Y Z W";
+    const auto found = std::find(material_names.begin(), material_names.end(), w[1]);
+    if (found == material_names.end()) return "no material named " + w[1];
+    material_record_desc& m = d->materials[static_cast<size_t>(found - material_names.begin())];
+    const uint32_t name = name_crc("Tint");
+    for (size_t i = 0; i < m.vector_names.size(); ++i)
+      if (m.vector_names[i] == name) {
+        m.vectors[i] = {f[0], f[1], f[2], f[3]};
+        return "";
+      }
+    if (m.vectors.size() >= 32) return "more than 32 vectors";
+    m.vector_names.push_back(name);
+    m.vectors.push_back({f[0], f[1], f[2], f[3]});
+    return "";
   }
 
   std::string rig(const std::string& file) {
@@ -261,6 +298,7 @@ struct mesh_builder {
     if (reason != "?") return reason;
     const std::string& s = w[0];
     float f[12];
+    if (s == "tint") return tint(w);
     if (s == "kind") {
       if (w.size() != 2) return "expected: kind static|character|foliage";
       if (w[1] == "static")

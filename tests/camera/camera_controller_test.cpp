@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "camera/camera_modes.h"
 #include "camera/camera_shake.h"
+#include "camera/demo_camera.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
 #include "tests/camera/vector_near.h"
@@ -146,6 +148,32 @@ TEST_F(camera_controller_test, publish_hands_the_transform_to_the_renderer_world
   EXPECT_TRUE(vector_near(camera_world_position(), vector3{1, 2, 3}));
   EXPECT_FLOAT_EQ(camera_dof_params().focal[0], -1.0f);
   EXPECT_FLOAT_EQ(camera_dof_params().focal[3], 1001.0f);
+}
+
+// With the drawn view held at the demo pose (picture tests of scripted scenes), the renderer's
+// record takes the pose and everything else keeps the camera's own transform.
+TEST_F(camera_controller_test, a_held_drawn_view_reaches_the_renderer_alone) {
+  vector3 position;
+  matrix33 orientation;
+  float fov = 0.0f;
+  unsetenv("ZVK_DEMO_VIEW");
+  EXPECT_FALSE(game_camera_demo_view(&position, &orientation, &fov)) << "not held without the variable";
+  setenv("ZVK_DEMO_VIEW", "1", 1);
+  ASSERT_TRUE(game_camera_demo_view(&position, &orientation, &fov));
+  ASSERT_FALSE(vector_near(position, vector3{1, 2, 3}));
+  camera_controller& c = camera_record();
+  camera_mode_push(CAMERA_MODE_EXTERNAL);
+  camera_set_transform({1, 2, 3}, heading(0.5f));
+  c.fov = c.desired_fov = 50.0f;
+  camera_update(1.0f / 30.0f);
+  camera_publish();
+  unsetenv("ZVK_DEMO_VIEW");
+  EXPECT_TRUE(vector_near(game_camera().position, position));
+  EXPECT_TRUE(vector_near(game_camera().base_position, position));
+  EXPECT_TRUE(matrix33_nearly_equal(game_camera().orientation, orientation, 1e-5f));
+  EXPECT_FLOAT_EQ(game_camera().field_of_view, fov);
+  EXPECT_TRUE(vector_near(c.published_position, vector3{1, 2, 3})) << "aim and sound keep the camera's own";
+  EXPECT_TRUE(vector_near(camera_world_position(), vector3{1, 2, 3})) << "streaming keeps the camera's own";
 }
 
 TEST_F(camera_controller_test, flat_forward_drops_the_height_and_falls_back_when_vertical) {

@@ -113,7 +113,7 @@ TEST_F(demo_combat_picture, the_civilians_stroll_then_flee_the_fight_and_a_soldi
       const probe_colour torso = picture_probe(first, view, start.civilian_torso[i]);
       picture_print("start civilian", i, torso);
       ASSERT_TRUE(torso.on_screen) << CIVILIAN_NAMES[i];
-      EXPECT_TRUE(picture_shows_torso(picture_reddest_near(first, torso))) << CIVILIAN_NAMES[i] << " strolls there";
+      EXPECT_TRUE(picture_shows_shirt(picture_bluest_near(first, torso))) << CIVILIAN_NAMES[i] << " strolls there";
     }
   }
   g_stop_at = FIGHT_FRAME;

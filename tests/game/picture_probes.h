@@ -1,7 +1,7 @@
 #pragma once
 // What the picture tests of the demo's characters share: the held demo camera set from a pose, a
 // bone's place in the world, and probes projected through the recorded camera that tell the demo
-// humanoid's red torso from the ground.
+// humanoid's red torso and the demo civilian's blue shirt from the ground.
 #include <algorithm>
 #include <cstdio>
 
@@ -58,9 +58,10 @@ inline bool picture_shows_torso(const demo_probes::rgb& c) { return c.r > c.g + 
 // The green-brown ground (or a pale wall behind it): no torso red.
 inline bool picture_shows_ground(const demo_probes::rgb& c) { return c.g >= c.b && !picture_shows_torso(c); }
 
-// The reddest pixel within a pixel of the probe: a character seen from afar is a few pixels wide, so
-// its torso shows in at least one of them.
-inline demo_probes::rgb picture_reddest_near(const rgba_image& frame, const probe_colour& at) {
+// The pixel within a pixel of the probe that `score` rates highest: a character seen from afar is a
+// few pixels wide, so its torso shows in at least one of them.
+template <typename F>
+demo_probes::rgb picture_best_near(const rgba_image& frame, const probe_colour& at, F score) {
   demo_probes::rgb best;
   float most = -1000.0f;
   for (int dy = -1; dy <= 1; ++dy)
@@ -68,12 +69,27 @@ inline demo_probes::rgb picture_reddest_near(const rgba_image& frame, const prob
       const int x = std::clamp(static_cast<int>(at.x) + dx, 0, static_cast<int>(frame.width) - 1);
       const int y = std::clamp(static_cast<int>(at.y) + dy, 0, static_cast<int>(frame.height) - 1);
       const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
-      const float redness = float(px[0]) - std::max(float(px[1]), float(px[2]));
-      if (redness <= most) continue;
-      most = redness;
-      best = demo_probes::rgb{float(px[0]), float(px[1]), float(px[2])};
+      const demo_probes::rgb c{float(px[0]), float(px[1]), float(px[2])};
+      const float rated = score(c);
+      if (rated <= most) continue;
+      most = rated;
+      best = c;
     }
   return best;
+}
+
+// The reddest pixel within a pixel of the probe.
+inline demo_probes::rgb picture_reddest_near(const rgba_image& frame, const probe_colour& at) {
+  return picture_best_near(frame, at, [](const demo_probes::rgb& c) { return c.r - std::max(c.g, c.b); });
+}
+
+// The demo civilian's blue shirt (tint 0.12 0.3 0.85), lit or shaded: neither the soldiers' red nor
+// the green-brown ground.
+inline bool picture_shows_shirt(const demo_probes::rgb& c) { return c.b > c.r + 30.0f && c.b > c.g + 15.0f; }
+
+// The bluest pixel within a pixel of the probe.
+inline demo_probes::rgb picture_bluest_near(const rgba_image& frame, const probe_colour& at) {
+  return picture_best_near(frame, at, [](const demo_probes::rgb& c) { return c.b - std::max(c.r, c.g); });
 }
 
 inline void picture_print(const char* what, int i, const probe_colour& p) {

@@ -195,6 +195,45 @@ TEST_F(cmd_mesh_test, bad_bone_weights_are_refused_with_their_line) {
   EXPECT_EQ(r.code, 0) << r.output;
 }
 
+// A variant of a mesh reads its base in place and changes a material's tint: the base's vertices,
+// its other materials as they were; bad includes and tints are refused with their line.
+TEST_F(cmd_mesh_test, a_variant_includes_its_base_and_changes_one_tint) {
+  write("base.txt",
+        "kind static\nmaterial shirt standard\nvector Tint 1 0 0 1\nmaterial skin standard\n"
+        "submesh shirt\nbox 0 0 0 1 1 1\nsubmesh skin\nbox 0 1 0 1 2 1\n");
+  std::string desc = write("variant.txt", "include base.txt\ntint shirt 0 0 1 1\ntint skin 1 0.5 0 1\n");
+  tool_result r = run_tool({"mesh", "create", path("v.csmesh_pc"), desc});
+  ASSERT_EQ(r.code, 0) << r.output;
+  r = run_tool({"mesh", "list", path("v.csmesh_pc")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  expect_lines(r, {"vertices: 16 ", "materials: 2\n", "(0 0 1 1)", "(1 0.5 0 1)"});
+  EXPECT_EQ(r.out.find("(1 0 0 1)"), std::string::npos) << "the base's tint is replaced\n" << r.out;
+  write("loop.txt", "include loop.txt\n");
+  write("broken.txt", "kind static\nbox 0 0 0 1 1\n");
+  write("rig.txt", "bone root - 0 0 0\n");
+  write("skinned.txt", "kind character\nrig rig.txt\nmaterial skin standard\nbox 0 0 0 1 1 1\nweights 0 1\n");
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"include base.txt\ntint hat 0 0 1 1\n", "line 2: no material named hat"},
+      {"include base.txt\ntint shirt 0 0 1\n", "line 2: expected: tint MATERIAL X Y Z W"},
+      {"tint shirt 0 0 1 1\n", "line 1: no material named shirt"},
+      {"include missing.txt\n", "line 1: cannot read missing.txt"},
+      {"include ../base.txt\n", "line 1: include names a file beside the description: ../base.txt"},
+      {"include loop.txt\n", "includes nest more than 4 deep at loop.txt"},
+      {"include broken.txt\n", "line 1: broken.txt: line 2: expected: box X0 Y0 Z0 X1 Y1 Z1"},
+      {"include skinned.txt\nweights 0 1\n", "line 2: weights must follow"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    desc = write("bad" + std::to_string(n++) + ".txt", c.text);
+    r = run_tool({"mesh", "create", path("x.csmesh_pc"), desc});
+    EXPECT_EQ(r.code, 1) << c.text;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\n" << r.err;
+  }
+}
+
 // Sky shapes: every triangle of a dome, a bowl and a ridge faces the centre (the viewer inside
 // sees them all), the ridge's tops stay between its two heights and the same seed draws the same
 // skyline; bad counts are refused with their line.

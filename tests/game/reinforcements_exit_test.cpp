@@ -21,8 +21,7 @@ TEST(reinforcements_exit, the_exit_line_counts_the_waves_and_squads_of_each_mana
   const size_t line = r.out.find("zvk: world state: ");
   ASSERT_NE(line, std::string::npos) << r.out;
   const std::string text = r.out.substr(line, r.out.find('\n', line) - line);
-  EXPECT_NE(text.find("orange 1 waves, 1 squads spawned, 0 released; red 0 waves"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("orange 1 waves, 1 squads spawned, 0 released; red 0 waves"), std::string::npos) << text;
   EXPECT_NE(text.find("4 profiles"), std::string::npos) << text;
   EXPECT_EQ(text.find("point (0.0, 0.0, 0.0)"), std::string::npos) << "the point was computed: " << text;
 }

@@ -11,6 +11,22 @@ namespace {
 char g_lines[CONSOLE_ON_PLAY_LINES][CONSOLE_MAX_LINE];
 int g_count = 0;
 
+// The lines kept for given play frames, in the order of their frames; the next to run is g_frame_next.
+struct frame_line {
+  uint32_t frame;
+  char line[CONSOLE_MAX_LINE];
+};
+frame_line g_frame_lines[CONSOLE_ON_FRAME_LINES];
+int g_frame_count = 0, g_frame_next = 0;
+uint32_t g_play_frame = 0;  // the play frame the next run is
+
+void run_line(const char* line) {
+  msg_clear();
+  console_execute(line);
+  const char* answer = thread_message_buffer();
+  std::printf("zvk: on play> %s\n%s%s", line, answer, answer[0] && answer[std::strlen(answer) - 1] != '\n' ? "\n" : "");
+}
+
 // The command's words back into one line; a word with blanks gets its quotes again.
 bool join_arguments(char* out, size_t size) {
   size_t used = 0;
@@ -42,12 +58,36 @@ void on_play_command() {
   if (console_on_play_keep(line)) msg_set("on_play: kept \"%s\" for play", line);
 }
 
+// on_frame FRAME COMMAND [ARGS]: the words after the frame, kept for that play frame.
+void on_frame_command() {
+  float frame = -1.0f;
+  if (console_current_mode() != console_mode::run || console_arg_count() < 2 || !console_arg_float(0, &frame) ||
+      frame < 0.0f || frame > 1.0e6f || frame != static_cast<float>(static_cast<uint32_t>(frame))) {
+    msg_set("Usage: on_frame FRAME COMMAND [ARGS]\nRuns the console line at the start of that frame of play "
+            "(frame 0 is the first; %d lines wait, at most %d).\n",
+            g_frame_count - g_frame_next, CONSOLE_ON_FRAME_LINES);
+    return;
+  }
+  // The words after the frame make the line.
+  char words[CONSOLE_MAX_LINE];
+  if (!join_arguments(words, sizeof words)) {
+    msg_set("on_frame: the line is too long (at most %d characters).", CONSOLE_MAX_LINE - 1);
+    return;
+  }
+  const char* line = std::strchr(words, ' ');
+  if (line && console_on_frame_keep(static_cast<uint32_t>(frame), line + 1))
+    msg_set("on_frame: kept \"%s\" for frame %u", line + 1, static_cast<uint32_t>(frame));
+}
+
 }  // namespace
 
 bool console_on_play_register() {
-  return console_find("on_play") ||
-         console_command_create("on_play", "on_play COMMAND [ARGS]: runs the line once play has begun", 0,
-                                on_play_command);
+  return (console_find("on_play") ||
+          console_command_create("on_play", "on_play COMMAND [ARGS]: runs the line once play has begun", 0,
+                                 on_play_command)) &&
+         (console_find("on_frame") ||
+          console_command_create("on_frame", "on_frame FRAME COMMAND [ARGS]: runs the line at that frame of play",
+                                 0, on_frame_command));
 }
 
 bool console_on_play_keep(const char* line) {
@@ -60,21 +100,37 @@ bool console_on_play_keep(const char* line) {
   return true;
 }
 
+bool console_on_frame_keep(uint32_t frame, const char* line) {
+  if (!line || !line[0]) return msg_set("on_frame: no line to keep"), false;
+  if (std::strlen(line) >= CONSOLE_MAX_LINE)
+    return msg_set("on_frame: the line is too long (at most %d characters).", CONSOLE_MAX_LINE - 1), false;
+  if (g_frame_count == CONSOLE_ON_FRAME_LINES)
+    return msg_set("on_frame: %d lines already wait; \"%s\" is dropped", CONSOLE_ON_FRAME_LINES, line), false;
+  if (g_frame_count > 0 && frame < g_frame_lines[g_frame_count - 1].frame)
+    return msg_set("on_frame: frame %u comes before frame %u, kept already", frame,
+                   g_frame_lines[g_frame_count - 1].frame),
+           false;
+  g_frame_lines[g_frame_count].frame = frame;
+  std::strcpy(g_frame_lines[g_frame_count++].line, line);
+  return true;
+}
+
 void console_on_play_run(float) {
+  const uint32_t frame = g_play_frame++;
+  while (g_frame_next < g_frame_count && g_frame_lines[g_frame_next].frame <= frame)
+    run_line(g_frame_lines[g_frame_next++].line);
   if (g_count == 0) return;
   // A kept line may keep another: the lines of this frame are taken out first.
   char lines[CONSOLE_ON_PLAY_LINES][CONSOLE_MAX_LINE];
   const int count = g_count;
   std::memcpy(lines, g_lines, sizeof lines);
   g_count = 0;
-  for (int i = 0; i < count; ++i) {
-    msg_clear();
-    console_execute(lines[i]);
-    const char* answer = thread_message_buffer();
-    std::printf("zvk: on play> %s\n%s%s", lines[i], answer,
-                answer[0] && answer[std::strlen(answer) - 1] != '\n' ? "\n" : "");
-  }
+  for (int i = 0; i < count; ++i) run_line(lines[i]);
 }
 
-void console_on_play_clear() { g_count = 0; }
+void console_on_play_clear() {
+  g_count = 0;
+  g_frame_count = g_frame_next = 0;
+  g_play_frame = 0;
+}
 int console_on_play_waiting() { return g_count; }

@@ -63,9 +63,10 @@ void on_frame_command() {
   float frame = -1.0f;
   if (console_current_mode() != console_mode::run || console_arg_count() < 2 || !console_arg_float(0, &frame) ||
       frame < 0.0f || frame > 1.0e6f || frame != static_cast<float>(static_cast<uint32_t>(frame))) {
-    msg_set("Usage: on_frame FRAME COMMAND [ARGS]\nRuns the console line at the start of that frame of play "
-            "(frame 0 is the first; %d lines wait, at most %d).\n",
-            g_frame_count - g_frame_next, CONSOLE_ON_FRAME_LINES);
+    msg_set(
+        "Usage: on_frame FRAME COMMAND [ARGS]\nRuns the console line at the start of that frame of play "
+        "(frame 0 is the first; %d lines wait, at most %d).\n",
+        g_frame_count - g_frame_next, CONSOLE_ON_FRAME_LINES);
     return;
   }
   // The words after the frame make the line.
@@ -86,8 +87,8 @@ bool console_on_play_register() {
           console_command_create("on_play", "on_play COMMAND [ARGS]: runs the line once play has begun", 0,
                                  on_play_command)) &&
          (console_find("on_frame") ||
-          console_command_create("on_frame", "on_frame FRAME COMMAND [ARGS]: runs the line at that frame of play",
-                                 0, on_frame_command));
+          console_command_create("on_frame", "on_frame FRAME COMMAND [ARGS]: runs the line at that frame of play", 0,
+                                 on_frame_command));
 }
 
 bool console_on_play_keep(const char* line) {

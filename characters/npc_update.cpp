@@ -16,6 +16,7 @@
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
 #include "characters/npc.h"
+#include "characters/teams.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
 #include "world/world.h"

@@ -37,9 +37,9 @@
 #include "world/districts.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
-#include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/safehouse.h"
 #include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
 #include "world/object.h"
 #include "world/world.h"
 #include "world/world_state_events.h"
@@ -211,8 +211,9 @@ void squad_place_command() {
   const bool patrol = kind_word && strcmp(kind_word, "patrol") == 0;
   if (console_arg_count() != 7 || !d || !console_arg_point(1, &at) || !console_arg_float(4, &heading) ||
       !(defend || patrol) || !target) {
-    msg_set("%s", "Usage: squad_place DEFINITION X Y Z HEADING defend|patrol TARGET\n"
-                  "Makes a squad of the definition with orders on the target object's handle.\n");
+    msg_set("%s",
+            "Usage: squad_place DEFINITION X Y Z HEADING defend|patrol TARGET\n"
+            "Makes a squad of the definition with orders on the target object's handle.\n");
     return;
   }
   constexpr float DEGREES = 3.14159265f / 180.0f;

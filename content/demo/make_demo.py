@@ -261,6 +261,12 @@ WALKWAY_GAPS = ((30.0, 54.0, -68.0, -32.0),   # the strollers' ring
                 (35.0, 55.0, -99.3, -90.7))   # the wall
 
 
+# The strollers' ring (its four navpoints in demo_08_08.xml): a grid point within 20 m of one links
+# to it, so that the ring is part of the walkways.
+RING_POINTS = {0x88000120: (38.0, -40.0), 0x88000121: (46.0, -40.0), 0x88000122: (46.0, -60.0),
+               0x88000123: (38.0, -60.0)}
+
+
 def walkway_kept(x, z):
     return not any(x0 <= x <= x1 and z0 <= z <= z1 for (x0, x1, z0, z1) in WALKWAY_GAPS)
 
@@ -278,6 +284,8 @@ def walkways(zone_file):
     for (i, j), handle in sorted(handles.items(), key=lambda item: item[1]):
         x, z = xs[i], zs[j]
         links = [handles[k] for k in ((i - 1, j), (i, j - 1)) if k in handles]
+        if zone_file == "demo_08_08.xml":
+            links += [h for h, (rx, rz) in sorted(RING_POINTS.items()) if math.hypot(rx - x, rz - z) <= 20.0]
         lines.append("  <object><class>navpoint</class><handle>0x%08x</handle>\n"
                      "    <prop><key>just_pos</key><vector>%g %.2f %g</vector></prop>\n"
                      "    <prop><key>navpoint_data</key><navpoint_data>3 pedestrian 0 0.5 2 0</navpoint_data></prop>"

@@ -80,8 +80,8 @@ TEST_F(console_on_play, frame_lines_run_at_the_start_of_their_play_frame) {
 }
 
 TEST_F(console_on_play, frame_lines_refuse_a_bad_frame_an_earlier_frame_and_a_full_list) {
-  for (const char* bad : {"on_frame", "on_frame 5", "on_frame x test_record", "on_frame -1 test_record",
-                          "on_frame 1.5 test_record"}) {
+  for (const char* bad :
+       {"on_frame", "on_frame 5", "on_frame x test_record", "on_frame -1 test_record", "on_frame 1.5 test_record"}) {
     msg_clear();
     console_execute(bad);
     EXPECT_NE(std::string(thread_scratch_text()).find("Usage"), std::string::npos) << bad;

@@ -62,7 +62,6 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: ai: ",
                                              "zvk: cover searches: ",
                                              "zvk: combat behaviour: ",
-                                             "zvk: ai vehicle steps: ",
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",

@@ -1,7 +1,7 @@
 // The world scene, as "-script demo_world_script.txt -input demo_world.txt" runs it at 30 frames a
 // second with the population on: the streets fill round the building site, the tower's two guards
 // take its guard nodes and the patrol walks its ring round the house; the rocket brings the tower
-// down, the alert rises, the nearest squad is sent to hunt and an orange wave drives in; the player
+// down, the alert rises, the nearest squad is sent to hunt (and at orange a wave drives in); the player
 // hides behind the house while the soldiers search and the alert decays; he is taken 400 m along
 // the territory, where the streets thin behind him and fill round him, and back. The scene is run
 // twice for the whole file; each group of checks is a case of its own, and the second run gives the
@@ -686,7 +686,8 @@ TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_
 }
 
 // (e) While he stays unseen the alert decays to green within the tables' period: 20 s before the
-// decay starts, then about 20 s more (the tables' comments).
+// decay starts, then at most about 20 s more (alert_level.xtbl's rates with their ramp and the
+// distance decay away from his last hostile position).
 TEST_F(demo_world, unseen_the_alert_decays_to_green_within_the_tables_period) {
   check_frames({CP_UNSEEN, CP_GREEN});
   EXPECT_GT(at(CP_GREEN), at(CP_UNSEEN));

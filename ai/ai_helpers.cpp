@@ -117,6 +117,10 @@ bool ai_position_clear_of_squad_target(const npc_ai_info* info, const vector3& p
   return object_box_distance_squared(point, target) > r * r;
 }
 
+bool ai_guard_spot_allowed(const npc_ai_info* info, const vector3& point) {
+  return !ai_get_squad_target_object(info) || !ai_position_clear_of_squad_target(info, point, 0.0f);
+}
+
 void ai_leave_squad(npc* n, npc_ai_info* info) {
   if (!info) return;
   object_squad* s = squad_from_handle(info->squad);

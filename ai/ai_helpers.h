@@ -42,6 +42,10 @@ int ai_squad_kind(const npc_ai_info* info);
 bool ai_squad_kind_is(const npc_ai_info* info, int kind);
 // The object a squad of kind 1 or 12 is bound to; the orders' target whatever the kind.
 object* ai_get_squad_target_object(const npc_ai_info* info);
+// A guard spot (a guard node) the NPC may take: any while its squad defends no object; else only one
+// inside that object's keep-out area, the ground its defenders hold (a node beside a defended
+// building is theirs, one across the map is not).
+bool ai_guard_spot_allowed(const npc_ai_info* info, const vector3& point);
 object* ai_squad_target(const npc_ai_info* info);
 // The squad's leader; with `allow_player`, the player that a kind-1 squad follows when it has none.
 object* ai_get_squad_leader_or_player(const npc_ai_info* info, bool allow_player);

@@ -16,6 +16,7 @@
 #include "characters/human_throw.h"
 #include "characters/inventory.h"
 #include "characters/npc.h"
+#include "characters/teams.h"
 #include "render/scene/render_world.h"
 #include "world/camera_position.h"
 #include "world/world.h"
@@ -121,6 +122,12 @@ void npcs_think_pass(float frame_time) {
           return;
         }
         const bool present = n->body != BODY_NONE || n->controller != nullptr;
+        // One being removed that has no body or rig to run its fade on would wait for ever: it
+        // goes now (nothing draws it).
+        if ((n->npc_flags[2] & NPC_F2_REMOVAL_STARTED) && (!present || !rig_bound(n))) {
+          object_destroy(n, &w, false);
+          return;
+        }
         if ((n->human_flags[0] & HUMAN_F0_NEVER_ACTIVE) || !present || !rig_bound(n)) return;
         n->human_flags[1] |= HUMAN_F1_ACTIVE;
         if (n->ai_info) character_ai_services_get().ai_npc_check_replan(n->ai_info);

@@ -112,14 +112,16 @@ endfunction()
 set(ZVK_TEST_SHARDS 8 CACHE STRING "Slices each test binary is run in")
 set(ZVK_TEST_TIMEOUT 300 CACHE STRING "Seconds one slice of a test binary may run")
 
-# zvk_test(FOLDER [SHARDS N] [EXCLUDE SUBFOLDER ...] [DEPS ...]): one GoogleTest binary of every
+# zvk_test(FOLDER [SHARDS N] [ALONE SUITE ...] [EXCLUDE SUBFOLDER ...] [DEPS ...]): one GoogleTest binary of every
 # .cpp in tests/FOLDER (sub-folders included, but not the EXCLUDE ones, which have binaries of their
 # own), named after the folder ("world/level" makes world_level_tests). Tests find the
 # build's programs and data from the binary's own place (tests/build_paths.h): no path of the
 # checkout is compiled in, so a clone in another folder reuses the compiler cache. Test code is
-# not optimised: it compiles in half the time, and the code under test keeps its flags.
+# not optimised: it compiles in half the time, and the code under test keeps its flags. An ALONE
+# suite (one whose fixture records a long run once for all its cases) runs as a ctest test of its
+# own, BINARY.SUITE, and the slices leave it out, so that its run is made once.
 function(zvk_test folder)
-  cmake_parse_arguments(ARG "" "SHARDS" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "ALONE;EXCLUDE;DEPS" ${ARGN})
   # A binary with many slow cases (GL captures) is cut into more slices.
   set(shards ${ZVK_TEST_SHARDS})
   if(ARG_SHARDS)
@@ -141,6 +143,14 @@ function(zvk_test folder)
   target_link_libraries(${binary} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_dependencies(${binary} zvktool zvk content)
   math(EXPR last "${shards} - 1")
+  set(alone_patterns "")
+  foreach(suite ${ARG_ALONE})
+    list(APPEND alone_patterns "${suite}.*")
+    set(name ${binary}.${suite})
+    add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ZVK_TEST_TIMEOUT} ENVIRONMENT
+      "ZVK_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_FILTER=${suite}.*;GTEST_BRIEF=1;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;LP_NUM_THREADS=0;ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endforeach()
   foreach(shard RANGE ${last})
     set(name ${binary}.${shard})
     add_test(NAME ${name} COMMAND ${binary} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -154,6 +164,10 @@ function(zvk_test folder)
         # entry of the GL driver's, stale by the exit-time check, crashed its tracer and hung the run.
         # Without that tracking the check scans static thread-locals only.
         ASAN_OPTIONS=intercept_tls_get_addr=0)
+    if(alone_patterns)
+      string(JOIN ":" alone_filter ${alone_patterns})
+      list(APPEND env GTEST_FILTER=-${alone_filter})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ZVK_TEST_TIMEOUT} ENVIRONMENT "${env}")
   endforeach()
 endfunction()

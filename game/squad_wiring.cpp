@@ -135,8 +135,8 @@ void claim_guard_node(object_handle npc_handle, object* node) {
   ai_claim_guard_node(guard_node_from_object(node), ai_of(npc_handle), AI_GUARD_FACING_KEEP);
 }
 
-bool clear_of_squad_target(object_handle npc_handle, const vector3& point) {
-  return ai_position_clear_of_squad_target(ai_of(npc_handle), point, 0.0f);
+bool guard_spot_allowed(object_handle npc_handle, const vector3& point) {
+  return ai_guard_spot_allowed(ai_of(npc_handle), point);
 }
 
 object* squad_target_of(npc* listener) { return ai_get_squad_target_object(listener ? listener->ai_info : nullptr); }
@@ -206,7 +206,7 @@ void squad_wiring_install_hooks() {
   s.ally_member_lost = player_ally_member_lost;
 
   level_node_hooks_get().ai_claim_guard_node = claim_guard_node;
-  level_node_hooks_get().ai_position_clear_of_squad_target = clear_of_squad_target;
+  level_node_hooks_get().ai_guard_spot_allowed = guard_spot_allowed;
   ai_move_hooks_get().squad_guards_human = ai_squad_guards_human;
   ai_stuck_hooks_get().follows_leader_or_player = ai_follows_leader_or_player;
   character_ai_services& c = character_ai_services_get();

@@ -243,7 +243,66 @@ def wall():
     return chunk_text("wall", 13, ["concrete"], ["base", "bricks"], pieces)
 
 
+# The walkways of the world scene: grids of linked pedestrian navpoints, so that the population's
+# pedestrians have streets to walk. Round the building site 15 m apart from x 5 to 110 and z -140
+# to 10 (the flat site; the east-west road runs between z -95 and -125), leaving out the points near
+# the strollers' ring west of the house and those within 4 m of a building; and 20 m apart round
+# the place 400 m north of the house (53, 350) in the hills of zone 08_07, where the scene takes
+# the player.
+WALKWAY_GRIDS = {
+    "demo_08_08.xml": ((5.0, 20.0, 35.0, 50.0, 65.0, 80.0, 95.0, 110.0),
+                       (10.0, -5.0, -20.0, -35.0, -50.0, -65.0, -80.0, -95.0, -125.0, -140.0), 0x88000150),
+    "demo_08_07.xml": (tuple(0.0 + 20.0 * i for i in range(8)), tuple(420.0 - 20.0 * j for j in range(8)),
+                       0x87000030),
+}
+WALKWAY_GAPS = ((30.0, 54.0, -68.0, -32.0),   # the strollers' ring
+                (51.0, 69.0, -58.0, -42.0),   # the house
+                (89.5, 100.5, -90.5, -79.5),  # the tower
+                (35.0, 55.0, -99.3, -90.7))   # the wall
+
+
+# The strollers' ring (its four navpoints in demo_08_08.xml): a grid point within 20 m of one links
+# to it, so that the ring is part of the walkways.
+RING_POINTS = {0x88000120: (38.0, -40.0), 0x88000121: (46.0, -40.0), 0x88000122: (46.0, -60.0),
+               0x88000123: (38.0, -60.0)}
+
+
+def walkway_kept(x, z):
+    return not any(x0 <= x <= x1 and z0 <= z <= z1 for (x0, x1, z0, z1) in WALKWAY_GAPS)
+
+
+def walkways(zone_file):
+    # The zone files are kept by hand since the site's objects were added; "make_demo.py walkways
+    # ZONE" prints the block the zone file holds between its walkway comments.
+    xs, zs, first = WALKWAY_GRIDS[zone_file]
+    handles = {}
+    for j, z in enumerate(zs):
+        for i, x in enumerate(xs):
+            if walkway_kept(x, z):
+                handles[(i, j)] = first + len(handles)
+    lines = ["  <!-- walkways: a pedestrian grid (make_demo.py walkways %s) -->\n" % zone_file]
+    for (i, j), handle in sorted(handles.items(), key=lambda item: item[1]):
+        x, z = xs[i], zs[j]
+        links = [handles[k] for k in ((i - 1, j), (i, j - 1)) if k in handles]
+        if zone_file == "demo_08_08.xml":
+            links += [h for h, (rx, rz) in sorted(RING_POINTS.items()) if math.hypot(rx - x, rz - z) <= 20.0]
+        lines.append("  <object><class>navpoint</class><handle>0x%08x</handle>\n"
+                     "    <prop><key>just_pos</key><vector>%g %.2f %g</vector></prop>\n"
+                     "    <prop><key>navpoint_data</key><navpoint_data>3 pedestrian 0 0.5 2 0</navpoint_data></prop>"
+                     % (handle, x, height(x, z) + 0.2, z))
+        if links:
+            lines.append("\n    <prop><key>obj_links</key><handles>%s</handles></prop>"
+                         % " ".join("0x%08x" % h for h in links))
+        lines.append("</object>\n")
+    lines.append("  <!-- end of walkways -->\n")
+    return "".join(lines)
+
+
 if __name__ == "__main__":
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "walkways":
+        sys.stdout.write(walkways(sys.argv[2]))
+        sys.exit(0)
     write("demo_house.xml", house())
     write("demo_tower.xml", tower())
     write("demo_wall.xml", wall())

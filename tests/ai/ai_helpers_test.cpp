@@ -1,5 +1,6 @@
 // The AI helper library: the attitude rules, the attack-slot table under a driven clock, the guard
-// position of a kind-1 squad, a guard node's claim, and the weapon and random helpers.
+// position of a kind-1 squad and the guard spots it may take, a guard node's claim, and the weapon
+// and random helpers.
 #include "ai/ai_helpers.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,18 @@ TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
   }
   EXPECT_EQ(ai_guard_facing_index(info), AI_GUARD_FACING_KEEP);
   EXPECT_EQ(ai_guard_time_at_post(info), -1) << "no guard node";
+  // The guard spots a defender may take lie on the ground it holds; one of no squad takes any.
+  const struct {
+    const char* name;
+    const npc_ai_info* who;
+    vector3 spot;
+    bool allowed;
+  } spots[] = {
+      {"a node beside the guarded object", info, {55, 0, 0}, true},
+      {"a node 30 m from it", info, {80, 0, 0}, false},
+      {"any node, without a squad", &infos_[1], {80, 0, 0}, true},
+  };
+  for (const auto& c : spots) EXPECT_EQ(ai_guard_spot_allowed(c.who, c.spot), c.allowed) << c.name;
   orders_free_by_id(s->orders);
   squad_tables_clear();
 }

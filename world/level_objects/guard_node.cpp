@@ -131,7 +131,7 @@ bool guard_node_is_available(object_handle npc, guard_node* node) {
   if (!node || destroyed(node) || npc == OBJECT_HANDLE_NONE) return false;
   const object* o = object_from_handle(npc);
   if (!o || o->type != OBJECT_TYPE_HUMAN || o->subtype != OBJECT_SUBTYPE_NPC) return false;
-  if (!level_node_hooks_get().ai_position_clear_of_squad_target(npc, node->position)) return false;
+  if (!level_node_hooks_get().ai_guard_spot_allowed(npc, node->position)) return false;
   if (guard_node_is_held_by(node, npc)) return true;
   if (node->holder != OBJECT_HANDLE_NONE && node->holder != npc && !timestamp_elapsed(node->hold_timer)) return false;
   return !guard_node_occupied(npc, node);

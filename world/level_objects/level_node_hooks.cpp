@@ -27,7 +27,7 @@ void claim_guard_node(object_handle npc, object* node) {
   g->holder = npc;
   timestamp_set(g->hold_timer, GUARD_NODE_HOLD_MS);
 }
-bool clear_of_squad_target(object_handle, const vector3&) { return true; }
+bool guard_spot_allowed(object_handle, const vector3&) { return true; }
 bool no_npc_near(object_handle, const vector3&, float) { return false; }
 object_handle no_effect(int32_t, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
 void no_stop(object_handle) {}
@@ -39,7 +39,7 @@ void no_event(int, object_handle, object_handle, int) {}
 
 constexpr level_node_hooks DEFAULT_HOOKS = {
     no_name,       no_name,        no_name,    no_effect_row, no_user,       no_release,       no_human,
-    no_cover_user, no_cover_leave, no_terrain, no_mesh_point, no_nav_object, claim_guard_node, clear_of_squad_target,
+    no_cover_user, no_cover_leave, no_terrain, no_mesh_point, no_nav_object, claim_guard_node, guard_spot_allowed,
     no_npc_near,   no_effect,      no_stop,    no_marker,     no_stop,       no_prop,          no_event};
 level_node_hooks g_hooks = DEFAULT_HOOKS;
 

@@ -50,9 +50,10 @@ struct level_node_hooks {
   bool (*nav_closest_point)(const vector3& point, float radius, vector3* out, int64_t* out_cell);
   // The navigation layer forgets a node that streams out.
   void (*nav_object_remove)(object* node);
-  // The AI claims a guard node for an NPC; whether a point is clear of its squad target.
+  // The AI claims a guard node for an NPC; whether the NPC may guard at a point (the ground its
+  // squad defends).
   void (*ai_claim_guard_node)(object_handle npc, object* node);
-  bool (*ai_position_clear_of_squad_target)(object_handle npc, const vector3& point);
+  bool (*ai_guard_spot_allowed)(object_handle npc, const vector3& point);
   // Another living NPC not hostile to `npc` stands within the squared distance of the point.
   bool (*npc_other_near)(object_handle npc, const vector3& point, float limit_squared);
   // A hotspot effect at a transform (its object handle, -1 none) and its stop.

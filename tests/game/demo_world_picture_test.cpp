@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "ai/campaign/squad_tracker.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "app/startup.h"
 #include "app/system_event.h"
 #include "base/console.h"
@@ -30,6 +32,7 @@
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/squad.h"
 #include "world/world.h"
 
 namespace demo_world_picture {
@@ -114,14 +117,16 @@ void note_people() {
 // got out: its body's box centre, how far it has come and how long it has stood still.
 object_handle g_car = OBJECT_HANDLE_NONE;
 
+// The orange wave's car: the vehicle of the squad the orange manager placed in its first slot (a
+// VIZ soldier who takes a car of his own to chase the player is not it).
 object* reinforcement_car() {
   if (object* car = object_from_handle(g_car)) return car;
-  for (npc* n = npc_pool_next(nullptr); n; n = npc_pool_next(n))
-    if (object* car = object_get_team(n) == TEAM_VIZ ? human_get_vehicle(n) : nullptr) {
-      g_car = car->handle;
-      return car;
-    }
-  return nullptr;
+  const reinforcement_manager& m = reinforcement_manager_get(REINFORCEMENT_ORANGE);
+  if (m.waves_sent == 0) return nullptr;
+  const object_squad* s = squad_from_handle(m.slots[0].tracker.squad);
+  object* car = s ? object_from_handle(s->vehicle) : nullptr;
+  if (car) g_car = car->handle;
+  return car;
 }
 
 void note_car() {
@@ -241,7 +246,7 @@ TEST_F(demo_world_picture, at_the_start_the_pedestrians_walk_the_site_and_the_gu
 
 // The reinforcement car that stops on the road: the road at its stopping place before it came
 // (the start run) and its red body there once it has stopped.
-// Disabled: no reinforcement car drives in on this branch (the wave's car squad does not drive yet).
+// Disabled: the tower's fall reaches yellow, not orange, so no orange wave drives in.
 TEST_F(demo_world_picture, DISABLED_the_reinforcement_car_stops_on_the_road_in_its_red) {
   picture_result car;
   rgba_image stopped;
@@ -272,8 +277,7 @@ TEST_F(demo_world_picture, DISABLED_the_reinforcement_car_stops_on_the_road_in_i
 // After the walk away the places where the pedestrians stood at the start show the ground again:
 // those left behind were culled while the player was away, none has been made in his view since
 // he came back, and the site stands in the picture as it did.
-// Disabled: on this branch the pedestrians left by the site stay (unposed) while the player is away.
-TEST_F(demo_world_picture, DISABLED_after_the_walk_away_the_pedestrians_places_show_the_ground_again) {
+TEST_F(demo_world_picture, after_the_walk_away_the_pedestrians_places_show_the_ground_again) {
   start_picture start;
   ASSERT_TRUE(capture("demo_world_start", RUN_START, START_FRAME, &start.run, &start.frame));
   check_start(&start);

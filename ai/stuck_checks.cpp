@@ -52,7 +52,11 @@ void npc_stuck_check_one(npc* n) {
   const float d2 = vector3_distance_squared(s.short_position, n->position);
   timestamp_set(s.short_timer, 0);
   s.short_position = n->position;
-  if (first || human_action_group_playing(n, AI_ANIM_TURN_ON_SPOT)) return;
+  // A turn is no sign of being stuck: on the spot, or along the path's arc while the walker comes
+  // round at all (one whose next waypoint lies behind it makes little headway there, and stopped
+  // it would start the same arc again every second); one that stands still on its arc is stuck.
+  const bool coming_round = (n->path.path_flags & PATH_FLAG_ARC) && d2 > AI_STUCK_ARC_MOVED_SQUARED;
+  if (first || human_action_group_playing(n, AI_ANIM_TURN_ON_SPOT) || coming_round) return;
   if (d2 > AI_STUCK_DISTANCE_SQUARED || n->current_speed > AI_STUCK_SPEED) return;
   s.move_flags |= NPC_MOVE_STUCK_STOPPED;
   if (n->ai_info) {

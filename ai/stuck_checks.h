@@ -9,7 +9,8 @@ class npc;
 constexpr int AI_STUCK_SAMPLE_MS = 999;  // a sample once more than this has passed
 constexpr float AI_STUCK_DISTANCE_SQUARED = 0.25f;
 constexpr float AI_STUCK_SPEED = 0.25f;
-constexpr int AI_LONG_STUCK_FOLLOW_MS = 5000;  // following a leader or the player
+constexpr float AI_STUCK_ARC_MOVED_SQUARED = 0.01f;  // a walker on its arc that moved 10 cm comes round
+constexpr int AI_LONG_STUCK_FOLLOW_MS = 5000;        // following a leader or the player
 constexpr int AI_LONG_STUCK_MS = 10000;
 constexpr float AI_LONG_STUCK_FOLLOW_SQUARED = 2.25f;
 constexpr float AI_LONG_STUCK_SQUARED = 9.0f;

@@ -233,6 +233,26 @@ TEST_F(stuck_test, a_walker_is_never_stuck_and_one_against_a_wall_for_a_second_i
             AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE);
 }
 
+// A slow walk for 2.1 s, on the path's arc or not; whether the short check stops it.
+struct slow_walk {
+  bool arc;
+  float step;  // metres each 100 ms
+  bool stopped;
+};
+class stuck_arc_test : public stuck_test, public ::testing::WithParamInterface<slow_walk> {};
+
+TEST_P(stuck_arc_test, a_walker_coming_round_along_its_arc_is_not_stopped_but_one_standing_on_it_or_off_it_is) {
+  const slow_walk c = GetParam();
+  npc& n = npcs_[0];
+  if (c.arc) n.path.path_flags |= PATH_FLAG_ARC;
+  walk(n, 0.0f, c.step, 2100);
+  EXPECT_EQ((n.stuck.move_flags & NPC_MOVE_STUCK) != 0, c.stopped);
+  EXPECT_EQ(human_has_path(&n), !c.stopped);
+}
+INSTANTIATE_TEST_SUITE_P(walks, stuck_arc_test,
+                         ::testing::Values(slow_walk{true, 0.02f, false}, slow_walk{true, 0.0f, true},
+                                           slow_walk{false, 0.02f, true}));
+
 TEST_F(stuck_test, the_long_check_marks_a_follower_that_stays_within_one_and_a_half_metres_for_five_seconds) {
   ai_stuck_hooks_get().follows_leader_or_player = [](const npc*) { return true; };
   npc& n = npcs_[0];

@@ -62,7 +62,7 @@ enum note : int {
   NOTE_MOST_GROUPS,
   NOTE_MOST_PARTICIPANTS,
   NOTE_HOUSE_SEARCHER,      // a squad member took the house's building point
-  NOTE_HOUSE_WALKED_DM,     // how far the house's searcher walked while searching it, in decimetres
+  NOTE_HOUSE_WALKED_DM,     // how far the house's searcher walked in its "search building" steps, in decimetres
   NOTE_LOCATION_POINTS,     // open-location points the group listed (most)
   NOTE_LOCATION_WALKED_DM,  // the farthest one "search area" step walked toward its spot, in decimetres
   NOTE_SPOTS,               // distinct spots stored
@@ -222,6 +222,10 @@ void note_spot(const search_participant* sp, const search_group* g) {
   }
 }
 
+bool step_is(const ai_action* step, const char* name) {
+  return step && step->display_name && std::strcmp(step->display_name, name) == 0;
+}
+
 void check_the_searchers(object_squad* s, const player* p) {
   int32_t* notes = g_demo.notes;
   bool seen = false;
@@ -233,6 +237,7 @@ void check_the_searchers(object_squad* s, const player* p) {
     const search_group* g = sp ? search_group_from_id(sp->group) : nullptr;
     if (!g) continue;
     first_frame(NOTE_FIRST_SEARCH_FRAME, true);
+    const ai_action* step = ai_plan_action_at(&m->ai_info->planner, 0);
     const search_point* point = search_point_from_id(sp->point);
     if (point && point->kind == SEARCH_POINT_BUILDING && point->building == HOUSE) {
       if (g_house_searcher == OBJECT_HANDLE_NONE) {
@@ -240,14 +245,15 @@ void check_the_searchers(object_squad* s, const player* p) {
         g_house_searcher_at = m->position;
         notes[NOTE_HOUSE_SEARCHER] = 1;
       }
-      if (g_house_searcher == m->handle)
+      // Only the house's own search step counts: a searcher keeps the point through other goals
+      // (the walk to the believed location) that are no search of the house.
+      if (g_house_searcher == m->handle && step_is(step, "search building"))
         notes[NOTE_HOUSE_WALKED_DM] =
             std::max(notes[NOTE_HOUSE_WALKED_DM],
                      static_cast<int32_t>(std::lround(vector3_distance(m->position, g_house_searcher_at) * 10.0f)));
     }
     // The walk of "search area" to an open-location spot, measured from where the step began.
-    const ai_action* step = ai_plan_action_at(&m->ai_info->planner, 0);
-    const bool area = step && step->display_name && std::strcmp(step->display_name, "search area") == 0;
+    const bool area = step_is(step, "search area");
     count_given_up(sp);
     int slot = -1;
     for (int k = 0; k < 4 && slot < 0; ++k)

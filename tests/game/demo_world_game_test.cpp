@@ -53,7 +53,7 @@ constexpr int32_t FPS = 30;
 // teleport away and the one back.
 constexpr int32_t SHOT_FRAME = 360;
 constexpr int32_t FILLED_BY = 300;  // 10 s
-constexpr int32_t HIDDEN_FROM = 670;
+constexpr int32_t HIDDEN_FROM = 860;
 constexpr int32_t AWAY_FRAME = 2400;
 constexpr int32_t BACK_FRAME = 3000;
 const vector3 SITE{70.0f, 10.0f, -70.0f};  // between the house, the tower and the start
@@ -100,7 +100,7 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 0},          {"wave sent", 0},         {"car squad out", 0},    {"player unseen", 2401},
     {"search group", 0},    {"green", 2521},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2569},   {"away filled", 0},       {"site refilled", 3527},
+    {"site empty", 2570},   {"away filled", 0},       {"site refilled", 3276},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -648,8 +648,9 @@ TEST_F(demo_world, DISABLED_the_towers_fall_alone_is_worth_orange_at_the_next_ti
   EXPECT_LE(at(CP_ORANGE) - at(CP_TOWER_COUNTED), tick_frames);
 }
 
-// (b) The hunters re-plan toward the reinforcement point.
-TEST_F(demo_world, DISABLED_the_hunters_re_plan_toward_the_reinforcement_point) {
+// (b) The hunters re-plan toward the reinforcement point: the tower's guards, nearest to him, first
+// flee the falling pieces and then walk to where he stands.
+TEST_F(demo_world, the_hunters_re_plan_toward_the_reinforcement_point) {
   ASSERT_GE(r().hunters_to_point_at_orders, 0.0f);
   EXPECT_LT(r().hunters_to_point_later, r().hunters_to_point_at_orders - 3.0f) << "5 s later they are nearer";
 }

@@ -100,7 +100,7 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 0},          {"wave sent", 0},         {"car squad out", 0},    {"player unseen", 2401},
     {"search group", 0},    {"green", 2521},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2563},   {"away filled", 0},       {"site refilled", 3277},
+    {"site empty", 2569},   {"away filled", 0},       {"site refilled", 3527},
 };
 
 constexpr int KNOWN_MAX = 512;

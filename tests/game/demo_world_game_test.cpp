@@ -602,6 +602,8 @@ class demo_world : public ::testing::Test {
 
 // (a) The streets fill within 10 s of the start of play, none made in sight, and the traffic
 // drives the demo roads.
+// Disabled until the demo zones hold the walkways ("make_demo.py walkways ZONE"): the strollers'
+// ring alone cannot hold the target. With them this case passes (filled at frame 189, patrol 344).
 TEST_F(demo_world, DISABLED_the_streets_fill_unseen_and_the_traffic_drives_the_roads) {
   check_frames({CP_STREETS_FILLED, CP_FIRST_CAR});
   EXPECT_EQ(r().ped_target, 20) << "the hills by day at green: Medium";
@@ -715,6 +717,8 @@ TEST_F(demo_world, away_the_site_thins_unseen_and_back_it_refills) {
 }
 
 // (f) New pedestrians appear round the place he went to.
+// Disabled until zone 08_07 holds its walkways: without navpoints no pedestrian spawns there. With
+// them this case passes (frame 2411; site empty 2708, refilled 3182).
 TEST_F(demo_world, DISABLED_away_new_pedestrians_appear_round_him) {
   check_frames({CP_AWAY_FILLED});
   EXPECT_GT(r().peds_away_most, 0);

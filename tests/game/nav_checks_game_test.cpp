@@ -77,15 +77,29 @@ void check_open_ground(npc* n) {
   g_demo.notes[NOTE_OPEN_NAVPOINT] = at.navpoint != OBJECT_HANDLE_NONE;
 }
 
-// The guard moved for the one query into the house, knowing it as its building, then put back.
-void check_in_house(npc* n) {
+// The test's two navpoints inside the house, made a frame before the check: the spatial index takes
+// a new object in at its next update, and the navpoint queries go through it once the territory
+// holds more navpoints than a list walk serves.
+object_handle g_nearer = OBJECT_HANDLE_NONE, g_farther = OBJECT_HANDLE_NONE;
+
+void make_house_navpoints() {
   object* house = object_from_handle(HOUSE);
-  if (!house || !n->ai_info) return;
+  if (!house) return;
   const float y = ground_at(HOUSE_INSIDE.x, HOUSE_INSIDE.z, house->position.y);
   navpoint* nearer = make_navpoint({HOUSE_INSIDE.x - 1.0f, y, HOUSE_INSIDE.z});
   navpoint* farther = make_navpoint({HOUSE_INSIDE.x + 2.5f, y, HOUSE_INSIDE.z});
   if (!nearer || !farther) return;
   navpoint_link(nearer, farther, false);
+  g_nearer = nearer->handle;
+  g_farther = farther->handle;
+}
+
+// The guard moved for the one query into the house, knowing it as its building, then put back.
+void check_in_house(npc* n) {
+  object* house = object_from_handle(HOUSE);
+  navpoint* nearer = navpoint_from_handle(g_nearer);
+  if (!house || !n->ai_info || !nearer || !navpoint_from_handle(g_farther)) return;
+  const float y = ground_at(HOUSE_INSIDE.x, HOUSE_INSIDE.z, house->position.y);
   ai_awareness* a = &n->ai_info->awareness;
   const vector3 stood = n->position;
   n->position = {HOUSE_INSIDE.x, y, HOUSE_INSIDE.z};
@@ -119,7 +133,8 @@ void check_graph() {
 }
 
 void observe(float) {
-  if (++g_frame != CHECK_FRAME) return;
+  if (++g_frame == CHECK_FRAME - 1) make_house_navpoints();
+  if (g_frame != CHECK_FRAME) return;
   npc* n = demo_guard();
   if (!n) return;
   g_demo.notes[NOTE_CHECKED] = 1;

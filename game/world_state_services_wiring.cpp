@@ -16,6 +16,7 @@
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/progression.h"
 #include "ai/campaign/squad_tracker.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/squad_upkeep.h"
@@ -118,9 +119,10 @@ bool world_load(int) {
 }
 
 // Leaving the world gives back what the world state held for it: the orders (the hunts' among
-// them) and the reservation groups its managers owned.
+// them), the reinforcement managers' squad trackers and the reservation groups they owned.
 bool world_left(int) {
   orders_world_reset();
+  reinforcements_world_left();
   spawn_reservations_reset();
   return true;
 }

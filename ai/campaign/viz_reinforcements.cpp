@@ -606,6 +606,11 @@ void reinforcements_world_reset() {
     named_switch_register(named_game_switches(), &g_marker_switch);
 }
 
+void reinforcements_world_left() {
+  for (reinforcement_manager& m : g_managers)
+    for (reinforcement_slot& s : m.slots) squad_tracker_reset(&s.tracker);
+}
+
 void reinforcement_markers_draw() {
   if (!g_sources.debug_markers()) return;
   for (const reinforcement_manager& m : g_managers)

@@ -108,6 +108,8 @@ void reinforcements_update();
 // World load: hunts -1, managers reset, the placement caches cleared, the point reset, the switch
 // cleared.
 void reinforcements_world_reset();
+// Leaving the world: the managers' squad trackers are given back (the counts stay for the exit line).
+void reinforcements_world_left();
 // Per frame from the world-state update: markers at the managers' squads while the debug switch
 // is on.
 void reinforcement_markers_draw();

@@ -98,9 +98,9 @@ struct expected_frame {
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
-    {"orange", 0},          {"wave sent", 0},         {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},    {"green", 2521},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2570},   {"away filled", 0},       {"site refilled", 3276},
+    {"orange", 420},        {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
+    {"search group", 0},    {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
+    {"site empty", 2560},   {"away filled", 0},       {"site refilled", 3270},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -644,7 +644,7 @@ TEST_F(demo_world, the_towers_fall_raises_the_alert_at_the_next_tick_and_sends_t
 }
 
 // (b) The tables make the fall alone worth orange at the next tick.
-TEST_F(demo_world, DISABLED_the_towers_fall_alone_is_worth_orange_at_the_next_tick) {
+TEST_F(demo_world, the_towers_fall_alone_is_worth_orange_at_the_next_tick) {
   check_frames({CP_ORANGE});
   const int32_t tick_frames = (ALERT_TICK_MS * FPS + 999) / 1000;
   EXPECT_LE(at(CP_ORANGE) - at(CP_TOWER_COUNTED), tick_frames);
@@ -659,6 +659,10 @@ TEST_F(demo_world, the_hunters_re_plan_toward_the_reinforcement_point) {
 
 // (c) At orange the On Foot profile sends its squad in the demo car from a road 150 to 250 m away,
 // out of the player's view; it drives in and gets out near the reinforcement point.
+// Disabled: the wave comes at orange with the On Foot profile, but at that frame the player has
+// walked 6 m south of the shot point and no demo road node lies 150 to 250 m from him out of his
+// view (south of him lies the tower he looks at); with a node added behind him the squad gets out
+// about 40 m from the point and then finds him behind the house, so the alert stays up.
 TEST_F(demo_world, DISABLED_orange_brings_the_car_squad_in_to_the_reinforcement_point) {
   check_frames({CP_WAVE_SENT, CP_SQUAD_OUT});
   EXPECT_GE(at(CP_WAVE_SENT), at(CP_ORANGE));

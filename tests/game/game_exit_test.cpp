@@ -57,6 +57,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
   for (const std::string& line : lines) heads.push_back(line.substr(0, line.find_first_of("0123456789(")));
   // The chases line: a civilian driving past joins the player against the guard and chases him.
   const std::vector<std::string> expected = {"zvk: territory demo started in zone demo_",
+                                             "zvk: script> alert_bounds ",
                                              "zvk: script> explode_at ",
                                              "zvk: territory demo: ",
                                              "zvk: building tower: ",

@@ -16,6 +16,7 @@
 #include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner_services.h"
+#include "ai/search/search_groups.h"
 #include "ai/stuck_checks.h"
 #include "app/gameplay_tables.h"
 #include "characters/ai_services.h"
@@ -75,9 +76,16 @@ void npc_hit_reaction(human* h) {
 
 }  // namespace
 
+// Searches still running when the world is left give their points, groups and participants back.
+static bool searches_world_left(int) {
+  search_pools_free();
+  return true;
+}
+
 bool ai_world_reset_wiring_install() {
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai level reset", level_reset);
-  return world_hook;
+  static const bool left_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "searches", searches_world_left);
+  return world_hook && left_hook;
 }
 
 // The AI's answers to the characters' and weapons' questions (the movers' navigation obstacles are

@@ -475,8 +475,7 @@ int32_t search_id_make(int index, uint32_t serial) {
 
 void search_serial_set(uint32_t serial) { store().serial = serial & SEARCH_SERIAL_MASK; }
 
-void search_level_reset() {
-  const profile_zone zone("search_level_reset");
+void search_pools_free() {
   search_store& s = store();
   {
     pool_guard guard(s.participant_lock);
@@ -490,8 +489,13 @@ void search_level_reset() {
     pool_guard guard(s.point_lock);
     for (search_point* p = s.points.first(); p;) p = s.points.free(p);
   }
-  s.serial = 0;
-  s.stats = search_stats{};
+}
+
+void search_level_reset() {
+  const profile_zone zone("search_level_reset");
+  search_pools_free();
+  store().serial = 0;
+  store().stats = search_stats{};
 }
 
 void search_frame_update() {

@@ -103,6 +103,9 @@ struct search_stats {
 // ---- the pools ----
 // The serial back at 0 and every record of the three pools freed (the AI's world load).
 void search_level_reset();
+// Frees every search point, group and participant, keeping the counts for the exit line (the world
+// is left).
+void search_pools_free();
 // The per-frame upkeep: participants whose character is gone, dead, silent for 15 s or holding a
 // stale point or group are released; groups whose target is gone or dead are released, and a
 // group that has been empty for 5 s (a searcher who joins in between disarms that); points nobody

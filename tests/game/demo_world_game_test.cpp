@@ -676,6 +676,9 @@ TEST_F(demo_world, DISABLED_orange_brings_the_car_squad_in_to_the_reinforcement_
 }
 
 // (d) The soldiers who lose the player behind the house search for him in one group.
+// Disabled: every side of the house is overlooked by the patrol's ring or by soldiers walking to
+// where they believe him, so the one group forms round a hide 25 m from the house, without its
+// search point.
 TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2);
@@ -703,6 +706,8 @@ TEST_F(demo_world, unseen_the_alert_decays_to_green_within_the_tables_period) {
 
 // (e) Back at green the orange manager lets its squad go, one an update, and returns the
 // reservation.
+// Disabled: the wave sent at orange comes as no car squad by road (see the car case), and the
+// manager has let nothing go by the end of the run.
 TEST_F(demo_world, DISABLED_at_green_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
   EXPECT_GT(at(CP_RELEASED), at(CP_GREEN));
@@ -728,6 +733,8 @@ TEST_F(demo_world, DISABLED_away_new_pedestrians_appear_round_him) {
   EXPECT_GT(r().peds_away_most, 0);
 }
 
+// (f) The released wave and its car are taken away where he does not see them.
+// Disabled: it waits on the release at green (above).
 TEST_F(demo_world, DISABLED_away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
   EXPECT_GT(at(CP_WAVE_GONE), AWAY_FRAME);

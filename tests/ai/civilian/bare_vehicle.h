@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
+#include "characters/human.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "world/object_pool.h"
@@ -63,6 +64,21 @@ inline vehicle* bare_car_create(world* w, world_zone* zone, const vector3& p, ve
   v->hit_points = 1000;
   v->interaction.owner = v;
   return v;
+}
+
+// Seats the human in the car at once, as a seated occupant with its claimed seat (the driver at key 0).
+inline void bare_car_seat(vehicle* v, human* h, int seat_key) {
+  for (vehicle_occupant& o : v->interaction.occupants) {
+    if (o.human != OBJECT_HANDLE_NONE) continue;
+    o.human = h->handle;
+    o.role = OCCUPANT_SEATED;
+    o.seat = o.claimed_seat = seat_key;
+    ++v->interaction.occupant_count;
+    break;
+  }
+  h->vehicle_handle = v->handle;
+  h->movement_state = HUMAN_ACTION_STATE_DRIVING;
+  if (seat_key == 0) v->driver_handle = h->handle;
 }
 
 }  // namespace bare_vehicle_testing

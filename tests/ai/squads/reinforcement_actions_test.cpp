@@ -80,19 +80,7 @@ class reinforcement_actions_test : public awareness_testing::awareness_test {
         if (nav_cell* c = mesh_->cell_at(origin_.x + offset.x + dx * 0.3f, origin_.z + offset.z + dz * 0.3f))
           c->flags |= NAV_CELL_BLOCKED;
   }
-  static void seat(vehicle* v, human* h, int seat_key) {
-    for (vehicle_occupant& o : v->interaction.occupants) {
-      if (o.human != OBJECT_HANDLE_NONE) continue;
-      o.human = h->handle;
-      o.role = OCCUPANT_SEATED;
-      o.seat = o.claimed_seat = seat_key;
-      ++v->interaction.occupant_count;
-      break;
-    }
-    h->vehicle_handle = v->handle;
-    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
-    if (seat_key == 0) v->driver_handle = h->handle;
-  }
+  static void seat(vehicle* v, human* h, int seat_key) { bare_vehicle_testing::bare_car_seat(v, h, seat_key); }
   std::unique_ptr<nav_test_zone> mesh_;
   std::vector<int32_t> orders_;
   vehicle_info info_;

@@ -59,19 +59,7 @@ class squad_actions_test : public awareness_testing::awareness_test {
     awareness_test::TearDown();
   }
   vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset, &info_); }
-  static void seat(vehicle* v, human* h, int seat_key) {
-    for (vehicle_occupant& o : v->interaction.occupants) {
-      if (o.human != OBJECT_HANDLE_NONE) continue;
-      o.human = h->handle;
-      o.role = OCCUPANT_SEATED;
-      o.seat = o.claimed_seat = seat_key;
-      ++v->interaction.occupant_count;
-      break;
-    }
-    h->vehicle_handle = v->handle;
-    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
-    if (seat_key == 0) v->driver_handle = h->handle;
-  }
+  static void seat(vehicle* v, human* h, int seat_key) { bare_vehicle_testing::bare_car_seat(v, h, seat_key); }
   object_squad* squad(std::initializer_list<npc*> members, int kind = ORDERS_KIND_PATROL, object* target = nullptr) {
     return goal_scenes::squad_scene_create(w_, zone_, origin_, kind, members, target, &orders_);
   }

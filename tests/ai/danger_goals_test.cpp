@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ai/ai_activity_services.h"
 #include "ai/perception.h"
 #include "base/random.h"
 #include "characters/audio_services.h"
@@ -15,9 +16,11 @@
 #include "characters/world_state_services.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/danger_scene_fixture.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/projectile.h"
+#include "weapons/weapon.h"
 #include "world/explosion_info.h"
 #include "world/level_objects/safehouse.h"
 #include "world/prop_keys.h"
@@ -326,6 +329,81 @@ TEST_F(danger_test, each_danger_goal_applies_in_its_scene_and_not_outside_it) {
       object_remove(n);
     }
   }
+}
+
+// The goals whose scenes need a vehicle, a thrown weapon, a player's settled charge or a running
+// raid: each applies with its priority in one scene and answers -1 in the other.
+TEST_F(danger_test, the_vehicle_thrown_weapon_charge_and_raid_goals_apply_in_their_scenes) {
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, n->position + vector3{0.0f, 0.0f, 8.0f});
+  ASSERT_NE(car, nullptr);
+  const character_vehicle_services saved = character_vehicle_services_get();
+  character_vehicle_services_get().vehicle_velocity = [](object*) { return vector3{}; };
+
+  // A car bearing down: evade it; a hazard that is no vehicle, no.
+  fact(n, car, AI_AW_HAZARD, 0);
+  EXPECT_EQ(rate(n, "evade_vehicle_goal"), 5700);
+  ai_awareness_release(aw(n));
+  ai_awareness_new_entry(aw(n), shooter->handle, AI_AW_HAZARD, car->type, shooter->position, 1.0f, 0);
+  EXPECT_EQ(rate(n, "evade_vehicle_goal"), -1) << "no vehicle";
+  ai_awareness_release(aw(n));
+
+  // An armoured vehicle within 12 m: flee from it; a plain one, no.
+  fact(n, car, AI_AW_VEHICLE, 0);
+  character_vehicle_services_get().vehicle_armored = [](object*) { return true; };
+  EXPECT_EQ(rate(n, "flee_from_vehicle_goal"), 6500);
+  character_vehicle_services_get().vehicle_armored = [](object*) { return false; };
+  EXPECT_EQ(rate(n, "flee_from_vehicle_goal"), -1) << "not armoured";
+  ai_awareness_release(aw(n));
+  character_vehicle_services_get() = saved;
+
+  // A hostile's grenade lying by the character: dodge it; a friend's, no.
+  weapon_info* grenade = const_cast<weapon_info*>(weapon_info_find("rocket"));
+  const uint32_t flags = grenade->flags;
+  grenade->flags |= WEAPON_NON_INVENTORY;
+  prop_block block;
+  ASSERT_TRUE(weapon_create_props_init(&block, n->position + vector3{2.0f, 0.0f, 0.0f}, matrix33(), grenade));
+  weapon* thrown = weapon_from_object(object_create(w_, object_type_id("weapon"), &block, zone_, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  ASSERT_NE(thrown, nullptr) << thread_scratch_text();
+  thrown->owner = shooter->handle;
+  fact(n, thrown, AI_AW_HAZARD, 0);
+  EXPECT_EQ(rate(n, "dodge_thrown_weapon_goal"), 6800);
+  shooter->team = TEAM_CIVILIAN;
+  EXPECT_EQ(rate(n, "dodge_thrown_weapon_goal"), -1) << "a friend's";
+  shooter->team = TEAM_VURUREDO;
+  ai_awareness_release(aw(n));
+  object_remove(thrown);
+  grenade->flags = flags;
+
+  // A korid fighter with a weapon, who knows where the enemy is, standing within the knockdown
+  // radius of a rocket the player fired that has come to rest: fall back to the player.
+  player* p = local_player({0.0f, 0.0f, -20.0f});
+  ASSERT_NE(p, nullptr);
+  npc* fighter = thinker({0.0f, 0.0f, 40.0f});
+  ASSERT_NE(fighter, nullptr);
+  fighter->team = TEAM_KORID;
+  arm(fighter);
+  projectile* charge = projectile_create(p->handle, weapon_info_find("rocket"), matrix33(),
+                                         fighter->position + vector3{1.0f, 0.5f, 0.0f}, {}, {}, 0xffffffffu, zone_);
+  ASSERT_NE(charge, nullptr) << thread_scratch_text();
+  fact(fighter, shooter, AI_AW_ENEMY_LOCATION, 0);
+  fact(fighter, charge, AI_AW_PROJECTILE, 0x60000);
+  EXPECT_EQ(rate(fighter, "fall_back_to_player_goal"), 4450);
+  charge->position = fighter->position + vector3{5.0f, 0.0f, 0.0f};
+  EXPECT_EQ(rate(fighter, "fall_back_to_player_goal"), -1) << "outside the knockdown radius";
+
+  // The character stands in the running raid's demolition area: leave it; outside, no.
+  static object* g_piece = nullptr;
+  static vector3 g_area_centre;
+  g_piece = shooter;
+  g_area_centre = n->position;
+  ai_activity_services_get().raid_building_piece = [] { return g_piece; };
+  ai_activity_services_get().raid_demolition_area_contains = [](const vector3& at) {
+    return vector3_distance_squared(at, g_area_centre) < 25.0f;
+  };
+  EXPECT_EQ(rate(n, "leave_demolition_area_goal"), 7100);
+  EXPECT_EQ(rate(shooter, "leave_demolition_area_goal"), -1) << "outside the area";
+  ai_activity_services_reset();
 }
 
 TEST_F(danger_test, a_projectile_stuck_to_a_character_is_noted_and_rates_the_attached_projectile_goal) {

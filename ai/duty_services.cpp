@@ -11,8 +11,6 @@
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 
-int bodyguard_wait_state(const npc*) { return 0; }
-
 bool ai_camera_satellite_mode() { return satellite_camera_get().active; }
 
 ai_duty_state* ai_duty_of(npc* n) { return n && n->ai_info ? &n->ai_info->duty : nullptr; }

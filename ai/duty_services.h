@@ -13,8 +13,8 @@ class npc;
 class object;
 struct ai_duty_state;
 
-// 0 no bodyguard near or none can join, 1 waiting is over, 2 wait for them.
-// MINIMAL: the bodyguard behaviour is not built: 0.
+// 0 no bodyguard within 35 m, 1 waiting is over (on foot the nearest is within 10.5 m; in a vehicle
+// he rides it too), 2 wait for him. The squad behaviours keep it beside their bodyguard decision.
 int bodyguard_wait_state(const npc* n);
 
 // The camera runs its satellite view (camera mode 12).

@@ -7,6 +7,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
+#include "ai/duty_services.h"
 #include "ai/follow_groups.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
@@ -163,6 +164,16 @@ int bodyguard_decision(npc* n) {
   for (int seat = 0; seat < ai_vehicle_seat_count(v); ++seat)
     if (vehicle_get_turret(v, seat) && ai_vehicle_occupant(v, seat)) return DONE;
   return RUNNING;
+}
+
+int bodyguard_wait_state(const npc* n) {
+  npc* protectee = const_cast<npc*>(n);
+  const object* guard = n ? squad_action_hooks_get().nearest_bodyguard(protectee) : nullptr;
+  if (!guard || dist_sq(guard, n) >= BODYGUARD_FAR_SQUARED) return 0;
+  const vehicle* v = ridden(n);
+  if (!v) return dist_sq(guard, n) <= BODYGUARD_NEAR_SQUARED ? 1 : 2;
+  const human* h = guard->type == OBJECT_TYPE_HUMAN ? static_cast<const human*>(guard) : nullptr;
+  return h && ridden(h) == v ? 1 : 2;
 }
 
 int32_t ai_convoy_group_join(npc* n) {

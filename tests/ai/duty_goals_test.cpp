@@ -19,6 +19,7 @@
 #include "ai/civilian/threaten_actions.h"
 #include "ai/civilian_selection.h"
 #include "ai/goal_rules.h"
+#include "ai/squads/squad_actions.h"
 #include "app/mission_flow.h"
 #include "base/clock.h"
 #include "base/random.h"
@@ -307,6 +308,14 @@ class duty_goal_table_test : public duty_goals_test {
     if (p_obj) p_obj->patrol_flags = flags;
     return p_obj;
   }
+  // A VIP whose nearest bodyguard stands the distance away on foot.
+  npc* guarded(float distance) {
+    npc* n = flagged(AI_NF_VIP);
+    static npc* g_guard = nullptr;
+    g_guard = guy({distance, 0, 0});
+    squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return g_guard; };
+    return n;
+  }
   object* create_navpoint() {
     prop_block block;
     const vector3 p = at({0, 0, 40});
@@ -548,6 +557,10 @@ const goal_case DUTY_CASES[] = {
        return n;
      }},
     {"wait_for_bodyguards_goal", "a VIP without bodyguards near", -1, [](table& t) { return t.flagged(AI_NF_VIP); }},
+    {"wait_for_bodyguards_goal", "a VIP whose bodyguard stands 20 m off", AI_PRI_WAIT_FOR_BODYGUARDS,
+     [](table& t) { return t.guarded(20.0f); }},
+    {"wait_for_bodyguards_goal", "a VIP whose bodyguard has come within 10 m", -1,
+     [](table& t) { return t.guarded(10.0f); }},
     {"move_out_of_way_goal", "asked by nobody while its timer runs", 3450,
      [](table& t) {
        npc* n = t.guy();
@@ -594,6 +607,7 @@ class duty_goal_cases : public duty_goal_table_test, public ::testing::WithParam
  protected:
   void TearDown() override {
     missions_clear();
+    squad_action_hooks_reset();
     duty_goal_table_test::TearDown();
   }
 };

@@ -10,6 +10,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/duty_services.h"
 #include "ai/follow_groups.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
@@ -219,6 +220,32 @@ TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at
   squad_action_hooks_reset();
   advance_ms(1600);
   EXPECT_EQ(action.update(protectee), AI_STATUS_FAILED) << "no bodyguard";
+}
+
+// The wait state the goal reads: none beyond 35 m, over within 10.5 m on foot, and in a vehicle
+// over once the bodyguard rides it too.
+TEST_F(squad_actions_test, the_bodyguard_wait_state_follows_the_distance_on_foot_and_the_seat_in_a_car) {
+  npc* protectee = thinker();
+  static npc* guard = nullptr;
+  guard = thinker({36.0f, 0.0f, 0.0f});
+  EXPECT_EQ(bodyguard_wait_state(protectee), 0) << "no bodyguard";
+  squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return guard; };
+  const struct {
+    float distance;
+    int state;
+  } cases[] = {{36.0f, 0}, {35.0f, 0}, {20.0f, 2}, {10.5f, 1}, {3.0f, 1}};
+  for (const auto& c : cases) {
+    guard->set_transform(protectee->position + vector3{c.distance, 0.0f, 0.0f}, guard->orientation, true);
+    EXPECT_EQ(bodyguard_wait_state(protectee), c.state) << c.distance;
+  }
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, protectee->position + vector3{2.0f, 0.0f, 0.0f});
+  ASSERT_NE(car, nullptr);
+  protectee->vehicle_handle = car->handle;
+  EXPECT_EQ(bodyguard_wait_state(protectee), 2) << "he stands beside the car";
+  guard->vehicle_handle = car->handle;
+  EXPECT_EQ(bodyguard_wait_state(protectee), 1) << "he rides it too";
+  guard->vehicle_handle = protectee->vehicle_handle = OBJECT_HANDLE_NONE;
+  squad_action_hooks_reset();
 }
 
 TEST_F(squad_actions_test, drive_to_human_is_not_offered_within_30_m_or_20_m_while_searching) {

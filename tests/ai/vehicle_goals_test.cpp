@@ -15,8 +15,13 @@
 #include "ai/awareness.h"
 #include "ai/goal_rules.h"
 #include "ai/planner.h"
+#include "ai/duty_goals.h"
+#include "ai/duty_services.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "game/road_network_wiring.h"
+#include "tests/ai/convoy_scene.h"
 #include "tests/ai/goal_scene_fixture.h"
+#include "world/nav_hooks.h"
 
 namespace vehicle_goals_cases {
 namespace {
@@ -75,6 +80,45 @@ class vehicle_goals_test : public goal_scene_test {
     ai_awareness_add_object(aw(n), h, AI_AW_ENEMY_LOCATION, 1.0f, 0);
   }
 };
+
+// A convoy of two squads on a road: its lead squad's leader leads it, the other squad's leader
+// follows, and a squad in state 3 with a vehicle escorts; before the start both rate 4500, once
+// started and moving the lead rates 1650.
+TEST_F(vehicle_goals_test, the_convoy_goals_apply_to_the_leaders_of_its_squads) {
+  road_network_wiring_install_hooks();
+  path_roads_world_load();
+  ASSERT_TRUE(convoy_scenes::convoy_definition_load("pair"));
+  object_convoy* convoy = convoy_scenes::convoy_scene_create(w_, zone_, at({0, 0, -30}));
+  ASSERT_NE(convoy, nullptr);
+  npc* lead = guy();
+  npc* follower = guy({6, 0, 0});
+  object_squad* first = squad(ORDERS_KIND_CONVOY, {lead, guy({1, 0, 1})}, convoy);
+  object_squad* second = squad(ORDERS_KIND_CONVOY, {follower, guy({7, 0, 1})}, convoy);
+  ASSERT_TRUE(first && second);
+  convoy->members[0].squad = first->handle;
+  convoy->members[1].squad = second->handle;
+  npc* stray = guy({12, 0, 0});
+  squad(ORDERS_KIND_DEFAULT, {stray});
+
+  EXPECT_EQ(rate(lead, "convoy_lead_goal"), AI_PRI_CONVOY);
+  EXPECT_EQ(rate(follower, "convoy_lead_goal"), -1) << "not the lead squad";
+  EXPECT_EQ(rate(follower, "convoy_follow_goal"), AI_PRI_CONVOY);
+  EXPECT_EQ(rate(lead, "convoy_follow_goal"), -1) << "the lead squad follows nobody";
+  EXPECT_EQ(rate(stray, "convoy_follow_goal"), -1) << "no convoy orders";
+  EXPECT_EQ(rate(follower, "convoy_escort_goal"), -1) << "no escort state";
+
+  ai_convoy_status* status = ai_convoy_status_take(convoy->handle);
+  ASSERT_NE(status, nullptr);
+  status->started = true;
+  status->member_state[0] = 2;
+  status->member_state[1] = 3;
+  second->vehicle = vehicle({6, 0, 4})->handle;
+  EXPECT_EQ(rate(lead, "convoy_lead_goal"), AI_PRI_CONVOY_MOVING);
+  EXPECT_EQ(rate(follower, "convoy_escort_goal"), AI_PRI_CONVOY_ESCORT);
+  EXPECT_EQ(rate(lead, "convoy_escort_goal"), -1) << "state 2 is no escort";
+  convoy_table_clear();
+  nav_hooks_reset();
+}
 
 TEST_F(vehicle_goals_test, wait_passenger_clear_is_only_for_the_driver) {
   scene_vehicle* v = nullptr;

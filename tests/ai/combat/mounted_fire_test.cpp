@@ -11,6 +11,7 @@
 #include "game/road_network_wiring.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
+#include "tests/ai/convoy_scene.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -175,52 +176,15 @@ class convoy_fire_test : public mounted_fire_test {
     xml_node* t = xtbl_open_text(
         "<root><Table>"
         "<Squads><Name>column</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
-        "<Vehicle_Spawn_Group><Name>cars</Name><Vehicle>demo_car</Vehicle></Vehicle_Spawn_Group>"
-        "<Convoy><Name>two</Name><MemberSquads>"
-        "<Member><Squad>column</Squad><Role>Target</Role><VehicleGroup>cars</VehicleGroup></Member>"
-        "<Member><Squad>column</Squad><Role>Defender</Role><VehicleGroup>cars</VehicleGroup></Member>"
-        "</MemberSquads><difficulty>1</difficulty><Type>Capture</Type><NormalSpeed>8</NormalSpeed>"
-        "<EvadeSpeed>14</EvadeSpeed></Convoy>"
         "</Table></root>");
     ASSERT_NE(t, nullptr) << thread_scratch_text();
     squad_definitions_load_from(t);
-    spawn_vehicle_groups_load_from(t);
-    ASSERT_EQ(convoy_table_load_from(t), 1) << thread_scratch_text();
     xtbl_close(t);
+    ASSERT_TRUE(convoy_scenes::convoy_definition_load("column"));
     // The road along x, its patrol of two navpoints beside it, the convoy on it.
     const vector3 road = origin_ + vector3{0.0f, 0.0f, -30.0f};
-    std::vector<road_node_spec> nodes;
-    for (int i = 0; i < 5; ++i)
-      nodes.push_back({road + vector3{-100.0f + 50.0f * static_cast<float>(i), 0.0f, 0.0f},
-                       {50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE, 0.0f, 0.0f},
-                       6.0f});
-    prop_block block;
-    at_point(&block, nodes[0].position);
-    std::vector<uint8_t> layout, data;
-    road_buffers(nodes, {}, &layout, &data);
-    add_buffer(&block, pk_path_road_struct, layout);
-    add_buffer(&block, pk_path_road_data, data);
-    ASSERT_NE(object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE), nullptr)
-        << thread_scratch_text();
-    prop_block_free(&block);
-    navpoint* a = patrol_point(road + vector3{-80.0f, 0.0f, 3.0f}, {});
-    ASSERT_NE(a, nullptr);
-    navpoint* b = patrol_point(road + vector3{80.0f, 0.0f, 3.0f}, {a->handle});
-    ASSERT_NE(b, nullptr);
-    at_point(&block, road + vector3{-80.0f, 0.0f, 6.0f});
-    const object_handle start = a->handle;
-    prop_block_set_value(&block, pk_patrol_start.hash, &start, 4);
-    object* patrol = object_create(w_, object_type_id("object_patrol"), &block, zone_, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    ASSERT_NE(patrol, nullptr) << thread_scratch_text();
-    const int32_t patrol_handle = static_cast<int32_t>(patrol->handle);
-    if (prop_block_make_transform(a->position, &block, matrix33{}, nullptr) &&
-        prop_block_add_string("two", &block, pk_convoy_def) &&
-        prop_block_set_value(&block, pk_convoy_patrol.hash, &patrol_handle, sizeof patrol_handle))
-      convoy_ =
-          convoy_from_object(object_create(w_, object_type_id("object_convoy"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
-    ASSERT_NE(convoy_, nullptr) << thread_scratch_text();
+    convoy_ = convoy_scenes::convoy_scene_create(w_, zone_, road);
+    ASSERT_NE(convoy_, nullptr);
     own_ = squad_at(soldier_->position);
     other_ = squad_at(road);
     ASSERT_TRUE(own_ && other_);
@@ -251,24 +215,9 @@ class convoy_fire_test : public mounted_fire_test {
     squad_tables_clear();
     nav_hooks_reset();
   }
-  static void at_point(prop_block* block, const vector3& at) {
-    const float xyz[3] = {at.x, at.y, at.z};
-    prop_block_set_value(block, pk_just_pos.hash, xyz, sizeof xyz);
-  }
-  navpoint* patrol_point(const vector3& at, const std::vector<object_handle>& links) {
-    prop_block block;
-    at_point(&block, at);
-    add_buffer(&block, pk_navpoint_data, navpoint_data_bytes(NAVPOINT_DATA_VERSION, NAVPOINT_PATROL));
-    if (!links.empty()) add_buffer(&block, pk_obj_links, handle_list(links));
-    navpoint* p =
-        navpoint_from_object(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
-    EXPECT_NE(p, nullptr) << thread_scratch_text();
-    return p;
-  }
   object_squad* squad_at(const vector3& at) {
     prop_block block;
-    at_point(&block, at);
+    convoy_scenes::at_point(&block, at);
     const int32_t index = squad_definition_index_of("column");
     prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
     object_squad* s =
@@ -280,7 +229,7 @@ class convoy_fire_test : public mounted_fire_test {
   // A bare car 4 m long along x and 2 m wide, far away until placed.
   vehicle* car() {
     prop_block block;
-    at_point(&block, origin_ + vector3{0.0f, 0.0f, -200.0f});
+    convoy_scenes::at_point(&block, origin_ + vector3{0.0f, 0.0f, -200.0f});
     vehicle* v = vehicle_from_object(
         object_create(w_, bare_vehicle_testing::bare_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
     prop_block_free(&block);

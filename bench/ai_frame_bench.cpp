@@ -13,8 +13,13 @@
 // Measured (default preset, 8 cores at a load of 21 to 36, two runs): the AI and navigation frame
 // 0.68 and 0.70 ms mean (99th percentile 1.11 and 1.28 ms), a quarter of its budget; the think pass
 // 0.58 and 0.60 ms mean (99th percentile 1.02 and 1.07 ms), with 1.79 replans granted a frame on
-// average and at most 8 in one. Not measured here: the replans alone, and the anchors (Detour's
-// findPath on the demo foot mesh, the textbook plan search).
+// average and at most 8 in one. Not measured here: the replans alone. The anchors run in the same
+// program (--benchmark_filter='ai_frame_64|bm_ai_plan_search|nav_cell_'): the path queries on the
+// demo zone's foot mesh against Detour's findPath (bench/nav_path_bench.cpp) and the plan searches
+// against the textbook A* (bench/ai_plan_bench.cpp). One such run (load about 8): the frame 0.53 ms
+// mean (99th percentile 1.01 ms), the think pass 0.44 ms; the walking route at 0.44-0.46 of
+// findPath with findStraightPath, the raw search at 0.50-0.52 of findPath; the plan search at
+// 1.03-1.05 times the textbook A*'s speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The planner's search over the real action registry (309 rows, the test cost table in force)
+// The planner's search over the action registry's rows (the test cost table in force)
 // against a textbook regressive A*: a std::priority_queue of open entries and a
 // std::unordered_map from the 160-bit remaining state to its node, over the same registry, the
 // same costs and the same rules (no step may need what a later step produces, no step that makes
@@ -6,12 +6,11 @@
 // robin over the (state, goal) pairs for which the anchor finds a plan among every goal of the
 // goal table from four typical states (on foot unarmed, on foot with ammunition, on foot with a
 // loaded firearm drawn, at the wheel of a vehicle); both find plans of equal cost (checked).
-// Measured (side by side, RelWithDebInfo, load about 14): 10,000 searches over 412 pairs take
-// about 98 ms against 162 ms for the anchor (ratio 1.65): about 102,000 searches a second, 9.8 us
-// a search. The fixed pool of 256 nodes with its linear scans stays small because the heuristic
-// keeps the searches narrow, where the anchor pays for its heap and hash map. Eight replans a
-// frame at 9.8 us each take about 80 us, well under the 100 us each that the frame's budget
-// leaves them.
+// Measured (side by side, default preset, load about 8, two runs): 10,000 searches over 412 pairs
+// take 46.8-53.6 ms against 48.2-56.8 ms for the anchor (peer / ours 1.03-1.06 median): about
+// 190,000-210,000 searches a second, 4.7-5.4 us a search. Eight replans a frame at about 5 us each
+// take about 40 us, well under the 100 us each that the frame's budget leaves them. The search
+// runs over the table's rows alone (see registry_of_rows).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
 #include "ai/goal_table.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
@@ -129,7 +129,17 @@ std::vector<plan_pair> pairs_with_plans() {
   return pairs;
 }
 
+// The registry of the table's rows alone: the behaviour classes compute their costs from the
+// character, which a search without one cannot give them, so every row plans at the test table's
+// cost. The game's registry (with the behaviours) is built again afterwards.
+void registry_of_rows(bool rows_only) {
+  ai_action_registry_release();
+  ai_behaviour_rows_enable(!rows_only);
+  ai_action_registry_build();
+}
+
 void bm_ai_plan_search(benchmark::State& state) {
+  registry_of_rows(true);
   ai_action_cost_override(registry_test_costs());
   const std::vector<plan_pair> pairs = pairs_with_plans();
   ai_planner_state planner;
@@ -177,6 +187,7 @@ void bm_ai_plan_search(benchmark::State& state) {
   ai_plan_clear(&planner);
   ai_plan_step_pool_init();
   ai_action_cost_override(nullptr);
+  registry_of_rows(false);
 }
 
 }  // namespace

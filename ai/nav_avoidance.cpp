@@ -574,9 +574,10 @@ vector3 human_avoid_obstacles(human* h, const vector3& desired, bool start_on_me
   const nav_cell* start_cell = nullptr;
   if (!route_along_navpoints(h) && start_on_mesh) {
     vector3 moved = s;
-    const nav_handle hint = nav_handle_from_path_cell(h->path.current_cell);
-    nav_cell* c = nav_find_cell_from_hint(s, &moved, nav_cell_from_handle(hint), NAV_MESH_FOOT, nullptr, false, false,
-                                          NAV_ALLOW_ALL);
+    nav_cell* hint = nav_cell_from_handle(nav_handle_from_path_cell(h->path.current_cell));
+    if (!hint) hint = nav_cell_from_handle(st.start_cell);
+    nav_cell* c = nav_find_cell_from_hint(s, &moved, hint, NAV_MESH_FOOT, nullptr, false, false, NAV_ALLOW_ALL);
+    st.start_cell = c ? nav_cell_to_handle(c) : NAV_HANDLE_NONE;
     if (c) {
       s = moved;
       start_cell = c;

@@ -323,6 +323,9 @@ bool obb_separated_relative(const vector3& half_a, const vector3& half_b, const 
 }
 
 bool obb_overlap(const obb& a, const obb& b) {
+  // Boxes whose bounding spheres lie apart cannot meet: the common far pair skips the axis tests.
+  const float reach = vector3_length(a.half_extents) + vector3_length(b.half_extents);
+  if (vector3_distance_squared(a.centre, b.centre) > reach * reach) return false;
   matrix33 relative;
   relative.right = vector3_unrotated(b.orientation.right, a.orientation);
   relative.up = vector3_unrotated(b.orientation.up, a.orientation);

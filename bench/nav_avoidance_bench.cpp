@@ -13,8 +13,10 @@
 //
 // The walkers fill the npc pool (100). The crates are objects of the bench's own class, boxes of
 // 1 m with a fixed body each, so the look-ahead query finds them as it finds any piece of debris.
-// Measured (default preset, 8 cores at a load of 25): ours 0.376 ms a frame mean, 0.91 ms 99th
-// percentile, 256 contacts a frame; the anchor 10.1 ms mean; anchor / ours 26.9.
+// Measured (default preset, 15 cores at a load of 13): ours 0.286-0.305 ms a frame mean, 0.55 ms
+// 99th percentile, 256 contacts a frame; the anchor 12.1-12.4 ms mean; anchor / ours 40.7-42.5.
+// Before the walker kept its start cell as the hint off a path (each frame searched the mesh for
+// it) and before the oriented-box test's sphere reject: 0.376 ms at a load of 25.
 #include <DetourObstacleAvoidance.h>
 #include <benchmark/benchmark.h>
 

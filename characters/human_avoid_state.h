@@ -29,4 +29,7 @@ struct human_avoid_state {
   timestamp object_backoff_timer;
   timestamp navpoint_backoff_timer;
   timestamp repair_timer;  // the next detour repair of the path
+  // The navigation cell the last avoidance started from (all ones: none), the hint when the path
+  // holds no current cell, so a walker off a path does not search the mesh every frame.
+  uint64_t start_cell = ~uint64_t{0};
 };

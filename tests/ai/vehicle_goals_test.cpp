@@ -13,10 +13,10 @@
 
 #include "ai/action_registry.h"
 #include "ai/awareness.h"
-#include "ai/goal_rules.h"
-#include "ai/planner.h"
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
+#include "ai/goal_rules.h"
+#include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "game/road_network_wiring.h"
 #include "tests/ai/convoy_scene.h"

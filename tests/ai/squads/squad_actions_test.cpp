@@ -23,13 +23,16 @@
 #include "ai/vehicle_goals.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
+#include "game/road_network_wiring.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/convoy_scene.h"
 #include "tests/ai/squad_scene.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/population.h"
+#include "world/nav_hooks.h"
 #include "world/prop_keys.h"
 
 namespace squad_actions_cases {
@@ -246,6 +249,40 @@ TEST_F(squad_actions_test, the_bodyguard_wait_state_follows_the_distance_on_foot
   EXPECT_EQ(bodyguard_wait_state(protectee), 1) << "he rides it too";
   guard->vehicle_handle = protectee->vehicle_handle = OBJECT_HANDLE_NONE;
   squad_action_hooks_reset();
+}
+
+// The convoy's second squad drives behind the first; once the first has left and its own squad
+// leads the convoy, "convoy" fails at its start, and a squad that left the convoy fails its update.
+TEST_F(squad_actions_test, a_convoy_follower_whose_own_squad_became_the_lead_fails_convoy) {
+  road_network_wiring_install_hooks();
+  path_roads_world_load();
+  ASSERT_TRUE(convoy_scenes::convoy_definition_load("pair"));
+  object_convoy* convoy = convoy_scenes::convoy_scene_create(w_, zone_, origin_ + vector3{0.0f, 0.0f, -30.0f});
+  ASSERT_NE(convoy, nullptr);
+  npc* ahead = thinker({0.0f, 0.0f, 12.0f});
+  npc* driver = thinker();
+  object_squad* first = squad({ahead}, ORDERS_KIND_CONVOY, convoy);
+  object_squad* own = squad({driver}, ORDERS_KIND_CONVOY, convoy);
+  ASSERT_TRUE(first && own);
+  convoy->members[0].squad = first->handle;
+  convoy->members[1].squad = own->handle;
+  vehicle* v = car({0.0f, 0.0f, 2.0f});
+  ASSERT_NE(v, nullptr);
+  seat(v, driver, 0);
+  convoy_action action;
+  EXPECT_EQ(action.enter(driver, nullptr), AI_STATUS_DONE) << "it follows the first squad";
+  EXPECT_EQ(follow_group_target_of(ai_follow_state_of(driver->ai_info)->convoy_group), static_cast<object*>(first));
+
+  convoy_member_left(first->handle, convoy);
+  ASSERT_EQ(convoy_lead_squad(convoy), own->handle);
+  follow_groups_reset();
+  ai_follow_state_of(driver->ai_info)->convoy_group = -1;
+  EXPECT_EQ(action.enter(driver, nullptr), AI_STATUS_FAILED) << "its own squad leads";
+
+  convoy_member_left(own->handle, convoy);
+  EXPECT_EQ(action.update(driver), AI_STATUS_FAILED) << "its squad left the convoy";
+  convoy_table_clear();
+  nav_hooks_reset();
 }
 
 TEST_F(squad_actions_test, drive_to_human_is_not_offered_within_30_m_or_20_m_while_searching) {

@@ -137,6 +137,39 @@ TEST_F(squad_actions_test, a_far_follower_asks_for_a_path_and_a_near_one_steers_
   EXPECT_NEAR(f->desired_speed, 0.85f, 1e-4f);
 }
 
+// Near its slot a follower steers directly, unless it stands beside the vehicle it follows: then
+// it asks for a path round the car.
+TEST_F(squad_actions_test, a_follower_beside_the_vehicle_it_follows_paths_round_it) {
+  vehicle* v = car({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(v, nullptr);
+  npc* f = thinker({0.0f, 0.0f, -8.0f});
+  const int32_t g = follow_group_join(f, v, 0);
+  ASSERT_GE(g, 0);
+  follow_group_member_of(g, f->handle)->flags = 0;  // no ground to probe in the test world
+  follow_groups_update();
+  const follow_slot* slot = follow_group_slot_of(g, f);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(slot->reference, static_cast<object*>(v));
+  struct {
+    vector3 at;
+    bool direct;
+    const char* what;
+  } const cases[] = {
+      {v->position + vector3{1.0f, 0.0f, 0.0f}, false, "beside the car: a path"},
+      {slot->steer + vector3{0.0f, 0.0f, -3.0f}, true, "3 m from its slot, clear of the car: direct"},
+  };
+  for (const auto& c : cases) {
+    f->set_transform(c.at, f->orientation, true);
+    ai_stop_moving(f->ai_info);
+    f->ai_info->move_retry_timer = timestamp{};
+    follow_groups_update();
+    ASSERT_LE(vector3_distance_squared(follow_group_slot_of(g, f)->steer, f->position), FOLLOW_PATH_DISTANCE_SQUARED)
+        << c.what;
+    follow_step_on_foot(g, f);  // the test world has no mesh: a path request finds no route
+    EXPECT_EQ(f->move_mode == HUMAN_MODE_DIRECT, c.direct) << c.what;
+  }
+}
+
 TEST_F(squad_actions_test, a_reference_on_another_floor_stops_the_follower) {
   npc* leader = thinker({0.0f, 2.5f, 0.0f});
   npc* f = thinker({0.0f, 0.0f, -3.0f});

@@ -27,7 +27,9 @@ constexpr uint32_t MARKS[] = {240, 330, 410};  // frames whose follower position
 constexpr int NOTE_FRAME = 0, NOTE_SPAWN_FRAME = 1, NOTE_FOLLOWERS_MAX = 2, NOTE_IN_GROUP = 3, NOTE_NOT_IN_GROUP = 4,
               NOTE_NEAR_SLOT = 5, NOTE_FAR_FROM_SLOT = 6, NOTE_SPRING = 7, NOTE_GROUPS_BEFORE = 8,
               NOTE_MEMBERS_BEFORE = 9, NOTE_GROUPS_AFTER = 10, NOTE_MEMBERS_AFTER = 11, NOTE_WORST_CM = 12,
-              NOTE_MARKS = 20;  // 3 marks x 3 followers x (x, z) in cm
+              NOTE_IN_HOUSE = 13, NOTE_MARKS = 20;  // 3 marks x 3 followers x (x, z) in cm
+// The house's footprint (its placed box in demo_08_08.xml): no follower ever stands inside it.
+constexpr float HOUSE_MIN_X = 55.0f, HOUSE_MAX_X = 65.0f, HOUSE_MIN_Z = -54.0f, HOUSE_MAX_Z = -46.0f;
 
 void pools_before() {
   g_demo.notes[NOTE_GROUPS_BEFORE] = follow_groups_used();
@@ -57,6 +59,9 @@ void observe(float) {
       continue;
     }
     ++n[NOTE_IN_GROUP];
+    if (m->position.x > HOUSE_MIN_X && m->position.x < HOUSE_MAX_X && m->position.z > HOUSE_MIN_Z &&
+        m->position.z < HOUSE_MAX_Z)
+      ++n[NOTE_IN_HOUSE];
     if (follow_group_kind(group) == FOLLOW_KIND_SPRING) ++n[NOTE_SPRING];
     const follow_slot* slot = follow_group_slot_of(group, m);
     const float d = slot ? vector3_distance_xz(slot->position, m->position) : 1000.0f;
@@ -92,6 +97,7 @@ TEST_F(squad_follow_game, the_patrol_followers_keep_their_spring_slots_behind_th
   EXPECT_EQ(n[NOTE_NOT_IN_GROUP], 0) << "every follower is in its leader's follow group";
   EXPECT_EQ(n[NOTE_SPRING], n[NOTE_IN_GROUP]) << "the spring formation (kind 6)";
   EXPECT_EQ(n[NOTE_FAR_FROM_SLOT], 0) << "worst " << n[NOTE_WORST_CM] << " cm from a slot";
+  EXPECT_EQ(n[NOTE_IN_HOUSE], 0) << "no follower inside the house's footprint";
   EXPECT_EQ(n[NOTE_GROUPS_AFTER], n[NOTE_GROUPS_BEFORE]) << "follow groups back at their count at exit";
   EXPECT_EQ(n[NOTE_MEMBERS_AFTER], n[NOTE_MEMBERS_BEFORE]) << "member records back at their count at exit";
 

@@ -4,7 +4,9 @@
 // direction, against the same walk and score written with `std::queue` and `std::unordered_set`
 // over the same cells as the anchor. Both must pick the same cells.
 //
-// Figures: see the closing note of the branch's report (the machine was shared and loaded).
+// Measured (default preset, 15 cores at a load of about 10, two runs): ours 39,400-39,900 searches
+// a second (2.55 ms for the 100), the anchor 24,300-26,100 (3.85-4.16 ms); ours / anchor 1.51-1.64;
+// both pick the same point from all 100 starts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,8 +4,9 @@
 // (the console script "demo_fodder.txt"): the driver plans "fodder action", picks the east road, the
 // one the west road joins ahead of the player, and drives toward its nearer end; once a
 // "teleport_player" leaves the car 60 m behind him, the squad is placed 10 m above that end, ahead of
-// him, facing his path.
-// Flyer: a soldier seated as pilot in the demo flyer, set down on the ground, takes it up at 5 m/s
+// him and out of his view, facing his path.
+// Flyer: a soldier seated as pilot in the demo flyer held 13 m above the ground finds it clear of the
+// ground at once; set down on the ground, he takes it up at 5 m/s
 // until it is more than 12 m above the terrain and then loiters, drifting between points within
 // 10 m of where the loiter began at 20 m above the terrain, until it knows of an enemy. The scene
 // runs the pilot's two steps itself (the pilot is under script control), as a mission's script
@@ -18,6 +19,7 @@
 #include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/squads/nav_free_cell.h"
 #include "ai/vehicle_actions/crews.h"
 #include "ai/vehicle_actions/fodder.h"
 #include "base/console.h"
@@ -69,6 +71,8 @@ constexpr uint32_t FODDER_FRAMES = 400;
 const vector3 CAR_START{45.0f, 11.0f, -114.0f};  // on the west road, facing east
 const vector3 EAST_ROAD_SOUTH_END{125.0f, 10.002f, -180.0f};
 constexpr float BEHIND = 60.0f;
+constexpr float TELEPORT_TURN = 35.0f * 3.14159265f / 180.0f;
+constexpr int VIEW_SETTLE = 10;  // frames for the camera to come round behind the teleported player
 
 enum fodder_note : int {
   FN_FRAME,
@@ -87,6 +91,7 @@ enum fodder_note : int {
   FN_PLACED_AHEAD_MM,  // how far ahead of the player along his facing
   FN_FACING_DOT_MILLI,  // the squad's facing against the way to the point 100 m ahead of him
   FN_CAR_AT_PLACE_MM,   // the car's horizontal distance from the pursuit point then
+  FN_OUT_OF_VIEW,       // the placed car out of the player's view once his camera has settled
   FN_END,
 };
 static_assert(FN_END <= DEMO_NOTES);
@@ -154,9 +159,12 @@ void observe_fodder(float) {
     n[FN_MOVED_MM] = mm(horizontal(car->position, g_start_car));
   }
   if (frame == teleport) {
-    // The player 60 m on from the car toward its pursuit point, facing on: the car is behind him.
-    vector3 d{t.pursuit_point.x - car->position.x, 0.0f, t.pursuit_point.z - car->position.z};
-    d = vector3_normalized(d);
+    // The player 60 m on from the car, facing on, along a line 35 degrees off the car's way to its
+    // pursuit point: the car is behind him, the point ahead and well to his side.
+    vector3 way{t.pursuit_point.x - car->position.x, 0.0f, t.pursuit_point.z - car->position.z};
+    way = vector3_normalized(way);
+    const float c = std::cos(TELEPORT_TURN), s = std::sin(TELEPORT_TURN);
+    const vector3 d{way.x * c - way.z * s, 0.0f, way.x * s + way.z * c};
     const vector3 at = car->position + d * BEHIND;
     float ground = at.y;
     terrain_height_at(at.x, at.z, false, &ground, nullptr);
@@ -180,6 +188,8 @@ void observe_fodder(float) {
         static_cast<int32_t>(std::lround(vector3_dot(vector3_normalized(want), g_squad->orientation.forward) * 1000));
     n[FN_CAR_AT_PLACE_MM] = mm(horizontal(car->position, t.pursuit_point));
   }
+  if (n[FN_PLACED_FRAME] && frame == n[FN_PLACED_FRAME] + VIEW_SETTLE)
+    n[FN_OUT_OF_VIEW] = nav_sphere_out_of_view(car->position, 3.0f) ? 1 : 0;
 }
 
 class vehicle_crews_game : public demo_game {
@@ -207,6 +217,7 @@ TEST_F(vehicle_crews_game, a_fodder_squad_drives_for_the_road_ahead_of_the_playe
   EXPECT_GT(n[FN_PLACED_AHEAD_MM], 0) << "ahead of the player";
   EXPECT_GT(n[FN_FACING_DOT_MILLI], 990) << "facing the point 100 m ahead of him";
   EXPECT_LT(n[FN_CAR_AT_PLACE_MM], 1 * MM) << "the car goes with its squad";
+  EXPECT_EQ(n[FN_OUT_OF_VIEW], 1) << "where the player does not see it";
 
   const demo_result again = run("demo_fodder.txt", FODDER_FRAMES, observe_fodder);
   for (int i = 0; i < FN_END; ++i) EXPECT_EQ(again.notes[i], n[i]) << "note " << i;
@@ -215,17 +226,22 @@ TEST_F(vehicle_crews_game, a_fodder_squad_drives_for_the_road_ahead_of_the_playe
 
 // ---- the flyer ----
 
-constexpr int DOWN_FRAME = 15;    // the flyer set down on the open ground
-constexpr int PILOT_FRAME = 25;   // the soldier seated as its pilot
-constexpr int CLIMB_FRAME = 30;   // "man flyer action" begins
+constexpr int HIGH_FRAME = 10;   // the flyer held 13 m above the open ground
+constexpr int PILOT_FRAME = 20;  // the soldier seated as its pilot
+constexpr int CLEAR_FRAME = 22;  // "man flyer action" asked there
+constexpr int DOWN_FRAME = 25;   // the flyer set down on the ground
+constexpr int CLIMB_FRAME = 45;  // "man flyer action" begins
 constexpr int LOITER_FRAMES = 1200;  // 40 s of loitering
 constexpr int ENEMY_AFTER = 1100;    // frames into the loiter when the pilot learns of an enemy
 constexpr uint32_t FLYER_FRAMES = 1500;
 const vector3 FLYER_GROUND{70.0f, 10.2f, -90.0f};
+constexpr float HIGH = 13.0f;
 
 enum flyer_note : int {
   FL_FRAME,
   FL_SEATED,
+  FL_HIGH_STATUS,      // "man flyer action" 13 m up: done at its first update
+  FL_HIGH_ABOVE_MM,    // its height above the terrain then
   FL_START_ABOVE_MM,   // its height above the terrain as the climb began
   FL_CLIMB_SPEED_MM,   // its vertical speed at the middle of the climb, mm/s
   FL_CLEAR_FRAME,      // the frame "man flyer action" was done
@@ -260,9 +276,12 @@ void observe_flyer(float) {
   vehicle* v = vehicle_console_find("demo_flyer");
   flyer* f = v ? flyer_from_object(v) : nullptr;
   if (!f || n[FL_FAILED_FRAME] || n[FL_DONE_FRAME]) return;
-  if (frame == DOWN_FRAME) {
-    v->set_transform(FLYER_GROUND, v->orientation, true);
-    flyer_set_goto(f, FLYER_GROUND, true);  // it rests there until its pilot takes it up
+  const vector3 high = FLYER_GROUND + vector3{0.0f, HIGH, 0.0f};
+  if (frame == HIGH_FRAME) {
+    // The flyer holds its centre of mass at the point it is sent to: the body's origin lies below it.
+    const vector3 lift = f->centre_of_mass - v->position;
+    v->set_transform(high, v->orientation, true);
+    flyer_set_goto(f, high + lift, true);
     g_pilot = demo_npc_place("zvk_demo_soldier", FLYER_GROUND + vector3{4.0f, 0.0f, 0.0f});
   }
   npc* pilot = npc_from_handle(g_pilot);
@@ -273,7 +292,17 @@ void observe_flyer(float) {
   }
   ai_action* climb = const_cast<ai_action*>(row_action("man_flyer_action"));
   ai_action* loiter = const_cast<ai_action*>(row_action("loiter_flyer_action"));
-  if (frame < CLIMB_FRAME || !climb || !loiter) return;
+  if (!climb || !loiter) return;
+  if (frame == CLEAR_FRAME) {
+    // 13 m up, as on a roof: clear of the ground at once.
+    n[FL_HIGH_ABOVE_MM] = mm(above_terrain(v->position));
+    n[FL_HIGH_STATUS] = climb->enter(pilot, nullptr) == AI_STATUS_DONE ? climb->update(pilot) : -1;
+  }
+  if (frame == DOWN_FRAME) {
+    v->set_transform(FLYER_GROUND, v->orientation, true);
+    flyer_set_goto(f, FLYER_GROUND, true);  // it rests there until its pilot takes it up
+  }
+  if (frame < CLIMB_FRAME) return;
   const float above = above_terrain(v->position);
   if (frame == CLIMB_FRAME) {
     n[FL_START_ABOVE_MM] = mm(above);
@@ -322,6 +351,8 @@ TEST_F(vehicle_crews_game, a_soldier_piloting_the_demo_flyer_takes_off_clear_of_
   const int32_t* n = r.notes;
   ASSERT_EQ(n[FL_SEATED], 1) << "the soldier sits at the flyer's controls";
   EXPECT_EQ(n[FL_FAILED_FRAME], 0);
+  EXPECT_NEAR(n[FL_HIGH_ABOVE_MM], mm(HIGH), 500) << "held 13 m up";
+  EXPECT_EQ(n[FL_HIGH_STATUS], AI_STATUS_DONE) << "13 m above the ground it counts as clear at once";
   EXPECT_LT(n[FL_START_ABOVE_MM], 1 * MM) << "it starts on the ground";
   ASSERT_GT(n[FL_CLEAR_FRAME], CLIMB_FRAME) << "the climb ends";
   EXPECT_GT(n[FL_CLEAR_ABOVE_MM], mm(MAN_FLYER_CLEAR_HEIGHT)) << "more than 12 m above the terrain";

@@ -46,7 +46,8 @@ npc* named_npc(const char* name) {
   const world& w = world_main();
   for (int i = 0; i < w.object_count; ++i) {
     object* o = w.objects[i];
-    if (o && o->type == OBJECT_TYPE_HUMAN && o->subtype == OBJECT_SUBTYPE_NPC && std::strcmp(object_get_name(o), name) == 0)
+    if (o && o->type == OBJECT_TYPE_HUMAN && o->subtype == OBJECT_SUBTYPE_NPC &&
+        std::strcmp(object_get_name(o), name) == 0)
       return static_cast<npc*>(o);
   }
   return nullptr;
@@ -77,8 +78,8 @@ constexpr uint32_t SHOT_FRAMES = 180;
 
 enum shot_note : int {
   SN_FRAME,
-  SN_BEFORE_SHOT,      // no reaction pending and neither reacting nor fighting up to the shot
-  SN_REACT_FRAME,      // per soldier: the first frame its step was "react to enemy" (3 notes)
+  SN_BEFORE_SHOT,                             // no reaction pending and neither reacting nor fighting up to the shot
+  SN_REACT_FRAME,                             // per soldier: the first frame its step was "react to enemy" (3 notes)
   SN_KILL_FRAME = SN_REACT_FRAME + SOLDIERS,  // per soldier: the first frame its goal was "kill enemy"
   SN_END = SN_KILL_FRAME + SOLDIERS,
 };
@@ -127,9 +128,9 @@ constexpr uint32_t BODY_FRAMES = 360;
 enum body_note : int {
   BN_FRAME,
   BN_KILLED,
-  BN_EXAMINER,      // 1 + the index of the soldier that examined the body
-  BN_GO_FRAME,      // its first "go to corpse" step
-  BN_GO_ALERT,      // the alert level then
+  BN_EXAMINER,       // 1 + the index of the soldier that examined the body
+  BN_GO_FRAME,       // its first "go to corpse" step
+  BN_GO_ALERT,       // the alert level then
   BN_EXAMINE_FRAME,  // its first "examine corpse" step
   BN_EXAMINE_ALERT,
   BN_ALERT_FRAME,    // the first frame the alert stood at yellow or above
@@ -207,11 +208,11 @@ constexpr uint32_t ROCKET_RUN_FRAMES = 150;
 
 enum rocket_note : int {
   RN_FRAME,
-  RN_LAUNCHED,            // per rocket (2 notes)
-  RN_PREDICTIONS = RN_LAUNCHED + 2,   // frames predicted while it came on
-  RN_HITS = RN_PREDICTIONS + 2,       // of which "will hit"
-  RN_RADIUS_MM = RN_HITS + 2,         // the radius the prediction used
-  RN_PREDICTED_MISS_MM = RN_RADIUS_MM + 2,  // the first prediction's closest approach
+  RN_LAUNCHED,                                  // per rocket (2 notes)
+  RN_PREDICTIONS = RN_LAUNCHED + 2,             // frames predicted while it came on
+  RN_HITS = RN_PREDICTIONS + 2,                 // of which "will hit"
+  RN_RADIUS_MM = RN_HITS + 2,                   // the radius the prediction used
+  RN_PREDICTED_MISS_MM = RN_RADIUS_MM + 2,      // the first prediction's closest approach
   RN_FLOWN_MISS_MM = RN_PREDICTED_MISS_MM + 2,  // the closest the rocket came to that centre point
   RN_END = RN_FLOWN_MISS_MM + 2,
 };
@@ -238,7 +239,8 @@ void observe_rockets(float) {
       const vector3 direction = vector3_normalized(aim - start);
       matrix33 orientation;
       matrix33_from_direction(orientation, direction);
-      projectile* q = projectile_create(p->handle, row, orientation, start, direction * row->start_speed, aim, 0xffffffffu);
+      projectile* q =
+          projectile_create(p->handle, row, orientation, start, direction * row->start_speed, aim, 0xffffffffu);
       n[RN_LAUNCHED + k] = q ? 1 : 0;
       if (q) g_rockets[k] = q->handle;
       n[RN_FLOWN_MISS_MM + k] = mm(1000.0f);

@@ -64,9 +64,9 @@ bool seat(npc* n, vehicle* v, int32_t seat_key) {
 
 // ---- fodder ----
 
-constexpr int SQUAD_FRAME = 20;   // the squad made and seated
-constexpr int ORDERS_FRAME = 40;  // "orders_fodder"
-constexpr int TELEPORT_AFTER = 150; // frames of driving before the player is taken ahead
+constexpr int SQUAD_FRAME = 20;      // the squad made and seated
+constexpr int ORDERS_FRAME = 40;     // "orders_fodder"
+constexpr int TELEPORT_AFTER = 150;  // frames of driving before the player is taken ahead
 constexpr uint32_t FODDER_FRAMES = 400;
 const vector3 CAR_START{45.0f, 11.0f, -114.0f};  // on the west road, facing east
 const vector3 EAST_ROAD_SOUTH_END{125.0f, 10.002f, -180.0f};
@@ -85,10 +85,10 @@ enum fodder_note : int {
   FN_BEFORE_GAP_MM,  // and on the frame before the teleport
   FN_MOVED_MM,       // how far the car drove in between
   FN_TELEPORT_FRAME,
-  FN_BEHIND_MM,      // the car's distance behind the player's facing just after the teleport
-  FN_PLACED_FRAME,   // the first frame the squad stood at its pursuit point
-  FN_PLACED_UP_MM,   // the squad's height above the pursuit point then
-  FN_PLACED_AHEAD_MM,  // how far ahead of the player along his facing
+  FN_BEHIND_MM,         // the car's distance behind the player's facing just after the teleport
+  FN_PLACED_FRAME,      // the first frame the squad stood at its pursuit point
+  FN_PLACED_UP_MM,      // the squad's height above the pursuit point then
+  FN_PLACED_AHEAD_MM,   // how far ahead of the player along his facing
   FN_FACING_DOT_MILLI,  // the squad's facing against the way to the point 100 m ahead of him
   FN_CAR_AT_PLACE_MM,   // the car's horizontal distance from the pursuit point then
   FN_OUT_OF_VIEW,       // the placed car out of the player's view once his camera has settled
@@ -197,7 +197,8 @@ class vehicle_crews_game : public demo_game {
   void SetUp() override { frame_time_us_ = FRAME_US; }
 };
 
-TEST_F(vehicle_crews_game, a_fodder_squad_drives_for_the_road_ahead_of_the_player_and_is_placed_ahead_when_left_behind) {
+TEST_F(vehicle_crews_game,
+       a_fodder_squad_drives_for_the_road_ahead_of_the_player_and_is_placed_ahead_when_left_behind) {
   const demo_result r = run("demo_fodder.txt", FODDER_FRAMES, observe_fodder);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
@@ -223,14 +224,13 @@ TEST_F(vehicle_crews_game, a_fodder_squad_drives_for_the_road_ahead_of_the_playe
   for (int i = 0; i < FN_END; ++i) EXPECT_EQ(again.notes[i], n[i]) << "note " << i;
 }
 
-
 // ---- the flyer ----
 
-constexpr int HIGH_FRAME = 10;   // the flyer held 13 m above the open ground
-constexpr int PILOT_FRAME = 20;  // the soldier seated as its pilot
-constexpr int CLEAR_FRAME = 22;  // "man flyer action" asked there
-constexpr int DOWN_FRAME = 25;   // the flyer set down on the ground
-constexpr int CLIMB_FRAME = 45;  // "man flyer action" begins
+constexpr int HIGH_FRAME = 10;       // the flyer held 13 m above the open ground
+constexpr int PILOT_FRAME = 20;      // the soldier seated as its pilot
+constexpr int CLEAR_FRAME = 22;      // "man flyer action" asked there
+constexpr int DOWN_FRAME = 25;       // the flyer set down on the ground
+constexpr int CLIMB_FRAME = 45;      // "man flyer action" begins
 constexpr int LOITER_FRAMES = 1200;  // 40 s of loitering
 constexpr int ENEMY_AFTER = 1100;    // frames into the loiter when the pilot learns of an enemy
 constexpr uint32_t FLYER_FRAMES = 1500;
@@ -240,21 +240,21 @@ constexpr float HIGH = 13.0f;
 enum flyer_note : int {
   FL_FRAME,
   FL_SEATED,
-  FL_HIGH_STATUS,      // "man flyer action" 13 m up: done at its first update
-  FL_HIGH_ABOVE_MM,    // its height above the terrain then
-  FL_START_ABOVE_MM,   // its height above the terrain as the climb began
-  FL_CLIMB_SPEED_MM,   // its vertical speed at the middle of the climb, mm/s
-  FL_CLEAR_FRAME,      // the frame "man flyer action" was done
-  FL_CLEAR_ABOVE_MM,   // its height above the terrain then
-  FL_LANDED_FLAG,      // the landed flag after the climb
+  FL_HIGH_STATUS,     // "man flyer action" 13 m up: done at its first update
+  FL_HIGH_ABOVE_MM,   // its height above the terrain then
+  FL_START_ABOVE_MM,  // its height above the terrain as the climb began
+  FL_CLIMB_SPEED_MM,  // its vertical speed at the middle of the climb, mm/s
+  FL_CLEAR_FRAME,     // the frame "man flyer action" was done
+  FL_CLEAR_ABOVE_MM,  // its height above the terrain then
+  FL_LANDED_FLAG,     // the landed flag after the climb
   FL_LOITER_ENTER,
-  FL_DRIFT_POINTS,     // the drift points chosen
-  FL_FAR_POINT_MM,     // the farthest drift point from the centre, horizontally
-  FL_FAR_MM,           // the flyer's farthest from the centre, horizontally
-  FL_MOVED_MM,         // its farthest from where it stood when the loiter began (it does drift)
-  FL_LOW_ABOVE_MM,     // its lowest above the terrain while loitering
-  FL_END_ABOVE_MM,     // and at the end, after its drift points
-  FL_DONE_FRAME,       // the frame the loiter ended on the enemy fact
+  FL_DRIFT_POINTS,  // the drift points chosen
+  FL_FAR_POINT_MM,  // the farthest drift point from the centre, horizontally
+  FL_FAR_MM,        // the flyer's farthest from the centre, horizontally
+  FL_MOVED_MM,      // its farthest from where it stood when the loiter began (it does drift)
+  FL_LOW_ABOVE_MM,  // its lowest above the terrain while loitering
+  FL_END_ABOVE_MM,  // and at the end, after its drift points
+  FL_DONE_FRAME,    // the frame the loiter ended on the enemy fact
   FL_FAILED_FRAME,
   FL_END,
 };
@@ -345,7 +345,8 @@ void observe_flyer(float) {
   if (into > LOITER_FRAMES) n[FL_DONE_FRAME] = -frame;
 }
 
-TEST_F(vehicle_crews_game, a_soldier_piloting_the_demo_flyer_takes_off_clear_of_the_ground_and_loiters_near_its_centre) {
+TEST_F(vehicle_crews_game,
+       a_soldier_piloting_the_demo_flyer_takes_off_clear_of_the_ground_and_loiters_near_its_centre) {
   const demo_result r = run(nullptr, FLYER_FRAMES, observe_flyer);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;

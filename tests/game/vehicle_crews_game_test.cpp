@@ -6,11 +6,11 @@
 // "teleport_player" leaves the car 60 m behind him, the squad is placed 10 m above that end, ahead of
 // him and out of his view, facing his path.
 // Flyer: a soldier seated as pilot in the demo flyer held 13 m above the ground finds it clear of the
-// ground at once; set down on the ground, he takes it up at 5 m/s
-// until it is more than 12 m above the terrain and then loiters, drifting between points within
-// 10 m of where the loiter began at 20 m above the terrain, until it knows of an enemy. The scene
-// runs the pilot's two steps itself (the pilot is under script control), as a mission's script
-// hands a pilot his flyer. Two runs give the same frames.
+// ground at once; set down on the ground, he takes it up at 5 m/s (the climb fails while the
+// player hangs from the flyer) until it is more than 12 m above the terrain and then loiters, drifting between points
+// within 10 m of where the loiter began at 20 m above the terrain, until it knows of an enemy. The scene runs the
+// pilot's two steps itself (the pilot is under script control), as a mission's script hands a pilot his flyer. Two runs
+// give the same frames.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -226,11 +226,13 @@ TEST_F(vehicle_crews_game,
 
 // ---- the flyer ----
 
-constexpr int HIGH_FRAME = 10;       // the flyer held 13 m above the open ground
-constexpr int PILOT_FRAME = 20;      // the soldier seated as its pilot
-constexpr int CLEAR_FRAME = 22;      // "man flyer action" asked there
-constexpr int DOWN_FRAME = 25;       // the flyer set down on the ground
-constexpr int CLIMB_FRAME = 45;      // "man flyer action" begins
+constexpr int HIGH_FRAME = 10;   // the flyer held 13 m above the open ground
+constexpr int PILOT_FRAME = 20;  // the soldier seated as its pilot
+constexpr int CLEAR_FRAME = 22;  // "man flyer action" asked there
+constexpr int DOWN_FRAME = 25;   // the flyer set down on the ground
+constexpr int CLIMB_FRAME = 45;  // "man flyer action" begins
+constexpr int HANG_FRAME = CLIMB_FRAME + 5;
+constexpr int PLAYER_HANGING = 15;   // the player's action state while he hangs from an action node
 constexpr int LOITER_FRAMES = 1200;  // 40 s of loitering
 constexpr int ENEMY_AFTER = 1100;    // frames into the loiter when the pilot learns of an enemy
 constexpr uint32_t FLYER_FRAMES = 1500;
@@ -242,6 +244,7 @@ enum flyer_note : int {
   FL_SEATED,
   FL_HIGH_STATUS,     // "man flyer action" 13 m up: done at its first update
   FL_HIGH_ABOVE_MM,   // its height above the terrain then
+  FL_HANGING_STATUS,  // "man flyer action" while the player hangs on the flyer (mid-climb)
   FL_START_ABOVE_MM,  // its height above the terrain as the climb began
   FL_CLIMB_SPEED_MM,  // its vertical speed at the middle of the climb, mm/s
   FL_CLEAR_FRAME,     // the frame "man flyer action" was done
@@ -263,6 +266,33 @@ static_assert(FL_END <= DEMO_NOTES);
 object_handle g_pilot = OBJECT_HANDLE_NONE;
 vector3 g_mid_climb;
 vector3 g_last_point;
+
+// "man flyer action" asked once while the local player hangs from an action node of the flyer (the
+// player's hanging state set for the one call and put back).
+int climb_with_the_player_hanging(ai_action* climb, npc* pilot, vehicle* v) {
+  player* p = local_player_get();
+  if (!p) return -1;
+  prop_block block;
+  const float xyz[3] = {v->position.x, v->position.y - 1.0f, v->position.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  prop_block_add_string("look around", &block, pk_animation_type);
+  object* node = object_create(&world_main(), object_type_id("object_action_node"), &block, nullptr, v->handle);
+  prop_block_free(&block);
+  if (!node) return -1;
+  const int32_t state = p->movement_state, count = p->action_node_count, current = p->current_action_node;
+  const object_handle first = p->action_node_list[0];
+  p->movement_state = PLAYER_HANGING;
+  p->action_node_list[0] = node->handle;
+  p->action_node_count = 1;
+  p->current_action_node = 0;
+  const int status = climb->update(pilot);
+  p->movement_state = state;
+  p->action_node_list[0] = first;
+  p->action_node_count = count;
+  p->current_action_node = current;
+  object_destroy(node, &world_main(), false);
+  return status;
+}
 
 float above_terrain(const vector3& p) {
   float ground = 0.0f;
@@ -310,6 +340,7 @@ void observe_flyer(float) {
     return;
   }
   if (!n[FL_CLEAR_FRAME]) {
+    if (frame == HANG_FRAME) n[FL_HANGING_STATUS] = climb_with_the_player_hanging(climb, pilot, v);
     // The speed over half a second in the middle of the climb.
     if (frame == CLIMB_FRAME + 15) g_mid_climb = v->position;
     if (frame == CLIMB_FRAME + 30) n[FL_CLIMB_SPEED_MM] = mm(vector3_distance(v->position, g_mid_climb) * 2.0f);
@@ -355,6 +386,7 @@ TEST_F(vehicle_crews_game,
   EXPECT_NEAR(n[FL_HIGH_ABOVE_MM], mm(HIGH), 500) << "held 13 m up";
   EXPECT_EQ(n[FL_HIGH_STATUS], AI_STATUS_DONE) << "13 m above the ground it counts as clear at once";
   EXPECT_LT(n[FL_START_ABOVE_MM], 1 * MM) << "it starts on the ground";
+  EXPECT_EQ(n[FL_HANGING_STATUS], AI_STATUS_FAILED) << "the climb fails while the player hangs on the flyer";
   ASSERT_GT(n[FL_CLEAR_FRAME], CLIMB_FRAME) << "the climb ends";
   EXPECT_GT(n[FL_CLEAR_ABOVE_MM], mm(MAN_FLYER_CLEAR_HEIGHT)) << "more than 12 m above the terrain";
   EXPECT_LT(n[FL_CLEAR_ABOVE_MM], mm(MAN_FLYER_CLEAR_HEIGHT) + MM) << "and no higher than the next frame's climb";

@@ -246,7 +246,7 @@ enum flyer_note : int {
   FL_HIGH_ABOVE_MM,   // its height above the terrain then
   FL_HANGING_STATUS,  // "man flyer action" while the player hangs on the flyer (mid-climb)
   FL_START_ABOVE_MM,  // its height above the terrain as the climb began
-  FL_CLIMB_SPEED_MM,  // its vertical speed at the middle of the climb, mm/s
+  FL_CLIMB_SPEED_MM,  // its speed over half a second in the middle of the climb, mm/s
   FL_CLEAR_FRAME,     // the frame "man flyer action" was done
   FL_CLEAR_ABOVE_MM,  // its height above the terrain then
   FL_LANDED_FLAG,     // the landed flag after the climb

@@ -215,9 +215,11 @@ bool at_body(npc* n, const human* corpse) {
   return horizontal_sq(n->position, corpse->position) <= CORPSE_AT_SQ &&
          std::fabs(n->position.y - corpse->position.y) < CORPSE_AT_HEIGHT;
 }
-// Killed by the player or by one on his side: a live NPC with a squad leader or following him.
+// Killed by the player or by one on his side: a live NPC with a squad leader or following him. The
+// killer is the one the death recorded (the status word's last attacker is the locomotion's blame,
+// which a shot or a blow never sets).
 bool killed_by_players_side(const human* corpse) {
-  const object_handle killer = corpse->status.last_attacker;
+  const object_handle killer = corpse->damage_records.killer;
   if (killer == OBJECT_HANDLE_NONE) return false;
   const player* p = local_player_get();
   if (p && killer == p->handle) return true;

@@ -589,7 +589,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(character_script_services, script_event_5), "the mission scripts subsystem"},
     {SLOT(character_script_services, script_event_joined), "the mission scripts subsystem"},
     {SLOT(character_script_services, mission_running), "the mission scripts subsystem"},
-    {SLOT(character_script_services, mission_or_activity_running), "the mission scripts subsystem"},
     {SLOT(character_script_services, missions_blocked), "the mission scripts subsystem"},
     {SLOT(character_script_services, current_mission_flags), "the mission scripts subsystem"},
     {SLOT(character_script_services, npc_combat_damage_enabled), "the mission scripts subsystem"},

@@ -82,7 +82,7 @@ class investigation_test : public reaction_testing::reaction_bed {
     npc* c = thinker(offset, "ally");
     if (!c) return nullptr;
     c->hit_points = 0.0f;
-    c->status.last_attacker = killer;
+    c->damage_records.killer = killer;
     return c;
   }
   void remember(npc* n, npc* corpse) {

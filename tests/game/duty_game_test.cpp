@@ -68,13 +68,11 @@ struct scene_record {
   int32_t frame = 0;
   object_handle patrol_squad = OBJECT_HANDLE_NONE, guards_squad = OBJECT_HANDLE_NONE;
   // The patrol.
-  int32_t cursor_frame = 0;  // the first frame the squad's cursor was on the ring
   object_handle cursor = OBJECT_HANDLE_NONE;
   node_event events[EVENTS_MAX] = {};
-  int32_t event_count = 0, foreign_events = 0;
+  int32_t event_count = 0;
   int32_t timer_set_frame = 0, timer_due_frame = 0;  // the leader's check-in timer
   int32_t check_in_frame = 0;
-  object_handle check_in_by = OBJECT_HANDLE_NONE;
   // The pause.
   int32_t pause_frame = 0, unpause_frame = 0;
   object_handle cursor_at_pause = OBJECT_HANDLE_NONE;
@@ -88,15 +86,6 @@ struct scene_record {
 };
 
 scene_record* g_record = nullptr;
-
-object_squad* squad_with_orders_on(object_handle target) {
-  object_squad* found = nullptr;
-  squads_each([&](object_squad* s) {
-    const orders* o = orders_from_id(s->orders);
-    if (!found && o && o->target == target) found = s;
-  });
-  return found;
-}
 
 bool step_is(const npc* n, const char* name) {
   const ai_action* a = n && n->ai_info ? ai_plan_action_at(&n->ai_info->planner, 0) : nullptr;
@@ -115,10 +104,7 @@ float farthest_from_leader(const object_squad* s, const npc* leader) {
 int on_node_event(int, uint32_t squad, uint32_t node, float, uint32_t) {
   scene_record& r = *g_record;
   object_squad* s = squad_from_handle(squad);
-  if (squad != r.patrol_squad || !s) {
-    ++r.foreign_events;
-    return 0;
-  }
+  if (squad != r.patrol_squad || !s) return 0;
   if (r.pause_frame && !r.unpause_frame) ++r.events_paused;
   if (r.event_count >= EVENTS_MAX) return 0;
   node_event& e = r.events[r.event_count++];
@@ -136,9 +122,9 @@ int on_node_event(int, uint32_t squad, uint32_t node, float, uint32_t) {
 void find_squads() {
   scene_record& r = *g_record;
   if (r.patrol_squad == OBJECT_HANDLE_NONE)
-    if (object_squad* s = squad_with_orders_on(HOUSE_RING)) r.patrol_squad = s->handle;
+    if (object_squad* s = scene_squad_with_orders_on(HOUSE_RING)) r.patrol_squad = s->handle;
   if (r.guards_squad == OBJECT_HANDLE_NONE)
-    if (object_squad* s = squad_with_orders_on(TOWER)) r.guards_squad = s->handle;
+    if (object_squad* s = scene_squad_with_orders_on(TOWER)) r.guards_squad = s->handle;
 }
 
 // The pause is told by the patrol's own flag, set and cleared by the script's lines.
@@ -167,8 +153,6 @@ void watch_patrol() {
   scene_record& r = *g_record;
   object_squad* s = squad_from_handle(r.patrol_squad);
   if (!s) return;
-  if (!r.cursor_frame && s->patrol_route == HOUSE_RING && s->patrol_point != OBJECT_HANDLE_NONE)
-    r.cursor_frame = r.frame;
   if (const npc* leader = npc_from_handle(squad_get_leader(s)); leader && leader->ai_info && !r.check_in_frame) {
     const timestamp& t = leader->ai_info->patrol.action_timer;
     if (!r.timer_set_frame && timestamp_valid(t)) r.timer_set_frame = r.frame;
@@ -176,10 +160,7 @@ void watch_patrol() {
   }
   for (int i = 0; i < s->member_count; ++i) {
     const npc* m = npc_from_handle(s->members[i]);
-    if (!r.check_in_frame && step_is(m, "patrol check in")) {
-      r.check_in_frame = r.frame;
-      r.check_in_by = m->handle;
-    }
+    if (!r.check_in_frame && step_is(m, "patrol check in")) r.check_in_frame = r.frame;
   }
   watch_pause(s);
   r.cursor = s->patrol_point;

@@ -7,13 +7,9 @@
 #include "ai/behaviours/patrols.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
-#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
 #include "tests/ai/squad_scene.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
-#include "vehicles/interaction/interaction_state.h"
-#include "vehicles/tables/vehicle_info_record.h"
-#include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
@@ -30,22 +26,10 @@ class patrol_vehicle_test : public behaviour_bed::turret_bed {
   void SetUp() override {
     turret_bed::SetUp();
     ai_vehicle_status_clear();
-    seats_.seat_count = 4;
-    info_.vehicle_interaction = &seats_;
-    info_.default_team = -1;
-    info_.max_hitpoints = 1000;
-    info_.abandon_hitpoints = -1;
     t_ = gun({0.0f, 0.0f, 1.0f}, false);
     ASSERT_NE(t_, nullptr);
-    v_ = bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + vector3{0.0f, 0.0f, 1.0f}, &info_);
+    v_ = car_.make(w_, zone_, origin_ + vector3{0.0f, 0.0f, 1.0f}, t_, 0);
     ASSERT_NE(v_, nullptr);
-    v_->interaction.owner = v_;
-    mount_.seat = 0;
-    v_->attachments[0].mount = &mount_;
-    v_->attachments[0].turret = t_->handle;
-    v_->attachment_count = 1;
-    t_->flags |= TURRET_F_ON_VEHICLE;
-    t_->parent_handle = v_->handle;
     vehicle_scene::seat_human(v_, soldier_, 0);
     soldier_->status.target = OBJECT_HANDLE_NONE;
     ASSERT_TRUE(make_patrol());
@@ -57,8 +41,7 @@ class patrol_vehicle_test : public behaviour_bed::turret_bed {
     soldier_->ai_info->duty.patrol = patrol_->handle;
   }
   void TearDown() override {
-    t_->parent_handle = OBJECT_HANDLE_NONE;
-    object_destroy(v_, w_, false);
+    car_.destroy(w_);
     squad_object_hooks_reset();
     for (int32_t id : orders_) orders_free_by_id(id);
     ai_vehicle_status_clear();
@@ -83,9 +66,7 @@ class patrol_vehicle_test : public behaviour_bed::turret_bed {
   }
   int enter() { return row("patrol_in_vehicle_action")->enter(soldier_, nullptr); }
 
-  vehicle_info info_;
-  vehicle_interaction_info seats_{};
-  vehicle_mount_info mount_;
+  vehicle_scene::turret_car car_;
   vehicle* v_ = nullptr;
   turret* t_ = nullptr;
   navpoint* node_ = nullptr;

@@ -1,10 +1,11 @@
-// The vehicle patrol's driver takes the turret of its seat as the step starts, unless it is flagged
-// to leave turrets alone.
+// The vehicle patrol on a real vehicle: its driver takes the turret of its seat as the step
+// starts, unless it is flagged to leave turrets alone, and the node's speed becomes the car's cap.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ai/behaviours/patrols.h"
+#include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "tests/ai/combat/turret_fixture.h"
@@ -86,6 +87,21 @@ TEST_F(patrol_vehicle_test, a_driver_told_to_leave_turrets_alone_drives_without_
   npc_vehicle_flag_set(soldier_, VCF_NO_AUTO_TURRET, true);
   ASSERT_EQ(enter(), AI_STATUS_DONE);
   EXPECT_EQ(soldier_->status.turret, OBJECT_HANDLE_NONE);
+}
+
+TEST_F(patrol_vehicle_test, the_next_nodes_speed_becomes_the_cars_cap) {
+  const struct {
+    float node_speed;  // 10 is a navpoint's own when its data names none
+    float cap;
+  } cases[] = {{10.0f, 10.0f}, {25.0f, 25.0f}};
+  for (const auto& c : cases) {
+    node_->speed_limit = c.node_speed;
+    squad_->patrol_route = OBJECT_HANDLE_NONE;  // a fresh cursor each time
+    ASSERT_EQ(enter(), AI_STATUS_DONE);
+    EXPECT_TRUE(v_->ai_drive.drive_flags & AI_DRIVE_CAP_ON) << c.node_speed;
+    EXPECT_FLOAT_EQ(v_->ai_drive.speed_cap, c.cap);
+    EXPECT_FLOAT_EQ(soldier_->ai_info->duty.speed, c.cap) << "the plan's drive speed";
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
 #include "base/random.h"
@@ -358,7 +359,8 @@ int patrol_in_vehicle_action::enter(npc* n, const ai_action* previous) {
   object* v = info ? seated_vehicle(n) : nullptr;
   object_patrol* patrol = v ? plan_patrol(n) : nullptr;
   if (!patrol) return AI_STATUS_FAILED;
-  // MINIMAL: the vehicle's turret crews are not built: a driver takes no free turret.
+  // The driver works the turret of its own seat while it drives.
+  if (vehicle* real = real_vehicle(v)) vehicle_task_take_seat_turret(n, real);
   if (previous == this) return AI_STATUS_DONE;
   if (ai_vehicle_is_flyer(v))
     timestamp_set_random(info->patrol.action_timer, PATROL_CHECK_IN_MIN_MS, PATROL_CHECK_IN_MAX_MS);
@@ -476,6 +478,7 @@ int lead_convoy_patrol_action::enter(npc* n, const ai_action*) {
   const float speed = lead_speed(c);
   n->ai_info->duty.convoy_speed = speed;
   if (vehicle* real = real_vehicle(v)) {
+    vehicle_task_take_seat_turret(n, real);
     if (speed > 0.0f)
       vehicle_ai_set_max_speed(real, speed);
     else

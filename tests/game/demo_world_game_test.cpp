@@ -253,16 +253,6 @@ void watch_births() {
   }
 }
 
-// The squad made by "squad_place" with orders on the target.
-object_squad* squad_with_orders_on(object_handle target) {
-  object_squad* found = nullptr;
-  squads_each([&](object_squad* s) {
-    const orders* o = orders_from_id(s->orders);
-    if (!found && o && o->target == target) found = s;
-  });
-  return found;
-}
-
 bool facing_a_sector(const npc* n, const guard_node* node) {
   int left = 0, right = 0;
   guard_sector_range(node, &left, &right);
@@ -509,9 +499,9 @@ void watch_vanishing() {
 void find_squads() {
   scene_record& r = *g_record;
   if (r.guards_squad == OBJECT_HANDLE_NONE)
-    if (object_squad* s = squad_with_orders_on(TOWER)) r.guards_squad = s->handle;
+    if (object_squad* s = scene_squad_with_orders_on(TOWER)) r.guards_squad = s->handle;
   if (r.patrol_squad == OBJECT_HANDLE_NONE)
-    if (object_squad* s = squad_with_orders_on(HOUSE_RING)) r.patrol_squad = s->handle;
+    if (object_squad* s = scene_squad_with_orders_on(HOUSE_RING)) r.patrol_squad = s->handle;
 }
 
 void count_pools(int32_t* out) {

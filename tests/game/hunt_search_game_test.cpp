@@ -7,7 +7,9 @@
 // house's east side and round behind it, out of every soldier's sight. The soldiers who lose him
 // organise one search group: the open location and the house (one searcher walks the house's
 // search navpoints), spots within 50 m of the believed position and at least 2.5 m apart along
-// each searcher's trail. Two runs give the same frames.
+// each searcher's trail. Once they search he is taken far away east, out of every soldier's reach:
+// the search goes on without him until it is spent, the group is released, and the search pools
+// are back at their start counts before the world is left. Two runs give the same frames.
 #include <cmath>
 #include <cstring>
 
@@ -35,7 +37,8 @@
 namespace hunt_search_game {
 namespace {
 
-constexpr uint32_t FRAMES = 1100;
+constexpr uint32_t FRAMES = 2100;
+constexpr uint32_t AWAY_FRAME = 1100;  // the player is taken 170 m east, beyond the soldiers' sight
 constexpr object_handle HOUSE = 0x88000010;
 constexpr object_handle HOUSE_RING = 0x88000058;  // the patrol round the house
 const vector3 SQUAD_START{47.0f, 10.0f, -50.0f};  // the ring's west side: the house between it and the player
@@ -70,7 +73,13 @@ enum note : int {
   NOTE_SPOTS_TOO_CLOSE,     // consecutive spots of one searcher under 2.5 m apart
   NOTE_HASH,
   NOTE_SPOTS_GIVEN_UP,  // spots a searcher changed for another before reaching them
+  NOTE_RELEASED_FRAME,  // the first frame after the search began with no search group left
+  NOTE_POOLS_BEFORE,    // search points, groups and participants in use before the game starts
+  NOTE_POOLS_LAST,      // the same on the last frame of play
+  NOTE_POOLS_AFTER,     // and once the world has been left
 };
+
+int search_pools_in_use() { return search_points_used() + search_groups_used() + search_participants_used(); }
 
 uint32_t g_frame = 0;
 object_handle g_squad = OBJECT_HANDLE_NONE;
@@ -197,7 +206,10 @@ void count_given_up(const search_participant* sp) {
   if (!sp->has_spot) return;
   for (spot_memory& m : g_last_spots) {
     if (m.npc != OBJECT_HANDLE_NONE && m.npc != sp->npc) continue;
-    if (m.npc == sp->npc && m.trail == sp->trail_count && vector3_distance_squared(m.spot, sp->spot) > 0.0001f)
+    // Counted while he is near: taken away, he is gone from their awareness and the searchers
+    // re-plan, and a spot no longer in line from where one stands is dropped on the way back in.
+    if (m.npc == sp->npc && m.trail == sp->trail_count && vector3_distance_squared(m.spot, sp->spot) > 0.0001f &&
+        g_frame < AWAY_FRAME)
       ++g_demo.notes[NOTE_SPOTS_GIVEN_UP];
     m = spot_memory{sp->npc, sp->spot, sp->trail_count};
     return;
@@ -293,6 +305,7 @@ void observe(float) {
   // 20 s after he was last seen. The scene is about the searchers, so the hunts end here.
   if (g_frame == HUNTS_OFF_FRAME) console_execute("disable_reinforcements");
   if (g_frame == WALK_FRAME) console_execute("teleport_player 67 11 -58 270");
+  if (g_frame == AWAY_FRAME) console_execute("teleport_player 230 11 -50 90");
   player* p = local_player_get();
   if (g_frame > WALK_FRAME) walk(p);
   object_squad* s = squad_from_handle(g_squad);
@@ -301,6 +314,8 @@ void observe(float) {
   check_the_hunt(p);
   check_the_replan(s);
   check_the_searchers(s, p);
+  first_frame(NOTE_RELEASED_FRAME, g_demo.notes[NOTE_FIRST_SEARCH_FRAME] > 0 && search_groups_used() == 0);
+  g_demo.notes[NOTE_POOLS_LAST] = search_pools_in_use();
   mix(g_frame);
   g_demo.notes[NOTE_HASH] = static_cast<int32_t>(g_hash);
 }
@@ -310,6 +325,8 @@ class hunt_search_game : public demo_game {
   hunt_search_game() {
     frame_time_us_ = 33333;
     input_ = "demo_hunt_search.txt";
+    before_run_ = [] { g_demo.notes[NOTE_POOLS_BEFORE] = search_pools_in_use(); };
+    after_run_ = [] { g_demo.notes[NOTE_POOLS_AFTER] = search_pools_in_use(); };
   }
 };
 
@@ -340,10 +357,15 @@ TEST_F(hunt_search_game, the_nearest_squad_hunts_and_the_soldiers_who_lose_him_s
   EXPECT_GE(n[NOTE_SPOTS], 2);
   EXPECT_EQ(n[NOTE_SPOT_TOO_FAR], 0);
   EXPECT_EQ(n[NOTE_SPOTS_TOO_CLOSE], 0);
+  // Spent without him: released in play, and the pools are back at their start counts.
+  EXPECT_GT(n[NOTE_RELEASED_FRAME], static_cast<int32_t>(AWAY_FRAME)) << "the group is released once spent";
+  EXPECT_EQ(n[NOTE_POOLS_LAST], n[NOTE_POOLS_BEFORE]) << "on the last frame of play";
+  EXPECT_EQ(n[NOTE_POOLS_AFTER], n[NOTE_POOLS_BEFORE]) << "once the world is left";
 
   const demo_result second = run("demo_hunt_search_setup.txt", FRAMES, observe);
   ASSERT_EQ(second.exit_code, 0);
-  for (int note : {NOTE_YELLOW_FRAME, NOTE_HUNT_FRAME, NOTE_LOST_FRAME, NOTE_FIRST_SEARCH_FRAME, NOTE_HASH})
+  for (int note :
+       {NOTE_YELLOW_FRAME, NOTE_HUNT_FRAME, NOTE_LOST_FRAME, NOTE_FIRST_SEARCH_FRAME, NOTE_RELEASED_FRAME, NOTE_HASH})
     EXPECT_EQ(second.notes[note], n[note]) << "note " << note;
 }
 

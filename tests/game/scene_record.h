@@ -19,6 +19,8 @@
 #include "ai/planner.h"
 #include "ai/planner_types.h"
 #include "tests/game/demo_game.h"
+#include "world/level_objects/orders.h"
+#include "world/level_objects/squad.h"
 
 // A fresh record in shared memory; null when it cannot be mapped.
 template <typename T>
@@ -66,6 +68,16 @@ inline uint32_t scene_hash_mix(uint32_t hash, float value) {
   std::memcpy(&bits, &value, sizeof bits);
   for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 16777619u;
   return hash;
+}
+
+// The first squad whose orders target the object (as "squad_place" gives them), null for none.
+inline object_squad* scene_squad_with_orders_on(object_handle target) {
+  object_squad* found = nullptr;
+  squads_each([&](object_squad* s) {
+    const orders* o = orders_from_id(s->orders);
+    if (!found && o && o->target == target) found = s;
+  });
+  return found;
 }
 
 // The plan's steps by their display names, ", " between them.

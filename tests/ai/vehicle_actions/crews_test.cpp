@@ -41,22 +41,10 @@ class crew_test : public behaviour_bed::turret_bed {
   void SetUp() override {
     turret_bed::SetUp();
     ai_vehicle_status_clear();
-    seats_.seat_count = 4;
-    info_.vehicle_interaction = &seats_;
-    info_.default_team = -1;
-    info_.max_hitpoints = 1000;
-    info_.abandon_hitpoints = -1;
     t_ = gun({0.0f, 0.0f, 1.0f}, false);
     ASSERT_NE(t_, nullptr);
-    v_ = bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + vector3{0.0f, 0.0f, 1.0f}, &info_);
+    v_ = car_.make(w_, zone_, origin_ + vector3{0.0f, 0.0f, 1.0f}, t_, 1);
     ASSERT_NE(v_, nullptr);
-    v_->interaction.owner = v_;
-    mount_.seat = 1;
-    v_->attachments[0].mount = &mount_;
-    v_->attachments[0].turret = t_->handle;
-    v_->attachment_count = 1;
-    t_->flags |= TURRET_F_ON_VEHICLE;
-    t_->parent_handle = v_->handle;
     seat(soldier_, 1);
     empty_hands(soldier_);
     soldier_->status.turret = t_->handle;
@@ -64,8 +52,7 @@ class crew_test : public behaviour_bed::turret_bed {
     soldier_->status.target = OBJECT_HANDLE_NONE;
   }
   void TearDown() override {
-    t_->parent_handle = OBJECT_HANDLE_NONE;
-    object_destroy(v_, w_, false);
+    car_.destroy(w_);
     ai_vehicle_status_clear();
     turret_bed::TearDown();
   }
@@ -75,9 +62,7 @@ class crew_test : public behaviour_bed::turret_bed {
     w->magazine_rounds = w->reserve_rounds = 0;
   }
   ai_action* man() { return row("man_turret_in_vehicle_action"); }
-  vehicle_info info_;
-  vehicle_interaction_info seats_{};
-  vehicle_mount_info mount_;
+  vehicle_scene::turret_car car_;
   turret* t_ = nullptr;
   vehicle* v_ = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
+#include "weapons/turret.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -52,6 +53,41 @@ inline void seat_human(vehicle* v, human* h, int seat_key, int role = OCCUPANT_S
     if (seat_key == 0) v->driver_handle = h->handle;
   }
 }
+
+// A bare car of four seats, 1000 hit points and no team whose turret hangs at one seat (the turret
+// flagged as on the vehicle, the car its parent); `make` answers the car, null when it cannot be made.
+struct turret_car {
+  vehicle_info info;
+  vehicle_interaction_info seats{};
+  vehicle_mount_info mount;
+  vehicle* v = nullptr;
+  turret* gun = nullptr;
+  vehicle* make(world* w, world_zone* zone, const vector3& at, turret* t, int seat) {
+    seats.seat_count = 4;
+    info.vehicle_interaction = &seats;
+    info.default_team = -1;
+    info.max_hitpoints = 1000;
+    info.abandon_hitpoints = -1;
+    v = t ? bare_vehicle_testing::bare_car_create(w, zone, at, &info) : nullptr;
+    if (!v) return nullptr;
+    gun = t;
+    v->interaction.owner = v;
+    mount.seat = seat;
+    v->attachments[0].mount = &mount;
+    v->attachments[0].turret = t->handle;
+    v->attachment_count = 1;
+    t->flags |= TURRET_F_ON_VEHICLE;
+    t->parent_handle = v->handle;
+    return v;
+  }
+  // The car goes; the turret stays, no longer its child.
+  void destroy(world* w) {
+    if (gun) gun->parent_handle = OBJECT_HANDLE_NONE;
+    if (v) object_destroy(v, w, false);
+    v = nullptr;
+    gun = nullptr;
+  }
+};
 
 class vehicle_scene_test : public awareness_testing::awareness_test {
  protected:

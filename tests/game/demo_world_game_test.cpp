@@ -524,7 +524,6 @@ void count_pools(int32_t* out) {
   out[2] = navpoint_regions_count();
 }
 
-
 void observe(float) {
   scene_record& r = *g_record;
   ++r.frame;

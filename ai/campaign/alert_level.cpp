@@ -146,8 +146,9 @@ float clamp_to_bounds(float v) {
   return v >= g_state.cap_value ? g_state.cap_value : v;
 }
 
-// A VIZ-side character in contact with the player: alive, aware of the player as an enemy,
-// targeting a human that exists, and free to engage that target (its engage test answers 0).
+// A VIZ-side character in contact with the player: alive, engaging the player now (his first
+// contact entry; one who only remembers him, as while searching, does not count), targeting a
+// human that exists, and free to engage that target (its engage test answers 0).
 int contact_count() {
   if (!local_player_get()) return 0;
   world& w = world_main();
@@ -156,7 +157,7 @@ int contact_count() {
   for (int i = 0; w.objects && i < list.count; ++i) {
     npc* n = ai_npc_of(w.objects[list.items[i]]);
     if (!n || n->is_dead() || !n->ai_info || !alert_team_on_viz_side(n->team)) continue;
-    if (!ai_knows_player_enemy(n->ai_info)) continue;
+    if (!ai_has_player_first_contact(n->ai_info)) continue;
     ai_awareness* a = &n->ai_info->awareness;
     const human* target = ai_target_human(a);
     if (target && !(target->flags_b & OBJECT_B_NOT_VALID) && ai_engage_block_reason(a, target) == 0) ++count;

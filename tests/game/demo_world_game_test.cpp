@@ -99,7 +99,7 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},        {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},    {"green", 2581},          {"wave released", 0},    {"wave despawned", 0},
+    {"search group", 1457}, {"green", 2581},          {"wave released", 0},    {"wave despawned", 0},
     {"site empty", 2562},   {"away filled", 0},       {"site refilled", 3272},
 };
 
@@ -112,6 +112,7 @@ struct searcher_spot {
   object_handle npc;
   float x, z;
   int32_t group;
+  int32_t has_spot;
   int32_t at_house_point;
 };
 
@@ -439,14 +440,17 @@ void watch_search(const player* p) {
   r.believed_z = g->centre.z;
   for (npc* n = npc_pool_next(nullptr); n && r.searcher_count < SEARCHERS_MAX; n = npc_pool_next(n)) {
     const search_participant* part = search_participant_of_npc(n->handle);
-    if (!part || !part->has_spot) continue;
+    const search_point* point = part ? search_participant_point(part->id) : nullptr;
+    // The house's searcher walks its navpoints and keeps no spot of the open location.
+    const bool at_house = point && point->building == HOUSE;
+    if (!part || (!part->has_spot && !at_house)) continue;
     searcher_spot& s = r.searchers[r.searcher_count++];
     s.npc = n->handle;
     s.x = part->spot.x;
     s.z = part->spot.z;
     s.group = part->group;
-    const search_point* point = search_participant_point(part->id);
-    s.at_house_point = point && point->building == HOUSE;
+    s.has_spot = part->has_spot;
+    s.at_house_point = at_house;
   }
 }
 
@@ -665,21 +669,23 @@ TEST_F(demo_world, DISABLED_orange_brings_the_car_squad_in_to_the_reinforcement_
   EXPECT_LE(r().out_distance, 20.0f);
 }
 
-// (d) The soldiers who lose the player behind the house search for him in one group.
-// Disabled: every side of the house is overlooked by the patrol's ring or by soldiers walking to
-// where they believe him, so the one group forms round a hide 25 m from the house, without its
-// search point.
-TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
+// (d) The soldiers who lose the player behind the house search for him in one group round it:
+// the believed place lies by its west wall, one searcher takes the house's search point (it walks
+// the house's navpoints and keeps no spot) and the others their spots of the open location.
+TEST_F(demo_world, the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
-  ASSERT_GE(r().searcher_count, 2);
+  ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;
   int house = 0;
   for (int i = 0; i < r().searcher_count; ++i) {
     const searcher_spot& a = r().searchers[i];
     EXPECT_EQ(a.group, r().searchers[0].group) << "one group";
-    EXPECT_LE(std::hypot(a.x - r().believed_x, a.z - r().believed_z), 50.0f);
     house += a.at_house_point;
+    if (!a.has_spot) continue;
+    EXPECT_LE(std::hypot(a.x - r().believed_x, a.z - r().believed_z), 50.0f);
     for (int k = 0; k < i; ++k)
-      EXPECT_GE(std::hypot(a.x - r().searchers[k].x, a.z - r().searchers[k].z), 2.5f) << "spots apart";
+      if (r().searchers[k].has_spot) {
+        EXPECT_GE(std::hypot(a.x - r().searchers[k].x, a.z - r().searchers[k].z), 2.5f) << "spots apart";
+      }
   }
   EXPECT_EQ(house, 1) << "one searcher takes the house's search point";
   EXPECT_LE(r().search_groups_most, 1);

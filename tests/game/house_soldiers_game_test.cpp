@@ -108,7 +108,7 @@ const expected_soldier EXPECTED[SOLDIERS] = {
     // It points the player out (a short gesture) before it plans.
     {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 276, 279, 281},
     // Told by the first, the other two react to the enemy for 1 to 1.6 s before they plan.
-    {60.0f, -43.5f, 79, 99, 0x0, 110, COVER_PLAN, 2, 111, 337, 340, 342},
+    {60.0f, -43.5f, 79, 99, 0x0, 110, COVER_PLAN, 2, 111, 344, 347, 349},
     // Asked for covering fire by the second as it set off, the third fights from the open.
     {62.0f, -43.0f, 98, 101, 0x0, 110, "attack", 0, 0, 0, 0, 0},
 };
@@ -369,9 +369,10 @@ void check_soldier(const scene_record& r, int i) {
   EXPECT_GT(s.node_frame, 0);
   const character_info* type = character_info_find("zvk_demo_soldier");
   const float speed = type && type->max_speed > 0.0f ? type->max_speed : 5.0f;
-  // Half a second more than the path's length at run speed and 2 s: the second soldier steps round
-  // the first one, who has sat down at the node beside its own on the way.
-  EXPECT_LE(s.node_frame, s.path_frame + static_cast<int32_t>(std::ceil((s.path_length / speed + 2.5f) * FRAMES_PER_S)))
+  // A second more than the path's length at run speed and 2 s: the second soldier steps round the
+  // first one, who has sat down at the node beside its own on the way, while only one of them may
+  // attack the player at green.
+  EXPECT_LE(s.node_frame, s.path_frame + static_cast<int32_t>(std::ceil((s.path_length / speed + 3.0f) * FRAMES_PER_S)))
       << "path length " << s.path_length;
   EXPECT_EQ(s.hidden_frame, e.hidden_frame);
   EXPECT_GE(s.hidden_frame, s.node_frame);

@@ -208,10 +208,12 @@ void observe(float) {
     ai_awareness* a = &n->ai_info->awareness;
     if (ai_awareness_entry* seen = ai_awareness_find_entry(a, p->handle, AI_AW_FIRST_CONTACT))
       ai_awareness_remove_entry(a, seen);
+    // The re-plan is asked for as the game asks it: a goal that refuses to plan (flush out, while
+    // the gunner already looks at him) leaves the request standing for the next one to take.
     if (g_frame == HIDE_AT) {
       ai_planner_set_lock(&n->ai_info->planner, false);
       n->ai_info->planner.flags |= AI_PLANNER_REEVALUATE;
-      ai_replan(&n->ai_info->planner);
+      ai_planner_request_replan(&n->ai_info->planner);
     }
     const ai_action* first = ai_plan_action_at(&plan, 0);
     g_demo.notes[NOTE_LAST_PLAN] = index_of(first);

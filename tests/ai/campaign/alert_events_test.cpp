@@ -191,6 +191,9 @@ TEST_F(alert_events_test, a_viz_soldier_targeting_the_player_raises_a_green_aler
   soldier->team = TEAM_VIZ;
   ai_awareness* a = aw(soldier);
   ASSERT_NE(ai_awareness_add_enemy_at(a, p->handle, p->position, 1.0f, 0), nullptr);
+  // He sees the player (a first contact): one who only remembers him adds nothing.
+  ASSERT_NE(ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0),
+            nullptr);
   a->look.target_handle = p->handle;
   a->look.target_kind = AI_AW_ENEMY_EXISTS;
   ASSERT_EQ(ai_awareness_current_target(a), p);

@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "base/quaternion.h"
 #include "base/sync.h"
+#include "characters/anim/anim_clip_keys.h"
 #include "characters/anim/anim_image.h"
 #include "characters/anim/anim_playback.h"
 
@@ -122,6 +123,9 @@ struct cursor_set {
   const uint8_t* clip = nullptr;
   size_t size = 0;
   uint32_t binding = 0;
+  // The cursors in the clip's decoded keys, or in its packed keys when it has none.
+  anim_plain_cursor plain[ANIM_IMAGE_MAX_TRACKS];
+  anim_plain_cursor plain_root;
   anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
   anim_rotation_cursor root;
 };
@@ -152,6 +156,20 @@ struct entry_view {
 
 int32_t sample_time(const anim_play_entry& e) {
   return (e.flags & ANIM_PLAY_QUANTISE) ? e.time / QUANTISE_TICKS * QUANTISE_TICKS : e.time;
+}
+
+// One track of an entry at `t` through its cursors: from the clip's decoded keys when it has them.
+bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
+  if (v.image->keys)
+    return anim_clip_keys_sample(*v.image->keys, *v.image, track, t, q, p, &v.cursors->plain[track],
+                                 &v.cursors->plain_root);
+  return anim_sample_track(*v.image, track, t, q, p, &v.cursors->tracks[track], &v.cursors->root);
+}
+
+// The same at the clip's start, without cursors (an additive entry's reference).
+bool sample_at_start(const entry_view& v, int track, quaternion* q, vector3* p) {
+  if (v.image->keys) return anim_clip_keys_sample(*v.image->keys, *v.image, track, 0, q, p, nullptr, nullptr);
+  return anim_sample_track(*v.image, track, 0, q, p);
 }
 
 // Cursors for the entries with a player's handle (-1: none, nothing is sampled).
@@ -585,9 +603,7 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       if (!evaluated[p] || weights[p][i] <= 0.0f) continue;
       quaternion q;
       vector3 t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
-                             &v.cursors->root))
-        continue;
+      if (!sample(v, v.track_of[p], v.time, &q, &t)) continue;
       blend_sample(*r, p, bones[p], q, t, weights[p][i]);
     }
   }
@@ -601,10 +617,8 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       vector3 t;
       quaternion ref_q;
       vector3 ref_t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
-                             &v.cursors->root))
-        continue;
-      if (!sync && !anim_sample_track(*v.image, v.track_of[p], 0, &ref_q, &ref_t)) continue;
+      if (!sample(v, v.track_of[p], v.time, &q, &t)) continue;
+      if (!sync && !sample_at_start(v, v.track_of[p], &ref_q, &ref_t)) continue;
       additive_sample(bones[p], q, t, ref_q, ref_t, weights[p][i]);
     }
   }

@@ -16,6 +16,13 @@ constexpr int ROOT_LIST = ANIM_IMAGE_MAX_TRACKS;
 
 anim_clip_keys g_clips[ANIM_CLIP_KEYS_SLOTS];
 quaternion g_rotations[ANIM_CLIP_KEYS_ROTATIONS];
+// The arc from each rotation key to the next, as the slerp works it out: its angle (negative when
+// the next key is turned to the short arc) and sine, 0 when the keys blend with linear weights.
+struct key_arc {
+  float theta;
+  float sine;
+};
+key_arc g_arcs[ANIM_CLIP_KEYS_ROTATIONS];
 uint16_t g_rotation_frames[ANIM_CLIP_KEYS_ROTATIONS];
 vector3 g_translations[ANIM_CLIP_KEYS_TRANSLATIONS];
 uint16_t g_translation_frames[ANIM_CLIP_KEYS_TRANSLATIONS];
@@ -47,6 +54,15 @@ uint16_t frame_of(const anim_track& track, size_t times, uint32_t key) {
   return uint16_t(wide ? track.image[at] | (track.image[at + 1] << 8) : track.image[at]);
 }
 
+key_arc arc_of(const quaternion& q0, const quaternion& q1) {
+  float d = quaternion_dot(q0, q1);
+  const float sign = d < 0.0f ? -1.0f : 1.0f;
+  d *= sign;
+  if (1.0f - d <= ANIM_LINEAR_WEIGHTS_LIMIT) return {sign, 0.0f};
+  const float theta = std::acos(d);
+  return {sign * theta, std::sin(theta)};
+}
+
 bool decode_track(const anim_track& track, anim_clip_keys& c, int list, uint32_t* rotation_at,
                   uint32_t* translation_at) {
   c.rotations[list] = {*rotation_at, track.rotation_count};
@@ -54,6 +70,8 @@ bool decode_track(const anim_track& track, anim_clip_keys& c, int list, uint32_t
     if (!anim_track_rotation_key(track, k, &g_rotations[*rotation_at])) return false;
     g_rotation_frames[*rotation_at] = frame_of(track, track.rotation_times, k);
   }
+  const uint32_t first = c.rotations[list].first;
+  for (uint32_t k = 0; k + 1 < track.rotation_count; ++k) g_arcs[first + k] = arc_of(g_rotations[first + k], g_rotations[first + k + 1]);
   c.translations[list] = {*translation_at, track.translation_count};
   for (uint32_t k = 0; k < track.translation_count; ++k, ++*translation_at) {
     if (!anim_track_translation_key(track, k, &g_translations[*translation_at])) return false;
@@ -119,7 +137,23 @@ quaternion plain_rotation(const anim_plain_list& list, int32_t t, uint16_t* curs
   const anim_key_bracket b = bracket_of(frames, list.count, t, cursor ? *cursor : UINT16_MAX);
   if (cursor) *cursor = uint16_t(b.lo);
   if (b.lo == b.hi) return keys[b.lo];
-  return anim_keys_blend_rotation(keys[b.lo], keys[b.hi], factor_of(frames, b, t));
+  // The slerp of anim_keys_blend_rotation with the bracket's arc worked out at decoding.
+  const float u = factor_of(frames, b, t);
+  const key_arc& arc = g_arcs[list.first + uint32_t(b.lo)];
+  const quaternion& q0 = keys[b.lo];
+  quaternion q1 = keys[b.hi];
+  float theta = arc.theta;
+  if (theta < 0.0f) {
+    q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
+    theta = -theta;
+  }
+  float w0 = 1.0f - u;
+  float w1 = u;
+  if (arc.sine != 0.0f) {
+    w0 = std::sin((1.0f - u) * theta) / arc.sine;
+    w1 = std::sin(u * theta) / arc.sine;
+  }
+  return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
 }
 
 vector3 plain_translation(const anim_plain_list& list, int32_t t, uint16_t* cursor) {

@@ -15,7 +15,6 @@ constexpr size_t ROTATION_DELTA_SIZE = 4;
 constexpr size_t TRANSLATION_SEGMENT_SIZE = 8;
 constexpr size_t TRANSLATION_DELTA_SIZE = 3;
 constexpr size_t THIRD_KEY_SIZE = 12;
-constexpr float LINEAR_WEIGHTS_LIMIT = 0.05f;
 constexpr float IDENTITY_EPSILON = 0.001f;
 constexpr int SCALE_TABLE_SIZE = 256;
 
@@ -316,7 +315,7 @@ quaternion anim_keys_blend_rotation(const quaternion& q0, quaternion q1, float u
   }
   float w0 = 1.0f - u;
   float w1 = u;
-  if (1.0f - d > LINEAR_WEIGHTS_LIMIT) {
+  if (1.0f - d > ANIM_LINEAR_WEIGHTS_LIMIT) {
     const float theta = std::acos(d);
     const float s = std::sin(theta);
     w0 = std::sin((1.0f - u) * theta) / s;

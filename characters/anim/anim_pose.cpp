@@ -116,32 +116,42 @@ bool skipped(const anim_player_record& r, int position, const int32_t* levels, i
 // ---- decode cursors ----
 
 // The key cursors of one playing entry's clip: the tracks step on from where the last pose left
-// them and keep the keys they decoded. They belong to the binding of the clip whose bytes they were
-// set in; another clip or binding starts them afresh (and a stale cursor can only misplace a sample
-// within its own track's keys, never read outside them).
-struct cursor_set {
-  const uint8_t* clip = nullptr;
-  size_t size = 0;
+// them (and the packed ones keep the keys they decoded). They belong to the binding of the clip
+// they were set in (a binding number is never given twice); another clip or binding starts them
+// afresh (and a stale cursor can only misplace a sample within its own track's keys, never read
+// outside them). The cursors in a clip's decoded keys are small and kept apart from the packed
+// ones, the binding in the same cache line as the first tracks' cursors, so that a pose walks
+// little memory.
+struct alignas(64) cursor_set {
   uint32_t binding = 0;
-  // The cursors in the clip's decoded keys, or in its packed keys when it has none.
-  anim_plain_cursor plain[ANIM_IMAGE_MAX_TRACKS];
   anim_plain_cursor plain_root;
+  anim_plain_cursor plain[ANIM_IMAGE_MAX_TRACKS];
+};
+struct packed_cursor_set {
   anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
   anim_rotation_cursor root;
 };
 
 // One set a play slot of each player; a player is posed by one thread at a time.
 cursor_set g_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
+packed_cursor_set g_packed_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
 
-cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
-  cursor_set& set = g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][slot];
-  if (set.clip != image.bytes.data() || set.size != image.bytes.size() || set.binding != image.binding) {
+struct entry_cursors {
+  cursor_set* plain = nullptr;
+  packed_cursor_set* packed = nullptr;
+};
+
+entry_cursors cursors_for(int handle, int slot, const anim_image& image) {
+  const int player = handle % ANIM_PLAYER_CAPACITY;
+  cursor_set& set = g_cursor_sets[player][slot];
+  packed_cursor_set& packed = g_packed_cursor_sets[player][slot];
+  if (set.binding != image.binding) {
     set = cursor_set{};
-    set.clip = image.bytes.data();
-    set.size = image.bytes.size();
     set.binding = image.binding;
+    // A clip with decoded keys never reads the packed cursors; the next clip without starts them.
+    if (!image.keys) packed = packed_cursor_set{};
   }
-  return &set;
+  return {&set, &packed};
 }
 
 // ---- layer weights ----
@@ -149,7 +159,7 @@ cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
 struct entry_view {
   const anim_play_entry* entry = nullptr;
   const anim_image* image = nullptr;
-  cursor_set* cursors = nullptr;
+  entry_cursors cursors;
   int32_t time = 0;
   int8_t track_of[ANIM_POSE_MAX_BONES];  // position to track, -1 none
 };
@@ -161,9 +171,9 @@ int32_t sample_time(const anim_play_entry& e) {
 // One track of an entry at `t` through its cursors: from the clip's decoded keys when it has them.
 bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
   if (v.image->keys)
-    return anim_clip_keys_sample(*v.image->keys, *v.image, track, t, q, p, &v.cursors->plain[track],
-                                 &v.cursors->plain_root);
-  return anim_sample_track(*v.image, track, t, q, p, &v.cursors->tracks[track], &v.cursors->root);
+    return anim_clip_keys_sample(*v.image->keys, *v.image, track, t, q, p, &v.cursors.plain->plain[track],
+                                 &v.cursors.plain->plain_root);
+  return anim_sample_track(*v.image, track, t, q, p, &v.cursors.packed->tracks[track], &v.cursors.packed->root);
 }
 
 // The same at the clip's start, without cursors (an additive entry's reference).
@@ -180,7 +190,7 @@ int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
     entry_view& v = views[count];
     v.entry = &e;
     v.image = e.anim >= 0 ? anim_get_image(e.anim) : nullptr;
-    v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : nullptr;
+    v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : entry_cursors{};
     v.time = sample_time(e);
     memset(v.track_of, -1, sizeof v.track_of);
     if (v.image) {

@@ -161,11 +161,16 @@ struct entry_view {
   const anim_image* image = nullptr;
   entry_cursors cursors;
   int32_t time = 0;
+  bool live = false;                     // an image and a weight above 0
   int8_t track_of[ANIM_POSE_MAX_BONES];  // position to track, -1 none
 };
 
 int32_t sample_time(const anim_play_entry& e) {
   return (e.flags & ANIM_PLAY_QUANTISE) ? e.time / QUANTISE_TICKS * QUANTISE_TICKS : e.time;
+}
+
+void prefetch_cursors(const anim_player_record& r, int handle) {
+  for (int i = 0; i < r.play_count; ++i) __builtin_prefetch(&g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][i]);
 }
 
 // One track of an entry at `t` through its cursors: from the clip's decoded keys when it has them.
@@ -192,6 +197,7 @@ int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
     v.image = e.anim >= 0 ? anim_get_image(e.anim) : nullptr;
     v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : entry_cursors{};
     v.time = sample_time(e);
+    v.live = v.image && e.weight > 0.0f;
     memset(v.track_of, -1, sizeof v.track_of);
     if (v.image) {
       for (uint32_t t = 0; t < v.image->track_count; ++t) {
@@ -256,10 +262,7 @@ struct weight_memo {
   void weights_of(const entry_view* views, int count, int position, float (*weights)[ANIM_PLAY_CAPACITY]) {
     if (!usable) return layer_weights(views, count, position, weights[position]);
     uint32_t mask = 0;
-    for (int i = 0; i < count; ++i) {
-      const entry_view& v = views[i];
-      if (v.image && v.entry->weight > 0.0f && v.track_of[position] >= 0) mask |= 1u << i;
-    }
+    for (int i = 0; i < count; ++i) mask |= uint32_t(views[i].live && views[i].track_of[position] >= 0) << i;
     for (int k = 0; k < used; ++k) {
       if (masks[k] != mask) continue;
       std::copy(weights[positions[k]], weights[positions[k]] + count, weights[position]);
@@ -592,6 +595,11 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   const int n = std::min(position_count(*r), ANIM_POSE_MAX_BONES);
   if (n <= 0 || !local) return 0;
   if (!levels) levels = anim_lib_default_bone_levels();
+  // The bone states and the entries' cursors are read once the weights are known: asked for now,
+  // they come in while the weights are worked out.
+  for (size_t at = 0; at < size_t(n) * sizeof(anim_bone_state); at += 64)
+    __builtin_prefetch(reinterpret_cast<const char*>(r->bone_states) + at);
+  prefetch_cursors(*r, handle);
   entry_view views[ANIM_PLAY_CAPACITY];
   const int count = gather_entries(*r, handle, views);
   // Only the rig's n positions are cleared: a pose is made every frame for every character.

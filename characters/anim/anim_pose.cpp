@@ -187,8 +187,10 @@ bool sample_at_start(const entry_view& v, int track, quaternion* q, vector3* p) 
   return anim_sample_track(*v.image, track, 0, q, p);
 }
 
-// Cursors for the entries with a player's handle (-1: none, nothing is sampled).
-int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
+// Cursors for the entries with a player's handle (-1: none, nothing is sampled); with `masks`, each
+// position's set of live entries with a track for it (a bit an entry).
+int gather_entries(const anim_player_record& r, int handle, entry_view* views, uint32_t* masks = nullptr) {
+  if (masks) std::fill(masks, masks + ANIM_POSE_MAX_BONES, 0u);
   int count = 0;
   for (int i = 0; i < r.play_count; ++i) {
     const anim_play_entry& e = r.plays[i];
@@ -203,7 +205,9 @@ int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
       for (uint32_t t = 0; t < v.image->track_count; ++t) {
         const int bone = v.image->has_bone_table ? v.image->track_bone[t] : static_cast<int>(t);
         const int p = bone == ANIM_TRACK_NO_BONE ? -1 : position_of(r, bone);
-        if (p >= 0) v.track_of[p] = static_cast<int8_t>(t);
+        if (p < 0) continue;
+        v.track_of[p] = static_cast<int8_t>(t);
+        if (masks && v.live) masks[p] |= 1u << count;
       }
     }
     ++count;
@@ -259,10 +263,9 @@ struct weight_memo {
   int positions[SIZE] = {};
   int used = 0;
 
-  void weights_of(const entry_view* views, int count, int position, float (*weights)[ANIM_PLAY_CAPACITY]) {
+  void weights_of(const entry_view* views, int count, int position, uint32_t mask,
+                  float (*weights)[ANIM_PLAY_CAPACITY]) {
     if (!usable) return layer_weights(views, count, position, weights[position]);
-    uint32_t mask = 0;
-    for (int i = 0; i < count; ++i) mask |= uint32_t(views[i].live && views[i].track_of[position] >= 0) << i;
     for (int k = 0; k < used; ++k) {
       if (masks[k] != mask) continue;
       std::copy(weights[positions[k]], weights[positions[k]] + count, weights[position]);
@@ -453,39 +456,62 @@ void model_root(anim_player_record& r, const anim_player_record* linked, const m
   r.bounds_min = r.bounds_max = r.model[0].position;
 }
 
-void model_pass(anim_player_record& r, const matrix43* local, const int32_t* levels, int32_t threshold) {
+// The skin matrix of a position from its model matrix (an unlinked player's).
+void skin_of(anim_player_record& r, int p) {
+  if (r.bone_states[p].flags & ANIM_BONE_SKIN_OWNED) return;
+  const anim_rig_bone_info* info = bone_info(r, p);
+  r.skin[p].orientation = r.model[p].orientation;
+  r.skin[p].position = r.model[p].position + vector3_rotated(info ? info->bind : vector3{}, r.model[p].orientation);
+}
+
+// The model matrix of position p >= 1 (its parent's is made); false when it has no parent (the pass
+// ends there).
+bool model_position(anim_player_record& r, const anim_player_record* linked, const matrix43* local,
+                    const int32_t* levels, int32_t threshold, int p, vector3& lo, vector3& hi) {
+  anim_bone_state& s = r.bone_states[p];
+  const int parent = parent_position(r, p);
+  if (parent < 0) return false;
+  const matrix43& pm = r.model[parent];
+  if (s.flags & ANIM_BONE_MODEL_DONE) {
+    grow_bounds(lo, hi, r.model[p].position);
+    return true;
+  }
+  if (const matrix43* m = linked_matrix(r, linked, p, false)) {
+    r.model[p] = *m;
+  } else if (!local || levels[p] < threshold) {
+    const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
+    r.model[p].orientation = pm.orientation;
+    r.model[p].position = pm.position + vector3_rotated(-d, pm.orientation);
+  } else {
+    s.flags |= ANIM_BONE_MODEL_DONE;
+    const modifier_slot* mod = modifier_of(r, p);
+    if (mod) {
+      r.model[p] = apply_modifier(s.modifier_kind, *mod, local[p], pm);
+    } else {
+      transform_concat(r.model[p], local[p], pm);
+    }
+  }
+  grow_bounds(lo, hi, r.model[p].position);
+  return true;
+}
+
+// With `with_skin` (an unlinked player with skin matrices) each position's skin matrix is made as
+// soon as its model matrix is, while both are at hand: the same matrices the skin pass makes.
+void model_pass(anim_player_record& r, const matrix43* local, const int32_t* levels, int32_t threshold,
+                bool with_skin = false) {
   const anim_player_record* linked = r.linked >= 0 ? anim_player_resolve(r.linked) : nullptr;
   if (r.linked >= 0 && (!linked || !linked->pose_valid || !linked->model)) return;
   const int n = position_count(r);
   if (n <= 0) return;
   model_root(r, linked, local, skipped(r, 0, levels, threshold));
+  if (with_skin) skin_of(r, 0);
   vector3 lo = r.bounds_min, hi = r.bounds_max;
-  for (int p = 1; p < n; ++p) {
-    anim_bone_state& s = r.bone_states[p];
-    const int parent = parent_position(r, p);
-    if (parent < 0) break;
-    const matrix43& pm = r.model[parent];
-    if (s.flags & ANIM_BONE_MODEL_DONE) {
-      grow_bounds(lo, hi, r.model[p].position);
-      continue;
-    }
-    if (const matrix43* m = linked_matrix(r, linked, p, false)) {
-      r.model[p] = *m;
-    } else if (!local || levels[p] < threshold) {
-      const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
-      r.model[p].orientation = pm.orientation;
-      r.model[p].position = pm.position + vector3_rotated(-d, pm.orientation);
-    } else {
-      s.flags |= ANIM_BONE_MODEL_DONE;
-      const modifier_slot* mod = modifier_of(r, p);
-      if (mod) {
-        r.model[p] = apply_modifier(s.modifier_kind, *mod, local[p], pm);
-      } else {
-        transform_concat(r.model[p], local[p], pm);
-      }
-    }
-    grow_bounds(lo, hi, r.model[p].position);
+  int p = 1;
+  for (; p < n && model_position(r, linked, local, levels, threshold, p, lo, hi); ++p) {
+    if (with_skin) skin_of(r, p);
   }
+  // Positions after a parentless one keep their model matrices; their skin follows them.
+  for (; with_skin && p < n; ++p) skin_of(r, p);
   r.bounds_min = lo;
   r.bounds_max = hi;
   r.pose_valid = true;
@@ -601,7 +627,8 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
     __builtin_prefetch(reinterpret_cast<const char*>(r->bone_states) + at);
   prefetch_cursors(*r, handle);
   entry_view views[ANIM_PLAY_CAPACITY];
-  const int count = gather_entries(*r, handle, views);
+  uint32_t masks[ANIM_POSE_MAX_BONES];
+  const int count = gather_entries(*r, handle, views, masks);
   // Only the rig's n positions are cleared: a pose is made every frame for every character.
   bone_accum bones[ANIM_POSE_MAX_BONES];
   float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY];
@@ -612,7 +639,7 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
     bones[p].weight = 0.0f;
     std::fill(weights[p], weights[p] + count, 0.0f);
     evaluated[p] = !skipped(*r, p, levels, threshold);
-    if (evaluated[p]) memo.weights_of(views, count, p, weights);
+    if (evaluated[p]) memo.weights_of(views, count, p, masks[p], weights);
   }
   for (int i = 0; i < count; ++i) {
     const entry_view& v = views[i];
@@ -676,6 +703,10 @@ void anim_player_build_matrices(int handle, const matrix43* local, const int32_t
   if (!r) return;
   const anim_player_record* linked = r->linked >= 0 ? anim_player_resolve(r->linked) : nullptr;
   if (r->linked >= 0 && (!linked || !linked->pose_valid)) return;
+  if (r->linked < 0) {
+    model_pass(*r, local, levels ? levels : anim_lib_default_bone_levels(), threshold, r->skin != nullptr);
+    return;
+  }
   model_pass(*r, local, levels ? levels : anim_lib_default_bone_levels(), threshold);
   if (r->skin) skin_pass(*r);
 }

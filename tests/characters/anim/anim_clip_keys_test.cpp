@@ -153,6 +153,36 @@ TEST_F(anim_clip_keys_test, poses_from_decoded_keys_equal_poses_from_packed_keys
   }
 }
 
+// The matrices of a whole pose built in one pass equal the model pass followed by the skin pass,
+// a skin matrix the caller owns left alone.
+TEST_F(anim_clip_keys_test, matrices_in_one_pass_equal_the_model_then_the_skin_pass) {
+  const int clip = anim_bind(anim_add_name("uneven"), bytes_.data(), uint32_t(bytes_.size()), false);
+  ASSERT_GE(clip, 0);
+  anim_rig rig = three_bone_rig();
+  for (int i = 0; i < 3; ++i) rig.bones[i].bind = {0.1f * float(i), -0.5f * float(i), 0.2f};
+  int players[2];
+  for (int& p : players) {
+    p = anim_player_alloc(&rig, -1);
+    ASSERT_GE(p, 0);
+    ASSERT_TRUE(anim_player_alloc_bones(p)) << thread_scratch_text();
+    anim_player_play(p, clip, ANIM_PLAY_SYNC, 0.2f, 1.0f, 1.0f, 0.0f);
+    anim_player_update(p, 0.3f);
+    anim_player_resolve(p)->bone_states[2].flags |= ANIM_BONE_SKIN_OWNED;
+    anim_player_get_skin_matrices(p)[2].position = {7.0f, 7.0f, 7.0f};
+  }
+  matrix43 local[ANIM_POSE_MAX_BONES];
+  for (int p : players) ASSERT_EQ(anim_player_compute_pose(p, local, nullptr, 0), 3);
+  anim_player_build_matrices(players[0], local, nullptr, 0);
+  anim_player_build_model_matrices(players[1], local, nullptr, 0);
+  anim_player_build_skin_matrices(players[1]);
+  const matrix43* one = anim_player_get_skin_matrices(players[0]);
+  const matrix43* two = anim_player_get_skin_matrices(players[1]);
+  for (int bone = 0; bone < 3; ++bone)
+    expect_near(&one[bone].orientation.right.x, &two[bone].orientation.right.x, 12, "skin", bone);
+  EXPECT_EQ(one[2].position.x, 7.0f);
+  EXPECT_NE(one[1].position.y, 0.0f);
+}
+
 TEST_F(anim_clip_keys_test, a_full_store_refuses_and_unbinding_gives_the_room_back) {
   anim_image image;
   ASSERT_TRUE(anim_image_parse(anim_bytes(bytes_), &image));

@@ -71,7 +71,8 @@ bool decode_track(const anim_track& track, anim_clip_keys& c, int list, uint32_t
     g_rotation_frames[*rotation_at] = frame_of(track, track.rotation_times, k);
   }
   const uint32_t first = c.rotations[list].first;
-  for (uint32_t k = 0; k + 1 < track.rotation_count; ++k) g_arcs[first + k] = arc_of(g_rotations[first + k], g_rotations[first + k + 1]);
+  for (uint32_t k = 0; k + 1 < track.rotation_count; ++k)
+    g_arcs[first + k] = arc_of(g_rotations[first + k], g_rotations[first + k + 1]);
   c.translations[list] = {*translation_at, track.translation_count};
   for (uint32_t k = 0; k < track.translation_count; ++k, ++*translation_at) {
     if (!anim_track_translation_key(track, k, &g_translations[*translation_at])) return false;
@@ -123,6 +124,13 @@ anim_key_bracket bracket_of(const uint16_t* frames, uint32_t count, int32_t t, u
   return search(frames, count, t);
 }
 
+// The bracket of `t` in a list of two keys or more; the cursor (null: none) moves to it.
+anim_key_bracket list_bracket(const uint16_t* frames, uint32_t count, int32_t t, uint16_t* cursor) {
+  const anim_key_bracket b = bracket_of(frames, count, t, cursor ? *cursor : UINT16_MAX);
+  if (cursor) *cursor = uint16_t(b.lo);
+  return b;
+}
+
 float factor_of(const uint16_t* frames, const anim_key_bracket& b, int32_t t) {
   const float from = float(frames[b.lo]);
   const float to = float(frames[b.hi]);
@@ -134,8 +142,7 @@ quaternion plain_rotation(const anim_plain_list& list, int32_t t, uint16_t* curs
   const quaternion* keys = g_rotations + list.first;
   if (list.count == 1) return keys[0];
   const uint16_t* frames = g_rotation_frames + list.first;
-  const anim_key_bracket b = bracket_of(frames, list.count, t, cursor ? *cursor : UINT16_MAX);
-  if (cursor) *cursor = uint16_t(b.lo);
+  const anim_key_bracket b = list_bracket(frames, list.count, t, cursor);
   if (b.lo == b.hi) return keys[b.lo];
   // The slerp of anim_keys_blend_rotation with the bracket's arc worked out at decoding.
   const float u = factor_of(frames, b, t);
@@ -161,8 +168,7 @@ vector3 plain_translation(const anim_plain_list& list, int32_t t, uint16_t* curs
   const vector3* keys = g_translations + list.first;
   if (list.count == 1) return keys[0];
   const uint16_t* frames = g_translation_frames + list.first;
-  const anim_key_bracket b = bracket_of(frames, list.count, t, cursor ? *cursor : UINT16_MAX);
-  if (cursor) *cursor = uint16_t(b.lo);
+  const anim_key_bracket b = list_bracket(frames, list.count, t, cursor);
   if (b.lo == b.hi) return keys[b.lo];
   const float u = factor_of(frames, b, t);
   return keys[b.lo] * (1.0f - u) + keys[b.hi] * u;

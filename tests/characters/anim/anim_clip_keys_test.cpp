@@ -15,52 +15,22 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
+#include "tests/characters/anim/anim_busy_keys.h"
 #include "tools/anim_writer.h"
 
 namespace {
 
 constexpr float EPS = 1e-6f;
-constexpr uint32_t FRAMES = 400;
-
-quaternion turn(float x, float y, float z) {
-  quaternion q{std::sin(x), std::sin(y), std::sin(z), 1.5f};
-  quaternion_normalize(q);
-  return q;
-}
-
-// Keys at uneven frames (some a frame apart, some five), far enough apart that the packed records
-// and segments split; the first track moves off the vertical so the root's turn applies to it.
-anim_track_desc uneven_track(uint32_t bone, int keys, float seed) {
-  anim_track_desc t;
-  t.bone = bone;
-  uint32_t frame = 0;
-  for (int k = 0; k < keys && frame <= FRAMES; ++k) {
-    const float a = seed + 0.41f * float(k);
-    t.rotations.push_back({frame, turn(std::sin(a), 0.7f * std::cos(1.1f * a), 0.3f * a)});
-    t.translations.push_back({frame, {0.5f * std::sin(a), 1.0f + 0.1f * float(k % 4), 0.02f * float(k)}});
-    frame += uint32_t(1 + (k * 7) % 5);
-  }
-  return t;
-}
+constexpr uint32_t FRAMES = 600;
 
 anim_clip_desc uneven_clip(float seed) {
   anim_clip_desc d;
   d.frames = FRAMES;
   d.bone_count = 3;
-  d.tracks = {uneven_track(0, 120, seed), uneven_track(1, 70, seed + 1.3f), uneven_track(2, 1, seed + 2.1f)};
-  d.root = uneven_track(0, 40, seed + 0.6f);
+  // The first track moves off the vertical, so the root's turn applies to it.
+  d.tracks = {busy_track(0, 120, seed), busy_track(1, 70, seed + 1.3f), busy_track(2, 1, seed + 2.1f)};
+  d.root = busy_track(0, 40, seed + 0.6f);
   return d;
-}
-
-anim_rig three_bone_rig() {
-  anim_rig rig;
-  rig.bone_count = rig.base_bone_count = 3;
-  static const char* names[3] = {"root", "spine", "arm"};
-  for (int i = 0; i < 3; ++i) {
-    rig.bones[i].name = names[i];
-    rig.bones[i].parent = i - 1;
-  }
-  return rig;
 }
 
 void expect_near(const float* a, const float* b, int n, const char* what, int32_t t) {

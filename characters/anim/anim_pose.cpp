@@ -456,42 +456,43 @@ void model_root(anim_player_record& r, const anim_player_record* linked, const m
   r.bounds_min = r.bounds_max = r.model[0].position;
 }
 
-// The skin matrix of a position from its model matrix (an unlinked player's).
-void skin_of(anim_player_record& r, int p) {
+// The skin matrix of a position from its model matrix `m` (an unlinked player's).
+void skin_of(anim_player_record& r, int p, const matrix43& m) {
   if (r.bone_states[p].flags & ANIM_BONE_SKIN_OWNED) return;
   const anim_rig_bone_info* info = bone_info(r, p);
-  r.skin[p].orientation = r.model[p].orientation;
-  r.skin[p].position = r.model[p].position + vector3_rotated(info ? info->bind : vector3{}, r.model[p].orientation);
+  r.skin[p].orientation = m.orientation;
+  r.skin[p].position = m.position + vector3_rotated(info ? info->bind : vector3{}, m.orientation);
 }
 
-// The model matrix of position p >= 1 (its parent's is made); false when it has no parent (the pass
-// ends there).
+// The model matrix of position p >= 1 (its parent's is made) into `m` and the player's model
+// matrices; false when it has no parent (the pass ends there). The matrix is made in `m` and then
+// stored, so that the bounds and the skin read it from registers rather than from the stores.
 bool model_position(anim_player_record& r, const anim_player_record* linked, const matrix43* local,
-                    const int32_t* levels, int32_t threshold, int p, vector3& lo, vector3& hi) {
+                    const int32_t* levels, int32_t threshold, int p, matrix43& m) {
   anim_bone_state& s = r.bone_states[p];
   const int parent = parent_position(r, p);
   if (parent < 0) return false;
   const matrix43& pm = r.model[parent];
   if (s.flags & ANIM_BONE_MODEL_DONE) {
-    grow_bounds(lo, hi, r.model[p].position);
+    m = r.model[p];
     return true;
   }
-  if (const matrix43* m = linked_matrix(r, linked, p, false)) {
-    r.model[p] = *m;
+  if (const matrix43* linked_m = linked_matrix(r, linked, p, false)) {
+    m = *linked_m;
   } else if (!local || levels[p] < threshold) {
     const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
-    r.model[p].orientation = pm.orientation;
-    r.model[p].position = pm.position + vector3_rotated(-d, pm.orientation);
+    m.orientation = pm.orientation;
+    m.position = pm.position + vector3_rotated(-d, pm.orientation);
   } else {
     s.flags |= ANIM_BONE_MODEL_DONE;
     const modifier_slot* mod = modifier_of(r, p);
     if (mod) {
-      r.model[p] = apply_modifier(s.modifier_kind, *mod, local[p], pm);
+      m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
     } else {
-      transform_concat(r.model[p], local[p], pm);
+      transform_concat(m, local[p], pm);
     }
   }
-  grow_bounds(lo, hi, r.model[p].position);
+  r.model[p] = m;
   return true;
 }
 
@@ -504,14 +505,16 @@ void model_pass(anim_player_record& r, const matrix43* local, const int32_t* lev
   const int n = position_count(r);
   if (n <= 0) return;
   model_root(r, linked, local, skipped(r, 0, levels, threshold));
-  if (with_skin) skin_of(r, 0);
+  if (with_skin) skin_of(r, 0, r.model[0]);
   vector3 lo = r.bounds_min, hi = r.bounds_max;
   int p = 1;
-  for (; p < n && model_position(r, linked, local, levels, threshold, p, lo, hi); ++p) {
-    if (with_skin) skin_of(r, p);
+  matrix43 m;
+  for (; p < n && model_position(r, linked, local, levels, threshold, p, m); ++p) {
+    grow_bounds(lo, hi, m.position);
+    if (with_skin) skin_of(r, p, m);
   }
   // Positions after a parentless one keep their model matrices; their skin follows them.
-  for (; with_skin && p < n; ++p) skin_of(r, p);
+  for (; with_skin && p < n; ++p) skin_of(r, p, r.model[p]);
   r.bounds_min = lo;
   r.bounds_max = hi;
   r.pose_valid = true;

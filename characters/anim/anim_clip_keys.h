@@ -3,11 +3,12 @@
 // the clip: a sample then reads two ready keys instead of summing packed deltas. The samples equal
 // the packed decode's (the same key search, factor and slerp over the same decoded values).
 //
-// The store is fixed: ANIM_CLIP_KEYS_SLOTS clips, ANIM_CLIP_KEYS_ROTATIONS rotation keys (16-byte
-// quaternions and 2-byte frames) and ANIM_CLIP_KEYS_TRANSLATIONS translation keys (12-byte vectors
-// and 2-byte frames), about 1.6 MB in all. A clip that does not fit is refused and its players
-// decode its packed keys as before. Main thread only for decoding and releasing; samplers (the
-// animation jobs) only read.
+// The store is fixed: ANIM_CLIP_KEYS_SLOTS clips (1 KB each: every track's two lists),
+// ANIM_CLIP_KEYS_ROTATIONS rotation keys (a 16-byte quaternion, a 2-byte frame and the 8-byte arc to
+// the next key: 1.7 MB) and ANIM_CLIP_KEYS_TRANSLATIONS translation keys (a 12-byte vector and a
+// 2-byte frame: 0.46 MB), 2.7 MB in all. A clip that does not fit is refused and its players decode
+// its packed keys as before. Main thread only for decoding and releasing; samplers (the animation
+// jobs) only read.
 
 #include <cstdint>
 

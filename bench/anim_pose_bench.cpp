@@ -53,6 +53,19 @@
 // the pose's own loops 10 %, the track sample 7 %, the in-bracket slerp 6.5 %, the bracket factor
 // 4 %; the key decode itself is under 1 %. At 350 ours loses more to the memory it walks (the
 // record, bone states, three cursor sets, model and skin matrices a player) than the peer does.
+//
+// With each clip's keys decoded once at binding into the shared float store (anim_clip_keys.h: the
+// keys, their frames and each bracket's arc worked out, so a sample in a bracket takes two sines and
+// no arc cosine), the cursors in it 4 bytes a track beside their binding and asked for ahead with
+// the bone states, and the model and skin matrices made in one walk; the build before and after
+// run in turn, three times each (load 33 to 36 on 15 cores, other sanitizer tests beside them;
+// peer / ours, min / median): before, 100 players 0.55-0.57 / 0.38-0.45 (ours 472-501 us at
+// best), 350 players 0.40-0.50 / 0.31-0.34 (2.0-2.5 ms); after, 100 players 0.78-0.80 /
+// 0.74-0.77 (337-362 us), 350 players 0.76-0.85 / 0.54-0.71 (1.17-1.37 ms). A profile of the pair
+// at 350: the clip blend's slerp, normalisation, arc cosine and sine, which both sides share,
+// about 40 %; ours alone the pose's own loops 10 %, the decoded bracket's blend 6 %, the model walk
+// with its bounds 6 %. The medians swing with the machine's load more on our side, which walks the
+// model and skin matrices, bone states and cursors the peer does not have.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -70,6 +70,10 @@
 //    Two later runs with the smoke and dust at half size and the fire in the glow list (load 30 to
 //    62, other builds and tests beside them): ours 689 / 1,652 ms and 671 / 1,199 ms, the peer
 //    173 / 348 ms and 210 / 346 ms: 3.99 and 3.19 (min), 4.75 and 3.47 (median).
+//    One run later, the frame unchanged (load 20 at the game's session, 41 at the peer's, sanitizer
+//    tests beside them): ours 473 / 905 ms, the peer 253 / 464 ms: 1.87 (min) and 1.95 (median),
+//    the glow step 59 % of our frame; over process CPU 4.8. The peer ran after the session, not
+//    interleaved, so the load differed between the two.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -28,6 +28,13 @@
 // 531 M. Side by side, the code before and after in turn (five runs each at load 27 to 38,
 // twenty rounds; Bullet / ours, min and median): before 0.84-0.89 / 0.79-0.86, after 0.77-0.93 /
 // 0.79-0.87: within the machine's noise, as the 0.6 % fewer instructions would have it.
+// Later (callgrind, one round of 10,000 shots each): ours 531 M instructions against Bullet's
+// 482 M with its sort. Bullet's tree walk 86 M on its side against 92 M on ours (the same tree:
+// optimising both trees top-down changed neither time), its narrow phase 393 M against ours 399 M;
+// the kit's visit and the game filter (the layer pair, the owner read and the shot's own filter)
+// 10 M, the ray layer's hits (owner, materials, sorted insert) 16 M and the trace's nodes 12 M.
+// What the trace adds is 10 % of Bullet's instructions, all of it work the shot reads after; 0.95
+// would leave it half of that. Side by side (three runs at load 24 to 31): 0.84-0.88 / 0.87-0.88.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

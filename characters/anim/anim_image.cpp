@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float ROOT_AXIS_EPSILON = 0.001f;
-
 uint32_t read_u16(anim_bytes b, size_t at) { return b[at] | (uint32_t(b[at + 1]) << 8); }
 uint32_t read_u32(anim_bytes b, size_t at) { return read_u16(b, at) | (read_u16(b, at + 2) << 16); }
 float read_f32(anim_bytes b, size_t at) {
@@ -236,7 +234,7 @@ bool anim_sample_track(const anim_image& image, int track, int32_t t, quaternion
     return false;
   }
   if (track != 0 ||
-      (std::fabs(translation->x) <= ROOT_AXIS_EPSILON && std::fabs(translation->z) <= ROOT_AXIS_EPSILON)) {
+      (std::fabs(translation->x) <= ANIM_ROOT_AXIS_EPSILON && std::fabs(translation->z) <= ANIM_ROOT_AXIS_EPSILON)) {
     return true;
   }
   anim_track root;

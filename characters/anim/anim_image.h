@@ -29,8 +29,13 @@ constexpr uint32_t ANIM_FLAG_CURVES = 0x10;
 // Tracks and bones of one animation: a rig has at most 64 bones.
 constexpr int ANIM_IMAGE_MAX_TRACKS = 64;
 constexpr uint8_t ANIM_TRACK_NO_BONE = 0xFF;
+// The first track's translation is turned by the root motion when it is off the vertical axis by
+// more than this in x or z.
+constexpr float ANIM_ROOT_AXIS_EPSILON = 0.001f;
 // Event curves of one animation.
 constexpr uint32_t ANIM_IMAGE_MAX_CURVES = 64;
+
+struct anim_clip_keys;
 
 struct anim_image {
   anim_bytes bytes;
@@ -61,6 +66,9 @@ struct anim_image {
   // Set by the animation registry at each binding (0 for an image parsed by itself): samplers'
   // key cursors from an earlier binding start afresh even where new bytes took the old place.
   uint32_t binding = 0;
+  // The clip's keys decoded into plain floats by the registry at binding (null: not decoded, the
+  // samplers read the packed keys).
+  const anim_clip_keys* keys = nullptr;
 };
 
 // Checks every count, time and offset of the image and fills `out`; false with the first fault in

@@ -15,7 +15,6 @@ constexpr size_t ROTATION_DELTA_SIZE = 4;
 constexpr size_t TRANSLATION_SEGMENT_SIZE = 8;
 constexpr size_t TRANSLATION_DELTA_SIZE = 3;
 constexpr size_t THIRD_KEY_SIZE = 12;
-constexpr float LINEAR_WEIGHTS_LIMIT = 0.05f;
 constexpr float IDENTITY_EPSILON = 0.001f;
 constexpr int SCALE_TABLE_SIZE = 256;
 
@@ -306,8 +305,9 @@ float bracket_factor(const anim_track& track, size_t times, const anim_key_brack
   return to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);
 }
 
-// Slerp along the short arc from q0 to q1 at u (linear weights when the keys are close).
-quaternion rotation_blend(const quaternion& q0, quaternion q1, float u) {
+}  // namespace
+
+quaternion anim_keys_blend_rotation(const quaternion& q0, quaternion q1, float u) {
   float d = quaternion_dot(q0, q1);
   if (d < 0.0f) {
     q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
@@ -315,7 +315,7 @@ quaternion rotation_blend(const quaternion& q0, quaternion q1, float u) {
   }
   float w0 = 1.0f - u;
   float w1 = u;
-  if (1.0f - d > LINEAR_WEIGHTS_LIMIT) {
+  if (1.0f - d > ANIM_LINEAR_WEIGHTS_LIMIT) {
     const float theta = std::acos(d);
     const float s = std::sin(theta);
     w0 = std::sin((1.0f - u) * theta) / s;
@@ -323,6 +323,8 @@ quaternion rotation_blend(const quaternion& q0, quaternion q1, float u) {
   }
   return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
 }
+
+namespace {
 
 float normalised_curve(float value) { return value > ANIM_CURVE_CAP ? 1.0f : value; }
 
@@ -495,7 +497,7 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, an
   const float u = bracket_factor(track, track.rotation_times, bracket, t);
   const uint32_t lo = uint32_t(bracket.lo);
   if (cursor_holds_bracket(cursor, lo)) {
-    *out = rotation_blend(cursor->lower, cursor->upper, u);
+    *out = anim_keys_blend_rotation(cursor->lower, cursor->upper, u);
     return true;
   }
   uint32_t first = 0;
@@ -517,7 +519,7 @@ bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, an
     cursor->upper = q1;
     cursor->upper_ready = true;
   }
-  *out = rotation_blend(q0, q1, u);
+  *out = anim_keys_blend_rotation(q0, q1, u);
   return true;
 }
 

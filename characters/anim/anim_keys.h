@@ -143,6 +143,11 @@ bool anim_track_rotation_key(const anim_track& track, uint32_t key, quaternion* 
 bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out);
 // The same through the track's cursor (null: none); the result does not depend on the cursor.
 bool anim_track_rotation(const anim_track& track, int32_t t, quaternion* out, anim_rotation_cursor* cursor);
+// Keys closer than this (1 - dot) blend with linear weights.
+constexpr float ANIM_LINEAR_WEIGHTS_LIMIT = 0.05f;
+// The slerp the rotation samplers blend a bracket's keys with: along the short arc from q0 to q1 at
+// u, linear weights when 1 - dot <= 0.05; not normalised.
+quaternion anim_keys_blend_rotation(const quaternion& q0, quaternion q1, float u);
 // Translation key `key` (metres) and the translation at `t` (zero without keys).
 bool anim_track_translation_key(const anim_track& track, uint32_t key, vector3* out);
 bool anim_track_translation(const anim_track& track, int32_t t, vector3* out);

@@ -10,6 +10,7 @@
 #include "base/mempool.h"
 #include "base/mempool_page.h"
 #include "base/message.h"
+#include "characters/anim/anim_clip_keys.h"
 #include "characters/anim/anim_keys.h"
 
 namespace {
@@ -257,6 +258,8 @@ int anim_bind(int index, const uint8_t* data, uint32_t size, bool resident) {
   e->size = size;
   e->image = image;
   e->image.binding = ++g_bindings;
+  // Decoded once for every player of the clip; without room the players read the packed keys.
+  e->image.keys = anim_clip_keys_decode(e->image);
   if (resident) e->flags |= ANIM_ENTRY_RESIDENT;
   return index;
 }
@@ -275,6 +278,7 @@ void anim_unbind(int index) {
   if (!e || (e->flags & ANIM_ENTRY_RESIDENT)) return;
   e->data = nullptr;
   e->size = 0;
+  anim_clip_keys_release(e->image.keys);
   e->image = anim_image{};
 }
 
@@ -289,6 +293,7 @@ void anim_unregister(const char* name) {
   e.checksum = 0;
   e.data = nullptr;
   e.size = 0;
+  anim_clip_keys_release(e.image.keys);
   e.image = anim_image{};
 }
 
@@ -615,6 +620,7 @@ void anim_lib_reset_tables() {
   g_probe_bound = 0;
   g_marker_name_count = 0;
   g_marker_total = 0;
+  anim_clip_keys_clear();
   anim_keys_build_scale_table();
 }
 
@@ -630,6 +636,7 @@ void anim_lib_unload_all() {
     e.flags &= ~ANIM_ENTRY_RESIDENT;
     e.data = nullptr;
     e.size = 0;
+    anim_clip_keys_release(e.image.keys);
     e.image = anim_image{};
   }
 }

@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "base/quaternion.h"
 #include "base/sync.h"
+#include "characters/anim/anim_clip_keys.h"
 #include "characters/anim/anim_image.h"
 #include "characters/anim/anim_playback.h"
 
@@ -115,29 +116,42 @@ bool skipped(const anim_player_record& r, int position, const int32_t* levels, i
 // ---- decode cursors ----
 
 // The key cursors of one playing entry's clip: the tracks step on from where the last pose left
-// them and keep the keys they decoded. They belong to the binding of the clip whose bytes they were
-// set in; another clip or binding starts them afresh (and a stale cursor can only misplace a sample
-// within its own track's keys, never read outside them).
-struct cursor_set {
-  const uint8_t* clip = nullptr;
-  size_t size = 0;
+// them (and the packed ones keep the keys they decoded). They belong to the binding of the clip
+// they were set in (a binding number is never given twice); another clip or binding starts them
+// afresh (and a stale cursor can only misplace a sample within its own track's keys, never read
+// outside them). The cursors in a clip's decoded keys are small and kept apart from the packed
+// ones, the binding in the same cache line as the first tracks' cursors, so that a pose walks
+// little memory.
+struct alignas(64) cursor_set {
   uint32_t binding = 0;
+  anim_plain_cursor plain_root;
+  anim_plain_cursor plain[ANIM_IMAGE_MAX_TRACKS];
+};
+struct packed_cursor_set {
   anim_track_cursor tracks[ANIM_IMAGE_MAX_TRACKS];
   anim_rotation_cursor root;
 };
 
 // One set a play slot of each player; a player is posed by one thread at a time.
 cursor_set g_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
+packed_cursor_set g_packed_cursor_sets[ANIM_PLAYER_CAPACITY][ANIM_PLAY_CAPACITY];
 
-cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
-  cursor_set& set = g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][slot];
-  if (set.clip != image.bytes.data() || set.size != image.bytes.size() || set.binding != image.binding) {
+struct entry_cursors {
+  cursor_set* plain = nullptr;
+  packed_cursor_set* packed = nullptr;
+};
+
+entry_cursors cursors_for(int handle, int slot, const anim_image& image) {
+  const int player = handle % ANIM_PLAYER_CAPACITY;
+  cursor_set& set = g_cursor_sets[player][slot];
+  packed_cursor_set& packed = g_packed_cursor_sets[player][slot];
+  if (set.binding != image.binding) {
     set = cursor_set{};
-    set.clip = image.bytes.data();
-    set.size = image.bytes.size();
     set.binding = image.binding;
+    // A clip with decoded keys never reads the packed cursors; the next clip without starts them.
+    if (!image.keys) packed = packed_cursor_set{};
   }
-  return &set;
+  return {&set, &packed};
 }
 
 // ---- layer weights ----
@@ -145,8 +159,9 @@ cursor_set* cursors_for(int handle, int slot, const anim_image& image) {
 struct entry_view {
   const anim_play_entry* entry = nullptr;
   const anim_image* image = nullptr;
-  cursor_set* cursors = nullptr;
+  entry_cursors cursors;
   int32_t time = 0;
+  bool live = false;                     // an image and a weight above 0
   int8_t track_of[ANIM_POSE_MAX_BONES];  // position to track, -1 none
 };
 
@@ -154,22 +169,45 @@ int32_t sample_time(const anim_play_entry& e) {
   return (e.flags & ANIM_PLAY_QUANTISE) ? e.time / QUANTISE_TICKS * QUANTISE_TICKS : e.time;
 }
 
-// Cursors for the entries with a player's handle (-1: none, nothing is sampled).
-int gather_entries(const anim_player_record& r, int handle, entry_view* views) {
+void prefetch_cursors(const anim_player_record& r, int handle) {
+  for (int i = 0; i < r.play_count; ++i) __builtin_prefetch(&g_cursor_sets[handle % ANIM_PLAYER_CAPACITY][i]);
+}
+
+// One track of an entry at `t` through its cursors: from the clip's decoded keys when it has them.
+bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
+  if (v.image->keys)
+    return anim_clip_keys_sample(*v.image->keys, *v.image, track, t, q, p, &v.cursors.plain->plain[track],
+                                 &v.cursors.plain->plain_root);
+  return anim_sample_track(*v.image, track, t, q, p, &v.cursors.packed->tracks[track], &v.cursors.packed->root);
+}
+
+// The same at the clip's start, without cursors (an additive entry's reference).
+bool sample_at_start(const entry_view& v, int track, quaternion* q, vector3* p) {
+  if (v.image->keys) return anim_clip_keys_sample(*v.image->keys, *v.image, track, 0, q, p, nullptr, nullptr);
+  return anim_sample_track(*v.image, track, 0, q, p);
+}
+
+// Cursors for the entries with a player's handle (-1: none, nothing is sampled); with `masks`, each
+// position's set of live entries with a track for it (a bit an entry).
+int gather_entries(const anim_player_record& r, int handle, entry_view* views, uint32_t* masks = nullptr) {
+  if (masks) std::fill(masks, masks + ANIM_POSE_MAX_BONES, 0u);
   int count = 0;
   for (int i = 0; i < r.play_count; ++i) {
     const anim_play_entry& e = r.plays[i];
     entry_view& v = views[count];
     v.entry = &e;
     v.image = e.anim >= 0 ? anim_get_image(e.anim) : nullptr;
-    v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : nullptr;
+    v.cursors = v.image && handle >= 0 ? cursors_for(handle, i, *v.image) : entry_cursors{};
     v.time = sample_time(e);
+    v.live = v.image && e.weight > 0.0f;
     memset(v.track_of, -1, sizeof v.track_of);
     if (v.image) {
       for (uint32_t t = 0; t < v.image->track_count; ++t) {
         const int bone = v.image->has_bone_table ? v.image->track_bone[t] : static_cast<int>(t);
         const int p = bone == ANIM_TRACK_NO_BONE ? -1 : position_of(r, bone);
-        if (p >= 0) v.track_of[p] = static_cast<int8_t>(t);
+        if (p < 0) continue;
+        v.track_of[p] = static_cast<int8_t>(t);
+        if (masks && v.live) masks[p] |= 1u << count;
       }
     }
     ++count;
@@ -225,13 +263,9 @@ struct weight_memo {
   int positions[SIZE] = {};
   int used = 0;
 
-  void weights_of(const entry_view* views, int count, int position, float (*weights)[ANIM_PLAY_CAPACITY]) {
+  void weights_of(const entry_view* views, int count, int position, uint32_t mask,
+                  float (*weights)[ANIM_PLAY_CAPACITY]) {
     if (!usable) return layer_weights(views, count, position, weights[position]);
-    uint32_t mask = 0;
-    for (int i = 0; i < count; ++i) {
-      const entry_view& v = views[i];
-      if (v.image && v.entry->weight > 0.0f && v.track_of[position] >= 0) mask |= 1u << i;
-    }
     for (int k = 0; k < used; ++k) {
       if (masks[k] != mask) continue;
       std::copy(weights[positions[k]], weights[positions[k]] + count, weights[position]);
@@ -422,39 +456,65 @@ void model_root(anim_player_record& r, const anim_player_record* linked, const m
   r.bounds_min = r.bounds_max = r.model[0].position;
 }
 
-void model_pass(anim_player_record& r, const matrix43* local, const int32_t* levels, int32_t threshold) {
+// The skin matrix of a position from its model matrix `m` (an unlinked player's).
+void skin_of(anim_player_record& r, int p, const matrix43& m) {
+  if (r.bone_states[p].flags & ANIM_BONE_SKIN_OWNED) return;
+  const anim_rig_bone_info* info = bone_info(r, p);
+  r.skin[p].orientation = m.orientation;
+  r.skin[p].position = m.position + vector3_rotated(info ? info->bind : vector3{}, m.orientation);
+}
+
+// The model matrix of position p >= 1 (its parent's is made) into `m` and the player's model
+// matrices; false when it has no parent (the pass ends there). The matrix is made in `m` and then
+// stored, so that the bounds and the skin read it from registers rather than from the stores.
+bool model_position(anim_player_record& r, const anim_player_record* linked, const matrix43* local,
+                    const int32_t* levels, int32_t threshold, int p, matrix43& m) {
+  anim_bone_state& s = r.bone_states[p];
+  const int parent = parent_position(r, p);
+  if (parent < 0) return false;
+  const matrix43& pm = r.model[parent];
+  if (s.flags & ANIM_BONE_MODEL_DONE) {
+    m = r.model[p];
+    return true;
+  }
+  if (const matrix43* linked_m = linked_matrix(r, linked, p, false)) {
+    m = *linked_m;
+  } else if (!local || levels[p] < threshold) {
+    const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
+    m.orientation = pm.orientation;
+    m.position = pm.position + vector3_rotated(-d, pm.orientation);
+  } else {
+    s.flags |= ANIM_BONE_MODEL_DONE;
+    const modifier_slot* mod = modifier_of(r, p);
+    if (mod) {
+      m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
+    } else {
+      transform_concat(m, local[p], pm);
+    }
+  }
+  r.model[p] = m;
+  return true;
+}
+
+// With `with_skin` (an unlinked player with skin matrices) each position's skin matrix is made as
+// soon as its model matrix is, while both are at hand: the same matrices the skin pass makes.
+void model_pass(anim_player_record& r, const matrix43* local, const int32_t* levels, int32_t threshold,
+                bool with_skin = false) {
   const anim_player_record* linked = r.linked >= 0 ? anim_player_resolve(r.linked) : nullptr;
   if (r.linked >= 0 && (!linked || !linked->pose_valid || !linked->model)) return;
   const int n = position_count(r);
   if (n <= 0) return;
   model_root(r, linked, local, skipped(r, 0, levels, threshold));
+  if (with_skin) skin_of(r, 0, r.model[0]);
   vector3 lo = r.bounds_min, hi = r.bounds_max;
-  for (int p = 1; p < n; ++p) {
-    anim_bone_state& s = r.bone_states[p];
-    const int parent = parent_position(r, p);
-    if (parent < 0) break;
-    const matrix43& pm = r.model[parent];
-    if (s.flags & ANIM_BONE_MODEL_DONE) {
-      grow_bounds(lo, hi, r.model[p].position);
-      continue;
-    }
-    if (const matrix43* m = linked_matrix(r, linked, p, false)) {
-      r.model[p] = *m;
-    } else if (!local || levels[p] < threshold) {
-      const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
-      r.model[p].orientation = pm.orientation;
-      r.model[p].position = pm.position + vector3_rotated(-d, pm.orientation);
-    } else {
-      s.flags |= ANIM_BONE_MODEL_DONE;
-      const modifier_slot* mod = modifier_of(r, p);
-      if (mod) {
-        r.model[p] = apply_modifier(s.modifier_kind, *mod, local[p], pm);
-      } else {
-        transform_concat(r.model[p], local[p], pm);
-      }
-    }
-    grow_bounds(lo, hi, r.model[p].position);
+  int p = 1;
+  matrix43 m;
+  for (; p < n && model_position(r, linked, local, levels, threshold, p, m); ++p) {
+    grow_bounds(lo, hi, m.position);
+    if (with_skin) skin_of(r, p, m);
   }
+  // Positions after a parentless one keep their model matrices; their skin follows them.
+  for (; with_skin && p < n; ++p) skin_of(r, p, r.model[p]);
   r.bounds_min = lo;
   r.bounds_max = hi;
   r.pose_valid = true;
@@ -564,8 +624,14 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   const int n = std::min(position_count(*r), ANIM_POSE_MAX_BONES);
   if (n <= 0 || !local) return 0;
   if (!levels) levels = anim_lib_default_bone_levels();
+  // The bone states and the entries' cursors are read once the weights are known: asked for now,
+  // they come in while the weights are worked out.
+  for (size_t at = 0; at < size_t(n) * sizeof(anim_bone_state); at += 64)
+    __builtin_prefetch(reinterpret_cast<const char*>(r->bone_states) + at);
+  prefetch_cursors(*r, handle);
   entry_view views[ANIM_PLAY_CAPACITY];
-  const int count = gather_entries(*r, handle, views);
+  uint32_t masks[ANIM_POSE_MAX_BONES];
+  const int count = gather_entries(*r, handle, views, masks);
   // Only the rig's n positions are cleared: a pose is made every frame for every character.
   bone_accum bones[ANIM_POSE_MAX_BONES];
   float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY];
@@ -576,7 +642,7 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
     bones[p].weight = 0.0f;
     std::fill(weights[p], weights[p] + count, 0.0f);
     evaluated[p] = !skipped(*r, p, levels, threshold);
-    if (evaluated[p]) memo.weights_of(views, count, p, weights);
+    if (evaluated[p]) memo.weights_of(views, count, p, masks[p], weights);
   }
   for (int i = 0; i < count; ++i) {
     const entry_view& v = views[i];
@@ -585,9 +651,7 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       if (!evaluated[p] || weights[p][i] <= 0.0f) continue;
       quaternion q;
       vector3 t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
-                             &v.cursors->root))
-        continue;
+      if (!sample(v, v.track_of[p], v.time, &q, &t)) continue;
       blend_sample(*r, p, bones[p], q, t, weights[p][i]);
     }
   }
@@ -601,10 +665,8 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       vector3 t;
       quaternion ref_q;
       vector3 ref_t;
-      if (!anim_sample_track(*v.image, v.track_of[p], v.time, &q, &t, &v.cursors->tracks[v.track_of[p]],
-                             &v.cursors->root))
-        continue;
-      if (!sync && !anim_sample_track(*v.image, v.track_of[p], 0, &ref_q, &ref_t)) continue;
+      if (!sample(v, v.track_of[p], v.time, &q, &t)) continue;
+      if (!sync && !sample_at_start(v, v.track_of[p], &ref_q, &ref_t)) continue;
       additive_sample(bones[p], q, t, ref_q, ref_t, weights[p][i]);
     }
   }
@@ -644,6 +706,10 @@ void anim_player_build_matrices(int handle, const matrix43* local, const int32_t
   if (!r) return;
   const anim_player_record* linked = r->linked >= 0 ? anim_player_resolve(r->linked) : nullptr;
   if (r->linked >= 0 && (!linked || !linked->pose_valid)) return;
+  if (r->linked < 0) {
+    model_pass(*r, local, levels ? levels : anim_lib_default_bone_levels(), threshold, r->skin != nullptr);
+    return;
+  }
   model_pass(*r, local, levels ? levels : anim_lib_default_bone_levels(), threshold);
   if (r->skin) skin_pass(*r);
 }

@@ -1,8 +1,9 @@
 // Animation images: parsed, then every track, weight, event curve and the root motion sampled at
-// a few times.
+// a few times, and the tracks again from the keys decoded into the key store.
 #include <cstdint>
 #include <vector>
 
+#include "characters/anim/anim_clip_keys.h"
 #include "characters/anim/anim_image.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/anim_writer.h"
@@ -52,6 +53,16 @@ void run(const uint8_t* data, size_t size) {
   if (!anim_image_parse(anim_bytes(bytes), &image)) return;
   const int32_t length = int32_t(image.frames) * ANIM_TICKS_PER_KEY_FRAME;
   const int32_t times[] = {-80, 0, 1, length / 3, length, length + 800};
+  if (const anim_clip_keys* keys = anim_clip_keys_decode(image)) {
+    anim_plain_cursor cursors[ANIM_IMAGE_MAX_TRACKS], root;
+    for (int32_t t : times) {
+      quaternion q;
+      vector3 v;
+      for (int track = 0; track < int(image.track_count); track++)
+        anim_clip_keys_sample(*keys, image, track, t, &q, &v, &cursors[track], &root);
+    }
+    anim_clip_keys_release(keys);
+  }
   for (int32_t t : times) {
     quaternion q;
     vector3 v;

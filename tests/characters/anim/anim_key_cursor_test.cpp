@@ -14,33 +14,13 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_pose.h"
+#include "tests/characters/anim/anim_busy_keys.h"
 #include "tools/anim_writer.h"
 
 namespace {
 
 constexpr float EPS = 1e-6f;
 constexpr uint32_t FRAMES = 600;
-
-quaternion turn(float x, float y, float z) {
-  quaternion q{std::sin(x), std::sin(y), std::sin(z), 1.5f};
-  quaternion_normalize(q);
-  return q;
-}
-
-// A track of `keys` rotation and translation keys at uneven frames, moving
-// far enough between keys that the records and segments split often.
-anim_track_desc busy_track(uint32_t bone, int keys, float seed) {
-  anim_track_desc t;
-  t.bone = bone;
-  uint32_t frame = 0;
-  for (int k = 0; k < keys; ++k) {
-    const float a = seed + 0.37f * float(k);
-    t.rotations.push_back({frame, turn(std::sin(a), 0.8f * std::cos(1.3f * a), 0.2f * a)});
-    t.translations.push_back({frame, {0.4f * std::sin(a), 1.0f + 0.1f * float(k % 5), 0.03f * float(k)}});
-    frame += uint32_t(1 + (k * 3) % 5);
-  }
-  return t;
-}
 
 anim_clip_desc busy_clip() {
   anim_clip_desc d;
@@ -171,17 +151,6 @@ TEST_F(anim_key_cursor_test, a_cursor_of_other_keys_never_reads_outside_the_trac
     EXPECT_TRUE(anim_track_translation(track, t, &v, &cursor.translation));
     EXPECT_TRUE(std::isfinite(q.x + q.y + q.z + q.w + v.x + v.y + v.z)) << "t " << t;
   }
-}
-
-anim_rig three_bone_rig() {
-  anim_rig rig;
-  rig.bone_count = rig.base_bone_count = 3;
-  static const char* names[3] = {"root", "spine", "arm"};
-  for (int i = 0; i < 3; ++i) {
-    rig.bones[i].name = names[i];
-    rig.bones[i].parent = i - 1;
-  }
-  return rig;
 }
 
 // The busy clip with its first two tracks' keys swapped: the same blocks, so the same size.

@@ -51,8 +51,22 @@ def cell_min(column, row):
     return (column - 8) * CELL, (7 - row) * CELL
 
 
+# Several files were edited by hand after they were first written (the zone files hold the site's
+# objects and the walkways, the terrain files their navigation meshes, the house its hit points):
+# a file that differs from what this script makes is kept unless "--force" is given.
+FORCE = False
+
+
 def write(name, text):
-    with open(os.path.join(HERE, name), "w") as f:
+    path = os.path.join(HERE, name)
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return
+        if not FORCE:
+            print("make_demo.py: %s differs from what this script writes: kept (--force overwrites it)" % name)
+            return
+    with open(path, "w") as f:
         f.write(text)
 
 
@@ -303,6 +317,7 @@ if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "walkways":
         sys.stdout.write(walkways(sys.argv[2]))
         sys.exit(0)
+    FORCE = sys.argv[1:] == ["--force"]
     write("demo_house.xml", house())
     write("demo_tower.xml", tower())
     write("demo_wall.xml", wall())

@@ -262,7 +262,8 @@ def wall():
 # to 10 (the flat site; the east-west road runs between z -95 and -125), leaving out the points near
 # the strollers' ring west of the house and those within 4 m of a building; and 20 m apart round
 # the place 400 m north of the house (53, 350) in the hills of zone 08_07, where the scene takes
-# the player.
+# the player. Zone 08_07 holds its grid; zone 08_08 does not yet (the world scene's streets case
+# says why).
 WALKWAY_GRIDS = {
     "demo_08_08.xml": ((5.0, 20.0, 35.0, 50.0, 65.0, 80.0, 95.0, 110.0),
                        (10.0, -5.0, -20.0, -35.0, -50.0, -65.0, -80.0, -95.0, -125.0, -140.0), 0x88000150),

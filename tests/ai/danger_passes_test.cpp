@@ -11,10 +11,10 @@
 #include "base/message.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
-#include "world/level_objects/navpoint.h"
-#include "world/world.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/weapons/item_rows.h"
+#include "world/level_objects/navpoint.h"
+#include "world/world.h"
 
 namespace danger_passes_cases {
 namespace {
@@ -127,7 +127,8 @@ class heavy_world_test : public awareness_test {
   void navpoints(int count) {
     for (int i = 0; i < count; ++i) {
       prop_block block;
-      ASSERT_TRUE(navpoint_creation_block(&block, origin_ + vector3{0.5f * i, 0.0f, -20.0f}, NAVPOINT_PEDESTRIAN, 0.5f));
+      ASSERT_TRUE(
+          navpoint_creation_block(&block, origin_ + vector3{0.5f * i, 0.0f, -20.0f}, NAVPOINT_PEDESTRIAN, 0.5f));
       EXPECT_NE(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE), nullptr)
           << thread_scratch_text();
       prop_block_free(&block);

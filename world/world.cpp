@@ -727,6 +727,8 @@ int player_starts_in_box(const world* w, const vector3& min, const vector3& max,
 void object_set_body(object* obj, body_handle body) {
   if (!obj) return;
   obj->body = body;
+  // Not in a table yet (also an object still being constructed): enlist lists it.
+  if (obj->array_index == OBJECT_INDEX_NONE) return;
   world* w = &world_main();
   // Only an object of the main world's table is listed now; enlist lists the others when they join.
   const bool in_table = obj->array_index < w->object_count && w->objects[obj->array_index] == obj;

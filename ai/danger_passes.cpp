@@ -74,9 +74,12 @@ void for_each_npc(F visit) {
     if (ai_awareness* a = living_npc_awareness(w.objects[list.items[i]])) visit(a);
 }
 
+// Walks the world's physical objects, those holding a body: navpoints, nodes and other inert
+// objects never move the slice or its phase.
 int collect_heavy(heavy_record* out) {
   world& w = world_main();
-  const int total = w.object_count;
+  const world_object_list& list = w.physical;
+  const int total = list.count;
   if (total <= 0 || !w.objects) return 0;
   // A list shorter than the slice is walked once, never twice in a frame (each object makes one
   // record at most).
@@ -87,7 +90,7 @@ int collect_heavy(heavy_record* out) {
       g_pass.heavy_cursor = 0;
       ++g_pass.stats.heavy_rounds;
     }
-    object* o = w.objects[g_pass.heavy_cursor++];
+    object* o = w.objects[list.items[g_pass.heavy_cursor++]];
     ai_heavy_threat t;
     if (!o || !ai_heavy_threat_init(&t, o)) continue;
     out[count].obj = o;

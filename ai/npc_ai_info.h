@@ -208,6 +208,9 @@ constexpr uint16_t AI_PED_WAITING = 0x40;       // the unstick waits for the NPC
 // MINIMAL: the human keeps no "no ambient lines" flag yet: the mark lives here.
 constexpr uint16_t AI_PED_NO_AMBIENT_LINES = 0x80;
 constexpr uint16_t AI_PED_NODE_INTERRUPTED = 0x100;  // set by others to break a node use
+// Made by the population's pedestrian spawner: its spawned, culled and live counts follow this mark,
+// which stays when the character boards a car or dies (ai/population/ambient_manager.h).
+constexpr uint16_t AI_PED_MADE_ON_FOOT = 0x800;
 
 // What the pedestrian, chatter and action node behaviours keep for the character between thinks
 // (ai/civilian/pedestrians.h, ambient_chatter.h, action_node_actions.h). The stroll cycle uses

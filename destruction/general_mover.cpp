@@ -255,7 +255,7 @@ void general_mover::release_body() {
   if (body == BODY_NONE) return;
   if (!physkit_body_is_active(body)) physkit_body_activate(body);
   physkit_rigid_body_release(body);
-  body = BODY_NONE;
+  object_set_body(this, BODY_NONE);
 }
 
 void general_mover::release_piece_shape() {
@@ -394,7 +394,7 @@ bool general_mover::create_body(kit_shape* shape, float mass, const vector3& cen
   if (!debris) b.flags |= PHYSKIT_BODY_NO_ACTIVATE;
   if (debris || (!first_constraint && !first_dependent)) b.flags |= PHYSKIT_BODY_DEFERRED;
   general_mover_hooks_get().body_setup(this, &b);
-  body = physkit_rigid_body_create(b);
+  object_set_body(this, physkit_rigid_body_create(b));
   return body != BODY_NONE;
 }
 

@@ -235,7 +235,7 @@ void zvk_mover::release_shape() {
   mover_queue_remove(this);  // a building without its shape waits for no fracture pass
   if (body != BODY_NONE) {
     physkit_rigid_body_release(body);
-    body = BODY_NONE;
+    object_set_body(this, BODY_NONE);
   }
   if (render_model) zvk_mover_hooks_get().render_model_release(this);
   render_model = nullptr;
@@ -274,7 +274,7 @@ bool zvk_mover::create_body() {
   info.quality_type = fixed ? 1 : 3;
   info.solver_deactivation = 2;
   info.motion_type = fixed ? 7 : 1;
-  body = physkit_rigid_body_create(info);
+  object_set_body(this, physkit_rigid_body_create(info));
   return body != BODY_NONE;
 }
 

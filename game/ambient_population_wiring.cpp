@@ -72,7 +72,7 @@ bool frame(int) {
 }
 
 bool world_left(int) {
-  g_exit.peds_live = ambient_peds_live();
+  g_exit.peds_live = ambient_peds_made_live();
   g_exit.cars_live = ambient_cars_live();
   g_exit.taken = true;
   // The navpoint index and the walking distances name the world's navpoints: they go with it.
@@ -233,7 +233,7 @@ void ambient_population_exit_line() {
       "zvk: population: pedestrians %d spawned, %d culled, %d live at exit (target %d); cars %d spawned, %d culled, "
       "%d live at exit (target %d); at most %d character and %d vehicle types held; spawn requests: characters %d "
       "created, %d not yet, %d failed, vehicles %d created, %d not yet, %d failed; %d vehicles relocated\n",
-      c.peds_spawned, c.peds_culled, e.taken ? e.peds_live : ambient_peds_live(), e.ped_target, c.cars_spawned,
+      c.peds_spawned, c.peds_culled, e.taken ? e.peds_live : ambient_peds_made_live(), e.ped_target, c.cars_spawned,
       c.cars_culled, e.taken ? e.cars_live : ambient_cars_live(), e.vehicle_target, spawn_type_set_human()->most_loaded,
       spawn_type_set_vehicle()->most_loaded, r.humans[0], r.humans[1], r.humans[2], r.vehicles[0], r.vehicles[1],
       r.vehicles[2], r.vehicles_relocated);

@@ -274,7 +274,7 @@ bool vehicle_build_chassis_body(vehicle* v) {
   ci.angular_damping = CHASSIS_ANGULAR_DAMPING;
   ci.friction = CHASSIS_FRICTION;
   ci.owner = v;
-  v->body = physkit_rigid_body_create(ci);
+  object_set_body(v, physkit_rigid_body_create(ci));
   m.filter_info = chassis_info;
   return v->body != BODY_NONE;
 }
@@ -295,7 +295,7 @@ void vehicle_release_bodies(vehicle* v) {
     physkit_rigid_body_release(v->body);
   }
   v->veh_flags &= ~VEH_F_FIXED;
-  v->body = BODY_NONE;
+  object_set_body(v, BODY_NONE);
 }
 
 void vehicle_effect_stop(object_handle& handle) {

@@ -567,7 +567,7 @@ bool item_create_physics_body(item* it) {
   ci.item_kind = item_body_kind(it);
   if (!(it->flags & ITEM_BODY_ACTIVE)) ci.flags |= PHYSKIT_BODY_NO_ACTIVATE;
   choose_shape(it, ci, min, max);
-  it->body = physkit_rigid_body_create(ci);
+  object_set_body(it, physkit_rigid_body_create(ci));
   if (it->body == BODY_NONE) return false;
   physkit_body_set_linear_velocity(it->body, item_last_frame_velocity(it));
   return true;
@@ -589,7 +589,7 @@ vector3 item_last_frame_velocity(const item* it) {
 void item_remove_physics_body(item* it) {
   if (!it || it->body == BODY_NONE) return;
   physkit_rigid_body_release(it->body);
-  it->body = BODY_NONE;
+  object_set_body(it, BODY_NONE);
 }
 
 void item_restore_physics(item* it) {

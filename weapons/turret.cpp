@@ -152,7 +152,7 @@ void turret::reset_state() {
   operator_angle = 0.0f;
   info = nullptr;
   net_state = 0;
-  body = BODY_NONE;
+  object_set_body(this, BODY_NONE);
   operator_handle = ground_object = next_chained = OBJECT_HANDLE_NONE;
   timestamp_set(npc_avoid_timer, 0);
   off_target_timer = autofire_timer = primary_door_timer = secondary_door_timer = autoaim_hold_timer = timestamp{};

@@ -382,7 +382,7 @@ void break_apart(turret_rig* rig, turret* t) {
   for (object* w : {primary, turret_get_secondary_weapon(t)})
     if (item* it = item_from_object(w); it && it->body != BODY_NONE) {
       physkit_rigid_body_release(it->body);
-      it->body = BODY_NONE;
+      object_set_body(it, BODY_NONE);
     }
 }
 
@@ -407,10 +407,10 @@ bool build(turret_rig* rig, turret* t, object* vehicle) {
   if (vehicle && !bind_vehicle_parts(rig, t, vehicle)) return false;
   for (const turret_rig_part& part : rig->parts)
     if (part.body == BODY_NONE) return msg_set("turret %s: a part has no body", t->info->name), false;
-  t->body = BODY_NONE;
+  object_set_body(t, BODY_NONE);
   for (const turret_rig_part& part : rig->parts)
     if (!part.is_vehicle_part) {
-      t->body = part.body;
+      object_set_body(t, part.body);
       break;
     }
   find_secondary_mount(rig, t, vehicle);
@@ -470,7 +470,7 @@ void turret_rig_release(turret_rig* rig, turret* t) {
   release_parts(rig);
   *rig = turret_rig{};
   if (t) {
-    t->body = BODY_NONE;
+    object_set_body(t, BODY_NONE);
     if (t->rig == rig) t->rig = nullptr;
   }
 }

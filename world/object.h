@@ -147,6 +147,7 @@ class object {
   uint16_t array_index = OBJECT_INDEX_NONE;
   uint16_t type_index = OBJECT_INDEX_NONE;
   uint16_t subtype_index = OBJECT_INDEX_NONE;
+  uint16_t physical_index = OBJECT_INDEX_NONE;  // its entry in the world's physical list
   uint8_t type = OBJECT_TYPE_NONE;
   uint8_t subtype = OBJECT_TYPE_NONE;
   bbox world_box;

@@ -103,10 +103,22 @@ void list_remove(world* w, world_object_list* list, uint16_t at, Fix fix) {
   fix(w->objects[last], at);
 }
 
+void physical_add(world* w, object* obj) {
+  if (obj->physical_index == OBJECT_INDEX_NONE && obj->array_index != OBJECT_INDEX_NONE)
+    obj->physical_index = list_append(&w->physical, obj->array_index);
+}
+
+void physical_remove(world* w, object* obj) {
+  if (obj->physical_index == OBJECT_INDEX_NONE) return;
+  list_remove(w, &w->physical, obj->physical_index, [](object* moved, uint16_t at) { moved->physical_index = at; });
+  obj->physical_index = OBJECT_INDEX_NONE;
+}
+
 void unlist(world* w, object* obj) {
   list_remove(w, type_list(w, obj), obj->type_index, [](object* moved, uint16_t at) { moved->type_index = at; });
   list_remove(w, subtype_list(w, obj), obj->subtype_index,
               [](object* moved, uint16_t at) { moved->subtype_index = at; });
+  physical_remove(w, obj);
   uint16_t at = obj->array_index;
   if (at < w->object_count) {
     object* last = w->objects[--w->object_count];
@@ -119,6 +131,8 @@ void unlist(world* w, object* obj) {
         if (list->items[last->type_index] == old_index) list->items[last->type_index] = at;
       if (world_object_list* list = subtype_list(w, last); list && last->subtype_index < list->count)
         if (list->items[last->subtype_index] == old_index) list->items[last->subtype_index] = at;
+      if (last->physical_index < w->physical.count && w->physical.items[last->physical_index] == old_index)
+        w->physical.items[last->physical_index] = at;
     }
   }
   obj->array_index = obj->type_index = obj->subtype_index = OBJECT_INDEX_NONE;
@@ -130,10 +144,12 @@ void enlist(world* w, object* obj) {
     obj->array_index = static_cast<uint16_t>(w->object_count);
     w->objects[w->object_count++] = obj;
   }
-  obj->type_index = obj->subtype_index = OBJECT_INDEX_NONE;
+  obj->type_index = obj->subtype_index = obj->physical_index = OBJECT_INDEX_NONE;
   if (obj->array_index == OBJECT_INDEX_NONE) return;
   if (world_object_list* list = type_list(w, obj)) obj->type_index = list_append(list, obj->array_index);
   if (world_object_list* list = subtype_list(w, obj)) obj->subtype_index = list_append(list, obj->array_index);
+  // A body made before the object joined the table (while its properties were read).
+  if (obj->body != BODY_NONE) physical_add(w, obj);
 }
 
 // ---- pending list ----
@@ -297,7 +313,7 @@ bool world_init(world* w) {
             static_cast<long long>(total));
     return false;
   }
-  int64_t list_items = total;
+  int64_t list_items = total * 2;  // the type lists and the physical list
   for (int32_t capacity : subtype_capacity) list_items += capacity;
   size_t bytes = sizeof(object*) * total + sizeof(world_handle_node) * total + sizeof(uint16_t) * total +
                  sizeof(uint16_t) * list_items;
@@ -323,6 +339,7 @@ bool world_init(world* w) {
     w->subtype_lists[s] = {items, subtype_capacity[s], 0};
     items += subtype_capacity[s];
   }
+  w->physical = {items, static_cast<int32_t>(total), 0};
   for (int32_t i = 0; i < w->object_capacity; ++i) {
     w->buckets[i] = WORLD_NODE_NONE;
     uint16_t next = i + 1 < w->object_capacity ? static_cast<uint16_t>(i + 1) : WORLD_NODE_NONE;
@@ -360,6 +377,7 @@ void world_release(world* w) {
   w->free_node = WORLD_NODE_NONE;
   for (auto& list : w->type_lists) list = {};
   for (auto& list : w->subtype_lists) list = {};
+  w->physical = {};
   w->pending_head = w->pending_visiting = w->pending_cursor = nullptr;
   w->pending_count = 0;
   w->unload_state = w->unload_count = 0;
@@ -704,6 +722,20 @@ int player_starts_in_box(const world* w, const vector3& min, const vector3& max,
     if (bbox_overlap(box, object_box)) out[count++] = obj->handle;
   }
   return count;
+}
+
+void object_set_body(object* obj, body_handle body) {
+  if (!obj) return;
+  obj->body = body;
+  // Not in a table yet (also an object still being constructed): enlist lists it.
+  if (obj->array_index == OBJECT_INDEX_NONE) return;
+  world* w = &world_main();
+  // Only an object of the main world's table is listed now; enlist lists the others when they join.
+  const bool in_table = obj->array_index < w->object_count && w->objects[obj->array_index] == obj;
+  if (body != BODY_NONE && in_table)
+    physical_add(w, obj);
+  else if (body == BODY_NONE && in_table)
+    physical_remove(w, obj);
 }
 
 void object_pending_clear(object* obj, uint8_t kind, world* w) {

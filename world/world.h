@@ -70,6 +70,9 @@ struct world {
   int32_t object_count = 0;
   world_object_list type_lists[WORLD_TYPE_LISTS];
   world_object_list subtype_lists[WORLD_SUBTYPE_LISTS];
+  // The physical objects: those that hold a physics body, as array indices in the order they took
+  // it (object_set_body keeps it).
+  world_object_list physical;
   // Handle table: object_capacity buckets, as many nodes with a free list.
   uint16_t* buckets = nullptr;
   world_handle_node* nodes = nullptr;
@@ -186,6 +189,11 @@ bool handle_set_contains(object_handle handle, const handle_set* set);
 object* player_start_from_handle(const world* w, object_handle handle);
 // Handles of player starts whose world box overlaps the box; at most max_count.
 int player_starts_in_box(const world* w, const vector3& min, const vector3& max, object_handle* out, int max_count);
+
+// Gives the object its physics body (BODY_NONE: it has none now) and keeps the main world's list of
+// physical objects: an object listed there holds a body. An object not in the table yet is listed
+// when it is added.
+void object_set_body(object* obj, body_handle body);
 
 // Clears one pending kind of the object; it leaves the pending list when no kind remains.
 void object_pending_clear(object* obj, uint8_t kind, world* w);

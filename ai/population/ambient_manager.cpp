@@ -256,9 +256,13 @@ bool ambient_pedestrian(const npc* p) {
   return ambient_npc(p) && !(p->ai_info && (p->ai_info->pedestrian.flags & AI_PED_VEHICLE_RIDER));
 }
 
+bool made_on_foot(const npc* p) { return p->ai_info && (p->ai_info->pedestrian.flags & AI_PED_MADE_ON_FOOT); }
+
+// The pedestrians the spawner made that are still in the world, riding or dead too: a rider who
+// gets out, a pedestrian who boards a car or one who dies neither comes nor goes.
 int ambient_peds_present() {
   int n = 0;
-  for_each_npc([&](npc* p) { n += ambient_pedestrian(p); });
+  for_each_npc([&](npc* p) { n += made_on_foot(p); });
   return n;
 }
 
@@ -420,6 +424,12 @@ ambient_population_counts& ambient_population_counts_get() { return g_counts; }
 int ambient_peds_live() {
   int n = 0;
   for_each_npc([&](npc* p) { n += ambient_pedestrian(p) && !p->is_dead(); });
+  return n;
+}
+
+int ambient_peds_made_live() {
+  int n = 0;
+  for_each_npc([&](npc* p) { n += made_on_foot(p) && !p->is_dead(); });
   return n;
 }
 

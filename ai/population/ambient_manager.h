@@ -119,4 +119,7 @@ struct ambient_population_counts {
 ambient_population_counts& ambient_population_counts_get();
 // The ambient pedestrians (not the occupants of the ambient cars) and cars in the world now.
 int ambient_peds_live();
+// Those of the pedestrians the spawner made that are alive, on foot or riding: with the culled (those
+// that left the world) and the dead still lying there they make up the spawned count.
+int ambient_peds_made_live();
 int ambient_cars_live();

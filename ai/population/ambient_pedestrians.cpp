@@ -10,6 +10,7 @@
 #include "ai/civilian/vehicle_use.h"
 #include "ai/nav_route_planning.h"
 #include "ai/nav_search_scratch.h"
+#include "ai/npc_ai_info.h"
 #include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_spawn_info.h"
@@ -318,7 +319,9 @@ int ambient_ped_spawn_at(navpoint* at) {
   if (result != 0) return result;
   ++ambient_population_counts_get().peds_spawned;
   // The culling knows its members by the mark, which also tracks what the camera sees of them.
-  ambient_npc_mark(npc_from_handle(r.members[0].object));
+  npc* made = npc_from_handle(r.members[0].object);
+  ambient_npc_mark(made);
+  if (made && made->ai_info) made->ai_info->pedestrian.flags |= AI_PED_MADE_ON_FOOT;
   return result;
 }
 

@@ -51,8 +51,22 @@ def cell_min(column, row):
     return (column - 8) * CELL, (7 - row) * CELL
 
 
+# Several files were edited by hand after they were first written (the zone files hold the site's
+# objects and the walkways, the terrain files their navigation meshes, the house its hit points):
+# a file that differs from what this script makes is kept unless "--force" is given.
+FORCE = False
+
+
 def write(name, text):
-    with open(os.path.join(HERE, name), "w") as f:
+    path = os.path.join(HERE, name)
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return
+        if not FORCE:
+            print("make_demo.py: %s differs from what this script writes: kept (--force overwrites it)" % name)
+            return
+    with open(path, "w") as f:
         f.write(text)
 
 
@@ -248,7 +262,8 @@ def wall():
 # to 10 (the flat site; the east-west road runs between z -95 and -125), leaving out the points near
 # the strollers' ring west of the house and those within 4 m of a building; and 20 m apart round
 # the place 400 m north of the house (53, 350) in the hills of zone 08_07, where the scene takes
-# the player.
+# the player. Zone 08_07 holds its grid; zone 08_08 does not yet (the world scene's streets case
+# says why).
 WALKWAY_GRIDS = {
     "demo_08_08.xml": ((5.0, 20.0, 35.0, 50.0, 65.0, 80.0, 95.0, 110.0),
                        (10.0, -5.0, -20.0, -35.0, -50.0, -65.0, -80.0, -95.0, -125.0, -140.0), 0x88000150),
@@ -303,6 +318,7 @@ if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "walkways":
         sys.stdout.write(walkways(sys.argv[2]))
         sys.exit(0)
+    FORCE = sys.argv[1:] == ["--force"]
     write("demo_house.xml", house())
     write("demo_tower.xml", tower())
     write("demo_wall.xml", wall())

@@ -13,6 +13,8 @@
 #include "physics/rigid_body.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/weapons/item_rows.h"
+#include "world/level_objects/navpoint.h"
+#include "world/world.h"
 
 namespace danger_passes_cases {
 namespace {
@@ -47,7 +49,7 @@ TEST(path_danger, urgency_maps_zero_to_two_onto_a_tenth_to_ten) {
 
 class danger_world_test : public awareness_test {};
 
-TEST_F(danger_world_test, characters_without_bodies_make_no_record_and_the_cursor_moves_by_its_slice) {
+TEST_F(danger_world_test, characters_without_bodies_make_no_record_and_are_not_walked) {
   npc* n = thinker();
   for (int i = 0; i < 5; ++i) make_npc({2.0f * i, 0.0f, 5.0f}, "civilian");
   ai_heavy_threat heavy;
@@ -56,12 +58,11 @@ TEST_F(danger_world_test, characters_without_bodies_make_no_record_and_the_curso
   EXPECT_FALSE(ai_thrown_threat_init(&thrown, n));
   ai_danger_passes_reset();
   ai_danger_passes_update();
+  ai_danger_passes_update();
   const ai_danger_pass_stats& s = ai_danger_pass_stats_get();
   EXPECT_EQ(s.heavy_records, 0);
-  // Fewer objects than one slice (n / 15 + 50): one frame walks the whole list.
+  // No object holds a body: the heavy pass has no list to walk.
   EXPECT_EQ(s.heavy_rounds, 0);
-  ai_danger_passes_update();
-  EXPECT_EQ(ai_danger_pass_stats_get().heavy_rounds, 1);
   EXPECT_EQ(ai_awareness_count(aw(n), AI_AW_HAZARD), 0);
 }
 
@@ -109,13 +110,42 @@ class heavy_world_test : public awareness_test {
     info.mass = mass;
     info.max_linear_velocity = 100.0f;
     info.owner = o;
-    o->body = physkit_rigid_body_create(info);
+    object_set_body(o, physkit_rigid_body_create(info));
     EXPECT_NE(o->body, BODY_NONE) << thread_scratch_text();
     bodies_.push_back(o->body);
     o->world_box = {o->position - vector3{1.0f, 1.0f, 1.0f}, o->position + vector3{1.0f, 1.0f, 1.0f}};
     physkit_body_set_linear_velocity(o->body, velocity);
     physkit_body_activate(o->body);
     return o;
+  }
+  // An item at rest with a light body of its own: walked by the heavy pass, never a record.
+  object* resting(vector3 offset) {
+    object* o = heavy(offset, 1.0f, {});
+    if (o) physkit_body_set_linear_velocity(o->body, {});
+    return o;
+  }
+  void navpoints(int count) {
+    for (int i = 0; i < count; ++i) {
+      prop_block block;
+      ASSERT_TRUE(
+          navpoint_creation_block(&block, origin_ + vector3{0.5f * i, 0.0f, -20.0f}, NAVPOINT_PEDESTRIAN, 0.5f));
+      EXPECT_NE(object_create(w_, object_type_id("navpoint"), &block, zone_, OBJECT_HANDLE_NONE), nullptr)
+          << thread_scratch_text();
+      prop_block_free(&block);
+    }
+  }
+  // The first frame (from 1) whose heavy pass records the falling body made after `bodies` resting
+  // ones; 0 when none does in 20 frames.
+  int frame_noticed(int bodies, int inert_navpoints) {
+    navpoints(inert_navpoints);
+    for (int i = 0; i < bodies; ++i) resting({0.1f * i, 0.0f, 40.0f});
+    heavy({0.0f, 10.0f, 30.0f}, 1000.0f, {0.0f, -5.0f, 0.0f});
+    ai_danger_passes_reset();
+    for (int frame = 1; frame <= 20; ++frame) {
+      ai_danger_passes_update();
+      if (ai_danger_pass_stats_get().heavy_records > 0) return frame;
+    }
+    return 0;
   }
   std::vector<body_handle> bodies_;
 };
@@ -153,6 +183,37 @@ TEST_F(heavy_world_test, a_character_inside_the_radius_and_margin_is_warned_with
   ASSERT_NE(e, nullptr);
   EXPECT_FLOAT_EQ(e->value, 0.1f);
   EXPECT_EQ(ai_awareness_count(aw(far), AI_AW_HAZARD), 0);
+}
+
+// The pass walks the bodies, 1/15 of them plus 50 a frame: 150 resting bodies ahead of the falling
+// one give slices of 60, so the third frame reaches it, however many inert objects the world holds.
+TEST_F(heavy_world_test, the_frame_a_heavy_body_is_noticed_depends_on_the_bodies_only) {
+  thinker();
+  EXPECT_EQ(frame_noticed(150, 0), 3);
+}
+
+TEST_F(heavy_world_test, navpoints_added_leave_the_frame_a_heavy_body_is_noticed) {
+  thinker();
+  EXPECT_EQ(frame_noticed(150, 600), 3) << "600 navpoints";
+  EXPECT_EQ(w_->physical.count, 151);
+}
+
+TEST_F(heavy_world_test, a_body_given_and_taken_back_keeps_the_physical_list) {
+  object* a = resting({});
+  object* b = resting({1.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(w_->physical.count, 2);
+  const body_handle kept = b->body;
+  object_set_body(b, BODY_NONE);
+  EXPECT_EQ(w_->physical.count, 1);
+  EXPECT_EQ(w_->objects[w_->physical.items[0]], a);
+  object_set_body(b, kept);
+  object_set_body(b, kept);
+  EXPECT_EQ(w_->physical.count, 2) << "listed once";
+  // Deleting the first moves the last object of the table into its place: the list follows.
+  object_delete_now(w_, a);
+  ASSERT_EQ(w_->physical.count, 1);
+  EXPECT_EQ(w_->objects[w_->physical.items[0]], b);
 }
 
 TEST_F(heavy_world_test, a_round_of_the_thrown_item_pass_takes_at_least_15_frames) {

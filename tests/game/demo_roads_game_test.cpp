@@ -88,8 +88,9 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   EXPECT_EQ(r.notes[NOTE_ROADS], 2);
   // The five patrol points round the house, the convoy route's two on the demo road, the four of
   // the patrol west of the site, the strollers' four west of the house, and the house's search
-  // navpoints: its door, the door's partner placed on the mesh and three path points.
-  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 20);
+  // navpoints: its door, the door's partner placed on the mesh and three path points; then the
+  // pedestrian walkways, 64 round the place 400 m north.
+  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 20 + 64);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_EAST]), EAST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_WEST]), WEST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_OFF_ROAD]), OBJECT_HANDLE_NONE);
@@ -97,8 +98,9 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   EXPECT_EQ(r.notes[NOTE_PATH_STEPS], 5);
   EXPECT_GE(r.notes[NOTE_ROUTE], 4);
   // The ring round the house, the convoy route, the western patrol and the strollers' ring are four
-  // networks; each of the house's five search navpoints stands alone.
-  EXPECT_EQ(r.notes[NOTE_NETWORKS], 9);
+  // networks, the walkways 400 m north a fifth; each of the house's five search navpoints stands
+  // alone.
+  EXPECT_EQ(r.notes[NOTE_NETWORKS], 10);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_PATROL_TARGET]), 0x88000050u);
 }
 

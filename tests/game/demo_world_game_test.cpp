@@ -96,11 +96,11 @@ struct expected_frame {
 };
 // Zero: not reached in this tree (its case is disabled, with the reason).
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
+    {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},        {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 1457}, {"green", 2581},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2562},   {"away filled", 0},       {"site refilled", 3272},
+    {"search group", 1457}, {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
+    {"site empty", 2493},   {"away filled", 2425},    {"site refilled", 3332},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -596,8 +596,9 @@ class demo_world : public ::testing::Test {
 
 // (a) The streets fill within 10 s of the start of play, none made in sight, and the traffic
 // drives the demo roads.
-// Disabled until the demo zones hold the walkways ("make_demo.py walkways ZONE"): the strollers'
-// ring alone cannot hold the target. With them this case passes (filled at frame 189, patrol 344).
+// Disabled until zone 08_08 holds its walkways ("make_demo.py walkways demo_08_08.xml"): the
+// strollers' ring alone cannot hold the target. With them this case passes, but the combat scene's
+// riflemen and gunner plan otherwise and the hunters here walk away from the point for 5 s.
 TEST_F(demo_world, DISABLED_the_streets_fill_unseen_and_the_traffic_drives_the_roads) {
   check_frames({CP_STREETS_FILLED, CP_FIRST_CAR});
   EXPECT_EQ(r().ped_target, 20) << "the hills by day at green: Medium";
@@ -721,10 +722,8 @@ TEST_F(demo_world, away_the_site_thins_unseen_and_back_it_refills) {
       << "most on return " << r().peds_back_most << " against a target of " << r().target_at_refill;
 }
 
-// (f) New pedestrians appear round the place he went to.
-// Disabled until zone 08_07 holds its walkways: without navpoints no pedestrian spawns there. With
-// them this case passes (frame 2411; site empty 2708, refilled 3182).
-TEST_F(demo_world, DISABLED_away_new_pedestrians_appear_round_him) {
+// (f) New pedestrians appear round the place he went to, on the walkways of zone 08_07.
+TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
   check_frames({CP_AWAY_FILLED});
   EXPECT_GT(r().peds_away_most, 0);
 }

@@ -27,9 +27,11 @@
 namespace reinforcement_car_cases {
 namespace {
 
-constexpr uint32_t FRAMES = 1450;
+constexpr uint32_t FRAMES = 1600;
 constexpr int64_t FRAME_US = 33333;
-constexpr uint32_t ORANGE_FRAME = 30, GREEN_FRAME = 1250, AWAY_FRAME = 1300;
+// Green comes some 10 s after the car has stopped near the player: the driver turns to chase him on
+// the way, and where that chase ends moves the stop by a few seconds.
+constexpr uint32_t ORANGE_FRAME = 30, GREEN_FRAME = 1400, AWAY_FRAME = 1450;
 constexpr int MEMBERS = 2;
 
 enum note : int {

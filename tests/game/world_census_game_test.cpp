@@ -2,11 +2,13 @@
 // played stretch of the demo: the rocket shot brings the tower down and raises the alert while
 // the pedestrians and the traffic come and go, and once the world is left every pool holds what
 // it held when the world had loaded.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "game/world_census.h"
 #include "tests/game/demo_game.h"
+#include "world/world.h"
 
 namespace {
 
@@ -16,12 +18,32 @@ constexpr uint32_t FRAMES = 450;
 // pools that held more than at the load at some frame of the run, and whether the load's census
 // was taken.
 constexpr int NOTE_DIFFERENT = 0, NOTE_USED = 1, NOTE_LOAD_TAKEN = 2;
+// And the world's physical list against the objects' bodies: frames where an object with a body
+// was missing from it or one without a body was in it, and the most objects that held a body.
+constexpr int NOTE_BODY_UNLISTED = 3, NOTE_LISTED_WITHOUT_BODY = 4, NOTE_BODIES_MOST = 5;
 
 bool g_load_taken = false;
 
 void before() { g_load_taken = world_census_watch(); }
 
+void check_physical_list() {
+  const world& w = world_main();
+  int bodies = 0;
+  bool unlisted = false, bodiless = false;
+  for (int i = 0; i < w.object_count; ++i) {
+    const object* o = w.objects[i];
+    const bool listed = o->physical_index < w.physical.count && w.physical.items[o->physical_index] == i;
+    bodies += o->body != BODY_NONE;
+    unlisted |= o->body != BODY_NONE && !listed;
+    bodiless |= o->body == BODY_NONE && listed;
+  }
+  g_demo.notes[NOTE_BODY_UNLISTED] += unlisted || w.physical.count != bodies;
+  g_demo.notes[NOTE_LISTED_WITHOUT_BODY] += bodiless;
+  g_demo.notes[NOTE_BODIES_MOST] = std::max(g_demo.notes[NOTE_BODIES_MOST], bodies);
+}
+
 void observe(float) {
+  check_physical_list();
   const world_census& at_load = world_census_at_world_load();
   const world_census now = world_census_take();
   for (int i = 0; i < WORLD_CENSUS_POOLS; ++i)
@@ -58,6 +80,10 @@ TEST_F(world_census_game, every_pool_is_back_at_its_world_load_count_once_the_wo
   // The stretch used the pools it checks: orders and trackers of the alert, the population's
   // types, the route nodes of the traffic and the follow groups of the squads.
   EXPECT_NE(r.notes[NOTE_USED], 0);
+  // The tower's pieces, the cars and the items took bodies and gave them back on the way.
+  EXPECT_GT(r.notes[NOTE_BODIES_MOST], 0);
+  EXPECT_EQ(r.notes[NOTE_BODY_UNLISTED], 0) << "frames where the physical list missed a body";
+  EXPECT_EQ(r.notes[NOTE_LISTED_WITHOUT_BODY], 0) << "frames where it held an object without one";
   EXPECT_EQ(r.notes[NOTE_DIFFERENT], 0) << "pools not given back: " << pools_named(r.notes[NOTE_DIFFERENT])
                                         << "; used in the run: " << pools_named(r.notes[NOTE_USED]);
 }

@@ -200,7 +200,7 @@ bool object_debris::stream_in_out(bool in) {
     effect = OBJECT_HANDLE_NONE;
     effect_timer = timestamp{};
     if (body != BODY_NONE) g_hooks.remove_body(body);
-    body = BODY_NONE;
+    object_set_body(this, BODY_NONE);
     return true;
   }
   make_instance(this);
@@ -223,7 +223,7 @@ bool object_debris::stream_in_out(bool in) {
   r.explicit_mass = info.explicit_mass;
   r.inertia = info.inertia;
   r.center_of_mass = info.center_of_mass;
-  body = g_hooks.create_body(r);
+  object_set_body(this, g_hooks.create_body(r));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goal_rules.h"
 #include "ai/population/ambient_spawn_info.h"
@@ -279,6 +280,43 @@ TEST_F(ambient_manager_test, a_slot_whose_group_has_a_single_type_never_rotates_
   for (int i = 0; i < 20; ++i) ambient_kinds_update();
   EXPECT_TRUE(ambient_type_is_current(only));
   EXPECT_EQ(ambient_population_counts_get().rotations, 0);
+}
+
+// The exit line's counts follow the pedestrians the spawner made: one who boards a car or dies is
+// neither culled nor spawned again, a car's rider who gets out is none of them, one removed from
+// the world is culled.
+TEST_F(ambient_manager_test, the_pedestrians_spawned_are_those_culled_live_or_lying_dead) {
+  const character_info* kind = kinds_.add(1);
+  ambient_population_counts& counts = ambient_population_counts_get();
+  const auto made = [&](vector3 offset) {
+    npc* n = walker(kind, offset);
+    if (n && n->ai_info) n->ai_info->pedestrian.flags |= AI_PED_AMBIENT | AI_PED_MADE_ON_FOOT;
+    ++counts.peds_spawned;  // as the spawner counts it
+    return n;
+  };
+  npc* boards = made({2, 0, 0});
+  npc* dies = made({4, 0, 0});
+  npc* leaves = made({6, 0, 0});
+  npc* stays = made({8, 0, 0});
+  npc* rider = walker(kind, {10, 0, 0});
+  ASSERT_TRUE(boards && dies && leaves && stays && rider && rider->ai_info && boards->ai_info);
+  rider->ai_info->pedestrian.flags |= AI_PED_AMBIENT | AI_PED_VEHICLE_RIDER;
+  frame();
+  EXPECT_EQ(counts.peds_culled, 0);
+  // Frame by frame: the rider gets out on foot, one boards a car, one is killed, one is removed.
+  rider->ai_info->pedestrian.flags &= static_cast<uint16_t>(~AI_PED_VEHICLE_RIDER);
+  frame();
+  boards->ai_info->pedestrian.flags |= AI_PED_VEHICLE_RIDER;
+  frame();
+  dies->hit_points = 0.0f;
+  frame();
+  object_destroy_by_handle(leaves->handle, w_, false);
+  world_run_pending(w_, 1);
+  frame();
+  EXPECT_EQ(counts.peds_spawned, 4);
+  EXPECT_EQ(counts.peds_culled, 1) << "only the one removed left";
+  EXPECT_EQ(ambient_peds_made_live(), 2) << "the one on foot and the one riding";
+  EXPECT_EQ(counts.peds_spawned, counts.peds_culled + ambient_peds_made_live() + 1) << "and one lies dead";
 }
 
 TEST_F(ambient_manager_test, the_bookkeeping_rests_while_a_mission_runs) {

@@ -12,13 +12,19 @@
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/captives.h"
 #include "ai/goal_rules.h"
+#include "ai/ai_checks.h"
+#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/human_anim.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "world/level_objects/navpoint.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/world.h"
 
 namespace trapped_civilian_game {
@@ -27,6 +33,8 @@ namespace {
 constexpr uint32_t FRAMES = 900;
 constexpr uint32_t FREE_FRAME = 150;  // 5 s of cowering first
 constexpr object_handle HOUSE = 0x88000010;
+constexpr object_handle DOOR = 0x88000130;  // the house's door, a transition south of its south wall
+constexpr vector3 INSIDE{60.0f, 0.0f, -52.0f};
 constexpr float BOX_MARGIN = 0.5f;  // outside the house's box by this much counts as out
 
 enum note : int {
@@ -47,6 +55,7 @@ enum note : int {
 
 uint32_t g_frame = 0;
 object_handle g_guard = OBJECT_HANDLE_NONE;
+object_handle g_inside = OBJECT_HANDLE_NONE;
 int g_freed_before = 0;
 
 int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000.0f)); }
@@ -57,6 +66,24 @@ bool inside_house(const vector3& p) {
   vector3 lo, hi;
   house->get_world_bbox(&lo, &hi);
   return p.x > lo.x - BOX_MARGIN && p.x < hi.x + BOX_MARGIN && p.z > lo.z - BOX_MARGIN && p.z < hi.z + BOX_MARGIN;
+}
+
+// The house's navpoints stand round it and at its door, none inside: the scene lays a path navpoint
+// inside the house behind the door, linked to it, so the way out starts within reach.
+void lay_inside_navpoint() {
+  object* house = object_from_handle(HOUSE);
+  navpoint* door = navpoint_from_handle(DOOR);
+  if (!house || !door || navpoint_from_handle(g_inside)) return;
+  prop_block block;
+  const vector3 at{INSIDE.x, house->position.y, INSIDE.z};
+  navpoint* inside = navpoint_creation_block(&block, at, NAVPOINT_PATH, 0.5f)
+                         ? navpoint_from_object(object_create(&world_main(), object_type_id("navpoint"), &block,
+                                                              zone_from_position(&world_main(), at), house->handle))
+                         : nullptr;
+  prop_block_free(&block);
+  if (!inside) return;
+  navpoint_link(inside, door, false);
+  g_inside = inside->handle;
 }
 
 void free_it() {
@@ -74,12 +101,27 @@ void observe(float) {
     g_guard = found ? found->handle : OBJECT_HANDLE_NONE;
   }
   demo_guard_hold_fire(npc_from_handle(g_guard));
+  lay_inside_navpoint();
   object* o = behaviour_console_object("trapped_civilian");
   npc* n = o ? npc_from_handle(o->handle) : nullptr;
   if (!n || !n->ai_info) return;
   notes[NOTE_FOUND] = 1;
   if (g_frame == FREE_FRAME) free_it();
   const bool cowering = human_anim_base_state_is(n, "cower stand");
+  if (g_frame % 15 == 0) {
+    const ai_action* st = ai_npc_current_step(n);
+    const ai_goal* g = n->ai_info->planner.current_goal;
+    const anim_controller* ac = human_anim_controller(n);
+    std::printf("DBGA ms %d ground %d kind %d base action %d play %d group %d find %d\n", n->movement_state, n->on_ground, n->move_kind, ac && ac->base_slot ? ac->base_slot->action : -9,
+                ac && ac->base_slot ? ac->base_slot->play : -9, ac ? ac->anim_group : -9,
+                ac ? anim_controller_find_anim(const_cast<anim_controller*>(ac), 10, ac->anim_group) : -9);
+    const ai_awareness_entry* be = ai_awareness_head(&n->ai_info->awareness, AI_AW_BUILDING);
+    std::printf("DBG building %x inside %d onmesh %d reach %d\n", be ? be->handle : 0u, n->ai_info->awareness.inside_building,
+                ai_object_on_navmesh_ground(n, AI_GROUND_TOLERANCE, nullptr),
+                ai_target_mover_in_reach(n, &n->ai_info->awareness, 0.0f, AI_GROUND_TOLERANCE, nullptr));
+    std::printf("DBG %u step %s goal %s cower %d pos %.2f %.2f %.2f state %d\n", g_frame, st ? st->display_name : "-",
+                g ? g->display_name : "-", cowering, n->position.x, n->position.y, n->position.z, n->ai_info->scripted_mode);
+  }
   if (g_frame < FREE_FRAME) {
     if (!notes[NOTE_COWER_FRAME] && cowering && ai_npc_current_step_is(n, "custom: trapped"))
       notes[NOTE_COWER_FRAME] = static_cast<int32_t>(g_frame);
@@ -104,7 +146,7 @@ class trapped_civilian_game : public demo_game {
  protected:
   demo_result run_once() {
     g_frame = 0;
-    g_guard = OBJECT_HANDLE_NONE;
+    g_guard = g_inside = OBJECT_HANDLE_NONE;
     frame_time_us_ = 33333;
     return run("demo_trapped.txt", FRAMES, observe);
   }

@@ -164,6 +164,24 @@ TEST_F(crew_test, the_crew_driver_holds_still_while_its_gunner_works_and_fails_o
   EXPECT_EQ(hold->update(driver), AI_STATUS_FAILED);
 }
 
+// The driver holding position for its gunner: the line from the gunner's eye to the target is
+// checked when the check timer runs out, and a wall put between them ends the hold.
+TEST_F(crew_test, holding_position_fails_once_the_gunner_has_no_line_of_fire) {
+  npc* driver = thinker({-3.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(driver, nullptr);
+  seat(driver, 0);
+  npc_vehicle_flag_set(driver, VCF_ASSIGNED_TARGET, true);
+  driver->ai_info->vehicle_task.scripted_chase_target = target_->handle;
+  ai_action* hold = row("chase_target_hold_position_action");
+  ASSERT_EQ(hold->enter(driver, nullptr), AI_STATUS_DONE);
+  advance_ms(3600);
+  EXPECT_EQ(hold->update(driver), AI_STATUS_RUNNING) << "a clear line: it holds";
+  box({0.0f, 1.5f, 10.0f}, {4.0f, 3.0f, 0.5f});
+  EXPECT_EQ(hold->update(driver), AI_STATUS_RUNNING) << "checked only when its timer runs out";
+  advance_ms(3600);
+  EXPECT_EQ(hold->update(driver), AI_STATUS_FAILED) << "the wall between the gunner and its target";
+}
+
 TEST_F(crew_test, over_a_shoot_rail_plan_manning_the_turret_needs_another_human_at_the_wheel) {
   ai_plan_node rail;
   rail.action = row("shoot_rail_rule");

@@ -7,6 +7,7 @@
 // same marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,12 +57,12 @@ enum note : int {
   NOTE_OTHER_ROUNDS,      // ...at anything else
   NOTE_RUNS,              // terrorize steps entered over the run
   NOTE_PEDESTRIANS,       // ambient civilians alive at the send frame
-  NOTE_CIVILIANS_DOWN,    // ambient civilians that died after the send frame
 };
 
 uint32_t g_frame = 0;
 object_handle g_guard = OBJECT_HANDLE_NONE;
 object_handle g_attacker = OBJECT_HANDLE_NONE;
+object_handle g_squad = OBJECT_HANDLE_NONE;
 int32_t g_rounds = -1;
 demo_walkways g_walkways{WALKWAYS_CENTRE, {}};
 
@@ -103,8 +104,7 @@ void send_attacker() {
   const object_squad* s = squad_from_handle(squad_handle);
   if (!s) return;
   g_demo.notes[NOTE_SENT] = 1;
-  g_demo.notes[NOTE_MEMBERS] = s->member_count;
-  g_attacker = s->member_count > 0 ? s->members[0] : OBJECT_HANDLE_NONE;
+  g_squad = squad_handle;
   g_demo.notes[NOTE_PEDESTRIANS] = living_civilians();
 }
 
@@ -142,7 +142,11 @@ void observe(float) {
   }
   demo_guard_hold_fire(npc_from_handle(g_guard));
   if (g_frame == SEND_FRAME) send_attacker();
-  if (g_frame > SEND_FRAME) notes[NOTE_CIVILIANS_DOWN] = notes[NOTE_PEDESTRIANS] - living_civilians();
+  // The squad's member is made by its spawn request a few frames after the squad.
+  if (const object_squad* s = squad_from_handle(g_squad)) {
+    notes[NOTE_MEMBERS] = std::max(notes[NOTE_MEMBERS], s->member_count);
+    if (g_attacker == OBJECT_HANDLE_NONE && s->member_count > 0) g_attacker = s->members[0];
+  }
   npc* n = npc_from_handle(g_attacker);
   if (!n || !n->ai_info) return;
   notes[NOTE_VIZ] = n->team == TEAM_VIZ;
@@ -161,7 +165,7 @@ class terrorize_game : public demo_game {
  protected:
   demo_result run_once() {
     g_frame = 0;
-    g_guard = g_attacker = OBJECT_HANDLE_NONE;
+    g_guard = g_attacker = g_squad = OBJECT_HANDLE_NONE;
     g_rounds = -1;
     g_walkways = demo_walkways{WALKWAYS_CENTRE, {}};
     frame_time_us_ = 33333;
@@ -176,10 +180,10 @@ TEST_F(terrorize_game, a_lone_attacker_sent_to_the_tower_fires_at_the_civilians_
   const int32_t* n = a.notes;
   std::printf(
       "terrorize: sent %d (%d members, viz %d), %d pedestrians; goto at %d, terrorize at %d %d mm from the node, "
-      "first round at %d at %d; rounds at civilians %d, at the player %d, other %d; runs %d; civilians down %d\n",
+      "first round at %d at %d; rounds at civilians %d, at the player %d, other %d; runs %d\n",
       n[NOTE_SENT], n[NOTE_MEMBERS], n[NOTE_VIZ], n[NOTE_PEDESTRIANS], n[NOTE_GOTO_FRAME], n[NOTE_TERRORIZE_FRAME],
       n[NOTE_AT_NODE_MM], n[NOTE_FIRST_SHOT_FRAME], n[NOTE_FIRST_VICTIM], n[NOTE_CIVILIAN_ROUNDS],
-      n[NOTE_PLAYER_ROUNDS], n[NOTE_OTHER_ROUNDS], n[NOTE_RUNS], n[NOTE_CIVILIANS_DOWN]);
+      n[NOTE_PLAYER_ROUNDS], n[NOTE_OTHER_ROUNDS], n[NOTE_RUNS]);
   ASSERT_EQ(n[NOTE_SENT], 1) << "no squad sent";
   EXPECT_EQ(n[NOTE_MEMBERS], 1) << "one attacker";
   EXPECT_EQ(n[NOTE_VIZ], 1);

@@ -37,7 +37,7 @@ namespace terrorize_game {
 namespace {
 
 constexpr uint32_t FRAMES = 900;
-constexpr uint32_t SEND_FRAME = 300;            // the streets are full by then (10 s)
+constexpr uint32_t SEND_FRAME = 300;              // the streets are full by then (10 s)
 constexpr object_handle GUARD_NODE = 0x88000067;  // the tower's east guard node
 const vector3 WALKWAYS_CENTRE{70, 10, -130};
 
@@ -127,8 +127,9 @@ void count_rounds(npc* n, int32_t* notes) {
     notes[NOTE_FIRST_SHOT_FRAME] = static_cast<int32_t>(g_frame);
     notes[NOTE_FIRST_VICTIM] = at;
   }
-  notes[at == VICTIM_CIVILIAN ? NOTE_CIVILIAN_ROUNDS : at == VICTIM_PLAYER ? NOTE_PLAYER_ROUNDS : NOTE_OTHER_ROUNDS] +=
-      fired;
+  notes[at == VICTIM_CIVILIAN ? NOTE_CIVILIAN_ROUNDS
+        : at == VICTIM_PLAYER ? NOTE_PLAYER_ROUNDS
+                              : NOTE_OTHER_ROUNDS] += fired;
 }
 
 void observe(float) {

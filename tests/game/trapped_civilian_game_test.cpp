@@ -35,19 +35,19 @@ constexpr vector3 INSIDE{60.0f, 0.0f, -52.0f};
 constexpr float BOX_MARGIN = 0.5f;  // outside the house's box by this much counts as out
 
 enum note : int {
-  NOTE_FOUND,            // the named civilian exists
-  NOTE_COWER_FRAME,      // first frame its step is "custom: trapped" and it stands cowering
-  NOTE_INSIDE_FRAMES,    // frames before the free frame it stood inside the house's box
-  NOTE_TRAPPED_FRAMES,   // ...of the frames before the free frame after it cowered
-  NOTE_FREE_ANSWER,      // the command answered "done"
-  NOTE_FREED,            // captives freed at the end, less those before the command
-  NOTE_KILLED,           // captives killed over the run
-  NOTE_LEAVE_FRAME,      // first frame its step leaves or flees the building
-  NOTE_FIRST_STEP_FLEES, // the first step after the trapped one flees the building
-  NOTE_RESCUED_FRAME,    // first frame its step is "custom: rescued"
-  NOTE_OUT_FRAME,        // first frame it stood outside the house's box
-  NOTE_COWERING_AFTER,   // it still stood cowering 2 s after being freed
-  NOTE_AWAY_MM,          // its distance from the house's centre at the last frame
+  NOTE_FOUND,             // the named civilian exists
+  NOTE_COWER_FRAME,       // first frame its step is "custom: trapped" and it stands cowering
+  NOTE_INSIDE_FRAMES,     // frames before the free frame it stood inside the house's box
+  NOTE_TRAPPED_FRAMES,    // ...of the frames before the free frame after it cowered
+  NOTE_FREE_ANSWER,       // the command answered "done"
+  NOTE_FREED,             // captives freed at the end, less those before the command
+  NOTE_KILLED,            // captives killed over the run
+  NOTE_LEAVE_FRAME,       // first frame its step leaves or flees the building
+  NOTE_FIRST_STEP_FLEES,  // the first step after the trapped one flees the building
+  NOTE_RESCUED_FRAME,     // first frame its step is "custom: rescued"
+  NOTE_OUT_FRAME,         // first frame it stood outside the house's box
+  NOTE_COWERING_AFTER,    // it still stood cowering 2 s after being freed
+  NOTE_AWAY_MM,           // its distance from the house's centre at the last frame
   NOTE_DEAD,
 };
 
@@ -127,7 +127,8 @@ void observe(float) {
   notes[NOTE_FREED] = captives_freed() - g_freed_before;
   notes[NOTE_KILLED] = captives_killed();
   notes[NOTE_DEAD] = n->is_dead();
-  if (object* house = object_from_handle(HOUSE)) notes[NOTE_AWAY_MM] = mm(vector3_distance_xz(n->position, house->position));
+  if (object* house = object_from_handle(HOUSE))
+    notes[NOTE_AWAY_MM] = mm(vector3_distance_xz(n->position, house->position));
 }
 
 class trapped_civilian_game : public demo_game {

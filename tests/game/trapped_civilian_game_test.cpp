@@ -169,9 +169,10 @@ TEST_F(trapped_civilian_game, a_civilian_cowers_in_the_house_until_freed_then_pl
     EXPECT_EQ(b.notes[i], n[i]) << i;
 }
 
-// Disabled: the way out finds no path. The flight's move from the navpoint inside the house, through
-// the door's transition (placed off the mesh, with its partner on the mesh border), answers "no
-// path" (move result 6) every retry, so the civilian stays inside and the rescued step never runs.
+// Disabled: the way out finds no path. The flight's move from inside the house (cut out of the mesh)
+// answers "no path" (move result 6) on every retry, so the civilian stays inside and the rescued
+// step never runs; linking the inside navpoint straight to the door's partner on the mesh border
+// changes nothing, so the route's start inside the building is not found.
 TEST_F(trapped_civilian_game, DISABLED_the_freed_civilian_leaves_the_house_by_its_door_and_walks_off) {
   const demo_result a = run_once();
   ASSERT_EQ(a.exit_code, 0);

@@ -1,8 +1,8 @@
 // A civilian trapped in the demo house ("-script demo_trapped.txt" at 30 frames a second): placed
 // inside the house and given "trapped in building" by `spawn_trapped_npc`, it cowers there ("cower
 // stand") and stays inside; `player_free_trapped_npc` frees it, it thanks the player (counted as
-// freed), stops cowering and plans its way out of the house (the building flight) before running
-// off. A second run gives the same marks.
+// freed), stops cowering, flees the house by its door (the building flight) and then takes the
+// rescued step to run off. A second run gives the same marks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +82,7 @@ void lay_inside_navpoint() {
   prop_block_free(&block);
   if (!inside) return;
   navpoint_link(inside, door, false);
+  inside->network_id = door->network_id;  // one network with the door: the route search stays within one
   g_inside = inside->handle;
 }
 
@@ -142,7 +143,7 @@ class trapped_civilian_game : public demo_game {
   }
 };
 
-TEST_F(trapped_civilian_game, a_civilian_cowers_in_the_house_until_freed_then_plans_its_way_out_first) {
+TEST_F(trapped_civilian_game, a_civilian_cowers_in_the_house_until_freed_then_leaves_it_by_its_door) {
   const demo_result a = run_once();
   ASSERT_EQ(a.exit_code, 0);
   const int32_t* n = a.notes;
@@ -164,24 +165,26 @@ TEST_F(trapped_civilian_game, a_civilian_cowers_in_the_house_until_freed_then_pl
   EXPECT_EQ(n[NOTE_COWERING_AFTER], 0) << "it no longer cowers";
   ASSERT_GT(n[NOTE_LEAVE_FRAME], static_cast<int32_t>(FREE_FRAME)) << "it never planned its way out of the house";
   EXPECT_EQ(n[NOTE_FIRST_STEP_FLEES], 1) << "out of the house is its first step";
+  ASSERT_GT(n[NOTE_OUT_FRAME], static_cast<int32_t>(FREE_FRAME)) << "it never left the house";
+  EXPECT_GT(n[NOTE_RESCUED_FRAME], n[NOTE_LEAVE_FRAME]) << "out of the house first, then off";
+  EXPECT_LT(n[NOTE_OUT_FRAME] - static_cast<int32_t>(FREE_FRAME), 150) << "out within 5 s";
   const demo_result b = run_once();
-  for (int i : {NOTE_COWER_FRAME, NOTE_INSIDE_FRAMES, NOTE_FREED, NOTE_LEAVE_FRAME, NOTE_FIRST_STEP_FLEES})
+  for (int i : {NOTE_COWER_FRAME, NOTE_INSIDE_FRAMES, NOTE_FREED, NOTE_LEAVE_FRAME, NOTE_FIRST_STEP_FLEES,
+                NOTE_RESCUED_FRAME, NOTE_OUT_FRAME})
     EXPECT_EQ(b.notes[i], n[i]) << i;
 }
 
-// Disabled: the way out finds no path. The flight's move from inside the house (cut out of the mesh)
-// answers "no path" (move result 6) on every retry, so the civilian stays inside and the rescued
-// step never runs; linking the inside navpoint straight to the door's partner on the mesh border
-// changes nothing, so the route's start inside the building is not found.
-TEST_F(trapped_civilian_game, DISABLED_the_freed_civilian_leaves_the_house_by_its_door_and_walks_off) {
+// Disabled: out of the door the civilian does not run off. Its walk-away finds itself off the foot
+// mesh (the nearest mesh point 1.28 m away, beyond the 1.25 m it counts as on the mesh), asks for
+// the nearest border point, stops 1.3 m short of it and asks for the same point again, for good.
+TEST_F(trapped_civilian_game, DISABLED_the_freed_civilian_runs_off_once_out_of_the_house) {
   const demo_result a = run_once();
   ASSERT_EQ(a.exit_code, 0);
   const int32_t* n = a.notes;
   ASSERT_GT(n[NOTE_OUT_FRAME], static_cast<int32_t>(FREE_FRAME)) << "it never left the house";
-  ASSERT_GT(n[NOTE_RESCUED_FRAME], n[NOTE_LEAVE_FRAME]) << "out of the house first, then off";
-  EXPECT_GT(n[NOTE_AWAY_MM], 15000) << "it walked off";
+  EXPECT_GT(n[NOTE_AWAY_MM], 15000) << "it ran off";
   const demo_result b = run_once();
-  for (int i : {NOTE_RESCUED_FRAME, NOTE_OUT_FRAME, NOTE_AWAY_MM}) EXPECT_EQ(b.notes[i], n[i]) << i;
+  EXPECT_EQ(b.notes[NOTE_AWAY_MM], n[NOTE_AWAY_MM]);
 }
 
 }  // namespace

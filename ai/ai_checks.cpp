@@ -165,7 +165,10 @@ bool ai_target_mover_in_reach(object* obj, const ai_awareness* a, float range, f
   object* building = resolve(ai_awareness_head(a, AI_AW_BUILDING));
   if (!is_building_mover(building)) return false;
   if (out_mover) *out_mover = building;
-  const float d = object_box_distance_squared(obj->position, building);
+  const vector3 slack{0.0f, AI_BUILDING_FEET_SLACK, 0.0f};
+  const float d = std::min({object_box_distance_squared(obj->position, building),
+                            object_box_distance_squared(obj->position + slack, building),
+                            object_box_distance_squared(obj->position - slack, building)});
   return d >= 0.0f && d <= range * range && !ai_object_on_navmesh_ground(obj, tolerance, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ai/ai_budgets.h"
+#include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
 #include "ai/alert_shouts.h"
 #include "ai/awareness.h"
@@ -660,7 +661,14 @@ float ai_building_distance_at(const ai_awareness* a, const vector3& point, objec
 }
 
 float ai_building_distance(const ai_awareness* a) {
-  return a && a->npc ? ai_building_distance_at(a, a->npc->position, nullptr) : -1.0f;
+  if (!a || !a->npc) return -1.0f;
+  const vector3 feet = a->npc->position;
+  float d = ai_building_distance_at(a, feet, nullptr);
+  for (const float slack : {AI_BUILDING_FEET_SLACK, -AI_BUILDING_FEET_SLACK}) {
+    const float e = ai_building_distance_at(a, feet + vector3{0.0f, slack, 0.0f}, nullptr);
+    if (e >= 0.0f && e < d) d = e;
+  }
+  return d;
 }
 
 // ---- small queries ----

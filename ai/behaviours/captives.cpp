@@ -105,7 +105,10 @@ int custom_trapped_action::enter(npc* n, const ai_action*) {
   return AI_STATUS_DONE;
 }
 
-int custom_trapped_action::update(npc*) { return AI_STATUS_RUNNING; }
+int custom_trapped_action::update(npc* n) {
+  scripted_anim_hold_base_state(n, CAPTIVE_TRAPPED_STATE);
+  return AI_STATUS_RUNNING;
+}
 
 int custom_trapped_action::exit(npc* n, const ai_action* next) {
   if (next == this) return AI_STATUS_DONE;

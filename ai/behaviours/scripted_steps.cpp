@@ -5,6 +5,7 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/human_anim.h"
+#include "characters/human_base_state.h"
 #include "characters/npc.h"
 
 namespace {
@@ -26,11 +27,20 @@ void scripted_anim_base_state(npc* n, int32_t state) {
   if (!n || !name) return;
   scripted_mark(n, SCRIPTED_MARK_CUSTOM_ANIM, true);
   human_anim_set_base_state(n, name, BASE_STATE_BLEND);
+  // The character's own base-state choice leaves the scripted state in place until released.
+  n->human_flags[2] |= HUMAN_F2_NO_BASE_STATE;
+}
+
+void scripted_anim_hold_base_state(npc* n, int32_t state) {
+  const char* name = anim_state_name(state);
+  if (n && name && scripted_marked(n, SCRIPTED_MARK_CUSTOM_ANIM) && !human_anim_base_state_is(n, name))
+    human_anim_set_base_state(n, name, BASE_STATE_BLEND);
 }
 
 void scripted_anim_release(npc* n) {
   if (!scripted_marked(n, SCRIPTED_MARK_CUSTOM_ANIM)) return;
   scripted_mark(n, SCRIPTED_MARK_CUSTOM_ANIM, false);
+  n->human_flags[2] &= ~HUMAN_F2_NO_BASE_STATE;
   human_anim_set_base_state(n, "stand", BASE_STATE_BLEND);
 }
 

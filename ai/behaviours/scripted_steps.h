@@ -16,6 +16,8 @@ bool scripted_marked(const npc* n, uint8_t mark);
 // Marks the custom-animation state and blends to the base state (0.3 s); a state the tables lack
 // marks nothing.
 void scripted_anim_base_state(npc* n, int32_t state);
+// Sets the scripted base state again when something else (a landing, a hit) took the base from it.
+void scripted_anim_hold_base_state(npc* n, int32_t state);
 // Clears the mark and, when it was set, blends back to standing.
 void scripted_anim_release(npc* n);
 // Plays the animation action with the tag and play flags (blend and speed 1.0); nothing for -1.

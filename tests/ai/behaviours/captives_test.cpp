@@ -10,11 +10,13 @@
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/duty_goals.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
 #include "ai/squads/nav_free_cell.h"
 #include "camera/camera_controller.h"
 #include "characters/anim/anim_names.h"
+#include "characters/human_base_state.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "tests/ai/behaviour_bed.h"
@@ -153,6 +155,49 @@ TEST_F(captive_test, a_freed_character_inside_its_building_plans_to_leave_it_fir
   EXPECT_EQ(rescued->plan_cost(step, needed, n_, ai_goal_context{}, nullptr), CAPTIVE_ACTION_COST);
   EXPECT_TRUE(ai_world_state_has(needed, WS_FLED_BUILDING)) << "inside, off the ground mesh: out first";
   ai_awareness_forget_handle(aw(n_), building->handle);
+}
+
+// Standing on ground a centimetre below its building's base (the base sits on the pieces, the
+// ground under the house is a little lower) still counts as inside it; half a metre below is not.
+TEST_F(captive_test, a_freed_character_just_below_its_buildings_base_still_leaves_it_first) {
+  ai_action* rescued = action("custom_rescued_action");
+  ASSERT_TRUE(captive_trap(n_, false));
+  ASSERT_TRUE(captive_free_trapped(n_));
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform(n_->position, &block, matrix33{}, nullptr));
+  object* building = object_create(&world_main(), object_type_id("zvk_mover"), &block, nullptr, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  ASSERT_NE(building, nullptr) << thread_scratch_text();
+  ai_awareness_note_object(aw(n_), building, AI_AW_BUILDING, 1.0f, 0, AI_AW_WRITE);
+  const struct {
+    float base_above_feet;
+    bool leaves_first;
+  } rows[] = {{-0.1f, true}, {0.01f, true}, {0.2f, true}, {0.5f, false}};
+  for (const auto& r : rows) {
+    building->world_box.min = n_->position + vector3{-5.0f, r.base_above_feet, -4.0f};
+    building->world_box.max = n_->position + vector3{5.0f, 3.4f, 4.0f};
+    ai_step_context step;
+    ai_world_state needed;
+    EXPECT_EQ(rescued->plan_cost(step, needed, n_, ai_goal_context{}, nullptr), CAPTIVE_ACTION_COST);
+    EXPECT_EQ(ai_world_state_has(needed, WS_FLED_BUILDING), r.leaves_first) << r.base_above_feet;
+    EXPECT_EQ(ai_building_distance(aw(n_)) == 0.0f, r.leaves_first) << r.base_above_feet;
+  }
+  ai_awareness_forget_handle(aw(n_), building->handle);
+}
+
+// The cowering of a trapped character holds: the character's own base-state choice leaves the
+// scripted state in place while the step runs (the scene of the demo house shows the pose), and
+// freeing releases it.
+TEST_F(captive_test, a_trapped_character_keeps_its_scripted_base_state_until_its_step_ends) {
+  ai_action* trapped = action("custom_trapped_action");
+  ASSERT_TRUE(captive_trap(n_, false));
+  EXPECT_EQ(trapped->enter(n_, nullptr), AI_STATUS_DONE);
+  EXPECT_NE(n_->human_flags[2] & HUMAN_F2_NO_BASE_STATE, 0u) << "the character's own choice leaves it";
+  EXPECT_EQ(trapped->update(n_), AI_STATUS_RUNNING);
+  EXPECT_NE(n_->human_flags[2] & HUMAN_F2_NO_BASE_STATE, 0u);
+  ASSERT_TRUE(captive_free_trapped(n_));
+  EXPECT_EQ(trapped->exit(n_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(n_->human_flags[2] & HUMAN_F2_NO_BASE_STATE, 0u) << "released";
 }
 
 class follower_test : public captive_test {

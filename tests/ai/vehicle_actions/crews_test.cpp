@@ -20,6 +20,8 @@
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/random.h"
+#include "physics/collision_filter.h"
+#include "platform/physics/kit_system.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
@@ -28,6 +30,9 @@
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
 #include "weapons/weapon.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
+#include "world/world.h"
 
 namespace crews_cases {
 namespace {
@@ -147,6 +152,32 @@ TEST_F(crew_test, the_crew_driver_holds_still_while_its_gunner_works_and_fails_o
   EXPECT_EQ(hold->enter(soldier_, nullptr), AI_STATUS_FAILED) << "the gunner is no crew driver";
   soldier_->hit_points = 0;
   EXPECT_EQ(hold->update(driver), AI_STATUS_FAILED);
+}
+
+// The driver holding position for its gunner: the line from the gunner's eye to the target is
+// checked when the check timer runs out, and a wall put between them ends the hold.
+TEST_F(crew_test, holding_position_fails_once_the_gunner_has_no_line_of_fire) {
+  npc* driver = thinker({-3.0f, 0.0f, 0.0f}, "ally");
+  ASSERT_NE(driver, nullptr);
+  seat(driver, 0);
+  npc_vehicle_flag_set(driver, VCF_ASSIGNED_TARGET, true);
+  driver->ai_info->vehicle_task.scripted_chase_target = target_->handle;
+  ai_action* hold = row("chase_target_hold_position_action");
+  ASSERT_EQ(hold->enter(driver, nullptr), AI_STATUS_DONE);
+  advance_ms(3600);
+  EXPECT_EQ(hold->update(driver), AI_STATUS_RUNNING) << "a clear line: it holds";
+  // A wall of the world's own (an object owns its body: ownerless hits never block a line).
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform(origin_ + vector3{0.0f, 0.0f, 10.0f}, &block, matrix33{}, nullptr));
+  object* wall = object_create(w_, object_type_id("zvk_mover"), &block, zone_, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  ASSERT_NE(wall, nullptr) << thread_scratch_text();
+  ASSERT_TRUE(kit_object_add_property(box({0.0f, 1.5f, 10.0f}, {4.0f, 3.0f, 0.5f}), PHYSICS_PROPERTY_OWNER,
+                                      reinterpret_cast<uintptr_t>(wall)));
+  EXPECT_EQ(hold->update(driver), AI_STATUS_RUNNING) << "checked only when its timer runs out";
+  advance_ms(3600);
+  EXPECT_EQ(hold->update(driver), AI_STATUS_FAILED) << "the wall between the gunner and its target";
+  object_destroy(wall, w_, false);
 }
 
 TEST_F(crew_test, over_a_shoot_rail_plan_manning_the_turret_needs_another_human_at_the_wheel) {

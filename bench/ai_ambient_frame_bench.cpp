@@ -21,9 +21,9 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_run_counts.h"
-#include "ai/population/ambient_manager.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/ambient_manager.h"
 #include "app/gameplay.h"
 #include "bench/bench_demo_scene.h"
 #include "bench/bench_game_run.h"
@@ -69,7 +69,8 @@ void watch(world_pass_slot slot, const char* name) {
   const clock_type::time_point now = clock_type::now();
   if (g_in_ai_pass) g_frame_ms += std::chrono::duration<double, std::milli>(now - g_pass_start).count();
   if (slot < g_last_slot) {
-    if (g_frame > FIRST_TIMED && *g_frames_out < static_cast<int32_t>(TIMED)) g_frame_ms_out[(*g_frames_out)++] = g_frame_ms;
+    if (g_frame > FIRST_TIMED && *g_frames_out < static_cast<int32_t>(TIMED))
+      g_frame_ms_out[(*g_frames_out)++] = g_frame_ms;
     g_frame_ms = 0.0;
   }
   g_last_slot = slot;
@@ -177,8 +178,8 @@ void ai_ambient_frame(benchmark::State& state) {
 }
 
 void ai_ambient_idle_frame(benchmark::State& state) {
-  report(state, bench_session_findings(g_idle, "ZVK_BENCH_AI_AMBIENT_IDLE_SESSION_FD", "ai_ambient_idle_frame",
-                                       run_idle));
+  report(state,
+         bench_session_findings(g_idle, "ZVK_BENCH_AI_AMBIENT_IDLE_SESSION_FD", "ai_ambient_idle_frame", run_idle));
 }
 
 }  // namespace

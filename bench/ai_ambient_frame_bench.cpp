@@ -15,8 +15,6 @@
 // strolling crowd costs 1.6 and 1.8 times the idle one.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "ai/action_registry.h"
@@ -25,6 +23,7 @@
 #include "ai/planner.h"
 #include "ai/population/ambient_manager.h"
 #include "app/gameplay.h"
+#include "bench/bench_ai_frame_clock.h"
 #include "bench/bench_demo_scene.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
@@ -58,24 +57,12 @@ int64_t g_replans_before = 0;
 int32_t* g_frames_out = nullptr;
 double* g_frame_ms_out = nullptr;
 
-using clock_type = std::chrono::steady_clock;
-clock_type::time_point g_pass_start;
-bool g_in_ai_pass = false;
-double g_frame_ms = 0.0;
-int g_last_slot = WORLD_PASS_SLOT_COUNT;
+bench_ai_frame_clock g_clock;
 
-// Each pass's time runs from its start to the next pass's start; a lower slot begins a frame.
 void watch(world_pass_slot slot, const char* name) {
-  const clock_type::time_point now = clock_type::now();
-  if (g_in_ai_pass) g_frame_ms += std::chrono::duration<double, std::milli>(now - g_pass_start).count();
-  if (slot < g_last_slot) {
-    if (g_frame > FIRST_TIMED && *g_frames_out < static_cast<int32_t>(TIMED))
-      g_frame_ms_out[(*g_frames_out)++] = g_frame_ms;
-    g_frame_ms = 0.0;
-  }
-  g_last_slot = slot;
-  g_in_ai_pass = bench_is_ai_pass(name);
-  g_pass_start = clock_type::now();
+  double ms = 0.0;
+  if (g_clock.watch(slot, name, &ms) && g_frame > FIRST_TIMED && *g_frames_out < static_cast<int32_t>(TIMED))
+    g_frame_ms_out[(*g_frames_out)++] = ms;
 }
 
 // The crowd on the three rings, facing the middle; made ambient or left as they are.
@@ -156,12 +143,8 @@ void report(benchmark::State& state, const findings<TAG>& s) {
     state.SkipWithError("the demo session did not run");
     return;
   }
-  double times[TIMED];
-  std::copy(s.frame_ms, s.frame_ms + s.frames, times);
-  std::sort(times, times + s.frames);
-  double sum = 0.0;
-  for (int i = 0; i < s.frames; ++i) sum += times[i];
-  const double mean = sum / s.frames, p99 = times[std::min(s.frames - 1, s.frames * 99 / 100)];
+  const bench_frame_spread spread = bench_frame_times_spread(s.frame_ms, s.frames);
+  const double mean = spread.mean_ms, p99 = spread.p99_ms;
   for (auto _ : state) state.SetIterationTime(mean / 1000.0);
   state.counters["civilians"] = s.civilians;
   state.counters["frames"] = s.frames;

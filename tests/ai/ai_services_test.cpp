@@ -11,9 +11,9 @@
 #include "characters/ai_services.h"
 #include "characters/teams.h"
 #include "destruction/zvk_mover.h"
-#include "render/core/frustum.h"
 #include "render/scene/render_world.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/off_screen_view.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_attach.h"
 #include "world/object_type_registry.h"
@@ -31,15 +31,7 @@ class services_test : public awareness_testing::awareness_test {
     awareness_test::TearDown();
   }
   // Everything with z beyond the origin's is out of view.
-  void look_away_from_positive_z() {
-    view_frustum view;
-    view.plane_count = 1;
-    view.planes[0].normal = {0.0f, 0.0f, 1.0f};
-    view.planes[0].d = -origin_.z;
-    view.planes[0].nearest_corner = 0;
-    view.planes[0].farthest_corner = 7;
-    camera_view_set(view);
-  }
+  void look_away_from_positive_z() { off_screen_testing::look_away_from_positive_z(origin_); }
   object* place(const char* class_name, vector3 at, object* parent = nullptr) {
     prop_block block;
     const vector3 p = origin_ + at;

@@ -17,12 +17,17 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/random.h"
+#include "game/road_network_wiring.h"
 #include "characters/human.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/off_screen_view.h"
+#include "tests/world/level_objects/road_fixture.h"
 #include "weapons/activity_services.h"
 #include "world/ambient_population.h"
+#include "world/spatial_index.h"
 
 namespace pedestrian_cases {
 namespace {
@@ -256,6 +261,36 @@ TEST_F(pedestrian_test, nobody_mutters_or_says_lines_at_alert_or_while_a_recent_
   EXPECT_EQ(base("mutter_player_action"), -1) << "the global mutter timer runs";
 }
 
+TEST_F(pedestrian_test, nobody_greets_the_player_out_of_view_at_alert_or_while_a_recent_speaker) {
+  player* p = local_player({0.0f, 0.0f, 5.0f});
+  p->team = TEAM_KORID;  // the civilians' friends hear them
+  info().personality &= static_cast<uint16_t>(~AI_TRAIT_FOLLOWS_PLAYER);
+  walker_->on_screen_test = true;
+  struct cases {
+    const char* name;
+    bool out_of_view;
+    int level;
+    bool recent;
+    int cost;
+  };
+  const cases rows[] = {{"in view", false, 0, false, 110},
+                        {"out of view", true, 0, false, -1},
+                        {"alert level 1", false, 1, false, -1},
+                        {"a recent speaker", false, 0, true, -1}};
+  for (const cases& c : rows) {
+    ambient_chatter_reset();
+    alert_state_edit().level = c.level;
+    if (c.recent) ambient_speaker_add(SPEAKERS_MUTTER, walker_->handle);
+    if (c.out_of_view)
+      off_screen_testing::look_away_from_positive_z(origin_ - vector3{0.0f, 0.0f, 5.0f});
+    else
+      camera_view_clear();
+    EXPECT_EQ(base("greet_player_action"), c.cost) << c.name;
+  }
+  camera_view_clear();
+  alert_state_edit().level = 0;
+}
+
 TEST_F(pedestrian_test, two_facing_pedestrians_greet_and_answer_and_nobody_else_greets_for_8_s) {
   player_at({6.0f, 0.0f, 0.0f});
   npc* other = thinker({0.0f, 0.0f, 8.0f}, "civilian");
@@ -292,6 +327,42 @@ TEST_F(pedestrian_test, two_facing_pedestrians_greet_and_answer_and_nobody_else_
   EXPECT_EQ(greet->base_cost(third, ai_goal_context{}), 100);
 }
 
+// A car rushing past within 5 m draws a yell only above 2 m/s and with a friendly driver at the
+// wheel.
+TEST_F(pedestrian_test, a_yell_needs_a_car_faster_than_2_m_s_with_a_driver) {
+  player_at({0.0f, 0.0f, 5.0f});
+  npc* driver = thinker({30.0f, 0.0f, 0.0f}, "civilian");
+  ASSERT_NE(driver, nullptr);
+  driver->team = walker_->team;
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + vector3{3.0f, 0.0f, 0.0f});
+  ASSERT_NE(car, nullptr);
+  // The box query round the pedestrian reads the spatial index: the car is entered there.
+  ASSERT_TRUE(spatial_index_init(64, 16, 16, 16));
+  spatial_index_level_start();
+  ASSERT_NE(spatial_index_insert(SPATIAL_DYNAMIC, car, car->position - vector3{2.0f, 0.0f, 1.0f},
+                                 car->position + vector3{2.0f, 1.5f, 1.0f}, 0),
+            nullptr);
+  spatial_index_flush_all();
+  struct cases {
+    const char* name;
+    float speed;
+    bool driven;
+    int cost;
+  };
+  const cases rows[] = {{"2.5 m/s, driven", 2.5f, true, 120},
+                        {"2.0 m/s, driven", 2.0f, true, -1},
+                        {"2.5 m/s, nobody at the wheel", 2.5f, false, -1}};
+  for (const cases& c : rows) {
+    ambient_chatter_reset();
+    car->speed = c.speed;
+    car->driver_handle = c.driven ? driver->handle : OBJECT_HANDLE_NONE;
+    EXPECT_EQ(find_rushing_vehicle(walker_) != nullptr, c.cost > 0) << c.name;
+    EXPECT_EQ(base("yell_at_vehicle_action"), c.cost) << c.name;
+  }
+  car->driver_handle = OBJECT_HANDLE_NONE;
+  spatial_index_level_end();
+}
+
 TEST_F(pedestrian_test, a_cut_line_stops_and_ends_its_subtitle_only_at_priority_4_or_lower) {
   static int ends = 0;
   ends = 0;
@@ -314,6 +385,56 @@ TEST_F(pedestrian_test, a_cut_line_stops_and_ends_its_subtitle_only_at_priority_
   EXPECT_EQ(walker_->voice_line_id, 7) << "another line is left alone";
   walker_->voice_line_id = -1;
   behaviour_hooks_reset();
+}
+
+// A road along x through the origin, 3 m either side of its line: a pedestrian on it never pauses,
+// and honked at it steps to the point 1 m beyond the edge it faces, answering with line 53 when
+// it was marked for the first reply.
+TEST_F(pedestrian_test, on_a_road_nobody_pauses_and_a_honk_sends_the_pedestrian_beyond_the_edge_ahead) {
+  road_network_wiring_install_hooks();
+  path_roads_world_load();
+  std::vector<road_node_spec> nodes;
+  for (int i = 0; i < 3; ++i)
+    nodes.push_back({origin_ + vector3{-50.0f + 50.0f * static_cast<float>(i), 0.0f, 0.0f},
+                     {50.0f / 3.0f / PATH_ROAD_TANGENT_SCALE, 0.0f, 0.0f},
+                     3.0f});
+  prop_block block;
+  road_block(&block, nodes, {});
+  ASSERT_NE(object_create(w_, object_type_id("object_path_road"), &block, zone_, OBJECT_HANDLE_NONE), nullptr)
+      << thread_scratch_text();
+  prop_block_free(&block);
+  // Walking with its stretch run out: off the road the pause is due, on it never.
+  info().behaviour.flag = false;
+  timestamp_set(info().behaviour.timers[1], 0);
+  advance_ms(1);
+  walker_->position = origin_ + vector3{0.0f, 0.0f, 10.0f};
+  EXPECT_EQ(base("pedestrian_pause_action"), 4000) << "off the road";
+  walker_->position = origin_ + vector3{0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(base("pedestrian_pause_action"), -1) << "on the road";
+  EXPECT_FALSE(pedestrian_pause_due(walker_));
+  struct cases {
+    const char* name;
+    float facing_z;
+    uint16_t mark;
+    float side_z;
+    int line;
+  };
+  const cases rows[] = {{"facing +z, first reply", 1.0f, AI_PED_REPLY_A, 4.0f, VOICE_LINE_HONK_REPLY_SUB},
+                        {"facing -z, second reply", -1.0f, AI_PED_REPLY_B, -4.0f, VOICE_LINE_HONK_REPLY_DEFAULT}};
+  for (const cases& c : rows) {
+    matrix33 o;
+    o.forward = {0.0f, 0.0f, c.facing_z};
+    o.right = {c.facing_z, 0.0f, 0.0f};
+    walker_->orientation = o;
+    ai_npc_flag_set(walker_, AI_NF_HONK_HEARD, true);
+    info().pedestrian.flags |= c.mark;
+    ASSERT_EQ(action("reaction_to_honk")->enter(walker_, nullptr), AI_STATUS_DONE) << c.name;
+    EXPECT_NEAR(info().pedestrian.destination.z - origin_.z, c.side_z, 0.05f) << c.name;
+    EXPECT_NEAR(info().pedestrian.destination.x - origin_.x, 0.0f, 0.05f) << c.name;
+    EXPECT_EQ(info().pedestrian.line, c.line) << c.name;
+    action("reaction_to_honk")->exit(walker_, nullptr);
+    EXPECT_FALSE(ai_npc_flag_get(walker_, AI_NF_HONK_HEARD)) << c.name << ": the mark is spent";
+  }
 }
 
 TEST_F(pedestrian_test, a_honked_at_pedestrian_answers_with_the_line_of_its_reply_mark) {

@@ -9,9 +9,9 @@
 #include "ai/ai_despawn.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "render/core/frustum.h"
 #include "render/scene/render_world.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/off_screen_view.h"
 
 namespace {
 
@@ -55,16 +55,6 @@ class unstick_test : public behaviour_bed::armed_test {
     ai_action_registry_release();
     armed_test::TearDown();
   }
-  // The camera looks toward -z from the origin: everything at positive z is out of view.
-  void look_away_from_positive_z() {
-    view_frustum view;
-    view.plane_count = 1;
-    view.planes[0].normal = {0.0f, 0.0f, 1.0f};
-    view.planes[0].d = -origin_.z;
-    view.planes[0].nearest_corner = 0;
-    view.planes[0].farthest_corner = 7;
-    camera_view_set(view);
-  }
   ai_action* unstick_ = nullptr;
 };
 
@@ -86,7 +76,7 @@ TEST_F(unstick_test, after_more_than_three_attempts_only_an_unseen_npc_without_a
     n->on_screen_test = true;
     ai_npc_flag_set(n, AI_NF_STUCK, true);
     if (c.off_screen)
-      look_away_from_positive_z();
+      off_screen_testing::look_away_from_positive_z(origin_);
     else
       camera_view_clear();
     ASSERT_EQ(unstick_->enter(n, nullptr), AI_STATUS_DONE) << c.name;

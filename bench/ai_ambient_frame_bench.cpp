@@ -8,11 +8,12 @@
 // made ambient and stand idle under the planner alone. After a warm-up, 600 frames are timed on the
 // wall clock: every pass of the AI and the navigation. Each session runs in a fresh copy of this
 // program, with the ambient population's spawner off so that only the placed crowd lives.
-// Measured (default preset, 15 cores at a load of 22 to 23, two runs): 99 civilians placed (the
-// pool held no more); 0.80 and 0.86 ms a frame (99th percentile 1.60 and 2.49 ms), with 85 walking,
-// 13 pausing and 1.5 on other steps (chats, idles) in an average frame and 2.3 replans granted a
-// frame; the anchor 0.49 and 0.48 ms (99th percentile 1.02 and 1.27 ms), 1.9 replans a frame: the
-// strolling crowd costs 1.6 and 1.8 times the idle one.
+// Measured (default preset, 15 cores at a load of 35 to 42, three runs): 99 civilians placed (the
+// pool held no more); 0.84, 1.02 and 0.94 ms a frame (99th percentile 1.48, 2.24 and 5.39 ms), with
+// 86 walking, 13 pausing and 0.8 on other steps (chats, idles) in an average frame and 2.3 replans
+// granted a frame; the anchor 0.44, 0.59 and 0.55 ms (99th percentile 1.09, 0.91 and 0.74 ms), 1.9
+// replans a frame: the strolling crowd costs 1.9, 1.7 and 1.7 times the idle one. (A fourth run,
+// 1.92 ms against 0.53, fell in a burst of load.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>

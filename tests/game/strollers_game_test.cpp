@@ -114,7 +114,9 @@ void observe(float) {
   for (int i = 0; i < STROLLERS; ++i) observe_stroller(n, i);
 }
 
-TEST_F(demo_game, four_strollers_walk_pause_greet_and_one_uses_the_node_beside_the_house) {
+class strollers_game : public demo_game {};
+
+TEST_F(strollers_game, four_strollers_walk_pause_greet_and_one_uses_the_node_beside_the_house) {
   frame_time_us_ = 33333;
   demo_result runs[2];
   for (demo_result& r : runs) {

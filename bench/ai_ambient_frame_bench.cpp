@@ -140,13 +140,9 @@ void run_idle() {
 
 template <int TAG>
 void report(benchmark::State& state, const findings<TAG>& s) {
-  if (!s.ok || s.frames == 0) {
-    state.SkipWithError("the demo session did not run");
-    return;
-  }
-  const bench_frame_spread spread = bench_frame_times_spread(s.frame_ms, s.frames);
+  bench_frame_spread spread;
+  if (!bench_report_frames(state, s.ok, s.frame_ms, s.frames, &spread)) return;
   const double mean = spread.mean_ms, p99 = spread.p99_ms;
-  for (auto _ : state) state.SetIterationTime(mean / 1000.0);
   state.counters["civilians"] = s.civilians;
   state.counters["frames"] = s.frames;
   state.counters["replans_a_frame"] = static_cast<double>(s.replans) / s.frames;

@@ -109,13 +109,9 @@ void run_here() {
 void ai_behaviour_frame(benchmark::State& state) {
   const findings& s =
       bench_session_findings(g_found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
-  if (!s.ok || s.frames == 0) {
-    state.SkipWithError("the demo session did not run");
-    return;
-  }
-  const bench_frame_spread spread = bench_frame_times_spread(s.frame_ms, s.frames);
+  bench_frame_spread spread;
+  if (!bench_report_frames(state, s.ok, s.frame_ms, s.frames, &spread)) return;
   const double mean = spread.mean_ms, p99 = spread.p99_ms;
-  for (auto _ : state) state.SetIterationTime(mean / 1000.0);
   state.counters["soldiers"] = s.soldiers;
   state.counters["civilians"] = s.civilians;
   state.counters["drivers"] = s.drivers;

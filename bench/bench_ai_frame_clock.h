@@ -3,6 +3,8 @@
 // adds up the time of the AI and navigation passes (each pass runs from its start to the next
 // pass's start; a lower slot begins a frame), and the mean and 99th percentile of the frames kept.
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -48,4 +50,17 @@ inline bench_frame_spread bench_frame_times_spread(const double* frame_ms, int f
   out.mean_ms = sum / frames;
   out.p99_ms = times[static_cast<size_t>(std::min(frames - 1, frames * 99 / 100))];
   return out;
+}
+
+// The session's frames as the benchmark's time (their mean) with the mean and 99th percentile in
+// `*out`; false, the benchmark skipped, when the session did not run.
+inline bool bench_report_frames(benchmark::State& state, bool ran, const double* frame_ms, int frames,
+                                bench_frame_spread* out) {
+  if (!ran || frames == 0) {
+    state.SkipWithError("the demo session did not run");
+    return false;
+  }
+  *out = bench_frame_times_spread(frame_ms, frames);
+  for (auto _ : state) state.SetIterationTime(out->mean_ms / 1000.0);
+  return true;
 }

@@ -271,8 +271,14 @@ int restricted_evaluate(npc* n, const ai_world_state&) {
   const npc_ai_info* info = ai_npc_info(n);
   if (!info) return -1;
   if (info->goal_memory.confrontation_stage >= 4) return 5800;
-  if (!ai_timer_elapsed(info->goal_memory.scare_timer)) return ai_in_restricted_area(n, false) ? 5800 : -1;
-  if (!ai_npc_flee_restricted(n) || ai_npc_flag_get(n, AI_NF_FLEE_PRONE)) return -1;
+  // The scare is the threaten timer a soldier's threat starts (unset: never threatened, as good as
+  // run out). While it runs the civilian leaves a restricted area, and otherwise answers the
+  // soldier who threatened it when he stands near; once it has run out only a civilian who flees
+  // restricted areas by nature still does.
+  const timestamp& scare = n->ai_marks.threat_timer;
+  const bool scared = timestamp_valid(scare) && !timestamp_elapsed(scare);
+  if (scared && ai_in_restricted_area(n, false)) return 5800;
+  if (!scared && (!ai_npc_flee_restricted(n) || ai_npc_flag_get(n, AI_NF_FLEE_PRONE))) return -1;
   const ai_awareness_entry* e = ai_awareness_head(&info->awareness, AI_AW_UNFRIENDLY);
   const human* h = e ? human_from_handle(e->handle) : nullptr;
   if (!h) return -1;

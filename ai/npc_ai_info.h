@@ -111,8 +111,6 @@ struct ai_goal_memory {
   vector3 evade_direction{0.0f, 0.0f, 0.0f};
   timestamp gawk_cycle;
   timestamp gawk_duration;
-  // MINIMAL: the civilian behaviours do not frighten anybody yet: the scare timer stays unset.
-  timestamp scare_timer;
 };
 
 // Bits of ai_combat_state::fire_request: the trigger the weapon-use code pulls while it stands.

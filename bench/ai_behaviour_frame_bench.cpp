@@ -16,13 +16,12 @@
 // player draws no grenade.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "ai/ai_run_counts.h"
 #include "ai/behaviour_counts.h"
 #include "app/gameplay.h"
+#include "bench/bench_ai_frame_clock.h"
 #include "bench/bench_demo_scene.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
@@ -52,24 +51,12 @@ findings g_found;
 uint32_t g_frame = 0;
 int64_t g_replans_before = 0;
 
-using clock_type = std::chrono::steady_clock;
-clock_type::time_point g_pass_start;
-bool g_in_ai_pass = false;
-double g_frame_ms = 0.0;
-int g_last_slot = WORLD_PASS_SLOT_COUNT;
+bench_ai_frame_clock g_clock;
 
-// Each pass's time runs from its start to the next pass's start; a lower slot begins a frame.
 void watch(world_pass_slot slot, const char* name) {
-  const clock_type::time_point now = clock_type::now();
-  if (g_in_ai_pass) g_frame_ms += std::chrono::duration<double, std::milli>(now - g_pass_start).count();
-  if (slot < g_last_slot) {
-    if (g_frame > FIRST_TIMED && g_found.frames < static_cast<int32_t>(TIMED))
-      g_found.frame_ms[g_found.frames++] = g_frame_ms;
-    g_frame_ms = 0.0;
-  }
-  g_last_slot = slot;
-  g_in_ai_pass = bench_is_ai_pass(name);
-  g_pass_start = clock_type::now();
+  double ms = 0.0;
+  if (g_clock.watch(slot, name, &ms) && g_frame > FIRST_TIMED && g_found.frames < static_cast<int32_t>(TIMED))
+    g_found.frame_ms[g_found.frames++] = ms;
 }
 
 vehicle* g_cars[CARS] = {};
@@ -122,17 +109,9 @@ void run_here() {
 void ai_behaviour_frame(benchmark::State& state) {
   const findings& s =
       bench_session_findings(g_found, "ZVK_BENCH_AI_BEHAVIOUR_SESSION_FD", "ai_behaviour_frame", run_here);
-  if (!s.ok || s.frames == 0) {
-    state.SkipWithError("the demo session did not run");
-    return;
-  }
-  double times[TIMED];
-  std::copy(s.frame_ms, s.frame_ms + s.frames, times);
-  std::sort(times, times + s.frames);
-  double sum = 0.0;
-  for (int i = 0; i < s.frames; ++i) sum += times[i];
-  const double mean = sum / s.frames, p99 = times[std::min(s.frames - 1, s.frames * 99 / 100)];
-  for (auto _ : state) state.SetIterationTime(mean / 1000.0);
+  bench_frame_spread spread;
+  if (!bench_report_frames(state, s.ok, s.frame_ms, s.frames, &spread)) return;
+  const double mean = spread.mean_ms, p99 = spread.p99_ms;
   state.counters["soldiers"] = s.soldiers;
   state.counters["civilians"] = s.civilians;
   state.counters["drivers"] = s.drivers;

@@ -10,6 +10,9 @@
 // a load average of 23: the 100 searches took 6.4 ms (median of 20 rounds; 64 us a search) against
 // 539 ms for the anchor, a ratio of 84; both found a point from all 100 starts, ours 34.6 m from the
 // start on average (nearest by walked cost) and the anchor's 32.3 m (nearest in a straight line).
+// Measured on the default preset (15 cores at a load of 23 to 25, two runs): 2.30 and 2.66 ms for
+// the 100 searches (median of 20 rounds; 23 and 27 us a search, about 40,000 searches a second)
+// against 185 and 222 ms for the anchor, ratios 81 and 84.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

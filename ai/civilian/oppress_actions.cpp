@@ -419,6 +419,11 @@ int execute_civilian_action::plan_cost(ai_step_context&, ai_world_state& candida
   return COST_FINISH;
 }
 
+const char* execution_death_animation(const human* soldier, const human* civilian) {
+  const bool from_front = vector3_dot(soldier->position - civilian->position, civilian->orientation.forward) > 0.0f;
+  return from_front ? "crouch death head front" : "ambient cower death";
+}
+
 int execute_civilian_action::enter(npc* n, const ai_action* previous) {
   npc* c = civilian_of(n, true);
   if (!c) return AI_STATUS_FAILED;
@@ -464,8 +469,7 @@ int execute_civilian_action::update(npc* n) {
     n->ai_info->combat.fire_request = AI_FIRE_PRIMARY;
     st.oppress_stage = STAGE_AFTER_SHOT;
     human_request_ragdoll(c, RAGDOLL_MIN_SECONDS, RAGDOLL_SPEED_LIMIT, false);
-    const bool from_front = vector3_dot(n->position - c->position, c->orientation.forward) > 0.0f;
-    human_anim_play_action(c, from_front ? "crouch death head front" : "ambient cower death", TAG_DEATH_ANIM);
+    human_anim_play_action(c, execution_death_animation(n, c), TAG_DEATH_ANIM);
     human_apply_damage(c, n, EXECUTION_DAMAGE, EXECUTION_HIT_KIND, nullptr, nullptr, true, false);
     lock_plan(n);
     return AI_STATUS_RUNNING;

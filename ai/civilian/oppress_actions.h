@@ -32,6 +32,9 @@ int32_t id_unclean_chance_after(int32_t chance, bool unclean);
 
 // The points beside the civilian: 1.1958 m behind and 0.0704 m to its left; 1.09 m in front.
 vector3 execution_point(const human* civilian);
+// The civilian's death animation when shot from where the soldier stands: "crouch death head
+// front" from in front of it, "ambient cower death" from behind or beside.
+const char* execution_death_animation(const human* soldier, const human* civilian);
 vector3 id_check_point(const human* civilian);
 // The beat-down move by the civilian's posture and the weapon's animation group; null when the
 // soldier holds no weapon or the move is missing.

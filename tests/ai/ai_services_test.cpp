@@ -11,9 +11,9 @@
 #include "characters/ai_services.h"
 #include "characters/teams.h"
 #include "destruction/zvk_mover.h"
-#include "render/core/frustum.h"
 #include "render/scene/render_world.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/off_screen_view.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_attach.h"
 #include "world/object_type_registry.h"
@@ -31,15 +31,7 @@ class services_test : public awareness_testing::awareness_test {
     awareness_test::TearDown();
   }
   // Everything with z beyond the origin's is out of view.
-  void look_away_from_positive_z() {
-    view_frustum view;
-    view.plane_count = 1;
-    view.planes[0].normal = {0.0f, 0.0f, 1.0f};
-    view.planes[0].d = -origin_.z;
-    view.planes[0].nearest_corner = 0;
-    view.planes[0].farthest_corner = 7;
-    camera_view_set(view);
-  }
+  void look_away_from_positive_z() { off_screen_testing::look_away_from_positive_z(origin_); }
   object* place(const char* class_name, vector3 at, object* parent = nullptr) {
     prop_block block;
     const vector3 p = origin_ + at;
@@ -62,12 +54,12 @@ TEST_F(services_test, the_despawn_distance_depends_on_view_and_vehicle) {
     bool off_screen;
     bool in_vehicle;
     bool allowed;
-  } CASES[] = {
+  } cases[] = {
       {20.0f, true, false, false},  {20.1f, true, false, true},   {20.1f, true, true, true},
       {49.9f, false, false, false}, {50.0f, false, false, false}, {50.1f, false, false, true},
       {99.9f, false, true, false},  {100.0f, false, true, false}, {100.1f, false, true, true},
   };
-  for (const auto& c : CASES)
+  for (const auto& c : cases)
     EXPECT_EQ(ai_despawn_far_enough(c.metres * c.metres, c.off_screen, c.in_vehicle), c.allowed)
         << c.metres << " m, off screen " << c.off_screen << ", vehicle " << c.in_vehicle;
 }
@@ -134,7 +126,7 @@ TEST_F(services_test, a_civilian_mood_replaces_only_a_lower_one_and_mood_11_is_r
     int mood;
     bool set;
     int after;
-  } STEPS[] = {
+  } steps[] = {
       {6, true, 6},   // 10 over none
       {1, true, 1},   // 200 over 10
       {2, false, 1},  // 200 does not replace 200
@@ -144,7 +136,7 @@ TEST_F(services_test, a_civilian_mood_replaces_only_a_lower_one_and_mood_11_is_r
       {0, true, 0},   // 500
       {11, false, 0},
   };
-  for (const auto& s : STEPS) {
+  for (const auto& s : steps) {
     EXPECT_EQ(ai_civilian_set_mood(s.mood, n->ai_info), s.set) << s.mood;
     EXPECT_EQ(n->anim_mood, s.after) << s.mood;
   }
@@ -160,8 +152,8 @@ TEST_F(services_test, a_wounded_civilian_takes_the_mood_of_its_hit_below_the_hea
   ai_civilian_wounded_mood(0, n->ai_info, 6);
   EXPECT_EQ(n->anim_mood, -1) << "not below the limit";
   n->hit_points = 49.0f;
-  const struct { int kind_index, hit_kind, mood; } CASES[] = {{1, 1, 2}, {0, 2, 1}, {0, 6, 3}, {0, 7, 4}, {0, 9, 1}};
-  for (const auto& c : CASES) {
+  const struct { int kind_index, hit_kind, mood; } cases[] = {{1, 1, 2}, {0, 2, 1}, {0, 6, 3}, {0, 7, 4}, {0, 9, 1}};
+  for (const auto& c : cases) {
     n->anim_mood = -1;
     ai_civilian_wounded_mood(c.kind_index, n->ai_info, c.hit_kind);
     EXPECT_EQ(n->anim_mood, c.mood) << c.hit_kind;

@@ -238,6 +238,44 @@ TEST_F(danger_test, the_evade_candidates_sort_by_the_facing_and_none_clear_sets_
   EXPECT_NEAR(vector3_length(context.evade_direction), 1.0f, 1e-4f);
 }
 
+// A civilian a soldier threatened: while its threaten timer runs it answers the soldier within
+// 20 m (40 m once the district is alerted); after the timer has run out, or never threatened, only
+// a civilian who flees restricted areas by nature does, and not one who flees prone.
+TEST_F(danger_test, a_threatened_civilian_answers_a_near_soldier_while_its_scare_runs) {
+  struct row {
+    const char* name;
+    int32_t scare_ms;  // threaten timer left (0: run out, -1: never set)
+    float distance;
+    int alert;
+    bool flees_restricted, flees_prone;
+    int priority;
+  };
+  const row rows[] = {
+      {"threatened, soldier 10 m away", 10000, 10.0f, 0, false, false, 5800},
+      {"threatened, soldier 25 m away", 10000, 25.0f, 0, false, false, -1},
+      {"threatened, 25 m, district alerted", 10000, 25.0f, 1, false, false, 5800},
+      {"threatened, 45 m, district alerted", 10000, 45.0f, 1, false, false, -1},
+      {"the scare has run out", 0, 10.0f, 0, false, false, -1},
+      {"never threatened", -1, 10.0f, 0, false, false, -1},
+      {"run out, flees restricted areas", 0, 10.0f, 0, true, false, 5800},
+      {"run out, flees restricted areas but prone", 0, 10.0f, 0, true, true, -1},
+  };
+  shooter->team = TEAM_VIZ;
+  for (const row& r : rows) {
+    n->ai_marks.threat_timer = timestamp{};
+    if (r.scare_ms >= 0) timestamp_set(n->ai_marks.threat_timer, r.scare_ms);
+    if (r.scare_ms == 0) damage_testing::advance_ms(1);
+    shooter->position = n->position + vector3{0.0f, 0.0f, r.distance};
+    g_alert_level = r.alert;
+    ai_npc_goal_flag_set(n, AI_GOAL_F_FLEE_RESTRICTED, r.flees_restricted);
+    ai_npc_flag_set(n, AI_NF_FLEE_PRONE, r.flees_prone);
+    fact(n, shooter, AI_AW_UNFRIENDLY, 0);
+    EXPECT_EQ(rate(n, "flee_restricted_area_goal"), r.priority) << r.name;
+    ai_awareness_release(aw(n));
+  }
+  g_alert_level = 0;
+}
+
 // One scene where the goal applies with its priority and one where it answers -1.
 TEST_F(danger_test, each_danger_goal_applies_in_its_scene_and_not_outside_it) {
   using edit = void (*)(danger_test*, npc*);

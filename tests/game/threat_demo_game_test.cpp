@@ -1,6 +1,7 @@
 // A VIZ soldier on the patrol around the demo house and a civilian standing in its walking lane, at
 // 30 frames a second with a fixed seed: the soldier threatens (the "move away" gesture and its
-// line) and, as the civilian stays, marks it a beatdown target after the line wait; the soldier then
+// line), the civilian, who stands up to the army, turns to face him, and as it stays the soldier
+// marks it a beatdown target after the line wait; the soldier then
 // checks its ID (the oppression's third way, forced by the test): demand, step in front, check,
 // with both halves of the paired animation playing, while the ordered civilian answers by showing
 // its ID. Two runs give the same frames and the same verdict.
@@ -54,6 +55,8 @@ enum note : int {
   NOTE_CHECK_DONE,   // the check's last step ended done
   NOTE_VERDICT,      // 1 approved (ID-cleared), 2 denied (state 6)
   NOTE_CIVILIAN_TEAM,
+  NOTE_FIRST_REACTION,  // the civilian's answer to the plain threat, by its disposition
+  NOTE_FIRST_REACTION_FRAME,
   NOTE_END,
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -141,6 +144,10 @@ void observe(float) {
   // The civilian's first answer to the soldier, unless it later shows its ID when ordered to.
   const int reaction = reaction_of(c);
   if (reaction && (!n[NOTE_REACTION] || reaction == 5)) n[NOTE_REACTION] = reaction;
+  if (reaction && !n[NOTE_FIRST_REACTION]) {
+    n[NOTE_FIRST_REACTION] = reaction;
+    n[NOTE_FIRST_REACTION_FRAME] = frame;
+  }
   // Once a beatdown target, the soldier takes the third way: the ID check.
   if (!n[NOTE_BEATDOWN_FRAME] && ai_awareness_head(&s->ai_info->awareness, AI_AW_BEATDOWN_TARGET)) {
     n[NOTE_BEATDOWN_FRAME] = frame;
@@ -194,6 +201,10 @@ TEST_F(threat_demo_game, a_patrol_soldier_threatens_a_civilian_in_its_lane_and_c
   EXPECT_GE(n[NOTE_BEATDOWN_FRAME] - n[NOTE_THREATEN_FRAME], 90);
   EXPECT_LE(n[NOTE_BEATDOWN_FRAME] - n[NOTE_THREATEN_FRAME], 100);
   ASSERT_EQ(n[NOTE_CHECK_ADOPTED], 1);
+  // Threatened, the civilian who stands up to the army turns to face the soldier at once.
+  EXPECT_EQ(n[NOTE_FIRST_REACTION], 2) << "the civilian answered the threat by its disposition";
+  EXPECT_GT(n[NOTE_FIRST_REACTION_FRAME], n[NOTE_THREATEN_FRAME]);
+  EXPECT_LT(n[NOTE_FIRST_REACTION_FRAME], n[NOTE_BEATDOWN_FRAME]) << "before the line wait ran out";
   EXPECT_EQ(n[NOTE_REACTION], 5) << "ordered to, the civilian shows its ID";
   EXPECT_EQ(n[NOTE_DEMAND_FRAME], n[NOTE_BEATDOWN_FRAME] + 1);
   EXPECT_GT(n[NOTE_MOVE_FRAME], n[NOTE_DEMAND_FRAME]);

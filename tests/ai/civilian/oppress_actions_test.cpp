@@ -138,6 +138,26 @@ TEST_F(oppress_test, the_execution_needs_a_kneeling_civilian) {
   EXPECT_FALSE(c->is_dead());
 }
 
+TEST_F(oppress_test, the_death_animation_follows_the_side_the_shot_comes_from) {
+  npc* c = civilian({});  // facing +z
+  npc* s = thinker({});
+  ASSERT_TRUE(c && s);
+  const struct {
+    const char* name;
+    vector3 offset;
+    const char* animation;
+  } rows[] = {
+      {"from behind", {0.0f, 0.0f, -1.2f}, "ambient cower death"},
+      {"from the execution point", execution_point(c) - c->position, "ambient cower death"},
+      {"from beside", {1.2f, 0.0f, 0.0f}, "ambient cower death"},
+      {"from the front", {0.0f, 0.0f, 1.2f}, "crouch death head front"},
+  };
+  for (const auto& r : rows) {
+    s->position = c->position + r.offset;
+    EXPECT_STREQ(execution_death_animation(s, c), r.animation) << r.name;
+  }
+}
+
 TEST_F(oppress_test, a_soldier_without_a_weapon_has_no_beat_down_move) {
   npc* c = civilian({});
   npc* s = thinker({0.0f, 0.0f, -1.0f});

@@ -1,8 +1,17 @@
-// Working free: the attempt order, the shift of an NPC that stands inside its own cell, and the
-// attempts that move straight without a request.
+// Working free: the attempt order, the shift of an NPC that stands inside its own cell, the
+// attempts that move straight without a request, and the despawn of an NPC nobody sees that has
+// tried more than three times.
 #include "ai/civilian/unstick_action.h"
 
 #include <gtest/gtest.h>
+
+#include "ai/action_registry.h"
+#include "ai/ai_despawn.h"
+#include "ai/goal_rules.h"
+#include "ai/npc_ai_info.h"
+#include "render/scene/render_world.h"
+#include "tests/ai/behaviour_bed.h"
+#include "tests/ai/off_screen_view.h"
 
 namespace {
 
@@ -29,6 +38,57 @@ TEST(unstick_attempts, an_npc_inside_its_own_cell_starts_at_random_points_and_go
     EXPECT_EQ(p.snap_to_mesh, c.snap) << c.k;
     EXPECT_EQ(p.skip_request, c.skip) << c.k;
     EXPECT_EQ(p.allow_straight, c.straight) << c.k;
+  }
+}
+
+class unstick_test : public behaviour_bed::armed_test {
+ protected:
+  void SetUp() override {
+    armed_test::SetUp();
+    ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+    const int k = ai_action_row_find("unstick_action");
+    ASSERT_GE(k, 0);
+    unstick_ = ai_actions().actions[k];
+  }
+  void TearDown() override {
+    camera_view_clear();
+    ai_action_registry_release();
+    armed_test::TearDown();
+  }
+  ai_action* unstick_ = nullptr;
+};
+
+TEST_F(unstick_test, after_more_than_three_attempts_only_an_unseen_npc_without_a_squad_is_despawned) {
+  struct cases {
+    const char* name;
+    int attempts;
+    bool off_screen;
+    bool despawned;
+  };
+  const cases rows[] = {
+      {"four attempts, out of view", 4, true, true},
+      {"three attempts, out of view", 3, true, false},
+      {"four attempts, in view", 4, false, false},
+  };
+  for (const cases& c : rows) {
+    npc* n = thinker({0.0f, 0.0f, 30.0f}, "civilian");
+    ASSERT_NE(n, nullptr) << c.name;
+    n->on_screen_test = true;
+    ai_npc_flag_set(n, AI_NF_STUCK, true);
+    if (c.off_screen)
+      off_screen_testing::look_away_from_positive_z(origin_);
+    else
+      camera_view_clear();
+    ASSERT_EQ(unstick_->enter(n, nullptr), AI_STATUS_DONE) << c.name;
+    n->ai_info->pedestrian.attempts = c.attempts;
+    EXPECT_EQ(unstick_->update(n), c.despawned ? AI_STATUS_DONE : AI_STATUS_RUNNING) << c.name;
+    EXPECT_EQ(ai_despawn_in_progress(n->ai_info), c.despawned) << c.name;
+    if (c.despawned) {
+      EXPECT_EQ(n->removal_fade_ms, AI_DESPAWN_FADE_OFF_SCREEN_MS) << c.name << ": a 2000 ms fade";
+    } else {
+      EXPECT_FALSE(ai_npc_flag_get(n, AI_NF_IDLE_DESPAWN_ALLOWED)) << c.name << ": the mark is taken back";
+    }
+    n->position = n->position + vector3{100.0f, 0.0f, 0.0f};  // out of the next row's way
   }
 }
 

@@ -516,7 +516,9 @@ const goal_case DUTY_CASES[] = {
        return n;
      }},
     {"reinforcement_goal", "12 m from it, out of contact", 1800,
-     [](table& t) { return t.in_squad(ORDERS_KIND_ATTACK, {12, 0, 0}); }},
+     [](table& t) {
+       return t.in_squad(ORDERS_KIND_ATTACK, {12, 0, 0});
+     }},
     {"reinforcement_goal", "12 m from it with its target a first contact: arrived", -1,
      [](table& t) {
        npc* n = t.in_squad(ORDERS_KIND_ATTACK, {12, 0, 0});

@@ -15,6 +15,7 @@
 #include "vehicles/interaction/interaction_pass.h"
 #include "vehicles/interaction/interaction_paths.h"
 #include "vehicles/interaction/occupant_dispatch.h"
+#include "vehicles/interaction/riding.h"
 
 namespace {
 

@@ -150,6 +150,23 @@ bool ai_near_squad_anchor(const npc_ai_info* info, float margin) {
   return d.x * d.x + d.y * d.y + d.z * d.z <= r * r;
 }
 
+bool ai_reinforcement_spot_valid(npc_ai_info* info) {
+  if (!info) return false;
+  const orders* o = ai_get_squad_orders(info);
+  vector3& spot = info->reinforcement_spot;
+  if (o && !is_zero(spot) && vector3_distance_squared(spot, o->position) <= REINFORCEMENT_SPOT_KEEP_SQUARED)
+    return true;
+  const human* self = info->owner;
+  const object_handle target = self ? self->status.target : OBJECT_HANDLE_NONE;
+  if (o && target != OBJECT_HANDLE_NONE && ai_near_squad_anchor(info, REINFORCEMENT_SPOT_ANCHOR_MARGIN) &&
+      ai_awareness_find_entry(&info->awareness, target, AI_AW_FIRST_CONTACT)) {
+    spot = o->position;
+    return true;
+  }
+  spot = vector3{0.0f, 0.0f, 0.0f};
+  return false;
+}
+
 bool ai_squad_is_patrolling(const npc_ai_info* info) {
   const int kind = ai_squad_kind(info);
   return ai_get_squad_orders(info) &&

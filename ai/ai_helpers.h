@@ -28,6 +28,8 @@ constexpr float AI_ATTACK_SLOT_CONTACT_BONUS = 10.0f;
 constexpr int32_t AI_ATTACK_SLOT_CONTACT_MS = 10000;
 constexpr int32_t AI_GUARD_CLAIM_MS = 5000;
 constexpr uint8_t AI_GUARD_FACING_KEEP = 0x80;
+constexpr float REINFORCEMENT_SPOT_KEEP_SQUARED = 1600.0f;  // 40 m from the orders' position
+constexpr float REINFORCEMENT_SPOT_ANCHOR_MARGIN = 10.0f;
 
 // ---- rule B ----
 bool teams_are_allied(int team_a, int team_b);
@@ -59,6 +61,12 @@ bool ai_position_clear_of_squad_target(const npc_ai_info* info, const vector3& p
 // The npc leaves its squad (run when it is destroyed or reset).
 void ai_leave_squad(npc* n, npc_ai_info* info);
 bool ai_near_squad_anchor(const npc_ai_info* info, float margin);
+// Whether the NPC has reached the place its reinforcement orders send it to: its reinforcement spot
+// holds while it lies within 40 m of the orders' position (orders that follow the player a little
+// do not send it off again); failing that, an NPC near its squad anchor (10 m of margin) whose
+// target is among its first contacts takes the orders' position as its spot. Otherwise the spot
+// is cleared.
+bool ai_reinforcement_spot_valid(npc_ai_info* info);
 bool ai_squad_is_patrolling(const npc_ai_info* info);
 object* ai_squad_patrol(const npc_ai_info* info);
 // The squad guards a human (its kind-1 target is a human).

@@ -429,8 +429,11 @@ int ai_reinforcement_evaluate(npc* n, const ai_world_state& current) {
   const bool in_vehicle = own_vehicle(n) != nullptr;
   if (ai_activity_services_get().raid_lists_squad(n) && flag(n, AI_NF_ACTIVITY_TRACKED) && !flag(n, AI_NF_RAID_EXEMPT))
     return in_vehicle ? AI_PRI_REINFORCE_VEHICLE : AI_PRI_REINFORCE;
+  // Arrived and in contact, the squad fights where it came to; the goal takes it on again only
+  // when the orders have moved on more than 40 m since.
   vector3 at;
-  if (squad_kind(n) != ORDERS_KIND_ATTACK || !reinforcement_position(n, &at)) return NA;
+  if (squad_kind(n) != ORDERS_KIND_ATTACK || ai_reinforcement_spot_valid(n->ai_info) || !reinforcement_position(n, &at))
+    return NA;
   const float d = vector3_distance_squared(n->position, at);
   // The reinforcement position counts as reached within the plan's arrival radius of 10 m.
   if (d <= 100.0f) return NA;

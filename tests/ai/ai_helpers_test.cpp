@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_tweaks.h"
+#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
 #include "app/match_state.h"
 #include "base/clock.h"
@@ -168,6 +169,64 @@ TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
       {"any node, without a squad", &infos_[1], {80, 0, 0}, true},
   };
   for (const auto& c : spots) EXPECT_EQ(ai_guard_spot_allowed(c.who, c.spot), c.allowed) << c.name;
+  orders_free_by_id(s->orders);
+  squad_tables_clear();
+}
+
+// The reinforcement spot: taken at the squad's anchor once the NPC's target is a first contact,
+// kept while the orders move less than 40 m from it, dropped after that.
+TEST_F(ai_helpers_test, the_reinforcement_spot_is_taken_at_the_anchor_with_contact_and_kept_within_40_m) {
+  squad_tables_clear();
+  xml_node* t = xtbl_open_text(
+      "<root><Table><Squads><Name>help</Name><team_name>VIZ</team_name><member_count>2</member_count></Squads>"
+      "</Table></root>");
+  ASSERT_NE(t, nullptr);
+  squad_definitions_load_from(t);
+  xtbl_close(t);
+  prop_block block;
+  const float at[3] = {0, 0, 200};
+  prop_block_set_value(&block, pk_just_pos.hash, at, sizeof at);
+  const int32_t index = squad_definition_index_of("help");
+  prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+  object_squad* s = squad_from_object(object_create(w_, class_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+  ASSERT_NE(s, nullptr) << thread_scratch_text();
+  orders_info o;
+  o.kind = ORDERS_KIND_ATTACK;
+  o.team = 1;
+  o.position = {0, 0, 100};
+  s->orders = orders_create(o);
+  ASSERT_NE(s->orders, -1);
+  npc& n = npcs_[0];
+  npc_ai_info* info = &infos_[0];
+  info->squad = s->handle;
+  info->awareness.npc = &n;
+  ai_awareness_pool_init();
+  // The player is a first contact; another target of the NPC's is none.
+  ASSERT_NE(ai_awareness_new_entry(&info->awareness, player_->handle, AI_AW_FIRST_CONTACT, PROBE_TYPE,
+                                   player_->position, 1.0f, 0),
+            nullptr);
+  // Without a leader the anchor reaches 20 m round the orders' position, 30 m with the margin.
+  const struct {
+    const char* what;
+    vector3 npc, orders;
+    bool contact, valid;
+    float spot_z;
+  } steps[] = {
+      {"35 m off, in contact", {0, 0, 135}, {0, 0, 100}, true, false, 0},
+      {"25 m off, its target no contact", {0, 0, 125}, {0, 0, 100}, false, false, 0},
+      {"25 m off, in contact: the spot is taken", {0, 0, 125}, {0, 0, 100}, true, true, 100},
+      {"the orders move 39 m: kept, even out of contact", {0, 0, 125}, {0, 0, 139}, false, true, 100},
+      {"the orders move 41 m: dropped", {0, 0, 125}, {0, 0, 141}, false, false, 0},
+  };
+  for (const auto& c : steps) {
+    n.position = c.npc;
+    n.status.target = c.contact ? player_->handle : 0x7777;
+    orders_set_position(orders_from_id(s->orders), c.orders);
+    EXPECT_EQ(ai_reinforcement_spot_valid(info), c.valid) << c.what;
+    EXPECT_EQ(info->reinforcement_spot.z, c.spot_z) << c.what;
+  }
+  EXPECT_FALSE(ai_reinforcement_spot_valid(&infos_[1])) << "no squad, no orders";
+  ai_awareness_remove_handle(&info->awareness, AI_AW_FIRST_CONTACT, player_->handle);
   orders_free_by_id(s->orders);
   squad_tables_clear();
 }

@@ -524,6 +524,19 @@ const goal_case DUTY_CASES[] = {
        ai_npc_flag_set(n, AI_NF_ACTIVITY_TRACKED, true);
        return n;
      }},
+    {"reinforcement_goal", "12 m from it, out of contact", 1800,
+     [](table& t) {
+       return t.in_squad(ORDERS_KIND_ATTACK, {12, 0, 0});
+     }},
+    {"reinforcement_goal", "12 m from it with its target a first contact: arrived", -1,
+     [](table& t) {
+       npc* n = t.in_squad(ORDERS_KIND_ATTACK, {12, 0, 0});
+       npc* foe = t.guy({20, 0, 0});
+       n->status.target = foe->handle;
+       ai_awareness_new_entry(&n->ai_info->awareness, foe->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN,
+                              foe->position, 1.0f, 0);
+       return n;
+     }},
     {"reinforcement_goal", "there", -1,
      [](table& t) {
        return t.in_squad(ORDERS_KIND_ATTACK, {3, 0, 0});

@@ -36,6 +36,7 @@
 #include "tests/game/demo_game.h"
 #include "tests/game/scene_record.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/guard_node.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
@@ -142,6 +143,7 @@ struct scene_record {
   // (c)
   int32_t on_foot_profile = 0, slot_road = 0, car_seen_at_spawn = 0;
   float wave_distance = -1.0f, out_distance = -1.0f;
+  float car_nearest = -1.0f;  // the wave car's nearest to the reinforcement point while its driver rides
   object_handle wave_squad = OBJECT_HANDLE_NONE, wave_car = OBJECT_HANDLE_NONE;
   // (d)
   searcher_spot searchers[SEARCHERS_MAX] = {};
@@ -386,6 +388,11 @@ void watch_wave(const player* p) {
   }
   vector3 point;
   const object_squad* wave = squad_from_handle(r.wave_squad);
+  const vehicle* car = vehicle_from_handle(r.wave_car);
+  if (car && vehicle_get_driver(car) && r.frame < AWAY_FRAME && player_reinforcement_point(&point)) {
+    const float d = vector3_distance(car->position, point);
+    if (r.car_nearest < 0.0f || d < r.car_nearest) r.car_nearest = d;
+  }
   if (wave && wave->member_count > 0 && player_reinforcement_point(&point) && !r.frames[CP_SQUAD_OUT]) {
     int out = 0;
     for (int i = 0; i < wave->member_count; ++i)
@@ -653,20 +660,30 @@ TEST_F(demo_world, the_hunters_re_plan_toward_the_reinforcement_point) {
 }
 
 // (c) At orange the On Foot profile sends its squad in the demo car from a road 150 to 250 m away,
-// out of the player's view; it drives in and gets out near the reinforcement point.
-// Disabled: the wave comes at orange with the On Foot profile, but at that frame the player has
-// walked 6 m south of the shot point and no demo road node lies 150 to 250 m from him out of his
-// view (south of him lies the tower he looks at); with a node added behind him the squad gets out
-// about 40 m from the point and then finds him behind the house, so the alert stays up.
-TEST_F(demo_world, DISABLED_orange_brings_the_car_squad_in_to_the_reinforcement_point) {
-  check_frames({CP_WAVE_SENT, CP_SQUAD_OUT});
+// out of the player's view (the east road's north end lies behind him as he faces the tower), and
+// the car drives in towards the reinforcement point (down the east road, which runs straight to
+// where its driver is sent, so he drives it without a road route).
+TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
+  check_frames({CP_WAVE_SENT});
   EXPECT_GE(at(CP_WAVE_SENT), at(CP_ORANGE));
-  EXPECT_EQ(r().on_foot_profile, 1);
+  EXPECT_EQ(r().on_foot_profile, 1) << "he stands on the mesh";
   EXPECT_EQ(r().slot_road, 1);
   EXPECT_GE(r().wave_distance, 150.0f);
   EXPECT_LE(r().wave_distance, 250.0f);
+  ASSERT_NE(r().wave_car, OBJECT_HANDLE_NONE);
   EXPECT_EQ(r().car_seen_at_spawn, 0);
-  EXPECT_NE(r().wave_car, OBJECT_HANDLE_NONE);
+  EXPECT_LT(r().car_nearest, r().wave_distance - 100.0f) << "it drove in";
+}
+
+// (c) The car squad gets out near the reinforcement point.
+// Disabled: the player never reaches his hide (the patrol's fire throws him off his walk, and he
+// stays in sight in the open north-east of the house until he is taken away), so the car's driver
+// turns to chase him and stops some 45 m off; the driver is then set down in his seat as he climbs
+// out (a reaction ends his "get out of vehicle" step, which gives his seat up at once) and the car
+// kills him. The climb itself now ends at the exit node; the step's early release stays, because
+// leaving the climb to the car moves the combat scene's checkpoints and its grenade never comes.
+TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point) {
+  check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);
 }
 
@@ -703,8 +720,9 @@ TEST_F(demo_world, unseen_the_alert_decays_to_green_within_the_tables_period) {
 
 // (e) Back at green the orange manager lets its squad go, one an update, and returns the
 // reservation.
-// Disabled: the wave sent at orange comes as no car squad by road (see the car case), and the
-// manager has let nothing go by the end of the run.
+// Disabled: the player stays in the soldiers' sight until he is taken 400 m away, so green comes
+// only after that; by then the wave's soldier and car are gone (within a second of his going), and
+// the manager has no squad left to release.
 TEST_F(demo_world, DISABLED_at_green_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
   EXPECT_GT(at(CP_RELEASED), at(CP_GREEN));
@@ -729,7 +747,8 @@ TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
 }
 
 // (f) The released wave and its car are taken away where he does not see them.
-// Disabled: it waits on the release at green (above).
+// Disabled: it waits on the release at green (above): the wave's soldier and car go as he is
+// taken away, before the alert is green.
 TEST_F(demo_world, DISABLED_away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
   EXPECT_GT(at(CP_WAVE_GONE), AWAY_FRAME);

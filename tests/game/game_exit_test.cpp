@@ -110,10 +110,20 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
                         &decals, &mode),
             11)
       << combat[0];
-  EXPECT_EQ(rounds, 2);
+  // The fall is worth orange: the VIZ wave and the korrid's allied squad come in by the east road
+  // and fire at each other, so the player's two rockets are the rounds the NPCs did not fire.
+  const std::vector<std::string> behaviour = lines_with(outs[0], "zvk: combat behaviour: ");
+  ASSERT_EQ(behaviour.size(), 1u) << outs[0];
+  int bursts = -1, npc_rounds = -1;
+  ASSERT_EQ(
+      std::sscanf(behaviour[0].c_str(), "zvk: combat behaviour: %d bursts started by NPCs, %d rounds fired by them",
+                  &bursts, &npc_rounds),
+      2)
+      << behaviour[0];
+  EXPECT_EQ(rounds - npc_rounds, 2) << "the player's two rockets";
   EXPECT_EQ(created, 2);
   EXPECT_EQ(detonated, 2);
-  EXPECT_EQ(muzzle, 2);
+  EXPECT_EQ(muzzle, rounds) << "a muzzle flash a round";
   EXPECT_GT(explosion, 0);
   EXPECT_GT(debris, 0);
   EXPECT_GT(peak, 0);

@@ -189,6 +189,18 @@ bool last_move(vehicle_interaction_state* state, int index) {
   return o.path_pos + 1 >= o.path_end;
 }
 
+// A carried character whose move ends with no animation playing (none could start, or the last
+// carry came before its end) stands on the move's target, as the aligned animation would have
+// left it: released where it sat, it would stand inside the vehicle's body.
+void land_on_target(vehicle_interaction_state* state, int index) {
+  const vehicle_occupant& o = state->occupants[index];
+  human* h = human_at(state, index);
+  if (!h || o.to_waypoint < 0 || (o.placement != PLACEMENT_SNAPPED && o.placement != PLACEMENT_CARRIED)) return;
+  matrix33 m;
+  const vector3 p = waypoint_world(state, o.to_waypoint, &m);
+  h->set_transform(p, m, true);
+}
+
 // The move is over: the occupant stands at `to_waypoint` and chooses again.
 void finish_move(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
@@ -585,6 +597,7 @@ void move_update(vehicle_interaction_state* state, int index) {
   }
   const interaction_move_anim a = read_anim(h);
   if (!a.playing) {
+    land_on_target(state, index);
     finish_move(state, index);
     return;
   }

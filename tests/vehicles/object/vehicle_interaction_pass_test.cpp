@@ -15,6 +15,7 @@
 #include "vehicles/interaction/interaction_pass.h"
 #include "vehicles/interaction/interaction_paths.h"
 #include "vehicles/interaction/occupant_dispatch.h"
+#include "vehicles/interaction/riding.h"
 
 namespace {
 
@@ -308,6 +309,45 @@ TEST_F(interaction_pass, a_carried_move_follows_its_animation_from_one_waypoint_
   EXPECT_LT(vector3_length(p - to), 1e-3f);
   anim_.playing = false;
   EXPECT_FALSE(vehicle_occupant_move_transform(s, i, &p, &m)) << "no animation: the carrying keeps its own rule";
+}
+
+// A move whose animation stops (it could not play, or the carry last ran short of its end) lands a
+// carried character on the move's target, not where it sat inside the car; one that moves by its
+// own root motion stays where it is.
+TEST_F(interaction_pass, a_carried_move_that_stops_playing_lands_on_its_target) {
+  struct move_case {
+    const char* what;
+    int placement;
+    float carried_to;  // the animation's time at the last carry, of 2 s
+    bool at_exit;
+  };
+  const move_case cases[] = {
+      {"carried, stopped at the start", 2, 0.0f, true},
+      {"carried, stopped half way", 2, 1.0f, true},
+      {"on its own root motion", 3, 1.0f, false},
+  };
+  float x = 0.0f;
+  for (const move_case& c : cases) {
+    vehicle* v = make("automobile", "test_car", {x += 20.0f, 0.6f, 0.0f});  // a car of its own for each
+    ASSERT_NE(v, nullptr);
+    stream_in(v);
+    vehicle_interaction_state* s = &v->interaction;
+    const int seat = waypoint(v, "driver_seat"), exit = waypoint(v, "exit_left");
+    human* h = npc(world_of(v, seat));
+    const int i = on_path(v, h, OCCUPANT_LEAVING, seat, exit);
+    s->occupants[i].action = OCCUPANT_ACTION_BEGIN_LEAVING;
+    start_move(v, i, 2.0f);
+    s->occupants[i].placement = 2;
+    anim_.time = c.carried_to;
+    vehicle_occupants_place(v);
+    const vector3 before = h->position;
+    s->occupants[i].placement = c.placement;
+    anim_.playing = false;
+    vehicle_occupant_update_state(s, i);
+    EXPECT_NE(s->occupants[i].state, OCCUPANT_STATE_MOVE) << c.what << ": the move is over";
+    const vector3 expected = c.at_exit ? world_of(v, exit) : before;
+    EXPECT_LT(vector3_length(h->position - expected), 1e-3f) << c.what;
+  }
 }
 
 TEST_F(interaction_pass, a_player_diving_out_makes_everybody_else_leave) {

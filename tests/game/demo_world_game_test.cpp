@@ -100,8 +100,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},        {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 1457}, {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2493},   {"away filled", 2425},    {"site refilled", 3332},
+    {"search group", 0},    {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
+    {"site empty", 2513},   {"away filled", 2409},    {"site refilled", 3242},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -690,7 +690,10 @@ TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point)
 // (d) The soldiers who lose the player behind the house search for him in one group round it:
 // the believed place lies by its west wall, one searcher takes the house's search point (it walks
 // the house's navpoints and keeps no spot) and the others their spots of the open location.
-TEST_F(demo_world, the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
+// Disabled: since the orange wave comes by road, its car arrives while the player walks to the west
+// wall and the patrol's fire pushes him off his walk, so he is never lost there before the
+// teleport and no search group forms (hunt_search_game_test shows the house's search point taken).
+TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;
   int house = 0;

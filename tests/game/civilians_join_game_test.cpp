@@ -21,6 +21,7 @@
 #include "base/console.h"
 #include "characters/character_table.h"
 #include "characters/human_ai_marks.h"
+#include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "tests/game/demo_game.h"
@@ -144,7 +145,7 @@ demo_walkways g_walkways{WALKWAYS_CENTRE, {}};
 
 struct pedestrians_seen {
   vector3 player;
-  int near_civilians = 0;  // on the civilians' team within the conversion distance
+  int near_civilians = 0;  // on the civilians' team within the conversion distance, not riding as passengers
   int joined = 0;          // on the allied fighters' team and marked joined
 };
 
@@ -153,7 +154,10 @@ void count_pedestrian(npc* n, void* user) {
   if (!ambient_npc(n) || n->is_dead()) return;
   if (n->team == TEAM_KORID && (n->ai_marks.flags & HUMAN_AI_JOINED_PLAYER)) ++seen.joined;
   const float reach = korrid_conversion_distance();
-  if (n->team == TEAM_CIVILIAN && vector3_distance_squared(n->position, seen.player) <= reach * reach)
+  // A car's passenger never joins (only its driver may): he is not counted as one in reach.
+  const bool rides_as_passenger = n->vehicle_handle != OBJECT_HANDLE_NONE && !human_is_vehicle_driver(n);
+  if (n->team == TEAM_CIVILIAN && !rides_as_passenger &&
+      vector3_distance_squared(n->position, seen.player) <= reach * reach)
     ++seen.near_civilians;
 }
 

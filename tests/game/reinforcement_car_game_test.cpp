@@ -5,10 +5,12 @@
 // frame his car heads the planning turn queue, drives it, and the squad gets out within 20 m of the
 // reinforcement point and goes on to fight. Back at green the manager lets the squad go and
 // returns the car reservation; once the player is taken 400 m away the squad's soldiers and their
-// car are removed where he does not see them. Two runs agree note for note.
+// car are removed where he does not see them (or, in view, only beyond the distance at which the
+// despawn lets a character fade out on screen). Two runs agree note for note.
 #include <cmath>
 #include <cstring>
 
+#include "ai/ai_despawn.h"
 #include "ai/campaign/reinforcement_tables.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/driving/route_nodes.h"
@@ -18,6 +20,7 @@
 #include "ai/squads/nav_free_cell.h"
 #include "base/console.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/squad.h"
@@ -51,7 +54,7 @@ enum note : int {
   NOTE_RELEASED_FRAME,
   NOTE_RESERVATION_BACK,
   NOTE_GONE_FRAME,    // the last of the squad's soldiers and car gone
-  NOTE_SEEN_LEAVING,  // removed alive while the player could see them
+  NOTE_SEEN_LEAVING,  // removed alive in his view nearer than the despawn lets one fade out there
   NOTE_KILLED,        // soldiers killed on the way (not asked of the scene: see the note below)
   NOTE_FRAMES,
   NOTE_END,
@@ -103,7 +106,10 @@ void check_gone(watched& w, int frame) {
   w.gone = true;
   g_demo.notes[NOTE_GONE_FRAME] = frame;
   if (w.dead) ++g_demo.notes[NOTE_KILLED];
-  if (!w.dead && !nav_sphere_out_of_view(w.last, w.radius)) ++g_demo.notes[NOTE_SEEN_LEAVING];
+  // In view a released character may fade out only beyond the despawn's on-screen distance.
+  const player* p = local_player_get();
+  const bool far = p && ai_despawn_far_enough(vector3_distance_squared(w.last, p->position), false, &w == &g_car);
+  if (!w.dead && !nav_sphere_out_of_view(w.last, w.radius) && !far) ++g_demo.notes[NOTE_SEEN_LEAVING];
 }
 
 void watch_trip(int frame, vehicle* car) {
@@ -200,7 +206,7 @@ TEST_F(reinforcement_car, the_squad_drives_in_gets_out_near_the_point_and_leaves
   ASSERT_GT(n[NOTE_RELEASED_FRAME], static_cast<int>(GREEN_FRAME)) << "green stood the manager down";
   EXPECT_EQ(n[NOTE_RESERVATION_BACK], 1) << "the reservation is returned";
   EXPECT_GT(n[NOTE_GONE_FRAME], n[NOTE_RELEASED_FRAME]) << "the squad's soldiers and car are gone";
-  EXPECT_EQ(n[NOTE_SEEN_LEAVING], 0) << "none went where the player could see";
+  EXPECT_EQ(n[NOTE_SEEN_LEAVING], 0) << "none went in view within the despawn's on-screen distance";
   // A reaction cuts the passenger's getting out short and he is set down at his seat inside the
   // car, which flings him off at some 140 m/s: a fault of the getting out that is still open. The
   // scene keeps the count so that a change shows.

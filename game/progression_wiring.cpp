@@ -9,6 +9,7 @@
 #include "ai/campaign/squad_progression.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/population/ambient_manager.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_resources.h"

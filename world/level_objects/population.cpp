@@ -187,10 +187,10 @@ bool placed_as_asked(int32_t, const vector3& requested, bool, squad_placement* o
   return true;
 }
 
-const population_spawn_hooks SPAWN_DEFAULTS = {make_characters_at_once, make_vehicle_at_once,
-                                               character_spawn_group_find_by_character, no_group_character,
-                                               placed_as_asked,         groups_own_vehicle,
-                                               node_types_in_memory};
+const population_spawn_hooks SPAWN_DEFAULTS = {
+    make_characters_at_once, make_vehicle_at_once, character_spawn_group_find_by_character,
+    no_group_character,      placed_as_asked,      groups_own_vehicle,
+    node_types_in_memory};
 population_spawn_hooks g_spawn_hooks = SPAWN_DEFAULTS;
 
 }  // namespace

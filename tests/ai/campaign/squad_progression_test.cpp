@@ -123,9 +123,12 @@ TEST_F(squad_progression_test, a_table_without_its_first_level_makes_every_pick_
   read(table("Primary VIZ", "VIZ", level(2, row(1, "Rifleman", 1))));
   hold(1);
   progression_entry e;
-  EXPECT_FALSE(squad_member_pick(1, false, &e));
-  EXPECT_EQ(e.human_type, nullptr);
-  EXPECT_EQ(e.loadout, -1);
+  for (int level = 0; level < PROGRESSION_LEVELS; ++level) {
+    viz_progression_set(level);
+    EXPECT_FALSE(squad_member_pick(1, false, &e)) << level;
+    EXPECT_EQ(e.human_type, nullptr);
+    EXPECT_EQ(e.loadout, -1);
+  }
 }
 
 TEST_F(squad_progression_test, weights_one_and_three_pick_about_one_to_three) {
@@ -157,6 +160,24 @@ TEST_F(squad_progression_test, without_held_types_at_and_below_the_level_the_hig
   EXPECT_EQ(e.human_type, &human_types[9]);
   spawn_type_release_user(humans(), h(9), 9);
   EXPECT_FALSE(squad_member_pick(1, false, &e));
+}
+
+TEST_F(squad_progression_test, a_held_type_of_a_lower_level_comes_before_the_higher_levels) {
+  // Levels 1..2 name human 13, 3..5 human 1, 6..8 human 9; 13 and 9 are held, 1 is not.
+  std::string levels = level(1, row(13, "Rifleman", 1));
+  levels += level(3, row(1, "Rifleman", 1));
+  levels += level(6, row(9, "Rifleman", 1));
+  read(table("Primary VIZ", "VIZ", levels));
+  viz_progression_set(4);
+  spawn_reservation_group_get(5)->owner = 3;
+  hold(13);
+  hold(9);
+  progression_entry e;
+  ASSERT_TRUE(squad_member_pick(1, false, &e));
+  EXPECT_EQ(e.human_type, &human_types[13]) << "levels 3..0 before 5..7";
+  spawn_type_release_user(humans(), h(13), 9);
+  ASSERT_TRUE(squad_member_pick(1, false, &e));
+  EXPECT_EQ(e.human_type, &human_types[9]);
 }
 
 TEST_F(squad_progression_test, the_upkeep_keeps_the_viz_types_held_for_owner_17_and_polls_every_200_ms) {

@@ -9,6 +9,7 @@
 #include "ai/campaign/squad_progression.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/population/ambient_manager.h"
+#include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_resources.h"
@@ -21,10 +22,15 @@
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/character_table.h"
+#include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/world_state_services.h"
 #include "game/population_wiring.h"
+#include "vehicles/tables/vehicle_info_record.h"
 #include "world/level/saved_world.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
+#include "world/world.h"
 
 namespace {
 
@@ -87,6 +93,42 @@ bool frame(int) {
   return true;
 }
 
+bool share_member(const spawn_group_vehicle* a, const spawn_group_vehicle* b) {
+  for (int i = 0; i < a->members.count; ++i)
+    for (int j = 0; j < b->members.count; ++j)
+      if (a->members.items[i] == b->members.items[j]) return true;
+  return false;
+}
+
+// Whether a squad of the team uses a vehicle group that is, or shares a member with, the group:
+// while one does, the team's vehicle reservation group keeps its type.
+bool team_squads_use_vehicles(int team, const spawn_group_vehicle* group) {
+  world& w = world_main();
+  const world_object_list& list = w.type_lists[SQUAD_TYPE];
+  for (int i = 0; group && i < list.count; ++i) {
+    const object_squad* s = squad_from_object(w.objects[list.items[i]]);
+    if (!s || s->is_being_destroyed() || !s->vehicle_group || squad_get_team(s) != team) continue;
+    const spawn_group_vehicle* own = spawn_policy_vehicle_group_of(s->vehicle_group);
+    if (own && (own == group || share_member(own, group))) return true;
+  }
+  return false;
+}
+
+int local_player_team() {
+  const human* h = human_from_handle(local_player_handle());
+  return h ? h->team : 0;
+}
+
+// A squad's vehicle: the squad progression's pick of the population's group of the same name (a
+// held, ready member, reserved for the team's vehicle group); a group the population does not
+// know gives its own type.
+const char* squad_vehicle_type(int32_t team, const spawn_vehicle_group* group) {
+  const spawn_group_vehicle* own = spawn_policy_vehicle_group_of(group);
+  if (!own) return group ? group->vehicle_type : nullptr;
+  const vehicle_info* v = squad_vehicle_pick(team, own);
+  return v ? v->name : nullptr;
+}
+
 int g_loadouts_given = 0;
 void equip(npc* n, int32_t loadout) { g_loadouts_given += loadout_equip(loadout, n); }
 
@@ -141,6 +183,10 @@ bool commands_register() {
 
 bool progression_wiring_install() {
   character_world_state_services_get().loadout_equip = equip;
+  population_spawn_hooks_get().squad_vehicle_type = squad_vehicle_type;
+  population_spawn_hooks_get().squad_node_types_ready = spawn_policy_squad_node_ready;
+  squad_progression_sources_get().team_squads_use_vehicles = team_squads_use_vehicles;
+  squad_progression_sources_get().player_team = local_player_team;
   static const bool once =
       commands_register() && gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "progression tables", tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn resources", resources_package_load) &&

@@ -15,10 +15,12 @@
 #include "base/vector.h"
 #include "world/object_handle.h"
 
+class object_squad_spawn_node;
 struct character_info;
 struct spawn_group_human;
 struct spawn_group_vehicle;
 struct spawn_resource_entry;
+struct spawn_vehicle_group;
 struct vehicle_info;
 
 constexpr int32_t SPAWN_POLICY_POLL_MIN_MS = 250;
@@ -77,6 +79,16 @@ struct spawn_policy_services {
 };
 spawn_policy_services& spawn_policy_services_get();
 void spawn_policy_services_reset();
+
+// The character type a squad spawn node's squad is made of: its definition's special character,
+// else the most weighted type of its team's progression table at the team's level; null for none.
+const character_info* spawn_policy_squad_node_type(const object_squad_spawn_node* node);
+// Whether that type is ready in the character set (true when the node names none): a node whose
+// type is not waits for it, and the nearest such node's type is preloaded for user 8.
+bool spawn_policy_squad_node_ready(const object_squad_spawn_node* node);
+// The population's vehicle spawn group a level object's vehicle group stands for (same name, else
+// the group named like its vehicle type); null for none.
+const spawn_group_vehicle* spawn_policy_vehicle_group_of(const spawn_vehicle_group* group);
 
 void spawn_types_update();
 void spawn_types_world_reset();

@@ -7,6 +7,7 @@
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_policies.h"
+#include "ai/population/spawn_types.h"
 #include "app/match_state.h"
 #include "app/stream2.h"
 #include "characters/character_table.h"
@@ -55,7 +56,7 @@ bool no_frozen_vehicle() { return false; }
 
 // The type a squad node's squad will be made of: the definition's special character, else the
 // most weighted type of its team's progression table at the team's level.
-const character_info* squad_type(const object_squad_spawn_node* node) {
+const character_info* squad_node_type(const object_squad_spawn_node* node) {
   const squad_definition* d = node->definition;
   if (!d) return nullptr;
   if (d->special_character) return static_cast<const character_info*>(d->special_character);
@@ -64,7 +65,7 @@ const character_info* squad_type(const object_squad_spawn_node* node) {
   return t ? t->levels[progression_table_level(t)].types[0] : nullptr;
 }
 
-const spawn_group_vehicle* vehicle_group_of(const spawn_vehicle_group* g) {
+const spawn_group_vehicle* population_group_of(const spawn_vehicle_group* g) {
   if (!g) return nullptr;
   if (const spawn_group_vehicle* own = spawn_group_vehicle_find(g->name)) return own;
   return g->vehicle_type ? spawn_group_vehicle_find(g->vehicle_type) : nullptr;
@@ -91,8 +92,8 @@ int waiting_nodes(spawn_policy_node* out, int capacity) {
     object_squad_spawn_node* s = squad_spawn_node_from_object(w.objects[squads.items[i]]);
     if (!s || !waiting(s, s->flags)) continue;
     if (spawn_policy_node* node = add(s, SPAWN_NODE_KIND_SQUAD)) {
-      node->squad_type = squad_type(s);
-      node->vehicle_group = vehicle_group_of(s->vehicle_group);
+      node->squad_type = squad_node_type(s);
+      node->vehicle_group = population_group_of(s->vehicle_group);
       node->waits_humans = node->squad_type != nullptr;
       node->waits_vehicles = node->vehicle_group != nullptr;
     }
@@ -112,7 +113,7 @@ int waiting_nodes(spawn_policy_node* out, int capacity) {
   for (int i = 0; i < vehicles.count; ++i) {
     object_vehicle_spawn_node* s = vehicle_spawn_node_from_object(w.objects[vehicles.items[i]]);
     if (!s || !waiting(s, s->flags)) continue;
-    const spawn_group_vehicle* g = vehicle_group_of(s->group);
+    const spawn_group_vehicle* g = population_group_of(s->group);
     if (!g) continue;
     if (spawn_policy_node* node = add(s, SPAWN_NODE_KIND_VEHICLE)) {
       node->vehicle_group = g;
@@ -186,6 +187,19 @@ constexpr spawn_policy_services DEFAULT_SERVICES{
 spawn_policy_services g_services = DEFAULT_SERVICES;
 
 }  // namespace
+
+const character_info* spawn_policy_squad_node_type(const object_squad_spawn_node* node) {
+  return node ? squad_node_type(node) : nullptr;
+}
+
+bool spawn_policy_squad_node_ready(const object_squad_spawn_node* node) {
+  const character_info* type = spawn_policy_squad_node_type(node);
+  return !type || spawn_type_human_ready(type);
+}
+
+const spawn_group_vehicle* spawn_policy_vehicle_group_of(const spawn_vehicle_group* group) {
+  return population_group_of(group);
+}
 
 spawn_policy_services& spawn_policy_services_get() { return g_services; }
 void spawn_policy_services_reset() { g_services = DEFAULT_SERVICES; }

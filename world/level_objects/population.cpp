@@ -131,7 +131,12 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
   if (kind == SQUAD_KIND_CONVOY) s->convoy_flags |= SQUAD_CONVOY;
   // MINIMAL: the population places a convoy's or a node's squad with its vehicle at once; the
   // members come when the squad spawns near the player.
-  if (group) s->vehicle = level_area_hooks_get().vehicle_create(group->vehicle_type, position, orientation);
+  // MINIMAL: the vehicle made at once does not wait for its type: without a ready one the group's
+  // own type is made.
+  if (group) {
+    const char* type = squad_vehicle_type_for(squad_get_team(s), group);
+    s->vehicle = level_area_hooks_get().vehicle_create(type ? type : group->vehicle_type, position, orientation);
+  }
   return s;
 }
 
@@ -169,6 +174,12 @@ int make_vehicle_at_once(squad_vehicle_request* request) {
 
 const void* no_group_character(const char*) { return nullptr; }
 
+const char* groups_own_vehicle(int32_t, const spawn_vehicle_group* group) {
+  return group ? group->vehicle_type : nullptr;
+}
+
+bool node_types_in_memory(const object_squad_spawn_node*) { return true; }
+
 bool placed_as_asked(int32_t, const vector3& requested, bool, squad_placement* out, const matrix33& orientation) {
   *out = squad_placement{};
   out->position = requested;
@@ -176,9 +187,10 @@ bool placed_as_asked(int32_t, const vector3& requested, bool, squad_placement* o
   return true;
 }
 
-const population_spawn_hooks SPAWN_DEFAULTS = {make_characters_at_once, make_vehicle_at_once,
-                                               character_spawn_group_find_by_character, no_group_character,
-                                               placed_as_asked};
+const population_spawn_hooks SPAWN_DEFAULTS = {
+    make_characters_at_once, make_vehicle_at_once, character_spawn_group_find_by_character,
+    no_group_character,      placed_as_asked,      groups_own_vehicle,
+    node_types_in_memory};
 population_spawn_hooks g_spawn_hooks = SPAWN_DEFAULTS;
 
 }  // namespace
@@ -192,6 +204,10 @@ int character_spawn_request_run(character_spawn_request* request) {
   return g_spawn_hooks.character_request_run(request);
 }
 int squad_vehicle_request_run(squad_vehicle_request* request) { return g_spawn_hooks.vehicle_request_run(request); }
+
+const char* squad_vehicle_type_for(int32_t team, const spawn_vehicle_group* group) {
+  return group ? g_spawn_hooks.squad_vehicle_type(team, group) : nullptr;
+}
 
 const void* population_group_character(const char* group) {
   return group ? g_spawn_hooks.group_character(group) : nullptr;

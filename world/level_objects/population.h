@@ -120,6 +120,12 @@ struct population_spawn_hooks {
   // false when none is found.
   bool (*placement_near_player)(int32_t team, const vector3& requested, bool with_vehicles, squad_placement* out,
                                 const matrix33& requested_orientation);
+  // The vehicle type a squad of the team takes from its vehicle group; null while none is ready
+  // (the squad then waits for it). By default the group's own type.
+  const char* (*squad_vehicle_type)(int32_t team, const spawn_vehicle_group* group);
+  // Whether the character types a squad spawn node's squad is made of are in memory; a node whose
+  // types are not waits (keeps its wish to spawn) until they are. Always by default.
+  bool (*squad_node_types_ready)(const object_squad_spawn_node* node);
 };
 population_spawn_hooks& population_spawn_hooks_get();
 void population_spawn_hooks_reset();
@@ -133,6 +139,8 @@ bool reinforcement_position_find(int32_t team, const vector3& near, bool with_ve
 bool character_spawn_group_find(const char* name, character_spawn_group* out);
 // The defaults' group: the character of the table entry of the name, or a hostage group.
 bool character_spawn_group_find_by_character(const char* name, character_spawn_group* out);
+// The vehicle type a squad of the team takes from the group (through the hooks); null for none.
+const char* squad_vehicle_type_for(int32_t team, const spawn_vehicle_group* group);
 // MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
 void population_request_resources(const char* vehicle_type);
 // MINIMAL: the vehicle spawn groups are not asked through a hook yet: nothing to prepare.

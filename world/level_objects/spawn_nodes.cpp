@@ -963,6 +963,12 @@ object_handle squad_spawn_node_spawn(object_squad_spawn_node* node, int32_t reas
     return OBJECT_HANDLE_NONE;
   if (living_squad(node)) return node->squad;
   node->squad = OBJECT_HANDLE_NONE;
+  // A squad whose character types are not in memory yet waits for them (the spawn type policies
+  // preload the nearest waiting node's types).
+  if (!population_spawn_hooks_get().squad_node_types_ready(node)) {
+    node->flags |= SPAWN_NODE_WANTS;
+    return OBJECT_HANDLE_NONE;
+  }
   squad_spawn_info info;
   if (!squad_node_orders(node, &info.orders, &info.request_flags)) return OBJECT_HANDLE_NONE;
   info.position = node->position;

@@ -288,6 +288,9 @@ object_handle squad_spawn_vehicle(object_squad* s, int32_t reason) {
   if (subtype_count(SUBTYPE_AUTOMOBILE) >= SQUAD_AUTOMOBILE_LIMIT) return OBJECT_HANDLE_NONE;
   squad_vehicle_request r;
   r.group = s->vehicle_group;
+  // The type the squad's team takes from the group; none ready yet: the squad waits for it.
+  r.vehicle_type = squad_vehicle_type_for(squad_get_team(s), s->vehicle_group);
+  if (!r.vehicle_type) return OBJECT_HANDLE_NONE;
   r.position = s->position;
   r.orientation = s->orientation;
   r.reason = reason;

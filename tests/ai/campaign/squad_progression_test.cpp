@@ -15,6 +15,7 @@
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "tests/ai/population/spawn_fixture.h"
+#include "vehicles/tables/vehicle_interactions.h"
 #include "world/inventory_items.h"
 
 namespace {
@@ -29,12 +30,14 @@ const character_info* find_human(const char* name) {
 }
 int character_count() { return spawn_test::HUMANS; }
 const character_info* character_at(int i) { return &g_fixture->human_types[i]; }
-bool no_squads(int, const spawn_group_vehicle*) { return false; }
+bool g_squads_use = false;
+bool g_in_mission = false;
+bool no_squads(int, const spawn_group_vehicle*) { return g_squads_use; }
 int player_team() { return 0; }
 const inventory_item_info* find_item(const char* name) { return strcasecmp(name, "rifle") == 0 ? &g_rifle : nullptr; }
 bool no_add(human*, const inventory_item_info*, int32_t) { return true; }
 int no_district() { return -1; }
-bool no_mission() { return false; }
+bool no_mission() { return g_in_mission; }
 bool allowed() { return true; }
 
 std::string row(int human, const char* loadout, int weight) {
@@ -56,6 +59,8 @@ class squad_progression_test : public spawn_test {
     spawn_test::SetUp();
     g_fixture = this;
     random_seed(7);
+    g_squads_use = false;
+    g_in_mission = false;
     squad_progression_sources_get() = {find_human,   loadout_index, character_count,
                                        character_at, no_squads,     player_team};
     progression_sources_get() = {no_district, no_mission, allowed, progression_sources_get().item_find};
@@ -118,9 +123,12 @@ TEST_F(squad_progression_test, a_table_without_its_first_level_makes_every_pick_
   read(table("Primary VIZ", "VIZ", level(2, row(1, "Rifleman", 1))));
   hold(1);
   progression_entry e;
-  EXPECT_FALSE(squad_member_pick(1, false, &e));
-  EXPECT_EQ(e.human_type, nullptr);
-  EXPECT_EQ(e.loadout, -1);
+  for (int level = 0; level < PROGRESSION_LEVELS; ++level) {
+    viz_progression_set(level);
+    EXPECT_FALSE(squad_member_pick(1, false, &e)) << level;
+    EXPECT_EQ(e.human_type, nullptr);
+    EXPECT_EQ(e.loadout, -1);
+  }
 }
 
 TEST_F(squad_progression_test, weights_one_and_three_pick_about_one_to_three) {
@@ -154,6 +162,24 @@ TEST_F(squad_progression_test, without_held_types_at_and_below_the_level_the_hig
   EXPECT_FALSE(squad_member_pick(1, false, &e));
 }
 
+TEST_F(squad_progression_test, a_held_type_of_a_lower_level_comes_before_the_higher_levels) {
+  // Levels 1..2 name human 13, 3..5 human 1, 6..8 human 9; 13 and 9 are held, 1 is not.
+  std::string levels = level(1, row(13, "Rifleman", 1));
+  levels += level(3, row(1, "Rifleman", 1));
+  levels += level(6, row(9, "Rifleman", 1));
+  read(table("Primary VIZ", "VIZ", levels));
+  viz_progression_set(4);
+  spawn_reservation_group_get(5)->owner = 3;
+  hold(13);
+  hold(9);
+  progression_entry e;
+  ASSERT_TRUE(squad_member_pick(1, false, &e));
+  EXPECT_EQ(e.human_type, &human_types[13]) << "levels 3..0 before 5..7";
+  spawn_type_release_user(humans(), h(13), 9);
+  ASSERT_TRUE(squad_member_pick(1, false, &e));
+  EXPECT_EQ(e.human_type, &human_types[9]);
+}
+
 TEST_F(squad_progression_test, the_upkeep_keeps_the_viz_types_held_for_owner_17_and_polls_every_200_ms) {
   read(table("Primary VIZ", "VIZ", level(1, row(1, "Rifleman", 1) + row(5, "Rifleman", 2))));
   progression_entry e;
@@ -175,4 +201,76 @@ TEST_F(squad_progression_test, the_upkeep_keeps_the_viz_types_held_for_owner_17_
   // The next pick takes the type back for the group.
   ASSERT_TRUE(squad_member_pick(1, false, &e));
   EXPECT_TRUE(h(5)->users & (1u << 5));
+}
+
+TEST_F(squad_progression_test, the_vehicle_pick_reserves_a_default_vehicle_for_the_team_and_prefers_four_seats) {
+  // Vehicles 3 and 4 are cars (4 with four seats), vehicle 5 a boat; "Default VIZ" and "Default
+  // Korid" are the teams' default groups.
+  static vehicle_interaction_info two{}, four{};
+  two.seat_count = 2;
+  four.seat_count = SQUAD_VEHICLE_SEATS_PREFERRED;
+  const char* families[] = {"car", "car", "boat"};
+  for (int i = 3; i <= 5; ++i) {
+    vehicle_types[i].vehicle_family = families[i - 3];
+    spawn_fake::g_state[HUMANS + i] = STREAM2_LOADED;
+  }
+  vehicle_types[3].vehicle_interaction = &two;
+  vehicle_types[4].vehicle_interaction = &four;
+  spawn_group_sources_get() = {find_human, [](const char* name) -> const vehicle_info* {
+                                 for (const vehicle_info& v : g_fixture->vehicle_types)
+                                   if (strcasecmp(v.name, name) == 0) return &v;
+                                 return nullptr;
+                               }};
+  xml_node* t = xtbl_open_text(
+      "<root><Table><spawn_group_vehicle><name>Default VIZ</name><vehicle_list><vehicle_type>vehicle 3"
+      "</vehicle_type></vehicle_list></spawn_group_vehicle><spawn_group_vehicle><name>Default Korid</name>"
+      "<vehicle_list><vehicle_type>vehicle 4</vehicle_type></vehicle_list></spawn_group_vehicle><spawn_group_vehicle>"
+      "<name>Squad Cars</name><vehicle_list><vehicle_type>vehicle 3</vehicle_type><vehicle_type>vehicle 4"
+      "</vehicle_type></vehicle_list></spawn_group_vehicle><spawn_group_vehicle><name>Boats</name><vehicle_list>"
+      "<vehicle_type>vehicle 5</vehicle_type></vehicle_list></spawn_group_vehicle></Table></root>");
+  spawn_group_vehicle_read(t, -1);
+  xtbl_close(t);
+  spawn_group_fallbacks_update();
+  const spawn_group_vehicle* cars = spawn_group_vehicle_find("Squad Cars");
+  const spawn_group_vehicle* boats = spawn_group_vehicle_find("Boats");
+  ASSERT_NE(cars, nullptr);
+  const spawn_reservation_group* g12 = spawn_reservation_group_get(12);
+  const spawn_reservation_group* g11 = spawn_reservation_group_get(11);
+
+  // VIZ: a member of the default group is held for group 12; the only ready one is the answer.
+  EXPECT_EQ(squad_vehicle_pick(1, cars), &vehicle_types[3]);
+  EXPECT_EQ(g12->owner, SPAWN_RESERVATION_OWNER_POPULATION);
+  EXPECT_TRUE(v(3)->users & (1u << g12->user));
+  // Once the four-seater is ready too it is preferred.
+  ASSERT_TRUE(spawn_type_keep_pending(vehicles(), v(4)));
+  EXPECT_EQ(squad_vehicle_pick(1, cars), &vehicle_types[4]);
+
+  // While a VIZ squad uses the default vehicles group 12 keeps them; once none does it is freed.
+  g_squads_use = true;
+  EXPECT_EQ(squad_vehicle_pick(1, boats), nullptr) << "no boat is ready; no shared family, no reservation";
+  EXPECT_EQ(g12->owner, SPAWN_RESERVATION_OWNER_POPULATION);
+  g_squads_use = false;
+  EXPECT_EQ(squad_vehicle_pick(1, boats), nullptr);
+  EXPECT_EQ(g12->owner, 0);
+  EXPECT_FALSE(v(3)->users & (1u << g12->user));
+  EXPECT_TRUE(spawn_type_record_present(v(3))) << "the freed type stays pending";
+
+  // Allied fighters: the one four-seater of the asked group is claimed for group 11.
+  spawn_type_evict(vehicles(), v(4));
+  ASSERT_FALSE(spawn_type_record_present(v(4)));
+  EXPECT_EQ(squad_vehicle_pick(0, cars), &vehicle_types[4]);
+  EXPECT_EQ(g11->owner, SPAWN_RESERVATION_OWNER_POPULATION);
+  EXPECT_TRUE(v(4)->users & (1u << g11->user));
+
+  // In a mission: any ready member, nothing reserved.
+  g_in_mission = true;
+  spawn_reservations_reset();
+  const uint32_t users = v(5)->users;
+  EXPECT_EQ(squad_vehicle_pick(1, boats), nullptr);
+  ASSERT_TRUE(spawn_type_keep_pending(vehicles(), v(5)));
+  EXPECT_EQ(squad_vehicle_pick(1, boats), &vehicle_types[5]);
+  EXPECT_EQ(v(5)->users, users);
+  EXPECT_EQ(squad_vehicle_pick(1, nullptr), nullptr);
+  spawn_groups_clear();
+  spawn_group_sources_reset();
 }

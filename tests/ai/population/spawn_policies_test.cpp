@@ -150,6 +150,11 @@ TEST_F(spawn_policies_test, a_waiting_flyer_node_is_preloaded_at_any_distance) {
   n.waits_vehicles = true;
   n.vehicle_group = spawn_group_vehicle_find("Flyers");
   g_nodes = {n};
+  vehicle_types[3].vehicleclass = VEHICLE_CLASS_AUTOMOBILE;
+  spawn_types_preload_nearest_nodes();
+  EXPECT_FALSE(held_by(v(3), SPAWN_USER_VEHICLE_NODE)) << "a car node that far gets nothing";
+  vehicle_types[3].vehicleclass = VEHICLE_CLASS_FLYER;
+  spawn_fake::advance_ms(SPAWN_POLICY_NODES_MAX_MS);
   spawn_types_preload_nearest_nodes();
   EXPECT_TRUE(held_by(v(3), SPAWN_USER_VEHICLE_NODE));
   vehicle_types[3].vehicleclass = VEHICLE_CLASS_AUTOMOBILE;

@@ -552,3 +552,41 @@ TEST_F(spawn_nodes_test, the_level_objects_section_holds_the_breaks_then_the_rec
 }
 
 }  // namespace
+
+TEST_F(spawn_nodes_test, a_squad_node_waits_while_its_types_are_not_in_memory_and_takes_the_teams_vehicle_type) {
+  static bool s_ready;
+  static std::vector<std::pair<int32_t, const char*>> s_asked;
+  static const char* s_created_type;
+  s_ready = false;
+  s_asked.clear();
+  s_created_type = nullptr;
+  population_spawn_hooks_get().squad_node_types_ready = [](const object_squad_spawn_node*) { return s_ready; };
+  population_spawn_hooks_get().squad_vehicle_type = [](int32_t team, const spawn_vehicle_group* g) -> const char* {
+    s_asked.emplace_back(team, g ? g->name : nullptr);
+    return "picked_car";
+  };
+  level_area_hooks_get().vehicle_create = [](const char* type, const vector3& at, const matrix33&) {
+    s_created_type = type;
+    return make_probe(at);
+  };
+  object_squad_spawn_node* n = squad_node(true, [](prop_block* b) {
+    squad_def(b);
+    prop_block_add_string("cars", b, pk_vehicle_type);
+    const uint8_t with_vehicle = 1;
+    prop_block_set_value(b, pk_squad_vehicle.hash, &with_vehicle, 1);
+  });
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(n->vehicle_group, nullptr);
+  for (int i = 0; i < 4; ++i) pass();
+  EXPECT_EQ(n->squad, OBJECT_HANDLE_NONE) << "no squad while its types are not in memory";
+  EXPECT_EQ(n->flags & SPAWN_NODE_WANTS, SPAWN_NODE_WANTS) << "the node keeps waiting";
+  s_ready = true;
+  pass();
+  object_squad* s = squad_from_handle(n->squad);
+  ASSERT_NE(s, nullptr) << "the node spawns once its types are in";
+  EXPECT_EQ(n->flags & SPAWN_NODE_WANTS, 0u);
+  ASSERT_FALSE(s_asked.empty());
+  EXPECT_EQ(s_asked[0].first, 1) << "the squad's team";
+  EXPECT_STREQ(s_asked[0].second, "cars");
+  EXPECT_STREQ(s_created_type, "picked_car") << "the vehicle is of the picked type";
+}

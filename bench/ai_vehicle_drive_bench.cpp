@@ -203,8 +203,8 @@ void npc_vehicle_drive_to_32_cars(benchmark::State& state) {
 BENCHMARK(npc_vehicle_drive_to_32_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void route_follower_32_cars(benchmark::State& state) {
-  const auto& f = bench_session_findings(g_follower, "ZVK_BENCH_NPC_FOLLOW_SESSION_FD", "route_follower_32_cars",
-                                         run_follower);
+  const auto& f =
+      bench_session_findings(g_follower, "ZVK_BENCH_NPC_FOLLOW_SESSION_FD", "route_follower_32_cars", run_follower);
   report(state, f);
 }
 BENCHMARK(route_follower_32_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

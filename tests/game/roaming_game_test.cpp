@@ -34,9 +34,9 @@ const vector3 CAR_ON_ROAD{30, 11, -110};
 const vector3 WALKER_AWAY{76, 10, -152};
 const vector3 JUNCTION{125, 10, -110};
 const vector3 PLAYER_AWAY{-200, 13, -110};  // where he goes when he steps off: far west of the roads
-constexpr float STAND_AHEAD = 25.0f;  // how far ahead of the car the player steps onto the road
-constexpr int STAND_AFTER = 600;      // frames after the plan before he looks for his place
-constexpr int STAY_AFTER_HORN = 30;   // frames he stays once the first honk has stopped
+constexpr float STAND_AHEAD = 25.0f;        // how far ahead of the car the player steps onto the road
+constexpr int STAND_AFTER = 600;            // frames after the plan before he looks for his place
+constexpr int STAY_AFTER_HORN = 30;         // frames he stays once the first honk has stopped
 
 enum note : int {
   NOTE_FRAME,

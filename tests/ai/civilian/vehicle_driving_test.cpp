@@ -194,7 +194,6 @@ TEST_F(drive_request_bed, a_goal_within_the_radius_arrives_at_once_and_a_car_on_
   EXPECT_EQ(npc_vehicle_drive_to(n, v, v->position, o), DRIVE_REQUEST_ARRIVED) << "a flyer has no tilt test";
 }
 
-
 TEST_F(drive_request_bed, a_failing_plan_waits_3000_ms_then_fails_with_the_drive_retry_time) {
   npc* n = thinker();
   vehicle* v = car();

@@ -10,10 +10,10 @@
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/squad_scene.h"
-#include "world/level_objects/orders.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/orders.h"
 #include "world/prop_block.h"
 
 namespace vehicle_use_cases {

@@ -172,7 +172,8 @@ class roaming_game : public demo_game {};
 
 // The car slows for its drive targets, takes the junction on the road, turns round at the far
 // targets and passes the junction again; the route it plans afresh halfway round a corner keeps
-// the corner, so it never runs wide off the road.
+// the corner, so it never runs wide off the road. It stops for the player standing in its way,
+// honks at him on the horn schedule and drives on once he has gone.
 TEST_F(roaming_game, a_soldier_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);

@@ -46,24 +46,28 @@ void vehicle_ai_follow_route(vehicle* v) { ai_drive_step(v, 0.0f); }
 
 namespace {
 
-// The first object other than the car in a box ahead of it.
+// The nearest person or vehicle other than the car in a box ahead of it.
 object_handle blocker_ahead(vehicle* v) {
   const vector3 centre = v->position + v->orientation.forward * (DRIVE_BLOCKER_AHEAD * 0.5f);
   const vector3 half{DRIVE_BLOCKER_AHEAD * 0.5f, 2.0f, DRIVE_BLOCKER_AHEAD * 0.5f};
   object* found[DRIVE_BLOCKER_QUERY_MAX];
   const int count =
       spatial_index_objects_in_box(centre - half, centre + half, 0xffffffffu, found, DRIVE_BLOCKER_QUERY_MAX);
+  object_handle nearest = OBJECT_HANDLE_NONE;
+  float nearest_ahead = DRIVE_BLOCKER_AHEAD + 2.0f;
   for (int i = 0; i < count; ++i) {
     object* o = found[i];
     if (!o || o == v || (o->type != OBJECT_TYPE_HUMAN && o->type != OBJECT_TYPE_VEHICLE)) continue;
     const vector3 to = o->position - v->position;
     const float ahead = vector3_dot(to, v->orientation.forward);
     const float side = vector3_dot(to, v->orientation.right);
-    if (ahead > 0.0f && ahead <= DRIVE_BLOCKER_AHEAD + 2.0f &&
-        side * side <= 4.0f * DRIVE_BLOCKER_HALF_WIDTH * DRIVE_BLOCKER_HALF_WIDTH)
-      return o->handle;
+    if (ahead > 0.0f && ahead <= nearest_ahead &&
+        side * side <= 4.0f * DRIVE_BLOCKER_HALF_WIDTH * DRIVE_BLOCKER_HALF_WIDTH) {
+      nearest = o->handle;
+      nearest_ahead = ahead;
+    }
   }
-  return OBJECT_HANDLE_NONE;
+  return nearest;
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ struct route_request;
 constexpr float DRIVE_BLOCKED_SPEED = 1.0f;       // slower than this while driving counts as held up
 constexpr int32_t DRIVE_BLOCKED_AFTER_MS = 1500;  // held up this long: the car is blocked
 constexpr int32_t DRIVE_BLOCKED_MS = 5000;        // how long a blocked car waits for its blocker
-constexpr float DRIVE_BLOCKER_AHEAD = 6.0f;       // the box ahead of the car that names the blocker
+// The box ahead of the car that names the blocker: as far as a driver waits for the player (a
+// car that stopped for someone names who holds it up).
+constexpr float DRIVE_BLOCKER_AHEAD = 20.0f;
 constexpr float DRIVE_BLOCKER_HALF_WIDTH = 1.5f;
 constexpr int DRIVE_BLOCKER_QUERY_MAX = 16;
 

@@ -210,6 +210,10 @@ bool ai_drive_is_backing_up(const ai_drive_record* record) {
          timestamp_time_since(record->backup_since) < AI_DRIVE_BACKUP_MS;
 }
 
+bool ai_drive_yielding(const ai_drive_record* record) {
+  return record && timestamp_valid(record->yield_until) && !timestamp_elapsed(record->yield_until);
+}
+
 void vehicle_ai_set_max_speed(vehicle* v, float value) {
   if (!v || (v->ai_drive.request_flags & AI_REQUEST_LOCKED)) return;
   if (value > 0.0f) {
@@ -309,6 +313,12 @@ void ai_drive_step(vehicle* v, float frame_time) {
     r.drive_flags &= static_cast<uint8_t>(~AI_DRIVE_HELD);
   ai_drive_apply_speed_cap(&r, &limit, &decel);
   drive_slot_junction_speed(v, &r, &limit, &decel);
+  // A driver yielding to someone (a person on its road, a car at a junction) waits for its yield
+  // time: it stops and holds the brake.
+  if (ai_drive_yielding(&r)) {
+    limit = 0.0f;
+    r.drive_flags |= AI_DRIVE_HELD;
+  }
   if ((r.request_flags & AI_REQUEST_LOCKED) && limit < AI_DRIVE_LOCKED_MIN_SPEED) limit = AI_DRIVE_LOCKED_MIN_SPEED;
   if (is_car(v)) car_pedals(v, &r, s, limit, decel);
   if (is_flyer(v)) flyer_speed(v, &r, limit);

@@ -166,6 +166,17 @@ class drive_request_bed : public awareness_testing::awareness_test {
     v->ai_drive.own_handle = v->handle;
     return v;
   }
+  // Calls the drive every 100 ms until it answers otherwise than driving; the time that took.
+  static int drive_until_answered(npc* n, vehicle* v, const vector3& goal, int* answer) {
+    const npc_drive_options o;
+    int elapsed = 0;
+    *answer = DRIVE_REQUEST_DRIVING;
+    for (; elapsed < 10000 && *answer == DRIVE_REQUEST_DRIVING; elapsed += 100) {
+      *answer = npc_vehicle_drive_to(n, v, goal, o);
+      if (*answer == DRIVE_REQUEST_DRIVING) advance_ms(100);
+    }
+    return elapsed;
+  }
 };
 
 TEST_F(drive_request_bed, a_goal_within_the_radius_arrives_at_once_and_a_car_on_its_side_never_does) {
@@ -188,13 +199,8 @@ TEST_F(drive_request_bed, a_failing_plan_waits_3000_ms_then_fails_with_the_drive
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
   const vector3 goal = v->position + vector3{100.0f, 0.0f, 0.0f};
-  npc_drive_options o;
-  int elapsed = 0;
   int answer = DRIVE_REQUEST_DRIVING;
-  for (; elapsed < 10000 && answer == DRIVE_REQUEST_DRIVING; elapsed += 100) {
-    answer = npc_vehicle_drive_to(n, v, goal, o);
-    if (answer == DRIVE_REQUEST_DRIVING) advance_ms(100);
-  }
+  const int elapsed = drive_until_answered(n, v, goal, &answer);
   EXPECT_EQ(answer, DRIVE_REQUEST_FAILED);
   EXPECT_GE(elapsed, 3000);
   EXPECT_LE(elapsed, 3200);
@@ -207,16 +213,63 @@ TEST_F(drive_request_bed, a_failing_plan_waits_3000_ms_then_fails_with_the_drive
   EXPECT_FALSE(npc_ignores_vehicle_reuse_delay(nullptr, f));
 }
 
+// A flyer's plan is the direct path; with the route pieces all taken it cannot be built.
+TEST_F(drive_request_bed, a_flyers_failing_plan_waits_3000_ms_then_fails_with_the_shorter_retry) {
+  npc* n = thinker();
+  vehicle* f = car(true);
+  ASSERT_NE(f, nullptr);
+  while (route_node_take()) {
+  }
+  int answer = DRIVE_REQUEST_DRIVING;
+  const int elapsed = drive_until_answered(n, f, f->position + vector3{100.0f, 0.0f, 0.0f}, &answer);
+  EXPECT_EQ(answer, DRIVE_REQUEST_FAILED);
+  EXPECT_GE(elapsed, 3000);
+  EXPECT_LE(elapsed, 3200);
+  const int32_t left = timestamp_time_left(f->ai_drive.npc_use_time2);
+  EXPECT_GT(left, 4000);
+  EXPECT_LE(left, DRIVE_RETRY_FLYER_MS);
+}
+
+// A car that has a route and whose replans fail: the first failure drives on, the second in a row
+// gives up with the drive retry time and the route cleared.
+TEST_F(drive_request_bed, two_failed_replans_in_a_row_fail_the_drive) {
+  npc* n = thinker();
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  ai_drive_record& r = v->ai_drive;
+  const vector3 goal = v->position + vector3{100.0f, 0.0f, 0.0f};
+  route_node* route = route_node_straight(v->position, goal, false);
+  ASSERT_NE(route, nullptr);
+  ai_drive_set_route(&r, route);
+  ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
+  timestamp_set(r.route_refresh_time, 0);  // due for a replan
+  const npc_drive_options o;
+  EXPECT_EQ(npc_vehicle_drive_to(n, v, goal, o), DRIVE_REQUEST_DRIVING);
+  EXPECT_EQ(r.replan_failures, 1);
+  EXPECT_TRUE(vehicle_drive_retry_passed(v));
+  EXPECT_EQ(npc_vehicle_drive_to(n, v, goal, o), DRIVE_REQUEST_DRIVING) << "not due again yet";
+  advance_ms(DRIVE_REPLAN_REFRESH_MS + 100);
+  path_turn_queue_update();  // the frame's turn: the served car leaves the queue's head
+  EXPECT_EQ(npc_vehicle_drive_to(n, v, goal, o), DRIVE_REQUEST_FAILED) << r.replan_failures;
+  EXPECT_EQ(r.replan_failures, 0);
+  EXPECT_EQ(r.mode, AI_DRIVE_MODE_OFF);
+  EXPECT_GT(timestamp_time_left(r.npc_use_time2), DRIVE_RETRY_MS - 1000);
+}
+
 TEST_F(drive_request_bed, a_car_held_up_behind_a_pedestrian_is_blocked_and_names_it) {
   vehicle* v = car();
   ASSERT_NE(v, nullptr);
-  npc* walker = thinker({0.0f, 0.0f, 3.0f});  // 3 m ahead of the car (+z)
-  // The box query ahead of the car reads the spatial index: the walker is entered there.
+  // The player stands 14 m ahead of the car (+z), as far as drivers wait for him; another
+  // person 17 m ahead is entered first: the nearer one holds the car up.
+  npc* farther = thinker({0.0f, 0.0f, 17.0f});
+  npc* walker = thinker({0.0f, 0.0f, 14.0f});
+  // The box query ahead of the car reads the spatial index: the walkers are entered there.
   ASSERT_TRUE(spatial_index_init(64, 16, 16, 16));
   spatial_index_level_start();
-  ASSERT_NE(spatial_index_insert(SPATIAL_DYNAMIC, walker, walker->position - vector3{0.5f, 0.0f, 0.5f},
-                                 walker->position + vector3{0.5f, 2.0f, 0.5f}, 0),
-            nullptr);
+  for (npc* w : {farther, walker})
+    ASSERT_NE(spatial_index_insert(SPATIAL_DYNAMIC, w, w->position - vector3{0.5f, 0.0f, 0.5f},
+                                   w->position + vector3{0.5f, 2.0f, 0.5f}, 0),
+              nullptr);
   spatial_index_flush_all();
   ai_drive_set_mode(&v->ai_drive, AI_DRIVE_MODE_ON);
   vehicle_ai_handle_stuck(v);

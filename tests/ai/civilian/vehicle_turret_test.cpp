@@ -4,8 +4,10 @@
 
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
+#include "characters/vehicle_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "world/prop_block.h"
@@ -69,6 +71,44 @@ TEST_F(vehicle_turret_test, without_target_or_point_the_turret_aims_20_m_ahead_a
   soldier_->npc_flags[2] &= ~NPC_F2_TURRET_USE_DISABLED;
   EXPECT_FALSE(npc_operate_vehicle_turret(soldier_, v, false, nullptr, false, {})) << "not its operator";
   EXPECT_FALSE(npc_mount_vehicle_turret(nullptr, v, soldier_)) << "not in the vehicle";
+  object_destroy(v, w_, false);
+}
+
+// While the turret's reuse time runs (after an explosive went off near it) its seat is usable only
+// by the gunner already in it.
+TEST_F(vehicle_turret_test, a_turret_seat_whose_reuse_time_runs_is_usable_only_by_its_gunner) {
+  turret* t = gun({10.0f, 0.0f, 0.0f}, false);
+  ASSERT_NE(t, nullptr);
+  vehicle* v = car_with(t);
+  ASSERT_NE(v, nullptr);
+  int seat = -1;
+  EXPECT_EQ(vehicle_find_usable_turret_seat(v, soldier_, false, &seat), t);
+  EXPECT_EQ(seat, 1);
+  timestamp_set(t->npc_avoid_timer, 5000);
+  EXPECT_EQ(vehicle_find_usable_turret_seat(v, soldier_, false, &seat), nullptr) << "outside the vehicle";
+  EXPECT_EQ(seat, -1);
+  // The soldier seated at the turret's seat, a gunner's seat
+  // (the bare car keeps no seats of its own).
+  character_vehicle_services& seats = character_vehicle_services_get();
+  const character_vehicle_services saved = seats;
+  seats.vehicle_seat_kind = [](const object*, int) { return 2; };
+  seats.vehicle_get_seat_index = [](const object* vehicle, const human* h) {
+    return h->vehicle_handle == vehicle->handle ? h->vehicle_seat_key : -1;
+  };
+  vehicle_occupant& o = v->interaction.occupants[0];
+  o.human = soldier_->handle;
+  o.role = OCCUPANT_SEATED;
+  o.seat = o.claimed_seat = 1;
+  v->interaction.occupant_count = 1;
+  soldier_->vehicle_handle = v->handle;
+  soldier_->vehicle_seat_key = 1;
+  soldier_->movement_state = HUMAN_ACTION_STATE_DRIVING;
+  EXPECT_EQ(vehicle_find_usable_turret_seat(v, soldier_, false, &seat), t) << "its gunner";
+  EXPECT_EQ(seat, 1);
+  seats = saved;
+  soldier_->vehicle_handle = OBJECT_HANDLE_NONE;
+  o = vehicle_occupant{};
+  v->interaction.occupant_count = 0;
   object_destroy(v, w_, false);
 }
 

@@ -9,9 +9,11 @@
 #include "characters/player.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/squad_scene.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/orders.h"
 #include "world/prop_block.h"
 
 namespace vehicle_use_cases {
@@ -34,9 +36,22 @@ class vehicle_use_test : public awareness_testing::awareness_test {
     info_.abandon_hitpoints = 900;
   }
   void TearDown() override {
+    for (int32_t id : orders_) orders_free_by_id(id);
+    if (!orders_.empty()) {
+      squad_tables_clear();
+      squad_object_hooks_reset();
+    }
     ai_vehicle_status_clear();
     awareness_test::TearDown();
   }
+  object_squad* squad(std::initializer_list<npc*> members) {
+    if (orders_.empty()) {
+      goal_scenes::squad_scene_definitions_load();
+      goal_scenes::squad_scene_members_install();
+    }
+    return goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_PATROL, members, nullptr, &orders_);
+  }
+  std::vector<int32_t> orders_;
   vehicle* car(vector3 offset = {3.0f, 0.0f, 0.0f}) {
     prop_block block;
     const vector3 p = origin_ + offset;
@@ -157,6 +172,24 @@ TEST_F(vehicle_use_test, the_rule_book_as_a_table) {
     EXPECT_EQ(npc_can_use_vehicle(v, r.with_npc ? n : nullptr, r.role), r.usable) << r.name;
   }
   EXPECT_FALSE(npc_can_use_vehicle(static_cast<vehicle*>(nullptr), n, 0));
+}
+
+// A car of an unfriendly team: refused until the NPC's squad adopts it, and only to that squad.
+TEST_F(vehicle_use_test, an_unfriendly_teams_car_is_usable_once_the_squad_adopted_it) {
+  npc* n = thinker();
+  npc* stranger = thinker({0.0f, 0.0f, 2.0f});
+  n->team = stranger->team = 0;  // the car's team (1) is unfriendly to them
+  object_squad* own = squad({n});
+  object_squad* other = squad({stranger});
+  ASSERT_TRUE(own && other);
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  EXPECT_FALSE(npc_can_use_vehicle(v, n, VEHICLE_ROLE_DRIVE)) << "not adopted";
+  ASSERT_TRUE(npc_squad_adopt_vehicle(n, v));
+  EXPECT_EQ(vehicle_adopting_squad(v), own->handle);
+  EXPECT_TRUE(npc_can_use_vehicle(v, n, VEHICLE_ROLE_DRIVE)) << "its squad adopted it";
+  EXPECT_FALSE(npc_can_use_vehicle(v, stranger, VEHICLE_ROLE_DRIVE)) << "another squad's";
+  EXPECT_FALSE(npc_squad_adopt_vehicle(stranger, v)) << "adopted already";
 }
 
 TEST_F(vehicle_use_test, boarding_the_players_car_depends_on_its_speed_and_direction) {

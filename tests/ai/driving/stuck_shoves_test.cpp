@@ -1,12 +1,13 @@
 // A stuck car's shoves under a driven clock: once stuck, what lies under its slab takes 250, 500
 // and 50,000 damage a second apart from 3 s on and is then marked broken; moving 6 m from the
 // stuck point starts the count again; the push boost is taken back once the car leaves its road's
-// 5 m band.
+// 5 m band. A yielding driver waits on the brake.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ai/driving/drive_record.h"
+#include "ai/driving/route_nodes.h"
 #include "ai/driving/speed_steering.h"
 #include "base/clock.h"
 #include "destruction/general_mover.h"
@@ -171,3 +172,25 @@ TEST_F(stuck_shoves_test, the_push_boost_lasts_while_the_car_keeps_within_its_ro
 }
 
 }  // namespace
+
+// A driver that yields (to a person on its road, to a car at a junction) waits: while its yield
+// time runs the car on its route is held (the pedals then hold the brake).
+TEST_F(stuck_shoves_test, a_yielding_driver_is_held_until_its_yield_time_runs_out) {
+  ai_drive_record& r = car_->ai_drive;
+  route_node* route = route_node_straight(car_->position, car_->position + vector3{60.0f, 0.0f, 0.0f}, false);
+  ASSERT_NE(route, nullptr);
+  ai_drive_set_route(&r, route);
+  ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
+  ai_drive_step(car_, 1.0f / 30.0f);
+  ASSERT_EQ(r.mode, AI_DRIVE_MODE_ON) << "drives along the route";
+  EXPECT_FALSE(r.drive_flags & AI_DRIVE_HELD);
+  EXPECT_FALSE(ai_drive_yielding(&r));
+  timestamp_set(r.yield_until, 1500);
+  EXPECT_TRUE(ai_drive_yielding(&r));
+  ai_drive_step(car_, 1.0f / 30.0f);
+  EXPECT_TRUE(r.drive_flags & AI_DRIVE_HELD);
+  advance_ms(1600);
+  EXPECT_FALSE(ai_drive_yielding(&r));
+  ai_drive_step(car_, 1.0f / 30.0f);
+  EXPECT_FALSE(r.drive_flags & AI_DRIVE_HELD) << "the yield time has run out";
+}

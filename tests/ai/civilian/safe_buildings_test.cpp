@@ -164,6 +164,12 @@ TEST_F(safe_building_test, three_hiding_spots_are_drawn_three_two_one_and_the_re
   EXPECT_EQ(safe_building_find_hide_spot(entrance), spots[0]);
   spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 20.01f};
   EXPECT_EQ(safe_building_find_hide_spot(entrance), nullptr);
+  // A door whose partner the foot mesh made is still an entrance.
+  entrance->navpoint_type = NAVPOINT_TRANSITION_PLACED;
+  spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 5.0f};
+  EXPECT_EQ(safe_building_find_hide_spot(entrance), spots[0]);
+  EXPECT_EQ(building_nearest_entrance_navpoint(b, entrance->position), entrance);
+  entrance->navpoint_type = NAVPOINT_TRANSITION;
   // A start that is not an entrance gives none.
   spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 5.0f};
   EXPECT_EQ(safe_building_find_hide_spot(spots[1]), nullptr);

@@ -10,6 +10,7 @@
 #include "ai/ai_building_hosts.h"
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/safe_buildings.h"
+#include "ai/civilian/vehicle_flight.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/console.h"
@@ -18,6 +19,10 @@
 #include "destruction/zvk_mover.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
+#include "vehicles/interaction/boarding_common.h"
+#include "vehicles/interaction/entering.h"
+#include "vehicles/interaction/vehicle_interaction.h"
+#include "vehicles/vehicle.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
 #include "world/level_objects/navpoint.h"
@@ -181,6 +186,120 @@ TEST_F(safe_building_game_test, a_civilian_runs_from_the_charge_to_a_hiding_spot
   EXPECT_EQ(runs[0].notes[NOTE_SPOT], runs[1].notes[NOTE_SPOT]);
   EXPECT_EQ(runs[0].notes[NOTE_END_X_MM], runs[1].notes[NOTE_END_X_MM]);
   EXPECT_EQ(runs[0].notes[NOTE_END_Z_MM], runs[1].notes[NOTE_END_Z_MM]);
+}
+
+
+// A civilian driver with the ambient-pedestrian flag in the demo car on the road when the charge goes
+// off 15 m from the car, between it and the charge's owner: its planner takes the flight in the car
+// to a road point more than 150 m from the blast, and 20 s after the blast the car stands at least
+// 50 m farther from it. The alert level is raised to 1 with the blast, as a charge going off in the
+// open would: at level 0 a civilian forgets an explosion after 10 s and its flight ends there, with
+// the car still turning round onto the road. Two runs drive the same way.
+namespace car_flight {
+
+constexpr uint32_t MOVE_FRAME = 5;
+constexpr uint32_t PLACE_FRAME = 10;
+constexpr uint32_t SEAT_FRAME = 15;
+constexpr uint32_t BLAST_FRAME = 60;
+constexpr uint32_t PLAN_FRAMES = 45;
+constexpr uint32_t FLIGHT_FRAMES = 600;  // 20 s
+constexpr uint32_t FRAMES = BLAST_FRAME + FLIGHT_FRAMES + 5;
+const vector3 CAR_ON_ROAD{30.0f, 11.0f, -110.0f};
+const vector3 CAR_BLAST{45.0f, 10.5f, -110.0f};  // 15 m east, toward the player at 70 -130
+
+enum note : int {
+  NOTE_SEATED,
+  NOTE_BLAST_QUEUED,
+  NOTE_PLAN_FRAME,  // frames after the blast until the plan held the flight in the car
+  NOTE_START_CM,    // the car's distance from the blast when it went off
+  NOTE_END_CM,      // 20 s later
+  NOTE_END_X_MM,
+  NOTE_END_Z_MM,
+  NOTE_IN_CAR_AT_END,
+  NOTE_ALERT_SET,
+  NOTE_ROAD_POINT,  // the flight's first destination is a road point
+  NOTE_DEST_CM,     // and lies this far from the blast
+};
+
+object_handle g_driver = OBJECT_HANDLE_NONE;
+
+bool plans_car_flight(const npc* n) {
+  const ai_planner_state& p = n->ai_info->planner;
+  for (int i = 0; i < ai_plan_length(&p); ++i)
+    if (dynamic_cast<const flee_in_vehicle_action*>(ai_plan_action_at(&p, i))) return true;
+  return false;
+}
+
+int32_t cm_from_blast(const vehicle* car) {
+  return static_cast<int32_t>(std::lround(100.0f * vector3_distance_xz(car->position, CAR_BLAST)));
+}
+
+void observe(float) {
+  ++g_frame;
+  int32_t* notes = g_demo.notes;
+  demo_guards_at_peace();
+  vehicle* car = vehicle_console_find("demo_car");
+  if (!car) return;
+  if (g_frame == MOVE_FRAME) car->set_transform(CAR_ON_ROAD, car->orientation, true);
+  if (g_frame == PLACE_FRAME) g_driver = demo_guard_place(car->position + vector3{0.0f, 0.0f, 4.0f});
+  npc* driver = npc_from_handle(g_driver);
+  if (!driver || !driver->ai_info) return;
+  if (g_frame == SEAT_FRAME) {
+    const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
+    notes[NOTE_SEATED] = human_enter_vehicle(driver, car, &request) ? 1 : 0;
+    driver->team = TEAM_CIVILIAN;
+    npc_refuge_flag_set(driver, AI_REFUGE_AMBIENT_PEDESTRIAN, true);
+    // Held by the scene until the blast: the placed character has no drive of its own and would
+    // get out and idle.
+    driver->script_control = NPC_SCRIPT_CONTROL;
+  }
+  if (g_frame == BLAST_FRAME) {
+    char line[96];
+    std::snprintf(line, sizeof line, "explode_at %g %g %g %s 1 player", CAR_BLAST.x, CAR_BLAST.y, CAR_BLAST.z, CHARGE);
+    notes[NOTE_BLAST_QUEUED] = console_execute(line);
+    notes[NOTE_START_CM] = cm_from_blast(car);
+    notes[NOTE_ALERT_SET] = console_execute("alert_level 1");
+    driver->script_control = 0;
+  }
+  if (g_frame <= BLAST_FRAME) return;
+  const int32_t since = static_cast<int32_t>(g_frame - BLAST_FRAME);
+  if (notes[NOTE_PLAN_FRAME] == 0 && plans_car_flight(driver)) notes[NOTE_PLAN_FRAME] = since;
+  if (since == static_cast<int32_t>(PLAN_FRAMES)) {
+    notes[NOTE_ROAD_POINT] = driver->ai_info->flee.step_counter;
+    notes[NOTE_DEST_CM] =
+        static_cast<int32_t>(std::lround(100.0f * vector3_distance_xz(driver->ai_info->flee.destination, CAR_BLAST)));
+  }
+  if (g_frame == BLAST_FRAME + FLIGHT_FRAMES) {
+    notes[NOTE_END_CM] = cm_from_blast(car);
+    notes[NOTE_END_X_MM] = mm(car->position.x);
+    notes[NOTE_END_Z_MM] = mm(car->position.z);
+    notes[NOTE_IN_CAR_AT_END] = driver->vehicle_handle == car->handle;
+  }
+}
+
+}  // namespace car_flight
+
+TEST_F(safe_building_game_test, a_civilian_driver_flees_the_charge_in_its_car_50_m_in_20_s) {
+  demo_result runs[2];
+  for (demo_result& r : runs) {
+    g_frame = 0;
+    car_flight::g_driver = OBJECT_HANDLE_NONE;
+    r = run(nullptr, car_flight::FRAMES, car_flight::observe);
+    ASSERT_EQ(r.exit_code, 0);
+    const int32_t* n = r.notes;
+    ASSERT_EQ(n[car_flight::NOTE_SEATED], 1);
+    ASSERT_EQ(n[car_flight::NOTE_BLAST_QUEUED], 1);
+    EXPECT_GT(n[car_flight::NOTE_PLAN_FRAME], 0) << "it planned the flight in the car";
+    EXPECT_LE(n[car_flight::NOTE_PLAN_FRAME], static_cast<int32_t>(car_flight::PLAN_FRAMES));
+    EXPECT_EQ(n[car_flight::NOTE_ALERT_SET], 1);
+    EXPECT_EQ(n[car_flight::NOTE_ROAD_POINT], 1) << "a road point lies far enough";
+    EXPECT_GT(n[car_flight::NOTE_DEST_CM], 15000);
+    EXPECT_EQ(n[car_flight::NOTE_IN_CAR_AT_END], 1);
+    EXPECT_GE(n[car_flight::NOTE_END_CM] - n[car_flight::NOTE_START_CM], 5000)
+        << "from " << n[car_flight::NOTE_START_CM] << " cm to " << n[car_flight::NOTE_END_CM] << " cm";
+  }
+  EXPECT_EQ(runs[0].notes[car_flight::NOTE_END_X_MM], runs[1].notes[car_flight::NOTE_END_X_MM]);
+  EXPECT_EQ(runs[0].notes[car_flight::NOTE_END_Z_MM], runs[1].notes[car_flight::NOTE_END_Z_MM]);
 }
 
 }  // namespace

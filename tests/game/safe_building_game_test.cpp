@@ -36,8 +36,8 @@ namespace {
 
 constexpr uint32_t PLACE_FRAME = 1;
 constexpr uint32_t BLAST_FRAME = 60;
-constexpr uint32_t PLAN_FRAMES = 45;    // a second and a half to plan the flight
-constexpr uint32_t HIDE_FRAMES = 300;   // ten seconds to reach the spot and cower
+constexpr uint32_t PLAN_FRAMES = 45;   // a second and a half to plan the flight
+constexpr uint32_t HIDE_FRAMES = 300;  // ten seconds to reach the spot and cower
 constexpr uint32_t FRAMES = BLAST_FRAME + HIDE_FRAMES + 30;
 constexpr int64_t FRAME_US = 33333;
 constexpr object_handle HOUSE = 0x88000010;
@@ -135,14 +135,15 @@ void observe(float) {
   if (!n || !n->ai_info || g_frame <= BLAST_FRAME) return;
   const int32_t since = static_cast<int32_t>(g_frame - BLAST_FRAME);
   if (const navpoint* door = navpoint_from_object(object_from_handle(HOUSE_DOOR)))
-    notes[NOTE_DOOR_MIN_CM] = std::min(
-        notes[NOTE_DOOR_MIN_CM], static_cast<int32_t>(std::lround(100.0f * vector3_distance_xz(n->position, door->position))));
+    notes[NOTE_DOOR_MIN_CM] =
+        std::min(notes[NOTE_DOOR_MIN_CM],
+                 static_cast<int32_t>(std::lround(100.0f * vector3_distance_xz(n->position, door->position))));
   if (notes[NOTE_PLAN_FRAME] == 0 && plans_refuge(n)) notes[NOTE_PLAN_FRAME] = since;
   navpoint* spot = ai_safe_building_navpoint(n->ai_info);
   if (!spot) return;
   notes[NOTE_SPOT] = static_cast<int32_t>(spot->handle & 0xffff);
-  notes[NOTE_SPOT_INSIDE] = spot->position.x > 55.0f && spot->position.x < 65.0f && spot->position.z > -54.0f &&
-                            spot->position.z < -46.0f;
+  notes[NOTE_SPOT_INSIDE] =
+      spot->position.x > 55.0f && spot->position.x < 65.0f && spot->position.z > -54.0f && spot->position.z < -46.0f;
   const float gap = vector3_distance_xz(n->position, hide_point(spot, n->ai_info->flee.hide_offset));
   if (notes[NOTE_NEAR_FRAME] == 0 && gap * gap < HIDE_POINT_NEAR_SQUARED) notes[NOTE_NEAR_FRAME] = since;
   if (notes[NOTE_COWER_FRAME] == 0 && hiding(n)) notes[NOTE_COWER_FRAME] = since;
@@ -187,7 +188,6 @@ TEST_F(safe_building_game_test, a_civilian_runs_from_the_charge_to_a_hiding_spot
   EXPECT_EQ(runs[0].notes[NOTE_END_X_MM], runs[1].notes[NOTE_END_X_MM]);
   EXPECT_EQ(runs[0].notes[NOTE_END_Z_MM], runs[1].notes[NOTE_END_Z_MM]);
 }
-
 
 // A civilian driver with the ambient-pedestrian flag in the demo car on the road when the charge goes
 // off 15 m from the car, between it and the charge's owner: its planner takes the flight in the car

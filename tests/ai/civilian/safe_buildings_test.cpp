@@ -294,7 +294,6 @@ TEST_F(safe_building_test, a_clear_spot_costs_21000_or_1000_with_the_trait_and_i
   EXPECT_EQ(flight->plan_cost(step, candidate, runner_, no_danger, nullptr), -1);
 }
 
-
 TEST_F(safe_building_test, while_the_player_is_in_a_safehouse_everybody_plans_it_but_only_a_seeker_walks_in) {
   safehouses_world_load();
   player* p = local_player({0.0f, 0.0f, -20.0f});

@@ -69,6 +69,13 @@ enum note : int {
 object_handle g_civilian = OBJECT_HANDLE_NONE;
 uint32_t g_frame = 0;
 
+// The player's console charge set off at the point (the player its owner).
+bool set_off_charge(const vector3& at) {
+  char line[96];
+  std::snprintf(line, sizeof line, "explode_at %g %g %g %s 1 player", at.x, at.y, at.z, CHARGE);
+  return console_execute(line);
+}
+
 int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000.0f)); }
 
 bool plans_refuge(const npc* n) {
@@ -126,11 +133,7 @@ void observe(float) {
     place(notes);
     return;
   }
-  if (g_frame == BLAST_FRAME) {
-    char line[96];
-    std::snprintf(line, sizeof line, "explode_at %g %g %g %s 1 player", BLAST.x, BLAST.y, BLAST.z, CHARGE);
-    notes[NOTE_BLAST_QUEUED] = console_execute(line);
-  }
+  if (g_frame == BLAST_FRAME) notes[NOTE_BLAST_QUEUED] = set_off_charge(BLAST);
   npc* n = npc_from_handle(g_civilian);
   if (!n || !n->ai_info || g_frame <= BLAST_FRAME) return;
   const int32_t since = static_cast<int32_t>(g_frame - BLAST_FRAME);
@@ -254,9 +257,7 @@ void observe(float) {
     driver->script_control = NPC_SCRIPT_CONTROL;
   }
   if (g_frame == BLAST_FRAME) {
-    char line[96];
-    std::snprintf(line, sizeof line, "explode_at %g %g %g %s 1 player", CAR_BLAST.x, CAR_BLAST.y, CAR_BLAST.z, CHARGE);
-    notes[NOTE_BLAST_QUEUED] = console_execute(line);
+    notes[NOTE_BLAST_QUEUED] = set_off_charge(CAR_BLAST);
     notes[NOTE_START_CM] = cm_from_blast(car);
     notes[NOTE_ALERT_SET] = console_execute("alert_level 1");
     driver->script_control = 0;

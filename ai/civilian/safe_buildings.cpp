@@ -144,9 +144,13 @@ bool filter_same_group(object* o, int, void* user) {
   return p && p->network_id == *static_cast<uint16_t*>(user);
 }
 
+// A building's entrance: a transition, also one whose partner the foot mesh made (a door off the
+// mesh is retyped so when its partner is placed at the mesh's border).
+bool entrance_kind(int kind) { return kind == NAVPOINT_TRANSITION || kind == NAVPOINT_TRANSITION_PLACED; }
+
 bool filter_entrance(object* o, int, void*) {
   navpoint* p = navpoint_from_object(o);
-  return p && p->navpoint_type == NAVPOINT_TRANSITION && navpoint_usable(p);
+  return p && entrance_kind(p->navpoint_type) && navpoint_usable(p);
 }
 
 // The search proper, with the heap held.
@@ -242,7 +246,7 @@ int hide_spot_weighted_pick(int count, int draw) {
 }
 
 navpoint* safe_building_find_hide_spot(navpoint* start) {
-  if (!start || start->navpoint_type != NAVPOINT_TRANSITION) return nullptr;
+  if (!start || !entrance_kind(start->navpoint_type)) return nullptr;
   object* building = object_from_handle(start->parent_handle);
   if (!is_building(building)) return nullptr;
   building = mover_navigation_host(building);

@@ -45,7 +45,8 @@ void npc_refuge_flag_set(npc* n, uint8_t flag, bool on);
 // The entrance navpoint nearest the NPC of the first building of its list 12 that is enterable,
 // usable as a refuge and (with a danger) within about 60 degrees of straight away from it.
 navpoint* find_safe_building(npc* n, object* danger);
-// The building's entrance (kind 11) nearest the point that is not closed, or null.
+// The building's entrance (kind 11, or 17 once the mesh made its partner) nearest the point that is
+// not closed, or null.
 navpoint* building_nearest_entrance_navpoint(object* building, const vector3& point);
 // The hiding spot reached from an entrance (null from another kind, with the heap held by another
 // search, or with no candidate). Draws with the game's random stream.

@@ -18,6 +18,7 @@
 #include "ai/planner.h"
 #include "base/random.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/player_squads.h"
 #include "characters/teams.h"
 #include "destruction/zvk_mover.h"
@@ -27,6 +28,7 @@
 #include "world/object_attach.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
+#include "world/prop_keys.h"
 
 namespace safe_building_cases {
 namespace {
@@ -162,6 +164,12 @@ TEST_F(safe_building_test, three_hiding_spots_are_drawn_three_two_one_and_the_re
   EXPECT_EQ(safe_building_find_hide_spot(entrance), spots[0]);
   spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 20.01f};
   EXPECT_EQ(safe_building_find_hide_spot(entrance), nullptr);
+  // A door whose partner the foot mesh made is still an entrance.
+  entrance->navpoint_type = NAVPOINT_TRANSITION_PLACED;
+  spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 5.0f};
+  EXPECT_EQ(safe_building_find_hide_spot(entrance), spots[0]);
+  EXPECT_EQ(building_nearest_entrance_navpoint(b, entrance->position), entrance);
+  entrance->navpoint_type = NAVPOINT_TRANSITION;
   // A start that is not an entrance gives none.
   spots[0]->position = entrance->position + vector3{0.0f, 0.0f, 5.0f};
   EXPECT_EQ(safe_building_find_hide_spot(spots[1]), nullptr);
@@ -284,6 +292,48 @@ TEST_F(safe_building_test, a_clear_spot_costs_21000_or_1000_with_the_trait_and_i
   // Without the danger's entry (outside the curfew) the flight does not apply.
   ai_goal_context no_danger;
   EXPECT_EQ(flight->plan_cost(step, candidate, runner_, no_danger, nullptr), -1);
+}
+
+TEST_F(safe_building_test, while_the_player_is_in_a_safehouse_everybody_plans_it_but_only_a_seeker_walks_in) {
+  safehouses_world_load();
+  player* p = local_player({0.0f, 0.0f, -20.0f});
+  ASSERT_NE(p, nullptr);
+  const vector3 house_at = origin_ + vector3{0.0f, 0.0f, -30.0f};
+  prop_block block;
+  ASSERT_TRUE(prop_block_make_transform(house_at, &block, matrix33{}, nullptr));
+  object* house = object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE);
+  ASSERT_NE(house, nullptr) << thread_scratch_text();
+  const float bb[6] = {-10, -5, -10, 10, 5, 10};
+  prop_block_set_value(&block, pk_bb.hash, bb, sizeof bb);
+  ASSERT_NE(object_create(w_, object_type_id("trigger_region"), &block, zone_, house->handle), nullptr)
+      << thread_scratch_text();
+  prop_block_free(&block);
+  safehouse_from_object(house)->visible = true;
+  npc* seeker = thinker({3.0f, 0.0f, 0.0f}, "civilian");
+  ASSERT_NE(seeker, nullptr);
+  ai_npc_flag_set(seeker, AI_NF_SAFEHOUSE_SEEKER, true);
+  ai_action* walk = action("go_into_safehouse_action");
+  ai_world_state candidate{};
+  const ai_goal_context goal;
+  p->position = house_at + vector3{2.0f, 0.0f, 2.0f};
+  safehouses_update_pass();
+  ASSERT_EQ(safehouse_current(), house->handle);
+  for (npc* n : {runner_, seeker}) {
+    ai_step_context step;
+    ASSERT_EQ(walk->plan_cost(step, candidate, n, goal, nullptr), SAFEHOUSE_COST) << "the player's safehouse";
+    EXPECT_EQ(step.objects[0], house->handle);
+    walk->on_plan_adopted(n, step);
+    timestamp_set(n->ai_info->move_retry_timer, 60000);  // the walk's request waits meanwhile
+  }
+  EXPECT_EQ(walk->update(runner_), AI_STATUS_FAILED) << "not a seeker: it does not walk in";
+  EXPECT_EQ(walk->update(seeker), AI_STATUS_RUNNING);
+  // The player outside again: only the seeker finds the nearest one.
+  p->position = origin_ + vector3{0.0f, 0.0f, 40.0f};
+  safehouses_update_pass();
+  ai_step_context step;
+  EXPECT_EQ(walk->plan_cost(step, candidate, runner_, goal, nullptr), -1);
+  EXPECT_EQ(walk->plan_cost(step, candidate, seeker, goal, nullptr), SAFEHOUSE_COST);
+  safehouses_world_load();
 }
 
 }  // namespace

@@ -605,7 +605,10 @@ class demo_world : public ::testing::Test {
 // drives the demo roads.
 // Disabled until zone 08_08 holds its walkways ("make_demo.py walkways demo_08_08.xml"): the
 // strollers' ring alone cannot hold the target. With them this case passes, but the combat scene's
-// riflemen and gunner plan otherwise and the hunters here walk away from the point for 5 s.
+// riflemen and gunner plan otherwise and the hunters here walk away from the point for 5 s. In the
+// combat scene the cause is its civilian driver: no road node lies 300 m from the player, so his
+// drive finds no route and is suspended; with a walkway within 30 m of his car he then plans to get
+// out and stroll instead of idling at the wheel, and every later draw of the shared generator moves.
 TEST_F(demo_world, DISABLED_the_streets_fill_unseen_and_the_traffic_drives_the_roads) {
   check_frames({CP_STREETS_FILLED, CP_FIRST_CAR});
   EXPECT_EQ(r().ped_target, 20) << "the hills by day at green: Medium";

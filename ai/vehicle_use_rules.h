@@ -112,15 +112,11 @@ bool ai_vehicle_can_be_entered(object* vehicle);
 // one not usable by NPCs, a walker the NPC may not pilot (mode 0 only for walkers it is assigned),
 // and one whose team is unfriendly to the NPC's.
 bool npc_can_use_vehicle(object* vehicle, const npc* n, int mode);
-// npc_can_use_vehicle in mode 1 and a free passenger seat for the NPC.
-bool npc_may_join_vehicle(const npc* n, object* vehicle);
 // Flyers: the pilot seat is taken or a human claims it.
 bool flyer_is_claimed(object* flyer);
 // The nearest flyer that the NPC may fly (mode 0, the pilot seat free for it, not claimed): a
 // strictly nearer one replaces, so of two at equal distance the first in the flyer list stays.
 object* ai_nearest_usable_flyer(const npc* n);
-// The tank the NPC would use: its own vehicle when that is a tank; else null.
-object* vehicle_tank_to_use(const npc* n);
 // A vehicle with a free gunner seat the NPC may man: not while riding; its own vehicle, else its
 // squad leader's.
 object* vehicle_turret_to_man(const npc* n);

@@ -493,7 +493,9 @@ int ai_move_with_human_evaluate(npc* n, const ai_world_state&) {
     return d > far_sq ? AI_PRI_MOVE_WITH_HUMAN : AI_PRI_MOVE_WITH_HUMAN_NEAR;
   }
   if (d > 1225.0f) return AI_PRI_MOVE_WITH_HUMAN_NEAR;
-  if (v) return npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_RIDE) ? AI_PRI_MOVE_WITH_HUMAN : AI_PRI_MOVE_WITH_HUMAN_NEAR;
+  if (v)
+    return npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_RIDE) ? AI_PRI_MOVE_WITH_HUMAN
+                                                                                  : AI_PRI_MOVE_WITH_HUMAN_NEAR;
   return d > 70.56f ? AI_PRI_MOVE_WITH_HUMAN : AI_PRI_MOVE_WITH_HUMAN_NEAR;
 }
 

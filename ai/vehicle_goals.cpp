@@ -425,7 +425,7 @@ int ai_chase_target_evaluate(npc* n, const ai_world_state& current) {
     if (d >= (walker ? 400.0f : 1600.0f)) return AI_PRI_CHASE;
     return vehicle_has_ready_turret(v) || turret_aim_ready(v) ? AI_PRI_CHASE : AI_PRI_CHASE_NEAR;
   }
-  if (!v) v = npc_find_tank_to_drive(n);
+  if (!v) v = vehicle_tank_to_use(n);
   const float far_sq = ai_npc_current_goal_is(n, "chase_target_goal") ? 1600.0f : 3600.0f;
   if (d >= far_sq) return AI_PRI_CHASE;
   return ai_vehicle_is_tank(v) ? AI_PRI_CHASE : AI_PRI_CHASE_NEAR;

@@ -226,6 +226,14 @@ object* ai_nearest_usable_flyer(const npc* n) {
   return best;
 }
 
+object* vehicle_tank_to_use(const npc* n) {
+  if (!n) return nullptr;
+  object* own = ai_vehicle_from_handle(n->vehicle_handle);
+  // MINIMAL: the tanks among the NPC's vehicle facts are not searched yet (npc_find_tank_to_drive
+  // does; the chase rating does not ask it yet).
+  return ai_vehicle_is_tank(own) ? own : nullptr;
+}
+
 object* vehicle_turret_to_man(const npc* n) {
   if (!n || n->movement_state == HUMAN_ACTION_STATE_DRIVING) return nullptr;
   object* candidates[2] = {ai_vehicle_from_handle(n->vehicle_handle), nullptr};

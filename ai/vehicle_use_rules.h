@@ -117,6 +117,8 @@ bool flyer_is_claimed(object* flyer);
 // The nearest flyer that the NPC may fly (mode 0, the pilot seat free for it, not claimed): a
 // strictly nearer one replaces, so of two at equal distance the first in the flyer list stays.
 object* ai_nearest_usable_flyer(const npc* n);
+// The tank the NPC would use: its own vehicle when that is a tank; else null.
+object* vehicle_tank_to_use(const npc* n);
 // A vehicle with a free gunner seat the NPC may man: not while riding; its own vehicle, else its
 // squad leader's.
 object* vehicle_turret_to_man(const npc* n);

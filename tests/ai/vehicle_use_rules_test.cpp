@@ -96,7 +96,7 @@ TEST_F(vehicle_use_rules_test, passengers_that_want_out_and_occupants_that_wait)
   EXPECT_EQ(ai_vehicle_driver(v), nullptr) << "the driver field is not used while it gets out";
 }
 
-TEST_F(vehicle_use_rules_test, the_turret_to_man_and_the_tank_classes) {
+TEST_F(vehicle_use_rules_test, the_turret_to_man_and_the_tank_to_use) {
   npc* n = guy();
   scene_vehicle* v = vehicle({3, 0, 0});
   EXPECT_EQ(vehicle_turret_to_man(n), nullptr) << "no vehicle";
@@ -108,8 +108,9 @@ TEST_F(vehicle_use_rules_test, the_turret_to_man_and_the_tank_classes) {
   EXPECT_EQ(vehicle_turret_to_man(n), v) << "its own seat";
   n->movement_state = HUMAN_ACTION_STATE_DRIVING;
   EXPECT_EQ(vehicle_turret_to_man(n), nullptr) << "not while riding";
+  EXPECT_EQ(vehicle_tank_to_use(n), nullptr);
   v->vehicle_class = 3;
-  EXPECT_TRUE(ai_vehicle_is_tank(v));
+  EXPECT_EQ(vehicle_tank_to_use(n), v);
   v->vehicle_class = 4;
   EXPECT_TRUE(ai_vehicle_is_tank(v)) << "an artillery tank";
 }

@@ -7,6 +7,7 @@
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/civilian/amb_viz_record.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -21,6 +22,7 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "vehicles/vehicle.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/bounding_box.h"
 #include "world/level_objects/patrol.h"
@@ -494,7 +496,9 @@ int ai_move_with_human_evaluate(npc* n, const ai_world_state&) {
     return d > far_sq ? AI_PRI_MOVE_WITH_HUMAN : AI_PRI_MOVE_WITH_HUMAN_NEAR;
   }
   if (d > 1225.0f) return AI_PRI_MOVE_WITH_HUMAN_NEAR;
-  if (v) return npc_may_join_vehicle(n, v) ? AI_PRI_MOVE_WITH_HUMAN : AI_PRI_MOVE_WITH_HUMAN_NEAR;
+  if (v)
+    return npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_RIDE) ? AI_PRI_MOVE_WITH_HUMAN
+                                                                                  : AI_PRI_MOVE_WITH_HUMAN_NEAR;
   return d > 70.56f ? AI_PRI_MOVE_WITH_HUMAN : AI_PRI_MOVE_WITH_HUMAN_NEAR;
 }
 

@@ -6,6 +6,7 @@
 #include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_target.h"
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
@@ -157,7 +158,7 @@ bool ai_drive_on_rail_before_planning(ai_goal_context& context, npc* n) {
   if (squad_kind(n) != ORDERS_KIND_PATROL || !(context.patrol = ai_squad_patrol(n->ai_info))) return false;
   object* v = own_vehicle(n);
   if (!v) v = squad_vehicle(n);
-  if (!v || !npc_can_use_vehicle(v, n, 0) || !vehicle_seat_key_free(n, v, 0)) return false;
+  if (!npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_DRIVE)) return false;
   context.vehicle = v;
   switch (ai_activity_services_get().vrail_state()) {
     case 0: context.destination = context.patrol->position; return true;

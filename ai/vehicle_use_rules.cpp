@@ -201,10 +201,6 @@ bool npc_can_use_vehicle(object* vehicle, const npc* n, int mode) {
   return team < 0 || team_get_attitude(n->team, team) >= 2;
 }
 
-bool npc_may_join_vehicle(const npc* n, object* vehicle) {
-  return npc_can_use_vehicle(vehicle, n, 1) && vehicle_has_free_passenger_seat(vehicle, n);
-}
-
 bool flyer_is_claimed(object* flyer) {
   if (!flyer) return false;
   if (ai_vehicle_occupant(flyer, 0)) return true;
@@ -233,7 +229,8 @@ object* ai_nearest_usable_flyer(const npc* n) {
 object* vehicle_tank_to_use(const npc* n) {
   if (!n) return nullptr;
   object* own = ai_vehicle_from_handle(n->vehicle_handle);
-  // MINIMAL: the tanks among the NPC's vehicle facts are not searched yet.
+  // MINIMAL: the tanks among the NPC's vehicle facts are not searched yet (npc_find_tank_to_drive
+  // does; the chase rating does not ask it yet).
   return ai_vehicle_is_tank(own) ? own : nullptr;
 }
 

@@ -112,8 +112,6 @@ bool ai_vehicle_can_be_entered(object* vehicle);
 // one not usable by NPCs, a walker the NPC may not pilot (mode 0 only for walkers it is assigned),
 // and one whose team is unfriendly to the NPC's.
 bool npc_can_use_vehicle(object* vehicle, const npc* n, int mode);
-// npc_can_use_vehicle in mode 1 and a free passenger seat for the NPC.
-bool npc_may_join_vehicle(const npc* n, object* vehicle);
 // Flyers: the pilot seat is taken or a human claims it.
 bool flyer_is_claimed(object* flyer);
 // The nearest flyer that the NPC may fly (mode 0, the pilot seat free for it, not claimed): a

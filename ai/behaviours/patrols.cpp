@@ -8,6 +8,7 @@
 #include "ai/alert_shouts.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -267,7 +268,7 @@ void apply_node_settings(npc* n, const object_squad* s, object* v) {
 }
 
 bool squad_vehicle_usable(npc* n, object* v) {
-  return v && npc_can_use_vehicle(v, n, 0) && vehicle_seat_key_free(n, v, 0);
+  return npc_can_use_vehicle_seat(real_vehicle(v), n, VEHICLE_ROLE_DRIVE);
 }
 
 // One bomb from the bomber's belly, when its timer allows.

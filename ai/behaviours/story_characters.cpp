@@ -3,6 +3,7 @@
 #include "ai/behaviour_hooks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/scripted_steps.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_request.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -182,7 +183,7 @@ int drop_off_vehicle_action::base_cost(npc* n, const ai_goal_context&) {
   object_squad* s = squad_of(n);
   automobile* car = driven_automobile(n);
   if (!s || squad_orders_kind(s) != ORDERS_KIND_DROP_OFF || !car) return -1;
-  return npc_can_use_vehicle(car, n, 0) && vehicle_seat_key_free(n, car, 0) ? STORY_ACTION_COST : -1;
+  return npc_can_use_vehicle_seat(car, n, VEHICLE_ROLE_DRIVE) ? STORY_ACTION_COST : -1;
 }
 
 int drop_off_vehicle_action::enter(npc* n, const ai_action* previous) {

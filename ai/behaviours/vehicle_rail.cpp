@@ -2,6 +2,7 @@
 
 #include "ai/ai_activity_services.h"
 #include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
@@ -17,7 +18,11 @@ ai_world_state row_state(const char* class_name, bool effects) { return civilian
 
 object* own_vehicle(const npc* n) { return ai_vehicle_from_handle(n->vehicle_handle); }
 
-bool drives(const human* h, object* v) { return v && ai_vehicle_driver(v) == h; }
+// The human sits in the driver's seat of a vehicle that has not been left by its driver.
+bool drives(const human* h, object* v) {
+  const vehicle* real = vehicle_from_object(v);
+  return real && h && !vehicle_is_driverless(real) && vehicle_driver_seat_occupant(real) == h;
+}
 
 }  // namespace
 
@@ -49,7 +54,7 @@ int drive_on_rail_wait_action::plan_cost(ai_step_context& step, ai_world_state& 
   if (!n || !n->ai_info || !patrol_from_object(goal.patrol)) return -1;
   object* v = own_vehicle(n);
   if (!v) v = goal.vehicle;
-  if (!v || v != vrail_vehicle() || !npc_can_use_vehicle(v, n, 0) || !vehicle_seat_key_free(n, v, 0)) return -1;
+  if (!v || v != vrail_vehicle() || !npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_DRIVE)) return -1;
   if (!character_script_services_get().mission_running() &&
       vector3_distance_squared(v->position, goal.destination) > VRAIL_NEAR_GOAL_SQUARED)
     ai_world_state_set(needed, WS_AT_VEHICLE_DESTINATION);

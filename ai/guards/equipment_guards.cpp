@@ -5,6 +5,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/civilian/vehicle_driving.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/guards/guard_posts.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -158,9 +159,9 @@ int guard_from_vehicle_action::plan_cost(ai_step_context& step, ai_world_state& 
   npc_ai_info* info = n ? n->ai_info : nullptr;
   object_squad* s = info ? ai_get_squad(info) : nullptr;
   const orders* o = ai_get_squad_orders(info);
-  object* v = s ? squad_get_vehicle(s) : nullptr;
+  vehicle* v = s ? vehicle_from_object(squad_get_vehicle(s)) : nullptr;
   if (!o || !v || !(s->squad_flags & SQUAD_VEHICLE_GUARD)) return -1;
-  if (!npc_can_use_vehicle(v, n, 0) && !npc_can_use_vehicle(v, n, 1)) return -1;
+  if (!npc_can_use_vehicle(v, n, VEHICLE_ROLE_DRIVE) && !npc_can_use_vehicle(v, n, VEHICLE_ROLE_RIDE)) return -1;
   if (vector3_distance_squared(v->position, o->position) > GUARD_VEHICLE_POST_SQUARED)
     ai_world_state_set(needed, WS_AT_VEHICLE_DESTINATION);
   step.objects[0] = v->handle;
@@ -169,11 +170,11 @@ int guard_from_vehicle_action::plan_cost(ai_step_context& step, ai_world_state& 
 
 void guard_from_vehicle_action::on_plan_adopted(npc* n, const ai_step_context& step) {
   npc_ai_info* info = n ? n->ai_info : nullptr;
-  object* v = ai_vehicle_from_handle(step.objects[0]);
+  vehicle* v = vehicle_from_handle(step.objects[0]);
   const orders* o = ai_get_squad_orders(info);
   if (!info || !v) return;
   info->duty.vehicle_in_use = v->handle;
-  info->vehicle_task.role = npc_can_use_vehicle(v, n, 0) && vehicle_seat_key_free(n, v, 0) ? 0 : 1;
+  info->vehicle_task.role = npc_can_use_vehicle_seat(v, n, VEHICLE_ROLE_DRIVE) ? VEHICLE_ROLE_DRIVE : VEHICLE_ROLE_RIDE;
   if (o) {
     info->duty.has_destination = true;
     info->duty.destination = o->position;

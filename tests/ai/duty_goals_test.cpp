@@ -23,6 +23,7 @@
 #include "app/mission_flow.h"
 #include "base/clock.h"
 #include "base/random.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "world/level_objects/patrol.h"
 
@@ -316,6 +317,25 @@ class duty_goal_table_test : public duty_goals_test {
     squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return g_guard; };
     return n;
   }
+  // An escorted character 20 m away seated in a real car of `seats` seats (driver's key 0), the
+  // passenger seats filled by others when `full`; the escort that is to follow it.
+  npc* escort_of_seated(int seats, bool full) {
+    static vehicle_interaction_info seat_info{};
+    static vehicle_info car_info;
+    seat_info.seat_count = seats;
+    car_info.vehicle_interaction = &seat_info;
+    car_info.default_team = -1;
+    car_info.max_hitpoints = 1000;
+    car_info.abandon_hitpoints = -1;
+    npc* n = guy();
+    npc* escorted = guy({20, 0, 0});
+    ::vehicle* v = bare_vehicle_testing::bare_car_create(w_, zone_, at({20, 0, 0}), &car_info);
+    if (!v) return nullptr;
+    bare_vehicle_testing::bare_car_seat(v, escorted, 0);
+    for (int key = 1; full && key < seats; ++key) bare_vehicle_testing::bare_car_seat(v, guy({20, 0, 0}), key);
+    squad(ORDERS_KIND_DEFEND, {n}, escorted);
+    return n;
+  }
   object* create_navpoint() {
     prop_block block;
     const vector3 p = at({0, 0, 40});
@@ -555,6 +575,10 @@ const goal_case DUTY_CASES[] = {
        s.squad(ORDERS_KIND_DEFEND, {n}, s.guy({5, 0, 0}));
        return n;
      }},
+    {"move_with_human_goal", "escorting a human seated in a car with a free passenger seat", 4400,
+     [](table& t) { return t.escort_of_seated(2, false); }},
+    {"move_with_human_goal", "escorting a human seated in a car whose passenger seats are taken", 600,
+     [](table& t) { return t.escort_of_seated(2, true); }},
     {"move_with_human_goal", "attacking a human 20 m away (attack orders bind the squad to nobody)", -1,
      [](table& t) {
        table& s = t;

@@ -7,9 +7,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "ai/npc_ai_info.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/npc.h"
+#include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"

@@ -54,12 +54,11 @@ TEST_F(vehicle_use_rules_test, who_may_use_a_vehicle) {
   EXPECT_FALSE(npc_can_use_vehicle(guy({5, 0, 0}), n, 0)) << "a human is no vehicle";
 }
 
-TEST_F(vehicle_use_rules_test, free_seats_and_joining) {
+TEST_F(vehicle_use_rules_test, free_seats) {
   npc* n = guy();
   scene_vehicle* v = vehicle({3, 0, 0});
   v->seat_count = 3;
   EXPECT_TRUE(vehicle_has_free_passenger_seat(v, n));
-  EXPECT_TRUE(npc_may_join_vehicle(n, v));
   npc* a = guy({1, 0, 0});
   npc* b = guy({2, 0, 0});
   seat(a, v, 1);
@@ -69,7 +68,6 @@ TEST_F(vehicle_use_rules_test, free_seats_and_joining) {
   EXPECT_TRUE(vehicle_seat_key_free(n, v, 0)) << "the driver's seat is empty";
   EXPECT_FALSE(vehicle_seat_key_free(n, v, 3)) << "no such seat";
   EXPECT_FALSE(vehicle_has_free_passenger_seat(v, n));
-  EXPECT_FALSE(npc_may_join_vehicle(n, v)) << "the driver's seat does not count";
   EXPECT_TRUE(vehicle_has_free_passenger_seat(v, a));
 }
 

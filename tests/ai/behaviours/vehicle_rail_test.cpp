@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/world_state.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "world/level_objects/patrol.h"
 
@@ -19,9 +20,15 @@ int g_stage = 0;
 class vehicle_rail_test : public goal_scene::goal_scene_test {
  protected:
   void SetUp() override {
+    ASSERT_NE(bare_vehicle_testing::bare_car_class(), 0u) << thread_scratch_text();
     goal_scene_test::SetUp();
-    rail_ = vehicle({0, 0, 5});
-    other_ = vehicle({20, 0, 5});
+    seats_.seat_count = 4;
+    info_.vehicle_interaction = &seats_;
+    info_.default_team = -1;
+    info_.max_hitpoints = 1000;
+    info_.abandon_hitpoints = -1;
+    rail_ = bare_vehicle_testing::bare_car_create(w_, zone_, at({0, 0, 5}), &info_);
+    other_ = bare_vehicle_testing::bare_car_create(w_, zone_, at({20, 0, 5}), &info_);
     driver_ = guy();
     ASSERT_TRUE(rail_ && other_ && driver_);
     g_rail = rail_->handle;
@@ -52,8 +59,18 @@ class vehicle_rail_test : public goal_scene::goal_scene_test {
     return a.plan_cost(step, *needed, driver_, goal_, nullptr);
   }
 
-  goal_scene::scene_vehicle* rail_ = nullptr;
-  goal_scene::scene_vehicle* other_ = nullptr;
+  static void seat(human* h, ::vehicle* v, int seat_key) { bare_vehicle_testing::bare_car_seat(v, h, seat_key); }
+  // Nobody sits in the car any more.
+  static void empty(::vehicle* v) {
+    for (vehicle_occupant& o : v->interaction.occupants) o = vehicle_occupant{};
+    v->interaction.occupant_count = 0;
+    v->driver_handle = OBJECT_HANDLE_NONE;
+  }
+
+  vehicle_info info_;
+  vehicle_interaction_info seats_{};
+  ::vehicle* rail_ = nullptr;
+  ::vehicle* other_ = nullptr;
   npc* driver_ = nullptr;
   object* patrol_ = nullptr;
   ai_goal_context goal_;
@@ -63,7 +80,7 @@ TEST_F(vehicle_rail_test, a_driver_plans_to_enter_the_rail_vehicle_unless_seated
   drive_on_rail_enter_rule enter;
   const struct {
     const char* what;
-    goal_scene::scene_vehicle* seated_in;
+    ::vehicle* seated_in;
     int expected;
     bool walks_over;
   } rows[] = {{"on foot", nullptr, VRAIL_ENTER_COST, false},
@@ -71,7 +88,8 @@ TEST_F(vehicle_rail_test, a_driver_plans_to_enter_the_rail_vehicle_unless_seated
               {"in another vehicle", other_, VRAIL_ENTER_COST, true}};
   for (const auto& r : rows) {
     driver_->vehicle_handle = OBJECT_HANDLE_NONE;
-    rail_->seats[0] = other_->seats[0] = OBJECT_HANDLE_NONE;
+    empty(rail_);
+    empty(other_);
     if (r.seated_in) seat(driver_, r.seated_in, 0);
     ai_world_state needed;
     EXPECT_EQ(cost(enter, &needed), r.expected) << r.what;
@@ -101,7 +119,7 @@ TEST_F(vehicle_rail_test, before_the_drive_stage_the_seated_driver_waits_then_dr
   EXPECT_EQ(cost(drive, &needed), VRAIL_DRIVE_COST);
   EXPECT_FALSE(ai_world_state_has(needed, WS_AT_VEHICLE));
   // Driving the player's other vehicle: over to the rail vehicle first.
-  rail_->seats[0] = OBJECT_HANDLE_NONE;
+  empty(rail_);
   seat(driver_, other_, 0);
   local_player_get()->vehicle_handle = other_->handle;
   EXPECT_EQ(cost(drive, &needed), VRAIL_DRIVE_COST);

@@ -270,5 +270,34 @@ TEST_F(vehicle_use_test, spawn_nodes_drivers_and_the_squad_players_vehicle) {
   EXPECT_TRUE(npc_passenger_has_reason_to_stay(n, v)) << "the driver has left";
 }
 
+// The tank to drive: its own, else the first known tank within 20 m whose driver's seat is free.
+TEST_F(vehicle_use_test, the_tank_to_drive_is_its_own_or_a_known_free_one_within_20_m) {
+  vehicle_info tank_info = info_;
+  tank_info.special_vehicle_type = SPECIAL_VEHICLE_TANK;
+  npc* n = thinker();
+  ASSERT_NE(n, nullptr);
+  const auto known = [n](vehicle* v) {
+    ai_awareness_new_entry(&n->ai_info->awareness, v->handle, AI_AW_VEHICLE, OBJECT_TYPE_VEHICLE, v->position, 1.0f, 0);
+  };
+  vehicle* plain = car({5.0f, 0.0f, 0.0f});
+  vehicle* far_tank = car({21.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(plain && far_tank);
+  far_tank->info = &tank_info;
+  known(plain);
+  known(far_tank);
+  EXPECT_EQ(npc_find_tank_to_drive(n), nullptr) << "a car, and a tank 21 m away";
+  vehicle* tank = car({0.0f, 0.0f, 19.0f});
+  ASSERT_NE(tank, nullptr);
+  tank->info = &tank_info;
+  EXPECT_EQ(npc_find_tank_to_drive(n), nullptr) << "a tank it does not know of";
+  known(tank);
+  EXPECT_EQ(npc_find_tank_to_drive(n), tank) << "a known tank 19 m away";
+  slot(tank, thinker({0.0f, 0.0f, 19.0f}), 0);
+  EXPECT_EQ(npc_find_tank_to_drive(n), nullptr) << "its driver's seat is taken";
+  tank_info.special_vehicle_type = SPECIAL_VEHICLE_ARTILLERY_TANK;
+  slot(far_tank, n, 1);
+  EXPECT_EQ(npc_find_tank_to_drive(n), far_tank) << "its own artillery tank, however far";
+}
+
 }  // namespace
 }  // namespace vehicle_use_cases

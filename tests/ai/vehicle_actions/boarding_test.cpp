@@ -9,10 +9,14 @@
 #include "ai/civilian/vehicle_use.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "characters/human_queries.h"
 #include "characters/player.h"
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
+#include "tests/ai/squad_scene.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
+#include "vehicles/interaction/boarding_common.h"
+#include "vehicles/interaction/interaction_pass.h"
 #include "vehicles/vehicle_state.h"
 
 namespace boarding_cases {
@@ -281,6 +285,45 @@ TEST_F(vehicle_scene_test, leaving_runs_until_the_seat_is_given_up_and_a_slow_ex
   // Out of the seat: the step is done.
   v->interaction.occupants[index] = vehicle_occupant{};
   EXPECT_EQ(leave->update(n), AI_STATUS_DONE);
+}
+
+// A squad member gets out of a stopped car animated at once and, should the animation not have
+// taken it out by then, is put out 3 s later; the leader's presence is what delays the plan.
+TEST_F(vehicle_scene_test, a_squad_member_leaves_a_stopped_car_animated_and_is_out_within_3_s) {
+  goal_scenes::squad_scene_members_install();
+  goal_scenes::squad_scene_definitions_load();
+  npc* leader = thinker({6.0f, 0.0f, 0.0f});
+  npc* n = planner_owner();
+  vehicle* v = car({0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(leader && n && v);
+  std::vector<int32_t> orders;
+  ASSERT_NE(goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_PATROL, {leader, n}, nullptr, &orders),
+            nullptr);
+  seat(v, n, 1);
+  const ai_goal_context none = ai_goal_context_init(nullptr);
+  EXPECT_EQ(get_out_of_vehicle_cost(n, none, nullptr), 100) << "a stopped car";
+
+  ai_action* leave = const_cast<ai_action*>(ai_row_action("get_out_of_vehicle_action"));
+  ASSERT_TRUE(ai_plan_append(&n->ai_info->planner, leave));
+  ASSERT_EQ(leave->enter(n, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(n->ai_info->vehicle_task.step_word_b, 1) << "the delayed exit of a squad member";
+  const int index = vehicle_get_seat_index(n, &v->interaction);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(leave->update(n), AI_STATUS_RUNNING);
+  EXPECT_EQ(v->interaction.occupants[index].role, OCCUPANT_LEAVING) << "animated, at once";
+  // The climb-out animation is not run here: nothing but the 3 s delay puts the character out.
+  advance_ms(EXIT_DELAY_MS - 1);
+  EXPECT_EQ(leave->update(n), AI_STATUS_RUNNING);
+  EXPECT_FALSE(v->interaction.occupants[index].exit_flags & EXIT_IMMEDIATE) << "just before 3 s";
+  advance_ms(1);
+  EXPECT_EQ(leave->update(n), AI_STATUS_RUNNING);
+  EXPECT_TRUE(v->interaction.occupants[index].exit_flags & EXIT_IMMEDIATE) << "at 3 s";
+  vehicle_interaction_update(v);
+  EXPECT_EQ(human_get_vehicle(n), nullptr) << "out at 3 s";
+  EXPECT_EQ(leave->update(n), AI_STATUS_DONE);
+  for (int32_t id : orders) orders_free_by_id(id);
+  squad_tables_clear();
+  squad_object_hooks_reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/driving/flyer_slots.h"
+#include "ai/goal_rules.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_actions/vehicle_console.h"
 #include "base/console.h"
@@ -96,6 +97,13 @@ TEST_F(vehicle_scene_test, a_drive_that_ends_its_plan_suspends_the_travel_for_15
   EXPECT_TRUE(ai_planner_action_suspended(&n->ai_info->planner, drive));
   vehicle_scene::advance_ms(15100);
   EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, drive));
+  // Moving with a human, an ended drive is not suspended.
+  const ai_goal* with_human = ai_goal_of_class("move_with_human_goal");
+  ASSERT_NE(with_human, nullptr);
+  n->ai_info->planner.current_goal = with_human;
+  EXPECT_EQ(drive->update(n), AI_STATUS_DONE);
+  EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, drive)) << "under move with human";
+  n->ai_info->planner.current_goal = nullptr;
   // With a step after it, the drive is not suspended.
   ASSERT_TRUE(ai_plan_append(&n->ai_info->planner, ai_row_action("get_out_of_vehicle_action")));
   EXPECT_EQ(drive->update(n), AI_STATUS_DONE);

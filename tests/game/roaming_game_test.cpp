@@ -197,7 +197,10 @@ TEST_F(roaming_game, a_soldier_looking_for_trouble_cruises_the_demo_roads_past_t
   EXPECT_GE(wait_s, DRIVE_BLOCKED_AFTER_MS / 1000.0f);
   EXPECT_LE(wait_s, 10.0f + 3.0f * t.horn_cooldown_period_max_ms / 1000.0f);
   EXPECT_GE(n[NOTE_HORN_FRAMES], t.horn_honk_period_min_ms * 30 / 1000 - 1);
-  EXPECT_LE(n[NOTE_HORN_FRAMES], t.horn_honk_period_max_ms * 30 / 1000 + 2);
+  // The longest period in whole frames of 33,333 us (2000 ms takes 61 of them), and one frame at
+  // each end for the pass that starts the honk and the one that sees its timer run out.
+  const int32_t longest_frames = (t.horn_honk_period_max_ms * 1000 + 33332) / 33333;
+  EXPECT_LE(n[NOTE_HORN_FRAMES], longest_frames + 2);
   EXPECT_EQ(n[NOTE_HORN_AT_PLAYER], 1);
   EXPECT_GT(n[NOTE_HORN_GAP_MM], 2000) << "the car stopped short of him";
   EXPECT_EQ(n[NOTE_PLAYER_HIT], 0);

@@ -32,6 +32,7 @@
 #include "base/frame_timer.h"
 #include "bench/bench_demo_car_bullet.h"
 #include "bench/bench_game_run.h"
+#include "bench/bench_place.h"
 #include "bench/bench_session.h"
 #include "bench/bench_side_by_side.h"
 #include "characters/human.h"
@@ -90,16 +91,6 @@ void timed_follow(vehicle* v) {
   g_layer += bench_thread_seconds() - t0;
 }
 
-object_handle place(const char* class_name, const char* key_text, const prop_key& key, const vector3& at) {
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string(key_text, &block, key);
-  object* made = object_create(&world_main(), object_type_id(class_name), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  return made ? made->handle : OBJECT_HANDLE_NONE;
-}
-
 // Cars in four lanes 3.6 m apart along the western road (facing east, from x 20 toward the
 // junction) and along the eastern road south of the junction (facing north), 9 m apart.
 constexpr int WEST_ROWS = 11;
@@ -117,11 +108,11 @@ void make_cars(std::vector<vector3>* starts) {
     const float along = 9.0f * static_cast<float>(west ? row : row - WEST_ROWS);
     const vector3 at =
         west ? vector3{20.0f + along, 11.0f, -110.0f + offset} : vector3{125.0f + offset, 11.0f, -125.0f - along};
-    const object_handle car = place("automobile", "demo_car", pk_vehicle_type, at);
+    const object_handle car = bench_place("automobile", "demo_car", pk_vehicle_type, at);
     vehicle* v = vehicle_from_handle(car);
     if (!v) break;
     v->set_transform(at, west ? east : north, true);
-    human* driver = human_from_handle(place("npc", "zvk_demo_guard", pk_npc_type, at + vector3{0, 0, 3}));
+    human* driver = human_from_handle(bench_place("npc", "zvk_demo_guard", pk_npc_type, at + vector3{0, 0, 3}));
     const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
     if (!driver || !human_enter_vehicle(driver, v, &request)) continue;
     if (!drive_order_give(v, {125.0f, 10.0f, -40.0f}, true)) continue;

@@ -29,6 +29,7 @@
 #include "ai/vehicle_drive_services.h"
 #include "base/frame_timer.h"
 #include "bench/bench_game_run.h"
+#include "bench/bench_place.h"
 #include "bench/bench_session.h"
 #include "bench/bench_side_by_side.h"
 #include "characters/npc.h"
@@ -73,16 +74,6 @@ std::vector<object_handle> g_cars;
 std::vector<object_handle> g_drivers;
 void (*g_saved_follow)(vehicle*) = nullptr;
 
-object_handle place(const char* class_name, const char* key_text, const prop_key& key, const vector3& at) {
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string(key_text, &block, key);
-  object* made = object_create(&world_main(), object_type_id(class_name), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  return made ? made->handle : OBJECT_HANDLE_NONE;
-}
-
 // Cars in four lanes 3.6 m apart along the western road, facing east from x 20 toward the
 // junction, 9 m apart.
 void make_cars() {
@@ -94,11 +85,11 @@ void make_cars() {
     const int row = i / 4;
     if (row >= ROWS) break;
     const vector3 at{20.0f + 9.0f * static_cast<float>(row), 11.0f, -110.0f - 5.4f + 3.6f * static_cast<float>(lane)};
-    const object_handle car = place("automobile", "demo_car", pk_vehicle_type, at);
+    const object_handle car = bench_place("automobile", "demo_car", pk_vehicle_type, at);
     vehicle* v = vehicle_from_handle(car);
     if (!v) break;
     v->set_transform(at, east, true);
-    npc* driver = npc_from_handle(place("npc", "zvk_demo_guard", pk_npc_type, at + vector3{0, 0, 3}));
+    npc* driver = npc_from_handle(bench_place("npc", "zvk_demo_guard", pk_npc_type, at + vector3{0, 0, 3}));
     const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
     if (!driver || !human_enter_vehicle(driver, v, &request)) continue;
     g_cars.push_back(car);

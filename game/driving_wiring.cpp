@@ -12,7 +12,6 @@
 #include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_hooks.h"
-#include "world/ambient_population.h"
 #include "world/world.h"
 
 namespace {
@@ -41,7 +40,6 @@ bool driving_world_load(int) {
   road_junction_reset();
   route_node_pool_reset();
   lists_reset();
-  ambient_regions_clear();  // filled again from the new level's pedestrian navpoints
   return true;
 }
 

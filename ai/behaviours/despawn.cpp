@@ -16,6 +16,7 @@
 #include "ai/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/navpoint_regions.h"
 #include "ai/population/ped_routes.h"
 #include "base/frame_timer.h"
 #include "base/random.h"
@@ -26,7 +27,6 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "vehicles/vehicle.h"
-#include "world/ambient_population.h"
 #include "world/world.h"
 
 namespace {
@@ -104,8 +104,7 @@ int replan_flight(npc* n, const vector3& away, int speed) {
 // MINIMAL: the pedestrian network serves the ambient pedestrians only: a character that is not one
 // has no place on it.
 bool ped_network_available(const npc* n) {
-  return pedestrian_is_ambient(n) &&
-         ambient_navpoint_find_nearest(n->position, DESPAWN_PED_NETWORK_REACH) != OBJECT_HANDLE_NONE;
+  return pedestrian_is_ambient(n) && navpoint_nearest_free(n->position, DESPAWN_PED_NETWORK_REACH) != nullptr;
 }
 
 // MINIMAL: the characters keep no targeted building mover yet: nobody stands inside its building,

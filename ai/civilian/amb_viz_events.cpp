@@ -7,6 +7,7 @@
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/npc_ai_info.h"
+#include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/road_spawn_points.h"
@@ -22,7 +23,6 @@
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "weapons/item_table.h"
-#include "world/ambient_population.h"
 #include "world/districts.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/safehouse.h"
@@ -272,7 +272,7 @@ bool district_allows_dump(const vector3& player) {
 
 bool region_near(const vector3& player) {
   const vector3 half{AMB_VIZ_REGION_HALF_WIDTH, 1.0e6f, AMB_VIZ_REGION_HALF_WIDTH};
-  return ambient_region_exists_in_box(player - half, player + half);
+  return navpoint_regions_any(player - half, player + half);
 }
 
 bool try_dump_civilian(const vector3& player) {

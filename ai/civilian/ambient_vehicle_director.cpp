@@ -12,6 +12,7 @@
 #include "ai/nav_helpers.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/navpoint_regions.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/clock.h"
 #include "base/random.h"
@@ -21,7 +22,6 @@
 #include "physics/vehicle_contact.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
-#include "world/ambient_population.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/population.h"
@@ -348,8 +348,7 @@ bool try_drop_off(const vector3& player_at) {
     return first && ambient_npc_is_pedestrian(first) && free_npc(first) && !point_near_road_junction(c->position);
   });
   if (!car) return false;
-  const navpoint* spot =
-      navpoint_from_handle(ambient_navpoint_find_nearest(car->position, AMBIENT_DROP_NAVPOINT_RADIUS));
+  const navpoint* spot = navpoint_nearest_free(car->position, AMBIENT_DROP_NAVPOINT_RADIUS);
   if (!spot) return false;
   object_handle group[AMBIENT_GROUP_MAX];
   int members = 0;
@@ -488,7 +487,7 @@ bool point_near_road_junction(const vector3& point) {
 }
 
 bool point_near_free_navpoint(const vector3& point) {
-  return ambient_navpoint_find_nearest(point, AMBIENT_FREE_NAVPOINT_RADIUS) != OBJECT_HANDLE_NONE;
+  return navpoint_nearest_free(point, AMBIENT_FREE_NAVPOINT_RADIUS) != nullptr;
 }
 
 npc* object_as_npc(object* o) { return ai_npc_of(o); }

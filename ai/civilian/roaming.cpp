@@ -15,6 +15,7 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/navpoint_regions.h"
 #include "ai/population/ped_routes.h"
 #include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
@@ -152,7 +153,7 @@ int npc_honk_reply(const npc* n) {
 bool roam_region_near(const npc* n) {
   if (!n) return false;
   const vector3 h{ROAM_REGION_HALF_SIZE, ROAM_REGION_HALF_SIZE, ROAM_REGION_HALF_SIZE};
-  return ambient_region_exists_in_box(n->position - h, n->position + h);
+  return navpoint_regions_any(n->position - h, n->position + h);
 }
 
 bool roam_route_begin(npc* n, int kind) {

@@ -20,6 +20,7 @@
 #include "ai/nav_route_queries.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/navpoint_regions.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/gameflow.h"
@@ -37,7 +38,6 @@
 #include "characters/teams.h"
 #include "physics/queries.h"
 #include "weapons/projectile.h"
-#include "world/ambient_population.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -291,7 +291,7 @@ bool investigation_point_choose(const vector3& p, vector3* out) {
       }
     }
   }
-  object* np = object_from_handle(ambient_navpoint_find_nearest(p, INVESTIGATION_NEAR));
+  const navpoint* np = navpoint_nearest_free(p, INVESTIGATION_NEAR);
   const float dv = np ? std::fabs(np->position.y - p.y) : 0.0f;
   // The precision factor the point choice once computed was multiplied by zero in the comparison
   // and never changed the point: it is left out.

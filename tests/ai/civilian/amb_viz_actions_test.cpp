@@ -2,6 +2,8 @@
 // shout and retreat to cruising, and the dumped civilian's ride, dump and death (also when the dump
 // is cut short by another action).
 #include "ai/civilian/amb_viz_actions.h"
+#include "ai/population/navpoint_regions.h"
+#include "tests/ai/population/pedestrian_navpoint.h"
 
 #include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
@@ -34,7 +36,7 @@ class amb_viz_actions_test : public amb_viz_bed {
       const uint32_t district = 0x3210;
       ASSERT_TRUE(district_stand_in_add(district, "square", true));
       district_record(district)->flags |= 0x2;
-      ASSERT_TRUE(ambient_region_add(origin_ + vector3{5, -5, 5}, origin_ + vector3{9, 5, 9}, OBJECT_HANDLE_NONE));
+      ASSERT_NE(pedestrian_network_make(w_, zone_, origin_ + vector3{7, 0, 7}, origin_), nullptr);
     }
     ASSERT_TRUE(amb_viz_try_start(kind)) << thread_scratch_text();
   }

@@ -2,6 +2,8 @@
 // and of the ground squads, the end tests, the reservation's return and the lookups of its
 // squad definitions.
 #include "ai/civilian/amb_viz_events.h"
+#include "ai/population/navpoint_regions.h"
+#include "tests/ai/population/pedestrian_navpoint.h"
 
 #include <cmath>
 #include <set>
@@ -322,7 +324,7 @@ TEST_F(amb_viz_events_test, a_dump_needs_the_districts_flag_and_an_ambient_regio
   district_record(district)->flags |= 0x2;
   elapse_cooldowns();
   EXPECT_FALSE(amb_viz_try_start(AMB_VIZ_DUMP_CIVILIAN)) << "no ambient region near";
-  ASSERT_TRUE(ambient_region_add(origin_ + vector3{30, -5, 30}, origin_ + vector3{40, 5, 40}, OBJECT_HANDLE_NONE));
+  ASSERT_NE(pedestrian_network_make(w_, zone_, origin_ + vector3{35, 0, 35}, origin_), nullptr);
   EXPECT_FALSE(amb_viz_try_start(AMB_VIZ_DUMP_CIVILIAN)) << "the cool-down runs";
   elapse_cooldowns();
   ASSERT_TRUE(amb_viz_try_start(AMB_VIZ_DUMP_CIVILIAN)) << thread_scratch_text();
@@ -344,7 +346,7 @@ TEST_F(amb_viz_events_test, a_dump_whose_civilian_squad_cannot_spawn_leaves_no_s
   const uint32_t district = 0x3203;
   ASSERT_TRUE(district_stand_in_add(district, "market", true));
   district_record(district)->flags |= 0x2;
-  ASSERT_TRUE(ambient_region_add(origin_ + vector3{30, -5, 30}, origin_ + vector3{40, 5, 40}, OBJECT_HANDLE_NONE));
+  ASSERT_NE(pedestrian_network_make(w_, zone_, origin_ + vector3{35, 0, 35}, origin_), nullptr);
   squad_definitions_clear();
   xml_node* t = xtbl_open_text(
       "<root><Table><Squads><Name>basic_squad_1</Name><team_name>VIZ</team_name><member_count>2</member_count>"

@@ -9,11 +9,13 @@
 
 #include "ai/civilian/ambient_vehicle_director.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/population/navpoint_regions.h"
 #include "ai/vehicle_use_rules.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "physics/vehicle_contact.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/population/pedestrian_navpoint.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -66,7 +68,7 @@ class ambient_vehicle_bed : public awareness_testing::awareness_test {
     awareness_test::SetUp();
     ASSERT_NE(bare_automobile_class(), 0u) << thread_scratch_text();
     ai_vehicle_status_clear();
-    ambient_regions_clear();
+    navpoint_regions_clear();
     seats_.seat_count = 8;
     info_.vehicle_interaction = &seats_;
     info_.default_team = 2;
@@ -78,7 +80,7 @@ class ambient_vehicle_bed : public awareness_testing::awareness_test {
   }
   void TearDown() override {
     ai_vehicle_status_clear();
-    ambient_regions_clear();
+    navpoint_regions_clear();
     awareness_test::TearDown();
   }
   // An ambient pedestrian facing +z.
@@ -118,9 +120,7 @@ class ambient_vehicle_bed : public awareness_testing::awareness_test {
   }
   // An unparented pedestrian navpoint (the population's network).
   object_handle pedestrian_navpoint(vector3 offset) {
-    object* o = navpoint_of_kind(offset, NAVPOINT_PEDESTRIAN);
-    EXPECT_NE(o, nullptr) << thread_scratch_text();
-    ambient_regions_clear();
+    object* o = pedestrian_network_make(w_, zone_, origin_ + offset, origin_);
     return o ? o->handle : OBJECT_HANDLE_NONE;
   }
   static int32_t role(npc* n) { return ambient_vehicle_task_of(n)->role; }

@@ -1,6 +1,8 @@
 // Pedestrians: the goal ratings as a table, the recent actors across a level start, the stroll
 // cycle's first stretch, the think halving, following the player and the chatter's rationing.
 #include "ai/civilian/pedestrians.h"
+#include "ai/population/navpoint_regions.h"
+#include "tests/ai/population/pedestrian_navpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,7 @@ class pedestrian_test : public behaviour_bed::armed_test {
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     pedestrian_state_reset();
     ambient_chatter_reset();
-    ambient_regions_clear();
+    navpoint_regions_clear();
     alert_state_edit().level = 0;
     walker = thinker({}, "civilian");
     ASSERT_NE(walker, nullptr);
@@ -68,7 +70,7 @@ class pedestrian_test : public behaviour_bed::armed_test {
     weapons_activity_services_reset();
     alert_state_edit().level = 0;
     pedestrian_state_reset();
-    ambient_regions_clear();
+    navpoint_regions_clear();
     ai_action_registry_release();
     ai_goal_hooks_clear();
     ai_goal_table_release();
@@ -202,8 +204,7 @@ TEST_F(pedestrian_test, a_fresh_pedestrian_walks_first_when_paused_and_pauses_fi
   EXPECT_FALSE(pedestrian_pause_due(walker));
   EXPECT_EQ(base("pedestrian_pause_action"), -1);
   EXPECT_EQ(base("pedestrian_wander_action"), -1) << "no ambient region near";
-  ASSERT_TRUE(ambient_region_add(origin_ + vector3{-20.0f, -5.0f, -20.0f}, origin_ + vector3{20.0f, 5.0f, 20.0f},
-                                 OBJECT_HANDLE_NONE));
+  ASSERT_NE(pedestrian_network_make(w_, zone_, origin_ + vector3{15.0f, 0.0f, 0.0f}, origin_), nullptr);
   EXPECT_EQ(base("pedestrian_wander_action"), 5000) << "the walk comes first";
   info().behaviour.flag = false;
   EXPECT_TRUE(pedestrian_pause_due(walker));

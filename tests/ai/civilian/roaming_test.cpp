@@ -1,6 +1,7 @@
 // Roaming: the horn schedule, the shout at a blocking player, which pedestrians the horn startles,
 // the leader a follower may take, and the stroll along the pedestrian navpoints.
 #include "ai/civilian/roaming.h"
+#include "ai/population/navpoint_regions.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,12 @@ class roaming_test : public behaviour_bed::armed_test {
   void SetUp() override {
     armed_test::SetUp();
     random_seed(11);
-    ambient_regions_clear();
+    navpoint_regions_clear();
     ai_follow_groups_reset();
   }
   void TearDown() override {
     ai_follow_groups_reset();
-    ambient_regions_clear();
+    navpoint_regions_clear();
     armed_test::TearDown();
   }
 };

@@ -35,9 +35,6 @@ constexpr int64_t FRAME_US = 33333;
 constexpr int CIVILIANS = 4, RIFLEMEN = 3;
 const char* const CIVILIAN_NAMES[CIVILIANS] = {"civilian_1", "civilian_2", "civilian_3", "civilian_4"};
 const char* const RIFLEMAN_NAMES[RIFLEMEN] = {"rifleman_1", "rifleman_2", "rifleman_3"};
-// Their places in "demo_combat_setup.txt", on the ground.
-const vector3 CIVILIAN_STARTS[CIVILIANS] = {
-    {38.0f, 10.0f, -47.0f}, {42.0f, 10.0f, -60.0f}, {46.0f, 10.0f, -53.0f}, {38.0f, 10.0f, -57.0f}};
 // The held camera: south-west of the house, looking north-east over the ring to the house.
 const demo_probes::camera_pose POSE{{26.0f, 17.0f, -80.0f}, 38.0f, 10.0f, 60.0f};
 const vector3 TORSO_LIFT{0.0f, 0.25f, 0.0f};  // above the rifle held across the middle
@@ -48,6 +45,8 @@ struct picture_result {
   uint32_t frame = 0;
   int civilians = 0;
   vector3 civilian_torso[CIVILIANS];
+  vector3 civilian_start[CIVILIANS];  // where each stood when first seen, on the ground
+  int civilian_seen[CIVILIANS] = {};
   int in_cover[RIFLEMEN] = {};
   vector3 rifleman_torso[RIFLEMEN];
 };
@@ -69,6 +68,8 @@ void observe(float) {
     if (!picture_bone_at(n, "spine1", &torso)) continue;
     if (const int c = index_of(name, CIVILIAN_NAMES, CIVILIANS); c >= 0) {
       g_result.civilian_torso[c] = torso + TORSO_LIFT;
+      if (!g_result.civilian_seen[c]) g_result.civilian_start[c] = n->position;
+      g_result.civilian_seen[c] = 1;
       ++civilians;
     }
     if (const int r = index_of(name, RIFLEMAN_NAMES, RIFLEMEN); r >= 0) {
@@ -121,7 +122,7 @@ TEST_F(demo_combat_picture, the_civilians_stroll_then_flee_the_fight_and_a_soldi
   const demo_probes::recorded_view view(fight.camera, WIDTH, HEIGHT);
   ASSERT_NE(view.camera, nullptr);
   for (int i = 0; i < CIVILIANS; ++i) {
-    const probe_colour place = picture_probe(last, view, CIVILIAN_STARTS[i]);
+    const probe_colour place = picture_probe(last, view, start.civilian_start[i]);
     picture_print("start point", i, place);
     ASSERT_TRUE(place.on_screen) << CIVILIAN_NAMES[i];
     EXPECT_TRUE(picture_shows_ground(place.colour)) << CIVILIAN_NAMES[i] << " has left its place";

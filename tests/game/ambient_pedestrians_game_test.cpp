@@ -15,10 +15,12 @@
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/navpoint_regions.h"
 #include "base/console.h"
+#include "base/math_scalar.h"
 #include "base/message.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "physics/queries.h"
+#include "render/scene/game_camera.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
 #include "tests/game/demo_walkways.h"
@@ -41,7 +43,7 @@ enum note : int {
   NOTE_TARGET,
   NOTE_FILLED_FRAME,   // the first frame with the target less two near the start
   NOTE_PEAK_START,     // the most on foot near the start before the player leaves
-  NOTE_SEEN_SPAWNS,    // made within 20 m of the player, or in view within 60 m of the camera
+  NOTE_SEEN_SPAWNS,    // made within 20 m of the player, or in view (cone or frustum) within 60 m of the camera
   NOTE_SPAWNS,         // ambient pedestrians first seen
   NOTE_PEAK_AWAY,      // the most near the northern grid while the player is there
   NOTE_PEAK_BACK,      // the most near the start after his return
@@ -88,7 +90,20 @@ int ambient_characters() {
   return count;
 }
 
-// Ambient pedestrians seen for the first time: each is checked against the camera of this frame.
+// Whether the point lies inside the view frustum of the game's camera this frame (its vertical field
+// of view on the game's 16:9 screen, out to the camera's far distance).
+bool in_camera_frustum(const vector3& p) {
+  const game_camera_record& c = game_camera();
+  const vector3 to = p - c.position;
+  const float z = vector3_dot(to, c.orientation.forward);
+  if (z < c.near_distance || z > c.far_distance) return false;
+  const float half = std::tan(c.field_of_view * 0.5f * DEG_TO_RAD) * z;
+  return std::fabs(vector3_dot(to, c.orientation.up)) <= half &&
+         std::fabs(vector3_dot(to, c.orientation.right)) <= half * 16.0f / 9.0f;
+}
+
+// Ambient pedestrians seen for the first time: each is checked against the camera of this frame,
+// both the viewer's 45-degree cone and the frustum of the camera that draws the frame.
 void watch_new_ones() {
   const ambient_viewer& v = ambient_viewer_get();
   world& w = world_main();
@@ -106,7 +121,8 @@ void watch_new_ones() {
     ++g_demo.notes[NOTE_SPAWNS];
     const vector3 to = n->position - v.camera_position;
     const float d_camera = vector3_length(to);
-    const bool in_view = d_camera > 0.0f && vector3_dot(to * (1.0f / d_camera), v.camera_orientation.forward) > 0.7071f;
+    const bool in_cone = d_camera > 0.0f && vector3_dot(to * (1.0f / d_camera), v.camera_orientation.forward) > 0.7071f;
+    const bool in_view = in_cone || in_camera_frustum(n->position);
     const float d_player = vector3_distance(n->position, v.player_position);
     // A metre of slack for the first frame's steps.
     if (d_player < 19.0f || (in_view && d_camera < 59.0f)) ++g_demo.notes[NOTE_SEEN_SPAWNS];

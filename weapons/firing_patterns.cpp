@@ -261,11 +261,19 @@ int32_t firing_pattern_max_burst_size(const firing_pattern* pattern, float range
   return round_to_int(std::ceil(static_cast<double>(high)));
 }
 
+void firing_pattern_interval_bounds(const firing_pattern* pattern, float range_percent, float* low, float* high) {
+  float lo = 0.0f, hi = 0.0f;
+  if (usable(pattern))
+    interpolate(*pattern, range_percent, &firing_pattern_point::min_burst_interval,
+                &firing_pattern_point::max_burst_interval, &lo, &hi);
+  if (low) *low = lo;
+  if (high) *high = hi;
+}
+
 int32_t firing_pattern_burst_interval(const firing_pattern* pattern, float range_percent) {
   if (!usable(pattern)) return 0;
   float low, high;
-  interpolate(*pattern, range_percent, &firing_pattern_point::min_burst_interval,
-              &firing_pattern_point::max_burst_interval, &low, &high);
+  firing_pattern_interval_bounds(pattern, range_percent, &low, &high);
   return round_to_int(static_cast<double>(random_float_range(low, high)) * 1000.0);
 }
 

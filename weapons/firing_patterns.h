@@ -87,6 +87,9 @@ int32_t firing_pattern_burst_size(const firing_pattern* pattern, float range_per
 void firing_pattern_burst_bounds(const firing_pattern* pattern, float range_percent, float* low, float* high);
 // The interpolated maximum, rounded up.
 int32_t firing_pattern_max_burst_size(const firing_pattern* pattern, float range_percent);
+// The interpolated minimum and maximum pause after a burst, in seconds (0 and 0 without a usable
+// pattern).
+void firing_pattern_interval_bounds(const firing_pattern* pattern, float range_percent, float* low, float* high);
 // A random pause between the interpolated minimum and maximum, in milliseconds.
 int32_t firing_pattern_burst_interval(const firing_pattern* pattern, float range_percent);
 // The last point's maximum pause in milliseconds.

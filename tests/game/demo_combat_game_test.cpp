@@ -4,7 +4,9 @@
 // its wheel. The player walks east into the riflemen's view, stands while they react to him, take
 // cover and fire, then sprints back west away from them: one throws a grenade after him. Every
 // checkpoint's frame is fixed by the table below and each is also held to its bound; a second run
-// gives the same positions and frames bit for bit.
+// gives the same positions and frames bit for bit. Each rifleman's bursts keep to the firing pattern: no
+// burst longer than it allows at the distance fired from, and no pause between two bursts of one
+// plan step shorter than its shortest pause there.
 //
 // Re-taking the frames after a change of behaviour: run the case, and copy the frames its failures
 // name ("... found N") into CHECKPOINTS; nothing else holds a frame.
@@ -142,6 +144,10 @@ struct track {
   // (c) bursts: counted from the weapon's shot count, each with the bound at the distances it was fired.
   int32_t bursts = 0, burst_most = 0, burst_over_bound = 0, worst_over = 0, running = 0, quiet = 0, last_shots = -1;
   int32_t bound_now = 0;
+  // (c) the pause between two bursts fired within one plan step (an attack step's entry clears the
+  // pause): the shortest the pattern allows at the last burst's distance, and the pauses shorter.
+  int32_t last_shot_frame = -1, pause_low_ms = 0, pauses_checked = 0, pauses_short = 0, shortest_short_ms = 0;
+  timestamp burst_step;
   // (e) the civilian's distance from the blast as it went off and 10 s later.
   float blast_distance = -1.0f, later_distance = -1.0f;
   int32_t flee_plan_has_flee = 0;
@@ -223,6 +229,32 @@ int32_t burst_bound(npc* n, object* weapon_object, player* p) {
   return static_cast<int32_t>(std::ceil(high));
 }
 
+// The shortest pause the pattern allows after a burst at the soldier's distance to the player now,
+// in milliseconds; 0 without a pattern.
+int32_t pause_low_ms(npc* n, object* weapon_object, player* p) {
+  const weapon* w = weapon_from_object(weapon_object);
+  const firing_pattern* pattern = w ? combat_weapon_pattern(w->winfo) : nullptr;
+  if (!pattern) return 0;
+  const float distance = vector3_distance(n->position, p->position);
+  const float fraction = combat_firing_range_fraction(weapon_object, n, distance, p, pattern, true);
+  float low = 0.0f, high = 0.0f;
+  firing_pattern_interval_bounds(pattern, fraction, &low, &high);
+  return static_cast<int32_t>(std::floor(low * 1000.0f));
+}
+
+// A burst's first shot: the pause since the last burst of the same plan step, against the pattern's
+// shortest (a frame of slack for the decision that ends the burst).
+void note_pause(track& t, npc* n) {
+  const timestamp step = n->ai_info->planner.step_timer;
+  if (t.last_shot_frame < 0 || step.value != t.burst_step.value) return;
+  const int32_t pause_ms = static_cast<int32_t>((g_record->frame - t.last_shot_frame) * 33.333f);
+  ++t.pauses_checked;
+  if (pause_ms + 34 < t.pause_low_ms) {
+    ++t.pauses_short;
+    t.shortest_short_ms = t.pauses_short == 1 ? pause_ms : std::min(t.shortest_short_ms, pause_ms);
+  }
+}
+
 // Bursts: the shot count climbs while the trigger is held and starts again with the next burst; a
 // burst ends when the count drops or stays still for a few frames.
 void note_bursts(track& t, npc* n, player* p) {
@@ -234,9 +266,13 @@ void note_bursts(track& t, npc* n, player* p) {
   }
   const int32_t shots = w->shots_fired;
   if (t.last_shots >= 0 && shots > t.last_shots) {
+    if (t.running == 0) note_pause(t, n);
     t.running += shots - t.last_shots;
     t.bound_now = std::max(t.bound_now, burst_bound(n, held, p));
     t.quiet = 0;
+    t.last_shot_frame = static_cast<int32_t>(g_record->frame);
+    t.pause_low_ms = pause_low_ms(n, held, p);
+    t.burst_step = n->ai_info->planner.step_timer;
   } else if (t.running > 0 && (shots < t.last_shots || ++t.quiet > 3)) {
     ++t.bursts;
     t.burst_most = std::max(t.burst_most, t.running);
@@ -418,6 +454,15 @@ void check_fight(const scene_record& r) {
                                      << " bursts longer than the pattern allows (by up to " << t.worst_over << ")";
   }
   EXPECT_GT(bursts, 3) << "the riflemen fire bursts";
+  int pauses = 0;
+  for (int i = 0; i < RIFLEMEN; ++i) {
+    const track& t = r.people[i];
+    pauses += t.pauses_checked;
+    EXPECT_EQ(t.pauses_short, 0) << NAMES[i] << ": " << t.pauses_short << " of " << t.pauses_checked
+                                 << " pauses between bursts shorter than the pattern allows (the shortest "
+                                 << t.shortest_short_ms << " ms)";
+  }
+  EXPECT_GT(pauses, 0) << "successive bursts within one step";
   EXPECT_LE(r.cover_searches_most, COVER_SEARCHES_PER_FRAME_MOST);
 }
 

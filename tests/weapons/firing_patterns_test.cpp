@@ -120,6 +120,13 @@ TEST_F(firing_pattern_test, bursts_interpolate_between_points) {
   const firing_pattern* p = find("ramp");
   EXPECT_EQ(firing_pattern_burst_size(p, 0.5f), 4);
   EXPECT_EQ(firing_pattern_burst_interval(p, 0.25f), 1500);
+  float low = -1.0f, high = -1.0f;
+  firing_pattern_interval_bounds(p, 0.75f, &low, &high);
+  EXPECT_FLOAT_EQ(low, 2.5f);
+  EXPECT_FLOAT_EQ(high, 2.5f);
+  firing_pattern_interval_bounds(nullptr, 0.75f, &low, &high);
+  EXPECT_EQ(low, 0.0f) << "no pattern, no pause";
+  EXPECT_EQ(high, 0.0f);
   EXPECT_EQ(firing_pattern_max_burst_size(p, 0.6f), 5) << "4.4 rounded up";
   EXPECT_EQ(firing_pattern_burst_size(p, 5.0f), 6) << "beyond the last point";
 }

@@ -1,6 +1,8 @@
 // Vehicles against hidden targets: the corners a circling vehicle visits, the piece a shelling tank
 // draws, the weapon it shells an allied building with, and the two steps in a scene: a target seen
-// again ends them, a tank with no building to shell gives up for 5 s, and so does one after 120 s.
+// again ends them, a tank with no building to shell gives up for 5 s, and so does one after 120 s;
+// a tank whose gun hangs at the driver's seat shells the building its target hides in, an allied
+// one with the gun's second weapon, and an artillery tank gives an allied building up.
 #include "ai/vehicle_actions/hidden_targets.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,14 @@
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/random.h"
+#include "destruction/destroyable_shape.h"
+#include "destruction/zvk_mover.h"
+#include "tests/ai/combat/turret_fixture.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
+#include "tests/weapons/turret_rows.h"
+#include "weapons/turret.h"
+#include "weapons/turret_aim.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/world.h"
@@ -160,6 +168,83 @@ TEST_F(hidden_scene, a_tank_picks_the_hiding_building_and_its_firing_place) {
   ASSERT_EQ(acquire->enter(n, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(acquire->update(n), AI_STATUS_RUNNING);
   EXPECT_NEAR(vector3_distance_xz(task.chase_destination, building->position), ACQUIRE_STAND_OFF, 0.01f);
+}
+
+// A tank whose gun, with a cannon beside its main gun, hangs at the driver's seat: the VIZ rifleman
+// drives it, and the guard he targets, 20 m ahead, hides in a building of destroyable data.
+class tank_shelling_scene : public behaviour_bed::turret_bed {
+ protected:
+  void SetUp() override {
+    turret_bed::SetUp();
+    ASSERT_TRUE(turret_rows_read(turret_row("tank_gun", "<SecondaryWeapon>sniper</SecondaryWeapon>")));
+    ai_vehicle_status_clear();
+  }
+  void TearDown() override {
+    if (building_) {
+      building_->shape = nullptr;
+      building_->shape_kind = 0;
+    }
+    tank_.destroy(w_);
+    ai_vehicle_status_clear();
+    turret_bed::TearDown();
+  }
+  // The rifleman at the wheel, the guard hidden from him in the building.
+  npc* crew(int special_type, bool allied) {
+    gun_ = turret_make(w_, zone_, "tank_gun", origin_ + vector3{0.0f, 0.0f, -1.0f});
+    if (!gun_) return nullptr;
+    made_.push_back(gun_);
+    turret_set_yaw_limits(gun_, PI, -PI);
+    turret_set_pitch_limits(gun_, PI / 3.0f, -PI / 3.0f);
+    tank_.info.special_vehicle_type = special_type;
+    vehicle* v = tank_.make(w_, zone_, origin_ + vector3{0.0f, 0.0f, -1.0f}, gun_, 0);
+    if (!v) return nullptr;
+    vehicle_scene::seat_human(v, soldier_, 0);
+    empty_hands(soldier_);
+    ai_awareness_new_entry(aw(soldier_), target_->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, target_->position,
+                           1.0f, 0);
+    prop_block block;
+    if (!prop_block_make_transform(target_->position, &block, matrix33{}, nullptr)) return nullptr;
+    building_ =
+        static_cast<zvk_mover*>(object_create(w_, object_type_id("zvk_mover"), &block, zone_, OBJECT_HANDLE_NONE));
+    prop_block_free(&block);
+    if (!building_) return nullptr;
+    building_->shape = &shape_;  // destroyable data with no piece left standing to aim at
+    building_->shape_kind = 1;
+    building_->team = allied ? soldier_->team : -1;
+    return soldier_;
+  }
+  // The first update of "pwn in tank": its status, the fire request the gun's shot leaves (none when
+  // it gave up, which suspends the step), and the building and aim point it shells.
+  void shell(int special_type, bool allied, int status, uint8_t fire) {
+    npc* n = crew(special_type, allied);
+    ASSERT_NE(n, nullptr) << thread_scratch_text();
+    ai_action* pwn = row("pwn_in_tank_action");
+    ASSERT_EQ(pwn->base_cost(n, ai_goal_context{}), PWN_IN_TANK_COST);
+    ASSERT_EQ(pwn->enter(n, nullptr), AI_STATUS_DONE);
+    EXPECT_EQ(pwn->update(n), status) << thread_scratch_text();
+    EXPECT_EQ(n->ai_info->combat.fire_request, fire);
+    EXPECT_EQ(ai_planner_action_suspended(&n->ai_info->planner, pwn), status == AI_STATUS_FAILED);
+    if (status != AI_STATUS_RUNNING) return;
+    EXPECT_EQ(n->ai_info->vehicle_task.pwn_building, building_->handle);
+    EXPECT_LT(vector3_distance(gun_->aim_point, target_->position + vector3{0.0f, 1.0f, 0.0f}), 0.01f)
+        << "the first shots go at the target's last known place";
+  }
+  vehicle_scene::turret_car tank_;
+  turret* gun_ = nullptr;
+  zvk_mover* building_ = nullptr;
+  zvk_destroyable_shape shape_;
+};
+
+TEST_F(tank_shelling_scene, a_building_of_nobodys_is_shelled_with_the_main_gun) {
+  shell(SPECIAL_VEHICLE_TANK, false, AI_STATUS_RUNNING, AI_FIRE_PRIMARY);
+}
+
+TEST_F(tank_shelling_scene, an_allied_building_is_shelled_with_the_second_weapon) {
+  shell(SPECIAL_VEHICLE_TANK, true, AI_STATUS_RUNNING, AI_FIRE_SECONDARY);
+}
+
+TEST_F(tank_shelling_scene, an_artillery_tank_gives_an_allied_building_up_for_5_s) {
+  shell(SPECIAL_VEHICLE_ARTILLERY_TANK, true, AI_STATUS_FAILED, 0);
 }
 
 }  // namespace

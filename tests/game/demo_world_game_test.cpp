@@ -152,7 +152,8 @@ struct scene_record {
   // (e)
   int32_t unseen_since = 0, released_most_per_update = 0, reservation_free_after = -1;
   int32_t released_last = 0;
-  int32_t reservation_owner_at_wave = -1, reservation_back = 0;  // the car's reservation: its owner, and when it came back
+  // The car's reservation: its owner when the wave went out, and the frame it came back.
+  int32_t reservation_owner_at_wave = -1, reservation_back = 0;
   int32_t below_orange = 0;  // the frame the level fell back below orange
   // (f)
   int32_t tracker_released = 0;  // the frame the wave's tracker let its squad go

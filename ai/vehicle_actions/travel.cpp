@@ -242,7 +242,11 @@ int goto_with_vehicle_action::update(npc* n) {
   bool roads = (t.flags & VEHICLE_TASK_ROADS) != 0;
   const bool with_human = travel_goal_is(n, "move_with_human_goal");
   // MINIMAL: the squads keep no bound object yet: the move-with-human drive goes to its destination.
-  // MINIMAL: the vehicles keep no reinforcement driving flag yet: nothing is marked.
+  // The vehicle is marked as driving reinforcements exactly while that is its driver's goal.
+  if (travel_goal_is(n, "reinforcement_goal"))
+    v->ai_drive.request_flags |= AI_REQUEST_REINFORCEMENT;
+  else
+    v->ai_drive.request_flags &= static_cast<uint8_t>(~AI_REQUEST_REINFORCEMENT);
   options.use_road = travel_follows_roads(roads, (t.flags & VEHICLE_TASK_ROAD_AT_ENDS) != 0, is_flyer(v),
                                           vector3_distance_squared(v->position, destination));
   if (travel_goal_is(n, "ambient_action_goal")) {

@@ -100,7 +100,7 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},        {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},    {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
+    {"search group", 0},    {"green", 2641},          {"wave released", 0},    {"wave despawned", 2418},
     {"site empty", 2523},   {"away filled", 2439},    {"site refilled", 3222},
 };
 
@@ -152,6 +152,12 @@ struct scene_record {
   // (e)
   int32_t unseen_since = 0, released_most_per_update = 0, reservation_free_after = -1;
   int32_t released_last = 0;
+  // The car's reservation: its owner when the wave went out, and the frame it came back.
+  int32_t reservation_owner_at_wave = -1, reservation_back = 0;
+  int32_t below_orange = 0;  // the frame the level fell back below orange
+  // (f)
+  int32_t tracker_released = 0;  // the frame the wave's tracker let its squad go
+  float released_from_player = -1.0f;
   // (f)
   int32_t target_at_refill = 0;
   int32_t wave_car_in_view = 0;
@@ -369,6 +375,7 @@ void watch_alert(const player* p) {
     if (frame == r.frames[CP_HUNT_ORDERS] + 5 * FPS) r.hunters_to_point_later = squad_distance_to(hunters, point);
   }
   if (r.frames[CP_ALERT_RAISED] && frame > r.frames[CP_ALERT_RAISED]) mark(CP_GREEN, alert_level_get() == 0);
+  if (r.frames[CP_ORANGE] && !r.below_orange && alert_level_get() < 2) r.below_orange = frame;
 }
 
 void watch_wave(const player* p) {
@@ -385,6 +392,16 @@ void watch_wave(const player* p) {
     const object_squad* s = squad_from_handle(r.wave_squad);
     r.wave_car = s ? s->vehicle : OBJECT_HANDLE_NONE;
     if (object* car = object_from_handle(r.wave_car)) r.car_seen_at_spawn = !object_is_off_screen(car);
+    r.reservation_owner_at_wave = spawn_reservation_group_get(RESERVATION_GROUP)->owner;
+  }
+  if (r.frames[CP_WAVE_SENT] && !r.reservation_back && spawn_reservation_group_get(RESERVATION_GROUP)->owner == 0)
+    r.reservation_back = static_cast<int32_t>(r.frame);
+  // The tracker lets the squad go on its own when it loses contact or the player is more than
+  // 325 m away; the squad code then takes it away unseen.
+  if (r.frames[CP_WAVE_SENT] && !r.tracker_released && (slot.tracker.flags & SQUAD_TRACKER_RELEASED)) {
+    r.tracker_released = static_cast<int32_t>(r.frame);
+    vector3 at;
+    if (squad_tracker_position(&slot.tracker, &at)) r.released_from_player = vector3_distance_xz(at, p->position);
   }
   vector3 point;
   const object_squad* wave = squad_from_handle(r.wave_squad);
@@ -408,13 +425,19 @@ void watch_wave(const player* p) {
     mark(CP_RELEASED, true);
     r.reservation_free_after = spawn_reservation_group_get(RESERVATION_GROUP)->owner == 0;
   }
-  if (r.frames[CP_RELEASED] && !r.frames[CP_WAVE_GONE]) {
+  if ((r.frames[CP_RELEASED] || r.tracker_released) && !r.frames[CP_WAVE_GONE]) {
     object* car = object_from_handle(r.wave_car);
-    const bool gone = !squad_from_handle(r.wave_squad) && !car;
+    bool members_left = false, in_view = car && !object_is_off_screen(car);
+    for (int i = 0; i < slot.tracker.member_count; ++i)
+      if (object* m = object_from_handle(slot.tracker.members[i])) {
+        members_left = true;
+        in_view = in_view || !object_is_off_screen(m);
+      }
+    const bool gone = !squad_from_handle(r.wave_squad) && !car && !members_left;
     mark(CP_WAVE_GONE, gone && r.frames[CP_WAVE_SENT]);
-    // Whether the car was in view the frame before it went.
+    // Whether the car or a member was in view the frame before they went.
     if (gone) r.wave_seen_at_despawn = r.wave_car_in_view;
-    r.wave_car_in_view = car && !object_is_off_screen(car);
+    r.wave_car_in_view = in_view;
   }
 }
 
@@ -724,11 +747,22 @@ TEST_F(demo_world, unseen_the_alert_decays_to_green_within_the_tables_period) {
   EXPECT_LE(at(CP_GREEN) - at(CP_UNSEEN), 45 * FPS);
 }
 
+// (e) The wave's car holds the reinforcements' reservation while the alert stays orange; as it
+// decays below orange the orange manager stands down and the group is free again.
+TEST_F(demo_world, as_the_alert_decays_the_orange_manager_returns_the_cars_reservation) {
+  check_frames({CP_GREEN});
+  EXPECT_EQ(r().reservation_owner_at_wave, SPAWN_RESERVATION_OWNER_REINFORCEMENTS);
+  ASSERT_GT(r().below_orange, at(CP_ORANGE));
+  EXPECT_LT(r().below_orange, at(CP_GREEN));
+  EXPECT_GE(r().reservation_back, r().below_orange) << "held while the level is orange";
+  EXPECT_LE(r().reservation_back - r().below_orange, FPS);
+}
+
 // (e) Back at green the orange manager lets its squad go, one an update, and returns the
 // reservation.
 // Disabled: the player stays in the soldiers' sight until he is taken 400 m away, so green comes
-// only after that; by then the wave's soldier and car are gone (within a second of his going), and
-// the manager has no squad left to release.
+// only after that; by then the wave's tracker has let its squad go (he is more than 325 m away)
+// and the squad code has taken it away, so the manager has no squad left to release.
 TEST_F(demo_world, DISABLED_at_green_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
   EXPECT_GT(at(CP_RELEASED), at(CP_GREEN));
@@ -752,12 +786,15 @@ TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
   EXPECT_GT(r().peds_away_most, 0);
 }
 
-// (f) The released wave and its car are taken away where he does not see them.
-// Disabled: it waits on the release at green (above): the wave's soldier and car go as he is
-// taken away, before the alert is green.
-TEST_F(demo_world, DISABLED_away_the_released_wave_is_despawned_unseen) {
+// (f) The released wave and its car are taken away where he does not see them. In this story he
+// is still in sight when he is taken 400 m away, so it is the wave's tracker that lets the squad
+// go (farther than 325 m from him), before the alert is green; the squad code then takes the
+// out-of-range squad, its members and its car away unseen.
+TEST_F(demo_world, away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
-  EXPECT_GT(at(CP_WAVE_GONE), AWAY_FRAME);
+  EXPECT_GT(r().tracker_released, AWAY_FRAME);
+  EXPECT_GT(r().released_from_player, 325.0f);
+  EXPECT_GT(at(CP_WAVE_GONE), r().tracker_released);
   EXPECT_EQ(r().wave_seen_at_despawn, 0);
 }
 

@@ -1,6 +1,6 @@
 // Driving and flying to a destination: the travel point's road-or-mesh choice, the direct approach
-// near the destination, the flyer's speed caps and low cruise height, and the suspension of a drive
-// that ended its plan.
+// near the destination, the flyer's speed caps and low cruise height, the suspension of a drive
+// that ended its plan and the vehicle's mark while it drives reinforcements.
 #include "ai/vehicle_actions/travel.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,15 @@ TEST_F(vehicle_scene_test, a_drive_that_ends_its_plan_suspends_the_travel_for_15
   ASSERT_TRUE(ai_plan_append(&n->ai_info->planner, ai_row_action("get_out_of_vehicle_action")));
   EXPECT_EQ(drive->update(n), AI_STATUS_DONE);
   EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, drive));
+  // The drive marks its vehicle as driving reinforcements exactly while that is the goal.
+  n->ai_info->planner.current_goal = ai_goal_of_class("reinforcement_goal");
+  ASSERT_NE(n->ai_info->planner.current_goal, nullptr);
+  drive->update(n);
+  EXPECT_TRUE(v->ai_drive.request_flags & AI_REQUEST_REINFORCEMENT) << "under the reinforcement goal";
+  n->ai_info->planner.current_goal = with_human;
+  drive->update(n);
+  EXPECT_FALSE(v->ai_drive.request_flags & AI_REQUEST_REINFORCEMENT) << "under another goal";
+  n->ai_info->planner.current_goal = nullptr;
   // Its vehicle destroyed, the step fails at once.
   v->veh_flags |= VEH_F_DESTROYED;
   EXPECT_EQ(drive->update(n), AI_STATUS_FAILED);

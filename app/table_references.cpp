@@ -53,6 +53,7 @@ const table_reference REFERENCES[] = {
     {"reinforcement_profile.xtbl", "ReinforcementProfile", "squad_def", "squads.xtbl"},
     {"reinforcement_profile.xtbl", "ReinforcementProfile", "casual_squad_def", "squads.xtbl"},
     {"korrid_reinforcement.xtbl", "korrid_reinforcement_info", "Name", "squads.xtbl"},
+    {"squads.xtbl", "Squads", "special_npc", "character.xtbl"},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 

@@ -73,6 +73,12 @@ void remove_objects_of(const spawn_type_record* r, int kind, bool forced) {
   for (int i = 0; i < n; ++i) {
     const object_handle h = objects[i].handle;
     if (h == OBJECT_HANDLE_NONE || h == player || h == player_vehicle) continue;
+    // A node's squad keeps its members: the node spawns as soon as its preload comes (within
+    // 100 m), and the release at the next poll would take those standing 90 m or farther away.
+    if (!forced && svc().object_in_node_squad(h)) {
+      ++g_counts.kept_in_squads;
+      continue;
+    }
     svc().mark_for_removal(h);
     const bool far = objects[i].distance_sq >= SPAWN_POLICY_RELEASE_NEAR_SQ;
     if (!forced && !far && (svc().object_kept(h) || svc().object_seen(h))) {

@@ -76,6 +76,8 @@ struct spawn_policy_services {
   int (*ambient_humans)(const character_info** out, int capacity);
   int (*ambient_vehicles)(const vehicle_info** out, int capacity);
   const spawn_group_vehicle* (*ambient_vehicle_group)();
+  // A member of a living squad that a spawn node made (its squad despawns it by its own rules).
+  bool (*object_in_node_squad)(object_handle handle);
 };
 spawn_policy_services& spawn_policy_services_get();
 void spawn_policy_services_reset();
@@ -109,6 +111,7 @@ struct spawn_policy_counts {
   int node_preloads = 0;
   int idle_evictions = 0;
   int kept_in_view = 0;
+  int kept_in_squads = 0;  // members of a node's squad an unforced release left in the world
   uint32_t users_at_exit = 0;
 };
 spawn_policy_counts& spawn_policy_counts_get();

@@ -16,6 +16,7 @@
 #include "vehicles/vehicle.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -138,6 +139,14 @@ bool kept(object_handle handle) {
   return o && !(o->flags_d & OBJECT_D_DESPAWNABLE);
 }
 
+bool in_node_squad(object_handle handle) {
+  bool found = false;
+  squads_each([&found, handle](object_squad* s) {
+    found = found || (s->node_handle != OBJECT_HANDLE_NONE && !s->is_being_destroyed() && squad_has_member(s, handle));
+  });
+  return found;
+}
+
 // MINIMAL: the object model keeps no marked-for-removal flag: a spared object is left as it is.
 void mark_nothing(object_handle) {}
 
@@ -181,9 +190,9 @@ const spawn_group_vehicle* ambient_vehicle_group() {
 }
 
 constexpr spawn_policy_services DEFAULT_SERVICES{
-    single_player,    player_position,      player_types, player_team, player_vehicle_type, no_frozen_vehicle,
-    waiting_nodes,    rearm_nodes,          seen,         kept,        mark_nothing,        ambient_humans,
-    ambient_vehicles, ambient_vehicle_group};
+    single_player,    player_position,       player_types, player_team, player_vehicle_type, no_frozen_vehicle,
+    waiting_nodes,    rearm_nodes,           seen,         kept,        mark_nothing,        ambient_humans,
+    ambient_vehicles, ambient_vehicle_group, in_node_squad};
 spawn_policy_services g_services = DEFAULT_SERVICES;
 
 }  // namespace

@@ -69,7 +69,8 @@ class character_startup : public demo_game {};
 TEST_F(character_startup, the_demo_table_is_loaded_by_the_first_frame) {
   const demo_result r = run(nullptr, 3, note_characters);
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.notes[NOTE_CHARACTERS], 5) << "the player, the guard, the house's soldier, the civilian and the Vururedo";
+  EXPECT_EQ(r.notes[NOTE_CHARACTERS], 6)
+      << "the player, the guard, the house's soldier, the civilian, the Vururedo and the officer";
   EXPECT_EQ(r.notes[NOTE_CIVILIAN_TEAM], TEAM_CIVILIAN);
   EXPECT_EQ(r.notes[NOTE_VURUREDO_TEAM], TEAM_VURUREDO);
   EXPECT_EQ(r.notes[NOTE_PC_BY_NAME], 1);

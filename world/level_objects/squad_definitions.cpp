@@ -208,6 +208,12 @@ int squad_definitions_used() {
 int dlc_squad_definition_count() { return g_dlc_count; }
 const squad_definition* dlc_squad_definition(int i) { return i >= 0 && i < g_dlc_count ? g_dlc_list[i] : nullptr; }
 
+// The check reads the structure: a special character stands for one known row (its name is checked
+// against the character table of the same folder).
+namespace {
+const void* check_character(const char* name) { return name && name[0] ? TABLE_FILE : nullptr; }
+}  // namespace
+
 bool squad_definitions_check_register() {
   return table_check_register(TABLE_FILE, [](const xml_node* table, const char*) {
     // Every row must be kept: a refused row is a fault of the table.
@@ -215,7 +221,11 @@ bool squad_definitions_check_register() {
     int rows = 0;
     for (xml_node* e = xml_find_child(table, "Squads"); e; e = xml_find_next(table, e, "Squads")) ++rows;
     msg_clear();
+    const squad_definition_hooks saved = g_hooks;
+    g_hooks.character_find = check_character;
+    g_hooks.character_team = no_team;
     const int kept = squad_definitions_load_from(table, false);
+    g_hooks = saved;
     char reason[THREAD_MESSAGE_SIZE];
     snprintf(reason, sizeof reason, "%s", thread_scratch_text());
     squad_definitions_clear();

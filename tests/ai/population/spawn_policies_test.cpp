@@ -22,7 +22,7 @@ bool g_has_player = true;
 int g_team = 0;
 const vehicle_info* g_riding = nullptr;
 std::vector<spawn_policy_node> g_nodes;
-std::vector<object_handle> g_seen, g_kept, g_marked;
+std::vector<object_handle> g_seen, g_kept, g_marked, g_in_squads;
 std::vector<const character_info*> g_ambient;
 int g_rearms = 0;
 
@@ -50,6 +50,7 @@ bool listed(const std::vector<object_handle>& list, object_handle h) {
 bool seen(object_handle h) { return listed(g_seen, h); }
 bool kept(object_handle h) { return listed(g_kept, h); }
 void mark(object_handle h) { g_marked.push_back(h); }
+bool in_squad(object_handle h) { return listed(g_in_squads, h); }
 int ambient(const character_info** out, int capacity) {
   const int n = std::min(capacity, static_cast<int>(g_ambient.size()));
   std::copy(g_ambient.begin(), g_ambient.begin() + n, out);
@@ -82,10 +83,11 @@ class spawn_policies_test : public spawn_test {
     g_seen.clear();
     g_kept.clear();
     g_marked.clear();
+    g_in_squads.clear();
     g_ambient.clear();
     g_rearms = 0;
-    spawn_policy_services_get() = {active, position, player_types, team, riding,  not_frozen,  nodes,
-                                   rearm,  seen,     kept,         mark, ambient, no_vehicles, no_group};
+    spawn_policy_services_get() = {active, position, player_types, team,    riding,      not_frozen, nodes,   rearm,
+                                   seen,   kept,     mark,         ambient, no_vehicles, no_group,   in_squad};
     for (int i = 0; i < CONTAINERS_USED; ++i) spawn_fake::g_state[i] = STREAM2_LOADED;
     spawn_group_sources_get() = {find_human, find_vehicle};
     spawn_groups_clear();
@@ -203,6 +205,24 @@ TEST_F(spawn_policies_test, a_released_node_type_spares_what_the_player_sees_nea
   spawn_policy_release_node_user(false, true);
   EXPECT_EQ(spawn_fake::g_destroyed.back(), 0x10u);
   EXPECT_EQ(spawn_fake::g_objects.size(), 1u);
+}
+
+// The node spawned as soon as its type came (within 100 m of the player); the release at the next
+// poll, once it waits no more, leaves its squad's members standing, however far, unless forced.
+TEST_F(spawn_policies_test, a_released_node_type_leaves_the_members_of_a_nodes_squad_unless_forced) {
+  g_nodes = {squad_node(6, 95.0f)};
+  spawn_types_preload_nearest_nodes();
+  ASSERT_TRUE(held_by(h(6), SPAWN_USER_HUMAN_NODE));
+  using spawn_fake::g_objects;
+  g_objects = {{0x10, 0, 6, 95.0f * 95.0f}, {0x11, 0, 6, 96.0f * 96.0f}, {0x12, 0, 6, 120.0f * 120.0f}};
+  g_in_squads = {0x10, 0x11};
+  g_nodes.clear();
+  spawn_types_preload_nearest_nodes();
+  EXPECT_FALSE(spawn_type_record_held(h(6)));
+  EXPECT_EQ(spawn_fake::g_destroyed, (std::vector<object_handle>{0x12})) << "only the one in no node's squad";
+  ASSERT_TRUE(spawn_type_acquire(humans(), h(6), SPAWN_USER_HUMAN_NODE));
+  spawn_policy_release_node_user(false, true);
+  EXPECT_EQ(spawn_fake::g_destroyed, (std::vector<object_handle>{0x12, 0x10, 0x11})) << "a forced release takes them";
 }
 
 TEST_F(spawn_policies_test, level_start_holds_the_players_type_for_user_3) {

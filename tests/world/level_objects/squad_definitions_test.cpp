@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/table_check.h"
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "world/level_objects/squad_definitions.h"
@@ -140,6 +141,32 @@ TEST_F(squad_definitions_test, the_pool_of_76_ends_the_load) {
   EXPECT_NE(squad_definition_from_name("s75"), nullptr);
   EXPECT_EQ(squad_definition_from_name("s76"), nullptr);
   EXPECT_EQ(squad_definition_at(SQUAD_DEFINITIONS_MAX), nullptr);
+}
+
+// The data tool's check reads the table without the character table: any named special character
+// stands for a row (the name is checked against the folder's character table apart), and the
+// game's own character lookup is back in place afterwards.
+TEST_F(squad_definitions_test, the_table_check_takes_any_named_special_character_and_keeps_the_games_lookup) {
+  if (!table_check_find("squads.xtbl")) {
+    ASSERT_TRUE(squad_definitions_check_register());
+  }
+  const table_check_fn check = table_check_find("squads.xtbl");
+  ASSERT_NE(check, nullptr);
+  const struct {
+    std::string rows;
+    bool ok;
+  } cases[] = {
+      {row("led", "VIZ", "2", "<special_npc>someone_new</special_npc>"), true},
+      {row("plain", "VIZ", "2"), true},
+      {row("negative", "VIZ", "-1"), false},
+  };
+  for (const auto& c : cases) {
+    xml_node* t = xtbl_open_text(("<root><Table>" + c.rows + "</Table></root>").c_str());
+    EXPECT_EQ(check(t, "squads.xtbl"), c.ok) << c.rows << ": " << thread_scratch_text();
+    xtbl_close(t);
+  }
+  EXPECT_EQ(load(row("led", "VIZ", "2", "<special_npc>someone_new</special_npc>")), 0) << "the game's lookup again";
+  EXPECT_EQ(load(row("boss_led", "VIZ", "2", "<special_npc>boss</special_npc>")), 1);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 //  - render_frame_gl: the same on the GL device in a 1280 x 720 window of the display (an Xvfb of
 //    our own when none is set; llvmpipe there, so the driver's work is included), its ratio to the
 //    anchor and to the peer: a plain GL program drawing the frame's triangles and full-screen
-//    passes in a window of the same size, run in this process after the game's session
-//    (render_frame_peer.cpp). Skipped when no X server can be had.
+//    passes in a window of the same size (render_frame_peer.cpp). The peer runs in this process
+//    while the game's session runs in its copy, the two taking turns frame by frame: after each
+//    measured frame of the game (its driver work finished) the peer draws one frame, and the game
+//    waits for it, so that both sides see the same load. Skipped when no X server can be had.
 //  - each: the main thread's hand-off (from taking the render thread's frame to letting it go
 //    on), and the share of each step of the scene renderer's frame from its step timers.
 // Each session runs once, in a fresh copy of this program (the game starts once per process).
@@ -74,6 +76,17 @@
 //    tests beside them): ours 473 / 905 ms, the peer 253 / 464 ms: 1.87 (min) and 1.95 (median),
 //    the glow step 59 % of our frame; over process CPU 4.8. The peer ran after the session, not
 //    interleaved, so the load differed between the two.
+//    With the peer taking turns with the game frame by frame (the frame code unchanged), three runs
+//    (load 30, 31 and 39, other helpers' builds and sanitizer tests beside them), frame time ours /
+//    peer, min and median: 347 / 183 ms and 1,073 / 334 ms, 1.90 (min) and 3.22 (median); 284 / 107
+//    and 457 / 153 ms, 2.65 and 2.98; 406 / 125 and 1,104 / 323 ms, 3.26 and 3.42. Over process CPU
+//    per frame 3.6-4.1. The plain frame in the same two later runs (render_frame_gl, taking turns
+//    too): 2.24 and 1.99 (min), 2.03 and 2.22 (median), over process CPU 2.19-2.24. Pass times of the
+//    explosion frame (ZVK_BENCH_PASS_TIMES=1, load 24, 503 ms in all): the copy into the full colour
+//    target with the full-size glow list (the fire) after it 28.5 %, the depth downsample with the
+//    half-size smoke and dust and the first list 6.8 %, the half-size composite 3.7 %; shadows 11.8
+//    %, opaque 10.1 %, sky 7.2 %, ambient occlusion 7.7 %, the depth pre-pass 5.2 %, motion blur 4.6
+//    %. Without any particle pass the frame would still be about twice the peer's.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

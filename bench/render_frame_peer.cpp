@@ -210,8 +210,7 @@ bool render_peer_frame(render_peer* peer, bool timed) {
   glUseProgram(peer->geometry);
   for (int ty = 0; ty < TILES_Y; ++ty)
     for (int tx = 0; tx < TILES_X; ++tx) {
-      glUniform4f(peer->tile, -1.0f + 2.0f * tx / TILES_X, -1.0f + 2.0f * ty / TILES_Y, 2.0f / TILES_X,
-                  2.0f / TILES_Y);
+      glUniform4f(peer->tile, -1.0f + 2.0f * tx / TILES_X, -1.0f + 2.0f * ty / TILES_Y, 2.0f / TILES_X, 2.0f / TILES_Y);
       glDrawArrays(GL_TRIANGLES, 0, peer->vertex_count);
     }
   glDisable(GL_DEPTH_TEST);

@@ -466,6 +466,26 @@ void skin_of(anim_player_record& r, int p, const matrix43& m) {
   r.skin[p].position = m.position + vector3_rotated(info ? info->bind : vector3{}, m.orientation);
 }
 
+// The model matrix of position p from its parent's `pm` into `m`: at its rest offset from the
+// parent (the bones' bind positions) when it is not evaluated, else its local matrix (through its
+// modifier) on the parent's, the position then marked done.
+void model_from_parent(anim_player_record& r, anim_bone_state& s, int p, bool at_rest, const matrix43* local,
+                       const anim_rig_bone_info* info, const anim_rig_bone_info* parent_info, const matrix43& pm,
+                       matrix43& m) {
+  if (at_rest) {
+    const vector3 d = (info ? info->bind : vector3{}) - (parent_info ? parent_info->bind : vector3{});
+    m.orientation = pm.orientation;
+    m.position = pm.position + vector3_rotated(-d, pm.orientation);
+    return;
+  }
+  s.flags |= ANIM_BONE_MODEL_DONE;
+  if (const modifier_slot* mod = modifier_of(r, p)) {
+    m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
+  } else {
+    transform_concat(m, local[p], pm);
+  }
+}
+
 // The model matrix of position p >= 1 (its parent's is made) into `m` and the player's model
 // matrices; false when it has no parent (the pass ends there). The matrix is made in `m` and then
 // stored, so that the bounds and the skin read it from registers rather than from the stores.
@@ -481,18 +501,8 @@ bool model_position(anim_player_record& r, const anim_player_record* linked, con
   }
   if (const matrix43* linked_m = linked_matrix(r, linked, p, false)) {
     m = *linked_m;
-  } else if (!local || levels[p] < threshold) {
-    const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
-    m.orientation = pm.orientation;
-    m.position = pm.position + vector3_rotated(-d, pm.orientation);
   } else {
-    s.flags |= ANIM_BONE_MODEL_DONE;
-    const modifier_slot* mod = modifier_of(r, p);
-    if (mod) {
-      m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
-    } else {
-      transform_concat(m, local[p], pm);
-    }
+    model_from_parent(r, s, p, !local || levels[p] < threshold, local, bone_info(r, p), bone_info(r, parent), pm, m);
   }
   r.model[p] = m;
   return true;
@@ -537,19 +547,9 @@ int unlinked_walk(anim_player_record& r, const matrix43* local, const int32_t* l
     matrix43 m;
     if (s.flags & ANIM_BONE_MODEL_DONE) {
       m = model[p];
-    } else if (!local || levels[p] < threshold) {
-      const anim_rig_bone_info* parent_info = view.info(parent);
-      const vector3 d = info->bind - (parent_info ? parent_info->bind : vector3{});
-      m.orientation = pm.orientation;
-      m.position = pm.position + vector3_rotated(-d, pm.orientation);
     } else {
-      s.flags |= ANIM_BONE_MODEL_DONE;
-      const modifier_slot* mod = modifier_of(r, p);
-      if (mod) {
-        m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
-      } else {
-        transform_concat(m, local[p], pm);
-      }
+      const bool at_rest = !local || levels[p] < threshold;
+      model_from_parent(r, s, p, at_rest, local, info, at_rest ? view.info(parent) : nullptr, pm, m);
     }
     model[p] = m;
     grow_bounds(lo, hi, m.position);

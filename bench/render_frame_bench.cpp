@@ -489,7 +489,7 @@ void render_frame_gl(benchmark::State& state, session_kind kind, int smoke_layer
   state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? game.mean / anchor_mean : 0.0;
   state.counters["load"] = bench_load_average();
   if (!peer.ok || peer.frames != int(s.frames)) {
-    fprintf(stderr, "gl device: the peer program did not run; no ratio to it\n");
+    fprintf(stderr, "gl device: the peer program did not run a frame after each of ours; no ratio to it\n");
     return;
   }
   std::vector<double> sorted(s.render_ms, s.render_ms + s.frames);

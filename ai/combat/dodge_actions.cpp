@@ -119,6 +119,13 @@ int finish(npc* n) {
   return AI_STATUS_DONE;
 }
 
+// A character whose animation set lacks the dodge's clip cannot play it: the dodge would end at once
+// where the NPC stands. One without an animation controller (no rig streamed in) is not held back.
+bool dodge_clip_missing(npc* n, int anim) {
+  const anim_controller* c = human_anim_controller(n);
+  return c && anim_controller_find_anim(c, anim, c->anim_group) < 0;
+}
+
 bool play_dodge(npc* n, int anim) {
   anim_controller* c = human_anim_controller(n);
   return c && anim_play_action(c, anim, DODGE_ANIM_GROUP, DODGE_ANIM_FLAGS, 1.0f, 1.0f) >= 0;
@@ -221,7 +228,7 @@ int dodge_sideways_anim_action::plan_cost(ai_step_context& step, ai_world_state&
   const vector3 to_danger = horizontal_unit(goal.destination - n->position);
   const int side = vector3_dot(n->orientation.right, to_danger) > 0.0f ? 0 : 1;
   const int anim = dodge_choose_anim(n, side);
-  if (anim < 0) return -1;
+  if (anim < 0 || dodge_clip_missing(n, anim)) return -1;
   const vector3 landing = dodge_anim_landing(n, anim);
   if (!ai_check_step_destination(n, landing, nullptr)) return -1;
   record(step, threat, anim, landing);
@@ -267,6 +274,7 @@ int dodge_run_anim_action::plan_cost(ai_step_context& step, ai_world_state&, npc
   const vector3 axis = side_axis(n, threat);
   const vector3 to_danger = horizontal_unit(goal.destination - n->position);
   const int anim = vector3_dot(to_danger, axis) > 0.0f ? DODGE_ANIM_RUN_LEFT : DODGE_ANIM_RUN_RIGHT;
+  if (dodge_clip_missing(n, anim)) return -1;
   const vector3 landing = dodge_anim_landing(n, anim);
   if (!ai_check_step_destination(n, landing, nullptr)) return -1;
   record(step, threat, anim, landing);

@@ -19,6 +19,9 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_image.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_root_motion.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
@@ -131,6 +134,14 @@ bool play_dodge(npc* n, int anim) {
   return c && anim_play_action(c, anim, DODGE_ANIM_GROUP, DODGE_ANIM_FLAGS, 1.0f, 1.0f) >= 0;
 }
 
+// The clip's root carries the body: the slot's root lands on the checked point (the ground keeps its
+// height), so the dodge ends there.
+void land_dodge(npc* n, const vector3& point) {
+  if (anim_controller* c = human_anim_controller(n))
+    anim_controller_align_position(DODGE_ANIM_GROUP, c, n->position, n->orientation, point.x, n->position.y, point.z,
+                                   -1.0f);
+}
+
 // The common refusals of the dodges: -2 goes on, -1 refuses, 0 is free (no human threat).
 int common_gate(npc* n, const ai_goal_context& goal, bool check_covering) {
   if (!ai_of(n) || holds_riot_shield(n) || ai_timer_running(n->ai_info->combat.dodge_time)) return -1;
@@ -166,8 +177,14 @@ int dodge_choose_anim(const npc* n, int side) {
 }
 
 vector3 dodge_anim_landing(const npc* n, int anim) {
-  // MINIMAL: the animation's own root track is not sampled: each dodge lands where its motion is
-  // meant to end (metres along the NPC's right and forward axes).
+  // The clip's whole root displacement, turned by the NPC's orientation, as the root-motion pass
+  // will carry the body.
+  const anim_controller* c = human_anim_controller(n);
+  const int clip = c ? anim_controller_find_anim(c, anim, c->anim_group) : -1;
+  if (const anim_image* image = clip >= 0 ? anim_get_image(clip) : nullptr)
+    return n->position + vector3_rotated(image->root_translation_total, n->orientation);
+  // A character without an animation controller (no rig streamed in) lands where each dodge is meant
+  // to end: metres along its right and forward axes.
   float right = 0.0f, forward = 0.0f;
   switch (anim) {
     case DODGE_ANIM_ROLL_LEFT: right = -3.0f; break;
@@ -239,6 +256,7 @@ void dodge_sideways_anim_action::on_plan_adopted(npc* n, const ai_step_context& 
   if (!ai_of(n)) return;
   timestamp_set_random(n->ai_info->combat.dodge_time, DODGE_HOLD_MIN_MS, DODGE_HOLD_MAX_MS);
   n->ai_info->combat.dodge_anim = step.words[0];
+  n->ai_info->combat.dodge_point = step.position;  // the checked landing
   target_threat(n, step, AI_AIM_WEAPON);
 }
 
@@ -249,7 +267,7 @@ int dodge_sideways_anim_action::enter(npc* n, const ai_action*) {
   ai_stop_moving(n->ai_info);
   keep_alert(n);
   face_threat(n, AI_AIM_WEAPON);
-  play_dodge(n, combat.dodge_anim);
+  if (play_dodge(n, combat.dodge_anim)) land_dodge(n, combat.dodge_point);
   lock(n);
   timestamp_set_random(combat.move_hold_time, MOVE_HOLD_MIN_MS, MOVE_HOLD_MAX_MS);
   return AI_STATUS_DONE;

@@ -89,12 +89,11 @@ int dodge_row(const npc* n) {
   return 0;
 }
 
-// Where the dodge goes: the landing of an animated dodge, the side step's point, the running step's.
+// Where the dodge goes: the checked landing of an animated dodge or the side step's point, or the
+// running step's.
 vector3 dodge_point(const npc* n, int row) {
   const ai_combat_state& c = n->ai_info->combat;
-  if (row == 3) return c.dodge_point;
-  if (row == 4) return c.action_position;
-  return dodge_anim_landing(n, c.dodge_anim);
+  return row == 4 ? c.action_position : c.dodge_point;
 }
 
 int band_to(const npc* n, const player* p) {

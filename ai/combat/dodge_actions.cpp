@@ -123,10 +123,10 @@ int finish(npc* n) {
 }
 
 // A character whose animation set lacks the dodge's clip cannot play it: the dodge would end at once
-// where the NPC stands. One without an animation controller (no rig streamed in) is not held back.
+// where the NPC stands. One without an animation set yet (no rig streamed in) is not held back.
 bool dodge_clip_missing(npc* n, int anim) {
   const anim_controller* c = human_anim_controller(n);
-  return c && anim_controller_find_anim(c, anim, c->anim_group) < 0;
+  return c && c->current_set && anim_controller_find_anim(c, anim, c->anim_group) < 0;
 }
 
 bool play_dodge(npc* n, int anim) {
@@ -183,8 +183,8 @@ vector3 dodge_anim_landing(const npc* n, int anim) {
   const int clip = c ? anim_controller_find_anim(c, anim, c->anim_group) : -1;
   if (const anim_image* image = clip >= 0 ? anim_get_image(clip) : nullptr)
     return n->position + vector3_rotated(image->root_translation_total, n->orientation);
-  // A character without an animation controller (no rig streamed in) lands where each dodge is meant
-  // to end: metres along its right and forward axes.
+  // A character without the clip (no animation set yet) lands where each dodge is meant to end: metres
+  // along its right and forward axes.
   float right = 0.0f, forward = 0.0f;
   switch (anim) {
     case DODGE_ANIM_ROLL_LEFT: right = -3.0f; break;

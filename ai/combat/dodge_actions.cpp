@@ -19,6 +19,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_image.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_root_motion.h"
@@ -180,9 +181,10 @@ vector3 dodge_anim_landing(const npc* n, int anim) {
   // The clip's whole root displacement, turned by the NPC's orientation, as the root-motion pass
   // will carry the body.
   const anim_controller* c = human_anim_controller(n);
-  const int clip = c ? anim_controller_find_anim(c, anim, c->anim_group) : -1;
-  if (const anim_image* image = clip >= 0 ? anim_get_image(clip) : nullptr)
-    return n->position + vector3_rotated(image->root_translation_total, n->orientation);
+  const int row_index = c ? anim_controller_find_anim(c, anim, c->anim_group) : -1;
+  const anim_action_info* row = row_index >= 0 ? anim_action_info_get(row_index) : nullptr;
+  const anim_image* image = row && !(row->flags & ANIM_ROW_BLEND_TREE) ? anim_get_image(row->anim_index) : nullptr;
+  if (image) return n->position + vector3_rotated(image->root_translation_total, n->orientation);
   // A character without the clip (no animation set yet) lands where each dodge is meant to end: metres
   // along its right and forward axes.
   float right = 0.0f, forward = 0.0f;
@@ -451,7 +453,9 @@ int spin_deflect_action::plan_cost(ai_step_context& step, ai_world_state&, npc* 
       current && (current == ai_goal_of_class("advance_goal") || current == ai_goal_of_class("melee_goal"));
   const bool run = pursuing && n->move_mode == HUMAN_MODE_PATH && human_has_path(n) &&
                    vector3_distance_squared(n->position, threat->position) >= RUN_SPIN_MIN_SQUARED;
-  record(step, threat, run ? DODGE_ANIM_RUN_SPIN : DODGE_ANIM_SPIN, n->position);
+  const int anim = run ? DODGE_ANIM_RUN_SPIN : DODGE_ANIM_SPIN;
+  if (dodge_clip_missing(n, anim)) return -1;
+  record(step, threat, anim, n->position);
   return SPIN_DEFLECT_COST;
 }
 

@@ -11,7 +11,7 @@ constexpr const char* DEMO_ANIM_SET = "demo_human";
 inline std::string demo_anim_set_dodge_actions() {
   std::string out;
   for (const char* id : {"combat roll left", "combat roll right", "stand dodge left", "stand dodge right",
-                         "ready run dodge left", "ready run dodge right"})
+                         "ready run dodge left", "ready run dodge right", "spin", "run spin"})
     out += std::string("<Action><ID>") + id + "</ID><Animation><Filename>demo_stand.anim</Filename></Animation></Action>";
   return out;
 }

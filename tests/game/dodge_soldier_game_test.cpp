@@ -6,6 +6,7 @@
 // that passed the step check, ending within 0.5 m of it. The far soldier plans an advance and walks
 // until its rifle's range band 2 or nearer (it is told where the player stands, out of its sight).
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,7 @@ enum note : int {
   NOTE_FAR_BAND_FRAME,     // the frame its band first came to 2 or less
   NOTE_FAR_END_MM,
   NOTE_SHOTS,
+  NOTE_POINT_AWAY_MM,  // the point from where the dodge began
 };
 
 object_handle g_near = OBJECT_HANDLE_NONE;
@@ -142,6 +144,7 @@ void watch_dodge(npc* n, uint32_t frame) {
     g_point = dodge_point(n, row);
     g_began = n->position;
     notes[NOTE_POINT_CHECKED] = ai_check_step_destination(n, g_point, nullptr);
+    notes[NOTE_POINT_AWAY_MM] = mm(vector3_distance_xz(g_point, g_began));
   }
   if (!g_dodging) return;
   if (row) {
@@ -208,6 +211,13 @@ TEST_F(dodge_soldier_game, a_soldier_shot_at_dodges_to_its_checked_point_and_one
   EXPECT_LE(n[NOTE_DODGE_FRAME], static_cast<int32_t>(FIRE_FROM + DODGE_WITHIN));
   EXPECT_GE(n[NOTE_DODGE_ROW], 1);
   EXPECT_EQ(n[NOTE_POINT_CHECKED], 1) << "its point passes the step check";
+  // An animated dodge lands where its clip's root ends: 1.5 m aside for the stand dodge, 3 m for the
+  // roll, 2.5 m aside and 2 m on for the running dodge; the side step goes 3 m.
+  const int32_t away = n[NOTE_POINT_AWAY_MM];
+  const bool from_clip = n[NOTE_DODGE_ROW] == 1 ? std::abs(away - 1500) <= 50 || std::abs(away - 3000) <= 50
+                         : n[NOTE_DODGE_ROW] == 2 ? std::abs(away - 3202) <= 50
+                                                  : away > 0;
+  EXPECT_TRUE(from_clip) << "row " << n[NOTE_DODGE_ROW] << ": the point lies " << away << " mm away";
   EXPECT_TRUE(n[NOTE_SLOT_PLAYED] == 1 || n[NOTE_PATH_TO_POINT] == 1)
       << "the dodge plays in the dodge slot or walks a path to its point (row " << n[NOTE_DODGE_ROW] << ")";
   ASSERT_GT(n[NOTE_DODGE_ENDED], n[NOTE_DODGE_FRAME]) << "the dodge ends within the run";

@@ -143,6 +143,14 @@ void land_dodge(npc* n, const vector3& point) {
                                    -1.0f);
 }
 
+// Once the clip is over its slot no longer holds the body on the landing (a slot left fading or
+// held would otherwise pin the NPC there).
+void release_dodge(npc* n) {
+  anim_controller* c = human_anim_controller(n);
+  if (anim_slot* s = c ? anim_controller_get_slot(DODGE_ANIM_GROUP, c) : nullptr)
+    s->flags &= ~ANIM_SLOT_ALIGN_TRANSLATION;
+}
+
 // The common refusals of the dodges: -2 goes on, -1 refuses, 0 is free (no human threat).
 int common_gate(npc* n, const ai_goal_context& goal, bool check_covering) {
   if (!ai_of(n) || holds_riot_shield(n) || ai_timer_running(n->ai_info->combat.dodge_time)) return -1;
@@ -279,6 +287,7 @@ int dodge_sideways_anim_action::update(npc* n) {
   if (!ai_of(n)) return AI_STATUS_FAILED;
   keep_alert(n);
   if (human_action_group_playing(n, DODGE_ANIM_GROUP)) return AI_STATUS_RUNNING;
+  release_dodge(n);
   return finish(n);
 }
 

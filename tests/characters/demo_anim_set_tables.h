@@ -12,7 +12,8 @@ inline std::string demo_anim_set_dodge_actions() {
   std::string out;
   for (const char* id : {"combat roll left", "combat roll right", "stand dodge left", "stand dodge right",
                          "ready run dodge left", "ready run dodge right", "spin", "run spin"})
-    out += std::string("<Action><ID>") + id + "</ID><Animation><Filename>demo_stand.anim</Filename></Animation></Action>";
+    out +=
+        std::string("<Action><ID>") + id + "</ID><Animation><Filename>demo_stand.anim</Filename></Animation></Action>";
   return out;
 }
 

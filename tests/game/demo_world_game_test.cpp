@@ -99,8 +99,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 0},  {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
     {"tower damaged", 393}, {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},        {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},    {"green", 2581},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2562},   {"away filled", 0},       {"site refilled", 3272},
+    {"search group", 0},    {"green", 2551},          {"wave released", 0},    {"wave despawned", 0},
+    {"site empty", 2573},   {"away filled", 0},       {"site refilled", 3188},
 };
 
 constexpr int KNOWN_MAX = 512;

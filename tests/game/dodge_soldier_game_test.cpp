@@ -6,8 +6,8 @@
 // that passed the step check, ending within 0.5 m of it. The far soldier plans an advance and walks
 // until its rifle's range band 2 or nearer (it is told where the player stands, out of its sight).
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ai/combat/combat_probes.h"
@@ -17,9 +17,9 @@
 #include "ai/planner_types.h"
 #include "ai/target_acquisition.h"
 #include "base/console.h"
-#include "characters/human_queries.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
@@ -58,12 +58,12 @@ enum note : int {
   NOTE_DODGE_ROW,    // which of DODGES (1 up)
   NOTE_SLOT_PLAYED,  // the dodge slot played while the dodge ran
   NOTE_PATH_TO_POINT,
-  NOTE_POINT_CHECKED,  // the point passed the step check when the dodge began
-  NOTE_DODGE_ENDED,    // the frame the dodge step ended
-  NOTE_END_OFF_MM,     // from the point when it ended
-  NOTE_MOVED_MM,       // from where the dodge began
-  NOTE_FAR_START_MM,   // the far soldier's distance to the player once placed
-  NOTE_FAR_BAND_START,  // its range band then, 1 up
+  NOTE_POINT_CHECKED,      // the point passed the step check when the dodge began
+  NOTE_DODGE_ENDED,        // the frame the dodge step ended
+  NOTE_END_OFF_MM,         // from the point when it ended
+  NOTE_MOVED_MM,           // from where the dodge began
+  NOTE_FAR_START_MM,       // the far soldier's distance to the player once placed
+  NOTE_FAR_BAND_START,     // its range band then, 1 up
   NOTE_FAR_ADVANCE_FRAME,  // the frame its current step became "advance"
   NOTE_FAR_WALKED,         // it followed a path while advancing
   NOTE_FAR_BAND_FRAME,     // the frame its band first came to 2 or less
@@ -183,8 +183,7 @@ void observe(float) {
   if (frame == STAND_AT) {
     console_execute("cheat MENU_SUPER_TOUGHNESS 1");
     char command[96];
-    std::snprintf(command, sizeof command, "teleport_player %.1f %.1f %.1f 90", PLAYER_AT.x, PLAYER_AT.y,
-                  PLAYER_AT.z);
+    std::snprintf(command, sizeof command, "teleport_player %.1f %.1f %.1f 90", PLAYER_AT.x, PLAYER_AT.y, PLAYER_AT.z);
     console_execute(command);
     console_execute("give_weapon rifle 60");
   }
@@ -214,7 +213,7 @@ TEST_F(dodge_soldier_game, a_soldier_shot_at_dodges_to_its_checked_point_and_one
   // An animated dodge lands where its clip's root ends: 1.5 m aside for the stand dodge, 3 m for the
   // roll, 2.5 m aside and 2 m on for the running dodge; the side step goes 3 m.
   const int32_t away = n[NOTE_POINT_AWAY_MM];
-  const bool from_clip = n[NOTE_DODGE_ROW] == 1 ? std::abs(away - 1500) <= 50 || std::abs(away - 3000) <= 50
+  const bool from_clip = n[NOTE_DODGE_ROW] == 1   ? std::abs(away - 1500) <= 50 || std::abs(away - 3000) <= 50
                          : n[NOTE_DODGE_ROW] == 2 ? std::abs(away - 3202) <= 50
                                                   : away > 0;
   EXPECT_TRUE(from_clip) << "row " << n[NOTE_DODGE_ROW] << ": the point lies " << away << " mm away";

@@ -20,9 +20,9 @@
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_path_state.h"
-#include "characters/path_following.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
+#include "characters/path_following.h"
 #include "characters/teams.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "tests/ai/goal_scene_fixture.h"
@@ -257,8 +257,7 @@ TEST_F(advance_branches, the_follow_rule_costs_1_only_outside_the_area_in_a_vehi
     const vector3 p = origin_ + vector3{30.0f, 0.0f, 0.0f};
     const float xyz[3] = {p.x, p.y, p.z};
     prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    car = goal_scene::as_scene(
-        object_create(w_, goal_scene::scene_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
+    car = goal_scene::as_scene(object_create(w_, goal_scene::scene_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
     prop_block_free(&block);
   }
   ASSERT_NE(car, nullptr) << thread_scratch_text();

@@ -16,10 +16,10 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/anim/anim_controller.h"
-#include "characters/human_anim.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
@@ -202,7 +202,7 @@ TEST_F(dodge_test, a_dodge_holds_the_next_one_and_a_spin_holds_every_spin) {
 }
 
 object_handle g_made_item = OBJECT_HANDLE_NONE;
-const item_info g_dummy_row{};
+const item_info G_DUMMY_ROW{};
 
 TEST_F(dodge_test, the_spin_holds_its_dummy_in_the_off_hand_until_the_next_step_is_another) {
   soldier_->team = TEAM_VURUREDO;
@@ -213,10 +213,10 @@ TEST_F(dodge_test, the_spin_holds_its_dummy_in_the_off_hand_until_the_next_step_
   const auto saved_find = characters.item_info_find;
   const auto saved_create = equipment_services_get().item_create;
   characters.item_info_find = [](const char* name) -> const item_info* {
-    return std::string(name) == "gutter_col_dummy" ? &g_dummy_row : nullptr;
+    return std::string(name) == "gutter_col_dummy" ? &G_DUMMY_ROW : nullptr;
   };
   equipment_services_get().item_create = [](const item_info* row, const vector3&, const matrix33&) {
-    return row == &g_dummy_row ? g_made_item : OBJECT_HANDLE_NONE;
+    return row == &G_DUMMY_ROW ? g_made_item : OBJECT_HANDLE_NONE;
   };
   dodge_spin_item(true);
   know(soldier_, target_, AI_AW_FIRST_CONTACT);

@@ -251,8 +251,8 @@ TEST_P(stuck_start_test, a_move_begun_just_before_the_sample_is_judged_by_the_bo
   EXPECT_EQ(human_has_path(&n), !c.stopped);
 }
 INSTANTIATE_TEST_SUITE_P(starts, stuck_start_test,
-                         ::testing::Values(fresh_start{{1.2f, 0.0f, 0.8f}, false},  // speeding up
-                                           fresh_start{{0.1f, 0.0f, 0.1f}, true},   // against a wall
+                         ::testing::Values(fresh_start{{1.2f, 0.0f, 0.8f}, false},    // speeding up
+                                           fresh_start{{0.1f, 0.0f, 0.1f}, true},     // against a wall
                                            fresh_start{{0.0f, -3.0f, 0.0f}, true}));  // only falling
 
 // A slow walk for 2.1 s, on the path's arc or not; whether the short check stops it.

@@ -163,7 +163,7 @@ bool vehicle_has_flagged_npc_driver(object* vehicle) {
 bool flyer_is_claimed(object* flyer) {
   const vehicle* v = vehicle_from_object(flyer);
   if (!v) return false;
-  if (vehicle_find_occupant_by_seat_key(v, 0)) return true;
+  if (!vehicle_seat_is_free(nullptr, v, 0)) return true;
   return human_from_handle(status_of(flyer).claimer) != nullptr;
 }
 

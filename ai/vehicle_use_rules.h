@@ -101,7 +101,8 @@ bool vehicle_passengers_want_out(object* vehicle);
 bool vehicle_has_flagged_npc_driver(object* vehicle);
 
 // ---- flyers ----
-// The pilot seat (seat key 0) is taken or entered, or a human claims the flyer.
+// The pilot seat (seat key 0) is taken, entered or reserved by a living human, or a human claims
+// the flyer.
 bool flyer_is_claimed(object* flyer);
 // The nearest flyer the NPC may fly by the vehicle-use rule book (role 0, the pilot seat free for
 // it, not claimed): a strictly nearer one replaces, so of two at equal distance the first in the

@@ -21,6 +21,7 @@
 #include "game/road_network_wiring.h"
 #include "tests/ai/convoy_scene.h"
 #include "tests/ai/goal_scene_fixture.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "world/nav_hooks.h"
 
 namespace vehicle_goals_cases {
@@ -179,6 +180,17 @@ TEST_F(vehicle_goals_test, the_flyer_search_takes_the_strictly_nearest_usable_fl
   seat(guy({60, 0, 0}), second, 0);
   EXPECT_TRUE(flyer_is_claimed(second));
   EXPECT_EQ(ai_nearest_usable_flyer(pilot), far_one) << "its pilot seat is taken";
+  // A pilot seat only reserved counts while its reserver lives.
+  npc* reserver = guy({70, 0, 0});
+  vehicle_occupant& slot = far_one->interaction.occupants[0];
+  slot.human = reserver->handle;
+  slot.role = OCCUPANT_RESERVED;
+  slot.claimed_seat = 0;
+  EXPECT_TRUE(flyer_is_claimed(far_one));
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "its pilot seat is reserved";
+  reserver->hit_points = 0.0f;
+  EXPECT_FALSE(flyer_is_claimed(far_one)) << "the reserver is dead";
+  slot = vehicle_occupant{};
   make_hostile(far_one);
   EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "a hostile team's flyer";
   far_one->info = first->info;

@@ -8,9 +8,9 @@
 #include "characters/npc.h"
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
-#include "world/object_hierarchy.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
+#include "world/object_hierarchy.h"
 #include "world/world.h"
 
 namespace {
@@ -176,7 +176,8 @@ object* ai_nearest_usable_flyer(const npc* n) {
   for (int i = 0; i < list.count; ++i) {
     vehicle* f = vehicle_from_object(w.objects[list.items[i]]);
     if (!f || f->subtype != VEHICLE_SUBTYPE_FLYER) continue;
-    if (!npc_can_use_vehicle(f, n, VEHICLE_ROLE_DRIVE) || !vehicle_seat_is_free(n, f, 0) || flyer_is_claimed(f)) continue;
+    if (!npc_can_use_vehicle(f, n, VEHICLE_ROLE_DRIVE) || !vehicle_seat_is_free(n, f, 0) || flyer_is_claimed(f))
+      continue;
     const float d = vector3_distance_squared(n->position, f->position);
     if (!best || d < best_d) {
       best = f;

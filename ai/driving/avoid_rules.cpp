@@ -92,8 +92,7 @@ bool same_road_ignored(vehicle* v, vehicle* other, bool ambient) {
   if (heading > 0.1f || other_turns) {
     if (vector3_length_squared(other->linear_velocity) < 0.1f || other_turns) {
       const vector3 right{v->orientation.right.x, 0.0f, v->orientation.right.z};
-      const bool close_on_right =
-          vector3_dot(rel, right) > 0.0f && std::fabs(vector3_dot(rel, flat_forward(v))) < 2.0f;
+      const bool close_on_right = vector3_dot(rel, right) > 0.0f && std::fabs(vector3_dot(rel, flat_forward(v))) < 2.0f;
       if ((vector3_length_squared(rel) < DRIVE_QUEUE_RANGE * DRIVE_QUEUE_RANGE || other_turns) && !close_on_right)
         drive_yield_to(v, DRIVE_YIELD_QUEUE_MS, other->handle);
     } else if (ambient) {

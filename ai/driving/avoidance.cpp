@@ -73,7 +73,8 @@ bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_wid
     if (o->subtype == 1) return true;
     return !corridor || away;
   }
-  if (o->type == OBJECT_TYPE_VEHICLE) return !corridor || away || drive_avoid_vehicle_ignored(v, vehicle_from_object(o));
+  if (o->type == OBJECT_TYPE_VEHICLE)
+    return !corridor || away || drive_avoid_vehicle_ignored(v, vehicle_from_object(o));
   return true;
 }
 

@@ -159,7 +159,8 @@ int bodyguard_decision(npc* n) {
   if (!guard || dist_sq(guard, n) >= BODYGUARD_FAR_SQUARED) return FAILED;
   vehicle* v = ridden(n);
   if (!v) return dist_sq(guard, n) <= BODYGUARD_NEAR_SQUARED ? DONE : RUNNING;
-  if (!vehicle_can_be_entered(v, nullptr, false, false, nullptr) || v->subtype == 6 || vehicle_on_side(v)) return FAILED;
+  if (!vehicle_can_be_entered(v, nullptr, false, false, nullptr) || v->subtype == 6 || vehicle_on_side(v))
+    return FAILED;
   const ai_vehicle_status* status = ai_vehicle_status_find(v->handle);
   if (status && status->seat_limit && !vehicle_has_free_passenger_seat(v, nullptr)) return FAILED;
   if (!vehicle_has_armed_turret(v)) return FAILED;

@@ -14,10 +14,10 @@
 #include "tests/ai/combat/turret_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/vehicle_interaction.h"
-#include "vehicles/tables/vehicle_interactions.h"
-#include "vehicles/vehicle_occupants.h"
 #include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/prop_block.h"
 
 namespace vehicle_turret_cases {

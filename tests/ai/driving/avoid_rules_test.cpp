@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/driving/junctions.h"
 #include "ai/awareness.h"
+#include "ai/driving/junctions.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "characters/ai_services.h"
@@ -142,12 +142,43 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
     float speed_cap;  // 0: none set
   } rows[] = {
       {"a parked car beside the road", {30, 0, 8}, east, 2, NOBODY, false, {}, false, false, true, 0, 0},
-      {"a parked car on the road, not across the lane", {30, 0, 2}, east, 2, NOBODY, false, {}, false, false, false, 0, 0},
-      {"a bus across the lane, 10 m ahead", {30, 0, 0}, across, 4, NOBODY, false, {}, false, false, true,
-       DRIVE_YIELD_LANE_MS, 0},
+      {"a parked car on the road, not across the lane",
+       {30, 0, 2},
+       east,
+       2,
+       NOBODY,
+       false,
+       {},
+       false,
+       false,
+       false,
+       0,
+       0},
+      {"a bus across the lane, 10 m ahead",
+       {30, 0, 0},
+       across,
+       4,
+       NOBODY,
+       false,
+       {},
+       false,
+       false,
+       true,
+       DRIVE_YIELD_LANE_MS,
+       0},
       {"a bus across the lane, 40 m ahead", {60, 0, 0}, across, 4, NOBODY, false, {}, false, false, true, 0, 0},
-      {"a car standing on the road 10 m ahead", {30, 0, 2}, east, 2, NPC_DRIVER, true, {}, false, false, true,
-       DRIVE_YIELD_QUEUE_MS, 0},
+      {"a car standing on the road 10 m ahead",
+       {30, 0, 2},
+       east,
+       2,
+       NPC_DRIVER,
+       true,
+       {},
+       false,
+       false,
+       true,
+       DRIVE_YIELD_QUEUE_MS,
+       0},
       {"a car standing on the road 20 m ahead", {40, 0, 2}, east, 2, NPC_DRIVER, true, {}, false, false, true, 0, 0},
       {"a slower car 20 m ahead", {40, 0, 2}, east, 2, NPC_DRIVER, true, {5, 0, 0}, false, false, true, 0, 5},
       {"a slower car 6 m ahead", {26, 0, 2}, east, 2, NPC_DRIVER, true, {5, 0, 0}, false, false, true, 0, 2.5f},
@@ -155,7 +186,17 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
       {"an oncoming car", {40, 0, 2}, west, 2, NPC_DRIVER, true, {-5, 0, 0}, false, false, true, 0, 0},
       {"the player's car", {40, 0, 2}, west, 2, PLAYER, false, {}, false, false, true, DRIVE_YIELD_PLAYER_CAR_MS, 0},
       {"a car off the roads", {40, 0, 9}, west, 2, NPC_DRIVER, false, {}, false, false, false, 0, 0},
-      {"a car off the roads whose driver it targets", {40, 0, 9}, west, 2, NPC_DRIVER, false, {}, false, true, true, 0,
+      {"a car off the roads whose driver it targets",
+       {40, 0, 9},
+       west,
+       2,
+       NPC_DRIVER,
+       false,
+       {},
+       false,
+       true,
+       true,
+       0,
        0},
   };
   vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});

@@ -89,12 +89,9 @@ TEST(avoidance, a_flyer_keeps_10_m_over_the_building_pieces_under_it) {
     std::vector<float> tops;
     float lift;
   } rows[] = {
-      {"nothing under it", {}, 0.0f},
-      {"a roof 12 m below", {18.0f}, 0.0f},
-      {"a roof 6 m below", {24.0f}, 4.0f},
-      {"the highest of three counts", {20.0f, 27.0f, 22.0f}, 7.0f},
-      {"a top 4.9 m above", {34.9f}, 14.9f},
-      {"a top 5 m above is passed by", {35.0f}, 0.0f},
+      {"nothing under it", {}, 0.0f},        {"a roof 12 m below", {18.0f}, 0.0f},
+      {"a roof 6 m below", {24.0f}, 4.0f},   {"the highest of three counts", {20.0f, 27.0f, 22.0f}, 7.0f},
+      {"a top 4.9 m above", {34.9f}, 14.9f}, {"a top 5 m above is passed by", {35.0f}, 0.0f},
   };
   for (const auto& row : rows)
     EXPECT_NEAR(drive_flyer_obstacle_lift(30.0f, row.tops.data(), static_cast<int>(row.tops.size())), row.lift, 1e-4f)

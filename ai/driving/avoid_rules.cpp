@@ -12,7 +12,6 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
-#include "ai/vehicle_use_rules.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -151,7 +150,7 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
              heading < 0.0f) {
     return true;
   }
-  if (road && !other->is_dead() && !(ai_vehicle_flags(other) & AI_VEH_DISABLED)) {
+  if (road && !other->is_dead()) {
     if (!theirs) {
       float distance = 0.0f, half = 0.0f;
       if (road_offset(road, other->position, &distance, &half) && distance - half_width_of(other) > half) return true;

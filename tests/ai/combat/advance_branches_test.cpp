@@ -25,6 +25,7 @@
 #include "characters/path_following.h"
 #include "characters/teams.h"
 #include "tests/ai/combat/soldier_fixture.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "world/level_objects/bounding_box.h"
 #include "world/level_objects/navpoint.h"
@@ -39,11 +40,12 @@ using awareness_testing::advance_ms;
 class advance_branches : public behaviour_bed::soldier_test {
  protected:
   void SetUp() override {
-    // The stand-in car class is known before the world is made, so the world lists its objects.
-    ASSERT_NE(goal_scene::scene_car_class(), 0u) << thread_scratch_text();
+    // The bare car class is known before the world is made, so the world lists its objects.
+    ASSERT_NE(bare_vehicle_testing::bare_car_class(), 0u) << thread_scratch_text();
     saved_vehicles_ = character_vehicle_services_get();
     saved_tweaks_ = ai_tweaks_get();
     soldier_test::SetUp();
+    goal_scene::scene_vehicle_services_install();
     know(soldier_, target_, AI_AW_FIRST_CONTACT);
     know(soldier_, target_, AI_AW_ENEMY_LOCATION);
   }
@@ -251,20 +253,26 @@ TEST_F(advance_branches, the_follow_rule_costs_1_only_outside_the_area_in_a_vehi
   ASSERT_NE(s, nullptr);
   squad_add_member(s, driver->handle);
   driver->ai_info->squad = s->handle;
-  goal_scene::scene_vehicle* car = nullptr;
-  {
-    prop_block block;
-    const vector3 p = origin_ + vector3{30.0f, 0.0f, 0.0f};
-    const float xyz[3] = {p.x, p.y, p.z};
-    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-    car = goal_scene::as_scene(object_create(w_, goal_scene::scene_car_class(), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
-  }
+  vehicle_interaction_info seats{};
+  seats.seat_count = 4;
+  vehicle_info info;
+  info.vehicle_interaction = &seats;
+  info.max_hitpoints = 1000;
+  info.abandon_hitpoints = -1;
+  info.default_team = -1;
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + vector3{30.0f, 0.0f, 0.0f}, &info);
   ASSERT_NE(car, nullptr) << thread_scratch_text();
+  const auto empty = [&] {
+    for (vehicle_occupant& o : car->interaction.occupants) o = vehicle_occupant{};
+    car->interaction.occupant_count = 0;
+    car->driver_handle = OBJECT_HANDLE_NONE;
+    for (human* h : {static_cast<human*>(soldier_), static_cast<human*>(driver), static_cast<human*>(stranger)})
+      h->vehicle_handle = OBJECT_HANDLE_NONE;
+  };
   const auto seat = [&](human* h, int index) {
-    car->seats[index] = h->handle;
-    h->vehicle_handle = car->handle;
-    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
+    bare_vehicle_testing::bare_car_seat(car, h, index);
+    car->seat_occupants[index] = h->handle;
+    h->vehicle_seat_key = index;
   };
   ai_action* rule = row("follow_to_defensive_perimeter_rule");
   ai_goal_context goal;
@@ -280,7 +288,7 @@ TEST_F(advance_branches, the_follow_rule_costs_1_only_outside_the_area_in_a_vehi
                            {nullptr, 29.0f, -1, "nobody drives"}};
   for (const row_case& r : rows) {
     SCOPED_TRACE(r.why);
-    for (object_handle& h : car->seats) h = OBJECT_HANDLE_NONE;
+    empty();
     if (r.at_wheel) seat(r.at_wheel, 0);
     seat(soldier_, 1);
     soldier_->position = comrade->position + vector3{r.from_comrade, 0.0f, 0.0f};
@@ -288,7 +296,7 @@ TEST_F(advance_branches, the_follow_rule_costs_1_only_outside_the_area_in_a_vehi
     EXPECT_EQ(rule->base_cost(soldier_, goal), r.cost);
   }
   // The NPC at the wheel itself follows nobody.
-  for (object_handle& h : car->seats) h = OBJECT_HANDLE_NONE;
+  empty();
   seat(soldier_, 0);
   EXPECT_EQ(rule->base_cost(soldier_, goal), -1);
 }

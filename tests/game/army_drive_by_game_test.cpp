@@ -35,24 +35,24 @@ constexpr char AWAY[] = "teleport_player -200 13 -110 90";
 
 enum note : int {
   NOTE_FRAME,
-  NOTE_START_FRAME,      // the first frame an event runs
-  NOTE_KIND,             // its kind
-  NOTE_SPAWN_CM,         // the squad's start from the player, horizontally
-  NOTE_SPAWN_ON_ROAD,    // the start lies on a demo road
-  NOTE_SEATED_FRAME,     // the crew spawned and sits in the car, the leader at the wheel
-  NOTE_CREW,             // members then
-  NOTE_CREW_ABOARD,      // of them in the car
-  NOTE_DRIVE_BY_FRAME,   // the driver's plan runs the drive-by action
-  NOTE_SAMPLES,          // samples while driving to the node
-  NOTE_OFF_ROAD,         // of them with the car off every road
-  NOTE_NOT_CLOSER,       // of them with the car more than 1 m farther from the node than before
-  NOTE_ARRIVED_FRAME,    // the event's arrival mark
-  NOTE_ARRIVED_MM,       // the squad from the node then
-  NOTE_KEPT_NEAR,        // the event still runs with the squad within 60 m, the frame before the player leaves
-  NOTE_END_FRAME,        // the event ended
-  NOTE_RELEASED,         // the squad was released and still exists with its car
-  NOTE_MEMBERS_ALIVE,    // its living members then
-  NOTE_CAR_X,            // the car at the arrival, in mm
+  NOTE_START_FRAME,     // the first frame an event runs
+  NOTE_KIND,            // its kind
+  NOTE_SPAWN_CM,        // the squad's start from the player, horizontally
+  NOTE_SPAWN_ON_ROAD,   // the start lies on a demo road
+  NOTE_SEATED_FRAME,    // the crew spawned and sits in the car, the leader at the wheel
+  NOTE_CREW,            // members then
+  NOTE_CREW_ABOARD,     // of them in the car
+  NOTE_DRIVE_BY_FRAME,  // the driver's plan runs the drive-by action
+  NOTE_SAMPLES,         // samples while driving to the node
+  NOTE_OFF_ROAD,        // of them with the car off every road
+  NOTE_NOT_CLOSER,      // of them with the car more than 1 m farther from the node than before
+  NOTE_ARRIVED_FRAME,   // the event's arrival mark
+  NOTE_ARRIVED_MM,      // the squad from the node then
+  NOTE_KEPT_NEAR,       // the event still runs with the squad within 60 m, the frame before the player leaves
+  NOTE_END_FRAME,       // the event ended
+  NOTE_RELEASED,        // the squad was released and still exists with its car
+  NOTE_MEMBERS_ALIVE,   // its living members then
+  NOTE_CAR_X,           // the car at the arrival, in mm
   NOTE_CAR_Z,
   NOTE_END,
 };

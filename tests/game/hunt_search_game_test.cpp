@@ -193,25 +193,33 @@ void check_the_replan(object_squad* s) {
         static_cast<int32_t>(std::lround((g_hunt_leader_distance - vector3_distance(squad_place(s), point)) * 10.0f));
 }
 
-// Each searcher's last spot and trail length: a new spot with the same trail means the last one
-// was given up on the way.
+// Each searcher's last spot, trail length and the times "search area" began for it: a new spot with
+// the same trail means the last one was given up on the way.
 struct spot_memory {
   object_handle npc = OBJECT_HANDLE_NONE;
   vector3 spot;
   int32_t trail = 0;
+  int32_t area_entries = 0;
+  bool in_area = false;
 };
 spot_memory g_last_spots[8];
 
-void count_given_up(const search_participant* sp) {
+void count_given_up(const search_participant* sp, bool area) {
   if (!sp->has_spot) return;
   for (spot_memory& m : g_last_spots) {
     if (m.npc != OBJECT_HANDLE_NONE && m.npc != sp->npc) continue;
-    // Counted while he is near: taken away, he is gone from their awareness and the searchers
-    // re-plan, and a spot no longer in line from where one stands is dropped on the way back in.
-    if (m.npc == sp->npc && m.trail == sp->trail_count && vector3_distance_squared(m.spot, sp->spot) > 0.0001f &&
-        g_frame < AWAY_FRAME)
-      ++g_demo.notes[NOTE_SPOTS_GIVEN_UP];
-    m = spot_memory{sp->npc, sp->spot, sp->trail_count};
+    if (m.npc == sp->npc && area && !m.in_area) ++m.area_entries;
+    // A spot is dropped when "search area" begins again, after another step cut its walk short,
+    // from a place where it is no longer in line: that is the step's rule. Given up is a spot
+    // dropped on its first walk, counted while he is near (taken away, he is gone from their
+    // awareness and the searchers re-plan).
+    if (m.npc == sp->npc && m.trail == sp->trail_count && vector3_distance_squared(m.spot, sp->spot) > 0.0001f) {
+      if (g_frame < AWAY_FRAME && m.area_entries <= 1) ++g_demo.notes[NOTE_SPOTS_GIVEN_UP];
+      m = spot_memory{sp->npc, sp->spot, sp->trail_count, area ? 1 : 0, area};
+      return;
+    }
+    if (m.npc != sp->npc || m.trail != sp->trail_count) m = spot_memory{sp->npc, sp->spot, sp->trail_count, area ? 1 : 0};
+    m.in_area = area;
     return;
   }
 }
@@ -266,7 +274,7 @@ void check_the_searchers(object_squad* s, const player* p) {
     }
     // The walk of "search area" to an open-location spot, measured from where the step began.
     const bool area = step_is(step, "search area");
-    count_given_up(sp);
+    count_given_up(sp, area);
     int slot = -1;
     for (int k = 0; k < 4 && slot < 0; ++k)
       if (g_in_area[k] == m->handle) slot = k;

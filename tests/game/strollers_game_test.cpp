@@ -49,6 +49,7 @@ static_assert(NOTE_END <= DEMO_NOTES);
 struct stroller_track {
   int phase_start = 0;  // the frame the current phase began (0: not yet seen)
   int paused = -1;      // the phase: 1 pausing, 0 walking, -1 not yet known
+  int greeting = 0;     // frames of the phase spent greeting (the stroll timer does not run for them)
   const ai_action* last_step = nullptr;
 };
 stroller_track g_track[STROLLERS];
@@ -77,12 +78,15 @@ void observe_stroller(int32_t* n, int i) {
   // The stroll cycle's phase: *paused* flips when the walk or the pause begins.
   const int paused = c->ai_info->behaviour.flag ? 1 : 0;
   if (t.paused >= 0 && paused != t.paused) {
-    if (t.phase_start > 0) phase_ended(n, i, t.paused == 1, g_frame - t.phase_start);
+    if (t.phase_start > 0) phase_ended(n, i, t.paused == 1, g_frame - t.phase_start - t.greeting);
     t.phase_start = g_frame;
+    t.greeting = 0;
   }
   if (t.paused < 0) t.phase_start = 0;  // the first phase is partial: not counted
   t.paused = paused;
   const ai_action* step = ai_plan_action_at(&c->ai_info->planner, 0);
+  // A greeting planned as the pause ends keeps the pause's flag until the walk begins.
+  if (step == row("greet_npc_action") || step == row("greet_player_action")) ++t.greeting;
   if (step != t.last_step) {
     if (step == row("greet_npc_action") || step == row("greet_player_action")) {
       ++n[NOTE_GREETS];
@@ -128,8 +132,8 @@ TEST_F(strollers_game, four_strollers_walk_pause_greet_and_one_uses_the_node_bes
   }
   const int32_t* n = runs[0].notes;
   ASSERT_EQ(n[NOTE_FOUND], 0xf) << "the four strollers were placed";
-  // The stretches the stroll timer measures (20..30 s walking, 7..10 s pausing); the pause ends
-  // only when the planner replaces it, which takes up to 2 s more.
+  // The stretches the stroll timer measures (20..30 s walking, 7..10 s pausing), less the time spent
+  // greeting; the pause ends only when the planner replaces it, which takes up to 2 s more.
   for (int i = 0; i < STROLLERS; ++i) {
     const int32_t* s = n + i * SN_COUNT;
     EXPECT_GE(s[SN_WALKS], 1) << NAMES[i] << " walked a whole stretch";

@@ -1,5 +1,6 @@
 #pragma once
-// The tables of the animation set "demo_human": one standing state over one clip. Written by the
+// The tables of the animation set "demo_human": a standing state and the civilians' kneel
+// ("ambient cower crouch", which the oppression steps wait for) over one clip. Written by the
 // caller's writer (name, records) into the folder the tables load from; tests and benchmarks share
 // them.
 
@@ -10,6 +11,7 @@ constexpr const char* DEMO_ANIM_SET = "demo_human";
 // The set's record, to go into a set file beside the caller's own sets.
 inline std::string demo_anim_set_record() {
   return "<Skeleton_Set><Name>demo_human</Name><Groups><Group><Group>Default</Group><States><State><ID>stand</ID>"
+         "<Animation><Filename>demo_stand.anim</Filename></Animation></State><State><ID>ambient cower crouch</ID>"
          "<Animation><Filename>demo_stand.anim</Filename></Animation></State></States><Actions></Actions></Group>"
          "</Groups></Skeleton_Set>";
 }

@@ -178,6 +178,17 @@ TEST_F(action_node_use_test, a_node_that_gives_no_entry_point_fails_the_walk_and
   EXPECT_EQ(user_->action_node_count, 0) << "the claims are dropped";
 }
 
+TEST_F(action_node_use_test, a_character_attached_to_a_node_of_the_level_counts_as_at_it) {
+  const object_handle level_node = 0x88000060;  // the zone files' nodes have the top bit set
+  user_->action_node_list[0] = level_node;
+  user_->action_node_count = 1;
+  user_->current_action_node = static_cast<int32_t>(level_node);
+  EXPECT_TRUE(ai_npc_facts_gather(user_).in_claimed_action_node);
+  user_->current_action_node = -1;
+  EXPECT_FALSE(ai_npc_facts_gather(user_).in_claimed_action_node);
+  user_->action_node_count = 0;
+}
+
 TEST_F(action_node_use_test, a_node_the_script_gave_keeps_its_user_there_until_the_use_ends) {
   action_node* node = claimed_node({0.0f, 0.0f, 0.05f});
   ASSERT_NE(node, nullptr);

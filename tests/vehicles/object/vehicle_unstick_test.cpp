@@ -3,46 +3,24 @@
 // other attempts.
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
-#include "ai/behaviour_rows.h"
 #include "ai/goal_rules.h"
-#include "ai/npc_ai_info.h"
-#include "characters/ai_services.h"
 #include "characters/human_services.h"
-#include "characters/npc.h"
-#include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "tests/vehicles/object/vehicle_ai_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
-#include "vehicles/interaction/occupant_dispatch.h"
-#include "vehicles/vehicle_occupants.h"
 
 namespace {
 
-class unstick_vehicle_test : public vehicle_interaction_test {
+class unstick_vehicle_test : public vehicle_ai_test {
  protected:
   void SetUp() override {
-    character_ai_services& ai = character_ai_services_get();
-    ai.npc_ai_info_alloc = npc_ai_info_alloc;
-    ai.npc_ai_info_free = npc_ai_info_free;
-    ai.ai_npc_init = npc_ai_info_init;
-    ai_awareness_pool_init();
-    vehicle_interaction_test::SetUp();
-    vehicle_occupant_tables_install();
-    ai_behaviour_rows_enable(true);
-    ASSERT_TRUE(ai_action_registry_build()) << message();
-    unstick_ = ai_actions().actions[ai_action_row_find("unstick_action")];
-  }
-  void TearDown() override {
-    ai_action_registry_release();
-    ai_behaviour_rows_enable(false);
-    vehicle_interaction_test::TearDown();
-    character_ai_services_reset();
+    vehicle_ai_test::SetUp();
+    unstick_ = action("unstick_action");
+    ASSERT_NE(unstick_, nullptr);
   }
   // A stuck civilian whose centre point stands `offset` from the car's driver seat waypoint.
   npc* stuck_at_driver_seat(vehicle* v, const vector3& offset) {
-    npc* n = npc_from_handle(create("npc", v->position + vector3{0.0f, -0.6f, 5.0f}, zone_)->handle);
+    npc* n = thinker(v->position + vector3{0.0f, -0.6f, 5.0f}, 2);
     if (!n || !n->ai_info) return nullptr;
-    n->team = 2;
     vector3 seat;
     matrix33 o;
     interaction_waypoint_transform(vehicle_interaction_info_of(v), v, interaction_find_seat_waypoint(0, v), &seat, &o);
@@ -67,12 +45,9 @@ TEST_F(unstick_vehicle_test, an_npc_caught_at_a_seat_is_passed_through_it_and_th
   };
   float x = 0.0f;
   for (const auto& r : rows) {
-    vehicle* v = make("automobile", "test_car", {x, 0.6f, 0.0f});  // each row its own car, 10 m apart
+    vehicle* v = car_at({x, 0.6f, 0.0f});  // each row its own car, 10 m apart
     x += 10.0f;
-    ASSERT_NE(v, nullptr) << r.name << ": " << message();
-    stream_in(v);
-    // The claims the interaction pass recomputes each frame (no pass runs here; nothing contests a seat).
-    v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
+    ASSERT_NE(v, nullptr) << r.name;
     npc* n = stuck_at_driver_seat(v, r.offset);
     ASSERT_NE(n, nullptr) << r.name << ": " << message();
     ASSERT_EQ(unstick_->enter(n, nullptr), AI_STATUS_DONE) << r.name;

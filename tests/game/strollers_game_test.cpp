@@ -51,8 +51,8 @@ enum note : int {
 static_assert(NOTE_END <= DEMO_NOTES);
 
 struct stroller_track {
-  int phase_start = 0;  // the frame the current phase began (0: not yet seen)
-  int paused = -1;      // the phase: 1 pausing, 0 walking, -1 not yet known
+  int phase_start = 0;   // the frame the current phase began (0: not yet seen)
+  int paused = -1;       // the phase: 1 pausing, 0 walking, -1 not yet known
   bool at_node = false;  // the phase held a node use (its length is the node's, not the stroll's)
   const ai_action* last_step = nullptr;
 };

@@ -147,7 +147,7 @@ TEST_F(oppress_test, an_obeying_civilian_kneels_and_the_execution_shot_kills_it)
   npc* c = civilian({});
   npc* s = oppressor(c, OPPRESS_EXECUTE, execution_point(c) - origin_);
   ASSERT_TRUE(c && s);
-  civilian_refusal_chances_get().knee = 0;  // it obeys
+  civilian_refusal_chances_get().knee = 0;       // it obeys
   c->hit_points = c->max_hit_points = 99000.0f;  // only a hit of about 100000 kills it
   oppression_state(c) = OPPRESS_ORDERED_KNEEL;
   ASSERT_TRUE(adopt(c, {action_named("get_on_knees_action")}));

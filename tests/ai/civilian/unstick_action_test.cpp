@@ -9,8 +9,8 @@
 #include "ai/ai_despawn.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "render/scene/render_world.h"
 #include "characters/player.h"
+#include "render/scene/render_world.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/off_screen_view.h"
 #include "tests/ai/squad_scene.h"
@@ -140,8 +140,8 @@ TEST_F(unstick_test, after_more_than_three_attempts_an_unseen_npc_with_a_squad_i
     EXPECT_EQ(vector3_distance_squared(n->position, before) > 0.01f, c.teleported) << c.name;
     if (c.teleported) {
       EXPECT_GT(n->position.z, origin_.z + 1.25f) << c.name << ": out of view";
-      const float off = c.follower ? vector3_distance_xz(n->position, origin_ + c.near)
-                                   : vector3_distance_xz(n->position, before);
+      const float off =
+          c.follower ? vector3_distance_xz(n->position, origin_ + c.near) : vector3_distance_xz(n->position, before);
       EXPECT_LT(off, c.follower ? 2.5f : 30.0f) << c.name;
     }
     for (npc* m : {leader, n}) m->set_transform(m->position + vector3{0.0f, 0.0f, 200.0f}, m->orientation, true);

@@ -72,8 +72,8 @@ TEST_F(drop_off_test, the_squad_is_released_with_its_orders_once_the_driver_has_
     ASSERT_TRUE(driver && passenger) << r.name;
     ASSERT_TRUE(seat(driver, v, 0)) << r.name;
     ASSERT_TRUE(seat(passenger, v, 1)) << r.name;
-    object_squad* s = goal_scenes::squad_scene_create(w_, zone_, v->position, ORDERS_KIND_DROP_OFF,
-                                                      {driver, passenger}, nullptr, &orders_);
+    object_squad* s = goal_scenes::squad_scene_create(w_, zone_, v->position, ORDERS_KIND_DROP_OFF, {driver, passenger},
+                                                      nullptr, &orders_);
     ASSERT_NE(s, nullptr) << r.name;
     const int drop_offs = story_drop_offs();
     EXPECT_EQ(drop_off_->base_cost(driver, ai_goal_context{}), STORY_ACTION_COST) << r.name;

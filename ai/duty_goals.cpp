@@ -154,20 +154,32 @@ int ai_return_to_orders_pos_evaluate(npc* n, const ai_world_state&) {
 
 // ---- action nodes ----
 
+namespace {
+
+// A script gave the NPC an action node: it has yet to enter it, or it uses it now.
+bool scripted_node_given(const npc* n) {
+  const ai_duty_state* d = ai_duty_of(n);
+  if (!d) return false;
+  if (action_node_of(d->scripted_node)) return true;
+  return d->scripted_node_in_use != OBJECT_HANDLE_NONE &&
+         static_cast<object_handle>(n->current_action_node) == d->scripted_node_in_use &&
+         action_node_of(d->scripted_node_in_use);
+}
+
+}  // namespace
+
 bool ai_may_use_action_nodes(const npc* n) {
   if (!n || own_vehicle(n) || riding(n) || flag(n, AI_NF_AMBIENT_DESPAWN)) return false;
   const int kind = squad_kind(n);
   if (kind == ORDERS_KIND_PATROL || kind == ORDERS_KIND_FOLLOW || kind == ORDERS_KIND_FOLLOW_2) return true;
-  const ai_duty_state* d = ai_duty_of(n);
-  return flag(n, AI_NF_FLEE_PRONE) || (d && action_node_of(d->scripted_node));
+  return flag(n, AI_NF_FLEE_PRONE) || scripted_node_given(n);
 }
 
 int ai_use_action_node_evaluate(npc* n, const ai_world_state&) {
   if (!n || (flag(n, AI_NF_FLEE_PRONE) && flag(n, AI_NF_NODE_REFUSED))) return NA;
   if (n->team == TEAM_CIVILIAN && world_alert_level() > 1) return NA;
   if (flag(n, AI_NF_DESPAWN_REQUESTED) || has_mood(n) || !ai_may_use_action_nodes(n)) return NA;
-  const ai_duty_state* d = ai_duty_of(n);
-  if (d && action_node_of(d->scripted_node)) return AI_PRI_SCRIPTED;
+  if (scripted_node_given(n)) return AI_PRI_SCRIPTED;
   return flag(n, AI_NF_ACTION_NODE_USER) ? AI_PRI_ACTION_NODE_USER : AI_PRI_USE_ACTION_NODE;
 }
 

@@ -30,8 +30,11 @@ struct ai_duty_state {
   // The idle timestamp: when the character last became idle (unset: not idle). MINIMAL: the idle
   // actions of the ambient behaviours are not built; nothing sets it yet.
   timestamp idle_since;
-  // The action node a script gave the character, and the timer its use restarts.
+  // The action node a script gave the character (its forced node, cleared when the entry starts),
+  // the same node kept while the character uses it (cleared when the use ends), and the timer its
+  // use restarts.
   object_handle scripted_node = OBJECT_HANDLE_NONE;
+  object_handle scripted_node_in_use = OBJECT_HANDLE_NONE;
   timestamp node_timer;
   bool node_claim_lost = false;
   // The vehicle assigned to the character (its second vehicle handle), and the pull-over timer.

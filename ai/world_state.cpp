@@ -445,7 +445,8 @@ ai_npc_facts ai_npc_facts_gather(npc* n) {
   f.enemy_location_known = info && ai_awareness_knows_enemy_location(info);
   f.ally_near = info && ai_awareness_ally_near(info);
   gather_cover(n, info, f);
-  f.in_claimed_action_node = n->action_node_count > 0 && n->current_action_node >= 0 &&
+  // The current node is a handle kept in a signed word: the level's nodes have the top bit set.
+  f.in_claimed_action_node = n->action_node_count > 0 && n->current_action_node != -1 &&
                              n->action_node_list[0] == static_cast<object_handle>(n->current_action_node);
   f.dead = n->is_dead();
   const object* node = object_from_handle(static_cast<object_handle>(n->current_action_node));

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int STANDING = 0;
+constexpr float DESPAWN_STRAIGHT_SPEED = 1.0f;
 constexpr int TEAM_NEUTRAL = 2;
 constexpr int TEAM_ONE = 1;
 constexpr int ROAM_ROUTE_STROLL = PED_ROUTE_RANDOM;  // the pedestrians' stroll over the network
@@ -70,22 +71,46 @@ void attempt(npc* n, bool force) {
   if (ai_try_despawn(info, force) && ai_despawn_in_progress(info)) despawn_count(n);
 }
 
+// The character stands inside a cell of the foot mesh (not only within the tolerance of one).
+bool inside_foot_mesh(const npc* n) {
+  vector3 point;
+  nav_cell* cell = nullptr;
+  float distance_squared = 0.0f;
+  bool inside = false;
+  return nav_find_nearest_mesh_point(n->position, DESPAWN_ON_MESH_TOLERANCE, NAV_MESH_FOOT, &point, &cell,
+                                     &distance_squared, &inside) &&
+         inside;
+}
+
+// A walk to the nearest border point of the foot mesh; false when there is none. From close by
+// the character walks straight at it: a path planned from outside the mesh may start on another
+// piece of the mesh behind it.
+bool walk_onto_mesh(npc* n, bool straight) {
+  vector3 border;
+  nav_cell* cell = nullptr;
+  if (!nav_find_nearest_border_point(n->position, NAV_MESH_FOOT, &border, &cell) || !finite(border)) return false;
+  if (straight)
+    ai_move_toward(border, n->ai_info, DESPAWN_WALK, STANDING, DESPAWN_STRAIGHT_SPEED);
+  else
+    ai_move_to(n->ai_info, border, DESPAWN_WALK, STANDING, 1, nullptr);
+  return true;
+}
+
 // The flight was re-planned: a new search from the current position.
 int replan_flight(npc* n, const vector3& away, int speed) {
   npc_ai_info* info = n->ai_info;
   ai_scripted_state& c = info->custom;
-  if (!on_foot_mesh(n)) {
-    vector3 border;
-    nav_cell* cell = nullptr;
-    if (nav_find_nearest_border_point(n->position, NAV_MESH_FOOT, &border, &cell) && finite(border)) {
-      ai_move_to(info, border, DESPAWN_WALK, STANDING, 1, nullptr);
-      return AI_STATUS_RUNNING;
-    }
-  }
+  if (!on_foot_mesh(n) && walk_onto_mesh(n, false)) return AI_STATUS_RUNNING;
   vector3 point;
   const int found = ai_flee_point_search(away, n, DESPAWN_FLIGHT_MIN, DESPAWN_FLIGHT_MAX, c.attempts, &point);
   if (found == 2) {
     ++c.attempts;
+    return AI_STATUS_RUNNING;
+  }
+  // Within the mesh's tolerance but outside its cells, the search may find no start (it takes a
+  // border point only close by): the character walks on onto the mesh and searches again there.
+  if (found == 0 && !inside_foot_mesh(n) && walk_onto_mesh(n, true)) {
+    c.attempts = 0;
     return AI_STATUS_RUNNING;
   }
   if (found == 1) {

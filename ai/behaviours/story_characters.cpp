@@ -214,7 +214,9 @@ int drop_off_vehicle_action::update(npc* n) {
   automobile_set_steering_input(car, 0.0f);
   automobile_set_brake(car->handle, 1.0f);
   human_exit_vehicle(nullptr, n);
-  squad_release_members(s);
+  // The drop-off orders are served: they go with the release (a squad that keeps orders is not
+  // released).
+  squad_release_members(s, 0, OBJECT_HANDLE_NONE, true);
   ++g_drop_offs;
   return AI_STATUS_DONE;
 }

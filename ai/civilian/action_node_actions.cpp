@@ -339,7 +339,12 @@ int enter_action_node_action::enter(npc* n, const ai_action* previous) {
   if (!info) return AI_STATUS_FAILED;
   if (previous == this) return AI_STATUS_DONE;
   timestamp_set(info->pedestrian.step_timer, ACTION_NODE_ENTRY_WAIT_MS);
-  if (ai_duty_state* d = ai_duty_of(n)) d->scripted_node = OBJECT_HANDLE_NONE;
+  // The forced node is spent; the script's node is kept while the NPC uses it, so that the goal
+  // that sent it there keeps it there for the use time.
+  if (ai_duty_state* d = ai_duty_of(n)) {
+    d->scripted_node_in_use = d->scripted_node;
+    d->scripted_node = OBJECT_HANDLE_NONE;
+  }
   action_node* node = first_node(n);
   if (!node) return AI_STATUS_FAILED;
   if (info->pedestrian.prop_type != 0 && info->pedestrian.prop_type != prop_id(node->node_type)) drop_prop(n, true);
@@ -452,6 +457,7 @@ int do_action_node_action::exit(npc* n, const ai_action* next) {
   if (info->pedestrian.prop_type != 0 && (removal == REMOVAL_EXIT_ANIM || removal == REMOVAL_DURING_ACTION))
     drop_prop(n, true);
   info->pedestrian.flags |= AI_PED_USED_NODE;
+  if (ai_duty_state* d = ai_duty_of(n)) d->scripted_node_in_use = OBJECT_HANDLE_NONE;
   return AI_STATUS_DONE;
 }
 

@@ -13,8 +13,12 @@
 #include "ai/npc_ai_info.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/teams.h"
+#include "render/scene/render_world.h"
+#include "vehicles/interaction/leaving.h"
 
 namespace {
 
@@ -30,6 +34,10 @@ constexpr float RANDOM_REACH = 20.0f;
 constexpr float NEAREST_CELL_HALF = 20.0f;
 constexpr float RANDOM_CELL_HALF = 50.0f;
 constexpr float STRAIGHT_SPEED = 1.0f;
+constexpr float TELEPORT_BEHIND_PLAYER = 5.0f;
+constexpr float TELEPORT_SIGHT_RAISE = 2.0f;
+constexpr float TELEPORT_SIGHT_RADIUS = 1.25f;
+constexpr float TELEPORT_SPOT_RADIUS = 10.0f;
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 bool stuck(const npc* n) { return ai_npc_flag_get(n, AI_NF_STUCK); }
@@ -81,6 +89,22 @@ bool attempt(npc* n, int k) {
   }
 }
 
+// Where an unseen NPC with a squad is put when it cannot work free: near a random point about it,
+// or 5 m behind the player when it follows a leader or the player; false when the nearest cell
+// there would be in view.
+bool teleport_point(npc* n, vector3* out) {
+  vector3 wanted = random_point(n);
+  const player* p = local_player_get();
+  const bool follower = ai_follows_leader_or_player(n) || (n->ai_info->personality & AI_TRAIT_FOLLOWS_PLAYER);
+  if (follower && p) {
+    const vector3 back = vector3_normalized_xz_safe(p->orientation.forward) * -TELEPORT_BEHIND_PLAYER;
+    wanted = p->position + back;
+  }
+  if (!cell_point(wanted, RANDOM_CELL_HALF, out)) return false;
+  // The sphere test answers true for a sphere the camera does not see.
+  return camera_frustum_test_sphere(*out + vector3{0.0f, TELEPORT_SIGHT_RAISE, 0.0f}, TELEPORT_SIGHT_RADIUS);
+}
+
 }  // namespace
 
 int unstick_attempt_index(int counter, bool inside) { return counter + (inside ? OWN_CELL_OFFSET : 0); }
@@ -125,6 +149,11 @@ int unstick_action::update(npc* n) {
   if (!info) return AI_STATUS_FAILED;
   ai_pedestrian_state& s = info->pedestrian;
   if (n->team != TEAM_CIVILIAN) combat_engage_target(n, false);
+  // Caught on a vehicle: the vehicle passes the NPC through one of its seats.
+  if (human_unstick_into_vehicle(n, nullptr)) {
+    ai_npc_flag_set(n, AI_NF_STUCK, false);
+    return AI_STATUS_DONE;
+  }
   if (!stuck(n)) {
     // Free again: it walks on for 3 s before the action ends.
     if (!(s.flags & AI_PED_WAITING)) {
@@ -145,6 +174,11 @@ int unstick_action::update(npc* n) {
       return AI_STATUS_DONE;
     }
     ai_npc_flag_set(n, AI_NF_IDLE_DESPAWN_ALLOWED, false);
+    vector3 to;
+    if (n->is_off_screen() && teleport_point(n, &to)) {
+      human_teleport(n, to, matrix33(), TELEPORT_SPOT_RADIUS, false);
+      return AI_STATUS_DONE;
+    }
   }
   if (!timestamp_valid(s.step_timer)) {
     if (n->move_mode == MOVE_RUN)

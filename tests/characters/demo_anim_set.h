@@ -1,7 +1,7 @@
 #pragma once
 // The animation set "demo_human" that the test rows of the character table name (as the demo's
 // rows do), so that the humans they create get their character instance: an animation controller
-// of that set. A set of one standing state over one clip, written into tables of the test's own
+// of that set. A set of two states over one clip, written into tables of the test's own
 // folder and loaded, with the controllers' ring made when it is not there yet.
 
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
-// The tables of the animation set "demo_human": one standing state over one clip, and the dodge
-// actions over the same clip (so the AI's dodges find their animations). Written by the
+// The tables of the animation set "demo_human": a standing state and the civilians' kneel
+// ("ambient cower crouch", which the oppression steps wait for) over one clip, and the dodge actions
+// over the same clip (so the AI's dodges find their animations). Written by the
 // caller's writer (name, records) into the folder the tables load from; tests and benchmarks share
 // them.
 
@@ -20,6 +21,7 @@ inline std::string demo_anim_set_dodge_actions() {
 // The set's record, to go into a set file beside the caller's own sets.
 inline std::string demo_anim_set_record() {
   return "<Skeleton_Set><Name>demo_human</Name><Groups><Group><Group>Default</Group><States><State><ID>stand</ID>"
+         "<Animation><Filename>demo_stand.anim</Filename></Animation></State><State><ID>ambient cower crouch</ID>"
          "<Animation><Filename>demo_stand.anim</Filename></Animation></State></States><Actions>" +
          demo_anim_set_dodge_actions() + "</Actions></Group></Groups></Skeleton_Set>";
 }

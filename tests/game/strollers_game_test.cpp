@@ -2,7 +2,10 @@
 // population): four civilians placed on the pedestrians' ring west of the house stroll as ambient
 // pedestrians for 120 s while the player stands among them. Each walks 20 to 30 s and pauses 7 to
 // 10 s in turn, at least one greets another or the player, and the fourth, sent to the "lean on
-// wall" node beside the house, goes to it, enters, uses and leaves it. Two runs give the same trace.
+// wall" node beside the house, goes to it, enters, uses it for its use time and leaves it. Two runs
+// give the same trace.
+#include <cstdio>
+
 #include "ai/action_registry.h"
 #include "ai/goal_console.h"
 #include "ai/npc_ai_info.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr uint32_t FRAMES = 3600;  // 120 s
 constexpr int FPS = 30;
 constexpr int PLANNER_SLACK_S = 2;
+constexpr int NODE_MIN_USE_S = 5;  // the "lean on wall" node's shortest use
 constexpr int STROLLERS = 4;
 const char* const NAMES[STROLLERS] = {"stroller_1", "stroller_2", "stroller_3", "stroller_4"};
 
@@ -47,9 +51,10 @@ enum note : int {
 static_assert(NOTE_END <= DEMO_NOTES);
 
 struct stroller_track {
-  int phase_start = 0;  // the frame the current phase began (0: not yet seen)
-  int paused = -1;      // the phase: 1 pausing, 0 walking, -1 not yet known
-  int greeting = 0;     // frames of the phase spent greeting (the stroll timer does not run for them)
+  int phase_start = 0;   // the frame the current phase began (0: not yet seen)
+  int paused = -1;       // the phase: 1 pausing, 0 walking, -1 not yet known
+  int greeting = 0;      // frames of the phase spent greeting (the stroll timer does not run for them)
+  bool at_node = false;  // the phase held a node use (its length is the node's, not the stroll's)
   const ai_action* last_step = nullptr;
 };
 stroller_track g_track[STROLLERS];
@@ -78,10 +83,12 @@ void observe_stroller(int32_t* n, int i) {
   // The stroll cycle's phase: *paused* flips when the walk or the pause begins.
   const int paused = c->ai_info->behaviour.flag ? 1 : 0;
   if (t.paused >= 0 && paused != t.paused) {
-    if (t.phase_start > 0) phase_ended(n, i, t.paused == 1, g_frame - t.phase_start - t.greeting);
+    if (t.phase_start > 0 && !t.at_node) phase_ended(n, i, t.paused == 1, g_frame - t.phase_start - t.greeting);
     t.phase_start = g_frame;
     t.greeting = 0;
+    t.at_node = false;
   }
+  if (c->current_action_node != -1) t.at_node = true;
   if (t.paused < 0) t.phase_start = 0;  // the first phase is partial: not counted
   t.paused = paused;
   const ai_action* step = ai_plan_action_at(&c->ai_info->planner, 0);
@@ -133,7 +140,8 @@ TEST_F(strollers_game, four_strollers_walk_pause_greet_and_one_uses_the_node_bes
   const int32_t* n = runs[0].notes;
   ASSERT_EQ(n[NOTE_FOUND], 0xf) << "the four strollers were placed";
   // The stretches the stroll timer measures (20..30 s walking, 7..10 s pausing), less the time spent
-  // greeting; the pause ends only when the planner replaces it, which takes up to 2 s more.
+  // greeting; the pause ends only when the planner replaces it, which takes up to 2 s more. The
+  // fourth's stretch that holds its node use lasts as long as the use and is not counted.
   for (int i = 0; i < STROLLERS; ++i) {
     const int32_t* s = n + i * SN_COUNT;
     EXPECT_GE(s[SN_WALKS], 1) << NAMES[i] << " walked a whole stretch";
@@ -148,7 +156,9 @@ TEST_F(strollers_game, four_strollers_walk_pause_greet_and_one_uses_the_node_bes
   EXPECT_GT(n[NOTE_NODE_ENTER], n[NOTE_NODE_GOTO]);
   EXPECT_GT(n[NOTE_NODE_DO], n[NOTE_NODE_ENTER]);
   EXPECT_GT(n[NOTE_NODE_EXIT], n[NOTE_NODE_DO]) << "and left it";
-  EXPECT_GT(n[NOTE_NODE_ATTACHED], 0) << "attached to the node between entry and exit";
+  EXPECT_GE(n[NOTE_NODE_ATTACHED], NODE_MIN_USE_S * FPS) << "attached to the node for its use time";
+  std::printf("strollers: node goto %d enter %d do %d exit %d, attached %d frames, greetings %d\n", n[NOTE_NODE_GOTO],
+              n[NOTE_NODE_ENTER], n[NOTE_NODE_DO], n[NOTE_NODE_EXIT], n[NOTE_NODE_ATTACHED], n[NOTE_GREETS]);
   for (int i = 0; i < NOTE_END; ++i) EXPECT_EQ(runs[1].notes[i], n[i]) << "note " << i;
 }
 

@@ -174,10 +174,9 @@ TEST_F(trapped_civilian_game, a_civilian_cowers_in_the_house_until_freed_then_le
     EXPECT_EQ(b.notes[i], n[i]) << i;
 }
 
-// Disabled: out of the door the civilian does not run off. Its walk-away finds itself off the foot
-// mesh (the nearest mesh point 1.28 m away, beyond the 1.25 m it counts as on the mesh), asks for
-// the nearest border point, stops 1.3 m short of it and asks for the same point again, for good.
-TEST_F(trapped_civilian_game, DISABLED_the_freed_civilian_runs_off_once_out_of_the_house) {
+// Out of the door the civilian stands just off the foot mesh (within the distance that counts as
+// on it, outside its cells): it walks on onto the mesh and runs off from there.
+TEST_F(trapped_civilian_game, the_freed_civilian_runs_off_once_out_of_the_house) {
   const demo_result a = run_once();
   ASSERT_EQ(a.exit_code, 0);
   const int32_t* n = a.notes;

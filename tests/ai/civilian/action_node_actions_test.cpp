@@ -9,6 +9,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
+#include "ai/duty_goals.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -175,6 +176,40 @@ TEST_F(action_node_use_test, a_node_that_gives_no_entry_point_fails_the_walk_and
   node->node_type = nullptr;  // a definition that cannot give an entry point
   EXPECT_EQ(go->update(user_), AI_STATUS_FAILED);
   EXPECT_EQ(user_->action_node_count, 0) << "the claims are dropped";
+}
+
+TEST_F(action_node_use_test, a_character_attached_to_a_node_of_the_level_counts_as_at_it) {
+  const object_handle level_node = 0x88000060;  // the zone files' nodes have the top bit set
+  user_->action_node_list[0] = level_node;
+  user_->action_node_count = 1;
+  user_->current_action_node = static_cast<int32_t>(level_node);
+  EXPECT_TRUE(ai_npc_facts_gather(user_).in_claimed_action_node);
+  user_->current_action_node = -1;
+  EXPECT_FALSE(ai_npc_facts_gather(user_).in_claimed_action_node);
+  user_->action_node_count = 0;
+}
+
+TEST_F(action_node_use_test, a_node_the_script_gave_keeps_its_user_there_until_the_use_ends) {
+  action_node* node = claimed_node({0.0f, 0.0f, 0.05f});
+  ASSERT_NE(node, nullptr);
+  const ai_world_state none;
+  EXPECT_EQ(ai_use_action_node_evaluate(user_, none), -1) << "a civilian without a squad uses no node unasked";
+  ASSERT_TRUE(force_npc_use_action_node(user_->handle, node->handle));
+  EXPECT_EQ(ai_use_action_node_evaluate(user_, none), AI_PRI_SCRIPTED);
+  ai_action* enter = action("enter_action_node_action");
+  ASSERT_EQ(enter->enter(user_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(npc_forced_action_node(user_), OBJECT_HANDLE_NONE) << "the entry spends the forced node";
+  EXPECT_EQ(ai_use_action_node_evaluate(user_, none), AI_PRI_SCRIPTED) << "in use, the script's node still holds it";
+  advance_ms(260);
+  ASSERT_EQ(enter->update(user_), AI_STATUS_DONE);
+  ai_action* use = action("do_action_node_action");
+  ASSERT_EQ(use->enter(user_, enter), AI_STATUS_DONE);
+  EXPECT_EQ(use->update(user_), AI_STATUS_RUNNING);
+  EXPECT_EQ(ai_use_action_node_evaluate(user_, none), AI_PRI_SCRIPTED) << "for the use time";
+  advance_ms(2100);
+  ASSERT_EQ(use->update(user_), AI_STATUS_DONE);
+  EXPECT_EQ(use->exit(user_, nullptr), AI_STATUS_DONE);
+  EXPECT_EQ(ai_use_action_node_evaluate(user_, none), -1) << "the use is over: the script's node is spent";
 }
 
 }  // namespace

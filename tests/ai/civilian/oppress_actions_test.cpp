@@ -1,7 +1,7 @@
 // Oppressing civilians: the points beside the civilian, the snap into position after 2 s, the
-// execution that needs a kneeling civilian and picks the death animation by the side of the shot,
-// the shared unclean chance, the ID check's costs by distance and its failure without the ID
-// card's item row, and the beat-down move by posture.
+// execution that needs a kneeling civilian, kills an obeying one with its shot and picks the death
+// animation by the side of the shot, the shared unclean chance, the ID check's costs by distance
+// and its failure without the ID card's item row, and the beat-down move by posture.
 #include "ai/civilian/oppress_actions.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "characters/character_services.h"
 #include "characters/human_anim.h"
+#include "characters/human_base_state.h"
 #include "characters/melee.h"
 #include "tests/ai/civilian/threat_bed.h"
 
@@ -136,6 +137,35 @@ TEST_F(oppress_test, the_execution_needs_a_kneeling_civilian) {
   run(s, 3);
   EXPECT_EQ(last_status(s, "execute civilian action"), AI_STATUS_FAILED) << "standing";
   EXPECT_FALSE(c->is_dead());
+}
+
+// The civilian kneels on the order through its own step, its character choosing its base state
+// every think as the game's think tail does (the kneel's crouch request keeps the pose); the
+// soldier at the execution point shoots it dead
+// with one shot of 100000 of kind 3 (a civilian of 99000 hit points dies of it).
+TEST_F(oppress_test, an_obeying_civilian_kneels_and_the_execution_shot_kills_it) {
+  npc* c = civilian({});
+  npc* s = oppressor(c, OPPRESS_EXECUTE, execution_point(c) - origin_);
+  ASSERT_TRUE(c && s);
+  civilian_refusal_chances_get().knee = 0;       // it obeys
+  c->hit_points = c->max_hit_points = 99000.0f;  // only a hit of about 100000 kills it
+  oppression_state(c) = OPPRESS_ORDERED_KNEEL;
+  ASSERT_TRUE(adopt(c, {action_named("get_on_knees_action")}));
+  const auto both = [&](int thinks) {
+    for (int i = 0; i < thinks; ++i) {
+      run(c, 1);
+      human_update_base_state(c);
+      if (s->ai_info->planner.plan) run(s, 1);
+    }
+  };
+  both(20);  // past the reaction delay of 1000..1500 ms
+  ASSERT_TRUE(human_anim_base_state_is(c, "ambient cower crouch")) << "it kneels and stays down";
+  ASSERT_TRUE(adopt(s, {action_named("execute_civilian_action")}));
+  both(40);
+  EXPECT_TRUE(c->is_dead()) << "executed";
+  EXPECT_EQ(c->damage_records.last_attacker, s->handle);
+  EXPECT_EQ(c->damage_records.last_kind, HUMAN_HIT_BULLET) << "the execution's hit kind 3";
+  EXPECT_EQ(c->damage_records.killer, s->handle);
 }
 
 TEST_F(oppress_test, the_death_animation_follows_the_side_the_shot_comes_from) {

@@ -1,6 +1,6 @@
 // Working free: the attempt order, the shift of an NPC that stands inside its own cell, the
-// attempts that move straight without a request, and the despawn of an NPC nobody sees that has
-// tried more than three times.
+// attempts that move straight without a request, the despawn of an NPC nobody sees that has tried
+// more than three times, and the teleport of such an NPC with a squad to a point nobody sees.
 #include "ai/civilian/unstick_action.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 #include "ai/ai_despawn.h"
 #include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "characters/player.h"
 #include "render/scene/render_world.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/off_screen_view.h"
+#include "tests/ai/squad_scene.h"
 
 namespace {
 
@@ -90,6 +92,63 @@ TEST_F(unstick_test, after_more_than_three_attempts_only_an_unseen_npc_without_a
     }
     n->position = n->position + vector3{100.0f, 0.0f, 0.0f};  // out of the next row's way
   }
+}
+
+TEST_F(unstick_test, after_more_than_three_attempts_an_unseen_npc_with_a_squad_is_put_where_nobody_sees_it) {
+  // Cells of 16 m: the cell lookup weighs at most 80 cells, and the box it looks in is 100 m wide.
+  grid_ = std::make_unique<nav_test_zone>(
+      nav_grid{origin_.x - 48.0f, origin_.z - 48.0f, origin_.x + 48.0f, origin_.z + 48.0f, 16.0f, origin_.y});
+  goal_scenes::squad_scene_definitions_load();
+  goal_scenes::squad_scene_members_install();
+  player* p = local_player({});
+  ASSERT_NE(p, nullptr);
+  off_screen_testing::look_away_from_positive_z(origin_);  // everything toward +z is out of view
+  struct cases {
+    const char* name;
+    bool follower;        // the second of its squad: it follows the leader
+    bool player_looks_z;  // the player faces +z (behind him lies in view) or -z
+    bool teleported;
+    vector3 near;  // where it lands (within 2.5 m), for a follower
+  };
+  const cases rows[] = {
+      {"a leader: near a random point about it, out of view", false, true, true, {}},
+      {"a follower: 5 m behind the player, in view", true, true, false, {}},
+      {"a follower: 5 m behind the player, out of view", true, false, true, {0.0f, 0.0f, 5.0f}},
+  };
+  std::vector<int32_t> orders;
+  for (const cases& c : rows) {
+    matrix33 facing;
+    if (!c.player_looks_z) {
+      facing.forward = {0.0f, 0.0f, -1.0f};
+      facing.right = {-1.0f, 0.0f, 0.0f};
+    }
+    p->set_transform(origin_, facing, true);
+    npc* leader = thinker({-3.0f, 0.0f, 30.0f});
+    npc* n = thinker({0.0f, 0.0f, 30.0f});
+    ASSERT_TRUE(leader && n) << c.name;
+    if (c.follower)
+      goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_PATROL, {leader, n}, nullptr, &orders);
+    else
+      goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_PATROL, {n}, nullptr, &orders);
+    n->on_screen_test = true;
+    ai_npc_flag_set(n, AI_NF_STUCK, true);
+    const vector3 before = n->position;
+    ASSERT_EQ(unstick_->enter(n, nullptr), AI_STATUS_DONE) << c.name;
+    n->ai_info->pedestrian.attempts = 4;
+    EXPECT_EQ(unstick_->update(n), c.teleported ? AI_STATUS_DONE : AI_STATUS_RUNNING) << c.name;
+    EXPECT_FALSE(ai_despawn_in_progress(n->ai_info)) << c.name << ": it has a squad";
+    EXPECT_EQ(vector3_distance_squared(n->position, before) > 0.01f, c.teleported) << c.name;
+    if (c.teleported) {
+      EXPECT_GT(n->position.z, origin_.z + 1.25f) << c.name << ": out of view";
+      const float off =
+          c.follower ? vector3_distance_xz(n->position, origin_ + c.near) : vector3_distance_xz(n->position, before);
+      EXPECT_LT(off, c.follower ? 2.5f : 30.0f) << c.name;
+    }
+    for (npc* m : {leader, n}) m->set_transform(m->position + vector3{0.0f, 0.0f, 200.0f}, m->orientation, true);
+  }
+  for (int32_t id : orders) orders_free_by_id(id);
+  squad_tables_clear();
+  squad_object_hooks_reset();
 }
 
 }  // namespace

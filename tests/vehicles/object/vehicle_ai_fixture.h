@@ -1,0 +1,59 @@
+#pragma once
+// The demo car's interaction record (the interaction fixture) with characters that think: every
+// non-player character gets its AI record, and the behaviour rows of the action registry are
+// built, so that AI steps that drive, board or leave run on real cars.
+
+#include <gtest/gtest.h>
+
+#include "ai/action_registry.h"
+#include "ai/awareness.h"
+#include "ai/behaviour_rows.h"
+#include "ai/npc_ai_info.h"
+#include "characters/ai_services.h"
+#include "characters/npc.h"
+#include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "vehicles/interaction/interaction_state.h"
+#include "vehicles/interaction/occupant_dispatch.h"
+
+class vehicle_ai_test : public vehicle_interaction_test {
+ protected:
+  void SetUp() override {
+    character_ai_services& ai = character_ai_services_get();
+    ai.npc_ai_info_alloc = npc_ai_info_alloc;
+    ai.npc_ai_info_free = npc_ai_info_free;
+    ai.ai_npc_init = npc_ai_info_init;
+    ai_awareness_pool_init();
+    vehicle_interaction_test::SetUp();
+    vehicle_occupant_tables_install();
+    ai_behaviour_rows_enable(true);
+    ASSERT_TRUE(ai_action_registry_build()) << message();
+  }
+  void TearDown() override {
+    ai_action_registry_release();
+    ai_behaviour_rows_enable(false);
+    vehicle_interaction_test::TearDown();
+    character_ai_services_reset();
+  }
+  static ai_action* action(const char* class_name) {
+    const int k = ai_action_row_find(class_name);
+    return k >= 0 ? ai_actions().actions[k] : nullptr;
+  }
+  // The demo car at the point, streamed in, its seat claims as the interaction pass leaves them
+  // (no pass runs here; nothing contests a seat).
+  vehicle* car_at(const vector3& at) {
+    vehicle* v = make("automobile", "test_car", at);
+    EXPECT_NE(v, nullptr) << message();
+    if (!v) return nullptr;
+    stream_in(v);
+    v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
+    return v;
+  }
+  // A thinking character of the team at the point.
+  npc* thinker(const vector3& at, int team) {
+    object* o = create("npc", at, zone_);
+    npc* n = o ? npc_from_handle(o->handle) : nullptr;
+    EXPECT_TRUE(n && n->ai_info);
+    if (n) n->team = team;
+    return n;
+  }
+};

@@ -112,7 +112,8 @@ class house_soldiers_picture : public picture_test {
   }
 };
 
-TEST_F(house_soldiers_picture, the_soldiers_stand_at_their_posts_then_leave_them_and_each_sits_in_cover_at_its_own_node) {
+TEST_F(house_soldiers_picture,
+       the_soldiers_stand_at_their_posts_then_leave_them_and_each_sits_in_cover_at_its_own_node) {
   picture_result start, cover;
   rgba_image first, last;
   ASSERT_TRUE(capture(START_FRAME, &start, &first)) << "the start run or its capture";

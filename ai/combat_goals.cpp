@@ -10,6 +10,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/danger_passes.h"
@@ -128,9 +129,6 @@ bool both_npcs_without_damage(const npc* n, const human* target) {
   return target->subtype == OBJECT_SUBTYPE_NPC && npc_damage_between_npcs_off();
 }
 
-// MINIMAL: the vehicle-use tests of the civilian and ambient behaviours are not built: no vehicle
-// has a ready turret.
-bool vehicle_has_ready_turret(const object*) { return false; }
 // MINIMAL: the awareness's pursuit probe is not built: it never finds a way towards the target.
 bool pursuit_probe(const npc*, const human*, float, vector3*) { return false; }
 
@@ -385,7 +383,7 @@ void defensive_combat_found(npc* n, const ai_goal_context& c) {
 
 int combat_support_evaluate(npc* n, const ai_world_state&) {
   if (ai_npc_is_civilian(n)) return -1;
-  if (n->movement_state == SEATED_B && vehicle_has_ready_turret(object_from_handle(n->vehicle_handle))) return -1;
+  if (n->movement_state == SEATED_B && vehicle_has_manned_turret(vehicle_from_handle(n->vehicle_handle))) return -1;
   human* t = located_target(n);
   if (!t || ai_npc_truce_with(n, t) || ai_engage_block_reason(ai_npc_awareness(n), t) != 1) return -1;
   return AI_PRIORITY_COMBAT_SUPPORT;

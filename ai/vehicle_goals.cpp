@@ -26,7 +26,9 @@
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/object_hierarchy.h"
@@ -223,7 +225,8 @@ bool moving(object* v) {
 // The seat scan decides (steps 2 and 3).
 bool seat_scan_decides(object* v) {
   const ai_vehicle_status* s = ai_vehicle_status_find(v->handle);
-  if (!ai_vehicle_can_be_entered(v) || ai_vehicle_is_walker(v)) return true;
+  if (!vehicle_can_be_entered(vehicle_from_object(v), nullptr, false, false, nullptr) || ai_vehicle_is_walker(v))
+    return true;
   if (s && s->seat_limit && s->seats_in_use <= s->seat_limit_count) return true;
   if (s && timestamp_valid(s->boarding_timer) && !timestamp_elapsed(s->boarding_timer)) return true;
   if (!ai_vehicle_is_flyer(v) && !moving(v)) return true;
@@ -295,7 +298,7 @@ int ai_wait_for_passengers_evaluate(npc* n, const ai_world_state&) {
   const player* p = local_player_get();
   if (p && own_vehicle(p) && dist_sq(p->position, n->position) > 1600.0f) return NA;
   if (seat_scan_decides(v)) return seat_scan(v);
-  if (!needed_driver(v) || !vehicle_has_free_passenger_seat(v, nullptr)) return seat_scan(v);
+  if (!needed_driver(v) || !vehicle_has_free_passenger_seat(vehicle_from_object(v), nullptr)) return seat_scan(v);
   if (!ai_vehicle_passengers_coming(n, v)) return NA;
   const bool target = human_of(ai_squad_target(n->ai_info)) != nullptr;
   return !target && flag(n, AI_NF_VIP) ? AI_PRI_WAIT_FOR_PASSENGERS_VIP : AI_PRI_WAIT_FOR_PASSENGERS;
@@ -312,7 +315,7 @@ bool ai_vehicle_passengers_coming(const npc* driver, object* vehicle) {
 
 int ai_man_turret_in_vehicle_evaluate(npc* n, const ai_world_state&) {
   if (!n || !n->ai_info || ai_npc_is_civilian(n) || ai_npc_turret_locked(n)) return NA;
-  object* v = vehicle_turret_to_man(n);
+  object* v = npc_choose_turret_vehicle(n);
   if (!v) return NA;
   const bool enemy_location = has_fact(n, AI_AW_ENEMY_LOCATION);
   const human* leader = human_of(ai_get_squad_leader_or_player(n->ai_info, true));
@@ -327,7 +330,7 @@ int ai_man_turret_in_vehicle_evaluate(npc* n, const ai_world_state&) {
 }
 
 bool ai_man_turret_in_vehicle_before_planning(ai_goal_context& context, npc* n) {
-  object* v = vehicle_turret_to_man(n);
+  object* v = npc_choose_turret_vehicle(n);
   if (!v) return false;
   context.vehicle = v;
   context.second_object = ai_vehicle_driver(v);
@@ -378,6 +381,13 @@ void ai_smash_building_plan_found(npc* n, const ai_goal_context& context) {
 
 namespace {
 
+// A tank or artillery tank by its row's special vehicle type, as the vehicle-use rule book's tank
+// pick reads it.
+bool is_tank(object* v) {
+  const vehicle* real = vehicle_from_object(v);
+  return real && vehicle_is_tank(real->info);
+}
+
 bool courier_case(const npc* n) {
   if (!n || team_get_attitude(n->team, 0) != 0 || !flag(n, AI_NF_CHASE_FLAGS)) return false;
   object* v = own_vehicle(n);
@@ -389,7 +399,7 @@ bool defend_orders_allow(const npc* n) {
   if (squad_kind(n) != ORDERS_KIND_DEFEND) return true;
   object* v = own_vehicle(n);
   if (ai_vehicle_is_flyer(v)) return true;
-  return ai_vehicle_is_tank(v) && dist_sq(v->position, n->ai_info->guard_position) <= 2500.0f;
+  return is_tank(v) && dist_sq(v->position, n->ai_info->guard_position) <= 2500.0f;
 }
 
 vector3 chase_point(const human* target, object** target_vehicle) {
@@ -419,16 +429,16 @@ int ai_chase_target_evaluate(npc* n, const ai_world_state& current) {
   const float d = dist_sq(n->position, chase_point(target, &target_vehicle));
   object* v = own_vehicle(n);
   if (riding(n)) {
-    if (npc_target_is_close_player(n) && !ai_vehicle_is_tank(v)) return NA;
+    if (npc_target_is_close_player(n) && !is_tank(v)) return NA;
     const bool walker = ai_vehicle_is_walker(target_vehicle);
     if (target_vehicle && !walker && std::fabs(ai_vehicle_forward_speed(target_vehicle)) > 0.01f) return AI_PRI_CHASE;
     if (d >= (walker ? 400.0f : 1600.0f)) return AI_PRI_CHASE;
-    return vehicle_has_ready_turret(v) || turret_aim_ready(v) ? AI_PRI_CHASE : AI_PRI_CHASE_NEAR;
+    return vehicle_has_manned_turret(vehicle_from_object(v)) || turret_aim_ready(v) ? AI_PRI_CHASE : AI_PRI_CHASE_NEAR;
   }
-  if (!v) v = vehicle_tank_to_use(n);
+  if (!v) v = npc_find_tank_to_drive(n);
   const float far_sq = ai_npc_current_goal_is(n, "chase_target_goal") ? 1600.0f : 3600.0f;
   if (d >= far_sq) return AI_PRI_CHASE;
-  return ai_vehicle_is_tank(v) ? AI_PRI_CHASE : AI_PRI_CHASE_NEAR;
+  return is_tank(v) ? AI_PRI_CHASE : AI_PRI_CHASE_NEAR;
 }
 
 bool ai_chase_target_before_planning(ai_goal_context& context, npc* n) {

@@ -6,9 +6,10 @@
 #include "ai/npc_ai_info.h"
 #include "characters/human.h"
 #include "characters/npc.h"
-#include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -30,10 +31,6 @@ bool is_npc(const human* h) { return h && h->subtype == OBJECT_SUBTYPE_NPC; }
 
 // The seat key of a seat index: the services number the seats by their key.
 int seat_key_of(int seat) { return seat; }
-
-bool seat_is_real(object* vehicle, int seat) {
-  return character_vehicle_services_get().vehicle_seat_type(vehicle, seat) != AI_SEAT_TYPE_NOT_REAL;
-}
 
 }  // namespace
 
@@ -131,24 +128,6 @@ int ai_vehicle_seat_kind(object* vehicle, int seat) {
 
 // ---- seats ----
 
-bool vehicle_seat_key_free(const human* h, object* vehicle, int seat_key) {
-  if (!vehicle) return false;
-  const int seats = ai_vehicle_seat_count(vehicle);
-  for (int seat = 0; seat < seats; ++seat) {
-    if (seat_key_of(seat) != seat_key) continue;
-    const human* occupant = ai_vehicle_occupant(vehicle, seat);
-    if (occupant && occupant != h) return false;
-  }
-  return seat_key >= 0 && seat_key < seats;
-}
-
-bool vehicle_has_free_passenger_seat(object* vehicle, const human* h) {
-  const int seats = ai_vehicle_seat_count(vehicle);
-  for (int key = 1; key < seats; ++key)
-    if (vehicle_seat_key_free(h, vehicle, key)) return true;
-  return false;
-}
-
 bool vehicle_occupants_waiting(object* vehicle) {
   const int seats = ai_vehicle_seat_count(vehicle);
   bool waiting = false;
@@ -179,31 +158,12 @@ bool vehicle_has_flagged_npc_driver(object* vehicle) {
   return is_npc(driver) && driver->movement_state != AI_ACTION_STATE_LEAVING;
 }
 
-bool vehicle_has_ready_turret(object*) { return false; }
-
-bool ai_vehicle_can_be_entered(object* vehicle) {
-  return vehicle && !vehicle->is_dead() && status_of(vehicle).can_be_entered &&
-         vehicle_has_free_passenger_seat(vehicle, nullptr);
-}
-
-// ---- may the NPC use it ----
-
-bool npc_can_use_vehicle(object* vehicle, const npc* n, int mode) {
-  if (!ai_vehicle_of(vehicle) || !n || vehicle->is_dead()) return false;
-  const uint32_t flags = ai_vehicle_flags(vehicle);
-  if (flags & (AI_VEH_DISABLED | AI_VEH_REMOVING | AI_VEH_NOT_FOR_NPCS)) return false;
-  if (mode == 2 && (flags & AI_VEH_TURRETS_NOT_FOR_NPCS)) return false;
-  if (ai_vehicle_is_walker(vehicle) && mode == 0 && n->vehicle_claimed != vehicle->handle &&
-      n->vehicle_handle != vehicle->handle)
-    return false;
-  // MINIMAL: the sharing rules of squads are not built; a vehicle of an unfriendly team is refused.
-  const int team = character_vehicle_services_get().vehicle_object_team(vehicle);
-  return team < 0 || team_get_attitude(n->team, team) >= 2;
-}
+// ---- flyers ----
 
 bool flyer_is_claimed(object* flyer) {
-  if (!flyer) return false;
-  if (ai_vehicle_occupant(flyer, 0)) return true;
+  const vehicle* v = vehicle_from_object(flyer);
+  if (!v) return false;
+  if (!vehicle_seat_is_free(nullptr, v, 0)) return true;
   return human_from_handle(status_of(flyer).claimer) != nullptr;
 }
 
@@ -214,9 +174,10 @@ object* ai_nearest_usable_flyer(const npc* n) {
   object* best = nullptr;
   float best_d = 0.0f;
   for (int i = 0; i < list.count; ++i) {
-    object* f = ai_vehicle_of(w.objects[list.items[i]]);
-    if (!f || !ai_vehicle_is_flyer(f)) continue;
-    if (!npc_can_use_vehicle(f, n, 0) || !vehicle_seat_key_free(n, f, 0) || flyer_is_claimed(f)) continue;
+    vehicle* f = vehicle_from_object(w.objects[list.items[i]]);
+    if (!f || f->subtype != VEHICLE_SUBTYPE_FLYER) continue;
+    if (!npc_can_use_vehicle(f, n, VEHICLE_ROLE_DRIVE) || !vehicle_seat_is_free(n, f, 0) || flyer_is_claimed(f))
+      continue;
     const float d = vector3_distance_squared(n->position, f->position);
     if (!best || d < best_d) {
       best = f;
@@ -224,31 +185,4 @@ object* ai_nearest_usable_flyer(const npc* n) {
     }
   }
   return best;
-}
-
-object* vehicle_tank_to_use(const npc* n) {
-  if (!n) return nullptr;
-  object* own = ai_vehicle_from_handle(n->vehicle_handle);
-  // MINIMAL: the tanks among the NPC's vehicle facts are not searched yet (npc_find_tank_to_drive
-  // does; the chase rating does not ask it yet).
-  return ai_vehicle_is_tank(own) ? own : nullptr;
-}
-
-object* vehicle_turret_to_man(const npc* n) {
-  if (!n || n->movement_state == HUMAN_ACTION_STATE_DRIVING) return nullptr;
-  object* candidates[2] = {ai_vehicle_from_handle(n->vehicle_handle), nullptr};
-  if (n->ai_info) {
-    human* leader = human_of(ai_get_squad_leader_or_player(n->ai_info, false));
-    if (leader && leader != n) candidates[1] = ai_vehicle_from_handle(leader->vehicle_handle);
-  }
-  for (object* v : candidates) {
-    if (!v || !npc_can_use_vehicle(v, n, 2)) continue;
-    const int seats = ai_vehicle_seat_count(v);
-    for (int seat = 0; seat < seats; ++seat) {
-      if (ai_vehicle_seat_kind(v, seat) != AI_SEAT_KIND_GUNNER || !seat_is_real(v, seat)) continue;
-      const human* occupant = ai_vehicle_occupant(v, seat);
-      if (!occupant || occupant == n) return v;
-    }
-  }
-  return nullptr;
 }

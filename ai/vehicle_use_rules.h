@@ -1,6 +1,6 @@
 #pragma once
-// Whether a non-player character may use, join, drive, man or fly a vehicle, and what the goals
-// read of a vehicle's seats and of the state the vehicle behaviours keep for it. Seats, riders,
+// What the goals read of a vehicle's seats and of the state the vehicle behaviours keep for it, and
+// the flyer search over the vehicle-use rule book (ai/civilian/vehicle_use.h). Seats, riders,
 // classes and velocities come through the characters' vehicle services; the flags the AI tests,
 // the driver-leaving and boarding timers, the off-navmesh and pull-over flags, a flyer's ready
 // flag and its claimer are kept per vehicle in a small table of the AI (ai_vehicle_status).
@@ -93,32 +93,18 @@ human* ai_vehicle_occupant(object* vehicle, int seat);
 int ai_vehicle_seat_kind(object* vehicle, int seat);
 
 // ---- seats ----
-// No seat of that key is held by another human.
-bool vehicle_seat_key_free(const human* h, object* vehicle, int seat_key);
-// One of the seat keys from 1 up is free for the human (or for anyone with null).
-bool vehicle_has_free_passenger_seat(object* vehicle, const human* h);
 // An occupant is leaving (false at once), or an occupant carries human flag word 3, bit 2.
 bool vehicle_occupants_waiting(object* vehicle);
 // An occupant NPC in seat key 1 or higher that wants out (NPC flag word 1, bit 26) or an occupant
 // leaving the vehicle.
 bool vehicle_passengers_want_out(object* vehicle);
 bool vehicle_has_flagged_npc_driver(object* vehicle);
-// MINIMAL: turrets are not tracked by the AI yet: no vehicle has a ready turret.
-bool vehicle_has_ready_turret(object* vehicle);
-bool ai_vehicle_can_be_entered(object* vehicle);
 
-// ---- may the NPC use it ----
-// Mode 0 drive, 1 ride, 2 man a turret. False for a missing, dead, disabled or removed vehicle,
-// one not usable by NPCs, a walker the NPC may not pilot (mode 0 only for walkers it is assigned),
-// and one whose team is unfriendly to the NPC's.
-bool npc_can_use_vehicle(object* vehicle, const npc* n, int mode);
-// Flyers: the pilot seat is taken or a human claims it.
+// ---- flyers ----
+// The pilot seat (seat key 0) is taken, entered or reserved by a living human, or a human claims
+// the flyer.
 bool flyer_is_claimed(object* flyer);
-// The nearest flyer that the NPC may fly (mode 0, the pilot seat free for it, not claimed): a
-// strictly nearer one replaces, so of two at equal distance the first in the flyer list stays.
+// The nearest flyer the NPC may fly by the vehicle-use rule book (role 0, the pilot seat free for
+// it, not claimed): a strictly nearer one replaces, so of two at equal distance the first in the
+// flyer list stays.
 object* ai_nearest_usable_flyer(const npc* n);
-// The tank the NPC would use: its own vehicle when that is a tank; else null.
-object* vehicle_tank_to_use(const npc* n);
-// A vehicle with a free gunner seat the NPC may man: not while riding; its own vehicle, else its
-// squad leader's.
-object* vehicle_turret_to_man(const npc* n);

@@ -66,6 +66,23 @@
 // about 40 %; ours alone the pose's own loops 10 %, the decoded bracket's blend 6 %, the model walk
 // with its bounds 6 %. The medians swing with the machine's load more on our side, which walks the
 // model and skin matrices, bone states and cursors the peer does not have.
+//
+// An instruction profile (callgrind, 100 players) then gave ours 1.7 times the peer's instructions
+// a player (about 34,000 against 20,000), run at a higher rate: the matrices' walk 8,100 a player
+// (the rig tables read again after every store to a bone state or matrix), the pose's own loops
+// 8,100, the weights copied and cleared through library calls. With the rig tables read once in the
+// walk and in the pose's last pass, each bone state's flags stored once and the weights copied in
+// place: the walk 6,400, the pose 24,000 with its samples and blends (25,700 before), about 30,400
+// a player in all. Side by side, the build before and after in turn (nine runs each, load 13 to
+// 40, other sanitizer tests and builds beside them; peer / ours, min / median): before, 100 players
+// 0.67-0.85 / 0.59-0.77, 350 players 0.65-0.89 / 0.54-0.76; after, 100 players 0.79-0.86 /
+// 0.62-0.80, 350 players 0.71-0.90 / 0.57-0.77 (one run at 0.61 min while ours ran 2.1 ms). Two
+// later runs of the after build beside the GL benchmarks (load 31 and 39): 100 players 0.82 / 0.80
+// and 0.80 / 0.80 (ours 321-345 us at best), 350 players 0.85 / 0.75 and 0.90 / 0.74 (ours
+// 1.11-1.17 ms). The medians swing between runs: printed round by round, a run has stretches of
+// rounds where ours takes 1.5 times its best while the peer takes 1.2 times its own (ratio about
+// 0.64), and stretches at about 0.81; ours, at 1.7 times the instructions, loses more when the core
+// or its caches are shared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -7,8 +7,10 @@
 //  - render_frame_gl: the same on the GL device in a 1280 x 720 window of the display (an Xvfb of
 //    our own when none is set; llvmpipe there, so the driver's work is included), its ratio to the
 //    anchor and to the peer: a plain GL program drawing the frame's triangles and full-screen
-//    passes in a window of the same size, run in this process after the game's session
-//    (render_frame_peer.cpp). Skipped when no X server can be had.
+//    passes in a window of the same size (render_frame_peer.cpp). The peer runs in this process
+//    while the game's session runs in its copy, the two taking turns frame by frame: after each
+//    measured frame of the game (its driver work finished) the peer draws one frame, and the game
+//    waits for it, so that both sides see the same load. Skipped when no X server can be had.
 //  - each: the main thread's hand-off (from taking the render thread's frame to letting it go
 //    on), and the share of each step of the scene renderer's frame from its step timers.
 // Each session runs once, in a fresh copy of this program (the game starts once per process).
@@ -74,6 +76,17 @@
 //    tests beside them): ours 473 / 905 ms, the peer 253 / 464 ms: 1.87 (min) and 1.95 (median),
 //    the glow step 59 % of our frame; over process CPU 4.8. The peer ran after the session, not
 //    interleaved, so the load differed between the two.
+//    With the peer taking turns with the game frame by frame (the frame code unchanged), three runs
+//    (load 30, 31 and 39, other helpers' builds and sanitizer tests beside them), frame time ours /
+//    peer, min and median: 347 / 183 ms and 1,073 / 334 ms, 1.90 (min) and 3.22 (median); 284 / 107
+//    and 457 / 153 ms, 2.65 and 2.98; 406 / 125 and 1,104 / 323 ms, 3.26 and 3.42. Over process CPU
+//    per frame 3.6-4.1. The plain frame in the same two later runs (render_frame_gl, taking turns
+//    too): 2.24 and 1.99 (min), 2.03 and 2.22 (median), over process CPU 2.19-2.24. Pass times of the
+//    explosion frame (ZVK_BENCH_PASS_TIMES=1, load 24, 503 ms in all): the copy into the full colour
+//    target with the full-size glow list (the fire) after it 28.5 %, the depth downsample with the
+//    half-size smoke and dust and the first list 6.8 %, the half-size composite 3.7 %; shadows 11.8
+//    %, opaque 10.1 %, sky 7.2 %, ambient occlusion 7.7 %, the depth pre-pass 5.2 %, motion blur 4.6
+//    %. Without any particle pass the frame would still be about twice the peer's.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -92,6 +105,7 @@
 #include "app/entry.h"
 #include "app/render_glue.h"
 #include "bench/bench_session.h"
+#include "bench/bench_side_by_side.h"
 #include "bench/render_frame_peer.h"
 #include "game/game_wiring.h"
 #include "physics/physics_world.h"
@@ -109,10 +123,13 @@ constexpr uint32_t WARMUP = 60;
 constexpr uint32_t MEASURED = 300;  // the most frames a session measures
 constexpr const char* GL_WINDOW = "1280x720";
 constexpr int GL_WIDTH = 1280, GL_HEIGHT = 720;
+constexpr int PEER_WARMUP = 10;
 
 constexpr const char* SESSION_FD = "ZVK_BENCH_RENDER_SESSION_FD";
 constexpr const char* SESSION_GL = "ZVK_BENCH_RENDER_SESSION_GL";
 constexpr const char* SESSION_EXPLOSION = "ZVK_BENCH_RENDER_SESSION_EXPLOSION";
+// The copy's ends of the two pipes through which it takes turns with the peer ("WRITE READ").
+constexpr const char* SESSION_TURNS = "ZVK_BENCH_RENDER_SESSION_TURNS";
 
 // The explosion session: the player 14 m from the tower's foot facing it, a charge going off there
 // as the level starts; frames of 10 ms, so that the measured frames (0.6 to 1.2 s after the blast)
@@ -278,6 +295,7 @@ class timed_render final : public render_interface {
       out_->render_ms[i] = wall;
       out_->render_cpu_ms[i] = cpu;
       out_->process_cpu_ms[i] = process;
+      take_turns();
       const rl_scene_renderer* scene = rl_scene_renderer_of(render_world_scene());
       if (scene != nullptr && scene->frame_ticks > 0 && scene->trace_count > 0) {
         ++out_->scene_frames;
@@ -291,6 +309,21 @@ class timed_render final : public render_interface {
   }
 
  private:
+  // With the peer in the caller (the turn pipes named), each measured frame is followed by one
+  // frame of the peer: the driver's work of this one is finished first, then the caller is told
+  // and this thread waits until the peer's frame is done, so that the two never draw at once.
+  static void take_turns() {
+    static int fds[2] = {-2, -2};
+    if (fds[0] == -2) {
+      const char* text = getenv(SESSION_TURNS);
+      if (text == nullptr || sscanf(text, "%d %d", &fds[0], &fds[1]) != 2) fds[0] = fds[1] = -1;
+    }
+    if (fds[0] < 0) return;
+    glFinish();
+    char turn = 1;
+    if (write(fds[0], &turn, 1) != 1 || read(fds[1], &turn, 1) != 1) fds[0] = fds[1] = -1;
+  }
+
   render_interface* inner_;
   session* out_;
   double handoff_start_ = 0.0, frame_start_ = 0.0, frame_cpu_start_ = 0.0, frame_process_start_ = 0.0;
@@ -334,8 +367,20 @@ void run_here(bool gl) {
 
 enum session_kind { SESSION_NULL, SESSION_WINDOW, SESSION_WINDOW_EXPLOSION, SESSION_KINDS };
 
-// The session in a fresh copy of this program; its findings come back through a pipe.
-const session& run_session(session_kind kind) {
+// Runs the peer's frames in turn with the copy's measured frames: one peer frame after each of
+// them, until the copy closes its end.
+void peer_turns(render_peer* peer, int turns_in, int turns_out) {
+  char turn = 0;
+  while (read(turns_in, &turn, 1) == 1) {
+    render_peer_frame(peer, true);
+    if (write(turns_out, &turn, 1) != 1) break;
+  }
+}
+
+// The session in a fresh copy of this program; its findings come back through a pipe. With a
+// peer, the peer draws one frame after each of the copy's measured frames (the rounds
+// interleaved, so both sides see the same load).
+const session& run_session(session_kind kind, render_peer* peer = nullptr) {
   static session sessions[SESSION_KINDS];
   static bool ran[SESSION_KINDS] = {};
   session& s = sessions[kind];
@@ -350,8 +395,21 @@ const session& run_session(session_kind kind) {
   }
   pid_t child = -1;
   if (kind == SESSION_WINDOW_EXPLOSION) setenv(SESSION_EXPLOSION, "1", 1);
+  // to_peer: the copy's turn is over; to_copy: the peer's frame is done.
+  int to_peer[2] = {-1, -1}, to_copy[2] = {-1, -1};
+  if (peer != nullptr && pipe(to_peer) == 0 && pipe(to_copy) == 0) {
+    char text[32];
+    snprintf(text, sizeof text, "%d %d", to_peer[1], to_copy[0]);
+    setenv(SESSION_TURNS, text, 1);
+  }
   const int fd = bench_session_start(SESSION_FD, gl ? SESSION_GL : nullptr, "bm_render_frame_null/", &child);
   unsetenv(SESSION_EXPLOSION);
+  unsetenv(SESSION_TURNS);
+  for (int* end : {&to_peer[1], &to_copy[0]})
+    if (*end >= 0) close(*end);
+  if (to_peer[0] >= 0 && to_copy[1] >= 0 && fd >= 0) peer_turns(peer, to_peer[0], to_copy[1]);
+  for (int* end : {&to_peer[0], &to_copy[1]})
+    if (*end >= 0) close(*end);
   if (fd < 0 || !bench_read_all(fd, &s, sizeof s) || s.frames > MEASURED) s = session{};
   bench_session_end(fd, child);
   return s;
@@ -414,7 +472,12 @@ void render_frame_gl(benchmark::State& state, session_kind kind, int smoke_layer
     state.SkipWithError("no display and no Xvfb: the GL session is skipped");
     return;
   }
-  const session& s = run_session(kind);
+  // The peer's window opens and warms up first; then its frames and the game's take turns.
+  render_peer* plain = render_peer_open(GL_WIDTH, GL_HEIGHT, smoke_layers);
+  for (int i = 0; i < PEER_WARMUP && plain != nullptr; ++i) render_peer_frame(plain, false);
+  const session& s = run_session(kind, plain);
+  const render_peer_result peer = render_peer_figures(plain);
+  render_peer_close(plain);
   const session& anchor = run_session(SESSION_NULL);
   if (!s.ok || !anchor.ok) {
     state.SkipWithError("the GL session (or its null-device anchor) did not run its frames");
@@ -424,10 +487,9 @@ void render_frame_gl(benchmark::State& state, session_kind kind, int smoke_layer
   const figures game = of(s.render_ms, s.frames);
   const double anchor_mean = of(anchor.render_ms, anchor.frames).mean;
   state.counters["vs_null_anchor"] = anchor_mean > 0.0 ? game.mean / anchor_mean : 0.0;
-  const render_peer_result peer =
-      render_peer_run(GL_WIDTH, GL_HEIGHT, 10, int(std::min(measured_frames(), 60u)), smoke_layers);
-  if (!peer.ok) {
-    fprintf(stderr, "gl device: the peer program did not run; no ratio to it\n");
+  state.counters["load"] = bench_load_average();
+  if (!peer.ok || peer.frames != int(s.frames)) {
+    fprintf(stderr, "gl device: the peer program did not run a frame after each of ours; no ratio to it\n");
     return;
   }
   std::vector<double> sorted(s.render_ms, s.render_ms + s.frames);

@@ -139,9 +139,20 @@ double process_cpu_ms() {
 
 }  // namespace
 
-render_peer_result render_peer_run(int width, int height, int warmup, int measured, int smoke_layers) {
-  render_peer_result result;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return result;
+// The peer's window, context, targets and geometry, and the frames it has timed.
+struct render_peer {
+  int width = 0, height = 0, smoke_layers = 0;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  GLuint geometry = 0, pass = 0, depth_stencil = 0, vertex_array = 0, buffer = 0;
+  colour_target scene, ping[2];
+  GLint tile = -1;
+  GLsizei vertex_count = 0;
+  std::vector<double> times, cpu_times;
+};
+
+render_peer* render_peer_open(int width, int height, int smoke_layers) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -150,81 +161,113 @@ render_peer_result render_peer_run(int width, int height, int warmup, int measur
   if (context == nullptr) {
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return result;
+    return nullptr;
   }
   SDL_GL_SetSwapInterval(0);
-  const GLuint geometry = link(GEOMETRY_VERTEX, GEOMETRY_PIXEL), pass = link(PASS_VERTEX, PASS_PIXEL);
-  GLuint depth_stencil = 0, vertex_array = 0, buffer = 0;
-  glGenRenderbuffers(1, &depth_stencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil);
+  render_peer* peer = new render_peer;
+  peer->width = width;
+  peer->height = height;
+  peer->smoke_layers = smoke_layers;
+  peer->window = window;
+  peer->context = context;
+  peer->geometry = link(GEOMETRY_VERTEX, GEOMETRY_PIXEL);
+  peer->pass = link(PASS_VERTEX, PASS_PIXEL);
+  glGenRenderbuffers(1, &peer->depth_stencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, peer->depth_stencil);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  const colour_target scene = make_target(width, height, depth_stencil);
-  const colour_target ping[2] = {make_target(width, height, 0), make_target(width, height, 0)};
+  peer->scene = make_target(width, height, peer->depth_stencil);
+  peer->ping[0] = make_target(width, height, 0);
+  peer->ping[1] = make_target(width, height, 0);
   const std::vector<float> vertices = patch_vertices();
-  glGenVertexArrays(1, &vertex_array);
-  glBindVertexArray(vertex_array);
-  glGenBuffers(1, &buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glGenVertexArrays(1, &peer->vertex_array);
+  glBindVertexArray(peer->vertex_array);
+  glGenBuffers(1, &peer->buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, peer->buffer);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
-  const GLint tile = glGetUniformLocation(geometry, "tile");
-  const GLsizei vertex_count = GLsizei(vertices.size() / 6);
-  std::vector<double> times, cpu_times;
-  for (int frame = 0; frame < warmup + measured && geometry != 0 && pass != 0; ++frame) {
-    const double start = now_ms(), cpu_start = process_cpu_ms();
-    glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
-    glViewport(0, 0, width, height);
-    glEnable(GL_DEPTH_TEST);
-    const float sky[4] = {0.5f, 0.6f, 0.8f, 1.0f};
-    glClearBufferfv(GL_COLOR, 0, sky);
-    glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
-    glUseProgram(geometry);
-    for (int ty = 0; ty < TILES_Y; ++ty)
-      for (int tx = 0; tx < TILES_X; ++tx) {
-        glUniform4f(tile, -1.0f + 2.0f * tx / TILES_X, -1.0f + 2.0f * ty / TILES_Y, 2.0f / TILES_X, 2.0f / TILES_Y);
-        glDrawArrays(GL_TRIANGLES, 0, vertex_count);
-      }
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(pass);
-    // The smoke: each layer reads last frame's image (a texture that is not the target) and blends.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, ping[0].texture);
-    for (int l = 0; l < smoke_layers; ++l) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisable(GL_BLEND);
-    GLuint source = scene.texture;
-    for (int p = 0; p < RENDER_PEER_PASSES; ++p) {
-      glBindFramebuffer(GL_FRAMEBUFFER, ping[p & 1].framebuffer);
-      glBindTexture(GL_TEXTURE_2D, source);
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-      source = ping[p & 1].texture;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, ping[(RENDER_PEER_PASSES - 1) & 1].framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    SDL_GL_SwapWindow(window);
-    glFinish();
-    if (frame >= warmup) {
-      times.push_back(now_ms() - start);
-      cpu_times.push_back(process_cpu_ms() - cpu_start);
-    }
+  peer->tile = glGetUniformLocation(peer->geometry, "tile");
+  peer->vertex_count = GLsizei(vertices.size() / 6);
+  if (peer->geometry == 0 || peer->pass == 0) {
+    render_peer_close(peer);
+    return nullptr;
   }
-  if (!times.empty()) {
-    result.frames = int(times.size());
-    for (double t : times) result.mean_ms += t;
-    result.mean_ms /= double(times.size());
-    std::sort(times.begin(), times.end());
-    result.median_ms = times[times.size() / 2];
-    result.min_ms = times.front();
-    std::sort(cpu_times.begin(), cpu_times.end());
-    result.cpu_median_ms = cpu_times[cpu_times.size() / 2];
-    result.ok = glGetError() == GL_NO_ERROR;
+  return peer;
+}
+
+bool render_peer_frame(render_peer* peer, bool timed) {
+  if (peer == nullptr) return false;
+  const int width = peer->width, height = peer->height;
+  const double start = now_ms(), cpu_start = process_cpu_ms();
+  glBindFramebuffer(GL_FRAMEBUFFER, peer->scene.framebuffer);
+  glViewport(0, 0, width, height);
+  glEnable(GL_DEPTH_TEST);
+  const float sky[4] = {0.5f, 0.6f, 0.8f, 1.0f};
+  glClearBufferfv(GL_COLOR, 0, sky);
+  glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
+  glUseProgram(peer->geometry);
+  for (int ty = 0; ty < TILES_Y; ++ty)
+    for (int tx = 0; tx < TILES_X; ++tx) {
+      glUniform4f(peer->tile, -1.0f + 2.0f * tx / TILES_X, -1.0f + 2.0f * ty / TILES_Y, 2.0f / TILES_X, 2.0f / TILES_Y);
+      glDrawArrays(GL_TRIANGLES, 0, peer->vertex_count);
+    }
+  glDisable(GL_DEPTH_TEST);
+  glUseProgram(peer->pass);
+  // The smoke: each layer reads last frame's image (a texture that is not the target) and blends.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindTexture(GL_TEXTURE_2D, peer->ping[0].texture);
+  for (int l = 0; l < peer->smoke_layers; ++l) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisable(GL_BLEND);
+  GLuint source = peer->scene.texture;
+  for (int p = 0; p < RENDER_PEER_PASSES; ++p) {
+    glBindFramebuffer(GL_FRAMEBUFFER, peer->ping[p & 1].framebuffer);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    source = peer->ping[p & 1].texture;
   }
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, peer->ping[(RENDER_PEER_PASSES - 1) & 1].framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(peer->window);
+  glFinish();
+  if (timed) {
+    peer->times.push_back(now_ms() - start);
+    peer->cpu_times.push_back(process_cpu_ms() - cpu_start);
+  }
+  return true;
+}
+
+render_peer_result render_peer_figures(const render_peer* peer) {
+  render_peer_result result;
+  if (peer == nullptr || peer->times.empty()) return result;
+  std::vector<double> times = peer->times, cpu_times = peer->cpu_times;
+  result.frames = int(times.size());
+  for (double t : times) result.mean_ms += t;
+  result.mean_ms /= double(times.size());
+  std::sort(times.begin(), times.end());
+  result.median_ms = times[times.size() / 2];
+  result.min_ms = times.front();
+  std::sort(cpu_times.begin(), cpu_times.end());
+  result.cpu_median_ms = cpu_times[cpu_times.size() / 2];
+  result.ok = glGetError() == GL_NO_ERROR;
+  return result;
+}
+
+void render_peer_close(render_peer* peer) {
+  if (peer == nullptr) return;
+  SDL_GL_DeleteContext(peer->context);
+  SDL_DestroyWindow(peer->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  delete peer;
+}
+
+render_peer_result render_peer_run(int width, int height, int warmup, int measured, int smoke_layers) {
+  render_peer* peer = render_peer_open(width, height, smoke_layers);
+  for (int frame = 0; frame < warmup + measured && peer != nullptr; ++frame) render_peer_frame(peer, frame >= warmup);
+  const render_peer_result result = render_peer_figures(peer);
+  render_peer_close(peer);
   return result;
 }

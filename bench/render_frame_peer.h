@@ -23,3 +23,12 @@ constexpr int RENDER_PEER_SMOKE_LAYERS = 8;
 // `smoke_layers` full-screen quads, each one texture read alpha-blended over the scene, follow the
 // triangles (the particles of an explosion in view).
 render_peer_result render_peer_run(int width, int height, int warmup, int measured, int smoke_layers = 0);
+
+// The same one frame at a time, so that a caller can interleave the peer's frames with another
+// program's on the same display: open the window (null when it cannot), draw frames (timed ones
+// kept), read the figures of the timed frames, close.
+struct render_peer;
+render_peer* render_peer_open(int width, int height, int smoke_layers);
+bool render_peer_frame(render_peer* peer, bool timed);
+render_peer_result render_peer_figures(const render_peer* peer);
+void render_peer_close(render_peer* peer);

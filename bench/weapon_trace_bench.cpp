@@ -35,6 +35,10 @@
 // 10 M, the ray layer's hits (owner, materials, sorted insert) 16 M and the trace's nodes 12 M.
 // What the trace adds is 10 % of Bullet's instructions, all of it work the shot reads after; 0.95
 // would leave it half of that. Side by side (three runs at load 24 to 31): 0.84-0.88 / 0.87-0.88.
+// Later, unchanged (runs at load 17, 30 and 40): 0.88 / 0.89, 0.88 / 0.82, 0.86 / 0.84. A time
+// profile of the shot alone: Bullet 86 % (its tree walk 24 %, the subsimplex cast and its simplex
+// solver 45 %, the point's support 11 %), the game's layers 12.8 % (the broad-phase visit and game
+// filter 3.5 %, the hit records and sorted insert 3.2 %, the trace and its nodes 2.3 %).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

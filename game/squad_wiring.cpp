@@ -16,6 +16,8 @@
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/player_squads.h"
+#include "vehicles/interaction/boarding_common.h"
+#include "vehicles/interaction/entering.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_damage_hooks.h"
@@ -105,6 +107,14 @@ bool vehicle_view(object_handle handle, squad_vehicle_view* out) {
   out->hit_points[2] = v->hit_points;
   out->hit_points[3] = out->hit_points[4] = -1;
   return true;
+}
+
+// A squad member put straight into a seat, without the boarding moves (a crew that spawns seated).
+bool seat_member(object_handle member, object_handle car, int32_t seat) {
+  npc* n = npc_from_handle(member);
+  vehicle* v = vehicle_from_handle(car);
+  const vehicle_enter_request request{seat, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
+  return n && v && human_enter_vehicle(n, v, &request) && n->vehicle_handle == car;
 }
 
 bool player_sees(object_handle handle) {
@@ -201,6 +211,7 @@ void squad_wiring_install_hooks() {
   s.player_sees = player_sees;
   s.vehicle_restore_hit_points = restore_hit_points;
   s.vehicle_scale_hit_points = scale_hit_points;
+  s.seat_member = seat_member;
   s.road_route = road_route;
   s.player_ally_squads = player_ally_squads_of;
   s.ally_member_lost = player_ally_member_lost;

@@ -9,6 +9,7 @@
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/terrorize.h"
+#include "ai/civilian/amb_viz_events.h"
 #include "ai/combat/cover_search.h"
 #include "ai/los_table.h"
 #include "ai/nav_detour_groups.h"
@@ -261,13 +262,15 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }
-  // "ZVK_AMBIENT=off": no ambient pedestrians or traffic, for runs that count the level's own objects.
+  // "ZVK_AMBIENT=off": no ambient pedestrians, traffic or army events, for runs that count the level's
+  // own objects.
   const char* ambient = getenv("ZVK_AMBIENT");
   if (ambient && ambient[0] && strcmp(ambient, "on") != 0 && strcmp(ambient, "off") != 0) {
     fprintf(stderr, "zvk: ZVK_AMBIENT must be \"on\" or \"off\", not \"%s\"\n", ambient);
     return APP_USAGE_EXIT_CODE;
   }
   ambient_population_set_enabled(!ambient || strcmp(ambient, "off") != 0);
+  amb_viz_set_enabled(ambient_population_enabled());
   if (!game_wiring_install()) {
     app_message_box("Error", thread_scratch_text());
     return APP_FATAL_EXIT_CODE;

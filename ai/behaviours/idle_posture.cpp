@@ -4,6 +4,7 @@
 
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/civilian/vehicle_flight.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/duty_services.h"
 #include "ai/duty_state.h"
 #include "ai/look_state.h"

@@ -125,7 +125,9 @@ int amb_viz_road_cruise_step(npc* n, vehicle* car) {
   if (!ai_road_route_current_point(info, &p)) return ambient_npc_route_plan(n, car) ? AV_RUNNING : AV_FAILED;
   route_point_set_drive_target(info, p);
   if (vector3_distance_squared(car->position, p.point) < AMB_VIZ_ROUTE_ADVANCE_SQUARED) ai_road_route_advance(info);
-  ai_drive_set_mode(&car->ai_drive, AI_DRIVE_MODE_ON);
+  // Back to normal driving (its stop marks cleared) while a route is driven; a car with no route
+  // yet keeps its mode off, so that the drive request below plans one and turns driving on.
+  if (car->ai_drive.mode != AI_DRIVE_MODE_OFF) ai_drive_set_mode(&car->ai_drive, AI_DRIVE_MODE_ON);
   vehicle_ai_set_max_speed(car, AMB_VIZ_CRUISE_SPEED);
   return npc_vehicle_drive_to(n, car, info->roam.drive_target, road_drive()) == 0 ? AV_FAILED : AV_RUNNING;
 }

@@ -49,6 +49,7 @@ amb_viz_cooldowns g_cooldowns;
 int32_t g_idcard_item = -1;
 int32_t g_impact_end_trigger = -1;
 int32_t g_missing_reports = 0;
+bool g_enabled = true;
 
 // A table lookup by name. A name whose table is not loaded yet is looked up again at the next
 // attempt; a name missing from a loaded table is reported once and not looked up again until the
@@ -397,7 +398,11 @@ bool amb_viz_try_start(int32_t kind) {
   }
 }
 
+void amb_viz_set_enabled(bool enabled) { g_enabled = enabled; }
+bool amb_viz_enabled() { return g_enabled; }
+
 void amb_viz_update() {
+  if (!g_enabled) return;
   if (game_is_multiplayer() || game_is_party_mode() || mission_running()) return;
   if (g_event.kind != AMB_VIZ_NONE) {
     amb_viz_end_test();

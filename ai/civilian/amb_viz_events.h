@@ -66,6 +66,11 @@ void amb_viz_reset();
 // mission runs; the end test while an event runs, else an attempt when the poll timer is due.
 void amb_viz_update();
 
+// The program-wide switch (on at start-up): off, no event is attempted or watched. The game turns it
+// off with the ambient population for runs that count the level's own objects.
+void amb_viz_set_enabled(bool enabled);
+bool amb_viz_enabled();
+
 // One attempt of a kind now, with its own steps and cool-down (the start conditions are the
 // update's); true when an event started.
 bool amb_viz_try_start(int32_t kind);

@@ -19,6 +19,10 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_files_table.h"
+#include "characters/anim/anim_image.h"
+#include "characters/anim/anim_lib.h"
+#include "characters/anim/anim_root_motion.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
@@ -119,9 +123,32 @@ int finish(npc* n) {
   return AI_STATUS_DONE;
 }
 
+// A character whose animation set lacks the dodge's clip cannot play it: the dodge would end at once
+// where the NPC stands. One without an animation set yet (no rig streamed in) is not held back.
+bool dodge_clip_missing(npc* n, int anim) {
+  const anim_controller* c = human_anim_controller(n);
+  return c && c->current_set && anim_controller_find_anim(c, anim, c->anim_group) < 0;
+}
+
 bool play_dodge(npc* n, int anim) {
   anim_controller* c = human_anim_controller(n);
   return c && anim_play_action(c, anim, DODGE_ANIM_GROUP, DODGE_ANIM_FLAGS, 1.0f, 1.0f) >= 0;
+}
+
+// The clip's root carries the body: the slot's root lands on the checked point (the ground keeps its
+// height), so the dodge ends there.
+void land_dodge(npc* n, const vector3& point) {
+  if (anim_controller* c = human_anim_controller(n))
+    anim_controller_align_position(DODGE_ANIM_GROUP, c, n->position, n->orientation, point.x, n->position.y, point.z,
+                                   -1.0f);
+}
+
+// Once the clip is over its slot no longer holds the body on the landing (a slot left fading or
+// held would otherwise pin the NPC there).
+void release_dodge(npc* n) {
+  anim_controller* c = human_anim_controller(n);
+  if (anim_slot* s = c ? anim_controller_get_slot(DODGE_ANIM_GROUP, c) : nullptr)
+    s->flags &= ~ANIM_SLOT_ALIGN_TRANSLATION;
 }
 
 // The common refusals of the dodges: -2 goes on, -1 refuses, 0 is free (no human threat).
@@ -159,8 +186,15 @@ int dodge_choose_anim(const npc* n, int side) {
 }
 
 vector3 dodge_anim_landing(const npc* n, int anim) {
-  // MINIMAL: the animation's own root track is not sampled: each dodge lands where its motion is
-  // meant to end (metres along the NPC's right and forward axes).
+  // The clip's whole root displacement, turned by the NPC's orientation, as the root-motion pass
+  // will carry the body.
+  const anim_controller* c = human_anim_controller(n);
+  const int row_index = c ? anim_controller_find_anim(c, anim, c->anim_group) : -1;
+  const anim_action_info* row = row_index >= 0 ? anim_action_info_get(row_index) : nullptr;
+  const anim_image* image = row && !(row->flags & ANIM_ROW_BLEND_TREE) ? anim_get_image(row->anim_index) : nullptr;
+  if (image) return n->position + vector3_rotated(image->root_translation_total, n->orientation);
+  // A character without the clip (no animation set yet) lands where each dodge is meant to end: metres
+  // along its right and forward axes.
   float right = 0.0f, forward = 0.0f;
   switch (anim) {
     case DODGE_ANIM_ROLL_LEFT: right = -3.0f; break;
@@ -221,7 +255,7 @@ int dodge_sideways_anim_action::plan_cost(ai_step_context& step, ai_world_state&
   const vector3 to_danger = horizontal_unit(goal.destination - n->position);
   const int side = vector3_dot(n->orientation.right, to_danger) > 0.0f ? 0 : 1;
   const int anim = dodge_choose_anim(n, side);
-  if (anim < 0) return -1;
+  if (anim < 0 || dodge_clip_missing(n, anim)) return -1;
   const vector3 landing = dodge_anim_landing(n, anim);
   if (!ai_check_step_destination(n, landing, nullptr)) return -1;
   record(step, threat, anim, landing);
@@ -232,6 +266,7 @@ void dodge_sideways_anim_action::on_plan_adopted(npc* n, const ai_step_context& 
   if (!ai_of(n)) return;
   timestamp_set_random(n->ai_info->combat.dodge_time, DODGE_HOLD_MIN_MS, DODGE_HOLD_MAX_MS);
   n->ai_info->combat.dodge_anim = step.words[0];
+  n->ai_info->combat.dodge_point = step.position;  // the checked landing
   target_threat(n, step, AI_AIM_WEAPON);
 }
 
@@ -242,7 +277,7 @@ int dodge_sideways_anim_action::enter(npc* n, const ai_action*) {
   ai_stop_moving(n->ai_info);
   keep_alert(n);
   face_threat(n, AI_AIM_WEAPON);
-  play_dodge(n, combat.dodge_anim);
+  if (play_dodge(n, combat.dodge_anim)) land_dodge(n, combat.dodge_point);
   lock(n);
   timestamp_set_random(combat.move_hold_time, MOVE_HOLD_MIN_MS, MOVE_HOLD_MAX_MS);
   return AI_STATUS_DONE;
@@ -252,6 +287,7 @@ int dodge_sideways_anim_action::update(npc* n) {
   if (!ai_of(n)) return AI_STATUS_FAILED;
   keep_alert(n);
   if (human_action_group_playing(n, DODGE_ANIM_GROUP)) return AI_STATUS_RUNNING;
+  release_dodge(n);
   return finish(n);
 }
 
@@ -267,6 +303,7 @@ int dodge_run_anim_action::plan_cost(ai_step_context& step, ai_world_state&, npc
   const vector3 axis = side_axis(n, threat);
   const vector3 to_danger = horizontal_unit(goal.destination - n->position);
   const int anim = vector3_dot(to_danger, axis) > 0.0f ? DODGE_ANIM_RUN_LEFT : DODGE_ANIM_RUN_RIGHT;
+  if (dodge_clip_missing(n, anim)) return -1;
   const vector3 landing = dodge_anim_landing(n, anim);
   if (!ai_check_step_destination(n, landing, nullptr)) return -1;
   record(step, threat, anim, landing);
@@ -425,7 +462,9 @@ int spin_deflect_action::plan_cost(ai_step_context& step, ai_world_state&, npc* 
       current && (current == ai_goal_of_class("advance_goal") || current == ai_goal_of_class("melee_goal"));
   const bool run = pursuing && n->move_mode == HUMAN_MODE_PATH && human_has_path(n) &&
                    vector3_distance_squared(n->position, threat->position) >= RUN_SPIN_MIN_SQUARED;
-  record(step, threat, run ? DODGE_ANIM_RUN_SPIN : DODGE_ANIM_SPIN, n->position);
+  const int anim = run ? DODGE_ANIM_RUN_SPIN : DODGE_ANIM_SPIN;
+  if (dodge_clip_missing(n, anim)) return -1;
+  record(step, threat, anim, n->position);
   return SPIN_DEFLECT_COST;
 }
 

@@ -1,12 +1,23 @@
 #include "ai/driving/avoid_rules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "ai/ai_helpers.h"
+#include "ai/campaign/alert_level.h"
 #include "ai/driving/avoidance.h"
+#include "ai/driving/drive_record.h"
 #include "ai/driving/junctions.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "ai/planner_types.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
 
 namespace {
@@ -34,7 +45,122 @@ float half_width_of(vehicle* v) {
   return (hi.x - lo.x) * 0.5f;
 }
 
+// The human in the driver's seat, none while the driver gets out.
+human* driver_of(const vehicle* v) {
+  if (!v || (timestamp_valid(v->driver_left_time) && !timestamp_elapsed(v->driver_left_time))) return nullptr;
+  return human_from_handle(v->driver_handle);
+}
+
+npc* npc_driver(const vehicle* v) {
+  human* d = driver_of(v);
+  return d && d->subtype == OBJECT_SUBTYPE_NPC ? static_cast<npc*>(d) : nullptr;
+}
+
+// The driver runs one of the vehicle flee actions.
+bool fleeing(const vehicle* v) {
+  const npc* d = npc_driver(v);
+  const ai_action* step = d && d->ai_info ? ai_plan_action_at(&d->ai_info->planner, 0) : nullptr;
+  if (!step || !step->display_name) return false;
+  const std::string_view name = step->display_name;
+  return name == "flee in vehicle" || name == "flee in vehicle xtreme" || name == "ambient vehicle flee";
+}
+
+bool on_drive_by(const vehicle* v) {
+  const npc* d = npc_driver(v);
+  const orders* o = d ? ai_get_squad_orders(d->ai_info) : nullptr;
+  return o && o->kind == ORDERS_KIND_DRIVE_BY;
+}
+
+bool turning_round(const vehicle* v) { return (v->ai_drive.manoeuvre_flags & AI_MANOEUVRE_TURNING) != 0; }
+
+float half_length_of(vehicle* v) {
+  vector3 lo, hi;
+  v->get_local_bbox(&lo, &hi);
+  return (hi.z - lo.z) * 0.5f;
+}
+
+vector3 flat_forward(const vehicle* v) {
+  return vector3_normalized_safe(vector3{v->orientation.forward.x, 0.0f, v->orientation.forward.z});
+}
+
+// The same-road rules of a driven car: waits and speed caps, then whether it is passed by.
+bool same_road_ignored(vehicle* v, vehicle* other, bool ambient) {
+  const float heading = vector3_dot(flat_forward(v), flat_forward(other));
+  const bool other_turns = turning_round(other) && !turning_round(v);
+  const vector3 rel{other->position.x - v->position.x, 0.0f, other->position.z - v->position.z};
+  if (heading > 0.1f || other_turns) {
+    if (vector3_length_squared(other->linear_velocity) < 0.1f || other_turns) {
+      const vector3 right{v->orientation.right.x, 0.0f, v->orientation.right.z};
+      const bool close_on_right = vector3_dot(rel, right) > 0.0f && std::fabs(vector3_dot(rel, flat_forward(v))) < 2.0f;
+      if ((vector3_length_squared(rel) < DRIVE_QUEUE_RANGE * DRIVE_QUEUE_RANGE || other_turns) && !close_on_right)
+        drive_yield_to(v, DRIVE_YIELD_QUEUE_MS, other->handle);
+    } else if (ambient) {
+      const float speed = vector3_length(other->linear_velocity);
+      const float forward = vector3_dot(other->linear_velocity, other->orientation.forward);
+      if (vector3_length(rel) < half_length_of(v) * 2.0f + half_length_of(other) * 2.0f)
+        vehicle_ai_set_max_speed(v, std::max(forward * 0.5f, speed * 0.5f));
+      else if (vector3_length(v->linear_velocity) > speed)
+        vehicle_ai_set_max_speed(v, std::max(forward, speed));
+    }
+  }
+  if (heading < 0.0f && other->ai_drive.probe.avoiding) return false;
+  if (ambient) return true;
+  return heading < 0.0f && on_drive_by(v);
+}
+
 }  // namespace
+
+bool drive_vehicle_blocks_lane(const object_path_road* road, vehicle* other, float margin) {
+  if (!road || !other) return false;
+  vector3 nearest;
+  const float p = path_road_find_nearest_param(road, other->position, &nearest, false);
+  if (p < 0.0f) return false;
+  const vector3 tangent = path_road_get_tangent_at(road, p);
+  const vector3 across = vector3_normalized_safe(vector3{tangent.z, 0.0f, -tangent.x});
+  vector3 lo, hi;
+  other->get_local_bbox(&lo, &hi);
+  const float reach = std::fabs(vector3_dot(other->orientation.right, across)) * (hi.x - lo.x) * 0.5f +
+                      std::fabs(vector3_dot(other->orientation.forward, across)) * (hi.z - lo.z) * 0.5f;
+  const float centre = vector3_dot(other->position - nearest, across);
+  return centre - reach < -margin && centre + reach > margin;
+}
+
+bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
+  if (!v || !other) return true;
+  const bool ambient = drive_has_npc_driver(v);
+  const bool flees = fleeing(v);
+  human* theirs = driver_of(other);
+  const object_path_road* road = followed_road(v);
+  const float heading = vector3_dot(flat_forward(v), flat_forward(other));
+  if (ambient) {
+    if (theirs && object_is_player(theirs)) {
+      drive_yield_to(v, DRIVE_YIELD_PLAYER_CAR_MS, other->handle);
+      if (!flees) return true;
+    } else if (road && !(theirs && !ai_drive_yielding(&other->ai_drive) &&
+                         vector3_length(other->linear_velocity) >= 0.25f * v->ai_drive.desired_speed)) {
+      const float margin = theirs ? DRIVE_LANE_MARGIN_DRIVEN : DRIVE_LANE_MARGIN;
+      if (heading > 0.0f && drive_vehicle_blocks_lane(road, other, margin)) {
+        const float far = 3.0f * v->ai_drive.desired_speed;
+        if (!flees && vector3_distance_squared(v->position, other->position) > far * far) return true;
+        drive_yield_to(v, DRIVE_YIELD_LANE_MS, other->handle);
+        if (!flees) return true;
+      }
+    }
+  } else if (npc_driver(v) && alert_level_get() == 0 && on_drive_by(v) && theirs && object_is_player(theirs) &&
+             heading < 0.0f) {
+    return true;
+  }
+  if (road && !other->is_dead()) {
+    if (!theirs) {
+      float distance = 0.0f, half = 0.0f;
+      if (road_offset(road, other->position, &distance, &half) && distance - half_width_of(other) > half) return true;
+    } else if ((other->ai_drive.request.flags & ROUTE_ROAD_FOLLOWING) && other->ai_drive.request.road == road->handle) {
+      return same_road_ignored(v, other, ambient);
+    }
+  }
+  const npc* ours = npc_driver(v);
+  return ours && theirs && ours->status.target == theirs->handle;
+}
 
 void drive_avoid_set_flee_test(drive_flee_test test) { g_flee_test = test; }
 

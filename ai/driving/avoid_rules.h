@@ -1,10 +1,12 @@
 #pragma once
-// The rules by which an AI driver's avoidance judges the people in its way: whom it passes by,
-// when it waits for them, and how wide a berth it gives them, by the kind of driver it has.
+// The rules by which an AI driver's avoidance judges the people and vehicles in its way: whom it
+// passes by, when it waits for them, how wide a berth it gives them and when it keeps behind a
+// car on its road, by the kind of driver it has.
 
 class vehicle;
 class human;
 class npc;
+class object_path_road;
 
 constexpr int DRIVE_YIELD_PERSON_MS = 1000;
 constexpr float DRIVE_YIELD_PERSON_RANGE = 10.0f;
@@ -13,6 +15,12 @@ constexpr float DRIVE_YIELD_PLAYER_RANGE = 20.0f;
 constexpr float DRIVE_ROADSIDE_MARGIN = 1.5f;
 constexpr float DRIVE_PLAYER_BERTH_FLEEING = 10.0f;
 constexpr float DRIVE_PERSON_BERTH = 3.0f;
+constexpr int DRIVE_YIELD_PLAYER_CAR_MS = 1000;
+constexpr int DRIVE_YIELD_LANE_MS = 500;
+constexpr int DRIVE_YIELD_QUEUE_MS = 750;
+constexpr float DRIVE_QUEUE_RANGE = 15.0f;
+constexpr float DRIVE_LANE_MARGIN = 3.0f;
+constexpr float DRIVE_LANE_MARGIN_DRIVEN = 1.0f;
 
 // Whether a non-player driver has a danger to flee from; the danger goals install it (none: no
 // driver has).
@@ -29,3 +37,22 @@ bool drive_avoid_human_ignored(vehicle* v, human* h);
 // character with a danger to flee from, else 3 times; another person 3 times when driver and
 // person are friendly; anyone else once.
 float drive_avoid_human_radius_scale(const vehicle* v, const human* h);
+
+// The vehicle rules of the ignore test, for another vehicle inside the probe corridor that does not
+// move away: true to pass it by. In their order:
+// - an ambient driver waits 1000 ms for a car the player drives and, unless it flees, passes it by;
+//   on its road it keeps behind a car that blocks its lane heading its way (unless that car is
+//   driven, not yielding and moving at a quarter of its desired speed or more): passed by while
+//   farther than 3 x the desired speed, else a 500 ms wait, and passed by unless it flees;
+// - a driver on a drive-by at alert level 0 passes by the player's car heading the other way;
+// - on its road, a driverless car off the road (its box beyond the half width) is passed by; a
+//   driven car on the same road heading its way makes it wait 750 ms when it stands within 15 m
+//   (or turns round), unless it stands close on its right; a moving one caps an ambient driver's
+//   speed at its own, at half that within both cars' lengths; an oncoming one that avoids itself is
+//   an obstacle; otherwise an ambient driver passes a same-road car by, and a drive-by an oncoming
+//   one;
+// - a car whose driver the driver targets is passed by (it drives at it).
+bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other);
+// The other vehicle's box reaches beyond `margin` on both sides of the road's middle at its
+// nearest point: it blocks the lane.
+bool drive_vehicle_blocks_lane(const object_path_road* road, vehicle* other, float margin);

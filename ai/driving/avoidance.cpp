@@ -73,7 +73,8 @@ bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_wid
     if (o->subtype == 1) return true;
     return !corridor || away;
   }
-  if (o->type == OBJECT_TYPE_VEHICLE) return !corridor || away;
+  if (o->type == OBJECT_TYPE_VEHICLE)
+    return !corridor || away || drive_avoid_vehicle_ignored(v, vehicle_from_object(o));
   return true;
 }
 
@@ -85,14 +86,20 @@ vector3 predict_on_route(const void* context, float distance) {
 // Refreshes the memory with the probe box's candidates: remembered obstacles still counting stay
 // in order, new ones follow, ten in all.
 void scan(vehicle* v, ai_drive_record& r, bool ignore_pedestrians, bool tracked) {
+  const bool flyer = v->subtype == VEHICLE_SUBTYPE_FLYER;
   vector3 lo, hi;
   v->get_local_bbox(&lo, &hi);
+  if (flyer) {
+    lo.z = -9.105f;
+    hi.z = 3.105f;
+  }
   const float half_height = (hi.y - lo.y) * 0.5f + 0.5f;
   const bool reversing = vector3_dot(v->linear_velocity, v->orientation.forward) < 0.0f;
   const float shift = reversing ? lo.z - 0.3f - AVOID_PROBE_LENGTH : hi.z - 0.3f + AVOID_PROBE_LENGTH;
   const vector3 centre{0.0f, (lo.y + hi.y) * 0.5f, shift};
-  const vector3 box_lo = centre - vector3{AVOID_PROBE_HALF_WIDTH, half_height, AVOID_PROBE_LENGTH};
+  vector3 box_lo = centre - vector3{AVOID_PROBE_HALF_WIDTH, half_height, AVOID_PROBE_LENGTH};
   const vector3 box_hi = centre + vector3{AVOID_PROBE_HALF_WIDTH, half_height, AVOID_PROBE_LENGTH};
+  if (flyer) box_lo.y -= AVOID_FLYER_DROP;
   r.probe.box_min = box_lo;
   r.probe.box_max = box_hi;
   r.probe.box_position = v->position;
@@ -247,6 +254,30 @@ void drive_yield_to(vehicle* v, int32_t duration_ms, object_handle other) {
   if (drive_yield_chain_test(v, other, road_junction_is_first(v))) return;
   timestamp_set(r.yield_until, duration_ms);
   r.yield_to = other;
+}
+
+float drive_flyer_obstacle_lift(float flyer_height, const float* piece_tops, int count) {
+  float lift = 0.0f;
+  for (int i = 0; piece_tops && i < count; ++i)
+    if (piece_tops[i] < flyer_height + AVOID_FLYER_TOP_ABOVE)
+      lift = std::max(lift, piece_tops[i] + AVOID_FLYER_CLEARANCE - flyer_height);
+  return lift;
+}
+
+void drive_avoid_flyer_lift(vehicle* v) {
+  if (!v) return;
+  ai_drive_record& r = v->ai_drive;
+  if (!timestamp_valid(r.probe.scan_timer) || timestamp_elapsed(r.probe.scan_timer)) scan(v, r, true, false);
+  float tops[AVOID_OBSTACLES];
+  int count = 0;
+  for (int i = 0; i < r.probe.obstacle_count; ++i) {
+    object* o = object_from_handle(r.probe.obstacle_handles[i]);
+    if (!o || o->type != OBJECT_TYPE_MOVER || o->subtype != 1 || o->is_dead()) continue;
+    vector3 lo, hi;
+    o->get_world_bbox(&lo, &hi);
+    tops[count++] = hi.y;
+  }
+  r.flyer_obstacle_lift = drive_flyer_obstacle_lift(v->position.y, tops, count);
 }
 
 vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const object_handle* keep, int keep_count,

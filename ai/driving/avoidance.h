@@ -26,6 +26,9 @@ constexpr float AVOID_APPROACH_RANGE = 10.0f;
 constexpr float AVOID_APPROACH_SECONDS = 3.0f;
 constexpr float AVOID_GAP_MAX = 25.0f;
 constexpr float AVOID_PUSH_MAX = 10000.0f;
+constexpr float AVOID_FLYER_DROP = 5.0f;        // the flyer's probe reaches this much lower
+constexpr float AVOID_FLYER_TOP_ABOVE = 5.0f;   // pieces whose top is this much above the flyer do not lift it
+constexpr float AVOID_FLYER_CLEARANCE = 10.0f;  // the height it keeps over a piece's top
 
 // The vehicle's driver is a non-player character, and no driver change is under way.
 bool drive_has_npc_driver(const vehicle* v);
@@ -72,6 +75,13 @@ bool drive_yield_chain_test(const vehicle* v, object_handle other, bool same_jun
 // The vehicle waits for `other` for `duration_ms` unless the chain test refuses it or it waits
 // longer already; non-player drivers only.
 void drive_yield_to(vehicle* v, int32_t duration_ms, object_handle other);
+
+// A flyer's lift over the building pieces under it: at least each top + 10 - the flyer's height
+// for the tops less than 5 above the flyer, and never below 0.
+float drive_flyer_obstacle_lift(float flyer_height, const float* piece_tops, int count);
+// For a flyer: the scan of building pieces under and ahead of it (the probe reaches 5 m lower) and
+// its obstacle lift over the remembered ones, kept in the record for the height it flies at.
+void drive_avoid_flyer_lift(vehicle* v);
 
 // The scan, the memory and the corrected target: the new steer target (the previous one when no
 // obstacle pushes). `keep` names objects not to avoid.

@@ -159,7 +159,10 @@ int bodyguard_decision(npc* n) {
   if (!guard || dist_sq(guard, n) >= BODYGUARD_FAR_SQUARED) return FAILED;
   vehicle* v = ridden(n);
   if (!v) return dist_sq(guard, n) <= BODYGUARD_NEAR_SQUARED ? DONE : RUNNING;
-  if (!ai_vehicle_can_be_entered(v) || v->subtype == 6 || vehicle_on_side(v)) return FAILED;
+  if (!vehicle_can_be_entered(v, nullptr, false, false, nullptr) || v->subtype == 6 || vehicle_on_side(v))
+    return FAILED;
+  const ai_vehicle_status* status = ai_vehicle_status_find(v->handle);
+  if (status && status->seat_limit && !vehicle_has_free_passenger_seat(v, nullptr)) return FAILED;
   if (!vehicle_has_armed_turret(v)) return FAILED;
   for (int seat = 0; seat < ai_vehicle_seat_count(v); ++seat)
     if (vehicle_get_turret(v, seat) && ai_vehicle_occupant(v, seat)) return DONE;
@@ -579,8 +582,8 @@ convoy_action::convoy_action() : civilian_row_action("convoy_action") {}
 int convoy_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context&,
                              const ai_plan_node*) {
   object_squad* s = squad_of(n);
-  object* v = s && leads(n) ? squad_get_vehicle(s) : nullptr;
-  if (!v || !npc_can_use_vehicle(v, n, 0)) return NA;
+  vehicle* v = s && leads(n) ? vehicle_from_object(squad_get_vehicle(s)) : nullptr;
+  if (!v || !npc_can_use_vehicle(v, n, VEHICLE_ROLE_DRIVE)) return NA;
   step.objects[0] = v->handle;
   return 100;
 }

@@ -268,7 +268,9 @@ struct weight_memo {
     if (!usable) return layer_weights(views, count, position, weights[position]);
     for (int k = 0; k < used; ++k) {
       if (masks[k] != mask) continue;
-      std::copy(weights[positions[k]], weights[positions[k]] + count, weights[position]);
+      // A few weights: copied in place rather than through a library call.
+      const float* from = weights[positions[k]];
+      for (int i = 0; i < count; ++i) weights[position][i] = from[i];
       return;
     }
     layer_weights(views, count, position, weights[position]);
@@ -464,6 +466,26 @@ void skin_of(anim_player_record& r, int p, const matrix43& m) {
   r.skin[p].position = m.position + vector3_rotated(info ? info->bind : vector3{}, m.orientation);
 }
 
+// The model matrix of position p from its parent's `pm` into `m`: at its rest offset from the
+// parent (the bones' bind positions) when it is not evaluated, else its local matrix (through its
+// modifier) on the parent's, the position then marked done.
+void model_from_parent(anim_player_record& r, anim_bone_state& s, int p, bool at_rest, const matrix43* local,
+                       const anim_rig_bone_info* info, const anim_rig_bone_info* parent_info, const matrix43& pm,
+                       matrix43& m) {
+  if (at_rest) {
+    const vector3 d = (info ? info->bind : vector3{}) - (parent_info ? parent_info->bind : vector3{});
+    m.orientation = pm.orientation;
+    m.position = pm.position + vector3_rotated(-d, pm.orientation);
+    return;
+  }
+  s.flags |= ANIM_BONE_MODEL_DONE;
+  if (const modifier_slot* mod = modifier_of(r, p)) {
+    m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
+  } else {
+    transform_concat(m, local[p], pm);
+  }
+}
+
 // The model matrix of position p >= 1 (its parent's is made) into `m` and the player's model
 // matrices; false when it has no parent (the pass ends there). The matrix is made in `m` and then
 // stored, so that the bounds and the skin read it from registers rather than from the stores.
@@ -479,21 +501,64 @@ bool model_position(anim_player_record& r, const anim_player_record* linked, con
   }
   if (const matrix43* linked_m = linked_matrix(r, linked, p, false)) {
     m = *linked_m;
-  } else if (!local || levels[p] < threshold) {
-    const vector3 d = bone_info(r, p)->bind - bone_info(r, parent)->bind;
-    m.orientation = pm.orientation;
-    m.position = pm.position + vector3_rotated(-d, pm.orientation);
   } else {
-    s.flags |= ANIM_BONE_MODEL_DONE;
-    const modifier_slot* mod = modifier_of(r, p);
-    if (mod) {
-      m = apply_modifier(s.modifier_kind, *mod, local[p], pm);
-    } else {
-      transform_concat(m, local[p], pm);
-    }
+    model_from_parent(r, s, p, !local || levels[p] < threshold, local, bone_info(r, p), bone_info(r, parent), pm, m);
   }
   r.model[p] = m;
   return true;
+}
+
+// A player's rig tables as the walk of an unlinked player reads them, taken out of the record once:
+// the walk's stores to the bone states and matrices then never make the compiler read them again.
+struct rig_view {
+  const anim_rig* rig;
+  const anim_rig_instance_map* map;
+  int bones, positions;
+
+  explicit rig_view(const anim_player_record& r)
+      : rig(r.rig), map(r.instance_map), bones(r.rig ? int(r.rig->bone_count) : 0), positions(position_count(r)) {}
+  const anim_rig_bone_info* info(int position) const {
+    const int bone = map ? map->order[position] : position;
+    return rig && bone < bones ? &rig->bones[bone] : nullptr;
+  }
+  int position_of(int bone) const {
+    if (bone < 0 || bone >= ANIM_POSE_MAX_BONES) return -1;
+    const int p = map ? map->inverse[bone] : bone;
+    return p < positions ? p : -1;
+  }
+};
+
+// model_position and skin_of for positions 1 onwards of an unlinked player, with the rig tables
+// read once; the first position without a parent ends the walk (its index is answered).
+int unlinked_walk(anim_player_record& r, const matrix43* local, const int32_t* levels, int32_t threshold,
+                  bool with_skin, vector3& lo, vector3& hi) {
+  const rig_view view(r);
+  const int n = view.positions;
+  matrix43* model = r.model;
+  matrix43* skin = r.skin;
+  anim_bone_state* states = r.bone_states;
+  int p = 1;
+  for (; p < n; ++p) {
+    const anim_rig_bone_info* info = view.info(p);
+    const int parent = info && info->parent >= 0 ? view.position_of(info->parent) : -1;
+    if (parent < 0) break;
+    anim_bone_state& s = states[p];
+    const matrix43& pm = model[parent];
+    matrix43 m;
+    if (s.flags & ANIM_BONE_MODEL_DONE) {
+      m = model[p];
+    } else {
+      const bool at_rest = !local || levels[p] < threshold;
+      model_from_parent(r, s, p, at_rest, local, info, at_rest ? view.info(parent) : nullptr, pm, m);
+    }
+    model[p] = m;
+    grow_bounds(lo, hi, m.position);
+    if (with_skin && !(s.flags & ANIM_BONE_SKIN_OWNED)) {
+      skin[p].orientation = m.orientation;
+      skin[p].position = m.position + vector3_rotated(info->bind, m.orientation);
+    }
+  }
+  return p;
 }
 
 // With `with_skin` (an unlinked player with skin matrices) each position's skin matrix is made as
@@ -509,9 +574,13 @@ void model_pass(anim_player_record& r, const matrix43* local, const int32_t* lev
   vector3 lo = r.bounds_min, hi = r.bounds_max;
   int p = 1;
   matrix43 m;
-  for (; p < n && model_position(r, linked, local, levels, threshold, p, m); ++p) {
-    grow_bounds(lo, hi, m.position);
-    if (with_skin) skin_of(r, p, m);
+  if (!linked) {
+    p = unlinked_walk(r, local, levels, threshold, with_skin, lo, hi);
+  } else {
+    for (; p < n && model_position(r, linked, local, levels, threshold, p, m); ++p) {
+      grow_bounds(lo, hi, m.position);
+      if (with_skin) skin_of(r, p, m);
+    }
   }
   // Positions after a parentless one keep their model matrices; their skin follows them.
   for (; with_skin && p < n; ++p) skin_of(r, p, r.model[p]);
@@ -640,9 +709,13 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   memo.usable = !any_weight_curves(views, count);
   for (int p = 0; p < n; ++p) {
     bones[p].weight = 0.0f;
-    std::fill(weights[p], weights[p] + count, 0.0f);
     evaluated[p] = !skipped(*r, p, levels, threshold);
-    if (evaluated[p]) memo.weights_of(views, count, p, masks[p], weights);
+    // The weights' walk sets every entry's weight of an evaluated position.
+    if (evaluated[p]) {
+      memo.weights_of(views, count, p, masks[p], weights);
+    } else {
+      for (int i = 0; i < count; ++i) weights[p][i] = 0.0f;
+    }
   }
   for (int i = 0; i < count; ++i) {
     const entry_view& v = views[i];
@@ -670,22 +743,28 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
       additive_sample(bones[p], q, t, ref_q, ref_t, weights[p][i]);
     }
   }
+  // Each bone state's flags are worked out in a register and stored once.
+  const rig_view view(*r);
   for (int p = 0; p < n; ++p) {
     anim_bone_state& s = r->bone_states[p];
-    s.flags &= ~(ANIM_BONE_EVALUATED | ANIM_BONE_ANIMATED);
-    if (!(s.flags & ANIM_BONE_MODEL_CLAIMED)) s.flags &= ~ANIM_BONE_MODEL_DONE;
-    if (!evaluated[p]) continue;
-    s.flags |= ANIM_BONE_EVALUATED;
+    uint32_t flags = s.flags & ~(ANIM_BONE_EVALUATED | ANIM_BONE_ANIMATED);
+    if (!(flags & ANIM_BONE_MODEL_CLAIMED)) flags &= ~ANIM_BONE_MODEL_DONE;
+    if (!evaluated[p]) {
+      s.flags = flags;
+      continue;
+    }
+    flags |= ANIM_BONE_EVALUATED;
     matrix43& out = local[p];
     out = matrix43{};
     if (bones[p].weight > 0.0f) {
       quaternion_to_matrix33(out.orientation, bones[p].rotation);
       out.position = bones[p].translation;
-      s.flags |= ANIM_BONE_ANIMATED;
+      flags |= ANIM_BONE_ANIMATED;
     }
-    if ((s.flags & ANIM_BONE_MODIFIED) && s.modifier_kind == ANIM_MODIFIER_LOCAL_IS_MODEL)
+    s.flags = flags;
+    if ((flags & ANIM_BONE_MODIFIED) && s.modifier_kind == ANIM_MODIFIER_LOCAL_IS_MODEL)
       out.position *= bones[p].weight;
-    if (const anim_rig_bone_info* info = bone_info(*r, p)) out.position += info->from_parent;
+    if (const anim_rig_bone_info* info = view.info(p)) out.position += info->from_parent;
   }
   return n;
 }

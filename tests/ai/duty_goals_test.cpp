@@ -31,7 +31,6 @@ namespace duty_goals_cases {
 namespace {
 
 using goal_scene::goal_scene_test;
-using goal_scene::scene_vehicle;
 using goal_scene::advance_ms;
 
 ai_world_state under_fire() {
@@ -104,7 +103,7 @@ TEST_F(duty_goals_test, despawn_priorities_by_flag) {
   EXPECT_EQ(rate(far, "despawn_goal"), 100000) << "no local player";
   // A vehicle flagged for removal despawns its rider at once.
   npc* rider = guy({5, 0, 0});
-  scene_vehicle* v = vehicle({5, 0, 0});
+  ::vehicle* v = vehicle({5, 0, 0});
   seat(rider, v, 0);
   ai_npc_flag_set(rider, AI_NF_DESPAWN_REQUESTED, true);
   ai_vehicle_status_take(v->handle)->flags |= AI_VEH_REMOVING;
@@ -154,7 +153,7 @@ class salute_test : public duty_goals_test {
     const float r = degrees * 3.14159265f / 180.0f;
     patroller_->position = saluter_->position + vector3{distance * std::sin(r), 0.0f, distance * std::cos(r)};
   }
-  scene_vehicle* box_ = nullptr;
+  goal_scene::scene_prop* box_ = nullptr;
   npc* saluter_ = nullptr;
   npc* patroller_ = nullptr;
 };

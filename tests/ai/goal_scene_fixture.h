@@ -1,8 +1,8 @@
 #pragma once
 // Small scenes for the duty, squad and vehicle goals: characters with AI records in a world of one
-// zone, squads with orders, and stand-in vehicles (an automobile and a flyer class) whose seats,
-// class, velocity and team the characters' vehicle services read; the goal table is built with its
-// duty and vehicle goals installed.
+// zone, squads with orders, bare vehicles (cars and flyers without model or physics) that the
+// characters' vehicle services answer for as the game does, and stand-in building pieces and
+// boxes; the goal table is built with its duty and vehicle goals installed.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,15 @@
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/squad_scene.h"
+#include "vehicles/interaction/interaction_state.h"
+#include "vehicles/interaction/vehicle_interaction.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_interactions.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_answers.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
@@ -37,36 +45,28 @@ using goal_scenes::squad_scene_create;
 using goal_scenes::squad_scene_definitions_load;
 using goal_scenes::squad_scene_members_install;
 
-constexpr int SCENE_SEATS = 8;
-constexpr int SCENE_VEHICLES = 8;
+constexpr int SCENE_PROPS = 8;
 
-// A stand-in object of a fixed type and subtype; as a vehicle the goals read its seats (occupant
-// handles and kinds), class, velocity and team; as a building piece its mass.
-class scene_vehicle : public object {
+// A stand-in object of a fixed type and subtype that is no vehicle: as a building piece the goals
+// read its mass.
+class scene_prop : public object {
  public:
-  const char* get_class_name() override { return "test_scene_vehicle"; }
+  const char* get_class_name() override { return "test_scene_prop"; }
   bool is_dead() override { return dead; }
   float get_mass() override { return mass; }
   float mass = 0.0f;
-  object_handle seats[SCENE_SEATS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE,
-                                      OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
-  int kinds[SCENE_SEATS] = {AI_SEAT_KIND_DRIVER, AI_SEAT_KIND_PASSENGER, AI_SEAT_KIND_PASSENGER, AI_SEAT_KIND_GUNNER};
-  int seat_count = 4;
-  int vehicle_class = 0;
-  vector3 velocity;
-  int team = -1;
   bool dead = false;
 };
 
 template <uint8_t TYPE, uint8_t SUBTYPE>
-class scene_object_of : public scene_vehicle {
+class scene_object_of : public scene_prop {
  public:
   void release() override;
 };
 
 template <uint8_t TYPE, uint8_t SUBTYPE>
-object_class_pool<scene_object_of<TYPE, SUBTYPE>, SCENE_VEHICLES>& scene_object_pool() {
-  static object_class_pool<scene_object_of<TYPE, SUBTYPE>, SCENE_VEHICLES> pool("test scene objects");
+object_class_pool<scene_object_of<TYPE, SUBTYPE>, SCENE_PROPS>& scene_object_pool() {
+  static object_class_pool<scene_object_of<TYPE, SUBTYPE>, SCENE_PROPS> pool("test scene objects");
   return pool;
 }
 
@@ -85,45 +85,41 @@ uint32_t scene_object_class(const char* name) {
           *type = TYPE;
           *subtype = SUBTYPE;
         },
-        [] { return 0; }, [] { return "test_scene_vehicle"; }, 0, SCENE_VEHICLES);
+        [] { return 0; }, [] { return "test_scene_prop"; }, 0, SCENE_PROPS);
   }();
   return registered ? id : 0;
 }
 constexpr uint8_t SCENE_TYPE_BUILDING = 2;
 constexpr uint8_t SCENE_TYPE_BOUNDING_BOX = 44;
-inline uint32_t scene_car_class() {
-  return scene_object_class<OBJECT_TYPE_VEHICLE, VEHICLE_SUBTYPE_AUTOMOBILE>("test_scene_car");
-}
-inline uint32_t scene_flyer_class() {
-  return scene_object_class<OBJECT_TYPE_VEHICLE, VEHICLE_SUBTYPE_FLYER>("test_scene_flyer");
-}
 inline uint32_t scene_piece_class() { return scene_object_class<SCENE_TYPE_BUILDING, 1>("test_scene_piece"); }
 inline uint32_t scene_box_class() { return scene_object_class<SCENE_TYPE_BOUNDING_BOX, 0>("test_scene_box"); }
 
-inline scene_vehicle* as_scene(const object* o) { return dynamic_cast<scene_vehicle*>(const_cast<object*>(o)); }
+inline scene_prop* as_scene(const object* o) { return dynamic_cast<scene_prop*>(const_cast<object*>(o)); }
 
+// The seat kind of an occupancy slot as the vehicle records will give it: the driver at seat key 0,
+// a gunner at a seat with a turret, a passenger elsewhere.
+inline int scene_seat_kind(const object* o, int slot) {
+  const vehicle* v = vehicle_from_object(const_cast<object*>(o));
+  if (!v || slot < 0 || slot >= VEHICLE_OCCUPANTS_MAX) return 0;
+  const vehicle_occupant& occupant = v->interaction.occupants[slot];
+  if (occupant.human == OBJECT_HANDLE_NONE || occupant.seat < 0) return 0;
+  if (occupant.seat == 0) return AI_SEAT_KIND_DRIVER;
+  return vehicle_get_turret(v, occupant.seat) ? AI_SEAT_KIND_GUNNER : AI_SEAT_KIND_PASSENGER;
+}
+
+// The game's answers over the real vehicles, and the seat kinds above.
 inline void scene_vehicle_services_install() {
   character_vehicle_services& vs = character_vehicle_services_get();
-  vs.vehicle_seat_count = [](object* v) { return as_scene(v) ? as_scene(v)->seat_count : 0; };
-  vs.vehicle_get_occupant = [](const object* v, int seat) -> human* {
-    const scene_vehicle* s = as_scene(v);
-    return s && seat >= 0 && seat < SCENE_SEATS ? human_from_handle(s->seats[seat]) : nullptr;
+  vs.vehicle_seat_count = [](object* o) { return vehicle_get_seat_count(vehicle_from_object(o)); };
+  vs.vehicle_get_occupant = vehicle_answer_occupant;
+  vs.vehicle_get_driver = vehicle_answer_driver;
+  vs.vehicle_get_seat_index = vehicle_answer_seat_index;
+  vs.vehicle_seat_kind = scene_seat_kind;
+  vs.vehicle_velocity = [](object* o) {
+    const vehicle* v = vehicle_from_object(o);
+    return v ? v->linear_velocity : vector3{};
   };
-  vs.vehicle_get_driver = [](const object* v) -> human* {
-    return as_scene(v) ? human_from_handle(as_scene(v)->seats[0]) : nullptr;
-  };
-  vs.vehicle_get_seat_index = [](const object* v, const human* h) {
-    const scene_vehicle* s = as_scene(v);
-    for (int i = 0; s && h && i < SCENE_SEATS; ++i)
-      if (s->seats[i] == h->handle) return i;
-    return -1;
-  };
-  vs.vehicle_seat_kind = [](const object* v, int seat) {
-    return as_scene(v) && seat >= 0 && seat < SCENE_SEATS ? as_scene(v)->kinds[seat] : 0;
-  };
-  vs.vehicle_class = [](object* v) { return as_scene(v) ? as_scene(v)->vehicle_class : 0; };
-  vs.vehicle_velocity = [](object* v) { return as_scene(v) ? as_scene(v)->velocity : vector3{}; };
-  vs.vehicle_object_team = [](const object* v) { return as_scene(v) ? as_scene(v)->team : -1; };
+  vs.vehicle_object_team = vehicle_answer_object_team;
 }
 
 class goal_scene_test : public awareness_testing::awareness_test {
@@ -131,8 +127,8 @@ class goal_scene_test : public awareness_testing::awareness_test {
   void SetUp() override {
     // The classes are known before the world is made, so that its type and subtype lists take
     // their objects even in the first test of a run.
-    ASSERT_NE(scene_car_class(), 0u) << thread_scratch_text();
-    ASSERT_NE(scene_flyer_class(), 0u) << thread_scratch_text();
+    ASSERT_NE(bare_vehicle_testing::bare_car_class(), 0u) << thread_scratch_text();
+    ASSERT_NE(bare_vehicle_testing::bare_flyer_class(), 0u) << thread_scratch_text();
     ASSERT_NE(scene_piece_class(), 0u) << thread_scratch_text();
     ASSERT_NE(scene_box_class(), 0u) << thread_scratch_text();
     awareness_test::SetUp();
@@ -145,6 +141,14 @@ class goal_scene_test : public awareness_testing::awareness_test {
     ai_convoy_status_clear();
     amb_viz_clear();
     squad_scene_definitions_load();
+    seats_.seat_count = 4;
+    for (vehicle_info* info : {&car_info_, &hostile_info_}) {
+      info->vehicle_interaction = &seats_;
+      info->max_hitpoints = 1000;
+      info->abandon_hitpoints = -1;
+    }
+    car_info_.default_team = -1;
+    hostile_info_.default_team = TEAM_KORID;
   }
   void TearDown() override {
     for (int32_t id : orders_) orders_free_by_id(id);
@@ -173,7 +177,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
     return squad_scene_create(w_, zone_, at(position), kind, members, target, &orders_);
   }
 
-  scene_vehicle* scene_object(uint32_t class_id, vector3 offset) {
+  scene_prop* scene_object(uint32_t class_id, vector3 offset) {
     prop_block block;
     const vector3 p = at(offset);
     const float xyz[3] = {p.x, p.y, p.z};
@@ -182,14 +186,17 @@ class goal_scene_test : public awareness_testing::awareness_test {
     EXPECT_NE(o, nullptr) << thread_scratch_text();
     return as_scene(o);
   }
-  scene_vehicle* vehicle(vector3 offset = {}, bool flyer = false) {
-    return scene_object(flyer ? scene_flyer_class() : scene_car_class(), offset);
+  // A bare car (or flyer) of four seats and no team, facing +z.
+  ::vehicle* vehicle(vector3 offset = {}, bool flyer = false) {
+    return bare_vehicle_testing::bare_car_create(w_, zone_, at(offset), &car_info_, flyer);
   }
-  // Puts the human into the seat, riding (action state 9).
-  static void seat(human* h, scene_vehicle* v, int index) {
-    v->seats[index] = h->handle;
-    h->vehicle_handle = v->handle;
-    h->movement_state = HUMAN_ACTION_STATE_DRIVING;
+  // The vehicle's row becomes of team 0 (hostile to the scene's team 1).
+  void make_hostile(::vehicle* v) { v->info = &hostile_info_; }
+  // Puts the human into the seat key, riding (action state 9).
+  static void seat(human* h, ::vehicle* v, int seat_key) {
+    bare_vehicle_testing::bare_car_seat(v, h, seat_key);
+    v->seat_occupants[seat_key] = h->handle;
+    h->vehicle_seat_key = seat_key;
   }
 
   // The goal's rating through the goal table.
@@ -205,6 +212,9 @@ class goal_scene_test : public awareness_testing::awareness_test {
   }
 
   std::vector<int32_t> orders_;
+  vehicle_interaction_info seats_;
+  vehicle_info car_info_;
+  vehicle_info hostile_info_;
 };
 
 }  // namespace goal_scene

@@ -21,13 +21,13 @@
 #include "game/road_network_wiring.h"
 #include "tests/ai/convoy_scene.h"
 #include "tests/ai/goal_scene_fixture.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "world/nav_hooks.h"
 
 namespace vehicle_goals_cases {
 namespace {
 
 using goal_scene::goal_scene_test;
-using goal_scene::scene_vehicle;
 
 ai_world_state target_known() {
   ai_world_state s;
@@ -60,6 +60,7 @@ class vehicle_goals_test : public goal_scene_test {
   using goal_scene_test::scene_object;
   using goal_scene_test::seat;
   using goal_scene_test::squad;
+  using goal_scene_test::car_info_;
   using goal_scene_test::vehicle;
   npc* flagged(int name) {
     npc* n = guy();
@@ -67,9 +68,9 @@ class vehicle_goals_test : public goal_scene_test {
     return n;
   }
   // A character driving a car (seat 0).
-  npc* driver(scene_vehicle** out = nullptr) {
+  npc* driver(::vehicle** out = nullptr) {
     npc* n = guy();
-    scene_vehicle* v = vehicle();
+    ::vehicle* v = vehicle();
     seat(n, v, 0);
     if (out) *out = v;
     return n;
@@ -121,7 +122,7 @@ TEST_F(vehicle_goals_test, the_convoy_goals_apply_to_the_leaders_of_its_squads) 
 }
 
 TEST_F(vehicle_goals_test, wait_passenger_clear_is_only_for_the_driver) {
-  scene_vehicle* v = nullptr;
+  ::vehicle* v = nullptr;
   npc* d = driver(&v);
   npc* passenger = guy({1, 0, 0});
   seat(passenger, v, 1);
@@ -154,35 +155,54 @@ TEST(convoy_decisions, follow_gives_4500_until_the_convoy_starts_whatever_the_st
   EXPECT_EQ(ai_convoy_lead_priority(true, 1), 4500);
 }
 
+// The flyer search asks the vehicle-use rule book: the pilot needs "may pilot flyers", a flyer
+// whose pilot seat is taken or that another human claims is passed over, as is one the rule book
+// refuses (no NPC drivers, an unfriendly team's).
 TEST_F(vehicle_goals_test, the_flyer_search_takes_the_strictly_nearest_usable_flyer) {
   npc* pilot = flagged(AI_NF_FLYER_PILOT);
   EXPECT_EQ(rate(pilot, "man_flyer_goal"), -1) << "no flyer";
-  scene_vehicle* far_one = vehicle({0, 0, 30}, true);
-  scene_vehicle* first = vehicle({20, 0, 0}, true);
-  scene_vehicle* second = vehicle({0, 0, -20}, true);  // as near as the first, later in the list
+  ::vehicle* far_one = vehicle({0, 0, 30}, true);
+  ::vehicle* first = vehicle({20, 0, 0}, true);
+  ::vehicle* second = vehicle({0, 0, -20}, true);  // as near as the first, later in the list
   ASSERT_TRUE(far_one && first && second);
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "it may not pilot flyers";
+  EXPECT_EQ(rate(pilot, "man_flyer_goal"), -1);
+  pilot->npc_flags[2] |= NPC_F2_MAY_PILOT_FLYERS;
   EXPECT_EQ(ai_nearest_usable_flyer(pilot), first);
   EXPECT_EQ(rate(pilot, "man_flyer_goal"), 95000);
   ai_goal_context c;
   ASSERT_TRUE(before(pilot, "man_flyer_goal", &c));
   EXPECT_EQ(c.vehicle, first);
 
-  // Claimed, occupied, disabled, unusable or unfriendly flyers are passed over.
   ai_vehicle_status_take(first->handle)->claimer = guy({50, 0, 0})->handle;
-  EXPECT_EQ(ai_nearest_usable_flyer(pilot), second);
-  second->seats[0] = guy({60, 0, 0})->handle;
-  EXPECT_EQ(ai_nearest_usable_flyer(pilot), far_one);
-  far_one->team = 0;
-  EXPECT_EQ(team_get_attitude(1, 0), 0);
+  EXPECT_TRUE(flyer_is_claimed(first));
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), second) << "claimed";
+  seat(guy({60, 0, 0}), second, 0);
+  EXPECT_TRUE(flyer_is_claimed(second));
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), far_one) << "its pilot seat is taken";
+  // A pilot seat only reserved counts while its reserver lives.
+  npc* reserver = guy({70, 0, 0});
+  vehicle_occupant& slot = far_one->interaction.occupants[0];
+  slot.human = reserver->handle;
+  slot.role = OCCUPANT_RESERVED;
+  slot.claimed_seat = 0;
+  EXPECT_TRUE(flyer_is_claimed(far_one));
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "its pilot seat is reserved";
+  reserver->hit_points = 0.0f;
+  EXPECT_FALSE(flyer_is_claimed(far_one)) << "the reserver is dead";
+  slot = vehicle_occupant{};
+  make_hostile(far_one);
   EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "a hostile team's flyer";
-  far_one->team = -1;
-  ai_vehicle_status_take(far_one->handle)->flags |= AI_VEH_NOT_FOR_NPCS;
-  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr);
+  far_one->info = first->info;
+  ai_vehicle_status_take(far_one->handle)->flags |= AI_VEH_NO_NPC_DRIVERS;
+  EXPECT_EQ(ai_nearest_usable_flyer(pilot), nullptr) << "no NPC drivers";
   EXPECT_EQ(rate(pilot, "man_flyer_goal"), -1);
 
   // Adopting the plan claims the flyer and records it as the vehicle in use.
   ai_vehicle_status_take(far_one->handle)->flags = 0;
+  EXPECT_FALSE(flyer_is_claimed(far_one));
   ASSERT_TRUE(before(pilot, "man_flyer_goal", &c));
+  EXPECT_EQ(c.vehicle, far_one);
   ai_goals().goals[ai_goal_row_find("man_flyer_goal")]->on_plan_found(pilot, c);
   EXPECT_EQ(pilot->ai_info->duty.vehicle_in_use, far_one->handle);
   EXPECT_EQ(pilot->ai_info->duty.road_index, 0);
@@ -238,7 +258,17 @@ TEST_F(vehicle_goals_test, chasing_on_foot_and_in_a_vehicle_by_distance) {
   EXPECT_EQ(rate(n, "chase_target_goal"), -1) << "the target is not known";
   prey->position = n->position + vector3{0, 0, 30};
   EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 2000) << "30 m on foot";
-  scene_vehicle* v = vehicle({-3, 0, 0});
+  // On foot, the tank the rule book would have it drive: a known driverless one within 20 m.
+  vehicle_info tank_row = car_info_;
+  tank_row.special_vehicle_type = SPECIAL_VEHICLE_TANK;
+  ::vehicle* tank = vehicle({0, 0, -15});
+  tank->info = &tank_row;
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 2000) << "a tank it does not know of";
+  ai_awareness_add_object(aw(n), tank, AI_AW_VEHICLE, 1.0f, 0);
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 3900) << "a known tank 15 m away";
+  tank->position = n->position + vector3{0, 0, -21};
+  EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 2000) << "a known tank 21 m away";
+  ::vehicle* v = vehicle({-3, 0, 0});
   seat(n, v, 0);
   EXPECT_EQ(rate(n, "chase_target_goal", target_known()), 2000) << "30 m riding";
   prey->position = n->position + vector3{0, 0, 45};
@@ -276,7 +306,7 @@ const goal_case VEHICLE_CASES[] = {
      nothing},
     {"get_back_on_navmesh_goal", "the vehicle left the mesh", 140000,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
        ai_vehicle_status_take(v->handle)->off_navmesh = true;
        return n;
@@ -295,7 +325,9 @@ const goal_case VEHICLE_CASES[] = {
     {"man_flyer_goal", "a pilot and a free flyer", 95000,
      [](table& t) {
        t.vehicle({10, 0, 0}, true);
-       return t.flagged(AI_NF_FLYER_PILOT);
+       npc* n = t.flagged(AI_NF_FLYER_PILOT);
+       n->npc_flags[2] |= NPC_F2_MAY_PILOT_FLYERS;
+       return n;
      },
      nothing},
     {"man_flyer_goal", "a pilot in a flyer that is not ready", -1,
@@ -323,7 +355,7 @@ const goal_case VEHICLE_CASES[] = {
     {"wait_passenger_clear_goal", "on foot", -1, [](table& t) { return t.flagged(AI_NF_PASSENGER_WAIT); }, nothing},
     {"pull_off_road_goal", "its pull-over timer runs", 6001,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
        ai_vehicle_status_take(v->handle)->pull_over = true;
        timestamp_set(n->ai_info->duty.pull_over_timer, 4000);
@@ -332,7 +364,7 @@ const goal_case VEHICLE_CASES[] = {
      nothing},
     {"pull_off_road_goal", "no timer", -1,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
        ai_vehicle_status_take(v->handle)->pull_over = true;
        return n;
@@ -340,7 +372,7 @@ const goal_case VEHICLE_CASES[] = {
      nothing},
     {"drop_off_passengers_goal", "a passenger wants out", 4700,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
        npc* p = t.guy({1, 0, 0});
        t.seat(p, v, 1);
@@ -353,18 +385,18 @@ const goal_case VEHICLE_CASES[] = {
      nothing},
     {"wait_for_passengers_goal", "moving, an ally heading for a seat", 4600,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
-       v->velocity = {0, 0, 5};
+       v->linear_velocity = {0, 0, 5};
        t.heads_for(t.guy({10, 0, 0}), v);
        return n;
      },
      nothing},
     {"wait_for_passengers_goal", "moving, an ally heading for another vehicle", -1,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
-       v->velocity = {0, 0, 5};
+       v->linear_velocity = {0, 0, 5};
        t.heads_for(t.guy({10, 0, 0}), t.vehicle({20, 0, 0}));
        return n;
      },
@@ -372,13 +404,13 @@ const goal_case VEHICLE_CASES[] = {
 
     {"wait_for_passengers_goal", "moving, nobody coming", -1,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
-       v->velocity = {0, 0, 5};
+       v->linear_velocity = {0, 0, 5};
        return n;
      },
      nothing},
-    {"man_turret_in_vehicle_goal", "a free gunner seat, no enemy known", 1350,
+    {"man_turret_in_vehicle_goal", "a car without a turret", -1,
      [](table& t) {
        npc* n = t.guy();
        n->vehicle_handle = t.vehicle({2, 0, 0})->handle;
@@ -410,7 +442,7 @@ const goal_case VEHICLE_CASES[] = {
     {"smash_building_goal", "a piece of 3000", 20000,
      [](table& t) {
        npc* n = t.guy();
-       scene_vehicle* piece = t.scene_object(goal_scene::scene_piece_class(), {20, 0, 0});
+       goal_scene::scene_prop* piece = t.scene_object(goal_scene::scene_piece_class(), {20, 0, 0});
        piece->mass = 3000.0f;
        t.squad(4, {n}, piece);
        return n;
@@ -419,7 +451,7 @@ const goal_case VEHICLE_CASES[] = {
     {"smash_building_goal", "a piece of 2000", -1,
      [](table& t) {
        npc* n = t.guy();
-       scene_vehicle* piece = t.scene_object(goal_scene::scene_piece_class(), {20, 0, 0});
+       goal_scene::scene_prop* piece = t.scene_object(goal_scene::scene_piece_class(), {20, 0, 0});
        piece->mass = 2000.0f;
        t.squad(4, {n}, piece);
        return n;
@@ -450,7 +482,7 @@ const goal_case VEHICLE_CASES[] = {
     {"chase_target_goal", "no target", -1, [](table& t) { return t.guy(); }, target_known},
     {"accompany_chase_target_goal", "the driver chases", 2900,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        npc* d = t.driver(&v);
        d->ai_info->planner.current_goal = ai_goals().goals[ai_goal_row_find("chase_target_goal")];
        npc* n = t.guy({1, 0, 0});
@@ -460,7 +492,7 @@ const goal_case VEHICLE_CASES[] = {
      nothing},
     {"accompany_chase_target_goal", "the driver idles", -1,
      [](table& t) {
-       scene_vehicle* v = nullptr;
+       ::vehicle* v = nullptr;
        t.driver(&v);
        npc* n = t.guy({1, 0, 0});
        t.seat(n, v, 1);

@@ -1,5 +1,5 @@
-// The vehicle-use rules over stand-in vehicles (who may use or join a vehicle, free seats,
-// passengers that want out, the turret to man) and the duty services (the patrol's heading, the
+// What the goals read of a vehicle's riders over bare cars (passengers that want out, occupants
+// that wait, the flagged driver) and the duty services (the patrol's heading, the
 // squad mate threatening a civilian, the ambient army event, the satellite camera, idle time).
 #include "ai/vehicle_use_rules.h"
 
@@ -17,62 +17,11 @@ namespace {
 
 using goal_scene::advance_ms;
 using goal_scene::goal_scene_test;
-using goal_scene::scene_vehicle;
 
 class vehicle_use_rules_test : public goal_scene_test {};
 
-TEST_F(vehicle_use_rules_test, who_may_use_a_vehicle) {
-  npc* n = guy();
-  scene_vehicle* v = vehicle({3, 0, 0});
-  struct row {
-    const char* name;
-    uint32_t flags;
-    int team;
-    bool dead;
-    int mode;
-    bool usable;
-  };
-  const row rows[] = {
-      {"a plain car, to drive", 0, -1, false, 0, true},
-      {"a car of the NPC's own team", 0, 1, false, 1, true},
-      {"a car of a hostile team", 0, 0, false, 1, false},
-      {"a car of the civilians (unfriendly to the VIZ)", 0, 2, false, 1, false},
-      {"a wreck", 0, -1, true, 1, false},
-      {"disabled", AI_VEH_DISABLED, -1, false, 0, false},
-      {"being removed", AI_VEH_REMOVING, -1, false, 0, false},
-      {"not for NPCs", AI_VEH_NOT_FOR_NPCS, -1, false, 1, false},
-      {"turrets not for NPCs, to ride", AI_VEH_TURRETS_NOT_FOR_NPCS, -1, false, 1, true},
-      {"turrets not for NPCs, to man one", AI_VEH_TURRETS_NOT_FOR_NPCS, -1, false, 2, false},
-  };
-  for (const row& r : rows) {
-    ai_vehicle_status_take(v->handle)->flags = r.flags;
-    v->team = r.team;
-    v->dead = r.dead;
-    EXPECT_EQ(npc_can_use_vehicle(v, n, r.mode), r.usable) << r.name;
-  }
-  EXPECT_FALSE(npc_can_use_vehicle(static_cast<object*>(nullptr), n, 0));
-  EXPECT_FALSE(npc_can_use_vehicle(guy({5, 0, 0}), n, 0)) << "a human is no vehicle";
-}
-
-TEST_F(vehicle_use_rules_test, free_seats) {
-  npc* n = guy();
-  scene_vehicle* v = vehicle({3, 0, 0});
-  v->seat_count = 3;
-  EXPECT_TRUE(vehicle_has_free_passenger_seat(v, n));
-  npc* a = guy({1, 0, 0});
-  npc* b = guy({2, 0, 0});
-  seat(a, v, 1);
-  seat(b, v, 2);
-  EXPECT_FALSE(vehicle_seat_key_free(n, v, 1));
-  EXPECT_TRUE(vehicle_seat_key_free(a, v, 1)) << "its own seat";
-  EXPECT_TRUE(vehicle_seat_key_free(n, v, 0)) << "the driver's seat is empty";
-  EXPECT_FALSE(vehicle_seat_key_free(n, v, 3)) << "no such seat";
-  EXPECT_FALSE(vehicle_has_free_passenger_seat(v, n));
-  EXPECT_TRUE(vehicle_has_free_passenger_seat(v, a));
-}
-
 TEST_F(vehicle_use_rules_test, passengers_that_want_out_and_occupants_that_wait) {
-  scene_vehicle* v = vehicle({3, 0, 0});
+  ::vehicle* v = vehicle({3, 0, 0});
   npc* d = guy();
   npc* p = guy({1, 0, 0});
   seat(d, v, 0);
@@ -94,25 +43,6 @@ TEST_F(vehicle_use_rules_test, passengers_that_want_out_and_occupants_that_wait)
   EXPECT_TRUE(vehicle_has_flagged_npc_driver(v));
   timestamp_set(ai_vehicle_status_take(v->handle)->driver_timer, 1000);
   EXPECT_EQ(ai_vehicle_driver(v), nullptr) << "the driver field is not used while it gets out";
-}
-
-TEST_F(vehicle_use_rules_test, the_turret_to_man_and_the_tank_to_use) {
-  npc* n = guy();
-  scene_vehicle* v = vehicle({3, 0, 0});
-  EXPECT_EQ(vehicle_turret_to_man(n), nullptr) << "no vehicle";
-  n->vehicle_handle = v->handle;
-  EXPECT_EQ(vehicle_turret_to_man(n), v);
-  v->seats[3] = guy({4, 0, 0})->handle;
-  EXPECT_EQ(vehicle_turret_to_man(n), nullptr) << "the gunner seat is taken";
-  v->seats[3] = n->handle;
-  EXPECT_EQ(vehicle_turret_to_man(n), v) << "its own seat";
-  n->movement_state = HUMAN_ACTION_STATE_DRIVING;
-  EXPECT_EQ(vehicle_turret_to_man(n), nullptr) << "not while riding";
-  EXPECT_EQ(vehicle_tank_to_use(n), nullptr);
-  v->vehicle_class = 3;
-  EXPECT_EQ(vehicle_tank_to_use(n), v);
-  v->vehicle_class = 4;
-  EXPECT_TRUE(ai_vehicle_is_tank(v)) << "an artillery tank";
 }
 
 TEST_F(vehicle_use_rules_test, the_squad_mate_nearest_to_its_threatened_civilian) {

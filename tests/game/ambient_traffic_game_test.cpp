@@ -28,7 +28,9 @@ constexpr int PLAN_FRAME = 25;
 constexpr int SAMPLE_EVERY = 30;
 constexpr int MARKS = 6;
 constexpr int MARK_EVERY = 600;
-constexpr char AWAY[] = "teleport_player -200 13 -110 90";
+// On the ground there (17.2 m high): below it the player fell for the whole run, and the routes
+// measured their 300 m from him ever deeper down.
+constexpr char AWAY[] = "teleport_player -200 18 -110 90";
 const vector3 CAR_ON_ROAD{30, 11, -110};
 const vector3 WALKER_AWAY{76, 10, -152};
 
@@ -118,9 +120,9 @@ void observe(float) {
 
 class ambient_traffic_game : public demo_game {};
 
-// The car drives east along the western road, round the junction and south to the eastern road's
-// end, where it stands: the routes from there lead back north, and the car does not yet turn round
-// at a dead end.
+// The car drives east along the western road, round the junction and north to the eastern road's
+// end, where it stands: the whole eastern road lies more than 300 m from the player, so every far
+// point the routes look for is the place the car already stands on.
 TEST_F(ambient_traffic_game, an_ambient_driver_cruises_the_demo_roads_route_after_route) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);

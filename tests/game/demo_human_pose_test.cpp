@@ -41,9 +41,23 @@ struct clip_case {
 };
 
 const clip_case CLIPS[] = {
-    {"idle", HOLDS},          {"walk", HOLDS},     {"run", HOLDS},   {"sprint", HOLDS},
-    {"land_normal", HOLDS},   {"land_run", HOLDS}, {"aim", AIMS},    {"stand_fire", AIMS},
-    {"jump_standing", LIFTS}, {"melee", STRIKES},  {"equip", MOVES}, {"unequip", MOVES},
+    {"idle", HOLDS},
+    {"walk", HOLDS},
+    {"run", HOLDS},
+    {"sprint", HOLDS},
+    {"land_normal", HOLDS},
+    {"land_run", HOLDS},
+    {"aim", AIMS},
+    {"stand_fire", AIMS},
+    {"jump_standing", LIFTS},
+    {"melee", STRIKES},
+    {"equip", MOVES},
+    {"unequip", MOVES},
+    // The dodges that keep the body upright carry the weapon at the ready through the move.
+    {"dodge_stand_left", HOLDS},
+    {"dodge_stand_right", HOLDS},
+    {"dodge_run_left", HOLDS},
+    {"dodge_run_right", HOLDS},
 };
 
 struct posed_points {

@@ -35,6 +35,7 @@ constexpr uint32_t FRAMES = 1800;  // 60 s
 constexpr int32_t FPS = 30;
 constexpr int32_t PAUSED_FRAMES = 180;  // "demo_duty.txt": 6 s
 constexpr int32_t STOP_FRAMES = 30;     // a walker comes to a stand within a second
+constexpr uint32_t BRANCH_SEED_FRAME = 690, BRANCH_SEED = 2;
 constexpr object_handle TOWER = 0x88000011;
 constexpr object_handle HOUSE_RING = 0x88000058;
 constexpr object_handle GUARD_NODES[2] = {0x88000066, 0x88000067};
@@ -213,6 +214,10 @@ void watch_guard(int k) {
 void observe(float) {
   scene_record& r = *g_record;
   ++r.frame;
+  // At node 52 the ring meets the spur to node 54, and the leader takes the spur on a coin flip:
+  // the seed is fixed just before he gets there, so that the draws the rest of the game made up to
+  // then (the army's drive-by squad from 20 s on) do not decide his way round.
+  demo_fix_random_at(static_cast<uint32_t>(r.frame), BRANCH_SEED_FRAME, BRANCH_SEED);
   if (r.frame == 1) script_listener_add(PATROL_NODE_EVENT, SCRIPT_LISTENER_ANY_OBJECT, on_node_event, 0);
   find_squads();
   watch_patrol();

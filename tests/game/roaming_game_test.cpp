@@ -1,4 +1,4 @@
-// A soldier seated in the demo car looks for trouble in it: the cruise picks road destinations
+// A civilian seated in the demo car looks for trouble in it: the cruise picks road destinations
 // link by link and end by end, so the car keeps to the demo roads, passes their junction and keeps
 // going; two runs drive the same way. Once the car has left the junction behind, the player steps
 // onto the road ahead of it: the car stops short of him, is blocked by him and honks on the horn
@@ -55,7 +55,7 @@ enum note : int {
   NOTE_HORN_BEFORE,     // frames the horn sounded before the player stood on the road
   NOTE_STEP_OFF_FRAME,  // the player stepped off the road again
   NOTE_PLAYER_HIT,      // the player lost hit points while he stood there
-  NOTE_MOVED_AFTER_MM,  // how far the car drove once he had stepped off
+  NOTE_MOVED_AFTER_MM,  // the way the car drove once he had stepped off
   NOTE_MARK_X,
   NOTE_MARK_Z = NOTE_MARK_X + MARKS,
   NOTE_END = NOTE_MARK_Z + MARKS,
@@ -66,7 +66,7 @@ int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000
 
 object_handle g_driver = OBJECT_HANDLE_NONE;
 float g_player_hit_points = 0.0f;
-vector3 g_car_at_step_off;
+vector3 g_car_last;  // the car's place at the previous frame once the player has stepped off
 
 // The player steps onto the road ahead of the car when it is on a road there, and off it again
 // (far from the roads) once the first honk has stopped; the horn's frames are noted.
@@ -97,7 +97,9 @@ void script_player(int32_t* n, int since, const vehicle* car, const npc* driver)
     return;
   }
   if (n[NOTE_STEP_OFF_FRAME]) {
-    n[NOTE_MOVED_AFTER_MM] = mm(vector3_distance_xz(car->position, g_car_at_step_off));
+    // The way driven, frame by frame: a cruise round the roads may come back past the same place.
+    n[NOTE_MOVED_AFTER_MM] += mm(vector3_distance_xz(car->position, g_car_last));
+    g_car_last = car->position;
     return;
   }
   if (p->hit_points < g_player_hit_points) n[NOTE_PLAYER_HIT] = 1;
@@ -110,7 +112,7 @@ void script_player(int32_t* n, int since, const vehicle* car, const npc* driver)
   if (sounding && n[NOTE_HORN_FRAMES] == since - n[NOTE_HORN_FRAME]) ++n[NOTE_HORN_FRAMES];
   if (!sounding && since - (n[NOTE_HORN_FRAME] + n[NOTE_HORN_FRAMES]) >= STAY_AFTER_HORN) {
     human_place(p, PLAYER_AWAY, p->orientation);
-    g_car_at_step_off = car->position;
+    g_car_last = car->position;
     n[NOTE_STEP_OFF_FRAME] = since;
   }
 }
@@ -126,7 +128,7 @@ void observe(float) {
   if (frame == SEAT_FRAME - 6)
     if (vehicle* walker = vehicle_console_find("demo_walker"))
       walker->set_transform(WALKER_AWAY, walker->orientation, true);
-  if (frame == SEAT_FRAME - 5) g_driver = demo_guard_place(car->position + vector3{0, 0, 4});
+  if (frame == SEAT_FRAME - 5) g_driver = demo_npc_place("zvk_demo_civilian", car->position + vector3{0, 0, 4});
   npc* driver = npc_from_handle(g_driver);
   if (frame == SEAT_FRAME) {
     const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
@@ -145,8 +147,7 @@ void observe(float) {
       n[NOTE_ADOPTED] = 1;
     }
   }
-  if (driver) demo_guard_hold_fire(driver);
-  // A weapon switch pending when the guard was seated never completes in the seat, and the AI
+  // A weapon switch pending when the driver was seated never completes in the seat, and the AI
   // leaves a character with a switch pending out of its thinking: the scene drops the switch.
   if (driver && frame >= SEAT_FRAME) driver->next_inventory_entry = driver->equipped_entry;
   const int since = frame - PLAN_FRAME;
@@ -174,7 +175,7 @@ class roaming_game : public demo_game {};
 // targets and passes the junction again; the route it plans afresh halfway round a corner keeps
 // the corner, so it never runs wide off the road. It stops for the player standing in its way,
 // honks at him on the horn schedule and drives on once he has gone.
-TEST_F(roaming_game, a_soldier_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
+TEST_F(roaming_game, a_civilian_looking_for_trouble_cruises_the_demo_roads_past_their_junction) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);
   ASSERT_EQ(a.exit_code, 0);

@@ -25,6 +25,7 @@ bool sees_nothing(object_handle) { return false; }
 void no_vehicle_flag(object_handle, uint32_t, bool) {}
 void no_restore(object_handle, const int32_t[5]) {}
 void no_scale(object_handle, float) {}
+bool no_seat(object_handle, object_handle, int32_t) { return false; }
 // MINIMAL: the map and the objectives: icons are only recorded.
 void icon_add(object_handle o, int32_t, bool, bool) {
   ++g_record.map_icons_added;
@@ -51,10 +52,11 @@ object_handle make_npc(const char* character, const vector3& position, const mat
 // Without the AI's road search there is no road route.
 bool no_route(const vector3&, const vector3&, vector3*, int, int*) { return false; }
 
-const squad_object_hooks DEFAULTS = {
-    no_member,    no_team,        no_squad,      no_npc_call,      no_npc_call,       no_npc_call, no_release,
-    no_ally_lost, no_ally_squads, no_vehicle,    sees_nothing,     no_vehicle_flag,   no_restore,  no_scale,
-    icon_add,     icon_remove,    objective_add, objective_remove, tracked_destroyed, make_npc,    no_route};
+const squad_object_hooks DEFAULTS = {no_member,    no_team,         no_squad,      no_npc_call,      no_npc_call,
+                                     no_npc_call,  no_release,      no_ally_lost,  no_ally_squads,   no_vehicle,
+                                     sees_nothing, no_vehicle_flag, no_restore,    no_scale,         no_seat,
+                                     icon_add,     icon_remove,     objective_add, objective_remove, tracked_destroyed,
+                                     make_npc,     no_route};
 squad_object_hooks g_hooks = DEFAULTS;
 
 }  // namespace

@@ -67,6 +67,8 @@ struct squad_object_hooks {
   void (*vehicle_restore_hit_points)(object_handle vehicle, const int32_t record[5]);
   // Maximum hit points times the factor, the health ratio kept.
   void (*vehicle_scale_hit_points)(object_handle vehicle, float factor);
+  // Seats the npc in the vehicle's seat key at once (0 the driver); false when it cannot sit there.
+  bool (*seat_member)(object_handle npc, object_handle vehicle, int32_t seat);
   // ---- map, objectives and activities ----
   void (*map_icon_add)(object_handle object, int32_t kind, bool mode_1, bool mode_2);
   void (*map_icon_remove)(object_handle object);

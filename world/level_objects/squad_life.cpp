@@ -370,6 +370,22 @@ int32_t adopt_spawned_members(object_squad* s, const character_spawn_request& r,
   return answer == 2 ? 7 : 0;
 }
 
+// A drive-by squad's car starts on its road at speed, so its crew spawns seated in it: the leader
+// at the wheel, the others in the next free seats; a member no seat takes stays on foot.
+void seat_crew(object_squad* s) {
+  const object_handle car = s->vehicle;
+  if (!object_from_handle(car)) return;
+  squad_object_hooks& hooks = squad_object_hooks_get();
+  constexpr int32_t SEATS = 8;
+  int32_t next = 1;
+  if (s->leader != OBJECT_HANDLE_NONE) hooks.seat_member(s->leader, car, 0);
+  for (int i = 0; i < s->member_count; ++i) {
+    if (s->members[i] == s->leader) continue;
+    while (next < SEATS && !hooks.seat_member(s->members[i], car, next)) ++next;
+    ++next;
+  }
+}
+
 }  // namespace
 
 bool squad_spawn_members(object_squad* s, int32_t reason) {
@@ -424,8 +440,10 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
   else
     s->squad_flags &= ~SQUAD_VIRTUAL;
   if (s->member_count > 0) squad_elect_leader(s);
+  if (kind == ORDERS_KIND_DRIVE_BY) seat_crew(s);
   // The icons go on the members (squad_add_member showed them) and leave the squad object.
-  // MINIMAL: weapons: the members' fire-sound variants are not chosen; vehicles: nobody boards.
+  // MINIMAL: weapons: the members' fire-sound variants are not chosen; vehicles: only a drive-by
+  // squad's crew starts seated, the others board through their AI.
   script_hooks_get().raise_event(SQUAD_EVENT_SPAWNED, s->node_handle, OBJECT_HANDLE_NONE);
   return true;
 }

@@ -82,6 +82,7 @@ class amb_viz_bed : public ambient_vehicle_testing::ambient_vehicle_bed {
     // The drivers' path requests stay with the bed.
     ai_queue_clear(ai_path_request_queue());
     amb_viz_clear();
+    amb_viz_set_enabled(true);
     road_spawn_points_clear();
     camera_view_clear();
     level_area_hooks_reset();

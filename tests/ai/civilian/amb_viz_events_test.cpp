@@ -88,7 +88,7 @@ TEST_F(amb_viz_events_test, the_start_conditions) {
   }
 }
 
-TEST_F(amb_viz_events_test, nothing_is_attempted_in_a_multiplayer_or_party_game_or_during_a_mission) {
+TEST_F(amb_viz_events_test, nothing_is_attempted_in_a_multiplayer_or_party_game_during_a_mission_or_switched_off) {
   struct mode {
     const char* name;
     void (*set)();
@@ -96,6 +96,7 @@ TEST_F(amb_viz_events_test, nothing_is_attempted_in_a_multiplayer_or_party_game_
       {"multiplayer", [] { game_mode_set_bits(GAME_MODE_MP_HOST); }},
       {"party", [] { game_mode_set_bits(GAME_MODE_PARTY); }},
       {"mission", [] { character_script_services_get().mission_running = [] { return true; }; }},
+      {"switched off", [] { amb_viz_set_enabled(false); }},
   };
   advance_ms(AMB_VIZ_FIRST_POLL_MS + 100);
   for (const mode& c : cases) {
@@ -104,6 +105,7 @@ TEST_F(amb_viz_events_test, nothing_is_attempted_in_a_multiplayer_or_party_game_
     EXPECT_EQ(timestamp_time_left(amb_viz_event_get().poll_timer), -100) << c.name << ": the poll timer stays due";
     gameflow_reset();
     character_script_services_reset();
+    amb_viz_set_enabled(true);
   }
   amb_viz_update();
   EXPECT_GE(timestamp_time_left(amb_viz_event_get().poll_timer), AMB_VIZ_POLL_MIN_MS) << "polled once calm";

@@ -6,6 +6,7 @@
 
 #include "base/message.h"
 #include "characters/human.h"
+#include "physics/vehicle_contact.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "world/object_pool.h"
@@ -51,13 +52,40 @@ inline uint32_t bare_car_class() {
   return registered ? id : 0;
 }
 
-// A bare car at the point in the zone (null, with the test failed, when it cannot be made); with a
-// vehicle row it also gets 1000 hit points and its seats.
-inline vehicle* bare_car_create(world* w, world_zone* zone, const vector3& p, vehicle_info* info = nullptr) {
+// The same plain vehicle of the flyer subtype, for the searches that walk the world's flyer list.
+class bare_flyer : public bare_car {
+ public:
+  const char* get_class_name() override { return "test_bare_flyer"; }
+  void release() override;
+};
+
+inline object_class_pool<bare_flyer, 8>& bare_flyer_pool() {
+  static object_class_pool<bare_flyer, 8> pool("test bare flyers");
+  return pool;
+}
+inline void bare_flyer::release() { bare_flyer_pool().give_back(this); }
+
+inline uint32_t bare_flyer_class() {
+  static uint32_t id = 0;
+  static const bool registered = object_type_registry_register(
+      &id, "test_bare_flyer", [] { return static_cast<object*>(bare_flyer_pool().take()); },
+      [](uint8_t* type, uint8_t* subtype) {
+        *type = OBJECT_TYPE_VEHICLE;
+        *subtype = VEHICLE_SUBTYPE_FLYER;
+      },
+      [] { return 0; }, [] { return "test_bare_flyer"; }, 0, 8);
+  return registered ? id : 0;
+}
+
+// A bare car (or flyer) at the point in the zone (null, with the test failed, when it cannot be
+// made); with a vehicle row it also gets 1000 hit points and its seats.
+inline vehicle* bare_car_create(world* w, world_zone* zone, const vector3& p, vehicle_info* info = nullptr,
+                                bool flyer = false) {
   prop_block block;
   const float xyz[3] = {p.x, p.y, p.z};
   prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  vehicle* v = vehicle_from_object(object_create(w, bare_car_class(), &block, zone, OBJECT_HANDLE_NONE));
+  const uint32_t class_id = flyer ? bare_flyer_class() : bare_car_class();
+  vehicle* v = vehicle_from_object(object_create(w, class_id, &block, zone, OBJECT_HANDLE_NONE));
   EXPECT_NE(v, nullptr) << thread_scratch_text();
   if (!v || !info) return v;
   v->info = info;

@@ -1,15 +1,23 @@
 // A gunner at a vehicle's turret: the idle aim 20 m ahead of the vehicle, the spray within 2000 ms
-// of a hit, the refusals of a tipped vehicle and a disabled gunner, and mounting the seat's turret.
+// of a hit, the refusals of a tipped vehicle and a disabled gunner, mounting the seat's turret, and
+// the vehicle goals that man a turret or chase from a manned one.
 #include <gtest/gtest.h>
 
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/goal_table.h"
+#include "ai/vehicle_goals.h"
+#include "ai/world_state.h"
+#include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/combat/turret_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
+#include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/prop_block.h"
 
 namespace vehicle_turret_cases {
@@ -109,6 +117,89 @@ TEST_F(vehicle_turret_test, a_turret_seat_whose_reuse_time_runs_is_usable_only_b
   soldier_->vehicle_handle = OBJECT_HANDLE_NONE;
   o = vehicle_occupant{};
   v->interaction.occupant_count = 0;
+  object_destroy(v, w_, false);
+}
+
+// The vehicle goals over a car whose turret sits at seat 1: "man turret in vehicle" takes the car
+// the rule book chooses (known, within 20 m, a driver needed while nothing is feared), and the
+// chase from the car counts a ready turret only once somebody mans it.
+TEST_F(vehicle_turret_test, the_vehicle_goals_man_a_usable_turret_and_chase_from_a_manned_one) {
+  turret* t = gun({10.0f, 0.0f, 0.0f}, false);
+  ASSERT_NE(t, nullptr);
+  vehicle* v = car_with(t);
+  ASSERT_NE(v, nullptr);
+  vehicle_interaction_info seats;
+  seats.seat_count = 4;
+  vehicle_info row;
+  row.vehicle_interaction = &seats;
+  row.default_team = -1;
+  row.abandon_hitpoints = -1;
+  v->info = &row;
+  v->hit_points = 1000;
+  v->interaction.owner = v;
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+  ASSERT_TRUE(ai_vehicle_goals_install());
+  character_vehicle_services& services = character_vehicle_services_get();
+  const character_vehicle_services saved = services;
+  services.vehicle_get_driver = vehicle_answer_driver;
+  services.vehicle_get_occupant = vehicle_answer_occupant;
+  const auto rate = [](npc* n, const char* goal, const ai_world_state& state) {
+    return ai_goals().goals[ai_goal_row_find(goal)]->evaluate(n, state);
+  };
+  const ai_world_state none;
+  soldier_->team = TEAM_VIZ;
+  EXPECT_EQ(rate(soldier_, "man_turret_in_vehicle_goal", none), -1) << "a car it does not know of";
+  ai_awareness_add_object(&soldier_->ai_info->awareness, v, AI_AW_VEHICLE, 1.0f, 0);
+  EXPECT_EQ(npc_choose_turret_vehicle(soldier_), nullptr) << "nothing feared and no driver";
+  EXPECT_EQ(rate(soldier_, "man_turret_in_vehicle_goal", none), -1);
+
+  npc* driver = thinker({10.0f, 0.0f, 2.0f}, "ally");
+  ASSERT_NE(driver, nullptr);
+  driver->team = TEAM_VIZ;
+  bare_vehicle_testing::bare_car_seat(v, driver, 0);
+  v->seat_occupants[0] = driver->handle;
+  EXPECT_EQ(npc_choose_turret_vehicle(soldier_), v);
+  EXPECT_EQ(rate(soldier_, "man_turret_in_vehicle_goal", none), AI_PRI_MAN_TURRET_DRIVEN);
+  ai_goal_context c = ai_goal_context_init(ai_goals().goals[ai_goal_row_find("man_turret_in_vehicle_goal")]);
+  ASSERT_TRUE(ai_goals().goals[ai_goal_row_find("man_turret_in_vehicle_goal")]->before_planning(c, soldier_));
+  EXPECT_EQ(c.vehicle, v);
+  EXPECT_EQ(c.second_object, driver);
+
+  // The driver's seat empty again, the soldier knowing where its enemy is.
+  v->interaction.occupants[0] = vehicle_occupant{};
+  v->interaction.occupant_count = 0;
+  v->driver_handle = v->seat_occupants[0] = OBJECT_HANDLE_NONE;
+  driver->vehicle_handle = OBJECT_HANDLE_NONE;
+  driver->movement_state = 0;
+  ai_awareness_add_object(&soldier_->ai_info->awareness, target_, AI_AW_ENEMY_LOCATION, 1.0f, 0);
+  EXPECT_EQ(rate(soldier_, "man_turret_in_vehicle_goal", none), AI_PRI_MAN_TURRET_ENEMY);
+  timestamp_set(t->npc_avoid_timer, 5000);
+  EXPECT_EQ(rate(soldier_, "man_turret_in_vehicle_goal", none), -1) << "its reuse time runs";
+  t->npc_avoid_timer = timestamp{};
+
+  // Chasing from the car the target 20 m off: near, only a manned turret makes it worth it.
+  ai_world_state acquired;
+  ai_world_state_set(acquired, WS_TARGET_ACQUIRED);
+  bare_vehicle_testing::bare_car_seat(v, driver, 0);
+  v->seat_occupants[0] = driver->handle;
+  driver->status.target = target_->handle;
+  ai_awareness_add_object(&driver->ai_info->awareness, target_, AI_AW_ENEMY_LOCATION, 1.0f, 0);
+  EXPECT_EQ(rate(driver, "chase_target_goal", acquired), AI_PRI_CHASE_NEAR) << "the turret is not manned";
+  bare_vehicle_testing::bare_car_seat(v, soldier_, 1);
+  v->seat_occupants[1] = soldier_->handle;
+  soldier_->vehicle_seat_key = 1;
+  EXPECT_TRUE(vehicle_has_manned_turret(v));
+  EXPECT_EQ(rate(driver, "chase_target_goal", acquired), AI_PRI_CHASE);
+
+  services = saved;
+  for (human* h : {static_cast<human*>(driver), static_cast<human*>(soldier_)}) {
+    h->vehicle_handle = OBJECT_HANDLE_NONE;
+    h->movement_state = 0;
+  }
+  for (vehicle_occupant& o : v->interaction.occupants) o = vehicle_occupant{};
+  v->interaction.occupant_count = 0;
+  ai_goal_hooks_clear();
+  ai_goal_table_release();
   object_destroy(v, w_, false);
 }
 

@@ -15,9 +15,11 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/anim/anim_controller.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
@@ -91,6 +93,23 @@ TEST_F(dodge_test, the_angle_gates_allow_30_degrees_for_the_dodges_and_45_for_th
   EXPECT_EQ(cost("dodge_run_noanim_action", threat_at(30.1f)), -1);
   EXPECT_EQ(cost("dodge_run_anim_action", threat_at(29.9f)), DODGE_RUN_ANIM_COST) << thread_scratch_text();
   EXPECT_EQ(cost("dodge_run_anim_action", threat_at(30.1f)), -1);
+}
+
+TEST_F(dodge_test, a_character_whose_animations_lack_the_dodge_plans_the_step_without_animation) {
+  soldier_->team = TEAM_KORID;
+  anim_controller* c = human_anim_controller(soldier_);
+  ASSERT_TRUE(c && c->current_set) << "the bed's soldier has the demo set";
+  const ai_goal_context goal = threat_at(0.0f);
+  EXPECT_EQ(cost("dodge_sideways_anim_action", goal), DODGE_SIDEWAYS_ANIM_COST) << thread_scratch_text();
+  const int32_t group = c->anim_group;
+  c->anim_group = 1;  // a group of the set without the dodge clips
+  EXPECT_EQ(cost("dodge_sideways_anim_action", goal), -1) << "nothing to play: no dodge that ends where it began";
+  EXPECT_EQ(cost("dodge_sideways_noanim_action", goal), DODGE_SIDEWAYS_NOANIM_COST) << "the step is planned instead";
+  soldier_->team = TEAM_VURUREDO;
+  soldier_->action_sub_state = HUMAN_SUB_RUN;
+  EXPECT_EQ(cost("dodge_run_anim_action", goal), -1);
+  c->anim_group = group;
+  EXPECT_EQ(cost("dodge_run_anim_action", goal), DODGE_RUN_ANIM_COST);
 }
 
 TEST_F(dodge_test, the_running_side_step_keeps_off_a_threat_nearer_than_4_33_m) {
@@ -183,7 +202,7 @@ TEST_F(dodge_test, a_dodge_holds_the_next_one_and_a_spin_holds_every_spin) {
 }
 
 object_handle g_made_item = OBJECT_HANDLE_NONE;
-const item_info g_dummy_row{};
+const item_info G_DUMMY_ROW{};
 
 TEST_F(dodge_test, the_spin_holds_its_dummy_in_the_off_hand_until_the_next_step_is_another) {
   soldier_->team = TEAM_VURUREDO;
@@ -194,10 +213,10 @@ TEST_F(dodge_test, the_spin_holds_its_dummy_in_the_off_hand_until_the_next_step_
   const auto saved_find = characters.item_info_find;
   const auto saved_create = equipment_services_get().item_create;
   characters.item_info_find = [](const char* name) -> const item_info* {
-    return std::string(name) == "gutter_col_dummy" ? &g_dummy_row : nullptr;
+    return std::string(name) == "gutter_col_dummy" ? &G_DUMMY_ROW : nullptr;
   };
   equipment_services_get().item_create = [](const item_info* row, const vector3&, const matrix33&) {
-    return row == &g_dummy_row ? g_made_item : OBJECT_HANDLE_NONE;
+    return row == &G_DUMMY_ROW ? g_made_item : OBJECT_HANDLE_NONE;
   };
   dodge_spin_item(true);
   know(soldier_, target_, AI_AW_FIRST_CONTACT);

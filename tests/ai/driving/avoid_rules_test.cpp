@@ -1,12 +1,17 @@
-// The people an AI driver passes by, waits for and gives a berth to: by where they stand against
-// the road it follows, how near they are, whether one is the player, and whether the driver is an
-// ambient driver and friendly to them.
+// The people and cars an AI driver passes by, waits for and gives a berth to: by where they stand
+// against the road it follows, how near they are, whether one is (or is driven by) the player,
+// where a car heads, and whether the driver is an ambient driver and friendly to them.
 #include "ai/driving/avoid_rules.h"
 
 #include <gtest/gtest.h>
 
+#include "ai/awareness.h"
 #include "ai/driving/junctions.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner.h"
+#include "characters/ai_services.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "tests/ai/awareness_fixture.h"
@@ -23,6 +28,15 @@ class avoid_rules_test : public road_world {
  protected:
   void SetUp() override {
     road_world::SetUp();
+    // The drivers get real AI records (the characters' stand-in hands out tokens): the rules read
+    // their plans and squads.
+    saved_ai_ = character_ai_services_get();
+    character_ai_services& ai = character_ai_services_get();
+    ai.npc_ai_info_alloc = npc_ai_info_alloc;
+    ai.npc_ai_info_free = npc_ai_info_free;
+    ai.ai_npc_init = npc_ai_info_init;
+    ai_awareness_pool_init();
+    ai_plan_step_pool_init();
     saved_ = character_vehicle_services_get();
     character_vehicle_services_get().vehicle_get_driver = [](const object*) { return g_driver; };
     road_ = straight(0, 100, 0, 3, 4.0f);
@@ -38,6 +52,7 @@ class avoid_rules_test : public road_world {
     character_vehicle_services_get() = saved_;
     g_driver = nullptr;
     road_world::TearDown();
+    character_ai_services_get() = saved_ai_;
   }
   human* person(const vector3& at, const char* kind = "npc") {
     object* o = create(kind, at, zone_);
@@ -57,6 +72,7 @@ class avoid_rules_test : public road_world {
   }
 
   character_vehicle_services saved_;
+  character_ai_services saved_ai_;
   object_path_road* road_ = nullptr;
   vehicle* car_ = nullptr;
 };
@@ -102,6 +118,113 @@ TEST_F(avoid_rules_test, a_driver_passes_people_beside_its_road_and_waits_for_th
   human* beside = person({27, 0, 9.5f});
   follow_road(true);
   EXPECT_FALSE(drive_avoid_human_ignored(car_, beside));
+}
+
+// Another car in the corridor, by where it stands against the road the driver follows, who
+// drives it, where it heads and how fast: passed by, waited for, followed at its speed, or avoided.
+TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_road_driver_and_heading) {
+  const matrix33 east{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  const matrix33 west{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+  // Nearly across the road, turned a little its way.
+  const matrix33 across{{0.985f, 0, -0.174f}, {0, 1, 0}, {0.174f, 0, 0.985f}};
+  enum driver_kind { NOBODY, NPC_DRIVER, PLAYER };
+  const struct {
+    const char* what;
+    vector3 at;
+    matrix33 facing;
+    float half_length;  // the other car is 2 m wide
+    driver_kind driver;
+    bool same_road;
+    vector3 velocity;
+    bool avoiding, targeted;
+    bool ignored;
+    int yield_ms;
+    float speed_cap;  // 0: none set
+  } rows[] = {
+      {"a parked car beside the road", {30, 0, 8}, east, 2, NOBODY, false, {}, false, false, true, 0, 0},
+      {"a parked car on the road, not across the lane",
+       {30, 0, 2},
+       east,
+       2,
+       NOBODY,
+       false,
+       {},
+       false,
+       false,
+       false,
+       0,
+       0},
+      {"a bus across the lane, 10 m ahead",
+       {30, 0, 0},
+       across,
+       4,
+       NOBODY,
+       false,
+       {},
+       false,
+       false,
+       true,
+       DRIVE_YIELD_LANE_MS,
+       0},
+      {"a bus across the lane, 40 m ahead", {60, 0, 0}, across, 4, NOBODY, false, {}, false, false, true, 0, 0},
+      {"a car standing on the road 10 m ahead",
+       {30, 0, 2},
+       east,
+       2,
+       NPC_DRIVER,
+       true,
+       {},
+       false,
+       false,
+       true,
+       DRIVE_YIELD_QUEUE_MS,
+       0},
+      {"a car standing on the road 20 m ahead", {40, 0, 2}, east, 2, NPC_DRIVER, true, {}, false, false, true, 0, 0},
+      {"a slower car 20 m ahead", {40, 0, 2}, east, 2, NPC_DRIVER, true, {5, 0, 0}, false, false, true, 0, 5},
+      {"a slower car 6 m ahead", {26, 0, 2}, east, 2, NPC_DRIVER, true, {5, 0, 0}, false, false, true, 0, 2.5f},
+      {"an oncoming car that avoids", {40, 0, 2}, west, 2, NPC_DRIVER, true, {-5, 0, 0}, true, false, false, 0, 0},
+      {"an oncoming car", {40, 0, 2}, west, 2, NPC_DRIVER, true, {-5, 0, 0}, false, false, true, 0, 0},
+      {"the player's car", {40, 0, 2}, west, 2, PLAYER, false, {}, false, false, true, DRIVE_YIELD_PLAYER_CAR_MS, 0},
+      {"a car off the roads", {40, 0, 9}, west, 2, NPC_DRIVER, false, {}, false, false, false, 0, 0},
+      {"a car off the roads whose driver it targets",
+       {40, 0, 9},
+       west,
+       2,
+       NPC_DRIVER,
+       false,
+       {},
+       false,
+       true,
+       true,
+       0,
+       0},
+  };
+  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
+  human* npc_driver = person({-300, 0, -290});
+  human* player_driver = person({-300, 0, -280}, "player");
+  ASSERT_TRUE(other && npc_driver && player_driver);
+  car_->set_transform(car_->position, east, false);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    other->set_transform(row.at, row.facing, false);
+    other->world_box = {row.at + vector3{-1, 0, -row.half_length}, row.at + vector3{1, 1.5f, row.half_length}};
+    other->driver_handle = row.driver == NOBODY   ? OBJECT_HANDLE_NONE
+                           : row.driver == PLAYER ? player_driver->handle
+                                                  : npc_driver->handle;
+    other->linear_velocity = row.velocity;
+    other->ai_drive.probe.avoiding = row.avoiding ? 1 : 0;
+    other->ai_drive.request.road = road_->handle;
+    other->ai_drive.request.flags = row.same_road ? ROUTE_ROAD_FOLLOWING : 0;
+    static_cast<npc*>(g_driver)->status.target = row.targeted ? npc_driver->handle : OBJECT_HANDLE_NONE;
+    follow_road(true);
+    car_->linear_velocity = {10, 0, 0};
+    car_->ai_drive.desired_speed = 10.0f;
+    car_->ai_drive.drive_flags = 0;
+    car_->ai_drive.speed_cap = 0.0f;
+    EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), row.ignored);
+    EXPECT_NEAR(yield_ms(), row.yield_ms, 40);
+    EXPECT_FLOAT_EQ(car_->ai_drive.speed_cap, row.speed_cap);
+  }
 }
 
 // Characters with their AI records, for the driver's danger test.

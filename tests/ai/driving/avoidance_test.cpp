@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,24 @@ object_handle waits_for(object_handle h, int16_t* junction) {
   *junction = -1;
   const auto it = waits().find(h);
   return it == waits().end() ? OBJECT_HANDLE_NONE : it->second;
+}
+
+// The flyer rises to keep 10 m over the highest piece top under it; tops 5 m or more above it, and
+// tops more than 10 m below it, lift nothing.
+TEST(avoidance, a_flyer_keeps_10_m_over_the_building_pieces_under_it) {
+  const struct {
+    const char* what;
+    std::vector<float> tops;
+    float lift;
+  } rows[] = {
+      {"nothing under it", {}, 0.0f},        {"a roof 12 m below", {18.0f}, 0.0f},
+      {"a roof 6 m below", {24.0f}, 4.0f},   {"the highest of three counts", {20.0f, 27.0f, 22.0f}, 7.0f},
+      {"a top 4.9 m above", {34.9f}, 14.9f}, {"a top 5 m above is passed by", {35.0f}, 0.0f},
+  };
+  for (const auto& row : rows)
+    EXPECT_NEAR(drive_flyer_obstacle_lift(30.0f, row.tops.data(), static_cast<int>(row.tops.size())), row.lift, 1e-4f)
+        << row.what;
+  EXPECT_EQ(drive_flyer_obstacle_lift(30.0f, nullptr, 3), 0.0f);
 }
 
 TEST(avoidance, the_yield_chain_refuses_a_wait_that_closes_or_joins_a_deadlock) {

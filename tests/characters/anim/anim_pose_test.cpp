@@ -190,6 +190,48 @@ TEST_F(anim_pose_test, the_skinning_matrix_is_the_model_position_plus_the_rotate
   }
 }
 
+// An unlinked player's matrices come from a walk of its own; a player linked to another whose
+// bones share none of its names goes the general way, bone by bone. Both give the same model and
+// skin matrices and bounds, with every bone evaluated and with the spine left at rest.
+TEST_F(anim_pose_test, the_unlinked_walk_gives_the_matrices_and_bounds_of_the_general_walk) {
+  static anim_rig other;
+  other = rig_;
+  const char* names[3] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) other.bones[i].name = names[i];
+  const int leader = anim_player_alloc(&other, -1), linked = anim_player_alloc(&rig_, -1);
+  ASSERT_TRUE(anim_player_alloc_bones(leader) && anim_player_alloc_bones(linked)) << thread_scratch_text();
+  const int turn = clip_of("turn", {held(0, 0.5f, 60), held(1, 1.0f, 60), held(2, -0.7f, 60)});
+  matrix43 leader_local[ANIM_POSE_MAX_BONES];
+  ASSERT_EQ(anim_player_compute_pose(leader, leader_local, nullptr, 0), 3);
+  anim_player_build_matrices(leader, leader_local, nullptr, 0);
+  ASSERT_TRUE(anim_player_link(linked, leader));
+  const int32_t all[3] = {2, 2, 2}, spine_at_rest[3] = {2, 0, 2};
+  for (const int32_t* levels : {all, spine_at_rest}) {
+    SCOPED_TRACE(levels == all ? "every bone evaluated" : "the spine at rest");
+    for (const int p : {player_, linked}) {
+      ASSERT_GE(anim_player_play(p, turn, ANIM_PLAY_NEW_ENTRY, 0.0f, 1.0f, 1.0f, 0.0f), 0);
+      anim_player_update(p, 0.0f);
+      ASSERT_EQ(anim_player_compute_pose(p, local_, levels, 1), 3);
+      anim_player_build_matrices(p, local_, levels, 1);
+    }
+    matrix43 *walked = nullptr, *general = nullptr;
+    anim_player_get_model_matrices(player_, &walked);
+    anim_player_get_model_matrices(linked, &general);
+    ASSERT_TRUE(walked && general);
+    vector3 lo, hi, general_lo, general_hi;
+    ASSERT_TRUE(anim_player_get_pose_bounds(player_, &lo, &hi));
+    ASSERT_TRUE(anim_player_get_pose_bounds(linked, &general_lo, &general_hi));
+    for (int b = 0; b < 3; ++b) {
+      expect_matrix_near(walked[b], general[b], "model");
+      expect_matrix_near(anim_player_get_skin_matrices(player_)[b], anim_player_get_skin_matrices(linked)[b], "skin");
+      EXPECT_TRUE(walked[b].position.x >= lo.x && walked[b].position.y >= lo.y && walked[b].position.z >= lo.z &&
+                  walked[b].position.x <= hi.x && walked[b].position.y <= hi.y && walked[b].position.z <= hi.z);
+    }
+    EXPECT_EQ(vector3_distance(lo, general_lo), 0.0f);
+    EXPECT_EQ(vector3_distance(hi, general_hi), 0.0f);
+  }
+}
+
 TEST_F(anim_pose_test, each_modifier_kind_gives_its_hand_computed_matrix) {
   const int turn = clip_of("turn", {held(0, 0.5f, 60), held(1, 1.0f, 60), held(2, -0.7f, 60)});
   play(turn, 0, 1.0f);

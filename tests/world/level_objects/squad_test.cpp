@@ -345,6 +345,36 @@ TEST_F(squad_test, despawning_keeps_a_watched_vehicle_and_saves_the_hit_points_o
   EXPECT_EQ(count(SQUAD_EVENT_DESPAWNED), 2);
 }
 
+TEST_F(squad_test, a_drive_by_squad_spawns_seated_in_its_car_and_other_squads_on_foot) {
+  // The car takes seats 0, 1 and 3: the leader drives, the next two take 1 and 3, the last walks.
+  static std::map<object_handle, int32_t> seated;
+  squad_object_hooks_get().seat_member = [](object_handle m, object_handle, int32_t seat) {
+    if (seat != 0 && seat != 1 && seat != 3) return false;
+    seated[m] = seat;
+    return true;
+  };
+  struct kind_case {
+    int32_t kind;
+    size_t seated;
+  } cases[] = {{ORDERS_KIND_DRIVE_BY, 3}, {ORDERS_KIND_ATTACK, 0}};
+  for (const kind_case& c : cases) {
+    seated.clear();
+    object_squad* s = squad(centre_ + vector3{0, 0, 30});
+    s->orders = orders(c.kind, centre_);
+    s->vehicle_group = spawn_vehicle_group_find("cars");
+    s->squad_flags |= SQUAD_IN_RANGE;
+    ASSERT_TRUE(squad_spawn(s, false, 0)) << c.kind;
+    ASSERT_EQ(s->member_count, 4);
+    ASSERT_EQ(seated.size(), c.seated) << c.kind;
+    if (c.seated == 0) continue;
+    EXPECT_EQ(seated[s->leader], 0) << "the leader drives";
+    std::vector<int32_t> others;
+    for (int i = 0; i < s->member_count; ++i)
+      if (s->members[i] != s->leader && seated.count(s->members[i])) others.push_back(seated[s->members[i]]);
+    EXPECT_EQ(others, (std::vector<int32_t>{1, 3})) << "a member no seat takes stays on foot";
+  }
+}
+
 TEST_F(squad_test, a_squad_that_stays_near_the_player_does_not_despawn_within_60_m) {
   object_squad* s = squad(centre_ + vector3{0, 0, 30});
   s->orders = orders(ORDERS_KIND_ATTACK, {0, 0, 0});

@@ -2,11 +2,10 @@
 // second: three VIZ soldiers posted along the demo house's north side stand idle until the player,
 // walking east toward them, comes into view; each then holds sight facts about him, reacts (the
 // first to see him points him out, the others react to the enemy it showed them), then rates "kill
-// enemy" first and plans. The soldiers that plan cover path round the house's north-west corner to
-// the cover nodes by its south-west corner (the straight way runs through the house), hide there,
-// step out and fire; the one its ally asked for covering fire fights in the open instead. Every
-// checkpoint's frame is fixed by the table below and also held to its bound; a second run gives the
-// same positions, facts and plans bit for bit.
+// enemy" first and plans cover: each paths round the house's north-west corner to its own cover
+// node by the house's south-west corner (the straight way runs through the house), hides there,
+// steps out and fires. Every checkpoint's frame is fixed by the table below and also held to its
+// bound; a second run gives the same positions, facts and plans bit for bit.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -106,11 +105,11 @@ struct expected_soldier {
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
     // It points the player out (a short gesture) before it plans.
-    {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 276, 279, 281},
-    // Told by the first, the other two react to the enemy for 1 to 1.6 s before they plan.
-    {60.0f, -43.5f, 79, 99, 0x0, 110, COVER_PLAN, 2, 111, 344, 347, 349},
-    // Asked for covering fire by the second as it set off, the third fights from the open.
-    {62.0f, -43.0f, 98, 101, 0x0, 110, "attack", 0, 0, 0, 0, 0},
+    {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 277, 280, 282},
+    // Told by the first, the other two react to the enemy for about 1 s before they plan.
+    {60.0f, -43.5f, 79, 102, 0x0, 110, COVER_PLAN, 2, 111, 353, 356, 358},
+    // Facing east by the corner, it turns to the enemy it was shown and takes the farthest node.
+    {57.5f, -44.5f, 79, 88, 0x0, 110, COVER_PLAN, 3, 112, 345, 348, 350},
 };
 
 // The soldier's slot by its post (the first frame), -1 for none within 0.5 m.
@@ -386,14 +385,14 @@ TEST_F(house_soldiers_game_test, the_soldiers_see_the_player_plan_and_go_round_t
   ASSERT_EQ(first.found, SOLDIERS) << "the start script posts three soldiers";
   EXPECT_LT(first.house_lo[0], first.house_hi[0]) << "the house's footprint was read";
   for (int i = 0; i < SOLDIERS; ++i) check_soldier(first, i);
-  // (f) different nodes for the soldiers in cover.
-  for (int i = 0; i < SOLDIERS; ++i)
+  // (f) three soldiers, three different nodes.
+  for (int i = 0; i < SOLDIERS; ++i) {
+    EXPECT_GT(first.soldiers[i].node, 0) << "soldier " << i << " took a node";
     for (int j = i + 1; j < SOLDIERS; ++j)
-      if (first.soldiers[i].node) {
-        EXPECT_NE(first.soldiers[i].node, first.soldiers[j].node) << i << " and " << j;
-      }
+      EXPECT_NE(first.soldiers[i].node, first.soldiers[j].node) << i << " and " << j;
+  }
   EXPECT_LE(first.most_grants, REPLANS_PER_FRAME);
-  EXPECT_EQ(first.in_cover_at_end, 2);
+  EXPECT_EQ(first.in_cover_at_end, SOLDIERS);
   for (int i = 0; i < SCENE_POOLS; ++i)
     EXPECT_EQ(first.pools_after[i], SCENE_POOLS_EMPTY[i]) << "pool " << i << " at exit";
   // (g) the same again, bit for bit.

@@ -34,11 +34,11 @@ namespace {
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t LOAD_FRAMES = 8;
 constexpr uint32_t START_FRAME = 40;   // the player still stands out of the soldiers' sight
-constexpr uint32_t COVER_FRAME = 480;  // the first soldier that takes cover sits at its node
+constexpr uint32_t COVER_FRAME = 480;  // every soldier sits at its node
 constexpr int64_t FRAME_US = 33333;
 constexpr int SOLDIERS = 3;
 // The posts of "demo_ai_start.txt" and the zone's cover nodes, on the ground.
-const vector3 POSTS[SOLDIERS] = {{58.0f, 10.0f, -43.0f}, {60.0f, 10.0f, -43.5f}, {62.0f, 10.0f, -43.0f}};
+const vector3 POSTS[SOLDIERS] = {{58.0f, 10.0f, -43.0f}, {60.0f, 10.0f, -43.5f}, {57.5f, 10.0f, -44.5f}};
 const vector3 NODES[SOLDIERS] = {{55.5f, 10.0f, -57.5f}, {57.0f, 10.0f, -57.5f}, {58.5f, 10.0f, -57.5f}};
 // The held camera: west of the house, above the player's way, looking east over it.
 const demo_probes::camera_pose POSE{{44.0f, 15.0f, -50.0f}, 90.0f, 18.0f, 60.0f};
@@ -112,7 +112,8 @@ class house_soldiers_picture : public picture_test {
   }
 };
 
-TEST_F(house_soldiers_picture, the_soldiers_stand_at_their_posts_then_leave_them_and_one_sits_in_cover_by_the_house) {
+TEST_F(house_soldiers_picture,
+       the_soldiers_stand_at_their_posts_then_leave_them_and_each_sits_in_cover_at_its_own_node) {
   picture_result start, cover;
   rgba_image first, last;
   ASSERT_TRUE(capture(START_FRAME, &start, &first)) << "the start run or its capture";
@@ -150,9 +151,7 @@ TEST_F(house_soldiers_picture, the_soldiers_stand_at_their_posts_then_leave_them
     taken[node] = true;
     EXPECT_TRUE(picture_shows_torso(picture_reddest_near(last, torso))) << "soldier " << i << " is drawn in cover";
   }
-  // Under GL the soldiers' frames differ from the headless run's: the second may still be on its
-  // way to its node, or have left it to advance, by this frame.
-  EXPECT_GE(in_cover, 1);
+  EXPECT_EQ(in_cover, SOLDIERS) << "every soldier sits in cover";
 }
 
 }  // namespace

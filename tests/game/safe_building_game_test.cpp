@@ -42,7 +42,7 @@ constexpr object_handle HOUSE_DOOR = 0x88000130;
 // South of the house, with the charge's owner (the player at 70 -130) and the blast behind it: the
 // house lies straight away from both.
 const vector3 CIVILIAN{60.0f, 10.0f, -65.0f};
-const vector3 BLAST{60.0f, 10.5f, -80.0f};  // 15 m farther south
+const vector3 BLAST{60.0f, 10.5f, -80.0f};         // 15 m farther south
 constexpr object_handle INSIDE_DOOR = 0x88000137;  // the navpoint just inside the door
 constexpr const char* CHARGE = "demo_charge";
 

@@ -748,7 +748,7 @@ TEST_F(demo_world, away_the_site_thins_unseen) {
 // (frame 771), and the story after that no longer brings a soldier who sees the player back at the
 // site: the alert stays green, the target of the moment is the full 20, and in the 20 s after his
 // return the site holds 13 pedestrians, not 18. The refill came by frame 3222 only while the
-// soldiers who saw him back raised the alert, which lowered the target to 8.
+// soldiers who saw him back raised the alert, which lowers the target.
 TEST_F(demo_world, DISABLED_back_the_site_refills) {
   check_frames({CP_SITE_REFILLED});
   EXPECT_LE(at(CP_SITE_REFILLED) - BACK_FRAME, 20 * FPS)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "ai/nav_helpers.h"
 #include "base/clock.h"
 #include "base/random.h"
 #include "characters/human.h"
@@ -259,3 +260,27 @@ TEST_F(nav_avoid_human_test, a_blocked_move_steps_back_after_the_back_off_and_a_
 }
 
 }  // namespace
+
+// The local player's wall list: refilled from the cell under him (the border x = 0 lies 0.8 from
+// him, and none within 1.0 of the middle), and kept as it was where no cell lies under him.
+TEST_F(nav_avoid_human_test, the_players_wall_list_is_refilled_on_the_mesh_and_kept_off_it) {
+  nav_frame_remembered_cell() = NAV_HANDLE_NONE;
+  nav_player_walls& walls = nav_player_wall_list();
+  nav_player_walls_update({10.0f, 0.0f, 10.0f});
+  EXPECT_EQ(walls.count, 0);
+  nav_player_walls_update({0.8f, 1.5f, 10.0f});
+  ASSERT_GE(walls.count, 1);
+  EXPECT_NEAR(walls.mesh_point.x, 0.8f, 0.01f);  // put into its cell
+  EXPECT_NEAR(walls.mesh_point.y, 1.5f, 1e-4f) << "the player's own height";
+  for (int i = 0; i < walls.count; ++i) {
+    EXPECT_NEAR(walls.edges[i].start_x, 0.0f, 1e-4f) << "only the border x = 0 is within reach";
+    EXPECT_NEAR(walls.edges[i].end_x, 0.0f, 1e-4f);
+  }
+  const int count = walls.count;
+  const uint64_t cell = nav_frame_remembered_cell();
+  EXPECT_NE(cell, NAV_HANDLE_NONE);
+  nav_player_walls_update({900.0f, 0.0f, 900.0f});
+  EXPECT_EQ(walls.count, count);
+  EXPECT_NEAR(walls.mesh_point.x, 0.8f, 0.01f);  // put into its cell
+  EXPECT_EQ(nav_frame_remembered_cell(), cell);
+}

@@ -1,6 +1,8 @@
 // The demo territory's roads, patrol navpoints and patrol load with it: the road under a point on
 // the eastern road is that road, the two roads join at their junction, and the patrol walks its
 // ring round the house.
+#include <set>
+
 #include "tests/game/demo_game.h"
 #include "world/level/saved_world.h"
 #include "world/level_objects/navpoint.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr uint32_t FRAMES = 20;
 constexpr object_handle EAST_ROAD = 0x88000040, WEST_ROAD = 0x88000041, PATROL = 0x88000058;
+constexpr object_handle HOUSE_DOOR = 0x88000130, INSIDE_DOOR = 0x88000137;
 
 enum note {
   NOTE_ROADS,
@@ -23,6 +26,7 @@ enum note {
   NOTE_PATH_STEPS,
   NOTE_ROUTE,
   NOTE_NETWORKS,
+  NOTE_INSIDE_WITH_DOOR,
   NOTE_PATROL_TARGET,
   NOTE_BROKEN,
   NOTE_MARK,
@@ -64,17 +68,15 @@ void look_at_roads(float) {
   patrol_route route;
   if (p) patrol_build_route_from_start(p, &route);
   g_demo.notes[NOTE_ROUTE] = p ? route.count : -1;
-  int networks = 0;
-  uint16_t first = 0;
+  // The distinct network ids: a network's navpoints need not stand together in the list.
+  std::set<uint16_t> networks;
   const world_object_list& points = w.type_lists[NAVPOINT_TYPE];
-  for (int i = 0; i < points.count; ++i) {
-    const navpoint* n = navpoint_from_object(w.objects[points.items[i]]);
-    if (n && n->network_id != first) {
-      first = n->network_id;
-      ++networks;
-    }
-  }
-  g_demo.notes[NOTE_NETWORKS] = networks;
+  for (int i = 0; i < points.count; ++i)
+    if (const navpoint* n = navpoint_from_object(w.objects[points.items[i]])) networks.insert(n->network_id);
+  g_demo.notes[NOTE_NETWORKS] = static_cast<int32_t>(networks.size());
+  const navpoint* door = navpoint_from_handle(HOUSE_DOOR);
+  const navpoint* inside = navpoint_from_handle(INSIDE_DOOR);
+  g_demo.notes[NOTE_INSIDE_WITH_DOOR] = door && inside && door->network_id == inside->network_id;
   patrol_target home;
   if (p) patrol_join_target(p, &home, p->position);
   g_demo.notes[NOTE_PATROL_TARGET] = p ? static_cast<int32_t>(home.to) : -1;
@@ -88,9 +90,9 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   EXPECT_EQ(r.notes[NOTE_ROADS], 2);
   // The five patrol points round the house, the convoy route's two on the demo road, the four of
   // the patrol west of the site, the strollers' four west of the house, and the house's search
-  // navpoints: its door, the door's partner placed on the mesh and three path points; then the
-  // pedestrian walkways, 64 round the place 400 m north.
-  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 20 + 64);
+  // navpoints: its door, the door's partner placed on the mesh, three path points round it and one
+  // inside the door; then the pedestrian walkways, 64 round the place 400 m north.
+  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 21 + 64);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_EAST]), EAST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_WEST]), WEST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_OFF_ROAD]), OBJECT_HANDLE_NONE);
@@ -98,9 +100,10 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   EXPECT_EQ(r.notes[NOTE_PATH_STEPS], 5);
   EXPECT_GE(r.notes[NOTE_ROUTE], 4);
   // The ring round the house, the convoy route, the western patrol and the strollers' ring are four
-  // networks, the walkways 400 m north a fifth; each of the house's five search navpoints stands
-  // alone.
-  EXPECT_EQ(r.notes[NOTE_NETWORKS], 10);
+  // networks, the walkways 400 m north a fifth; the house's door, its partner and the navpoint
+  // inside the door a sixth, and each of the three path points round the house stands alone.
+  EXPECT_EQ(r.notes[NOTE_NETWORKS], 9);
+  EXPECT_EQ(r.notes[NOTE_INSIDE_WITH_DOOR], 1) << "the navpoint inside the door shares the door's network";
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_PATROL_TARGET]), 0x88000050u);
 }
 

@@ -1,8 +1,8 @@
 // A civilian who flees to buildings stands beside the demo house when the player's console charge
 // goes off 15 m from it on the far side: it plans the flight to the house, runs to a hiding spot of
 // the house (one of its navpoints plus the civilian's offset), stops within 0.35 m of that point and
-// cowers there. The scene gives the house one more navpoint inside its door, so that it has more
-// than four and counts as enterable. Two runs end the same way.
+// cowers there. The house's zone file gives it five navpoints, one of them just inside its door, so
+// that it counts as enterable. Two runs end the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,9 +26,6 @@
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
 #include "world/level_objects/navpoint.h"
-#include "world/object_attach.h"
-#include "world/object_type_registry.h"
-#include "world/prop_block.h"
 #include "world/world.h"
 
 namespace safe_building_game {
@@ -45,8 +42,8 @@ constexpr object_handle HOUSE_DOOR = 0x88000130;
 // South of the house, with the charge's owner (the player at 70 -130) and the blast behind it: the
 // house lies straight away from both.
 const vector3 CIVILIAN{60.0f, 10.0f, -65.0f};
-const vector3 BLAST{60.0f, 10.5f, -80.0f};  // 15 m farther south
-const vector3 INSIDE_DOOR{60.0f, 10.0f, -52.5f};
+const vector3 BLAST{60.0f, 10.5f, -80.0f};         // 15 m farther south
+constexpr object_handle INSIDE_DOOR = 0x88000137;  // the navpoint just inside the door
 constexpr const char* CHARGE = "demo_charge";
 
 enum note : int {
@@ -90,23 +87,11 @@ bool hiding(const npc* n) {
   return n->cowering && dynamic_cast<const hide_in_safe_building_action*>(ai_plan_action_at(&p, 0)) != nullptr;
 }
 
-// The house's extra navpoint just inside its door: five attached make it enterable.
-bool give_house_a_fifth_navpoint(int32_t* notes) {
-  zvk_mover* house = static_cast<zvk_mover*>(object_from_handle(HOUSE));
-  navpoint* door = navpoint_from_object(object_from_handle(HOUSE_DOOR));
-  if (!house || !door) return false;
-  prop_block block;
-  object* made = nullptr;
-  if (prop_block_make_transform(INSIDE_DOOR, &block, matrix33{}, nullptr))
-    made = object_create(&world_main(), object_type_id("navpoint"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  navpoint* inside = navpoint_from_object(made);
-  if (!inside || !object_attach_child(inside, house)) return false;
-  inside->navpoint_type = NAVPOINT_PATH;
-  inside->outer_radius = door->outer_radius;
-  inside->network_id = door->network_id;
-  navpoint_link(door, inside, false);
-  mover_update_navigation_host(house, true);
+// The house's navpoints from its zone file: the door, three round the house and one just inside the
+// door make five, so the house counts as enterable.
+bool house_enterable(int32_t* notes) {
+  const zvk_mover* house = static_cast<zvk_mover*>(object_from_handle(HOUSE));
+  if (!house || !navpoint_from_object(object_from_handle(HOUSE_DOOR))) return false;
   notes[NOTE_ENTERABLE] = (house->ai_host_flags & AI_HOST_MANY_NAVPOINTS) != 0;
   return true;
 }
@@ -115,7 +100,7 @@ void place(int32_t* notes) {
   if (const explosion_info* row = world_effect_hooks_get().explosion_from_name(CHARGE))
     notes[NOTE_HARM_CM] = static_cast<int32_t>(
         std::lround(100.0f * std::max(row->flinch_radius, std::max(row->knockdown_radius, row->radius))));
-  if (!give_house_a_fifth_navpoint(notes)) return;
+  if (!house_enterable(notes)) return;
   g_civilian = demo_guard_place(CIVILIAN);
   npc* n = npc_from_handle(g_civilian);
   if (!n || !n->ai_info) return;
@@ -177,7 +162,7 @@ TEST_F(safe_building_game_test, a_civilian_runs_from_the_charge_to_a_hiding_spot
     ASSERT_EQ(n[NOTE_BLAST_QUEUED], 1);
     EXPECT_GT(n[NOTE_PLAN_FRAME], 0) << "it planned the flight to the house";
     EXPECT_LE(n[NOTE_PLAN_FRAME], static_cast<int32_t>(PLAN_FRAMES));
-    EXPECT_NE(n[NOTE_SPOT], 0) << "a hiding spot of the house";
+    EXPECT_EQ(n[NOTE_SPOT], static_cast<int32_t>(INSIDE_DOOR & 0xffff)) << "the hiding spot inside the door";
     EXPECT_GT(n[NOTE_NEAR_FRAME], n[NOTE_PLAN_FRAME]) << "it ran to the hiding point";
     EXPECT_LE(n[NOTE_NEAR_FRAME], static_cast<int32_t>(HIDE_FRAMES));
     EXPECT_GE(n[NOTE_COWER_FRAME], n[NOTE_NEAR_FRAME]) << "and cowered there";

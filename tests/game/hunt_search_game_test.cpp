@@ -199,27 +199,29 @@ struct spot_memory {
   object_handle npc = OBJECT_HANDLE_NONE;
   vector3 spot;
   int32_t trail = 0;
-  int32_t area_entries = 0;
-  bool in_area = false;
+  bool cut_short = false;  // a step other than the search's ran since the spot was taken
 };
 spot_memory g_last_spots[8];
 
-void count_given_up(const search_participant* sp, bool area) {
+// The steps of the search's own plan.
+bool search_step(const ai_action* step) {
+  return step && step->display_name && std::strncmp(step->display_name, "search ", 7) == 0;
+}
+
+void count_given_up(const search_participant* sp, const ai_action* step) {
   if (!sp->has_spot) return;
   for (spot_memory& m : g_last_spots) {
     if (m.npc != OBJECT_HANDLE_NONE && m.npc != sp->npc) continue;
-    if (m.npc == sp->npc && area && !m.in_area) ++m.area_entries;
-    // A spot is dropped when "search area" begins again, after another step cut its walk short,
+    if (m.npc == sp->npc && !search_step(step)) m.cut_short = true;
+    // A spot is dropped when "search area" begins again, after another step cut the search short,
     // from a place where it is no longer in line: that is the step's rule. Given up is a spot
-    // dropped on its first walk, counted while he is near (taken away, he is gone from their
+    // dropped while the search ran on, counted while he is near (taken away, he is gone from their
     // awareness and the searchers re-plan).
-    if (m.npc == sp->npc && m.trail == sp->trail_count && vector3_distance_squared(m.spot, sp->spot) > 0.0001f) {
-      if (g_frame < AWAY_FRAME && m.area_entries <= 1) ++g_demo.notes[NOTE_SPOTS_GIVEN_UP];
-      m = spot_memory{sp->npc, sp->spot, sp->trail_count, area ? 1 : 0, area};
-      return;
-    }
-    if (m.npc != sp->npc || m.trail != sp->trail_count) m = spot_memory{sp->npc, sp->spot, sp->trail_count, area ? 1 : 0};
-    m.in_area = area;
+    const bool same = m.npc == sp->npc && m.trail == sp->trail_count;
+    if (same && vector3_distance_squared(m.spot, sp->spot) > 0.0001f && g_frame < AWAY_FRAME && !m.cut_short)
+      ++g_demo.notes[NOTE_SPOTS_GIVEN_UP];
+    if (!same || vector3_distance_squared(m.spot, sp->spot) > 0.0001f)
+      m = spot_memory{sp->npc, sp->spot, sp->trail_count};
     return;
   }
 }
@@ -274,7 +276,7 @@ void check_the_searchers(object_squad* s, const player* p) {
     }
     // The walk of "search area" to an open-location spot, measured from where the step began.
     const bool area = step_is(step, "search area");
-    count_given_up(sp, area);
+    count_given_up(sp, step);
     int slot = -1;
     for (int k = 0; k < 4 && slot < 0; ++k)
       if (g_in_area[k] == m->handle) slot = k;

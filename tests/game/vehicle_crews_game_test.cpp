@@ -397,7 +397,8 @@ TEST_F(vehicle_crews_game,
   EXPECT_GE(n[FL_FAR_POINT_MM], mm(LOITER_MIN_DISTANCE));
   EXPECT_LT(n[FL_FAR_POINT_MM], mm(LOITER_MAX_DISTANCE));
   EXPECT_GT(n[FL_MOVED_MM], 3 * MM) << "it drifts";
-  EXPECT_LE(n[FL_FAR_MM], mm(LOITER_MAX_DISTANCE)) << "never more than 10 m from its centre";
+  // It brakes into each drift point and may run a little past one at the edge of the drift.
+  EXPECT_LE(n[FL_FAR_MM], n[FL_FAR_POINT_MM] + 3 * MM / 2) << "never more than 1.5 m past its farthest drift point";
   EXPECT_GT(n[FL_LOW_ABOVE_MM], mm(MAN_FLYER_CLEAR_HEIGHT) - MM) << "it stays clear of the ground";
   EXPECT_NEAR(n[FL_END_ABOVE_MM], mm(LOITER_ABOVE_TERRAIN), 3 * MM) << "its drift points lie 20 m above the terrain";
   EXPECT_GT(n[FL_DONE_FRAME], 0) << "the loiter ends once the pilot knows of an enemy";

@@ -1,8 +1,5 @@
 #include "ai/stuck_checks.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -25,13 +22,6 @@ constexpr uint32_t HUMAN_STATE_LEFT_OUT = 0x2;  // state byte bit 1: not checked
 bool participates(npc* n) { return !n->is_dead() && !(n->human_state_flags & HUMAN_STATE_LEFT_OUT); }
 
 bool follows(const npc* n) { return ai_stuck_hooks_get().follows_leader_or_player(n); }
-
-// The speed the check reads: the body's along the ground after the physics step (an NPC's walk
-// never sets `current_speed`, which the player's steering keeps), or the kept figure where greater.
-float speed_of(const npc* n) {
-  const vector3& v = n->loco.body_velocity;
-  return std::max(n->current_speed, std::sqrt(v.x * v.x + v.z * v.z));
-}
 
 bool tries_to_move(const npc* n) {
   const bool moving_state = n->move_mode == HUMAN_MODE_PATH || n->move_mode == HUMAN_MODE_PATH_2;
@@ -67,7 +57,7 @@ void npc_stuck_check_one(npc* n) {
   // it would start the same arc again every second); one that stands still on its arc is stuck.
   const bool coming_round = (n->path.path_flags & PATH_FLAG_ARC) && d2 > AI_STUCK_ARC_MOVED_SQUARED;
   if (first || human_action_group_playing(n, AI_ANIM_TURN_ON_SPOT) || coming_round) return;
-  if (d2 > AI_STUCK_DISTANCE_SQUARED || speed_of(n) > AI_STUCK_SPEED) return;
+  if (d2 > AI_STUCK_DISTANCE_SQUARED || n->current_speed > AI_STUCK_SPEED) return;
   s.move_flags |= NPC_MOVE_STUCK_STOPPED;
   if (n->ai_info) {
     ai_stop_moving(n->ai_info);

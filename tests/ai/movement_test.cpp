@@ -233,28 +233,6 @@ TEST_F(stuck_test, a_walker_is_never_stuck_and_one_against_a_wall_for_a_second_i
             AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE);
 }
 
-// A walker whose move began just before a sample: the body's speed after the physics step (an NPC's
-// walk leaves `current_speed` at 0) decides whether so short a way counts as stuck.
-struct fresh_start {
-  vector3 body_velocity;
-  bool stopped;
-};
-class stuck_start_test : public stuck_test, public ::testing::WithParamInterface<fresh_start> {};
-
-TEST_P(stuck_start_test, a_move_begun_just_before_the_sample_is_judged_by_the_bodys_ground_speed) {
-  const fresh_start c = GetParam();
-  npc& n = npcs_[0];
-  walk(n, 0.0f, 0.0f, 900);  // the first sample, standing
-  n.loco.body_velocity = c.body_velocity;
-  walk(n, 0.0f, 0.05f, 200);  // 10 cm in the frames before the next sample
-  EXPECT_EQ((n.stuck.move_flags & NPC_MOVE_STUCK) != 0, c.stopped);
-  EXPECT_EQ(human_has_path(&n), !c.stopped);
-}
-INSTANTIATE_TEST_SUITE_P(starts, stuck_start_test,
-                         ::testing::Values(fresh_start{{1.2f, 0.0f, 0.8f}, false},    // speeding up
-                                           fresh_start{{0.1f, 0.0f, 0.1f}, true},     // against a wall
-                                           fresh_start{{0.0f, -3.0f, 0.0f}, true}));  // only falling
-
 // A slow walk for 2.1 s, on the path's arc or not; whether the short check stops it.
 struct slow_walk {
   bool arc;

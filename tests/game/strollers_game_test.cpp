@@ -83,7 +83,8 @@ void observe_stroller(int32_t* n, int i) {
   // The stroll cycle's phase: *paused* flips when the walk or the pause begins.
   const int paused = c->ai_info->behaviour.flag ? 1 : 0;
   if (t.paused >= 0 && paused != t.paused) {
-    if (t.phase_start > 0 && !t.at_node) phase_ended(n, i, t.paused == 1, g_frame - t.phase_start - (t.paused == 1 ? t.greeting : 0));
+    if (t.phase_start > 0 && !t.at_node)
+      phase_ended(n, i, t.paused == 1, g_frame - t.phase_start - (t.paused == 1 ? t.greeting : 0));
     t.phase_start = g_frame;
     t.greeting = 0;
     t.at_node = false;

@@ -60,6 +60,15 @@ class ai_helpers_test : public world_test {
   }
 
   bool ask(int i) { return ai_request_attack_slot(&npcs_[i]); }
+  // A squad object of the loaded definition at the point; null when it cannot be made.
+  object_squad* squad_at(const char* definition, vector3 at) {
+    prop_block block;
+    const float xyz[3] = {at.x, at.y, at.z};
+    prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+    const int32_t index = squad_definition_index_of(definition);
+    prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+    return squad_from_object(object_create(w_, class_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+  }
 
   world_zone* zone_ = nullptr;
   probe_object* player_ = nullptr;
@@ -126,12 +135,7 @@ TEST_F(ai_helpers_test, guard_position_of_a_defending_squad) {
   xtbl_close(t);
   probe_object* guarded = probe({50, 0, 0}, zone_);
   ASSERT_NE(guarded, nullptr);
-  prop_block block;
-  const float at[3] = {40, 0, 0};
-  prop_block_set_value(&block, pk_just_pos.hash, at, sizeof at);
-  const int32_t index = squad_definition_index_of("guards");
-  prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
-  object_squad* s = squad_from_object(object_create(w_, class_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+  object_squad* s = squad_at("guards", {40, 0, 0});
   ASSERT_NE(s, nullptr) << thread_scratch_text();
   orders_info o;
   o.kind = ORDERS_KIND_DEFEND;
@@ -183,12 +187,7 @@ TEST_F(ai_helpers_test, the_reinforcement_spot_is_taken_at_the_anchor_with_conta
   ASSERT_NE(t, nullptr);
   squad_definitions_load_from(t);
   xtbl_close(t);
-  prop_block block;
-  const float at[3] = {0, 0, 200};
-  prop_block_set_value(&block, pk_just_pos.hash, at, sizeof at);
-  const int32_t index = squad_definition_index_of("help");
-  prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
-  object_squad* s = squad_from_object(object_create(w_, class_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+  object_squad* s = squad_at("help", {0, 0, 200});
   ASSERT_NE(s, nullptr) << thread_scratch_text();
   orders_info o;
   o.kind = ORDERS_KIND_ATTACK;

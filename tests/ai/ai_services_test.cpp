@@ -32,18 +32,6 @@ class services_test : public awareness_testing::awareness_test {
   }
   // Everything with z beyond the origin's is out of view.
   void look_away_from_positive_z() { off_screen_testing::look_away_from_positive_z(origin_); }
-  object* place(const char* class_name, vector3 at, object* parent = nullptr) {
-    prop_block block;
-    const vector3 p = origin_ + at;
-    object* made = nullptr;
-    if (prop_block_make_transform(p, &block, matrix33{}, nullptr))
-      made = object_create(w_, object_type_id(class_name), &block, zone_, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    if (made && parent) {
-      EXPECT_TRUE(object_attach_child(made, parent)) << thread_scratch_text();
-    }
-    return made;
-  }
 };
 
 // ---- despawning ----

@@ -11,6 +11,9 @@
 #include "ai/target_acquisition.h"
 #include "tests/ai/view_tweaks.h"
 #include "tests/characters/damage_fixture.h"
+#include "world/object_attach.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 
 namespace awareness_testing {
 
@@ -57,6 +60,19 @@ class awareness_test : public damage_testing::damage_world_test {
     return p;
   }
   static ai_awareness* aw(npc* n) { return n && n->ai_info ? &n->ai_info->awareness : nullptr; }
+  // An object of the class `at` from the origin, unturned, attached to `parent` when one is given;
+  // null when it cannot be made.
+  object* place(const char* class_name, vector3 at, object* parent = nullptr) {
+    prop_block block;
+    object* made = nullptr;
+    if (prop_block_make_transform(origin_ + at, &block, matrix33{}, nullptr))
+      made = object_create(w_, object_type_id(class_name), &block, zone_, OBJECT_HANDLE_NONE);
+    prop_block_free(&block);
+    if (made && parent) {
+      EXPECT_TRUE(object_attach_child(made, parent)) << thread_scratch_text();
+    }
+    return made;
+  }
 
   ai_tweaks saved_tweaks_;
   int free_at_start_ = 0;

@@ -18,6 +18,7 @@
 #include "physics/rigid_body.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/danger_scene_fixture.h"
+#include "tests/ai/safehouse_scene.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
@@ -470,16 +471,8 @@ TEST_F(danger_test, while_the_player_hides_in_a_safehouse_seekers_go_in_and_host
   player* p = local_player({0.0f, 0.0f, -20.0f});
   ASSERT_NE(p, nullptr);
   const vector3 house_at = origin_ + vector3{0.0f, 0.0f, -60.0f};
-  prop_block block;
-  const float xyz[3] = {house_at.x, house_at.y, house_at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  object* house = object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE);
-  ASSERT_NE(house, nullptr) << thread_scratch_text();
-  const float bb[6] = {-10, -5, -10, 10, 5, 10};
-  prop_block_set_value(&block, pk_bb.hash, bb, sizeof bb);
-  ASSERT_NE(object_create(w_, object_type_id("trigger_region"), &block, zone_, house->handle), nullptr)
-      << thread_scratch_text();
-  prop_block_free(&block);
+  object* house = safehouse_with_region(w_, zone_, house_at);
+  ASSERT_NE(house, nullptr);
   ai_npc_flag_set(n, AI_NF_SAFEHOUSE_SEEKER, true);
   ai_npc_flag_set(n, AI_NF_SAFEHOUSE_ALLOWED, true);
 

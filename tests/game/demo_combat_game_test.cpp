@@ -247,9 +247,10 @@ int32_t pause_low_ms(npc* n, object* weapon_object, player* p) {
 void note_pause(track& t, npc* n) {
   const timestamp step = n->ai_info->planner.step_timer;
   if (t.last_shot_frame < 0 || step.value != t.burst_step.value) return;
-  const int32_t pause_ms = static_cast<int32_t>((g_record->frame - t.last_shot_frame) * 33.333f);
+  const int32_t frame_ms = static_cast<int32_t>((FRAME_US + 999) / 1000);
+  const int32_t pause_ms = static_cast<int32_t>((g_record->frame - t.last_shot_frame) * FRAME_US / 1000);
   ++t.pauses_checked;
-  if (pause_ms + 34 < t.pause_low_ms) {
+  if (pause_ms + frame_ms < t.pause_low_ms) {
     ++t.pauses_short;
     t.shortest_short_ms = t.pauses_short == 1 ? pause_ms : std::min(t.shortest_short_ms, pause_ms);
   }

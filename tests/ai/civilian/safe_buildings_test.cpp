@@ -23,6 +23,7 @@
 #include "characters/teams.h"
 #include "destruction/zvk_mover.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/safehouse_scene.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/safehouse.h"
 #include "world/object_attach.h"
@@ -75,17 +76,6 @@ class safe_building_test : public behaviour_bed::armed_test {
     behaviour_hooks_reset();
     ai_action_registry_release();
     armed_test::TearDown();
-  }
-  object* place(const char* class_name, vector3 at, object* parent = nullptr) {
-    prop_block block;
-    object* made = nullptr;
-    if (prop_block_make_transform(origin_ + at, &block, matrix33{}, nullptr))
-      made = object_create(w_, object_type_id(class_name), &block, zone_, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    if (made && parent) {
-      EXPECT_TRUE(object_attach_child(made, parent)) << thread_scratch_text();
-    }
-    return made;
   }
   zvk_mover* building(vector3 at) { return static_cast<zvk_mover*>(place("zvk_mover", at)); }
   navpoint* point(object* b, int kind, vector3 at, uint16_t group = 7) {
@@ -299,15 +289,8 @@ TEST_F(safe_building_test, while_the_player_is_in_a_safehouse_everybody_plans_it
   player* p = local_player({0.0f, 0.0f, -20.0f});
   ASSERT_NE(p, nullptr);
   const vector3 house_at = origin_ + vector3{0.0f, 0.0f, -30.0f};
-  prop_block block;
-  ASSERT_TRUE(prop_block_make_transform(house_at, &block, matrix33{}, nullptr));
-  object* house = object_create(w_, object_type_id("object_safehouse"), &block, zone_, OBJECT_HANDLE_NONE);
-  ASSERT_NE(house, nullptr) << thread_scratch_text();
-  const float bb[6] = {-10, -5, -10, 10, 5, 10};
-  prop_block_set_value(&block, pk_bb.hash, bb, sizeof bb);
-  ASSERT_NE(object_create(w_, object_type_id("trigger_region"), &block, zone_, house->handle), nullptr)
-      << thread_scratch_text();
-  prop_block_free(&block);
+  object* house = safehouse_with_region(w_, zone_, house_at);
+  ASSERT_NE(house, nullptr);
   safehouse_from_object(house)->visible = true;
   npc* seeker = thinker({3.0f, 0.0f, 0.0f}, "civilian");
   ASSERT_NE(seeker, nullptr);

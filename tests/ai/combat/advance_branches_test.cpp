@@ -61,17 +61,6 @@ class advance_branches : public behaviour_bed::soldier_test {
       if (ai_awareness_entry* e = ai_awareness_find_entry(aw(soldier_), target_->handle, kind))
         e->position = target_->position;
   }
-  object* place(const char* class_name, vector3 at, object* parent = nullptr) {
-    prop_block block;
-    object* made = nullptr;
-    if (prop_block_make_transform(origin_ + at, &block, matrix33{}, nullptr))
-      made = object_create(w_, object_type_id(class_name), &block, zone_, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    if (made && parent) {
-      EXPECT_TRUE(object_attach_child(made, parent)) << thread_scratch_text();
-    }
-    return made;
-  }
   ai_combat_state& combat() { return soldier_->ai_info->combat; }
 
   character_vehicle_services saved_vehicles_;

@@ -35,17 +35,6 @@ class search_scene : public behaviour_bed::armed_test {
     ai_awareness_new_entry(aw(n), target_->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, origin_ + believed, 1.0f, 0);
     return n;
   }
-  object* place(const char* class_name, vector3 at, object* parent = nullptr) {
-    prop_block block;
-    object* made = nullptr;
-    if (prop_block_make_transform(origin_ + at, &block, matrix33{}, nullptr))
-      made = object_create(w_, object_type_id(class_name), &block, zone_, OBJECT_HANDLE_NONE);
-    prop_block_free(&block);
-    if (made && parent) {
-      EXPECT_TRUE(object_attach_child(made, parent)) << thread_scratch_text();
-    }
-    return made;
-  }
   // A building mover with its search navpoint (a transition) and path navpoints inside.
   object* house(vector3 at, int path_points = 0) {
     object* b = place("zvk_mover", at);

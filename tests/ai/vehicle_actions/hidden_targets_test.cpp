@@ -202,11 +202,7 @@ class tank_shelling_scene : public behaviour_bed::turret_bed {
     empty_hands(soldier_);
     ai_awareness_new_entry(aw(soldier_), target_->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, target_->position,
                            1.0f, 0);
-    prop_block block;
-    if (!prop_block_make_transform(target_->position, &block, matrix33{}, nullptr)) return nullptr;
-    building_ =
-        static_cast<zvk_mover*>(object_create(w_, object_type_id("zvk_mover"), &block, zone_, OBJECT_HANDLE_NONE));
-    prop_block_free(&block);
+    building_ = static_cast<zvk_mover*>(place("zvk_mover", target_->position - origin_));
     if (!building_) return nullptr;
     building_->shape = &shape_;  // destroyable data with no piece left standing to aim at
     building_->shape_kind = 1;

@@ -6,7 +6,8 @@
 // checkpoint's frame is fixed by the table below and each is also held to its bound; a second run
 // gives the same positions and frames bit for bit. Each rifleman's bursts keep to the firing pattern: no
 // burst longer than it allows at the distance fired from, and no pause between two bursts of one
-// plan step shorter than its shortest pause there.
+// plan step shorter than its shortest pause there. No rifleman opens fire while the ally beside it
+// (within 15 m, its closest-ally fact) has just opened fire itself.
 //
 // Re-taking the frames after a change of behaviour: run the case, and copy the frames its failures
 // name ("... found N") into CHECKPOINTS; nothing else holds a frame.
@@ -131,6 +132,17 @@ constexpr int32_t FLEE_AFTER_BLAST_FRAMES = 60;  // 2 s
 constexpr int32_t FLED_FRAMES = 300;             // 10 s
 constexpr float FLED_FARTHER = 15.0f;
 constexpr int COVER_SEARCHES_PER_FRAME_MOST = 3;
+// The spacing rule is judged between two samples, so an ally counts as beside the soldier only this
+// far inside the rule's 15 m at both.
+constexpr float SPACING_SLACK = 0.5f;
+
+// What the spacing rule reads of a soldier at the end of a frame: its closest-ally fact, its place
+// and its weapon's trigger and rounds in the burst.
+struct fire_sample {
+  uint32_t ally = 0;
+  vector3 position{0.0f, 0.0f, 0.0f};
+  int32_t held = 0, shots = 0;
+};
 
 struct track {
   uint32_t handle = 0;
@@ -148,6 +160,10 @@ struct track {
   // pause): the shortest the pattern allows at the last burst's distance, and the pauses shorter.
   int32_t last_shot_frame = -1, pause_low_ms = 0, pauses_checked = 0, pauses_short = 0, shortest_short_ms = 0;
   timestamp burst_step;
+  // (c) the spacing rule: this frame's and the last frame's samples, the bursts opened beside an
+  // ally and those opened while that ally had just opened fire.
+  fire_sample now, before;
+  int32_t opened_beside_ally = 0, spacing_broken = 0, spacing_broken_frame = 0;
   // (e) the civilian's distance from the blast as it went off and 10 s later.
   float blast_distance = -1.0f, later_distance = -1.0f;
   int32_t flee_plan_has_flee = 0;
@@ -288,6 +304,36 @@ void note_bursts(track& t, npc* n, player* p) {
   t.last_shots = shots;
 }
 
+void sample_fire(track& t, npc* n) {
+  t.before = t.now;
+  const ai_awareness_entry* e = ai_awareness_head(&n->ai_info->awareness, AI_AW_CLOSEST_ALLY);
+  const weapon* w = weapon_from_object(human_get_weapon(n));
+  t.now = fire_sample{e ? e->handle : 0u, n->position, w && (w->state_flags & WEAPON_TRIGGER_HELD) ? 1 : 0,
+                      w ? w->shots_fired : 0};
+}
+
+// A rifleman that presses the trigger this frame beside the same ally as last frame, while that ally
+// held its trigger through both samples with at most 3 rounds fired: the rule should have held it.
+// Only such certain cases count; a press in the same frame as the ally's cannot be judged from samples.
+void judge_spacing(scene_record& r) {
+  const float beside = COMBAT_FRIENDLY_SPACING - SPACING_SLACK;
+  for (int i = 0; i < RIFLEMEN; ++i) {
+    track& a = r.people[i];
+    if (!a.now.held || a.before.held || !a.now.ally || a.now.ally != a.before.ally) continue;
+    for (int j = 0; j <= GUNNER; ++j) {
+      const track& b = r.people[j];
+      if (j == i || b.handle != a.now.ally) continue;
+      if (vector3_distance(a.now.position, b.now.position) > beside ||
+          vector3_distance(a.before.position, b.before.position) > beside)
+        continue;
+      ++a.opened_beside_ally;
+      if (b.before.held && b.now.held && b.now.shots <= COMBAT_FRIENDLY_ROUNDS) {
+        if (!a.spacing_broken++) a.spacing_broken_frame = static_cast<int32_t>(r.frame);
+      }
+    }
+  }
+}
+
 void note_soldier(track& t, int i, npc* n, player* p) {
   const ai_planner_state& pl = n->ai_info->planner;
   const int32_t frame = static_cast<int32_t>(g_record->frame);
@@ -321,6 +367,7 @@ void note_soldier(track& t, int i, npc* n, player* p) {
     if (human_get_operated_turret(n)) mark(CP_MOUNTED);
   }
   note_bursts(t, n, p);
+  sample_fire(t, n);
 }
 
 void note_civilian(track& t, int i, npc* n) {
@@ -391,6 +438,7 @@ void observe(float) {
     if (i <= GUNNER) note_soldier(t, i, n, p);
     if (is_civilian(i)) note_civilian(t, i, n);
   }
+  judge_spacing(r);
   if (r.frame == ASK_FRAME)
     for (int i = 0; i < ASKS; ++i) {
       console_execute(ASKED[i]);
@@ -464,6 +512,15 @@ void check_fight(const scene_record& r) {
                                  << t.shortest_short_ms << " ms)";
   }
   EXPECT_GT(pauses, 0) << "successive bursts within one step";
+  int beside = 0;
+  for (int i = 0; i < RIFLEMEN; ++i) {
+    const track& t = r.people[i];
+    beside += t.opened_beside_ally;
+    EXPECT_EQ(t.spacing_broken, 0) << NAMES[i] << ": opened fire " << t.spacing_broken
+                                   << " times while the ally beside it had just opened fire (first at frame "
+                                   << t.spacing_broken_frame << ")";
+  }
+  EXPECT_GT(beside, 0) << "bursts opened within 15 m of the closest ally put the rule to the test";
   EXPECT_LE(r.cover_searches_most, COVER_SEARCHES_PER_FRAME_MOST);
 }
 

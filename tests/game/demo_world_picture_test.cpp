@@ -51,7 +51,7 @@ constexpr uint32_t CAR_STILL_FRAMES = 20, CAR_FRAMES_MAX = 1500;
 // run ends a few frames after he is back with the site's zone loaded, before the streets refill
 // outside his view (which the held picture may see).
 constexpr uint32_t AWAY_AT = START_FRAME + 10, AWAY_HOLD = 60, BACK_FRAMES = 3, AWAY_FRAMES_MAX = 1200;
-const char* const AWAY_LINE = "teleport_player -348 13 -50 90";
+const char* const AWAY_LINE = "teleport_player -348 21 -50 90";
 const char* const BACK_LINE = "teleport_player 95 11 -50 180";
 const vector3 SITE{65.0f, 10.0f, -55.0f};
 constexpr float SITE_REACH = 80.0f;

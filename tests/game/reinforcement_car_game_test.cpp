@@ -149,7 +149,7 @@ void observe(float) {
   }
   if (frame == static_cast<int>(ORANGE_FRAME)) console_execute("alert_level orange");
   if (frame == static_cast<int>(GREEN_FRAME)) console_execute("alert_level green");
-  if (frame == static_cast<int>(AWAY_FRAME)) console_execute("teleport_player 50 11 350 0");
+  if (frame == static_cast<int>(AWAY_FRAME)) console_execute("teleport_player 50 20.4 350 0");
   const reinforcement_manager& m = reinforcement_manager_get(REINFORCEMENT_ORANGE);
   const reinforcement_slot& slot = m.slots[0];
   const object_squad* s = squad_from_handle(slot.tracker.squad);

@@ -297,28 +297,42 @@ bool nav_find_nearest_border_point_all(const vector3& point, vector3* out_point,
   return finish_border(best_cell, best_point, out_point, out_cell);
 }
 
-bool nav_find_cell_in_box(const vector3& centre, nav_mesh_kind kind, const vector3& half_size, vector3* out_point,
-                          nav_cell** out_cell) {
-  nav_cell* cells[NAV_NEAREST_CELL_CANDIDATES];
-  const int n = cells_in_box(centre, half_size, kind, cells, NAV_NEAREST_CELL_CANDIDATES);
-  float best = 3.4e38f;
-  vector3 best_point;
-  nav_cell* best_cell = nullptr;
-  for (int i = 0; i < n; ++i) {
-    nav_cell* c = cells[i];
-    vector3 v[3];
-    if ((c->flags & (NAV_CELL_BLOCKED | NAV_CELL_CROSSABLE)) || !nav_cell_vertices(c, v)) continue;
-    for (int e = 0; e < 3; ++e) {
-      const vector3 q = nav_segment_closest_point(v[e], v[(e + 1) % 3], centre);
-      const float d = vector3_distance_squared(centre, q);
-      if (d < best) {
-        best = d;
-        best_point = q;
-        best_cell = c;
-      }
+namespace {
+
+// The running best of the box search: the query's callback sees every cell in the box and takes no
+// user data, so the search keeps it here for the duration of one call (main thread only).
+struct cell_in_box_best {
+  vector3 centre;
+  float distance = 3.4e38f;
+  vector3 point;
+  nav_cell* cell = nullptr;
+};
+cell_in_box_best g_box_best;
+
+void nav_cell_in_box_visit(nav_cell* c) {
+  vector3 v[3];
+  if ((c->flags & (NAV_CELL_BLOCKED | NAV_CELL_CROSSABLE)) || !nav_cell_vertices(c, v)) return;
+  for (int e = 0; e < 3; ++e) {
+    const vector3 q = nav_segment_closest_point(v[e], v[(e + 1) % 3], g_box_best.centre);
+    const float d = vector3_distance_squared(g_box_best.centre, q);
+    if (d < g_box_best.distance) {
+      g_box_best.distance = d;
+      g_box_best.point = q;
+      g_box_best.cell = c;
     }
   }
-  return finish_border(best_cell, best_point, out_point, out_cell);
+}
+
+}  // namespace
+
+bool nav_find_cell_in_box(const vector3& centre, nav_mesh_kind kind, const vector3& half_size, vector3* out_point,
+                          nav_cell** out_cell) {
+  g_box_best = cell_in_box_best{};
+  g_box_best.centre = centre;
+  nav_cells_query_box(centre, matrix33(), -half_size, half_size, nullptr, 0, kind, nav_cell_in_box_visit);
+  const cell_in_box_best best = g_box_best;
+  g_box_best = cell_in_box_best{};
+  return finish_border(best.cell, best.point, out_point, out_cell);
 }
 
 int nav_collect_border_edges(const vector3& point, nav_cell* start, float radius,

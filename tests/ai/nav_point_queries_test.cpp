@@ -164,4 +164,19 @@ TEST_F(nav_point_query_test, the_level_closest_point_lands_on_the_foot_mesh_with
   EXPECT_FALSE(nav_level_closest_point({8.0f, 0, 2.2f}, 1.0f, &at, &cell));
 }
 
+// The box search weighs every cell in the box, not only the first the query lists: on a fine grid
+// of 800 cells, the cell nearest to a centre in the far corner lies well past the first hundred.
+TEST_F(nav_point_query_test, the_box_search_finds_the_nearest_cell_among_all_in_a_large_box) {
+  nav_test_zone z(nav_grid{0, 0, 20, 20, 1, 0});
+  const vector3 centre{18.3f, 0, 18.6f};
+  vector3 out;
+  nav_cell* cell = nullptr;
+  ASSERT_TRUE(nav_find_cell_in_box(centre, NAV_MESH_FOOT, {25, 2, 25}, &out, &cell));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_LT(vector3_distance(out, centre), 0.75f) << out.x << " " << out.z;
+  EXPECT_TRUE(nav_cell_contains_point(cell, out));
+  // No cell in a box beside the grid.
+  EXPECT_FALSE(nav_find_cell_in_box({40, 0, 40}, NAV_MESH_FOOT, {5, 2, 5}, &out, &cell));
+}
+
 }  // namespace

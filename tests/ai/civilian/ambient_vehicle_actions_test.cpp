@@ -207,6 +207,34 @@ TEST_F(ambient_vehicle_actions_test,
   EXPECT_EQ(checkpoint.base_cost(n, goal), 1000);
 }
 
+TEST_F(ambient_vehicle_actions_test, a_cruising_driver_is_suspended_for_1000_ms_and_replans_once_its_route_runs_out) {
+  npc* n = pedestrian({0, 0, 0});
+  vehicle* v = plain_car({0, 0, 0});
+  ASSERT_TRUE(n && v);
+  seat(v, n, 0);
+  n->ai_info->pedestrian.flags |= AI_PED_VEHICLE_RIDER;
+  ambient_veh_drive_action drive;
+  EXPECT_EQ(drive.enter(n, nullptr), AI_STATUS_FAILED);
+  advance_ms(AMBIENT_SUSPEND_MS - 1);
+  EXPECT_TRUE(ai_planner_action_suspended(&n->ai_info->planner, &drive));
+  advance_ms(1);
+  EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, &drive));
+  // The last point of the route lies within 20 m: passing it empties the route, and the drive
+  // plans the next one toward the road's far end at once.
+  object_path_road* r = road_along_x({-5, 10, 60, 400});
+  ASSERT_NE(r, nullptr);
+  local_player({0, 0, -5});
+  ASSERT_TRUE(ai_road_route_push(n->ai_info, r->handle, 1, 1));
+  drive.update(n);
+  EXPECT_GT(ai_road_route_count(n->ai_info), 0);
+  road_route_point p;
+  ASSERT_TRUE(ai_road_route_current_point(n->ai_info, &p));
+  EXPECT_EQ(p.road, r);
+  EXPECT_NE(p.node, 1);
+  EXPECT_EQ(n->ai_info->road_queue[ai_road_route_count(n->ai_info) - 1].end, 3);
+  EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, &drive));
+}
+
 TEST_F(ambient_vehicle_actions_test, the_checkpoint_stop_waits_5_s_within_5_m_and_on_leaving_sets_10_s) {
   npc* n = pedestrian({0, 0, 0});
   vehicle* v = plain_car({0, 0, 0});

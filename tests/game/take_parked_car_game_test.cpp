@@ -36,7 +36,9 @@ constexpr int AWAY_FRAME = 10;
 constexpr int LAY_FRAME = 20;
 constexpr int TAKER_FRAME = 100;
 constexpr int SAMPLE_EVERY = 30;
-// Beside the south leg of the western road (x 20, z -110 to -300), facing north to the junction.
+// On the east side of the western road's southern leg (which runs through x 10..16 there), facing
+// north toward the bend; the civilian stands ahead and to the right of the car, and a character
+// is placed facing +z, so it faces away from the car.
 constexpr float PARK_X = 19.0f, PARK_Z = -190.0f;
 constexpr float PLAYER_X = 35.0f, PLAYER_Z = -196.0f;
 const vector3 TAKER_OFFSET{6.0f, 0.0f, 5.0f};
@@ -47,23 +49,23 @@ constexpr float LEFT_METRES = 30.0f;
 enum note : int {
   NOTE_FRAME,
   NOTE_NODE_LAID,
-  NOTE_CAR_FRAME,      // the node's car stands parked
-  NOTE_CAR_CIVILIAN,   // of a civilian type
+  NOTE_CAR_FRAME,     // the node's car stands parked
+  NOTE_CAR_CIVILIAN,  // of a civilian type
   NOTE_TAKER_PLACED,
-  NOTE_PICKED_FRAME,   // the director gave the civilian the take-vehicle task
-  NOTE_PICKED_CAR,     // for the node's car
-  NOTE_PICKED_MM,      // the civilian's distance to the car then
-  NOTE_WALKED_MM,      // the civilian's way on foot from then until it sits in the car
+  NOTE_PICKED_FRAME,  // the director gave the civilian the take-vehicle task
+  NOTE_PICKED_CAR,    // for the node's car
+  NOTE_PICKED_MM,     // the civilian's distance to the car then
+  NOTE_WALKED_MM,     // the civilian's way on foot from then until it sits in the car
   NOTE_LONGEST_STEP_MM,
-  NOTE_GOTO_FRAME,     // the civilian's step is "goto vehicle"
-  NOTE_ENTER_FRAME,    // ... "enter vehicle"
-  NOTE_TAKE_FRAME,     // ... the take-vehicle step that ends the scene
-  NOTE_ENTER_MM,       // the civilian's distance to the car then
-  NOTE_DRIVER_FRAME,   // the civilian sits in the driver's seat
-  NOTE_RIDER_FRAME,    // ... marked an ambient rider, the task released
-  NOTE_DRIVE_FRAME,    // its step is the ambient drive
-  NOTE_LEFT_FRAME,     // the car stands farther than 30 m from the node
-  NOTE_SAMPLES,        // samples once the car left its place
+  NOTE_GOTO_FRAME,    // the civilian's step is "goto vehicle"
+  NOTE_ENTER_FRAME,   // ... "enter vehicle"
+  NOTE_TAKE_FRAME,    // ... the take-vehicle step that ends the scene
+  NOTE_ENTER_MM,      // the civilian's distance to the car then
+  NOTE_DRIVER_FRAME,  // the civilian sits in the driver's seat
+  NOTE_RIDER_FRAME,   // ... marked an ambient rider, the task released
+  NOTE_DRIVE_FRAME,   // its step is the ambient drive
+  NOTE_LEFT_FRAME,    // the car stands farther than 30 m from the node
+  NOTE_SAMPLES,       // samples once the car left its place
   NOTE_OFF_ROAD,
   NOTE_FARTHEST_M,     // the car's farthest distance from the node
   NOTE_OTHERS_PICKED,  // anyone else the director gave a task
@@ -206,6 +208,8 @@ void observe(float) {
 
 class take_parked_car_game : public demo_game {};
 
+// The car drives north round the bend, east and north up the eastern road toward a road point more
+// than 300 m from the player.
 TEST_F(take_parked_car_game, a_pedestrian_takes_the_parked_car_and_drives_it_off_along_the_road) {
   frame_time_us_ = 33333;
   const demo_result a = run(nullptr, RUN_FRAMES, observe);
@@ -248,8 +252,8 @@ TEST_F(take_parked_car_game, a_pedestrian_takes_the_parked_car_and_drives_it_off
   EXPECT_EQ(n[NOTE_STILL_DRIVER], 1);
   const demo_result b = run(nullptr, RUN_FRAMES, observe);
   ASSERT_EQ(b.exit_code, 0);
-  for (int i : {NOTE_CAR_FRAME, NOTE_PICKED_FRAME, NOTE_GOTO_FRAME, NOTE_ENTER_FRAME, NOTE_TAKE_FRAME, NOTE_DRIVER_FRAME,
-                NOTE_RIDER_FRAME, NOTE_DRIVE_FRAME, NOTE_LEFT_FRAME, NOTE_FARTHEST_M})
+  for (int i : {NOTE_CAR_FRAME, NOTE_PICKED_FRAME, NOTE_GOTO_FRAME, NOTE_ENTER_FRAME, NOTE_TAKE_FRAME,
+                NOTE_DRIVER_FRAME, NOTE_RIDER_FRAME, NOTE_DRIVE_FRAME, NOTE_LEFT_FRAME, NOTE_FARTHEST_M})
     EXPECT_EQ(b.notes[i], n[i]) << i;
 }
 

@@ -38,6 +38,15 @@ class ambient_vehicle_actions_test : public ambient_vehicle_testing::ambient_veh
     v->interaction.owner = v;
     return v;
   }
+  // An ambient pedestrian at the wheel of a plain car, marked as the car's rider.
+  npc* rider_at_wheel(vehicle** car) {
+    npc* n = pedestrian({0, 0, 0});
+    *car = plain_car({0, 0, 0});
+    if (!n || !*car) return nullptr;
+    seat(*car, n, 0);
+    n->ai_info->pedestrian.flags |= AI_PED_VEHICLE_RIDER;
+    return n;
+  }
   static ambient_vehicle_task& task(npc* n, int32_t role, const vehicle* v) {
     ambient_vehicle_task& t = *ambient_vehicle_task_of(n);
     t.role = role;
@@ -176,11 +185,9 @@ TEST_F(ambient_vehicle_actions_test, the_goal_rates_115_for_any_role_and_sets_th
 
 TEST_F(ambient_vehicle_actions_test,
        a_cruising_driver_advances_near_its_point_and_is_suspended_when_no_route_is_found) {
-  npc* n = pedestrian({0, 0, 0});
-  vehicle* v = plain_car({0, 0, 0});
+  vehicle* v = nullptr;
+  npc* n = rider_at_wheel(&v);
   ASSERT_TRUE(n && v);
-  seat(v, n, 0);
-  n->ai_info->pedestrian.flags |= AI_PED_VEHICLE_RIDER;
   ambient_veh_drive_action drive;
   ai_goal_context goal{};
   // No road near: not available; nothing to plan a route on: the action is suspended.
@@ -208,11 +215,9 @@ TEST_F(ambient_vehicle_actions_test,
 }
 
 TEST_F(ambient_vehicle_actions_test, a_cruising_driver_is_suspended_for_1000_ms_and_replans_once_its_route_runs_out) {
-  npc* n = pedestrian({0, 0, 0});
-  vehicle* v = plain_car({0, 0, 0});
+  vehicle* v = nullptr;
+  npc* n = rider_at_wheel(&v);
   ASSERT_TRUE(n && v);
-  seat(v, n, 0);
-  n->ai_info->pedestrian.flags |= AI_PED_VEHICLE_RIDER;
   ambient_veh_drive_action drive;
   EXPECT_EQ(drive.enter(n, nullptr), AI_STATUS_FAILED);
   advance_ms(AMBIENT_SUSPEND_MS - 1);

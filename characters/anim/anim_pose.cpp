@@ -176,7 +176,7 @@ void prefetch_cursors(const anim_player_record& r, int handle) {
 }
 
 // One track of an entry at `t` through its cursors: from the clip's decoded keys when it has them.
-bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
+inline bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
   if (v.image->keys)
     return anim_clip_keys_sample(*v.image->keys, *v.image, track, t, q, p, &v.cursors.plain->plain[track],
                                  &v.cursors.plain->plain_root);
@@ -416,7 +416,7 @@ matrix43 apply_modifier(int kind, const modifier_slot& mod, const matrix43& loca
 
 // The model pass grows the bounds in locals and stores them once (stores through the record
 // between the bones' matrices cost a memory round trip each).
-void grow_bounds(vector3& lo, vector3& hi, const vector3& p) {
+inline void grow_bounds(vector3& lo, vector3& hi, const vector3& p) {
   lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
   hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
 }

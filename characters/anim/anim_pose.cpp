@@ -466,9 +466,9 @@ void skin_of(anim_player_record& r, int p, const matrix43& m) {
 // The model matrix of position p from its parent's `pm` into `m`: at its rest offset from the
 // parent (the bones' bind positions) when it is not evaluated, else its local matrix (through its
 // modifier) on the parent's, the position then marked done.
-void model_from_parent(anim_player_record& r, anim_bone_state& s, int p, bool at_rest, const matrix43* local,
-                       const anim_rig_bone_info* info, const anim_rig_bone_info* parent_info, const matrix43& pm,
-                       matrix43& m) {
+inline void model_from_parent(anim_player_record& r, anim_bone_state& s, int p, bool at_rest, const matrix43* local,
+                              const anim_rig_bone_info* info, const anim_rig_bone_info* parent_info, const matrix43& pm,
+                              matrix43& m) {
   if (at_rest) {
     const vector3 d = (info ? info->bind : vector3{}) - (parent_info ? parent_info->bind : vector3{});
     m.orientation = pm.orientation;

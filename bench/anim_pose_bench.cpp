@@ -83,6 +83,17 @@
 // rounds where ours takes 1.5 times its best while the peer takes 1.2 times its own (ratio about
 // 0.64), and stretches at about 0.81; ours, at 1.7 times the instructions, loses more when the core
 // or its caches are shared.
+//
+// A time profile then showed ours waiting on its own stores: the model step of the matrices walk and
+// the bounds were out-of-line calls writing a matrix through a pointer that the walk copied back out
+// in wide loads, and each position's first sample and each blend's slerp went through a local copy.
+// With the model matrix made in place, the first sample taken straight into the blend, the slerp in
+// place, the weight rows read rather than copied and the small helpers inline (instructions an
+// update of the 350 players, callgrind: 11.8 M before, 10.7 M after, about 30,600 a player), the build
+// before and after in turn (seven runs each at load 16 to 22, peer / ours, min / median): before,
+// 100 players 0.83-0.85 / 0.81-0.83, 350 players 0.90-0.94 / 0.79-0.82; after, 100 players
+// 0.89-0.91 / 0.87-0.90 (ours 281-287 us at best), 350 players 0.97-0.99 / 0.79-0.88 (ours
+// 930-960 us at best).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -39,6 +39,9 @@
 // profile of the shot alone: Bullet 86 % (its tree walk 24 %, the subsimplex cast and its simplex
 // solver 45 %, the point's support 11 %), the game's layers 12.8 % (the broad-phase visit and game
 // filter 3.5 %, the hit records and sorted insert 3.2 %, the trace and its nodes 2.3 %).
+// A box test before Bullet's cast (skipping boxes the ray passes by more than the cast's 1 cm
+// tolerance) kept the hits and gave no measurable change: nearly every box the broad phase hands
+// over is hit. Unchanged later (load 20 to 21): 0.88-0.89 / 0.88.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

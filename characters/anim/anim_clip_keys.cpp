@@ -88,7 +88,7 @@ bool list_track(const anim_image& image, int list, anim_track* out) {
 
 // ---- sampling ----
 
-int64_t tick_of(const uint16_t* frames, uint32_t key) { return int64_t(frames[key]) * ANIM_TICKS_PER_KEY_FRAME; }
+inline int64_t tick_of(const uint16_t* frames, uint32_t key) { return int64_t(frames[key]) * ANIM_TICKS_PER_KEY_FRAME; }
 
 // The key search of anim_key_search over plain frames: an exact hit on an inner key, else the
 // bracket (the first or last one for times outside the keys).
@@ -110,7 +110,7 @@ anim_key_bracket search(const uint16_t* frames, uint32_t count, int32_t t) {
 
 // The bracket through the cursor, accepting the same times as the packed cursors do (and giving
 // the search's bracket for each of them); the rest go to the search.
-anim_key_bracket bracket_of(const uint16_t* frames, uint32_t count, int32_t t, uint16_t cursor) {
+inline anim_key_bracket bracket_of(const uint16_t* frames, uint32_t count, int32_t t, uint16_t cursor) {
   if (cursor != UINT16_MAX && cursor + 1u < count && tick_of(frames, cursor) < t) {
     for (uint32_t k = cursor, steps = 0; steps < CURSOR_STEPS && k + 1 < count; ++k, ++steps) {
       const int64_t next = tick_of(frames, k + 1);
@@ -125,13 +125,13 @@ anim_key_bracket bracket_of(const uint16_t* frames, uint32_t count, int32_t t, u
 }
 
 // The bracket of `t` in a list of two keys or more; the cursor (null: none) moves to it.
-anim_key_bracket list_bracket(const uint16_t* frames, uint32_t count, int32_t t, uint16_t* cursor) {
+inline anim_key_bracket list_bracket(const uint16_t* frames, uint32_t count, int32_t t, uint16_t* cursor) {
   const anim_key_bracket b = bracket_of(frames, count, t, cursor ? *cursor : UINT16_MAX);
   if (cursor) *cursor = uint16_t(b.lo);
   return b;
 }
 
-float factor_of(const uint16_t* frames, const anim_key_bracket& b, int32_t t) {
+inline float factor_of(const uint16_t* frames, const anim_key_bracket& b, int32_t t) {
   const float from = float(frames[b.lo]);
   const float to = float(frames[b.hi]);
   return to == from ? 0.0f : (float(t) * ANIM_KEY_FRAMES_PER_TICK - from) / (to - from);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int32_t QUANTISE_TICKS = ANIM_TICKS_PER_FRAME30;
 constexpr int LAYER_COUNT = 4;
+// The weights of a position that is not evaluated.
+constexpr float NO_WEIGHTS[ANIM_PLAY_CAPACITY] = {};
 
 // ---- modifier pool ----
 
@@ -174,7 +176,7 @@ void prefetch_cursors(const anim_player_record& r, int handle) {
 }
 
 // One track of an entry at `t` through its cursors: from the clip's decoded keys when it has them.
-bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
+inline bool sample(const entry_view& v, int track, int32_t t, quaternion* q, vector3* p) {
   if (v.image->keys)
     return anim_clip_keys_sample(*v.image->keys, *v.image, track, t, q, p, &v.cursors.plain->plain[track],
                                  &v.cursors.plain->plain_root);
@@ -255,7 +257,7 @@ bool any_weight_curves(const entry_view* views, int count) {
 }
 
 // Without weight curves a position's layer weights depend only on which entries have a track for
-// it: positions of the same set of entries take the weights worked out for the first of them.
+// it: positions of the same set of entries read the row worked out for the first of them.
 struct weight_memo {
   static constexpr int SIZE = 4;
   bool usable = false;
@@ -263,21 +265,22 @@ struct weight_memo {
   int positions[SIZE] = {};
   int used = 0;
 
-  void weights_of(const entry_view* views, int count, int position, uint32_t mask,
-                  float (*weights)[ANIM_PLAY_CAPACITY]) {
-    if (!usable) return layer_weights(views, count, position, weights[position]);
+  // The row of the position's weights: its own in `weights`, or the row of an earlier position.
+  const float* weights_of(const entry_view* views, int count, int position, uint32_t mask,
+                          float (*weights)[ANIM_PLAY_CAPACITY]) {
+    if (!usable) {
+      layer_weights(views, count, position, weights[position]);
+      return weights[position];
+    }
     for (int k = 0; k < used; ++k) {
-      if (masks[k] != mask) continue;
-      // A few weights: copied in place rather than through a library call.
-      const float* from = weights[positions[k]];
-      for (int i = 0; i < count; ++i) weights[position][i] = from[i];
-      return;
+      if (masks[k] == mask) return weights[positions[k]];
     }
     layer_weights(views, count, position, weights[position]);
     if (used < SIZE) {
       masks[used] = mask;
       positions[used++] = position;
     }
+    return weights[position];
   }
 };
 
@@ -315,24 +318,18 @@ struct bone_accum {
   float weight;
 };
 
+// A later sample into a position's blend (its first one is taken as it is).
 void blend_sample(const anim_player_record& r, int position, bone_accum& b, const quaternion& q, const vector3& p,
                   float w) {
-  if (b.weight == 0.0f) {
-    b.rotation = q;
-    b.translation = p;
-    b.weight = w;
-    return;
-  }
   const float k = b.weight / (b.weight + w);
   b.translation = b.translation * k + p * (1.0f - k);
   if (single_axis(r, position)) {
     const float heading = (1.0f - k) * heading_of(q) + k * heading_of(b.rotation);
     b.rotation = heading_rotation(heading);
   } else {
-    quaternion out;
-    quaternion_slerp(out, b.rotation, q, 1.0f - k);
-    quaternion_normalize(out);
-    b.rotation = out;
+    // In place: the slerp reads both ends before it writes.
+    quaternion_slerp(b.rotation, b.rotation, q, 1.0f - k);
+    quaternion_normalize(b.rotation);
   }
   b.weight += w;
 }
@@ -419,7 +416,7 @@ matrix43 apply_modifier(int kind, const modifier_slot& mod, const matrix43& loca
 
 // The model pass grows the bounds in locals and stores them once (stores through the record
 // between the bones' matrices cost a memory round trip each).
-void grow_bounds(vector3& lo, vector3& hi, const vector3& p) {
+inline void grow_bounds(vector3& lo, vector3& hi, const vector3& p) {
   lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
   hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
 }
@@ -469,9 +466,9 @@ void skin_of(anim_player_record& r, int p, const matrix43& m) {
 // The model matrix of position p from its parent's `pm` into `m`: at its rest offset from the
 // parent (the bones' bind positions) when it is not evaluated, else its local matrix (through its
 // modifier) on the parent's, the position then marked done.
-void model_from_parent(anim_player_record& r, anim_bone_state& s, int p, bool at_rest, const matrix43* local,
-                       const anim_rig_bone_info* info, const anim_rig_bone_info* parent_info, const matrix43& pm,
-                       matrix43& m) {
+inline void model_from_parent(anim_player_record& r, anim_bone_state& s, int p, bool at_rest, const matrix43* local,
+                              const anim_rig_bone_info* info, const anim_rig_bone_info* parent_info, const matrix43& pm,
+                              matrix43& m) {
   if (at_rest) {
     const vector3 d = (info ? info->bind : vector3{}) - (parent_info ? parent_info->bind : vector3{});
     m.orientation = pm.orientation;
@@ -543,15 +540,13 @@ int unlinked_walk(anim_player_record& r, const matrix43* local, const int32_t* l
     const int parent = info && info->parent >= 0 ? view.position_of(info->parent) : -1;
     if (parent < 0) break;
     anim_bone_state& s = states[p];
-    const matrix43& pm = model[parent];
-    matrix43 m;
-    if (s.flags & ANIM_BONE_MODEL_DONE) {
-      m = model[p];
-    } else {
+    // Made in place: a copy through a local would read back, in wide loads, what the narrow stores
+    // of the step have not yet written out, and wait for them.
+    matrix43& m = model[p];
+    if (!(s.flags & ANIM_BONE_MODEL_DONE)) {
       const bool at_rest = !local || levels[p] < threshold;
-      model_from_parent(r, s, p, at_rest, local, info, at_rest ? view.info(parent) : nullptr, pm, m);
+      model_from_parent(r, s, p, at_rest, local, info, at_rest ? view.info(parent) : nullptr, model[parent], m);
     }
-    model[p] = m;
     grow_bounds(lo, hi, m.position);
     if (with_skin && !(s.flags & ANIM_BONE_SKIN_OWNED)) {
       skin[p].orientation = m.orientation;
@@ -704,28 +699,32 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
   // Only the rig's n positions are cleared: a pose is made every frame for every character.
   bone_accum bones[ANIM_POSE_MAX_BONES];
   float weights[ANIM_POSE_MAX_BONES][ANIM_PLAY_CAPACITY];
+  const float* row[ANIM_POSE_MAX_BONES];
   bool evaluated[ANIM_POSE_MAX_BONES];
   weight_memo memo;
   memo.usable = !any_weight_curves(views, count);
   for (int p = 0; p < n; ++p) {
     bones[p].weight = 0.0f;
     evaluated[p] = !skipped(*r, p, levels, threshold);
-    // The weights' walk sets every entry's weight of an evaluated position.
-    if (evaluated[p]) {
-      memo.weights_of(views, count, p, masks[p], weights);
-    } else {
-      for (int i = 0; i < count; ++i) weights[p][i] = 0.0f;
-    }
+    // The weights' walk sets every entry's weight of an evaluated position; the others read 0s.
+    row[p] = evaluated[p] ? memo.weights_of(views, count, p, masks[p], weights) : NO_WEIGHTS;
   }
   for (int i = 0; i < count; ++i) {
     const entry_view& v = views[i];
     if (!v.image || v.entry->weight <= 0.0f || (v.entry->flags & ANIM_PLAY_ADDITIVE)) continue;
     for (int p = 0; p < n; ++p) {
-      if (!evaluated[p] || weights[p][i] <= 0.0f) continue;
+      if (!evaluated[p] || row[p][i] <= 0.0f) continue;
+      bone_accum& b = bones[p];
+      // A position's first sample goes straight into its blend (its weight 0 keeps it unread
+      // until then), so that the sample is not copied back out of memory at once.
+      if (b.weight == 0.0f) {
+        if (sample(v, v.track_of[p], v.time, &b.rotation, &b.translation)) b.weight = row[p][i];
+        continue;
+      }
       quaternion q;
       vector3 t;
       if (!sample(v, v.track_of[p], v.time, &q, &t)) continue;
-      blend_sample(*r, p, bones[p], q, t, weights[p][i]);
+      blend_sample(*r, p, b, q, t, row[p][i]);
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -733,14 +732,14 @@ int anim_player_compute_pose(int handle, matrix43* local, const int32_t* levels,
     if (!v.image || v.entry->weight <= 0.0f || !(v.entry->flags & ANIM_PLAY_ADDITIVE)) continue;
     const bool sync = (v.entry->flags & ANIM_PLAY_SYNC) != 0;
     for (int p = 0; p < n; ++p) {
-      if (!evaluated[p] || weights[p][i] <= 0.0f || bones[p].weight <= 0.0f) continue;
+      if (!evaluated[p] || row[p][i] <= 0.0f || bones[p].weight <= 0.0f) continue;
       quaternion q;
       vector3 t;
       quaternion ref_q;
       vector3 ref_t;
       if (!sample(v, v.track_of[p], v.time, &q, &t)) continue;
       if (!sync && !sample_at_start(v, v.track_of[p], &ref_q, &ref_t)) continue;
-      additive_sample(bones[p], q, t, ref_q, ref_t, weights[p][i]);
+      additive_sample(bones[p], q, t, ref_q, ref_t, row[p][i]);
     }
   }
   // Each bone state's flags are worked out in a register and stored once.

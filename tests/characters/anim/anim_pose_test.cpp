@@ -138,6 +138,36 @@ TEST_F(anim_pose_test, an_upper_layer_of_full_weight_hides_layer_zero_but_not_an
   EXPECT_NEAR(local_[1].position.y, 0.5f, EPS) << "the rest offset from the parent";
 }
 
+// Three entries with tracks for different bones: the root and the spine blend the first two (the
+// spine reads the root's weights), the arm the first under the third, which covers half of it.
+// Turns about one axis blend to the weighted mean of their angles.
+TEST_F(anim_pose_test, each_bone_blends_the_entries_with_a_track_for_it_by_their_layer_weights) {
+  const int a = clip_of("a", {held(0, 0.5f, 60), held(1, 0.5f, 60), held(2, 0.5f, 60)});
+  const int b = clip_of("b", {held(0, -0.3f, 60), held(1, -0.3f, 60)});
+  const int c = clip_of("c", {held(2, 0.9f, 60)});
+  play(a, 0, 0.6f);
+  play(b, 0, 0.4f);
+  play(c, ANIM_PLAY_LAYER1, 0.5f);
+  anim_player_update(player_, 0.0f);
+  struct levels_case {
+    const char* name;
+    int32_t levels[3];
+  };
+  const levels_case cases[] = {{"every bone evaluated", {2, 2, 2}}, {"the spine at rest", {2, 0, 2}}};
+  const float both = 0.6f * 0.5f + 0.4f * -0.3f;
+  const float angles[3] = {both, both, (0.5f * 0.6f * 0.5f + 0.5f * 0.9f) / (0.5f * 0.6f + 0.5f)};
+  for (const levels_case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(anim_player_compute_pose(player_, local_, k.levels, 1), 3);
+    // A bone at rest has no local matrix to read (the matrices place it at its rest offset).
+    for (int bone = 0; bone < 3; ++bone) {
+      if (k.levels[bone] < 1) continue;
+      EXPECT_NEAR(heading(local_[bone].orientation), heading(rotation_y(angles[bone])), 1e-4f) << "bone " << bone;
+      EXPECT_NEAR(local_[bone].orientation.up.y, 1.0f, 1e-4f) << "bone " << bone << " turns about the vertical";
+    }
+  }
+}
+
 TEST_F(anim_pose_test, a_skipped_bone_keeps_its_parents_rotation_and_its_rest_offset) {
   const int turn = clip_of("turn", {held(0, 0.5f, 60), held(1, 1.0f, 60), held(2, -0.7f, 60)});
   play(turn, 0, 1.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "ai/ai_activity_services.h"
@@ -10,11 +11,9 @@
 #include "ai/driving/avoidance.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/junctions.h"
-#include "ai/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
-#include "ai/population/ambient_shared.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -86,11 +85,16 @@ bool priority_driver(const npc* d) {
   const ai_activity_services& s = ai_activity_services_get();
   if (ride_squad(d) || (s.courier_chase_is_courier_vehicle && s.courier_chase_is_courier_vehicle(d))) return true;
   const orders* o = ai_get_squad_orders(d->ai_info);
-  return (o && o->kind == ORDERS_KIND_CONVOY) || ai_npc_current_goal_is(d, "reinforcement_goal");
+  if (o && o->kind == ORDERS_KIND_CONVOY) return true;
+  const ai_goal* goal = d->ai_info ? d->ai_info->planner.current_goal : nullptr;
+  return goal && goal->display_name && std::strcmp(goal->display_name, "reinforcement") == 0;
 }
 
-// A car of the ambient traffic with a non-player driver.
-bool ambient_traffic(const vehicle* v) { return npc_driver(v) && ambient_car_is_member(v); }
+// A car driven by a member of the ambient population (the traffic's drivers).
+bool ambient_traffic(const vehicle* v) {
+  const npc* d = npc_driver(v);
+  return d && d->ai_info && (d->ai_info->pedestrian.flags & AI_PED_AMBIENT);
+}
 
 // The rail is at a stage where its ride keeps to its own way (0, 3 or 4).
 bool rail_stage_test() {

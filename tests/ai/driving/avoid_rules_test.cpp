@@ -12,8 +12,7 @@
 #include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/population/ambient_shared.h"
-#include "ai/vehicle_use_rules.h"
+#include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -25,11 +24,10 @@
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
-#include "world/level_objects/squad.h"
 #include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/prop_keys.h"
-#include "base/xtbl.h"
 
 namespace {
 
@@ -315,14 +313,16 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
   car_->set_transform(car_->position, east, false);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    ai_vehicle_status_clear();
-    if (row.ours_ambient) { ASSERT_TRUE(ambient_car_mark(car_)); }
-    if (row.theirs_ambient) { ASSERT_TRUE(ambient_car_mark(other)); }
+    // The traffic's drivers are members of the ambient population.
+    ours->ai_info->pedestrian.flags = row.ours_ambient ? AI_PED_AMBIENT : 0;
+    theirs->ai_info->pedestrian.flags = row.theirs_ambient ? AI_PED_AMBIENT : 0;
     ours->npc_flags[0] = row.ours == NO_RIGHT_OF_WAY ? NPC_F0_NO_RIGHT_OF_WAY : 0;
     g_ride_squad = row.ours == RIDE_SQUAD ? ours : nullptr;
     g_courier = row.ours == COURIER ? ours : nullptr;
     ours->ai_info->planner.current_goal = row.ours == REINFORCEMENT ? ai_goal_of_class("reinforcement_goal") : nullptr;
-    if (row.ours == REINFORCEMENT) { ASSERT_NE(ours->ai_info->planner.current_goal, nullptr); }
+    if (row.ours == REINFORCEMENT) {
+      ASSERT_NE(ours->ai_info->planner.current_goal, nullptr);
+    }
     theirs->ai_info->squad = row.theirs_convoy ? column->handle : OBJECT_HANDLE_NONE;
     const vector3 at = row.facing.forward.z != 0.0f ? vector3{35, 0, -6} : vector3{35, 0, 2};
     other->set_transform(at, row.facing, false);
@@ -348,14 +348,16 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
     for (const auto& side : sides) {
       EXPECT_EQ((side.car->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED) != 0, side.alarmed);
       EXPECT_EQ(timestamp_valid(side.car->ai_drive.action_timer), side.alarmed);
-      if (side.alarmed) { EXPECT_NEAR(timestamp_time_left(side.car->ai_drive.action_timer), DRIVE_ALARM_MS, 40); }
+      if (side.alarmed) {
+        EXPECT_NEAR(timestamp_time_left(side.car->ai_drive.action_timer), DRIVE_ALARM_MS, 40);
+      }
       EXPECT_EQ(side.driver->ai_info->planner.flags, side.alarmed ? AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE : 0)
           << "an alarm asks the driver to think again";
     }
   }
   // Alarmed again while still alarmed: the driver is not asked to think again.
-  ai_vehicle_status_clear();
-  ASSERT_TRUE(ambient_car_mark(other));
+  ours->ai_info->pedestrian.flags = 0;
+  theirs->ai_info->pedestrian.flags = AI_PED_AMBIENT;
   theirs->ai_info->squad = OBJECT_HANDLE_NONE;
   ours->npc_flags[0] = 0;
   g_courier = ours;
@@ -369,7 +371,6 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
   EXPECT_EQ(theirs->ai_info->planner.flags, 0);
   EXPECT_NE(other->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
   g_courier = nullptr;
-  ai_vehicle_status_clear();
   ai_activity_services_reset();
   orders_free_by_id(column->orders);
   squad_tables_clear();

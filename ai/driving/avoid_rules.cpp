@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/driving/avoidance.h"
@@ -69,6 +70,35 @@ bool on_drive_by(const vehicle* v) {
   const npc* d = npc_driver(v);
   const orders* o = d ? ai_get_squad_orders(d->ai_info) : nullptr;
   return o && o->kind == ORDERS_KIND_DRIVE_BY;
+}
+
+bool ride_squad(const npc* d) {
+  const ai_activity_services& s = ai_activity_services_get();
+  return d && s.vrail_is_ride_squad_member && s.vrail_is_ride_squad_member(d);
+}
+
+// A car driven by a member of the ambient population (the traffic's drivers).
+bool ambient_traffic(const vehicle* v) {
+  const npc* d = npc_driver(v);
+  return d && d->ai_info && (d->ai_info->pedestrian.flags & AI_PED_AMBIENT);
+}
+
+// The rail is at a stage where its ride keeps to its own way (0, 3 or 4).
+bool rail_stage_test() {
+  const ai_activity_services& s = ai_activity_services_get();
+  if (!s.vrail_running || !s.vrail_running() || !s.vrail_state) return false;
+  const int stage = s.vrail_state();
+  return stage == 0 || stage == 3 || stage == 4;
+}
+
+// A convoy's car, or the rail's ride on patrol while its stage lets it pass or it heads our way:
+// the traffic makes way for it.
+bool convoy_car(const vehicle* other, float heading) {
+  const npc* d = npc_driver(other);
+  const orders* o = d ? ai_get_squad_orders(d->ai_info) : nullptr;
+  if (!o) return false;
+  if (o->kind == ORDERS_KIND_CONVOY) return true;
+  return o->kind == ORDERS_KIND_PATROL && ride_squad(d) && (!rail_stage_test() || heading > DRIVE_PARALLEL_DOT);
 }
 
 bool turning_round(const vehicle* v) { return (v->ai_drive.manoeuvre_flags & AI_MANOEUVRE_TURNING) != 0; }
@@ -150,16 +180,44 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
              heading < 0.0f) {
     return true;
   }
+  npc* ours = npc_driver(v);
+  if (ours && (ours->npc_flags[0] & NPC_F0_NO_RIGHT_OF_WAY)) return true;
+  // MINIMAL: a priority driver (the rail's ride squad, the courier, a convoy's or a
+  // reinforcement's driver) does not yet alarm the ambient traffic in its line, nor wait for a
+  // traffic car that comes across.
   if (road && !other->is_dead()) {
     if (!theirs) {
       float distance = 0.0f, half = 0.0f;
       if (road_offset(road, other->position, &distance, &half) && distance - half_width_of(other) > half) return true;
-    } else if ((other->ai_drive.request.flags & ROUTE_ROAD_FOLLOWING) && other->ai_drive.request.road == road->handle) {
-      return same_road_ignored(v, other, ambient);
+    } else {
+      const bool other_on_road = (other->ai_drive.request.flags & ROUTE_ROAD_FOLLOWING) != 0;
+      if (other_on_road && other->ai_drive.request.road == road->handle) return same_road_ignored(v, other, ambient);
+      if (!other_on_road && (v->ai_drive.request.flags & ROUTE_ON_MOVER_LANE)) {
+        drive_yield_to(v, DRIVE_YIELD_MOVER_LANE_MS, other->handle);
+        return true;
+      }
+      // Ambient traffic makes way for a convoy: it waits for one coming across and pulls over
+      // for one in its line, and keeps clear of it either way.
+      if (ambient_traffic(v) && convoy_car(other, heading)) {
+        if (std::fabs(heading) > DRIVE_PARALLEL_DOT)
+          drive_vehicle_alarm(v);
+        else
+          drive_yield_to(v, DRIVE_YIELD_CONVOY_MS, other->handle);
+        return false;
+      }
     }
   }
-  const npc* ours = npc_driver(v);
   return ours && theirs && ours->status.target == theirs->handle;
+}
+
+void drive_vehicle_alarm(vehicle* v) {
+  if (!v) return;
+  ai_drive_record& r = v->ai_drive;
+  const bool was = (r.manoeuvre_flags & AI_MANOEUVRE_ALARMED) != 0;
+  r.manoeuvre_flags |= AI_MANOEUVRE_ALARMED;
+  timestamp_set(r.action_timer, DRIVE_ALARM_MS);
+  npc* d = npc_driver(v);
+  if (!was && d && d->ai_info) ai_planner_request_replan(&d->ai_info->planner);
 }
 
 void drive_avoid_set_flee_test(drive_flee_test test) { g_flee_test = test; }

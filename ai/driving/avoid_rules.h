@@ -21,6 +21,10 @@ constexpr int DRIVE_YIELD_QUEUE_MS = 750;
 constexpr float DRIVE_QUEUE_RANGE = 15.0f;
 constexpr float DRIVE_LANE_MARGIN = 3.0f;
 constexpr float DRIVE_LANE_MARGIN_DRIVEN = 1.0f;
+constexpr float DRIVE_PARALLEL_DOT = 0.7071068f;  // |cos| of 45 degrees: parallel or head-on beyond
+constexpr int DRIVE_ALARM_MS = 5000;
+constexpr int DRIVE_YIELD_CONVOY_MS = 1500;
+constexpr int DRIVE_YIELD_MOVER_LANE_MS = 1500;
 
 // Whether a non-player driver has a danger to flee from; the danger goals install it (none: no
 // driver has).
@@ -51,8 +55,16 @@ float drive_avoid_human_radius_scale(const vehicle* v, const human* h);
 //   speed at its own, at half that within both cars' lengths; an oncoming one that avoids itself is
 //   an obstacle; otherwise an ambient driver passes a same-road car by, and a drive-by an oncoming
 //   one;
+// - a driver with the no-right-of-way flag passes every car by;
+// - on its road, a driven car that keeps to no road is passed by, after a 1500 ms wait, while the
+//   driver is on a mover lane; an ambient traffic car meeting a convoy car (or the rail's ride on
+//   patrol while its stage lets it pass or it heads the same way) off its road waits 1500 ms for
+//   it side-on and is alarmed parallel or head-on, and avoids it;
 // - a car whose driver the driver targets is passed by (it drives at it).
 bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other);
+// The car's driver pulls over for a priority vehicle: the alarm mark, its 5000 ms timer, and,
+// when it was not alarmed yet, a replan of its driver.
+void drive_vehicle_alarm(vehicle* v);
 // The other vehicle's box reaches beyond `margin` on both sides of the road's middle at its
 // nearest point: it blocks the lane.
 bool drive_vehicle_blocks_lane(const object_path_road* road, vehicle* other, float margin);

@@ -69,8 +69,8 @@ bool ignore_test(vehicle* v, object* o, const vector3& direction, float half_wid
     return drive_avoid_human_ignored(v, h);
   }
   if (o->type == OBJECT_TYPE_MOVER) {
-    // An unbroken building piece stands where ground vehicles drive through it.
-    if (o->subtype == 1) return true;
+    // An unbroken building piece stands where ground vehicles drive through it; flyers go round.
+    if (o->subtype == 1 && v->subtype != VEHICLE_SUBTYPE_FLYER) return true;
     return !corridor || away;
   }
   if (o->type == OBJECT_TYPE_VEHICLE)
@@ -213,6 +213,46 @@ vector3 drive_avoid_push(const avoid_mover& v, const avoid_obstacle& o, avoid_pr
   return normal * magnitude;
 }
 
+vector3 drive_avoid_push_flyer(const avoid_mover& v, const avoid_obstacle& o, avoid_predict predict,
+                               const void* context) {
+  const vector3 d = o.centre - v.position;
+  const float speed = vector3_length(v.velocity);
+  if (speed < STILL_SPEED) return {};
+  const vector3 n = o.velocity - v.velocity;
+  const float closing = -vector3_dot(n, v.forward);
+  if (closing < STILL_SPEED) return {};
+  // The relative path must pass through the obstacle's radius.
+  const float relative = std::max(vector3_length(n), STILL_SPEED);
+  const vector3 path = vector3_normalized_safe(n * -1.0f);
+  const float along = std::max(0.0f, vector3_dot(d, path));
+  const float miss = vector3_length(d - path * along);
+  if (miss > o.radius || miss - o.radius - v.half_width > AVOID_FLYER_GAP_MAX) return {};
+  const float t = along / relative;
+  if (t > AVOID_APPROACH_SECONDS) return {};
+  const float ahead = t * speed;
+  const vector3 predicted = predict ? predict(context, ahead) : v.position + v.forward * ahead;
+  const float gap = std::max(1.0f, vector3_length(d) - v.half_width - o.radius);
+  if (gap > AVOID_GAP_MAX) return {};
+  const vector3 to_target = v.target - v.position;
+  const float target_length = vector3_length(to_target);
+  float side = 1.0f;
+  if (target_length > STILL_SPEED) {
+    const vector3 unit = to_target * (1.0f / target_length);
+    const float s = std::clamp(vector3_dot(d, unit), 0.0f, target_length);
+    if (vector3_length(d - unit * s) > o.radius && s > STILL_SPEED)
+      side = std::max(0.0f, vector3_dot(unit, vector3_normalized_safe(d)));
+  }
+  float magnitude = o.weight * side * o.radius * std::max(closing, 2.0f) / gap;
+  if (!std::isfinite(magnitude) || magnitude > AVOID_PUSH_MAX) magnitude = AVOID_PUSH_MAX;
+  if (magnitude <= 0.0f) return {};
+  const vector3 reference = vector3_normalized_safe(ahead <= v.lookahead ? to_target : predicted - v.position);
+  // Away from the obstacle, across the reference direction; straight at its centre the flyer
+  // turns aside horizontally.
+  vector3 across = (d - reference * vector3_dot(d, reference)) * -1.0f;
+  if (vector3_length_squared(across) < STILL_SPEED * STILL_SPEED) across = vector3{reference.z, 0.0f, -reference.x};
+  return vector3_normalized_safe(across) * magnitude;
+}
+
 bool drive_yield_chain_walk(object_handle asker, int16_t asker_junction, object_handle other, bool same_junction,
                             yield_link link, int limit) {
   object_handle at = other;
@@ -264,10 +304,10 @@ float drive_flyer_obstacle_lift(float flyer_height, const float* piece_tops, int
   return lift;
 }
 
-void drive_avoid_flyer_lift(vehicle* v) {
-  if (!v) return;
-  ai_drive_record& r = v->ai_drive;
-  if (!timestamp_valid(r.probe.scan_timer) || timestamp_elapsed(r.probe.scan_timer)) scan(v, r, true, false);
+namespace {
+
+// The lift over the remembered building pieces under the flyer.
+void flyer_lift_from_memory(vehicle* v, ai_drive_record& r) {
   float tops[AVOID_OBSTACLES];
   int count = 0;
   for (int i = 0; i < r.probe.obstacle_count; ++i) {
@@ -280,6 +320,15 @@ void drive_avoid_flyer_lift(vehicle* v) {
   r.flyer_obstacle_lift = drive_flyer_obstacle_lift(v->position.y, tops, count);
 }
 
+}  // namespace
+
+void drive_avoid_flyer_lift(vehicle* v) {
+  if (!v) return;
+  ai_drive_record& r = v->ai_drive;
+  if (!timestamp_valid(r.probe.scan_timer) || timestamp_elapsed(r.probe.scan_timer)) scan(v, r, true, false);
+  flyer_lift_from_memory(v, r);
+}
+
 vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const object_handle* keep, int keep_count,
                               bool ignore_pedestrians, bool tracked) {
   if (!v) return previous_target;
@@ -288,6 +337,8 @@ vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const 
   if (vector3_distance(reference, previous_target) < TARGET_NEAR) return previous_target;
   if (!timestamp_valid(r.probe.scan_timer) || timestamp_elapsed(r.probe.scan_timer))
     scan(v, r, ignore_pedestrians, tracked);
+  const bool flyer = v->subtype == VEHICLE_SUBTYPE_FLYER;
+  if (flyer) flyer_lift_from_memory(v, r);
   vector3 lo, hi;
   v->get_local_bbox(&lo, &hi);
   const float half_width = (hi.x - lo.x) * 0.5f;
@@ -312,21 +363,28 @@ vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const 
     }
     avoid_obstacle obstacle;
     obstacle.centre = o->position;
+    if (flyer) {
+      vector3 box_lo, box_hi;
+      o->get_world_bbox(&box_lo, &box_hi);
+      obstacle.centre = (box_lo + box_hi) * 0.5f;
+    }
     obstacle.velocity = object_velocity(o);
     const human* person = o->type == OBJECT_TYPE_HUMAN ? human_from_handle(o->handle) : nullptr;
     obstacle.radius = horizontal_radius(o) * (person ? drive_avoid_human_radius_scale(v, person) : 1.0f);
     if (o->type == OBJECT_TYPE_VEHICLE && o->is_dead()) obstacle.radius += 1.5f;
     obstacle.weight = avoid_object_weight(o);
     const float left = static_cast<float>(std::max(0, timestamp_time_left(r.probe.obstacle_until[i])));
-    sum = sum + drive_avoid_push(self, obstacle, predict_on_route, v) * (left / AVOID_OBSTACLE_MS);
+    const vector3 push = flyer ? drive_avoid_push_flyer(self, obstacle, predict_on_route, v)
+                               : drive_avoid_push(self, obstacle, predict_on_route, v);
+    sum = sum + push * (left / AVOID_OBSTACLE_MS);
   }
   r.probe.avoiding = 0;
   if (vector3_length_squared(sum) <= 0.0f) return previous_target;
-  const vector3 to_target = flat(previous_target - reference);
+  const vector3 to_target = flyer ? previous_target - reference : flat(previous_target - reference);
   const float reach = vector3_length(to_target);
   if (vector3_length(sum) > reach && reach > 0.0f) sum = vector3_normalized_safe(sum) * reach;
   vector3 target = reference + to_target + sum;
-  target.y = previous_target.y;
+  if (!flyer) target.y = previous_target.y;
   // Kept on the vehicle mesh: the move toward the new target ends where the mesh does.
   nav_handle cell_handle = NAV_HANDLE_NONE;
   vector3 on;

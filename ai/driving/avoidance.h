@@ -29,6 +29,7 @@ constexpr float AVOID_PUSH_MAX = 10000.0f;
 constexpr float AVOID_FLYER_DROP = 5.0f;        // the flyer's probe reaches this much lower
 constexpr float AVOID_FLYER_TOP_ABOVE = 5.0f;   // pieces whose top is this much above the flyer do not lift it
 constexpr float AVOID_FLYER_CLEARANCE = 10.0f;  // the height it keeps over a piece's top
+constexpr float AVOID_FLYER_GAP_MAX = 4.0f;     // the largest gap at the closest approach that pushes a flyer
 
 // The vehicle's driver is a non-player character, and no driver change is under way.
 bool drive_has_npc_driver(const vehicle* v);
@@ -65,6 +66,12 @@ using avoid_predict = vector3 (*)(const void* context, float distance);
 // the reference direction away from the obstacle.
 vector3 drive_avoid_push(const avoid_mover& v, const avoid_obstacle& o, avoid_predict predict, const void* context);
 
+// A flyer's push: the same steps in three dimensions, but only for an obstacle whose centre its
+// relative path passes within the obstacle's radius, and none when the gap at that closest
+// approach exceeds 4; the push lies across the reference direction, away from the obstacle.
+vector3 drive_avoid_push_flyer(const avoid_mover& v, const avoid_obstacle& o, avoid_predict predict,
+                               const void* context);
+
 // Whether a vehicle must not wait for `other`: the `yield_to` links from `other` come back to the
 // asker, or (with the junction flag) reach a vehicle waiting at the asker's junction. A cycle that
 // does not contain the asker counts as a deadlock too: the walk is bounded by `limit` links.
@@ -84,6 +91,7 @@ float drive_flyer_obstacle_lift(float flyer_height, const float* piece_tops, int
 void drive_avoid_flyer_lift(vehicle* v);
 
 // The scan, the memory and the corrected target: the new steer target (the previous one when no
-// obstacle pushes). `keep` names objects not to avoid.
+// obstacle pushes). `keep` names objects not to avoid. A flyer first takes its lift over the
+// remembered building pieces and is pushed in three dimensions; it keeps the pushed height.
 vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const object_handle* keep, int keep_count,
                               bool ignore_pedestrians, bool tracked);

@@ -36,13 +36,7 @@ void drive_slot_turn_leg_check(vehicle* v, ai_drive_record*) { drive_turn_leg_up
 void drive_slot_avoid_probe(vehicle*, ai_drive_record*, const vehicle_drive_state&) {}
 vector3 drive_slot_avoid_correct(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s,
                                  const vector3& previous_target) {
-  if (v->subtype == VEHICLE_SUBTYPE_FLYER) {
-    // MINIMAL: a flyer's sideways push round obstacles is not built: it only rises over the
-    // building pieces under it.
-    drive_avoid_flyer_lift(v);
-    return r->steer_target;
-  }
-  if (v->subtype != VEHICLE_SUBTYPE_AUTOMOBILE) return r->steer_target;
+  if (v->subtype != VEHICLE_SUBTYPE_AUTOMOBILE && v->subtype != VEHICLE_SUBTYPE_FLYER) return r->steer_target;
   return drive_avoid_obstacles(v, previous_target, nullptr, 0, false, s.is_tank);
 }
 void drive_slot_junction_update(vehicle* v, ai_drive_record*) { road_junction_update_vehicle(v); }

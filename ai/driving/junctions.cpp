@@ -6,6 +6,7 @@
 #include "base/profile_zone.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/path_road.h"
 
@@ -250,7 +251,8 @@ bool road_junction_takes_part(const vehicle* v) {
   if (!(f & ROUTE_JUNCTIONS) || !(f & ROUTE_ROAD_FOLLOWING) || (f & ROUTE_STOPS_WHERE_BLOCKED)) return false;
   if (timestamp_valid(v->driver_left_time) && !timestamp_elapsed(v->driver_left_time)) return false;
   const human* driver = human_from_handle(v->driver_handle);
-  return driver && driver->subtype == OBJECT_SUBTYPE_NPC && !const_cast<human*>(driver)->is_dead();
+  return driver && driver->subtype == OBJECT_SUBTYPE_NPC && !const_cast<human*>(driver)->is_dead() &&
+         !(static_cast<const npc*>(driver)->npc_flags[0] & NPC_F0_NO_RIGHT_OF_WAY);
 }
 
 uint8_t road_junction_next_node(const vehicle* v) {

@@ -19,6 +19,9 @@ constexpr float ROAD_JUNCTION_NEAR = 25.0f;             // a junction counts wit
 constexpr float ROAD_JUNCTION_INCUMBENT_BONUS = 25.0f;  // square metres a later vehicle must gain
 constexpr float ROAD_JUNCTION_STAY = 5.0f;              // the first stays in its record this close
 constexpr float ROAD_JUNCTION_STOP_MARGIN = 8.0f;       // added to the crossing node's half-width
+// Word 0 of a character's flags: it drives with no right of way (no junction turns, no waiting for
+// the cars in its way).
+constexpr uint32_t NPC_F0_NO_RIGHT_OF_WAY = 1u << 31;
 // Route-request bits read here: stop where the road is blocked, and the two junction bits beside
 // the one that makes a vehicle take part.
 constexpr uint16_t ROUTE_STOPS_WHERE_BLOCKED = 0x0010;

@@ -9,6 +9,7 @@
 #include "ai/driving/junctions.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -19,6 +20,11 @@
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/orders.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
+#include "world/prop_keys.h"
 
 namespace {
 
@@ -225,6 +231,125 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
     EXPECT_NEAR(yield_ms(), row.yield_ms, 40);
     EXPECT_FLOAT_EQ(car_->ai_drive.speed_cap, row.speed_cap);
   }
+}
+
+// The driver with no right of way, a traffic car meeting a convoy's car off its road, and a car
+// off the roads met on a mover lane: who waits, who is alarmed and who passes whom by.
+TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
+  const matrix33 east{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  const matrix33 west{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+  const matrix33 north{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  enum driver_kind { PLAIN, NO_RIGHT_OF_WAY };
+  enum other_road { SAME, OFF };
+  const struct {
+    const char* what;
+    driver_kind ours;
+    bool ours_ambient, ours_on_mover_lane;
+    bool theirs_ambient, theirs_convoy;
+    other_road where;
+    matrix33 facing;
+    bool ignored;
+    int yield_ms;
+    bool we_are_alarmed, they_are_alarmed;
+  } rows[] = {
+      // An oncoming car off the roads is an obstacle for an ordinary driver.
+      {"an ordinary driver", PLAIN, false, false, true, false, OFF, west, false, 0, false, false},
+      {"no right of way", NO_RIGHT_OF_WAY, false, false, true, false, OFF, west, true, 0, false, false},
+      {"a traffic car meets a convoy head-on", PLAIN, true, false, false, true, OFF, west, false, 0, true, false},
+      {"a traffic car meets a convoy side-on", PLAIN, true, false, false, true, OFF, north, false,
+       DRIVE_YIELD_CONVOY_MS, false, false},
+      {"a traffic car meets a convoy on its own road", PLAIN, true, false, false, true, SAME, west, true, 0, false,
+       false},
+      {"on a mover lane, a car off the roads", PLAIN, false, true, false, false, OFF, west, true,
+       DRIVE_YIELD_MOVER_LANE_MS, false, false},
+  };
+  // The convoy's squad and its orders.
+  squad_tables_clear();
+  xml_node* t = xtbl_open_text(
+      "<root><Table><Squads><Name>column</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
+      "</Table></root>");
+  ASSERT_NE(t, nullptr) << thread_scratch_text();
+  squad_definitions_load_from(t);
+  xtbl_close(t);
+  prop_block block;
+  const float xyz[3] = {-300, 0, -300};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  const int32_t index = squad_definition_index_of("column");
+  prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+  object_squad* column =
+      squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  ASSERT_NE(column, nullptr) << thread_scratch_text();
+  orders_info o;
+  o.kind = ORDERS_KIND_CONVOY;
+  o.team = 0;
+  o.position = {-300, 0, -300};
+  column->orders = orders_create(o);
+  ASSERT_NE(column->orders, -1) << thread_scratch_text();
+
+  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
+  npc* theirs = static_cast<npc*>(person({-300, 0, -290}));
+  ASSERT_TRUE(other && theirs && theirs->ai_info);
+  other->driver_handle = theirs->handle;
+  npc* ours = static_cast<npc*>(g_driver);
+  ASSERT_NE(ours->ai_info, nullptr);
+  car_->set_transform(car_->position, east, false);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    // The traffic's drivers are members of the ambient population.
+    ours->ai_info->pedestrian.flags = row.ours_ambient ? AI_PED_AMBIENT : 0;
+    theirs->ai_info->pedestrian.flags = row.theirs_ambient ? AI_PED_AMBIENT : 0;
+    ours->npc_flags[0] = row.ours == NO_RIGHT_OF_WAY ? NPC_F0_NO_RIGHT_OF_WAY : 0;
+    theirs->ai_info->squad = row.theirs_convoy ? column->handle : OBJECT_HANDLE_NONE;
+    const vector3 at = row.facing.forward.z != 0.0f ? vector3{35, 0, -6} : vector3{35, 0, 2};
+    other->set_transform(at, row.facing, false);
+    other->world_box = {at + vector3{-1, 0, -2}, at + vector3{1, 1.5f, 2}};
+    other->linear_velocity = row.facing.forward * 5.0f;
+    other->ai_drive.request.road = road_->handle;
+    other->ai_drive.request.flags = row.where == SAME ? ROUTE_ROAD_FOLLOWING : 0;
+    other->ai_drive.manoeuvre_flags = 0;
+    other->ai_drive.action_timer = timestamp{};
+    follow_road(true, row.ours_on_mover_lane ? ROUTE_ON_MOVER_LANE : 0);
+    car_->ai_drive.action_timer = timestamp{};
+    car_->linear_velocity = {10, 0, 0};
+    car_->ai_drive.desired_speed = 10.0f;
+    ours->ai_info->planner.flags = 0;
+    theirs->ai_info->planner.flags = 0;
+    EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), row.ignored);
+    EXPECT_NEAR(yield_ms(), row.yield_ms, 40);
+    const struct {
+      vehicle* car;
+      npc* driver;
+      bool alarmed;
+    } sides[] = {{car_, ours, row.we_are_alarmed}, {other, theirs, row.they_are_alarmed}};
+    for (const auto& side : sides) {
+      EXPECT_EQ((side.car->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED) != 0, side.alarmed);
+      EXPECT_EQ(timestamp_valid(side.car->ai_drive.action_timer), side.alarmed);
+      if (side.alarmed) {
+        EXPECT_NEAR(timestamp_time_left(side.car->ai_drive.action_timer), DRIVE_ALARM_MS, 40);
+      }
+      EXPECT_EQ(side.driver->ai_info->planner.flags, side.alarmed ? AI_PLANNER_REPLAN | AI_PLANNER_REEVALUATE : 0)
+          << "an alarm asks the driver to think again";
+    }
+  }
+  // Alarmed again while still alarmed: the driver is not asked to think again.
+  ours->ai_info->pedestrian.flags = AI_PED_AMBIENT;
+  ours->npc_flags[0] = 0;
+  theirs->ai_info->squad = column->handle;
+  other->set_transform({35, 0, 2}, west, false);
+  other->ai_drive.request.flags = 0;
+  follow_road(true);
+  car_->ai_drive.action_timer = timestamp{};
+  ours->ai_info->planner.flags = 0;
+  drive_avoid_vehicle_ignored(car_, other);
+  ASSERT_NE(ours->ai_info->planner.flags, 0);
+  ours->ai_info->planner.flags = 0;
+  drive_avoid_vehicle_ignored(car_, other);
+  EXPECT_EQ(ours->ai_info->planner.flags, 0);
+  EXPECT_NE(car_->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
+  theirs->ai_info->squad = OBJECT_HANDLE_NONE;
+  orders_free_by_id(column->orders);
+  squad_tables_clear();
 }
 
 // Characters with their AI records, for the driver's danger test.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -69,6 +70,46 @@ TEST(avoidance, head_on_no_push_at_a_30_m_gap_and_radius_x_closing_over_5_at_5_m
   head_on left(5.0f);
   left.other.centre.x = -1.0f;
   EXPECT_GT(drive_avoid_push(left.car, left.other, nullptr, nullptr).x, 0.0f);
+}
+
+// A flyer going north at 10 m/s: pushed only by an obstacle its path runs through, by the same
+// magnitude as a car, away from it in three dimensions.
+TEST(avoidance, a_flyer_is_pushed_by_radius_x_closing_over_gap_only_by_what_its_path_runs_into) {
+  const struct {
+    const char* what;
+    vector3 centre;
+    float length;  // expected push: radius 3 x closing 10 / gap; 0 none
+    vector3 sign;  // of the push's components (0: about none)
+  } rows[] = {
+      {"straight ahead, 10 m", {0, 0, 10}, 3.0f * 10.0f / 5.0f, {1, 0, 0}},
+      {"2 m under the path", {0, -2, 10}, 3.0f * 10.0f / (std::sqrt(104.0f) - 5.0f), {0, 1, 0}},
+      {"2 m left of the path", {-2, 0, 10}, 3.0f * 10.0f / (std::sqrt(104.0f) - 5.0f), {1, 0, 0}},
+      {"4 m to the side", {-4, 0, 10}, 0, {}},
+      {"more than 3 s ahead", {0, 0, 40}, 0, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    head_on f(5.0f);
+    f.car.half_width = 2.0f;
+    f.car.position = {0, 30, 0};
+    f.car.target = {0, 30, 40};
+    f.other.radius = 3.0f;
+    f.other.centre = f.car.position + row.centre;
+    const vector3 push = drive_avoid_push_flyer(f.car, f.other, nullptr, nullptr);
+    EXPECT_NEAR(vector3_length(push), row.length, 1e-3f);
+    const float parts[3] = {push.x, push.y, push.z}, signs[3] = {row.sign.x, row.sign.y, row.sign.z};
+    for (int i = 0; i < 3; ++i) {
+      if (signs[i] == 0.0f) {
+        EXPECT_NEAR(parts[i], 0.0f, 1e-3f) << i;
+      }
+      if (signs[i] > 0.0f) {
+        EXPECT_GT(parts[i], 0.0f) << i;
+      }
+    }
+  }
+  head_on still(5.0f);
+  still.car.velocity = {};
+  EXPECT_EQ(vector3_length(drive_avoid_push_flyer(still.car, still.other, nullptr, nullptr)), 0.0f);
 }
 
 std::map<object_handle, object_handle>& waits() {

@@ -5,8 +5,12 @@
 
 #include <map>
 
+#include "characters/human.h"
+#include "characters/npc.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -164,6 +168,23 @@ TEST_F(junctions_test, a_road_removed_under_a_record_drops_it) {
   EXPECT_FALSE(road_junction_refresh(i));
   EXPECT_EQ(road_junction_get(i), nullptr);
   EXPECT_EQ(road_junction_used_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(junctions_test, a_driver_without_right_of_way_takes_no_part) {
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, {10, 0, 0});
+  object* o = create("npc", {10, 0, 3}, zone_);
+  ASSERT_TRUE(car && o) << thread_scratch_text();
+  npc* driver = static_cast<npc*>(human_from_handle(o->handle));
+  ASSERT_NE(driver, nullptr);
+  car->driver_handle = driver->handle;
+  car->ai_drive.request.flags = ROUTE_JUNCTIONS | ROUTE_ROAD_FOLLOWING;
+  EXPECT_TRUE(road_junction_takes_part(car));
+  driver->npc_flags[0] |= NPC_F0_NO_RIGHT_OF_WAY;
+  EXPECT_FALSE(road_junction_takes_part(car));
 }
 
 }  // namespace

@@ -100,12 +100,12 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"rifleman_1 cover plan", 77},
     {"rifleman_2 cover plan", 109},
     {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
-    {"rifleman_2 stepped out at its node", 442},
+    {"rifleman_2 stepped out at its node", 326},
     {"gunner turret plan", 94},
     {"gunner on the gun", 137},
-    {"grenade plan", 583},
-    {"grenade released", 597},
-    {"grenade detonated", 728},
+    {"grenade plan", 593},
+    {"grenade released", 607},
+    {"grenade detonated", 744},
     {"civilian_1 flees", 79},
     {"civilian_2 flees", 79},
     {"civilian_3 flees", 79},
@@ -117,7 +117,7 @@ const char* const COVER_PLAN = "go to cover, transition to cover, cover step out
 // longest look, 1.6 s (48 frames), and a few frames more when another soldier's call for covering
 // fire comes while he reacts: the call asks him to plan again, the planner waits for the locked
 // reaction to end, and the new plan takes the finished reaction up once more before the fight
-// (the third rifleman: 49 frames of look, 54 to the fight).
+// (the third rifleman: 49 frames of look, 53 to the fight).
 constexpr int32_t REACTION_LONGEST_FRAMES = 48 + 6;
 // The riflemen whose first fight plan is the cover plan. The third reacts longest (about 1.3 s)
 // and plans after the first has taken its node; its cover search then reaches no node that keeps

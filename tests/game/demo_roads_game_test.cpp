@@ -101,8 +101,8 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   EXPECT_EQ(r.notes[NOTE_PATH_STEPS], 5);
   EXPECT_GE(r.notes[NOTE_ROUTE], 4);
   // The ring round the house, the convoy route, the western patrol and the strollers' ring are four
-  // networks (the site's walkways join the strollers' ring), the walkways 400 m north a fifth; the house's door, its partner and the navpoint
-  // inside the door a sixth, and each of the three path points round the house stands alone.
+  // networks (the site's walkways join the strollers' ring), the walkways 400 m north a fifth; the house's door, its
+  // partner and the navpoint inside the door a sixth, and each of the three path points round the house stands alone.
   EXPECT_EQ(r.notes[NOTE_NETWORKS], 9);
   EXPECT_EQ(r.notes[NOTE_INSIDE_WITH_DOOR], 1) << "the navpoint inside the door shares the door's network";
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_PATROL_TARGET]), 0x88000050u);

@@ -97,7 +97,7 @@ struct expected_frame {
 };
 // Zero: not reached in this tree (its case is disabled, with the reason).
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"streets filled", 217}, {"first ambient car", 2}, {"guards posted", 57},    {"patrol at two nodes", 341},
+    {"streets filled", 217}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 341},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1554}, {"player unseen", 2401},
     {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},

@@ -1,12 +1,16 @@
-// The ambient pedestrians in the running demo: the scene lays two walkway grids of pedestrian
-// navpoints in the hills, one around the player's start and one 400 m north of it. Within 10 s of
-// the start of play the streets around the start hold the district's target less at most two,
+// The ambient pedestrians in the running demo, on the walkways of the zone files: the grid of
+// pedestrian navpoints round the building site (zone 08_08) and the one 400 m north of it (zone
+// 08_07). An input script walks the player from the player start north through the site; within 10 s
+// of the start of play the streets around the site hold the district's target less at most two,
 // none of them made in sight near the camera. The crews of the ambient cars that drive past count
 // towards that target as the spawner counts every ambient character: no pedestrian is made while
-// the others number the target, and those on foot never pass it; the player is then taken to the northern grid, where
-// new pedestrians appear around him, and back, where the start fills again. Two runs count the
-// same at the same frames. The population's console commands answer in a short run.
+// the others number the target, and those on foot never pass it; the player is then taken to the
+// northern grid, where new pedestrians appear around him, and back to the start, where the site
+// fills again.
+// Two runs count the same at the same frames. The population's console commands answer in a short
+// run.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/navpoint_regions.h"
+#include "app/input_script.h"
 #include "base/console.h"
 #include "base/math_scalar.h"
 #include "base/message.h"
@@ -23,16 +28,19 @@
 #include "render/scene/game_camera.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
-#include "tests/game/demo_walkways.h"
 #include "world/level_objects/navpoint.h"
 #include "world/prop_block.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr uint32_t FRAMES = 1200;
+constexpr uint32_t FRAMES = 2100;
 constexpr int FILLED_BY = 300;  // 10 s at 1/30 s
-constexpr int AWAY_FRAME = 420, BACK_FRAME = 840;
+constexpr int AWAY_FRAME = 1380, BACK_FRAME = 1740;
+// The walk north from the player start (the forward key with the walk key) that takes him through
+// the site, once the streets have filled round him.
+constexpr int WALK_FROM = FILLED_BY, WALK_UNTIL = 1350;
+const vector3 SITE{70, 10, -70};  // between the house, the tower and the start
 constexpr int SAMPLE_EVERY = 100;
 constexpr float NEAR = 160.0f;
 const vector3 START{70, 10, -130};
@@ -41,24 +49,36 @@ const vector3 AWAY{70, 10, 270};
 enum note : int {
   NOTE_FRAME,
   NOTE_TARGET,
-  NOTE_FILLED_FRAME,   // the first frame with the target less two near the start
-  NOTE_PEAK_START,     // the most on foot near the start before the player leaves
+  NOTE_FILLED_FRAME,   // the first frame with the target less two near the site
+  NOTE_PEAK_START,     // the most on foot near the site before the player leaves
   NOTE_SEEN_SPAWNS,    // made within 20 m of the player, or in view (cone or frustum) within 60 m of the camera
   NOTE_SPAWNS,         // ambient pedestrians first seen
   NOTE_PEAK_AWAY,      // the most near the northern grid while the player is there
-  NOTE_PEAK_BACK,      // the most near the start after his return
-  NOTE_START_PATCH,    // navpoints laid around the start
+  NOTE_PEAK_BACK,      // the most near the site after his return
+  NOTE_START_PATCH,    // the walkways' pedestrian navpoints near the site
+  NOTE_SITE_NEAREST,   // the player's nearest to the site on his run, in decimetres
   NOTE_REGIONS_AFTER,  // navpoint regions in use once the game ended
   NOTE_WALK_ROOT_AFTER,
-  NOTE_PEAK_CREWS,      // the most car crews near the start before the player leaves
+  NOTE_PEAK_CREWS,      // the most car crews near the site before the player leaves
   NOTE_MADE_AT_TARGET,  // pedestrians made while the other ambient characters numbered the target
   NOTE_SAMPLES,         // live ambient pedestrians every 100 frames from here on
   NOTE_END = NOTE_SAMPLES + static_cast<int>(FRAMES / SAMPLE_EVERY),
 };
 static_assert(NOTE_END <= DEMO_NOTES);
 
-demo_walkways g_patches[2] = {{START, {}}, {AWAY, {}}};
 std::vector<object_handle> g_known;
+
+// The zone files' pedestrian navpoints within reach of a place.
+int walkway_points_near(const vector3& centre) {
+  int count = 0;
+  world& w = world_main();
+  const world_object_list& points = w.type_lists[NAVPOINT_TYPE];
+  for (int i = 0; i < points.count; ++i) {
+    const navpoint* p = navpoint_from_object(w.objects[points.items[i]]);
+    count += p && p->navpoint_type == NAVPOINT_PEDESTRIAN && vector3_distance_xz(p->position, centre) < NEAR;
+  }
+  return count;
+}
 
 struct near_count {
   int on_foot = 0;
@@ -142,11 +162,14 @@ void observe(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++n[NOTE_FRAME];
   demo_guards_at_peace();
-  for (demo_walkways& p : g_patches) demo_walkways_lay(&p);
-  if (frame == 2) n[NOTE_START_PATCH] = static_cast<int32_t>(g_patches[0].points.size());
+  if (frame == 2) n[NOTE_START_PATCH] = walkway_points_near(SITE);
+  if (const human* p = human_from_handle(local_player_handle()); p && frame < AWAY_FRAME) {
+    const int32_t d = static_cast<int32_t>(vector3_distance_xz(p->position, SITE) * 10.0f);
+    if (frame == 1 || d < n[NOTE_SITE_NEAREST]) n[NOTE_SITE_NEAREST] = d;
+  }
   if (frame == 30) n[NOTE_TARGET] = ambient_ped_target(ambient_spawn_info_current());
   watch_new_ones();
-  const near_count start = near(START);
+  const near_count start = near(SITE);
   const int at_start = start.all();
   if (frame < AWAY_FRAME && start.on_foot > n[NOTE_PEAK_START]) n[NOTE_PEAK_START] = start.on_foot;
   if (frame < AWAY_FRAME && start.crews > n[NOTE_PEAK_CREWS]) n[NOTE_PEAK_CREWS] = start.crews;
@@ -164,6 +187,12 @@ class ambient_pedestrians_demo : public demo_game {
   void SetUp() override {
     ambient_population_ = true;
     frame_time_us_ = 33333;
+    static input_script walk_north;
+    const std::string from = std::to_string(WALK_FROM), until = std::to_string(WALK_UNTIL);
+    const std::string text =
+        from + " key W down\n" + from + " key Z down\n" + until + " key W up\n" + until + " key Z up\n";
+    ASSERT_TRUE(input_script_parse(text.data(), text.size(), &walk_north));
+    armed_input_ = &walk_north;
     after_run_ = [] {
       g_demo.notes[NOTE_REGIONS_AFTER] = navpoint_regions_count();
       g_demo.notes[NOTE_WALK_ROOT_AFTER] = walk_distance_root() == OBJECT_HANDLE_NONE ? 0 : 1;
@@ -178,7 +207,8 @@ TEST_F(ambient_pedestrians_demo, the_streets_fill_out_of_sight_empty_behind_the_
     ASSERT_EQ(r.exit_code, 0);
   }
   const auto* n = runs[0].notes;
-  EXPECT_GT(n[NOTE_START_PATCH], 60);
+  EXPECT_GT(n[NOTE_START_PATCH], 60) << "the site's walkways in zone 08_08";
+  EXPECT_LT(n[NOTE_SITE_NEAREST], 100) << "he walked through the site (decimetres from its middle)";
   EXPECT_EQ(n[NOTE_TARGET], 20) << "the hills by day at green: Medium";
   EXPECT_GT(n[NOTE_FILLED_FRAME], 0) << "most " << n[NOTE_PEAK_START];
   EXPECT_LE(n[NOTE_FILLED_FRAME], FILLED_BY);
@@ -192,6 +222,8 @@ TEST_F(ambient_pedestrians_demo, the_streets_fill_out_of_sight_empty_behind_the_
   EXPECT_EQ(n[NOTE_REGIONS_AFTER], 0) << "the navpoint index is empty once the world is gone";
   EXPECT_EQ(n[NOTE_WALK_ROOT_AFTER], 0);
   for (int i = 0; i < NOTE_END; ++i) EXPECT_EQ(runs[0].notes[i], runs[1].notes[i]) << "note " << i;
+  std::printf("ambient pedestrians: target %d less two at frame %d, most on foot %d, away %d, back %d\n",
+              n[NOTE_TARGET], n[NOTE_FILLED_FRAME], n[NOTE_PEAK_START], n[NOTE_PEAK_AWAY], n[NOTE_PEAK_BACK]);
 }
 
 // The population's console commands in a running game: each line and the start of its reply.

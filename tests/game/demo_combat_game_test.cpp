@@ -1,7 +1,7 @@
 // The combat and civilians scene, as "-script demo_combat_setup.txt -input demo_combat.txt" runs it at
 // 30 frames a second: the house's three riflemen, a fourth soldier beside the stationary gun, four
 // civilians strolling on the pedestrian ring west of the house and a second car with a civilian at
-// its wheel. The player walks east into the riflemen's view, stands while they react to him, take
+// its wheel up the east road. The player walks east into the riflemen's view, stands while they react to him, take
 // cover and fire, then sprints back west away from them: one throws a grenade after him. Every
 // checkpoint's frame is fixed by the table below and each is also held to its bound; a second run
 // gives the same positions and frames bit for bit. Each rifleman's bursts keep to the firing pattern: no
@@ -98,25 +98,28 @@ struct expected_frame {
   int32_t frame;
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"rifleman_1 cover plan", 82},
-    {"rifleman_2 cover plan", 122},
+    {"rifleman_1 cover plan", 77},
+    {"rifleman_2 cover plan", 109},
     {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
-    {"rifleman_2 stepped out at its node", 338},
-    {"gunner turret plan", 100},
-    {"gunner on the gun", 143},
-    {"grenade plan", 590},
-    {"grenade released", 604},
-    {"grenade detonated", 734},
-    {"civilian_1 flees", 84},
-    {"civilian_2 flees", 84},
-    {"civilian_3 flees", 84},
-    {"civilian_4 flees", 84},
+    {"rifleman_2 stepped out at its node", 326},
+    {"gunner turret plan", 94},
+    {"gunner on the gun", 137},
+    {"grenade plan", 593},
+    {"grenade released", 607},
+    {"grenade detonated", 744},
+    {"civilian_1 flees", 79},
+    {"civilian_2 flees", 79},
+    {"civilian_3 flees", 79},
+    {"civilian_4 flees", 79},
 };
 
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 // A rifleman first reacts to the player ("react"), then plans the fight within the reaction's
-// longest look, 1.6 s.
-constexpr int32_t REACTION_LONGEST_FRAMES = 48;
+// longest look, 1.6 s (48 frames), and a few frames more when another soldier's call for covering
+// fire comes while he reacts: the call asks him to plan again, the planner waits for the locked
+// reaction to end, and the new plan takes the finished reaction up once more before the fight
+// (the third rifleman: 49 frames of look, 53 to the fight).
+constexpr int32_t REACTION_LONGEST_FRAMES = 48 + 6;
 // The riflemen whose first fight plan is the cover plan. The third reacts longest (about 1.3 s)
 // and plans after the first has taken its node; its cover search then reaches no node that keeps
 // it from the player, so it attacks from where it stands.

@@ -91,8 +91,9 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   // The five patrol points round the house, the convoy route's two on the demo road, the four of
   // the patrol west of the site, the strollers' four west of the house, and the house's search
   // navpoints: its door, the door's partner placed on the mesh, three path points round it and one
-  // inside the door; then the pedestrian walkways, 64 round the place 400 m north.
-  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 21 + 64);
+  // inside the door; then the pedestrian walkways, 70 round the building site and 64 round the place
+  // 400 m north.
+  EXPECT_EQ(r.notes[NOTE_NAVPOINTS], 21 + 70 + 64);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_EAST]), EAST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_UNDER_WEST]), WEST_ROAD);
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_OFF_ROAD]), OBJECT_HANDLE_NONE);
@@ -100,8 +101,8 @@ TEST_F(demo_roads, the_roads_and_the_patrol_load_with_the_territory) {
   EXPECT_EQ(r.notes[NOTE_PATH_STEPS], 5);
   EXPECT_GE(r.notes[NOTE_ROUTE], 4);
   // The ring round the house, the convoy route, the western patrol and the strollers' ring are four
-  // networks, the walkways 400 m north a fifth; the house's door, its partner and the navpoint
-  // inside the door a sixth, and each of the three path points round the house stands alone.
+  // networks (the site's walkways join the strollers' ring), the walkways 400 m north a fifth; the house's door, its
+  // partner and the navpoint inside the door a sixth, and each of the three path points round the house stands alone.
   EXPECT_EQ(r.notes[NOTE_NETWORKS], 9);
   EXPECT_EQ(r.notes[NOTE_INSIDE_WITH_DOOR], 1) << "the navpoint inside the door shares the door's network";
   EXPECT_EQ(static_cast<object_handle>(r.notes[NOTE_PATROL_TARGET]), 0x88000050u);

@@ -55,7 +55,9 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
   const std::vector<std::string> lines = lines_with(outs[0], "zvk: ");
   std::vector<std::string> heads;
   for (const std::string& line : lines) heads.push_back(line.substr(0, line.find_first_of("0123456789(")));
-  // The chases line: a civilian driving past joins the player against the guard and chases him.
+  // Two pedestrians on the walkways by the player join him against the guard (the nearest
+  // civilians join first); the pedestrians who go out of his reach walk off and vanish as their
+  // despawn behaviour asks, which the scripted behaviour line counts.
   const std::vector<std::string> expected = {"zvk: territory demo started in zone demo_",
                                              "zvk: script> alert_bounds ",
                                              "zvk: script> explode_at ",
@@ -67,7 +69,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: cover searches: ",
                                              "zvk: combat behaviour: ",
                                              "zvk: ai reactions: ",
-                                             "zvk: ai chases: ",
+                                             "zvk: scripted behaviour: ",
                                              "zvk: territory demo released: ",
                                              "zvk: ",
                                              "zvk: explosions: ",

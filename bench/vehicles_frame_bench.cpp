@@ -22,12 +22,15 @@
 // soft limit is 18 MB: above it the kit's allocations are refused and every refusal prints its
 // warning and runs the emergency release), and the load.
 //
-// Measured (pinned to one core of 8 shared ones at load 32-33, three runs): 50 cars 2.78-3.16 ms
-// a frame on average, 3.90-4.47 ms at the 99th percentile (the step 2.33-2.59 ms of it, the pass
-// after the step 0.33-0.42 ms, the others below 0.06 ms each), Bullet's step 0.33-0.36 ms: the frame
-// 8.4-8.8 times the anchor, the step alone 7.0-7.2 times. 32 cars: 1.68-1.79 ms, p99 2.92-2.95 ms,
-// 8.2-8.4 times. Callgrind: four fifths of the game's step is the chassis hulls' compound children
-// against the height field's triangles (GJK per triangle), an eighth the wheels' rays and model.
+// Measured (five runs on 15 shared cores at load 11-17; min / median): 50 cars 1.26 / 1.34 ms a
+// frame on average, 1.81 / 2.43 ms at the 99th percentile (the step 0.92 / 0.97 ms of it, the pass
+// after the step 0.25 ms, the others below 0.06 ms each), Bullet's step 0.36 ms: the frame 3.5 / 3.7
+// times the anchor. 32 cars: 0.79 / 0.84 ms, p99 0.96 / 1.26 ms, 3.6 / 3.7 times. Before the list
+// children refused against the ground skipped their triangles, the same runs gave 2.77 / 2.90 ms
+// (p99 3.22 / 3.80 ms, the step 2.48 ms, 7.7 / 8.0 times the anchor) with the same distances driven.
+// Callgrind now: the wheels' rays and the vehicle model take about 45 % of the step, collision
+// detection as much, the solver 6 %; the riders' seated-pose check no longer searches the animation
+// state names every frame.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

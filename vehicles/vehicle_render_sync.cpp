@@ -1,6 +1,7 @@
 // The render synchronisation of a vehicle: what its render instances show of it.
 #include "render/resources/deformable_mesh_instance.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_update.h"
 
 namespace {
@@ -22,6 +23,32 @@ void view_and_fades(vehicle* v) {
     v->veh_flags &= ~VEH_F_FADING_OUT;
     if (v->veh_flags & VEH_F_FADE_THEN_HIDE) v->visible = 0;
     v->veh_flags &= ~VEH_F_FADE_THEN_HIDE;
+  }
+}
+
+// A light mesh's two entries in one instance: the on entry while lit, the off entry while not.
+void light_entries(rl_deformable_mesh_instance* instance, int32_t on, int32_t off, bool lit, bool shown) {
+  if (!instance) return;
+  const int16_t on_entry = static_cast<int16_t>(on), off_entry = static_cast<int16_t>(off);
+  if (on >= 0) rl_compound_mesh_instance_set_part_visibility(instance, &on_entry, 1, shown && lit);
+  if (off >= 0) rl_compound_mesh_instance_set_part_visibility(instance, &off_entry, 1, shown && !lit);
+}
+
+// Step 3: each light mesh shows the entry of its state, neither once broken or while its part is
+// gone; a part with its own instance draws its lights there and the vehicle's entries stay hidden.
+void lights(vehicle* v) {
+  critical_section_guard guard(&v->parts_lock);
+  for (uint32_t i = 0; i < v->model.light_count; ++i) {
+    const vehicle_light& light = v->model.lights[i];
+    if (!light.group) continue;
+    const vehicle_part* part = light.part >= 0 && static_cast<uint32_t>(light.part) < v->model.part_count
+                                   ? &v->model.parts[light.part]
+                                   : nullptr;
+    const bool shown = !(light.flags & VEHICLE_LIGHT_BROKEN) && !(part && (part->flags & PART_GONE));
+    const bool lit = (light.flags & VEHICLE_LIGHT_LIT) != 0;
+    rl_deformable_mesh_instance* own = part && light.part_on_entry >= 0 ? part->render_instance : nullptr;
+    light_entries(v->model.mesh_instance, light.on_entry, light.off_entry, lit, shown && !own);
+    light_entries(own, light.part_on_entry, light.part_off_entry, lit, shown);
   }
 }
 
@@ -66,8 +93,7 @@ void vehicle_render_sync(vehicle* v) {
       // in `render_lod` for the renderer's level choice when it lands.
     }
   }
-  // MINIMAL: the light entries' on and off glares follow the lights' state in the light
-  // switching (not built); the entries keep what the light set-up chose.
+  lights(v);
   if (vehicle_part_bodies_active(v)) vehicle_parts_update_pose(v, false);
   parts(v, shown);
 }

@@ -240,6 +240,15 @@ void kit_contacts_install() {
   gCalculateCombinedRestitutionCallback = combined_restitution;
 }
 
+bool kit_contacts_child_refused(kit_world* w, const kit_object* owner, int index, const kit_object* other) {
+  const kit_shape* keyed = kit_shape_keyed(owner->shape);
+  if (!keyed || keyed->type != KIT_SHAPE_LIST || index < 0 || index >= int(keyed->children.size())) return false;
+  if (!child_enabled(keyed, uint32_t(index))) return true;
+  // Against a list or collection the other side's child has its say too: only the point knows it.
+  if (is_container(kit_shape_keyed(other->shape))) return false;
+  return !children_allowed(w, owner, uint32_t(index), other, KIT_KEY_NONE);
+}
+
 void kit_contacts_note_manifold(kit_world* w, btPersistentManifold* m) {
   for (int j = 0; j < m->getNumContacts(); ++j) {
     const void* data = m->getContactPoint(j).m_userPersistentData;

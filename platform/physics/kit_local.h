@@ -401,6 +401,9 @@ void kit_contacts_before_detection(kit_world* world);
 // kept points whose distance Bullet refreshed); a manifold Bullet drops leaves the note.
 void kit_contacts_note_manifold(kit_world* world, btPersistentManifold* manifold);
 void kit_contacts_forget_manifold(kit_world* world, const btPersistentManifold* manifold);
+// True when the contact pass would drop every point of list child `index` of `owner` against
+// `other` (the child is switched off, or the filter refuses it against a body that is no list).
+bool kit_contacts_child_refused(kit_world* world, const kit_object* owner, int index, const kit_object* other);
 void kit_contacts_after_detection(kit_world* world);
 void kit_contacts_finish_pass(kit_world* world);
 void kit_contacts_release(kit_world* world);

@@ -1,4 +1,5 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <algorithm>
@@ -10,6 +11,70 @@ namespace {
 
 // Set while the kit lists a pair's manifolds for the contact pass.
 thread_local bool listing_for_contacts = false;
+
+// The pair whose collision detection runs on this thread (the dispatcher's near callback).
+struct detecting_pair {
+  kit_world* world = nullptr;
+  const btCollisionObject* a = nullptr;
+  const btCollisionObject* b = nullptr;
+};
+thread_local detecting_pair detecting;
+
+// An empty scratch list of the world's dispatcher (defined with it below).
+btManifoldArray& dispatcher_scratch(btDispatcher* dispatcher);
+
+// A convex child of a list against a triangle mesh or a height field. When the contact pass would
+// drop every point of the child against that body (Bullet makes the points, the kit refuses them)
+// and the child's manifold holds no point, testing its triangles changes nothing: the manifold
+// would take only points the pass removes. The collision and its manifold stay as Bullet makes
+// them, so the points and the order of everything else are the same.
+class kit_convex_concave : public btConvexConcaveCollisionAlgorithm {
+ public:
+  using btConvexConcaveCollisionAlgorithm::btConvexConcaveCollisionAlgorithm;
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* result) override {
+    if (refused_and_empty(a, b)) return;
+    btConvexConcaveCollisionAlgorithm::processCollision(a, b, info, result);
+  }
+
+  template <bool SWAPPED>
+  struct create : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(kit_convex_concave));
+      return new (memory) kit_convex_concave(info, a, b, SWAPPED);
+    }
+  };
+
+ private:
+  bool refused_and_empty(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) {
+    kit_world* w = detecting.world;
+    const btCollisionObjectWrapper* convex = a->getCollisionShape()->isConvex() ? a : b;
+    const btCollisionObjectWrapper* concave = convex == a ? b : a;
+    // The convex side is a child of a compound: Bullet's walk names its parent and its index.
+    const btCollisionObjectWrapper* parent = convex->m_parent;
+    if (!w || !parent || !parent->getCollisionShape()->isCompound()) return false;
+    const btCollisionObject* owner_object = parent->getCollisionObject();
+    const btCollisionObject* other_object = concave->getCollisionObject();
+    const bool in_pair = (owner_object == detecting.a && other_object == detecting.b) ||
+                         (owner_object == detecting.b && other_object == detecting.a);
+    if (!in_pair || convex->getCollisionObject() != owner_object) return false;
+    const kit_object* owner = kit_object_of(owner_object);
+    const kit_object* other = kit_object_of(other_object);
+    const kit_shape* keyed = owner ? kit_shape_keyed(owner->shape) : nullptr;
+    if (!other || !keyed || keyed->bullet != parent->getCollisionShape()) return false;
+    if (!kit_contacts_child_refused(w, owner, convex->m_index, other)) return false;
+    btManifoldArray& manifolds = dispatcher_scratch(m_dispatcher);
+    getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+      if (manifolds[i]->getNumContacts() > 0) return false;
+    return true;
+  }
+};
+// Same size as Bullet's: it comes from Bullet's algorithm pool.
+static_assert(sizeof(kit_convex_concave) == sizeof(btConvexConcaveCollisionAlgorithm));
 
 // Bullet's pair of two compounds lists only the manifolds of its child-tree path. When either
 // compound has no child tree (placed shapes, height fields, bodies off their centre of mass) it
@@ -45,6 +110,19 @@ class kit_dispatcher : public btCollisionDispatcher {
       : btCollisionDispatcher(configuration), world_(world), tolerance_(world->info.collision_tolerance) {
     setNearCallback(near_callback);
     registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &compound_pair_);
+    // Where Bullet's configuration pairs a convex shape with a concave one (planes have their own).
+    for (int convex = 0; convex < CONCAVE_SHAPES_START_HERE; ++convex) {
+      for (int concave = CONCAVE_SHAPES_START_HERE + 1; concave < CONCAVE_SHAPES_END_HERE; ++concave) {
+        if (concave == STATIC_PLANE_PROXYTYPE) continue;
+        registerCollisionCreateFunc(convex, concave, &convex_concave_);
+        registerCollisionCreateFunc(concave, convex, &swapped_convex_concave_);
+      }
+    }
+  }
+
+  btManifoldArray& scratch() {
+    scratch_.resizeNoInitialize(0);
+    return scratch_;
   }
 
   // Phantoms only watch: they never get contact points.
@@ -70,12 +148,14 @@ class kit_dispatcher : public btCollisionDispatcher {
   // their points are still in the cache: the pass reads only the manifolds of pairs with a body
   // awake (the dispatch skips the others, so their manifolds take no new points).
   static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-    if (!pair.m_algorithm) return;
+    auto& self = static_cast<kit_dispatcher&>(dispatcher);
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    detecting = detecting_pair{self.world_, a, b};
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    detecting = detecting_pair{};
+    if (!pair.m_algorithm) return;
     if (!a->isActive() && !b->isActive()) return;
-    auto& self = static_cast<kit_dispatcher&>(dispatcher);
     self.manifolds_.resizeNoInitialize(0);
     listing_for_contacts = true;
     pair.m_algorithm->getAllContactManifolds(self.manifolds_);
@@ -87,7 +167,14 @@ class kit_dispatcher : public btCollisionDispatcher {
   float tolerance_;
   btManifoldArray manifolds_;
   kit_compound_pair::create compound_pair_;
+  kit_convex_concave::create<false> convex_concave_;
+  kit_convex_concave::create<true> swapped_convex_concave_;
+  btManifoldArray scratch_;
 };
+
+btManifoldArray& dispatcher_scratch(btDispatcher* dispatcher) {
+  return static_cast<kit_dispatcher*>(dispatcher)->scratch();
+}
 
 // Every pair of world objects whose boxes start to overlap: two bodies that cannot move never
 // collide, two phantoms never meet; the game's filter decides the rest. The Bullet objects answer

@@ -7,6 +7,7 @@
 #include "camera/camera_follow.h"
 #include "camera/camera_modes.h"
 #include "characters/anim/anim_controller.h"
+#include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/human_anim.h"
@@ -247,6 +248,14 @@ void ride_door_check(vehicle_interaction_state* state, int index) {
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_CLOSE_DOOR);
 }
 
+// The base state a seated rider settles in: the driver's or a passenger's, looked up by name once
+// (the name search reads the whole state list, and every rider asks every frame).
+int seated_base_state(int seat) {
+  static const int driver = anim_state_from_name("drive ready");
+  static const int passenger = anim_state_from_name("ride ready");
+  return seat == 0 ? driver : passenger;
+}
+
 // State 5 update.
 void ride_update(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
@@ -281,8 +290,9 @@ void ride_update(vehicle_interaction_state* state, int index) {
   // MINIMAL: the animation player's weights are not read: a rig-less rider, or one whose seated
   // base state plays, counts as blended in; the look-back variants while reversing are not played.
   o.settled = 0;
-  const bool blended =
-      !human_anim_controller(h) || human_anim_base_state_is(h, o.seat == 0 ? "drive ready" : "ride ready");
+  const anim_controller* controller = human_anim_controller(h);
+  const int seated = seated_base_state(o.seat);
+  const bool blended = !controller || (seated > 0 && anim_controller_base_is(controller, seated));
   if (blended || h->movement_state == wanted) {
     o.settled = 1;
     h->vehicle_ride.attachment_pass = !(h->vehicle_ride.anchors[0].object == state->owner->handle &&

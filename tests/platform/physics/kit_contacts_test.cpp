@@ -152,6 +152,74 @@ TEST_F(kit_filter_test, switching_off_one_list_child_stops_only_its_contacts) {
   }
 }
 
+// A plank of two feet on a flat height field, one foot switched off or refused from the start,
+// after resting, or switched on again before landing. A refused child's triangles are skipped while
+// its manifold is empty; the plank must rest and tip exactly as the points decide.
+TEST_F(kit_filter_test, list_children_against_a_height_field_collide_as_their_points_decide) {
+  enum when { NEVER, FROM_START, AFTER_RESTING, ON_AGAIN };
+  struct row {
+    const char* name;
+    when off;
+    bool by_info;
+    int foot;
+    bool foot_rests;
+  } rows[] = {
+      {"both allowed", NEVER, false, 1, true},
+      {"right foot switched off from the start", FROM_START, false, 1, false},
+      {"left foot refused by its info from the start", FROM_START, true, 0, false},
+      {"right foot switched off after resting", AFTER_RESTING, false, 1, false},
+      {"right foot switched on again before it lands", ON_AGAIN, false, 1, true},
+  };
+  constexpr int SIDE = 8;
+  std::vector<float> heights(SIDE * SIDE, 0.0f);
+  kit_height_field_info field;
+  field.width = field.depth = SIDE;
+  field.heights = heights.data();
+  filter_.refused = {{1, 9}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kit_world_info info;
+    info.filter = &filter_;
+    kit_world* w = world(info);
+    kit_object_id ground =
+        add(w, body_info(keep(kit_shape_create_height_field(field)), {-3.5f, 0.0f, -3.5f}, KIT_MOTION_FIXED));
+    ASSERT_TRUE(kit_object_set_filter_info(ground, 1));
+    kit_shape* feet[2] = {keep(kit_shape_create_translate(box({0.25f, 0.25f, 0.25f}), {-1.0f, 0.0f, 0.0f})),
+                          keep(kit_shape_create_translate(box({0.25f, 0.25f, 0.25f}), {1.0f, 0.0f, 0.0f}))};
+    kit_shape* plank = keep(kit_shape_create_list(feet, nullptr, 2));
+    auto set_off = [&](bool off) {
+      if (r.by_info) return kit_shape_list_set_child_filter_info(plank, r.foot, off ? 9 : 0);
+      return kit_shape_list_set_child_enabled(plank, r.foot, !off);
+    };
+    if (r.off == FROM_START || r.off == ON_AGAIN) {
+      ASSERT_TRUE(set_off(true));
+    }
+    kit_object_id body = add(w, body_info(plank, {0.0f, 0.3f, 0.0f}));
+    logging_listener log;
+    ASSERT_TRUE(kit_world_add_listener(w, &log));
+    run(w, r.off == AFTER_RESTING ? 30 : 2);
+    if (r.off == AFTER_RESTING || r.off == ON_AGAIN) {
+      ASSERT_TRUE(set_off(r.off == AFTER_RESTING));
+      ASSERT_TRUE(kit_world_update_filter(w, body, KIT_FILTER_UPDATE_FULL_CHECK, KIT_FILTER_COLLECTIONS_CHECK));
+    }
+    log.added.clear();
+    run(w, 60);
+    const bool foot_touched = std::any_of(log.added.begin(), log.added.end(),
+                                          [&](const auto& e) { return key_on(e, body) == uint32_t(r.foot); });
+    EXPECT_EQ(foot_touched, r.foot_rests);
+    kit_transform t;
+    ASSERT_TRUE(kit_body_get_transform(body, &t));
+    const float foot_y = kit_transform_point(t, {r.foot == 0 ? -1.0f : 1.0f, 0.0f, 0.0f}).y;
+    const float other_y = kit_transform_point(t, {r.foot == 0 ? 1.0f : -1.0f, 0.0f, 0.0f}).y;
+    EXPECT_GT(other_y, 0.2f);  // the other foot always stands
+    if (r.foot_rests) {
+      EXPECT_GT(foot_y, 0.2f);
+    } else {
+      EXPECT_LT(foot_y, 0.0f);  // through the ground
+    }
+  }
+}
+
 // Every point rejected: the bodies pass through untouched. A rejected point is found and reported
 // again every step; a kept one is reported once.
 TEST_F(kit_test, rejecting_every_contact_point_transfers_no_impulse) {

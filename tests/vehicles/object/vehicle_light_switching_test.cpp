@@ -3,6 +3,9 @@
 // its driver brakes; none out of view until it is back in view; a shot-out light stays dark.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "render/resources/deformable_mesh_instance.h"
 #include "render/scene/game_camera.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/automobile/automobile.h"
@@ -10,6 +13,7 @@
 #include "vehicles/vehicle_light_switching.h"
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "vehicles/vehicle_update.h"
 #include "world/object_classes.h"
 
 namespace {
@@ -113,6 +117,46 @@ TEST_F(vehicle_light_switching, a_shot_out_light_goes_dark_and_never_lights_agai
     EXPECT_TRUE(head->flags & VEHICLE_LIGHT_DISABLED) << frame;
   }
   EXPECT_EQ(lit(v).tail, 3) << "the other lights stay lit";
+}
+
+// The render synchronisation draws each light mesh by its state: the on entry while lit, the off
+// entry while dark, neither once shot out; the car's other entries keep their bits.
+TEST_F(vehicle_light_switching, the_drawn_light_meshes_show_the_entry_of_their_state) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  rl_deformable_mesh_instance* instance = v->model.mesh_instance;
+  ASSERT_NE(instance, nullptr);
+  std::vector<vehicle_light*> meshes;
+  for (uint32_t i = 0; i < v->model.light_count; ++i)
+    if (v->model.lights[i].group) meshes.push_back(&v->model.lights[i]);
+  ASSERT_GE(meshes.size(), 2u) << "the head and tail light groups";
+  auto shown = [&](int32_t entry) { return (instance->parts[entry].flags & RL_PART_SHOWN) != 0; };
+  const int32_t body_entry = v->model.parts[0].instance_entry;
+  const bool body_shown = body_entry >= 0 && shown(body_entry);
+  struct state_case {
+    const char* what;
+    uint8_t flags;
+    bool on, off;
+  } const cases[] = {
+      {"dark", 0, false, true},
+      {"lit", VEHICLE_LIGHT_LIT, true, false},
+      {"lit, then shot out", VEHICLE_LIGHT_LIT | VEHICLE_LIGHT_BROKEN, false, false},
+      {"dark again after a repair", 0, false, true},
+  };
+  for (const state_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (vehicle_light* l : meshes) l->flags = c.flags;
+    vehicle_render_sync(v);
+    for (const vehicle_light* l : meshes) {
+      ASSERT_GE(l->on_entry, 0);
+      ASSERT_GE(l->off_entry, 0);
+      EXPECT_EQ(shown(l->on_entry), c.on) << l->kind;
+      EXPECT_EQ(shown(l->off_entry), c.off) << l->kind;
+    }
+    if (body_entry >= 0) {
+      EXPECT_EQ(shown(body_entry), body_shown);
+    }
+  }
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ constexpr int HUMAN_BUMP_ASIDE_POSE_LAST = 13;
 bool human_bump_aside_eligible(const human* other);
 // Single player only: the other passes its test, the mover is the player or a running non-player
 // character (action sub-state above 1) moving at HUMAN_BUMP_ASIDE_SPEED_MIN or faster, and the
-// other stands in one of its idle poses (base states 10 to 13 of its controller; a human without a
-// controller counts as in its idle pose when it stands upright or crouched).
+// other stands in one of its idle poses (base states 10 to 13 of its controller; until the idle
+// actions set those, standing still upright or crouched counts).
 bool human_can_bump_aside(const human* mover, const human* other);
 // Whether the other stands where the mover, heading along `direction` (on the ground plane), is
 // about to walk into it: ahead within HUMAN_BUMP_ASIDE_ASK_REACH and beside the line within

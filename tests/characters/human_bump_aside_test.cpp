@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <utility>
-#include <vector>
 
 #include "app/gameflow.h"
 #include "characters/ai_services.h"
 #include "characters/human_movement.h"
-#include "characters/human_anim.h"
 #include "characters/player.h"
 #include "tests/characters/damage_fixture.h"
 
@@ -31,7 +28,6 @@ class bump_aside : public damage_world_test {
     ai.npc_aims = [](const human*) { return false; };
   }
   void TearDown() override {
-    for (auto [h, c] : detached_) human_anim_attach(h, c);
     character_ai_services_reset();
     game_mode_set_bits(0);
     damage_world_test::TearDown();
@@ -46,17 +42,7 @@ class bump_aside : public damage_world_test {
     }
     return n;
   }
-  // An idler as the running game has them: without an animation controller (its stance tells its
-  // pose). The fixture's controller goes back at the end.
-  npc* idler(vector3 at) {
-    npc* n = make_npc(at);
-    if (n) {
-      detached_.push_back({n, human_anim_controller(n)});
-      human_anim_attach(n, nullptr);
-    }
-    return n;
-  }
-  std::vector<std::pair<human*, anim_controller*>> detached_;
+  npc* idler(vector3 at) { return make_npc(at); }
   // The one character the AI above has busy.
   static inline const human* busy_ = nullptr;
 };
@@ -123,13 +109,8 @@ TEST_F(bump_aside, the_player_or_a_running_npc_fast_enough_bumps_and_only_in_sin
   }
   npc* n = runner();
   ASSERT_NE(n, nullptr);
-  // With a controller the pose is its base state: one of the idle poses 10 to 13, which this
-  // fixture's controller does not play.
-  npc* posed = make_npc({0.0f, 0.0f, 1.5f});
-  ASSERT_NE(posed, nullptr);
-  ASSERT_NE(human_anim_controller(posed), nullptr);
-  EXPECT_TRUE(human_bump_aside_eligible(posed));
-  EXPECT_FALSE(human_can_bump_aside(n, posed)) << "not in an idle pose";
+  // Crouched still is an idle pose too; lying prone is not.
+  idler->posture = 1;
   EXPECT_TRUE(human_can_bump_aside(n, idler));
   game_mode_set_bits(GAME_MODE_MULTIPLAYER_MASK);
   EXPECT_FALSE(human_can_bump_aside(n, idler)) << "never in a multiplayer game";

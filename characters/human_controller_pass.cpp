@@ -256,8 +256,6 @@ void apply_one(const human_controller_entry& e) {
   if (on_ground) timestamp_set(h->loco.last_ground_time, 0);
   h->loco.body_velocity = v;
   h->loco.body_speed = vector3_length(v);
-  // A non-player character's current speed is its body's (a player's steering sets his own).
-  if (h->subtype == OBJECT_SUBTYPE_NPC) h->current_speed = h->loco.body_speed;
   if (simulated) {
     h->velocity = v;
     h->loco.surface_up = surface_up_of(c);

@@ -35,12 +35,11 @@ class nav_projectile_obstacles : public awareness_test {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     awareness_test::SetUp();
-    ASSERT_TRUE(weapon_rows_load(weapon_record("charge", 2, thrown("thrown_charge")) +
-                                 weapon_record("mine", 3, thrown("thrown_mine")) +
-                                 weapon_record("singularity", 4, thrown("singularity_bomb")) +
-                                 weapon_record("grenade", 5, thrown("thrown_grenade")) +
-                                 weapon_record("rocket", 6, thrown("launcher")) +
-                                 weapon_record("round", 7, thrown("bullet"))))
+    ASSERT_TRUE(weapon_rows_load(
+        weapon_record("charge", 2, thrown("thrown_charge")) + weapon_record("mine", 3, thrown("thrown_mine")) +
+        weapon_record("singularity", 4, thrown("singularity_bomb")) +
+        weapon_record("grenade", 5, thrown("thrown_grenade")) + weapon_record("rocket", 6, thrown("launcher")) +
+        weapon_record("round", 7, thrown("bullet"))))
         << thread_scratch_text();
     blast_.radius = 6.0f;
     blast_.knockdown_radius = 4.5f;
@@ -66,9 +65,8 @@ class nav_projectile_obstacles : public awareness_test {
   // A projectile of the row at rest at the offset, with a small body of the test's own (this
   // binary installs no body-making hooks), known to the character.
   projectile* lay(const char* row, vector3 offset) {
-    projectile* p =
-        projectile_create(OBJECT_HANDLE_NONE, weapon_info_find(row), matrix33(), n_->position + offset, {}, {},
-                          0xffffffffu, zone_);
+    projectile* p = projectile_create(OBJECT_HANDLE_NONE, weapon_info_find(row), matrix33(), n_->position + offset, {},
+                                      {}, 0xffffffffu, zone_);
     EXPECT_NE(p, nullptr) << thread_scratch_text();
     if (!p) return nullptr;
     if (p->body == BODY_NONE) {

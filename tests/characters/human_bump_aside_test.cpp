@@ -21,10 +21,10 @@ class bump_aside : public damage_world_test {
   void SetUp() override {
     damage_world_test::SetUp();
     character_ai_services_reset();
-    busy_ = nullptr;
+    busy = nullptr;
     // The AI's view: idle unless the test says otherwise, nobody aims.
     character_ai_services& ai = character_ai_services_get();
-    ai.npc_idle = [](const human* h) { return h != busy_; };
+    ai.npc_idle = [](const human* h) { return h != busy; };
     ai.npc_aims = [](const human*) { return false; };
   }
   void TearDown() override {
@@ -44,7 +44,7 @@ class bump_aside : public damage_world_test {
   }
   npc* idler(vector3 at) { return make_npc(at); }
   // The one character the AI above has busy.
-  static inline const human* busy_ = nullptr;
+  static inline const human* busy = nullptr;
 };
 
 TEST_F(bump_aside, only_a_living_idle_npc_on_foot_and_free_may_be_bumped_aside) {
@@ -63,7 +63,7 @@ TEST_F(bump_aside, only_a_living_idle_npc_on_foot_and_free_may_be_bumped_aside) 
       {"an npc lying prone", [](human* h) { h->posture = 2; }, false},
       {"an npc walking its own path", [](human* h) { h->move_mode = HUMAN_MODE_PATH; }, false},
       {"an npc still moving", [](human* h) { h->current_speed = 1.2f; }, false},
-      {"an npc busy in the AI's eyes (fight, scripted step)", [](human* h) { busy_ = h; }, false},
+      {"an npc busy in the AI's eyes (fight, scripted step)", [](human* h) { busy = h; }, false},
       {"an npc already asked to make way", [](human* h) { timestamp_set(h->move_request_timer, 2000); }, false},
   };
   for (const auto& row : rows) {
@@ -124,11 +124,11 @@ TEST_F(bump_aside, an_idler_close_ahead_on_the_line_is_asked_once_to_the_side_it
     vector3 at;
     bool in_reach;
   } rows[] = {
-      {{0.3f, 0.0f, 1.5f}, true},   // ahead, a little right of the line
-      {{-0.8f, 0.0f, 2.0f}, true},  // at the reach, a body width left
-      {{0.0f, 0.0f, 2.5f}, false},  // too far yet
-      {{1.2f, 0.0f, 1.0f}, false},  // beside the line
-      {{0.0f, 0.0f, -1.0f}, false}, // behind
+      {{0.3f, 0.0f, 1.5f}, true},    // ahead, a little right of the line
+      {{-0.8f, 0.0f, 2.0f}, true},   // at the reach, a body width left
+      {{0.0f, 0.0f, 2.5f}, false},   // too far yet
+      {{1.2f, 0.0f, 1.0f}, false},   // beside the line
+      {{0.0f, 0.0f, -1.0f}, false},  // behind
   };
   for (const auto& row : rows) {
     npc* idler = this->idler(row.at);

@@ -91,7 +91,8 @@ void observe(float) {
       n[NOTE_ORDERED] = static_cast<int32_t>(g_frame);
     return;
   }
-  if (!n[NOTE_ASKED_FRAME] && idler->move_request_object == guard->handle) n[NOTE_ASKED_FRAME] = static_cast<int32_t>(g_frame);
+  if (!n[NOTE_ASKED_FRAME] && idler->move_request_object == guard->handle)
+    n[NOTE_ASKED_FRAME] = static_cast<int32_t>(g_frame);
   if (idler->ai_info && idler->ai_info->custom.making_way) ++n[NOTE_MAKING_WAY];
   n[NOTE_OFF_LINE_MM] = std::max(n[NOTE_OFF_LINE_MM], mm(off_line(idler->position)));
   n[NOTE_CLOSEST_MM] = std::min(n[NOTE_CLOSEST_MM], mm(vector3_distance_xz(guard->position, idler->position)));
@@ -109,10 +110,11 @@ TEST_F(demo_game, a_civilian_idling_in_a_running_guards_way_steps_aside_and_the_
   ASSERT_EQ(n[NOTE_GUARD_FOUND], 1);
   ASSERT_EQ(n[NOTE_IDLER_PLACED], 1);
   ASSERT_GT(n[NOTE_ORDERED], 0) << "no path was planned";
-  std::printf("ordered %d, asked %d, making way %d frames, %d mm off the line at most, closest %d mm, arrived %d, "
-              "%d mm from the goal, the civilian %d mm from his place\n",
-              n[NOTE_ORDERED], n[NOTE_ASKED_FRAME], n[NOTE_MAKING_WAY], n[NOTE_OFF_LINE_MM], n[NOTE_CLOSEST_MM],
-              n[NOTE_ARRIVED_FRAME], n[NOTE_LAST_MM], n[NOTE_IDLER_MOVED_MM]);
+  std::printf(
+      "ordered %d, asked %d, making way %d frames, %d mm off the line at most, closest %d mm, arrived %d, "
+      "%d mm from the goal, the civilian %d mm from his place\n",
+      n[NOTE_ORDERED], n[NOTE_ASKED_FRAME], n[NOTE_MAKING_WAY], n[NOTE_OFF_LINE_MM], n[NOTE_CLOSEST_MM],
+      n[NOTE_ARRIVED_FRAME], n[NOTE_LAST_MM], n[NOTE_IDLER_MOVED_MM]);
   EXPECT_GT(n[NOTE_ASKED_FRAME], n[NOTE_ORDERED]) << "the guard asked the civilian aside";
   EXPECT_GT(n[NOTE_MAKING_WAY], 0) << "the civilian's planner took up making way";
   // The make-way step is 2 m across the guard's heading at the ask; it takes him clear of the

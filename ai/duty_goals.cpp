@@ -647,15 +647,14 @@ void ai_examine_corpse_plan_found(npc* n, const ai_goal_context& context) {
 
 // ---- stepping aside, trouble, honks ----
 
-// The move-away timer and the asker are the character's move request (set by the bump rules and
-// by a mover bumping it aside).
 int ai_move_out_of_way_evaluate(npc* n, const ai_world_state&) {
-  if (!n || !n->ai_info) return NA;
+  const ai_duty_state* d = ai_duty_of(n);
+  if (!d) return NA;
   if (current_goal_is(n, "move_out_of_way_goal"))
-    return timestamp_valid(n->move_request_timer) ? AI_PRI_MOVE_OUT_OF_WAY : NA;
-  if (!ai_timer_running(n->move_request_timer)) return NA;
-  if (n->move_request_object == OBJECT_HANDLE_NONE) return AI_PRI_MOVE_OUT_OF_WAY;
-  human* asker = human_from_handle(n->move_request_object);
+    return timestamp_valid(d->move_away_timer) ? AI_PRI_MOVE_OUT_OF_WAY : NA;
+  if (!ai_timer_running(d->move_away_timer)) return NA;
+  if (d->move_away_asker == OBJECT_HANDLE_NONE) return AI_PRI_MOVE_OUT_OF_WAY;
+  human* asker = human_from_handle(d->move_away_asker);
   if (!asker || asker->is_dead()) return NA;
   const npc* asking_npc = ai_npc_of(asker);
   if (dist_sq(n, asker) <= 4.0f || (asking_npc && ai_npc_flag_get(asking_npc, AI_NF_BLOCKING)))

@@ -40,4 +40,7 @@ struct ai_duty_state {
   // The vehicle assigned to the character (its second vehicle handle), and the pull-over timer.
   object_handle assigned_vehicle = OBJECT_HANDLE_NONE;
   timestamp pull_over_timer;
+  // Stepping out of a human's way: the timer and the human that asked (none: nobody asked).
+  timestamp move_away_timer;
+  object_handle move_away_asker = OBJECT_HANDLE_NONE;
 };

@@ -244,7 +244,12 @@ void ask_bump_aside(human* h, const vector3& u) {
   const human_avoid_state& st = h->avoid;
   for (int i = 0; i < st.bump_aside_count; ++i) {
     human* other = human_from_handle(st.bump_aside[i]);
-    if (other && human_bump_aside_in_reach(h, u, other)) human_bump_aside_ask(h, u, other);
+    if (!other || !human_bump_aside_in_reach(h, u, other) || !human_bump_aside_ask(h, u, other)) continue;
+    // The idler's planner makes way for the asker while the request runs.
+    if (npc_ai_info* info = ai_of(other)) {
+      timestamp_set(info->duty.move_away_timer, HUMAN_MOVE_REQUEST_MS);
+      info->duty.move_away_asker = h->handle;
+    }
   }
 }
 

@@ -361,20 +361,24 @@ int salute_action::exit(npc* n, const ai_action*) {
 
 namespace {
 
-// The move request is over: the asker is forgotten and its timer unset, so the goal lapses and the
+// The request is over: the asker is forgotten and the timer unset, so the goal lapses and the
 // character may be asked again.
 void forget_requester(npc* n) {
-  n->move_request_object = OBJECT_HANDLE_NONE;
-  n->move_request_timer = timestamp{};
+  if (ai_duty_state* d = ai_duty_of(n)) {
+    d->move_away_asker = OBJECT_HANDLE_NONE;
+    d->move_away_timer = timestamp{};
+  }
 }
 
 // Whether the one the character makes way for runs: its squad leader or the player it follows.
 bool requester_runs(npc* n) {
-  const human* asker = human_from_handle(n->move_request_object);
+  const ai_duty_state* d = ai_duty_of(n);
+  const human* asker = d ? human_from_handle(d->move_away_asker) : nullptr;
   return asker && asker->movement_state == HUMAN_MOVE_RUNNING;
 }
 
-// The side to step to: the one the request names, else the asker's right (or the character's own).
+// The side to step to: the one the character's move request names (a mover bumping it aside asks
+// for the side it stands on), else the asker's right (or the character's own).
 vector3 requested_side(const npc* n, const matrix33& o) {
   const vector3& side = n->move_request_side;
   return vector3_is_zero(side) ? o.right : side;
@@ -386,7 +390,8 @@ int move_out_of_way_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = n->ai_info;
   if (!info) return AI_STATUS_FAILED;
   if (!new_step(this, previous)) return AI_STATUS_DONE;
-  const human* asker = human_from_handle(n->move_request_object);
+  const ai_duty_state* d = ai_duty_of(n);
+  const human* asker = d ? human_from_handle(d->move_away_asker) : nullptr;
   // Without a requester the step makes room along the character's own sides.
   const matrix33& o = asker ? asker->orientation : n->orientation;
   ai_scripted_state& c = info->custom;

@@ -600,23 +600,23 @@ const goal_case DUTY_CASES[] = {
     {"move_out_of_way_goal", "asked by nobody while its timer runs", 3450,
      [](table& t) {
        npc* n = t.guy();
-       timestamp_set(n->move_request_timer, 2000);
+       timestamp_set(n->ai_info->duty.move_away_timer, 2000);
        return n;
      }},
     {"move_out_of_way_goal", "asked by a human 1 m away", 3450,
      [](table& t) {
        table& s = t;
        npc* n = s.guy();
-       timestamp_set(n->move_request_timer, 2000);
-       n->move_request_object = s.guy({1, 0, 0})->handle;
+       timestamp_set(n->ai_info->duty.move_away_timer, 2000);
+       n->ai_info->duty.move_away_asker = s.guy({1, 0, 0})->handle;
        return n;
      }},
     {"move_out_of_way_goal", "asked by a human 5 m away", -1,
      [](table& t) {
        table& s = t;
        npc* n = s.guy();
-       timestamp_set(n->move_request_timer, 2000);
-       n->move_request_object = s.guy({5, 0, 0})->handle;
+       timestamp_set(n->ai_info->duty.move_away_timer, 2000);
+       n->ai_info->duty.move_away_asker = s.guy({5, 0, 0})->handle;
        return n;
      }},
     {"move_out_of_way_goal", "no timer", -1, [](table& t) { return t.guy(); }},

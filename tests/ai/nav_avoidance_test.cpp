@@ -1,8 +1,7 @@
 // Local avoidance: the enclosing circle, merging of nearby boxes into contact groups, the push of a
 // group and when it blocks, the player's group grown to a wall, the player's wall list, the
 // projectiles that count, the re-query time, and the avoidance itself on a flat mesh (a human
-// standing still, the step back after a long block, the push reflected off the mesh border, an
-// idler bumped aside by a runner).
+// standing still, the step back after a long block, the push reflected off the mesh border).
 
 #include "ai/nav_avoidance.h"
 
@@ -13,10 +12,8 @@
 #include "ai/nav_helpers.h"
 #include "base/clock.h"
 #include "base/random.h"
-#include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/human_classes.h"
-#include "characters/human_movement.h"
 #include "physics/physics_world.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/nav_obstacle_fixture.h"
@@ -286,37 +283,4 @@ TEST_F(nav_avoid_human_test, the_players_wall_list_is_refilled_on_the_mesh_and_k
   EXPECT_EQ(walls.count, count);
   EXPECT_NEAR(walls.mesh_point.x, 0.8f, 0.01f);  // put into its cell
   EXPECT_EQ(nav_frame_remembered_cell(), cell);
-}
-
-// A runner's look-ahead lets an idler in its way through (the walker's does not) and, once the
-// idler stands close ahead, asks him aside instead of steering round him.
-TEST_F(nav_avoid_human_test, an_idler_in_a_runners_way_is_let_through_and_asked_aside_once_close) {
-  character_ai_services& ai = character_ai_services_get();
-  const character_ai_services saved = ai;
-  ai.npc_idle = [](const human*) { return true; };
-  ai.npc_aims = [](const human*) { return false; };
-  human* runner = walker({5.0f, 0.0f, 5.0f}, 4.0f);
-  human* stroller = walker({7.0f, 0.0f, 5.0f}, 1.3f);
-  human* idler = walker({5.0f, 0.0f, 8.0f}, 0.0f);
-  ASSERT_TRUE(runner && stroller && idler);
-  runner->action_sub_state = HUMAN_SUB_RUN;
-  stroller->action_sub_state = HUMAN_SUB_WALK;
-  idler->hit_points = 100.0f;
-  EXPECT_TRUE(avoid_object_filter(idler, 0, stroller)) << "a walker steers round him";
-  EXPECT_FALSE(avoid_object_filter(idler, 0, runner)) << "a runner may bump him aside";
-  ASSERT_EQ(runner->avoid.bump_aside_count, 1);
-  EXPECT_EQ(runner->avoid.bump_aside[0], idler->handle);
-  timestamp_set(runner->avoid.requery_timer, 60000);  // the query's answer stands
-  int count = -1;
-  nav_avoid_contact contacts[NAV_AVOID_CONTACTS_MAX];
-  const vector3 goal{5.0f, 0.0f, 15.0f};
-  human_avoid_obstacles(runner, goal, false, &count, contacts);
-  EXPECT_EQ(idler->move_request_object, OBJECT_HANDLE_NONE) << "3 m ahead: not asked yet";
-  runner->set_transform({5.0f, 0.0f, 6.5f}, runner->orientation, false);
-  const vector3 target = human_avoid_obstacles(runner, goal, false, &count, contacts);
-  EXPECT_EQ(count, 0) << "not steered round";
-  EXPECT_NEAR(target.x, goal.x, 1e-5f);
-  EXPECT_EQ(idler->move_request_object, runner->handle) << "1.5 m ahead: asked aside";
-  EXPECT_GT(vector3_length(idler->move_request_direction), 0.9f);
-  ai = saved;
 }

@@ -120,13 +120,15 @@ TEST_F(idle_test, making_way_gives_up_after_3_s_and_fails_without_a_side_step) {
   ASSERT_NE(make_way, nullptr);
   npc* asker = make_npc({0.0f, 0.0f, -2.0f}, "guard");
   ASSERT_NE(asker, nullptr);
+  ai_duty_state* d = ai_duty_of(n_);
+  ASSERT_NE(d, nullptr);
   // Off the mesh there is nowhere to step: the requester is forgotten.
-  n_->move_request_object = asker->handle;
+  d->move_away_asker = asker->handle;
   EXPECT_EQ(make_way->enter(n_, nullptr), AI_STATUS_FAILED);
-  EXPECT_EQ(n_->move_request_object, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(d->move_away_asker, OBJECT_HANDLE_NONE);
 
   walkable();
-  n_->move_request_object = asker->handle;
+  d->move_away_asker = asker->handle;
   ASSERT_EQ(make_way->enter(n_, nullptr), AI_STATUS_DONE);
   ASSERT_TRUE(n_->ai_info->custom.making_way);
   const vector3 point = n_->ai_info->custom.point;
@@ -135,15 +137,15 @@ TEST_F(idle_test, making_way_gives_up_after_3_s_and_fails_without_a_side_step) {
   n_->position = n_->position + (point - n_->position) * 0.25f;
   awareness_testing::advance_ms(3010);
   EXPECT_EQ(make_way->update(n_), AI_STATUS_DONE);
-  EXPECT_EQ(n_->move_request_object, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(d->move_away_asker, OBJECT_HANDLE_NONE);
   make_way->exit(n_, nullptr);
   EXPECT_FALSE(n_->ai_info->custom.making_way);
   // Before that, a move that cannot be made fails the step (this bed plans no paths).
-  n_->move_request_object = asker->handle;
+  d->move_away_asker = asker->handle;
   ASSERT_EQ(make_way->enter(n_, nullptr), AI_STATUS_DONE);
   awareness_testing::advance_ms(1000);
   EXPECT_EQ(make_way->update(n_), AI_STATUS_FAILED);
-  EXPECT_EQ(n_->move_request_object, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(d->move_away_asker, OBJECT_HANDLE_NONE);
 }
 
 using make_way_graph = road_world;

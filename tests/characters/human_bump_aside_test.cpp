@@ -71,7 +71,12 @@ TEST_F(bump_aside, only_a_living_idle_npc_on_foot_and_free_may_be_bumped_aside) 
     ASSERT_NE(h, nullptr) << row.what;
     if (row.make) row.make(h);
     EXPECT_EQ(human_bump_aside_eligible(h), row.eligible) << row.what;
+    // Back to a plain living character on foot, so the world's end takes it apart as usual.
     h->is_local_player = false;
+    h->hit_points = 100.0f;
+    h->vehicle_handle = OBJECT_HANDLE_NONE;
+    h->movement_state = HUMAN_ACTION_ON_FOOT;
+    h->ragdoll_state = HUMAN_RAGDOLL_NONE;
   }
   // An npc in combat: the AI reports it alert.
   character_ai_services_get().ai_combat_alert = [](const npc_ai_info*) { return 1; };

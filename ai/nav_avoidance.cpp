@@ -22,6 +22,7 @@
 #include "base/geometry.h"
 #include "base/random.h"
 #include "characters/human.h"
+#include "characters/human_bump_aside.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -33,6 +34,9 @@
 #include "physics/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
+#include "weapons/weapon_table.h"
+#include "weapons/weapon_tweaks.h"
+#include "world/explosion_info.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_hierarchy.h"
 #include "world/object_stream.h"
@@ -57,7 +61,7 @@ constexpr uint32_t MOVER_QUERY_FILTER = 19;  // the overlap query's layer
 constexpr int WS_MELEE_DONE = 79;
 constexpr int WS_CIVILIAN_CONFRONTED = 101;
 constexpr int WS_CIVILIAN_OPPRESSED = 106;
-// The global radius of a kind-4 projectile's obstacle.
+// The radius of a kind-4 projectile's obstacle when the tweaks give none.
 constexpr float PROJECTILE_KIND_4_RADIUS = 1.5f;
 
 bool human_lies(const human* h) { return h->posture == NAV_HUMAN_LYING_POSTURE; }
@@ -84,12 +88,28 @@ float horizontal_diagonal(const obstacle_shape& s) {
   return std::sqrt(d.x * d.x + d.z * d.z);
 }
 
-// MINIMAL: the weapon rows carry no projectile kind or obstacle sizes yet, so no projectile has
-// projectile information: none is an obstacle.
-bool projectile_obstacle_info(const object*, int32_t* kind, float* size, float* other_size) {
+// A projectile's information is the weapon row that launched it: its kind is the row's weapon
+// class (3 a charge, 4 a mine, 14 a singularity bomb), its size the radius of the row's explosion
+// and its other size the explosion's knock-down radius (the radii the danger of such a projectile
+// is judged by). False for a projectile without a row.
+bool projectile_obstacle_info(const object* obj, int32_t* kind, float* size, float* other_size) {
   *kind = -1;
   *size = *other_size = 0.0f;
-  return false;
+  const projectile* p = projectile_from_object(const_cast<object*>(obj));
+  const weapon_info* row = p ? p->winfo : nullptr;
+  if (!row) return false;
+  *kind = row->weapon_class;
+  if (const explosion_info* blast = row->explosion) {
+    *size = blast->radius;
+    *other_size = blast->knockdown_radius;
+  }
+  return true;
+}
+
+// A mine's obstacle radius: the tweak "Proxy_mine_radius" (the reach at which a mine goes off),
+// else the default.
+float mine_obstacle_radius() {
+  return g_weapon_tweaks.proxy_mine_radius > 0.0f ? g_weapon_tweaks.proxy_mine_radius : PROJECTILE_KIND_4_RADIUS;
 }
 
 bool nav_obstacle_detoured(const object* o) {
@@ -210,6 +230,29 @@ vector3 steer(const pass_result& r, timestamp& backoff, const vector3& s, const 
 
 nav_player_walls g_walls;
 
+// An idler the look-ahead query lets through, kept to be asked aside once close ahead.
+void note_bump_aside(human* h, const human* other) {
+  human_avoid_state& st = h->avoid;
+  for (int i = 0; i < st.bump_aside_count; ++i)
+    if (st.bump_aside[i] == other->handle) return;
+  if (st.bump_aside_count < HUMAN_BUMP_ASIDE_MAX) st.bump_aside[st.bump_aside_count++] = other->handle;
+}
+
+// Each moving frame: the idlers let through are asked aside once the human is about to walk into
+// them (an idler already asked no longer passes the test and is not asked again).
+void ask_bump_aside(human* h, const vector3& u) {
+  const human_avoid_state& st = h->avoid;
+  for (int i = 0; i < st.bump_aside_count; ++i) {
+    human* other = human_from_handle(st.bump_aside[i]);
+    if (!other || !human_bump_aside_in_reach(h, u, other) || !human_bump_aside_ask(h, u, other)) continue;
+    // The idler's planner makes way for the asker while the request runs.
+    if (npc_ai_info* info = ai_of(other)) {
+      timestamp_set(info->duty.move_away_timer, HUMAN_MOVE_REQUEST_MS);
+      info->duty.move_away_asker = h->handle;
+    }
+  }
+}
+
 }  // namespace
 
 bool collision_filter_pair_enabled(uint32_t a, uint32_t b, const physkit_game_filter* filter) {
@@ -295,7 +338,7 @@ float object_obstacle_radius(object* obj, const obstacle_shape& shape) {
 float item_obstacle_radius_of(int32_t kind, float size, float other_size) {
   switch (kind) {
     case 3: return size - 1.0f;
-    case 4: return PROJECTILE_KIND_4_RADIUS;
+    case 4: return mine_obstacle_radius();
     case 14: return other_size - 2.0f;
     default: return 0.0f;
   }
@@ -319,8 +362,12 @@ bool avoid_object_filter(object* obj, int32_t, void* user) {
       if (other->human_flags[0] & HUMAN_NOT_AN_OBSTACLE) return false;
       if (object_is_null_or_dead(obj) && !(h && human_is_neutral(h) && h->action_sub_state <= NEUTRAL_SUB_STATE_MAX))
         return false;
-      // MINIMAL: the characters have no bump-aside test yet: nobody is bumped aside.
-      return human_get_vehicle(other) == nullptr;
+      if (human_get_vehicle(other)) return false;
+      if (h && human_can_bump_aside(h, other)) {
+        note_bump_aside(h, other);
+        return false;
+      }
+      return true;
     }
     case OBJECT_TYPE_MOVER:
       return mover_qualifies_for_navigation(static_cast<object_mover*>(obj)) && !nav_obstacle_is_exempt(obj, -1);
@@ -599,6 +646,7 @@ vector3 human_avoid_obstacles(human* h, const vector3& desired, bool start_on_me
     frame.forward = forward;
     frame.right = vector3_cross(frame.up, frame.forward);
     const vector3 centre = s + u * (length * 0.5f);
+    st.bump_aside_count = 0;
     st.obstacle_count = physics_query_obb(
         {-NAV_AVOID_HALF_WIDTH, 0.0f, -length * 0.5f}, {NAV_AVOID_HALF_WIDTH, NAV_AVOID_HEIGHT, length * 0.5f}, frame,
         centre, st.obstacles, HUMAN_OBSTACLES_MAX, collision_filter_make(MOVER_QUERY_FILTER, 0),
@@ -613,6 +661,7 @@ vector3 human_avoid_obstacles(human* h, const vector3& desired, bool start_on_me
                            {-NAV_AVOID_HALF_WIDTH, -NAV_AVOID_NAVPOINT_HALF_HEIGHT, -length * 0.5f}, frame,
                            st.navpoints, HUMAN_OBSTACLES_MAX, avoid_navpoint_filter, nullptr);
   }
+  ask_bump_aside(h, u);
   vector3 target = desired;
   if (st.obstacle_count > 0) {
     const pass_result r = push_pass(st.obstacle_count, st.obstacles, h, s, desired, u, true, 1, &count, out);

@@ -1,7 +1,8 @@
 #pragma once
 // What the navigation keeps in a human for rerouting and local avoidance: the detour groups its
 // path gave up on and the goal of that replan, the behaviour flags the repair reads and sets, the
-// obstacles and navpoints of its last look-ahead query, and the three timers of the avoidance.
+// obstacles, navpoints and idlers to bump aside of its last look-ahead query, and the three timers
+// of the avoidance.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 
 constexpr int HUMAN_AVOIDED_GROUPS_MAX = 4;
 constexpr int HUMAN_OBSTACLES_MAX = 8;
+constexpr int HUMAN_BUMP_ASIDE_MAX = 4;
 
 // `behaviour_flags`.
 constexpr uint32_t HUMAN_BEHAVIOUR_LONGER_WAY = 1u << 19;    // go round detour groups the longer way
@@ -25,6 +27,9 @@ struct human_avoid_state {
   int32_t obstacle_count = 0;
   object_handle navpoints[HUMAN_OBSTACLES_MAX] = {};
   int32_t navpoint_count = 0;
+  // The idlers the last look-ahead query let through to be bumped aside (asked once close ahead).
+  object_handle bump_aside[HUMAN_BUMP_ASIDE_MAX] = {};
+  int32_t bump_aside_count = 0;
   timestamp requery_timer;
   timestamp object_backoff_timer;
   timestamp navpoint_backoff_timer;

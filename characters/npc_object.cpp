@@ -45,6 +45,8 @@ bool npc::serialize_prop_block(prop_block* block, bool read) {
   if (!ai_info) ai_info = character_ai_services_get().npc_ai_info_alloc();
   if (!ai_info) {
     msg_set("npc \"%s\": no AI record is free", info->name ? info->name : "");
+    // The instance record the human's part took goes back: the refused character is freed.
+    human_release_instance(this);
     return false;
   }
   character_ai_services_get().ai_npc_init(ai_info, this);

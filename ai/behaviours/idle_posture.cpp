@@ -361,8 +361,13 @@ int salute_action::exit(npc* n, const ai_action*) {
 
 namespace {
 
+// The request is over: the asker is forgotten and the timer unset, so the goal lapses and the
+// character may be asked again.
 void forget_requester(npc* n) {
-  if (ai_duty_state* d = ai_duty_of(n)) d->move_away_asker = OBJECT_HANDLE_NONE;
+  if (ai_duty_state* d = ai_duty_of(n)) {
+    d->move_away_asker = OBJECT_HANDLE_NONE;
+    d->move_away_timer = timestamp{};
+  }
 }
 
 // Whether the one the character makes way for runs: its squad leader or the player it follows.
@@ -370,6 +375,13 @@ bool requester_runs(npc* n) {
   const ai_duty_state* d = ai_duty_of(n);
   const human* asker = d ? human_from_handle(d->move_away_asker) : nullptr;
   return asker && asker->movement_state == HUMAN_MOVE_RUNNING;
+}
+
+// The side to step to: the one the character's move request names (a mover bumping it aside asks
+// for the side it stands on), else the asker's right (or the character's own).
+vector3 requested_side(const npc* n, const matrix33& o) {
+  const vector3& side = n->move_request_side;
+  return vector3_is_zero(side) ? o.right : side;
 }
 
 }  // namespace
@@ -383,7 +395,7 @@ int move_out_of_way_action::enter(npc* n, const ai_action* previous) {
   // Without a requester the step makes room along the character's own sides.
   const matrix33& o = asker ? asker->orientation : n->orientation;
   ai_scripted_state& c = info->custom;
-  if (!make_way_side_step(n->position, o.forward, o.right, &c.point)) {
+  if (!make_way_side_step(n->position, o.forward, requested_side(n, o), &c.point)) {
     forget_requester(n);
     return AI_STATUS_FAILED;
   }

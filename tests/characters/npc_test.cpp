@@ -2,6 +2,7 @@
 // of bodies, the release marks, the fades, facial expressions, regeneration and the close-call
 // message.
 #include "characters/npc.h"
+#include "characters/human_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -152,11 +153,13 @@ TEST_F(npc_test, the_pool_holds_a_hundred_and_a_record_goes_back_once) {
 
 TEST_F(npc_test, a_failed_creation_gives_its_record_back) {
   const int used = npc_pool_used();
+  const int instances = human_instances_used();
   EXPECT_EQ(create("npc", {}, false), nullptr) << "no character-table entry";
   EXPECT_EQ(npc_pool_used(), used);
   character_ai_services_get().npc_ai_info_alloc = []() -> npc_ai_info* { return nullptr; };
   EXPECT_EQ(create("npc", {}), nullptr) << "no free AI record";
   EXPECT_EQ(npc_pool_used(), used);
+  EXPECT_EQ(human_instances_used(), instances) << "its instance record went back too";
   character_ai_services_reset();
   npc* n = make_npc();
   ASSERT_NE(n, nullptr) << thread_scratch_text();

@@ -16,6 +16,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/road_search.h"
 #include "ai/turn_arcs.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_drive_services.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/random.h"
@@ -473,7 +474,9 @@ vector3 target_velocity(human* e) {
 bool npc_operate_vehicle_turret(npc* n, vehicle* v, bool use_point, const ai_awareness_entry* target_record,
                                 bool fire_at_unseen, const vector3& point) {
   if (!n || !v || (n->npc_flags[2] & NPC_F2_TURRET_USE_DISABLED)) return false;
-  turret* t = vehicle_get_turret(v, vehicle_get_human_seat_key(v, n));
+  // The seat from the vehicle's own occupant table: the characters' seat kinds do not say yet
+  // which seats count as using the vehicle.
+  turret* t = vehicle_get_turret(v, vehicle_task_seat_key(n, v));
   if (!t || t->operator_handle != n->handle) return false;
   return npc_vehicle_turret_update(n, t, v, use_point, target_record, fire_at_unseen, point) != 0;
 }

@@ -50,23 +50,23 @@ constexpr int32_t MM = 1000;
 
 enum note : int {
   NOTE_SPAWNED,
-  NOTE_CREW,           // 1 pilot at the controls, 2 and the gunner in his seat
-  NOTE_TURRETS,        // the gunship's mounted turrets
-  NOTE_CHASE_FRAME,    // first frame the pilot's plan heads with the flying chase
-  NOTE_PATTERNS,       // attack patterns begun (changes of the pattern word to 0..3)
-  NOTE_REPEATS,        // a pattern begun again right after itself
-  NOTE_PATTERN_SEEN,   // bit per pattern seen
-  NOTE_LOW_MM,         // lowest above the terrain once settled, before the hide
-  NOTE_HIGH_MM,        // highest
-  NOTE_FAR_MM,         // farthest
-  NOTE_GUNNER_FRAME,   // first frame the gunner operates the belly gun
-  NOTE_AIMED_FRAMES,   // frames the belly gun's head points within 10 degrees of the player
-  NOTE_FIRST_SHOT,     // first frame the belly gun's rounds went up
-  NOTE_SHOTS,          // the belly gun's rounds
+  NOTE_CREW,          // 1 pilot at the controls, 2 and the gunner in his seat
+  NOTE_TURRETS,       // the gunship's mounted turrets
+  NOTE_CHASE_FRAME,   // first frame the pilot's plan heads with the flying chase
+  NOTE_PATTERNS,      // attack patterns begun (changes of the pattern word to 0..3)
+  NOTE_REPEATS,       // a pattern begun again right after itself
+  NOTE_PATTERN_SEEN,  // bit per pattern seen
+  NOTE_LOW_MM,        // lowest above the terrain once settled, before the hide
+  NOTE_HIGH_MM,       // highest
+  NOTE_FAR_MM,        // farthest
+  NOTE_GUNNER_FRAME,  // first frame the gunner operates the belly gun
+  NOTE_AIMED_FRAMES,  // frames the belly gun's head points within 10 degrees of the player
+  NOTE_FIRST_SHOT,    // first frame the belly gun's rounds went up
+  NOTE_SHOTS,         // the belly gun's rounds
   NOTE_HIDE_FRAME,
-  NOTE_CHASE_AFTER,    // frames after the hide the pilot's plan still heads with the flying chase
-  NOTE_HUNT_FRAME,     // first frame after the hide the pilot's plan heads with the hunt for a hidden target
-  NOTE_OVERHEAD,  // times the gunship came within 15 m of the player horizontally, before the hide
+  NOTE_CHASE_AFTER,  // frames after the hide the pilot's plan still heads with the flying chase
+  NOTE_HUNT_FRAME,   // first frame after the hide the pilot's plan heads with the hunt for a hidden target
+  NOTE_OVERHEAD,     // times the gunship came within 15 m of the player horizontally, before the hide
   NOTE_END,
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -145,7 +145,7 @@ void note_gun(int32_t* n, vehicle* ship, const npc* gunner, const player* p) {
   // The weapon's count starts again with each burst: every rise is a round.
   const weapon* w = weapon_from_object(turret_get_primary_weapon(gun));
   if (!w) return;
-  const int32_t fired = w->shots_fired > g_shots_seen ? w->shots_fired - g_shots_seen
+  const int32_t fired = w->shots_fired > g_shots_seen   ? w->shots_fired - g_shots_seen
                         : w->shots_fired < g_shots_seen ? w->shots_fired
                                                         : 0;
   g_shots_seen = w->shots_fired;

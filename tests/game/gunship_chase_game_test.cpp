@@ -31,6 +31,7 @@
 #include "weapons/turret.h"
 #include "weapons/turret_rig.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_table.h"
 #include "world/world.h"
 
 namespace gunship_chase_game {
@@ -50,6 +51,7 @@ constexpr int32_t MM = 1000;
 
 enum note : int {
   NOTE_SPAWNED,
+  NOTE_HEAVY,         // the pilot's rocket pod can damage structures
   NOTE_CREW,          // 1 pilot at the controls, 2 and the gunner in his seat
   NOTE_TURRETS,       // the gunship's mounted turrets
   NOTE_CHASE_FRAME,   // first frame the pilot's plan heads with the flying chase
@@ -86,8 +88,11 @@ float above_terrain(const vector3& p) {
   return terrain_height_at(p.x, p.z, false, &ground, nullptr) ? p.y - ground : p.y;
 }
 
-void spawn_gunship(const player* p) {
-  vector3 at = p->position - vector3{0.0f, 0.0f, AWAY};
+// A gunship placed `offset` from the player, 25 m above the terrain there, with its pilot and its
+// gunner seated and the pilot given the player to chase; its handle.
+object_handle spawn_gunship(const player* p, const vector3& offset, object_handle* pilot_out,
+                            object_handle* gunner_out) {
+  vector3 at = p->position + offset;
   float ground = at.y;
   terrain_height_at(at.x, at.z, false, &ground, nullptr);
   at.y = ground + ABOVE;
@@ -95,25 +100,37 @@ void spawn_gunship(const player* p) {
   std::snprintf(line, sizeof line, "spawn_vehicle demo_gunship %.2f %.2f %.2f 0x%x", at.x, at.y, at.z,
                 VEHICLE_SPAWN_EXACT);
   console_execute(line);
+  object_handle made = OBJECT_HANDLE_NONE;
   for (int i = 0; i < world_main().object_count; ++i) {
     vehicle* v = vehicle_from_object(world_main().objects[i]);
-    if (v && v->info && std::strcmp(v->info->name, "demo_gunship") == 0) g_ship = v->handle;
+    if (v && v->info && std::strcmp(v->info->name, "demo_gunship") == 0 && vector3_distance_xz(v->position, at) < 1.0f)
+      made = v->handle;
   }
+  if (!vehicle_from_handle(made)) return OBJECT_HANDLE_NONE;
+  const character_info* soldier = character_info_find("zvk_demo_soldier");
+  *pilot_out = human_spawn_fill_vehicle_seat(soldier, made, 0);
+  *gunner_out = human_spawn_fill_vehicle_seat(soldier, made, 1);
+  if (npc* pilot = npc_from_handle(*pilot_out)) {
+    std::snprintf(line, sizeof line, "npc_chase 0x%x player", pilot->handle);
+    console_execute(line);
+  }
+  return made;
+}
+
+void spawn_crews(const player* p) {
+  g_ship = spawn_gunship(p, vector3{0.0f, 0.0f, -AWAY}, &g_pilot, &g_gunner);
   vehicle* ship = vehicle_from_handle(g_ship);
   if (!ship) return;
   int32_t* n = g_demo.notes;
   n[NOTE_SPAWNED] = 1;
   n[NOTE_TURRETS] = ship->attachment_count;
-  const character_info* soldier = character_info_find("zvk_demo_soldier");
-  g_pilot = human_spawn_fill_vehicle_seat(soldier, g_ship, 0);
-  g_gunner = human_spawn_fill_vehicle_seat(soldier, g_ship, 1);
   npc* pilot = npc_from_handle(g_pilot);
   npc* gunner = npc_from_handle(g_gunner);
   n[NOTE_CREW] = (pilot && ship->driver_handle == pilot->handle ? 1 : 0) +
                  (gunner && gunner->vehicle_handle == ship->handle ? 1 : 0);
-  if (!pilot) return;
-  std::snprintf(line, sizeof line, "npc_chase 0x%x player", pilot->handle);
-  console_execute(line);
+  turret* pod = vehicle_get_turret(ship, 0);
+  const weapon* w = pod ? weapon_from_object(turret_get_primary_weapon(pod)) : nullptr;
+  n[NOTE_HEAVY] = w && w->winfo && weapon_info_can_damage_structures(w->winfo) ? 1 : 0;
 }
 
 bool plan_heads(const npc* n, const char* class_name) {
@@ -171,7 +188,7 @@ void observe(float) {
     std::snprintf(line, sizeof line, "teleport_player %.2f %.2f %.2f 180", OPEN_GROUND.x, ground + 1.0f, OPEN_GROUND.z);
     console_execute(line);
   }
-  if (g_frame == SPAWN_FRAME) spawn_gunship(p);
+  if (g_frame == SPAWN_FRAME) spawn_crews(p);
   vehicle* ship = vehicle_from_handle(g_ship);
   npc* pilot = npc_from_handle(g_pilot);
   if (!ship || !pilot || !pilot->ai_info) return;
@@ -220,11 +237,13 @@ TEST_F(gunship_chase_game, a_gunship_crew_flies_attack_patterns_round_the_player
   ASSERT_EQ(n[NOTE_SPAWNED], 1);
   ASSERT_EQ(n[NOTE_TURRETS], 2) << "the pilot's rocket pod and the gunner's belly gun";
   ASSERT_EQ(n[NOTE_CREW], 2) << "a pilot at the controls and a gunner in his seat";
+  EXPECT_EQ(n[NOTE_HEAVY], 1) << "the pilot's pod counts as a heavy gun";
   ASSERT_GT(n[NOTE_CHASE_FRAME], static_cast<int32_t>(SPAWN_FRAME)) << "the pilot plans the flying chase";
   EXPECT_LT(n[NOTE_CHASE_FRAME], static_cast<int32_t>(SPAWN_FRAME) + 30) << "within a second";
   // Attack patterns round the standing player, each followed by another one.
   EXPECT_GE(n[NOTE_PATTERNS], 3);
   EXPECT_EQ(n[NOTE_REPEATS], 0) << "never the same pattern twice in a row";
+  EXPECT_EQ(n[NOTE_PATTERN_SEEN] & (1 << 3), 0) << "with a heavy gun no circling";
   // The pass runs over the player and back again, not just once.
   EXPECT_GE(n[NOTE_OVERHEAD], 3);
   // It holds its cruise height over the terrain, and works within the patterns' 50 m, well inside

@@ -27,6 +27,7 @@
 #include "physics/queries.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
@@ -463,6 +464,15 @@ bool is_tank_vehicle(const vehicle* v) {
   return v->info && (v->info->special_vehicle_type == SPECIAL_VEHICLE_TANK || is_artillery(v));
 }
 
+// The seat the vehicle's own occupant table gives the character, seated or leaving; -1 none. The
+// characters' seat kinds do not say yet which seats count as using the vehicle.
+int occupied_seat(const vehicle* v, const npc* n) {
+  const int index = vehicle_get_seat_index(n, &v->interaction);
+  if (index < 0) return -1;
+  const vehicle_occupant& o = v->interaction.occupants[index];
+  return o.role == OCCUPANT_SEATED || o.role == OCCUPANT_LEAVING ? o.seat : -1;
+}
+
 vector3 target_velocity(human* e) {
   if (vehicle* ev = vehicle_from_handle(e->vehicle_handle)) return ev->linear_velocity;
   return e->velocity;
@@ -473,7 +483,7 @@ vector3 target_velocity(human* e) {
 bool npc_operate_vehicle_turret(npc* n, vehicle* v, bool use_point, const ai_awareness_entry* target_record,
                                 bool fire_at_unseen, const vector3& point) {
   if (!n || !v || (n->npc_flags[2] & NPC_F2_TURRET_USE_DISABLED)) return false;
-  turret* t = vehicle_get_turret(v, vehicle_get_human_seat_key(v, n));
+  turret* t = vehicle_get_turret(v, occupied_seat(v, n));
   if (!t || t->operator_handle != n->handle) return false;
   return npc_vehicle_turret_update(n, t, v, use_point, target_record, fire_at_unseen, point) != 0;
 }

@@ -534,10 +534,12 @@ void run_pattern(flight& s, ai_vehicle_task& task, bool starting) {
       s.steered = true;
       break;
     case 2:
+      // The pass and circling points lie at the target's height, the flyer well above them: they
+      // are reached when the flyer is over them.
       face(s);
       s.cap = 20.0f;
       if (!is_set(task.pursuit_point) ||
-          vector3_distance_squared(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
+          vector3_distance_squared_xz(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
         task.pursuit_point = s.t.position + s.rel * FLY_STAND_OFF;
       break;
     default: {
@@ -545,7 +547,7 @@ void run_pattern(flight& s, ai_vehicle_task& task, bool starting) {
       release(s);
       s.cap = 20.0f;
       if (!is_set(task.pursuit_point) ||
-          vector3_distance_squared(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
+          vector3_distance_squared_xz(task.pursuit_point, s.v->position) <= FLY_KEEP_SQUARED)
         task.pursuit_point =
             at_ground(s.t.position + rotate_y(-s.rel * FLY_STAND_OFF, task.orbit_side ? PI / 2 : -PI / 2));
       break;

@@ -82,6 +82,34 @@ TEST_F(vehicle_turret_test, without_target_or_point_the_turret_aims_20_m_ahead_a
   object_destroy(v, w_, false);
 }
 
+// A gunner the vehicle's own occupant table seats at the turret's seat works that turret, whatever
+// the characters' stand-in seat kinds say; out of that seat it works none.
+TEST_F(vehicle_turret_test, a_gunner_seated_by_the_vehicle_works_the_turret_of_its_seat) {
+  turret* t = gun({10.0f, 0.0f, 0.0f}, false);
+  ASSERT_NE(t, nullptr);
+  vehicle* v = car_with(t);
+  ASSERT_NE(v, nullptr);
+  soldier_->status.target = OBJECT_HANDLE_NONE;
+  t->operator_handle = soldier_->handle;
+  vehicle_occupant& o = v->interaction.occupants[0];
+  o.human = soldier_->handle;
+  o.role = OCCUPANT_SEATED;
+  o.seat = o.claimed_seat = 1;
+  v->interaction.occupant_count = 1;
+  soldier_->vehicle_handle = v->handle;
+  soldier_->vehicle_seat_key = 1;
+  EXPECT_TRUE(npc_operate_vehicle_turret(soldier_, v, false, nullptr, false, {}));
+  EXPECT_NEAR(vector3_distance(t->aim_point, v->position + v->orientation.forward * 20.0f), 0.0f, 0.01f)
+      << "it aims the idle 20 m ahead";
+  o.seat = o.claimed_seat = 2;
+  EXPECT_FALSE(npc_operate_vehicle_turret(soldier_, v, false, nullptr, false, {})) << "another seat has no turret";
+  t->operator_handle = OBJECT_HANDLE_NONE;
+  soldier_->vehicle_handle = OBJECT_HANDLE_NONE;
+  o = vehicle_occupant{};
+  v->interaction.occupant_count = 0;
+  object_destroy(v, w_, false);
+}
+
 // While the turret's reuse time runs (after an explosive went off near it) its seat is usable only
 // by the gunner already in it.
 TEST_F(vehicle_turret_test, a_turret_seat_whose_reuse_time_runs_is_usable_only_by_its_gunner) {

@@ -256,6 +256,9 @@ void apply_one(const human_controller_entry& e) {
   if (on_ground) timestamp_set(h->loco.last_ground_time, 0);
   h->loco.body_velocity = v;
   h->loco.body_speed = vector3_length(v);
+  // A non-player's speed is the one its body made along the ground (the player's steering keeps
+  // its own): against a wall it falls to nothing however hard the walk pushes. A rider's is none.
+  if (h->subtype == OBJECT_SUBTYPE_NPC) h->current_speed = riding(h) ? 0.0f : vector3_length_xz(v);
   if (simulated) {
     h->velocity = v;
     h->loco.surface_up = surface_up_of(c);

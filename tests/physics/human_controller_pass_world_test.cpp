@@ -1,18 +1,23 @@
 // The character controller pass with the kit's proxies on kit floors: a character that walks off a
 // ledge is marked falling only after 200 ms without ground and only over a drop deeper than 0.6 m;
 // a fast slide and a long stand on an edge while falling knock it into a ragdoll; a far character
-// moved cheaply comes back onto the terrain.
+// moved cheaply comes back onto the terrain; a walking non-player's kept speed is its body's along
+// the ground, so the short stuck check stops the one held by a wall and never the one on its way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "ai/stuck_checks.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_locomotion.h"
+#include "characters/npc.h"
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
@@ -50,6 +55,7 @@ class controller_world : public human_movement_test {
     for (body_handle b : bodies_) physkit_rigid_body_release(b);
     physics_entity_remove_flush();
     character_ai_services_reset();
+    ai_stuck_hooks_reset();
     human_movement_test::TearDown();
   }
 
@@ -190,6 +196,50 @@ TEST_F(controller_world, a_far_idle_character_moves_cheaply_and_comes_back_onto_
   EXPECT_FALSE(h->human_flags[3] & HUMAN_F3_CHEAP_MOVE);
   EXPECT_GT(h->position.y, -0.05f) << "back on the terrain";
   EXPECT_GT(character_proxy_get_position(h->controller).y, -0.05f);
+}
+
+// A walker pushed along x at 1.4 m/s for 2.5 s, the short stuck check run after every frame (as for
+// a follower, whom it always watches): on open ground, after standing until just before a sample, or
+// into a wall 0.6 m ahead.
+TEST_F(controller_world, a_walkers_kept_speed_is_its_ground_speed_and_only_a_blocked_one_is_judged_stuck) {
+  box({100.0f, -0.5f, 100.0f}, {60.0f, 1.0f, 60.0f});
+  ai_stuck_hooks_get().follows_leader_or_player = [](const npc*) { return true; };
+  struct row {
+    const char* name;
+    int stand_frames;  // standing still before the walk; the first sample is taken at frame 0
+    bool wall;
+    bool stuck;
+  } rows[] = {{"open ground", 0, false, false},
+              {"a walk begun just before the second sample", 27, false, false},
+              {"into a wall", 0, true, true}};
+  constexpr float SPEED = 1.4f;
+  constexpr int FRAMES = 75;
+  float z = 80.0f;
+  object_handle handle = 0x7100;
+  for (const row& r : rows) {
+    if (r.wall) box({91.1f, 1.0f, z}, {0.2f, 2.0f, 4.0f});  // its face at x = 91
+    human* h = walker({90.4f, 0.0f, z}, handle++);
+    z += 10.0f;
+    npc* n = static_cast<npc*>(h);
+    bool judged_stuck = false;
+    float slowest_walking = 100.0f, most_off = 0.0f;
+    for (int f = 0; f < FRAMES; ++f) {
+      h->root_motion_velocity = f < r.stand_frames ? vector3{} : vector3{SPEED, 0.0f, 0.0f};
+      frame(h);
+      npc_stuck_check_one(n);
+      judged_stuck = judged_stuck || (n->stuck.move_flags & NPC_MOVE_STUCK);
+      most_off = std::max(most_off, std::fabs(h->current_speed - vector3_length_xz(h->loco.body_velocity)));
+      if (f >= r.stand_frames + 10) slowest_walking = std::min(slowest_walking, h->current_speed);
+    }
+    EXPECT_LT(most_off, 1e-5f) << r.name << ": the kept speed is the body's along the ground";
+    EXPECT_EQ(judged_stuck, r.stuck) << r.name;
+    if (r.wall) {
+      EXPECT_LT(h->position.x, 91.0f) << "held by the wall";
+      EXPECT_LE(h->current_speed, AI_STUCK_SPEED) << r.name;
+    } else {
+      EXPECT_NEAR(slowest_walking, SPEED, 0.05f) << r.name;
+    }
+  }
 }
 
 }  // namespace

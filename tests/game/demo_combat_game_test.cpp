@@ -49,7 +49,7 @@ namespace {
 constexpr uint32_t FRAMES = 1200;  // 40 s at 30 frames a second
 constexpr int64_t FRAME_US = 33333;
 constexpr uint32_t START_FRAME = 30;   // the player has stood still for the level's first second
-constexpr uint32_t SPRINT_FROM = 520;  // "demo_combat.txt": the back and sprint keys go down
+constexpr uint32_t SPRINT_FROM = 490;  // "demo_combat.txt": the back and sprint keys go down
 constexpr int PLAN_TEXT = 128;
 // The console's answers asked in the fight: a rifleman's behaviour, and three refusals.
 constexpr uint32_t ASK_FRAME = 490;
@@ -99,14 +99,14 @@ struct expected_frame {
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"rifleman_1 cover plan", 77},
-    {"rifleman_2 cover plan", 109},
+    {"rifleman_2 cover plan", 126},
     {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
-    {"rifleman_2 stepped out at its node", 326},
+    {"rifleman_2 stepped out at its node", 325},
     {"gunner turret plan", 94},
     {"gunner on the gun", 137},
-    {"grenade plan", 593},
-    {"grenade released", 607},
-    {"grenade detonated", 744},
+    {"grenade plan", 543},
+    {"grenade released", 557},
+    {"grenade detonated", 698},
     {"civilian_1 flees", 79},
     {"civilian_2 flees", 79},
     {"civilian_3 flees", 79},
@@ -118,11 +118,11 @@ const char* const COVER_PLAN = "go to cover, transition to cover, cover step out
 // longest look, 1.6 s (48 frames), and a few frames more when another soldier's call for covering
 // fire comes while he reacts: the call asks him to plan again, the planner waits for the locked
 // reaction to end, and the new plan takes the finished reaction up once more before the fight
-// (the third rifleman: 49 frames of look, 53 to the fight).
+// (the second rifleman: 49 frames of look, 51 to the fight).
 constexpr int32_t REACTION_LONGEST_FRAMES = 48 + 6;
-// The riflemen whose first fight plan is the cover plan. The third reacts longest (about 1.3 s)
-// and plans after the first has taken its node; its cover search then reaches no node that keeps
-// it from the player, so it attacks from where it stands.
+// The riflemen whose first fight plan is the cover plan. The third plans after the first has
+// chosen its node; its cover search then reaches no node that keeps it from the player, so it
+// attacks from where it stands.
 constexpr int RIFLEMEN_IN_COVER = 2;
 // The plan comes within this many frames of the sprint's start: the soldier's tracked speed of the
 // player (the rule wants him running away for 1.5 s) and a replan first.

@@ -16,6 +16,7 @@
 #include "ai/planner.h"
 #include "ai/stimulus_reactions.h"
 #include "base/console.h"
+#include "base/timestamp.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/melee.h"
@@ -36,6 +37,9 @@ const vector3 SOLDIER_PLACE{95.0f, 10.0f, -100.0f};
 const vector3 CIVILIAN_START{95.0f, 10.0f, -136.0f};  // south of the area and its warning zone
 const vector3 CIVILIAN_STOP{95.0f, 10.0f, -128.0f};   // in the area's warning zone, 28 m from the soldier
 constexpr float WALK_STEP = 1.2f / 30.0f;             // 1.2 m/s
+// The planner rates an NPC's goals anew 1500 to 3000 ms after it adopted its last plan: at most
+// 90 frames apart, and one more for the frame the timer runs out in.
+constexpr int RATING_PERIOD_FRAMES = 3000 * 30 / 1000 + 1;
 
 enum note : int {
   NOTE_FRAME,
@@ -62,6 +66,8 @@ enum note : int {
   NOTE_STEPS_SEEN,  // bit k: row k of the family ran as the plan's first step
   NOTE_LAST_STEP,
   NOTE_LAST_LEVEL,
+  NOTE_RATED_BEFORE,  // the soldier's last goal rating up to the note, and its first one after it
+  NOTE_RATED_AFTER,
   NOTE_END,
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -86,6 +92,7 @@ object_handle g_soldier = OBJECT_HANDLE_NONE;
 object_handle g_civilian = OBJECT_HANDLE_NONE;
 int32_t g_last_shots = -1;
 int32_t g_last_rounds = -1;
+int32_t g_last_rating = -1;  // the soldier's re-rating timer as last seen
 bool g_striking = false;
 
 int family_index(const ai_action* step) {
@@ -106,7 +113,7 @@ void observe(float) {
   demo_guards_at_peace();
   demo_fix_random_at(static_cast<uint32_t>(frame), PLACE_FRAME - 1, 5);
   if (frame == 1) {
-    g_last_shots = g_last_rounds = -1;
+    g_last_shots = g_last_rounds = g_last_rating = -1;
     g_striking = false;
   }
   if (frame == PLACE_FRAME) {
@@ -131,6 +138,13 @@ void observe(float) {
   // The soldier notes the intruder inside the area.
   const ai_awareness_entry* seen = ai_awareness_find_entry(&s->ai_info->awareness, c->handle, AI_AW_UNFRIENDLY);
   if (seen && (seen->flags & AI_AW_F_RESTRICTED) && !n[NOTE_NOTICED_FRAME]) n[NOTE_NOTICED_FRAME] = frame;
+  // Each adopted plan sets the re-rating timer afresh: a new set value is a rating of the goals.
+  const timestamp rating = s->ai_info->planner.reevaluate_timer;
+  if (timestamp_valid(rating) && rating.value != g_last_rating) {
+    if (!n[NOTE_NOTICED_FRAME]) n[NOTE_RATED_BEFORE] = frame;
+    first(&n[NOTE_RATED_AFTER], n[NOTE_NOTICED_FRAME] && frame > n[NOTE_NOTICED_FRAME], frame);
+  }
+  g_last_rating = rating.value;
   first(&n[NOTE_INSIDE_FRAME], inside, frame);
   first(&n[NOTE_GOAL_FRAME], s->ai_info->planner.current_goal == ai_goal_of_class("confront_civilian_goal"), frame);
   first(&n[NOTE_ACTIVE_FRAME], confront_group_active(s), frame);
@@ -215,9 +229,13 @@ TEST_F(restricted_confrontation_game, a_soldier_warns_an_intruder_in_the_warning
   EXPECT_NEAR(n[NOTE_INSIDE_FRAME], 165, 5);
   EXPECT_GT(n[NOTE_NOTICED_FRAME], n[NOTE_INSIDE_FRAME]);
   EXPECT_LE(n[NOTE_NOTICED_FRAME], n[NOTE_INSIDE_FRAME] + 30);
-  // The note's replan request waits its turn in the replan queue: within a second.
+  // The soldier has known the civilian since it came into view south of the zone, so the note only
+  // marks that known fact as an intruder's and asks for no replan: the confrontation is rated at
+  // the soldier's next rating of its goals, within the rating period of the one before the note.
+  EXPECT_GT(n[NOTE_RATED_BEFORE], 0);
   EXPECT_GT(n[NOTE_GOAL_FRAME], n[NOTE_NOTICED_FRAME]);
-  EXPECT_LE(n[NOTE_GOAL_FRAME], n[NOTE_NOTICED_FRAME] + 30) << "the replan rates the confrontation soon";
+  EXPECT_EQ(n[NOTE_GOAL_FRAME], n[NOTE_RATED_AFTER]) << "the first rating after the note takes up the confrontation";
+  EXPECT_LE(n[NOTE_GOAL_FRAME], n[NOTE_RATED_BEFORE] + RATING_PERIOD_FRAMES) << "the rating comes in its period";
   EXPECT_GT(n[NOTE_ACTIVE_FRAME], n[NOTE_GOAL_FRAME]);
   EXPECT_LE(n[NOTE_ACTIVE_FRAME], n[NOTE_GOAL_FRAME] + 90);
   // Level 0: the leader walks up and warns ("ext_res_warn1"); the line cannot be played headless,

@@ -144,6 +144,36 @@ TEST_F(confront_test, a_level_0_group_waits_while_the_intruder_is_outside_and_wa
   EXPECT_TRUE(confront_group_claim_beat_turn(leader)) << "600 ms after stepping in";
 }
 
+// The sight of a civilian marks it confrontable while it stands in the area or its zone; only a
+// first unfriendly sighting asks for a replan, so a known civilian stepping in waits for the
+// soldier's next rating of its goals.
+TEST_F(confront_test, a_sighting_marks_the_intruder_in_the_zone_and_only_a_first_one_asks_a_replan) {
+  npc* civilian = thinker({0, 0, 30}, "civilian");  // outside the area and its zone
+  npc* known = thinker({0, 0, 0}, "ally");
+  npc* fresh = thinker({5, 0, 0}, "ally");
+  ASSERT_TRUE(civilian && known && fresh);
+  const auto replan_asked = [](const npc* n) { return (n->ai_info->planner.flags & AI_PLANNER_REPLAN) != 0; };
+  const auto restricted = [&](npc* n) {
+    const ai_awareness_entry* e = ai_awareness_find_entry(aw(n), civilian->handle, AI_AW_UNFRIENDLY);
+    return e && (e->flags & AI_AW_F_RESTRICTED);
+  };
+  ASSERT_NE(react_to_unfriendly_seen(aw(known), civilian, true), nullptr);
+  EXPECT_FALSE(restricted(known)) << "outside the zone";
+  EXPECT_TRUE(replan_asked(known)) << "the first sighting";
+  known->ai_info->planner.flags = 0;
+  civilian->position = origin_ + vector3{0, 0, 14};  // in the warning zone
+  ASSERT_NE(react_to_unfriendly_seen(aw(known), civilian, true), nullptr);
+  EXPECT_TRUE(restricted(known));
+  EXPECT_FALSE(replan_asked(known)) << "a known civilian stepping in";
+  ASSERT_NE(react_to_unfriendly_seen(aw(fresh), civilian, true), nullptr);
+  EXPECT_TRUE(restricted(fresh));
+  EXPECT_TRUE(replan_asked(fresh)) << "first seen in the zone";
+  // Out of sight and out of the zone, the mark goes.
+  civilian->position = origin_ + vector3{0, 0, 30};
+  EXPECT_EQ(react_to_unfriendly_seen(aw(known), civilian, false), nullptr);
+  EXPECT_FALSE(restricted(known));
+}
+
 TEST_F(confront_test, an_intruder_turns_hostile_at_once_when_close_mounted_jetpacking_or_striking) {
   player* p = local_player({0, 0, 14});
   ASSERT_NE(p, nullptr);

@@ -1,5 +1,6 @@
 // The VIZ car squad's road in the running demo, at 30 frames a second, with the player on foot
-// behind the house (the console script "demo_reinforcement_car.txt"): at orange the orange manager
+// behind the house and the district's morale at its floor, so that no civilian takes up arms beside
+// him (the console script "demo_reinforcement_car.txt"): at orange the orange manager
 // chooses the on-foot profile, and its squad of two appears in the demo car on a road node 150 to
 // 250 m away out of the player's view; both ride it, the driver plans his first road route in the
 // frame his car heads the planning turn queue, drives it, and the squad gets out within 20 m of the

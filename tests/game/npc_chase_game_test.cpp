@@ -19,11 +19,12 @@
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
 #include "vehicles/interaction/vehicle_interaction.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
-#include "world/world.h"
 
 namespace npc_chase_game {
 namespace {
@@ -57,15 +58,15 @@ uint32_t g_frame = 0;
 int32_t mm(float metres) { return static_cast<int32_t>(std::lround(metres * 1000.0f)); }
 
 void spawn_chaser(vehicle* demo) {
-  const vector3 at = demo->position - demo->orientation.forward * BEHIND;
-  char line[128];
-  std::snprintf(line, sizeof line, "spawn_vehicle demo_car %.2f %.2f %.2f 0x%x", at.x, at.y + 0.5f, at.z,
-                VEHICLE_SPAWN_EXACT);
-  console_execute(line);
-  for (int i = 0; i < world_main().object_count; ++i) {
-    vehicle* v = vehicle_from_object(world_main().objects[i]);
-    if (v && v != demo && vector3_distance_xz(v->position, at) < 2.0f) g_car = v->handle;
-  }
+  // The second car stands behind the demo car facing the way it does, so the soldier at its wheel
+  // has the player ahead of him in his view from the start.
+  vehicle_spawn_request r;
+  vehicle_spawn_request_init(&r);
+  r.vehicle_type = vehicle_info_find("demo_car");
+  r.position = demo->position - demo->orientation.forward * BEHIND + vector3{0.0f, 0.5f, 0.0f};
+  r.orientation = demo->orientation;
+  r.flags = VEHICLE_SPAWN_EXACT;
+  if (vehicle_spawn_request_run(&r) == 0) g_car = r.vehicle;
   vehicle* car = vehicle_from_handle(g_car);
   if (!car) return;
   g_demo.notes[NOTE_SPAWNED] = 1;
@@ -74,6 +75,7 @@ void spawn_chaser(vehicle* demo) {
   npc* n = npc_from_handle(g_chaser);
   if (!n || !n->ai_info) return;
   g_demo.notes[NOTE_SEATED] = car->driver_handle == n->handle;
+  char line[64];
   std::snprintf(line, sizeof line, "npc_chase 0x%x player", n->handle);
   console_execute(line);
 }
@@ -109,6 +111,14 @@ void note_chase(npc* n, vehicle* car, vehicle* demo, const player* p) {
   }
 }
 
+// The VIZ and the Vururedo at peace for the run (each game start restores the table's attitudes):
+// the Vururedo fighters who come up along the road, allies of the player, neither shoot at the
+// soldier nor become his own target, which his chase goal judges in place of the player.
+void fighters_at_peace() {
+  if (team_get_attitude(TEAM_VIZ, TEAM_VURUREDO) != ATTITUDE_NONE)
+    team_set_attitude(TEAM_VIZ, ATTITUDE_NONE, TEAM_VURUREDO);
+}
+
 void observe(float) {
   ++g_frame;
   // The guard is held by its handle for the whole run: off its place it is no longer found there,
@@ -121,6 +131,7 @@ void observe(float) {
   }
   npc* guard = npc_from_handle(g_guard);
   demo_guard_hold_fire(guard);
+  fighters_at_peace();
   vehicle* demo = vehicle_console_find("demo_car");
   const player* p = local_player_get();
   if (!demo || !p) return;

@@ -18,6 +18,7 @@
 #include "physics/rigid_body.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/danger_scene_fixture.h"
+#include "tests/ai/projectile_test_body.h"
 #include "tests/ai/safehouse_scene.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/projectile.h"
@@ -80,17 +81,7 @@ class danger_test : public goal_scene_test {
                                       n->position + vector3{0.0f, 1.0f, 10.0f}, velocity, {}, 0xffffffffu, zone_);
     EXPECT_NE(p, nullptr) << thread_scratch_text();
     if (!p) return nullptr;
-    if (p->body == BODY_NONE) {
-      physkit_body_create_info info;
-      physkit_body_init_defaults(&info);
-      info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-      info.box_size = {0.2f, 0.2f, 0.6f};
-      info.position = p->position;
-      info.max_linear_velocity = 100.0f;
-      info.owner = p;
-      p->body = physkit_rigid_body_create(info);
-      bodies.push_back(p);
-    }
+    if (projectile_give_test_body(p, {0.2f, 0.2f, 0.6f}, 100.0f)) bodies.push_back(p);
     physkit_body_set_linear_velocity(p->body, velocity);
     fact(n, p, AI_AW_HAZARD, 0, 1.0f);
     return p;

@@ -12,6 +12,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/projectile_test_body.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_tweaks.h"
@@ -69,15 +70,7 @@ class nav_projectile_obstacles : public awareness_test {
                                       {}, 0xffffffffu, zone_);
     EXPECT_NE(p, nullptr) << thread_scratch_text();
     if (!p) return nullptr;
-    if (p->body == BODY_NONE) {
-      physkit_body_create_info info;
-      physkit_body_init_defaults(&info);
-      info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-      info.box_size = {0.2f, 0.2f, 0.2f};
-      info.position = p->position;
-      info.owner = p;
-      p->body = physkit_rigid_body_create(info);
-    }
+    projectile_give_test_body(p, {0.2f, 0.2f, 0.2f});
     made_.push_back(p);
     EXPECT_NE(ai_awareness_note_object(aw(n_), p, AI_AW_PROJECTILE, 1.0f, 0, AI_AW_WRITE), nullptr);
     return p;

@@ -12,6 +12,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "tests/ai/awareness_fixture.h"
+#include "tests/ai/projectile_test_body.h"
 #include "tests/weapons/weapon_rows.h"
 #include "weapons/projectile.h"
 #include "world/explosion_info.h"
@@ -61,17 +62,7 @@ class projectile_perception_test : public awareness_test {
                                       0xffffffffu, zone_);
     EXPECT_NE(p, nullptr) << thread_scratch_text();
     if (!p) return nullptr;
-    if (p->body == BODY_NONE) {
-      physkit_body_create_info info;
-      physkit_body_init_defaults(&info);
-      info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-      info.box_size = {0.2f, 0.2f, 0.6f};
-      info.position = p->position;
-      info.max_linear_velocity = 100.0f;
-      info.owner = p;
-      p->body = physkit_rigid_body_create(info);
-      bodies_.push_back(p);
-    }
+    if (projectile_give_test_body(p, {0.2f, 0.2f, 0.6f}, 100.0f)) bodies_.push_back(p);
     EXPECT_NE(p->body, BODY_NONE);
     physkit_body_set_linear_velocity(p->body, velocity);
     return p;

@@ -23,6 +23,7 @@
 #include "weapons/weapon_launch.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
+#include "world/object_hierarchy.h"
 #include "world/world.h"
 
 namespace {
@@ -135,6 +136,12 @@ bool shot_filter_pass(object* obj, void* data) {
   if (obj->type == OBJECT_TYPE_TURRET) {
     const weapon* w = weapon_from_object(f->weapon);
     if (w && w->turret == obj->handle) return false;
+  }
+  // A vehicle's mounted gun fires past the vehicle that carries it: its muzzle sits against the
+  // hull, and the ray's start lies back inside it.
+  if (obj->type == OBJECT_TYPE_VEHICLE) {
+    const weapon* w = weapon_from_object(f->weapon);
+    if (w && w->turret != OBJECT_HANDLE_NONE && turret_get_vehicle(turret_from_handle(w->turret)) == obj) return false;
   }
   if (f->shooter && obj->type == OBJECT_TYPE_ITEM) {
     item* it = item_from_object(obj);

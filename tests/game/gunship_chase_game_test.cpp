@@ -69,6 +69,7 @@ enum note : int {
   NOTE_CHASE_AFTER,  // frames after the hide the pilot's plan still heads with the flying chase
   NOTE_HUNT_FRAME,   // first frame after the hide the pilot's plan heads with the hunt for a hidden target
   NOTE_OVERHEAD,     // times the gunship came within 15 m of the player horizontally, before the hide
+  NOTE_SHIP_LOST,    // hit points the gunship lost before the hide (nobody shoots at it)
   NOTE_END,
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -200,6 +201,7 @@ void observe(float) {
   if (g_frame == HIDE_FRAME) {
     console_execute("teleport_player 60 10.3 -50 180");
     n[NOTE_HIDE_FRAME] = g_frame;
+    n[NOTE_SHIP_LOST] = ship->max_hit_points - ship->hit_points;
   }
   if (g_frame >= HIDE_FRAME) {
     if (chase && !n[NOTE_HUNT_FRAME]) ++n[NOTE_CHASE_AFTER];
@@ -256,6 +258,7 @@ TEST_F(gunship_chase_game, a_gunship_crew_flies_attack_patterns_round_the_player
   EXPECT_GT(n[NOTE_AIMED_FRAMES], 300) << "the gun points at the player for more than 10 s";
   EXPECT_GT(n[NOTE_FIRST_SHOT], 0);
   EXPECT_GT(n[NOTE_SHOTS], 10);
+  EXPECT_EQ(n[NOTE_SHIP_LOST], 0) << "the belly gun's rounds never strike its own gunship";
   // Out of sight in the house, the player is still the pilot's target: the flying chase goes on
   // (its update runs until the planner stops it), and then the planner hands the pilot to the hunt
   // for a target hidden in a building.

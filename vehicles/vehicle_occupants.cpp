@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 #include "base/message.h"
 #include "camera/camera_controller.h"
@@ -17,6 +18,7 @@
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "weapons/turret.h"
+#include "weapons/turret_table.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/world.h"
@@ -354,6 +356,19 @@ object_handle turret_at_mount(vehicle* v, const vehicle_mount_info& mount, int t
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
 
+// The turret components the mount's turret plays with its turning and tilting parts stay on the
+// vehicle; the others are hidden and detached.
+void mark_used_components(const vehicle* v, const turret_info* info, const int* components, int count, bool* used) {
+  if (!info) return;
+  for (int c = 0; c < count; ++c) {
+    const vehicle_mesh_part* def = v->model.parts[components[c]].def;
+    if (!def) continue;
+    if ((info->middle_component[0] && strcasecmp(def->name, info->middle_component) == 0) ||
+        (info->top_component[0] && strcasecmp(def->name, info->top_component) == 0))
+      used[c] = true;
+  }
+}
+
 // Appends the turret to the end of the chain of turrets that starts at `first`.
 void chain_append(object_handle first, object_handle added) {
   turret* t = turret_from_handle(first);
@@ -397,7 +412,7 @@ void vehicle_create_turrets(vehicle* v) {
         break;
       }
     }
-    // MINIMAL: the turret row names no base or barrel part yet: no component counts as used.
+    mark_used_components(v, mount.attachedturret, components, component_count, used);
     if (t && (v->veh_flags & VEH_F_TURRETS_FLAGGED)) t->flags |= 0x2;
   }
   for (int c = 0; c < component_count; ++c)

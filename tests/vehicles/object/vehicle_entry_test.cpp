@@ -199,4 +199,44 @@ TEST_F(vehicle_entry, two_mounts_on_one_seat_give_two_turrets_chained_first_to_s
   weapon_table_main_clear();
 }
 
+TEST_F(vehicle_entry, the_turret_components_a_mounted_turret_plays_stay_and_the_others_hide) {
+  ASSERT_TRUE(load_mesh("testship", vehicle_content_text("vehicles/demo_gunship.txt")));
+  ASSERT_TRUE(weapon_rows_load(weapon_record("gun", 2))) << message();
+  xml_node* parsed = xtbl_open_text(
+      "<root><Table><Turret><Name>belly_gun</Name><Weapon>gun</Weapon><TurretBase/>"
+      "<TurretMiddle><Component>turret_swivel</Component></TurretMiddle>"
+      "<TurretTop><Component>TURRET_HEAD</Component></TurretTop></Turret></Table></root>");
+  ASSERT_NE(parsed, nullptr);
+  turret_table_read(parsed, "test", -1);
+  xtbl_close(parsed);
+  const char* mounts =
+      "<Turrets><Mount><Name>belly</Name><PropPoint>turret_mount</PropPoint><Seat>passenger_1</Seat>"
+      "<AttachedTurret>belly_gun</AttachedTurret></Mount></Turrets>";
+  std::string row = vehicle_fixture_row("belly_ship", mounts);
+  row.replace(row.find("testcar.cmesh"), 13, "testship.cmesh");
+  load_tables(row);
+  vehicle_table_records()[vehicle_info_index_by_name("belly_ship")].stream_container = container();
+  vehicle_object_hooks_get().turrets_create = vehicle_create_turrets;
+  vehicle_object_hooks_get().turrets_destroy = vehicle_destroy_turrets;
+  vehicle* v = car_of("belly_ship");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->attachment_count, 1) << message();
+  const uint32_t gone = VEHICLE_PART_HIDDEN | VEHICLE_PART_DETACHED;
+  // The mount's turret turns and tilts the swivel and the head (names match in any case); the
+  // nose gun's two components, which no mount plays, are hidden and detached.
+  const struct {
+    const char* part;
+    bool kept;
+  } cases[] = {{"turret_swivel", true}, {"turret_head", true}, {"nose_swivel", false}, {"nose_head", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ((part(v, c.part)->flags & gone) == 0, c.kept);
+  }
+  stream_out(v);
+  world_run_pending(w_, 1);
+  physics_entity_remove_flush();
+  turret_table_reset();
+  weapon_table_main_clear();
+}
+
 }  // namespace

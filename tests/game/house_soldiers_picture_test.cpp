@@ -1,6 +1,6 @@
 // The house's soldiers on screen: the game run in this process on the GL device of an X server in
-// a small window at 30 frames a second, "-script demo_ai_start.txt -input demo_ai.txt", with the
-// demo camera held west of the house looking east, so that the soldiers' posts along its north side
+// a small window at 30 frames a second, "-script demo_ai_start.txt -input demo_ai.txt" with the
+// soldiers of the zone file, the demo camera held west of the house looking east, so that the soldiers' posts along its north side
 // and the cover nodes by its south-west corner are both in the picture. An observer records the
 // camera and the soldiers' torso bones; every probe is projected through the recorded camera. At
 // the start each soldier's torso shows the demo humanoid's red and each node shows the ground; later
@@ -37,7 +37,7 @@ constexpr uint32_t START_FRAME = 40;   // the player still stands out of the sol
 constexpr uint32_t COVER_FRAME = 480;  // every soldier sits at its node
 constexpr int64_t FRAME_US = 33333;
 constexpr int SOLDIERS = 3;
-// The posts of "demo_ai_start.txt" and the zone's cover nodes, on the ground.
+// The soldiers' posts and cover nodes of the zone file, on the ground.
 const vector3 POSTS[SOLDIERS] = {{58.0f, 10.0f, -43.0f}, {60.0f, 10.0f, -43.5f}, {57.5f, 10.0f, -44.5f}};
 const vector3 NODES[SOLDIERS] = {{55.5f, 10.0f, -57.5f}, {57.0f, 10.0f, -57.5f}, {58.5f, 10.0f, -57.5f}};
 // The held camera: west of the house, above the player's way, looking east over it.
@@ -105,9 +105,10 @@ class house_soldiers_picture : public picture_test {
     run.environment = {{"ZVK_DEMO_CAMERA", "1"}};  // the probes are placed through the held pose
     run.frame_us = FRAME_US;
     run.prepare = prepare_run;
+    run.house_soldiers = true;
     const bool captured = picture_fork_capture(run, &g_result, result, frame);
     EXPECT_EQ(result->exit_code, 0);
-    EXPECT_EQ(result->soldiers, SOLDIERS) << "the start script posts three soldiers";
+    EXPECT_EQ(result->soldiers, SOLDIERS) << "the zone file posts three soldiers";
     return captured && result->soldiers == SOLDIERS;
   }
 };

@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "app/tweak.h"
+#include "base/random.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/character_table.h"
@@ -64,6 +65,9 @@ int post_index(const vector3& at) {
 object_handle g_handles[SOLDIERS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
 
 void observe(float) {
+  // The generator seeded at the first frame, as the headless scene does (house_soldiers_game_test).
+  static uint32_t frame = 0;
+  if (++frame == 1) random_seed(9);
   npcs_for_each(
       [](npc* n, void*) {
         if (!n->info || std::strcmp(n->info->name, "zvk_demo_soldier") != 0) return;

@@ -1,11 +1,11 @@
 // The house's soldiers on screen: the game run in this process on the GL device of an X server in
 // a small window at 30 frames a second, "-script demo_ai_start.txt -input demo_ai.txt" with the
-// soldiers of the zone file, the demo camera held west of the house looking east, so that the soldiers' posts along its north side
-// and the cover nodes by its south-west corner are both in the picture. An observer records the
-// camera and the soldiers' torso bones; every probe is projected through the recorded camera. At
-// the start each soldier's torso shows the demo humanoid's red and each node shows the ground; later
-// every post shows the ground, and each soldier in cover sits at a node of its own, its torso red
-// there.
+// soldiers of the zone file, the demo camera held west of the house looking east, so that the
+// soldiers' posts along its north side and the cover nodes by its south-west corner are both in
+// the picture. An observer records the camera and the soldiers' torso bones; every probe is
+// projected through the recorded camera. At the start each soldier's torso shows the demo
+// humanoid's red and each node shows the ground; later every post shows the ground, and each
+// soldier in cover sits at a node of its own, its torso red there.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -612,9 +612,8 @@ TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
 // Once the list is emptied they load again.
 TEST_F(zone_objects, objects_left_out_are_made_by_no_load_and_take_nothing) {
   const object_handle kept = level_handle(7, 8, 1), left = level_handle(7, 8, 2), child = level_handle(7, 8, 3);
-  const std::vector<record_desc> descs = {{"navpoint", kept, centre_},
-                                          {"ladder", left, centre_},
-                                          {"navpoint", child, centre_, kept}};
+  const std::vector<record_desc> descs = {
+      {"navpoint", kept, centre_}, {"ladder", left, centre_}, {"navpoint", child, centre_, kept}};
   const zone_file* file = register_file(K_ZONE_FILE, zone_bytes(descs));
   register_file("leave.layer_pc", zone_bytes({{"ladder", left, centre_}}, ZONE_FLAG_NO_INDEX));
   const int ladders_used = world_class_objects_used("ladder");

@@ -16,6 +16,9 @@ const app_help_line APP_HELP_SWITCHES[] = {
     {"-frame_time SECONDS",
      "every frame lasts exactly SECONDS (0.0034 to 0.1; the switch wins over ZVK_FRAME_TIME) and the frame "
      "limiter is off: two runs with the same data and script repeat exactly"},
+    {"-leave_out HANDLES",
+     "load the level without the zone-file objects of these handles (comma-separated, e.g. 0x880001c0): a test "
+     "scene that stages its own story leaves out the characters placed for another"},
     {"-verbose",
      "also print the developers' diagnostics: the render device, the renderer's steps and table overflows, the "
      "video driver, the demo meshes"},

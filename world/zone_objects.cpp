@@ -13,6 +13,7 @@
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/zone_files.h"
+#include "world/zone_left_out.h"
 #include "world/zone_state.h"
 #include "world/zone_stream.h"
 
@@ -67,6 +68,7 @@ struct creation_arrays {
   // Creates the record's object and keeps it with a copy of the record; its array index field
   // holds its position until the batch adds it.
   void create(world* w, const zone_stream_view* source, zone_object_record* record) {
+    if (zone_left_out(record->handle)) return;  // the run was asked to leave it out
     if (!zone_record_values_finite(source, record)) {
       debug_printf("*** Warning: %s; the object is skipped ***\n", thread_scratch_text());
       return;
@@ -255,6 +257,7 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
   uint32_t offset = 0, index = 0;
   zone_object_record record;
   while (zone_stream_next(file, &offset, &index, &record)) {
+    if (zone_left_out(record.handle)) continue;
     if (reserve_only) {
       if (file->has_index) hierarchy_register_record(&record);
       continue;

@@ -85,8 +85,8 @@ program_result run_demo(const scratch_dir& home, bool with_script) {
 // navpoint, its three path navpoints and the one inside its door; the three cover nodes along the
 // house's south side; the ambient behaviour region by the strollers' navpoints; the officer's squad
 // node far in the north-west; the 70 walkway navpoints round the building site and the 64 round
-// the place 400 m north.
-constexpr int LEVEL_OBJECTS = 87 + 70 + 64;
+// the place 400 m north; the house's three soldiers with the rifle and the grenades each carries.
+constexpr int LEVEL_OBJECTS = 87 + 70 + 64 + 3 * 3;
 constexpr int GROUND_LINKS = 1;
 // The cover nodes beside the parked demo car, made one a frame once the game runs.
 constexpr int CAR_COVER_NODES = 4;

@@ -31,6 +31,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/fork_record.h"
+#include "tests/game/house_soldiers.h"
 #include "world/player_services.h"
 
 constexpr int DEMO_PLACES = 128;
@@ -115,6 +116,10 @@ class demo_game : public ::testing::Test {
   // run without pedestrians and traffic appearing; the viewer and walking distances are kept).
   bool ambient_population_ = false;
 
+  // The house's soldiers of the zone file (off: the runs load the level without them, as the scenes
+  // staging another story on the demo territory need; tests/game/house_soldiers.h).
+  bool house_soldiers_ = false;
+
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
   // number of them.
   int job_workers_ = 2;
@@ -151,6 +156,7 @@ class demo_game : public ::testing::Test {
     std::vector<std::string> words = {"zvk"};
     if (script) words.insert(words.end(), {"-script", script});
     if (input_) words.insert(words.end(), {"-input", input_});
+    if (!house_soldiers_) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], HOUSE_SOLDIERS_LEAVE_OUT[1]});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     if (armed_input_) input_script_arm(*armed_input_);

@@ -20,6 +20,7 @@
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
 #include "tests/game/fork_record.h"
+#include "tests/game/house_soldiers.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 
@@ -37,6 +38,8 @@ struct picture_fork_run {
   bool (*prepare)() = nullptr;  // the test's own set-up in the forked copy, after the game's wiring
   // The ambient population fills the streets (off: the pictures' scenes are framed without it).
   bool ambient_population = false;
+  // The house's soldiers of the zone file (off: left out, as tests/game/house_soldiers.h says).
+  bool house_soldiers = false;
 };
 
 // Runs the game as `run` says and answers the record the observer filled (a default one when the
@@ -56,6 +59,7 @@ R picture_fork(const picture_fork_run& run, R* record) {
     }
     std::vector<std::string> words = {"zvk"};
     words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+    if (!run.house_soldiers) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], HOUSE_SOLDIERS_LEAVE_OUT[1]});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     app_options options;

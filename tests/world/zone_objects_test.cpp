@@ -17,6 +17,7 @@
 #include "world/object_classes.h"
 #include "world/object_names.h"
 #include "world/zone_files.h"
+#include "world/zone_left_out.h"
 #include "world/zone_state.h"
 
 namespace {
@@ -112,6 +113,7 @@ class zone_objects : public world_test {
   }
   void TearDown() override {
     g_multi_match = {};
+    zone_left_out_clear();
     zone_state_abandon();
     world_test::TearDown();
     zone_files_reset();
@@ -603,6 +605,39 @@ TEST_F(zone_objects, layers_load_world_level_objects_kept_out_of_zone_states) {
   ASSERT_TRUE(zone_state_compress(z, w_)) << message();  // nothing of the layer is written
   world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(w_->object_count, 2);
+}
+
+// Objects a run leaves out are made by no load: not by the zone's load, not by a restore from
+// their handles, not by a layer; they take no pool slot and the other records load as before.
+// Once the list is emptied they load again.
+TEST_F(zone_objects, objects_left_out_are_made_by_no_load_and_take_nothing) {
+  const object_handle kept = level_handle(7, 8, 1), left = level_handle(7, 8, 2), child = level_handle(7, 8, 3);
+  const std::vector<record_desc> descs = {
+      {"navpoint", kept, centre_}, {"ladder", left, centre_}, {"navpoint", child, centre_, kept}};
+  const zone_file* file = register_file(K_ZONE_FILE, zone_bytes(descs));
+  register_file("leave.layer_pc", zone_bytes({{"ladder", left, centre_}}, ZONE_FLAG_NO_INDEX));
+  const int ladders_used = world_class_objects_used("ladder");
+  ASSERT_TRUE(zone_left_out_set("0x78000002")) << message();
+  ASSERT_EQ(left, 0x78000002u);
+  world_zone* z = zone(K_ZONE);
+  ASSERT_TRUE(zone_load_objects(w_, z, file, true)) << message();
+  ASSERT_TRUE(zone_load_objects(w_, z, file, false)) << message();
+  EXPECT_EQ(w_->object_count, 2);
+  EXPECT_EQ(object_from_handle_any(w_, left), nullptr);
+  ASSERT_NE(object_from_handle(w_, child), nullptr);
+  EXPECT_EQ(object_from_handle(w_, child)->parent_handle, kept);
+  EXPECT_TRUE(zone_create_from_handles(w_, file, &left, 1)) << message();
+  object_handle made[LAYER_RECORDS_MAX];
+  int count = -1;
+  EXPECT_TRUE(layer_load(w_, "leave", made, &count)) << message();
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(object_from_handle_any(w_, left), nullptr);
+  EXPECT_EQ(world_class_objects_used("ladder"), ladders_used) << "no pool slot taken";
+  zone_left_out_clear();
+  EXPECT_TRUE(zone_create_from_handles(w_, file, &left, 1)) << message();
+  EXPECT_NE(object_from_handle(w_, left), nullptr);
+  EXPECT_EQ(w_->object_count, 3);
+  destroy_all();
 }
 
 }  // namespace

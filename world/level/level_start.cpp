@@ -44,6 +44,7 @@
 #include "world/world_update.h"
 #include "world/zone_files.h"
 #include "world/zone_grid.h"
+#include "world/zone_left_out.h"
 #include "world/zone_objects.h"
 #include "world/zone_state.h"
 
@@ -154,6 +155,11 @@ void hub_step(bool ran, const char* step) {
 
 void level_load_enter(int) {
   loading_abort_requested = 0;
+  // A bad "-leave_out" ends the run: the scene it was to stage would not be the one asked for.
+  if (!zone_left_out_from_command_line()) {
+    std::printf("zvk: %s\n", thread_scratch_text());
+    app_exit_request(APP_FATAL_EXIT_CODE);
+  }
   hub_step(game_start(), "game start");
   if (level_start()) {
     level_start_finish();

@@ -42,12 +42,21 @@
 // A box test before Bullet's cast (skipping boxes the ray passes by more than the cast's 1 cm
 // tolerance) kept the hits and gave no measurable change: nearly every box the broad phase hands
 // over is hit. Unchanged later (load 20 to 21): 0.88-0.89 / 0.88.
+// With the kit's exact box test in place of Bullet's convex cast for boxes (kit_box_ray.h; Bullet
+// still walks the broad phase and answers the rays near a box's surface, edges or at a grazing
+// angle): 1.52-1.70 / 1.53-1.67 (three runs at load 47 to 50, Bullet / ours, min and median; the
+// code before, 0.86 / 0.87 at load 11). "weapon_trace_hits_against_bullet" checks the hits: of
+// Bullet's 43,539 on the trace's rays, 43,456 are ours too, in the same order (2 pairs closer
+// than 2 cm come either way round); the 83 left are Bullet's false hits, whose points lie more
+// than its 1 cm tolerance outside their boxes (the narrow phase before found them too). Points
+// differ by at most 18.5 mm (Bullet stops short of the face, up to 2 cm along the steepest ray
+// answered exactly) and normals by a dot of at least 0.94 (Bullet's is its last search direction).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -306,7 +315,8 @@ void weapon_trace_hits_against_bullet(benchmark::State& state) {
   trace_scene& scene = the_scene();
   static shot_hit_list list;
   std::vector<bullet_hit> theirs;
-  int64_t matched = 0, bullet_false = 0, bullet_false_point = 0, ties = 0, bullet_only = 0, ours_only = 0, out_of_order = 0;
+  int64_t matched = 0, bullet_false = 0, bullet_false_point = 0, ties = 0, bullet_only = 0, ours_only = 0,
+          out_of_order = 0;
   double worst_point = 0, worst_dot = 1;
   for (auto _ : state) {
     for (const shot_line& shot : scene.shots) {
@@ -340,7 +350,8 @@ void weapon_trace_hits_against_bullet(benchmark::State& state) {
         ++matched;
         if (at < next) {
           // Two hits closer than Bullet's stopping tolerance (2 cm along the ray) may come either way round.
-          const double later = double(distance_of(*ours[next - 1], from)), earlier = double(distance_of(*ours[at], from));
+          const double later = double(distance_of(*ours[next - 1], from)),
+                       earlier = double(distance_of(*ours[at], from));
           ++(earlier < later - 0.02 ? out_of_order : ties);
         }
         next = std::max(next, at + 1);

@@ -38,8 +38,8 @@ bool slabs(const btVector3& p, const btVector3& d, const btVector3& half, btScal
 
 }  // namespace
 
-kit_box_ray_answer kit_box_ray(const btBoxShape& box, const btTransform& at, const btVector3& from,
-                               const btVector3& to, btScalar* fraction, btVector3* normal) {
+kit_box_ray_answer kit_box_ray(const btBoxShape& box, const btTransform& at, const btVector3& from, const btVector3& to,
+                               btScalar* fraction, btVector3* normal) {
   const btVector3 half = box.getHalfExtentsWithMargin();
   const btVector3 band(KIT_BOX_RAY_BAND, KIT_BOX_RAY_BAND, KIT_BOX_RAY_BAND);
   const btVector3 grown = half + band;

@@ -45,189 +45,76 @@ const char* name_of(kit_box_ray_answer a) {
 
 }  // namespace
 
-// Each row is a box (half extents with the margin, its margin and scale, its turn) and a ray given
-// in the box's frame, placed in the world at the row's turn and an offset.
+namespace {
+
+// A box (half extents with the margin, its margin and scale) placed at a turn and an offset.
+struct placed_box {
+  btVector3 half;
+  btScalar margin;
+  btVector3 scale;
+  btQuaternion turn;
+};
+
+}  // namespace
+
+// Each row is a ray given in its box's frame (against the scaled extents), and the answer expected.
 TEST(kit_box_ray, a_table_of_rays_answers_as_bullet_does) {
+  const btVector3 one(1, 1, 1), half_metre(0.5f, 0.5f, 0.5f);
+  const btQuaternion none = btQuaternion::getIdentity();
+  const placed_box cube{half_metre, 0, one, none}, with_margin{half_metre, 0.04f, one, none},
+      turned{{1, 0.3f, 0.6f}, 0, one, {btVector3(0, 1, 0), 0.5f}},
+      slanted{{0.8f, 0.4f, 0.5f}, 0.02f, one, {btVector3(1, 2, 3).normalized(), 1.1f}},
+      scaled{half_metre, 0, {2, 0.5f, 1}, {btVector3(0, 0, 1), 0.3f}}, piece{{0.5f, 0.5f, 0.1f}, 0, one, none},
+      slab{{2, 0.5f, 2}, 0, one, none}, corner_on{half_metre, 0, one, {btVector3(1, 1, 0).normalized(), 0.4f}},
+      edge_on{half_metre, 0, one, {btVector3(0, 1, 0), 0.2f}},
+      tipped{half_metre, 0.04f, one, {btVector3(1, 0, 1).normalized(), 0.9f}};
+  const float slope = 2.0f * std::tan(0.698f);  // 40 degrees off the face's normal over 4 m
   struct row {
     const char* name;
-    btVector3 half;
-    btScalar margin;
-    btVector3 scale;
-    btVector3 axis;
-    btScalar angle;
-    btVector3 from, to;  // in the box's frame
+    const placed_box& box;
+    btVector3 from, to;
     kit_box_ray_answer answer;
     btScalar fraction;  // of a hit
     btVector3 normal;   // of a hit, in the box's frame
   };
-  const btVector3 one(1, 1, 1), up(0, 1, 0);
   const row rows[] = {
-      {"down onto the top's centre",
-       {0.5f, 0.5f, 0.5f},
-       0.04f,
-       one,
-       up,
-       0,
-       {0, 3, 0},
-       {0, -3, 0},
-       KIT_BOX_RAY_HIT,
-       2.5f / 6,
-       {0, 1, 0}},
-      {"a turned box, along its x",
-       {1, 0.3f, 0.6f},
-       0,
-       one,
-       up,
-       0.5f,
-       {-4, 0.1f, 0.2f},
-       {4, 0.1f, 0.2f},
-       KIT_BOX_RAY_HIT,
-       3.0f / 8,
-       {-1, 0, 0}},
-      {"a box turned on a slant axis, at 40 degrees",
-       {0.8f, 0.4f, 0.5f},
-       0.02f,
-       one,
-       {1, 2, 3},
-       1.1f,
-       {0.1f, 2.4f, -2.0f * std::tan(0.698f)},
-       {0.1f, -1.6f, 2.0f * std::tan(0.698f)},
+      {"down onto the top's centre", with_margin, {0, 3, 0}, {0, -3, 0}, KIT_BOX_RAY_HIT, 2.5f / 6, {0, 1, 0}},
+      {"a turned box, along its x", turned, {-4, 0.1f, 0.2f}, {4, 0.1f, 0.2f}, KIT_BOX_RAY_HIT, 3.0f / 8, {-1, 0, 0}},
+      {"a slanted box, at 40 degrees",
+       slanted,
+       {0.1f, 2.4f, -slope},
+       {0.1f, -1.6f, slope},
        KIT_BOX_RAY_HIT,
        0.5f,
        {0, 1, 0}},
-      {"a scaled box",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       {2, 0.5f, 1},
-       {0, 0, 1},
-       0.3f,
-       {0.3f, -3, 0.1f},
-       {0.3f, 3, 0.1f},
-       KIT_BOX_RAY_HIT,
-       2.75f / 6,
-       {0, -1, 0}},
-      {"a thin wall piece through its face",
-       {0.5f, 0.5f, 0.1f},
-       0,
-       one,
-       up,
-       0,
-       {0.2f, 0.1f, -5},
-       {0.3f, 0.2f, 5},
-       KIT_BOX_RAY_HIT,
-       0.49f,
-       {0, 0, -1}},
+      {"a scaled box", scaled, {0.3f, -3, 0.1f}, {0.3f, 3, 0.1f}, KIT_BOX_RAY_HIT, 2.75f / 6, {0, -1, 0}},
+      {"a wall piece through its face", piece, {0.2f, 0.1f, -5}, {0.3f, 0.2f, 5}, KIT_BOX_RAY_HIT, 0.49f, {0, 0, -1}},
       {"parallel to the top, through the sides",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       up,
-       0,
+       cube,
        {-2, 0.4f, 0},
        {2, 0.4f, 0},
        KIT_BOX_RAY_HIT,
        0.375f,
        {-1, 0, 0}},
-      {"starting inside", {0.5f, 0.5f, 0.5f}, 0, one, up, 0, {0, 0, 0}, {0, -3, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
-      {"starting 1 cm above the top",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       up,
-       0,
-       {0, 0.51f, 0},
-       {0, -3, 0},
-       KIT_BOX_RAY_ASK_BULLET,
-       0,
-       {}},
-      {"ending inside", {0.5f, 0.5f, 0.5f}, 0, one, up, 0, {0, 3, 0}, {0, 0.2f, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
-      {"grazing an edge 5 mm outside",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       up,
-       0.2f,
-       {-3, 0.505f, 0},
-       {3, 0.505f, 0.3f},
-       KIT_BOX_RAY_ASK_BULLET,
-       0,
-       {}},
-      {"entering 1 cm from an edge",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       up,
-       0,
-       {0.49f, 3, 0},
-       {0.49f, -3, 0},
-       KIT_BOX_RAY_ASK_BULLET,
-       0,
-       {}},
-      {"at a corner",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       {1, 1, 0},
-       0.4f,
-       {3, 3, 3},
-       {-3, -3, -3},
-       KIT_BOX_RAY_ASK_BULLET,
-       0,
-       {}},
-      {"parallel to a face, 5 mm outside",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       up,
-       0,
-       {-3, 0.505f, 0},
-       {3, 0.505f, 0},
-       KIT_BOX_RAY_ASK_BULLET,
-       0,
-       {}},
-      {"at a grazing angle to the face",
-       {2, 0.5f, 2},
-       0,
-       one,
-       up,
-       0,
-       {-1.5f, 0.9f, 0},
-       {4.5f, -0.7f, 0},
-       KIT_BOX_RAY_ASK_BULLET,
-       0,
-       {}},
-      {"parallel to a face, 10 cm outside",
-       {0.5f, 0.5f, 0.5f},
-       0,
-       one,
-       up,
-       0.7f,
-       {-3, 0.6f, 0},
-       {3, 0.6f, 0},
-       KIT_BOX_RAY_MISS,
-       0,
-       {}},
-      {"passing a metre beside",
-       {0.5f, 0.5f, 0.5f},
-       0.04f,
-       one,
-       {1, 0, 1},
-       0.9f,
-       {-3, 1.5f, 0},
-       {3, 1.5f, 1},
-       KIT_BOX_RAY_MISS,
-       0,
-       {}},
-      {"stopping 10 cm short", {0.5f, 0.5f, 0.5f}, 0, one, up, 0, {0, 3, 0}, {0, 0.6f, 0}, KIT_BOX_RAY_MISS, 0, {}},
-      {"pointing away", {0.5f, 0.5f, 0.5f}, 0, one, up, 0, {0, 3, 0}, {0, 6, 0}, KIT_BOX_RAY_MISS, 0, {}},
+      {"starting inside", cube, {0, 0, 0}, {0, -3, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"starting 1 cm above the top", cube, {0, 0.51f, 0}, {0, -3, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"ending inside", cube, {0, 3, 0}, {0, 0.2f, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"grazing an edge 5 mm outside", edge_on, {-3, 0.505f, 0}, {3, 0.505f, 0.3f}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"entering 1 cm from an edge", cube, {0.49f, 3, 0}, {0.49f, -3, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"at a corner", corner_on, {3, 3, 3}, {-3, -3, -3}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"parallel to a face, 5 mm outside", cube, {-3, 0.505f, 0}, {3, 0.505f, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"at a grazing angle to the face", slab, {-1.5f, 0.9f, 0}, {4.5f, -0.7f, 0}, KIT_BOX_RAY_ASK_BULLET, 0, {}},
+      {"parallel to a face, 10 cm outside", turned, {-3, 0.4f, 0}, {3, 0.4f, 0}, KIT_BOX_RAY_MISS, 0, {}},
+      {"passing a metre beside", tipped, {-3, 1.5f, 0}, {3, 1.5f, 1}, KIT_BOX_RAY_MISS, 0, {}},
+      {"stopping 10 cm short", cube, {0, 3, 0}, {0, 0.6f, 0}, KIT_BOX_RAY_MISS, 0, {}},
+      {"pointing away", cube, {0, 3, 0}, {0, 6, 0}, KIT_BOX_RAY_MISS, 0, {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    btBoxShape box(r.half);
-    box.setMargin(r.margin);
-    box.setLocalScaling(r.scale);
-    const btTransform at(btQuaternion(r.axis.normalized(), r.angle), btVector3(3, -1, 7));
-    // The row's points are given against the scaled extents.
+    btBoxShape box(r.box.half);
+    box.setMargin(r.box.margin);
+    box.setLocalScaling(r.box.scale);
+    const btTransform at(r.box.turn, btVector3(3, -1, 7));
     const btVector3 from = at(r.from), to = at(r.to);
     btScalar fraction = -1;
     btVector3 normal;

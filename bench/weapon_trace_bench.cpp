@@ -44,13 +44,14 @@
 // over is hit. Unchanged later (load 20 to 21): 0.88-0.89 / 0.88.
 // With the kit's exact box test in place of Bullet's convex cast for boxes (kit_box_ray.h; Bullet
 // still walks the broad phase and answers the rays near a box's surface, edges or at a grazing
-// angle): 1.52-1.70 / 1.53-1.67 (three runs at load 47 to 50, Bullet / ours, min and median; the
-// code before, 0.86 / 0.87 at load 11). "weapon_trace_hits_against_bullet" checks the hits: of
-// Bullet's 43,539 on the trace's rays, 43,456 are ours too, in the same order (2 pairs closer
-// than 2 cm come either way round); the 83 left are Bullet's false hits, whose points lie more
-// than its 1 cm tolerance outside their boxes (the narrow phase before found them too). Points
-// differ by at most 18.5 mm (Bullet stops short of the face, up to 2 cm along the steepest ray
-// answered exactly) and normals by a dot of at least 0.94 (Bullet's is its last search direction).
+// angle): 1.52-1.70 / 1.53-1.67 (three runs at load 47 to 50, Bullet / ours, min and median); the
+// builds before and after in turn (three runs each at load 33 to 37): before 0.86-0.90 /
+// 0.81-0.88 (ours 80-85 ms at best), after 1.63-1.68 / 1.55-1.63 (ours 41-44 ms at best).
+// "weapon_trace_hits_against_bullet" checks the hits: of Bullet's 43,539 on the trace's rays, 43,456 are ours too, in
+// the same order (2 pairs closer than 2 cm come either way round); the 83 left are Bullet's false hits, whose points
+// lie more than its 1 cm tolerance outside their boxes (the narrow phase before found them too). Points differ by at
+// most 18.5 mm (Bullet stops short of the face, up to 2 cm along the steepest ray answered exactly) and normals by a
+// dot of at least 0.94 (Bullet's is its last search direction).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

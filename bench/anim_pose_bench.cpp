@@ -94,6 +94,11 @@
 // 100 players 0.83-0.85 / 0.81-0.83, 350 players 0.90-0.94 / 0.79-0.82; after, 100 players
 // 0.89-0.91 / 0.87-0.90 (ours 281-287 us at best), 350 players 0.97-0.99 / 0.79-0.88 (ours
 // 930-960 us at best).
+// Later, posing unchanged (350 players, eleven runs at load 20 to 46): 0.73-1.06 / 0.57-0.72, ours
+// 1.0-1.7 ms at best. A time profile of the pair: the matrices walk's hottest spot was the spill
+// and reload of the bounds around its out-of-line transform_concat call. The same arithmetic
+// always inlined there, the builds in turn (six runs each at load 20 to 23): before 0.73-1.06 /
+// 0.62-0.70, after 0.92-0.95 / 0.61-0.71; no measurable change, so it is not kept.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -42,10 +42,21 @@
 // A box test before Bullet's cast (skipping boxes the ray passes by more than the cast's 1 cm
 // tolerance) kept the hits and gave no measurable change: nearly every box the broad phase hands
 // over is hit. Unchanged later (load 20 to 21): 0.88-0.89 / 0.88.
+// With the kit's exact box test in place of Bullet's convex cast for boxes (kit_box_ray.h; Bullet
+// still walks the broad phase and answers the rays near a box's surface, edges or at a grazing
+// angle): 1.52-1.70 / 1.53-1.67 (three runs at load 47 to 50, Bullet / ours, min and median); the
+// builds before and after in turn (three runs each at load 33 to 37): before 0.86-0.90 /
+// 0.81-0.88 (ours 80-85 ms at best), after 1.63-1.68 / 1.55-1.63 (ours 41-44 ms at best).
+// "weapon_trace_hits_against_bullet" checks the hits: of Bullet's 43,539 on the trace's rays, 43,456 are ours too, in
+// the same order (2 pairs closer than 2 cm come either way round); the 83 left are Bullet's false hits, whose points
+// lie more than its 1 cm tolerance outside their boxes (the narrow phase before found them too). Points differ by at
+// most 18.5 mm (Bullet stops short of the face, up to 2 cm along the steepest ray answered exactly) and normals by a
+// dot of at least 0.94 (Bullet's is its last search direction).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -263,5 +274,111 @@ void weapon_trace_vs_bullet(benchmark::State& state) {
 }
 // Twenty rounds or so: the median of six swung by a tenth on a loaded machine.
 BENCHMARK(weapon_trace_vs_bullet)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+namespace {
+
+// How far a point lies outside a Bullet box (below 0 inside).
+float outside_box(const btCollisionObject* o, const btVector3& p) {
+  const btVector3 local = (p - o->getWorldTransform().getOrigin()) * o->getWorldTransform().getBasis();
+  const btVector3 half = static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+  float outside = -1e9f;
+  for (int i = 0; i < 3; ++i) outside = std::max(outside, std::fabs(local[i]) - half[i]);
+  return outside;
+}
+
+struct bullet_hit {
+  btScalar fraction;
+  const btCollisionObject* object;
+  btVector3 normal;
+};
+
+struct bullet_all_hits_with_normals : btCollisionWorld::RayResultCallback {
+  std::vector<bullet_hit>* hits;
+  explicit bullet_all_hits_with_normals(std::vector<bullet_hit>* out) : hits(out) {}
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+    hits->push_back({r.m_hitFraction, r.m_collisionObject, r.m_hitNormalLocal});
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;
+  }
+};
+
+float distance_of(const shot_record& hit, const btVector3& from) {
+  return (btVector3(hit.hit_point.x, hit.hit_point.y, hit.hit_point.z) - from).length();
+}
+
+// Not a timing: the traced shots' hits against Bullet's on the same rays, object by object.
+// Bullet's convex-cast ray test sometimes reports a box the ray passes (its point lies farther
+// than its 1 cm tolerance outside the box): those are counted apart as "bullet_false". The hits
+// both find must come in the same order; "worst_point_mm" is the largest distance between the
+// two sides' points of one hit, "worst_normal_dot" the smallest dot of their normals.
+void weapon_trace_hits_against_bullet(benchmark::State& state) {
+  trace_scene& scene = the_scene();
+  static shot_hit_list list;
+  std::vector<bullet_hit> theirs;
+  int64_t matched = 0, bullet_false = 0, bullet_false_point = 0, ties = 0, bullet_only = 0, ours_only = 0,
+          out_of_order = 0;
+  double worst_point = 0, worst_dot = 1;
+  for (auto _ : state) {
+    for (const shot_line& shot : scene.shots) {
+      shot_record record;
+      weapon_shot_record_init(shot.from, shot.to, &record, nullptr);
+      shot_hit_list_init(&list, true);
+      weapon_trace_shot(&record, &list, nullptr, true);
+      theirs.clear();
+      bullet_all_hits_with_normals result(&theirs);
+      // The trace's own ray starts a little behind the shot's start.
+      const btVector3 start(shot.from.x, shot.from.y, shot.from.z), to(shot.to.x, shot.to.y, shot.to.z);
+      const btVector3 from = start - (to - start).normalized() * SHOT_BACK_OFFSET;
+      scene.bullet.world->rayTest(from, to, result);
+      std::sort(theirs.begin(), theirs.end(), [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
+      std::vector<const shot_record*> ours;
+      for (int n = list.head; n >= 0; n = shot_hit_list_next(&list, n)) ours.push_back(&list.nodes[n].record);
+      size_t next = 0;  // the next of ours in order
+      std::vector<bool> taken(ours.size(), false);
+      for (const bullet_hit& h : theirs) {
+        const size_t index = size_t(std::find(scene.bullet.objects.begin(), scene.bullet.objects.end(), h.object) -
+                                    scene.bullet.objects.begin());
+        const object_handle handle = scene.owners[index].handle;
+        size_t at = 0;
+        while (at < ours.size() && (taken[at] || ours[at]->hit_object != handle)) ++at;
+        const btVector3 point = from + (to - from) * h.fraction;
+        if (at == ours.size()) {
+          ++(outside_box(h.object, point) > 0.01f ? bullet_false : bullet_only);
+          continue;
+        }
+        taken[at] = true;
+        ++matched;
+        if (at < next) {
+          // Two hits closer than Bullet's stopping tolerance (2 cm along the ray) may come either way round.
+          const double later = double(distance_of(*ours[next - 1], from)),
+                       earlier = double(distance_of(*ours[at], from));
+          ++(earlier < later - 0.02 ? out_of_order : ties);
+        }
+        next = std::max(next, at + 1);
+        // Bullet's point of a box the ray does meet may lie off it too.
+        if (outside_box(h.object, point) > 0.01f) {
+          ++bullet_false_point;
+          continue;
+        }
+        const vector3& p = ours[at]->hit_point;
+        worst_point = std::max(worst_point, double((btVector3(p.x, p.y, p.z) - point).length()));
+        const vector3& n = ours[at]->hit_normal;
+        worst_dot = std::min(worst_dot, double(btVector3(n.x, n.y, n.z).dot(h.normal.normalized())));
+      }
+      for (bool t : taken) ours_only += !t;
+    }
+  }
+  state.counters["matched"] = double(matched);
+  state.counters["bullet_false"] = double(bullet_false);
+  state.counters["bullet_false_point"] = double(bullet_false_point);
+  state.counters["bullet_only"] = double(bullet_only);
+  state.counters["ours_only"] = double(ours_only);
+  state.counters["out_of_order"] = double(out_of_order);
+  state.counters["ties"] = double(ties);
+  state.counters["worst_point_mm"] = worst_point * 1000.0;
+  state.counters["worst_normal_dot"] = worst_dot;
+}
+BENCHMARK(weapon_trace_hits_against_bullet)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Ray and linear casts. Bullet's own world casts report only the innermost child of a compound and
 // ask the filter per object, so the kit walks the broad phase itself (the same tree walk Bullet
 // does), then each body's kit shape: the filter is asked per child on the way down, the key path
-// is kept, and each leaf is cast with Bullet's own single-shape routines.
+// is kept, and each leaf is cast with Bullet's own single-shape routines (a ray meets a box through
+// the kit's exact box test, which leaves to Bullet only the rays near the box's surface).
 
 #include <algorithm>
 
+#include "platform/physics/kit_box_ray.h"
 #include "platform/physics/kit_local.h"
 
 namespace {
@@ -69,8 +71,26 @@ class ray_walk : public btCollisionWorld::RayResultCallback {
     m_leaf_frame_ = &at;
     m_path_ = &path;
     m_closestHitFraction = m_collector_->early_out_fraction;
+    if (leaf->type == KIT_SHAPE_BOX && box_ray(static_cast<const btBoxShape&>(*leaf->bullet), at)) return;
     btCollisionObjectWrapper wrap(nullptr, leaf->bullet, m_object_->collision, at, -1, -1);
     btCollisionWorld::rayTestSingleInternal(m_from_, m_to_, &wrap, *this);
+  }
+
+  // The exact box test; false where Bullet's own test must answer.
+  bool box_ray(const btBoxShape& box, const btTransform& at) {
+    btScalar fraction = 0;
+    btVector3 normal;
+    switch (kit_box_ray(box, at, m_from_.getOrigin(), m_to_.getOrigin(), &fraction, &normal)) {
+      case KIT_BOX_RAY_MISS: return true;
+      case KIT_BOX_RAY_ASK_BULLET: return false;
+      case KIT_BOX_RAY_HIT: break;
+    }
+    // Bullet reports only hits before the collector's early out.
+    if (fraction < m_closestHitFraction) {
+      btCollisionWorld::LocalRayResult result(m_object_->collision, nullptr, normal, fraction);
+      addSingleResult(result, true);
+    }
+    return true;
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) override {

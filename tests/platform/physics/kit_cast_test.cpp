@@ -2,6 +2,7 @@
 // the same shapes.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/physics/kit_query.h"
@@ -147,6 +148,37 @@ TEST_F(kit_cast_test, rays_through_stacked_boxes) {
   } first;
   ASSERT_TRUE(kit_world_ray_cast(w_, down_ray(), &first));
   EXPECT_EQ(first.hits, 1);
+}
+
+// Boxes inside a list, one turned by a transform wrapper: a ray across both meets each at the exact
+// fraction, with the turned face's normal in the world and the child's key.
+TEST_F(kit_cast_test, rays_meet_turned_boxes_in_a_list_at_their_faces) {
+  const float angle = 0.5f;
+  kit_shape* cube = box({0.5f, 0.5f, 0.5f}, 0.0f);
+  kit_transform turned;
+  turned.rotation = kit_rotation_from_quat({0, 0, std::sin(angle / 2), std::cos(angle / 2)});
+  kit_shape* children[2] = {keep(kit_shape_create_transform(cube, turned)),
+                            keep(kit_shape_create_translate(cube, {3, 0, 0}))};
+  kit_object_id body = fixed(keep(kit_shape_create_list(children, nullptr, 2)), {0, 1, 0});
+  const kit_ray_input across{{-5, 1, 0.1f}, {5, 1, 0.1f}};
+  kit_all_ray_collector all;
+  ASSERT_TRUE(kit_world_ray_cast(w_, across, &all)) << kit_last_error();
+  all.sort();
+  ASSERT_EQ(all.hits.count(), 2);
+  // The turned cube's -x face, reached along the ray at 5 - 0.5 / cos(angle).
+  EXPECT_NEAR(all.hits[0].fraction, (5.0f - 0.5f / std::cos(angle)) / 10.0f, 1e-5f);
+  EXPECT_NEAR(all.hits[0].normal.x, -std::cos(angle), 1e-5f);
+  EXPECT_NEAR(all.hits[0].normal.y, -std::sin(angle), 1e-5f);
+  EXPECT_NEAR(all.hits[1].fraction, 0.75f, 1e-5f);
+  EXPECT_NEAR(all.hits[1].normal.x, -1.0f, 1e-5f);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(all.hits[i].root, body);
+    ASSERT_EQ(all.hits[i].path.depth, 1);
+    EXPECT_EQ(all.hits[i].path.keys[0], uint32_t(i));
+  }
+  kit_closest_ray_collector closest;
+  ASSERT_TRUE(kit_world_ray_cast(w_, across, &closest));
+  EXPECT_NEAR(closest.hit.fraction, all.hits[0].fraction, 1e-6f);
 }
 
 namespace {

@@ -183,40 +183,20 @@ TEST_F(movement_test, a_direct_move_flattens_its_direction_and_stopping_ends_it)
 TEST_F(movement_test, a_move_asked_standing_ends_a_crouch_request_and_one_that_keeps_the_posture_leaves_it) {
   struct move_case {
     const char* what;
-    int (*move)(npc_ai_info* info, int posture);
+    bool by_path;  // else a direct move
     int posture;
     bool crouch_kept;
   };
   const move_case cases[] = {
-      {"by path, standing",
-       [](npc_ai_info* i, int p) {
-         return ai_move_by_path(i, {10.0f, 0.0f, 5.0f}, nullptr, HUMAN_SUB_RUN, p);
-       },
-       0, false},
-      {"by path, posture kept",
-       [](npc_ai_info* i, int p) {
-         return ai_move_by_path(i, {10.0f, 0.0f, 5.0f}, nullptr, HUMAN_SUB_RUN, p);
-       },
-       -1, true},
-      {"by path, crouched",
-       [](npc_ai_info* i, int p) {
-         return ai_move_by_path(i, {10.0f, 0.0f, 5.0f}, nullptr, HUMAN_SUB_WALK, p);
-       },
-       1, true},
-      {"direct, standing",
-       [](npc_ai_info* i, int p) {
-         return ai_move_direct({0.0f, 0.0f, 1.0f}, i, HUMAN_SUB_WALK, p, -1.0f);
-       },
-       0, false},
-      {"direct, posture kept",
-       [](npc_ai_info* i, int p) {
-         return ai_move_direct({0.0f, 0.0f, 1.0f}, i, HUMAN_SUB_WALK, p, -1.0f);
-       },
-       -1, true},
+      {"by path, standing", true, 0, false},     {"by path, posture kept", true, -1, true},
+      {"by path, crouched", true, 1, true},      {"direct, standing", false, 0, false},
+      {"direct, posture kept", false, -1, true},
   };
   for (const move_case& c : cases) {
     human_set_crouch_request(&npcs_[1], true);
-    EXPECT_EQ(c.move(&infos_[1], c.posture), AI_MOVE_IN_PLACE) << c.what;
+    const int moved = c.by_path ? ai_move_by_path(&infos_[1], {10.0f, 0.0f, 5.0f}, nullptr, HUMAN_SUB_RUN, c.posture)
+                                : ai_move_direct({0.0f, 0.0f, 1.0f}, &infos_[1], HUMAN_SUB_WALK, c.posture, -1.0f);
+    EXPECT_EQ(moved, AI_MOVE_IN_PLACE) << c.what;
     EXPECT_EQ((npcs_[1].human_flags[2] & HUMAN_F2_CROUCH_REQUEST) != 0, c.crouch_kept) << c.what;
     ai_stop_moving(&infos_[1]);
   }

@@ -41,8 +41,12 @@ bool busy(const npc_ai_info* info, const human* h) {
 }
 
 // A request for posture 2, or -1 while the human lies prone, becomes 1.
+// A standing posture asked of a move also ends a crouch request: the request holds the base state
+// the crouch chose, so a soldier who crouched to fire and is then sent off standing by path or in
+// a direction would stand where he is (his base state never turns to a gait).
 void set_posture(human* h, int posture) {
   if (posture == 2 || (posture == -1 && h->posture == 2)) posture = 1;
+  if (posture == 0) human_set_crouch_request(h, false);
   if (posture != -1) h->posture = posture;
 }
 

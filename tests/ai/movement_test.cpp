@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "characters/ai_services.h"
 #include "characters/human_movement.h"
+#include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "tests/ai/planner_fixture.h"
@@ -175,6 +176,30 @@ TEST_F(movement_test, a_direct_move_flattens_its_direction_and_stopping_ends_it)
   EXPECT_EQ(ai_move_by_path(&infos_[1], {10.0f, 0.0f, 3.0f}, nullptr, HUMAN_SUB_RUN, 0), AI_MOVE_IN_PLACE);
   EXPECT_EQ(npcs_[1].move_mode, HUMAN_MODE_PATH);
   EXPECT_TRUE(ai_move_destination_near(&infos_[1], {10.0f, 0.0f, 3.0f}, 0.01f, 1.0f));
+}
+
+// A crouch request holds the base state the crouch chose: a move asked standing ends it (else the
+// soldier who crouched to fire would never start walking), one that leaves the posture keeps it.
+TEST_F(movement_test, a_move_asked_standing_ends_a_crouch_request_and_one_that_keeps_the_posture_leaves_it) {
+  struct move_case {
+    const char* what;
+    bool by_path;  // else a direct move
+    int posture;
+    bool crouch_kept;
+  };
+  const move_case cases[] = {
+      {"by path, standing", true, 0, false},     {"by path, posture kept", true, -1, true},
+      {"by path, crouched", true, 1, true},      {"direct, standing", false, 0, false},
+      {"direct, posture kept", false, -1, true},
+  };
+  for (const move_case& c : cases) {
+    human_set_crouch_request(&npcs_[1], true);
+    const int moved = c.by_path ? ai_move_by_path(&infos_[1], {10.0f, 0.0f, 5.0f}, nullptr, HUMAN_SUB_RUN, c.posture)
+                                : ai_move_direct({0.0f, 0.0f, 1.0f}, &infos_[1], HUMAN_SUB_WALK, c.posture, -1.0f);
+    EXPECT_EQ(moved, AI_MOVE_IN_PLACE) << c.what;
+    EXPECT_EQ((npcs_[1].human_flags[2] & HUMAN_F2_CROUCH_REQUEST) != 0, c.crouch_kept) << c.what;
+    ai_stop_moving(&infos_[1]);
+  }
 }
 
 TEST_F(movement_test, the_move_action_fails_without_a_target_and_a_navpoint_arrives_at_its_radius) {

@@ -99,9 +99,9 @@ struct expected_frame {
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 268}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
-    {"orange", 420},         {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2507},    {"away filled", 2427},    {"site refilled", 3201},
+    {"orange", 420},         {"wave sent", 420},       {"car squad out", 1406}, {"player unseen", 2401},
+    {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 2425},
+    {"site empty", 2499},    {"away filled", 2407},    {"site refilled", 3217},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -673,12 +673,8 @@ TEST_F(demo_world, the_towers_fall_alone_is_worth_orange_at_the_next_tick) {
 }
 
 // (b) The hunters re-plan toward the reinforcement point: the tower's guards, nearest to him, first
-// flee the falling pieces and then walk to where he stands.
-// Disabled: 5 s after the orders the hunters' mean distance to the point has not shrunk by 3 m
-// (28.1 to 28.7 m). Before the walkers kept their speed, the short stuck check stopped each of
-// their walks within a few frames; with the speed kept the shortfall is still there and is not yet
-// traced.
-TEST_F(demo_world, DISABLED_the_hunters_re_plan_toward_the_reinforcement_point) {
+// flee the falling pieces and then walk to where he stands (both had crouched to fire at him).
+TEST_F(demo_world, the_hunters_re_plan_toward_the_reinforcement_point) {
   ASSERT_GE(r().hunters_to_point_at_orders, 0.0f);
   EXPECT_LT(r().hunters_to_point_later, r().hunters_to_point_at_orders - 3.0f) << "5 s later they are nearer";
 }
@@ -700,14 +696,9 @@ TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
   EXPECT_LT(r().car_nearest, r().wave_distance - 95.0f) << "it drove in";
 }
 
-// (c) The car squad gets out near the reinforcement point.
-// Disabled: the player's walk ends against the house's west wall, in the open, and the wave's
-// driver, coming down the east road, sees him there: he turns off to chase him round the south road
-// and his squad gets out 59 m from the point, where it fights. With the walkers' speeds as they
-// were before the physics pass kept them, the draws fell so that the driver stopped on the east
-// road and his squad walked in; the story turns on which draw comes first, and the player's hide
-// is not reached in either.
-TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point) {
+// (c) The car squad gets out near the reinforcement point: the car stops on the east road beside
+// the fallen tower and its squad walks in to where he stands by the house's west wall.
+TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
   check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);
 }
@@ -715,9 +706,12 @@ TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point)
 // (d) The soldiers who lose the player behind the house search for him in one group round it:
 // the believed place lies by its west wall, one searcher takes the house's search point (it walks
 // the house's navpoints and keeps no spot) and the others their spots of the open location.
-// Disabled: since the orange wave comes by road, its car arrives while the player walks to the west
-// wall and the patrol's fire pushes him off his walk, so he is never lost there before the
-// teleport and no search group forms (hunt_search_game_test shows the house's search point taken).
+// Disabled: his walk ends at the house's west wall a few metres from the patrol, which has fought
+// him since the shot, and some VIZ soldier holds him as its target within sight's reach every
+// frame until he is taken away, so he is never lost there: the group that forms for him (frame
+// 954) has one searcher, the patrol's leader, while the others keep him; civilians who took up
+// arms beside him get groups of their own (hunt_search_game_test shows the house's search point
+// taken).
 TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;
@@ -757,14 +751,16 @@ TEST_F(demo_world, as_the_alert_decays_the_orange_manager_returns_the_cars_reser
   EXPECT_LE(r().reservation_back - r().below_orange, FPS);
 }
 
-// (e) Back at green the orange manager lets its squad go, one an update, and returns the
-// reservation.
-// Disabled: the player stays in the soldiers' sight until he is taken 400 m away, so green comes
-// only after that; by then the wave's tracker has let its squad go (he is more than 325 m away)
-// and the squad code has taken it away, so the manager has no squad left to release.
-TEST_F(demo_world, DISABLED_at_green_the_orange_manager_releases_its_squad_and_the_reservation) {
+// (e) As the alert decays the orange manager lets its squad go, one an update, and returns the
+// reservation: it stands down at its first update once the level is below orange (the decay passes
+// through yellow on its way to green), and its updates come at most 1.5 s apart.
+// Disabled: the player stays in the soldiers' sight until he is taken 400 m away, so the level
+// stays orange until then; the wave's tracker lets its squad go at once (he is more than 325 m
+// away) and the squad code takes it away, so the manager has no squad left to release.
+TEST_F(demo_world, DISABLED_as_the_alert_decays_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
-  EXPECT_GT(at(CP_RELEASED), at(CP_GREEN));
+  EXPECT_GE(at(CP_RELEASED), r().below_orange);
+  EXPECT_LE(at(CP_RELEASED) - r().below_orange, (REINFORCEMENT_UPDATE_MAX_MS * FPS + 999) / 1000);
   EXPECT_EQ(r().released_most_per_update, 1);
   EXPECT_EQ(r().reservation_free_after, 1);
 }
@@ -792,11 +788,7 @@ TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
 // (f) The released wave and its car are taken away where he does not see them: the wave's
 // tracker lets the squad go once he is farther than 325 m, and the squad code then takes the
 // out-of-range squad, its members and its car away unseen.
-// Disabled: in this story the wave's two soldiers, who walked in to him at the house's west wall,
-// are shot down there before he is taken away (their hit points fall and the squad is empty by
-// frame 1813), so the tracker lets it go on its loss then and nothing is left to take away
-// after the walk away. Who shoots them is not traced.
-TEST_F(demo_world, DISABLED_away_the_released_wave_is_despawned_unseen) {
+TEST_F(demo_world, away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
   EXPECT_GT(r().tracker_released, AWAY_FRAME);
   EXPECT_GT(r().released_from_player, 325.0f);

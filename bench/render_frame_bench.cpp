@@ -184,6 +184,7 @@ class pass_timer {
     measured_ = measured;
     glFinish();
     mark_ = now_ms();
+    cpu_mark_ = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     current_ = -1;
     index_ = 0;
     if (measured) ++frames_;
@@ -199,11 +200,16 @@ class pass_timer {
     if (frames_ == 0) return;
     double total = 0.0;
     for (double v : ms_) total += v;
-    fprintf(stderr, "gl device, driver time per step and pass (mean ms per frame, %u frames, %.1f ms in all):\n",
-            frames_, total / frames_);
+    double cpu_total = 0.0;
+    for (double v : cpu_ms_) cpu_total += v;
+    fprintf(stderr,
+            "gl device, driver time per step and pass (mean ms per frame, %u frames, %.1f ms in all; the process's "
+            "CPU time beside it, %.1f ms in all):\n",
+            frames_, total / frames_, cpu_total / frames_);
     for (int i = 0; i < CAPACITY; ++i)
       if (label_[i][0] != 0)
-        fprintf(stderr, "  %2d %-40s %8.2f  %5.1f %%\n", i, label_[i], ms_[i] / frames_, 100.0 * ms_[i] / total);
+        fprintf(stderr, "  %2d %-40s %8.2f  %5.1f %%  %8.2f  %5.1f %%\n", i, label_[i], ms_[i] / frames_,
+                100.0 * ms_[i] / total, cpu_ms_[i] / frames_, cpu_total > 0.0 ? 100.0 * cpu_ms_[i] / cpu_total : 0.0);
   }
 
  private:
@@ -236,12 +242,17 @@ class pass_timer {
   }
   void close() {
     glFinish();
-    const double now = now_ms();
-    if (measured_ && current_ >= 0) ms_[current_] += now - mark_;
+    const double now = now_ms(), cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+    if (measured_ && current_ >= 0) {
+      ms_[current_] += now - mark_;
+      cpu_ms_[current_] += cpu - cpu_mark_;
+    }
     mark_ = now;
+    cpu_mark_ = cpu;
   }
   bool measured_ = false;
   double mark_ = 0.0, ms_[CAPACITY] = {};
+  double cpu_mark_ = 0.0, cpu_ms_[CAPACITY] = {};  // the process's CPU time (the driver's threads with it)
   char label_[CAPACITY][LABEL] = {};
   int current_ = -1;
   uint32_t index_ = 0, frames_ = 0;

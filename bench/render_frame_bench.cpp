@@ -87,6 +87,20 @@
 //    half-size smoke and dust and the first list 6.8 %, the half-size composite 3.7 %; shadows 11.8
 //    %, opaque 10.1 %, sky 7.2 %, ambient occlusion 7.7 %, the depth pre-pass 5.2 %, motion blur 4.6
 //    %. Without any particle pass the frame would still be about twice the peer's.
+//    Splitting that segment (a mark after the copy): the copy 10-18 ms of CPU, the glow list 880 ms
+//    of the frame's 1,900 (46 %). The glow list held three systems: the fire's 17 billboards with
+//    four trail quads each (85 quads; the heads alone cover about 3.5 screens), 495 small quads
+//    and a few more: several screens of additive pixels. A trivial particle shader left it as it
+//    was (the cost is the pixels and their blending, not the shader). With the glow list drawn into the half-size
+//    colour target (after list A's image is composited) and composited over the copy in the full
+//    colour target, its segment fell to 290 ms of CPU; the fireball and the other picture tests pass
+//    as before. The build before and after in turn (60 frames each, frame time ours / peer's, min
+//    and median; the process CPU ratio of the medians): before (load 20) 205 / 66 ms and 318 / 91
+//    ms, 3.12 (min), 3.49 (median), CPU 4.21; after (load 23) 313 / 131 and 526 / 212 ms, 2.38,
+//    2.48, CPU 2.78; a second pair: before (load 34) 2.98, 3.04, CPU 3.99; after (load 29) 2.69,
+//    2.51, CPU 2.65. Other runs after (load 36 to 43): 2.27 / 2.39, CPU 2.69; 2.80 / 2.48, CPU 2.83.
+//    The plain frame in a run after (load 46, frame code the same as before): 2.20 (min), 2.32
+//    (median), CPU 2.55.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -175,8 +189,9 @@ double thread_cpu_ms() { return cpu_ms(CLOCK_THREAD_CPUTIME_ID); }
 // ZVK_BENCH_PASS_TIMES=1 (GL session only): the driver finishes its queued work at the frame's
 // start, as each step of the scene renderer begins and before each full-screen pass; the time from
 // one such point to the next goes to the step or pass that began it. The means per frame are
-// printed in the frame's order. Finishing at every point serialises the driver, so the frame's time
-// is not comparable with a plain run; the shares are.
+// printed in the frame's order, with the process's CPU time of each (the driver's threads with the
+// game's: steadier than the wall time under load). Finishing at every point serialises the driver,
+// so the frame's time is not comparable with a plain run; the shares are.
 class pass_timer {
  public:
   static bool wanted() { return getenv("ZVK_BENCH_PASS_TIMES") != nullptr; }

@@ -87,6 +87,20 @@
 //    half-size smoke and dust and the first list 6.8 %, the half-size composite 3.7 %; shadows 11.8
 //    %, opaque 10.1 %, sky 7.2 %, ambient occlusion 7.7 %, the depth pre-pass 5.2 %, motion blur 4.6
 //    %. Without any particle pass the frame would still be about twice the peer's.
+//    Splitting that segment (a mark after the copy): the copy 10-18 ms of CPU, the glow list 880 ms
+//    of the frame's 1,900 (46 %). The glow list held three systems: the fire's 17 billboards with
+//    four trail quads each (85 quads; the heads alone cover about 3.5 screens), 495 small quads
+//    and a few more: several screens of additive pixels. A trivial particle shader left it as it
+//    was (the cost is the pixels and their blending, not the shader). With the glow list drawn into the half-size
+//    colour target (after list A's image is composited) and composited over the copy in the full
+//    colour target, its segment fell to 290 ms of CPU; the fireball and the other picture tests pass
+//    as before. The build before and after in turn (60 frames each, frame time ours / peer's, min
+//    and median; the process CPU ratio of the medians): before (load 20) 205 / 66 ms and 318 / 91
+//    ms, 3.12 (min), 3.49 (median), CPU 4.21; after (load 23) 313 / 131 and 526 / 212 ms, 2.38,
+//    2.48, CPU 2.78; a second pair: before (load 34) 2.98, 3.04, CPU 3.99; after (load 29) 2.69,
+//    2.51, CPU 2.65. Other runs after (load 36 to 43): 2.27 / 2.39, CPU 2.69; 2.80 / 2.48, CPU 2.83.
+//    The plain frame in a run after (load 46, frame code the same as before): 2.20 (min), 2.32
+//    (median), CPU 2.55.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -175,8 +189,9 @@ double thread_cpu_ms() { return cpu_ms(CLOCK_THREAD_CPUTIME_ID); }
 // ZVK_BENCH_PASS_TIMES=1 (GL session only): the driver finishes its queued work at the frame's
 // start, as each step of the scene renderer begins and before each full-screen pass; the time from
 // one such point to the next goes to the step or pass that began it. The means per frame are
-// printed in the frame's order. Finishing at every point serialises the driver, so the frame's time
-// is not comparable with a plain run; the shares are.
+// printed in the frame's order, with the process's CPU time of each (the driver's threads with the
+// game's: steadier than the wall time under load). Finishing at every point serialises the driver,
+// so the frame's time is not comparable with a plain run; the shares are.
 class pass_timer {
  public:
   static bool wanted() { return getenv("ZVK_BENCH_PASS_TIMES") != nullptr; }
@@ -184,6 +199,7 @@ class pass_timer {
     measured_ = measured;
     glFinish();
     mark_ = now_ms();
+    cpu_mark_ = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     current_ = -1;
     index_ = 0;
     if (measured) ++frames_;
@@ -199,11 +215,16 @@ class pass_timer {
     if (frames_ == 0) return;
     double total = 0.0;
     for (double v : ms_) total += v;
-    fprintf(stderr, "gl device, driver time per step and pass (mean ms per frame, %u frames, %.1f ms in all):\n",
-            frames_, total / frames_);
+    double cpu_total = 0.0;
+    for (double v : cpu_ms_) cpu_total += v;
+    fprintf(stderr,
+            "gl device, driver time per step and pass (mean ms per frame, %u frames, %.1f ms in all; the process's "
+            "CPU time beside it, %.1f ms in all):\n",
+            frames_, total / frames_, cpu_total / frames_);
     for (int i = 0; i < CAPACITY; ++i)
       if (label_[i][0] != 0)
-        fprintf(stderr, "  %2d %-40s %8.2f  %5.1f %%\n", i, label_[i], ms_[i] / frames_, 100.0 * ms_[i] / total);
+        fprintf(stderr, "  %2d %-40s %8.2f  %5.1f %%  %8.2f  %5.1f %%\n", i, label_[i], ms_[i] / frames_,
+                100.0 * ms_[i] / total, cpu_ms_[i] / frames_, cpu_total > 0.0 ? 100.0 * cpu_ms_[i] / cpu_total : 0.0);
   }
 
  private:
@@ -236,12 +257,17 @@ class pass_timer {
   }
   void close() {
     glFinish();
-    const double now = now_ms();
-    if (measured_ && current_ >= 0) ms_[current_] += now - mark_;
+    const double now = now_ms(), cpu = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+    if (measured_ && current_ >= 0) {
+      ms_[current_] += now - mark_;
+      cpu_ms_[current_] += cpu - cpu_mark_;
+    }
     mark_ = now;
+    cpu_mark_ = cpu;
   }
   bool measured_ = false;
   double mark_ = 0.0, ms_[CAPACITY] = {};
+  double cpu_mark_ = 0.0, cpu_ms_[CAPACITY] = {};  // the process's CPU time (the driver's threads with it)
   char label_[CAPACITY][LABEL] = {};
   int current_ = -1;
   uint32_t index_ = 0, frames_ = 0;

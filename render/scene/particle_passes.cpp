@@ -333,24 +333,33 @@ void rl_particle_render_passes(rl_compositor* post, const rl_particle_pass_input
   const int32_t mode = std::clamp(pr->render_mode, 0, 3);
   // Half resolution needs its targets; without them the mode draws at full resolution. Without
   // systems in list A the half-size passes would composite nothing: the frame goes without them.
-  const bool half =
-      mode == PARTICLE_MODE_HALF_RES && pr->half_colour.view.view != 0 && pr->lists[PARTICLE_LIST_A].count > 0;
+  const bool half_targets = mode == PARTICLE_MODE_HALF_RES && pr->half_colour.view.view != 0;
+  const bool half = half_targets && pr->lists[PARTICLE_LIST_A].count > 0;
+  // The glow list (list D) of this mode is drawn at half size too, into the half-size colour target
+  // once the first list's half-size image has been composited, and composited over the copy in the
+  // second target: the same premultiplied image at a quarter of the pixels (the fire fills the view).
+  const bool glow_half = half_targets && pr->lists[PARTICLE_LIST_D].count > 0;
   const rl_particle_mode_lists lists = rl_particle_lists_of_mode(half || mode != 0 ? mode : PARTICLE_MODE_FULL_RES);
   if (in.camera != nullptr) rl_camera_set(in.camera);
   rl_state_set_world(matrix43{});
   rl_state_commit_transforms();
 
-  if (half) {
+  if (half || glow_half)
     rl_particle_downsample_depth(post, in.depth_texture, &pr->half_depth, pr->half_depth_stencil, pr->half_size[0],
                                  pr->half_size[1]);
-    draw_half_res(in, pr, device, lists.half);
-  }
+  if (half) draw_half_res(in, pr, device, lists.half);
   if (mode != PARTICLE_MODE_SECOND_ONLY)
     draw_into(RL_PARTICLE_DRAW_FIRST, in.first, false, lists.first, in, pr, device);
   if (in.distortion.enabled) draw_distortion(in, pr, device, s);
   if (half) rl_particle_composite_half_res(post, in.first);
   if (mode != PARTICLE_MODE_SECOND_ONLY) rl_particle_copy_first(post, in.first, in.second);
-  draw_into(RL_PARTICLE_DRAW_SECOND, in.second, mode == PARTICLE_MODE_SECOND_ONLY, lists.second, in, pr, device);
+  if (glow_half) {
+    draw_half_res(in, pr, device, lists.second);
+    rl_particle_composite_half_res(post, in.second);
+  } else if (!half_targets) {
+    // (With the half-size targets and an empty glow list there is nothing to draw into the second.)
+    draw_into(RL_PARTICLE_DRAW_SECOND, in.second, mode == PARTICLE_MODE_SECOND_ONLY, lists.second, in, pr, device);
+  }
   if (in.brightpass.enabled)
     rl_particle_brightpass(post, in.second.texture, in.brightpass.target, in.brightpass.width, in.brightpass.height);
 

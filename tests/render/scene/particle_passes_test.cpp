@@ -108,14 +108,19 @@ TEST_F(particle_passes, each_mode_draws_its_lists_where_the_table_says) {
     const char* trace;
   };
   const mode_case cases[] = {
-      {0, "downsample@Z! half@H![A] first@F[BC] composite@F copy@S second@S[D] bright@G"},
+      {0, "downsample@Z! half@H![A] first@F[BC] composite@F copy@S half@H![D] composite@S bright@G"},
       {1, "first@F[BCA] copy@S second@S[D] bright@G"},
       {2, "first@F[A] copy@S second@S[BCD] bright@G"},
       {3, "second@S![BCAD] bright@G"},
   };
   for (const mode_case& c : cases) EXPECT_EQ(run(c.mode), c.trace) << "mode " << c.mode;
+  // The glow list draws at half size over the copy even when list A is empty; with both empty the
+  // half-size passes go, and nothing is drawn into the second target.
   pr->lists[PARTICLE_LIST_A].count = 0;
-  EXPECT_EQ(run(0), "first@F[BCA] copy@S second@S[D] bright@G") << "mode 0 with list A empty: no half-size passes";
+  EXPECT_EQ(run(0), "downsample@Z! first@F[BCA] copy@S half@H![D] composite@S bright@G")
+      << "mode 0 with list A empty: the glow list alone at half size";
+  pr->lists[PARTICLE_LIST_D].count = 0;
+  EXPECT_EQ(run(0), "first@F[BCA] copy@S bright@G") << "mode 0 with lists A and D empty: no half-size passes";
 }
 
 TEST_F(particle_passes, mode_3_leaves_the_first_target_untouched) {
@@ -146,7 +151,7 @@ TEST_F(particle_passes, the_switches_add_or_leave_out_the_distortion_and_bright_
   EXPECT_EQ(run(1), "first@F[BCA] distortion@X![X] copy@S second@S[D]");
   EXPECT_EQ(extra, 7);
   // Half resolution: the distortion comes before the composite.
-  EXPECT_EQ(run(0), "downsample@Z! half@H![A] first@F[BC] distortion@X![X] composite@F copy@S second@S[D]");
+  EXPECT_EQ(run(0), "downsample@Z! half@H![A] first@F[BC] distortion@X![X] composite@F copy@S half@H![D] composite@S");
 }
 
 TEST_F(particle_passes, every_system_of_the_drawn_lists_is_drawn_once) {

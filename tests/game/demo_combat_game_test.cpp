@@ -1,14 +1,13 @@
 // The combat and civilians scene, as "-script demo_combat_setup.txt -input demo_combat.txt" runs it at
 // 30 frames a second: the house's three riflemen, a fourth soldier beside the stationary gun, four
 // civilians strolling on the pedestrian ring west of the house and a second car with a civilian at
-// its wheel on the west road south of the gun. The player walks east into the riflemen's view, stands while they react to him, take
-// cover and fire, then sprints back west away from them: one throws a grenade after him. The car
-// cruises along the road until its driver hears the fight, then flees on along it. Every
-// checkpoint's frame is fixed by the table below and each is also held to its bound; a second run
-// gives the same positions and frames bit for bit. Each rifleman's bursts keep to the firing pattern: no
-// burst longer than it allows at the distance fired from, and no pause between two bursts of one
-// plan step shorter than its shortest pause there. No rifleman opens fire while the ally beside it
-// (within 15 m, its closest-ally fact) has just opened fire itself.
+// its wheel on the west road south of the gun. The player walks east into the riflemen's view, stands while they react
+// to him, take cover and fire, then sprints back west away from them: one throws a grenade after him. The car cruises
+// along the road until its driver hears the fight, then flees on along it. Every checkpoint's frame is fixed by the
+// table below and each is also held to its bound; a second run gives the same positions and frames bit for bit. Each
+// rifleman's bursts keep to the firing pattern: no burst longer than it allows at the distance fired from, and no pause
+// between two bursts of one plan step shorter than its shortest pause there. No rifleman opens fire while the ally
+// beside it (within 15 m, its closest-ally fact) has just opened fire itself.
 //
 // Re-taking the frames after a change of behaviour: run the case, and copy the frames its failures
 // name ("... found N") into CHECKPOINTS; nothing else holds a frame.
@@ -146,7 +145,7 @@ constexpr int COVER_SEARCHES_PER_FRAME_MOST = 3;
 const char* const CAR_DRIVES = "ambient vehicle drive";
 const char* const CAR_FLEES = "ambient vehicle flee";
 constexpr float CAR_DRIVEN_BEFORE_DANGER = 10.0f;
-constexpr int32_t CAR_FLEES_WITHIN = 30;        // 1 s: the next goal rating after the fact
+constexpr int32_t CAR_FLEES_WITHIN = 30;          // 1 s: the next goal rating after the fact
 constexpr int32_t CAR_KEEPS_MOVING_FRAMES = 150;  // 5 s of flight
 constexpr float CAR_KEEPS_MOVING_LEAST = 30.0f;   // two thirds of the cruise's 9 m/s over them
 // The spacing rule is judged between two samples, so an ally counts as beside the soldier only this
@@ -265,7 +264,8 @@ void note_driver(const npc* n) {
 // The facts the flight to safety answers: a projectile, a blast, damage, a bullet's impact or a shot heard.
 bool holds_danger(const npc* n) {
   const ai_awareness* a = &n->ai_info->awareness;
-  for (const int kind : {AI_AW_PROJECTILE, AI_AW_EXPLOSION, AI_AW_DAMAGE_TAKEN, AI_AW_BULLET_IMPACT, AI_AW_COMBAT_SOUND})
+  for (const int kind :
+       {AI_AW_PROJECTILE, AI_AW_EXPLOSION, AI_AW_DAMAGE_TAKEN, AI_AW_BULLET_IMPACT, AI_AW_COMBAT_SOUND})
     if (ai_awareness_head(a, kind)) return true;
   return false;
 }
@@ -555,7 +555,8 @@ void check_start(const scene_record& r) {
 void check_car(const scene_record& r) {
   const car_track& c = r.car;
   EXPECT_GT(c.samples, CAR_KEEPS_MOVING_FRAMES) << "the driver stays at the wheel through the flight";
-  EXPECT_EQ(c.off_road, 0) << c.off_road << " of " << c.samples << " frames off the road, the first " << c.first_off_road;
+  EXPECT_EQ(c.off_road, 0) << c.off_road << " of " << c.samples << " frames off the road, the first "
+                           << c.first_off_road;
   ASSERT_GT(r.frames[CP_DRIVER_DANGER], 0) << "the driver hears the fight";
   EXPECT_GE(c.driven_before_danger, CAR_DRIVEN_BEFORE_DANGER) << "the car cruised before it";
   ASSERT_GT(r.frames[CP_CAR_FLEES], 0) << "the driver flees by car";

@@ -1,13 +1,13 @@
 // The combat and civilians scene, as "-script demo_combat_setup.txt -input demo_combat.txt" runs it at
 // 30 frames a second: the house's three riflemen, a fourth soldier beside the stationary gun, four
 // civilians strolling on the pedestrian ring west of the house and a second car with a civilian at
-// its wheel up the east road. The player walks east into the riflemen's view, stands while they react to him, take
-// cover and fire, then sprints back west away from them: one throws a grenade after him. Every
-// checkpoint's frame is fixed by the table below and each is also held to its bound; a second run
-// gives the same positions and frames bit for bit. Each rifleman's bursts keep to the firing pattern: no
-// burst longer than it allows at the distance fired from, and no pause between two bursts of one
-// plan step shorter than its shortest pause there. No rifleman opens fire while the ally beside it
-// (within 15 m, its closest-ally fact) has just opened fire itself.
+// its wheel on the west road south of the gun. The player walks east into the riflemen's view, stands while they react
+// to him, take cover and fire, then sprints back west away from them: one throws a grenade after him. The car cruises
+// along the road until its driver hears the fight, then flees on along it. Every checkpoint's frame is fixed by the
+// table below and each is also held to its bound; a second run gives the same positions and frames bit for bit. Each
+// rifleman's bursts keep to the firing pattern: no burst longer than it allows at the distance fired from, and no pause
+// between two bursts of one plan step shorter than its shortest pause there. No rifleman opens fire while the ally
+// beside it (within 15 m, its closest-ally fact) has just opened fire itself.
 //
 // Re-taking the frames after a change of behaviour: run the case, and copy the frames its failures
 // name ("... found N") into CHECKPOINTS; nothing else holds a frame.
@@ -91,6 +91,8 @@ enum checkpoint : int {
   CP_FLEE_2,
   CP_FLEE_3,
   CP_FLEE_4,
+  CP_DRIVER_DANGER,  // the first frame the driver held a danger fact
+  CP_CAR_FLEES,      // the first frame the driver's plan was the car's flight
   CHECKPOINTS_COUNT,
 };
 struct expected_frame {
@@ -98,19 +100,21 @@ struct expected_frame {
   int32_t frame;
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"rifleman_1 cover plan", 77},
-    {"rifleman_2 cover plan", 126},
+    {"rifleman_1 cover plan", 78},
+    {"rifleman_2 cover plan", 121},
     {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
-    {"rifleman_2 stepped out at its node", 325},
-    {"gunner turret plan", 94},
-    {"gunner on the gun", 137},
-    {"grenade plan", 543},
-    {"grenade released", 557},
-    {"grenade detonated", 698},
-    {"civilian_1 flees", 79},
-    {"civilian_2 flees", 79},
-    {"civilian_3 flees", 79},
-    {"civilian_4 flees", 79},
+    {"rifleman_2 stepped out at its node", 313},
+    {"gunner turret plan", 93},
+    {"gunner on the gun", 136},
+    {"grenade plan", 533},
+    {"grenade released", 547},
+    {"grenade detonated", 686},
+    {"civilian_1 flees", 80},
+    {"civilian_2 flees", 80},
+    {"civilian_3 flees", 80},
+    {"civilian_4 flees", 80},
+    {"driver hears the danger", 153},
+    {"car flees", 153},
 };
 
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
@@ -135,6 +139,15 @@ constexpr int32_t FLEE_AFTER_BLAST_FRAMES = 60;  // 2 s
 constexpr int32_t FLED_FRAMES = 300;             // 10 s
 constexpr float FLED_FARTHER = 15.0f;
 constexpr int COVER_SEARCHES_PER_FRAME_MOST = 3;
+// The car: it cruises at least this far along the road before its driver first holds a danger fact
+// (the gun 60 m north of the road opens fire a few seconds into the level), its driver's plan turns
+// to the car's flight within the window after it, and the car then keeps moving along the road.
+const char* const CAR_DRIVES = "ambient vehicle drive";
+const char* const CAR_FLEES = "ambient vehicle flee";
+constexpr float CAR_DRIVEN_BEFORE_DANGER = 10.0f;
+constexpr int32_t CAR_FLEES_WITHIN = 30;          // 1 s: the next goal rating after the fact
+constexpr int32_t CAR_KEEPS_MOVING_FRAMES = 150;  // 5 s of flight
+constexpr float CAR_KEEPS_MOVING_LEAST = 30.0f;   // two thirds of the cruise's 9 m/s over them
 // The spacing rule is judged between two samples, so an ally counts as beside the soldier only this
 // far inside the rule's 15 m at both.
 constexpr float SPACING_SLACK = 0.5f;
@@ -173,8 +186,20 @@ struct track {
   uint32_t position_hash = 2166136261u;
 };
 
+// The second car: on a road at every frame its driver sits at the wheel, the distance it drove before
+// the driver's first danger fact, and how it went on after the flight began.
+struct car_track {
+  int32_t samples = 0, off_road = 0, first_off_road = 0;
+  float driven = 0.0f, driven_before_danger = -1.0f, last_x = 0.0f, last_z = 0.0f;
+  int32_t has_last = 0;
+  float flee_x = 0.0f, flee_z = 0.0f, moved_in_flight = -1.0f;
+  int32_t flight_samples = 0, flight_not_fleeing = 0;
+  char plan_at_start[PLAN_TEXT] = "";
+};
+
 struct scene_record {
   track people[WHO];
+  car_track car;
   int32_t frames[CHECKPOINTS_COUNT] = {};
   uint32_t frame = 0;
   int32_t found = 0;
@@ -233,6 +258,46 @@ void note_driver(const npc* n) {
   vehicle* car = vehicle_from_handle(n->vehicle_handle);
   g_record->driver_seated = car && car->driver_handle == n->handle;
   g_record->car_on_road = car && path_road_find_under(car->position) != nullptr;
+  std::snprintf(g_record->car.plan_at_start, PLAN_TEXT, "%s", scene_plan_text(n->ai_info->planner).c_str());
+}
+
+// The facts the flight to safety answers: a projectile, a blast, damage, a bullet's impact or a shot heard.
+bool holds_danger(const npc* n) {
+  const ai_awareness* a = &n->ai_info->awareness;
+  for (const int kind :
+       {AI_AW_PROJECTILE, AI_AW_EXPLOSION, AI_AW_DAMAGE_TAKEN, AI_AW_BULLET_IMPACT, AI_AW_COMBAT_SOUND})
+    if (ai_awareness_head(a, kind)) return true;
+  return false;
+}
+
+// Every frame the driver sits at the wheel: the car on a road, the distance it drove, the first danger
+// fact and the flight that follows it.
+void note_car(npc* n) {
+  scene_record& r = *g_record;
+  car_track& c = r.car;
+  const vehicle* car = vehicle_from_handle(n->vehicle_handle);
+  if (!car || car->driver_handle != n->handle) return;
+  const int32_t frame = static_cast<int32_t>(r.frame);
+  ++c.samples;
+  if (!path_road_find_under(car->position) && !c.off_road++) c.first_off_road = frame;
+  if (c.has_last) c.driven += std::hypot(car->position.x - c.last_x, car->position.z - c.last_z);
+  c.last_x = car->position.x;
+  c.last_z = car->position.z;
+  c.has_last = 1;
+  if (!r.frames[CP_DRIVER_DANGER] && holds_danger(n)) {
+    mark(CP_DRIVER_DANGER);
+    c.driven_before_danger = c.driven;
+  }
+  if (r.frames[CP_DRIVER_DANGER] && scene_plan_text(n->ai_info->planner) == CAR_FLEES && !r.frames[CP_CAR_FLEES]) {
+    mark(CP_CAR_FLEES);
+    c.flee_x = car->position.x;
+    c.flee_z = car->position.z;
+  }
+  if (!r.frames[CP_CAR_FLEES] || frame > r.frames[CP_CAR_FLEES] + CAR_KEEPS_MOVING_FRAMES) return;
+  ++c.flight_samples;
+  if (scene_plan_text(n->ai_info->planner) != CAR_FLEES) ++c.flight_not_fleeing;
+  if (frame == r.frames[CP_CAR_FLEES] + CAR_KEEPS_MOVING_FRAMES)
+    c.moved_in_flight = std::hypot(car->position.x - c.flee_x, car->position.z - c.flee_z);
 }
 
 // The largest burst the pattern allows at the soldier's distance to the player now, with the
@@ -437,7 +502,8 @@ void observe(float) {
     t.position_hash =
         scene_hash_mix(scene_hash_mix(scene_hash_mix(t.position_hash, n->position.x), n->position.y), n->position.z);
     if (r.frame == START_FRAME) note_start(t, i, n, p);
-    if (r.frame == 1 && i == DRIVER) note_driver(n);
+    if (r.frame == START_FRAME && i == DRIVER) note_driver(n);
+    if (i == DRIVER) note_car(n);
     if (i <= GUNNER) note_soldier(t, i, n, p);
     if (is_civilian(i)) note_civilian(t, i, n);
   }
@@ -483,6 +549,21 @@ void check_start(const scene_record& r) {
         << NAMES[i] << " strolls (\"ped wander\" or \"ped action\"), not \"" << r.people[i].goal_at_start << "\"";
   EXPECT_EQ(r.driver_seated, 1) << "the driver sits at the wheel of the second car as the level starts";
   EXPECT_EQ(r.car_on_road, 1) << "its car stands on the western road";
+  EXPECT_STREQ(r.car.plan_at_start, CAR_DRIVES) << "the driver cruises";
+}
+
+void check_car(const scene_record& r) {
+  const car_track& c = r.car;
+  EXPECT_GT(c.samples, CAR_KEEPS_MOVING_FRAMES) << "the driver stays at the wheel through the flight";
+  EXPECT_EQ(c.off_road, 0) << c.off_road << " of " << c.samples << " frames off the road, the first "
+                           << c.first_off_road;
+  ASSERT_GT(r.frames[CP_DRIVER_DANGER], 0) << "the driver hears the fight";
+  EXPECT_GE(c.driven_before_danger, CAR_DRIVEN_BEFORE_DANGER) << "the car cruised before it";
+  ASSERT_GT(r.frames[CP_CAR_FLEES], 0) << "the driver flees by car";
+  EXPECT_LE(r.frames[CP_CAR_FLEES] - r.frames[CP_DRIVER_DANGER], CAR_FLEES_WITHIN);
+  EXPECT_EQ(c.flight_not_fleeing, 0) << c.flight_not_fleeing << " of " << c.flight_samples
+                                     << " frames of the flight with another plan";
+  EXPECT_GE(c.moved_in_flight, CAR_KEEPS_MOVING_LEAST) << "the car drives on in its flight";
 }
 
 void check_fight(const scene_record& r) {
@@ -577,6 +658,7 @@ TEST_F(demo_combat_game_test,
   check_fight(first);
   check_grenade(first);
   check_civilians(first);
+  check_car(first);
   check_answers(first);
   for (int i = 0; i < SCENE_POOLS; ++i)
     EXPECT_EQ(first.pools_after[i], SCENE_POOLS_EMPTY[i]) << "pool " << i << " at exit";
@@ -585,6 +667,7 @@ TEST_F(demo_combat_game_test,
   for (int i = 0; i < WHO; ++i)
     EXPECT_EQ(first.people[i].position_hash, second.people[i].position_hash) << NAMES[i] << " moved the same way";
   for (int c = 0; c < CHECKPOINTS_COUNT; ++c) EXPECT_EQ(first.frames[c], second.frames[c]) << CHECKPOINTS[c].what;
+  EXPECT_EQ(first.car.driven, second.car.driven) << "the car drove the same way";
   for (int i = 0; i <= GUNNER; ++i) {
     EXPECT_STREQ(first.people[i].first_plan, second.people[i].first_plan);
     EXPECT_EQ(first.people[i].react_frame, second.people[i].react_frame) << NAMES[i];

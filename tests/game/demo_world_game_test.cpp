@@ -100,8 +100,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 268}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1406}, {"player unseen", 2401},
-    {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 2425},
-    {"site empty", 2499},    {"away filled", 2407},    {"site refilled", 3217},
+    {"search group", 0},     {"green", 2611},          {"wave released", 0},    {"wave despawned", 2425},
+    {"site empty", 2419},    {"away filled", 2409},    {"site refilled", 3212},
 };
 
 constexpr int KNOWN_MAX = 512;

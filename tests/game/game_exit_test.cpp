@@ -343,8 +343,8 @@ TEST(game_exit, diagnostics_wait_for_verbose_and_the_help_matches_the_user_folde
 }
 
 // The combat and civilians scene headless, as the demo's command line runs it: the soldiers fire
-// bursts, one grenade is thrown and goes off, the civilians flee, the cover searches keep within
-// the frame's limit; two runs print the same lines.
+// bursts, one grenade is thrown and goes off, the civilians flee, the civilian's car cruises off
+// along the road, the cover searches keep within the frame's limit; two runs print the same lines.
 TEST(game_exit, the_combat_scene_runs_alike_twice_with_its_behaviour_counts) {
   std::string outs[2];
   for (std::string& out : outs) {
@@ -387,6 +387,9 @@ TEST(game_exit, the_combat_scene_runs_alike_twice_with_its_behaviour_counts) {
   EXPECT_EQ(detonated, 1);
   EXPECT_GE(fled, 4) << "the four strolling civilians run";
   EXPECT_GT(mean, 15.0f) << "and stand well away from the blast at exit";
+  EXPECT_EQ(cars, 1) << "the civilian's car sets off on its cruise";
+  // The line counts the cruise alone: the car drives on along the road in its flight, uncounted.
+  EXPECT_GT(driven, 10.0f) << "and cruises along the west road until its driver hears the fight";
 }
 
 // The world scene's two minutes (3600 frames of 1/30 s) run twice at once, each in its own user

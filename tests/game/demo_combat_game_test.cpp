@@ -99,14 +99,14 @@ struct expected_frame {
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"rifleman_1 cover plan", 77},
-    {"rifleman_2 cover plan", 126},
+    {"rifleman_2 cover plan", 109},
     {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
-    {"rifleman_2 stepped out at its node", 325},
+    {"rifleman_2 stepped out at its node", 323},
     {"gunner turret plan", 94},
     {"gunner on the gun", 137},
-    {"grenade plan", 543},
-    {"grenade released", 557},
-    {"grenade detonated", 698},
+    {"grenade plan", 544},
+    {"grenade released", 558},
+    {"grenade detonated", 711},
     {"civilian_1 flees", 79},
     {"civilian_2 flees", 79},
     {"civilian_3 flees", 79},

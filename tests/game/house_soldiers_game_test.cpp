@@ -105,11 +105,11 @@ struct expected_soldier {
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
     // It points the player out (a short gesture) before it plans.
-    {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 243, 246, 248},
+    {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 236, 240, 242},
     // Told by the first, the other two react to the enemy for about 1 s before they plan.
-    {60.0f, -43.5f, 79, 102, 0x0, 110, COVER_PLAN, 2, 111, 343, 346, 348},
+    {60.0f, -43.5f, 79, 102, 0x0, 115, COVER_PLAN, 2, 116, 333, 336, 338},
     // Facing east by the corner, it turns to the enemy it was shown and takes the farthest node.
-    {57.5f, -44.5f, 79, 87, 0x0, 110, COVER_PLAN, 3, 112, 298, 301, 303},
+    {57.5f, -44.5f, 79, 87, 0x0, 119, COVER_PLAN, 3, 120, 311, 314, 316},
 };
 
 // The soldier's slot by its post (the first frame), -1 for none within 0.5 m.

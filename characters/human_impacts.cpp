@@ -59,12 +59,6 @@ uint8_t character_flags(const human* h) { return h->info ? h->info->flags : 0; }
 uint8_t character_flags2(const human* h) { return h->info ? h->info->flags2 : 0; }
 bool seat_left_side(const human* h) { return character_vehicle_services_get().human_vehicle_seat_is_left_side(h); }
 bool plain_single_player() { return !game_is_multiplayer() && !game_is_party_mode(); }
-// The vehicle lists the human in one of its places (seated, getting in or climbing out): its body
-// carries him through the door and does not strike him.
-bool holds_place_in(const human* h, const object* vehicle) {
-  return h->vehicle_handle == vehicle->handle &&
-         character_vehicle_services_get().vehicle_get_seat_index(vehicle, h) >= 0;
-}
 
 // 0 standing, 1 walking, 2 running.
 int speed_class(const human* h) {
@@ -139,7 +133,7 @@ void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, con
   human* h = human_from_handle(human_handle);
   object* vehicle = object_from_handle(vehicle_handle);
   // 1.
-  if (!h || !vehicle || vehicle->type != OBJECT_TYPE_VEHICLE || seat_left_side(h) || holds_place_in(h, vehicle)) return;
+  if (!h || !vehicle || vehicle->type != OBJECT_TYPE_VEHICLE || seat_left_side(h)) return;
   const character_vehicle_services& vehicles = character_vehicle_services_get();
   const character_audio_services& audio = character_audio_services_get();
   const character_tweak_values& t = g_character_tweaks;

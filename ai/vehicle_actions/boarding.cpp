@@ -476,17 +476,9 @@ int get_out_of_vehicle_action::update(npc* n) {
   return AI_STATUS_RUNNING;
 }
 
-// Climbing out: the vehicle still lists the character, as leaving. Its seat goes when the climb
-// ends; taken away before, the character would be left standing inside the vehicle.
-bool climbing_out(const npc* n) {
-  vehicle* v = vehicle_from_handle(n->vehicle_handle);
-  const int index = v ? vehicle_get_seat_index(n, &v->interaction) : -1;
-  return index >= 0 && v->interaction.occupants[index].role == OCCUPANT_LEAVING;
-}
-
 int get_out_of_vehicle_action::exit(npc* n, const ai_action* next) {
   if (next == this || !n) return AI_STATUS_DONE;
-  if (!human_get_vehicle(n) && !climbing_out(n)) {
+  if (!human_get_vehicle(n)) {
     ++vehicle_step_stats_get().exits;
     if (auto release = character_vehicle_services_get().human_release_vehicle_seat) release(n);
   }

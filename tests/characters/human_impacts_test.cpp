@@ -131,44 +131,6 @@ TEST_F(human_impacts, vehicles_hurt_by_speed_run_over_npcs_take_500_and_riders_o
   EXPECT_FLOAT_EQ(climber->hit_points, 950.0f);
 }
 
-// A vehicle does not strike a human it lists in one of its places (getting in or climbing out
-// beside its body); a human it does not list, or one listed in another vehicle, is hurt as ever.
-TEST_F(human_impacts, a_vehicle_spares_the_humans_it_lists_in_its_places) {
-  g_character_tweaks.human_vehicle_collision_speed_low = 5.0f;
-  g_character_tweaks.human_vehicle_collision_speed_high = 20.0f;
-  object* cars[] = {nullptr, make_vehicle({0.0f, 0.0f, 30.0f}), make_vehicle({0.0f, 0.0f, 60.0f})};
-  ASSERT_TRUE(cars[1] && cars[2]);
-  static object_handle listed_in = OBJECT_HANDLE_NONE;
-  character_vehicle_services_get().vehicle_get_seat_index = [](const object* v, const human*) {
-    return v && v->handle == listed_in ? 1 : -1;
-  };
-  struct row {
-    const char* what;
-    int vehicle;  // the human's vehicle: 0 none, 1 the car that hits him, 2 another car
-    int listed;   // the car that lists him in a place, the same way
-    bool spared;
-  };
-  const row rows[] = {
-      {"climbing out of the car that hits him", 1, 1, true},
-      {"his vehicle is the car, but it lists him nowhere", 1, 0, false},
-      {"in another car", 2, 2, false},
-      {"in no vehicle", 0, 0, false},
-  };
-  float x = 0.0f;
-  for (const row& r : rows) {
-    npc* n = make_npc({x += 4.0f, 0.0f, 0.0f});
-    ASSERT_NE(n, nullptr);
-    n->hit_points = 1000.0f;
-    n->vehicle_handle = r.vehicle ? cars[r.vehicle]->handle : OBJECT_HANDLE_NONE;
-    listed_in = r.listed ? cars[r.listed]->handle : OBJECT_HANDLE_NONE;
-    human_hit_by_vehicle(n->handle, {0.0f, 0.0f, -1.0f}, n->position, 12.5f, cars[1]->handle, -1, false);
-    EXPECT_FLOAT_EQ(n->hit_points, r.spared ? 1000.0f : 750.0f) << r.what;
-    if (r.spared) {
-      EXPECT_EQ(n->ragdoll_state, HUMAN_RAGDOLL_NONE) << r.what;
-    }
-  }
-}
-
 TEST_F(human_impacts, two_npcs_bumping_react_at_most_once_a_second) {
   npc* walker = make_npc();
   npc* stander = make_npc({0.0f, 0.0f, 0.6f});

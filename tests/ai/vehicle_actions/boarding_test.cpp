@@ -17,7 +17,6 @@
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
 #include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/interaction_pass.h"
-#include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_state.h"
 
 namespace boarding_cases {
@@ -286,29 +285,6 @@ TEST_F(vehicle_scene_test, leaving_runs_until_the_seat_is_given_up_and_a_slow_ex
   // Out of the seat: the step is done.
   v->interaction.occupants[index] = vehicle_occupant{};
   EXPECT_EQ(leave->update(n), AI_STATUS_DONE);
-}
-
-// A reaction that cuts the leaving step short while the character still climbs out leaves the
-// climb to the vehicle: he keeps his place in it and is not set down inside the car.
-TEST_F(vehicle_scene_test, a_step_cut_short_while_climbing_out_leaves_the_climb_to_the_vehicle) {
-  npc* n = planner_owner();
-  vehicle* v = car({0.0f, 0.0f, 0.0f});
-  ASSERT_TRUE(n && v);
-  seat(v, n, 1);
-  const int index = vehicle_get_seat_index(n, &v->interaction);
-  ASSERT_GE(index, 0);
-  v->interaction.occupants[index].role = OCCUPANT_LEAVING;
-  n->movement_state = HUMAN_ACTION_STATE_LEAVING;
-  // Climbing out he is no longer in the car (a streamed-in car, an outside seat).
-  character_vehicle_services& services = character_vehicle_services_get();
-  services.human_release_vehicle_seat = vehicle_answer_release_seat;
-  services.vehicle_is_active = [](const object*) { return true; };
-  services.vehicle_seat_type = [](const object*, int) { return VEHICLE_SEAT_TYPE_INSIDE + 1; };
-  ai_action* leave = const_cast<ai_action*>(ai_row_action("get_out_of_vehicle_action"));
-  EXPECT_EQ(leave->exit(n, ai_row_action("goto_vehicle_action")), AI_STATUS_DONE);
-  EXPECT_EQ(v->interaction.occupants[index].human, n->handle) << "still climbing out";
-  EXPECT_EQ(n->vehicle_handle, v->handle);
-  character_vehicle_services_reset();
 }
 
 // A squad member gets out of a stopped car animated at once and, should the animation not have

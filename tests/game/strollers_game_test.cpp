@@ -144,8 +144,8 @@ TEST_F(strollers_game, four_strollers_walk_pause_greet_and_one_uses_the_node_bes
   ASSERT_EQ(n[NOTE_FOUND], 0xf) << "the four strollers were placed";
   // The stretches the stroll timer measures (20..30 s walking, 7..10 s pausing), less the time spent
   // greeting past a pause's end; the pause ends only when the planner replaces it, which takes up to
-  // 2 s more. The
-  // fourth's stretch that holds its node use lasts as long as the use and is not counted.
+  // 2 s more. The fourth's stretch that holds its node use lasts as long as the use and is not
+  // counted.
   for (int i = 0; i < STROLLERS; ++i) {
     const int32_t* s = n + i * SN_COUNT;
     EXPECT_GE(s[SN_WALKS], 1) << NAMES[i] << " walked a whole stretch";

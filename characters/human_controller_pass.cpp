@@ -26,6 +26,7 @@ namespace {
 
 constexpr int ACTION_STATE_LADDER = 5;
 constexpr float CHEAP_MOVE_NODE_DISTANCE = 0.1f;  // nearer the node the height stays
+constexpr float CHEAP_RETURN_NODE_REACH = 1.0f;   // back from the cheap move, a next node this near is stepped onto
 constexpr int MOVE_KIND_GETTING_UP = 11;
 constexpr uint8_t OBJECT_TYPE_LADDER = 19;
 constexpr float ROOT_MOTION_NEGLIGIBLE = 0.00001f;
@@ -103,15 +104,19 @@ void cheap_move(human* h, float dt) {
 }
 
 // Back from the cheap move: onto the terrain when below it without a path, onto the path's next
-// node, or else at the terrain's height.
+// node when it lies within a stride, or else at the terrain's height where the cheap move left him.
+// A next node farther off is one the walk has still to reach (a pedestrian between two far
+// navpoints, a path given during the cheap move): putting him there would carry him metres, even
+// across the map, in one frame.
 void return_from_cheap_move(human* h) {
   h->human_flags[3] &= ~HUMAN_F3_CHEAP_MOVE;
   vector3 at = h->position;
   float ground = 0.0f;
   const bool terrain = terrain_height_at(at.x, at.z, false, &ground, nullptr);
+  const path_waypoint* next = plain_next_node(h);
   if (!human_has_path(h)) {
     if (terrain && at.y < ground) at.y = ground;
-  } else if (const path_waypoint* next = plain_next_node(h)) {
+  } else if (next && vector3_distance_xz(at, next->position) <= CHEAP_RETURN_NODE_REACH) {
     at = next->position;
   } else if (terrain) {
     at.y = ground;

@@ -97,7 +97,7 @@ struct expected_frame {
 };
 // Zero: not reached in this tree (its case is disabled, with the reason).
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"streets filled", 268}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 347},
+    {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1406}, {"player unseen", 2401},
     {"search group", 0},     {"green", 2611},          {"wave released", 0},    {"wave despawned", 2425},

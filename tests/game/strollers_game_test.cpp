@@ -53,7 +53,7 @@ static_assert(NOTE_END <= DEMO_NOTES);
 struct stroller_track {
   int phase_start = 0;   // the frame the current phase began (0: not yet seen)
   int paused = -1;       // the phase: 1 pausing, 0 walking, -1 not yet known
-  int greeting = 0;      // frames of the phase spent greeting (the stroll timer does not run for them)
+  int greeting = 0;      // frames of a pause spent greeting after its stroll timer ran out
   bool at_node = false;  // the phase held a node use (its length is the node's, not the stroll's)
   const ai_action* last_step = nullptr;
 };
@@ -93,10 +93,12 @@ void observe_stroller(int32_t* n, int i) {
   if (t.paused < 0) t.phase_start = 0;  // the first phase is partial: not counted
   t.paused = paused;
   const ai_action* step = ai_plan_action_at(&c->ai_info->planner, 0);
-  // A greeting planned as the pause ends keeps the pause's flag until the walk begins.
-  if (step == row("greet_npc_action") || step == row("greet_player_action")) ++t.greeting;
+  // A greeting planned as the pause ends keeps the pause's flag until the walk begins; one in the
+  // middle of the pause takes up part of it, as the stroll timer runs on through it.
+  const bool greeting = step == row("greet_npc_action") || step == row("greet_player_action");
+  if (greeting && timestamp_elapsed(c->ai_info->behaviour.timers[1])) ++t.greeting;
   if (step != t.last_step) {
-    if (step == row("greet_npc_action") || step == row("greet_player_action")) {
+    if (greeting) {
       ++n[NOTE_GREETS];
       if (c->ai_info->pedestrian.greet_partner != OBJECT_HANDLE_NONE) ++n[NOTE_GREET_ANSWERS];
     }
@@ -141,8 +143,9 @@ TEST_F(strollers_game, four_strollers_walk_pause_greet_and_one_uses_the_node_bes
   const int32_t* n = runs[0].notes;
   ASSERT_EQ(n[NOTE_FOUND], 0xf) << "the four strollers were placed";
   // The stretches the stroll timer measures (20..30 s walking, 7..10 s pausing), less the time spent
-  // greeting; the pause ends only when the planner replaces it, which takes up to 2 s more. The
-  // fourth's stretch that holds its node use lasts as long as the use and is not counted.
+  // greeting past a pause's end; the pause ends only when the planner replaces it, which takes up to
+  // 2 s more. The fourth's stretch that holds its node use lasts as long as the use and is not
+  // counted.
   for (int i = 0; i < STROLLERS; ++i) {
     const int32_t* s = n + i * SN_COUNT;
     EXPECT_GE(s[SN_WALKS], 1) << NAMES[i] << " walked a whole stretch";

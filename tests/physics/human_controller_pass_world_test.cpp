@@ -1,8 +1,9 @@
 // The character controller pass with the kit's proxies on kit floors: a character that walks off a
 // ledge is marked falling only after 200 ms without ground and only over a drop deeper than 0.6 m;
 // a fast slide and a long stand on an edge while falling knock it into a ragdoll; a far character
-// moved cheaply comes back onto the terrain; a walking non-player's kept speed is its body's along
-// the ground, so the short stuck check stops the one held by a wall and never the one on its way.
+// moved cheaply comes back onto the terrain, or onto its path's next node only when that lies
+// within a stride; a walking non-player's kept speed is its body's along the ground, so the short
+// stuck check stops the one held by a wall and never the one on its way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "characters/human_controller_pass.h"
 #include "characters/human_locomotion.h"
 #include "characters/npc.h"
+#include "characters/path_following.h"
 #include "characters/script_services.h"
 #include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
@@ -238,6 +240,49 @@ TEST_F(controller_world, a_walkers_kept_speed_is_its_ground_speed_and_only_a_blo
       EXPECT_LE(h->current_speed, AI_STUCK_SPEED) << r.name;
     } else {
       EXPECT_NEAR(slowest_walking, SPEED, 0.05f) << r.name;
+    }
+  }
+}
+
+// A far walker moved cheaply along a path for ten frames, then near the camera again: a next node
+// left within a stride is stepped onto; one 8 m on (a pedestrian between two navpoints of a ring)
+// or 59 m on (a path given while moving cheaply, as to a searcher just out of a car) is not jumped
+// to: he goes on from where the cheap move left him, on the terrain.
+TEST_F(controller_world, back_from_the_cheap_move_a_path_node_is_taken_only_within_a_stride) {
+  body_handle ground = box({100.0f, -0.5f, 100.0f}, {140.0f, 1.0f, 140.0f});
+  zone_terrain_body_set(8, 7, ground);
+  struct row {
+    float node_ahead;  // along z from the start
+    bool taken;
+  } rows[] = {{1.3f, true}, {8.5f, false}, {59.5f, false}};
+  constexpr float SPEED = 1.4f;
+  constexpr int CHEAP_FRAMES = 10;
+  float x = 60.0f;
+  object_handle handle = 0x7100;
+  for (const row& r : rows) {
+    const vector3 start{x, 0.0f, 60.0f};
+    x += 10.0f;
+    human* h = walker(start, handle++);
+    h->root_motion_velocity = {0.0f, 0.0f, SPEED};
+    h->path.points[0] = path_waypoint{};
+    h->path.points[0].position = start + vector3{0.0f, 0.3f, r.node_ahead};
+    h->path.first = 0;
+    h->path.count = 1;
+    distance(h, 250.0f);
+    for (int f = 0; f < CHEAP_FRAMES; ++f) frame(h);
+    ASSERT_TRUE(h->human_flags[3] & HUMAN_F3_CHEAP_MOVE) << r.node_ahead;
+    const vector3 left = h->position;
+    EXPECT_NEAR(left.z - start.z, SPEED * STEP * CHEAP_FRAMES, 1e-3f) << r.node_ahead;
+    distance(h, 5.0f);
+    frame(h);
+    EXPECT_FALSE(h->human_flags[3] & HUMAN_F3_CHEAP_MOVE) << r.node_ahead;
+    const vector3 node = h->path.points[0].position;
+    const float step = SPEED * STEP + 0.02f;  // the frame's own walk
+    if (r.taken) {
+      EXPECT_LT(vector3_distance_xz(h->position, node), step) << r.node_ahead << ": stepped onto the node";
+    } else {
+      EXPECT_LT(vector3_distance_xz(h->position, left), step) << r.node_ahead << ": no jump toward the far node";
+      EXPECT_NEAR(h->position.y, 0.0f, 0.05f) << r.node_ahead << ": on the terrain";
     }
   }
 }

@@ -28,6 +28,9 @@ bool ai_npc_in_convoy(const npc_ai_info* info);
 bool ai_cover_offers_firing_position(const object* cover_node);
 // Whether the npc carries an ambient prop.
 bool ai_npc_holds_ambient_prop(const npc* n);
+// Whether the npc's current disturbance was made by a human and is not looked at yet (the
+// investigations own the disturbances: ai/reactions/investigation.cpp).
+bool ai_npc_disturbance_to_look_at(npc_ai_info* info);
 
 // The frame and world-load steps of AI records that are not built yet.
 // The danger passes (ai/danger_passes.cpp).

@@ -2,12 +2,18 @@
 
 #include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/population/ambient_props.h"
+#include "characters/npc.h"
 
 bool ai_npc_inside_target_building(const npc_ai_info*) { return false; }
 bool ai_npc_at_guard_post(const npc_ai_info* info) { return ai_at_guard_post(info); }
 bool ai_npc_in_convoy(const npc_ai_info* info) { return ai_get_squad_convoy(info) != nullptr; }
 bool ai_cover_offers_firing_position(const object*) { return false; }
-bool ai_npc_holds_ambient_prop(const npc*) { return false; }
+// The kind the population's record says the character carries, or the one an action node handed it.
+bool ai_npc_holds_ambient_prop(const npc* n) {
+  if (!n) return false;
+  return human_ambient_prop(n) != nullptr || (n->ai_info && n->ai_info->pedestrian.prop_type != 0);
+}
 
 namespace {
 int g_combat_list_count = 0;
@@ -20,7 +26,6 @@ void ai_combat_frame_list_clear() {
   g_combat_list_calls = 0;
 }
 int ai_combat_frame_list_count() { return g_combat_list_count + g_combat_list_calls; }
-#include "characters/npc.h"
 
 bool ai_npc_under_script_control(const npc* n) { return n && n->script_control != 0; }
 

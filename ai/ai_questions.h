@@ -1,7 +1,8 @@
 #pragma once
 // The questions the world-state computation and the think call ask of AI records that are not
 // built yet: the awareness facts, the target building, the guard position, the convoy squad, the
-// cover node's firing positions and the ambient prop. Each answers as if the record held nothing.
+// cover node's firing positions and the ambient prop. Those whose record is not built answer as if
+// it held nothing.
 
 #include <cstdint>
 
@@ -25,8 +26,11 @@ bool ai_npc_at_guard_post(const npc_ai_info* info);
 bool ai_npc_in_convoy(const npc_ai_info* info);
 // MINIMAL: the cover node's standing, left and right options are not read: no firing position.
 bool ai_cover_offers_firing_position(const object* cover_node);
-// MINIMAL: ambient props are not carried: nobody holds one.
+// Whether the npc carries an ambient prop.
 bool ai_npc_holds_ambient_prop(const npc* n);
+// Whether the npc's current disturbance was made by a human and is not looked at yet (the
+// investigations own the disturbances: ai/reactions/investigation.cpp).
+bool ai_npc_disturbance_to_look_at(npc_ai_info* info);
 
 // The frame and world-load steps of AI records that are not built yet.
 // The danger passes (ai/danger_passes.cpp).

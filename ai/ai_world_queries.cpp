@@ -70,9 +70,6 @@ bool ai_mission_is_sniper_hunter() {
   return m && strcasecmp(m->name, "sniper hunter") == 0;
 }
 
-// MINIMAL: the ambient army event spawner is not built: its state stays 0, never busy.
-bool ambient_event_state_is_busy() { return false; }
-
 bool ai_is_fleeing(const npc_ai_info* info) {
   if (!info) return false;
   for (const char* row : FLEE_GOALS)

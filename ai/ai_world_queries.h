@@ -1,7 +1,7 @@
 #pragma once
 // The AI's questions about the world around an npc: its district's morale and control, the missions,
-// the ambient army event, whether it flees, whether a vehicle is far from the player, its safe
-// building navpoint, its current target by kind, and small list and integer helpers.
+// whether it flees, whether a vehicle is far from the player, its safe building navpoint, its
+// current target by kind, and small list and integer helpers.
 
 #include <cstdint>
 
@@ -27,7 +27,6 @@ int ai_district_morale_level(const npc_ai_info* info);
 int ai_district_control_level(const npc_ai_info* info);
 bool ai_missions_completed_enough();
 bool ai_mission_is_sniper_hunter();
-bool ambient_event_state_is_busy();
 
 bool ai_is_fleeing(const npc_ai_info* info);
 bool ai_vehicle_far_from_player(const npc_ai_info* info, const object* vehicle, bool near);

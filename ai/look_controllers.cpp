@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_helpers.h"
+#include "ai/ai_world_queries.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
 #include "ai/look_state.h"
@@ -166,9 +167,6 @@ void side_look(ai_awareness* a, const vector3& base, float angle, bool aim) {
   look_point(a, head_point(a->npc) + rotated(base, angle) * SIDE_REACH, aim, 0.15f);
 }
 
-// MINIMAL: district morale is not built: no district is at morale band 0.
-int ai_district_morale_level(const human*) { return 1; }
-
 }  // namespace
 
 void ai_look_push_recent(ai_awareness* a, int32_t handle) {
@@ -319,7 +317,7 @@ void ai_look_alert(ai_awareness* a) {
       look_point(a, q, false, 0.5f);
     return;
   }
-  if (n->team == TEAM_CIVILIAN && ai_district_morale_level(n) == 0 && a->owner &&
+  if (n->team == TEAM_CIVILIAN && a->owner && ai_district_morale_level(a->owner) == 0 &&
       !(a->owner->personality & AI_TRAIT_STANDS_UP_TO_ARMY)) {
     const ai_awareness_entry* u = ai_awareness_head(a, AI_AW_UNFRIENDLY);
     human* h = u ? human_from_handle(u->handle) : nullptr;

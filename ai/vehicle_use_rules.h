@@ -62,8 +62,8 @@ struct ai_vehicle_status {
   timestamp occupants_leave_timer;
 };
 
-// MINIMAL: the vehicle behaviours (not built) keep these; until then a vehicle without an entry
-// has no flags, no timers and nothing claimed. Null when the table is full.
+// The AI's status of a vehicle it has touched; a vehicle without an entry has no flags, no timers
+// and nothing claimed. Null when the table is full.
 ai_vehicle_status* ai_vehicle_status_take(object_handle vehicle);
 // The vehicle's entry, or null when it has none.
 const ai_vehicle_status* ai_vehicle_status_find(object_handle vehicle);

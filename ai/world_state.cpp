@@ -377,9 +377,9 @@ ai_world_state ai_world_state_from_facts(const ai_npc_facts& f) {
   if (!f.holds_ambient_prop) set(s, WS_NO_AMBIENT_PROP);
   // 15. Convoy.
   if (!f.in_convoy) set(s, WS_NOT_IN_CONVOY);
-  // 16. Disturbances. MINIMAL: the disturbance investigation is not built: no disturbance is ever
-  // left to look at, so the search steps that wait for one being looked at may plan.
-  set(s, WS_LOOKED_AT_DISTURBANCE);
+  // 16. Disturbances: looked at unless one made by a human waits to be, so that the investigation
+  // plans its look first and the search steps, which need the bit, plan without a disturbance.
+  if (!f.disturbance_to_look_at) set(s, WS_LOOKED_AT_DISTURBANCE);
   return s;
 }
 
@@ -453,6 +453,7 @@ ai_npc_facts ai_npc_facts_gather(npc* n) {
   f.current_action_node_is_node = node && node->type == ACTION_NODE_OBJECT_TYPE;
   f.holds_ambient_prop = ai_npc_holds_ambient_prop(n);
   f.in_convoy = info && ai_npc_in_convoy(info);
+  f.disturbance_to_look_at = n->ai_info && ai_npc_disturbance_to_look_at(n->ai_info);
   return f;
 }
 

@@ -249,6 +249,8 @@ struct ai_npc_facts {
   bool current_action_node_is_node = false;
   bool holds_ambient_prop = false;
   bool in_convoy = false;
+  // The current disturbance was made by a human and is not looked at yet.
+  bool disturbance_to_look_at = false;
 };
 
 // The fifteen steps over the facts, in order.

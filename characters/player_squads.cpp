@@ -115,7 +115,7 @@ object_handle player_spawn_ally_squad(const squad_definition* definition, player
   if (!definition || !p) return OBJECT_HANDLE_NONE;
   object_squad* s = squad_get_or_spawn(definition, nullptr, 0, p->position, matrix33{}, p->handle);
   if (!s) return OBJECT_HANDLE_NONE;
-  // MINIMAL: the population's spawn reservations are not built: the reserved-spawn flag holds none.
+  // The spawn record's reserved-spawn flag is not kept: nothing of the population reads it.
   s->squad_flags |= SQUAD_PLAYER_ALLY;
   s->team_override = p->team;
   s->flags_b |= OBJECT_B_WORLD_LEVEL;

@@ -2,7 +2,6 @@
 // The team-refresh request: the world-state reset raises it when the teams' attitudes are set back,
 // and the AI's pre-pass consumes it to have every character look at its enemies again.
 
-// MINIMAL: the population and world-state code is not built: only tests raise the request.
 void team_refresh_request();
 // Clears the request; whether it was raised.
 bool team_refresh_consume();

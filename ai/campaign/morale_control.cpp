@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/action_registry.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/npc_ai_info.h"
+#include "ai/planner_types.h"
 #include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "app/metrics.h"
@@ -11,6 +14,7 @@
 #include "app/tweak.h"
 #include "base/clock.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/script_services.h"
 #include "characters/teams.h"
@@ -276,7 +280,10 @@ void viz_control_change(float amount, uint32_t district, const char* message, co
 void morale_note_killing(human* victim, human* killer) {
   if (game_is_multiplayer() || !victim || !killer || object_is_player(victim)) return;
   if (character_script_services_get().current_mission_flags() == MISSION_FLAGS_NO_MORALE) return;
-  // MINIMAL: the fodder vehicles' action is not built: no victim is excused as fodder.
+  // A victim driving a fodder vehicle at the player counts for nothing.
+  const npc* n = npc_from_handle(victim->handle);
+  const ai_planner_state* plan = n && n->ai_info ? &n->ai_info->planner : nullptr;
+  if (plan && plan->plan && plan->plan->action == ai_row_action("fodder_action")) return;
   if (object_is_player(killer)) {
     player_killed(victim);
   } else if (killer->team == TEAM_VIZ) {

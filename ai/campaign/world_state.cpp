@@ -9,6 +9,7 @@
 #include "app/gameflow.h"
 #include "base/profile_zone.h"
 #include "world/level_objects/orders.h"
+#include "world/team_refresh.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void world_state_reset() {
   const profile_zone zone("world_state_reset");
   for (const world_state_step& s : g_steps.reset)
     if (s.run) s.run();
+  // The AI's next pre-pass has every character look at its enemies again.
+  team_refresh_request();
 }
 
 void world_state_update() {

@@ -82,8 +82,9 @@ void drop_prop(npc* n, bool release) {
   human_drop_ambient_prop(n, release);
   n->ai_info->pedestrian.prop_type = 0;
 }
-// MINIMAL: the ambient props of the population are not built: a prop given to the human is its
-// type, held in the AI record.
+// MINIMAL: the node's prop is not put into the hand through the population's props
+// (human_give_ambient_prop, human_take_ambient_prop): a prop given to the human is its type, held
+// in the AI record.
 bool give_prop(npc* n, const action_node_type* type) {
   const int32_t id = prop_id(type);
   if (id == 0) {

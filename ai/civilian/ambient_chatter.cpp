@@ -11,6 +11,7 @@
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/civilian/pedestrians.h"
+#include "ai/civilian/vehicle_driving.h"
 #include "ai/goal_rules.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -431,10 +432,10 @@ int gawk_action::update(npc* n) {
 int gawk_vehicle_action::base_cost(npc* n, const ai_goal_context&) { return info_of(n) && rides(n) ? 1000 : -1; }
 
 int gawk_vehicle_action::update(npc* n) {
-  if (!info_of(n) || !ai_vehicle_from_handle(n->vehicle_handle)) return AI_STATUS_FAILED;
-  // MINIMAL: the driving behaviour's release of the controls is not reached from here: the
-  // NPC's movement stops.
-  ai_stop_moving(n->ai_info);
+  vehicle* v = vehicle_from_handle(n->vehicle_handle);
+  if (!info_of(n) || !v) return AI_STATUS_FAILED;
+  // The vehicle is brought to a stop while its driver stares.
+  vehicle_ai_release_controls(v);
   return AI_STATUS_RUNNING;
 }
 

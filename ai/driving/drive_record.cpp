@@ -326,8 +326,6 @@ void ai_drive_step(vehicle* v, float frame_time) {
   r.probe.half_width_angle = 0.2617950f;
   r.probe.margin = 0.3f;
   drive_slot_avoid_probe(v, &r, s);
-  // MINIMAL: the driver's context is not read (the chase, ambient and patrol actions are not
-  // built): avoidance spares no object and always keeps clear of pedestrians.
   if (r.control_flags & AI_CONTROL_PIVOT) return;
   r.steer_target = drive_slot_avoid_correct(v, &r, s, previous_target);
   drive_slot_steering(v, &r, s);

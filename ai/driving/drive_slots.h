@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "base/vector.h"
+#include "world/object_handle.h"
 
+class human;
+class npc;
 class vehicle;
 struct ai_drive_record;
 struct vehicle_drive_state;
@@ -23,7 +26,17 @@ void drive_slot_pedals(vehicle* v, ai_drive_record* r, const vehicle_drive_state
 bool drive_slot_stuck_update(vehicle* v, ai_drive_record* r);
 void drive_slot_turn_leg_check(vehicle* v, ai_drive_record* r);
 void drive_slot_avoid_probe(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s);
-// The steer target after avoidance.
+// What the driver's action and orders tell avoidance: objects it does not avoid (a chaser's target
+// and the target's vehicle) and whether it keeps clear of pedestrians.
+struct drive_context {
+  object_handle keep[2] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE};
+  int keep_count = 0;
+  bool ignore_pedestrians = false;
+};
+drive_context drive_driver_context(const vehicle* v);
+// The chase target of a chasing driver (the chase actions answer: ai/vehicle_actions/chase.cpp).
+human* drive_chase_target(const npc* n);
+// The steer target after avoidance, with the driver's context.
 vector3 drive_slot_avoid_correct(vehicle* v, ai_drive_record* r, const vehicle_drive_state& s,
                                  const vector3& previous_target);
 void drive_slot_junction_update(vehicle* v, ai_drive_record* r);

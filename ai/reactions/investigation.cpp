@@ -4,6 +4,7 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
+#include "ai/ai_questions.h"
 #include "ai/alert_shouts.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
@@ -254,6 +255,11 @@ ai_awareness_entry* ai_disturbance_current(ai_awareness* a) {
     return e;
   }
   return nullptr;
+}
+
+bool ai_npc_disturbance_to_look_at(npc_ai_info* info) {
+  const ai_awareness_entry* d = info ? ai_disturbance_current(&info->awareness) : nullptr;
+  return d && !(d->flags & DISTURBANCE_LOOKED_AT) && human_from_handle(d->handle) != nullptr;
 }
 
 int investigation_point_pick(bool have_candidate, float candidate_height, bool have_navpoint, float navpoint_dv) {

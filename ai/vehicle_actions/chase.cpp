@@ -8,6 +8,7 @@
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
+#include "ai/driving/drive_slots.h"
 #include "ai/goal_rules.h"
 #include "ai/nav_point_queries.h"
 #include "ai/nav_walks.h"
@@ -129,6 +130,8 @@ human* chase_target_of(const npc* n) {
   }
   return ai_npc_target(n);
 }
+
+human* drive_chase_target(const npc* n) { return chase_target_of(n); }
 
 chase_stats& chase_stats_get() {
   static chase_stats stats;

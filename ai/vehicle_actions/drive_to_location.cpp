@@ -52,9 +52,10 @@ int drive_to_location_action::enter(npc* n, const ai_action*) {
 
 namespace {
 
-// MINIMAL: the driver's wait for its passengers is the passenger actions' (not built): until then
-// the drive holds while allies are on their way in (squad mates boarding as passengers), for at most
-// the time one entry may take from the step's start.
+// MINIMAL: the passenger actions' wait is not planned ahead of a drive to a location (the mission
+// scripts that order such drives are not built): the drive itself holds while allies are on their
+// way in (squad mates boarding as passengers), for at most the time one entry may take from the
+// step's start.
 bool holds_for_passengers(npc* n, vehicle* v) {
   const ai_planner_state& p = n->ai_info->planner;
   if (timestamp_valid(p.step_timer) && timestamp_time_since(p.step_timer) >= ENTRY_TIMEOUT_MS) return false;

@@ -1,5 +1,6 @@
 // The look controllers: object and fact looks with their fall-backs, the sweep's alternation of
-// open sides, the recent looks, and the civilian's look away from a corpse.
+// open sides, the recent looks, the civilian's look away from a corpse, and the alert look of a
+// civilian who keeps his eyes down before a near soldier where the district's morale is low.
 #include "ai/look_controllers.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "ai/look_state.h"
 #include "characters/human_look.h"
 #include "tests/ai/awareness_fixture.h"
+#include "world/districts.h"
+#include "world/territories.h"
 #include "world/world.h"
 
 namespace look_controllers_cases {
@@ -128,6 +131,29 @@ TEST_F(look_test, a_civilian_looks_away_from_a_near_corpse) {
   c->look_point = vector3{};
   ai_look_away_from_corpse(a);
   EXPECT_TRUE(vector3_is_zero(c->look_point));
+}
+
+TEST_F(look_test, a_civilian_looks_down_before_a_soldier_only_where_morale_is_low) {
+  constexpr uint32_t TOWN = 0x601;
+  district_stand_in_clear();
+  ASSERT_TRUE(district_stand_in_add(TOWN, "town", true));
+  npc* c = make_npc({0.0f, 0.0f, 0.0f}, "civilian");
+  ai_awareness* a = aw(c);
+  npc* soldier = make_npc({0.0f, 0.0f, 10.0f}, "guard");
+  // Morale at or under a fifth of the most puts the civilian's eyes 4 m ahead; above, he looks on.
+  const struct {
+    float morale;
+    bool looks_down;
+  } cases[] = {{200.0f, true}, {0.0f, true}, {201.0f, false}, {900.0f, false}};
+  for (const auto& k : cases) {
+    district_record(TOWN)->morale = k.morale;
+    ai_awareness_note_object(a, soldier, AI_AW_UNFRIENDLY, 5.0f, 0, AI_AW_WRITE);
+    c->look_point = vector3{};
+    ai_look_alert(a);
+    const vector3 ahead = c->position + c->orientation.forward * 4.0f;
+    EXPECT_EQ(vector3_nearly_equal(c->look_point, ahead, 1e-4f), k.looks_down) << k.morale;
+  }
+  district_stand_in_clear();
 }
 
 }  // namespace

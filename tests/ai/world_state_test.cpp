@@ -159,8 +159,12 @@ TEST(world_state, the_computation_over_a_table_of_set_ups) {
        {WS_NOT_IN_ACTION_NODE}},
       {"the quiet defaults",
        facts([](ai_npc_facts&) {}),
-       {WS_STANDING, WS_NO_ENEMY, WS_NO_AMBIENT_PROP, WS_NOT_IN_CONVOY, WS_OUT_OF_COVER},
+       {WS_STANDING, WS_NO_ENEMY, WS_NO_AMBIENT_PROP, WS_NOT_IN_CONVOY, WS_OUT_OF_COVER, WS_LOOKED_AT_DISTURBANCE},
        {WS_TARGET_ACQUIRED, WS_ALLY_NEAR, WS_AT_GUARD_POST}},
+      {"a human's disturbance not looked at yet",
+       facts([](ai_npc_facts& f) { f.disturbance_to_look_at = true; }),
+       {WS_STANDING},
+       {WS_LOOKED_AT_DISTURBANCE}},
       {"an enemy, an ally, a prop and a convoy",
        facts([](ai_npc_facts& f) {
          f.enemy_location_known = f.ally_near = f.holds_ambient_prop = f.in_convoy = f.at_guard_post = true;

@@ -1,11 +1,13 @@
 // The ambient population in the demo: the hills' spawn info record is current at the player start,
 // the walking distances hold the ring of pedestrian navpoints west of the house with distances that
-// grow along it, and the console puts a bottle into the demo guard's right hand and lets it go.
+// grow along it, and the console puts a bottle into the demo guard's right hand and lets it go, the
+// planner's facts of the guard saying he holds it only while he does.
 #include <cmath>
 
 #include "ai/population/ambient_props.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/navpoint_regions.h"
+#include "ai/world_state.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
@@ -18,7 +20,7 @@ namespace {
 constexpr uint32_t FRAMES = 40, LOOK_FRAME = 10, GIVE_FRAME = 15, HAND_FRAME = 18, DROP_FRAME = 22, AFTER_FRAME = 25;
 constexpr int NOTE_FRAME = 0, NOTE_CURRENT = 1, NOTE_RING_IN_TABLE = 2, NOTE_RING_POINTS = 3, NOTE_ROOT_ZERO = 4,
               NOTE_GROWS = 5, NOTE_GIVEN = 6, NOTE_IN_HAND = 7, NOTE_HAND_MM = 8, NOTE_DROPPED = 9,
-              NOTE_KEPT_IN_WORLD = 10, NOTE_CARRIES_NONE = 11;
+              NOTE_KEPT_IN_WORLD = 10, NOTE_CARRIES_NONE = 11, NOTE_FACT_HELD = 12, NOTE_FACT_AFTER = 13;
 object_handle g_prop = OBJECT_HANDLE_NONE;
 
 // Every kind-2 navpoint within 200 m of the player is in the table; each one's distance is its
@@ -71,6 +73,7 @@ void observe(float) {
     const amb_prop_info* kind = ambient_prop_find("amb_bottle");
     const int hand = guard->find_tag("r-hand");
     g_demo.notes[NOTE_IN_HAND] = prop && kind && hand >= 0 && prop->parent_handle == guard->handle;
+    g_demo.notes[NOTE_FACT_HELD] = ai_npc_facts_gather(guard).holds_ambient_prop;
     if (g_demo.notes[NOTE_IN_HAND]) {
       vector3 bone, grip;
       matrix33 m;
@@ -86,6 +89,7 @@ void observe(float) {
     const object* prop = object_from_handle(g_prop);
     g_demo.notes[NOTE_KEPT_IN_WORLD] = prop && prop->parent_handle == OBJECT_HANDLE_NONE && !prop->is_being_destroyed();
     g_demo.notes[NOTE_CARRIES_NONE] = human_ambient_prop(guard) == nullptr;
+    g_demo.notes[NOTE_FACT_AFTER] = ai_npc_facts_gather(guard).holds_ambient_prop;
   }
 }
 
@@ -106,6 +110,8 @@ TEST_F(ambient_population_demo, the_district_record_the_walking_distances_and_a_
   EXPECT_EQ(n[NOTE_DROPPED], 1);
   EXPECT_EQ(n[NOTE_KEPT_IN_WORLD], 1) << "a bottle that is not deleted on exit stays in the world";
   EXPECT_EQ(n[NOTE_CARRIES_NONE], 1);
+  EXPECT_EQ(n[NOTE_FACT_HELD], 1) << "the planner's facts see the bottle in his hand";
+  EXPECT_EQ(n[NOTE_FACT_AFTER], 0) << "and no prop once it is dropped";
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Civilian morale and VIZ control of the districts: the truncation and least step of a morale
 // change, the rounding and clamping of a control change with their script events, the whole
-// control shown, the meter's five-second throttle, the distance of a VIZ killing, and the metrics
-// records of both changes read back from the log.
+// control shown, the meter's five-second throttle, the distance of a VIZ killing (none for a
+// fodder driver), and the metrics records of both changes read back from the log.
 #include "ai/campaign/morale_control.h"
 
 #include <gtest/gtest.h>
 
+#include "ai/action_registry.h"
+#include "ai/behaviour_rows.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/planner.h"
 #include "app/metrics.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/app/metrics_log.h"
@@ -124,6 +127,21 @@ TEST_F(morale_control_test, a_viz_killing_costs_morale_only_near_the_player) {
     morale_note_killing(victim, killer);
     EXPECT_FLOAT_EQ(before - district_morale(HARBOUR), distance < 30.0f ? 10.0f : 0.0f) << distance;
   }
+  // A victim driving a fodder vehicle at the player costs nothing.
+  npc* fodder = make_npc({20, 0, 0});
+  ASSERT_NE(fodder, nullptr);
+  fodder->team = 2;
+  ai_behaviour_rows_enable(true);
+  ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+  const ai_action* step = ai_row_action("fodder_action");
+  ASSERT_NE(step, nullptr);
+  EXPECT_TRUE(ai_plan_append(&fodder->ai_info->planner, const_cast<ai_action*>(step)));
+  const float before = district_morale(HARBOUR);
+  morale_note_killing(fodder, killer);
+  EXPECT_FLOAT_EQ(district_morale(HARBOUR), before);
+  ai_plan_clear(&fodder->ai_info->planner);
+  ai_action_registry_release();
+  ai_behaviour_rows_enable(false);
 }
 
 TEST_F(morale_control_test, both_changes_write_their_metrics_records) {

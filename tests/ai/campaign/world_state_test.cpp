@@ -1,6 +1,7 @@
 // The world state's hooks: the reset's eight steps and the update's eight steps in their fixed
 // order (the tank step only with tank orders pending), nothing in a multiplayer match or while the
-// world is frozen, and the recorded defaults of the steps not built yet.
+// world is frozen, the team-refresh request the reset leaves for the AI, and the recorded defaults
+// of the steps not built yet.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "ai/campaign/world_state.h"
 #include "app/gameflow.h"
+#include "world/team_refresh.h"
 
 namespace {
 
@@ -44,7 +46,10 @@ class world_state_test : public ::testing::Test {
 };
 
 TEST_F(world_state_test, reset_and_update_run_their_steps_in_order) {
+  team_refresh_consume();
   world_state_reset();
+  EXPECT_TRUE(team_refresh_consume()) << "the reset asks the AI to look at the teams again";
+  EXPECT_FALSE(team_refresh_consume());
   const std::vector<std::string> reset = {
       "reset squad upkeep",       "reset orders",      "reset alert buildings",      "reset reinforcements",
       "reset continuous support", "reset tank orders", "reset activity squad watch", "reset morale"};

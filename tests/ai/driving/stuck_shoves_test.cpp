@@ -9,7 +9,9 @@
 #include "ai/driving/drive_record.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/speed_steering.h"
+#include "ai/npc_ai_info.h"
 #include "base/clock.h"
+#include "characters/ai_services.h"
 #include "destruction/general_mover.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
@@ -89,7 +91,12 @@ class stuck_shoves_test : public vehicle_world_test {
     ASSERT_NE(car_, nullptr) << message();
     stream_in(car_);
     car_->ai_drive.request.road = road_->handle;
-    // A living driver: the housekeeping keeps the route (and the road it names).
+    // A living driver with its AI record (the drive step reads what it does): the housekeeping
+    // keeps the route (and the road it names).
+    character_ai_services& ai = character_ai_services_get();
+    ai.npc_ai_info_alloc = npc_ai_info_alloc;
+    ai.npc_ai_info_free = npc_ai_info_free;
+    ai.ai_npc_init = npc_ai_info_init;
     object* driver = create("npc", car_->position + vector3{0, 0, 3}, zone_);
     ASSERT_NE(driver, nullptr) << thread_scratch_text();
     car_->driver_handle = driver->handle;
@@ -100,6 +107,7 @@ class stuck_shoves_test : public vehicle_world_test {
   }
   void TearDown() override {
     vehicle_world_test::TearDown();
+    character_ai_services_reset();
     nav_hooks_reset();
   }
 

@@ -1,8 +1,9 @@
 // The investigations: the choice of the investigation point, the one shout among characters that
-// look at noises, an unreachable or vanished disturbance left for good, the 12 m reach of an
-// accompanying ally, the claims on a body, both corpse steps at a raised alert, the raise after
-// examining a body the player's side left, and backing off a mine. Characters with AI records over
-// the behaviour bed (a walkable square of foot cells, the rows built).
+// look at noises, the plan state that waits for the look at a human's noise, an unreachable or
+// vanished disturbance left for good, the 12 m reach of an accompanying ally, the claims on a
+// body, both corpse steps at a raised alert, the raise after examining a body the player's side
+// left, and backing off a mine. Characters with AI records over the behaviour bed (a walkable
+// square of foot cells, the rows built).
 #include <gtest/gtest.h>
 
 #include "ai/ai_queue.h"
@@ -13,6 +14,7 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/reactions/investigation.h"
+#include "ai/world_state.h"
 #include "base/xtbl.h"
 #include "characters/stimuli.h"
 #include "tests/ai/reactions/reaction_bed.h"
@@ -107,6 +109,22 @@ TEST_F(investigation_test, two_characters_looking_at_noises_within_5_s_shout_onc
   ASSERT_EQ(look->enter(b, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(npc_sound_info_pool_used(), after_first) << "the second, 4 s later, does not";
   EXPECT_TRUE(ai_disturbance_current(aw(b))->flags & DISTURBANCE_LOOKED_AT);
+}
+
+TEST_F(investigation_test, the_plan_state_waits_for_the_look_at_a_humans_noise_only) {
+  npc* a = thinker({0.0f, 0.0f, 0.0f}, "ally");
+  npc* source = thinker({0.0f, 0.0f, 12.0f}, "guard");
+  ASSERT_TRUE(a && source);
+  EXPECT_TRUE(ai_world_state_has(ai_compute_world_state(a), WS_LOOKED_AT_DISTURBANCE)) << "nothing to look at";
+  ai_awareness_entry* heard = noise(a, source->handle, source->position);
+  ASSERT_NE(heard, nullptr);
+  EXPECT_FALSE(ai_world_state_has(ai_compute_world_state(a), WS_LOOKED_AT_DISTURBANCE)) << "a human's noise waits";
+  ASSERT_EQ(act("look_at_disturbance_action")->enter(a, nullptr), AI_STATUS_DONE);
+  EXPECT_TRUE(ai_world_state_has(ai_compute_world_state(a), WS_LOOKED_AT_DISTURBANCE)) << "looked at";
+  // A handled noise holds nothing up.
+  heard->flags |= DISTURBANCE_HANDLED;
+  heard->flags &= ~DISTURBANCE_LOOKED_AT;
+  EXPECT_TRUE(ai_world_state_has(ai_compute_world_state(a), WS_LOOKED_AT_DISTURBANCE));
 }
 
 TEST_F(investigation_test, an_unreachable_or_vanished_disturbance_is_handled_for_good) {

@@ -1,7 +1,8 @@
 // Chasing in vehicles: the intercept point, the flank side rule and its timer, driving alongside,
 // the flying attack patterns and the flyers' separation; then the chases themselves over a flat
 // vehicle mesh: giving up near a walker, the circling detour, holding position, the fixed gun's
-// back-off, the manned gun's orbit and approach and a tank's pause against infantry.
+// back-off, the manned gun's orbit and approach and a tank's pause against infantry, and the
+// driver's context that keeps a chaser's avoidance off its target and the target's car.
 #include "ai/vehicle_actions/chase.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "ai/awareness.h"
 #include "ai/driving/drive_record.h"
+#include "ai/driving/drive_slots.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_actions/vehicle_console.h"
@@ -214,6 +216,26 @@ TEST_F(chase_scene, an_unarmed_chaser_gives_up_19_m_from_a_walker_unless_it_is_b
       EXPECT_FALSE(ai_planner_action_suspended(&n->ai_info->planner, chase));
     }
   }
+}
+
+TEST_F(chase_scene, avoidance_spares_the_chase_target_and_its_car_only_while_the_chase_runs) {
+  vehicle* target_car = nullptr;
+  human* target = rider({0.0f, 0.0f, 30.0f}, &target_car);
+  vehicle* v = nullptr;
+  npc* n = target ? driver({0.0f, 0.0f, 0.0f}, target, &v) : nullptr;
+  ASSERT_TRUE(n && v && target_car);
+  drive_context c = drive_driver_context(v);
+  EXPECT_EQ(c.keep_count, 0) << "no chase step yet";
+  EXPECT_FALSE(c.ignore_pedestrians);
+  ASSERT_TRUE(ai_plan_append(&n->ai_info->planner, action("chase_target_in_vehicle_action")));
+  c = drive_driver_context(v);
+  ASSERT_EQ(c.keep_count, 2);
+  EXPECT_EQ(c.keep[0], target->handle);
+  EXPECT_EQ(c.keep[1], target_car->handle);
+  EXPECT_FALSE(c.ignore_pedestrians) << "a chaser still keeps clear of pedestrians";
+  ai_plan_clear(&n->ai_info->planner);
+  EXPECT_EQ(drive_driver_context(v).keep_count, 0);
+  EXPECT_EQ(drive_driver_context(target_car).keep_count, 0) << "a driver without an AI plan";
 }
 
 TEST_F(chase_scene, a_bound_chaser_circles_to_a_point_50_m_off_for_200_frames_then_turns_back) {

@@ -346,6 +346,12 @@ bool kit_character_proxy_remove_listener(kit_character_proxy* proxy, kit_charact
 
 int kit_character_proxy_manifold_count(const kit_character_proxy* proxy) { return proxy->manifold_count; }
 
+bool kit_character_proxy_clear_manifold(kit_character_proxy* proxy) {
+  if (proxy->integrating) return kit_fail("a character's contacts cannot be cleared during its integrate");
+  replace_manifold(proxy, nullptr, 0);
+  return true;
+}
+
 const kit_character_contact* kit_character_proxy_manifold(const kit_character_proxy* proxy) { return proxy->manifold; }
 
 bool kit_character_proxy_integrate(kit_character_proxy* proxy, float time_step) {

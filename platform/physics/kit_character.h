@@ -188,6 +188,10 @@ bool kit_character_proxy_add_listener(kit_character_proxy* proxy, kit_character_
 bool kit_character_proxy_remove_listener(kit_character_proxy* proxy, kit_character_listener* listener);
 
 int kit_character_proxy_manifold_count(const kit_character_proxy* proxy);
+// Forgets every contact, reported to the listeners as removed: a proxy put somewhere else keeps
+// nothing of where it stood (no support, no surface velocity) until its next integrate finds the
+// new place's contacts. Refused between an integrate's begin and finish.
+bool kit_character_proxy_clear_manifold(kit_character_proxy* proxy);
 const kit_character_contact* kit_character_proxy_manifold(const kit_character_proxy* proxy);
 
 // ---- integrate ----

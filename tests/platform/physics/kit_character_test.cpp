@@ -376,6 +376,38 @@ TEST_F(kit_character_test, support_reports_the_velocity_of_a_moving_floor) {
   expect_near(s.surface_normal, {0, 1, 0}, 1e-3f, "platform");
 }
 
+// Put far off the moving floor, a proxy that forgets its contacts stands on nothing until its next
+// integrate; one that keeps them still reports the floor's support. The contacts cannot be dropped
+// while an integrate runs on them.
+TEST_F(kit_character_test, a_proxy_put_elsewhere_without_its_contacts_keeps_no_support) {
+  kit_world* w = world(weightless());
+  kit_object_id platform = block(w, {-3, -1, -3}, {3, 0, 3}, KIT_MOTION_KEYFRAMED);
+  ASSERT_TRUE(kit_body_set_linear_velocity(platform, {4, 0, 0}));
+  kit_character_proxy* p = walker(w, {0, 0.01f, 0});
+  recorder r;
+  ASSERT_TRUE(kit_character_proxy_add_listener(p, &r));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(walk(p, {}, w));
+  kit_character_collector start, cast;
+  ASSERT_TRUE(kit_character_proxy_integrate_begin(p, STEP));
+  EXPECT_FALSE(kit_character_proxy_clear_manifold(p));
+  ASSERT_TRUE(kit_character_proxy_cast(p, 0, -1, &start, &cast));
+  ASSERT_TRUE(kit_character_proxy_integrate_finish(p, &start, &cast));
+  ASSERT_GT(kit_character_proxy_manifold_count(p), 0);
+  const int removed = r.count("removed " + std::to_string(platform));
+
+  ASSERT_TRUE(kit_character_proxy_set_position(p, {50, 0.01f, 50}));
+  kit_support_info s;
+  ASSERT_TRUE(kit_character_proxy_check_support(p, {0, -1, 0}, &s));
+  EXPECT_EQ(s.state, KIT_SUPPORT_SUPPORTED) << "the kept contacts stand in for the new place";
+  ASSERT_TRUE(kit_character_proxy_clear_manifold(p)) << kit_last_error();
+  EXPECT_EQ(kit_character_proxy_manifold_count(p), 0);
+  EXPECT_EQ(r.count("removed " + std::to_string(platform)), removed + 1) << "reported once";
+  ASSERT_TRUE(kit_character_proxy_check_support(p, {0, -1, 0}, &s));
+  EXPECT_EQ(s.state, KIT_SUPPORT_UNSUPPORTED);
+  expect_near(s.surface_velocity, {0, 0, 0}, 1e-6f, "nothing under it");
+  EXPECT_TRUE(kit_character_proxy_remove_listener(p, &r));
+}
+
 TEST_F(kit_character_test, two_walkers_stop_against_each_other_and_report_each_contact_once) {
   kit_world* w = world();
   ground(w, BOX_RADIUS);

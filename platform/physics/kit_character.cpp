@@ -346,10 +346,21 @@ bool kit_character_proxy_remove_listener(kit_character_proxy* proxy, kit_charact
 
 int kit_character_proxy_manifold_count(const kit_character_proxy* proxy) { return proxy->manifold_count; }
 
-bool kit_character_proxy_clear_manifold(kit_character_proxy* proxy) {
-  if (proxy->integrating) return kit_fail("a character's contacts cannot be cleared during its integrate");
-  replace_manifold(proxy, nullptr, 0);
-  return true;
+int kit_character_proxy_drop_contacts(kit_character_proxy* proxy, bool moving_only) {
+  if (proxy->integrating) {
+    kit_fail("a character's contacts cannot be dropped during its integrate");
+    return -1;
+  }
+  kit_character_contact kept[KIT_CHARACTER_MANIFOLD_CAPACITY];
+  int count = 0;
+  for (int i = 0; i < proxy->manifold_count; ++i) {
+    const kit_body* b = kit_body_lookup(proxy->manifold[i].object);
+    const bool moves = b && b->motion_type != KIT_MOTION_FIXED;
+    if (moving_only && !moves) kept[count++] = proxy->manifold[i];
+  }
+  const int dropped = proxy->manifold_count - count;
+  replace_manifold(proxy, kept, count);
+  return dropped;
 }
 
 const kit_character_contact* kit_character_proxy_manifold(const kit_character_proxy* proxy) { return proxy->manifold; }

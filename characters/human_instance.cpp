@@ -293,8 +293,10 @@ void human_set_transform(human* h, const vector3& position, const matrix33& orie
   if (!h) return;
   // The object's own body moves as any object's does; a human's character body goes with it.
   h->object::set_transform(position, orientation, move_body);
-  if (!move_body || !h->controller) return;
-  character_proxy_place(h->controller, position);
+  human_instance* r = find_record(h);
+  if (!move_body || !r || !r->has_body) return;
+  character_proxy_set_position(&r->body, position);
+  character_proxy_set_velocity(&r->body, vector3{});
 }
 
 float human_get_mass(const human*) { return HUMAN_MASS; }

@@ -121,7 +121,7 @@ void character_proxy_set_position(character_controller* controller, const vector
 vector3 character_proxy_get_velocity(const character_controller* controller);
 void character_proxy_set_velocity(character_controller* controller, const vector3& velocity);
 // Puts the character somewhere else: the proxy moves there at rest and forgets its contacts with
-// moving bodies, and its human no longer stands on the car it stood on. Without this the next frame
+// bodies that move, and its human no longer stands on the car it stood on. Without this the next frame
 // found the car's support and carried the character on at the car's velocity.
 void character_proxy_place(character_controller* controller, const vector3& position);
 // The current posture's end points and radius in the phantom's frame.

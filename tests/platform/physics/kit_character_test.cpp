@@ -378,27 +378,30 @@ TEST_F(kit_character_test, support_reports_the_velocity_of_a_moving_floor) {
 
 // Put far off the floor it stood on, a proxy that keeps its contacts still reports that floor's
 // support. Dropping the moving contacts forgets a moving floor (no support, no surface velocity)
-// and keeps a fixed one; dropping all forgets both. Contacts cannot be dropped while an integrate
+// and keeps a fixed one or one at rest; dropping all forgets every floor. Contacts cannot be dropped while an integrate
 // runs on them.
 TEST_F(kit_character_test, a_proxy_put_elsewhere_keeps_only_the_contacts_it_is_told_to) {
   kit_world* w = world(weightless());
   const struct {
     const char* what;
     uint8_t motion;
+    float speed;
     bool moving_only;
     int dropped;
     int support;
   } rows[] = {
-      {"a moving floor, moving contacts dropped", KIT_MOTION_KEYFRAMED, true, 1, KIT_SUPPORT_UNSUPPORTED},
-      {"a fixed floor, moving contacts dropped", KIT_MOTION_FIXED, true, 0, KIT_SUPPORT_SUPPORTED},
-      {"a fixed floor, every contact dropped", KIT_MOTION_FIXED, false, 1, KIT_SUPPORT_UNSUPPORTED},
+      {"a moving floor, moving contacts dropped", KIT_MOTION_KEYFRAMED, 4.0f, true, 1, KIT_SUPPORT_UNSUPPORTED},
+      {"a floor that may move, at rest, moving contacts dropped", KIT_MOTION_KEYFRAMED, 0.0f, true, 0,
+       KIT_SUPPORT_SUPPORTED},
+      {"a fixed floor, moving contacts dropped", KIT_MOTION_FIXED, 0.0f, true, 0, KIT_SUPPORT_SUPPORTED},
+      {"a fixed floor, every contact dropped", KIT_MOTION_FIXED, 0.0f, false, 1, KIT_SUPPORT_UNSUPPORTED},
   };
   float x = 0.0f;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     kit_object_id floor = block(w, {x - 3, -1, -3}, {x + 3, 0, 3}, row.motion);
-    if (row.motion != KIT_MOTION_FIXED) {
-      ASSERT_TRUE(kit_body_set_linear_velocity(floor, {4, 0, 0}));
+    if (row.speed > 0.0f) {
+      ASSERT_TRUE(kit_body_set_linear_velocity(floor, {row.speed, 0, 0}));
     }
     kit_character_proxy* p = walker(w, {x, 0.01f, 0});
     recorder r;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "ai/ai_activity_services.h"
@@ -75,6 +76,18 @@ bool on_drive_by(const vehicle* v) {
 bool ride_squad(const npc* d) {
   const ai_activity_services& s = ai_activity_services_get();
   return d && s.vrail_is_ride_squad_member && s.vrail_is_ride_squad_member(d);
+}
+
+// A driver who has right of way over the traffic: the rail's ride squad, the courier of the
+// courier chase, a convoy's driver and one bringing reinforcements.
+bool priority_driver(const npc* d) {
+  if (!d) return false;
+  const ai_activity_services& s = ai_activity_services_get();
+  if (ride_squad(d) || (s.courier_chase_is_courier_vehicle && s.courier_chase_is_courier_vehicle(d))) return true;
+  const orders* o = ai_get_squad_orders(d->ai_info);
+  if (o && o->kind == ORDERS_KIND_CONVOY) return true;
+  const ai_goal* goal = d->ai_info ? d->ai_info->planner.current_goal : nullptr;
+  return goal && goal->display_name && std::strcmp(goal->display_name, "reinforcement") == 0;
 }
 
 // A car driven by a member of the ambient population (the traffic's drivers).
@@ -182,9 +195,15 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
   }
   npc* ours = npc_driver(v);
   if (ours && (ours->npc_flags[0] & NPC_F0_NO_RIGHT_OF_WAY)) return true;
-  // MINIMAL: a priority driver (the rail's ride squad, the courier, a convoy's or a
-  // reinforcement's driver) does not yet alarm the ambient traffic in its line, nor wait for a
-  // traffic car that comes across.
+  // A priority driver sends the ambient traffic in its line to the roadside and waits for a car
+  // that comes across; the rail's ride drives on regardless.
+  if (priority_driver(ours) && ambient_traffic(other)) {
+    if (std::fabs(heading) > DRIVE_PARALLEL_DOT)
+      drive_vehicle_alarm(other);
+    else
+      drive_yield_to(v, DRIVE_YIELD_LANE_MS, other->handle);
+    if (ride_squad(ours)) return true;
+  }
   if (road && !other->is_dead()) {
     if (!theirs) {
       float distance = 0.0f, half = 0.0f;

@@ -55,7 +55,9 @@ float drive_avoid_human_radius_scale(const vehicle* v, const human* h);
 //   speed at its own, at half that within both cars' lengths; an oncoming one that avoids itself is
 //   an obstacle; otherwise an ambient driver passes a same-road car by, and a drive-by an oncoming
 //   one;
-// - a driver with the no-right-of-way flag passes every car by;
+// - a driver with the no-right-of-way flag passes every car by; a priority driver (the rail's ride
+//   squad, the courier, a convoy's or a reinforcement's driver) alarms an ambient traffic car
+//   parallel or head-on to it and waits 500 ms for one side-on; the ride squad then passes it by;
 // - on its road, a driven car that keeps to no road is passed by, after a 1500 ms wait, while the
 //   driver is on a mover lane; an ambient traffic car meeting a convoy car (or the rail's ride on
 //   patrol while its stage lets it pass or it heads the same way) off its road waits 1500 ms for

@@ -101,7 +101,7 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
     {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 0},
-    {"site empty", 2507},    {"away filled", 2427},    {"site refilled", 3201},
+    {"site empty", 2519},    {"away filled", 2411},    {"site refilled", 3152},
 };
 
 constexpr int KNOWN_MAX = 512;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/ai_activity_services.h"
 #include "ai/awareness.h"
 #include "ai/driving/junctions.h"
+#include "ai/goal_rules.h"
+#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/xtbl.h"
@@ -29,6 +32,8 @@
 namespace {
 
 human* g_driver = nullptr;
+const human* g_ride_squad = nullptr;  // the one character the rail's ride squad lists
+const human* g_courier = nullptr;     // the courier chase's courier
 
 class avoid_rules_test : public road_world {
  protected:
@@ -233,13 +238,14 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
   }
 }
 
-// The driver with no right of way, a traffic car meeting a convoy's car off its road, and a car
-// off the roads met on a mover lane: who waits, who is alarmed and who passes whom by.
-TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
+// Priority drivers and ambient traffic: the driver with no right of way, the rail's ride squad,
+// the courier and a reinforcement's driver meeting a traffic car, and a traffic car meeting a
+// convoy's car off its road; who waits, who is alarmed and who passes whom by.
+TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_convoys) {
   const matrix33 east{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
   const matrix33 west{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
   const matrix33 north{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  enum driver_kind { PLAIN, NO_RIGHT_OF_WAY };
+  enum driver_kind { PLAIN, NO_RIGHT_OF_WAY, RIDE_SQUAD, COURIER, REINFORCEMENT };
   enum other_road { SAME, OFF };
   const struct {
     const char* what;
@@ -255,6 +261,13 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
       // An oncoming car off the roads is an obstacle for an ordinary driver.
       {"an ordinary driver", PLAIN, false, false, true, false, OFF, west, false, 0, false, false},
       {"no right of way", NO_RIGHT_OF_WAY, false, false, true, false, OFF, west, true, 0, false, false},
+      {"the ride squad, head-on", RIDE_SQUAD, false, false, true, false, OFF, west, true, 0, false, true},
+      {"the ride squad, side-on", RIDE_SQUAD, false, false, true, false, OFF, north, true, DRIVE_YIELD_LANE_MS, false,
+       false},
+      {"the ride squad and a car not of the traffic", RIDE_SQUAD, false, false, false, false, OFF, west, false, 0,
+       false, false},
+      {"the courier, in line", COURIER, false, false, true, false, OFF, east, false, 0, false, true},
+      {"a reinforcement, head-on", REINFORCEMENT, false, false, true, false, OFF, west, false, 0, false, true},
       {"a traffic car meets a convoy head-on", PLAIN, true, false, false, true, OFF, west, false, 0, true, false},
       {"a traffic car meets a convoy side-on", PLAIN, true, false, false, true, OFF, north, false,
        DRIVE_YIELD_CONVOY_MS, false, false},
@@ -263,7 +276,8 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
       {"on a mover lane, a car off the roads", PLAIN, false, true, false, false, OFF, west, true,
        DRIVE_YIELD_MOVER_LANE_MS, false, false},
   };
-  // The convoy's squad and its orders.
+  // The goals, for the reinforcement's; the convoy's squad and its orders.
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
   squad_tables_clear();
   xml_node* t = xtbl_open_text(
       "<root><Table><Squads><Name>column</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
@@ -287,6 +301,9 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
   column->orders = orders_create(o);
   ASSERT_NE(column->orders, -1) << thread_scratch_text();
 
+  ai_activity_services& activities = ai_activity_services_get();
+  activities.vrail_is_ride_squad_member = [](const human* h) { return h && h == g_ride_squad; };
+  activities.courier_chase_is_courier_vehicle = [](const human* h) { return h && h == g_courier; };
   vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
   npc* theirs = static_cast<npc*>(person({-300, 0, -290}));
   ASSERT_TRUE(other && theirs && theirs->ai_info);
@@ -300,6 +317,12 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
     ours->ai_info->pedestrian.flags = row.ours_ambient ? AI_PED_AMBIENT : 0;
     theirs->ai_info->pedestrian.flags = row.theirs_ambient ? AI_PED_AMBIENT : 0;
     ours->npc_flags[0] = row.ours == NO_RIGHT_OF_WAY ? NPC_F0_NO_RIGHT_OF_WAY : 0;
+    g_ride_squad = row.ours == RIDE_SQUAD ? ours : nullptr;
+    g_courier = row.ours == COURIER ? ours : nullptr;
+    ours->ai_info->planner.current_goal = row.ours == REINFORCEMENT ? ai_goal_of_class("reinforcement_goal") : nullptr;
+    if (row.ours == REINFORCEMENT) {
+      ASSERT_NE(ours->ai_info->planner.current_goal, nullptr);
+    }
     theirs->ai_info->squad = row.theirs_convoy ? column->handle : OBJECT_HANDLE_NONE;
     const vector3 at = row.facing.forward.z != 0.0f ? vector3{35, 0, -6} : vector3{35, 0, 2};
     other->set_transform(at, row.facing, false);
@@ -333,23 +356,25 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
     }
   }
   // Alarmed again while still alarmed: the driver is not asked to think again.
-  ours->ai_info->pedestrian.flags = AI_PED_AMBIENT;
+  ours->ai_info->pedestrian.flags = 0;
+  theirs->ai_info->pedestrian.flags = AI_PED_AMBIENT;
+  theirs->ai_info->squad = OBJECT_HANDLE_NONE;
   ours->npc_flags[0] = 0;
-  theirs->ai_info->squad = column->handle;
+  g_courier = ours;
   other->set_transform({35, 0, 2}, west, false);
   other->ai_drive.request.flags = 0;
   follow_road(true);
-  car_->ai_drive.action_timer = timestamp{};
-  ours->ai_info->planner.flags = 0;
   drive_avoid_vehicle_ignored(car_, other);
-  ASSERT_NE(ours->ai_info->planner.flags, 0);
-  ours->ai_info->planner.flags = 0;
+  ASSERT_NE(theirs->ai_info->planner.flags, 0);
+  theirs->ai_info->planner.flags = 0;
   drive_avoid_vehicle_ignored(car_, other);
-  EXPECT_EQ(ours->ai_info->planner.flags, 0);
-  EXPECT_NE(car_->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
-  theirs->ai_info->squad = OBJECT_HANDLE_NONE;
+  EXPECT_EQ(theirs->ai_info->planner.flags, 0);
+  EXPECT_NE(other->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
+  g_courier = nullptr;
+  ai_activity_services_reset();
   orders_free_by_id(column->orders);
   squad_tables_clear();
+  ai_goal_table_release();
 }
 
 // Characters with their AI records, for the driver's danger test.

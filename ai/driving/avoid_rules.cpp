@@ -14,9 +14,12 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_use_rules.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
@@ -114,6 +117,26 @@ bool convoy_car(const vehicle* other, float heading) {
   return o->kind == ORDERS_KIND_PATROL && ride_squad(d) && (!rail_stage_test() || heading > DRIVE_PARALLEL_DOT);
 }
 
+// A tank whose driver has an assigned target drives at a car in its way that no ally drives (or,
+// without a driver, that is of no allied team): that car becomes the one it drives at for a while
+// and is passed by, as the car it already drives at is. A driver that spares the player's cars
+// picks none of them; a disabled car is never picked.
+bool tank_drives_at(vehicle* v, npc* ours, vehicle* other, human* theirs) {
+  if (!ours || !ours->ai_info || !npc_vehicle_flag(ours, VCF_ASSIGNED_TARGET) || !ai_vehicle_is_tank(v) ||
+      (ai_vehicle_flags(other) & AI_VEH_DISABLED))
+    return false;
+  if (theirs && object_is_player(theirs) && npc_vehicle_flag(ours, VCF_SPARES_PLAYER_VEHICLES)) return false;
+  ai_drive_at& at = ours->ai_info->planner.drive_at;
+  if (at.object != OBJECT_HANDLE_NONE && timestamp_valid(at.until) && !timestamp_elapsed(at.until))
+    return at.object == other->handle;
+  const int team = theirs ? theirs->team : character_vehicle_services_get().vehicle_team(other);
+  if (human_team_attitude_is_allied(ours, team)) return false;
+  at.object = other->handle;
+  timestamp_set(at.until, DRIVE_AT_MS);
+  at.flags = AI_DRIVE_AT_FROM_TRAFFIC;
+  return true;
+}
+
 bool turning_round(const vehicle* v) { return (v->ai_drive.manoeuvre_flags & AI_MANOEUVRE_TURNING) != 0; }
 
 float half_length_of(vehicle* v) {
@@ -204,6 +227,7 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
       drive_yield_to(v, DRIVE_YIELD_LANE_MS, other->handle);
     if (ride_squad(ours)) return true;
   }
+  if (tank_drives_at(v, ours, other, theirs)) return true;
   if (road && !other->is_dead()) {
     if (!theirs) {
       float distance = 0.0f, half = 0.0f;

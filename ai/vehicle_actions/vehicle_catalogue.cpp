@@ -102,6 +102,7 @@ const flag_place FLAG_PLACES[VCF_COUNT] = {
     {-1, 1u << 11},
     {-1, 1u << 12},
     {-1, 1u << 13},
+    {-1, 1u << 14},
 };
 // clang-format on
 

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_activity_services.h"
+#include "ai/action_registry.h"
 #include "ai/awareness.h"
 #include "ai/driving/junctions.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_use_rules.h"
+#include "base/clock.h"
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -375,6 +379,99 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
   orders_free_by_id(column->orders);
   squad_tables_clear();
   ai_goal_table_release();
+}
+
+// A tank whose driver has an assigned target, meeting a car off the roads: which car it picks to
+// drive at (held in the driver's planner for 2000 ms, marked as picked from the traffic) and
+// passes by, and which it leaves to the other rules.
+TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_to_drive_at) {
+  enum driver_kind { ENEMY, ALLY, NOBODY, PLAYER };
+  enum held_kind { NONE, THIS_CAR, ANOTHER, ANOTHER_RUN_OUT };
+  static int car_class = 0, row_team = -1;
+  const struct {
+    const char* what;
+    bool tank, assigned, spares_player;
+    driver_kind driver;
+    int row_team;  // the other car's table row's team
+    bool disabled;
+    held_kind held;
+    bool picked, ignored;
+    bool fleeing = false;
+  } rows[] = {
+      {"an enemy's car", true, true, false, ENEMY, -1, false, NONE, true, true},
+      {"an ally's car", true, true, false, ALLY, -1, false, NONE, false, false},
+      {"a parked car of no team", true, true, false, NOBODY, -1, false, NONE, true, true},
+      {"a parked car of the driver's team", true, true, false, NOBODY, 1, false, NONE, false, false},
+      {"a disabled enemy car", true, true, false, ENEMY, -1, true, NONE, false, false},
+      {"not a tank", false, true, false, ENEMY, -1, false, NONE, false, false},
+      {"no assigned target", true, false, false, ENEMY, -1, false, NONE, false, false},
+      {"the car it drives at already", true, true, false, ENEMY, -1, false, THIS_CAR, false, true},
+      {"another car held", true, true, false, ENEMY, -1, false, ANOTHER, false, false},
+      {"another car held, run out", true, true, false, ENEMY, -1, false, ANOTHER_RUN_OUT, true, true},
+      // A driver passes the player's car by before it picks it, unless it flees.
+      {"the player's car", true, true, false, PLAYER, -1, false, NONE, false, true},
+      {"the player's car, fleeing", true, true, false, PLAYER, -1, false, NONE, true, true, true},
+      {"the player's car, fleeing, sparing the player", true, true, true, PLAYER, -1, false, NONE, false, false, true},
+  };
+  character_vehicle_services& vs = character_vehicle_services_get();
+  vs.vehicle_class = [](object*) { return car_class; };
+  vs.vehicle_team = [](object*) { return row_team; };
+  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {35, 0, 9});
+  human* enemy = person({-300, 0, -290});
+  human* ally = person({-300, 0, -280});
+  human* player_driver = person({-300, 0, -270}, "player");
+  ASSERT_TRUE(other && enemy && ally && player_driver);
+  npc* ours = static_cast<npc*>(g_driver);
+  ASSERT_NE(ours->ai_info, nullptr);
+  ours->team = 1;
+  enemy->team = 0;
+  ally->team = 1;
+  player_driver->team = 0;
+  constexpr object_handle ANOTHER_CAR = 0x7777;
+  ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+  const ai_action* flee = ai_row_action("flee_in_vehicle_action");
+  ASSERT_NE(flee, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    car_class = row.tank ? 3 : 1;  // the tank class, a car's
+    row_team = row.row_team;
+    npc_vehicle_flag_set(ours, VCF_ASSIGNED_TARGET, row.assigned);
+    npc_vehicle_flag_set(ours, VCF_SPARES_PLAYER_VEHICLES, row.spares_player);
+    other->driver_handle = row.driver == ENEMY    ? enemy->handle
+                           : row.driver == ALLY   ? ally->handle
+                           : row.driver == PLAYER ? player_driver->handle
+                                                  : OBJECT_HANDLE_NONE;
+    ai_vehicle_status_take(other->handle)->flags = row.disabled ? AI_VEH_DISABLED : 0;
+    ai_drive_at& at = ours->ai_info->planner.drive_at;
+    at = ai_drive_at{};
+    if (row.held != NONE) {
+      at.object = row.held == THIS_CAR ? other->handle : ANOTHER_CAR;
+      timestamp_set(at.until, DRIVE_AT_MS);
+      if (row.held == ANOTHER_RUN_OUT) game_clock_advance(int64_t(DRIVE_AT_MS + 1) * 1000, int64_t(DRIVE_AT_MS + 1) * 1000);
+    }
+    const ai_drive_at before = at;
+    ai_plan_clear(&ours->ai_info->planner);
+    if (row.fleeing) {
+      ASSERT_TRUE(ai_plan_append(&ours->ai_info->planner, flee));
+    }
+    follow_road(false);
+    EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), row.ignored);
+    if (row.picked) {
+      EXPECT_EQ(at.object, other->handle);
+      EXPECT_NEAR(timestamp_time_left(at.until), DRIVE_AT_MS, 40);
+      EXPECT_EQ(at.flags, AI_DRIVE_AT_FROM_TRAFFIC);
+    } else {
+      EXPECT_EQ(at.object, before.object) << "the record is left as it was";
+      EXPECT_EQ(at.flags, before.flags);
+    }
+  }
+  ai_plan_clear(&ours->ai_info->planner);
+  ai_vehicle_status_take(other->handle)->flags = 0;
+  // A plan's reset drops the car picked.
+  ours->ai_info->planner.drive_at.object = other->handle;
+  ai_planner_reset(&ours->ai_info->planner);
+  EXPECT_EQ(ours->ai_info->planner.drive_at.object, OBJECT_HANDLE_NONE);
+  ai_action_registry_release();
 }
 
 // Characters with their AI records, for the driver's danger test.

@@ -14,13 +14,12 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/planner_types.h"
-#include "ai/vehicle_actions/vehicle_catalogue.h"
-#include "ai/vehicle_use_rules.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "vehicles/ai_drive_record.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
@@ -122,10 +121,10 @@ bool convoy_car(const vehicle* other, float heading) {
 // and is passed by, as the car it already drives at is. A driver that spares the player's cars
 // picks none of them; a disabled car is never picked.
 bool tank_drives_at(vehicle* v, npc* ours, vehicle* other, human* theirs) {
-  if (!ours || !ours->ai_info || !npc_vehicle_flag(ours, VCF_ASSIGNED_TARGET) || !ai_vehicle_is_tank(v) ||
-      (ai_vehicle_flags(other) & AI_VEH_DISABLED))
+  if (!ours || !ours->ai_info || !(ours->vehicle_flags & NPC_VF_ASSIGNED_TARGET) || !vehicle_is_tank(v->info) ||
+      other->is_dead())
     return false;
-  if (theirs && object_is_player(theirs) && npc_vehicle_flag(ours, VCF_SPARES_PLAYER_VEHICLES)) return false;
+  if (theirs && object_is_player(theirs) && (ours->vehicle_flags & NPC_VF_SPARES_PLAYER_VEHICLES)) return false;
   ai_drive_at& at = ours->ai_info->planner.drive_at;
   if (at.object != OBJECT_HANDLE_NONE && timestamp_valid(at.until) && !timestamp_elapsed(at.until))
     return at.object == other->handle;

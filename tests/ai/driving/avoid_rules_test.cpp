@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_activity_services.h"
 #include "ai/action_registry.h"
+#include "ai/ai_activity_services.h"
 #include "ai/awareness.h"
 #include "ai/driving/junctions.h"
 #include "ai/goal_rules.h"
@@ -14,7 +14,6 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
-#include "ai/vehicle_use_rules.h"
 #include "base/clock.h"
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
@@ -26,6 +25,8 @@
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
@@ -387,7 +388,7 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
 TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_to_drive_at) {
   enum driver_kind { ENEMY, ALLY, NOBODY, PLAYER };
   enum held_kind { NONE, THIS_CAR, ANOTHER, ANOTHER_RUN_OUT };
-  static int car_class = 0, row_team = -1;
+  static int row_team = -1;
   const struct {
     const char* what;
     bool tank, assigned, spares_player;
@@ -413,9 +414,9 @@ TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_t
       {"the player's car, fleeing", true, true, false, PLAYER, -1, false, NONE, true, true, true},
       {"the player's car, fleeing, sparing the player", true, true, true, PLAYER, -1, false, NONE, false, false, true},
   };
-  character_vehicle_services& vs = character_vehicle_services_get();
-  vs.vehicle_class = [](object*) { return car_class; };
-  vs.vehicle_team = [](object*) { return row_team; };
+  character_vehicle_services_get().vehicle_team = [](object*) { return row_team; };
+  static vehicle_info tank_info;
+  tank_info.special_vehicle_type = SPECIAL_VEHICLE_TANK;
   vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {35, 0, 9});
   human* enemy = person({-300, 0, -290});
   human* ally = person({-300, 0, -280});
@@ -433,7 +434,7 @@ TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_t
   ASSERT_NE(flee, nullptr);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    car_class = row.tank ? 3 : 1;  // the tank class, a car's
+    car_->info = row.tank ? &tank_info : nullptr;
     row_team = row.row_team;
     npc_vehicle_flag_set(ours, VCF_ASSIGNED_TARGET, row.assigned);
     npc_vehicle_flag_set(ours, VCF_SPARES_PLAYER_VEHICLES, row.spares_player);
@@ -441,13 +442,14 @@ TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_t
                            : row.driver == ALLY   ? ally->handle
                            : row.driver == PLAYER ? player_driver->handle
                                                   : OBJECT_HANDLE_NONE;
-    ai_vehicle_status_take(other->handle)->flags = row.disabled ? AI_VEH_DISABLED : 0;
+    other->veh_flags = row.disabled ? VEH_F_DESTROYED : 0;
     ai_drive_at& at = ours->ai_info->planner.drive_at;
     at = ai_drive_at{};
     if (row.held != NONE) {
       at.object = row.held == THIS_CAR ? other->handle : ANOTHER_CAR;
       timestamp_set(at.until, DRIVE_AT_MS);
-      if (row.held == ANOTHER_RUN_OUT) game_clock_advance(int64_t(DRIVE_AT_MS + 1) * 1000, int64_t(DRIVE_AT_MS + 1) * 1000);
+      if (row.held == ANOTHER_RUN_OUT)
+        game_clock_advance(int64_t(DRIVE_AT_MS + 1) * 1000, int64_t(DRIVE_AT_MS + 1) * 1000);
     }
     const ai_drive_at before = at;
     ai_plan_clear(&ours->ai_info->planner);
@@ -466,7 +468,8 @@ TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_t
     }
   }
   ai_plan_clear(&ours->ai_info->planner);
-  ai_vehicle_status_take(other->handle)->flags = 0;
+  other->veh_flags = 0;
+  car_->info = nullptr;
   // A plan's reset drops the car picked.
   ours->ai_info->planner.drive_at.object = other->handle;
   ai_planner_reset(&ours->ai_info->planner);

@@ -170,6 +170,7 @@ void ai_planner_init(ai_planner_state* p, npc* owner) {
   p->current_goal = nullptr;
   p->previous_goal = nullptr;
   p->goal_start = timestamp{};
+  p->drive_at = ai_drive_at{};
   planner_clear(p);
 }
 
@@ -181,6 +182,7 @@ void ai_planner_reset(ai_planner_state* p) {
     p->current_goal = nullptr;
     p->goal_start = timestamp{};
   }
+  p->drive_at = ai_drive_at{};
   planner_clear(p);
 }
 

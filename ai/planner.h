@@ -10,6 +10,7 @@
 
 #include "ai/world_state.h"
 #include "base/timestamp.h"
+#include "world/object_handle.h"
 
 class npc;
 class object;
@@ -58,6 +59,16 @@ struct ai_plan_entry {
   ai_plan_entry* previous = nullptr;
 };
 
+// Bits of ai_drive_at::flags.
+constexpr uint8_t AI_DRIVE_AT_FROM_TRAFFIC = 0x4;  // picked by the driving avoidance among the cars in its way
+
+// The vehicle a tank's driver has picked to drive at, held while its timer runs.
+struct ai_drive_at {
+  object_handle object = OBJECT_HANDLE_NONE;
+  timestamp until;
+  uint8_t flags = 0;
+};
+
 struct ai_planner_state {
   npc* owner = nullptr;
   ai_suspended_action suspended[AI_SUSPENDED_ACTIONS_MAX];
@@ -76,6 +87,7 @@ struct ai_planner_state {
   int32_t step_ticks = -1;
   int32_t last_step_ms = -1;
   timestamp reevaluate_timer;
+  ai_drive_at drive_at;
 };
 
 // ---- the plan-step pool ----
@@ -95,7 +107,8 @@ bool ai_plan_head_is_scramble(const ai_planner_state* p);
 // Owner set, bits 0, 1, 3 and 4 clear, re-evaluation requested and due at once, no plan, goals or
 // actions, timers unset, candidates cleared; the suspended ring is left as it is.
 void ai_planner_init(ai_planner_state* p, npc* owner);
-// Ends the plan (not aborted), the current goal becomes the previous one, and the rest as init.
+// Ends the plan (not aborted), the current goal becomes the previous one, and the rest as init
+// (the vehicle picked to drive at is dropped too).
 void ai_planner_reset(ai_planner_state* p);
 // One executor tick; false when there is no plan or the phase is unknown.
 bool ai_run_plan_step(ai_planner_state* p);

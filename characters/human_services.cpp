@@ -202,6 +202,8 @@ void human_place(human* h, const vector3& position, const matrix33& orientation)
     // A vehicle handle that names no vehicle places the human itself, its character proxy with it
     // (the controller would put it back where the proxy stands).
     human_set_transform(h, position, facing, true);
+    // Off whatever moving car or platform it stood on: not carried on at its speed.
+    if (h->controller) character_proxy_place(h->controller, position);
     human_set_body_velocity(h, vector3{});
     human_set_action_state(h, 1, 0, -1.0f);
     human_set_move_mode(h, HUMAN_MODE_TAKE_OFF, HUMAN_KIND_TAKE_OFF_1);

@@ -38,6 +38,9 @@ constexpr uint32_t NPC_F1_NEVER_RELEASED = 0x2000;
 constexpr uint32_t NPC_F1_KILL_PENDING = 0x2000000;
 constexpr uint32_t NPC_F1_RELEASE_RAGDOLL = 0x8000;  // a dead body gives its ragdoll back and keeps its pose
 // Word 2.
+// Bits of npc::vehicle_flags that the driving rules read (the vehicle actions keep the others).
+constexpr uint32_t NPC_VF_ASSIGNED_TARGET = 1u << 9;          // chases the target it was given
+constexpr uint32_t NPC_VF_SPARES_PLAYER_VEHICLES = 1u << 14;  // a tank driver picks no car the player drives
 constexpr uint32_t NPC_F2_MAP_ICON = 0x4;
 constexpr uint32_t NPC_F2_SKIP_FADE_IN = 0x100;
 constexpr uint32_t NPC_F2_REMOVAL_STARTED = 0x800;

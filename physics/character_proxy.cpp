@@ -282,6 +282,16 @@ void character_proxy_set_velocity(character_controller* c, const vector3& veloci
   if (c->proxy) kit_character_proxy_set_velocity(c->proxy->kit, kit_vec(velocity));
 }
 
+void character_proxy_place(character_controller* c, const vector3& position) {
+  if (!c->proxy) return;
+  kit_character_proxy_set_position(c->proxy->kit, kit_vec(position));
+  kit_character_proxy_set_velocity(c->proxy->kit, kit_vec3{});
+  // The fixed ground keeps its contacts until the next integrate replaces them, as for any move.
+  const int dropped = kit_character_proxy_drop_contacts(c->proxy->kit, true);
+  human_record* h = human_get(c->owner);
+  if (h && dropped > 0) h->standing = human_standing_record{};
+}
+
 void character_get_shape_segment(const character_controller* c, vector3* a, vector3* b, float* radius) {
   const posture_spec* s = spec_of(c, c->posture);
   if (s && s->radius > 0.0f && !s->ball) {

@@ -120,6 +120,10 @@ vector3 character_proxy_get_position(const character_controller* controller);
 void character_proxy_set_position(character_controller* controller, const vector3& position);
 vector3 character_proxy_get_velocity(const character_controller* controller);
 void character_proxy_set_velocity(character_controller* controller, const vector3& velocity);
+// Puts the character somewhere else: the proxy moves there at rest and forgets its contacts with
+// bodies that move, and its human no longer stands on the car it stood on. Without this the next frame
+// found the car's support and carried the character on at the car's velocity.
+void character_proxy_place(character_controller* controller, const vector3& position);
 // The current posture's end points and radius in the phantom's frame.
 void character_get_shape_segment(const character_controller* controller, vector3* a, vector3* b, float* radius);
 int character_posture_for_human(object* human);

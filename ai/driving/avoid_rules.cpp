@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "ai/ai_activity_services.h"
@@ -16,7 +17,9 @@
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "vehicles/ai_drive_record.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
@@ -77,6 +80,18 @@ bool ride_squad(const npc* d) {
   return d && s.vrail_is_ride_squad_member && s.vrail_is_ride_squad_member(d);
 }
 
+// A driver who has right of way over the traffic: the rail's ride squad, the courier of the
+// courier chase, a convoy's driver and one bringing reinforcements.
+bool priority_driver(const npc* d) {
+  if (!d) return false;
+  const ai_activity_services& s = ai_activity_services_get();
+  if (ride_squad(d) || (s.courier_chase_is_courier_vehicle && s.courier_chase_is_courier_vehicle(d))) return true;
+  const orders* o = ai_get_squad_orders(d->ai_info);
+  if (o && o->kind == ORDERS_KIND_CONVOY) return true;
+  const ai_goal* goal = d->ai_info ? d->ai_info->planner.current_goal : nullptr;
+  return goal && goal->display_name && std::strcmp(goal->display_name, "reinforcement") == 0;
+}
+
 // A car driven by a member of the ambient population (the traffic's drivers).
 bool ambient_traffic(const vehicle* v) {
   const npc* d = npc_driver(v);
@@ -99,6 +114,26 @@ bool convoy_car(const vehicle* other, float heading) {
   if (!o) return false;
   if (o->kind == ORDERS_KIND_CONVOY) return true;
   return o->kind == ORDERS_KIND_PATROL && ride_squad(d) && (!rail_stage_test() || heading > DRIVE_PARALLEL_DOT);
+}
+
+// A tank whose driver has an assigned target drives at a car in its way that no ally drives (or,
+// without a driver, that is of no allied team): that car becomes the one it drives at for a while
+// and is passed by, as the car it already drives at is. A driver that spares the player's cars
+// picks none of them; a disabled car is never picked.
+bool tank_drives_at(vehicle* v, npc* ours, vehicle* other, human* theirs) {
+  if (!ours || !ours->ai_info || !(ours->vehicle_flags & NPC_VF_ASSIGNED_TARGET) || !vehicle_is_tank(v->info) ||
+      other->is_dead())
+    return false;
+  if (theirs && object_is_player(theirs) && (ours->vehicle_flags & NPC_VF_SPARES_PLAYER_VEHICLES)) return false;
+  ai_drive_at& at = ours->ai_info->planner.drive_at;
+  if (at.object != OBJECT_HANDLE_NONE && timestamp_valid(at.until) && !timestamp_elapsed(at.until))
+    return at.object == other->handle;
+  const int team = theirs ? theirs->team : character_vehicle_services_get().vehicle_team(other);
+  if (human_team_attitude_is_allied(ours, team)) return false;
+  at.object = other->handle;
+  timestamp_set(at.until, DRIVE_AT_MS);
+  at.flags = AI_DRIVE_AT_FROM_TRAFFIC;
+  return true;
 }
 
 bool turning_round(const vehicle* v) { return (v->ai_drive.manoeuvre_flags & AI_MANOEUVRE_TURNING) != 0; }
@@ -182,9 +217,16 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
   }
   npc* ours = npc_driver(v);
   if (ours && (ours->npc_flags[0] & NPC_F0_NO_RIGHT_OF_WAY)) return true;
-  // MINIMAL: a priority driver (the rail's ride squad, the courier, a convoy's or a
-  // reinforcement's driver) does not yet alarm the ambient traffic in its line, nor wait for a
-  // traffic car that comes across.
+  // A priority driver sends the ambient traffic in its line to the roadside and waits for a car
+  // that comes across; the rail's ride drives on regardless.
+  if (priority_driver(ours) && ambient_traffic(other)) {
+    if (std::fabs(heading) > DRIVE_PARALLEL_DOT)
+      drive_vehicle_alarm(other);
+    else
+      drive_yield_to(v, DRIVE_YIELD_LANE_MS, other->handle);
+    if (ride_squad(ours)) return true;
+  }
+  if (tank_drives_at(v, ours, other, theirs)) return true;
   if (road && !other->is_dead()) {
     if (!theirs) {
       float distance = 0.0f, half = 0.0f;

@@ -25,6 +25,7 @@ constexpr float DRIVE_PARALLEL_DOT = 0.7071068f;  // |cos| of 45 degrees: parall
 constexpr int DRIVE_ALARM_MS = 5000;
 constexpr int DRIVE_YIELD_CONVOY_MS = 1500;
 constexpr int DRIVE_YIELD_MOVER_LANE_MS = 1500;
+constexpr int DRIVE_AT_MS = 2000;  // how long a tank holds the car it picked to drive at
 
 // Whether a non-player driver has a danger to flee from; the danger goals install it (none: no
 // driver has).
@@ -55,7 +56,12 @@ float drive_avoid_human_radius_scale(const vehicle* v, const human* h);
 //   speed at its own, at half that within both cars' lengths; an oncoming one that avoids itself is
 //   an obstacle; otherwise an ambient driver passes a same-road car by, and a drive-by an oncoming
 //   one;
-// - a driver with the no-right-of-way flag passes every car by;
+// - a driver with the no-right-of-way flag passes every car by; a priority driver (the rail's ride
+//   squad, the courier, a convoy's or a reinforcement's driver) alarms an ambient traffic car
+//   parallel or head-on to it and waits 500 ms for one side-on; the ride squad then passes it by;
+// - a tank whose driver has an assigned target picks a car in its way that is not disabled and of no
+//   allied team (none the player drives, when the driver spares the player's cars) as the car it
+//   drives at, for 2000 ms in its planner, and passes it by, as it passes the car it drives at;
 // - on its road, a driven car that keeps to no road is passed by, after a 1500 ms wait, while the
 //   driver is on a mover lane; an ambient traffic car meeting a convoy car (or the rail's ride on
 //   patrol while its stage lets it pass or it heads the same way) off its road waits 1500 ms for

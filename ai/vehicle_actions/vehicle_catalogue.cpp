@@ -97,11 +97,12 @@ const flag_place FLAG_PLACES[VCF_COUNT] = {
     {-1, 1u << 7},
     {-1, 1u << 8},
     {0, AI_NPC_F0_KEEPS_VEHICLE},
-    {-1, 1u << 9},
+    {-1, NPC_VF_ASSIGNED_TARGET},
     {-1, 1u << 10},
     {-1, 1u << 11},
     {-1, 1u << 12},
     {-1, 1u << 13},
+    {-1, NPC_VF_SPARES_PLAYER_VEHICLES},
 };
 // clang-format on
 

@@ -80,6 +80,7 @@ enum vehicle_character_flag : int {
   VCF_WAITS_FOR_WALKERS_CLEAR,
   VCF_NO_SQUAD_VEHICLE_CLAIM,
   VCF_CHATS_IN_VEHICLES,
+  VCF_SPARES_PLAYER_VEHICLES,  // a tank driver with an assigned target picks no car the player drives to drive at
   VCF_COUNT
 };
 bool npc_vehicle_flag(const npc* n, vehicle_character_flag flag);

@@ -38,6 +38,9 @@ void place_phantom(kit_phantom* p, const btVector3& position) {
   if (p->world) kit_dynamics_bullet(p->world->dynamics)->updateSingleAabb(p->collision);
 }
 
+// A contact whose surface moves faster than this carries the proxy along (0.01 m/s).
+constexpr float MOVING_SPEED_SQUARED = 1e-4f;
+
 kit_vec3 surface_velocity(const kit_character_contact& c) {
   const kit_body* b = kit_body_lookup(c.object);
   if (!b || b->motion_type == KIT_MOTION_FIXED) return {};
@@ -345,6 +348,23 @@ bool kit_character_proxy_remove_listener(kit_character_proxy* proxy, kit_charact
 }
 
 int kit_character_proxy_manifold_count(const kit_character_proxy* proxy) { return proxy->manifold_count; }
+
+int kit_character_proxy_drop_contacts(kit_character_proxy* proxy, bool moving_only) {
+  if (proxy->integrating) {
+    kit_fail("a character's contacts cannot be dropped during its integrate");
+    return -1;
+  }
+  kit_character_contact kept[KIT_CHARACTER_MANIFOLD_CAPACITY];
+  int count = 0;
+  for (int i = 0; i < proxy->manifold_count; ++i) {
+    const kit_vec3 v = surface_velocity(proxy->manifold[i]);
+    const bool moves = v.x * v.x + v.y * v.y + v.z * v.z > MOVING_SPEED_SQUARED;
+    if (moving_only && !moves) kept[count++] = proxy->manifold[i];
+  }
+  const int dropped = proxy->manifold_count - count;
+  replace_manifold(proxy, kept, count);
+  return dropped;
+}
 
 const kit_character_contact* kit_character_proxy_manifold(const kit_character_proxy* proxy) { return proxy->manifold; }
 

@@ -188,6 +188,12 @@ bool kit_character_proxy_add_listener(kit_character_proxy* proxy, kit_character_
 bool kit_character_proxy_remove_listener(kit_character_proxy* proxy, kit_character_listener* listener);
 
 int kit_character_proxy_manifold_count(const kit_character_proxy* proxy);
+// Forgets the contacts whose surface moves (faster than 0.01 m/s at the contact; every contact
+// with `moving_only` false), reported to the listeners as removed: a proxy put somewhere else is
+// neither held up by nor carried along with the car or platform it stood on until its next
+// integrate finds the new place's contacts. The number dropped; -1, refused, between an
+// integrate's begin and finish.
+int kit_character_proxy_drop_contacts(kit_character_proxy* proxy, bool moving_only);
 const kit_character_contact* kit_character_proxy_manifold(const kit_character_proxy* proxy);
 
 // ---- integrate ----

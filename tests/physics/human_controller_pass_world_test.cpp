@@ -3,7 +3,8 @@
 // a fast slide and a long stand on an edge while falling knock it into a ragdoll; a far character
 // moved cheaply comes back onto the terrain, or onto its path's next node only when that lies
 // within a stride; a walking non-player's kept speed is its body's along the ground, so the short
-// stuck check stops the one held by a wall and never the one on its way.
+// stuck check stops the one held by a wall and never the one on its way; a character riding on a
+// moving car's roof and placed elsewhere stays where it was put.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/human_controller_pass.h"
+#include "characters/human_instance.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/script_services.h"
@@ -29,6 +32,8 @@
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "tests/characters/human_movement_fixture.h"
+#include "tests/physics/physics_fixture.h"
+#include "world/object_hierarchy.h"
 #include "world/zone_physics.h"
 
 namespace {
@@ -284,6 +289,51 @@ TEST_F(controller_world, back_from_the_cheap_move_a_path_node_is_taken_only_with
       EXPECT_LT(vector3_distance_xz(h->position, left), step) << r.node_ahead << ": no jump toward the far node";
       EXPECT_NEAR(h->position.y, 0.0f, 0.05f) << r.node_ahead << ": on the terrain";
     }
+  }
+}
+
+// A car body carrying a character on its roof: keyframed, moved along x each frame. Placed off it
+// onto open ground, the character is where it was put the next frame and after, not carried on at
+// the car's speed and no longer standing on it.
+TEST_F(controller_world, a_character_placed_off_a_moving_car_stays_where_it_was_put) {
+  box({300.0f, -0.5f, 300.0f}, {40.0f, 1.0f, 40.0f});
+  const vector3 car_speed{8.0f, 0.0f, 0.0f};
+  static owner_object car;  // outlives the body, which the fixture releases after the case
+  car.type = OBJECT_TYPE_VEHICLE;
+  car.handle = 0x7300;
+  physkit_body_create_info info;
+  physkit_body_init_defaults(&info);
+  info.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
+  info.box_size = {6.0f, 1.5f, 3.0f};
+  vector3 car_at{100.0f, 0.75f, 100.0f};
+  info.position = car_at;
+  info.owner = &car;
+  info.filter_info = collision_filter_make(0, 0);
+  info.motion_type = KIT_MOTION_KEYFRAMED;
+  const body_handle body = physkit_rigid_body_create(info);
+  ASSERT_NE(body, BODY_NONE) << thread_scratch_text();
+  physics_entity_add_flush();
+  bodies_.push_back(body);
+  const auto drive = [&] {
+    car_at += car_speed * STEP;
+    physkit_body_set_transform(body, car_at, matrix33{});
+    physkit_body_set_linear_velocity(body, car_speed);
+  };
+  human* h = walker({99.0f, 1.5f, 100.0f});
+  for (int f = 0; f < 30; ++f) {
+    drive();
+    frame(h);
+  }
+  ASSERT_EQ(h->standing.object, car.handle) << "it stands on the car";
+  ASSERT_GT(h->position.x, 99.0f + 0.8f * car_speed.x * 30 * STEP) << "and rides along with it";
+  const vector3 placed{300.0f, 0.0f, 300.0f};
+  human_place(h, placed, h->orientation);
+  for (int f = 1; f <= 10; ++f) {
+    drive();
+    frame(h);
+    EXPECT_LT(vector3_distance_xz(h->position, placed), 0.05f) << "frame " << f << " after the placing";
+    EXPECT_LT(vector3_length_xz(character_proxy_get_velocity(h->controller)), 0.1f) << "frame " << f;
+    EXPECT_NE(h->standing.object, car.handle) << "frame " << f;
   }
 }
 

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/action_registry.h"
+#include "ai/ai_activity_services.h"
 #include "ai/awareness.h"
 #include "ai/driving/junctions.h"
+#include "ai/goal_rules.h"
+#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "base/clock.h"
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -19,6 +25,8 @@
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
+#include "vehicles/tables/vehicle_info_record.h"
+#include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
@@ -29,6 +37,8 @@
 namespace {
 
 human* g_driver = nullptr;
+const human* g_ride_squad = nullptr;  // the one character the rail's ride squad lists
+const human* g_courier = nullptr;     // the courier chase's courier
 
 class avoid_rules_test : public road_world {
  protected:
@@ -233,13 +243,14 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
   }
 }
 
-// The driver with no right of way, a traffic car meeting a convoy's car off its road, and a car
-// off the roads met on a mover lane: who waits, who is alarmed and who passes whom by.
-TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
+// Priority drivers and ambient traffic: the driver with no right of way, the rail's ride squad,
+// the courier and a reinforcement's driver meeting a traffic car, and a traffic car meeting a
+// convoy's car off its road; who waits, who is alarmed and who passes whom by.
+TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_convoys) {
   const matrix33 east{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
   const matrix33 west{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
   const matrix33 north{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  enum driver_kind { PLAIN, NO_RIGHT_OF_WAY };
+  enum driver_kind { PLAIN, NO_RIGHT_OF_WAY, RIDE_SQUAD, COURIER, REINFORCEMENT };
   enum other_road { SAME, OFF };
   const struct {
     const char* what;
@@ -255,6 +266,13 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
       // An oncoming car off the roads is an obstacle for an ordinary driver.
       {"an ordinary driver", PLAIN, false, false, true, false, OFF, west, false, 0, false, false},
       {"no right of way", NO_RIGHT_OF_WAY, false, false, true, false, OFF, west, true, 0, false, false},
+      {"the ride squad, head-on", RIDE_SQUAD, false, false, true, false, OFF, west, true, 0, false, true},
+      {"the ride squad, side-on", RIDE_SQUAD, false, false, true, false, OFF, north, true, DRIVE_YIELD_LANE_MS, false,
+       false},
+      {"the ride squad and a car not of the traffic", RIDE_SQUAD, false, false, false, false, OFF, west, false, 0,
+       false, false},
+      {"the courier, in line", COURIER, false, false, true, false, OFF, east, false, 0, false, true},
+      {"a reinforcement, head-on", REINFORCEMENT, false, false, true, false, OFF, west, false, 0, false, true},
       {"a traffic car meets a convoy head-on", PLAIN, true, false, false, true, OFF, west, false, 0, true, false},
       {"a traffic car meets a convoy side-on", PLAIN, true, false, false, true, OFF, north, false,
        DRIVE_YIELD_CONVOY_MS, false, false},
@@ -263,7 +281,8 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
       {"on a mover lane, a car off the roads", PLAIN, false, true, false, false, OFF, west, true,
        DRIVE_YIELD_MOVER_LANE_MS, false, false},
   };
-  // The convoy's squad and its orders.
+  // The goals, for the reinforcement's; the convoy's squad and its orders.
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
   squad_tables_clear();
   xml_node* t = xtbl_open_text(
       "<root><Table><Squads><Name>column</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
@@ -287,6 +306,9 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
   column->orders = orders_create(o);
   ASSERT_NE(column->orders, -1) << thread_scratch_text();
 
+  ai_activity_services& activities = ai_activity_services_get();
+  activities.vrail_is_ride_squad_member = [](const human* h) { return h && h == g_ride_squad; };
+  activities.courier_chase_is_courier_vehicle = [](const human* h) { return h && h == g_courier; };
   vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
   npc* theirs = static_cast<npc*>(person({-300, 0, -290}));
   ASSERT_TRUE(other && theirs && theirs->ai_info);
@@ -300,6 +322,12 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
     ours->ai_info->pedestrian.flags = row.ours_ambient ? AI_PED_AMBIENT : 0;
     theirs->ai_info->pedestrian.flags = row.theirs_ambient ? AI_PED_AMBIENT : 0;
     ours->npc_flags[0] = row.ours == NO_RIGHT_OF_WAY ? NPC_F0_NO_RIGHT_OF_WAY : 0;
+    g_ride_squad = row.ours == RIDE_SQUAD ? ours : nullptr;
+    g_courier = row.ours == COURIER ? ours : nullptr;
+    ours->ai_info->planner.current_goal = row.ours == REINFORCEMENT ? ai_goal_of_class("reinforcement_goal") : nullptr;
+    if (row.ours == REINFORCEMENT) {
+      ASSERT_NE(ours->ai_info->planner.current_goal, nullptr);
+    }
     theirs->ai_info->squad = row.theirs_convoy ? column->handle : OBJECT_HANDLE_NONE;
     const vector3 at = row.facing.forward.z != 0.0f ? vector3{35, 0, -6} : vector3{35, 0, 2};
     other->set_transform(at, row.facing, false);
@@ -333,23 +361,120 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_convoys) {
     }
   }
   // Alarmed again while still alarmed: the driver is not asked to think again.
-  ours->ai_info->pedestrian.flags = AI_PED_AMBIENT;
+  ours->ai_info->pedestrian.flags = 0;
+  theirs->ai_info->pedestrian.flags = AI_PED_AMBIENT;
+  theirs->ai_info->squad = OBJECT_HANDLE_NONE;
   ours->npc_flags[0] = 0;
-  theirs->ai_info->squad = column->handle;
+  g_courier = ours;
   other->set_transform({35, 0, 2}, west, false);
   other->ai_drive.request.flags = 0;
   follow_road(true);
-  car_->ai_drive.action_timer = timestamp{};
-  ours->ai_info->planner.flags = 0;
   drive_avoid_vehicle_ignored(car_, other);
-  ASSERT_NE(ours->ai_info->planner.flags, 0);
-  ours->ai_info->planner.flags = 0;
+  ASSERT_NE(theirs->ai_info->planner.flags, 0);
+  theirs->ai_info->planner.flags = 0;
   drive_avoid_vehicle_ignored(car_, other);
-  EXPECT_EQ(ours->ai_info->planner.flags, 0);
-  EXPECT_NE(car_->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
-  theirs->ai_info->squad = OBJECT_HANDLE_NONE;
+  EXPECT_EQ(theirs->ai_info->planner.flags, 0);
+  EXPECT_NE(other->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
+  g_courier = nullptr;
+  ai_activity_services_reset();
   orders_free_by_id(column->orders);
   squad_tables_clear();
+  ai_goal_table_release();
+}
+
+// A tank whose driver has an assigned target, meeting a car off the roads: which car it picks to
+// drive at (held in the driver's planner for 2000 ms, marked as picked from the traffic) and
+// passes by, and which it leaves to the other rules.
+TEST_F(avoid_rules_test, a_tank_with_an_assigned_target_picks_a_car_of_no_ally_to_drive_at) {
+  enum driver_kind { ENEMY, ALLY, NOBODY, PLAYER };
+  enum held_kind { NONE, THIS_CAR, ANOTHER, ANOTHER_RUN_OUT };
+  static int row_team = -1;
+  const struct {
+    const char* what;
+    bool tank, assigned, spares_player;
+    driver_kind driver;
+    int row_team;  // the other car's table row's team
+    bool disabled;
+    held_kind held;
+    bool picked, ignored;
+    bool fleeing = false;
+  } rows[] = {
+      {"an enemy's car", true, true, false, ENEMY, -1, false, NONE, true, true},
+      {"an ally's car", true, true, false, ALLY, -1, false, NONE, false, false},
+      {"a parked car of no team", true, true, false, NOBODY, -1, false, NONE, true, true},
+      {"a parked car of the driver's team", true, true, false, NOBODY, 1, false, NONE, false, false},
+      {"a disabled enemy car", true, true, false, ENEMY, -1, true, NONE, false, false},
+      {"not a tank", false, true, false, ENEMY, -1, false, NONE, false, false},
+      {"no assigned target", true, false, false, ENEMY, -1, false, NONE, false, false},
+      {"the car it drives at already", true, true, false, ENEMY, -1, false, THIS_CAR, false, true},
+      {"another car held", true, true, false, ENEMY, -1, false, ANOTHER, false, false},
+      {"another car held, run out", true, true, false, ENEMY, -1, false, ANOTHER_RUN_OUT, true, true},
+      // A driver passes the player's car by before it picks it, unless it flees.
+      {"the player's car", true, true, false, PLAYER, -1, false, NONE, false, true},
+      {"the player's car, fleeing", true, true, false, PLAYER, -1, false, NONE, true, true, true},
+      {"the player's car, fleeing, sparing the player", true, true, true, PLAYER, -1, false, NONE, false, false, true},
+  };
+  character_vehicle_services_get().vehicle_team = [](object*) { return row_team; };
+  static vehicle_info tank_info;
+  tank_info.special_vehicle_type = SPECIAL_VEHICLE_TANK;
+  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {35, 0, 9});
+  human* enemy = person({-300, 0, -290});
+  human* ally = person({-300, 0, -280});
+  human* player_driver = person({-300, 0, -270}, "player");
+  ASSERT_TRUE(other && enemy && ally && player_driver);
+  npc* ours = static_cast<npc*>(g_driver);
+  ASSERT_NE(ours->ai_info, nullptr);
+  ours->team = 1;
+  enemy->team = 0;
+  ally->team = 1;
+  player_driver->team = 0;
+  constexpr object_handle ANOTHER_CAR = 0x7777;
+  ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
+  const ai_action* flee = ai_row_action("flee_in_vehicle_action");
+  ASSERT_NE(flee, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    car_->info = row.tank ? &tank_info : nullptr;
+    row_team = row.row_team;
+    npc_vehicle_flag_set(ours, VCF_ASSIGNED_TARGET, row.assigned);
+    npc_vehicle_flag_set(ours, VCF_SPARES_PLAYER_VEHICLES, row.spares_player);
+    other->driver_handle = row.driver == ENEMY    ? enemy->handle
+                           : row.driver == ALLY   ? ally->handle
+                           : row.driver == PLAYER ? player_driver->handle
+                                                  : OBJECT_HANDLE_NONE;
+    other->veh_flags = row.disabled ? VEH_F_DESTROYED : 0;
+    ai_drive_at& at = ours->ai_info->planner.drive_at;
+    at = ai_drive_at{};
+    if (row.held != NONE) {
+      at.object = row.held == THIS_CAR ? other->handle : ANOTHER_CAR;
+      timestamp_set(at.until, DRIVE_AT_MS);
+      if (row.held == ANOTHER_RUN_OUT)
+        game_clock_advance(int64_t(DRIVE_AT_MS + 1) * 1000, int64_t(DRIVE_AT_MS + 1) * 1000);
+    }
+    const ai_drive_at before = at;
+    ai_plan_clear(&ours->ai_info->planner);
+    if (row.fleeing) {
+      ASSERT_TRUE(ai_plan_append(&ours->ai_info->planner, flee));
+    }
+    follow_road(false);
+    EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), row.ignored);
+    if (row.picked) {
+      EXPECT_EQ(at.object, other->handle);
+      EXPECT_NEAR(timestamp_time_left(at.until), DRIVE_AT_MS, 40);
+      EXPECT_EQ(at.flags, AI_DRIVE_AT_FROM_TRAFFIC);
+    } else {
+      EXPECT_EQ(at.object, before.object) << "the record is left as it was";
+      EXPECT_EQ(at.flags, before.flags);
+    }
+  }
+  ai_plan_clear(&ours->ai_info->planner);
+  other->veh_flags = 0;
+  car_->info = nullptr;
+  // A plan's reset drops the car picked.
+  ours->ai_info->planner.drive_at.object = other->handle;
+  ai_planner_reset(&ours->ai_info->planner);
+  EXPECT_EQ(ours->ai_info->planner.drive_at.object, OBJECT_HANDLE_NONE);
+  ai_action_registry_release();
 }
 
 // Characters with their AI records, for the driver's danger test.

@@ -376,6 +376,59 @@ TEST_F(kit_character_test, support_reports_the_velocity_of_a_moving_floor) {
   expect_near(s.surface_normal, {0, 1, 0}, 1e-3f, "platform");
 }
 
+// Put far off the floor it stood on, a proxy that keeps its contacts still reports that floor's
+// support. Dropping the moving contacts forgets a moving floor (no support, no surface velocity)
+// and keeps a fixed one or one at rest; dropping all forgets every floor. Contacts cannot be dropped while an integrate
+// runs on them.
+TEST_F(kit_character_test, a_proxy_put_elsewhere_keeps_only_the_contacts_it_is_told_to) {
+  kit_world* w = world(weightless());
+  const struct {
+    const char* what;
+    uint8_t motion;
+    float speed;
+    bool moving_only;
+    int dropped;
+    int support;
+  } rows[] = {
+      {"a moving floor, moving contacts dropped", KIT_MOTION_KEYFRAMED, 4.0f, true, 1, KIT_SUPPORT_UNSUPPORTED},
+      {"a floor that may move, at rest, moving contacts dropped", KIT_MOTION_KEYFRAMED, 0.0f, true, 0,
+       KIT_SUPPORT_SUPPORTED},
+      {"a fixed floor, moving contacts dropped", KIT_MOTION_FIXED, 0.0f, true, 0, KIT_SUPPORT_SUPPORTED},
+      {"a fixed floor, every contact dropped", KIT_MOTION_FIXED, 0.0f, false, 1, KIT_SUPPORT_UNSUPPORTED},
+  };
+  float x = 0.0f;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    kit_object_id floor = block(w, {x - 3, -1, -3}, {x + 3, 0, 3}, row.motion);
+    if (row.speed > 0.0f) {
+      ASSERT_TRUE(kit_body_set_linear_velocity(floor, {row.speed, 0, 0}));
+    }
+    kit_character_proxy* p = walker(w, {x, 0.01f, 0});
+    recorder r;
+    ASSERT_TRUE(kit_character_proxy_add_listener(p, &r));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(walk(p, {}));
+    kit_character_collector start, cast;
+    ASSERT_TRUE(kit_character_proxy_integrate_begin(p, STEP));
+    EXPECT_EQ(kit_character_proxy_drop_contacts(p, row.moving_only), -1) << "refused during the integrate";
+    ASSERT_TRUE(kit_character_proxy_cast(p, 0, -1, &start, &cast));
+    ASSERT_TRUE(kit_character_proxy_integrate_finish(p, &start, &cast));
+    ASSERT_EQ(kit_character_proxy_manifold_count(p), 1);
+    const int removed = r.count("removed " + std::to_string(floor));
+
+    ASSERT_TRUE(kit_character_proxy_set_position(p, {x, 0.01f, 50}));
+    EXPECT_EQ(support(p), KIT_SUPPORT_SUPPORTED) << "the kept contact stands in for the new place";
+    EXPECT_EQ(kit_character_proxy_drop_contacts(p, row.moving_only), row.dropped) << kit_last_error();
+    EXPECT_EQ(kit_character_proxy_manifold_count(p), 1 - row.dropped);
+    EXPECT_EQ(r.count("removed " + std::to_string(floor)), removed + row.dropped) << "reported once";
+    kit_support_info s;
+    ASSERT_TRUE(kit_character_proxy_check_support(p, {0, -1, 0}, &s));
+    EXPECT_EQ(s.state, row.support);
+    expect_near(s.surface_velocity, {0, 0, 0}, 1e-6f, "no floor carries it");
+    EXPECT_TRUE(kit_character_proxy_remove_listener(p, &r));
+    x += 20.0f;
+  }
+}
+
 TEST_F(kit_character_test, two_walkers_stop_against_each_other_and_report_each_contact_once) {
   kit_world* w = world();
   ground(w, BOX_RADIUS);

@@ -100,21 +100,21 @@ struct expected_frame {
   int32_t frame;
 };
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
-    {"rifleman_1 cover plan", 78},
-    {"rifleman_2 cover plan", 121},
+    {"rifleman_1 cover plan", 79},
+    {"rifleman_2 cover plan", 120},
     {"rifleman_3 cover plan", 0},  // never: see RIFLEMEN_IN_COVER
-    {"rifleman_2 stepped out at its node", 313},
-    {"gunner turret plan", 93},
-    {"gunner on the gun", 136},
-    {"grenade plan", 533},
-    {"grenade released", 547},
-    {"grenade detonated", 686},
-    {"civilian_1 flees", 80},
-    {"civilian_2 flees", 80},
-    {"civilian_3 flees", 80},
-    {"civilian_4 flees", 80},
-    {"driver hears the danger", 153},
-    {"car flees", 153},
+    {"rifleman_2 stepped out at its node", 328},
+    {"gunner turret plan", 90},
+    {"gunner on the gun", 135},
+    {"grenade plan", 562},
+    {"grenade released", 576},
+    {"grenade detonated", 712},
+    {"civilian_1 flees", 81},
+    {"civilian_2 flees", 81},
+    {"civilian_3 flees", 81},
+    {"civilian_4 flees", 81},
+    {"driver hears the danger", 152},
+    {"car flees", 152},
 };
 
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";

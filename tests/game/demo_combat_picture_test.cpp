@@ -36,7 +36,7 @@ namespace {
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
 constexpr uint32_t LOAD_FRAMES = 8;
 constexpr uint32_t START_FRAME = 40;   // the civilians still stroll
-constexpr uint32_t FIGHT_FRAME = 450;  // the headless run's civilians fled at 79, a rifleman sat in cover at 383
+constexpr uint32_t FIGHT_FRAME = 450;  // the headless run's civilians fled at 81, a rifleman sat in cover at 383
 constexpr int64_t FRAME_US = 33333;
 constexpr int CIVILIANS = 4, RIFLEMEN = 3;
 const char* const CIVILIAN_NAMES[CIVILIANS] = {"civilian_1", "civilian_2", "civilian_3", "civilian_4"};
@@ -51,9 +51,9 @@ const vector3 TORSO_LIFT{0.0f, 0.25f, 0.0f};  // above the rifle held across the
 const demo_probes::camera_pose CAR_POSE{{22.0f, 15.0f, -94.0f}, 140.0f, 12.0f, 60.0f};
 const demo_probes::camera_pose BLAST_POSE{{26.0f, 17.0f, -80.0f}, 15.0f, 10.0f, 60.0f};
 constexpr uint32_t CAR_FRAME = 40;        // the car has not yet moved off
-constexpr uint32_t CAR_GONE_FRAME = 150;  // the headless run's car had cruised 18 m along the road by 153
+constexpr uint32_t CAR_GONE_FRAME = 150;  // the headless run's car had cruised 18 m along the road by 152
 constexpr float CAR_GONE = 5.0f;          // it stands at least this far from its start then
-constexpr uint32_t BLAST_LIMIT = 1100;    // the headless run's grenade went off at 686
+constexpr uint32_t BLAST_LIMIT = 1100;    // the headless run's grenade went off at 712
 
 struct picture_result {
   int exit_code = -1;
@@ -246,7 +246,7 @@ TEST_F(demo_combat_picture, the_car_stands_red_on_the_road_then_drives_off_its_p
 }
 
 // Off: under GL no grenade is thrown within 1100 frames, where the headless run's rifleman releases
-// one at 547. Tried: the camera held 95 m west of the riflemen (none of them ever got a goal, not
+// one at 576. Tried: the camera held 95 m west of the riflemen (none of them ever got a goal, not
 // even "idle"), held south-west of the house (nobody throws), and following the player as the
 // headless run's camera does until the blast (the riflemen stay "idle" through 900 frames: they
 // never notice the player). What of the GL run keeps them from noticing him is not yet found.

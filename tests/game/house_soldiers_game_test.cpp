@@ -53,9 +53,11 @@ constexpr float COVER_REACH = 0.8f;
 // The program-wide generator is seeded at the first frame: the soldiers are made with the zone at
 // the level's load, among the draws of every other object loaded then, and their timings (sensing
 // periods, reactions) are not to hang on how many those were. The story hangs on those timings:
-// of the seeds 1 to 9, six give the second soldier no node within its reach when it replans and
-// two bring the third to its node up to 10 frames past its bound; with this one all three hold.
-constexpr uint32_t RANDOM_SEED = 9;
+// the second soldier's walk round the house to the farthest node (about 29.8 m over the mesh)
+// exceeds its search distance (about 28.4 m), so it keeps the cover plan only when it plans before
+// the third, who otherwise takes the middle node. Of the seeds 1 to 24, eight keep the story
+// (3, 10, 12, 13, 14, 19, 22, 23); this one leaves each arrival bound more than a second to spare.
+constexpr uint32_t RANDOM_SEED = 10;
 
 // The three cover nodes of the zone file, by the house's south-west corner.
 constexpr float NODE_X[SOLDIERS] = {55.5f, 57.0f, 58.5f};
@@ -111,11 +113,11 @@ struct expected_soldier {
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
     // It points the player out (a short gesture) before it plans.
-    {58.0f, -43.0f, 60, 74, 0x1, 78, COVER_PLAN, 1, 79, 236, 239, 241},
-    // Told by the first, the other two react to the enemy for about 1.5 s before they plan.
-    {60.0f, -43.5f, 79, 79, 0x0, 122, COVER_PLAN, 2, 123, 353, 356, 358},
+    {58.0f, -43.0f, 60, 69, 0x1, 73, COVER_PLAN, 1, 74, 226, 229, 231},
+    // Told by the first, the other two react to the enemy for a second or so before they plan.
+    {60.0f, -43.5f, 79, 75, 0x0, 113, COVER_PLAN, 2, 114, 322, 325, 327},
     // Facing east by the corner, it turns to the enemy it was shown and takes the farthest node.
-    {57.5f, -44.5f, 79, 87, 0x0, 126, COVER_PLAN, 3, 127, 343, 346, 348},
+    {57.5f, -44.5f, 74, 87, 0x0, 117, COVER_PLAN, 3, 118, 315, 318, 320},
 };
 
 // The soldier's slot by its post (the first frame), -1 for none within 0.5 m.

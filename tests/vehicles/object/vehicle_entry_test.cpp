@@ -31,6 +31,22 @@ class vehicle_entry : public vehicle_interaction_test {
   human* npc(const vector3& at = {6.0f, 0.0f, 6.0f}) { return human_from_handle(create("npc", at, zone_)->handle); }
   // A player standing beside the car's left flank.
   human* player_beside() { return human_from_handle(create("player", {2.0f, 0.0f, 0.0f}, zone_)->handle); }
+  // The test gun's row and a turret table of the given rows.
+  void load_turret_rows(const char* turrets) {
+    ASSERT_TRUE(weapon_rows_load(weapon_record("gun", 2))) << message();
+    xml_node* parsed = xtbl_open_text((std::string("<root><Table>") + turrets + "</Table></root>").c_str());
+    ASSERT_NE(parsed, nullptr);
+    turret_table_read(parsed, "test", -1);
+    xtbl_close(parsed);
+  }
+  // Streams the vehicle out and releases what its turrets left, then the tables.
+  void release_turrets(vehicle* v) {
+    stream_out(v);
+    world_run_pending(w_, 1);
+    physics_entity_remove_flush();
+    turret_table_reset();
+    weapon_table_main_clear();
+  }
   vehicle* car_of(const char* row) {
     vehicle* v = make("automobile", row, {0.0f, 0.6f, 0.0f});
     EXPECT_NE(v, nullptr) << message();
@@ -163,13 +179,7 @@ TEST_F(vehicle_entry, a_mount_naming_a_missing_prop_point_warns_once_per_stream_
 }
 
 TEST_F(vehicle_entry, two_mounts_on_one_seat_give_two_turrets_chained_first_to_second) {
-  ASSERT_TRUE(weapon_rows_load(weapon_record("gun", 2))) << message();
-  xml_node* parsed = xtbl_open_text(
-      "<root><Table><Turret><Name>roof_gun</Name><Weapon>gun</Weapon><TurretBase/><TurretMiddle/></Turret>"
-      "</Table></root>");
-  ASSERT_NE(parsed, nullptr);
-  turret_table_read(parsed, "test", -1);
-  xtbl_close(parsed);
+  load_turret_rows("<Turret><Name>roof_gun</Name><Weapon>gun</Weapon><TurretBase/><TurretMiddle/></Turret>");
   const char* mounts =
       "<Turrets><Mount><Name>front</Name><PropPoint>turret_mount</PropPoint><Seat>passenger_1</Seat>"
       "<AttachedTurret>roof_gun</AttachedTurret></Mount>"
@@ -191,24 +201,16 @@ TEST_F(vehicle_entry, two_mounts_on_one_seat_give_two_turrets_chained_first_to_s
   EXPECT_EQ(vehicle_get_turret(v, 0), nullptr);
   EXPECT_EQ(first->parent_handle, v->handle);
   EXPECT_TRUE(first->flags & TURRET_F_ON_VEHICLE);
-  stream_out(v);
+  release_turrets(v);
   EXPECT_EQ(v->attachment_count, 0);
-  world_run_pending(w_, 1);
-  physics_entity_remove_flush();
-  turret_table_reset();
-  weapon_table_main_clear();
 }
 
 TEST_F(vehicle_entry, the_turret_components_a_mounted_turret_plays_stay_and_the_others_hide) {
   ASSERT_TRUE(load_mesh("testship", vehicle_content_text("vehicles/demo_gunship.txt")));
-  ASSERT_TRUE(weapon_rows_load(weapon_record("gun", 2))) << message();
-  xml_node* parsed = xtbl_open_text(
-      "<root><Table><Turret><Name>belly_gun</Name><Weapon>gun</Weapon><TurretBase/>"
+  load_turret_rows(
+      "<Turret><Name>belly_gun</Name><Weapon>gun</Weapon><TurretBase/>"
       "<TurretMiddle><Component>turret_swivel</Component></TurretMiddle>"
-      "<TurretTop><Component>TURRET_HEAD</Component></TurretTop></Turret></Table></root>");
-  ASSERT_NE(parsed, nullptr);
-  turret_table_read(parsed, "test", -1);
-  xtbl_close(parsed);
+      "<TurretTop><Component>TURRET_HEAD</Component></TurretTop></Turret>");
   const char* mounts =
       "<Turrets><Mount><Name>belly</Name><PropPoint>turret_mount</PropPoint><Seat>passenger_1</Seat>"
       "<AttachedTurret>belly_gun</AttachedTurret></Mount></Turrets>";
@@ -232,11 +234,7 @@ TEST_F(vehicle_entry, the_turret_components_a_mounted_turret_plays_stay_and_the_
     SCOPED_TRACE(c.part);
     EXPECT_EQ((part(v, c.part)->flags & gone) == 0, c.kept);
   }
-  stream_out(v);
-  world_run_pending(w_, 1);
-  physics_entity_remove_flush();
-  turret_table_reset();
-  weapon_table_main_clear();
+  release_turrets(v);
 }
 
 }  // namespace

@@ -91,13 +91,9 @@ TEST_F(vehicle_turret_test, a_gunner_seated_by_the_vehicle_works_the_turret_of_i
   ASSERT_NE(v, nullptr);
   soldier_->status.target = OBJECT_HANDLE_NONE;
   t->operator_handle = soldier_->handle;
-  vehicle_occupant& o = v->interaction.occupants[0];
-  o.human = soldier_->handle;
-  o.role = OCCUPANT_SEATED;
-  o.seat = o.claimed_seat = 1;
-  v->interaction.occupant_count = 1;
-  soldier_->vehicle_handle = v->handle;
+  bare_vehicle_testing::bare_car_seat(v, soldier_, 1);
   soldier_->vehicle_seat_key = 1;
+  vehicle_occupant& o = v->interaction.occupants[0];
   EXPECT_TRUE(npc_operate_vehicle_turret(soldier_, v, false, nullptr, false, {}));
   EXPECT_NEAR(vector3_distance(t->aim_point, v->position + v->orientation.forward * 20.0f), 0.0f, 0.01f)
       << "it aims the idle 20 m ahead";
@@ -105,6 +101,7 @@ TEST_F(vehicle_turret_test, a_gunner_seated_by_the_vehicle_works_the_turret_of_i
   EXPECT_FALSE(npc_operate_vehicle_turret(soldier_, v, false, nullptr, false, {})) << "another seat has no turret";
   t->operator_handle = OBJECT_HANDLE_NONE;
   soldier_->vehicle_handle = OBJECT_HANDLE_NONE;
+  soldier_->movement_state = 0;
   o = vehicle_occupant{};
   v->interaction.occupant_count = 0;
   object_destroy(v, w_, false);

@@ -23,6 +23,7 @@
 #include "characters/vehicle_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/squad_scene.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/tables/vehicle_info_record.h"
@@ -283,28 +284,11 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
   };
   // The goals, for the reinforcement's; the convoy's squad and its orders.
   ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
-  squad_tables_clear();
-  xml_node* t = xtbl_open_text(
-      "<root><Table><Squads><Name>column</Name><team_name>VIZ</team_name><member_count>1</member_count></Squads>"
-      "</Table></root>");
-  ASSERT_NE(t, nullptr) << thread_scratch_text();
-  squad_definitions_load_from(t);
-  xtbl_close(t);
-  prop_block block;
-  const float xyz[3] = {-300, 0, -300};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  const int32_t index = squad_definition_index_of("column");
-  prop_block_set_value(&block, pk_squad_def_index.hash, &index, 4);
+  goal_scenes::squad_scene_definitions_load();
+  std::vector<int32_t> orders;
   object_squad* column =
-      squad_from_object(object_create(w_, object_type_id("object_squad"), &block, zone_, OBJECT_HANDLE_NONE));
-  prop_block_free(&block);
-  ASSERT_NE(column, nullptr) << thread_scratch_text();
-  orders_info o;
-  o.kind = ORDERS_KIND_CONVOY;
-  o.team = 0;
-  o.position = {-300, 0, -300};
-  column->orders = orders_create(o);
-  ASSERT_NE(column->orders, -1) << thread_scratch_text();
+      goal_scenes::squad_scene_create(w_, zone_, {-300, 0, -300}, ORDERS_KIND_CONVOY, {}, nullptr, &orders);
+  ASSERT_NE(column, nullptr);
 
   ai_activity_services& activities = ai_activity_services_get();
   activities.vrail_is_ride_squad_member = [](const human* h) { return h && h == g_ride_squad; };

@@ -878,8 +878,7 @@ void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
   // image as it is. The scene's image (resolved from the multisampled target) is made for them then.
   const rl_particle_renderer* drawn = rl_particle_renderer::instance();
   const bool distorting = drawn != nullptr && drawn->lists[PARTICLE_LIST_DISTORTION].count > 0;
-  in.distortion.enabled =
-      r->settings.switches[RL_SWITCH_DISTORTION] && in.distortion.target.view != 0 && distorting;
+  in.distortion.enabled = r->settings.switches[RL_SWITCH_DISTORTION] && in.distortion.target.view != 0 && distorting;
   in.distortion.textures[0] = in.textures[0];
   if (distorting) in.distortion.textures[1] = texture_of(r, RL_TARGET_SCENE_COLOUR);
   // The first target's texture is read after the particles are drawn into it (resolved then).

@@ -209,7 +209,8 @@ void post_stage(rl_scene_renderer* r, rl_scene_frame& frame, rl_frame_step stage
 bool post_stage_has_work(rl_scene_renderer* r, rl_scene_frame& frame, rl_frame_step stage) {
   switch (stage) {
     case RL_FRAME_DISTORTION: return rl_particle_passes_distortion_written();
-    case RL_FRAME_MOTION_BLUR: return r->post == nullptr || !rl_motion_blur_idle(&r->post->motion_blur, camera_of(frame));
+    case RL_FRAME_MOTION_BLUR:
+      return r->post == nullptr || !rl_motion_blur_idle(&r->post->motion_blur, camera_of(frame));
     default: return true;
   }
 }

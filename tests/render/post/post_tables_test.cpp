@@ -175,7 +175,11 @@ TEST(post_tables, the_camera_based_blur_is_idle_only_while_the_view_projection_i
   const idle_case cases[] = {
       {"the camera as drawn", [](rl_post_camera&) {}, true},
       {"moved a millimetre", [](rl_post_camera& c) { c.position.x += 0.001f; }, false},
-      {"turned", [](rl_post_camera& c) { c.rotation.forward = {0.6f, 0.0f, 0.8f}; }, false},
+      {"turned",
+       [](rl_post_camera& c) {
+         c.rotation.forward = {0.6f, 0.0f, 0.8f};
+       },
+       false},
       {"zoomed", [](rl_post_camera& c) { c.projection.m[0][0] = 2.0f; }, false},
       {"the radial blur", [](rl_post_camera& c) { c.motion_camera_based = false; }, false},
       {"the blur's strength changed", [](rl_post_camera& c) { c.blur_scale = 3.0f; }, true},

@@ -16,6 +16,7 @@
 #include "render/resources/compound_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
 #include "render/scene/batched_pass.h"
+#include "render/scene/particle_passes.h"
 #include "render/scene/particle_renderer.h"
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/visibility.h"
@@ -549,6 +550,11 @@ TEST_F(compositor_frame, a_post_stage_runs_when_it_has_work_and_is_left_out_whil
     EXPECT_EQ(run, c.stages) << c.what;
     EXPECT_EQ(quarter_blurs(), c.quarter_blurs) << c.what;
     EXPECT_EQ(count_of("rl_distortion"), c.distortion_particle ? 1 : 0) << c.what;
+    // The particle step draws (and clears) the distortion target only for its particles.
+    const rl_particle_trace& trace = rl_particle_last_trace();
+    int distortion_draws = 0;
+    for (int32_t i = 0; i < trace.count; ++i) distortion_draws += trace.steps[i].part == RL_PARTICLE_DRAW_DISTORTION;
+    EXPECT_EQ(distortion_draws, c.distortion_particle ? 1 : 0) << c.what;
     // The last pass of the frame writes the device's own target, with or without stages.
     const std::vector<std::string> log = gfx->log_text();
     const int bound = find_last(log, "set_render_targets", find_last(log, "draw", int(log.size())));

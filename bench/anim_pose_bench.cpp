@@ -99,6 +99,11 @@
 // and reload of the bounds around its out-of-line transform_concat call. The same arithmetic
 // always inlined there, the builds in turn (six runs each at load 20 to 23): before 0.73-1.06 /
 // 0.62-0.70, after 0.92-0.95 / 0.61-0.71; no measurable change, so it is not kept.
+// Later, posing unchanged (three runs at load 20 to 23): 100 players 0.83-0.97 / 0.68-0.70, 350
+// players 0.60-0.88 / 0.57 (ours 1.28-2.0 ms at best). A time profile of the 350 pair: the slerp
+// 11 %, arc cosine 10 %, normalisation 9 % and sine 5 % (both sides), ours alone the matrices walk
+// 10.5 %, the pose 10 %, transform_concat 2.9 %, the decoded keys' sample 2.1 %; the peer's own
+// loops and plain rotation sample 26 %.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -51,6 +51,9 @@
 // over arrays as well (life fraction, weight, moved position, slowed velocity) made both cases
 // slower (0.49-0.51 / 0.46-0.49 one-direction): its arrays no longer fit the first-level cache
 // with the motion's.
+// Later, the code unchanged (three runs at load 20 to 23): one-direction wind 0.60 / 0.54-0.56
+// (ours 15.2-22.0 us at best), the wind cone 0.89-0.92 / 0.98-1.01. At 10,000 particles still not
+// measurable: the simulated pool holds 900.
 //
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057

@@ -101,6 +101,20 @@
 //    2.51, CPU 2.65. Other runs after (load 36 to 43): 2.27 / 2.39, CPU 2.69; 2.80 / 2.48, CPU 2.83.
 //    The plain frame in a run after (load 46, frame code the same as before): 2.20 (min), 2.32
 //    (median), CPU 2.55.
+//    With the post chain leaving out the stages that would copy the image (distortion without
+//    distortion particles, with the particle step no longer clearing its target; the camera-based
+//    motion blur while the view-projection is last frame's) and the quarter downsample and blur
+//    when neither depth of field nor distortion reads them, the builds before and after in turn,
+//    five pairs (60 frames, load 18 to 39, other builds and tests beside them; frame time
+//    ours / peer, min / median, the process CPU ratio of the medians): the explosion frame before
+//    2.35-2.70 / 2.18-2.47, CPU 2.36-2.71; after 2.03-2.57 / 1.99-2.45, CPU 2.15-2.54 (lower in
+//    every pair). The plain frame before 2.04-2.69 / 1.95-2.19, CPU 2.06-2.34; after 1.99-2.39 /
+//    1.83-2.04, CPU 1.81-2.36. Pass times of the explosion frame (30 frames, load 26 to 31): before the distortion
+//    pass 2.6 %, the quarter downsample 1.0 % and its blur 0.7 % of the process CPU (1,518 ms a
+//    frame in all); after, none of them (1,436 ms). The explosion frame's motion blur stays: the
+//    blast shakes the camera, so it moves in every measured frame (6.6 %). The plain frame has no
+//    motion blur (the camera's switch is off); its distortion pass is gone. The pictures of the
+//    blast, the fire and the sky are the same bytes before and after.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -157,6 +157,16 @@ void rl_motion_blur_render(rl_motion_blur* r, rl_compositor* post, const rl_post
   pass_into(post, target, rl_compositor_default_word());
 }
 
+bool rl_motion_blur_idle(const rl_motion_blur* r, const rl_post_camera& camera) {
+  if (!r || !r->has_previous || !camera.motion_camera_based) return false;
+  matrix44 current;
+  rl_motion_blur_view_projection(camera, r->previous_position, current);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (current.m[i][j] != r->previous_view_projection.m[i][j]) return false;
+  return true;
+}
+
 // ---- ambient occlusion ----
 
 void rl_ssao_random_texels(uint32_t seed, int16_t out[RL_SSAO_RANDOM_SIZE * RL_SSAO_RANDOM_SIZE][4]) {

@@ -83,6 +83,10 @@ void rl_motion_blur_view_projection(const rl_post_camera& camera, const vector3&
 void rl_motion_blur_render(rl_motion_blur* record, rl_compositor* post, const rl_post_camera& camera,
                            const rl_texture_handle& image, const rl_texture_handle& depth,
                            const rl_post_target* target);
+// True when the camera-based blur would map every pixel onto itself: the camera's
+// view-projection is the one the last drawn frame stored (same position, turn and projection).
+// The radial blur and the first frame always have work.
+bool rl_motion_blur_idle(const rl_motion_blur* record, const rl_post_camera& camera);
 
 constexpr uint32_t RL_SSAO_RANDOM_SIZE = 64;
 constexpr uint32_t RL_SSAO_RANDOM_FORMAT = 28;

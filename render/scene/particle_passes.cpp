@@ -873,13 +873,14 @@ void particles_glow(rl_scene_renderer* r, rl_scene_frame& frame) {
   in.distortion.target = r->targets[RL_TARGET_DISTORTION].colour_view;
   in.distortion.width = r->distortion_size[0];
   in.distortion.height = r->distortion_size[1];
-  in.distortion.enabled = r->settings.switches[RL_SWITCH_DISTORTION] && in.distortion.target.view != 0;
-  in.distortion.textures[0] = in.textures[0];
-  // The scene's image (resolved from the multisampled target) is made for the distortion
-  // particles only when there are some to read it.
+  // The distortion target is drawn (and the post chain's distortion stage run) only for a frame
+  // with distortion particles: without them it would hold no offset and the stage would copy the
+  // image as it is. The scene's image (resolved from the multisampled target) is made for them then.
   const rl_particle_renderer* drawn = rl_particle_renderer::instance();
-  if (drawn != nullptr && drawn->lists[PARTICLE_LIST_DISTORTION].count > 0)
-    in.distortion.textures[1] = texture_of(r, RL_TARGET_SCENE_COLOUR);
+  const bool distorting = drawn != nullptr && drawn->lists[PARTICLE_LIST_DISTORTION].count > 0;
+  in.distortion.enabled = r->settings.switches[RL_SWITCH_DISTORTION] && in.distortion.target.view != 0 && distorting;
+  in.distortion.textures[0] = in.textures[0];
+  if (distorting) in.distortion.textures[1] = texture_of(r, RL_TARGET_SCENE_COLOUR);
   // The first target's texture is read after the particles are drawn into it (resolved then).
   r->targets[RL_TARGET_SCENE_COLOUR].flags |= RL_TARGET_UNRESOLVED;
   in.first.source = &r->targets[RL_TARGET_SCENE_COLOUR];

@@ -467,8 +467,11 @@ void composite_and_post(rl_scene_renderer* r, rl_scene_frame& frame) {
   if (g_hooks.post_stage == nullptr) stages[0] = stages[1] = stages[2] = false;
   const rl_frame_step names[3] = {RL_FRAME_DEPTH_OF_FIELD, RL_FRAME_DISTORTION, RL_FRAME_MOTION_BLUR};
   int32_t last = -1;
-  for (int32_t i = 0; i < 3; ++i)
+  for (int32_t i = 0; i < 3; ++i) {
+    if (stages[i] && g_hooks.post_stage_has_work != nullptr)
+      stages[i] = g_hooks.post_stage_has_work(r, frame, names[i]);
     if (stages[i]) last = i;
+  }
   note_step(r, RL_FRAME_COMPOSITE);
   rl_render_target* ping[2] = {&r->targets[RL_TARGET_POST_A], &r->targets[RL_TARGET_POST_B]};
   const rl_color_target& first = last >= 0 ? ping[0]->colour_view : frame.output;
@@ -477,7 +480,8 @@ void composite_and_post(rl_scene_renderer* r, rl_scene_frame& frame) {
   else
     composite_copy(r, frame, first);
   if (last < 0) return;
-  if (g_hooks.post_downsample != nullptr) g_hooks.post_downsample(r, frame);
+  // The quarter-size blurred image is read by depth of field and distortion only.
+  if ((stages[0] || stages[1]) && g_hooks.post_downsample != nullptr) g_hooks.post_downsample(r, frame);
   int32_t from = 0;
   for (int32_t i = 0; i <= last; ++i) {
     if (!stages[i]) continue;

@@ -55,6 +55,10 @@ struct rl_scene_renderer_hooks {
   void (*post_downsample)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   void (*post_stage)(rl_scene_renderer* renderer, rl_scene_frame& frame, rl_frame_step stage,
                      const rl_texture_handle& source, const rl_color_target& target);
+  // Step 22: false when a switched-on post stage would leave the image as it is this frame (no
+  // distortion particle drawn, a camera that did not move): the chain then leaves it out. Null
+  // runs every switched-on stage.
+  bool (*post_stage_has_work)(rl_scene_renderer* renderer, rl_scene_frame& frame, rl_frame_step stage);
 };
 rl_scene_renderer_hooks& rl_scene_renderer_hooks_get();
 

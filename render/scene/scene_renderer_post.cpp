@@ -182,24 +182,6 @@ void downsample(rl_scene_renderer* r, rl_scene_frame&) {
   rl_compositor_simple_blur(p->post, texture_of(r, RL_TARGET_POST_QUARTER_A), &quarter_b, p->blur_table.table());
 }
 
-// When the particle steps did not draw the distortion particles this frame, the distortion target
-// is cleared to no offset (alpha 0) before the stage reads it.
-void clear_distortion(rl_scene_renderer* r) {
-  rl_device* device = nullptr;
-  if (rl_particle_passes_distortion_written() || !rl_context_get_device(&device)) return;
-  const rl_state_block& pending = device->data().pending;
-  const rl_color_target saved_colour = pending.color_target;
-  const rl_depth_target saved_depth = pending.depth_target;
-  const rl_rect saved_viewport = pending.viewport;
-  rl_device_set_render_targets_cached(device, r->targets[RL_TARGET_DISTORTION].colour_view, {});
-  rl_device_set_viewport(device, {0, 0, int32_t(r->distortion_size[0]), int32_t(r->distortion_size[1])});
-  rl_device_commit_state(device);
-  const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  device->clear(none, RL_CLEAR_COLOR, 1.0f, 0);
-  rl_device_set_render_targets_cached(device, saved_colour, saved_depth);
-  rl_device_set_viewport(device, saved_viewport);
-}
-
 void post_stage(rl_scene_renderer* r, rl_scene_frame& frame, rl_frame_step stage, const rl_texture_handle& source,
                 const rl_color_target& target) {
   rl_scene_post* p = r->post;
@@ -213,12 +195,23 @@ void post_stage(rl_scene_renderer* r, rl_scene_frame& frame, rl_frame_step stage
       rl_depth_of_field_render(camera, &p->depth_of_field, p->post, source, depth, blurred, &into);
       break;
     case RL_FRAME_DISTORTION:
-      clear_distortion(r);
       rl_distortion_render(&p->distortion, p->post, camera, source, texture_of(r, RL_TARGET_DISTORTION), blurred, &into,
                            false);
       break;
     case RL_FRAME_MOTION_BLUR: rl_motion_blur_render(&p->motion_blur, p->post, camera, source, depth, &into); break;
     default: break;
+  }
+}
+
+// Distortion reads the distortion target, which holds offsets only when the particle steps drew
+// distortion particles into it this frame; the camera-based motion blur has nothing to smear when
+// the camera's view-projection is last frame's.
+bool post_stage_has_work(rl_scene_renderer* r, rl_scene_frame& frame, rl_frame_step stage) {
+  switch (stage) {
+    case RL_FRAME_DISTORTION: return rl_particle_passes_distortion_written();
+    case RL_FRAME_MOTION_BLUR:
+      return r->post == nullptr || !rl_motion_blur_idle(&r->post->motion_blur, camera_of(frame));
+    default: return true;
   }
 }
 
@@ -238,6 +231,7 @@ rl_hdr_switches hdr_switches_of(const rl_scene_renderer* r) {
   hooks.hdr_composite = composite;
   hooks.post_downsample = downsample;
   hooks.post_stage = post_stage;
+  hooks.post_stage_has_work = post_stage_has_work;
   return true;
 }();
 

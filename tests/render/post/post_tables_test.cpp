@@ -160,4 +160,47 @@ TEST(post_tables, the_first_motion_blur_frame_measures_the_movement_from_the_ori
   post->release();
 }
 
+TEST(post_tables, the_camera_based_blur_is_idle_only_while_the_view_projection_is_last_frames) {
+  rl_compositor* post = rl_compositor::create();
+  rl_post_target target;
+  target.width = 64;
+  target.height = 32;
+  rl_post_camera drawn;
+  drawn.position = {3.0f, 1.0f, -2.0f};
+  struct idle_case {
+    const char* what;
+    void (*change)(rl_post_camera&);
+    bool idle;
+  };
+  const idle_case cases[] = {
+      {"the camera as drawn", [](rl_post_camera&) {}, true},
+      {"moved a millimetre", [](rl_post_camera& c) { c.position.x += 0.001f; }, false},
+      {"turned",
+       [](rl_post_camera& c) {
+         c.rotation.forward = {0.6f, 0.0f, 0.8f};
+       },
+       false},
+      {"zoomed", [](rl_post_camera& c) { c.projection.m[0][0] = 2.0f; }, false},
+      {"the radial blur", [](rl_post_camera& c) { c.motion_camera_based = false; }, false},
+      {"the blur's strength changed", [](rl_post_camera& c) { c.blur_scale = 3.0f; }, true},
+  };
+  rl_motion_blur record;
+  rl_motion_blur_init(&record);
+  EXPECT_FALSE(rl_motion_blur_idle(&record, drawn)) << "the first frame measures the movement from the origin";
+  EXPECT_FALSE(rl_motion_blur_idle(nullptr, drawn));
+  rl_motion_blur_render(&record, post, drawn, {}, {}, &target);
+  for (const idle_case& c : cases) {
+    rl_post_camera camera = drawn;
+    c.change(camera);
+    EXPECT_EQ(rl_motion_blur_idle(&record, camera), c.idle) << c.what;
+  }
+  // After a frame drawn with the moved camera, that camera is the still one.
+  rl_post_camera moved = drawn;
+  moved.position.x += 0.5f;
+  rl_motion_blur_render(&record, post, moved, {}, {}, &target);
+  EXPECT_TRUE(rl_motion_blur_idle(&record, moved));
+  EXPECT_FALSE(rl_motion_blur_idle(&record, drawn));
+  post->release();
+}
+
 }  // namespace

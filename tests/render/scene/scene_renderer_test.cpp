@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,8 +16,11 @@
 #include "render/resources/compound_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
 #include "render/scene/batched_pass.h"
+#include "render/scene/particle_passes.h"
+#include "render/scene/particle_renderer.h"
 #include "render/scene/scene_renderer_post.h"
 #include "render/scene/visibility.h"
+#include "tests/render/particle_test_emitter.h"
 #include "tests/render/render_world_fixture.h"
 
 namespace {
@@ -347,23 +351,29 @@ TEST_F(render_world_fixture, without_direct3d_10_features_ambient_occlusion_stay
 namespace {
 
 std::vector<int32_t>* g_pass_shaders = nullptr;
+std::vector<int32_t>* g_pass_techniques = nullptr;
 std::vector<uint32_t>* g_pass_widths = nullptr;
 
 struct compositor_frame : render_test::render_world_fixture {
-  std::vector<int32_t> shaders;
+  std::vector<int32_t> shaders, techniques;
   std::vector<uint32_t> widths;
 
   void SetUp() override {
     render_world_fixture::SetUp();
     g_pass_shaders = &shaders;
+    g_pass_techniques = &techniques;
     g_pass_widths = &widths;
-    rl_post_set_pass_observer([](int32_t shader, int32_t, uint32_t width, uint32_t) {
+    rl_post_set_pass_observer([](int32_t shader, int32_t technique, uint32_t width, uint32_t) {
       g_pass_shaders->push_back(shader);
+      g_pass_techniques->push_back(technique);
       g_pass_widths->push_back(width);
     });
   }
   void TearDown() override {
     rl_post_set_pass_observer(nullptr);
+    if (saved_particles_glow != nullptr) rl_scene_renderer_hooks_get().particles_glow = saved_particles_glow;
+    saved_particles_glow = nullptr;
+    distortion_system = nullptr;
     render_world_fixture::TearDown();
   }
 
@@ -378,13 +388,15 @@ struct compositor_frame : render_test::render_world_fixture {
   }
 
   // The hand-off's update, then the camera's effects and the sun ahead, then the draw.
-  void frame_with(bool depth_of_field, bool motion_blur) {
+  void frame_with(bool depth_of_field, bool motion_blur, bool radial_blur = false) {
     render_world_update();
     rl_camera* camera = render_world_main_camera();
     camera->effects.dof_enabled = depth_of_field ? 1 : 0;
     camera->effects.motion_blur_enabled = motion_blur ? 1 : 0;
+    if (radial_blur) camera->effects.motion_blur_mode = 0;
     scene->hdr.sun_position = camera->transform.position + camera->transform.orientation.forward * 1000.0f;
     shaders.clear();
+    techniques.clear();
     widths.clear();
     gameplay_render(true);
   }
@@ -393,6 +405,40 @@ struct compositor_frame : render_test::render_world_fixture {
     const int32_t id = rl_shader_find(shader);
     return id < 0 ? 0 : int(std::count(shaders.begin(), shaders.end(), id));
   }
+
+  // From now on each frame's particle step finds `system` (null: nothing) in the distortion list,
+  // filed after the step before it emptied the lists, as a distortion effect in view files it.
+  void distortion_particles(particle_system_record* system) {
+    if (saved_particles_glow == nullptr) {
+      saved_particles_glow = rl_scene_renderer_hooks_get().particles_glow;
+      rl_scene_renderer_hooks_get().particles_glow = [](rl_scene_renderer* r, rl_scene_frame& frame) {
+        if (distortion_system != nullptr)
+          rl_particle_renderer_add(rl_particle_renderer::get(), PARTICLE_LIST_DISTORTION, distortion_system);
+        saved_particles_glow(r, frame);
+      };
+    }
+    distortion_system = system;
+  }
+
+  // A few billboards for the distortion list.
+  particle_system_record* distortion_emitter() {
+    particle_test_emitter_fill(&emitter, particle_test_emitter_params{}, PARTICLE_TYPE_BILLBOARD);
+    return &emitter.system;
+  }
+
+  // Passes of the quarter-size blur that depth of field and distortion read.
+  int quarter_blurs() const {
+    const rl_compositor* post = scene_renderer->post != nullptr ? scene_renderer->post->post : nullptr;
+    if (post == nullptr) return 0;
+    int n = 0;
+    for (size_t i = 0; i < shaders.size(); ++i)
+      n += shaders[i] == post->blur_shader && techniques[i] == post->blur_simple ? 1 : 0;
+    return n;
+  }
+
+  particle_test_emitter emitter;
+  static inline particle_system_record* distortion_system = nullptr;
+  static inline void (*saved_particles_glow)(rl_scene_renderer*, rl_scene_frame&) = nullptr;
 };
 
 TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and_the_post_chain_into_the_output) {
@@ -404,6 +450,9 @@ TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and
   outlined->set_render_flags(0x10);  // outline layer 0
   scene->outline_layers[0] = 1;
   const rl_color_target output = device->data().pending.color_target;
+  // Each stage has work: a distortion particle in view, and the first frame's camera comes from
+  // the origin for the motion blur.
+  distortion_particles(distortion_emitter());
   frame_with(true, true);
   ASSERT_NE(scene_renderer->post, nullptr);
 
@@ -445,6 +494,7 @@ TEST_F(compositor_frame, with_every_switch_on_the_frame_runs_the_compositors_and
 TEST_F(compositor_frame, without_dof_and_motion_blur_distortion_alone_ends_the_chain_and_no_layer_draws_no_outline) {
   switches_on();
   scene->outline_layers[0] = 0;
+  distortion_particles(distortion_emitter());
   frame_with(false, false);
   std::vector<std::string> s = steps();
   EXPECT_EQ(std::count(s.begin(), s.end(), "depth of field"), 0);
@@ -455,6 +505,63 @@ TEST_F(compositor_frame, without_dof_and_motion_blur_distortion_alone_ends_the_c
   EXPECT_EQ(count_of("rl_outline_composite"), 0);
   ASSERT_FALSE(shaders.empty());
   EXPECT_EQ(shaders.back(), rl_shader_find("rl_distortion"));
+}
+
+TEST_F(compositor_frame, a_post_stage_runs_when_it_has_work_and_is_left_out_while_it_would_copy_the_image) {
+  switches_on();
+  scene->outline_layers[0] = 0;
+  const rl_color_target output = device->data().pending.color_target;
+  particle_system_record* particles = distortion_emitter();
+  auto turned = [](float yaw) {
+    matrix33 m;
+    m.right = {std::cos(yaw), 0.0f, -std::sin(yaw)};
+    m.forward = {std::sin(yaw), 0.0f, std::cos(yaw)};
+    return m;
+  };
+  // Frames in turn, the motion blur switched on in each: the first has no frame before it.
+  struct frame_case {
+    const char* what;
+    vector3 camera;
+    float yaw;
+    bool distortion_particle, depth_of_field, radial;
+    const char* stages;  // the post stages run, in order
+    int quarter_blurs;
+  };
+  const frame_case cases[] = {
+      {"the first frame", {0, 0, 0}, 0.0f, false, false, false, "motion blur", 0},
+      {"a still camera", {0, 0, 0}, 0.0f, false, false, false, "", 0},
+      {"a distortion particle", {0, 0, 0}, 0.0f, true, false, false, "distortion", 1},
+      {"a camera moved", {1, 0, 0}, 0.0f, false, false, false, "motion blur", 0},
+      {"still after the move", {1, 0, 0}, 0.0f, false, false, false, "", 0},
+      {"a camera turned", {1, 0, 0}, 0.3f, false, false, false, "motion blur", 0},
+      {"still with depth of field", {1, 0, 0}, 0.3f, false, true, false, "depth of field", 1},
+      {"the radial blur, still", {1, 0, 0}, 0.3f, false, false, true, "motion blur", 0},
+      {"everything at once", {2, 0, 0}, 0.3f, true, true, false, "depth of field distortion motion blur", 1},
+  };
+  for (const frame_case& c : cases) {
+    game_camera().position = c.camera;
+    game_camera().orientation = turned(c.yaw);
+    distortion_particles(c.distortion_particle ? particles : nullptr);
+    frame_with(c.depth_of_field, true, c.radial);
+    std::string run;
+    for (const std::string& step : steps())
+      if (step == "depth of field" || step == "distortion" || step == "motion blur")
+        run += (run.empty() ? "" : " ") + step;
+    EXPECT_EQ(run, c.stages) << c.what;
+    EXPECT_EQ(quarter_blurs(), c.quarter_blurs) << c.what;
+    EXPECT_EQ(count_of("rl_distortion"), c.distortion_particle ? 1 : 0) << c.what;
+    // The particle step draws (and clears) the distortion target only for its particles.
+    const rl_particle_trace& trace = rl_particle_last_trace();
+    int distortion_draws = 0;
+    for (int32_t i = 0; i < trace.count; ++i) distortion_draws += trace.steps[i].part == RL_PARTICLE_DRAW_DISTORTION;
+    EXPECT_EQ(distortion_draws, c.distortion_particle ? 1 : 0) << c.what;
+    // The last pass of the frame writes the device's own target, with or without stages.
+    const std::vector<std::string> log = gfx->log_text();
+    const int bound = find_last(log, "set_render_targets", find_last(log, "draw", int(log.size())));
+    ASSERT_GE(bound, 0) << c.what;
+    EXPECT_EQ(log[bound].rfind("set_render_targets " + view_of(output), 0), 0u) << c.what << ": " << log[bound];
+    gfx->clear_log();
+  }
 }
 
 TEST_F(compositor_frame, the_multisampled_scene_is_resolved_once_a_frame_when_no_distortion_particle_reads_it) {

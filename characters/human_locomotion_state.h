@@ -42,6 +42,7 @@ struct human_locomotion_state {
   timestamp supported_timer;
   timestamp edge_timer;
   timestamp cheap_move_timer;
+  bool fall_set_aside = false;  // falling when the cheap move took over: taken up again on return
   float surface_up = 1.0f;  // the up component of the surface normal below the body
   vector3 body_velocity;    // the body's velocity after the step
   bool on_ground = false;

@@ -88,7 +88,11 @@ const path_waypoint* plain_next_node(const human* h) {
 }
 
 void cheap_move(human* h, float dt) {
-  if (falling(h)) h->human_flags[0] &= ~HUMAN_F0_FALLING;
+  // The cheap move has no ground contact to end a fall with: the fall waits for the return.
+  if (falling(h)) {
+    h->human_flags[0] &= ~HUMAN_F0_FALLING;
+    h->loco.fall_set_aside = true;
+  }
   h->human_flags[3] |= HUMAN_F3_CHEAP_MOVE;
   vector3 to = h->position + h->root_motion_velocity * dt;
   // On a path the height follows it toward its next node, as far as the ground distance moved.
@@ -110,6 +114,12 @@ void cheap_move(human* h, float dt) {
 // across the map, in one frame.
 void return_from_cheap_move(human* h) {
   h->human_flags[3] &= ~HUMAN_F3_CHEAP_MOVE;
+  // A fall set aside goes on while he is still airborne, so that the read-back lands him: left
+  // out, he would stay airborne for ever, and a non-player character with a weapon switch pending
+  // would never think again.
+  const bool airborne = h->move_mode == HUMAN_MODE_TAKE_OFF || h->move_mode == HUMAN_MODE_AIRBORNE;
+  if (h->loco.fall_set_aside && airborne) h->human_flags[0] |= HUMAN_F0_FALLING;
+  h->loco.fall_set_aside = false;
   vector3 at = h->position;
   float ground = 0.0f;
   const bool terrain = terrain_height_at(at.x, at.z, false, &ground, nullptr);

@@ -45,6 +45,8 @@ struct human_locomotion_state {
   float surface_up = 1.0f;  // the up component of the surface normal below the body
   vector3 body_velocity;    // the body's velocity after the step
   bool on_ground = false;
+  // Falling when the cheap move took over: the fall goes on when the body is simulated again.
+  bool fall_set_aside = false;
   // ---- the pose's level of detail ----
   float lod_distance = 0.0f;
   uint32_t lod_frame = 0xffffffffu;  // the frame the distance was measured in

@@ -12,6 +12,7 @@
 #include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/human_locomotion.h"
+#include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "physics/character_proxy.h"
 
@@ -139,6 +140,36 @@ TEST_F(controller_pass, the_cheap_move_follows_the_path_height_toward_its_next_n
     ASSERT_NE(entry.flags & CONTROLLER_SIMULATED, 0);
     const vector3 expected = c.link < 0 ? n->path.points[0].position : before;
     EXPECT_LT(vector3_distance(n->position, expected), 1e-5f) << "link " << c.link;
+  }
+}
+
+// A far character falling when the cheap move takes over has the fall set aside; back near the
+// camera the fall goes on and the read-back lands him on the ground the body reports (never left
+// airborne for ever), unless he left the air meanwhile.
+TEST_F(controller_pass, a_fall_the_cheap_move_set_aside_lands_on_the_return) {
+  const struct {
+    int mode_at_return;
+    bool lands;
+  } cases[] = {{HUMAN_MODE_AIRBORNE, true}, {HUMAN_MODE_STOPPED, false}};
+  for (const auto& c : cases) {
+    make(1, 300.0f);
+    human* n = list_.back();
+    n->root_motion_velocity = vector3{};
+    n->human_flags[0] |= HUMAN_F0_FALLING;
+    human_set_move_mode(n, HUMAN_MODE_AIRBORNE, HUMAN_KIND_RISING);
+    human_controller_entry entry;
+    ASSERT_EQ(humans_gather_controllers(&n, 1, DT, &entry), 1);
+    ASSERT_EQ(entry.flags & CONTROLLER_SIMULATED, 0u);
+    humans_apply_controllers(&entry, 1, DT);
+    EXPECT_EQ(n->move_kind, HUMAN_KIND_RISING) << "no ground to land on in the cheap move";
+    human_set_move_mode(n, c.mode_at_return, HUMAN_KIND_RISING);
+    n->loco.lod_distance = 10.0f;
+    n->controller->flags |= CHARACTER_SUPPORTED;
+    ASSERT_EQ(humans_gather_controllers(&n, 1, DT, &entry), 1);
+    ASSERT_NE(entry.flags & CONTROLLER_SIMULATED, 0u);
+    humans_apply_controllers(&entry, 1, DT);
+    EXPECT_EQ(n->move_kind == HUMAN_KIND_LANDING, c.lands) << "mode " << c.mode_at_return;
+    EXPECT_EQ(n->human_flags[0] & HUMAN_F0_FALLING, 0u) << "mode " << c.mode_at_return;
   }
 }
 

@@ -8,7 +8,9 @@
 // has gone on for a while every civilian's start point shows the ground (they fled from it) and a
 // rifleman in cover is drawn at its node. Seen from beside the west road, the second car stands red
 // on it at the start and a few seconds later its place shows the road's ground (its driver cruised
-// off); in the frame after the grenade went off the blast's fireball shows where it went off.
+// off); in the frame after the grenade went off the blast's fireball shows where it went off. The
+// input script's keys move the player relative to the camera, so the blast run's camera follows
+// him, as the headless run's does, until the grenade is in the air.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "camera/demo_camera.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "render/scene/game_camera.h"
@@ -44,16 +47,15 @@ const char* const RIFLEMAN_NAMES[RIFLEMEN] = {"rifleman_1", "rifleman_2", "rifle
 // The held camera: south-west of the house, looking north-east over the ring to the house.
 const demo_probes::camera_pose POSE{{26.0f, 17.0f, -80.0f}, 38.0f, 10.0f, 60.0f};
 const vector3 TORSO_LIFT{0.0f, 0.25f, 0.0f};  // above the rifle held across the middle
-// North-west of the car's start on the west road, looking down at it. Under GL a character far
-// from the held camera stays still (in a run with the camera 95 m from the riflemen none of them
-// ever planned), so the grenade is watched from the house's south-west, near enough to the fight,
-// turned left to the ground the player runs back over, where the grenade comes down.
+// North-west of the car's start on the west road, looking down at it. The grenade is watched from
+// the house's south-west, turned left to the ground the player runs back over, where it comes down.
 const demo_probes::camera_pose CAR_POSE{{22.0f, 15.0f, -94.0f}, 140.0f, 12.0f, 60.0f};
 const demo_probes::camera_pose BLAST_POSE{{26.0f, 17.0f, -80.0f}, 15.0f, 10.0f, 60.0f};
 constexpr uint32_t CAR_FRAME = 40;        // the car has not yet moved off
 constexpr uint32_t CAR_GONE_FRAME = 150;  // the headless run's car had cruised 18 m along the road by 152
 constexpr float CAR_GONE = 5.0f;          // it stands at least this far from its start then
 constexpr uint32_t BLAST_LIMIT = 1100;    // the headless run's grenade went off at 712
+constexpr uint32_t INPUT_LAST_KEY = 610;  // "demo_combat.txt": the sprint's keys go up
 
 struct picture_result {
   int exit_code = -1;
@@ -76,9 +78,12 @@ struct picture_result {
 picture_result g_result;
 uint32_t g_stop_at = START_FRAME;
 const demo_probes::camera_pose* g_pose = &POSE;
-// The blast run's camera follows the player, as the headless run's does, until the grenade has gone
-// off, and is held at the pose from then on, for the picture.
-bool g_follow_until_blast = false;
+// The blast run's camera follows the player, as the headless run's does, while the input script
+// plays: the walk and sprint keys move him relative to the camera, and under the held pose he would
+// walk north past the riflemen's view instead of east into it. Once the keys are up and the grenade
+// is in the air the camera is held at the pose, a few seconds before the picture.
+bool g_follow_until_thrown = false;
+bool g_held = false;
 
 int index_of(const char* name, const char* const* names, int count) {
   for (int i = 0; i < count; ++i)
@@ -139,7 +144,11 @@ void observe_road(float dt) {
   } else if (r.grenade_seen && !r.blast_frame) {
     r.blast_frame = r.frame;
   }
-  if (g_follow_until_blast) setenv("ZVK_DEMO_CAMERA", r.blast_frame ? "1" : "0", 1);
+  if (g_follow_until_thrown && !g_held && (r.blast_frame || (r.grenade_seen && r.frame > INPUT_LAST_KEY))) {
+    g_held = true;
+    game_camera_demo_hold() = true;
+    game_camera_demo_apply();
+  }
   // The run ends itself in the frame after the blast.
   if (r.blast_frame && r.frame > r.blast_frame) quit_requested_flag = true;
 }
@@ -153,7 +162,9 @@ class demo_combat_picture : public picture_test {
   bool capture(const char* name, picture_result* result, rgba_image* frame, world_pass_fn observer = observe) {
     picture_fork_run run = run_named(name, LOAD_FRAMES + g_stop_at + 1, "picture observer", observer);
     run.arguments = {"-script", "demo_combat_setup.txt", "-input", "demo_combat.txt"};
-    run.environment = {{"ZVK_DEMO_CAMERA", "1"}};  // the probes are placed through the held pose
+    // The probes are placed through the held pose; a run whose camera follows the player first
+    // holds it later itself.
+    if (!g_follow_until_thrown) run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
     run.frame_us = FRAME_US;
     run.prepare = prepare_run;
     const bool captured = picture_fork_capture(run, &g_result, result, frame);
@@ -245,19 +256,16 @@ TEST_F(demo_combat_picture, the_car_stands_red_on_the_road_then_drives_off_its_p
   }
 }
 
-// Off: under GL no grenade is thrown within 1100 frames, where the headless run's rifleman releases
-// one at 576. Tried: the camera held 95 m west of the riflemen (none of them ever got a goal, not
-// even "idle"), held south-west of the house (nobody throws), and following the player as the
-// headless run's camera does until the blast (the riflemen stay "idle" through 900 frames: they
-// never notice the player). What of the GL run keeps them from noticing him is not yet found.
-TEST_F(demo_combat_picture, DISABLED_the_grenade_blast_shows_in_the_frame_after_it) {
+// The camera follows the player while he walks in and runs back, as the headless run's does, and
+// holds the pose once the grenade is in the air; the run ends in the frame after it went off.
+TEST_F(demo_combat_picture, the_grenade_blast_shows_in_the_frame_after_it) {
   picture_result blast;
   rgba_image last;
   g_pose = &BLAST_POSE;
   g_stop_at = BLAST_LIMIT;
-  g_follow_until_blast = true;
+  g_follow_until_thrown = true;
   const bool blasted = capture("demo_combat_blast", &blast, &last, observe_road);
-  g_follow_until_blast = false;
+  g_follow_until_thrown = false;
   g_pose = &POSE;
   ASSERT_TRUE(blasted) << "the blast run or its capture";
   std::printf("grenade seen at frame %u, went off at %u at %.1f %.1f %.1f\n", blast.grenade_frame, blast.blast_frame,

@@ -129,6 +129,8 @@ void ai_drive_reset(vehicle* v) {
   ai_drive_record& r = v->ai_drive;
   road_junction_leave(v);
   ai_drive_clear_route(&r);
+  // A boost of the old record leaves the vehicle's push strength as it was before it.
+  drive_push_boost_take_back(v);
   // The vehicle classes' values stay; the driving record starts afresh.
   ai_drive_record fresh;
   fresh.initial_speed = r.initial_speed;
@@ -244,7 +246,7 @@ void ai_drive_housekeeping(vehicle* v) {
   r.brake_decel = r.default_brake_decel;
   r.radial_accel = r.default_radial_accel;
   // The boost stays while the vehicle keeps to its road's band.
-  if (r.push_boost > 0.0f && !drive_push_boost_holds(v)) drive_push_boost_end(&r);
+  if (r.push_boost > 0.0f && !drive_push_boost_holds(v)) drive_push_boost_end(v);
   drive_slot_junction_update(v, &r);
 }
 

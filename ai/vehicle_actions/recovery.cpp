@@ -23,6 +23,7 @@
 #include "physics/queries.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_mover_navpoint.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/path_road.h"
 #include "world/nav_mesh_records.h"
@@ -280,7 +281,8 @@ int get_back_on_navmesh_action::update(npc* n) {
     clear_off_mesh(v);
     npc_ask_replan(n);
   }
-  // MINIMAL: the vehicles keep no navpoint lanes on buildings yet: none stands on one.
+  // A car on a building's lane is where it can drive.
+  if (vehicle_find_mover_navpoint(v, nullptr)) clear_off_mesh(v);
   if (!off_mesh(v)) return recovered();
   ai_vehicle_task& t = n->ai_info->vehicle_task;
   if (const nav_cell* c = stored_cell(n); c && nav_cell_contains_point(c, v->position)) {

@@ -397,7 +397,8 @@ int pull_off_road_action::update(npc* n) {
     return AI_STATUS_RUNNING;
   }
   // A route planned off a building's lane, or one the car still stands on, is driven on.
-  if (r.segments.entry_count > 0 && (!(r.request.flags & ROUTE_ON_MOVER_LANE) || vehicle_find_mover_navpoint(v, nullptr))) {
+  if (r.segments.entry_count > 0 &&
+      (!(r.request.flags & ROUTE_ON_MOVER_LANE) || vehicle_find_mover_navpoint(v, nullptr))) {
     vehicle_ai_set_max_speed(v, PULL_OFF_SPEED_CAP);
     drive_route(v);
     return AI_STATUS_RUNNING;

@@ -8,6 +8,7 @@
 #include "ai/action_registry.h"
 #include "ai/ai_activity_services.h"
 #include "ai/awareness.h"
+#include "ai/driving/avoidance.h"
 #include "ai/driving/junctions.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"

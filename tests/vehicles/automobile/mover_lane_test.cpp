@@ -87,6 +87,12 @@ class mover_lane_test : public automobile_test {
     return n;
   }
 
+  static bool wheels_touch(const automobile* a) {
+    for (int w = 0; w < a->physics.instance->wheel_count(); ++w)
+      if (a->physics.instance->wheel(w).contact_body != KIT_NO_OBJECT) return true;
+    return false;
+  }
+
   object* bridge_ = nullptr;
   body_handle deck_ = BODY_NONE;
 };
@@ -122,17 +128,21 @@ TEST_F(mover_lane_test, a_car_on_the_bridge_within_a_linked_pairs_radius_is_on_i
 }
 
 TEST_F(mover_lane_test, a_car_off_the_bridge_or_on_a_mover_that_is_no_building_is_on_no_lane) {
+  // The lane runs on past the deck's east edge (x = 10).
   navpoint* west = point({-8.0f, 1.0f, 0.0f}, NAVPOINT_ROAD_BRIDGE, 3.0f);
-  navpoint* east = point({8.0f, 1.0f, 0.0f}, NAVPOINT_ROAD_BRIDGE, 3.0f);
+  navpoint* east = point({18.0f, 1.0f, 0.0f}, NAVPOINT_ROAD_BRIDGE, 3.0f);
   ASSERT_TRUE(west && east && navpoint_link(west, east, false));
-  // Beside the bridge, on the plain ground, 2 m from the lane's line: not on the bridge.
-  automobile* a = car({0.0f, 0.6f, 12.0f});
+  // On the plain ground past the deck, on the lane's line: its wheels touch no bridge.
+  automobile* a = car({15.0f, 0.6f, 12.0f});
   ASSERT_NE(a, nullptr);
+  frame(2);
+  a->set_transform({15.0f, 0.6f, 0.0f}, a->orientation, true);
   frame(10);
-  EXPECT_EQ(vehicle_mover_lane_navpoint(bridge_, a->position), OBJECT_HANDLE_NONE);
+  ASSERT_TRUE(wheels_touch(a));
+  EXPECT_EQ(vehicle_mover_lane_navpoint(bridge_, a->position), west->handle);
+  EXPECT_FALSE(vehicle_find_mover_navpoint(a, nullptr));
   a->set_transform({0.0f, 1.6f, 2.0f}, a->orientation, true);
   frame(10);
-  EXPECT_EQ(vehicle_mover_lane_navpoint(bridge_, a->position), west->handle);
   EXPECT_TRUE(vehicle_find_mover_navpoint(a, nullptr));
   // The same deck as a general mover's (subtype 0) is no building.
   bridge_->subtype = 0;

@@ -17,11 +17,12 @@
 // The demo roads stand in for a synthetic network of loops: two roads meeting at one junction,
 // which every car crosses or turns at.
 //
-// Measured once on the sanitizer build (Debug -O1 with ASan/UBSan; 8 cores shared, load 23-30):
-// 99 cars (one place refused), 77 still driving at the end; the driving layer 18.2 ms a frame
-// (184 us a car), the whole frame 90.4 ms, the anchor's step 1.07 ms: the frame 84 times the anchor.
-// With 100 cars the kit's physics memory passes its soft limit (its warnings print), as the vehicle
-// frame benchmark notes for its fleet.
+// The level's own characters are taken away first, so that the drivers fit the pool of 100 NPCs;
+// the last two drivers still find the inventory pool full (their rifles), so 98 cars drive.
+// Measured on the default build (15 cores shared, load 15): 98 cars, 94 still driving at the
+// end; the driving layer 3.29 ms a frame (33.5 us a car), the whole frame 17.8 ms, the anchor's
+// step 1.35 ms: the frame 13.2 times the anchor. With 100 cars the kit's physics memory passes its
+// soft limit (its warnings print), as the vehicle frame benchmark notes for its fleet.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "bench/bench_session.h"
 #include "bench/bench_side_by_side.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/entering.h"
 #include "vehicles/vehicle.h"
@@ -145,8 +147,21 @@ double step_anchor() {
   return bench_thread_seconds() - t0;
 }
 
+// The level's own characters (the guards, the patrol) are taken away a few frames before the cars
+// come, so that the 100 drivers fit the pool of 100 NPCs.
+constexpr uint32_t CLEAR_FRAME = WARM_FRAMES - 5;
+
+void clear_level_npcs() {
+  std::vector<object_handle> handles;
+  npcs_for_each([](npc* n, void* out) { static_cast<std::vector<object_handle>*>(out)->push_back(n->handle); },
+                &handles);
+  for (object_handle h : handles)
+    if (object* o = object_from_handle(h)) object_destroy(o, &world_main(), false);
+}
+
 void measure(float) {
   const uint32_t frame = frame_timer_get().frame_count + 1;
+  if (frame == CLEAR_FRAME) clear_level_npcs();
   if (frame == WARM_FRAMES) {
     std::vector<vector3> starts;
     make_cars(&starts);

@@ -19,6 +19,7 @@
 #include "vehicles/flyer/flyer.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_mover_navpoint.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ void ai_drive_reset(vehicle* v) {
   ai_drive_record& r = v->ai_drive;
   road_junction_leave(v);
   ai_drive_clear_route(&r);
+  // A boost of the old record leaves the vehicle's push strength as it was before it.
+  drive_push_boost_take_back(v);
   // The vehicle classes' values stay; the driving record starts afresh.
   ai_drive_record fresh;
   fresh.initial_speed = r.initial_speed;
@@ -244,7 +247,7 @@ void ai_drive_housekeeping(vehicle* v) {
   r.brake_decel = r.default_brake_decel;
   r.radial_accel = r.default_radial_accel;
   // The boost stays while the vehicle keeps to its road's band.
-  if (r.push_boost > 0.0f && !drive_push_boost_holds(v)) drive_push_boost_end(&r);
+  if (r.push_boost > 0.0f && !drive_push_boost_holds(v)) drive_push_boost_end(v);
   drive_slot_junction_update(v, &r);
 }
 
@@ -253,6 +256,8 @@ void vehicle_hit_swerve(vehicle* v) {
   ai_drive_record& r = v->ai_drive;
   if (r.mode == AI_DRIVE_MODE_OFF || (r.request_flags & AI_REQUEST_NO_SWERVE) || (r.drive_flags & AI_DRIVE_SWERVE))
     return;
+  // A car on a building's lane keeps to it.
+  if (vehicle_find_mover_navpoint(v, nullptr)) return;
   r.drive_flags |= AI_DRIVE_SWERVE;
   timestamp_set(r.swerve_timer, AI_DRIVE_SWERVE_MS);
   timestamp_set(r.swerve_rebound_timer, AI_DRIVE_SWERVE_REBOUND_MS);
@@ -290,8 +295,11 @@ void ai_drive_step(vehicle* v, float frame_time) {
   vehicle_drive_state s;
   s.request = 0xffffffffu;
   if (!vehicle_get_drive_state(v->handle, &s)) return;
-  // MINIMAL: the vehicles' mover lanes are not built: a vehicle is never on one.
-  r.request.flags &= static_cast<uint16_t>(~ROUTE_ON_MOVER_LANE);
+  // Whether the car stands on a lane of navpoints on a building, asked every step.
+  if (vehicle_find_mover_navpoint(v, nullptr))
+    r.request.flags |= ROUTE_ON_MOVER_LANE;
+  else
+    r.request.flags &= static_cast<uint16_t>(~ROUTE_ON_MOVER_LANE);
   r.control_flags &= static_cast<uint8_t>(~AI_CONTROL_PIVOT);
   const bool valid = ai_drive_route_progress(&r, s) && drive_segments_current(&r.segments, nullptr);
   if (!valid) {

@@ -12,6 +12,7 @@
 #include "base/timestamp.h"
 #include "physics/queries.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_mover_navpoint.h"
 #include "world/level_objects/path_road.h"
 
 namespace {
@@ -376,6 +377,7 @@ route_node* route_nodes_from_waypoints(const nav_path_point* ring, route_request
 route_node* route_plan(vehicle* v, drive_path_request* path, route_request* request) {
   if (!path || !request) return nullptr;
   request->flags &= static_cast<uint16_t>(~ROUTE_ON_MOVER_LANE);
+  if (v && vehicle_find_mover_navpoint(v, nullptr)) path->on_mover_lane = 1;
   if (path->on_mover_lane) request->flags |= ROUTE_ON_MOVER_LANE;
   request->result = 1;
   if (path->use_roads) {

@@ -14,6 +14,7 @@
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_push_strength.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/path_road.h"
 
@@ -349,8 +350,16 @@ bool drive_push_boost_holds(const vehicle* v) {
   return vector3_distance_xz(nearest, v->position) <= DRIVE_PUSH_ROAD_BAND;
 }
 
-void drive_push_boost_end(ai_drive_record* r) {
-  r->push_boost = 0.0f;
+void drive_push_boost_take_back(vehicle* v) {
+  if (!v || v->ai_drive.push_boost <= 0.0f) return;
+  vehicle_set_push_strength(v, vehicle_push_strength(v) - v->ai_drive.push_boost);
+  v->ai_drive.push_boost = 0.0f;
+}
+
+void drive_push_boost_end(vehicle* v) {
+  if (!v) return;
+  ai_drive_record* r = &v->ai_drive;
+  drive_push_boost_take_back(v);
   r->push_boost_timer = timestamp{};
   r->shove_count = 0;
   r->shove_timer = timestamp{};
@@ -410,8 +419,10 @@ bool ai_drive_stuck_update(vehicle* v) {
     if (!timestamp_valid(r.stuck_aux_timer)) timestamp_set(r.stuck_aux_timer, 0);
     timestamp_set(r.blocked_timer, 0);
     if (drive_push_boost_holds(v)) {
-      // MINIMAL: the vehicles have no push strength yet: the boost is kept in the record only.
+      // The vehicle pushes harder by one more step of boost.
+      const float old_boost = r.push_boost;
       r.push_boost += 1.0f;
+      vehicle_set_push_strength(v, vehicle_push_strength(v) - old_boost + r.push_boost);
       timestamp_set(r.push_boost_timer, turning ? DRIVE_PUSH_BOOST_TURNING_MS : DRIVE_PUSH_BOOST_MS);
       if (!timestamp_valid(r.shove_timer) || timestamp_elapsed(r.shove_timer)) {
         timestamp_set(r.shove_timer, DRIVE_SHOVE_FIRST_MS);
@@ -421,7 +432,7 @@ bool ai_drive_stuck_update(vehicle* v) {
   }
   if (timestamp_valid(r.push_boost_timer) && timestamp_elapsed(r.push_boost_timer)) {
     r.push_boost_timer = timestamp{};
-    r.push_boost = 0.0f;
+    drive_push_boost_take_back(v);
   }
   if (timestamp_valid(r.shove_timer) && timestamp_elapsed(r.shove_timer)) {
     r.shove_count = std::min(r.shove_count + 1, DRIVE_SHOVE_LEVELS);

@@ -76,8 +76,11 @@ bool drive_turn_leg_ends(bool reverse_leg, float front_excess, float rear_excess
 // Whether a stuck vehicle's push boost holds: its route names a road whose nearest point lies
 // within 5 m horizontally, and it is not on a mover lane.
 bool drive_push_boost_holds(const vehicle* v);
+// Takes the push boost back from the vehicle's push strength (the strength it had before, at least
+// 1) and clears it in the record.
+void drive_push_boost_take_back(vehicle* v);
 // Takes the push boost back and ends the shoves.
-void drive_push_boost_end(ai_drive_record* record);
+void drive_push_boost_end(vehicle* v);
 // Shoves what blocks the vehicle at a level of 1 to 4: movers in a slab round its lowest point
 // take 250, 500 or 50,000 damage or are marked broken; debris there is woken. The count shoved.
 int drive_shove_blockers(vehicle* v, int level);

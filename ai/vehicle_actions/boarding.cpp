@@ -29,6 +29,7 @@
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/leaving.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_mover_navpoint.h"
 #include "vehicles/vehicle_occupants.h"
 #include "weapons/turret.h"
 #include "world/level_objects/orders.h"
@@ -88,10 +89,15 @@ int board_now(npc* n, vehicle* v, int role) {
   return r == 0 ? AI_STATUS_FAILED : AI_STATUS_RUNNING;
 }
 
-// The point the walk heads for: the vehicle's position on the ground under it.
-// MINIMAL: the vehicles keep no navpoint lanes on buildings yet: the terrain height is used.
-vector3 walk_point(const vehicle* v) {
+// The point the walk heads for: the vehicle's position at the height of the building lane it
+// stands on, else on the ground under it.
+vector3 walk_point(vehicle* v) {
   vector3 p = v->position;
+  object_handle lane = OBJECT_HANDLE_NONE;
+  if (vehicle_find_mover_navpoint(v, &lane)) {
+    if (const object* point = object_from_handle(lane)) p.y = point->position.y;
+    return p;
+  }
   float ground = 0.0f;
   if (terrain_height_at(p.x, p.z, false, &ground, nullptr)) p.y = ground;
   return p;

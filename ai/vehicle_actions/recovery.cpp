@@ -23,6 +23,7 @@
 #include "physics/queries.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_mover_navpoint.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/path_road.h"
 #include "world/nav_mesh_records.h"
@@ -280,7 +281,8 @@ int get_back_on_navmesh_action::update(npc* n) {
     clear_off_mesh(v);
     npc_ask_replan(n);
   }
-  // MINIMAL: the vehicles keep no navpoint lanes on buildings yet: none stands on one.
+  // A car on a building's lane is where it can drive.
+  if (vehicle_find_mover_navpoint(v, nullptr)) clear_off_mesh(v);
   if (!off_mesh(v)) return recovered();
   ai_vehicle_task& t = n->ai_info->vehicle_task;
   if (const nav_cell* c = stored_cell(n); c && nav_cell_contains_point(c, v->position)) {
@@ -394,14 +396,16 @@ int pull_off_road_action::update(npc* n) {
     hold_still(v);
     return AI_STATUS_RUNNING;
   }
-  // MINIMAL: the vehicles keep no navpoint lanes on buildings yet: no route runs on one, and the
-  // pull-over always takes the smoothed roadside route.
-  if (r.segments.entry_count > 0 && !(r.request.flags & ROUTE_ON_MOVER_LANE)) {
+  // A route planned off a building's lane, or one the car still stands on, is driven on.
+  if (r.segments.entry_count > 0 &&
+      (!(r.request.flags & ROUTE_ON_MOVER_LANE) || vehicle_find_mover_navpoint(v, nullptr))) {
     vehicle_ai_set_max_speed(v, PULL_OFF_SPEED_CAP);
     drive_route(v);
     return AI_STATUS_RUNNING;
   }
   const float sign = vector3_dot(path_road_get_tangent_at(road, param), v->orientation.forward) > 0.0f ? 1.0f : -1.0f;
+  // MINIMAL: the pull-over of a car on a building's lane (one road piece from node to node with the
+  // lane's side offset) is not built: it takes the smoothed roadside route as well.
   vector3 points[4];
   if (!pull_off_route_points(road, param, sign, v->position, width, points)) return AI_STATUS_FAILED;
   route_node* route = ai_drive_route_from_points(&r.request, points, 4);

@@ -2,7 +2,7 @@
 // road: a speed cap of 0 holds the car, a locked destination plans at 40 m/s under a low cap, a hit's swerve rolls it
 // for its first 500 ms, the rail drive moves speed x frame time and never beyond 60 miles per hour, and a driver who
 // dies leaves the car with no route and its default input. Then a car that drives into a parked car is stuck after 3 s
-// and backs up for at most 2 s or 3 m.
+// and backs up for at most 2 s or 3 m, the same way in two runs.
 #include <cmath>
 
 #include "ai/driving/drive_record.h"
@@ -259,6 +259,10 @@ TEST_F(ai_stuck_game, a_car_held_by_a_parked_car_backs_up_after_3_s_for_at_most_
   EXPECT_GT(n[STUCK_BACKUP_MOST_MM], 1000);
   EXPECT_LT(n[STUCK_BACKUP_MOST_MM], 3300);
   EXPECT_EQ(n[STUCK_FORWARD_AGAIN], 1);
+  // A second run gives the same frames and distances.
+  const demo_result b = run(nullptr, STUCK_RUN, observe_stuck);
+  ASSERT_EQ(b.exit_code, 0);
+  for (int i = 0; i < STUCK_END; ++i) EXPECT_EQ(b.notes[i], n[i]) << "note " << i;
 }
 
 }  // namespace

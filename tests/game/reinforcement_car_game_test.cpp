@@ -7,12 +7,15 @@
 // reinforcement point and goes on to fight. Back at green the manager lets the squad go and
 // returns the car reservation; once the player is taken 400 m away the squad's soldiers and their
 // car are removed where he does not see them (or, in view, only beyond the distance at which the
-// despawn lets a character fade out on screen). Two runs agree note for note.
+// despawn lets a character fade out on screen). At exit the profiles, orders and squad trackers are
+// back at their counts at the start of play. Two runs agree note for note.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "ai/ai_despawn.h"
 #include "ai/campaign/reinforcement_tables.h"
+#include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/npc_ai_info.h"
@@ -24,6 +27,7 @@
 #include "characters/player.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/vehicle.h"
+#include "world/level_objects/orders.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -58,6 +62,15 @@ enum note : int {
   NOTE_SEEN_LEAVING,  // removed alive in his view nearer than the despawn lets one fade out there
   NOTE_KILLED,        // soldiers killed on the way (not asked of the scene: see the note below)
   NOTE_FRAMES,
+  // The profiles, orders and squad trackers in use at the first frame and after the game has ended.
+  NOTE_PROFILES_FIRST,
+  NOTE_ORDERS_FIRST,
+  NOTE_TRACKERS_FIRST,
+  NOTE_PROFILES_EXIT,
+  NOTE_ORDERS_EXIT,
+  NOTE_TRACKERS_EXIT,
+  NOTE_ORDERS_MOST,  // the most orders and trackers in use during the run
+  NOTE_TRACKERS_MOST,
   NOTE_END,
 };
 static_assert(NOTE_END <= DEMO_NOTES);
@@ -139,10 +152,19 @@ void watch_trip(int frame, vehicle* car) {
   if (left_node && n[NOTE_ALL_ABOARD] == 0) n[NOTE_ALL_ABOARD] = aboard == MEMBERS ? 1 : -1;
 }
 
+// The counts that must be back where they started once the game has ended.
+void take_counts(int first_note) {
+  g_demo.notes[first_note] = reinforcement_profiles_used();
+  g_demo.notes[first_note + 1] = orders_used();
+  g_demo.notes[first_note + 2] = squad_trackers_in_use();
+}
+void counts_at_exit() { take_counts(NOTE_PROFILES_EXIT); }
+
 void observe(float) {
   int32_t* n = g_demo.notes;
   const int frame = ++n[NOTE_FRAMES];
   if (frame == 1) {
+    take_counts(NOTE_PROFILES_FIRST);
     g_car = watched{};
     for (watched& w : g_members) w = watched{};
     g_queue_head = OBJECT_HANDLE_NONE;
@@ -175,13 +197,18 @@ void observe(float) {
   }
   check_gone(g_car, frame);
   for (watched& w : g_members) check_gone(w, frame);
+  n[NOTE_ORDERS_MOST] = std::max(n[NOTE_ORDERS_MOST], orders_used());
+  n[NOTE_TRACKERS_MOST] = std::max(n[NOTE_TRACKERS_MOST], squad_trackers_in_use());
   g_queue_head = path_turn_queue_head();
   g_queue_count = path_turn_queue_count();
 }
 
 class reinforcement_car : public demo_game {
  protected:
-  reinforcement_car() { frame_time_us_ = FRAME_US; }
+  reinforcement_car() {
+    frame_time_us_ = FRAME_US;
+    after_run_ = counts_at_exit;
+  }
 };
 
 TEST_F(reinforcement_car, the_squad_drives_in_gets_out_near_the_point_and_leaves_unseen_the_same_way_every_run) {
@@ -205,6 +232,7 @@ TEST_F(reinforcement_car, the_squad_drives_in_gets_out_near_the_point_and_leaves
   EXPECT_LE(n[NOTE_OUT_DISTANCE_DM], 200) << "within 20 m of the reinforcement point";
   EXPECT_EQ(n[NOTE_FIGHTS], 1) << "on foot they go on against the player";
   ASSERT_GT(n[NOTE_RELEASED_FRAME], static_cast<int>(GREEN_FRAME)) << "green stood the manager down";
+  EXPECT_LE(n[NOTE_RELEASED_FRAME] - static_cast<int>(GREEN_FRAME), period_frames) << "at its next update";
   EXPECT_EQ(n[NOTE_RESERVATION_BACK], 1) << "the reservation is returned";
   EXPECT_GT(n[NOTE_GONE_FRAME], n[NOTE_RELEASED_FRAME]) << "the squad's soldiers and car are gone";
   EXPECT_EQ(n[NOTE_SEEN_LEAVING], 0) << "none went in view within the despawn's on-screen distance";
@@ -212,6 +240,14 @@ TEST_F(reinforcement_car, the_squad_drives_in_gets_out_near_the_point_and_leaves
   // car, which flings him off at some 140 m/s: a fault of the getting out that is still open. The
   // scene keeps the count so that a change shows.
   EXPECT_LE(n[NOTE_KILLED], 1);
+  // At exit the profiles, orders and trackers are back at their counts at the start of play (the
+  // tables stay loaded for the program).
+  EXPECT_GT(n[NOTE_ORDERS_MOST], n[NOTE_ORDERS_FIRST]) << "the hunt orders were given";
+  EXPECT_GT(n[NOTE_TRACKERS_MOST], n[NOTE_TRACKERS_FIRST]) << "the wave's squad was tracked";
+  EXPECT_GT(n[NOTE_PROFILES_FIRST], 0);
+  EXPECT_EQ(n[NOTE_PROFILES_EXIT], n[NOTE_PROFILES_FIRST]);
+  EXPECT_EQ(n[NOTE_ORDERS_EXIT], n[NOTE_ORDERS_FIRST]);
+  EXPECT_EQ(n[NOTE_TRACKERS_EXIT], n[NOTE_TRACKERS_FIRST]);
 
   const demo_result again = run("demo_reinforcement_car.txt", FRAMES, observe);
   ASSERT_EQ(again.exit_code, 0);

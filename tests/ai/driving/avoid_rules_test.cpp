@@ -8,6 +8,7 @@
 #include "ai/action_registry.h"
 #include "ai/ai_activity_services.h"
 #include "ai/awareness.h"
+#include "ai/driving/avoidance.h"
 #include "ai/driving/junctions.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
@@ -561,6 +562,38 @@ TEST_F(avoid_berth_test, the_berth_is_three_radii_for_the_player_and_friends_and
   EXPECT_FLOAT_EQ(drive_avoid_human_radius_scale(car, p), DRIVE_PERSON_BERTH) << "a driver with nothing to flee";
   EXPECT_FLOAT_EQ(drive_avoid_human_radius_scale(car, ally), DRIVE_PERSON_BERTH);
   EXPECT_FLOAT_EQ(drive_avoid_human_radius_scale(car, other), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits between real cars through the yield chain: of two ambient cars the second wait that would
+// close the circle is refused; a third car asking about one of two cars already waiting for each
+// other counts a deadlock and does not wait either; a wait at the end of an open chain is kept.
+TEST_F(avoid_rules_test, a_wait_that_closes_or_joins_a_circle_of_waiting_cars_is_refused) {
+  vehicle* b = bare_vehicle_testing::bare_car_create(w_, zone_, {40, 0, 0.5f});
+  vehicle* c = bare_vehicle_testing::bare_car_create(w_, zone_, {60, 0, 0.5f});
+  human* b_driver = person({40, 0, 3});
+  human* c_driver = person({60, 0, 3});
+  ASSERT_TRUE(b && c && b_driver && c_driver);
+  b->driver_handle = b_driver->handle;
+  c->driver_handle = c_driver->handle;
+  auto waits = [](const vehicle* v) { return timestamp_valid(v->ai_drive.yield_until); };
+  drive_yield_to(car_, DRIVE_YIELD_LANE_MS, b->handle);
+  ASSERT_TRUE(waits(car_)) << "nobody waits yet";
+  EXPECT_EQ(car_->ai_drive.yield_to, b->handle);
+  drive_yield_to(b, DRIVE_YIELD_LANE_MS, car_->handle);
+  EXPECT_FALSE(waits(b)) << "the second of two cars waiting for each other";
+  drive_yield_to(c, DRIVE_YIELD_LANE_MS, car_->handle);
+  EXPECT_TRUE(waits(c)) << "the chain ends at a car that does not wait";
+  // Two already wait for each other (set as the rules would have before the chain test): a third
+  // asking about either of them does not wait.
+  c->ai_drive.yield_until = timestamp{};
+  b->ai_drive.yield_to = car_->handle;
+  timestamp_set(b->ai_drive.yield_until, DRIVE_YIELD_LANE_MS);
+  drive_yield_to(c, DRIVE_YIELD_LANE_MS, car_->handle);
+  EXPECT_FALSE(waits(c)) << "a circle it is not part of: a deadlock";
 }
 
 }  // namespace

@@ -188,3 +188,44 @@ TEST_F(junctions_test, a_driver_without_right_of_way_takes_no_part) {
 }
 
 }  // namespace
+
+namespace {
+
+// A car second in a record waits for the first; once the crossing road is removed its record goes
+// and the car, no longer in one, is not held by the junction.
+TEST_F(junctions_test, a_car_waiting_at_a_junction_whose_road_is_removed_waits_no_more) {
+  make_t();
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, {22, 0, 0});
+  object* o = create("npc", {22, 0, 3}, zone_);
+  ASSERT_TRUE(car && o) << thread_scratch_text();
+  car->driver_handle = o->handle;
+  car->ai_drive.request.flags = ROUTE_JUNCTIONS | ROUTE_ROAD_FOLLOWING;
+  car->ai_drive.request.road = east_->handle;
+  fronts()[car->handle] = {20, 0, 0};
+  car->speed = 15.0f;
+  car->ai_drive.brake_decel = 8.0f;
+  vehicle* first = bare_vehicle_testing::bare_car_create(w_, zone_, {0, 0, -10});
+  ASSERT_NE(first, nullptr);
+  first->ai_drive.request.road = north_->handle;
+  fronts()[first->handle] = {0, 0, -8};
+  const int i = road_junction_enter(north_->handle, 1, east_->handle, 0, first->handle);
+  ASSERT_GE(i, 0);
+  ASSERT_EQ(road_junction_enter(east_->handle, 0, north_->handle, 1, car->handle), i);
+  car->ai_drive.junction_index = static_cast<int16_t>(i);
+  ASSERT_EQ(road_junction_get(i)->vehicles[1], car->handle) << "the other car is first";
+  float limit = 30.0f, decel = 0.0f;
+  road_junction_speed_rule(car, &limit, &decel);
+  ASSERT_LT(limit, 30.0f) << "it waits for the first";
+  ASSERT_TRUE(object_destroy(north_, w_, false));
+  world_run_pending(w_, 1);
+  road_junction_update_vehicle(car);
+  EXPECT_EQ(car->ai_drive.junction_index, -1);
+  EXPECT_EQ(road_junction_used_count(), 0);
+  limit = 30.0f;
+  decel = 0.0f;
+  road_junction_speed_rule(car, &limit, &decel);
+  EXPECT_EQ(limit, 30.0f);
+  EXPECT_EQ(decel, 0.0f);
+}
+
+}  // namespace

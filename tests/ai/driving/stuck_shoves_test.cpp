@@ -13,10 +13,14 @@
 #include "base/clock.h"
 #include "characters/ai_services.h"
 #include "destruction/general_mover.h"
+#include "physics/collision_damage.h"
+#include "physics/vehicle_contact.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_push_strength.h"
+#include "vehicles/vehicle_world.h"
 #include "world/object_pool.h"
 #include "world/object_type_registry.h"
 
@@ -107,6 +111,7 @@ class stuck_shoves_test : public vehicle_world_test {
   }
   void TearDown() override {
     vehicle_world_test::TearDown();
+    physics_vehicle_services_reset();
     character_ai_services_reset();
     nav_hooks_reset();
   }
@@ -168,13 +173,65 @@ TEST_F(stuck_shoves_test, the_push_boost_lasts_while_the_car_keeps_within_its_ro
   for (const auto& row : rows) {
     SCOPED_TRACE(row.off_road);
     car_->set_transform({20, 0.6f, 0}, car_->orientation, false);
-    drive_push_boost_end(&car_->ai_drive);
+    drive_push_boost_end(car_);
     stuck_now();
     ASSERT_FLOAT_EQ(car_->ai_drive.push_boost, 1.0f);
     car_->set_transform({20, 0.6f, row.off_road}, car_->orientation, false);
     ai_drive_housekeeping(car_);
     EXPECT_EQ(car_->ai_drive.push_boost > 0.0f, row.kept);
     EXPECT_EQ(timestamp_valid(car_->ai_drive.shove_timer), row.kept);
+    car_->ai_drive.backup_since = timestamp{};
+  }
+}
+
+// The boost is the car's push strength: it leans on a movable crate twice as hard (the crate's
+// contact sees half the car's share) and, stuck again while boosted, three times; the strength
+// goes back to 1 when the boost timer runs out, when the car leaves its road's band and when a new
+// driver's record starts.
+TEST_F(stuck_shoves_test, the_push_boost_is_the_cars_push_strength_until_it_is_taken_back) {
+  physics_vehicle_services_get().state_of = vehicle_state_of;
+  const struct {
+    const char* what;
+    void (*take_back)(vehicle* car);
+  } rows[] = {
+      {"the boost timer runs out",
+       [](vehicle* car) {
+         advance_ms(DRIVE_PUSH_BOOST_MS + 100);
+         ai_drive_stuck_update(car);
+       }},
+      {"the car leaves its road's band",
+       [](vehicle* car) {
+         car->set_transform({20, 0.6f, 5.5f}, car->orientation, false);
+         ai_drive_housekeeping(car);
+       }},
+      {"a new driver's record", [](vehicle* car) { ai_drive_reset(car); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    car_->set_transform({20, 0.6f, 0}, car_->orientation, false);
+    car_->ai_drive.request.road = road_->handle;
+    ASSERT_EQ(vehicle_push_strength(car_), 1.0f);
+    stuck_now();
+    EXPECT_EQ(vehicle_push_strength(car_), 2.0f);
+    // The contact handler scales the car's side against the crate once it moves fast enough.
+    car_->contact.physics_velocity = {0, 0, 5.0f};
+    const object_handle pair[2] = {crate_->handle, car_->handle};
+    float factors[2] = {};
+    ASSERT_TRUE(mover_vehicle_mass_scaling(factors, pair, 0));
+    EXPECT_FLOAT_EQ(factors[1], 0.5f);
+    EXPECT_FLOAT_EQ(factors[0], 1.0f);
+    // Stuck again while the boost runs: one step more.
+    car_->ai_drive.backup_since = timestamp{};
+    stuck_now();
+    EXPECT_EQ(vehicle_push_strength(car_), 3.0f);
+    ASSERT_TRUE(mover_vehicle_mass_scaling(factors, pair, 0));
+    EXPECT_FLOAT_EQ(factors[1], 1.0f / 3.0f);
+    row.take_back(car_);
+    EXPECT_EQ(car_->ai_drive.push_boost, 0.0f);
+    EXPECT_EQ(vehicle_push_strength(car_), 1.0f);
+    EXPECT_FALSE(car_->contact.mass_scale_active) << "the boosted flag is cleared";
+    EXPECT_FALSE(mover_vehicle_mass_scaling(factors, pair, 0)) << "the crate meets the car's own mass";
+    car_->contact.physics_velocity = {};
     car_->ai_drive.backup_since = timestamp{};
   }
 }

@@ -12,6 +12,7 @@
 #include "ai/ai_tweaks.h"
 #include "ai/duty_services.h"
 #include "ai/follow_groups.h"
+#include "ai/goal_table.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
@@ -234,6 +235,42 @@ TEST_F(squad_actions_test, a_follower_plans_to_ride_in_its_leaders_car_and_the_d
   EXPECT_FALSE(ai_vehicle_passengers_coming(leader, v)) << "beyond 30 m";
   ai_plan_clear(&plan);
   ai_action_registry_release();
+}
+
+// Planning a chase, a passenger rides only with a squad driver whose own goal is the chase or the
+// wait for its passengers; any other plan rides with any squad driver.
+TEST_F(squad_actions_test, a_chasing_passenger_rides_only_with_a_driver_that_chases_or_waits) {
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+  npc* leader = thinker();
+  npc* f = thinker({0.0f, 0.0f, -6.0f});
+  ASSERT_NE(squad({leader, f}), nullptr);
+  vehicle* v = car({4.0f, 0.0f, 0.0f});
+  ASSERT_NE(v, nullptr);
+  seat(v, leader, 0);
+  const auto goal = [](const char* row) { return ai_goals().goals[ai_goal_row_find(row)]; };
+  struct {
+    const char* planned;
+    const char* drivers;
+    int cost;
+  } const cases[] = {
+      {nullptr, nullptr, 510},
+      {nullptr, "pedestrian_wander_goal", 510},
+      {"chase_target_goal", "chase_target_goal", 510},
+      {"chase_target_goal", "wait_for_passengers_goal", 510},
+      {"chase_target_goal", "pedestrian_wander_goal", -1},
+      {"chase_target_goal", nullptr, -1},
+  };
+  passenger_of_squadmate_action ride;
+  for (const auto& c : cases) {
+    leader->ai_info->planner.current_goal = c.drivers ? goal(c.drivers) : nullptr;
+    ai_step_context step;
+    ai_world_state candidate;
+    const ai_goal_context planned = ai_goal_context_init(c.planned ? goal(c.planned) : nullptr);
+    EXPECT_EQ(ride.plan_cost(step, candidate, f, planned, nullptr), c.cost)
+        << (c.planned ? c.planned : "no goal") << " / " << (c.drivers ? c.drivers : "no goal");
+  }
+  leader->ai_info->planner.current_goal = nullptr;
+  ai_goal_table_release();
 }
 
 TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at_10_m) {

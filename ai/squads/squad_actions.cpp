@@ -5,6 +5,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
+#include "ai/awareness.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/duty_services.h"
@@ -428,7 +429,10 @@ int ride_with_human_action::plan_cost(ai_step_context& step, ai_world_state& can
     v = nullptr;
     if (dist_sq(n, target) <= CATCH_UP_RANGE * CATCH_UP_RANGE || n->movement_state == HUMAN_STATE_SEARCHING) return NA;
     if (escort_driver_vehicle(n, own, target)) v = own;
-    // MINIMAL: the vehicles the NPC knows of are not listed by its awareness yet: only its own.
+    const ai_awareness* known = &n->ai_info->awareness;
+    for (ai_awareness_entry* e = ai_awareness_head(known, AI_AW_VEHICLE); !v && e;
+         e = ai_awareness_next_entry(known, e))
+      if (vehicle* k = vehicle_from_handle(e->handle); escort_driver_vehicle(n, k, target)) v = k;
     cost = 700;
   }
   if (!v) return NA;

@@ -10,6 +10,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/awareness.h"
 #include "ai/duty_services.h"
 #include "ai/follow_groups.h"
 #include "ai/goal_table.h"
@@ -271,6 +272,40 @@ TEST_F(squad_actions_test, a_chasing_passenger_rides_only_with_a_driver_that_cha
   }
   leader->ai_info->planner.current_goal = nullptr;
   ai_goal_table_release();
+}
+
+// Far from the human it escorts and with no car of its own, a rider takes the first car it knows of
+// whose driver is an ally escorting the same human.
+TEST_F(squad_actions_test, a_rider_far_from_its_human_rides_in_a_known_car_of_an_escort_of_that_human) {
+  npc* escorted = thinker({40.0f, 0.0f, 0.0f});
+  npc* other = thinker({0.0f, 0.0f, 40.0f});
+  npc* rider = thinker();
+  ASSERT_NE(squad({rider}, ORDERS_KIND_DEFEND, escorted), nullptr);
+  info_.default_team = rider->team;  // cars of its own side
+  npc* stranger = thinker({-6.0f, 0.0f, 0.0f});
+  npc* escort = thinker({-6.0f, 0.0f, 6.0f});
+  ASSERT_NE(squad({stranger}, ORDERS_KIND_DEFEND, other), nullptr);
+  ASSERT_NE(squad({escort}, ORDERS_KIND_DEFEND, escorted), nullptr);
+  vehicle* strangers = car({-8.0f, 0.0f, 0.0f});
+  vehicle* escorts = car({-8.0f, 0.0f, 6.0f});
+  ASSERT_TRUE(strangers && escorts);
+  seat(strangers, stranger, 0);
+  seat(escorts, escort, 0);
+  ride_with_human_action ride;
+  const ai_goal_context goal = ai_goal_context_init(nullptr);
+  ai_step_context step;
+  ai_world_state candidate;
+  EXPECT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), -1) << "it knows of no car";
+  ai_awareness* known = &rider->ai_info->awareness;
+  ai_awareness_note_object(known, strangers, AI_AW_VEHICLE, 5.0f, 0, AI_AW_WRITE);
+  EXPECT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), -1) << "the known driver escorts another human";
+  ai_awareness_note_object(known, escorts, AI_AW_VEHICLE, 5.0f, 0, AI_AW_WRITE);
+  ASSERT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), 700);
+  EXPECT_EQ(step.objects[0], escorts->handle);
+  EXPECT_TRUE(ai_world_state_has(candidate, WS_AT_VEHICLE) && ai_world_state_has(candidate, WS_IN_VEHICLE))
+      << "boarding first";
+  rider->set_transform(escorted->position + vector3{0.0f, 0.0f, -15.0f}, rider->orientation, true);
+  EXPECT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), -1) << "within 20 m of the human it walks";
 }
 
 TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at_10_m) {

@@ -5,52 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/world_state.h"
 #include "characters/npc.h"
-#include "tests/ai/awareness_fixture.h"
-#include "tests/ai/civilian/bare_vehicle.h"
-#include "tests/ai/squad_scene.h"
-#include "vehicles/tables/vehicle_info_record.h"
-#include "vehicles/tables/vehicle_interactions.h"
+#include "tests/ai/squad_car_bed.h"
 #include "vehicles/vehicle.h"
-#include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 
 namespace vehicle_despawn_cases {
 namespace {
 
-class vehicle_despawn_test : public awareness_testing::awareness_test {
+class vehicle_despawn_test : public squad_car_testing::squad_car_test {
  protected:
-  void SetUp() override {
-    awareness_test::SetUp();
-    ASSERT_NE(bare_vehicle_testing::bare_car_class(), 0u) << thread_scratch_text();
-    ASSERT_TRUE(ai_startup_data_build()) << thread_scratch_text();
-    goal_scenes::squad_scene_members_install();
-    goal_scenes::squad_scene_definitions_load();
-    seats_.seat_count = 4;
-    info_.vehicle_interaction = &seats_;
-    info_.default_team = 1;
-    info_.max_hitpoints = 1000;
-  }
-  void TearDown() override {
-    for (int32_t id : orders_) orders_free_by_id(id);
-    awareness_test::TearDown();
-  }
   static void empty(vehicle* v) {
     for (vehicle_occupant& o : v->interaction.occupants) o = vehicle_occupant{};
     v->interaction.occupant_count = 0;
     v->driver_handle = OBJECT_HANDLE_NONE;
   }
-  vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset, &info_); }
-  vehicle_info info_;
-  vehicle_interaction_info seats_{};
-  std::vector<int32_t> orders_;
 };
 
 TEST_F(vehicle_despawn_test, the_leaving_vehicle_is_the_one_sat_in_else_the_squads_boarded_first) {
@@ -80,14 +53,13 @@ TEST_F(vehicle_despawn_test, the_leaving_vehicle_is_the_one_sat_in_else_the_squa
   for (const cases& c : rows) {
     npc* leader = thinker({0.0f, 0.0f, -3.0f});
     npc* n = thinker();
-    object_squad* s =
-        goal_scenes::squad_scene_create(w_, zone_, origin_, ORDERS_KIND_PATROL, {leader, n}, nullptr, &orders_);
+    object_squad* s = squad({leader, n});
     ASSERT_NE(s, nullptr) << c.name;
     info_.default_team = n->team;
     if (c.squad_car) squad_assign_vehicle(s, squads->handle);
-    if (c.seat == DRIVER) bare_vehicle_testing::bare_car_seat(own, n, 0);
-    if (c.seat == PASSENGER || c.seat == PASSENGER_BEHIND_A_DRIVER) bare_vehicle_testing::bare_car_seat(own, n, 1);
-    if (c.seat == PASSENGER_BEHIND_A_DRIVER) bare_vehicle_testing::bare_car_seat(own, thinker({6.0f, 0.0f, 0.0f}), 0);
+    if (c.seat == DRIVER) seat(own, n, 0);
+    if (c.seat == PASSENGER || c.seat == PASSENGER_BEHIND_A_DRIVER) seat(own, n, 1);
+    if (c.seat == PASSENGER_BEHIND_A_DRIVER) seat(own, thinker({6.0f, 0.0f, 0.0f}), 0);
     const ai_goal_context goal = ai_goal_context_init(nullptr);
     struct {
       ai_action* action;
@@ -114,8 +86,8 @@ TEST_F(vehicle_despawn_test, a_plan_to_leave_names_the_vehicle_and_the_seat_and_
   npc* n = thinker();
   vehicle* v = car({4.0f, 0.0f, 0.0f});
   ASSERT_NE(v, nullptr);
-  bare_vehicle_testing::bare_car_seat(v, driver, 0);
-  bare_vehicle_testing::bare_car_seat(v, n, 1);
+  seat(v, driver, 0);
+  seat(v, n, 1);
   drive_despawn_action drive;
   ai_step_context step;
   ai_world_state candidate;

@@ -29,6 +29,7 @@
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/convoy_scene.h"
+#include "tests/ai/squad_car_bed.h"
 #include "tests/ai/squad_scene.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -43,35 +44,18 @@ namespace {
 using awareness_testing::advance_ms;
 using bare_vehicle_testing::bare_car_class;
 
-class squad_actions_test : public awareness_testing::awareness_test {
+class squad_actions_test : public squad_car_testing::squad_car_test {
  protected:
   void SetUp() override {
-    awareness_test::SetUp();
-    ASSERT_NE(bare_car_class(), 0u) << thread_scratch_text();
-    ASSERT_TRUE(ai_startup_data_build()) << thread_scratch_text();
+    squad_car_test::SetUp();
     follow_groups_reset();
     squad_action_hooks_reset();
-    goal_scenes::squad_scene_members_install();
-    goal_scenes::squad_scene_definitions_load();
-    seats_.seat_count = 4;
-    info_.vehicle_interaction = &seats_;
-    info_.default_team = 1;
-    info_.max_hitpoints = 1000;
   }
   void TearDown() override {
     follow_groups_reset();
     squad_action_hooks_reset();
-    for (int32_t id : orders_) orders_free_by_id(id);
-    awareness_test::TearDown();
+    squad_car_test::TearDown();
   }
-  vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset, &info_); }
-  static void seat(vehicle* v, human* h, int seat_key) { bare_vehicle_testing::bare_car_seat(v, h, seat_key); }
-  object_squad* squad(std::initializer_list<npc*> members, int kind = ORDERS_KIND_PATROL, object* target = nullptr) {
-    return goal_scenes::squad_scene_create(w_, zone_, origin_, kind, members, target, &orders_);
-  }
-  vehicle_info info_;
-  vehicle_interaction_info seats_{};
-  std::vector<int32_t> orders_;
 };
 
 TEST(follower_movement, the_speed_window_is_a_rate_of_6_per_second_and_the_gaits_step) {
@@ -209,12 +193,9 @@ TEST_F(squad_actions_test, a_follower_whose_leader_boards_a_vehicle_finishes_fol
 TEST_F(squad_actions_test, a_follower_plans_to_ride_in_its_leaders_car_and_the_driver_sees_it_coming) {
   ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
   ai_plan_step_pool_init();
-  npc* leader = thinker();
-  npc* f = thinker({0.0f, 0.0f, -6.0f});
-  ASSERT_NE(squad({leader, f}), nullptr);
-  vehicle* v = car({4.0f, 0.0f, 0.0f});
+  npc *leader = nullptr, *f = nullptr;
+  vehicle* v = leader_driving(&leader, &f);
   ASSERT_NE(v, nullptr);
-  seat(v, leader, 0);
   passenger_of_squadmate_action ride;
   ai_step_context step;
   ai_world_state candidate;
@@ -242,12 +223,8 @@ TEST_F(squad_actions_test, a_follower_plans_to_ride_in_its_leaders_car_and_the_d
 // wait for its passengers; any other plan rides with any squad driver.
 TEST_F(squad_actions_test, a_chasing_passenger_rides_only_with_a_driver_that_chases_or_waits) {
   ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
-  npc* leader = thinker();
-  npc* f = thinker({0.0f, 0.0f, -6.0f});
-  ASSERT_NE(squad({leader, f}), nullptr);
-  vehicle* v = car({4.0f, 0.0f, 0.0f});
-  ASSERT_NE(v, nullptr);
-  seat(v, leader, 0);
+  npc *leader = nullptr, *f = nullptr;
+  ASSERT_NE(leader_driving(&leader, &f), nullptr);
   const auto goal = [](const char* row) { return ai_goals().goals[ai_goal_row_find(row)]; };
   struct {
     const char* planned;

@@ -9,11 +9,8 @@ bool ai_npc_inside_target_building(const npc_ai_info*) { return false; }
 bool ai_npc_at_guard_post(const npc_ai_info* info) { return ai_at_guard_post(info); }
 bool ai_npc_in_convoy(const npc_ai_info* info) { return ai_get_squad_convoy(info) != nullptr; }
 bool ai_cover_offers_firing_position(const object*) { return false; }
-// The kind the population's record says the character carries, or the one an action node handed it.
-bool ai_npc_holds_ambient_prop(const npc* n) {
-  if (!n) return false;
-  return human_ambient_prop(n) != nullptr || (n->ai_info && n->ai_info->pedestrian.prop_type != 0);
-}
+// The kind the character carries, however it came by it (the population or an action node).
+bool ai_npc_holds_ambient_prop(const npc* n) { return n && human_ambient_prop(n) != nullptr; }
 
 namespace {
 int g_combat_list_count = 0;

@@ -41,10 +41,7 @@ int level_of(float value, float maximum, float low, float high) {
   return ratio < high ? 1 : 2;
 }
 
-bool goal_is(const ai_goal* goal, const char* row) {
-  const int k = ai_goal_row_find(row);
-  return goal && k >= 0 && k < ai_goals().count && ai_goals().goals[k] == goal;
-}
+bool goal_is(const ai_goal* goal, const char* row) { return ai_goal_of_class(goal, row); }
 
 }  // namespace
 

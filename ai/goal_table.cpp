@@ -159,6 +159,11 @@ int ai_goal_row_find(const char* class_name) {
   return -1;
 }
 
+bool ai_goal_of_class(const ai_goal* goal, const char* class_name) {
+  const int k = ai_goal_row_find(class_name);
+  return goal && k >= 0 && k < ai_goals().count && ai_goals().goals[k] == goal;
+}
+
 bool ai_goal_hooks_set(int index, const ai_goal_hooks& hooks) {
   if (index < 0 || index >= AI_GOAL_ROWS) return false;
   g_hooks[index] = hooks;

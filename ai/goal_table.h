@@ -26,6 +26,8 @@ struct ai_goal_row {
 const ai_goal_row* ai_goal_row_at(int index);
 // The index of the goal whose class is `class_name`, -1 when none is.
 int ai_goal_row_find(const char* class_name);
+// Whether `goal` is the registered goal of the class (false for null or an unknown class).
+bool ai_goal_of_class(const ai_goal* goal, const char* class_name);
 
 // The operations of one goal, installed by whoever builds its evaluation (null: the default).
 struct ai_goal_hooks {

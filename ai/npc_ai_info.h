@@ -227,9 +227,6 @@ struct ai_pedestrian_state {
   int32_t flag_b = 0;
   object_handle exiting_node = OBJECT_HANDLE_NONE;
   vector3 node_forward{0.0f, 0.0f, 1.0f};  // the node facing transform's forward direction
-  // MINIMAL: the kind an action node handed the character (0 none), kept apart from the kind the
-  // population's props record until the action nodes hand over real props.
-  int32_t prop_type = 0;
 };
 
 // What the search goals and actions keep for the character (ai/search/search_actions.h).

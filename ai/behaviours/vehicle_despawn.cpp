@@ -3,23 +3,30 @@
 #include <cmath>
 
 #include "ai/ai_despawn.h"
+#include "ai/ai_helpers.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_flight.h"
+#include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/world_state.h"
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/path_road.h"
+#include "world/level_objects/squad.h"
 
 namespace {
 
 constexpr int ROLE_DRIVER = 0;
+constexpr int ROLE_PASSENGER = 1;
 
 bool is_flyer(const vehicle* v) { return v && v->subtype == VEHICLE_SUBTYPE_FLYER; }
 
@@ -58,6 +65,19 @@ object_path_road* road_near(const vector3& at) {
   return path_road_find_near(at, false, &nearest, &param, DESPAWN_ROAD_REACH, false, nullptr, nullptr, false);
 }
 
+// The step keeps the vehicle; one the character does not sit in is walked to and boarded first, and
+// a driver seated in another seat of it would have to change seats, which the drive does not plan.
+int leaving_cost(ai_step_context& step, ai_world_state& candidate, npc* n, vehicle* v, int role, int cost) {
+  if (n->vehicle_handle != v->handle) {
+    ai_world_state_set(candidate, WS_AT_VEHICLE);
+    ai_world_state_set(candidate, WS_IN_VEHICLE);
+  } else if (role == ROLE_DRIVER && vehicle_get_occupant(v, 0) != n) {
+    return -1;
+  }
+  step.objects[0] = v->handle;
+  return cost;
+}
+
 }  // namespace
 
 vector3 despawn_flyer_exit_point(const vector3& player_position, const vector3& flyer_position) {
@@ -77,6 +97,14 @@ bool escape_road_should_hop(const vector3& vehicle_position, const vector3& node
 }
 
 vehicle* despawn_vehicle_of(const npc* n) { return n ? vehicle_from_handle(n->vehicle_handle) : nullptr; }
+
+vehicle* despawn_usable_vehicle(npc* n, int role) {
+  if (!n) return nullptr;
+  vehicle* own = despawn_vehicle_of(n);
+  if (own && npc_can_use_vehicle_seat(own, n, role)) return own;
+  vehicle* squads = vehicle_from_object(squad_get_vehicle(ai_get_squad(n->ai_info)));
+  return squads && npc_can_use_vehicle_seat(squads, n, role) ? squads : nullptr;
+}
 
 // ---- despawn flyer ----
 
@@ -109,11 +137,15 @@ int despawn_flyer_action::update(npc* n) {
 
 // ---- drive road despawn ----
 
-// MINIMAL: walking to and boarding another usable vehicle is the boarding actions' (not joined
-// here): only the driver already seated in its own vehicle drives it away.
-int drive_despawn_road_action::base_cost(npc* n, const ai_goal_context&) {
-  vehicle* v = driven_vehicle(n);
-  return v && !is_flyer(v) && road_near(v->position) ? DESPAWN_DRIVE_COST : -1;
+int drive_despawn_road_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
+                                         const ai_goal_context&, const ai_plan_node*) {
+  vehicle* v = despawn_usable_vehicle(n, ROLE_DRIVER);
+  if (!v || is_flyer(v) || !road_near(v->position)) return -1;
+  return leaving_cost(step, candidate, n, v, ROLE_DRIVER, DESPAWN_DRIVE_COST);
+}
+
+void drive_despawn_road_action::on_plan_adopted(npc* n, const ai_step_context& step) {
+  vehicle_step_adopt_as_driver(n, step);
 }
 
 int drive_despawn_road_action::enter(npc* n, const ai_action* previous) {
@@ -144,9 +176,15 @@ int drive_despawn_road_action::update(npc* n) {
 
 // ---- drive despawn ----
 
-int drive_despawn_action::base_cost(npc* n, const ai_goal_context&) {
-  vehicle* v = driven_vehicle(n);
-  return v && !is_flyer(v) ? DESPAWN_DRIVE_COST : -1;
+int drive_despawn_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context&,
+                                    const ai_plan_node*) {
+  vehicle* v = despawn_usable_vehicle(n, ROLE_DRIVER);
+  if (!v || is_flyer(v)) return -1;
+  return leaving_cost(step, candidate, n, v, ROLE_DRIVER, DESPAWN_DRIVE_COST);
+}
+
+void drive_despawn_action::on_plan_adopted(npc* n, const ai_step_context& step) {
+  vehicle_step_adopt_as_driver(n, step);
 }
 
 int drive_despawn_action::enter(npc* n, const ai_action* previous) {
@@ -176,16 +214,14 @@ int drive_despawn_action::update(npc* n) {
 
 // ---- passenger despawn ----
 
-// MINIMAL: "ride with human" belongs to the squad actions (not joined here): the passenger sits in
-// its seat and vanishes with the vehicle.
-int passenger_despawn_action::base_cost(npc* n, const ai_goal_context&) {
-  return despawn_vehicle_of(n) && flight_vehicle_role(n) != ROLE_DRIVER ? DESPAWN_PASSENGER_COST : -1;
+int passenger_despawn_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
+                                        const ai_goal_context&, const ai_plan_node*) {
+  vehicle* v = despawn_usable_vehicle(n, ROLE_PASSENGER);
+  return v ? leaving_cost(step, candidate, n, v, ROLE_PASSENGER, DESPAWN_PASSENGER_COST) : -1;
 }
 
-int passenger_despawn_action::update(npc* n) {
-  if (!despawn_vehicle_of(n)) return AI_STATUS_FAILED;
-  vehicle_attempt(n);
-  return AI_STATUS_RUNNING;
+void passenger_despawn_action::on_plan_adopted(npc* n, const ai_step_context& step) {
+  vehicle_step_adopt_as_passenger(n, step);
 }
 
 // ---- escape on road from the player ----

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
+#include "ai/squads/squad_actions.h"
 #include "base/vector.h"
 
 class npc;
@@ -41,6 +42,9 @@ bool escape_road_should_hop(const vector3& vehicle_position, const vector3& node
 
 // The seated character's vehicle, or null.
 vehicle* despawn_vehicle_of(const npc* n);
+// The vehicle a leaving character uses in the role (0 driver, 1 passenger): the one it sits in,
+// else its squad's, when it may use it so and a seat of that kind is free for it; null for none.
+vehicle* despawn_usable_vehicle(npc* n, int role);
 
 class despawn_flyer_action : public civilian_row_action {
  public:
@@ -50,10 +54,14 @@ class despawn_flyer_action : public civilian_row_action {
   int update(npc* n) override;
 };
 
+// The drive despawns plan a walk to and boarding of the usable vehicle when the character does not
+// sit in it.
 class drive_despawn_road_action : public civilian_row_action {
  public:
   drive_despawn_road_action() : civilian_row_action("drive_despawn_road_action") {}
-  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
+                const ai_plan_node* node) override;
+  void on_plan_adopted(npc* n, const ai_step_context& step) override;
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
 };
@@ -61,16 +69,20 @@ class drive_despawn_road_action : public civilian_row_action {
 class drive_despawn_action : public civilian_row_action {
  public:
   drive_despawn_action() : civilian_row_action("drive_despawn_action") {}
-  int base_cost(npc* n, const ai_goal_context& goal) override;
+  int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
+                const ai_plan_node* node) override;
+  void on_plan_adopted(npc* n, const ai_step_context& step) override;
   int enter(npc* n, const ai_action* previous) override;
   int update(npc* n) override;
 };
 
-class passenger_despawn_action : public civilian_row_action {
+// The passenger rides as a rider with a human does, until the vehicle is removed.
+class passenger_despawn_action : public riding_action {
  public:
-  passenger_despawn_action() : civilian_row_action("passenger_despawn_action") {}
-  int base_cost(npc* n, const ai_goal_context& goal) override;
-  int update(npc* n) override;
+  passenger_despawn_action() : riding_action("passenger_despawn_action") {}
+  int plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n, const ai_goal_context& goal,
+                const ai_plan_node* node) override;
+  void on_plan_adopted(npc* n, const ai_step_context& step) override;
 };
 
 class escape_on_road_player_action : public civilian_row_action {

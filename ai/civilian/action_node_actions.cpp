@@ -17,8 +17,8 @@
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
+#include "ai/population/ambient_props.h"
 #include "base/console.h"
-#include "base/hash.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -60,6 +60,8 @@ constexpr float CHATTER_REACH_SQUARED = 225.0f;
 constexpr float GREET_FACING_DOT = 0.35f;
 constexpr int VOICE_PRIORITY_CHATTER = 3;
 constexpr int VOICE_PRIORITY_AMBIENT = 6;
+constexpr uint8_t PROP_DURING_ENTRY = 2;
+constexpr uint8_t PROP_AFTER_ENTRY = 3;
 constexpr uint8_t REMOVAL_EXIT_ANIM = 1;
 constexpr uint8_t REMOVAL_NODE_COMPLETE = 2;
 constexpr uint8_t REMOVAL_DURING_ACTION = 3;
@@ -75,23 +77,27 @@ uint32_t type_flags(const action_node* node) { return node && node->node_type ? 
 void lock_plan(npc_ai_info* info, bool on) {
   if (info->planner.plan) ai_planner_set_lock(&info->planner, on);
 }
-int32_t prop_id(const action_node_type* type) {
-  return type && type->prop_type && *type->prop_type ? static_cast<int32_t>(name_crc(type->prop_type) | 1u) : 0;
+// The prop kind the node's type names (null: none, or a name the prop table does not know).
+const amb_prop_info* node_prop_kind(const action_node_type* type) {
+  return type && type->prop_type && *type->prop_type ? ambient_prop_find(type->prop_type) : nullptr;
 }
-void drop_prop(npc* n, bool release) {
-  human_drop_ambient_prop(n, release);
-  n->ai_info->pedestrian.prop_type = 0;
-}
-// MINIMAL: the node's prop is not put into the hand through the population's props
-// (human_give_ambient_prop, human_take_ambient_prop): a prop given to the human is its type, held
-// in the AI record.
+bool names_prop(const action_node_type* type) { return type && type->prop_type && *type->prop_type; }
+bool holds_prop(const npc* n) { return human_ambient_prop(n) != nullptr; }
+void drop_prop(npc* n, bool release) { human_drop_ambient_prop(n, release); }
+// A new prop of the node's kind into the hand.
 bool give_prop(npc* n, const action_node_type* type) {
-  const int32_t id = prop_id(type);
-  if (id == 0) {
-    msg_set("Action node type %s names no prop to hand over", type && type->name ? type->name : "?");
+  const amb_prop_info* kind = node_prop_kind(type);
+  if (!kind) {
+    msg_set("Action node type %s names no known prop to hand over", type && type->name ? type->name : "?");
     return false;
   }
-  n->ai_info->pedestrian.prop_type = id;
+  return human_give_ambient_prop(kind, n);
+}
+// The prop lying at the node into the hand; the node no longer keeps it.
+bool take_node_prop(npc* n, action_node* node) {
+  object* prop = action_node_get_prop(node);
+  if (!prop || !human_take_ambient_prop(prop, n, node_prop_kind(node->node_type))) return false;
+  node->prop = OBJECT_HANDLE_NONE;
   return true;
 }
 const action_node_anim_state* state_of(npc* n, const action_node* node) {
@@ -300,7 +306,9 @@ int goto_action_node_action::update(npc* n) {
   action_node* node = first_node(n);
   if (!node || node->disabled) return give_up(n);
   const action_node_type* type = node->node_type;
-  if ((type_flags(node) & ANT_PROP_WITHOUT_TIME) && info->pedestrian.prop_type != prop_id(type)) return give_up(n);
+  if ((type_flags(node) & ANT_PROP_WITHOUT_TIME) &&
+      (!node_prop_kind(type) || human_ambient_prop(n) != node_prop_kind(type)))
+    return give_up(n);
   if (action_node_user_in_place(node, n)) {
     ai_stop_moving(info);
     return AI_STATUS_DONE;
@@ -330,7 +338,7 @@ int enter_action_node_action::plan_cost(ai_step_context&, ai_world_state& needed
                                         const ai_plan_node*) {
   action_node* node = info_of(n) ? first_node(n) : nullptr;
   if (!node) return -1;
-  if (prop_id(node->node_type) == 0) ai_world_state_set(needed, WS_NO_AMBIENT_PROP);
+  if (!names_prop(node->node_type)) ai_world_state_set(needed, WS_NO_AMBIENT_PROP);
   action_node_weapon_needs(type_flags(node), current_state(n), false, needed);
   return 2000;
 }
@@ -348,7 +356,7 @@ int enter_action_node_action::enter(npc* n, const ai_action* previous) {
   }
   action_node* node = first_node(n);
   if (!node) return AI_STATUS_FAILED;
-  if (info->pedestrian.prop_type != 0 && info->pedestrian.prop_type != prop_id(node->node_type)) drop_prop(n, true);
+  if (holds_prop(n) && human_ambient_prop(n) != node_prop_kind(node->node_type)) drop_prop(n, true);
   action_node_chatter(node, n);
   lock_plan(info, true);
   ai_stop_moving(info);
@@ -366,11 +374,8 @@ int enter_action_node_action::update(npc* n) {
   }
   const action_node_type* type = node->node_type;
   const uint8_t creation = type ? type->prop_creation_time : 0;
-  if (creation == 2 && info->pedestrian.prop_type == 0 && !give_prop(n, type)) return AI_STATUS_FAILED;
-  if (creation == ACTION_NODE_PROP_BEFORE_ENTRY && info->pedestrian.prop_type == 0) {
-    if (!object_from_handle(node->prop)) return AI_STATUS_FAILED;
-    if (!give_prop(n, type)) return AI_STATUS_FAILED;
-  }
+  if (creation == PROP_DURING_ENTRY && !holds_prop(n) && !give_prop(n, type)) return AI_STATUS_FAILED;
+  if (creation == ACTION_NODE_PROP_BEFORE_ENTRY && !holds_prop(n) && !take_node_prop(n, node)) return AI_STATUS_FAILED;
   if (!ai_timer_elapsed(info->pedestrian.step_timer)) return AI_STATUS_RUNNING;
   if (attached_to(n, node)) return AI_STATUS_DONE;
   return timestamp_time_since(info->pedestrian.step_timer) >= ACTION_NODE_ATTACH_LIMIT_MS ? AI_STATUS_FAILED
@@ -435,7 +440,7 @@ int do_action_node_action::update(npc* n) {
   if ((type_flags(node) & ANT_WEAPON_REQUIRED) && !armed_use(n)) return AI_STATUS_FAILED;
   action_node_chatter(node, n);
   const action_node_type* type = node->node_type;
-  if (type && type->prop_creation_time == 3 && info->pedestrian.prop_type == 0 && !give_prop(n, type))
+  if (type && type->prop_creation_time == PROP_AFTER_ENTRY && !holds_prop(n) && !give_prop(n, type))
     return AI_STATUS_FAILED;
   if ((info->pedestrian.flags & AI_PED_NODE_INTERRUPTED) || !attached_to(n, node)) return AI_STATUS_FAILED;
   if (ai_timer_elapsed(info->pedestrian.step_timer) && human_action_node_use_done(n, node->handle)) {
@@ -455,8 +460,7 @@ int do_action_node_action::exit(npc* n, const ai_action* next) {
     human_release_action_node(n, node->handle);
   if (type_flags(node) & ANT_WEAPON_REQUIRED) info->combat.burst_rounds = 0;
   const uint8_t removal = node && node->node_type ? node->node_type->prop_removal_time : 0;
-  if (info->pedestrian.prop_type != 0 && (removal == REMOVAL_EXIT_ANIM || removal == REMOVAL_DURING_ACTION))
-    drop_prop(n, true);
+  if (holds_prop(n) && (removal == REMOVAL_EXIT_ANIM || removal == REMOVAL_DURING_ACTION)) drop_prop(n, true);
   info->pedestrian.flags |= AI_PED_USED_NODE;
   if (ai_duty_state* d = ai_duty_of(n)) d->scripted_node_in_use = OBJECT_HANDLE_NONE;
   return AI_STATUS_DONE;
@@ -488,6 +492,6 @@ int exit_action_node_action::exit(npc* n, const ai_action* next) {
   if (!info || next == this) return AI_STATUS_DONE;
   lock_plan(info, false);
   if (action_node* node = action_node_of(info->pedestrian.exiting_node)) node->prop = OBJECT_HANDLE_NONE;
-  if (info->pedestrian.flag_a && info->pedestrian.prop_type != 0) drop_prop(n, true);
+  if (info->pedestrian.flag_a && holds_prop(n)) drop_prop(n, true);
   return AI_STATUS_DONE;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_helpers.h"
+#include "ai/ai_questions.h"
 #include "ai/ai_world_queries.h"
 #include "ai/awareness.h"
 #include "ai/awareness_checks.h"
@@ -62,7 +63,7 @@ object_handle g_speakers[SPEAKER_LISTS][CHATTER_SPEAKERS];
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 bool rides(const npc* n) { return n->vehicle_handle != OBJECT_HANDLE_NONE; }
-bool holds_prop(const npc* n) { return n->ai_info->pedestrian.prop_type != 0; }
+bool holds_prop(const npc* n) { return ai_npc_holds_ambient_prop(n); }
 bool running(int which) { return ai_timer_running(g_timers[which]); }
 bool first_step_is(npc* n, const ai_action* a) {
   return n->ai_info->planner.plan && n->ai_info->planner.plan->action == a;
@@ -458,10 +459,7 @@ int drop_ambient_prop_action::enter(npc* n, const ai_action* previous) {
 
 namespace {
 
-void drop_prop(npc* n, bool release) {
-  human_drop_ambient_prop(n, release);
-  n->ai_info->pedestrian.prop_type = 0;
-}
+void drop_prop(npc* n, bool release) { human_drop_ambient_prop(n, release); }
 
 }  // namespace
 

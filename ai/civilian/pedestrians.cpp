@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/ai_helpers.h"
+#include "ai/ai_questions.h"
 #include "ai/awareness_checks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/ambient_chatter.h"
@@ -86,7 +87,7 @@ ai_behaviour_record& stroll(npc_ai_info* info) { return info->behaviour; }
 timestamp& action_cooldown(npc_ai_info* info) { return info->behaviour.timers[0]; }
 timestamp& stroll_timer(npc_ai_info* info) { return info->behaviour.timers[1]; }
 bool rides(const npc* n) { return n->vehicle_handle != OBJECT_HANDLE_NONE; }
-bool holds_prop(const npc* n) { return n->ai_info && n->ai_info->pedestrian.prop_type != 0; }
+bool holds_prop(const npc* n) { return ai_npc_holds_ambient_prop(n); }
 bool first_step_is(npc* n, const ai_action* a) {
   const ai_planner_state& p = n->ai_info->planner;
   return p.plan && p.plan->action == a;

@@ -5,10 +5,12 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
+#include "ai/awareness.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/duty_services.h"
 #include "ai/follow_groups.h"
+#include "ai/goal_table.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
@@ -83,6 +85,13 @@ bool shaking_off(npc* n) { return running_step_is(n, "shake off projectile"); }
 
 // MINIMAL: the awareness keeps no look-around-while-moving mode yet: followers look where they walk.
 void look_around_while_moving(npc*) {}
+
+// A squad driver a chasing passenger may ride with: its own goal is the chase or the wait for its
+// passengers.
+bool chases_or_waits(const npc* m) {
+  const ai_goal* g = m->ai_info ? m->ai_info->planner.current_goal : nullptr;
+  return ai_goal_of_class(g, "chase_target_goal") || ai_goal_of_class(g, "wait_for_passengers_goal");
+}
 
 float dist_sq(const object* a, const object* b) { return vector3_distance_squared(a->position, b->position); }
 
@@ -346,9 +355,10 @@ int riding_action::update(npc* n) {
 passenger_of_squadmate_action::passenger_of_squadmate_action() : riding_action("passenger_of_squadmate_action") {}
 
 int passenger_of_squadmate_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
-                                             const ai_goal_context&, const ai_plan_node*) {
+                                             const ai_goal_context& context, const ai_plan_node*) {
   object_squad* s = squad_of(n);
   if (!s || leads(n)) return NA;
+  const bool chasing = ai_goal_of_class(context.goal, "chase_target_goal");
   vehicle* own = ridden(n);
   vehicle* best = nullptr;
   float best_d = 0.0f;
@@ -360,9 +370,8 @@ int passenger_of_squadmate_action::plan_cost(ai_step_context& step, ai_world_sta
       best = v;
       break;
     }
-    // MINIMAL: the chase goal's narrowing to members that chase too is not applied (the chase goal
-    // names no passengers yet).
     if (vehicle_get_occupant(v, 0) != m || !npc_can_use_vehicle_seat(v, n, 1)) continue;
+    if (chasing && !chases_or_waits(m)) continue;  // a chase rides only with drivers that chase too
     const float d = v == own ? 0.0f : vector3_distance_squared(v->position, n->position);
     if (!best || d < best_d) {
       best = v;
@@ -420,7 +429,10 @@ int ride_with_human_action::plan_cost(ai_step_context& step, ai_world_state& can
     v = nullptr;
     if (dist_sq(n, target) <= CATCH_UP_RANGE * CATCH_UP_RANGE || n->movement_state == HUMAN_STATE_SEARCHING) return NA;
     if (escort_driver_vehicle(n, own, target)) v = own;
-    // MINIMAL: the vehicles the NPC knows of are not listed by its awareness yet: only its own.
+    const ai_awareness* known = &n->ai_info->awareness;
+    for (ai_awareness_entry* e = ai_awareness_head(known, AI_AW_VEHICLE); !v && e;
+         e = ai_awareness_next_entry(known, e))
+      if (vehicle* k = vehicle_from_handle(e->handle); escort_driver_vehicle(n, k, target)) v = k;
     cost = 700;
   }
   if (!v) return NA;

@@ -8,6 +8,8 @@
 #include "base/random.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_frame.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/squad.h"
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
@@ -278,6 +280,22 @@ bool action_node_allows_human(const action_node* node, object_handle human) {
   return level_node_hooks_get().human_info(human, &info) && action_node_allows_team(node, info.team);
 }
 
+namespace {
+
+// What a spawn node parent keeps: a vehicle node's vehicle, a character node's character, a squad
+// node's squad leader (the squad itself while it has none); none for any other parent.
+object* spawned_through(object* parent) {
+  if (object_vehicle_spawn_node* v = vehicle_spawn_node_from_object(parent)) return object_from_handle(v->vehicle);
+  if (object_npc_spawn_node* c = npc_spawn_node_from_object(parent)) return object_from_handle(c->npc);
+  object_squad_spawn_node* q = squad_spawn_node_from_object(parent);
+  object_squad* s = q ? squad_from_handle(q->squad) : nullptr;
+  if (!s) return nullptr;
+  if (object* leader = object_from_handle(squad_get_leader(s))) return leader;
+  return s;
+}
+
+}  // namespace
+
 bool action_node_usable(const action_node* node) { return node && node->disabled == 0 && cooldown_passed(node); }
 
 bool action_node_is_blocked(action_node* node) {
@@ -298,8 +316,7 @@ object* action_node_get_reference_object(action_node* node, uint8_t kind) {
   switch (kind) {
     case ACTION_NODE_REF_NODE: return node;
     case ACTION_NODE_REF_PARENT: return object_from_handle(node->parent_handle);
-    // MINIMAL: the spawn nodes of vehicles, characters and squads are not built: nothing is
-    // spawned through a parent.
+    case ACTION_NODE_REF_SPAWN_CHILD: return spawned_through(object_from_handle(node->parent_handle));
     default: return nullptr;
   }
 }

@@ -17,7 +17,9 @@
 #include "base/random.h"
 #include "characters/action_node_claims.h"
 #include "characters/human.h"
+#include "characters/world_state_services.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/carried_prop.h"
 #include "tests/world/node_types_fixture.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/level_node_hooks.h"
@@ -68,25 +70,33 @@ class action_node_use_test : public behaviour_bed::armed_test {
     armed_test::SetUp();
     ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
     action_node_types_clear();
-    ASSERT_EQ(node_types_load(node_type_record("bench", "allow_ambient_peds reusable", node_anim_state(1, 2))), 1);
+    ASSERT_EQ(node_types_load(node_type_record("bench", "allow_ambient_peds reusable", node_anim_state(1, 2)) +
+                              node_type_record("beer table", "allow_ambient_peds reusable", node_anim_state(1, 2),
+                                               "<ambinet_prop_info><ambient_prop_type>beer</ambient_prop_type>"
+                                               "</ambinet_prop_info>")),
+              2);
     g_events.clear();
     level_node_hooks_get().script_event = note_event;
     user_ = thinker({}, "civilian");
     ASSERT_NE(user_, nullptr);
+    ASSERT_TRUE(carried_prop_kinds_load({"beer", "box"})) << thread_scratch_text();
+    character_world_state_services_get().ambient_prop_drop = ambient_prop_drop;
     random_seed(11);
   }
   void TearDown() override {
+    character_world_state_services_reset();
+    carried_prop_kinds_clear();
     ai_action_registry_release();
     level_node_hooks_reset();
     action_node_types_clear();
     armed_test::TearDown();
   }
   static ai_action* action(const char* class_name) { return ai_actions().actions[ai_action_row_find(class_name)]; }
-  // A bench node at `at` facing +z, claimed by the user.
-  action_node* claimed_node(const vector3& at) {
+  // A node of the type at `at` facing +z, claimed by the user.
+  action_node* claimed_node(const vector3& at, const char* type = "bench") {
     prop_block block;
     prop_block_set_transform(&block, pk_op, origin_ + at, matrix33());
-    prop_block_add_string("bench", &block, pk_animation_type);
+    prop_block_add_string(type, &block, pk_animation_type);
     action_node* node = action_node_from_object(
         object_create(w_, object_type_id("object_action_node"), &block, zone_, OBJECT_HANDLE_NONE));
     prop_block_free(&block);
@@ -134,10 +144,10 @@ TEST_F(action_node_use_test, an_npc_within_a_metre_of_the_entry_is_put_on_it_aft
 TEST_F(action_node_use_test, a_use_runs_from_entry_to_exit_with_its_events_and_drops_a_foreign_prop) {
   action_node* node = claimed_node({0.0f, 0.0f, 0.05f});
   ASSERT_NE(node, nullptr);
-  user_->ai_info->pedestrian.prop_type = 77;  // a prop of another type
+  ASSERT_TRUE(carry_prop(user_, "beer"));  // a prop the bench does not want
   ai_action* enter = action("enter_action_node_action");
   ASSERT_EQ(enter->enter(user_, nullptr), AI_STATUS_DONE);
-  EXPECT_EQ(user_->ai_info->pedestrian.prop_type, 0) << "the foreign prop is dropped";
+  EXPECT_EQ(human_ambient_prop(user_), nullptr) << "the foreign prop is dropped";
   EXPECT_TRUE(human_is_using_action_node(user_, node->handle));
   advance_ms(260);
   EXPECT_EQ(enter->update(user_), AI_STATUS_DONE);
@@ -155,6 +165,24 @@ TEST_F(action_node_use_test, a_use_runs_from_entry_to_exit_with_its_events_and_d
   EXPECT_EQ(leave->exit(user_, nullptr), AI_STATUS_DONE);
   EXPECT_EQ(base("exit_action_node_action"), 0);
   EXPECT_EQ(g_events, (std::vector<int>{1, 0})) << "event 51 on use and on exit";
+}
+
+TEST_F(action_node_use_test, a_node_that_wants_its_prop_brought_is_walked_to_only_with_that_prop) {
+  struct cases {
+    const char* carried;
+    int status;
+  };
+  const cases rows[] = {{"beer", AI_STATUS_RUNNING}, {nullptr, AI_STATUS_FAILED}, {"box", AI_STATUS_FAILED}};
+  for (const cases& c : rows) {
+    action_node* node = claimed_node({0.0f, 0.0f, 0.8f}, "beer table");
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(carry_prop(user_, c.carried));
+    ai_action* go = action("goto_action_node_action");
+    ASSERT_EQ(go->enter(user_, nullptr), AI_STATUS_DONE);
+    EXPECT_EQ(go->update(user_), c.status) << (c.carried ? c.carried : "no prop");
+    human_release_action_node(user_, node->handle);
+    object_destroy(node, w_, false);
+  }
 }
 
 TEST_F(action_node_use_test, a_node_whose_reuse_timer_runs_ends_the_use_at_once) {

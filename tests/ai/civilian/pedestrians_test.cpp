@@ -24,6 +24,7 @@
 #include "characters/teams.h"
 #include "game/road_network_wiring.h"
 #include "tests/ai/behaviour_bed.h"
+#include "tests/ai/carried_prop.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/off_screen_view.h"
 #include "tests/world/level_objects/road_fixture.h"
@@ -63,9 +64,11 @@ class pedestrian_test : public behaviour_bed::armed_test {
     walker = thinker({}, "civilian");
     ASSERT_NE(walker, nullptr);
     walker->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
+    ASSERT_TRUE(carried_prop_kinds_load({"clipboard"})) << thread_scratch_text();
     random_seed(7);
   }
   void TearDown() override {
+    carried_prop_kinds_clear();
     character_script_services_reset();
     weapons_activity_services_reset();
     alert_state_edit().level = 0;
@@ -134,7 +137,7 @@ TEST_F(pedestrian_test, the_pedestrian_action_goal_rates_as_its_table_says) {
       {"a prop in hand",
        [](pedestrian_test& t) {
          t.player_at({0.0f, 0.0f, 5.0f});
-         t.info().pedestrian.prop_type = 3;
+         carry_prop(t.walker, "clipboard");
        },
        -1},
       {"its cooldown runs",
@@ -152,7 +155,7 @@ TEST_F(pedestrian_test, the_pedestrian_action_goal_rates_as_its_table_says) {
     pedestrian_state_reset();
     info().planner.current_goal = nullptr;
     info().pedestrian.flags = AI_PED_AMBIENT;
-    info().pedestrian.prop_type = 0;
+    carry_prop(walker, nullptr);
     info().behaviour.timers[0] = timestamp{};
     timestamp_set(info().behaviour.timers[0], 0);
   }
@@ -179,17 +182,19 @@ TEST_F(pedestrian_test, the_panicked_goal_rates_by_the_mission_the_alert_and_the
   struct cases {
     int level;
     int mission_flags;
-    int prop;
+    const char* prop;
     int rating;
   };
   static int flags = 0;
   character_script_services_get().current_mission_flags = [] { return int32_t{flags}; };
-  const cases rows[] = {{1, 6, 0, 5950}, {3, 0, 0, 120}, {3, 0, 4, 105}, {2, 0, 0, -1}, {0, 6, 0, -1}};
+  const cases rows[] = {
+      {1, 6, nullptr, 5950}, {3, 0, nullptr, 120}, {3, 0, "clipboard", 105}, {2, 0, nullptr, -1}, {0, 6, nullptr, -1}};
   for (const cases& c : rows) {
     alert_state_edit().level = c.level;
     flags = c.mission_flags;
-    info().pedestrian.prop_type = c.prop;
-    EXPECT_EQ(pedestrian_panicked_evaluate(walker), c.rating) << c.level << " " << c.mission_flags << " " << c.prop;
+    ASSERT_TRUE(carry_prop(walker, c.prop));
+    EXPECT_EQ(pedestrian_panicked_evaluate(walker), c.rating)
+        << c.level << " " << c.mission_flags << " " << (c.prop ? c.prop : "no prop");
   }
   alert_state_edit().level = 0;
   weapons_activity_services_get().air_strike_run_active = [] { return true; };

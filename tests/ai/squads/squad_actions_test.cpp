@@ -10,8 +10,10 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/awareness.h"
 #include "ai/duty_services.h"
 #include "ai/follow_groups.h"
+#include "ai/goal_table.h"
 #include "ai/movement_requests.h"
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
@@ -27,6 +29,7 @@
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/convoy_scene.h"
+#include "tests/ai/squad_car_bed.h"
 #include "tests/ai/squad_scene.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
@@ -41,35 +44,18 @@ namespace {
 using awareness_testing::advance_ms;
 using bare_vehicle_testing::bare_car_class;
 
-class squad_actions_test : public awareness_testing::awareness_test {
+class squad_actions_test : public squad_car_testing::squad_car_test {
  protected:
   void SetUp() override {
-    awareness_test::SetUp();
-    ASSERT_NE(bare_car_class(), 0u) << thread_scratch_text();
-    ASSERT_TRUE(ai_startup_data_build()) << thread_scratch_text();
+    squad_car_test::SetUp();
     follow_groups_reset();
     squad_action_hooks_reset();
-    goal_scenes::squad_scene_members_install();
-    goal_scenes::squad_scene_definitions_load();
-    seats_.seat_count = 4;
-    info_.vehicle_interaction = &seats_;
-    info_.default_team = 1;
-    info_.max_hitpoints = 1000;
   }
   void TearDown() override {
     follow_groups_reset();
     squad_action_hooks_reset();
-    for (int32_t id : orders_) orders_free_by_id(id);
-    awareness_test::TearDown();
+    squad_car_test::TearDown();
   }
-  vehicle* car(vector3 offset) { return bare_vehicle_testing::bare_car_create(w_, zone_, origin_ + offset, &info_); }
-  static void seat(vehicle* v, human* h, int seat_key) { bare_vehicle_testing::bare_car_seat(v, h, seat_key); }
-  object_squad* squad(std::initializer_list<npc*> members, int kind = ORDERS_KIND_PATROL, object* target = nullptr) {
-    return goal_scenes::squad_scene_create(w_, zone_, origin_, kind, members, target, &orders_);
-  }
-  vehicle_info info_;
-  vehicle_interaction_info seats_{};
-  std::vector<int32_t> orders_;
 };
 
 TEST(follower_movement, the_speed_window_is_a_rate_of_6_per_second_and_the_gaits_step) {
@@ -207,12 +193,9 @@ TEST_F(squad_actions_test, a_follower_whose_leader_boards_a_vehicle_finishes_fol
 TEST_F(squad_actions_test, a_follower_plans_to_ride_in_its_leaders_car_and_the_driver_sees_it_coming) {
   ASSERT_TRUE(ai_action_registry_build()) << thread_scratch_text();
   ai_plan_step_pool_init();
-  npc* leader = thinker();
-  npc* f = thinker({0.0f, 0.0f, -6.0f});
-  ASSERT_NE(squad({leader, f}), nullptr);
-  vehicle* v = car({4.0f, 0.0f, 0.0f});
+  npc *leader = nullptr, *f = nullptr;
+  vehicle* v = leader_driving(&leader, &f);
   ASSERT_NE(v, nullptr);
-  seat(v, leader, 0);
   passenger_of_squadmate_action ride;
   ai_step_context step;
   ai_world_state candidate;
@@ -234,6 +217,72 @@ TEST_F(squad_actions_test, a_follower_plans_to_ride_in_its_leaders_car_and_the_d
   EXPECT_FALSE(ai_vehicle_passengers_coming(leader, v)) << "beyond 30 m";
   ai_plan_clear(&plan);
   ai_action_registry_release();
+}
+
+// Planning a chase, a passenger rides only with a squad driver whose own goal is the chase or the
+// wait for its passengers; any other plan rides with any squad driver.
+TEST_F(squad_actions_test, a_chasing_passenger_rides_only_with_a_driver_that_chases_or_waits) {
+  ASSERT_TRUE(ai_goal_table_build()) << thread_scratch_text();
+  npc *leader = nullptr, *f = nullptr;
+  ASSERT_NE(leader_driving(&leader, &f), nullptr);
+  const auto goal = [](const char* row) { return ai_goals().goals[ai_goal_row_find(row)]; };
+  struct {
+    const char* planned;
+    const char* drivers;
+    int cost;
+  } const cases[] = {
+      {nullptr, nullptr, 510},
+      {nullptr, "pedestrian_wander_goal", 510},
+      {"chase_target_goal", "chase_target_goal", 510},
+      {"chase_target_goal", "wait_for_passengers_goal", 510},
+      {"chase_target_goal", "pedestrian_wander_goal", -1},
+      {"chase_target_goal", nullptr, -1},
+  };
+  passenger_of_squadmate_action ride;
+  for (const auto& c : cases) {
+    leader->ai_info->planner.current_goal = c.drivers ? goal(c.drivers) : nullptr;
+    ai_step_context step;
+    ai_world_state candidate;
+    const ai_goal_context planned = ai_goal_context_init(c.planned ? goal(c.planned) : nullptr);
+    EXPECT_EQ(ride.plan_cost(step, candidate, f, planned, nullptr), c.cost)
+        << (c.planned ? c.planned : "no goal") << " / " << (c.drivers ? c.drivers : "no goal");
+  }
+  leader->ai_info->planner.current_goal = nullptr;
+  ai_goal_table_release();
+}
+
+// Far from the human it escorts and with no car of its own, a rider takes the first car it knows of
+// whose driver is an ally escorting the same human.
+TEST_F(squad_actions_test, a_rider_far_from_its_human_rides_in_a_known_car_of_an_escort_of_that_human) {
+  npc* escorted = thinker({40.0f, 0.0f, 0.0f});
+  npc* other = thinker({0.0f, 0.0f, 40.0f});
+  npc* rider = thinker();
+  ASSERT_NE(squad({rider}, ORDERS_KIND_DEFEND, escorted), nullptr);
+  info_.default_team = rider->team;  // cars of its own side
+  npc* stranger = thinker({-6.0f, 0.0f, 0.0f});
+  npc* escort = thinker({-6.0f, 0.0f, 6.0f});
+  ASSERT_NE(squad({stranger}, ORDERS_KIND_DEFEND, other), nullptr);
+  ASSERT_NE(squad({escort}, ORDERS_KIND_DEFEND, escorted), nullptr);
+  vehicle* strangers = car({-8.0f, 0.0f, 0.0f});
+  vehicle* escorts = car({-8.0f, 0.0f, 6.0f});
+  ASSERT_TRUE(strangers && escorts);
+  seat(strangers, stranger, 0);
+  seat(escorts, escort, 0);
+  ride_with_human_action ride;
+  const ai_goal_context goal = ai_goal_context_init(nullptr);
+  ai_step_context step;
+  ai_world_state candidate;
+  EXPECT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), -1) << "it knows of no car";
+  ai_awareness* known = &rider->ai_info->awareness;
+  ai_awareness_note_object(known, strangers, AI_AW_VEHICLE, 5.0f, 0, AI_AW_WRITE);
+  EXPECT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), -1) << "the known driver escorts another human";
+  ai_awareness_note_object(known, escorts, AI_AW_VEHICLE, 5.0f, 0, AI_AW_WRITE);
+  ASSERT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), 700);
+  EXPECT_EQ(step.objects[0], escorts->handle);
+  EXPECT_TRUE(ai_world_state_has(candidate, WS_AT_VEHICLE) && ai_world_state_has(candidate, WS_IN_VEHICLE))
+      << "boarding first";
+  rider->set_transform(escorted->position + vector3{0.0f, 0.0f, -15.0f}, rider->orientation, true);
+  EXPECT_EQ(ride.plan_cost(step, candidate, rider, goal, nullptr), -1) << "within 20 m of the human it walks";
 }
 
 TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at_10_m) {

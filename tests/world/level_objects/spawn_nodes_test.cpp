@@ -13,6 +13,8 @@
 #include "characters/teams.h"
 #include "game/spawn_node_wiring.h"
 #include "tests/world/level_objects/road_fixture.h"
+#include "tests/world/node_types_fixture.h"
+#include "world/level_objects/action_node.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/safehouse.h"
 #include "world/level_objects/spawn_node_hooks.h"
@@ -281,6 +283,45 @@ TEST_F(spawn_nodes_test, a_destroyed_squad_is_due_again_after_its_respawn_speed)
     EXPECT_FALSE(timestamp_valid(n->respawn_time));
     squad_destroy(squad_from_handle(n->squad));
     object_destroy(n, w_, false);
+  }
+}
+
+// An action node's "Spawn Child" reference goes through its parent: a vehicle node's vehicle, a
+// character node's character, a squad node's squad (while it has no leader); nothing through any
+// other parent.
+TEST_F(spawn_nodes_test, an_action_node_under_a_spawn_node_refers_to_what_the_node_keeps) {
+  test_action_node_types_load();
+  object_vehicle_spawn_node* cars_node =
+      vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {10, 0, 0}, false, cars));
+  object_npc_spawn_node* people_node =
+      npc_spawn_node_from_object(node("object_npc_spawn_node", {6, 0, 0}, false,
+                                      [](prop_block* b) { prop_block_add_string(CHARACTER, b, pk_spawn_set); }));
+  object_squad_spawn_node* squads_node = squad_node(false, squad_def);
+  ASSERT_TRUE(cars_node && people_node && squads_node);
+  cars_node->vehicle = make_probe(centre_ + vector3{10, 0, 0});
+  people_node->npc = make_probe(centre_ + vector3{6, 0, 0});
+  pass();
+  pass();
+  object_squad* squad = squad_from_handle(squads_node->squad);
+  ASSERT_NE(squad, nullptr);
+  const auto under = [&](object* parent) {
+    return action_node_from_object(node(
+        "object_action_node", {0, 0, 3}, false,
+        [](prop_block* b) { prop_block_add_string(TEST_ACTION_NODE_TYPE, b, pk_animation_type); }, parent->handle));
+  };
+  struct {
+    object* parent;
+    object_handle expected;
+  } const cases[] = {{cars_node, cars_node->vehicle},
+                     {people_node, people_node->npc},
+                     {squads_node, squad->handle},  // a squad without a leader stands for itself
+                     {patrol_, OBJECT_HANDLE_NONE}};
+  for (const auto& c : cases) {
+    action_node* a = under(c.parent);
+    ASSERT_NE(a, nullptr);
+    const object* ref = action_node_get_reference_object(a, ACTION_NODE_REF_SPAWN_CHILD);
+    EXPECT_EQ(ref ? ref->handle : OBJECT_HANDLE_NONE, c.expected) << c.parent->get_class_name();
+    EXPECT_EQ(action_node_get_reference_object(a, ACTION_NODE_REF_PARENT), c.parent);
   }
 }
 

@@ -392,6 +392,30 @@ TEST(game_exit, the_combat_scene_runs_alike_twice_with_its_behaviour_counts) {
   EXPECT_GT(driven, 10.0f) << "and cruises along the west road until its driver hears the fight";
 }
 
+// The house's soldiers of the zone file as the demo's command line runs them, with the ambient
+// population: the start script puts the player west of the house and the input script walks him
+// into their view; two runs at once print the same lines, and at exit all three sit in cover.
+TEST(game_exit, the_house_soldiers_run_ends_with_all_three_in_cover_alike_twice) {
+  program_result runs[2];
+  scratch_dir homes[2];
+  const std::vector<std::string> args = {"-script", "demo_ai_start.txt", "-input", "demo_ai.txt"};
+  const std::vector<std::string> env = {"ZVK_QUIT_AFTER_FRAMES=900", "ZVK_FRAME_TIME=0.0333"};
+  std::thread second([&] { runs[1] = run_headless(homes[1], args, env, true); });
+  runs[0] = run_headless(homes[0], args, env, true);
+  second.join();
+  for (const program_result& r : runs) ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(runs[0].out, runs[1].out);
+  const std::vector<std::string> ai = lines_with(runs[0].out, "zvk: ai: ");
+  ASSERT_EQ(ai.size(), 1u) << runs[0].out;
+  int with_record = -1, in_cover = -1;
+  ASSERT_EQ(std::sscanf(ai[0].c_str(), "zvk: ai: %d characters with an AI record, %d in cover at exit", &with_record,
+                        &in_cover),
+            2)
+      << ai[0];
+  EXPECT_GE(with_record, 3) << ai[0];
+  EXPECT_EQ(in_cover, 3) << "the house's three soldiers: " << ai[0];
+}
+
 // The world scene's two minutes (3600 frames of 1/30 s) run twice at once, each in its own user
 // folder: both exit cleanly (the sanitizers' leak check among it) and print the same lines, among
 // them the world state's (the tower's fall raised the alert), the population's (pedestrians and

@@ -1,6 +1,6 @@
 #pragma once
-// The house's soldiers stand in the demo zone file (content/demo/demo_08_08.xml), 31 m from the
-// player start with him in their view. The game runs of the tests leave them out with this switch
+// The house's soldiers stand in the demo zone file (content/demo/demo_08_08.xml), by the house's
+// north side. The game runs of the tests leave them out with this switch
 // unless a scene asks for them, so that the scenes staging another story on the demo territory
 // run as if they were not placed at all.
 #include <string>

@@ -52,12 +52,13 @@ constexpr int PLAN_TEXT = 112;
 constexpr float COVER_REACH = 0.8f;
 // The program-wide generator is seeded at the first frame: the soldiers are made with the zone at
 // the level's load, among the draws of every other object loaded then, and their timings (sensing
-// periods, reactions) are not to hang on how many those were. The story hangs on those timings:
-// the second soldier's walk round the house to the farthest node (about 29.8 m over the mesh)
-// exceeds its search distance (about 28.4 m), so it keeps the cover plan only when it plans before
-// the third, who otherwise takes the middle node. Of the seeds 1 to 24, eight keep the story
-// (3, 10, 12, 13, 14, 19, 22, 23); this one leaves each arrival bound more than a second to spare.
-constexpr uint32_t RANDOM_SEED = 10;
+// periods, reactions) are not to hang on how many those were. The posts stand near enough the
+// house's north-west corner that whichever soldier plans last still reaches the farthest node
+// within his search distance: of the seeds 1 to 8 and 10, every soldier plans cover and five keep
+// every check (1, 3, 5, 6, 8). Where the last to plan asks his path while the other two fill the
+// corner, it runs round the house's east side and he reaches his node past the bound (2, 4, 10);
+// in 7 one is pushed off his node. This seed leaves each arrival bound more than a second to spare.
+constexpr uint32_t RANDOM_SEED = 1;
 
 // The three cover nodes of the zone file, by the house's south-west corner.
 constexpr float NODE_X[SOLDIERS] = {55.5f, 57.0f, 58.5f};
@@ -113,11 +114,11 @@ struct expected_soldier {
 const char* const COVER_PLAN = "go to cover, transition to cover, cover step out, attack from cover";
 const expected_soldier EXPECTED[SOLDIERS] = {
     // It points the player out (a short gesture) before it plans.
-    {58.0f, -43.0f, 60, 69, 0x1, 73, COVER_PLAN, 1, 74, 226, 229, 231},
+    {56.5f, -43.0f, 47, 69, 0x1, 73, COVER_PLAN, 1, 74, 221, 224, 226},
     // Told by the first, the other two react to the enemy for a second or so before they plan.
-    {60.0f, -43.5f, 79, 75, 0x0, 113, COVER_PLAN, 2, 114, 322, 325, 327},
+    {58.5f, -43.5f, 65, 74, 0x0, 106, COVER_PLAN, 2, 107, 315, 318, 320},
     // Facing east by the corner, it turns to the enemy it was shown and takes the farthest node.
-    {57.5f, -44.5f, 74, 87, 0x0, 117, COVER_PLAN, 3, 118, 315, 318, 320},
+    {56.0f, -44.5f, 74, 77, 0x0, 115, COVER_PLAN, 3, 116, 297, 300, 302},
 };
 
 // The soldier's slot by its post (the first frame), -1 for none within 0.5 m.

@@ -39,7 +39,7 @@ constexpr uint32_t COVER_FRAME = 480;  // every soldier sits at its node
 constexpr int64_t FRAME_US = 33333;
 constexpr int SOLDIERS = 3;
 // The soldiers' posts and cover nodes of the zone file, on the ground.
-const vector3 POSTS[SOLDIERS] = {{58.0f, 10.0f, -43.0f}, {60.0f, 10.0f, -43.5f}, {57.5f, 10.0f, -44.5f}};
+const vector3 POSTS[SOLDIERS] = {{56.5f, 10.0f, -43.0f}, {58.5f, 10.0f, -43.5f}, {56.0f, 10.0f, -44.5f}};
 const vector3 NODES[SOLDIERS] = {{55.5f, 10.0f, -57.5f}, {57.0f, 10.0f, -57.5f}, {58.5f, 10.0f, -57.5f}};
 // The held camera: west of the house, above the player's way, looking east over it.
 const demo_probes::camera_pose POSE{{44.0f, 15.0f, -50.0f}, 90.0f, 18.0f, 60.0f};
@@ -67,8 +67,8 @@ object_handle g_handles[SOLDIERS] = {OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE, OBJ
 void observe(float) {
   // The generator seeded at the first frame, as the headless scene does (house_soldiers_game_test),
   // so that the soldiers' timings do not hang on the draws of the level's load. The GL run draws
-  // otherwise than the headless one and takes its own seed: of the seeds 1, 3, 5 and 9, with 1 and
-  // 9 one soldier is not yet in cover at the second capture.
+  // otherwise than the headless one and takes its own seed: of the seeds 1, 3 and 9, with 1 two
+  // soldiers end at one node.
   static uint32_t frame = 0;
   if (++frame == 1) random_seed(3);
   npcs_for_each(

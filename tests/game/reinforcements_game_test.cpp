@@ -6,6 +6,7 @@
 // and returns the reservation. Two runs agree frame for frame, and at exit the orders and
 // trackers are back at their counts from before the run and the profiles at their count of the
 // first frame. The console's switches hold the waves back and let them go.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -101,6 +102,52 @@ void switch_off_and_on(float) {
     g_demo.notes[NOTE_WAVE_AFTER] = static_cast<int32_t>(frame);
 }
 
+// Red, then back to orange: the red manager sends its wave with its own car group reserved; at its
+// first update below red it hands the group and the car types it held back, and it lets one of its
+// squads go at each update until none is left, while the orange manager keeps its wave.
+constexpr uint32_t RED_FRAMES = 420, RED_FRAME = 30, BACK_TO_ORANGE_FRAME = 180;
+constexpr int RED_GROUP = 16;
+constexpr int NOTE_RED_WAVE = 0, NOTE_RED_RESERVED = 1, NOTE_RED_SQUADS = 2, NOTE_RED_HELD_AT_WAVE = 3,
+              NOTE_RED_LEFT = 4,  // squads of the red wave still out at the last frame
+    NOTE_RED_RELEASES = 5,        // frames at which a red squad was let go, in order
+    NOTE_RED_OWNER_FREE = NOTE_RED_RELEASES + REINFORCEMENT_SLOTS,  // the group handed back
+    NOTE_RED_TYPES_FREE = NOTE_RED_OWNER_FREE + 1,                  // its car types freed
+    NOTE_ORANGE_SQUADS = NOTE_RED_OWNER_FREE + 2, NOTE_RED_FRAMES = NOTE_RED_OWNER_FREE + 3;
+int squads_out(const reinforcement_manager& m) {
+  int n = 0;
+  for (const reinforcement_slot& slot : m.slots) n += squad_from_handle(slot.tracker.squad) != nullptr;
+  return n;
+}
+void red_then_orange(float) {
+  int32_t* n = g_demo.notes;
+  const uint32_t frame = static_cast<uint32_t>(++n[NOTE_RED_FRAMES]);
+  if (frame == RED_FRAME) console_execute("alert_level red");
+  if (frame == BACK_TO_ORANGE_FRAME) console_execute("alert_level orange");
+  const reinforcement_manager& red = reinforcement_manager_get(REINFORCEMENT_RED);
+  const spawn_reservation_group* group = spawn_reservation_group_get(RED_GROUP);
+  const int out = squads_out(red);
+  if (red.waves_sent > 0 && n[NOTE_RED_WAVE] == 0 && out > 0) {
+    n[NOTE_RED_WAVE] = static_cast<int32_t>(frame);
+    n[NOTE_RED_RESERVED] = (red.flags & REINFORCEMENT_RESERVED) != 0 && group->owner != 0;
+    n[NOTE_RED_HELD_AT_WAVE] = spawn_reservation_used(group);
+  }
+  if (frame < BACK_TO_ORANGE_FRAME) n[NOTE_RED_SQUADS] = std::max(n[NOTE_RED_SQUADS], out);
+  if (frame > BACK_TO_ORANGE_FRAME && out < n[NOTE_RED_LEFT]) {
+    for (int i = 0; i < REINFORCEMENT_SLOTS; ++i)
+      if (n[NOTE_RED_RELEASES + i] == 0) {
+        n[NOTE_RED_RELEASES + i] = static_cast<int32_t>(frame);
+        break;
+      }
+  }
+  n[NOTE_RED_LEFT] = out;
+  if (frame > BACK_TO_ORANGE_FRAME) {
+    if (n[NOTE_RED_OWNER_FREE] == 0 && group->owner == 0) n[NOTE_RED_OWNER_FREE] = static_cast<int32_t>(frame);
+    if (n[NOTE_RED_TYPES_FREE] == 0 && spawn_reservation_used(group) == 0)
+      n[NOTE_RED_TYPES_FREE] = static_cast<int32_t>(frame);
+  }
+  n[NOTE_ORANGE_SQUADS] = squads_out(reinforcement_manager_get(REINFORCEMENT_ORANGE));
+}
+
 class reinforcements_game : public demo_game {
  protected:
   reinforcements_game() {
@@ -135,6 +182,36 @@ TEST_F(reinforcements_game, orange_sends_the_car_squad_and_green_stands_it_down_
   const demo_result again = run(nullptr, FRAMES, observe);
   ASSERT_EQ(again.exit_code, 0);
   for (int note = 0; note < NOTE_POOLS; ++note) EXPECT_EQ(again.notes[note], r.notes[note]) << "note " << note;
+}
+
+TEST_F(reinforcements_game, falling_from_red_returns_the_reservation_and_lets_the_red_squads_go_one_an_update) {
+  const demo_result r = run(nullptr, RED_FRAMES, red_then_orange);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_GT(n[NOTE_RED_WAVE], static_cast<int>(RED_FRAME)) << "red sends a wave";
+  ASSERT_GE(n[NOTE_RED_SQUADS], 2) << "of more than one squad";
+  EXPECT_EQ(n[NOTE_RED_RESERVED], 1) << "with its car group reserved";
+  EXPECT_GT(n[NOTE_RED_HELD_AT_WAVE], 0) << "the group holds car types";
+  EXPECT_EQ(n[NOTE_RED_LEFT], 0) << "every red squad is let go";
+  // One squad at each update: successive releases in later frames, an update apart at most.
+  const int period_frames = static_cast<int>((REINFORCEMENT_UPDATE_MAX_MS * 1000 + FRAME_US - 1) / FRAME_US);
+  int releases = 0;
+  for (int i = 0; i < REINFORCEMENT_SLOTS && n[NOTE_RED_RELEASES + i] != 0; ++i, ++releases) {
+    if (i == 0) {
+      EXPECT_LE(n[NOTE_RED_RELEASES] - static_cast<int>(BACK_TO_ORANGE_FRAME), period_frames);
+    } else {
+      EXPECT_GT(n[NOTE_RED_RELEASES + i], n[NOTE_RED_RELEASES + i - 1]);
+      EXPECT_LE(n[NOTE_RED_RELEASES + i] - n[NOTE_RED_RELEASES + i - 1], period_frames);
+    }
+  }
+  ASSERT_EQ(releases, n[NOTE_RED_SQUADS]) << "one squad a release";
+  EXPECT_EQ(n[NOTE_RED_OWNER_FREE], n[NOTE_RED_RELEASES]) << "the group is handed back at the first update below red";
+  EXPECT_EQ(n[NOTE_RED_TYPES_FREE], n[NOTE_RED_RELEASES]) << "with the car types it held";
+  EXPECT_GT(n[NOTE_ORANGE_SQUADS], 0) << "orange keeps its wave";
+
+  const demo_result again = run(nullptr, RED_FRAMES, red_then_orange);
+  ASSERT_EQ(again.exit_code, 0);
+  for (int note = 0; note <= NOTE_RED_FRAMES; ++note) EXPECT_EQ(again.notes[note], n[note]) << "note " << note;
 }
 
 TEST_F(reinforcements_game, the_console_switches_hold_the_waves_back_and_let_them_go) {

@@ -91,6 +91,36 @@ class avoid_rules_test : public road_world {
     r.yield_until = timestamp{};
     r.manoeuvre_flags = 0;
   }
+  // The other car of the vehicle tables, parked out of the way, and its two possible drivers.
+  struct other_car {
+    vehicle* car = nullptr;
+    human* npc_driver = nullptr;
+    human* player_driver = nullptr;
+  };
+  other_car make_other_car() {
+    other_car o{bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300}), person({-300, 0, -290}),
+                person({-300, 0, -280}, "player")};
+    car_->set_transform(car_->position, matrix33{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, false);  // east
+    return o;
+  }
+  // Sets the other car down in the corridor with its box, driver and speed, on this road or not.
+  void place_car(vehicle* other, const vector3& at, const matrix33& facing, float half_length, object_handle driver,
+                 const vector3& velocity, bool same_road) {
+    other->set_transform(at, facing, false);
+    other->world_box = {at + vector3{-1, 0, -half_length}, at + vector3{1, 1.5f, half_length}};
+    other->driver_handle = driver;
+    other->linear_velocity = velocity;
+    other->ai_drive.request.road = road_->handle;
+    other->ai_drive.request.flags = same_road ? ROUTE_ROAD_FOLLOWING : 0;
+  }
+  // The driver's car follows the road east at 10 m/s, with no speed cap.
+  void cruise() {
+    follow_road(true);
+    car_->linear_velocity = {10, 0, 0};
+    car_->ai_drive.desired_speed = 10.0f;
+    car_->ai_drive.drive_flags = 0;
+    car_->ai_drive.speed_cap = 0.0f;
+  }
   int yield_ms() const {
     const ai_drive_record& r = car_->ai_drive;
     return timestamp_valid(r.yield_until) ? timestamp_time_left(r.yield_until) : 0;
@@ -232,29 +262,18 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
        0,
        0},
   };
-  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
-  human* npc_driver = person({-300, 0, -290});
-  human* player_driver = person({-300, 0, -280}, "player");
-  ASSERT_TRUE(other && npc_driver && player_driver);
-  car_->set_transform(car_->position, east, false);
+  const other_car o = make_other_car();
+  ASSERT_TRUE(o.car && o.npc_driver && o.player_driver);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    other->set_transform(row.at, row.facing, false);
-    other->world_box = {row.at + vector3{-1, 0, -row.half_length}, row.at + vector3{1, 1.5f, row.half_length}};
-    other->driver_handle = row.driver == NOBODY   ? OBJECT_HANDLE_NONE
-                           : row.driver == PLAYER ? player_driver->handle
-                                                  : npc_driver->handle;
-    other->linear_velocity = row.velocity;
-    other->ai_drive.probe.avoiding = row.avoiding ? 1 : 0;
-    other->ai_drive.request.road = road_->handle;
-    other->ai_drive.request.flags = row.same_road ? ROUTE_ROAD_FOLLOWING : 0;
-    static_cast<npc*>(g_driver)->status.target = row.targeted ? npc_driver->handle : OBJECT_HANDLE_NONE;
-    follow_road(true);
-    car_->linear_velocity = {10, 0, 0};
-    car_->ai_drive.desired_speed = 10.0f;
-    car_->ai_drive.drive_flags = 0;
-    car_->ai_drive.speed_cap = 0.0f;
-    EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), row.ignored);
+    const object_handle driver = row.driver == NOBODY   ? OBJECT_HANDLE_NONE
+                                 : row.driver == PLAYER ? o.player_driver->handle
+                                                        : o.npc_driver->handle;
+    place_car(o.car, row.at, row.facing, row.half_length, driver, row.velocity, row.same_road);
+    o.car->ai_drive.probe.avoiding = row.avoiding ? 1 : 0;
+    static_cast<npc*>(g_driver)->status.target = row.targeted ? o.npc_driver->handle : OBJECT_HANDLE_NONE;
+    cruise();
+    EXPECT_EQ(drive_avoid_vehicle_ignored(car_, o.car), row.ignored);
     EXPECT_NEAR(yield_ms(), row.yield_ms, 40);
     EXPECT_FLOAT_EQ(car_->ai_drive.speed_cap, row.speed_cap);
   }
@@ -293,30 +312,19 @@ TEST_F(avoid_rules_test, a_soldier_at_the_wheel_keeps_clear_of_the_cars_the_traf
        false,
        DRIVE_YIELD_QUEUE_MS},
   };
-  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
-  human* npc_driver = person({-300, 0, -290});
-  human* player_driver = person({-300, 0, -280}, "player");
-  ASSERT_TRUE(other && npc_driver && player_driver);
-  car_->set_transform(car_->position, east, false);
+  const other_car o = make_other_car();
+  ASSERT_TRUE(o.car && o.npc_driver && o.player_driver);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    other->set_transform(row.at, row.facing, false);
-    other->world_box = {row.at + vector3{-1, 0, -row.half_length}, row.at + vector3{1, 1.5f, row.half_length}};
-    other->driver_handle = row.player_driven ? player_driver->handle
-                           : row.npc_driven  ? npc_driver->handle
-                                             : OBJECT_HANDLE_NONE;
-    other->linear_velocity = row.velocity;
-    other->ai_drive.request.road = road_->handle;
-    other->ai_drive.request.flags = row.same_road ? ROUTE_ROAD_FOLLOWING : 0;
+    const object_handle driver = row.player_driven ? o.player_driver->handle
+                                 : row.npc_driven  ? o.npc_driver->handle
+                                                   : OBJECT_HANDLE_NONE;
+    place_car(o.car, row.at, row.facing, row.half_length, driver, row.velocity, row.same_road);
     for (const bool ambient : {true, false}) {
       SCOPED_TRACE(ambient ? "a traffic driver" : "a soldier");
       set_ambient(ambient);
-      follow_road(true);
-      car_->linear_velocity = {10, 0, 0};
-      car_->ai_drive.desired_speed = 10.0f;
-      car_->ai_drive.drive_flags = 0;
-      car_->ai_drive.speed_cap = 0.0f;
-      EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), ambient ? row.ambient_ignores : row.soldier_ignores);
+      cruise();
+      EXPECT_EQ(drive_avoid_vehicle_ignored(car_, o.car), ambient ? row.ambient_ignores : row.soldier_ignores);
       if (!ambient) {
         EXPECT_NEAR(yield_ms(), row.soldier_yield_ms, 40);
         EXPECT_FLOAT_EQ(car_->ai_drive.speed_cap, 0.0f) << "he keeps his own speed";

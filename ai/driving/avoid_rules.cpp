@@ -92,11 +92,7 @@ bool priority_driver(const npc* d) {
   return goal && goal->display_name && std::strcmp(goal->display_name, "reinforcement") == 0;
 }
 
-// A car driven by a member of the ambient population (the traffic's drivers).
-bool ambient_traffic(const vehicle* v) {
-  const npc* d = npc_driver(v);
-  return d && d->ai_info && (d->ai_info->pedestrian.flags & AI_PED_AMBIENT);
-}
+bool ambient_traffic(const vehicle* v) { return drive_has_ambient_driver(v); }
 
 // The rail is at a stage where its ride keeps to its own way (0, 3 or 4).
 bool rail_stage_test() {
@@ -174,6 +170,11 @@ bool same_road_ignored(vehicle* v, vehicle* other, bool ambient) {
 }
 
 }  // namespace
+
+bool drive_has_ambient_driver(const vehicle* v) {
+  const npc* d = npc_driver(v);
+  return d && d->ai_info && (d->ai_info->pedestrian.flags & AI_PED_AMBIENT);
+}
 
 bool drive_vehicle_blocks_lane(const object_path_road* road, vehicle* other, float margin) {
   if (!road || !other) return false;

@@ -68,6 +68,9 @@ float drive_avoid_human_radius_scale(const vehicle* v, const human* h);
 //   it side-on and is alarmed parallel or head-on, and avoids it;
 // - a car whose driver the driver targets is passed by (it drives at it).
 bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other);
+// The car is driven by a member of the ambient population (one of the traffic's drivers), and no
+// driver change is under way.
+bool drive_has_ambient_driver(const vehicle* v);
 // The car's driver pulls over for a priority vehicle: the alarm mark, its 5000 ms timer, and,
 // when it was not alarmed yet, a replan of its driver.
 void drive_vehicle_alarm(vehicle* v);

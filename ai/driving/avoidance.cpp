@@ -335,6 +335,9 @@ vector3 drive_avoid_obstacles(vehicle* v, const vector3& previous_target, const 
   ai_drive_record& r = v->ai_drive;
   const vector3 reference = v->position;
   if (vector3_distance(reference, previous_target) < TARGET_NEAR) return previous_target;
+  // A car standing still keeps its target, unless it is one of the traffic's, which waits and
+  // yields from where it stands.
+  if (vector3_length(v->linear_velocity) < STILL_SPEED && !drive_has_ambient_driver(v)) return previous_target;
   if (!timestamp_valid(r.probe.scan_timer) || timestamp_elapsed(r.probe.scan_timer))
     scan(v, r, ignore_pedestrians, tracked);
   const bool flyer = v->subtype == VEHICLE_SUBTYPE_FLYER;

@@ -100,8 +100,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 2410},
-    {"site empty", 2515},    {"away filled", 2419},    {"site refilled", 3253},
+    {"search group", 0},     {"green", 2611},          {"wave released", 0},    {"wave despawned", 2417},
+    {"site empty", 2549},    {"away filled", 2443},    {"site refilled", 3212},
 };
 
 constexpr int KNOWN_MAX = 512;

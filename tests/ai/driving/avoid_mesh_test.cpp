@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ai/driving/avoidance.h"
+#include "ai/npc_ai_info.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"
 #include "vehicles/ai_drive_record.h"
@@ -62,6 +63,26 @@ TEST_F(avoid_mesh_test, the_pushed_target_ends_where_the_vehicle_mesh_does) {
   v->ai_drive.probe = avoid_probe{};
   const vector3 free = drive_avoid_obstacles(v, target, nullptr, 0, false, false);
   EXPECT_GT(free.z, origin_.z + STRIP_HALF_WIDTH + 1.0f);
+}
+
+// A car standing still keeps its target unless one of the traffic's drivers sits at its wheel: the
+// traffic waits and yields from where it stands, so its probe still looks ahead.
+TEST_F(avoid_mesh_test, a_standing_car_keeps_its_target_unless_the_traffic_drives_it) {
+  vehicle* v = eastbound({});
+  vehicle* parked = eastbound({8.0f, 0.0f, -0.8f});
+  npc* driver = planner_owner({0.0f, 0.0f, 3.0f});
+  ASSERT_TRUE(v && parked && driver && driver->ai_info);
+  seat(v, driver, 0);
+  v->linear_velocity = {};
+  v->ai_drive.lookahead = 30.0f;
+  const vector3 target = origin_ + vector3{15.0f, 0.0f, 0.0f};
+  for (const bool traffic : {false, true}) {
+    SCOPED_TRACE(traffic ? "a traffic driver" : "a soldier");
+    driver->ai_info->pedestrian.flags = traffic ? AI_PED_AMBIENT : 0;
+    v->ai_drive.probe = avoid_probe{};
+    drive_avoid_obstacles(v, target, nullptr, 0, false, false);
+    EXPECT_EQ(v->ai_drive.probe.obstacle_count, traffic ? 1 : 0) << "the probe looks ahead";
+  }
 }
 
 // A flyer 30 m up going east at 10 m/s, and a car hanging in the air 8 m ahead at the row's offset:

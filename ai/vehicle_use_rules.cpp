@@ -155,7 +155,9 @@ bool vehicle_passengers_want_out(object* vehicle) {
 
 bool vehicle_has_flagged_npc_driver(object* vehicle) {
   human* driver = ai_vehicle_driver(vehicle);
-  return is_npc(driver) && driver->movement_state != AI_ACTION_STATE_LEAVING;
+  if (!is_npc(driver) || driver->movement_state == AI_ACTION_STATE_LEAVING) return false;
+  const npc_ai_info* info = static_cast<const npc*>(driver)->ai_info;
+  return info && (info->pedestrian.flags & AI_PED_AMBIENT);
 }
 
 // ---- flyers ----

@@ -98,6 +98,7 @@ bool vehicle_occupants_waiting(object* vehicle);
 // An occupant NPC in seat key 1 or higher that wants out (NPC flag word 1, bit 26) or an occupant
 // leaving the vehicle.
 bool vehicle_passengers_want_out(object* vehicle);
+// The driver (not getting out) is a member of the ambient population: one of the traffic's drivers.
 bool vehicle_has_flagged_npc_driver(object* vehicle);
 
 // ---- flyers ----

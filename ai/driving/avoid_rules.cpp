@@ -192,7 +192,9 @@ bool drive_vehicle_blocks_lane(const object_path_road* road, vehicle* other, flo
 
 bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
   if (!v || !other) return true;
-  const bool ambient = drive_has_npc_driver(v);
+  // The traffic's own rules (passing, queueing, ignoring oncoming cars) are for the ambient
+  // population's drivers; a soldier at the wheel keeps clear of what comes at him.
+  const bool ambient = ambient_traffic(v);
   const bool flees = fleeing(v);
   human* theirs = driver_of(other);
   const object_path_road* road = followed_road(v);
@@ -266,7 +268,7 @@ void drive_avoid_set_flee_test(drive_flee_test test) { g_flee_test = test; }
 
 bool drive_avoid_human_ignored(vehicle* v, human* h) {
   if (!v || !h) return true;
-  const bool ambient = drive_has_npc_driver(v);
+  const bool ambient = ambient_traffic(v);
   const float near2 = vector3_distance_squared(h->position, v->position);
   if (const object_path_road* road = followed_road(v)) {
     float own = 0.0f, own_half = 0.0f, theirs = 0.0f, their_half = 0.0f;

@@ -16,6 +16,7 @@
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
+#include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "game/road_network_wiring.h"
@@ -357,6 +358,16 @@ const goal_case VEHICLE_CASES[] = {
      [](table& t) {
        ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
+       n->ai_info->pedestrian.flags |= AI_PED_AMBIENT;  // one of the traffic's drivers
+       ai_vehicle_status_take(v->handle)->pull_over = true;
+       timestamp_set(n->ai_info->duty.pull_over_timer, 4000);
+       return n;
+     },
+     nothing},
+    {"pull_off_road_goal", "a driver of nobody's traffic", -1,
+     [](table& t) {
+       ::vehicle* v = nullptr;
+       npc* n = t.driver(&v);
        ai_vehicle_status_take(v->handle)->pull_over = true;
        timestamp_set(n->ai_info->duty.pull_over_timer, 4000);
        return n;
@@ -366,6 +377,7 @@ const goal_case VEHICLE_CASES[] = {
      [](table& t) {
        ::vehicle* v = nullptr;
        npc* n = t.driver(&v);
+       n->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
        ai_vehicle_status_take(v->handle)->pull_over = true;
        return n;
      },

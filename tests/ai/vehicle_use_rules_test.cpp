@@ -9,6 +9,7 @@
 #include "ai/civilian/threaten_actions.h"
 #include "ai/duty_services.h"
 #include "ai/goal_rules.h"
+#include "ai/npc_ai_info.h"
 #include "camera/camera_satellite.h"
 #include "tests/ai/goal_scene_fixture.h"
 
@@ -40,7 +41,9 @@ TEST_F(vehicle_use_rules_test, passengers_that_want_out_and_occupants_that_wait)
   EXPECT_TRUE(vehicle_passengers_want_out(v));
   EXPECT_FALSE(vehicle_has_flagged_npc_driver(v)) << "the driver is leaving";
   d->movement_state = HUMAN_ACTION_STATE_DRIVING;
-  EXPECT_TRUE(vehicle_has_flagged_npc_driver(v));
+  EXPECT_FALSE(vehicle_has_flagged_npc_driver(v)) << "a driver of nobody's traffic";
+  d->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
+  EXPECT_TRUE(vehicle_has_flagged_npc_driver(v)) << "one of the traffic's drivers";
   timestamp_set(ai_vehicle_status_take(v->handle)->driver_timer, 1000);
   EXPECT_EQ(ai_vehicle_driver(v), nullptr) << "the driver field is not used while it gets out";
 }

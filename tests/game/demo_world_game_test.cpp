@@ -100,8 +100,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 2413},
-    {"site empty", 2580},    {"away filled", 2427},    {"site refilled", 3227},
+    {"search group", 0},     {"green", 2641},          {"wave released", 0},    {"wave despawned", 2410},
+    {"site empty", 2515},    {"away filled", 2419},    {"site refilled", 3253},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -698,11 +698,10 @@ TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
 
 // (c) The car squad gets out near the reinforcement point: the car stops on the east road beside
 // the fallen tower and its squad walks in to where he stands by the house's west wall.
-// Disabled: traffic cars fleeing the fall come up the east road towards the wave's car, and all
-// three keep to the road's centre line; on one road each driver passes an oncoming car by unless
-// that one is avoiding, so neither swerves and they meet head on (frames 648 and 846). The car
-// backs out, takes the long way round by the south road and stops 60 m south of the point
-// (frame 1800); its two men walk north and stop to fight 40 to 50 m from it until he is taken away.
+// Disabled: no demo road comes nearer the point than about 58 m. The car drives down the east
+// road past the fallen tower and along the south road, passes 58 m south of the point (frame
+// 1200), turns to chase him and stops at (24.5, -109), 65 m off; its two men get out there (1320)
+// and stop to fight 40 to 50 m from the point, where they see him, until he is taken away.
 TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point) {
   check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);

@@ -8,6 +8,7 @@
 
 #include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
+#include "ai/civilian/ambient_console.h"
 #include "ai/civilian/roaming.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
@@ -130,6 +131,8 @@ void observe(float) {
       walker->set_transform(WALKER_AWAY, walker->orientation, true);
   if (frame == SEAT_FRAME - 5) g_driver = demo_npc_place("zvk_demo_civilian", car->position + vector3{0, 0, 4});
   npc* driver = npc_from_handle(g_driver);
+  // He is one of the town's own people, as the population makes the drivers who go roaming.
+  if (frame == SEAT_FRAME - 5 && driver) npc_make_ambient(driver);
   if (frame == SEAT_FRAME) {
     const vehicle_enter_request request{0, 0, -1, static_cast<uint8_t>(REQUEST_IMMEDIATE | REQUEST_FORCED)};
     n[NOTE_SEATED] = driver && human_enter_vehicle(driver, car, &request) ? 1 : 0;

@@ -65,6 +65,13 @@ class avoid_rules_test : public road_world {
     g_driver = human_from_handle(create("npc", {20, 0, 0.5f}, zone_)->handle);
     ASSERT_NE(g_driver, nullptr) << thread_scratch_text();
     car_->driver_handle = g_driver->handle;
+    set_ambient(true);
+  }
+  // The driver is one of the traffic's (the ambient population's), or a soldier at the wheel.
+  void set_ambient(bool on) {
+    npc* n = static_cast<npc*>(g_driver);
+    ASSERT_NE(n->ai_info, nullptr);
+    n->ai_info->pedestrian.flags = on ? AI_PED_AMBIENT : 0;
   }
   void TearDown() override {
     character_vehicle_services_get() = saved_;
@@ -136,6 +143,14 @@ TEST_F(avoid_rules_test, a_driver_passes_people_beside_its_road_and_waits_for_th
   human* beside = person({27, 0, 9.5f});
   follow_road(true);
   EXPECT_FALSE(drive_avoid_human_ignored(car_, beside));
+  // Only the traffic's drivers wait for the player farther off than anyone else.
+  car_->set_transform({20, 0, 0.5f}, car_->orientation, false);
+  set_ambient(false);
+  human* player = person({35, 0, 0}, "player");
+  follow_road(true);
+  EXPECT_FALSE(drive_avoid_human_ignored(car_, player));
+  EXPECT_EQ(yield_ms(), 0);
+  EXPECT_EQ(car_->ai_drive.manoeuvre_flags & AI_MANOEUVRE_PLAYER_NEAR, 0);
 }
 
 // Another car in the corridor, by where it stands against the road the driver follows, who
@@ -242,6 +257,71 @@ TEST_F(avoid_rules_test, a_driver_passes_keeps_behind_or_avoids_a_car_by_its_roa
     EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), row.ignored);
     EXPECT_NEAR(yield_ms(), row.yield_ms, 40);
     EXPECT_FLOAT_EQ(car_->ai_drive.speed_cap, row.speed_cap);
+  }
+}
+
+// A soldier at the wheel (no member of the traffic) on the same road: a car coming at him, one
+// across his lane and the player's car are obstacles he steers round, where the traffic's drivers
+// pass them by, wait or ignore them; a car standing just ahead is waited for by every driver.
+TEST_F(avoid_rules_test, a_soldier_at_the_wheel_keeps_clear_of_the_cars_the_traffic_passes_by) {
+  const matrix33 east{{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  const matrix33 west{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+  const matrix33 across{{0.985f, 0, -0.174f}, {0, 1, 0}, {0.174f, 0, 0.985f}};
+  const struct {
+    const char* what;
+    vector3 at;
+    matrix33 facing;
+    float half_length;
+    bool npc_driven, player_driven, same_road;
+    vector3 velocity;
+    bool ambient_ignores, soldier_ignores;
+    int soldier_yield_ms;
+  } rows[] = {
+      {"an oncoming car", {40, 0, 2}, west, 2, true, false, true, {-5, 0, 0}, true, false, 0},
+      {"a bus across the lane, 10 m ahead", {30, 0, 0}, across, 4, false, false, false, {}, true, false, 0},
+      {"a slower car 20 m ahead", {40, 0, 2}, east, 2, true, false, true, {5, 0, 0}, true, false, 0},
+      {"the player's car", {40, 0, 2}, west, 2, false, true, false, {}, true, false, 0},
+      {"a car standing on the road 10 m ahead",
+       {30, 0, 2},
+       east,
+       2,
+       true,
+       false,
+       true,
+       {},
+       true,
+       false,
+       DRIVE_YIELD_QUEUE_MS},
+  };
+  vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
+  human* npc_driver = person({-300, 0, -290});
+  human* player_driver = person({-300, 0, -280}, "player");
+  ASSERT_TRUE(other && npc_driver && player_driver);
+  car_->set_transform(car_->position, east, false);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    other->set_transform(row.at, row.facing, false);
+    other->world_box = {row.at + vector3{-1, 0, -row.half_length}, row.at + vector3{1, 1.5f, row.half_length}};
+    other->driver_handle = row.player_driven ? player_driver->handle
+                           : row.npc_driven  ? npc_driver->handle
+                                             : OBJECT_HANDLE_NONE;
+    other->linear_velocity = row.velocity;
+    other->ai_drive.request.road = road_->handle;
+    other->ai_drive.request.flags = row.same_road ? ROUTE_ROAD_FOLLOWING : 0;
+    for (const bool ambient : {true, false}) {
+      SCOPED_TRACE(ambient ? "a traffic driver" : "a soldier");
+      set_ambient(ambient);
+      follow_road(true);
+      car_->linear_velocity = {10, 0, 0};
+      car_->ai_drive.desired_speed = 10.0f;
+      car_->ai_drive.drive_flags = 0;
+      car_->ai_drive.speed_cap = 0.0f;
+      EXPECT_EQ(drive_avoid_vehicle_ignored(car_, other), ambient ? row.ambient_ignores : row.soldier_ignores);
+      if (!ambient) {
+        EXPECT_NEAR(yield_ms(), row.soldier_yield_ms, 40);
+        EXPECT_FLOAT_EQ(car_->ai_drive.speed_cap, 0.0f) << "he keeps his own speed";
+      }
+    }
   }
 }
 

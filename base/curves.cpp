@@ -256,6 +256,23 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
   return t;
 }
 
+bool bezier_spline_bounds(const bezier_spline& spline, vector3* min, vector3* max) {
+  if (!bezier_has_segments(spline)) return false;
+  vector3 lo = spline.points[0], hi = lo;
+  const auto take = [&](const vector3& q) {
+    lo = {float_min(lo.x, q.x), float_min(lo.y, q.y), float_min(lo.z, q.z)};
+    hi = {float_max(hi.x, q.x), float_max(hi.y, q.y), float_max(hi.z, q.z)};
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+  };
+  bool finite = take(spline.points[0]);
+  for (int i = 0; i + 1 < spline.count; ++i)
+    finite = take(spline.out_handles[i]) && take(spline.in_handles[i + 1]) && take(spline.points[i + 1]) && finite;
+  if (!finite) return false;
+  *min = lo;
+  *max = hi;
+  return true;
+}
+
 float bezier_spline_length(const bezier_spline& spline, float t0, float t1, int chords) {
   if (chords < 1) chords = 1;
   float length = 0.0f;

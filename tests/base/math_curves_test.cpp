@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -244,6 +246,16 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
         if (kind == 1) p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1))) + vector3{in(-8, 8), 0, in(-8, 8)};
         if (kind == 2) p = points[mt_random_int_range(rng, 0, n - 1)];
         if (kind == 3) p = {sh.offset + in(-3, 3) * sh.spread, in(-sh.spread, sh.spread), in(-3, 3) * sh.spread};
+        if (kind == 0) {
+          vector3 lo, hi;
+          ASSERT_TRUE(bezier_spline_bounds(s, &lo, &hi));
+          // A computed point may stray from the box by the rounding of its sums, far less than this.
+          const float room = 1e-5f * std::max({std::fabs(lo.x), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.z),
+                                               std::fabs(lo.y), std::fabs(hi.y)}) + 1e-6f;
+          EXPECT_TRUE(p.x >= lo.x - room && p.y >= lo.y - room && p.z >= lo.z - room && p.x <= hi.x + room &&
+                      p.y <= hi.y + room && p.z <= hi.z + room)
+              << sh.name << " curve " << curve << ": a curve point outside its bounds";
+        }
         const float fast = bezier_spline_closest_parameter(s, p), full = closest_by_every_sample(s, p);
         ASSERT_EQ(bits(fast), bits(full)) << sh.name << " curve " << curve << " query " << q << ": " << fast
                                           << " against " << full;
@@ -256,6 +268,14 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
   bezier_spline_set(line, straight, straight, straight, 3);
   for (const vector3& p : {vector3{NAN, 0, 0}, vector3{INFINITY, 0, 0}, vector3{0, -INFINITY, 5}})
     EXPECT_EQ(bits(bezier_spline_closest_parameter(line, p)), bits(closest_by_every_sample(line, p)));
+  // Bounds: none for a curve with a point that is not finite, or of no segment.
+  const vector3 broken[2] = {{0, 0, 0}, {NAN, 0, 0}};
+  bezier_spline bad, single;
+  bezier_spline_set(bad, broken, broken, broken, 2);
+  bezier_spline_set(single, straight, straight, straight, 1);
+  vector3 lo, hi;
+  EXPECT_FALSE(bezier_spline_bounds(bad, &lo, &hi));
+  EXPECT_FALSE(bezier_spline_bounds(single, &lo, &hi));
 }
 
 TEST(math_curves, two_bone_ik) {

@@ -228,9 +228,20 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
   // Ternary search around the best sample, then Newton steps on (B - p) . B' = 0, whose
   // root the flat distance alone cannot pin down in single precision.
   float lo = float_max(0.0f, best - step), hi = float_min(last, best + step);
+  // The window only shrinks, and its thirds stay inside it: when it starts inside one segment,
+  // every evaluation picks that segment, so its control points are read once (the local
+  // parameter is found as the segment lookup finds it).
+  const int segment = static_cast<int>(lo);
+  const bool one_segment = lo >= 0.0f && segment <= spline.count - 2 && hi < static_cast<float>(segment + 1);
+  bezier_segment g = one_segment ? bezier_locate(spline, lo) : bezier_segment{};
+  const auto distance_at = [&](float u) {
+    if (!one_segment) return vector3_distance_squared(bezier_point(spline, u), p);
+    g.u = u - static_cast<float>(segment);
+    return vector3_distance_squared(bezier_segment_point(g), p);
+  };
   for (int k = 0; k < REFINE_STEPS; ++k) {
     float a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
-    if (vector3_distance_squared(bezier_point(spline, a), p) < vector3_distance_squared(bezier_point(spline, b), p))
+    if (distance_at(a) < distance_at(b))
       hi = b;
     else
       lo = a;

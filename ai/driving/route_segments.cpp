@@ -57,7 +57,8 @@ bool beyond_track_range(const bezier_spline& spline, const vector3& point) {
 }
 
 // Whether a segment may hold a point's track; its closest parameter when it does.
-bool track_qualifies(const drive_segment_list* list, int c, const vector3& point, const known_closest& known, float* t) {
+bool track_qualifies(const drive_segment_list* list, int c, const vector3& point, const known_closest& known,
+                     float* t) {
   const drive_segment& s = list->entries[c];
   if (s.spline.count < 2 || vector3_distance_squared(s.spline.points[0], s.spline.points[1]) < DEGENERATE_SQ)
     return false;

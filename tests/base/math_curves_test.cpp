@@ -218,7 +218,7 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
     float offset, spread, handle;
     int min_points, max_points;
   } shapes[] = {
-      {"road", 0.0f, 400.0f, 40.0f, 2, 12},     {"hairpin", 0.0f, 3.0f, 30.0f, 2, 6},
+      {"road", 0.0f, 400.0f, 40.0f, 2, 12},        {"hairpin", 0.0f, 3.0f, 30.0f, 2, 6},
       {"far away", 30000.0f, 200.0f, 20.0f, 2, 8}, {"enormous", 3e15f, 1e15f, 1e14f, 2, 4},
       {"tiny", 0.0f, 1e-3f, 1e-3f, 2, 5},
   };
@@ -243,7 +243,8 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
         vector3 p;
         const int kind = q % 4;
         if (kind == 0) p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1)));
-        if (kind == 1) p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1))) + vector3{in(-8, 8), 0, in(-8, 8)};
+        if (kind == 1)
+          p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1))) + vector3{in(-8, 8), 0, in(-8, 8)};
         if (kind == 2) p = points[mt_random_int_range(rng, 0, n - 1)];
         if (kind == 3) p = {sh.offset + in(-3, 3) * sh.spread, in(-sh.spread, sh.spread), in(-3, 3) * sh.spread};
         if (kind == 0) {
@@ -251,14 +252,15 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
           ASSERT_TRUE(bezier_spline_bounds(s, &lo, &hi));
           // A computed point may stray from the box by the rounding of its sums, far less than this.
           const float room = 1e-5f * std::max({std::fabs(lo.x), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.z),
-                                               std::fabs(lo.y), std::fabs(hi.y)}) + 1e-6f;
+                                               std::fabs(lo.y), std::fabs(hi.y)}) +
+                             1e-6f;
           EXPECT_TRUE(p.x >= lo.x - room && p.y >= lo.y - room && p.z >= lo.z - room && p.x <= hi.x + room &&
                       p.y <= hi.y + room && p.z <= hi.z + room)
               << sh.name << " curve " << curve << ": a curve point outside its bounds";
         }
         const float fast = bezier_spline_closest_parameter(s, p), full = closest_by_every_sample(s, p);
-        ASSERT_EQ(bits(fast), bits(full)) << sh.name << " curve " << curve << " query " << q << ": " << fast
-                                          << " against " << full;
+        ASSERT_EQ(bits(fast), bits(full))
+            << sh.name << " curve " << curve << " query " << q << ": " << fast << " against " << full;
       }
     }
   }

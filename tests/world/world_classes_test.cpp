@@ -141,9 +141,12 @@ TEST_F(world_classes, a_handle_names_its_registered_human_in_the_world_or_out_of
     object_handle handle;
     const object* expected;
   } cases[] = {
-      {"in the world", first->handle, first},  {"the other in the world", second->handle, second},
-      {"outside the world", outside.handle, &outside}, {"not a human", probe->handle, nullptr},
-      {"no object", 0x00f0f0f2u, nullptr},       {"none", OBJECT_HANDLE_NONE, nullptr},
+      {"in the world", first->handle, first},
+      {"the other in the world", second->handle, second},
+      {"outside the world", outside.handle, &outside},
+      {"not a human", probe->handle, nullptr},
+      {"no object", 0x00f0f0f2u, nullptr},
+      {"none", OBJECT_HANDLE_NONE, nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(human_actor_from_handle(c.handle), c.expected) << c.name;
   human_unregister(&outside);

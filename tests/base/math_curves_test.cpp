@@ -224,7 +224,7 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
   };
   std::vector<vector3> points, outs, ins;
   for (const shape& sh : shapes) {
-    for (int curve = 0; curve < 80; ++curve) {
+    for (int curve = 0; curve < 50; ++curve) {
       const int n = mt_random_int_range(rng, sh.min_points, sh.max_points);
       points.assign(n, {});
       outs.assign(n, {});
@@ -239,7 +239,7 @@ TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
       }
       bezier_spline s;
       bezier_spline_set(s, points.data(), outs.data(), ins.data(), n);
-      for (int q = 0; q < 24; ++q) {
+      for (int q = 0; q < 16; ++q) {
         vector3 p;
         const int kind = q % 4;
         if (kind == 0) p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1)));

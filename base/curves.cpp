@@ -1,5 +1,8 @@
 #include "base/curves.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/matrix.h"
 
 namespace {
@@ -92,7 +95,7 @@ struct bezier_segment {
 };
 
 // The segment holding t (limited to [0, count - 1]) and the local parameter; needs count >= 2.
-bezier_segment bezier_locate(const bezier_spline& s, float t) {
+inline bezier_segment bezier_locate(const bezier_spline& s, float t) {
   float last = static_cast<float>(s.count - 1);
   t = float_clamp(std::isnan(t) ? 0.0f : t, 0.0f, last);
   int i = static_cast<int>(t);
@@ -101,6 +104,87 @@ bezier_segment bezier_locate(const bezier_spline& s, float t) {
 }
 
 bool bezier_has_segments(const bezier_spline& s) { return s.count >= 2 && s.points && s.out_handles && s.in_handles; }
+
+inline vector3 bezier_segment_point(const bezier_segment& g) {
+  float u = g.u, v = 1.0f - u;
+  return g.p0 * (v * v * v) + g.c0 * (3.0f * v * v * u) + g.c1 * (3.0f * v * u * u) + g.p1 * (u * u * u);
+}
+
+// The curve point at t of a spline with segments (the search's inner loops call it directly).
+inline vector3 bezier_point(const bezier_spline& s, float t) { return bezier_segment_point(bezier_locate(s, t)); }
+
+constexpr int SAMPLES_PER_SEGMENT = 16;
+// Beyond this size a coordinate's square may leave the float range, and the culling's bound
+// below no longer holds; such splines take every sample.
+constexpr float CULL_COORDINATE_MAX = 1e15f;
+
+// Largest absolute coordinate of segment i's control points and of p; -1 when one is not finite.
+float cull_scale(const bezier_spline& s, int i, const vector3& p) {
+  const vector3 c[5] = {s.points[i], s.out_handles[i], s.in_handles[i + 1], s.points[i + 1], p};
+  float m = 0.0f;
+  for (const vector3& q : c) {
+    for (float x : {q.x, q.y, q.z}) {
+      if (!(std::fabs(x) <= CULL_COORDINATE_MAX)) return -1.0f;
+      m = float_max(m, std::fabs(x));
+    }
+  }
+  return m;
+}
+
+// A lower bound, below every computed sample distance squared of segment i, from the box of its
+// control points: a curve point is their convex combination, and the rounding of the weights and
+// sums moves a computed point by far less than the slack (a few float steps of the scale).
+double segment_distance_floor(const bezier_spline& s, int i, const vector3& p, float scale) {
+  const vector3 c[4] = {s.points[i], s.out_handles[i], s.in_handles[i + 1], s.points[i + 1]};
+  const double slack = 1e-5 * static_cast<double>(scale) + 1e-6;
+  const auto gap = [&](float vector3::*axis) {
+    double lo = c[0].*axis, hi = lo;
+    for (int k = 1; k < 4; ++k) {
+      lo = std::min(lo, static_cast<double>(c[k].*axis));
+      hi = std::max(hi, static_cast<double>(c[k].*axis));
+    }
+    const double x = p.*axis;
+    const double g = std::max({0.0, lo - slack - x, x - hi - slack});
+    return g * g;
+  };
+  return (gap(&vector3::x) + gap(&vector3::y) + gap(&vector3::z)) * (1.0 - 1e-5);
+}
+
+// The first sample parameter k / SAMPLES_PER_SEGMENT (k in 0..samples) whose computed distance
+// squared to p is least, and that distance: the same answer as trying every sample in order.
+// The spline's knots are samples too (a curve point at u = 0 or 1 is exactly the end point), so
+// the nearest knot bounds the answer, and a segment whose box lies farther than that holds no
+// sample that could win; such segments are skipped.
+float nearest_sample(const bezier_spline& s, const vector3& p, float* best_distance) {
+  const float step = 1.0f / SAMPLES_PER_SEGMENT;
+  const int segments = s.count - 1, samples = segments * SAMPLES_PER_SEGMENT;
+  double bound = 0.0;
+  bool cull = true;
+  for (int i = 0; i <= segments; ++i) {
+    const double d = vector3_distance_squared(bezier_point(s, static_cast<float>(i * SAMPLES_PER_SEGMENT) * step), p);
+    if (!(d == d)) cull = false;
+    bound = i == 0 ? d : std::min(bound, d);
+  }
+  float best = 0.0f;
+  *best_distance = vector3_distance_squared(bezier_point(s, 0.0f), p);
+  for (int i = 0; i < segments; ++i) {
+    const int first = i == 0 ? 1 : i * SAMPLES_PER_SEGMENT;
+    const int end = i + 1 == segments ? samples : (i + 1) * SAMPLES_PER_SEGMENT - 1;
+    if (cull) {
+      const float scale = cull_scale(s, i, p);
+      if (scale >= 0.0f && segment_distance_floor(s, i, p, scale) > bound) continue;
+    }
+    for (int k = first; k <= end; ++k) {
+      const float t = k * step;
+      const float d = vector3_distance_squared(bezier_point(s, t), p);
+      if (d < *best_distance) {
+        *best_distance = d;
+        best = t;
+      }
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -116,9 +200,7 @@ void bezier_spline_clear(bezier_spline& spline) { spline = bezier_spline{}; }
 
 vector3 bezier_spline_evaluate(const bezier_spline& spline, float t) {
   if (!bezier_has_segments(spline)) return (spline.count == 1 && spline.points) ? spline.points[0] : vector3{};
-  bezier_segment g = bezier_locate(spline, t);
-  float u = g.u, v = 1.0f - u;
-  return g.p0 * (v * v * v) + g.c0 * (3.0f * v * v * u) + g.c1 * (3.0f * v * u * u) + g.p1 * (u * u * u);
+  return bezier_point(spline, t);
 }
 
 vector3 bezier_spline_tangent(const bezier_spline& spline, float t) {
@@ -137,28 +219,29 @@ vector3 bezier_spline_curvature(const bezier_spline& spline, float t) {
 
 float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3& p) {
   if (!bezier_has_segments(spline)) return 0.0f;
-  constexpr int SAMPLES_PER_SEGMENT = 16;
   constexpr int REFINE_STEPS = 30;
   constexpr int NEWTON_STEPS = 4;
   float last = static_cast<float>(spline.count - 1);
   float step = 1.0f / SAMPLES_PER_SEGMENT;
-  int samples = (spline.count - 1) * SAMPLES_PER_SEGMENT;
-  float best = 0.0f, best_distance = vector3_distance_squared(bezier_spline_evaluate(spline, 0.0f), p);
-  for (int k = 1; k <= samples; ++k) {
-    float t = k * step;
-    float d = vector3_distance_squared(bezier_spline_evaluate(spline, t), p);
-    if (d < best_distance) {
-      best_distance = d;
-      best = t;
-    }
-  }
+  float best_distance = 0.0f;
+  const float best = nearest_sample(spline, p, &best_distance);
   // Ternary search around the best sample, then Newton steps on (B - p) . B' = 0, whose
   // root the flat distance alone cannot pin down in single precision.
   float lo = float_max(0.0f, best - step), hi = float_min(last, best + step);
+  // The window only shrinks, and its thirds stay inside it: when it starts inside one segment,
+  // every evaluation picks that segment, so its control points are read once (the local
+  // parameter is found as the segment lookup finds it).
+  const int segment = static_cast<int>(lo);
+  const bool one_segment = lo >= 0.0f && segment <= spline.count - 2 && hi < static_cast<float>(segment + 1);
+  bezier_segment g = one_segment ? bezier_locate(spline, lo) : bezier_segment{};
+  const auto distance_at = [&](float u) {
+    if (!one_segment) return vector3_distance_squared(bezier_point(spline, u), p);
+    g.u = u - static_cast<float>(segment);
+    return vector3_distance_squared(bezier_segment_point(g), p);
+  };
   for (int k = 0; k < REFINE_STEPS; ++k) {
     float a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
-    if (vector3_distance_squared(bezier_spline_evaluate(spline, a), p) <
-        vector3_distance_squared(bezier_spline_evaluate(spline, b), p))
+    if (distance_at(a) < distance_at(b))
       hi = b;
     else
       lo = a;
@@ -182,6 +265,23 @@ float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3
   if (best <= step && slope_at(0.0f) >= 0.0f && slope_at(t) > 0.0f) return 0.0f;
   if (best >= last - step && slope_at(last) <= 0.0f && slope_at(t) < 0.0f) return last;
   return t;
+}
+
+bool bezier_spline_bounds(const bezier_spline& spline, vector3* min, vector3* max) {
+  if (!bezier_has_segments(spline)) return false;
+  vector3 lo = spline.points[0], hi = lo;
+  const auto take = [&](const vector3& q) {
+    lo = {float_min(lo.x, q.x), float_min(lo.y, q.y), float_min(lo.z, q.z)};
+    hi = {float_max(hi.x, q.x), float_max(hi.y, q.y), float_max(hi.z, q.z)};
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+  };
+  bool finite = take(spline.points[0]);
+  for (int i = 0; i + 1 < spline.count; ++i)
+    finite = take(spline.out_handles[i]) && take(spline.in_handles[i + 1]) && take(spline.points[i + 1]) && finite;
+  if (!finite) return false;
+  *min = lo;
+  *max = hi;
+  return true;
 }
 
 float bezier_spline_length(const bezier_spline& spline, float t0, float t1, int chords) {

@@ -53,6 +53,10 @@ vector3 bezier_spline_tangent(const bezier_spline& spline, float t);
 vector3 bezier_spline_curvature(const bezier_spline& spline, float t);
 // The parameter of the curve point nearest to p (sampled, then refined).
 float bezier_spline_closest_parameter(const bezier_spline& spline, const vector3& p);
+// The box of the control points the curve uses: it holds the whole curve, and a computed curve
+// point up to the rounding of its sums (a few float steps of the largest coordinate). False, and
+// no box, for a spline of no segments or with a coordinate that is not finite.
+bool bezier_spline_bounds(const bezier_spline& spline, vector3* min, vector3* max);
 // Length between two parameters as the sum of `chords` chords (at least 1).
 float bezier_spline_length(const bezier_spline& spline, float t0, float t1, int chords);
 // De Casteljau split of the first segment at t in [0, 1]: left and right as four control

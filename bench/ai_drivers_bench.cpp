@@ -21,7 +21,12 @@
 // the last two drivers still find the inventory pool full (their rifles), so 98 cars drive.
 // Measured on the default build (15 cores shared, load 15): 98 cars, 94 still driving at the
 // end; the driving layer 3.29 ms a frame (33.5 us a car), the whole frame 17.8 ms, the anchor's
-// step 1.35 ms: the frame 13.2 times the anchor. With 100 cars the kit's physics memory passes its
+// step 1.35 ms: the frame 13.2 times the anchor.
+// After the nearest-parameter search skipped far segments and read its segment once, and the
+// route's track shared the position's search and skipped entries out of its range (two binaries
+// run in turn, three runs each, load 4 to 13): the driving layer 2.85 to 3.29 ms a frame before,
+// 2.01 to 2.63 ms after (about 0.78 of it; 2.27 ms at load 4, 23.1 us a car), the same 94 cars
+// driving at the end. With 100 cars the kit's physics memory passes its
 // soft limit (its warnings print), as the vehicle frame benchmark notes for its fleet.
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "world/human_actor.h"
 
 #include "base/hook_table.h"
+#include "world/world.h"
 
 namespace {
 
@@ -63,8 +64,16 @@ human_actor* human_at(int index) { return index >= 0 && index < list().count ? l
 
 human_actor* human_actor_from_handle(object_handle handle) {
   if (handle == OBJECT_HANDLE_NONE) return nullptr;
-  for (int i = 0; i < list().count; ++i)
-    if (list().rows[i]->handle == handle) return list().rows[i];
+  const human_list& l = list();
+  // The world's handle table names the object at once, and a registered human is then found by
+  // its address among the rows without reading every human's handle; the scan by handle is left
+  // for humans the table does not hold.
+  if (const object* o = object_from_handle_any(&world_main(), handle); o && o->handle == handle) {
+    for (int i = 0; i < l.count; ++i)
+      if (l.rows[i] == o) return l.rows[i];
+  }
+  for (int i = 0; i < l.count; ++i)
+    if (l.rows[i]->handle == handle) return l.rows[i];
   return nullptr;
 }
 

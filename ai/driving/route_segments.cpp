@@ -29,36 +29,76 @@ float length_to_end(const drive_segment& s, float t) {
   return bezier_spline_length(s.spline, t, static_cast<float>(s.last_param), LENGTH_CHORDS);
 }
 
+// A closest parameter already found this frame: entry `index`'s for the vehicle's position, with
+// its length to the entry's end, so that the track's search does not repeat it (-1: none).
+struct known_closest {
+  int index = -1;
+  float t = 0.0f;
+  float to_end = 0.0f;
+};
+
+float closest_on(const drive_segment_list* list, int c, const vector3& point, const known_closest& known) {
+  return c == known.index ? known.t : bezier_spline_closest_parameter(list->entries[c].spline, point);
+}
+
+// Whether a curve stays out of the track's range of a point: the box of its control points lies
+// farther across the ground than the range, with room to spare for the rounding of a curve point,
+// so that its nearest point could never be in range either.
+bool beyond_track_range(const bezier_spline& spline, const vector3& point) {
+  vector3 lo, hi;
+  if (!bezier_spline_bounds(spline, &lo, &hi)) return false;
+  float scale = 0.0f;
+  for (float x : {lo.x, lo.z, hi.x, hi.z, point.x, point.z}) scale = std::max(scale, std::fabs(x));
+  if (!(scale < 1e15f)) return false;
+  const double dx = std::max({0.0, static_cast<double>(lo.x) - point.x, static_cast<double>(point.x) - hi.x});
+  const double dz = std::max({0.0, static_cast<double>(lo.z) - point.z, static_cast<double>(point.z) - hi.z});
+  const double range = std::sqrt(static_cast<double>(TRACK_RANGE_SQ)) + 1e-5 * scale + 1e-3;
+  return dx * dx + dz * dz > range * range;
+}
+
 // Whether a segment may hold a point's track; its closest parameter when it does.
-bool track_qualifies(const drive_segment& s, const vector3& point, float* t) {
+bool track_qualifies(const drive_segment_list* list, int c, const vector3& point, const known_closest& known,
+                     float* t) {
+  const drive_segment& s = list->entries[c];
   if (s.spline.count < 2 || vector3_distance_squared(s.spline.points[0], s.spline.points[1]) < DEGENERATE_SQ)
     return false;
-  *t = bezier_spline_closest_parameter(s.spline, point);
+  if (c != known.index && beyond_track_range(s.spline, point)) return false;
+  *t = closest_on(list, c, point, known);
   if (!(*t > 0.0f && *t < static_cast<float>(s.last_param))) return false;
   return vector3_distance_squared_xz(bezier_spline_evaluate(s.spline, *t), point) < TRACK_RANGE_SQ;
 }
 
-void track_update(drive_segment_list* list, int around, const vector3& point, drive_track* track) {
+void track_update(drive_segment_list* list, int around, const vector3& point, drive_track* track,
+                  const known_closest& known = {}) {
+  // The farthest entry along the route that qualifies holds the track, so the candidates are
+  // tried from the far end and the first that qualifies ends the search. When none does, the
+  // first of them in the list (around, the next, the previous, the one after next) keeps it.
   const int candidates[4] = {around, around + 1, around - 1, around + 2};
-  int best = -1, first_in_range = -1;
+  int best = -1;
   float best_t = 0.0f;
-  for (int c : candidates) {
+  known_closest tried[4];  // the searches made on the way, kept for the fallback
+  for (int c = around + 2; c >= around - 1 && best < 0; --c) {
     if (c < 0 || c >= list->entry_count) continue;
-    if (first_in_range < 0) first_in_range = c;
-    float t = 0.0f;
-    if (track_qualifies(list->entries[c], point, &t) && c > best) {
+    float t = NAN;
+    if (track_qualifies(list, c, point, known, &t)) {
       best = c;
       best_t = t;
     }
+    if (!std::isnan(t)) tried[c - around + 1] = {c, t, 0.0f};
   }
   if (best < 0) {
-    if (first_in_range < 0) return;
-    best = first_in_range;
-    best_t = bezier_spline_closest_parameter(list->entries[best].spline, point);
+    for (int c : candidates) {
+      if (c < 0 || c >= list->entry_count) continue;
+      best = c;
+      break;
+    }
+    if (best < 0) return;
+    const known_closest& found = tried[best - around + 1];
+    best_t = found.index == best ? found.t : closest_on(list, best, point, known);
   }
   track->index = best;
   track->param = best_t;
-  track->distance = length_to_end(list->entries[best], best_t);
+  track->distance = best == known.index ? known.to_end : length_to_end(list->entries[best], best_t);
 }
 
 bool leads_to_avoided(const curve_piece* piece) {
@@ -245,7 +285,11 @@ bool ai_drive_route_progress(ai_drive_record* record, const vehicle_drive_state&
     list->list_flags &= static_cast<uint8_t>(~DRIVE_SEGMENTS_VALID);
     return false;
   }
+  // The position's search on the current entry serves its track too, unless a piece is appended
+  // (a full list shifts its entries).
+  known_closest known{list->position_track.index, t, to_end};
   if (to_end < DRIVE_EXTEND_DISTANCE && current.source != list->last_handled_source) {
+    known.index = -1;
     list->last_handled_source = current.source;
     if (current.segment_flags & DRIVE_SEGMENT_FINAL) return true;
     drive_segment& last = list->entries[list->entry_count - 1];
@@ -269,7 +313,7 @@ bool ai_drive_route_progress(ai_drive_record* record, const vehicle_drive_state&
     }
   }
   const int around = list->position_track.index;
-  track_update(list, around, s.position, &list->position_track);
+  track_update(list, around, s.position, &list->position_track, known);
   track_update(list, around, front, &list->front_track);
   return true;
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "base/curves.h"
+#include "base/random.h"
 #include "math_test_util.h"
 
 namespace {
@@ -150,6 +156,128 @@ TEST(math_curves, a_point_beyond_an_end_is_nearest_to_that_end_exactly) {
       {"past a bend's end", &bend, {14.0f, 0.0f, 11.0f}, 1.0f},
   };
   for (const auto& c : cases) EXPECT_EQ(bezier_spline_closest_parameter(*c.curve, c.point), c.expected) << c.name;
+}
+
+namespace {
+
+// The nearest-parameter search trying every sample, as it stood before its far segments were
+// skipped: the faster search must give the same bits.
+float closest_by_every_sample(const bezier_spline& spline, const vector3& p) {
+  const float last = static_cast<float>(spline.count - 1), step = 1.0f / 16;
+  const int samples = (spline.count - 1) * 16;
+  float best = 0.0f, best_distance = vector3_distance_squared(bezier_spline_evaluate(spline, 0.0f), p);
+  for (int k = 1; k <= samples; ++k) {
+    const float d = vector3_distance_squared(bezier_spline_evaluate(spline, k * step), p);
+    if (d < best_distance) {
+      best_distance = d;
+      best = k * step;
+    }
+  }
+  float lo = float_max(0.0f, best - step), hi = float_min(last, best + step);
+  for (int k = 0; k < 30; ++k) {
+    const float a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
+    if (vector3_distance_squared(bezier_spline_evaluate(spline, a), p) <
+        vector3_distance_squared(bezier_spline_evaluate(spline, b), p))
+      hi = b;
+    else
+      lo = a;
+  }
+  float t = 0.5f * (lo + hi);
+  for (int k = 0; k < 4; ++k) {
+    const vector3 offset = bezier_spline_evaluate(spline, t) - p;
+    const vector3 d1 = bezier_spline_tangent(spline, t);
+    const float slope = vector3_dot(d1, d1) + vector3_dot(offset, bezier_spline_curvature(spline, t));
+    if (!(slope > 0.0f)) break;
+    const float next = float_clamp(t - vector3_dot(offset, d1) / slope, 0.0f, last);
+    if (vector3_distance_squared(bezier_spline_evaluate(spline, next), p) > vector3_length_squared(offset)) break;
+    t = next;
+  }
+  const auto slope_at = [&](float u) {
+    return vector3_dot(bezier_spline_evaluate(spline, u) - p, bezier_spline_tangent(spline, u));
+  };
+  if (best <= step && slope_at(0.0f) >= 0.0f && slope_at(t) > 0.0f) return 0.0f;
+  if (best >= last - step && slope_at(last) <= 0.0f && slope_at(t) < 0.0f) return last;
+  return t;
+}
+
+uint32_t bits(float f) {
+  uint32_t b = 0;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+}  // namespace
+
+// Random curves (roads of up to a dozen nodes, tight hairpins that pass one place twice, pieces
+// with a repeated node, far-off and enormous ones) and points on, beside and far from them.
+TEST(math_curves, nearest_parameter_equals_the_search_over_every_sample) {
+  mt_random_generator rng(20261220u);
+  const auto in = [&](float lo, float hi) { return lo + (hi - lo) * mt_random_unit_float(rng); };
+  struct shape {
+    const char* name;
+    float offset, spread, handle;
+    int min_points, max_points;
+  } shapes[] = {
+      {"road", 0.0f, 400.0f, 40.0f, 2, 12},        {"hairpin", 0.0f, 3.0f, 30.0f, 2, 6},
+      {"far away", 30000.0f, 200.0f, 20.0f, 2, 8}, {"enormous", 3e15f, 1e15f, 1e14f, 2, 4},
+      {"tiny", 0.0f, 1e-3f, 1e-3f, 2, 5},
+  };
+  std::vector<vector3> points, outs, ins;
+  for (const shape& sh : shapes) {
+    for (int curve = 0; curve < 50; ++curve) {
+      const int n = mt_random_int_range(rng, sh.min_points, sh.max_points);
+      points.assign(n, {});
+      outs.assign(n, {});
+      ins.assign(n, {});
+      for (int i = 0; i < n; ++i) {
+        points[i] = {sh.offset + in(-sh.spread, sh.spread), in(-sh.spread, sh.spread) * 0.05f,
+                     in(-sh.spread, sh.spread)};
+        if (i > 0 && mt_random_int_range(rng, 0, 9) == 0) points[i] = points[i - 1];
+        const vector3 h{in(-sh.handle, sh.handle), in(-1.0f, 1.0f), in(-sh.handle, sh.handle)};
+        outs[i] = points[i] + h;
+        ins[i] = points[i] - h;
+      }
+      bezier_spline s;
+      bezier_spline_set(s, points.data(), outs.data(), ins.data(), n);
+      for (int q = 0; q < 16; ++q) {
+        vector3 p;
+        const int kind = q % 4;
+        if (kind == 0) p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1)));
+        if (kind == 1)
+          p = bezier_spline_evaluate(s, in(0.0f, static_cast<float>(n - 1))) + vector3{in(-8, 8), 0, in(-8, 8)};
+        if (kind == 2) p = points[mt_random_int_range(rng, 0, n - 1)];
+        if (kind == 3) p = {sh.offset + in(-3, 3) * sh.spread, in(-sh.spread, sh.spread), in(-3, 3) * sh.spread};
+        if (kind == 0) {
+          vector3 lo, hi;
+          ASSERT_TRUE(bezier_spline_bounds(s, &lo, &hi));
+          // A computed point may stray from the box by the rounding of its sums, far less than this.
+          const float room = 1e-5f * std::max({std::fabs(lo.x), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.z),
+                                               std::fabs(lo.y), std::fabs(hi.y)}) +
+                             1e-6f;
+          EXPECT_TRUE(p.x >= lo.x - room && p.y >= lo.y - room && p.z >= lo.z - room && p.x <= hi.x + room &&
+                      p.y <= hi.y + room && p.z <= hi.z + room)
+              << sh.name << " curve " << curve << ": a curve point outside its bounds";
+        }
+        const float fast = bezier_spline_closest_parameter(s, p), full = closest_by_every_sample(s, p);
+        ASSERT_EQ(bits(fast), bits(full))
+            << sh.name << " curve " << curve << " query " << q << ": " << fast << " against " << full;
+      }
+    }
+  }
+  // Points that are not numbers and infinite ones take the search over every sample as well.
+  const vector3 straight[3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
+  bezier_spline line;
+  bezier_spline_set(line, straight, straight, straight, 3);
+  for (const vector3& p : {vector3{NAN, 0, 0}, vector3{INFINITY, 0, 0}, vector3{0, -INFINITY, 5}})
+    EXPECT_EQ(bits(bezier_spline_closest_parameter(line, p)), bits(closest_by_every_sample(line, p)));
+  // Bounds: none for a curve with a point that is not finite, or of no segment.
+  const vector3 broken[2] = {{0, 0, 0}, {NAN, 0, 0}};
+  bezier_spline bad, single;
+  bezier_spline_set(bad, broken, broken, broken, 2);
+  bezier_spline_set(single, straight, straight, straight, 1);
+  vector3 lo, hi;
+  EXPECT_FALSE(bezier_spline_bounds(bad, &lo, &hi));
+  EXPECT_FALSE(bezier_spline_bounds(single, &lo, &hi));
 }
 
 TEST(math_curves, two_bone_ik) {

@@ -1,5 +1,7 @@
 // The class registrations, the table sizes they give, the zone grid and the name tables.
+#include "characters/npc.h"
 #include "tests/world/world_fixture.h"
+#include "world/human_actor.h"
 #include "world/name_tables.h"
 #include "world/object_classes.h"
 #include "world/world_pools.h"
@@ -120,6 +122,35 @@ TEST_F(world_classes, a_human_without_a_character_row_is_not_created) {
     ASSERT_NE(made, nullptr) << message();
     EXPECT_EQ(world_class_objects_used(name), used + 1);
   }
+}
+
+// A handle names the registered human that carries it, whether the world's handle table holds the
+// human or not; other objects' handles, and a human taken off the list, name none.
+TEST_F(world_classes, a_handle_names_its_registered_human_in_the_world_or_out_of_it) {
+  world_zone* z = zone("terr_07_07");
+  object* first = create("npc", {}, z);
+  object* second = create("npc", {2, 0, 0}, z);
+  object* probe = create("test_probe", {4, 0, 0}, z);
+  ASSERT_TRUE(first && second && probe) << message();
+  npc outside;
+  outside.type = OBJECT_TYPE_HUMAN;
+  outside.handle = 0x00f0f0f1u;
+  ASSERT_TRUE(human_register(&outside));
+  const struct {
+    const char* name;
+    object_handle handle;
+    const object* expected;
+  } cases[] = {
+      {"in the world", first->handle, first},
+      {"the other in the world", second->handle, second},
+      {"outside the world", outside.handle, &outside},
+      {"not a human", probe->handle, nullptr},
+      {"no object", 0x00f0f0f2u, nullptr},
+      {"none", OBJECT_HANDLE_NONE, nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(human_actor_from_handle(c.handle), c.expected) << c.name;
+  human_unregister(&outside);
+  EXPECT_EQ(human_actor_from_handle(outside.handle), nullptr);
 }
 
 TEST_F(world_classes, a_pool_is_refused_for_an_unknown_class_a_wrong_capacity_or_after_the_registration) {

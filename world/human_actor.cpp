@@ -66,11 +66,13 @@ human_actor* human_actor_from_handle(object_handle handle) {
   if (handle == OBJECT_HANDLE_NONE) return nullptr;
   const human_list& l = list();
   // The world's handle table names the object at once, and a registered human is then found by
-  // its address among the rows without reading every human's handle; the scan by handle is left
-  // for humans the table does not hold.
+  // its address among the rows without reading every human's handle (handles are unique, so an
+  // object the table holds that is no row is no human); the scan by handle is left for humans the
+  // table does not hold.
   if (const object* o = object_from_handle_any(&world_main(), handle); o && o->handle == handle) {
     for (int i = 0; i < l.count; ++i)
       if (l.rows[i] == o) return l.rows[i];
+    return nullptr;
   }
   for (int i = 0; i < l.count; ++i)
     if (l.rows[i]->handle == handle) return l.rows[i];

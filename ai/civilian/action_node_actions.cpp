@@ -5,6 +5,7 @@
 
 #include "ai/ai_helpers.h"
 #include "ai/ai_npc.h"
+#include "ai/ai_questions.h"
 #include "ai/ai_world_queries.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/ambient_chatter.h"
@@ -82,7 +83,6 @@ const amb_prop_info* node_prop_kind(const action_node_type* type) {
   return type && type->prop_type && *type->prop_type ? ambient_prop_find(type->prop_type) : nullptr;
 }
 bool names_prop(const action_node_type* type) { return type && type->prop_type && *type->prop_type; }
-bool holds_prop(const npc* n) { return human_ambient_prop(n) != nullptr; }
 void drop_prop(npc* n, bool release) { human_drop_ambient_prop(n, release); }
 // A new prop of the node's kind into the hand.
 bool give_prop(npc* n, const action_node_type* type) {
@@ -356,7 +356,7 @@ int enter_action_node_action::enter(npc* n, const ai_action* previous) {
   }
   action_node* node = first_node(n);
   if (!node) return AI_STATUS_FAILED;
-  if (holds_prop(n) && human_ambient_prop(n) != node_prop_kind(node->node_type)) drop_prop(n, true);
+  if (ai_npc_holds_ambient_prop(n) && human_ambient_prop(n) != node_prop_kind(node->node_type)) drop_prop(n, true);
   action_node_chatter(node, n);
   lock_plan(info, true);
   ai_stop_moving(info);
@@ -374,8 +374,9 @@ int enter_action_node_action::update(npc* n) {
   }
   const action_node_type* type = node->node_type;
   const uint8_t creation = type ? type->prop_creation_time : 0;
-  if (creation == PROP_DURING_ENTRY && !holds_prop(n) && !give_prop(n, type)) return AI_STATUS_FAILED;
-  if (creation == ACTION_NODE_PROP_BEFORE_ENTRY && !holds_prop(n) && !take_node_prop(n, node)) return AI_STATUS_FAILED;
+  if (creation == PROP_DURING_ENTRY && !ai_npc_holds_ambient_prop(n) && !give_prop(n, type)) return AI_STATUS_FAILED;
+  if (creation == ACTION_NODE_PROP_BEFORE_ENTRY && !ai_npc_holds_ambient_prop(n) && !take_node_prop(n, node))
+    return AI_STATUS_FAILED;
   if (!ai_timer_elapsed(info->pedestrian.step_timer)) return AI_STATUS_RUNNING;
   if (attached_to(n, node)) return AI_STATUS_DONE;
   return timestamp_time_since(info->pedestrian.step_timer) >= ACTION_NODE_ATTACH_LIMIT_MS ? AI_STATUS_FAILED
@@ -440,7 +441,7 @@ int do_action_node_action::update(npc* n) {
   if ((type_flags(node) & ANT_WEAPON_REQUIRED) && !armed_use(n)) return AI_STATUS_FAILED;
   action_node_chatter(node, n);
   const action_node_type* type = node->node_type;
-  if (type && type->prop_creation_time == PROP_AFTER_ENTRY && !holds_prop(n) && !give_prop(n, type))
+  if (type && type->prop_creation_time == PROP_AFTER_ENTRY && !ai_npc_holds_ambient_prop(n) && !give_prop(n, type))
     return AI_STATUS_FAILED;
   if ((info->pedestrian.flags & AI_PED_NODE_INTERRUPTED) || !attached_to(n, node)) return AI_STATUS_FAILED;
   if (ai_timer_elapsed(info->pedestrian.step_timer) && human_action_node_use_done(n, node->handle)) {
@@ -460,7 +461,8 @@ int do_action_node_action::exit(npc* n, const ai_action* next) {
     human_release_action_node(n, node->handle);
   if (type_flags(node) & ANT_WEAPON_REQUIRED) info->combat.burst_rounds = 0;
   const uint8_t removal = node && node->node_type ? node->node_type->prop_removal_time : 0;
-  if (holds_prop(n) && (removal == REMOVAL_EXIT_ANIM || removal == REMOVAL_DURING_ACTION)) drop_prop(n, true);
+  if (ai_npc_holds_ambient_prop(n) && (removal == REMOVAL_EXIT_ANIM || removal == REMOVAL_DURING_ACTION))
+    drop_prop(n, true);
   info->pedestrian.flags |= AI_PED_USED_NODE;
   if (ai_duty_state* d = ai_duty_of(n)) d->scripted_node_in_use = OBJECT_HANDLE_NONE;
   return AI_STATUS_DONE;
@@ -492,6 +494,6 @@ int exit_action_node_action::exit(npc* n, const ai_action* next) {
   if (!info || next == this) return AI_STATUS_DONE;
   lock_plan(info, false);
   if (action_node* node = action_node_of(info->pedestrian.exiting_node)) node->prop = OBJECT_HANDLE_NONE;
-  if (info->pedestrian.flag_a && holds_prop(n)) drop_prop(n, true);
+  if (info->pedestrian.flag_a && ai_npc_holds_ambient_prop(n)) drop_prop(n, true);
   return AI_STATUS_DONE;
 }

@@ -92,8 +92,6 @@ bool priority_driver(const npc* d) {
   return goal && goal->display_name && std::strcmp(goal->display_name, "reinforcement") == 0;
 }
 
-bool ambient_traffic(const vehicle* v) { return drive_has_ambient_driver(v); }
-
 // The rail is at a stage where its ride keeps to its own way (0, 3 or 4).
 bool rail_stage_test() {
   const ai_activity_services& s = ai_activity_services_get();
@@ -195,7 +193,7 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
   if (!v || !other) return true;
   // The traffic's own rules (passing, queueing, ignoring oncoming cars) are for the ambient
   // population's drivers; a soldier at the wheel keeps clear of what comes at him.
-  const bool ambient = ambient_traffic(v);
+  const bool ambient = drive_has_ambient_driver(v);
   const bool flees = fleeing(v);
   human* theirs = driver_of(other);
   const object_path_road* road = followed_road(v);
@@ -222,7 +220,7 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
   if (ours && (ours->npc_flags[0] & NPC_F0_NO_RIGHT_OF_WAY)) return true;
   // A priority driver sends the ambient traffic in its line to the roadside and waits for a car
   // that comes across; the rail's ride drives on regardless.
-  if (priority_driver(ours) && ambient_traffic(other)) {
+  if (priority_driver(ours) && drive_has_ambient_driver(other)) {
     if (std::fabs(heading) > DRIVE_PARALLEL_DOT)
       drive_vehicle_alarm(other);
     else
@@ -243,7 +241,7 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
       }
       // Ambient traffic makes way for a convoy: it waits for one coming across and pulls over
       // for one in its line, and keeps clear of it either way.
-      if (ambient_traffic(v) && convoy_car(other, heading)) {
+      if (drive_has_ambient_driver(v) && convoy_car(other, heading)) {
         if (std::fabs(heading) > DRIVE_PARALLEL_DOT)
           drive_vehicle_alarm(v);
         else
@@ -269,7 +267,7 @@ void drive_avoid_set_flee_test(drive_flee_test test) { g_flee_test = test; }
 
 bool drive_avoid_human_ignored(vehicle* v, human* h) {
   if (!v || !h) return true;
-  const bool ambient = ambient_traffic(v);
+  const bool ambient = drive_has_ambient_driver(v);
   const float near2 = vector3_distance_squared(h->position, v->position);
   if (const object_path_road* road = followed_road(v)) {
     float own = 0.0f, own_half = 0.0f, theirs = 0.0f, their_half = 0.0f;

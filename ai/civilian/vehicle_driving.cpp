@@ -263,7 +263,7 @@ int npc_vehicle_drive_to(npc* n, vehicle* v, const vector3& target, const npc_dr
     apply_braking(v, d);
   else
     drive_braking_apply(&r, drive_braking{});
-  if (!vehicle_ai_handle_stuck(v)) vehicle_ai_follow_route(v);
+  if (!drive_slot_stuck_update(v, &r)) vehicle_ai_follow_route(v);
   return DRIVE_REQUEST_DRIVING;
 }
 

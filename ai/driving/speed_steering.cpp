@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/driving/drive_blocked.h"
 #include "ai/driving/route_segments.h"
 #include "ai/population/spawn_helpers.h"
 #include "destruction/general_mover.h"
@@ -400,7 +401,9 @@ int drive_shove_blockers(vehicle* v, int level) {
   return shoved;
 }
 
-bool ai_drive_stuck_update(vehicle* v) {
+namespace {
+
+bool stuck_recovery(vehicle* v) {
   if (!v || !is_car(v) || !v->is_streamed_in()) return false;
   ai_drive_record& r = v->ai_drive;
   if (timestamp_valid(r.contact_timer) && timestamp_time_since(r.contact_timer) > DRIVE_BACKUP_END_MS)
@@ -417,7 +420,6 @@ bool ai_drive_stuck_update(vehicle* v) {
     else
       r.request_flags |= AI_REQUEST_WAS_FORWARD;
     if (!timestamp_valid(r.stuck_aux_timer)) timestamp_set(r.stuck_aux_timer, 0);
-    timestamp_set(r.blocked_timer, 0);
     if (drive_push_boost_holds(v)) {
       // The vehicle pushes harder by one more step of boost.
       const float old_boost = r.push_boost;
@@ -473,6 +475,14 @@ bool ai_drive_stuck_update(vehicle* v) {
     timestamp_set(r.stuck_since, 0);
   }
   return false;
+}
+
+}  // namespace
+
+bool ai_drive_stuck_update(vehicle* v) {
+  const bool backing_up = stuck_recovery(v);
+  if (v && is_car(v) && v->is_streamed_in()) drive_blocked_update(v);
+  return backing_up;
 }
 
 namespace {

@@ -97,5 +97,6 @@ void drive_apply_steering(vehicle* v, ai_drive_record* record, const vehicle_dri
 void drive_apply_pedals(vehicle* v, ai_drive_record* record, const vehicle_drive_state& s, float target, float decel);
 // A car whose drive ends stops: no throttle, the holding brake.
 void drive_apply_stop(vehicle* v);
-// Stuck detection and backing up: true while the vehicle backs up (the drive step is skipped).
+// Stuck detection and backing up, then the blocked check (ai/driving/drive_blocked.h): true while
+// the vehicle backs up (the drive step is skipped).
 bool ai_drive_stuck_update(vehicle* v);

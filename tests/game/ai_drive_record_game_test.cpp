@@ -2,7 +2,7 @@
 // road: a speed cap of 0 holds the car, a locked destination plans at 40 m/s under a low cap, a hit's swerve rolls it
 // for its first 500 ms, the rail drive moves speed x frame time and never beyond 60 miles per hour, and a driver who
 // dies leaves the car with no route and its default input. Then a car that drives into a parked car is stuck after 3 s
-// and backs up for at most 2 s or 3 m, the same way in two runs.
+// and backs up for at most 2 s or 3 m, named as its blocker after 1.5 s, the same way in two runs.
 #include <cmath>
 
 #include "ai/driving/drive_record.h"
@@ -184,6 +184,8 @@ enum stuck_note : int {
   STUCK_FORWARD_AGAIN,        // it drove forward again after the back-up
   STUCK_PASSED_MM,            // its least distance from the parked car once past it (0 never past)
   STUCK_AVOIDING_FRAMES,      // frames the avoidance moved its steer target
+  STUCK_BLOCKED_FRAME,        // the first frame its blocked timer ran
+  STUCK_BLOCKED_BY_PARKED,    // the blocker it named then was the parked car
   STUCK_END,
 };
 
@@ -229,6 +231,10 @@ void observe_stuck(float) {
   if (n[STUCK_BACKUP_FRAME] && !ai_drive_is_backing_up(&r) && automobile_throttle_input(car->handle) > 0.2f)
     n[STUCK_FORWARD_AGAIN] = 1;
   if (r.probe.avoiding) ++n[STUCK_AVOIDING_FRAMES];
+  if (!n[STUCK_BLOCKED_FRAME] && timestamp_valid(r.blocked_timer) && !timestamp_elapsed(r.blocked_timer)) {
+    n[STUCK_BLOCKED_FRAME] = frame;
+    n[STUCK_BLOCKED_BY_PARKED] = r.blockers[0] == g_parked && r.blockers[1] == OBJECT_HANDLE_NONE ? 1 : 0;
+  }
   if (const vehicle* parked = vehicle_from_handle(g_parked)) {
     const int32_t d = milli(vector3_distance_xz(car->position, parked->position));
     if (car->position.x > parked->position.x - 3.0f && car->position.x < parked->position.x + 3.0f &&
@@ -259,6 +265,12 @@ TEST_F(ai_stuck_game, a_car_held_by_a_parked_car_backs_up_after_3_s_for_at_most_
   EXPECT_GT(n[STUCK_BACKUP_MOST_MM], 1000);
   EXPECT_LT(n[STUCK_BACKUP_MOST_MM], 3300);
   EXPECT_EQ(n[STUCK_FORWARD_AGAIN], 1);
+  // Pressing on against the parked car for 1.5 s (45 frames) blocks the car by it, before the
+  // back-up.
+  ASSERT_GT(n[STUCK_BLOCKED_FRAME], 0);
+  EXPECT_GE(n[STUCK_BLOCKED_FRAME] - n[STUCK_FIRST_BLOCKED], 45);
+  EXPECT_LT(n[STUCK_BLOCKED_FRAME], n[STUCK_BACKUP_FRAME]);
+  EXPECT_EQ(n[STUCK_BLOCKED_BY_PARKED], 1);
   // A second run gives the same frames and distances.
   const demo_result b = run(nullptr, STUCK_RUN, observe_stuck);
   ASSERT_EQ(b.exit_code, 0);

@@ -12,7 +12,7 @@
 #include "ai/civilian/roaming.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/vehicle_drive_services.h"
+#include "ai/driving/drive_blocked.h"
 #include "characters/human_services.h"
 #include "characters/player.h"
 #include "tests/game/demo_game.h"

@@ -9,7 +9,6 @@
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/driving/route_nodes.h"
-#include "ai/vehicle_drive_services.h"
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
@@ -17,7 +16,6 @@
 #include "vehicles/vehicle.h"
 #include "world/level_objects/path_road.h"
 #include "world/prop_block.h"
-#include "world/spatial_index.h"
 
 namespace {
 
@@ -254,42 +252,6 @@ TEST_F(drive_request_bed, two_failed_replans_in_a_row_fail_the_drive) {
   EXPECT_EQ(r.replan_failures, 0);
   EXPECT_EQ(r.mode, AI_DRIVE_MODE_OFF);
   EXPECT_GT(timestamp_time_left(r.npc_use_time2), DRIVE_RETRY_MS - 1000);
-}
-
-TEST_F(drive_request_bed, a_car_held_up_behind_a_pedestrian_is_blocked_and_names_it) {
-  vehicle* v = car();
-  ASSERT_NE(v, nullptr);
-  // The player stands 14 m ahead of the car (+z), as far as drivers wait for him; another
-  // person 17 m ahead is entered first: the nearer one holds the car up.
-  npc* farther = thinker({0.0f, 0.0f, 17.0f});
-  npc* walker = thinker({0.0f, 0.0f, 14.0f});
-  // The box query ahead of the car reads the spatial index: the walkers are entered there.
-  ASSERT_TRUE(spatial_index_init(64, 16, 16, 16));
-  spatial_index_level_start();
-  for (npc* w : {farther, walker})
-    ASSERT_NE(spatial_index_insert(SPATIAL_DYNAMIC, w, w->position - vector3{0.5f, 0.0f, 0.5f},
-                                   w->position + vector3{0.5f, 2.0f, 0.5f}, 0),
-              nullptr);
-  spatial_index_flush_all();
-  ai_drive_set_mode(&v->ai_drive, AI_DRIVE_MODE_ON);
-  vehicle_ai_handle_stuck(v);
-  advance_ms(DRIVE_BLOCKED_AFTER_MS - 100);
-  vehicle_ai_handle_stuck(v);
-  EXPECT_FALSE(timestamp_valid(v->ai_drive.blocked_timer)) << "not yet";
-  advance_ms(200);
-  vehicle_ai_handle_stuck(v);
-  ASSERT_TRUE(timestamp_valid(v->ai_drive.blocked_timer));
-  EXPECT_GT(timestamp_time_left(v->ai_drive.blocked_timer), DRIVE_BLOCKED_MS - 100);
-  EXPECT_EQ(v->ai_drive.blockers[0], walker->handle);
-  // A car that moves is not held up.
-  vehicle* moving = car();
-  ai_drive_set_mode(&moving->ai_drive, AI_DRIVE_MODE_ON);
-  moving->linear_velocity = moving->orientation.forward * 5.0f;
-  vehicle_ai_handle_stuck(moving);
-  advance_ms(DRIVE_BLOCKED_AFTER_MS + 100);
-  vehicle_ai_handle_stuck(moving);
-  EXPECT_FALSE(timestamp_valid(moving->ai_drive.blocked_timer));
-  spatial_index_level_end();
 }
 
 }  // namespace

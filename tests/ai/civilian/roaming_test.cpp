@@ -1,17 +1,27 @@
 // Roaming: the horn schedule, the shout at a blocking player, which pedestrians the horn startles,
-// the leader a follower may take, and the stroll along the pedestrian navpoints.
+// the leader a follower may take, the stroll along the pedestrian navpoints, and a car's reaction
+// to a person blocking its way.
 #include "ai/civilian/roaming.h"
 #include "ai/population/navpoint_regions.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ai/ai_tweaks.h"
+#include "ai/driving/avoid_rules.h"
+#include "ai/driving/avoidance.h"
+#include "ai/driving/drive_blocked.h"
+#include "ai/driving/drive_record.h"
 #include "ai/follow_groups.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"
+#include "characters/audio_services.h"
 #include "characters/teams.h"
+#include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/behaviour_bed.h"
 #include "world/ambient_population.h"
 #include "world/level_objects/navpoint.h"
@@ -102,6 +112,55 @@ TEST(roam_shout, a_blocking_player_is_shouted_at_by_morale_and_never_from_his_fa
   }
   EXPECT_NEAR(low, 750, 60);
   EXPECT_NEAR(high, 250, 60);
+}
+
+std::vector<std::string>& lines_said() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A car held up behind a person standing in its way: the driving layer names him after 1.5 s of
+// yielding, the cruise waits with the horn and the driver shouts at him once; once the blocked
+// time is over the blocker is forgotten and the next hold-up is reacted to afresh.
+TEST_F(roaming_test, a_car_held_up_behind_a_person_names_him_and_its_driver_honks_and_shouts_once) {
+  npc* driver = thinker({0, 0, 0});
+  npc* walker = thinker({0, 0, 7});  // 7 m ahead of the car, which faces +z
+  ASSERT_TRUE(driver && walker);
+  vehicle* car = bare_vehicle_testing::bare_car_create(w_, zone_, driver->position);
+  ASSERT_NE(car, nullptr);
+  car->world_box = {car->position - vector3{1, 0, 2}, car->position + vector3{1, 1.5f, 2}};
+  car->driver_handle = driver->handle;
+  driver->vehicle_handle = car->handle;
+  ai_drive_record& r = car->ai_drive;
+  ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
+  r.probe.obstacle_handles[0] = walker->handle;  // the avoidance's memory holds him
+  r.probe.obstacle_count = 1;
+  for (int t = 0; t <= DRIVE_BLOCKED_AFTER_MS; t += 100) {
+    drive_yield_to(car, DRIVE_YIELD_PERSON_MS, OBJECT_HANDLE_NONE);  // the person rule's yield
+    drive_blocked_update(car);
+    advance_ms(100);
+  }
+  ASSERT_TRUE(timestamp_valid(r.blocked_timer) && !timestamp_elapsed(r.blocked_timer));
+  ASSERT_EQ(r.blockers[0], walker->handle);
+  lines_said().clear();
+  character_audio_services_get().voice_line_find = [](const char* name) {
+    lines_said().push_back(name);
+    return -1;
+  };
+  ai_tweaks_get().horn_honk_prob = 1.0f;
+  ai_roam_state& s = driver->ai_info->roam;
+  EXPECT_TRUE(roam_car_step(driver, car)) << "the cruise waits";
+  EXPECT_TRUE(s.reacted_to_blocking);
+  EXPECT_TRUE(timestamp_valid(s.horn_timer)) << "the horn schedule runs";
+  EXPECT_TRUE(roam_car_step(driver, car));
+  ASSERT_EQ(lines_said().size(), 1u) << "one shout while the timer runs";
+  EXPECT_EQ(lines_said()[0], "amb_veh_stuck");
+  advance_ms(DRIVE_BLOCKED_MS);
+  roam_car_step(driver, car);
+  EXPECT_FALSE(timestamp_valid(r.blocked_timer));
+  EXPECT_EQ(r.blockers[0], OBJECT_HANDLE_NONE);
+  EXPECT_FALSE(s.reacted_to_blocking);
+  character_audio_services_reset();
 }
 
 TEST(roam_road_end, a_cruise_drives_to_the_far_end_of_a_two_way_road) {

@@ -37,35 +37,35 @@ class drive_blocked_test : public road_world {
  public:
   void SetUp() override {
     road_world::SetUp();
-    saved_ai_ = character_ai_services_get();
+    saved_ai = character_ai_services_get();
     character_ai_services& ai = character_ai_services_get();
     ai.npc_ai_info_alloc = npc_ai_info_alloc;
     ai.npc_ai_info_free = npc_ai_info_free;
     ai.ai_npc_init = npc_ai_info_init;
     ai_awareness_pool_init();
     ai_plan_step_pool_init();
-    road_ = straight(0, 100, 0, 3, 4.0f);
-    ASSERT_NE(road_, nullptr);
-    car_ = car_at({20, 0, 0.5f});
-    ASSERT_NE(car_, nullptr);
+    road = straight(0, 100, 0, 3, 4.0f);
+    ASSERT_NE(road, nullptr);
+    car = car_at({20, 0, 0.5f});
+    ASSERT_NE(car, nullptr);
     human* driver = person({20, 0, 0.5f});
     ASSERT_NE(driver, nullptr);
-    car_->driver_handle = driver->handle;
+    car->driver_handle = driver->handle;
     static_cast<npc*>(driver)->ai_info->pedestrian.flags = AI_PED_AMBIENT;
-    ahead_ = person({27, 0, 0.5f});
-    farther_ = person({37, 0, 0.0f});
-    behind_ = person({14, 0, 0.5f});
-    beside_ = person({27, 0, 3.8f});
-    parked_ = car_at({24.8f, 0, 0.5f});
-    ASSERT_TRUE(ahead_ && farther_ && behind_ && beside_ && parked_);
+    ahead = person({27, 0, 0.5f});
+    farther = person({37, 0, 0.0f});
+    behind = person({14, 0, 0.5f});
+    beside = person({27, 0, 3.8f});
+    parked = car_at({24.8f, 0, 0.5f});
+    ASSERT_TRUE(ahead && farther && behind && beside && parked);
     human* parked_driver = person({24.8f, 0, 0.5f});
     ASSERT_NE(parked_driver, nullptr);
-    parked_->driver_handle = parked_driver->handle;
-    parked_driver->vehicle_handle = parked_->handle;
+    parked->driver_handle = parked_driver->handle;
+    parked_driver->vehicle_handle = parked->handle;
   }
   void TearDown() override {
     road_world::TearDown();
-    character_ai_services_get() = saved_ai_;
+    character_ai_services_get() = saved_ai;
   }
   vehicle* car_at(const vector3& at) {
     vehicle* v = bare_vehicle_testing::bare_car_create(w_, zone_, at);
@@ -81,18 +81,18 @@ class drive_blocked_test : public road_world {
   }
   // A fresh drive on the road: nothing remembered, no yield, no stuck clock, no blocked timer.
   void start_drive() {
-    ai_drive_record& r = car_->ai_drive;
+    ai_drive_record& r = car->ai_drive;
     ai_drive_set_mode(&r, AI_DRIVE_MODE_ON);
-    r.request.road = road_->handle;
+    r.request.road = road->handle;
     r.request.flags = ROUTE_ROAD_FOLLOWING;
     r.yield_to = OBJECT_HANDLE_NONE;
     r.yield_until = r.stuck_since = r.backup_since = r.blocked_timer = r.slow_since = timestamp{};
     r.blockers[0] = r.blockers[1] = OBJECT_HANDLE_NONE;
     r.probe.obstacle_count = 0;
-    car_->linear_velocity = {};
+    car->linear_velocity = {};
   }
   void remember(const std::vector<object*>& obstacles) {
-    avoid_probe& p = car_->ai_drive.probe;
+    avoid_probe& p = car->ai_drive.probe;
     p.obstacle_count = 0;
     for (object* o : obstacles) {
       p.obstacle_handles[p.obstacle_count] = o->handle;
@@ -103,16 +103,16 @@ class drive_blocked_test : public road_world {
   void frames(int ms, const std::function<void()>& each) {
     for (int t = 0; t < ms; t += 100) {
       if (each) each();
-      drive_blocked_update(car_);
+      drive_blocked_update(car);
       advance_ms(100);
     }
   }
 
-  character_ai_services saved_ai_;
-  object_path_road* road_ = nullptr;
-  vehicle* car_ = nullptr;
-  human *ahead_ = nullptr, *farther_ = nullptr, *behind_ = nullptr, *beside_ = nullptr;
-  vehicle* parked_ = nullptr;
+  character_ai_services saved_ai;
+  object_path_road* road = nullptr;
+  vehicle* car = nullptr;
+  human *ahead = nullptr, *farther = nullptr, *behind = nullptr, *beside = nullptr;
+  vehicle* parked = nullptr;
 };
 
 TEST_F(drive_blocked_test, a_car_held_up_for_1_5_s_names_who_stands_in_its_way_ahead) {
@@ -120,62 +120,68 @@ TEST_F(drive_blocked_test, a_car_held_up_for_1_5_s_names_who_stands_in_its_way_a
     const char* what;
     std::function<void(drive_blocked_test*)> setup;  // before the first frame
     std::function<void(drive_blocked_test*)> each;   // every frame
-    std::vector<int> named;  // 0 ahead, 1 farther, 2 the parked car, 3 behind; none: no timer
+    std::vector<int> named;                          // 0 ahead, 1 farther, 2 the parked car, 3 behind; none: no timer
   } rows[] = {
       {"yielding to a person 7 m ahead on its road",
-       [](drive_blocked_test* t) { t->remember({t->ahead_}); },
+       [](drive_blocked_test* t) { t->remember({t->ahead}); },
        // The avoidance's rule yields every frame it looks at him.
-       [](drive_blocked_test* t) { EXPECT_FALSE(drive_avoid_human_ignored(t->car_, t->ahead_)); },
+       [](drive_blocked_test* t) { EXPECT_FALSE(drive_avoid_human_ignored(t->car, t->ahead)); },
        {0}},
       {"two people ahead: the nearer first",
-       [](drive_blocked_test* t) { t->remember({t->farther_, t->ahead_}); },
-       [](drive_blocked_test* t) { drive_avoid_human_ignored(t->car_, t->ahead_); },
+       [](drive_blocked_test* t) {
+         t->remember({t->farther, t->ahead});
+       },
+       [](drive_blocked_test* t) { drive_avoid_human_ignored(t->car, t->ahead); },
        {0, 1}},
       {"pressing on against a car parked across the road",
        [](drive_blocked_test* t) {
-         t->remember({t->ahead_, t->parked_});
-         timestamp_set(t->car_->ai_drive.stuck_since, 0);  // the stuck detection's clock runs
+         t->remember({t->ahead, t->parked});
+         timestamp_set(t->car->ai_drive.stuck_since, 0);  // the stuck detection's clock runs
        },
        nullptr,
        {2, 0}},
       {"its yield target first: the car it lets go by, wherever it stands ahead",
        [](drive_blocked_test* t) {
-         t->parked_->set_transform({30, 0, 6.0f}, t->parked_->orientation, false);
-         t->remember({t->ahead_, t->parked_});
+         t->parked->set_transform({30, 0, 6.0f}, t->parked->orientation, false);
+         t->remember({t->ahead, t->parked});
        },
-       [](drive_blocked_test* t) { drive_yield_to(t->car_, 1000, t->parked_->handle); },
+       [](drive_blocked_test* t) { drive_yield_to(t->car, 1000, t->parked->handle); },
        {2, 0}},
       {"slowed by nothing (braking, with a person ahead it does not wait for)",
        [](drive_blocked_test* t) {
-         t->remember({t->ahead_});
-         t->car_->linear_velocity = {0.5f, 0, 0};
+         t->remember({t->ahead});
+         t->car->linear_velocity = {0.5f, 0, 0};
        },
        nullptr,
        {}},
       {"pressing on against a wall: nothing in its memory",
-       [](drive_blocked_test* t) { timestamp_set(t->car_->ai_drive.stuck_since, 0); },
+       [](drive_blocked_test* t) { timestamp_set(t->car->ai_drive.stuck_since, 0); },
        nullptr,
        {}},
       {"yielding with only a person behind and one beside its way",
-       [](drive_blocked_test* t) { t->remember({t->behind_, t->beside_}); },
-       [](drive_blocked_test* t) { drive_yield_to(t->car_, 1000, OBJECT_HANDLE_NONE); },
+       [](drive_blocked_test* t) {
+         t->remember({t->behind, t->beside});
+       },
+       [](drive_blocked_test* t) { drive_yield_to(t->car, 1000, OBJECT_HANDLE_NONE); },
        {}},
       {"its yield target behind it",
-       [](drive_blocked_test* t) { t->parked_->set_transform({12, 0, 0.5f}, t->parked_->orientation, false); },
-       [](drive_blocked_test* t) { drive_yield_to(t->car_, 1000, t->parked_->handle); },
+       [](drive_blocked_test* t) {
+         t->parked->set_transform({12, 0, 0.5f}, t->parked->orientation, false);
+       },
+       [](drive_blocked_test* t) { drive_yield_to(t->car, 1000, t->parked->handle); },
        {}},
       {"moving on at 5 m/s while it yields",
        [](drive_blocked_test* t) {
-         t->remember({t->ahead_});
-         t->car_->linear_velocity = {5, 0, 0};
+         t->remember({t->ahead});
+         t->car->linear_velocity = {5, 0, 0};
        },
-       [](drive_blocked_test* t) { drive_avoid_human_ignored(t->car_, t->ahead_); },
+       [](drive_blocked_test* t) { drive_avoid_human_ignored(t->car, t->ahead); },
        {}},
       {"backing up to free itself",
        [](drive_blocked_test* t) {
-         t->remember({t->parked_});
-         timestamp_set(t->car_->ai_drive.stuck_since, 0);
-         timestamp_set(t->car_->ai_drive.backup_since, 0);
+         t->remember({t->parked});
+         timestamp_set(t->car->ai_drive.stuck_since, 0);
+         timestamp_set(t->car->ai_drive.backup_since, 0);
        },
        nullptr,
        {}},
@@ -183,10 +189,10 @@ TEST_F(drive_blocked_test, a_car_held_up_for_1_5_s_names_who_stands_in_its_way_a
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     start_drive();
-    parked_->set_transform({24.8f, 0, 0.5f}, parked_->orientation, false);
+    parked->set_transform({24.8f, 0, 0.5f}, parked->orientation, false);
     row.setup(this);
     const std::function<void()> each = row.each ? std::function<void()>([&] { row.each(this); }) : nullptr;
-    const ai_drive_record& r = car_->ai_drive;
+    const ai_drive_record& r = car->ai_drive;
     frames(DRIVE_BLOCKED_AFTER_MS - 100, each);
     EXPECT_FALSE(timestamp_valid(r.blocked_timer)) << "not before 1.5 s";
     frames(300, each);
@@ -198,9 +204,10 @@ TEST_F(drive_blocked_test, a_car_held_up_for_1_5_s_names_who_stands_in_its_way_a
     }
     ASSERT_TRUE(timestamp_valid(r.blocked_timer));
     EXPECT_GT(timestamp_time_left(r.blocked_timer), DRIVE_BLOCKED_MS - 400);
-    const object_handle objects[4] = {ahead_->handle, farther_->handle, parked_->handle, behind_->handle};
+    const object_handle objects[4] = {ahead->handle, farther->handle, parked->handle, behind->handle};
     for (int i = 0; i < DRIVE_BLOCKERS; ++i) {
-      const object_handle expected = i < static_cast<int>(row.named.size()) ? objects[row.named[i]] : OBJECT_HANDLE_NONE;
+      const object_handle expected =
+          i < static_cast<int>(row.named.size()) ? objects[row.named[i]] : OBJECT_HANDLE_NONE;
       EXPECT_EQ(r.blockers[i], expected) << i;
     }
   }
@@ -210,21 +217,21 @@ TEST_F(drive_blocked_test, a_car_held_up_for_1_5_s_names_who_stands_in_its_way_a
 // whoever comes into its way; once the timer has run out it is named afresh.
 TEST_F(drive_blocked_test, the_blocked_timer_is_not_started_again_while_it_runs) {
   start_drive();
-  remember({ahead_});
-  const auto yield = [this] { drive_avoid_human_ignored(car_, ahead_); };
-  const ai_drive_record& r = car_->ai_drive;
+  remember({ahead});
+  const auto yield = [this] { drive_avoid_human_ignored(car, ahead); };
+  const ai_drive_record& r = car->ai_drive;
   frames(DRIVE_BLOCKED_AFTER_MS + 100, yield);
   ASSERT_TRUE(timestamp_valid(r.blocked_timer));
-  ASSERT_EQ(r.blockers[0], ahead_->handle);
-  remember({parked_, ahead_});
+  ASSERT_EQ(r.blockers[0], ahead->handle);
+  remember({parked, ahead});
   frames(DRIVE_BLOCKED_MS - 1000, yield);
   EXPECT_LT(timestamp_time_left(r.blocked_timer), 1000) << "the first timer, not started again";
-  EXPECT_EQ(r.blockers[0], ahead_->handle);
+  EXPECT_EQ(r.blockers[0], ahead->handle);
   frames(1100, yield);
   ASSERT_TRUE(timestamp_valid(r.blocked_timer));
   EXPECT_GT(timestamp_time_left(r.blocked_timer), DRIVE_BLOCKED_MS - 300) << "started afresh once run out";
-  EXPECT_EQ(r.blockers[0], parked_->handle);
-  EXPECT_EQ(r.blockers[1], ahead_->handle);
+  EXPECT_EQ(r.blockers[0], parked->handle);
+  EXPECT_EQ(r.blockers[1], ahead->handle);
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ bool vehicle_group_has_type(const spawn_vehicle_group* group, const char* type);
 const char* vehicle_node_type_for(const spawn_vehicle_group* group, bool special, bool mission_running);
 // MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
 void population_request_resources(const char* vehicle_type);
-// MINIMAL: the vehicle spawn groups are not asked through a hook yet: nothing to prepare.
+// MINIMAL: preparing a team's vehicle groups (keeping their types loaded) is not built: nothing to
+// prepare.
 void population_prepare_team_vehicle_groups(int32_t team);
 
 // The squad spawn request of a spawn node: where, what, the flags for the new squad, its orders;

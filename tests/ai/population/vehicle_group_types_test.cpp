@@ -95,7 +95,7 @@ TEST_F(vehicle_group_types_test, a_node_takes_a_ready_type_and_a_special_node_th
     bool special, mission;
     const char* expected;
   } cases[] = {
-      {"cars", true, false, "vehicle 4"},   // outside a mission only the nodes' type
+      {"cars", true, false, "vehicle 4"},     // outside a mission only the nodes' type
       {"lonely", false, false, "vehicle 5"},  // the world's own type, not asked of the sets
       {"missing", false, false, "none"},
   };

@@ -632,11 +632,15 @@ TEST_F(spawn_nodes_test, a_squad_node_waits_while_its_types_are_not_in_memory_an
   EXPECT_STREQ(s_created_type, "picked_car") << "the vehicle is of the picked type";
 }
 
+namespace {
+
 void special_cars(prop_block* b) {
   cars(b);
   const uint8_t on = 1;
   prop_block_set_value(b, pk_special_vehicle.hash, &on, 1);
 }
+
+}  // namespace
 
 // A vehicle node's type is the population's choice from its group, a special node's by the group's
 // special choice; while none is ready the node waits and spawns once one is.
@@ -646,8 +650,7 @@ TEST_F(spawn_nodes_test, a_vehicle_node_spawns_the_populations_choice_and_waits_
   static std::vector<bool> s_special;
   s_ready = s_made = nullptr;
   s_special.clear();
-  population_spawn_hooks_get().vehicle_node_type = [](const spawn_vehicle_group* g, bool special,
-                                                      bool) -> const char* {
+  population_spawn_hooks_get().vehicle_node_type = [](const spawn_vehicle_group* g, bool special, bool) -> const char* {
     EXPECT_STREQ(g ? g->name : nullptr, "cars");
     s_special.push_back(special);
     return s_ready;
@@ -665,7 +668,8 @@ TEST_F(spawn_nodes_test, a_vehicle_node_spawns_the_populations_choice_and_waits_
     x += 20.0f;
     s_ready = nullptr;
     s_special.clear();
-    object_vehicle_spawn_node* n = vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {x, 0, 0}, true, c.edit));
+    object_vehicle_spawn_node* n =
+        vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {x, 0, 0}, true, c.edit));
     ASSERT_NE(n, nullptr);
     spawn_nodes_process_now();
     EXPECT_EQ(n->vehicle, OBJECT_HANDLE_NONE) << "no type ready";
@@ -702,11 +706,12 @@ TEST_F(spawn_nodes_test, a_vehicle_groups_types_come_from_the_population) {
     return 1;
   };
   static const float never = 0.0f;
-  object_vehicle_spawn_node* n = vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {10, 0, 0}, true, [](prop_block* b) {
-    cars(b);
-    prop_block_set_value(b, pk_spawn_prob.hash, &never, 4);
-    prop_block_set_value(b, pk_night_spawn_prob.hash, &never, 4);
-  }));
+  object_vehicle_spawn_node* n =
+      vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {10, 0, 0}, true, [](prop_block* b) {
+        cars(b);
+        prop_block_set_value(b, pk_spawn_prob.hash, &never, 4);
+        prop_block_set_value(b, pk_night_spawn_prob.hash, &never, 4);
+      }));
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->flags & VEHICLE_NODE_WALKER, VEHICLE_NODE_WALKER) << "the group's second type is a walker";
   const struct {
@@ -720,11 +725,12 @@ TEST_F(spawn_nodes_test, a_vehicle_groups_types_come_from_the_population) {
     EXPECT_EQ(n->vehicle == s_near, c.adopted) << c.parked;
   }
   spawn_node_hooks_reset();
-  object_vehicle_spawn_node* respawn = vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {0, 0, 30}, true, [](prop_block* b) {
-    cars(b);
-    const uint8_t on = 1;
-    prop_block_set_value(b, pk_player_vehicle_respawn.hash, &on, 1);
-  }));
+  object_vehicle_spawn_node* respawn =
+      vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {0, 0, 30}, true, [](prop_block* b) {
+        cars(b);
+        const uint8_t on = 1;
+        prop_block_set_value(b, pk_player_vehicle_respawn.hash, &on, 1);
+      }));
   ASSERT_NE(respawn, nullptr);
   bool seen_car = false, seen_mech = false;
   for (int i = 0; i < 40; ++i) {

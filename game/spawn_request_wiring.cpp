@@ -8,6 +8,7 @@
 #include "ai/population/human_spawn.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_types.h"
+#include "ai/population/vehicle_group_types.h"
 #include "ai/population/vehicle_spawn.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
@@ -210,6 +211,8 @@ bool spawn_request_wiring_install() {
   requests.character_group_find = find_character_group;
   requests.group_character = group_character;
   requests.placement_near_player = squad_placement_near_player;
+  requests.vehicle_group_types = vehicle_group_member_types;
+  requests.vehicle_node_type = vehicle_group_node_type;
   squad_object_hooks_get().spawn_character = spawn_character;
   spawn_placement_hooks& placement = spawn_placement_hooks_get();
   placement.move_needed = move_needed;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "ai/behaviour_counts.h"
 #include "ai/campaign/alert_level.h"
@@ -111,8 +110,7 @@ bool node_usable(const object_vehicle_spawn_node* node) {
 }
 
 bool group_lists_type(const object_vehicle_spawn_node* node, const vehicle* car) {
-  return node->group && node->group->vehicle_type && car->info && car->info->name &&
-         strcasecmp(node->group->vehicle_type, car->info->name) == 0;
+  return car->info && vehicle_group_has_type(node->group, car->info->name);
 }
 
 void clear_state() {

@@ -129,14 +129,7 @@ object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn
   if (!s) return nullptr;
   s->owner = owner;
   if (kind == SQUAD_KIND_CONVOY) s->convoy_flags |= SQUAD_CONVOY;
-  // MINIMAL: the population places a convoy's or a node's squad with its vehicle at once; the
-  // members come when the squad spawns near the player.
-  // MINIMAL: the vehicle made at once does not wait for its type: without a ready one the group's
-  // own type is made.
-  if (group) {
-    const char* type = squad_vehicle_type_for(squad_get_team(s), group);
-    s->vehicle = level_area_hooks_get().vehicle_create(type ? type : group->vehicle_type, position, orientation);
-  }
+  squad_vehicle_make_if_ready(s, position, orientation);
   return s;
 }
 
@@ -178,6 +171,16 @@ const char* groups_own_vehicle(int32_t, const spawn_vehicle_group* group) {
   return group ? group->vehicle_type : nullptr;
 }
 
+int groups_own_type(const spawn_vehicle_group* group, const char** out, int capacity) {
+  if (!group || !group->vehicle_type || capacity < 1) return 0;
+  out[0] = group->vehicle_type;
+  return 1;
+}
+
+const char* groups_own_node_vehicle(const spawn_vehicle_group* group, bool, bool) {
+  return group ? group->vehicle_type : nullptr;
+}
+
 bool node_types_in_memory(const object_squad_spawn_node*) { return true; }
 
 bool placed_as_asked(int32_t, const vector3& requested, bool, squad_placement* out, const matrix33& orientation) {
@@ -190,7 +193,7 @@ bool placed_as_asked(int32_t, const vector3& requested, bool, squad_placement* o
 const population_spawn_hooks SPAWN_DEFAULTS = {
     make_characters_at_once, make_vehicle_at_once, character_spawn_group_find_by_character,
     no_group_character,      placed_as_asked,      groups_own_vehicle,
-    node_types_in_memory};
+    node_types_in_memory,    groups_own_type,      groups_own_node_vehicle};
 population_spawn_hooks g_spawn_hooks = SPAWN_DEFAULTS;
 
 }  // namespace
@@ -207,6 +210,30 @@ int squad_vehicle_request_run(squad_vehicle_request* request) { return g_spawn_h
 
 const char* squad_vehicle_type_for(int32_t team, const spawn_vehicle_group* group) {
   return group ? g_spawn_hooks.squad_vehicle_type(team, group) : nullptr;
+}
+
+int vehicle_group_types(const spawn_vehicle_group* group, const char** out, int capacity) {
+  if (!group || !out || capacity < 1) return 0;
+  const int n = g_spawn_hooks.vehicle_group_types(group, out, capacity);
+  return n < 0 ? 0 : n > capacity ? capacity : n;
+}
+
+bool vehicle_group_has_type(const spawn_vehicle_group* group, const char* type) {
+  const char* types[VEHICLE_GROUP_TYPES_MAX];
+  const int n = type ? vehicle_group_types(group, types, VEHICLE_GROUP_TYPES_MAX) : 0;
+  for (int i = 0; i < n; ++i)
+    if (types[i] && strcasecmp(types[i], type) == 0) return true;
+  return false;
+}
+
+const char* vehicle_node_type_for(const spawn_vehicle_group* group, bool special, bool mission_running) {
+  return group ? g_spawn_hooks.vehicle_node_type(group, special, mission_running) : nullptr;
+}
+
+void squad_vehicle_make_if_ready(object_squad* s, const vector3& position, const matrix33& orientation) {
+  if (!s || !s->vehicle_group || s->vehicle != OBJECT_HANDLE_NONE) return;
+  const char* type = squad_vehicle_type_for(squad_get_team(s), s->vehicle_group);
+  if (type) s->vehicle = level_area_hooks_get().vehicle_create(type, position, orientation);
 }
 
 const void* population_group_character(const char* group) {

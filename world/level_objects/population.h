@@ -4,9 +4,11 @@
 // are the population's (through level_area_hooks).
 //
 // The orders are the world state's (orders.h) and the alert level the alert's (alert_notes.h).
-// MINIMAL: the population's vehicle spawn groups are not asked here: vehicle groups are a small
-// list read from "spawn_vehicle_groups.xtbl" (one vehicle type a group). The spawn requests and the
-// human spawn groups are the population's (population_spawn_hooks).
+// A vehicle group of the level objects is a name read from "spawn_vehicle_groups.xtbl" with a
+// vehicle type of its own; the population's vehicle spawn group it stands for answers which types it
+// holds and which one a spawn node or a squad takes (population_spawn_hooks), the group's own type
+// serving where the population has no such group. The spawn requests and the human spawn groups are
+// the population's too.
 
 #include <cstdint>
 
@@ -43,10 +45,17 @@ int spawn_vehicle_group_index(const spawn_vehicle_group* g);
 const spawn_vehicle_group* spawn_vehicle_group_at(int index);
 
 // Spawns a squad of the definition with a vehicle of the group at the transform, owned by `owner`,
-// with its map icon kind (-1 none); null with a reason when it cannot.
+// with its map icon kind (-1 none); null with a reason when it cannot. The vehicle is made at once
+// when the population has a type of the group ready for the squad's team; otherwise the squad
+// waits for it: the squad's spawn near the player makes the vehicle once a type is ready, and until
+// then the squad stays virtual (the spawn pass tries it again).
 object_squad* squad_get_or_spawn(const squad_definition* definition, const spawn_vehicle_group* group, int kind,
                                  const vector3& position, const matrix33& orientation, object_handle owner,
                                  int32_t map_icon_type = -1);
+
+// The squad's vehicle at the transform when it has a group, none yet, and the population has a
+// type of the group ready for its team; nothing otherwise (the squad's spawn makes it later).
+void squad_vehicle_make_if_ready(object_squad* s, const vector3& position, const matrix33& orientation);
 
 // The character spawn request of a squad: where, which characters, and what it made.
 constexpr int CHARACTER_REQUEST_MAX = 10;
@@ -126,6 +135,13 @@ struct population_spawn_hooks {
   // Whether the character types a squad spawn node's squad is made of are in memory; a node whose
   // types are not waits (keeps its wish to spawn) until they are. Always by default.
   bool (*squad_node_types_ready)(const object_squad_spawn_node* node);
+  // The vehicle types the group holds, in table order (at most `capacity`); their count. By
+  // default the group's own type alone.
+  int (*vehicle_group_types)(const spawn_vehicle_group* group, const char** out, int capacity);
+  // The type a vehicle spawn node takes from its group: with `special` the group's special choice
+  // (outside a mission only the type kept loaded for the waiting spawn nodes), else any ready
+  // type; null while none is ready (the node then waits). By default the group's own type.
+  const char* (*vehicle_node_type)(const spawn_vehicle_group* group, bool special, bool mission_running);
 };
 population_spawn_hooks& population_spawn_hooks_get();
 void population_spawn_hooks_reset();
@@ -141,9 +157,18 @@ bool character_spawn_group_find(const char* name, character_spawn_group* out);
 bool character_spawn_group_find_by_character(const char* name, character_spawn_group* out);
 // The vehicle type a squad of the team takes from the group (through the hooks); null for none.
 const char* squad_vehicle_type_for(int32_t team, const spawn_vehicle_group* group);
+// The group's vehicle types (through the hooks): `capacity` at most, their count; 0 for no group.
+// A group lists at most VEHICLE_GROUP_TYPES_MAX types.
+constexpr int VEHICLE_GROUP_TYPES_MAX = 256;
+int vehicle_group_types(const spawn_vehicle_group* group, const char** out, int capacity);
+// Whether the group holds the vehicle type (names compared ignoring case).
+bool vehicle_group_has_type(const spawn_vehicle_group* group, const char* type);
+// The type a vehicle spawn node takes from the group (through the hooks); null while none is ready.
+const char* vehicle_node_type_for(const spawn_vehicle_group* group, bool special, bool mission_running);
 // MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
 void population_request_resources(const char* vehicle_type);
-// MINIMAL: the vehicle spawn groups are not asked through a hook yet: nothing to prepare.
+// MINIMAL: preparing a team's vehicle groups (keeping their types loaded) is not built: nothing to
+// prepare.
 void population_prepare_team_vehicle_groups(int32_t team);
 
 // The squad spawn request of a spawn node: where, what, the flags for the new squad, its orders;

@@ -469,7 +469,24 @@ void link_forget(object_handle spawned) {
 }
 
 bool vehicle_is_group_type(const object_vehicle_spawn_node* node, const spawn_vehicle_view& v) {
-  return node->group && v.type && strcasecmp(v.type, node->group->vehicle_type) == 0;
+  return vehicle_group_has_type(node->group, v.type);
+}
+
+// Whether one of the group's types is a walker.
+bool group_has_walker(const spawn_vehicle_group* group) {
+  const char* types[VEHICLE_GROUP_TYPES_MAX];
+  const int n = vehicle_group_types(group, types, VEHICLE_GROUP_TYPES_MAX);
+  for (int i = 0; i < n; ++i)
+    if (hooks().vehicle_type_is_walker(types[i])) return true;
+  return false;
+}
+
+// One of the group's types, uniformly drawn (no draw for a group of one); null for none.
+const char* group_any_type(const spawn_vehicle_group* group) {
+  const char* types[VEHICLE_GROUP_TYPES_MAX];
+  const int n = vehicle_group_types(group, types, VEHICLE_GROUP_TYPES_MAX);
+  if (n <= 0) return nullptr;
+  return types[n == 1 ? 0 : random_int_range(0, n - 1)];
 }
 
 // Spawns a vehicle of the type for the node through the population's request; 0, 1 or 2.
@@ -576,7 +593,7 @@ bool object_vehicle_spawn_node::serialize_prop_block(prop_block* block, bool rea
   if (read_flag(block, pk_disable_ambient_parking)) flags |= VEHICLE_NODE_NO_PARKING;
   if (parent_type(this) == DELIVERY_NODE_OBJECT_TYPE) flags |= VEHICLE_NODE_DELIVERY_PARENT;
   if (read_flag(block, pk_player_vehicle_respawn)) flags |= VEHICLE_NODE_PLAYER_RESPAWN;
-  if (hooks().vehicle_type_is_walker(group->vehicle_type)) flags |= VEHICLE_NODE_WALKER;
+  if (group_has_walker(group)) flags |= VEHICLE_NODE_WALKER;
   if (multi_match_active()) population_request_resources(group->vehicle_type);
   vehicle = find_linked(handle, VEHICLE_OBJECT_TYPE, position, NODE_LINK_RADIUS);
   return true;
@@ -624,13 +641,20 @@ object_handle vehicle_spawn_node_spawn(object_vehicle_spawn_node* node) {
   }
   if (vehicle_alive(node->vehicle)) return node->vehicle;
   if (!parent_alive(node)) return OBJECT_HANDLE_NONE;
-  const char* type = node->group->vehicle_type;
   const bool respawn = (node->flags & VEHICLE_NODE_PLAYER_RESPAWN) != 0;
+  const char* type = nullptr;
   if (respawn) {
     if (!g_pass.process_now || !g_pass.respawn_vehicle[0] || nearest_respawn_node() != node) return OBJECT_HANDLE_NONE;
     type = g_pass.respawn_vehicle;
+  } else {
+    // The population's choice from the group (a special node's by the group's special choice);
+    // while none of its types is ready the node waits, as for a request not ready yet.
+    type = vehicle_node_type_for(node->group, (node->flags & VEHICLE_NODE_SPECIAL) != 0, mission_running());
+    if (!type) {
+      node->flags |= SPAWN_NODE_WANTS;
+      return OBJECT_HANDLE_NONE;
+    }
   }
-  // MINIMAL: the spawn group's special choice is the population's; the group's one type serves.
   uint32_t flags = VEHICLE_REQUEST_FLAGS;
   if (high) flags |= VEHICLE_REQUEST_HIGH_TAG;
   const int answer = run_vehicle_request(node, type, flags);
@@ -646,7 +670,9 @@ object_handle vehicle_spawn_node_spawn(object_vehicle_spawn_node* node) {
 bool vehicle_spawn_node_spawn_multi(object_vehicle_spawn_node* node) {
   if (!multi_match_active() || !multi_is_host()) return false;
   if (vehicle_alive(node->vehicle)) return false;
-  const int answer = run_vehicle_request(node, node->group->vehicle_type, VEHICLE_REQUEST_MULTI_FLAGS);
+  // A type of the group's loaded ones.
+  const char* type = vehicle_node_type_for(node->group, false, mission_running());
+  const int answer = type ? run_vehicle_request(node, type, VEHICLE_REQUEST_MULTI_FLAGS) : 1;
   if (answer == 0) return true;
   // MINIMAL: the blocked spot's clean-up (unoccupied vehicles, loose items, debris and effects in
   // the node's box) needs the spatial queries of those classes; the spot stays as it is.
@@ -1134,9 +1160,8 @@ void player_respawn_vehicle_choose() {
   g_pass.last_alert = 0;
   g_pass.process_now = false;
   if (!g_pass.respawn_vehicle[0]) {
-    // MINIMAL: a vehicle spawn group holds one type: the only entry is the choice.
     if (const object_vehicle_spawn_node* node = nearest_respawn_node())
-      player_respawn_vehicle_set(node->group->vehicle_type);
+      player_respawn_vehicle_set(group_any_type(node->group));
   }
   if (g_pass.respawn_vehicle[0]) population_request_resources(g_pass.respawn_vehicle);
   population_prepare_team_vehicle_groups(0);

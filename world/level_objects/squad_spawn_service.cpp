@@ -1,7 +1,6 @@
 #include "world/level_objects/squad_spawn_service.h"
 
 #include "base/message.h"
-#include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/squad.h"
 #include "world/object_type_registry.h"
@@ -71,8 +70,7 @@ object_squad* squad_get_or_spawn(squad_spawn_info* info) {
     return nullptr;
   }
   s->owner = info->parent;
-  if (info->group && info->group->vehicle_type)
-    s->vehicle = level_area_hooks_get().vehicle_create(info->group->vehicle_type, at, info->orientation);
+  squad_vehicle_make_if_ready(s, at, info->orientation);
   info->squad = s->handle;
   info->vehicle = s->vehicle;
   info->orders_id = orders_id;

@@ -8,9 +8,10 @@
 // "npc_flags", "human_flags", "vehicle_flags", "vehicle_hp_mult", "node_handle" and
 // "map_icon_type". A squad that cannot be created releases its orders: the request is undone whole.
 //
-// MINIMAL: the population's spawn service is not built: the squad's vehicle is made at once at the
-// request's place (level_area_hooks' vehicle_create), its members come when the squad spawns near
-// the player.
+// The squad's vehicle is made at once at the request's place when the population has a type of the
+// group ready for the squad's team (population.h's squad_vehicle_make_if_ready); otherwise the
+// squad waits for its vehicle, made with the members when the squad spawns near the player once a
+// type is ready.
 
 #include "world/level_objects/population.h"
 

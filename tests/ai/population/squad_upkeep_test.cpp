@@ -1,12 +1,18 @@
 // The squad upkeep: the near and far flags from the two radii, regulated every 2 s toward 40 to 50
-// members near the player, the radii's defaults as their bound, and nothing while paused.
+// members near the player, the radii's defaults as their bound, and nothing while paused; a squad
+// whose vehicle type is not ready waits for it through the spawn pass.
 #include <cmath>
 #include <vector>
 
 #include "ai/population/squad_upkeep.h"
 #include "base/clock.h"
+#include "base/xtbl.h"
 #include "tests/world/level_objects/squad_world_fixture.h"
+#include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/population.h"
+#include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/squad_life.h"
+#include "world/level_objects/squad_spawn_service.h"
 
 namespace {
 
@@ -115,6 +121,117 @@ TEST_F(squad_upkeep_test, a_squad_given_a_new_place_has_its_members_moved_there_
   EXPECT_NEAR(vector3_distance_squared(a->position, b->position), SQUAD_RELOCATE_SPACING * SQUAD_RELOCATE_SPACING,
               0.01f);
   squad_object_hooks_get() = saved;
+}
+
+}  // namespace
+
+namespace {
+
+const char MEMBER[] = "soldier";
+const char* g_ready_type = nullptr;
+int g_type_asks = 0;
+probe_object* (*g_make)(const vector3&) = nullptr;
+
+class waiting_squad_test : public squad_upkeep_test {
+ protected:
+  void SetUp() override {
+    squad_upkeep_test::SetUp();
+    g_ready_type = nullptr;
+    g_type_asks = 0;
+    static waiting_squad_test* self;
+    self = this;
+    g_make = [](const vector3& at) { return self->probe(at, self->zone_); };
+    xml_node* t = xtbl_open_text(
+        "<root><Table><Vehicle_Spawn_Group><Name>cars</Name><Vehicle>sedan</Vehicle></Vehicle_Spawn_Group>"
+        "</Table></root>");
+    ASSERT_NE(t, nullptr);
+    spawn_vehicle_groups_load_from(t);
+    xtbl_close(t);
+    population_spawn_hooks_get().squad_vehicle_type = [](int32_t, const spawn_vehicle_group*) {
+      ++g_type_asks;
+      return g_ready_type;
+    };
+    level_area_hooks_get().vehicle_create = [](const char*, const vector3& at, const matrix33&) {
+      return g_make(at)->handle;
+    };
+    squad_object_hooks_get().spawn_character = [](const char*, const vector3& at, const matrix33&) {
+      return g_make(at)->handle;
+    };
+    squad_object_hooks_get().member = [](object_handle m, squad_member_view* out) {
+      if (!object_from_handle(m)) return false;
+      *out = squad_member_view{};
+      out->npc = out->alive = true;
+      return true;
+    };
+    squad_definition_hooks& d = squad_definition_hooks_get();
+    d.character_for_team = [](int, int32_t*) -> const void* { return MEMBER; };
+    d.character_name = [](const void* c) { return static_cast<const char*>(c); };
+  }
+  void TearDown() override {
+    population_spawn_hooks_reset();
+    level_area_hooks_reset();
+    squad_object_hooks_reset();
+    squad_definition_hooks_reset();
+    squad_upkeep_test::TearDown();
+  }
+  // A squad of the definition with the "cars" group and orders to attack at the centre, 60 m off.
+  int request(squad_spawn_info* info) {
+    squad_spawn_info_init(info);
+    info->position = centre_ + vector3{60.0f, 0.0f, 0.0f};
+    info->definition = squad_definition_from_name("five");
+    info->group = spawn_vehicle_group_find("cars");
+    info->orders.kind = ORDERS_KIND_ATTACK;
+    info->orders.team = 1;
+    info->orders.position = centre_;
+    return squad_spawn_request_run(info);
+  }
+  // Frames of 33 ms for the milliseconds given.
+  void run_ms(int ms) {
+    for (int t = 0; t < ms; t += 33) {
+      advance_ms(33);
+      squad_upkeep_update_with(FRAME);
+    }
+  }
+};
+
+// A squad whose vehicle type is not ready is made without its vehicle and stays virtual, asked
+// again by each spawn pass (every 60..100 ms); once a type is ready the next pass makes the vehicle
+// and the members.
+TEST_F(waiting_squad_test, a_squad_waits_for_its_vehicle_type_and_spawns_once_it_is_ready) {
+  squad_spawn_info info;
+  ASSERT_EQ(request(&info), 0) << thread_scratch_text();
+  object_squad* s = squad_from_handle(info.squad);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->vehicle, OBJECT_HANDLE_NONE) << "no vehicle of a type not ready";
+  EXPECT_EQ(s->vehicle_group, spawn_vehicle_group_find("cars")) << "the squad keeps its group";
+  EXPECT_NE(info.orders_id, -1);
+  const int asked = g_type_asks;
+  run_ms(1000);
+  EXPECT_EQ(s->vehicle, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(s->member_count, 0) << "no members before the vehicle";
+  EXPECT_TRUE(s->squad_flags & SQUAD_VIRTUAL) << "the squad waits virtual";
+  EXPECT_GE(g_type_asks - asked, 1000 / SQUAD_UPKEEP_SPAWN_MAX_MS - 1) << "asked again by every spawn pass";
+  EXPECT_LE(g_type_asks - asked, 1000 / SQUAD_UPKEEP_SPAWN_MIN_MS + 1);
+  g_ready_type = "sedan";
+  run_ms(SQUAD_UPKEEP_SPAWN_MAX_MS + 33);
+  EXPECT_NE(s->vehicle, OBJECT_HANDLE_NONE) << "the vehicle once its type is ready";
+  EXPECT_EQ(s->member_count, 5);
+  EXPECT_FALSE(s->squad_flags & SQUAD_VIRTUAL);
+}
+
+TEST_F(waiting_squad_test, a_ready_type_gives_the_vehicle_at_once_and_a_full_squad_table_refuses) {
+  g_ready_type = "sedan";
+  squad_spawn_info info;
+  ASSERT_EQ(request(&info), 0);
+  EXPECT_NE(squad_from_handle(info.squad)->vehicle, OBJECT_HANDLE_NONE) << "made with the squad";
+  g_ready_type = nullptr;  // the other squads wait without vehicles
+  int made = 1;
+  while (made < SQUAD_CAPACITY && request(&info) == 0) ++made;
+  ASSERT_EQ(made, SQUAD_CAPACITY);
+  const int orders_before = orders_used();
+  EXPECT_EQ(request(&info), 2) << "the squad table is full";
+  EXPECT_EQ(info.squad, OBJECT_HANDLE_NONE);
+  EXPECT_EQ(orders_used(), orders_before) << "a refused request leaves no orders";
 }
 
 }  // namespace

@@ -631,3 +631,115 @@ TEST_F(spawn_nodes_test, a_squad_node_waits_while_its_types_are_not_in_memory_an
   EXPECT_STREQ(s_asked[0].second, "cars");
   EXPECT_STREQ(s_created_type, "picked_car") << "the vehicle is of the picked type";
 }
+
+namespace {
+
+void special_cars(prop_block* b) {
+  cars(b);
+  const uint8_t on = 1;
+  prop_block_set_value(b, pk_special_vehicle.hash, &on, 1);
+}
+
+}  // namespace
+
+// A vehicle node's type is the population's choice from its group, a special node's by the group's
+// special choice; while none is ready the node waits and spawns once one is.
+TEST_F(spawn_nodes_test, a_vehicle_node_spawns_the_populations_choice_and_waits_while_none_is_ready) {
+  static const char* s_ready;
+  static const char* s_made;
+  static std::vector<bool> s_special;
+  s_ready = s_made = nullptr;
+  s_special.clear();
+  population_spawn_hooks_get().vehicle_node_type = [](const spawn_vehicle_group* g, bool special, bool) -> const char* {
+    EXPECT_STREQ(g ? g->name : nullptr, "cars");
+    s_special.push_back(special);
+    return s_ready;
+  };
+  level_area_hooks_get().vehicle_create = [](const char* type, const vector3& at, const matrix33&) {
+    s_made = type;
+    return make_probe(at);
+  };
+  const struct {
+    void (*edit)(prop_block*);
+    bool special;
+  } cases[] = {{cars, false}, {special_cars, true}};
+  float x = 0.0f;
+  for (const auto& c : cases) {
+    x += 20.0f;
+    s_ready = nullptr;
+    s_special.clear();
+    object_vehicle_spawn_node* n =
+        vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {x, 0, 0}, true, c.edit));
+    ASSERT_NE(n, nullptr);
+    spawn_nodes_process_now();
+    EXPECT_EQ(n->vehicle, OBJECT_HANDLE_NONE) << "no type ready";
+    EXPECT_EQ(n->flags & SPAWN_NODE_WANTS, SPAWN_NODE_WANTS) << "the node waits";
+    ASSERT_FALSE(s_special.empty());
+    EXPECT_EQ(s_special.back(), c.special);
+    pass();
+    EXPECT_EQ(n->vehicle, OBJECT_HANDLE_NONE) << "still none ready: still waiting";
+    EXPECT_EQ(n->flags & SPAWN_NODE_WANTS, SPAWN_NODE_WANTS);
+    s_ready = "van";
+    pass();
+    EXPECT_NE(n->vehicle, OBJECT_HANDLE_NONE) << "a type is ready";
+    EXPECT_STREQ(s_made, "van");
+    EXPECT_EQ(n->flags & SPAWN_NODE_WANTS, 0u);
+  }
+}
+
+// The types of a node's group are the population's: any of them makes the walker rule, a parked
+// vehicle of any of them is adopted, and the player's respawn vehicle is drawn among them.
+TEST_F(spawn_nodes_test, a_vehicle_groups_types_come_from_the_population) {
+  static object_handle s_near = OBJECT_HANDLE_NONE;
+  s_near = OBJECT_HANDLE_NONE;
+  population_spawn_hooks_get().vehicle_group_types = [](const spawn_vehicle_group*, const char** out, int capacity) {
+    int n = 0;
+    for (const char* t : {"demo_car", "mech"})
+      if (n < capacity) out[n++] = t;
+    return n;
+  };
+  spawn_node_hooks& h = spawn_node_hooks_get();
+  h.vehicle_type_is_walker = [](const char* type) { return strcmp(type, "mech") == 0; };
+  h.vehicles_near = [](const vector3&, float, object_handle* out, int capacity) {
+    if (s_near == OBJECT_HANDLE_NONE || capacity < 1) return 0;
+    out[0] = s_near;
+    return 1;
+  };
+  static const float never = 0.0f;
+  object_vehicle_spawn_node* n =
+      vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {10, 0, 0}, true, [](prop_block* b) {
+        cars(b);
+        prop_block_set_value(b, pk_spawn_prob.hash, &never, 4);
+        prop_block_set_value(b, pk_night_spawn_prob.hash, &never, 4);
+      }));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->flags & VEHICLE_NODE_WALKER, VEHICLE_NODE_WALKER) << "the group's second type is a walker";
+  const struct {
+    const char* parked;
+    bool adopted;
+  } parked[] = {{"bus", false}, {"mech", true}};
+  for (const auto& c : parked) {
+    g_vehicle_type = c.parked;
+    s_near = make_probe(n->position + vector3{2, 0, 0});
+    pass();
+    EXPECT_EQ(n->vehicle == s_near, c.adopted) << c.parked;
+  }
+  spawn_node_hooks_reset();
+  object_vehicle_spawn_node* respawn =
+      vehicle_spawn_node_from_object(node("object_vehicle_spawn_node", {0, 0, 30}, true, [](prop_block* b) {
+        cars(b);
+        const uint8_t on = 1;
+        prop_block_set_value(b, pk_player_vehicle_respawn.hash, &on, 1);
+      }));
+  ASSERT_NE(respawn, nullptr);
+  bool seen_car = false, seen_mech = false;
+  for (int i = 0; i < 40; ++i) {
+    player_respawn_vehicle_set(nullptr);
+    player_respawn_vehicle_choose();
+    const char* chosen = player_respawn_vehicle();
+    ASSERT_NE(chosen, nullptr);
+    seen_car = seen_car || strcmp(chosen, "demo_car") == 0;
+    seen_mech = seen_mech || strcmp(chosen, "mech") == 0;
+  }
+  EXPECT_TRUE(seen_car && seen_mech) << "drawn among the group's types";
+}

@@ -141,9 +141,11 @@ bool character_spawn_group_find(const char* name, character_spawn_group* out);
 bool character_spawn_group_find_by_character(const char* name, character_spawn_group* out);
 // The vehicle type a squad of the team takes from the group (through the hooks); null for none.
 const char* squad_vehicle_type_for(int32_t team, const spawn_vehicle_group* group);
-// MINIMAL: the resource requests are not built: every resource is loaded (nothing to ask).
+// MINIMAL: the population keeps no requests for a type's resources (its spawn type sets bring the
+// types its spawners use): nothing is asked.
 void population_request_resources(const char* vehicle_type);
-// MINIMAL: the vehicle spawn groups are not asked through a hook yet: nothing to prepare.
+// MINIMAL: the population keeps no preparation of a team's vehicle groups (its groups are ready
+// once their tables are read): nothing is prepared.
 void population_prepare_team_vehicle_groups(int32_t team);
 
 // The squad spawn request of a spawn node: where, what, the flags for the new squad, its orders;

@@ -3,6 +3,7 @@
 #include "ai/behaviour_hooks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/scripted_steps.h"
+#include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
@@ -211,7 +212,9 @@ int drop_off_vehicle_action::update(npc* n) {
   ai_scripted_state& c = n->ai_info->custom;
   story_horn_step(c, vector3_distance_squared(n->position, p->position), car->handle);
   if (!story_drop_off_point(p->position, &c.point)) return AI_STATUS_FAILED;
-  const int result = npc_vehicle_drive_to(n, car, c.point, false, STORY_DROP_OFF_ARRIVAL);
+  npc_drive_options options;
+  options.arrival_radius = STORY_DROP_OFF_ARRIVAL;
+  const int result = npc_vehicle_drive_to(n, car, c.point, options);
   if (result == DRIVE_REQUEST_FAILED) return AI_STATUS_FAILED;
   if (result != DRIVE_REQUEST_ARRIVED) return AI_STATUS_RUNNING;
   human_play_voice_line(STORY_DROP_OFF_LINE, n, nullptr, nullptr, STORY_UPGRADE_PRIORITY, false, false);

@@ -1,7 +1,8 @@
 #pragma once
 // What vehicles/ asks of the population and the scripts, which sit above it: the spawn resource of
-// a stream container, whether a spawn resource is resident, keeping a made vehicle's type, and whether the scripts asked to keep
-// the player's vehicles. The game installs the real functions; the defaults stand in.
+// a stream container, whether a spawn resource is resident, keeping a made vehicle's type, and
+// whether the scripts asked to keep the player's vehicles. The game installs the real functions;
+// the defaults stand in.
 
 struct stream2_container;
 

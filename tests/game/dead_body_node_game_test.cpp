@@ -37,7 +37,8 @@ object_npc_spawn_node* place_node(const node_case& c, const vector3& at) {
   prop_block_add_string("Demo Guards", &block, pk_spawn_set);
   const uint8_t dead = c.dead_body ? 1 : 0;
   prop_block_set_value(&block, pk_dead_body.hash, &dead, sizeof dead);
-  object* o = object_create(&world_main(), object_type_id("object_npc_spawn_node"), &block, nullptr, OBJECT_HANDLE_NONE);
+  object* o =
+      object_create(&world_main(), object_type_id("object_npc_spawn_node"), &block, nullptr, OBJECT_HANDLE_NONE);
   prop_block_free(&block);
   return npc_spawn_node_from_object(o);
 }

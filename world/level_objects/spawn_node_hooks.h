@@ -1,8 +1,8 @@
 #pragma once
 // What the spawn nodes ask of the layers above the world: the vehicles they spawn, park and adopt,
 // the vehicle and turret tables, the turrets they create, the player's last vehicle, the spawn
-// bookkeeping of npcs and vehicles, the districts and the campaign, and the death of a node's body. Each default answers as
-// the subsystem would with nothing built.
+// bookkeeping of npcs and vehicles, the districts and the campaign, and the death of a node's body.
+// Each default answers as the subsystem would with nothing built.
 
 #include <cstdint>
 

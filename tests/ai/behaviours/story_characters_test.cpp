@@ -8,10 +8,10 @@
 
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/nav_point_queries.h"
-#include "vehicles/ai_drive_record.h"
 #include "ai/npc_ai_info.h"
 #include "characters/npc.h"
 #include "tests/ai/behaviour_bed.h"
+#include "vehicles/ai_drive_record.h"
 #include "world/nav_mesh_records.h"
 
 namespace story_cases {

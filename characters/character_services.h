@@ -31,6 +31,10 @@ struct character_services {
   // The spawn type record of a character type's container, registered on first use; -1 when
   // none (none by default).
   int (*spawn_type_register)(stream2_container* container);
+  // A character the world made keeps its type in memory: the type is kept loaded without a user,
+  // so that it is only dropped once no character of it is left. False when it cannot be kept
+  // (full lists, the sets locked for a mission); true by default.
+  bool (*spawn_type_keep)(int spawn_type_index);
 };
 character_services& character_services_get();
 void character_services_reset();

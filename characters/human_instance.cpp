@@ -12,6 +12,7 @@
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/character_containers.h"
+#include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_collision.h"
@@ -344,6 +345,8 @@ bool human_serialize_prop_block(human* h, prop_block* block, bool read) {
     msg_set("Unable to create character instance for character '%s'!\n", name ? name : "");
     return false;
   }
+  // The character keeps its type in memory while it lives (whoever made it).
+  character_services_get().spawn_type_keep(h->info->spawn_resource_index);
   // The flag words, the character instance (hit points, team, animation controller) and the
   // runtime state; a damaged property or a controller that cannot be made fails the read.
   return human_instance_serialize(h, block, true);

@@ -23,6 +23,16 @@ int register_vehicle(stream2_container* container, const char* family) {
   return spawn_type_register_vehicle(container, family);
 }
 
+// What the world made keeps its type loaded (pending) while it lives: a placed or spawned character
+// or vehicle whose type nobody holds would otherwise lose it to the container poll, and with it
+// the character or vehicle itself. The idle eviction drops the type once none of it is left.
+bool keep_type(spawn_type_set* set, int index) {
+  if (index < 0 || index >= set->records.count) return false;
+  return spawn_type_keep_pending(set, &set->records.items[index]);
+}
+bool keep_human_type(int index) { return keep_type(spawn_type_set_human(), index); }
+bool keep_vehicle_type(int index) { return keep_type(spawn_type_set_vehicle(), index); }
+
 // A vehicle type's record exists and its container is in memory.
 bool vehicle_resident(int index) {
   const spawn_type_set* set = spawn_type_set_vehicle();
@@ -115,7 +125,9 @@ uint32_t spawn_type_users_at_exit() {
 
 bool population_wiring_install() {
   character_services_get().spawn_type_register = spawn_type_register_human;
+  character_services_get().spawn_type_keep = keep_human_type;
   vehicle_population_hooks& vehicles = vehicle_population_hooks_get();
+  vehicles.spawn_resource_keep = keep_vehicle_type;
   vehicles.spawn_resource_register = register_vehicle;
   vehicles.vehicle_resident_check = vehicle_resident;
   level_area_hooks& areas = level_area_hooks_get();

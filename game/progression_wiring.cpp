@@ -18,7 +18,6 @@
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
-#include "app/stream2.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/character_table.h"
@@ -30,7 +29,6 @@
 #include "world/level/saved_world.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
-#include "world/level_objects/squad_definitions.h"
 #include "world/world.h"
 
 namespace {
@@ -59,62 +57,12 @@ bool world_load(int) {
   return true;
 }
 
-// MINIMAL: the types the level brought are kept here rather than by the spawners that use them:
-// at the start of play and before each frame's upkeep every type whose container is in memory or
-// on its way is kept pending (while the loaded lists have room; not a type that only leads squads,
-// which its squads' nodes wait for and preload), so that spawners find them and
-// the container poll does not drop the types of the zones' own characters and vehicles. The
-// population's own preloads (its ambient types, the nearest nodes' types) run besides; without
-// this keep the loaded types, and with them the scenes, differ (with the population on, the
-// explosion demo gains a civilian's car chase).
-// Room is left for the squads' reservations and the node preloads, which would otherwise evict
-// (and so remove the characters of) what is kept here.
-constexpr int LEVEL_TYPES_ROOM[2] = {7, 2};
-
-bool leads_a_squad(const character_info* type) {
-  for (int i = 0; i < SQUAD_DEFINITIONS_MAX; ++i)
-    if (const squad_definition* d = squad_definition_at(i); d && d->special_character == type) return true;
-  return false;
-}
-
-// A character container whose types only lead squads (their definitions' special characters), with
-// none of its characters in the world, is not the level's: the squads' nodes wait for it, and the
-// nearest waiting node's preload takes it.
-bool left_to_node_preloads(const spawn_type_record* r) {
-  if (spawn_type_object_count(r) > 0) return false;
-  bool any = false;
-  for (int i = 0; i < character_info_count(); ++i) {
-    const character_info* type = character_info_at(i);
-    if (!type || type->container != r->container) continue;
-    if (!leads_a_squad(type)) return false;
-    any = true;
-  }
-  return any;
-}
-
-void keep_level_types() {
-  if (spawn_types_locked()) return;
-  spawn_type_set* sets[2] = {spawn_type_set_human(), spawn_type_set_vehicle()};
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < sets[k]->records.count; ++i) {
-      spawn_type_set* set = sets[k];
-      if (set->loaded.capacity - set->loaded.count <= LEVEL_TYPES_ROOM[k]) break;
-      spawn_type_record* r = &set->records.items[i];
-      const int state = r->container ? stream2_container_state(r->container) : STREAM2_NOT_LOADED;
-      if (state != STREAM2_LOADED && state != STREAM2_LOADING) continue;
-      if (k == 0 && left_to_node_preloads(r)) continue;
-      spawn_type_keep_pending(set, r);
-    }
-}
-
 bool level_start(int) {
   spawn_types_level_start();
-  keep_level_types();
   return true;
 }
 
 bool frame(int) {
-  keep_level_types();
   spawn_types_update();
   return true;
 }

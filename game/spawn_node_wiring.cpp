@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/gameplay_tables.h"
+#include "characters/human.h"
+#include "characters/human_damage.h"
 #include "characters/player.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
@@ -78,6 +80,13 @@ object_handle turret_create(const char* type, const vector3& position, const mat
   return t ? t->handle : OBJECT_HANDLE_NONE;
 }
 
+// A node's body dies as any character does, with no killer and no death stimulus (nobody saw it
+// die), and lies where the node made it.
+void kill_body(object_handle character) {
+  if (human* h = human_from_handle(character); h && !h->is_dead())
+    human_apply_damage(h, nullptr, -1.0f, 0, nullptr, nullptr, false, false);
+}
+
 bool spawn_nodes_world_load(int) {
   g_last_vehicle = OBJECT_HANDLE_NONE;
   spawn_nodes_reset();
@@ -98,6 +107,7 @@ void spawn_node_wiring_install_hooks() {
   hooks.player_set_last_vehicle = player_set_last_vehicle;
   hooks.turret_type_known = turret_type_known;
   hooks.turret_create = turret_create;
+  hooks.character_kill = kill_body;
 }
 
 bool spawn_node_wiring_install() {

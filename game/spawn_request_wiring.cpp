@@ -125,6 +125,12 @@ void settle(object* o) {
 
 bool read_place(vector3* at) { return console_arg_point(1, at); }
 
+// The spawn commands stand in for the scripts' spawns, which bring their own types: the type is
+// kept loaded (pending) before the request, which only makes types that are.
+void keep_for_command(spawn_type_set* set, spawn_type_record* record) {
+  if (record) spawn_type_keep_pending(set, record);
+}
+
 // npc_place TYPE X Y Z [HEADING [NAME]]: one character of the type made at the point as a zone
 // file's "npc" object is (no spawn request, so nobody despawns it), facing the heading in degrees,
 // under the object name NAME when given (the console's NPC words find it by that name).
@@ -171,6 +177,7 @@ void spawn_npc_command() {
   }
   float count = 1.0f;
   if (console_arg(4) && !console_arg_float(4, &count)) count = 1.0f;
+  keep_for_command(spawn_type_set_human(), spawn_type_record_human(type));
   human_spawn_request r;
   human_spawn_request_init(&r, HUMAN_SPAWN_MANAGER_NODES);
   r.position = at;
@@ -189,6 +196,7 @@ void spawn_vehicle_command() {
     msg_set("%s", "Usage: spawn_vehicle TYPE X Y Z [FLAGS]\nRuns a vehicle spawn request; prints its answer.\n");
     return;
   }
+  keep_for_command(spawn_type_set_vehicle(), spawn_type_record_vehicle(type));
   vehicle_spawn_request r;
   vehicle_spawn_request_init(&r);
   r.vehicle_type = type;

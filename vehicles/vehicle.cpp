@@ -23,6 +23,7 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_periphery.h"
+#include "vehicles/vehicle_population_hooks.h"
 #include "vehicles/vehicle_update.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
@@ -228,6 +229,8 @@ bool vehicle::serialize_prop_block(prop_block* block, bool read) {
     return false;
   }
   info = found;
+  // The vehicle keeps its type in memory while it lives (whoever made it).
+  vehicle_population_hooks_get().spawn_resource_keep(info->spawn_resource_index);
   spawn_flags |= freeze_pending;
   // Hit points, seats, attachments, killer, driver, timers and fades.
   max_hit_points = hit_points = static_cast<int32_t>(info->max_hitpoints);

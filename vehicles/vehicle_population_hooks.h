@@ -1,7 +1,8 @@
 #pragma once
 // What vehicles/ asks of the population and the scripts, which sit above it: the spawn resource of
-// a stream container, whether a spawn resource is resident, and whether the scripts asked to keep
-// the player's vehicles. The game installs the real functions; the defaults stand in.
+// a stream container, whether a spawn resource is resident, keeping a made vehicle's type, and
+// whether the scripts asked to keep the player's vehicles. The game installs the real functions;
+// the defaults stand in.
 
 struct stream2_container;
 
@@ -11,6 +12,10 @@ struct vehicle_population_hooks {
   int (*spawn_resource_register)(stream2_container* container, const char* family);
   // Whether the spawn resource exists and its container is loaded and usable.
   bool (*vehicle_resident_check)(int spawn_resource);
+  // A vehicle the world made keeps its type in memory: the type is kept loaded without a user, so
+  // that it is only dropped once no vehicle of it is left. False when it cannot be kept (full
+  // lists, the sets locked for a mission); true without the population.
+  bool (*spawn_resource_keep)(int spawn_resource);
   // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
   bool (*avoid_despawning_requested)();
 };

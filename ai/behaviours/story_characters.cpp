@@ -3,7 +3,9 @@
 #include "ai/behaviour_hooks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/scripted_steps.h"
+#include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/look_state.h"
 #include "ai/movement_requests.h"
@@ -67,6 +69,12 @@ void story_horn_step(ai_scripted_state& c, float player_distance_squared, object
     automobile_stop_horn(car);
     c.stage = STORY_HORN_DONE;
   }
+}
+
+void story_drop_off_start(ai_drive_record* car, ai_scripted_state& c) {
+  ai_drive_set_mode(car, AI_DRIVE_MODE_ON);
+  c.timer = timestamp{};
+  c.stage = STORY_HORN_PENDING;
 }
 
 bool story_drop_off_point(const vector3& player, vector3* out) {
@@ -190,10 +198,9 @@ int drop_off_vehicle_action::enter(npc* n, const ai_action* previous) {
   if (previous == this) return AI_STATUS_DONE;
   const player* p = local_player_get();
   ai_scripted_state& c = n->ai_info->custom;
-  if (!driven_automobile(n) || !p || !story_drop_off_point(p->position, &c.point)) return AI_STATUS_FAILED;
-  // MINIMAL: the AI driving record keeps no state machine yet: the drive request drives.
-  c.timer = timestamp{};
-  c.stage = STORY_HORN_PENDING;
+  automobile* car = driven_automobile(n);
+  if (!car || !p || !story_drop_off_point(p->position, &c.point)) return AI_STATUS_FAILED;
+  story_drop_off_start(&car->ai_drive, c);
   return AI_STATUS_DONE;
 }
 
@@ -205,7 +212,9 @@ int drop_off_vehicle_action::update(npc* n) {
   ai_scripted_state& c = n->ai_info->custom;
   story_horn_step(c, vector3_distance_squared(n->position, p->position), car->handle);
   if (!story_drop_off_point(p->position, &c.point)) return AI_STATUS_FAILED;
-  const int result = npc_vehicle_drive_to(n, car, c.point, false, STORY_DROP_OFF_ARRIVAL);
+  npc_drive_options options;
+  options.arrival_radius = STORY_DROP_OFF_ARRIVAL;
+  const int result = npc_vehicle_drive_to(n, car, c.point, options);
   if (result == DRIVE_REQUEST_FAILED) return AI_STATUS_FAILED;
   if (result != DRIVE_REQUEST_ARRIVED) return AI_STATUS_RUNNING;
   human_play_voice_line(STORY_DROP_OFF_LINE, n, nullptr, nullptr, STORY_UPGRADE_PRIORITY, false, false);

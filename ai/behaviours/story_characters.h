@@ -12,6 +12,7 @@
 #include "world/object_handle.h"
 
 class npc;
+struct ai_drive_record;
 struct ai_scripted_state;
 
 constexpr int32_t CUSTOM_KIND_OLD_COOT_RAMBLE = 5;
@@ -36,6 +37,11 @@ constexpr int STORY_HORN_DONE = 0;
 // The drop-off driver's horn: while pending, the first time the player is within 20 m it sounds
 // for a second; then it stops and never sounds again.
 void story_horn_step(ai_scripted_state& c, float player_distance_squared, object_handle car);
+
+// The drop-off's start: the car's AI driving is switched on (its current mode left, the held and
+// swerve flags cleared, the mode remembered as the previous one), the action timer unset and the
+// horn pending.
+void story_drop_off_start(ai_drive_record* car, ai_scripted_state& c);
 
 // The drop-off point for a player standing at `player`: the centre of the foot cell nearest it,
 // or, when that cell is blocked or there is none, of the cell of the nearest mesh border point;

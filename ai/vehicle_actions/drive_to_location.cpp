@@ -52,8 +52,8 @@ int drive_to_location_action::enter(npc* n, const ai_action*) {
 
 namespace {
 
-// MINIMAL: the passenger actions' wait is not planned ahead of a drive to a location (the mission
-// scripts that order such drives are not built): the drive itself holds while allies are on their
+// MINIMAL: the planner's drive to a location plans no passengers' wait ahead of it, and the mission
+// scripts that order such drives are not built: the drive itself holds while allies are on their
 // way in (squad mates boarding as passengers), for at most the time one entry may take from the
 // step's start.
 bool holds_for_passengers(npc* n, vehicle* v) {

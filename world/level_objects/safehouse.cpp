@@ -93,8 +93,8 @@ void each_inside(object_safehouse* s, uint8_t type, F&& f) {
   });
 }
 
-// MINIMAL: the population's story-VIP squads and ambient spawn entries are not built: their steps
-// of the switch do nothing.
+// MINIMAL: the characters keep no story-VIP flags (so no squad is a story VIP's) and the population
+// keeps no ambient spawn entries with a safehouse mark: those steps of the switch do nothing.
 void switch_contents(object_safehouse* s, bool off) {
   level_region_hooks& hooks = level_region_hooks_get();
   for (uint8_t type : {OBJECT_TYPE_VEHICLE_SPAWN_NODE, OBJECT_TYPE_SQUAD_SPAWN_NODE})

@@ -29,7 +29,7 @@ bool not_completed() { return false; }
 const spawn_node_hooks DEFAULT_HOOKS{no_vehicle,         no_vehicles_near, mark_nothing,    any_named,
                                      never_walker,       class_zero,       no_last_vehicle, drop_last_vehicle,
                                      no_mission_vehicle, reset_nothing,    reset_nothing,   any_named,
-                                     no_turret,          not_liberated,    not_completed};
+                                     no_turret,          not_liberated,    not_completed,   mark_nothing};
 spawn_node_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // What the spawn nodes ask of the layers above the world: the vehicles they spawn, park and adopt,
 // the vehicle and turret tables, the turrets they create, the player's last vehicle, the spawn
-// bookkeeping of npcs and vehicles, and the districts and the campaign. Each default answers as
-// the subsystem would with nothing built.
+// bookkeeping of npcs and vehicles, the districts and the campaign, and the death of a node's body.
+// Each default answers as the subsystem would with nothing built.
 
 #include <cstdint>
 
@@ -44,6 +44,10 @@ struct spawn_node_hooks {
   // ---- the world state ----
   bool (*district_liberated_at)(const vector3& position);
   bool (*campaign_completed)();
+  // ---- characters ----
+  // A "dead_body" node's new character dies at once through the characters' own death path, so
+  // that it lies as a body the others can come across; without the characters it stays as made.
+  void (*character_kill)(object_handle character);
 };
 spawn_node_hooks& spawn_node_hooks_get();
 void spawn_node_hooks_reset();

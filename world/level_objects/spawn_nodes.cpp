@@ -789,8 +789,8 @@ object_handle npc_spawn_node_spawn(object_npc_spawn_node* node) {
   node->npc = request.created[0];
   if (object* made = object_from_handle(node->npc)) made->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
   spawn_node_link_set(node->npc, node->handle);
-  // MINIMAL: a "dead_body" node's character is spawned dead by the population; the stand-in's
-  // request makes it alive, and the node keeps it either way.
+  // A "dead_body" node's character is made and killed at once: the node keeps its body.
+  if (node->flags & NPC_NODE_DEAD_BODY) hooks().character_kill(node->npc);
   return node->npc;
 }
 

@@ -1,6 +1,7 @@
 // Story characters: the upgrade response plays the line only for 0..128 and ends after its second,
-// the drop-off horn sounds once for one second the first time the player comes within 20 m, and
-// the drop-off point falls back to the mesh border when the cell at the player is blocked.
+// the drop-off switches the car's AI driving on, its horn sounds once for one second the first
+// time the player comes within 20 m, and the drop-off point falls back to the mesh border when the
+// cell at the player is blocked.
 #include "ai/behaviours/story_characters.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "ai/npc_ai_info.h"
 #include "characters/npc.h"
 #include "tests/ai/behaviour_bed.h"
+#include "vehicles/ai_drive_record.h"
 #include "world/nav_mesh_records.h"
 
 namespace story_cases {
@@ -62,6 +64,27 @@ TEST(story_horn, the_drop_off_horn_sounds_once_for_a_second_the_first_time_the_p
     story_horn_step(c, s.distance * s.distance, OBJECT_HANDLE_NONE);
     EXPECT_EQ(story_horn_blows() - before, s.blows) << s.distance;
     EXPECT_EQ(c.stage, s.stage) << s.distance;
+  }
+}
+
+TEST(story_drop_off, the_start_switches_the_cars_ai_driving_on_and_leaves_the_horn_pending) {
+  struct start_case {
+    int32_t mode;  // the car's mode before
+  };
+  for (const start_case& s : {start_case{AI_DRIVE_MODE_OFF}, start_case{AI_DRIVE_MODE_ON}}) {
+    ai_drive_record car;
+    car.mode = s.mode;
+    car.previous_mode = -1;
+    car.drive_flags = AI_DRIVE_HELD | AI_DRIVE_SWERVE | AI_DRIVE_STOPPING;
+    ai_scripted_state c;
+    c.stage = STORY_HORN_DONE;
+    timestamp_set(c.timer, 500);
+    story_drop_off_start(&car, c);
+    EXPECT_EQ(car.mode, AI_DRIVE_MODE_ON) << s.mode;
+    EXPECT_EQ(car.previous_mode, s.mode) << "the mode it left is remembered";
+    EXPECT_EQ(car.drive_flags, AI_DRIVE_STOPPING) << "the held and swerve flags go, the others stay";
+    EXPECT_EQ(c.stage, STORY_HORN_PENDING);
+    EXPECT_FALSE(timestamp_valid(c.timer));
   }
 }
 

@@ -73,6 +73,10 @@ struct findings {
   double layer_seconds = 0.0;   // the driving layer over the measured frames
   double frame_seconds = 0.0;   // whole frames over the same (the anchor's steps taken out)
   double anchor_seconds = 0.0;  // the anchor's steps over the same
+  // The thread clock's own share of a timed span (an empty span's mean) and the layer's spans: the
+  // clock is a system call, read twice for every car every frame.
+  double clock_seconds = 0.0;
+  long spans = 0;
   int anchor_cars = 0;
   // What the cars did over the measured frames.
   double distance = 0.0;          // metres across the ground, all cars
@@ -102,6 +106,7 @@ grid::network g_network;
 std::set<std::pair<object_handle, int>> g_junctions_seen;
 
 double g_layer = 0.0;
+long g_spans = 0;  // timed spans of the driving layer over the measured frames
 double g_frame_start = -1.0;
 
 // The anchor's inputs: a quarter of the demo car's engine in second gear on each rear wheel (450 N m,
@@ -120,12 +125,25 @@ void timed_vehicles_pass() {
   const double t0 = bench_thread_seconds();
   if (g_vehicles_pass) g_vehicles_pass();
   g_layer += bench_thread_seconds() - t0;
+  ++g_spans;
 }
 
 void timed_follow(vehicle* v) {
   const double t0 = bench_thread_seconds();
   if (g_follow) g_follow(v);
   g_layer += bench_thread_seconds() - t0;
+  ++g_spans;
+}
+
+// An empty span's mean on the thread's CPU clock.
+double clock_cost() {
+  constexpr int N = 20000;
+  double sum = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const double t0 = bench_thread_seconds();
+    sum += bench_thread_seconds() - t0;
+  }
+  return sum / N;
 }
 
 // The destinations: the middle of every block's side, 24 road points.
@@ -295,7 +313,9 @@ void measure(float) {
     g_follow = hooks.drive_follow_path;
     hooks.vehicles_pass = timed_vehicles_pass;
     hooks.drive_follow_path = timed_follow;
+    g_found.clock_seconds = clock_cost();
     g_layer = 0.0;
+    g_spans = 0;
     g_found.anchor_seconds = 0.0;
     g_frame_start = bench_thread_seconds();
   }
@@ -308,6 +328,7 @@ void measure(float) {
   if (frame == WARM_FRAMES + MEASURED_FRAMES) {
     g_found.frame_seconds = bench_thread_seconds() - g_frame_start - g_found.anchor_seconds;
     g_found.layer_seconds = g_layer;
+    g_found.spans = g_spans;
     anchor_track(true);
     for (size_t k = 0; g_anchor && k < g_anchor->bodies.size(); ++k)
       if (g_anchor->bodies[k]->getInvMass() > 0.0f &&
@@ -352,6 +373,10 @@ void ai_drivers_in_the_game(benchmark::State& state) {
   state.counters["frames"] = f.frames;
   state.counters["layer_ms_per_frame"] = 1000.0 * f.layer_seconds / frames;
   state.counters["layer_us_per_car_frame"] = f.cars ? 1e6 * f.layer_seconds / frames / f.cars : 0.0;
+  // The same with the clock's own share taken out of every span.
+  const double net = f.layer_seconds - f.clock_seconds * static_cast<double>(f.spans);
+  state.counters["layer_net_ms_per_frame"] = 1000.0 * net / frames;
+  state.counters["clock_us_per_span"] = 1e6 * f.clock_seconds;
   state.counters["frame_ms"] = 1000.0 * f.frame_seconds / frames;
   state.counters["anchor_cars"] = f.anchor_cars;
   state.counters["anchor_ms"] = 1000.0 * f.anchor_seconds / frames;

@@ -8,14 +8,20 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "ai/nav_mesh.h"
+#include "physics/navmesh_shape.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "physics/terrain_bodies.h"
 #include "platform/physics/kit_local.h"
 #include "platform/physics/kit_shape.h"
+#include "tools/nav_writer.h"
 #include "world/level_objects/path_road.h"
+#include "world/nav_zones.h"
+#include "world/zone_physics.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -37,6 +43,13 @@ constexpr float HALF_SPAN = 0.5f * BLOCK * (LINES - 1);
 constexpr int GROUND_SAMPLES = 33;
 constexpr float GROUND_SPACING = 64.0f;
 constexpr float GROUND_MIN = -0.5f * GROUND_SPACING * (GROUND_SAMPLES - 1);
+
+// The ground's own foot and vehicle meshes: squares of 25 m, two cells each, over the network and
+// a block's half beyond it, in a navigation zone of their own.
+constexpr float MESH_STEP = 25.0f;
+constexpr int MESH_SQUARES = 20;
+constexpr float MESH_MIN = -0.5f * MESH_STEP * MESH_SQUARES;
+constexpr object_handle MESH_ZONE_HANDLE = 0x01ff0001;
 
 inline float line_at(int k) { return -HALF_SPAN + BLOCK * static_cast<float>(k); }
 
@@ -63,8 +76,37 @@ inline bool add_buffer(prop_block* block, const prop_key& key, const std::vector
   return r != nullptr;
 }
 
+inline std::vector<uint8_t> flat_mesh_section() {
+  nav_mesh_desc m;
+  for (int j = 0; j <= MESH_SQUARES; ++j)
+    for (int i = 0; i <= MESH_SQUARES; ++i)
+      m.vertices.push_back({MESH_MIN + MESH_STEP * static_cast<float>(i), GROUND_Y,
+                            MESH_MIN + MESH_STEP * static_cast<float>(j)});
+  auto at = [](int i, int j) { return static_cast<uint16_t>(j * (MESH_SQUARES + 1) + i); };
+  for (int j = 0; j < MESH_SQUARES; ++j)
+    for (int i = 0; i < MESH_SQUARES; ++i) {
+      m.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      m.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  nav_section_desc d;
+  d.zone = "bench road grid";
+  d.zone_index = 1;
+  d.present[0] = d.present[1] = true;
+  d.meshes[0] = d.meshes[1] = m;
+  std::vector<uint8_t> out;
+  if (!nav_section_write(d, &out)) out.clear();
+  return out;
+}
+
 struct network {
   object_path_road* roads[ROADS] = {};
+  std::unique_ptr<nav_mesh> meshes[NAV_MESH_KINDS];
+  nav_zone mesh_zone;
+  bool mesh_added = false;
+  // The territory's cells under the network and the terrain bodies they had.
+  int cells[4][2] = {};
+  body_handle cell_bodies[4] = {BODY_NONE, BODY_NONE, BODY_NONE, BODY_NONE};
+  int cell_count = 0;
   int ground_shape = SHAPE_INDEX_NONE;
   body_handle ground = BODY_NONE;
   float heights[GROUND_SAMPLES * GROUND_SAMPLES] = {};
@@ -110,6 +152,28 @@ struct network {
     if (ground_shape == SHAPE_INDEX_NONE) return false;
     ground = physics_terrain_body_create(ground_shape, {GROUND_MIN, GROUND_Y, GROUND_MIN}, nullptr);
     if (ground == BODY_NONE) return false;
+    const std::vector<uint8_t> section = flat_mesh_section();
+    if (section.empty() || nav_section_read(section.data(), section.size(), 0, "bench road grid", meshes) !=
+                               section.size())
+      return false;
+    mesh_zone.handle = MESH_ZONE_HANDLE;
+    mesh_zone.zone_index = 1;
+    for (int k = 0; k < NAV_MESH_KINDS; ++k) {
+      mesh_zone.meshes[k] = meshes[k].get();
+      mesh_zone.shapes[k] = nav_mesh_shape_create(meshes[k].get());
+    }
+    mesh_added = nav_zones_add(&mesh_zone);
+    if (!mesh_added) return false;
+    // The territory's terrain answers with the flat ground under the network (heights, and the
+    // meshes found at them).
+    for (const vector3 corner : {vector3{-1, 0, -1}, vector3{1, 0, -1}, vector3{-1, 0, 1}, vector3{1, 0, 1}}) {
+      int column = 0, row = 0;
+      if (!zone_cell_at(corner.x, corner.z, &column, &row)) continue;
+      cells[cell_count][0] = column;
+      cells[cell_count][1] = row;
+      cell_bodies[cell_count++] = zone_terrain_body(column, row);
+      zone_terrain_body_set(column, row, ground);
+    }
     object* made[ROADS] = {};
     const uint32_t type = object_type_id("object_path_road");
     for (int r = 0; r < ROADS; ++r) {
@@ -136,8 +200,16 @@ struct network {
     return ok;
   }
 
-  // The ground goes (the roads go with the world).
+  // The ground and its meshes go (the roads go with the world).
   void release() {
+    for (int i = 0; i < cell_count; ++i) zone_terrain_body_set(cells[i][0], cells[i][1], cell_bodies[i]);
+    cell_count = 0;
+    if (mesh_added) nav_zones_remove(&mesh_zone);
+    mesh_added = false;
+    for (int k = 0; k < NAV_MESH_KINDS; ++k) {
+      if (mesh_zone.shapes[k] >= 0) nav_mesh_shape_release(mesh_zone.shapes[k]);
+      mesh_zone.shapes[k] = -1;
+    }
     if (ground != BODY_NONE) physkit_rigid_body_release(ground);
     ground = BODY_NONE;
     if (ground_shape != SHAPE_INDEX_NONE) shape_registry_release(ground_shape);

@@ -21,11 +21,11 @@
 #include "tools/nav_writer.h"
 #include "world/level_objects/path_road.h"
 #include "world/nav_zones.h"
-#include "world/zone_physics.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
+#include "world/zone_physics.h"
 
 namespace bench_road_grid {
 
@@ -80,8 +80,8 @@ inline std::vector<uint8_t> flat_mesh_section() {
   nav_mesh_desc m;
   for (int j = 0; j <= MESH_SQUARES; ++j)
     for (int i = 0; i <= MESH_SQUARES; ++i)
-      m.vertices.push_back({MESH_MIN + MESH_STEP * static_cast<float>(i), GROUND_Y,
-                            MESH_MIN + MESH_STEP * static_cast<float>(j)});
+      m.vertices.push_back(
+          {MESH_MIN + MESH_STEP * static_cast<float>(i), GROUND_Y, MESH_MIN + MESH_STEP * static_cast<float>(j)});
   auto at = [](int i, int j) { return static_cast<uint16_t>(j * (MESH_SQUARES + 1) + i); };
   for (int j = 0; j < MESH_SQUARES; ++j)
     for (int i = 0; i < MESH_SQUARES; ++i) {
@@ -153,8 +153,8 @@ struct network {
     ground = physics_terrain_body_create(ground_shape, {GROUND_MIN, GROUND_Y, GROUND_MIN}, nullptr);
     if (ground == BODY_NONE) return false;
     const std::vector<uint8_t> section = flat_mesh_section();
-    if (section.empty() || nav_section_read(section.data(), section.size(), 0, "bench road grid", meshes) !=
-                               section.size())
+    if (section.empty() ||
+        nav_section_read(section.data(), section.size(), 0, "bench road grid", meshes) != section.size())
       return false;
     mesh_zone.handle = MESH_ZONE_HANDLE;
     mesh_zone.zone_index = 1;

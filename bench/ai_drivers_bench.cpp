@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -89,6 +90,7 @@ struct findings {
   double held = 0.0;       // cars held at a junction, summed over the frames
   int held_max = 0;
   int cars_held = 0;             // cars held at a junction at least once
+  uint32_t end_hash = 0;         // the bits of every car's place at the end (FNV-1a)
   double anchor_distance = 0.0;  // metres, all the anchor's cars
   int anchor_on_ground = 0;      // the anchor's cars still on the ground at the end
 };
@@ -336,13 +338,21 @@ void measure(float) {
         ++g_found.anchor_on_ground;
     g_anchor.reset();
     g_network.release();
+    uint32_t hash = 2166136261u;
     for (const car_state& c : g_cars) {
+      if (const vehicle* v = vehicle_from_handle(c.handle))
+        for (float x : {v->position.x, v->position.y, v->position.z}) {
+          uint32_t bits;
+          memcpy(&bits, &x, sizeof bits);
+          for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 16777619u;
+        }
       g_found.distance += c.distance;
       if (c.distance >= 100.0) ++g_found.cars_moved;
       if (c.held) ++g_found.cars_held;
       const drive_order* o = drive_order_of(c.handle);
       if (o && o->result != DRIVE_REQUEST_FAILED) ++g_found.driving_at_end;
     }
+    g_found.end_hash = hash;
     g_found.junctions_seen = static_cast<int>(g_junctions_seen.size());
     vehicle_ai_hooks& hooks = vehicle_ai_hooks_get();
     hooks.vehicles_pass = g_vehicles_pass;
@@ -367,6 +377,8 @@ void ai_drivers_in_the_game(benchmark::State& state) {
     return;
   }
   for (auto _ : state) state.SetIterationTime(f.layer_seconds);
+  // Two builds that drive the cars alike end with the same places, bit for bit.
+  fprintf(stderr, "ai drivers: the cars' places at the end hash to %08x\n", f.end_hash);
   const double frames = f.frames;
   state.counters["cars"] = f.cars;
   state.counters["driving_at_end"] = f.driving_at_end;

@@ -1,10 +1,13 @@
 #pragma once
 // A synthetic road network on flat ground for the driving benchmarks, made in the running game's
-// world: a flat height field 2048 m across at a height above the demo territory's hills, and on it
-// a grid of four roads running east-west and four running north-south, 125 m apart, so that they
-// bound 3 x 3 blocks round the territory's middle. Every road has a node every 25 m and lists every road it crosses at
-// the crossing's node (both ways, as the zone writer lists them); the four corners are end-to-end continuations, the
-// twelve other crossings are junctions.
+// world: a flat height field 2048 m across at 150 m, above the demo territory's hills, and on it a
+// grid of four roads running east-west and four running north-south, 125 m apart, so that they
+// bound 3 x 3 blocks round the territory's middle. Every road has a node every 25 m and lists every
+// road it crosses at the crossing's node (both ways, as the zone writer lists them); the four
+// corners are end-to-end continuations, the twelve other crossings are junctions. The ground has
+// foot and vehicle meshes of its own (the avoidance keeps a pushed target on the vehicle mesh), and
+// while it is there it is the terrain of the territory's four cells round the middle (heights, and
+// the meshes found at them).
 
 #include <cstdint>
 #include <cstring>

@@ -19,7 +19,25 @@
 // The figures: the driving layer's mean per frame and per car, the whole frame's, the anchor's
 // step and the ratio of the whole frame to the anchor; and what the cars did, so that the figures
 // mean something: the distance they covered, the destinations reached, the junction records in
-// use and how many cars were held at a junction (in its record, not first, below 1 m/s).
+// use and how many cars were held at a junction (in its record, not first, below 1 m/s); and the
+// hash of the cars' places at the end, the same bits for two builds that drive alike.
+// The thread's CPU clock is a system call read twice a span (101 spans a frame), so the layer is
+// also given with an empty span's mean taken out of every span (layer_net_ms_per_frame).
+// Measured on the default build (15 cores shared with other builds and tests, load 8 to 18): 100
+// cars, all still under orders at the end, 161.5 m a car over the 600 frames, 7 destinations
+// reached, 12 junction records in use at most, 14.8 cars held at a junction on average (the four
+// inner junctions queue up; over 2400 frames the traffic keeps flowing, 72 destinations reached).
+// The driving layer 1.36 to 1.81 ms a frame (1.24 to 1.68 ms without the clock's share; 13.6 to
+// 18.1 us a car), the whole frame 6.4 to 9.2 ms, the anchor's step 0.82 to 1.16 ms: the frame 7.8
+// to 9.4 times the anchor. Within the 2 ms budget in every run.
+// Before the driver was looked up once per vehicle test and order update and the chase action's
+// row found once (two binaries run in turn, six pairs): the layer 1.44 to 1.89 ms (1.34 to 1.74
+// ms without the clock), about 1.78 times the anchor's step against 1.57 to 1.74 after; the same
+// hash (461f62a2). The machine's noise is as large as the gain.
+// Where the layer's time goes (perf, call graphs): the avoidance 33 % (the probe's box query of the
+// humans, which adds and removes a proxy in the spatial index's sweep, 13 %; the vehicle mesh's
+// nearest cell for a pushed target 5 %), route progress and its two tracks 29 % (the spline's
+// nearest-parameter search 24 %), the clock 14 %, junction membership 4.5 %, pedals 3.5 %.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -61,16 +61,16 @@ npc* npc_driver(const vehicle* v) {
 }
 
 // The driver runs one of the vehicle flee actions.
-bool fleeing(const vehicle* v) {
-  const npc* d = npc_driver(v);
+bool fleeing(const npc* d) {
   const ai_action* step = d && d->ai_info ? ai_plan_action_at(&d->ai_info->planner, 0) : nullptr;
   if (!step || !step->display_name) return false;
   const std::string_view name = step->display_name;
   return name == "flee in vehicle" || name == "flee in vehicle xtreme" || name == "ambient vehicle flee";
 }
 
-bool on_drive_by(const vehicle* v) {
-  const npc* d = npc_driver(v);
+bool ambient_driver(const npc* d) { return d && d->ai_info && (d->ai_info->pedestrian.flags & AI_PED_AMBIENT); }
+
+bool on_drive_by(const npc* d) {
   const orders* o = d ? ai_get_squad_orders(d->ai_info) : nullptr;
   return o && o->kind == ORDERS_KIND_DRIVE_BY;
 }
@@ -164,15 +164,12 @@ bool same_road_ignored(vehicle* v, vehicle* other, bool ambient) {
   }
   if (heading < 0.0f && other->ai_drive.probe.avoiding) return false;
   if (ambient) return true;
-  return heading < 0.0f && on_drive_by(v);
+  return heading < 0.0f && on_drive_by(npc_driver(v));
 }
 
 }  // namespace
 
-bool drive_has_ambient_driver(const vehicle* v) {
-  const npc* d = npc_driver(v);
-  return d && d->ai_info && (d->ai_info->pedestrian.flags & AI_PED_AMBIENT);
-}
+bool drive_has_ambient_driver(const vehicle* v) { return ambient_driver(npc_driver(v)); }
 
 bool drive_vehicle_blocks_lane(const object_path_road* road, vehicle* other, float margin) {
   if (!road || !other) return false;
@@ -193,8 +190,10 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
   if (!v || !other) return true;
   // The traffic's own rules (passing, queueing, ignoring oncoming cars) are for the ambient
   // population's drivers; a soldier at the wheel keeps clear of what comes at him.
-  const bool ambient = drive_has_ambient_driver(v);
-  const bool flees = fleeing(v);
+  // The driver is looked up once: nothing here changes who sits at the wheel.
+  npc* ours = npc_driver(v);
+  const bool ambient = ambient_driver(ours);
+  const bool flees = fleeing(ours);
   human* theirs = driver_of(other);
   const object_path_road* road = followed_road(v);
   const float heading = vector3_dot(flat_forward(v), flat_forward(other));
@@ -212,11 +211,10 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
         if (!flees) return true;
       }
     }
-  } else if (npc_driver(v) && alert_level_get() == 0 && on_drive_by(v) && theirs && object_is_player(theirs) &&
+  } else if (ours && alert_level_get() == 0 && on_drive_by(ours) && theirs && object_is_player(theirs) &&
              heading < 0.0f) {
     return true;
   }
-  npc* ours = npc_driver(v);
   if (ours && (ours->npc_flags[0] & NPC_F0_NO_RIGHT_OF_WAY)) return true;
   // A priority driver sends the ambient traffic in its line to the roadside and waits for a car
   // that comes across; the rail's ride drives on regardless.
@@ -241,7 +239,7 @@ bool drive_avoid_vehicle_ignored(vehicle* v, vehicle* other) {
       }
       // Ambient traffic makes way for a convoy: it waits for one coming across and pulls over
       // for one in its line, and keeps clear of it either way.
-      if (drive_has_ambient_driver(v) && convoy_car(other, heading)) {
+      if (ambient && convoy_car(other, heading)) {
         if (std::fabs(heading) > DRIVE_PARALLEL_DOT)
           drive_vehicle_alarm(v);
         else

@@ -135,7 +135,7 @@ void drive_order_update(vehicle* v) {
   drive_order* o = v ? order_of(v->handle) : nullptr;
   if (!o || o->result != DRIVE_REQUEST_DRIVING) return;
   human* driver = human_from_handle(v->driver_handle);
-  if (!non_player_driver(v)) return;
+  if (!driver || driver->subtype != OBJECT_SUBTYPE_NPC) return;
   o->result = drive(driver, v, o->destination, o->follow_roads != 0, DRIVE_ARRIVAL_RADIUS, o);
 }
 

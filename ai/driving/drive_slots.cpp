@@ -41,6 +41,16 @@ bool drive_slot_stuck_update(vehicle* v, ai_drive_record*) { return ai_drive_stu
 void drive_slot_turn_leg_check(vehicle* v, ai_drive_record*) { drive_turn_leg_update(v); }
 // The probe box is built by the scan inside the correction, at its own interval.
 void drive_slot_avoid_probe(vehicle*, ai_drive_record*, const vehicle_drive_state&) {}
+namespace {
+
+// The chase action of the rows: they are fixed, so its row is found once.
+const ai_action* chase_action() {
+  static const int row = ai_action_row_find("chase_target_in_vehicle_action");
+  return row >= 0 && row < ai_actions().count ? ai_actions().actions[row] : nullptr;
+}
+
+}  // namespace
+
 drive_context drive_driver_context(const vehicle* v) {
   drive_context c;
   npc* d = v ? npc_from_handle(v->driver_handle) : nullptr;
@@ -48,7 +58,7 @@ drive_context drive_driver_context(const vehicle* v) {
   if (!info) return c;
   // A chaser does not swerve from its target, nor from the vehicle the target sits in.
   const ai_action* step = info->planner.plan ? info->planner.plan->action : nullptr;
-  if (step && step == ai_row_action("chase_target_in_vehicle_action")) {
+  if (step && step == chase_action()) {
     if (const human* t = drive_chase_target(d)) {
       c.keep[c.keep_count++] = t->handle;
       if (t->vehicle_handle != OBJECT_HANDLE_NONE) c.keep[c.keep_count++] = t->vehicle_handle;

@@ -51,7 +51,7 @@ constexpr uint32_t FRAMES = 3600;  // two minutes at 30 frames a second
 constexpr int64_t FRAME_US = 33333;
 constexpr int32_t FPS = 30;
 // "demo_world.txt" and "demo_world_script.txt": the shot, the walk's end behind the house, the
-// teleport away and the one back.
+// teleport away (200 m, where he stays 5 s, then on to 400 m) and the one back.
 constexpr int32_t SHOT_FRAME = 360;
 constexpr int32_t FILLED_BY = 300;  // 10 s
 constexpr int32_t HIDDEN_FROM = 860;
@@ -99,9 +99,9 @@ struct expected_frame {
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
-    {"orange", 420},         {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},     {"green", 2611},          {"wave released", 0},    {"wave despawned", 2417},
-    {"site empty", 2549},    {"away filled", 2443},    {"site refilled", 3212},
+    {"orange", 420},         {"wave sent", 420},       {"car squad out", 2039}, {"player unseen", 2401},
+    {"search group", 0},     {"green", 2611},          {"wave released", 2491}, {"wave despawned", 2534},
+    {"site empty", 2699},    {"away filled", 2579},    {"site refilled", 3237},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -157,7 +157,8 @@ struct scene_record {
   int32_t below_orange = 0;  // the frame the level fell back below orange
   // (f)
   int32_t tracker_released = 0;  // the frame the wave's tracker let its squad go
-  float released_from_player = -1.0f;
+  object_handle wave_members[SQUAD_MEMBERS_MAX] = {};  // the wave's members as it came in
+  int32_t wave_member_count = 0;
   // (f)
   int32_t target_at_refill = 0;
   int32_t wave_car_in_view = 0;
@@ -397,14 +398,18 @@ void watch_wave(const player* p) {
   if (r.frames[CP_WAVE_SENT] && !r.reservation_back && spawn_reservation_group_get(RESERVATION_GROUP)->owner == 0)
     r.reservation_back = static_cast<int32_t>(r.frame);
   // The tracker lets the squad go on its own when it loses contact or the player is more than
-  // 325 m away; the squad code then takes it away unseen.
+  // 325 m away (the scene's story has the manager let it go first).
   if (r.frames[CP_WAVE_SENT] && !r.tracker_released && (slot.tracker.flags & SQUAD_TRACKER_RELEASED)) {
     r.tracker_released = static_cast<int32_t>(r.frame);
-    vector3 at;
-    if (squad_tracker_position(&slot.tracker, &at)) r.released_from_player = vector3_distance_xz(at, p->position);
   }
   vector3 point;
   const object_squad* wave = squad_from_handle(r.wave_squad);
+  // Its members as they join it (the squad fills after it is made).
+  for (int i = 0; wave && i < wave->member_count; ++i) {
+    bool noted = wave->members[i] == OBJECT_HANDLE_NONE;
+    for (int k = 0; k < r.wave_member_count; ++k) noted = noted || r.wave_members[k] == wave->members[i];
+    if (!noted && r.wave_member_count < SQUAD_MEMBERS_MAX) r.wave_members[r.wave_member_count++] = wave->members[i];
+  }
   const vehicle* car = vehicle_from_handle(r.wave_car);
   if (car && vehicle_get_driver(car) && r.frame < AWAY_FRAME && player_reinforcement_point(&point)) {
     const float d = vector3_distance(car->position, point);
@@ -428,8 +433,9 @@ void watch_wave(const player* p) {
   if ((r.frames[CP_RELEASED] || r.tracker_released) && !r.frames[CP_WAVE_GONE]) {
     object* car = object_from_handle(r.wave_car);
     bool members_left = false, in_view = car && !object_is_off_screen(car);
-    for (int i = 0; i < slot.tracker.member_count; ++i)
-      if (object* m = object_from_handle(slot.tracker.members[i])) {
+    // The manager's release clears the slot's tracker: the members noted as the wave came in.
+    for (int i = 0; i < r.wave_member_count; ++i)
+      if (object* m = object_from_handle(r.wave_members[i])) {
         members_left = true;
         in_view = in_view || !object_is_off_screen(m);
       }
@@ -696,13 +702,11 @@ TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
   EXPECT_LT(r().car_nearest, r().wave_distance - 95.0f) << "it drove in";
 }
 
-// (c) The car squad gets out near the reinforcement point: the car stops on the east road beside
-// the fallen tower and its squad walks in to where he stands by the house's west wall.
-// Disabled: no demo road comes nearer the point than about 58 m. The car drives down the east
-// road past the fallen tower and along the south road, passes 58 m south of the point (frame
-// 1200), turns to chase him and stops at (24.5, -109), 65 m off; its two men get out there (1320)
-// and stop to fight 40 to 50 m from the point, where they see him, until he is taken away.
-TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point) {
+// (c) The car squad gets out near the reinforcement point: the car drives down the east road past
+// the fallen tower and along the south road; seeing him by the house's west wall its driver leaves
+// the road to chase him and stops beside the house, and its two men get out there, within 20 m of
+// the point where he stands.
+TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
   check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);
 }
@@ -757,11 +761,11 @@ TEST_F(demo_world, as_the_alert_decays_the_orange_manager_returns_the_cars_reser
 
 // (e) As the alert decays the orange manager lets its squad go, one an update, and returns the
 // reservation: it stands down at its first update once the level is below orange (the decay passes
-// through yellow on its way to green), and its updates come at most 1.5 s apart.
-// Disabled: the player stays in the soldiers' sight until he is taken 400 m away, so the level
-// stays orange until then; the wave's tracker lets its squad go at once (he is more than 325 m
-// away) and the squad code takes it away, so the manager has no squad left to release.
-TEST_F(demo_world, DISABLED_as_the_alert_decays_the_orange_manager_releases_its_squad_and_the_reservation) {
+// through yellow on its way to green), and its updates come at most 1.5 s apart. The walk away
+// stops halfway, 200 m off and out of every soldier's sight, where the decay away from his last
+// hostile position takes the level below orange while the wave is still within its tracker's
+// 325 m.
+TEST_F(demo_world, as_the_alert_decays_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
   EXPECT_GE(at(CP_RELEASED), r().below_orange);
   EXPECT_LE(at(CP_RELEASED) - r().below_orange, (REINFORCEMENT_UPDATE_MAX_MS * FPS + 999) / 1000);
@@ -789,14 +793,16 @@ TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
   EXPECT_GT(r().peds_away_most, 0);
 }
 
-// (f) The released wave and its car are taken away where he does not see them: the wave's
-// tracker lets the squad go once he is farther than 325 m, and the squad code then takes the
-// out-of-range squad, its members and its car away unseen.
+// (f) The released wave and its car are taken away where he does not see them: the orange
+// manager lets the squad go as the alert decays on his walk away (before its tracker would, once
+// he is farther than 325 m), and the squad code then takes the released squad, its members and
+// its car away unseen.
 TEST_F(demo_world, away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
-  EXPECT_GT(r().tracker_released, AWAY_FRAME);
-  EXPECT_GT(r().released_from_player, 325.0f);
-  EXPECT_GT(at(CP_WAVE_GONE), r().tracker_released);
+  ASSERT_GT(r().wave_member_count, 0);
+  EXPECT_GT(at(CP_RELEASED), AWAY_FRAME);
+  EXPECT_EQ(r().tracker_released, 0) << "the manager let it go first";
+  EXPECT_GT(at(CP_WAVE_GONE), at(CP_RELEASED));
   EXPECT_EQ(r().wave_seen_at_despawn, 0);
 }
 

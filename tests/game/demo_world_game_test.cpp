@@ -2,8 +2,9 @@
 // second with the population on: the streets fill round the building site, the tower's two guards
 // take its guard nodes and the patrol walks its ring round the house; the rocket brings the tower
 // down, the alert rises, the nearest squad is sent to hunt (and at orange a wave drives in); the player
-// hides behind the house while the soldiers search and the alert decays; he is taken 400 m along
-// the territory, where the streets thin behind him and fill round him, and back. The scene is run
+// hides behind the house while the soldiers search; he is taken 200 m along the territory, where
+// the alert decays below orange and the wave is let go, then on to 400 m, where the streets thin
+// behind him and fill round him, and back. The scene is run
 // twice for the whole file; each group of checks is a case of its own, and the second run gives the
 // same positions and frames bit for bit.
 //
@@ -714,12 +715,17 @@ TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
 // (d) The soldiers who lose the player behind the house search for him in one group round it:
 // the believed place lies by its west wall, one searcher takes the house's search point (it walks
 // the house's navpoints and keeps no spot) and the others their spots of the open location.
-// Disabled: his walk ends at the house's west wall a few metres from the patrol, which has fought
-// him since the shot, and some VIZ soldier holds him as its target within sight's reach every
-// frame until he is taken away, so he is never lost there: the group that forms for him (frame
-// 954) has one searcher, the patrol's leader, while the others keep him; civilians who took up
-// arms beside him get groups of their own (hunt_search_game_test shows the house's search point
-// taken).
+// Disabled: the house is too small a cover for the soldiers who close round it. His walk ends at
+// its west wall beside the patrol; the allied fighters who come to his help fight the patrol and
+// one guard there (frames 480 to 1400) and the soldiers left fight them, so that no VIZ soldier
+// searches for him; then the car squad, which left the road to chase him, gets out south-west of
+// the house (2039) with the tower's last guard east of it and the zone's guard south, and some of
+// them hold him as their target from every side of the house (tried: the north side, the east
+// side, and the door, whose sill the player does not step over). Without the allied fighters
+// ("disable_korrid_reinforcement 1") the patrol, both guards, the zone's guard and the car squad,
+// nine in all, hold him wherever he stands there. The group that forms for him (frame 913) has no
+// searcher left 10 s later, and other groups form for the allied fighters (hunt_search_game_test shows the
+// house's search point taken).
 TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;

@@ -157,7 +157,7 @@ struct scene_record {
   int32_t reservation_owner_at_wave = -1, reservation_back = 0;
   int32_t below_orange = 0;  // the frame the level fell back below orange
   // (f)
-  int32_t tracker_released = 0;  // the frame the wave's tracker let its squad go
+  int32_t tracker_released = 0;                        // the frame the wave's tracker let its squad go
   object_handle wave_members[SQUAD_MEMBERS_MAX] = {};  // the wave's members as it came in
   int32_t wave_member_count = 0;
   // (f)

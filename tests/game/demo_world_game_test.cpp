@@ -704,9 +704,9 @@ TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
 }
 
 // (c) The car squad gets out near the reinforcement point: the car drives down the east road past
-// the fallen tower and along the south road; seeing him by the house's west wall its driver leaves
-// the road to chase him and stops beside the house, and its two men get out there, within 20 m of
-// the point where he stands.
+// the fallen tower and along the south road, where its driver leaves the road to chase the allied
+// fighter who fights beside the player at the house's west wall (frame 1590); it stops south-west
+// of the house and its two men get out there, within 20 m of the point where he stands.
 TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
   check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);

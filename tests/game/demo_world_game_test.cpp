@@ -2,8 +2,9 @@
 // second with the population on: the streets fill round the building site, the tower's two guards
 // take its guard nodes and the patrol walks its ring round the house; the rocket brings the tower
 // down, the alert rises, the nearest squad is sent to hunt (and at orange a wave drives in); the player
-// hides behind the house while the soldiers search and the alert decays; he is taken 400 m along
-// the territory, where the streets thin behind him and fill round him, and back. The scene is run
+// hides behind the house while the soldiers search; he is taken 200 m along the territory, where
+// the alert decays below orange and the wave is let go, then on to 400 m, where the streets thin
+// behind him and fill round him, and back. The scene is run
 // twice for the whole file; each group of checks is a case of its own, and the second run gives the
 // same positions and frames bit for bit.
 //
@@ -51,7 +52,7 @@ constexpr uint32_t FRAMES = 3600;  // two minutes at 30 frames a second
 constexpr int64_t FRAME_US = 33333;
 constexpr int32_t FPS = 30;
 // "demo_world.txt" and "demo_world_script.txt": the shot, the walk's end behind the house, the
-// teleport away and the one back.
+// teleport away (200 m, where he stays 5 s, then on to 400 m) and the one back.
 constexpr int32_t SHOT_FRAME = 360;
 constexpr int32_t FILLED_BY = 300;  // 10 s
 constexpr int32_t HIDDEN_FROM = 860;
@@ -99,9 +100,9 @@ struct expected_frame {
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
-    {"orange", 420},         {"wave sent", 420},       {"car squad out", 0},    {"player unseen", 2401},
-    {"search group", 0},     {"green", 2611},          {"wave released", 0},    {"wave despawned", 2417},
-    {"site empty", 2549},    {"away filled", 2443},    {"site refilled", 3212},
+    {"orange", 420},         {"wave sent", 420},       {"car squad out", 2039}, {"player unseen", 2401},
+    {"search group", 0},     {"green", 2611},          {"wave released", 2491}, {"wave despawned", 2534},
+    {"site empty", 2699},    {"away filled", 2579},    {"site refilled", 3237},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -156,8 +157,9 @@ struct scene_record {
   int32_t reservation_owner_at_wave = -1, reservation_back = 0;
   int32_t below_orange = 0;  // the frame the level fell back below orange
   // (f)
-  int32_t tracker_released = 0;  // the frame the wave's tracker let its squad go
-  float released_from_player = -1.0f;
+  int32_t tracker_released = 0;                        // the frame the wave's tracker let its squad go
+  object_handle wave_members[SQUAD_MEMBERS_MAX] = {};  // the wave's members as it came in
+  int32_t wave_member_count = 0;
   // (f)
   int32_t target_at_refill = 0;
   int32_t wave_car_in_view = 0;
@@ -397,14 +399,18 @@ void watch_wave(const player* p) {
   if (r.frames[CP_WAVE_SENT] && !r.reservation_back && spawn_reservation_group_get(RESERVATION_GROUP)->owner == 0)
     r.reservation_back = static_cast<int32_t>(r.frame);
   // The tracker lets the squad go on its own when it loses contact or the player is more than
-  // 325 m away; the squad code then takes it away unseen.
+  // 325 m away (the scene's story has the manager let it go first).
   if (r.frames[CP_WAVE_SENT] && !r.tracker_released && (slot.tracker.flags & SQUAD_TRACKER_RELEASED)) {
     r.tracker_released = static_cast<int32_t>(r.frame);
-    vector3 at;
-    if (squad_tracker_position(&slot.tracker, &at)) r.released_from_player = vector3_distance_xz(at, p->position);
   }
   vector3 point;
   const object_squad* wave = squad_from_handle(r.wave_squad);
+  // Its members as they join it (the squad fills after it is made).
+  for (int i = 0; wave && i < wave->member_count; ++i) {
+    bool noted = wave->members[i] == OBJECT_HANDLE_NONE;
+    for (int k = 0; k < r.wave_member_count; ++k) noted = noted || r.wave_members[k] == wave->members[i];
+    if (!noted && r.wave_member_count < SQUAD_MEMBERS_MAX) r.wave_members[r.wave_member_count++] = wave->members[i];
+  }
   const vehicle* car = vehicle_from_handle(r.wave_car);
   if (car && vehicle_get_driver(car) && r.frame < AWAY_FRAME && player_reinforcement_point(&point)) {
     const float d = vector3_distance(car->position, point);
@@ -428,8 +434,9 @@ void watch_wave(const player* p) {
   if ((r.frames[CP_RELEASED] || r.tracker_released) && !r.frames[CP_WAVE_GONE]) {
     object* car = object_from_handle(r.wave_car);
     bool members_left = false, in_view = car && !object_is_off_screen(car);
-    for (int i = 0; i < slot.tracker.member_count; ++i)
-      if (object* m = object_from_handle(slot.tracker.members[i])) {
+    // The manager's release clears the slot's tracker: the members noted as the wave came in.
+    for (int i = 0; i < r.wave_member_count; ++i)
+      if (object* m = object_from_handle(r.wave_members[i])) {
         members_left = true;
         in_view = in_view || !object_is_off_screen(m);
       }
@@ -696,13 +703,11 @@ TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
   EXPECT_LT(r().car_nearest, r().wave_distance - 95.0f) << "it drove in";
 }
 
-// (c) The car squad gets out near the reinforcement point: the car stops on the east road beside
-// the fallen tower and its squad walks in to where he stands by the house's west wall.
-// Disabled: no demo road comes nearer the point than about 58 m. The car drives down the east
-// road past the fallen tower and along the south road, passes 58 m south of the point (frame
-// 1200), turns to chase him and stops at (24.5, -109), 65 m off; its two men get out there (1320)
-// and stop to fight 40 to 50 m from the point, where they see him, until he is taken away.
-TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point) {
+// (c) The car squad gets out near the reinforcement point: the car drives down the east road past
+// the fallen tower and along the south road, where its driver leaves the road to chase the allied
+// fighter who fights beside the player at the house's west wall (frame 1590); it stops south-west
+// of the house and its two men get out there, within 20 m of the point where he stands.
+TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
   check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);
 }
@@ -710,12 +715,17 @@ TEST_F(demo_world, DISABLED_the_car_squad_gets_out_near_the_reinforcement_point)
 // (d) The soldiers who lose the player behind the house search for him in one group round it:
 // the believed place lies by its west wall, one searcher takes the house's search point (it walks
 // the house's navpoints and keeps no spot) and the others their spots of the open location.
-// Disabled: his walk ends at the house's west wall a few metres from the patrol, which has fought
-// him since the shot, and some VIZ soldier holds him as its target within sight's reach every
-// frame until he is taken away, so he is never lost there: the group that forms for him (frame
-// 954) has one searcher, the patrol's leader, while the others keep him; civilians who took up
-// arms beside him get groups of their own (hunt_search_game_test shows the house's search point
-// taken).
+// Disabled: the house is too small a cover for the soldiers who close round it. His walk ends at
+// its west wall beside the patrol; the allied fighters who come to his help fight the patrol and
+// one guard there (frames 480 to 1400) and the soldiers left fight them, so that no VIZ soldier
+// searches for him; then the car squad, which left the road to chase him, gets out south-west of
+// the house (2039) with the tower's last guard east of it and the zone's guard south, and some of
+// them hold him as their target from every side of the house (tried: the north side, the east
+// side, and the door, whose sill the player does not step over). Without the allied fighters
+// ("disable_korrid_reinforcement 1") the patrol, both guards, the zone's guard and the car squad,
+// nine in all, hold him wherever he stands there. The group that forms for him (frame 913) has no
+// searcher left 10 s later, and other groups form for the allied fighters (hunt_search_game_test shows the
+// house's search point taken).
 TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;
@@ -757,11 +767,11 @@ TEST_F(demo_world, as_the_alert_decays_the_orange_manager_returns_the_cars_reser
 
 // (e) As the alert decays the orange manager lets its squad go, one an update, and returns the
 // reservation: it stands down at its first update once the level is below orange (the decay passes
-// through yellow on its way to green), and its updates come at most 1.5 s apart.
-// Disabled: the player stays in the soldiers' sight until he is taken 400 m away, so the level
-// stays orange until then; the wave's tracker lets its squad go at once (he is more than 325 m
-// away) and the squad code takes it away, so the manager has no squad left to release.
-TEST_F(demo_world, DISABLED_as_the_alert_decays_the_orange_manager_releases_its_squad_and_the_reservation) {
+// through yellow on its way to green), and its updates come at most 1.5 s apart. The walk away
+// stops halfway, 200 m off and out of every soldier's sight, where the decay away from his last
+// hostile position takes the level below orange while the wave is still within its tracker's
+// 325 m.
+TEST_F(demo_world, as_the_alert_decays_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
   EXPECT_GE(at(CP_RELEASED), r().below_orange);
   EXPECT_LE(at(CP_RELEASED) - r().below_orange, (REINFORCEMENT_UPDATE_MAX_MS * FPS + 999) / 1000);
@@ -789,14 +799,16 @@ TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
   EXPECT_GT(r().peds_away_most, 0);
 }
 
-// (f) The released wave and its car are taken away where he does not see them: the wave's
-// tracker lets the squad go once he is farther than 325 m, and the squad code then takes the
-// out-of-range squad, its members and its car away unseen.
+// (f) The released wave and its car are taken away where he does not see them: the orange
+// manager lets the squad go as the alert decays on his walk away (before its tracker would, once
+// he is farther than 325 m), and the squad code then takes the released squad, its members and
+// its car away unseen.
 TEST_F(demo_world, away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
-  EXPECT_GT(r().tracker_released, AWAY_FRAME);
-  EXPECT_GT(r().released_from_player, 325.0f);
-  EXPECT_GT(at(CP_WAVE_GONE), r().tracker_released);
+  ASSERT_GT(r().wave_member_count, 0);
+  EXPECT_GT(at(CP_RELEASED), AWAY_FRAME);
+  EXPECT_EQ(r().tracker_released, 0) << "the manager let it go first";
+  EXPECT_GT(at(CP_WAVE_GONE), at(CP_RELEASED));
   EXPECT_EQ(r().wave_seen_at_despawn, 0);
 }
 

@@ -245,9 +245,11 @@ TEST_F(demo_world_picture, at_the_start_the_pedestrians_walk_the_site_and_the_gu
 }
 
 // The reinforcement car that stops on the road: the road at its stopping place before it came
-// (the start run) and its red body there once it has stopped.
-// Disabled: the tower's fall reaches yellow, not orange, so no orange wave drives in.
-TEST_F(demo_world_picture, DISABLED_the_reinforcement_car_stops_on_the_road_in_its_red) {
+// (the start run) and its red body there once it has stopped. Its run lasts until the car has
+// come (some 1300 frames), so the case is a suite of its own that runs alone, not in a slice.
+class demo_world_car_picture : public demo_world_picture {};
+
+TEST_F(demo_world_car_picture, the_reinforcement_car_stops_on_the_road_in_its_red) {
   picture_result car;
   rgba_image stopped;
   ASSERT_TRUE(capture("demo_world_car", RUN_CAR, CAR_FRAMES_MAX, &car, &stopped));

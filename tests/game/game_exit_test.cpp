@@ -463,9 +463,9 @@ TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_popula
   EXPECT_LE(released, spawned);
   // The line's other fields: the events by kind, the progression levels, the district's morale and
   // control; the population's most held types, spawn requests by answer and relocated vehicles.
-  for (const char* field : {"; alert events: ", " kills, ", " building damage, ", " buildings destroyed, ",
-                            " vehicle damage, ", " vehicles destroyed, ", "; progression tech ", "; district morale ",
-                            ", control "})
+  for (const char* field :
+       {"; alert events: ", " kills, ", " building damage, ", " buildings destroyed, ", " vehicle damage, ",
+        " vehicles destroyed, ", "; progression tech ", "; district morale ", ", control "})
     EXPECT_NE(world[0].find(field), std::string::npos) << field << "\n" << world[0];
   const std::vector<std::string> population = lines_with(out, "zvk: population: ");
   ASSERT_EQ(population.size(), 1u) << out;

@@ -57,8 +57,8 @@ constexpr int HUMAN_STATE_SEARCHING = 9;
 bool g_follower_flag = false;
 
 object* no_bodyguard(npc*) { return nullptr; }
-constexpr squad_action_hooks DEFAULT_HOOKS{no_bodyguard};
-squad_action_hooks g_hooks = DEFAULT_HOOKS;
+constexpr squad_action_hooks DEFAULT_SQUAD_ACTION_HOOKS{no_bodyguard};
+squad_action_hooks g_hooks = DEFAULT_SQUAD_ACTION_HOOKS;
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 
@@ -116,11 +116,11 @@ int mount_seat_turret(npc* n) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(squad_action_hooks, g_hooks, DEFAULT_HOOKS);
+HOOK_TABLE_DEFINE(squad_action_hooks, g_hooks, DEFAULT_SQUAD_ACTION_HOOKS);
 
 squad_action_hooks& squad_action_hooks_get() { return g_hooks; }
 
-void squad_action_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
+void squad_action_hooks_reset() { g_hooks = DEFAULT_SQUAD_ACTION_HOOKS; }
 
 follower_flag_scope::follower_flag_scope(bool raise) : raised_(raise) {
   if (raised_) {

@@ -52,6 +52,9 @@ bool ai_register() {
       HOOK_TABLE(ai_activity_services),
       HOOK_TABLE(ambient_population_hooks),
       HOOK_TABLE(campaign_services),
+      HOOK_TABLE(viz_reinforcement_sources),
+      HOOK_TABLE(reinforcement_placement_hooks),
+      HOOK_TABLE(squad_action_hooks),
       HOOK_TABLE(behaviour_hooks),
   };
   // clang-format on

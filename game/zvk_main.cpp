@@ -49,6 +49,7 @@
 #include "game/game_wiring.h"
 #include "game/player_exit.h"
 #include "game/population_wiring.h"
+#include "game/world_census.h"
 #include "game/world_state_services_wiring.h"
 #include "physics/physics_world.h"
 #include "script/script_events.h"
@@ -279,6 +280,12 @@ int main(int argc, char** argv) {
     app_message_box("Error", "Too many start-up steps");
     return APP_FATAL_EXIT_CODE;
   }
+  // The pools of the world state, the population and the behaviours as the world load left them,
+  // for the exit line that says whether leaving the world gave them all back.
+  if (!world_census_watch()) {
+    app_message_box("Error", "Too many world-load hooks");
+    return APP_FATAL_EXIT_CODE;
+  }
   app_run_summary summary;
   int code = app_run(argc, argv, options, &summary);
   if (code == APP_USAGE_EXIT_CODE) return code;
@@ -307,6 +314,13 @@ int main(int argc, char** argv) {
         "(at most %d loaded); %d container references left after the release\n",
         types.held[0], types.pending[0], types.most[0], types.held[1], types.pending[1], types.most[1],
         types.references_left);
+  if (level_state().objects_at_release >= 0) {
+    char differences[512];
+    const int differ =
+        world_census_differences(world_census_at_world_load(), world_census_take(), differences, sizeof differences);
+    printf("zvk: world pools: %d of %d back at their world-load counts after the release%s%s\n",
+           WORLD_CENSUS_POOLS - differ, WORLD_CENSUS_POOLS, differ ? "; not back: " : "", differences);
+  }
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
   // The automobile the console drove, as the level went.
   const automobile_drive_report& drive = automobile_drive_report_get();

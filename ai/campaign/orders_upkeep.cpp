@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr orders_upkeep_stand_ins DEFAULT_STAND_INS = {player_reinforcement_point, tank_building_claimed};
-orders_upkeep_stand_ins g_stand_ins = DEFAULT_STAND_INS;
+constexpr orders_upkeep_sources DEFAULT_UPKEEP_SOURCES = {player_reinforcement_point, tank_building_claimed};
+orders_upkeep_sources g_upkeep_sources = DEFAULT_UPKEEP_SOURCES;
 
 timestamp g_target_check;
 timestamp g_follow;
@@ -39,7 +39,7 @@ void follow_targets() {
     object* target = object_from_handle(o->target);
     vector3 at;
     if (target && o->target == local_player_handle()) {
-      if (g_stand_ins.player_reinforcement_point(&at)) orders_set_position(o, at);
+      if (g_upkeep_sources.player_reinforcement_point(&at)) orders_set_position(o, at);
     } else if (valid(target)) {
       orders_set_position(o, target->position);
     }
@@ -53,8 +53,8 @@ float distance_squared(const object* a, const object* b) {
 
 }  // namespace
 
-orders_upkeep_stand_ins& orders_upkeep_stand_ins_get() { return g_stand_ins; }
-void orders_upkeep_stand_ins_reset() { g_stand_ins = DEFAULT_STAND_INS; }
+orders_upkeep_sources& orders_upkeep_sources_get() { return g_upkeep_sources; }
+void orders_upkeep_sources_reset() { g_upkeep_sources = DEFAULT_UPKEEP_SOURCES; }
 
 void orders_upkeep_reset() {
   timestamp_set(g_target_check, 0);
@@ -105,7 +105,7 @@ object* orders_pick_target_building(const orders* o, const object* character) {
       nearest_d = d;
       nearest = b;
     }
-    if (d < unclaimed_d && !g_stand_ins.tank_building_claimed(b->handle, o)) {
+    if (d < unclaimed_d && !g_upkeep_sources.tank_building_claimed(b->handle, o)) {
       unclaimed_d = d;
       unclaimed = b;
     }

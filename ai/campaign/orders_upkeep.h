@@ -20,15 +20,16 @@ constexpr int ORDERS_COLLECT_ABOVE = 96;
 constexpr float ORDERS_BUILDING_MIN_SIZE = 3.0f;
 constexpr float ORDERS_BUILDING_MIN_MASS = 2000.0f;
 
-// What other parts of the world state answer; the stand-ins are replaced when they land.
-struct orders_upkeep_stand_ins {
+// What other parts of the world state answer: the defaults are theirs (the VIZ reinforcements'
+// point, the tank attacks' claims); tests put fakes in.
+struct orders_upkeep_sources {
   // The player's reinforcement point (the VIZ reinforcements' by default).
   bool (*player_reinforcement_point)(vector3* out);
   // Whether another tank squad claims the building for these orders: the tank attacks' answer.
   bool (*tank_building_claimed)(object_handle building, const orders* o);
 };
-orders_upkeep_stand_ins& orders_upkeep_stand_ins_get();
-void orders_upkeep_stand_ins_reset();
+orders_upkeep_sources& orders_upkeep_sources_get();
+void orders_upkeep_sources_reset();
 
 // Per frame (the world-state update).
 void orders_update();

@@ -75,7 +75,7 @@ bool member_lost(squad_tracker* t, object_squad* s) {
 void orders_follow_anchor(squad_tracker* t, object* anchor) {
   orders* o = orders_from_id(t->orders);
   vector3 at = anchor->position;
-  if ((t->flags & SQUAD_TRACKER_FOLLOW_POINT) && !orders_upkeep_stand_ins_get().player_reinforcement_point(&at))
+  if ((t->flags & SQUAD_TRACKER_FOLLOW_POINT) && !orders_upkeep_sources_get().player_reinforcement_point(&at))
     at = anchor->position;
   orders_set_position(o, at);
 }

@@ -20,6 +20,7 @@
 #include "app/difficulty.h"
 #include "app/tweak_switches.h"
 #include "base/clock.h"
+#include "base/hook_table.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -94,7 +95,8 @@ constexpr viz_reinforcement_sources DEFAULT_SOURCES{
 viz_reinforcement_sources g_sources = DEFAULT_SOURCES;
 
 void no_caches() {}
-reinforcement_placement_hooks g_placement_hooks = {no_caches};
+constexpr reinforcement_placement_hooks DEFAULT_PLACEMENT_HOOKS{no_caches};
+reinforcement_placement_hooks g_placement_hooks = DEFAULT_PLACEMENT_HOOKS;
 
 // ---- state ----
 
@@ -524,6 +526,9 @@ void managers_init() {
 }
 
 }  // namespace
+
+HOOK_TABLE_DEFINE(viz_reinforcement_sources, g_sources, DEFAULT_SOURCES);
+HOOK_TABLE_DEFINE(reinforcement_placement_hooks, g_placement_hooks, DEFAULT_PLACEMENT_HOOKS);
 
 viz_reinforcement_sources& viz_reinforcement_sources_get() { return g_sources; }
 void viz_reinforcement_sources_reset() { g_sources = DEFAULT_SOURCES; }

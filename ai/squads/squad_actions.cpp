@@ -22,6 +22,7 @@
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/geometry.h"
+#include "base/hook_table.h"
 #include "base/random.h"
 #include "camera/camera_controller.h"
 #include "characters/human.h"
@@ -53,10 +54,11 @@ constexpr float FLAG_RANGE_SQUARED = 225.0f;
 constexpr float CATCH_UP_RANGE = 20.0f;
 constexpr int HUMAN_STATE_SEARCHING = 9;
 
-squad_action_hooks g_hooks;
 bool g_follower_flag = false;
 
 object* no_bodyguard(npc*) { return nullptr; }
+constexpr squad_action_hooks DEFAULT_SQUAD_ACTION_HOOKS{no_bodyguard};
+squad_action_hooks g_hooks = DEFAULT_SQUAD_ACTION_HOOKS;
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 
@@ -114,12 +116,11 @@ int mount_seat_turret(npc* n) {
 
 }  // namespace
 
-squad_action_hooks& squad_action_hooks_get() {
-  if (!g_hooks.nearest_bodyguard) g_hooks.nearest_bodyguard = no_bodyguard;
-  return g_hooks;
-}
+HOOK_TABLE_DEFINE(squad_action_hooks, g_hooks, DEFAULT_SQUAD_ACTION_HOOKS);
 
-void squad_action_hooks_reset() { g_hooks = squad_action_hooks{no_bodyguard}; }
+squad_action_hooks& squad_action_hooks_get() { return g_hooks; }
+
+void squad_action_hooks_reset() { g_hooks = DEFAULT_SQUAD_ACTION_HOOKS; }
 
 follower_flag_scope::follower_flag_scope(bool raise) : raised_(raise) {
   if (raised_) {

@@ -82,10 +82,15 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: explosions: ",
                                              "zvk: combat: ",
                                              "zvk: spawn types at exit: characters ",
+                                             "zvk: world pools: ",
                                              "zvk: physics world created, stepped ",
                                              "zvk: vehicles: ",
                                              "zvk: local player at "};
   EXPECT_EQ(heads, expected) << outs[0];
+  // Leaving the level gave back every pool of the world state, the population and the behaviours.
+  const std::vector<std::string> pools = lines_with(outs[0], "zvk: world pools: ");
+  ASSERT_EQ(pools.size(), 1u) << outs[0];
+  EXPECT_EQ(pools[0].find("; not back: "), std::string::npos) << pools[0];
   // The switch gives the same run as the variable.
   scratch_dir home;
   const program_result r = run_headless(home, {"-frame_time", "0.02", "-script", "demo_explosion.txt"},
@@ -418,8 +423,10 @@ TEST(game_exit, the_house_soldiers_run_ends_with_all_three_in_cover_alike_twice)
 
 // The world scene's two minutes (3600 frames of 1/30 s) run twice at once, each in its own user
 // folder: both exit cleanly (the sanitizers' leak check among it) and print the same lines, among
-// them the world state's (the tower's fall raised the alert), the population's (pedestrians and
-// cars came, and every car live at exit was counted in) and the AI's with its searches.
+// them the world state's (the tower's fall raised the alert to orange and the orange manager sent
+// a wave), the population's (pedestrians and cars came, and every car live at exit was counted
+// in), the AI's with its searches, vehicle steps and reactions, and the pools' (every pool of the
+// world state, the population and the behaviours given back once the world was left).
 TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_population_lines) {
   program_result runs[2];
   scratch_dir homes[2];
@@ -442,8 +449,24 @@ TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_popula
                         &value, &highest),
             3)
       << world[0];
-  EXPECT_GE(highest, 1) << "the tower's fall raises the alert";
-  EXPECT_NE(world[0].find("hunt orders given"), std::string::npos) << world[0];
+  EXPECT_GE(highest, 2) << "the tower's fall is worth orange";
+  int hunts = -1, waves = -1, spawned = -1, released = -1;
+  const size_t hunted = world[0].find("reinforcements: ");
+  ASSERT_NE(hunted, std::string::npos) << world[0];
+  ASSERT_EQ(std::sscanf(world[0].c_str() + hunted,
+                        "reinforcements: %d hunt orders given; orange %d waves, %d squads spawned, %d released", &hunts,
+                        &waves, &spawned, &released),
+            4)
+      << world[0];
+  EXPECT_GT(hunts, 0) << "the nearest VIZ squad is sent to hunt him";
+  EXPECT_GE(waves, 1) << "orange sends a wave";
+  EXPECT_LE(released, spawned);
+  // The line's other fields: the events by kind, the progression levels, the district's morale and
+  // control; the population's most held types, spawn requests by answer and relocated vehicles.
+  for (const char* field :
+       {"; alert events: ", " kills, ", " building damage, ", " buildings destroyed, ", " vehicle damage, ",
+        " vehicles destroyed, ", "; progression tech ", "; district morale ", ", control "})
+    EXPECT_NE(world[0].find(field), std::string::npos) << field << "\n" << world[0];
   const std::vector<std::string> population = lines_with(out, "zvk: population: ");
   ASSERT_EQ(population.size(), 1u) << out;
   int peds[4] = {}, cars[4] = {};
@@ -457,8 +480,16 @@ TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_popula
   EXPECT_LE(peds[1] + peds[2], peds[0]) << "only the pedestrians it spawned are culled or live: " << population[0];
   EXPECT_GT(cars[0], 0) << "ambient cars drive the demo roads: " << population[0];
   EXPECT_GE(cars[0], cars[2]) << "every car live at exit was counted as it came: " << population[0];
+  for (const char* field : {" vehicle types held; spawn requests: characters ", " vehicles relocated"})
+    EXPECT_NE(population[0].find(field), std::string::npos) << field << "\n" << population[0];
   EXPECT_EQ(lines_with(out, "zvk: ai: ").size(), 1u) << out;
   EXPECT_NE(out.find(" searches started, "), std::string::npos) << out;
+  // The wave's squad rode in and got out; the soldiers reacted to the player.
+  EXPECT_EQ(lines_with(out, "zvk: ai vehicle steps: ").size(), 1u) << out;
+  EXPECT_EQ(lines_with(out, "zvk: ai reactions: ").size(), 1u) << out;
+  const std::vector<std::string> pools = lines_with(out, "zvk: world pools: ");
+  ASSERT_EQ(pools.size(), 1u) << out;
+  EXPECT_EQ(pools[0].find("; not back: "), std::string::npos) << pools[0];
 }
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
 #include "ai/planner_services.h"
 #include "ai/population/ambient_shared.h"
+#include "ai/squads/squad_actions.h"
 #include "ai/stuck_checks.h"
 #include "app/audio_services.h"
 #include "app/frame.h"
@@ -227,6 +229,9 @@ const char* const TABLES[] = {
     "camera_ui_services",
     "camera_vehicle_services",
     "campaign_services",
+    "viz_reinforcement_sources",
+    "reinforcement_placement_hooks",
+    "squad_action_hooks",
     "character_activity_services",
     "character_ai_services",
     "character_audio_services",
@@ -586,6 +591,19 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(campaign_services, activity_ratchet_alert), "the activities subsystem"},
     {SLOT(campaign_services, activity_type_running), "the activities subsystem"},
     {SLOT(campaign_services, minimap_marker), "the map subsystem"},
+    // The orange and red managers' questions: the defaults ask the world state, the navigation and
+    // the characters themselves; the wave's marker waits for the minimap.
+    {SLOT(viz_reinforcement_sources, alert_level), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, viz_progression), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, mission_running), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, raid_running), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, difficulty), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, border_point), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, witness_find), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, witness_holds_player), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, debug_markers), IMPLEMENTATION},
+    {SLOT(viz_reinforcement_sources, minimap_marker), "the map subsystem"},
+    {SLOT(squad_action_hooks, nearest_bodyguard), "the activities subsystem"},
     {SLOT(character_script_services, script_event_5), "the mission scripts subsystem"},
     {SLOT(character_script_services, script_event_joined), "the mission scripts subsystem"},
     {SLOT(character_script_services, mission_running), "the mission scripts subsystem"},

@@ -23,13 +23,13 @@ class orders_upkeep_test : public squad_world {
     squad_world::SetUp();
     game_clock_reset();
     orders_upkeep_reset();
-    orders_upkeep_stand_ins_get().player_reinforcement_point = [](vector3* out) {
+    orders_upkeep_sources_get().player_reinforcement_point = [](vector3* out) {
       *out = REINFORCE;
       return true;
     };
   }
   void TearDown() override {
-    orders_upkeep_stand_ins_reset();
+    orders_upkeep_sources_reset();
     squad_world::TearDown();
   }
   // Runs frames of 50 ms for `ms`; the time at which `done` first held, -1 when never.
@@ -133,7 +133,7 @@ TEST_F(orders_upkeep_test, the_target_building_is_the_nearest_unclaimed_one) {
   static object_handle claimed[2];
   claimed[0] = probes[0]->handle;
   claimed[1] = OBJECT_HANDLE_NONE;
-  orders_upkeep_stand_ins_get().tank_building_claimed = [](object_handle building, const orders*) {
+  orders_upkeep_sources_get().tank_building_claimed = [](object_handle building, const orders*) {
     return building == claimed[0] || building == claimed[1];
   };
 

@@ -34,6 +34,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "game/world_census.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/scene_record.h"
 #include "vehicles/vehicle.h"
@@ -168,6 +169,9 @@ struct scene_record {
   int32_t pools_before[POOLS] = {}, pools_after[POOLS] = {};
   int32_t search_after = -1;
   int32_t scene_pools_after[SCENE_POOLS] = {};
+  // Every pool of the world census against its count at the end of the world load.
+  int32_t census_watched = 0, census_different = -1;
+  char census_text[512] = {};
   int64_t run_ms = 0;
 };
 
@@ -575,9 +579,14 @@ class world_runner : public demo_game {
     frame_time_us_ = FRAME_US;
     input_ = "demo_world.txt";
     ambient_population_ = true;
-    before_run_ = [] { count_pools(g_record->pools_before); };
+    before_run_ = [] {
+      count_pools(g_record->pools_before);
+      g_record->census_watched = world_census_watch() ? 1 : 0;
+    };
     after_run_ = [] {
       count_pools(g_record->pools_after);
+      g_record->census_different = world_census_differences(world_census_at_world_load(), world_census_take(),
+                                                            g_record->census_text, sizeof g_record->census_text);
       g_record->search_after = search_points_used() + search_groups_used() + search_participants_used();
       scene_pools_take(g_record->scene_pools_after);
     };
@@ -831,6 +840,8 @@ TEST_F(demo_world, the_pools_are_back_at_their_start_counts_at_exit) {
   for (int i = 0; i < POOLS; ++i) EXPECT_EQ(r().pools_after[i], r().pools_before[i]) << names[i];
   for (int i = 0; i < SCENE_POOLS; ++i)
     EXPECT_EQ(r().scene_pools_after[i], SCENE_POOLS_EMPTY[i]) << "AI pool " << i << " at exit";
+  ASSERT_EQ(r().census_watched, 1);
+  EXPECT_EQ(r().census_different, 0) << r().census_text;
   RecordProperty("first_run_ms", static_cast<int>(r().run_ms));
   RecordProperty("second_run_ms", static_cast<int>(runs.second->run_ms));
   std::printf("demo_world: the runs took %lld and %lld ms\n", static_cast<long long>(r().run_ms),

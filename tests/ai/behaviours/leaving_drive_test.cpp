@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/behaviours/vehicle_despawn.h"
+#include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
@@ -26,8 +27,8 @@ class leaving_drive_test : public behaviour_bed::turret_bed {
     seats.vehicle_get_seat_index = [](const object* vehicle, const human* h) {
       return h->vehicle_handle == vehicle->handle ? h->vehicle_seat_key : -1;
     };
-    seats.vehicle_get_driver = [](const object* vehicle) {
-      const vehicle* v = vehicle_from_object(const_cast<object*>(vehicle));
+    seats.vehicle_get_driver = [](const object* o) -> human* {
+      const vehicle* v = vehicle_from_object(const_cast<object*>(o));
       return v ? human_from_handle(v->driver_handle) : nullptr;
     };
   }
@@ -89,7 +90,9 @@ TEST_F(leaving_drive_test, the_driver_takes_its_seats_free_turret_and_the_drivin
     vehicle* v = car(c.turret_seat, c.seat);
     ASSERT_NE(v, nullptr) << c.name;
     npc_vehicle_flag_set(soldier_, VCF_NO_AUTO_TURRET, c.leaves_turrets_alone);
-    if (c.gunner == ANOTHER_GUNNER) ASSERT_TRUE(human_mount_turret(target_, turret_, false, true)) << c.name;
+    if (c.gunner == ANOTHER_GUNNER) {
+      ASSERT_TRUE(human_mount_turret(target_, turret_, false, true)) << c.name;
+    }
     ASSERT_EQ(v->ai_drive.mode, AI_DRIVE_MODE_OFF) << c.name;
     leaving_drive_setup(soldier_, v);
     EXPECT_EQ(turret_ && turret_->operator_handle == soldier_->handle, c.takes) << c.name;

@@ -16,6 +16,7 @@ constexpr int32_t AI_DRIVE_MODE_OFF = 0;
 constexpr int32_t AI_DRIVE_MODE_ON = 1;
 
 // `drive_flags`.
+constexpr uint8_t AI_DRIVE_HURRY = 0x01;  // the vehicle is in a hurry (its drivers drive off fast)
 constexpr uint8_t AI_DRIVE_STOPPING = 0x02;
 constexpr uint8_t AI_DRIVE_CAP_ON = 0x04;
 constexpr uint8_t AI_DRIVE_HELD = 0x08;

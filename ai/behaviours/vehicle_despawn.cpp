@@ -13,6 +13,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/vehicle_use_rules.h"
 #include "ai/world_state.h"
 #include "base/random.h"
 #include "characters/npc.h"
@@ -106,6 +107,27 @@ vehicle* despawn_usable_vehicle(npc* n, int role) {
   return squads && npc_can_use_vehicle_seat(squads, n, role) ? squads : nullptr;
 }
 
+float leaving_drive_speed(vehicle* v, float plan_speed, bool* lock_plan) {
+  if (lock_plan) *lock_plan = false;
+  if (!v) return plan_speed;
+  if (vehicle_has_flagged_npc_driver(v)) return plan_speed > 0.0f ? plan_speed : LEAVING_SCRIPTED_DRIVER_SPEED;
+  if (v->ai_drive.drive_flags & AI_DRIVE_HURRY) {
+    if (lock_plan) *lock_plan = true;
+    return LEAVING_HURRY_SPEED;
+  }
+  return plan_speed;
+}
+
+void leaving_drive_setup(npc* n, vehicle* v) {
+  if (!n || !n->ai_info || !v) return;
+  if (vehicle_get_occupant(v, 0) == n) vehicle_task_take_seat_turret(n, v);
+  // Already on, the driving keeps its state (a swerve in progress goes on).
+  if (v->ai_drive.mode != AI_DRIVE_MODE_ON) vehicle_take_over_driving(v);
+  bool lock_plan = false;
+  vehicle_ai_set_max_speed(v, leaving_drive_speed(v, vehicle_task_speed_cap(n->ai_info), &lock_plan));
+  if (lock_plan) ai_planner_set_lock(&n->ai_info->planner, true);
+}
+
 // ---- despawn flyer ----
 
 int despawn_flyer_action::base_cost(npc* n, const ai_goal_context&) {
@@ -151,9 +173,10 @@ void drive_despawn_road_action::on_plan_adopted(npc* n, const ai_step_context& s
 int drive_despawn_road_action::enter(npc* n, const ai_action* previous) {
   vehicle* v = driven_vehicle(n);
   const player* p = local_player_get();
-  if (!v || !p) return AI_STATUS_FAILED;
+  if (!v) return AI_STATUS_FAILED;
+  leaving_drive_setup(n, v);
   if (previous == this) return AI_STATUS_DONE;
-  object_path_road* road = road_near(v->position);
+  object_path_road* road = p ? road_near(v->position) : nullptr;
   vector3 point;
   if (!road || !road_find_escape_point(road, v, &point, p->position)) return AI_STATUS_FAILED;
   n->ai_info->custom.point = point;
@@ -190,6 +213,7 @@ void drive_despawn_action::on_plan_adopted(npc* n, const ai_step_context& step) 
 int drive_despawn_action::enter(npc* n, const ai_action* previous) {
   vehicle* v = driven_vehicle(n);
   if (!v) return AI_STATUS_FAILED;
+  leaving_drive_setup(n, v);
   if (previous == this) return AI_STATUS_DONE;
   ai_scripted_state& c = n->ai_info->custom;
   timestamp_set(c.action_timer, 0);

@@ -30,6 +30,8 @@ constexpr int32_t DESPAWN_DRIVE_REAIM_MAX_MS = 3000;
 constexpr float ESCAPE_ROAD_ARRIVAL = 15.0f;
 constexpr float ESCAPE_ROAD_HOP_SQUARED = 900.0f;  // 30 m, horizontally
 constexpr float ESCAPE_DRIVE_SPEED = 22.5f;
+constexpr float LEAVING_SCRIPTED_DRIVER_SPEED = 9.0f;  // a scripted driver without a drive speed
+constexpr float LEAVING_HURRY_SPEED = 22.5f;
 
 // The pilot's exit point: 300 m from the flyer along the horizontal direction from the player to
 // it (a fixed direction when that is zero).
@@ -45,6 +47,14 @@ vehicle* despawn_vehicle_of(const npc* n);
 // The vehicle a leaving character uses in the role (0 driver, 1 passenger): the one it sits in,
 // else its squad's, when it may use it so and a seat of that kind is free for it; null for none.
 vehicle* despawn_usable_vehicle(npc* n, int role);
+
+// The speed cap of a vehicle a character drives off in: a scripted driver's is the plan's drive
+// speed when it has one, else 9; a hurried vehicle's 22.5 (and `*lock_plan` is set: the driver keeps
+// its plan); else the plan's drive speed (0 or less: no cap).
+float leaving_drive_speed(vehicle* v, float plan_speed, bool* lock_plan);
+// The set-up of a drive that leaves, on enter: the driver takes its seat's free turret unless it
+// leaves turrets alone, the vehicle's AI driving goes on, and the speed cap above is applied.
+void leaving_drive_setup(npc* n, vehicle* v);
 
 class despawn_flyer_action : public civilian_row_action {
  public:

@@ -9,6 +9,7 @@
 #include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
 #include "ai/target_acquisition.h"
+#include "tests/ai/real_ai_records.h"
 #include "tests/ai/view_tweaks.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/object_attach.h"
@@ -26,10 +27,7 @@ class awareness_test : public damage_testing::damage_world_test {
     saved_tweaks_ = ai_tweaks_get();
     ai_view_tweaks_set();
     // Every character gets a real AI record (the characters' stand-in hands out tokens).
-    character_ai_services& ai = character_ai_services_get();
-    ai.npc_ai_info_alloc = npc_ai_info_alloc;
-    ai.npc_ai_info_free = npc_ai_info_free;
-    ai.ai_npc_init = npc_ai_info_init;
+    use_real_ai_records();
     ai_awareness_pool_init();
     ai_los_tables_clear();
     ai_building_queue_clear();

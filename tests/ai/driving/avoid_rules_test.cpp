@@ -24,6 +24,7 @@
 #include "characters/vehicle_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/real_ai_records.h"
 #include "tests/ai/squad_scene.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
@@ -49,10 +50,7 @@ class avoid_rules_test : public road_world {
     // The drivers get real AI records (the characters' stand-in hands out tokens): the rules read
     // their plans and squads.
     saved_ai_ = character_ai_services_get();
-    character_ai_services& ai = character_ai_services_get();
-    ai.npc_ai_info_alloc = npc_ai_info_alloc;
-    ai.npc_ai_info_free = npc_ai_info_free;
-    ai.ai_npc_init = npc_ai_info_init;
+    use_real_ai_records();
     ai_awareness_pool_init();
     ai_plan_step_pool_init();
     saved_ = character_vehicle_services_get();

@@ -21,6 +21,7 @@
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "tests/ai/civilian/bare_vehicle.h"
+#include "tests/ai/real_ai_records.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/vehicle.h"
@@ -38,10 +39,7 @@ class drive_blocked_test : public road_world {
   void SetUp() override {
     road_world::SetUp();
     saved_ai = character_ai_services_get();
-    character_ai_services& ai = character_ai_services_get();
-    ai.npc_ai_info_alloc = npc_ai_info_alloc;
-    ai.npc_ai_info_free = npc_ai_info_free;
-    ai.ai_npc_init = npc_ai_info_init;
+    use_real_ai_records();
     ai_awareness_pool_init();
     ai_plan_step_pool_init();
     road = straight(0, 100, 0, 3, 4.0f);

@@ -15,6 +15,7 @@
 #include "destruction/general_mover.h"
 #include "physics/collision_damage.h"
 #include "physics/vehicle_contact.h"
+#include "tests/ai/real_ai_records.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/ai_drive_record.h"
@@ -97,10 +98,7 @@ class stuck_shoves_test : public vehicle_world_test {
     car_->ai_drive.request.road = road_->handle;
     // A living driver with its AI record (the drive step reads what it does): the housekeeping
     // keeps the route (and the road it names).
-    character_ai_services& ai = character_ai_services_get();
-    ai.npc_ai_info_alloc = npc_ai_info_alloc;
-    ai.npc_ai_info_free = npc_ai_info_free;
-    ai.ai_npc_init = npc_ai_info_init;
+    use_real_ai_records();
     object* driver = create("npc", car_->position + vector3{0, 0, 3}, zone_);
     ASSERT_NE(driver, nullptr) << thread_scratch_text();
     car_->driver_handle = driver->handle;

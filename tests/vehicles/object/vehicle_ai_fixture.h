@@ -11,6 +11,7 @@
 #include "ai/npc_ai_info.h"
 #include "characters/ai_services.h"
 #include "characters/npc.h"
+#include "tests/ai/real_ai_records.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/occupant_dispatch.h"
@@ -18,10 +19,7 @@
 class vehicle_ai_test : public vehicle_interaction_test {
  protected:
   void SetUp() override {
-    character_ai_services& ai = character_ai_services_get();
-    ai.npc_ai_info_alloc = npc_ai_info_alloc;
-    ai.npc_ai_info_free = npc_ai_info_free;
-    ai.ai_npc_init = npc_ai_info_init;
+    use_real_ai_records();
     ai_awareness_pool_init();
     vehicle_interaction_test::SetUp();
     vehicle_occupant_tables_install();

@@ -422,9 +422,8 @@ bool stuck_recovery(vehicle* v) {
     if (!timestamp_valid(r.stuck_aux_timer)) timestamp_set(r.stuck_aux_timer, 0);
     if (drive_push_boost_holds(v)) {
       // The vehicle pushes harder by one more step of boost.
-      const float old_boost = r.push_boost;
       r.push_boost += 1.0f;
-      vehicle_set_push_strength(v, vehicle_push_strength(v) - old_boost + r.push_boost);
+      vehicle_set_push_strength(v, vehicle_push_strength(v) + 1.0f);
       timestamp_set(r.push_boost_timer, turning ? DRIVE_PUSH_BOOST_TURNING_MS : DRIVE_PUSH_BOOST_MS);
       if (!timestamp_valid(r.shove_timer) || timestamp_elapsed(r.shove_timer)) {
         timestamp_set(r.shove_timer, DRIVE_SHOVE_FIRST_MS);

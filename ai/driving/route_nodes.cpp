@@ -1,7 +1,9 @@
 #include "ai/driving/route_nodes.h"
 
 #include <cmath>
+#include <cstdlib>
 
+#include "ai/driving/drive_record.h"
 #include "ai/driving/mesh_smoothing.h"
 #include "ai/nav_path_request.h"
 #include "ai/nav_waypoints.h"
@@ -276,6 +278,25 @@ void route_node_measure(route_node* node) {
 
 // ---- building routes ----
 
+route_node* route_node_road_step(const object_path_road* road, int from, int to) {
+  if (!road || from < 0 || to < 0 || from >= road->node_count || to >= road->node_count || std::abs(from - to) != 1) {
+    msg_set("road step: nodes %d and %d are no neighbours of the road", from, to);
+    return nullptr;
+  }
+  const path_road_node& a = road->nodes[from];
+  const path_road_node& b = road->nodes[to];
+  // A node's tangent points up the road: with the road a piece leaves along it, against the road
+  // along its reverse.
+  const float along = to > from ? 1.0f : -1.0f;
+  return node_from(a.position, a.position + a.tangent * along, b.position - b.tangent * along, b.position);
+}
+
+float drive_lane_side_offset(float road_value, float vehicle_width) {
+  return road_value > vehicle_width ? road_value * 0.5f : road_value - vehicle_width * 0.5f;
+}
+
+bool route_road_keeps_centre(const object_path_road* road) { return road && (road->flags & ROAD_NO_LATERAL_OFFSET); }
+
 route_node* route_node_straight(const vector3& a, vector3 b, bool allow_nudge) {
   if (vector3_distance_squared_xz(a, b) < TOO_CLOSE_XZ_SQ) {
     if (!allow_nudge) return nullptr;
@@ -441,18 +462,14 @@ route_node* ai_drive_plan_route(ai_drive_record* record, drive_path_request* pat
     ai_drive_turn_round_check(record, head, v->position, v->orientation.forward);
   const object_path_road* road = path_road_from_handle(request->road);
   if (head && (request->flags & ROUTE_LANE_SIDE) && road) {
-    if (road->flags & ROAD_NO_LATERAL_OFFSET) {
+    if (route_road_keeps_centre(road)) {
       record->drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);
     } else {
       vector3 box_min, box_max;
       v->get_local_bbox(&box_min, &box_max);
       const float width = box_max.x - box_min.x;
-      const float h = path_road_get_value_at(road, request->road_param);
-      const float offset = h > width ? h * 0.5f : h - width * 0.5f;
-      if (!(record->request_flags & AI_REQUEST_NO_LATERAL_OFFSET)) {
-        record->drive_flags |= AI_DRIVE_LATERAL_OFFSET;
-        record->lateral_offset = offset;
-      }
+      ai_drive_set_lateral_offset(record,
+                                  drive_lane_side_offset(path_road_get_value_at(road, request->road_param), width));
     }
   } else {
     record->drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);

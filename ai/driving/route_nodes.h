@@ -10,6 +10,7 @@
 #include "vehicles/ai_drive_record.h"
 #include "world/object_handle.h"
 
+class object_path_road;
 class vehicle;
 struct nav_path_point;
 
@@ -44,6 +45,17 @@ void route_node_measure(route_node* node);
 // within 0.1 horizontally unless a nudge is allowed (then b moves by 0.1 on each axis), or when the
 // pool is empty.
 route_node* route_node_straight(const vector3& a, vector3 b, bool allow_nudge);
+
+// One piece from road node `from` to its neighbour `to` (either way along the road), with the
+// handles the two nodes' stored tangents give, so that it runs along the road itself; null when
+// the nodes are no neighbours of the road or the pool is empty.
+route_node* route_node_road_step(const object_path_road* road, int from, int to);
+// How far off the centre line a car of the width keeps on a road whose value (half-width) there
+// is `road_value`: half the value when the value exceeds the width, else the value less half the
+// width.
+float drive_lane_side_offset(float road_value, float vehicle_width);
+// Whether the road keeps its cars on its centre line (its flag 5: no lateral offset).
+bool route_road_keeps_centre(const object_path_road* road);
 
 // The Bezier pieces of a clamped uniform cubic B-spline over n control points, by inserting every
 // interior knot three times: 4 x (n - 3) points, four per piece. Their count; -1 when n is below 4

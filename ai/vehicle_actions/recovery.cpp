@@ -219,6 +219,19 @@ bool vehicle_beside_road(float d, float road_half_width, float vehicle_width) {
   return d > road_half_width + vehicle_width * 0.5f;
 }
 
+bool pull_off_lane_nodes(const object_path_road* road, float p, float sign, int* from, int* to) {
+  if (!road || road->node_count < 2 || !from || !to) return false;
+  const int last = road->node_count - 1;
+  if (sign > 0.0f) {
+    *to = std::clamp(static_cast<int>(std::floor(p + PULL_OFF_LANE_STEP)), 1, last);
+    *from = *to - 1;
+  } else {
+    *to = std::clamp(static_cast<int>(std::ceil(p - PULL_OFF_LANE_STEP)), 0, last - 1);
+    *from = *to + 1;
+  }
+  return true;
+}
+
 bool pull_off_route_points(const object_path_road* road, float p, float sign, const vector3& start, float vehicle_width,
                            vector3 out[4]) {
   if (!road || road->node_count < 1) return false;
@@ -236,8 +249,8 @@ bool pull_off_route_points(const object_path_road* road, float p, float sign, co
     const vector3 flat = vector3_normalized_xz_safe(vector3{t.x, 0.0f, t.z});
     const vector3 side = sign > 0.0f ? vector3_cross(up, flat) : vector3_cross(flat, up);
     const float value = path_road_get_value_at(road, param);
-    const float o = i == 0 ? (value > vehicle_width ? value * 0.5f : value - vehicle_width * 0.5f)
-                           : value + vehicle_width * 0.5f + ROADSIDE_MARGIN;
+    const float o =
+        i == 0 ? drive_lane_side_offset(value, vehicle_width) : value + vehicle_width * 0.5f + ROADSIDE_MARGIN;
     const float beyond = overflow * (i == 1 ? BEYOND_END_PER_STEP_P2 : BEYOND_END_PER_STEP);
     out[i + 1] = path_road_get_point_at(road, param) + side * o + flat * (sign * beyond);
   }
@@ -404,8 +417,20 @@ int pull_off_road_action::update(npc* n) {
     return AI_STATUS_RUNNING;
   }
   const float sign = vector3_dot(path_road_get_tangent_at(road, param), v->orientation.forward) > 0.0f ? 1.0f : -1.0f;
-  // MINIMAL: the pull-over of a car on a building's lane (one road piece from node to node with the
-  // lane's side offset) is not built: it takes the smoothed roadside route as well.
+  if (vehicle_find_mover_navpoint(v, nullptr)) {
+    // On a building's lane the car keeps to the road's own curve, one node on, beside its centre.
+    int from = 0, to = 0;
+    if (!pull_off_lane_nodes(road, param, sign, &from, &to)) return AI_STATUS_FAILED;
+    route_node* piece = route_node_road_step(road, from, to);
+    if (!piece) return AI_STATUS_RUNNING;
+    if (route_road_keeps_centre(road))
+      r.drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);
+    else
+      ai_drive_set_lateral_offset(&r, drive_lane_side_offset(path_road_get_value_at(road, param), width));
+    ai_drive_clear_route(&r);
+    ai_drive_set_route(&r, piece);
+    return AI_STATUS_RUNNING;
+  }
   vector3 points[4];
   if (!pull_off_route_points(road, param, sign, v->position, width, points)) return AI_STATUS_FAILED;
   route_node* route = ai_drive_route_from_points(&r.request, points, 4);

@@ -53,6 +53,11 @@ bool recovery_set_stuck_vehicle_burning(vehicle* v);
 // The vehicle stands beside the road: d, its distance from the road's centre line, exceeds the
 // road's half-width there plus half the vehicle's width.
 bool vehicle_beside_road(float d, float road_half_width, float vehicle_width);
+// The road nodes of a pull-over on a building's lane from parameter p in the direction of travel
+// (+1 or -1): the end node 1.25 nodes on (rounded down going up the road, up going down it, kept on
+// the road) and the node before it; false for a road of fewer than two nodes.
+constexpr float PULL_OFF_LANE_STEP = 1.25f;
+bool pull_off_lane_nodes(const object_path_road* road, float p, float sign, int* from, int* to);
 // The four points of a pull-over route along the road from parameter p in the direction of
 // travel (+1 or -1); false for a road without nodes.
 bool pull_off_route_points(const object_path_road* road, float p, float sign, const vector3& start, float vehicle_width,

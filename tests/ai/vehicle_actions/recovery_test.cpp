@@ -1,6 +1,6 @@
 // Recovering vehicles: the way back from beyond a cell's edge, the burning of a vehicle stuck off
 // the mesh (never the player's, nor one burning or dead), the car beside the road, the pull-over
-// route to the roadside, and the requests both actions answer.
+// route to the roadside and on a building's lane, and the requests both actions answer.
 #include "ai/vehicle_actions/recovery.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +135,34 @@ TEST_F(recovery_test, pulling_off_the_road_answers_the_request_and_a_car_beside_
   // Past the road's end the points go on along it.
   ASSERT_TRUE(pull_off_route_points(road, 2.0f, 1.0f, origin_, 2.0f, points));
   EXPECT_NEAR(points[3].z - nodes[2].position.z, 25.0f * 0.6f, 0.5f);
+
+  // On a building's lane: one piece of the road's own curve from the node before the end node to
+  // it, the end node 1.25 nodes on in the direction of travel and kept on the road.
+  struct lane_row {
+    float param, sign;
+    int from, to;
+  } lane_rows[] = {{0.0f, 1.0f, 0, 1},  {0.8f, 1.0f, 1, 2},  {1.9f, 1.0f, 1, 2}, {2.0f, -1.0f, 2, 1},
+                   {1.3f, -1.0f, 2, 1}, {1.2f, -1.0f, 1, 0}, {0.2f, -1.0f, 1, 0}};
+  for (const lane_row& l : lane_rows) {
+    int from = -1, to = -1;
+    ASSERT_TRUE(pull_off_lane_nodes(road, l.param, l.sign, &from, &to)) << l.param;
+    EXPECT_EQ(from, l.from) << l.param << " " << l.sign;
+    EXPECT_EQ(to, l.to) << l.param << " " << l.sign;
+  }
+  for (const int step : {1, -1}) {
+    const int from = step > 0 ? 0 : 2, to = from + step;
+    route_node* piece = route_node_road_step(road, from, to);
+    ASSERT_NE(piece, nullptr);
+    for (const float u : {0.25f, 0.5f, 0.75f}) {
+      const float on_road = static_cast<float>(from) + u * static_cast<float>(step);
+      EXPECT_NEAR(vector3_distance(drive_piece_point_at(piece, u), path_road_get_point_at(road, on_road)), 0.0f, 1e-3f)
+          << "the road's own curve at " << u << ", step " << step;
+    }
+    EXPECT_NEAR(vector3_distance(piece->points[1], nodes[to].position), 0.0f, 1e-4f);
+    route_node_release(piece, &piece);
+  }
+  EXPECT_EQ(route_node_road_step(road, 0, 2), nullptr) << "no neighbours";
+  EXPECT_EQ(route_node_road_step(road, 2, 3), nullptr) << "beyond the road";
 
   ai_action* pull = row("pull_off_road_action");
   EXPECT_EQ(pull->enter(driver_, nullptr), AI_STATUS_FAILED) << "no request raised";

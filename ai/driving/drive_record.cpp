@@ -202,12 +202,6 @@ void ai_drive_apply_speed_cap(const ai_drive_record* record, float* speed, float
   *speed = std::min(*speed, cap);
 }
 
-void ai_drive_set_lateral_offset(ai_drive_record* record, float offset) {
-  if (!record || (record->request_flags & AI_REQUEST_NO_LATERAL_OFFSET)) return;
-  record->drive_flags |= AI_DRIVE_LATERAL_OFFSET;
-  record->lateral_offset = offset;
-}
-
 bool ai_drive_is_backing_up(const ai_drive_record* record) {
   return record && timestamp_valid(record->backup_since) &&
          timestamp_time_since(record->backup_since) < AI_DRIVE_BACKUP_MS;

@@ -34,7 +34,6 @@ void ai_drive_release(vehicle* v);
 // Makes a node list the vehicle's route: its first two pieces go into the window at once.
 void ai_drive_set_route(ai_drive_record* record, route_node* list);
 void ai_drive_apply_speed_cap(const ai_drive_record* record, float* speed, float* decel);
-void ai_drive_set_lateral_offset(ai_drive_record* record, float offset);
 bool ai_drive_is_backing_up(const ai_drive_record* record);
 // Whether the driver's yield time runs (it waits for a person or a car it gave way to).
 bool ai_drive_yielding(const ai_drive_record* record);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/driving/drive_record.h"
 #include "ai/driving/mesh_smoothing.h"
 #include "ai/nav_path_request.h"
 #include "ai/nav_waypoints.h"
@@ -293,6 +292,12 @@ route_node* route_node_road_step(const object_path_road* road, int from, int to)
 
 float drive_lane_side_offset(float road_value, float vehicle_width) {
   return road_value > vehicle_width ? road_value * 0.5f : road_value - vehicle_width * 0.5f;
+}
+
+void ai_drive_set_lateral_offset(ai_drive_record* record, float offset) {
+  if (!record || (record->request_flags & AI_REQUEST_NO_LATERAL_OFFSET)) return;
+  record->drive_flags |= AI_DRIVE_LATERAL_OFFSET;
+  record->lateral_offset = offset;
 }
 
 bool route_road_keeps_centre(const object_path_road* road) { return road && (road->flags & ROAD_NO_LATERAL_OFFSET); }

@@ -54,6 +54,8 @@ route_node* route_node_road_step(const object_path_road* road, int from, int to)
 // is `road_value`: half the value when the value exceeds the width, else the value less half the
 // width.
 float drive_lane_side_offset(float road_value, float vehicle_width);
+// Keeps the car that far off the centre line, unless its drive request forbids a lateral offset.
+void ai_drive_set_lateral_offset(ai_drive_record* record, float offset);
 // Whether the road keeps its cars on its centre line (its flag 5: no lateral offset).
 bool route_road_keeps_centre(const object_path_road* road);
 

@@ -724,17 +724,18 @@ TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
 // (d) The soldiers who lose the player behind the house search for him in one group round it:
 // the believed place lies by its west wall, one searcher takes the house's search point (it walks
 // the house's navpoints and keeps no spot) and the others their spots of the open location.
-// Disabled: the house is too small a cover for the soldiers who close round it. His walk ends at
-// its west wall beside the patrol; the allied fighters who come to his help fight the patrol and
-// one guard there (frames 480 to 1400) and the soldiers left fight them, so that no VIZ soldier
-// searches for him; then the car squad, which left the road to chase him, gets out south-west of
-// the house (2039) with the tower's last guard east of it and the zone's guard south, and some of
-// them hold him as their target from every side of the house (tried: the north side, the east
-// side, and the door, whose sill the player does not step over). Without the allied fighters
-// ("disable_korrid_reinforcement 1") the patrol, both guards, the zone's guard and the car squad,
-// nine in all, hold him wherever he stands there. The group that forms for him (frame 913) has no
-// searcher left 10 s later, and other groups form for the allied fighters (hunt_search_game_test shows the
-// house's search point taken).
+// Disabled: the house gives no lasting cover. Its concrete takes rifle damage, and one round
+// (its damage x 200) outweighs a wall block's hit points (its volume x 1000), so the soldiers' fire
+// takes the house apart round him: over half of it is gone by frame 2100 and all of it by 2400,
+// and they see him through the gaps. The house's damage events are also what hold the alert at
+// orange until the car squad is out. Tried with concrete proof against bullets: the house stands,
+// but the alert then decays by distance (he stands 43 m from where he fired, beyond the tables'
+// 30 m) and falls below orange before the car comes; with that distance at 50 m the alert holds,
+// but the car, which turns off the south road to chase him once its men see him, stops 44 m from
+// him; and a player hidden inside the house is flushed out by a patrol soldier's grenade, which
+// brings the whole house down. A search group for him does form in each of those runs (frame 960
+// with two members, four by 1380, its centre by the west wall). Staging the search needs the
+// scene re-timed round a house that stands (or a second cover), with the car's last leg to him.
 TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;

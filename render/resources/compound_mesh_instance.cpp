@@ -17,6 +17,7 @@
 #include "render/resources/mesh_instance.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/batched_pass.h"
+#include "render/scene/decal_request.h"
 #include "render/scene/decals.h"
 #include "render/scene/instance_stream.h"
 #include "render/scene/kdtree.h"
@@ -370,12 +371,12 @@ int32_t rl_compound_mesh_instance::query_parts(int32_t* out, int32_t max, const 
 int32_t rl_compound_mesh_instance::add_material_effect(const decal_request* request, int32_t group_id) {
   const rl_decal_hooks& decals = rl_decal_hooks_get();
   if (rl_render_commands_deferred()) return rl_renderable_instance::add_material_effect(request, group_id);
+  // Only the parts the request's box touches take a decal of it.
   rl_part_query query;
-  query.box_min = {-1.0e6f, -1.0e6f, -1.0e6f};
-  query.box_max = {1.0e6f, 1.0e6f, 1.0e6f};
-  query.position = transform.position;
-  query.orientation = transform.orientation;
-  if (g_hooks.effect_query != nullptr && !g_hooks.effect_query(request, &query)) return group_id;
+  if (request == nullptr || request->kind != 0) return group_id;
+  query.position = request->position;
+  query.orientation = request->orientation;
+  rl_decal_request_bbox(&query.box_min, &query.box_max, request);
   std::vector<int32_t> touched(static_cast<size_t>(part_count > 0 ? part_count : 1));
   int32_t n = query_parts(touched.data(), part_count, query);
   for (int32_t i = 0; i < n; ++i) {

@@ -62,8 +62,6 @@ struct rl_compound_render_hooks {
   uint32_t active_layers = 0xFFFFFFFFu;
   // Appends an individual draw {argument, depth, fade}; false when the buffer is full.
   bool (*draw_entry_add)(rl_draw_entry_buffer* buffer, int32_t argument, float depth, bool fade) = nullptr;
-  // Brings a decal request's box into the form of a part query; false when it has none.
-  bool (*effect_query)(const decal_request* request, rl_part_query* out) = nullptr;
 };
 rl_compound_render_hooks& rl_compound_render_hooks_get();
 

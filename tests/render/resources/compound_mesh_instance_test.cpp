@@ -10,6 +10,7 @@
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
+#include "render/scene/decal_request.h"
 #include "render/scene/kdtree.h"
 #include "tests/render/destroyable_fixture.h"
 #include "tools/morph_writer.h"
@@ -91,16 +92,15 @@ TEST_F(compounds, an_effect_touching_three_parts_makes_three_decals_in_one_group
     g_made.push_back(new test_decal);
     return g_made.back();
   };
-  // The request's box covers the parts at x = 2, 4 and 6.
-  rl_compound_render_hooks_get().effect_query = [](const decal_request*, rl_part_query* q) {
-    q->position = {4, 0, 0};
-    q->orientation = matrix33{};
-    q->box_min = {-2.2f, -0.2f, -0.2f};
-    q->box_max = {2.2f, 0.2f, 0.2f};
-    return true;
-  };
+  // The request's box covers the parts at x = 2, 4 and 6 and no other.
+  decal_request request;
+  decal_request_init(&request);
+  request.kind = 0;
+  request.position = {4, 0, 0};
+  request.size_x = 4.4f;
+  request.size_y = request.size_z = 0.4f;
   g_made.clear();
-  const int32_t group = c->add_material_effect(nullptr, -1);
+  const int32_t group = c->add_material_effect(&request, -1);
   EXPECT_NE(group, -1);
   ASSERT_EQ(g_made.size(), 3u);
   std::vector<int32_t> parts;

@@ -138,6 +138,21 @@ rgba_image mark(float radius, float ring, rgb centre) {
   });
 }
 
+// A bullet's crater in concrete: a near-black pit over a third of the box across inside a ring of
+// chipped, shadowed concrete whose ragged edge frays out just before the box's sides, so that the
+// hole reads as a dark mark of its own size and not as a faint smudge.
+rgb crater(float u, float v, float* alpha) {
+  const float r = std::hypot(u - 0.5f, v - 0.5f) * 2.0f;  // 0 at the centre, 1 at the sides
+  const float n = value_noise(u, v, 8, 63);
+  const float pit = 0.36f + 0.08f * n, edge = 0.78f + 0.18f * n;
+  if (r <= pit) return {0.02f, 0.02f, 0.02f};
+  const float t = std::clamp((r - pit) / (edge - pit), 0.0f, 1.0f);  // 0 at the pit, 1 at the edge
+  const float chips = value_noise(u, v, 16, 64);
+  *alpha = std::clamp((1.0f - t * t) * (0.85f + 0.15f * chips), 0.0f, 1.0f);
+  const float l = 0.03f + 0.1f * t + 0.04f * chips;
+  return {l, l * 0.97f, l * 0.92f};
+}
+
 // A tyre track: a dark band across the width (u) with tread blocks along its length (v), the two
 // halves' blocks a quarter apart, soft at both edges and clear on the outermost texels.
 rgb tread(float u, float v, float* alpha) {
@@ -180,6 +195,7 @@ std::vector<demo_texture> demo_material_textures() {
 
 std::vector<demo_texture> demo_decal_textures() {
   return {{"bullet_hole_d", mark(0.2f, 0.6f, {0.02f, 0.02f, 0.02f})},
+          {"bullet_hole_concrete_d", draw(DECAL_SIDE, crater)},
           {"impact_mark_d", mark(0.3f, 0.0f, {0.08f, 0.07f, 0.06f})},
           {"blast_scorch_d", mark(0.45f, 0.0f, {0.03f, 0.025f, 0.02f})},
           {"tire_track_d", draw(DECAL_SIDE, tread)}};

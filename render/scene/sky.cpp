@@ -17,6 +17,7 @@ constexpr float METEOR_HEIGHT = 200.0f;
 constexpr float METEOR_SPREAD = 0.5235988f;
 constexpr float MAX_METEOR_STEP = 0.5f;
 constexpr uint32_t CATALOGUE_SEED = 0x5EED5747u;
+constexpr uint32_t PHASE_SEED = 0x5EED0F57u;
 constexpr float BRIGHTEST = 0.2679f;
 constexpr float FAINTEST = 0.0002f;
 constexpr float TOP_LATITUDE = 0.2618f;
@@ -27,7 +28,15 @@ rl_skybox_renderable_instance* g_current = nullptr;
 
 int16_t fixed(float value) { return static_cast<int16_t>(value * STAR_FIXED_SCALE); }
 
-float star_phase() { return static_cast<float>(random_uint() % 1001u) * 0.001f; }
+// The sky is built and drawn on the render thread: its twinkle phases and its meteors draw from
+// generators of their own, so that the game's own draws on the main thread never depend on how
+// many frames the renderer drew (and the two threads never share a generator).
+mt_random_generator& phase_random() {
+  static mt_random_generator generator(PHASE_SEED);
+  return generator;
+}
+
+float star_phase() { return static_cast<float>(phase_random().next() % 1001u) * 0.001f; }
 
 // The six corners of a billboard: two triangles (0,0) (1,0) (0,1) and (0,1) (1,0) (1,1).
 void star_billboard_quad(const int16_t star[4], int16_t out[6][6]) {
@@ -92,6 +101,7 @@ rl_star_field& star_field() {
 
 void star_field_init(rl_star_field& field) {
   const star_entry* catalogue = star_catalogue();
+  phase_random().seed_with(PHASE_SEED);
   int kept = 0;
   for (int i = STAR_BILLBOARD_ENTRIES; i < STAR_CATALOGUE_SIZE && kept < STAR_POINTS; ++i) {
     float phase = star_phase();
@@ -118,6 +128,7 @@ rl_meteor_shower& meteor_shower() {
 }
 
 void meteor_shower_init(rl_meteor_shower& s, float now) {
+  s.random.seed_with(METEOR_SEED);
   s.last_update = now;
   for (int i = 0; i < METEORS; ++i) {
     s.meteors[i].birth = 0.0f;
@@ -141,20 +152,20 @@ void meteor_shower_update(rl_meteor_shower& s, float now, float view_distance) {
   while (s.accumulated > s.interval) {
     if (s.free_head >= 0 && s.free_head < METEORS) {
       meteor& m = s.meteors[s.free_head];
-      float theta = random_unit_float() * 2.0f * PI;
-      float phi = theta + PI + (2.0f * random_unit_float() - 1.0f) * METEOR_SPREAD;
-      float speed = s.speed_min + random_unit_float() * s.speed_range;
+      float theta = s.random.unit_float() * 2.0f * PI;
+      float phi = theta + PI + (2.0f * s.random.unit_float() - 1.0f) * METEOR_SPREAD;
+      float speed = s.speed_min + s.random.unit_float() * s.speed_range;
       float r = view_distance;
       m.start = {std::cos(theta) * r * 0.25f, METEOR_HEIGHT, std::sin(theta) * r * 0.25f};
       vector3 target{std::cos(phi) * r, METEOR_HEIGHT, std::sin(phi) * r};
       m.velocity = vector3_normalized_safe(target - m.start) * speed;
       m.birth = now;
-      m.lifetime = s.lifetime_min + random_unit_float() * s.lifetime_range;
+      m.lifetime = s.lifetime_min + s.random.unit_float() * s.lifetime_range;
       s.free_head = m.next_free;
       m.next_free = -1;
     }
     s.accumulated -= s.interval;
-    s.interval = s.interval_min + random_unit_float() * s.interval_range;
+    s.interval = s.interval_min + s.random.unit_float() * s.interval_range;
   }
   s.last_update = now;
 }

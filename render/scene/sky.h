@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "base/random.h"
 #include "base/vector.h"
 #include "render/assets/sky_data.h"
 #include "render/core/rl_base_object.h"
@@ -66,8 +67,11 @@ struct meteor {
   int next_free = -1;
 };
 
+// The meteors' own generator's seed (the shower draws on the render thread).
+constexpr uint32_t METEOR_SEED = 0x5EED3E7Eu;
 struct rl_meteor_shower {
   float strength = 1.0f;
+  mt_random_generator random{METEOR_SEED};
   meteor meteors[METEORS];
   int free_head = -1;
   float interval_min = 2.0f, interval_range = 10.0f;

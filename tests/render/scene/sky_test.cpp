@@ -123,6 +123,31 @@ TEST(meteor_shower, clock_steps_at_most_half_a_second_and_spawns_from_the_free_l
   EXPECT_TRUE(s.meteors[0].lifetime < 0.0f || s.meteors[0].birth > 16.0f);
 }
 
+// The sky is built and drawn on the render thread: its meteors and twinkles leave the game's own
+// generator alone (a shared one made the game's draws depend on how many frames were drawn), and
+// the same start gives the same meteors.
+TEST(meteor_shower, the_sky_draws_from_generators_of_its_own) {
+  random_seed(7);
+  const uint32_t first = random_generator().next();
+  random_seed(7);
+  static rl_star_field field;
+  star_field_init(field);
+  rl_meteor_shower a, b;
+  meteor_shower_init(a, 0.0f);
+  meteor_shower_init(b, 0.0f);
+  for (int i = 1; i <= 80; ++i) {
+    meteor_shower_update(a, 0.5f * static_cast<float>(i), 1000.0f);
+    meteor_shower_update(b, 0.5f * static_cast<float>(i), 1000.0f);
+  }
+  EXPECT_EQ(random_generator().next(), first) << "the game's generator was drawn from";
+  int flying = 0;
+  for (int i = 0; i < METEORS; ++i) {
+    flying += a.meteors[i].lifetime > 0.0f;
+    EXPECT_EQ(a.meteors[i].birth, b.meteors[i].birth) << i;
+  }
+  EXPECT_GT(flying, 0);
+}
+
 // The skybox instances' pool, built from the test's own memory as the factory builds it.
 class skybox : public testing::Test {
  protected:

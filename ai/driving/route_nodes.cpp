@@ -300,7 +300,16 @@ void ai_drive_set_lateral_offset(ai_drive_record* record, float offset) {
   record->lateral_offset = offset;
 }
 
-bool route_road_keeps_centre(const object_path_road* road) { return road && (road->flags & ROAD_NO_LATERAL_OFFSET); }
+void ai_drive_take_lane_side(ai_drive_record* record, const object_path_road* road, float road_param,
+                             float vehicle_width) {
+  if (!record || !road) return;
+  // A road with its flag 5 keeps its cars on the centre line.
+  if (road->flags & ROAD_NO_LATERAL_OFFSET) {
+    record->drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);
+    return;
+  }
+  ai_drive_set_lateral_offset(record, drive_lane_side_offset(path_road_get_value_at(road, road_param), vehicle_width));
+}
 
 route_node* route_node_straight(const vector3& a, vector3 b, bool allow_nudge) {
   if (vector3_distance_squared_xz(a, b) < TOO_CLOSE_XZ_SQ) {
@@ -467,15 +476,9 @@ route_node* ai_drive_plan_route(ai_drive_record* record, drive_path_request* pat
     ai_drive_turn_round_check(record, head, v->position, v->orientation.forward);
   const object_path_road* road = path_road_from_handle(request->road);
   if (head && (request->flags & ROUTE_LANE_SIDE) && road) {
-    if (route_road_keeps_centre(road)) {
-      record->drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);
-    } else {
-      vector3 box_min, box_max;
-      v->get_local_bbox(&box_min, &box_max);
-      const float width = box_max.x - box_min.x;
-      ai_drive_set_lateral_offset(record,
-                                  drive_lane_side_offset(path_road_get_value_at(road, request->road_param), width));
-    }
+    vector3 box_min, box_max;
+    v->get_local_bbox(&box_min, &box_max);
+    ai_drive_take_lane_side(record, road, request->road_param, box_max.x - box_min.x);
   } else {
     record->drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);
   }

@@ -56,8 +56,10 @@ route_node* route_node_road_step(const object_path_road* road, int from, int to)
 float drive_lane_side_offset(float road_value, float vehicle_width);
 // Keeps the car that far off the centre line, unless its drive request forbids a lateral offset.
 void ai_drive_set_lateral_offset(ai_drive_record* record, float offset);
-// Whether the road keeps its cars on its centre line (its flag 5: no lateral offset).
-bool route_road_keeps_centre(const object_path_road* road);
+// The lane side a car of the width keeps on the road at the parameter: the side offset above, or
+// none on a road that keeps its cars on its centre line (its flag 5: no lateral offset).
+void ai_drive_take_lane_side(ai_drive_record* record, const object_path_road* road, float road_param,
+                             float vehicle_width);
 
 // The Bezier pieces of a clamped uniform cubic B-spline over n control points, by inserting every
 // interior knot three times: 4 x (n - 3) points, four per piece. Their count; -1 when n is below 4

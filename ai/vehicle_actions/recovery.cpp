@@ -423,10 +423,7 @@ int pull_off_road_action::update(npc* n) {
     if (!pull_off_lane_nodes(road, param, sign, &from, &to)) return AI_STATUS_FAILED;
     route_node* piece = route_node_road_step(road, from, to);
     if (!piece) return AI_STATUS_RUNNING;
-    if (route_road_keeps_centre(road))
-      r.drive_flags &= static_cast<uint8_t>(~AI_DRIVE_LATERAL_OFFSET);
-    else
-      ai_drive_set_lateral_offset(&r, drive_lane_side_offset(path_road_get_value_at(road, param), width));
+    ai_drive_take_lane_side(&r, road, param, width);
     ai_drive_clear_route(&r);
     ai_drive_set_route(&r, piece);
     return AI_STATUS_RUNNING;

@@ -171,11 +171,13 @@ def landmark_file():
 BUILDING_BOXES = {}
 
 
-def piece(x, y, z, hx, hy, hz, material, group=0, flags=None):
+def piece(x, y, z, hx, hy, hz, material, group=0, flags=None, hit_points=None):
     text = "    <piece><position>%g %g %g</position><half_extents>%g %g %g</half_extents>" % (x, y, z, hx, hy, hz)
     text += "<group>%d</group><material>%s</material>" % (group, material)
     if flags:
         text += "<flags>%s</flags>" % flags
+    if hit_points:
+        text += "<hit_points>%d</hit_points>" % hit_points
     return text + "</piece>\n"
 
 
@@ -190,7 +192,8 @@ def chunk_text(name, stamp, materials, groups, pieces):
     hi = [max(p[0][k] + p[1][k] for p in xs) for k in range(3)]
     BUILDING_BOXES[name] = (lo, hi)
     body = "".join("    <group><name>%s</name></group>\n" % g for g in groups)
-    body += "".join(piece(*p[0], *p[1], p[2], p[3], p[4] if len(p) > 4 else None) for p in pieces)
+    body += "".join(piece(*p[0], *p[1], p[2], p[3], p[4] if len(p) > 4 else None, p[5] if len(p) > 5 else None)
+                    for p in pieces)
     tints = "".join("  <material_tint><material>%s</material><colour>%s</colour></material_tint>\n"
                     % (m, " ".join("%g" % c for c in MATERIAL_TINTS[m])) for m in materials)
     return ("<chunk>\n  <content_stamp>%d</content_stamp>\n  <materials>%s</materials>\n%s"
@@ -200,12 +203,18 @@ def chunk_text(name, stamp, materials, groups, pieces):
             % (stamp, "".join("<material>%s</material>" % m for m in materials), tints, body, name))
 
 
+# A window pane gives way to one round (its volume would make it as strong as a concrete block).
+HOUSE_PANE_HIT_POINTS = 100
+
+
 def house():
     # A 10 x 8 m house: concrete walls of 1 x 1 x 0.5 m blocks three rows high with a door and
     # windows left open, a wooden roof of 2 x 2 m slabs and a base slab anchoring it to the ground.
     pieces = []
-    for i in range(10):  # base slab under the walls
+    for i in range(10):  # base slab under the walls, with no sill in the door
         for j in range(8):
+            if j == 0 and i in (4, 5):
+                continue
             if i in (0, 9) or j in (0, 7):
                 pieces.append(((i - 4.5, 0.1, j - 3.5), (0.5, 0.1, 0.5), "concrete", 0, "indestructible"))
     for level in range(3):
@@ -221,11 +230,12 @@ def house():
                     mat = "glass"  # windows
                 else:
                     mat = "concrete"
-                pieces.append(((side * 4.75, y, j - 3.5), (0.25, 0.5, 0.5), mat, 1))
+                pieces.append(((side * 4.75, y, j - 3.5), (0.25, 0.5, 0.5), mat, 1, None,
+                               None if mat == "concrete" else HOUSE_PANE_HIT_POINTS))
     for i in range(5):
         for j in range(4):
             pieces.append(((i * 2 - 4, 3.3, j * 2 - 3), (1.0, 0.1, 1.0), "wood", 2))
-    return chunk_text("house", 11, ["concrete", "glass", "wood"], ["base", "walls", "roof"], pieces)
+    return chunk_text("house", 13, ["concrete", "glass", "wood"], ["base", "walls", "roof"], pieces)
 
 
 def tower():

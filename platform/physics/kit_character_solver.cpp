@@ -14,7 +14,10 @@ namespace {
 constexpr float GAP_EPSILON = 1e-5f;
 constexpr float VIOLATION_EPSILON = 1e-5f;
 constexpr float TIME_EPSILON = 1e-7f;
-constexpr float SINGULAR = 1e-5f;
+// Planes whose Gram determinant is below this count as dependent: two planes within about 1.8
+// degrees of parallel or opposed. Solved apart, such planes ask huge opposite multipliers (a proxy
+// caught between a car's floor and roof was flung at 240 m/s).
+constexpr float SINGULAR = 1e-3f;
 
 struct plane {
   btVector3 n;

@@ -2,9 +2,10 @@
 // second with the population on: the streets fill round the building site, the tower's two guards
 // take its guard nodes and the patrol walks its ring round the house; the rocket brings the tower
 // down, the alert rises, the nearest squad is sent to hunt (and at orange a wave drives in); the player
-// hides behind the house while the soldiers search; he is taken 200 m along the territory, where
-// the alert decays below orange and the wave is let go, then on to 400 m, where the streets thin
-// behind him and fill round him, and back. The scene is run
+// waits by the house's door until the wave's car has come for him, then hides in the house while
+// the soldiers search; as the alert falls below orange he is taken 200 m along the territory, where
+// the wave is let go, then on to 400 m, where the streets thin behind him and fill round him, and
+// back. The scene is run
 // twice for the whole file; each group of checks is a case of its own, and the second run gives the
 // same positions and frames bit for bit.
 //
@@ -49,16 +50,16 @@
 namespace demo_world_game {
 namespace {
 
-constexpr uint32_t FRAMES = 3600;  // two minutes at 30 frames a second
+constexpr uint32_t FRAMES = 2700;  // 90 s at 30 frames a second
 constexpr int64_t FRAME_US = 33333;
 constexpr int32_t FPS = 30;
-// "demo_world.txt" and "demo_world_script.txt": the shot, the walk's end behind the house, the
-// teleport away (200 m, where he stays 5 s, then on to 400 m) and the one back.
+// "demo_world.txt" and "demo_world_script.txt": the shot, the walk's end in the house's north-west
+// corner, the teleport away (200 m, where he stays 5 s, then on to 400 m) and the one back.
 constexpr int32_t SHOT_FRAME = 360;
 constexpr int32_t FILLED_BY = 300;  // 10 s
-constexpr int32_t HIDDEN_FROM = 860;
-constexpr int32_t AWAY_FRAME = 2400;
-constexpr int32_t BACK_FRAME = 3000;
+constexpr int32_t HIDDEN_FROM = 915;
+constexpr int32_t AWAY_FRAME = 1395;
+constexpr int32_t BACK_FRAME = 2100;
 const vector3 SITE{70.0f, 10.0f, -70.0f};  // between the house, the tower and the start
 const vector3 AWAY{53.0f, 20.0f, 350.0f};  // 400 m north of the house
 constexpr float NEAR = 160.0f;             // the pedestrians counted round a place
@@ -97,13 +98,12 @@ struct expected_frame {
   const char* what;
   int32_t frame;
 };
-// Zero: not reached in this tree (its case is disabled, with the reason).
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
-    {"orange", 420},         {"wave sent", 420},       {"car squad out", 2039}, {"player unseen", 2401},
-    {"search group", 0},     {"green", 2611},          {"wave released", 2491}, {"wave despawned", 2534},
-    {"site empty", 2699},    {"away filled", 2579},    {"site refilled", 3237},
+    {"orange", 420},         {"wave sent", 420},       {"car squad out", 1016}, {"player unseen", 1396},
+    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1531},
+    {"site empty", 1700},    {"away filled", 1567},    {"site refilled", 2347},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -712,31 +712,21 @@ TEST_F(demo_world, orange_sends_the_car_squad_by_road_from_out_of_his_view) {
   EXPECT_LT(r().car_nearest, r().wave_distance - 95.0f) << "it drove in";
 }
 
-// (c) The car squad gets out near the reinforcement point: the car drives down the east road past
-// the fallen tower and along the south road, where its driver leaves the road to chase the allied
-// fighter who fights beside the player at the house's west wall (frame 1590); it stops south-west
-// of the house and its two men get out there, within 20 m of the point where he stands.
+// (c) The car squad gets out near the reinforcement point: the car drives down the east road, and
+// within 60 m of the point its driver leaves the road to chase the player across the field east of
+// the house; it stops there as he goes into the house, and its two men get out and walk on to
+// within 20 m of the point where he hides.
 TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
   check_frames({CP_SQUAD_OUT});
   EXPECT_LE(r().out_distance, 20.0f);
 }
 
-// (d) The soldiers who lose the player behind the house search for him in one group round it:
-// the believed place lies by its west wall, one searcher takes the house's search point (it walks
-// the house's navpoints and keeps no spot) and the others their spots of the open location.
-// Disabled: the house gives no lasting cover. Its concrete takes rifle damage, and one round
-// (its damage x 200) outweighs a wall block's hit points (its volume x 1000), so the soldiers' fire
-// takes the house apart round him: over half of it is gone by frame 2100 and all of it by 2400,
-// and they see him through the gaps. The house's damage events are also what hold the alert at
-// orange until the car squad is out. Tried with concrete proof against bullets: the house stands,
-// but the alert then decays by distance (he stands 43 m from where he fired, beyond the tables'
-// 30 m) and falls below orange before the car comes; with that distance at 50 m the alert holds,
-// but the car, which turns off the south road to chase him once its men see him, stops 44 m from
-// him; and a player hidden inside the house is flushed out by a patrol soldier's grenade, which
-// brings the whole house down. A search group for him does form in each of those runs (frame 960
-// with two members, four by 1380, its centre by the west wall). Staging the search needs the
-// scene re-timed round a house that stands (or a second cover), with the car's last leg to him.
-TEST_F(demo_world, DISABLED_the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
+// (d) The soldiers who lose the player in the house search for him in one group round it: the
+// believed place lies in the house, one searcher takes the house's search point (it walks the
+// house's navpoints and keeps no spot) and the others their spots of the open location. The
+// house stands: rounds chip its concrete but break none of it, so the soldiers do not see him
+// through it.
+TEST_F(demo_world, the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;
   int house = 0;
@@ -777,10 +767,9 @@ TEST_F(demo_world, as_the_alert_decays_the_orange_manager_returns_the_cars_reser
 
 // (e) As the alert decays the orange manager lets its squad go, one an update, and returns the
 // reservation: it stands down at its first update once the level is below orange (the decay passes
-// through yellow on its way to green), and its updates come at most 1.5 s apart. The walk away
-// stops halfway, 200 m off and out of every soldier's sight, where the decay away from his last
-// hostile position takes the level below orange while the wave is still within its tracker's
-// 325 m.
+// through yellow on its way to green), and its updates come at most 1.5 s apart. The level falls
+// below orange as the walk away begins; it stops halfway, 200 m off and out of every soldier's
+// sight, while the wave is still within its tracker's 325 m.
 TEST_F(demo_world, as_the_alert_decays_the_orange_manager_releases_its_squad_and_the_reservation) {
   check_frames({CP_RELEASED});
   EXPECT_GE(at(CP_RELEASED), r().below_orange);
@@ -810,9 +799,9 @@ TEST_F(demo_world, away_new_pedestrians_appear_round_him) {
 }
 
 // (f) The released wave and its car are taken away where he does not see them: the orange
-// manager lets the squad go as the alert decays on his walk away (before its tracker would, once
-// he is farther than 325 m), and the squad code then takes the released squad, its members and
-// its car away unseen.
+// manager lets the squad go as the alert decays at the start of his walk away (before its tracker
+// would, once he is farther than 325 m), and the squad code then takes the released squad, its
+// members and its car away unseen.
 TEST_F(demo_world, away_the_released_wave_is_despawned_unseen) {
   check_frames({CP_WAVE_GONE});
   ASSERT_GT(r().wave_member_count, 0);

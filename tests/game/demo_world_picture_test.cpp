@@ -61,6 +61,10 @@ constexpr int PEOPLE = 32;
 // The held camera: north-east of the site, high, looking south-west over the open ground between
 // the house and the tower.
 const demo_probes::camera_pose POSE{{89.0f, 28.0f, -31.0f}, 213.0f, 18.0f, 60.0f};
+// The car's camera: north of the site, higher, looking south over the field east of the house,
+// where the car leaves the east road to chase the player and stops (its place differs from run to
+// run under GL, within some 30 m).
+const demo_probes::camera_pose CAR_POSE{{95.0f, 40.0f, -5.0f}, 180.0f, 35.0f, 60.0f};
 const vector3 TORSO_LIFT{0.0f, 0.1f, 0.0f};
 // The demo tower's middle: its guards stand this near it.
 const vector3 TOWER{95.0f, 10.0f, -85.0f};
@@ -181,14 +185,18 @@ void observe(float) {
   if (done) quit_requested_flag = true;
 }
 
-bool camera_rows_step() { return picture_camera_rows_set(POSE); }
+const demo_probes::camera_pose* g_pose = &POSE;
+
+bool camera_rows_step() { return picture_camera_rows_set(*g_pose); }
 
 bool prepare_run() { return startup_hook_add(STARTUP_SECOND_INIT, "test camera rows", camera_rows_step); }
 
 class demo_world_picture : public picture_test {
  protected:
-  bool capture(const char* name, run_kind kind, uint32_t frames_max, picture_result* result, rgba_image* frame) {
+  bool capture(const char* name, run_kind kind, uint32_t frames_max, picture_result* result, rgba_image* frame,
+               const demo_probes::camera_pose& pose = POSE) {
     g_kind = kind;
+    g_pose = &pose;
     picture_fork_run run = run_named(name, LOAD_FRAMES + frames_max + 1, "world picture observer", observe);
     run.arguments = {"-script", "demo_world_script.txt", "-input", "demo_world.txt"};
     // The drawn view holds the pose; the player's camera follows him as in the headless run, so the
@@ -249,24 +257,25 @@ TEST_F(demo_world_picture, at_the_start_the_pedestrians_walk_the_site_and_the_gu
 // come (some 1300 frames), so the case is a suite of its own that runs alone, not in a slice.
 class demo_world_car_picture : public demo_world_picture {};
 
-TEST_F(demo_world_car_picture, the_reinforcement_car_stops_on_the_road_in_its_red) {
+TEST_F(demo_world_car_picture, the_reinforcement_car_stops_by_the_site_in_its_red) {
   picture_result car;
   rgba_image stopped;
-  ASSERT_TRUE(capture("demo_world_car", RUN_CAR, CAR_FRAMES_MAX, &car, &stopped));
+  ASSERT_TRUE(capture("demo_world_car", RUN_CAR, CAR_FRAMES_MAX, &car, &stopped, CAR_POSE));
   std::printf("first blast at frame %u at %.1f %.1f %.1f\n", car.blast_frame, car.blast.x, car.blast.y, car.blast.z);
+  std::printf("the car stopped at %.1f %.1f %.1f\n", car.car_centre.x, car.car_centre.y, car.car_centre.z);
   ASSERT_GT(car.blast_frame, 0u) << "the rocket went off";
   ASSERT_LT(std::hypot(car.blast.x - TOWER.x, car.blast.z - TOWER.z), TOWER_REACH) << "the rocket met the tower";
   ASSERT_GT(car.car_stop_frame, 0u) << "the reinforcement car drove in and stopped";
   picture_result start;
   rgba_image before;
-  ASSERT_TRUE(capture("demo_world_start", RUN_START, START_FRAME, &start, &before));
+  ASSERT_TRUE(capture("demo_world_car_start", RUN_START, START_FRAME, &start, &before, CAR_POSE));
   {
     const demo_probes::recorded_view view(start.camera, WIDTH, HEIGHT);
     ASSERT_NE(view.camera, nullptr);
     const probe_colour road = picture_probe(before, view, car.car_centre);
-    picture_print("road before the car", 0, road);
+    picture_print("ground before the car", 0, road);
     ASSERT_TRUE(road.on_screen) << "the car's stopping place is in the picture";
-    EXPECT_TRUE(picture_shows_ground(road.colour)) << "the road shows there before the car comes";
+    EXPECT_TRUE(picture_shows_ground(road.colour)) << "the ground shows there before the car comes";
   }
   const demo_probes::recorded_view view(car.camera, WIDTH, HEIGHT);
   ASSERT_NE(view.camera, nullptr);

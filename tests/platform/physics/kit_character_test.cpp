@@ -92,6 +92,29 @@ TEST(kit_solver, planes_at_a_gap_are_reached_and_the_inside_is_left_at_the_recov
   expect_near(solve({belt}, {0, 0, 0}, 0.1f).velocity, {0, 10, 0}, 1e-4f, "belt");
 }
 
+// A proxy caught inside a car: the car's floor and roof both deep around the capsule (their
+// normals all but opposed) and two ground planes 2.7 degrees apart, taken from a game run. The
+// solver once solved the floor and roof as independent planes and answered some 240 m/s sideways
+// for a wanted 15 m/s; nearly dependent planes now give way as dependent ones do.
+TEST(kit_solver, nearly_opposed_planes_deep_around_the_proxy_give_no_runaway_speed) {
+  const kit_vec3 roof_speed{-0x1.3a74acp-5f, -0x1.4d685ep-7f, 0x1.d1a2d2p-7f};
+  std::vector<kit_surface_constraint> planes = {
+      plane({0x1.7f91eep-5f, 0x1.fee06ep-1f, 0x1.7f71e4p-5f}, -0x1.30228p-11f),
+      plane({-0x1.00dc66p-16f, 1.0f, 0.0f}, -0x1.b7514p-10f),
+      plane({-0x1.159358p-8f, 0x1.fffed4p-1f, -0x1.48c478p-13f}, -0x1.e63ac2p-1f),
+      plane({0x1.15929ap-8f, -0x1.fffed6p-1f, 0x1.48b0eep-13f}, -0x1.d21626p-1f),
+  };
+  planes[2].velocity = planes[3].velocity = roof_speed;
+  for (kit_surface_constraint& c : planes) c.priority = 1;
+  const kit_vec3 want{0x1.4d4ec2p+3f, 0x1.092614p+0f, 0x1.4be656p+3f};
+  const kit_solver_output out = solve(planes, want, 0x1.11105ep-5f);
+  // No answer may be faster than the wanted speed, the planes' speeds and the way out together.
+  const float bound = std::sqrt(dot(want, want)) + std::sqrt(dot(roof_speed, roof_speed)) + 1.0f;
+  EXPECT_LE(std::sqrt(dot(out.velocity, out.velocity)), bound);
+  const float moved = std::sqrt(dot(out.displacement, out.displacement));
+  EXPECT_LE(moved, bound * 0x1.11105ep-5f + 1e-4f);
+}
+
 // ---- the movement utility ----
 
 TEST(kit_movement, reaches_the_desired_velocity_at_the_gain_and_limits_each_change) {

@@ -421,7 +421,7 @@ TEST(game_exit, the_house_soldiers_run_ends_with_all_three_in_cover_alike_twice)
   EXPECT_EQ(in_cover, 3) << "the house's three soldiers: " << ai[0];
 }
 
-// The world scene's 90 s (2700 frames of 1/30 s) run twice at once, each in its own user
+// The world scene's two minutes (3600 frames of 1/30 s) run twice at once, each in its own user
 // folder: both exit cleanly (the sanitizers' leak check among it) and print the same lines, among
 // them the world state's (the tower's fall raised the alert to orange and the orange manager sent
 // a wave), the population's (pedestrians and cars came, and every car live at exit was counted
@@ -432,15 +432,15 @@ TEST(game_exit, the_world_scene_runs_alike_twice_with_the_world_state_and_popula
   scratch_dir homes[2];
   std::thread second([&] {
     runs[1] = run_headless(homes[1], {"-input", "demo_world.txt", "-script", "demo_world_script.txt"},
-                           {"ZVK_QUIT_AFTER_FRAMES=2700", "ZVK_FRAME_TIME=0.0333"});
+                           {"ZVK_QUIT_AFTER_FRAMES=3600", "ZVK_FRAME_TIME=0.0333"});
   });
   runs[0] = run_headless(homes[0], {"-input", "demo_world.txt", "-script", "demo_world_script.txt"},
-                         {"ZVK_QUIT_AFTER_FRAMES=2700", "ZVK_FRAME_TIME=0.0333"});
+                         {"ZVK_QUIT_AFTER_FRAMES=3600", "ZVK_FRAME_TIME=0.0333"});
   second.join();
   for (const program_result& r : runs) ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(runs[0].out, runs[1].out);
   const std::string& out = runs[0].out;
-  EXPECT_NE(out.find("zvk: 2700 frames run"), std::string::npos) << out;
+  EXPECT_NE(out.find("zvk: 3600 frames run"), std::string::npos) << out;
   const std::vector<std::string> world = lines_with(out, "zvk: world state: ");
   ASSERT_EQ(world.size(), 1u) << out;
   int level = -1, highest = -1;

@@ -202,6 +202,7 @@ const behaviour_row BEHAVIOURS[] = {
     row<drive_despawn_action>("drive_despawn_action"),
     row<passenger_despawn_action>("passenger_despawn_action"),
     row<escape_on_road_player_action>("escape_on_road_player_action"),
+    row<default_escape_player_action>("default_escape_player_action"),
     row<bureaucrat_escape_rule>("bureaucrat_escape_rule"),
     row<goto_vehicle_action>("goto_vehicle_action"),
     row<enter_vehicle_action>("enter_vehicle_action"),

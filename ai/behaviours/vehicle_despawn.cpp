@@ -2,14 +2,17 @@
 
 #include <cmath>
 
+#include "ai/ai_activity_services.h"
 #include "ai/ai_despawn.h"
 #include "ai/ai_helpers.h"
+#include "ai/awareness.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
+#include "ai/nav_helpers.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
@@ -18,7 +21,9 @@
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "physics/vehicle_contact.h"
+#include "vehicles/automobile/automobile_input.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/path_road.h"
@@ -79,7 +84,71 @@ int leaving_cost(ai_step_context& step, ai_world_state& candidate, npc* n, vehic
   return cost;
 }
 
+// The driver's turret, when he took one, aims and fires as he drives.
+void escape_turret_work(npc* n, vehicle* v) {
+  if (turret* t = vehicle_get_turret(v, vehicle_task_seat_key(n, v)))
+    npc_vehicle_turret_update(n, t, v, false, nullptr, false, vector3{0.0f, 0.0f, 0.0f});
+}
+
+// A last driver hostile to the character makes the car his for 30 s after he left it.
+bool held_by_hostile_driver(npc* n, const vehicle* v) {
+  human* driver = human_from_handle(v->driver_handle);
+  if (!driver || driver->is_dead() || !human_team_attitude_is_hostile(n, v->driver_team)) return false;
+  return !timestamp_valid(v->driver_left_time) || timestamp_time_since(v->driver_left_time) <= ESCAPE_DRIVER_RECORD_MS;
+}
+
+// The default escape's next point, 25 to 60 m from the player; none sets the no-route mark and
+// brakes the car.
+void escape_aim(npc* n, vehicle* v, const player* p) {
+  ai_scripted_state& c = n->ai_info->custom;
+  timestamp_set_random(c.action_timer, ESCAPE_POINT_MIN_MS, ESCAPE_POINT_MAX_MS);
+  vector3 point;
+  c.no_route = !nav_find_escape_point(v, &point, p->position, ESCAPE_POINT_MIN, ESCAPE_POINT_MAX);
+  if (!c.no_route) {
+    c.point = point;
+    return;
+  }
+  c.point = v->position;
+  if (v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE) {
+    automobile_set_throttle(v->handle, 0.0f);
+    automobile_set_brake(v->handle, 1.0f);
+  }
+}
+
 }  // namespace
+
+vehicle* escape_vehicle_choice(npc* n) {
+  if (!n || !n->ai_info) return nullptr;
+  if (ai_activity_services_get().courier_chase_is_courier_vehicle(n))
+    return vehicle_from_object(squad_get_vehicle(ai_get_squad(n->ai_info)));
+  const ai_awareness* known = &n->ai_info->awareness;
+  for (ai_awareness_entry* e = ai_awareness_head(known, AI_AW_VEHICLE); e; e = ai_awareness_next_entry(known, e)) {
+    vehicle* v = vehicle_from_handle(e->handle);
+    if (v && npc_can_use_vehicle_seat(v, n, ROLE_DRIVER) && !held_by_hostile_driver(n, v)) return v;
+  }
+  return nullptr;
+}
+
+bool escape_road_node_near(const vector3& at) {
+  const vector3 half{ESCAPE_ROAD_QUERY_HALF, ESCAPE_ROAD_QUERY_HALF, ESCAPE_ROAD_QUERY_HALF};
+  object_handle found[ROAD_PATH_BOX_MAX];
+  const int count = road_path_box_query(at - half, at + half, found);
+  for (int i = 0; i < count; ++i) {
+    const object_path_road* road = path_road_from_handle(found[i]);
+    for (int k = 0; road && k < road->node_count; ++k)
+      if (const path_road_node* node = path_road_get_node(road, k);
+          node && vector3_distance_squared(node->position, at) <= ESCAPE_ROAD_QUERY_HALF * ESCAPE_ROAD_QUERY_HALF)
+        return true;
+  }
+  return false;
+}
+
+bool escape_point_due(bool timer_elapsed, bool no_route, int drive_result, const vector3& vehicle_position,
+                      const vector3& point) {
+  if (timer_elapsed) return true;
+  return !no_route &&
+         (drive_result == 1 || vector3_distance_squared_xz(vehicle_position, point) < ESCAPE_POINT_NEAR_SQUARED);
+}
 
 vector3 despawn_flyer_exit_point(const vector3& player_position, const vector3& flyer_position) {
   return flyer_position + custom_flat_direction(player_position, flyer_position) * DESPAWN_FLYER_EXIT;
@@ -250,9 +319,16 @@ void passenger_despawn_action::on_plan_adopted(npc* n, const ai_step_context& st
 
 // ---- escape on road from the player ----
 
-int escape_on_road_player_action::base_cost(npc* n, const ai_goal_context&) {
-  vehicle* v = driven_vehicle(n);
-  return v && !is_flyer(v) && road_near(v->position) ? ESCAPE_COST : -1;
+int escape_on_road_player_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
+                                            const ai_goal_context&, const ai_plan_node*) {
+  vehicle* v = escape_vehicle_choice(n);
+  if (!v || is_flyer(v) || !escape_road_node_near(v->position)) return -1;
+  return leaving_cost(step, candidate, n, v, ROLE_DRIVER, ESCAPE_COST);
+}
+
+void escape_on_road_player_action::on_plan_adopted(npc* n, const ai_step_context& step) {
+  vehicle_step_adopt_as_driver(n, step);
+  vehicle_task_speed_cap(n->ai_info) = ESCAPE_DRIVE_SPEED;
 }
 
 int escape_on_road_player_action::enter(npc* n, const ai_action* previous) {
@@ -285,6 +361,42 @@ int escape_on_road_player_action::update(npc* n) {
     return AI_STATUS_RUNNING;
   }
   return result == 0 ? AI_STATUS_FAILED : AI_STATUS_RUNNING;
+}
+
+// ---- default escape from the player ----
+
+int default_escape_player_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
+                                            const ai_goal_context& goal, const ai_plan_node*) {
+  const bool courier = n && ai_activity_services_get().courier_chase_is_courier_vehicle(n);
+  if (!courier && (!goal.target || goal.target != local_player_get())) return -1;
+  vehicle* v = escape_vehicle_choice(n);
+  if (!v || is_flyer(v)) return -1;
+  return leaving_cost(step, candidate, n, v, ROLE_DRIVER, ESCAPE_COST);
+}
+
+void default_escape_player_action::on_plan_adopted(npc* n, const ai_step_context& step) {
+  vehicle_step_adopt_as_driver(n, step);
+}
+
+int default_escape_player_action::enter(npc* n, const ai_action* previous) {
+  vehicle* v = driven_vehicle(n);
+  const player* p = local_player_get();
+  if (!v || !p) return AI_STATUS_FAILED;
+  leaving_drive_setup(n, v);
+  if (previous != this) escape_aim(n, v, p);
+  return AI_STATUS_DONE;
+}
+
+int default_escape_player_action::update(npc* n) {
+  vehicle* v = driven_vehicle(n);
+  const player* p = local_player_get();
+  if (!v || !p) return AI_STATUS_FAILED;
+  escape_turret_work(n, v);
+  ai_scripted_state& c = n->ai_info->custom;
+  const int result = c.no_route ? 2 : drive(n, v, c.point, false, ESCAPE_POINT_ARRIVAL);
+  if (escape_point_due(timestamp_elapsed(c.action_timer), c.no_route, result, v->position, c.point))
+    escape_aim(n, v, p);
+  return AI_STATUS_RUNNING;
 }
 
 // ---- bureaucrat escape in vehicle ----

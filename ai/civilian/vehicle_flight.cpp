@@ -164,7 +164,8 @@ int flight_vehicle_role(const npc* n) {
 
 // ---- the escape points ----
 
-bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& danger) {
+bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& danger, float min_distance,
+                                float max_distance) {
   if (!out || cell_blocked(start)) return false;
   static escape_walk walk;  // one walk at a time, on the main thread
   walk = escape_walk{};
@@ -178,7 +179,7 @@ bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& da
     const float d = vector3_distance(c, danger);
     const float neck = std::min(walk.bottleneck[i], d);
     const float score = d - (d0 - neck);
-    if (score > best) {
+    if (score > best && d >= min_distance && d <= max_distance) {
       best = score;
       best_index = i;
     }
@@ -190,8 +191,8 @@ bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& da
   return true;
 }
 
-bool nav_find_escape_point(vehicle* v, vector3* out, const vector3& danger) {
-  return nav_escape_point_from_cell(vehicle_cell(v), out, danger);
+bool nav_find_escape_point(vehicle* v, vector3* out, const vector3& danger, float min_distance, float max_distance) {
+  return nav_escape_point_from_cell(vehicle_cell(v), out, danger, min_distance, max_distance);
 }
 
 bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* out, int32_t* road_point,

@@ -5,6 +5,7 @@
 // or by car. The escape point is a road point far from the danger, or off the roads the vehicle
 // navigation cell farthest from the danger along a way that does not lead past it.
 
+#include <cfloat>
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
@@ -42,10 +43,13 @@ vehicle* flight_vehicle(const npc* n);
 
 // The off-road escape: over at most 256 vehicle cells from the vehicle's own, the cell whose
 // distance from the danger, less what the way there gave up, scores highest; its centre. False
-// without a cell under the vehicle, a blocked one, or no score above 0.
-bool nav_find_escape_point(vehicle* v, vector3* out, const vector3& danger);
+// without a cell under the vehicle, a blocked one, or no score above 0. With a distance band only
+// cells whose centres lie within it of the danger are taken.
+bool nav_find_escape_point(vehicle* v, vector3* out, const vector3& danger, float min_distance = 0.0f,
+                           float max_distance = FLT_MAX);
 // The same walk from a given cell (the bench and the tests).
-bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& danger);
+bool nav_escape_point_from_cell(nav_cell* start, vector3* out, const vector3& danger, float min_distance = 0.0f,
+                                float max_distance = FLT_MAX);
 // The road escape point when a road is given, roads are allowed and one lies far enough (the flag
 // 1), else the off-road point with the flag 0.
 bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* out, int32_t* road_point,

@@ -116,13 +116,11 @@ TEST_F(knowledge_test, the_game_never_plans_an_action_without_its_class_but_keep
   ai_action_cost_override(registry_test_costs());
   EXPECT_EQ(action_named("idle_action")->preconditions.w[0], ai_world_state_of(FOOT).w[0]);
   EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), 200);
-  // The first row whose class computes its cost and is still a stand-in answers the table's cost.
-  int stand_in = -1;
-  for (int i = 2; i < AI_ACTION_ROWS && stand_in < 0; ++i)
-    if (ai_action_row_at(i)->cost == AI_COST_BY_CLASS && !ai_behaviour_row_owned(ai_action_row_at(i)->class_name))
-      stand_in = i;
-  ASSERT_GE(stand_in, 0);
-  EXPECT_EQ(ai_actions().actions[stand_in]->base_cost(nullptr, context), REGISTRY_STATED_COST);
+  // Every row whose class computes its cost is built: none is left for the table to stand in for.
+  for (int i = 2; i < AI_ACTION_ROWS; ++i) {
+    if (ai_action_row_at(i)->cost != AI_COST_BY_CLASS) continue;
+    EXPECT_TRUE(ai_behaviour_row_owned(ai_action_row_at(i)->class_name)) << ai_action_row_at(i)->class_name;
+  }
   ai_action_cost_override(nullptr);
   // Idle's own class states the same cost.
   EXPECT_EQ(ai_actions().actions[71]->base_cost(nullptr, context), 200);

@@ -1,8 +1,6 @@
-// The registry's rows and goals that still stand in for the behaviours of the vehicle subsystem
-// (20) and of the guard, search, squad and scripted subsystem (21): every action row whose class
-// is not built and every goal of theirs without its evaluation is listed below, and nothing else
-// is. When a behaviour lands its row leaves the list; once both lists are empty, no placeholder
-// of the two subsystems is left.
+// The registry's rows and goals of the vehicle subsystem (20) and of the guard, search, squad and
+// scripted subsystem (21) are all built: the only action rows whose class is not are those of
+// other subsystems listed below, and every goal of the two has its evaluation.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,15 +24,6 @@
 namespace registry_placeholder_cases {
 namespace {
 
-struct remaining_row {
-  const char* class_name;
-  int subsystem;
-};
-
-// The action rows of subsystems 20 and 21 not built yet (their behaviours are under way).
-const remaining_row REMAINING_ACTIONS[] = {
-    {"default_escape_player_action", 21},
-};
 // The rows of other subsystems not built yet.
 const char* const OTHER_ACTIONS[] = {"flee_to_defensive_cover_rule", "fled_building_rule"};
 // The goals whose evaluation subsystems 20 and 21 build (the goal table's rows 0 to 2 and 70 to 80).
@@ -55,9 +44,8 @@ class placeholder_test : public ::testing::Test {
   }
 };
 
-TEST_F(placeholder_test, the_placeholder_rows_of_subsystems_20_and_21_are_exactly_those_still_to_come) {
+TEST_F(placeholder_test, no_placeholder_row_of_subsystems_20_and_21_is_left) {
   std::set<std::string> listed;
-  for (const remaining_row& r : REMAINING_ACTIONS) listed.insert(r.class_name);
   for (const char* c : OTHER_ACTIONS) listed.insert(c);
   std::set<std::string> placeholders;
   // Rows 0 and 1 are the move actions, built with the registry itself.
@@ -68,9 +56,6 @@ TEST_F(placeholder_test, the_placeholder_rows_of_subsystems_20_and_21_are_exactl
   }
   for (const std::string& c : placeholders) EXPECT_TRUE(listed.count(c)) << c << " is a placeholder not listed";
   for (const std::string& c : listed) EXPECT_TRUE(placeholders.count(c)) << c << " is built: take it off the list";
-  int of_20 = 0, of_21 = 0;
-  for (const remaining_row& r : REMAINING_ACTIONS) (r.subsystem == 20 ? of_20 : of_21)++;
-  std::printf("placeholder rows left: %d of subsystem 20, %d of subsystem 21\n", of_20, of_21);
   EXPECT_TRUE(ai_behaviour_row_owned("custom_trapped_action") && ai_behaviour_row_owned("terrorize_action"));
 }
 

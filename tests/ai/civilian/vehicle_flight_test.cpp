@@ -52,6 +52,22 @@ TEST_F(escape_grid, the_walk_goes_away_from_the_danger_and_not_past_it) {
   EXPECT_LT(out.x, 19.0f);
 }
 
+// A distance band (the default escape's 25 to 60 m from the player) takes only cells within it.
+TEST_F(escape_grid, a_distance_band_keeps_the_point_within_it_or_finds_none) {
+  nav_cell* start = zone.cell_at(0.5f, 0.3f);
+  ASSERT_NE(start, nullptr);
+  const vector3 danger{-30.0f, 0.0f, 0.0f};
+  vector3 out;
+  ASSERT_TRUE(nav_escape_point_from_cell(start, &out, danger, 31.0f, 36.0f));
+  const float d = vector3_distance(out, danger);
+  EXPECT_GE(d, 31.0f);
+  EXPECT_LE(d, 36.0f);
+  vector3 wide;
+  ASSERT_TRUE(nav_escape_point_from_cell(start, &wide, danger));
+  EXPECT_GT(vector3_distance(wide, danger), 36.0f) << "unbanded it runs farther";
+  EXPECT_FALSE(nav_escape_point_from_cell(start, &out, danger, 100.0f, 200.0f)) << "no cell so far";
+}
+
 TEST_F(escape_grid, with_its_neighbours_blocked_the_point_is_the_centre_of_the_own_cell) {
   nav_cell* start = zone.cell_at(0.5f, 0.3f);
   ASSERT_NE(start, nullptr);

@@ -115,7 +115,12 @@ void run(benchmark::State& state) {
   state.counters["same_point"] = same;
 }
 
-void ai_escape_search(benchmark::State& state) { run<nav_escape_point_from_cell>(state); }
+// The game's search without a distance band.
+bool game_escape(nav_cell* start, vector3* out, const vector3& danger) {
+  return nav_escape_point_from_cell(start, out, danger);
+}
+
+void ai_escape_search(benchmark::State& state) { run<game_escape>(state); }
 void ai_escape_search_anchor(benchmark::State& state) { run<anchor_escape>(state); }
 
 }  // namespace

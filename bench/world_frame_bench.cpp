@@ -4,17 +4,17 @@
 // road with a civilian at each wheel as ambient traffic, two VIZ soldiers of the car squad's type
 // with defend orders on the tower, the VIZ patrol squad with patrol orders on the patrol round the
 // house, and one wave of two squads sent at the player: the alert set to orange (and held there)
-// brings the orange manager's car squad, and a tracked patrol squad comes on foot from 100 m
-// ahead of him. At orange every squad hunts the player. From frame 240 he walks round the house
-// and the tower at 6 m/s (out of the soldiers' sight behind the house and back into it); after a
-// warm-up of 300 frames, 600 frames are timed on the monotonic clock: the hub's per-frame calls
-// of these subsystems (the alert and the world state's steps, the civilians' assist, the ambient
-// props and the population manager, the spawn type policies), the vehicles' pass before physics
-// (the planning turn queue, every automobile's and flyer's driving record) and their drive steps,
-// the AI frame update's search and follow group steps, and every phase the planner runs of these
-// subsystems' actions (vehicle, custom, despawn, squad, guard, investigation, idle, patrol,
-// reaction, reinforcement and search actions). Budget (one core): 2.5 ms a frame (mean), the 99th
-// percentile within 5 ms.
+// brings the orange manager's wave, its car squad by road and a patrol squad on foot (the bench's
+// own on-foot profile, the content's with a second squad). At orange every squad hunts the player.
+// From frame 240 he walks round the house and the tower at 6 m/s (out of the soldiers' sight behind
+// the house and back into it); after a warm-up of 300 frames, 600 frames are timed on the monotonic
+// clock: the hub's per-frame calls of these subsystems (the alert and the world state's steps, the
+// civilians' assist, the ambient props and the population manager, the spawn type policies), the
+// vehicles' pass before physics (the planning turn queue, every automobile's and flyer's driving
+// record) and their drive steps, the AI frame update's search and follow group steps, and every
+// phase the planner runs of these subsystems' actions (vehicle, custom, despawn, squad, guard,
+// investigation, idle, patrol, reaction, reinforcement and search actions). Budget (one core): 2.5
+// ms a frame (mean), the 99th percentile within 5 ms.
 //
 // The anchor, timed in the same frames (each frame one round of both, so that the machine's load
 // falls on both alike): the behaviour frame of ai_behaviour_frame_bench.cpp for the same
@@ -22,11 +22,11 @@
 // combat and civilian behaviours) with the work above that runs inside them taken out. The ratio
 // is this frame's work over the anchor's.
 //
-// Measured (default preset, 15 cores shared, load 16 to 17, three runs): 0.160, 0.167 and 0.168 ms
-// a frame (99th percentile 0.27, 0.33 and 0.33 ms) against the anchor's 0.85, 0.95 and 0.91 ms,
-// 0.19, 0.18 and 0.18 times its time. Half of it is the planner's phases of these actions (the
-// drive to a place by car and the followers' steps most), then the population manager, the alert
-// and world state, the searches and follow groups and the vehicles' pass.
+// Measured (default preset, 15 cores shared, load 3 to 8, three runs): 0.212, 0.208 and 0.223 ms
+// a frame (99th percentile 0.56, 0.46 and 0.56 ms) against the anchor's 0.93, 0.92 and 1.00 ms,
+// 0.23, 0.23 and 0.22 times its time. The actions' phases take half of it (the chase in a vehicle,
+// the drive to a place by car and the followers' steps most), then the population manager, the
+// alert and world state, the searches and follow groups and the vehicles' pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,6 +42,7 @@
 #include "ai/ai_npc.h"
 #include "ai/behaviour_counts.h"
 #include "ai/campaign/alert_level.h"
+#include "ai/campaign/reinforcement_tables.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/planner.h"
@@ -51,6 +52,7 @@
 #include "app/gameplay.h"
 #include "app/gameplay_tables.h"
 #include "base/console.h"
+#include "base/xtbl.h"
 #include "bench/bench_demo_scene.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"
@@ -102,6 +104,7 @@ constexpr const char* PART_NAMES[PARTS] = {"hub_alert_ms",       "hub_assist_ms"
 
 struct findings {
   bool ok = false;
+  bool wave_profile = false;  // the bench's on-foot profile was read
   int32_t frames = 0;
   double ours_ms[TIMED] = {};
   double anchor_ms[TIMED] = {};
@@ -367,13 +370,36 @@ void seat_and_stroll() {
   g_found.civilians = bench_stroll_civilians(STROLL, STROLL_RING, CIVILIANS);
 }
 
-// The wave: the alert at orange sends the orange manager's car squad; the tracked squad comes on
-// foot at the player.
+// The orange profile for a player on foot: the content's car squad and a patrol squad on foot.
+const char* const WAVE_PROFILE =
+    "<root><Table><ReinforcementProfile><Name>bench_orange_on_foot</Name><alert_level>orange</alert_level>"
+    "<progression_level>0</progression_level><reinforcement_type><Flag>On Foot</Flag></reinforcement_type>"
+    "<vehicle_reservation>Default VIZ</vehicle_reservation><spawn_delay>60</spawn_delay><squad_list>"
+    "<squad_info><squad_def>demo_viz_car_squad</squad_def><destroy_partial>no</destroy_partial>"
+    "<vehicle_group>Default VIZ</vehicle_group></squad_info>"
+    "<squad_info><squad_def>demo_viz_patrol</squad_def><destroy_partial>no</destroy_partial></squad_info>"
+    "</squad_list></ReinforcementProfile></Table></root>";
+
+bool use_wave_profile() {
+  reinforcement_tables_clear();
+  xml_node* table = xtbl_open_text(WAVE_PROFILE);
+  const bool read = table && reinforcement_profiles_read(table) == 1;
+  if (table) xtbl_close(table);
+  return korrid_reinforcement_load(-1) && read;
+}
+
+// The wave: the alert at orange sends the orange manager's two squads.
 void send_wave() {
+  g_found.wave_profile = use_wave_profile();
   console_execute("alert_bounds 0 2");
   console_execute("alert_level orange");
-  console_execute("squad_track demo_viz_patrol player 100");
-  if (const squad_tracker* t = squad_trackers_console(0)) g_squads[SQUAD_ON_FOOT] = t->squad;
+}
+
+// The wave's squad on foot: the profile's second, as the manager tracks it now.
+object_handle squad_on_foot() {
+  for (const reinforcement_slot& slot : reinforcement_manager_get(REINFORCEMENT_ORANGE).slots)
+    if (slot.squad_info == 1) return slot.tracker.squad;
+  return OBJECT_HANDLE_NONE;
 }
 
 void move_player() {
@@ -403,6 +429,7 @@ double clock_pair_cost_us() {
 
 void take_counts() {
   g_found.clock_pair_us = clock_pair_cost_us();
+  g_squads[SQUAD_ON_FOOT] = squad_on_foot();
   for (int i = 0; i < SQUADS; ++i) g_found.squad_members[i] = living_members(squad_from_handle(g_squads[i]));
   const reinforcement_manager& m = reinforcement_manager_get(REINFORCEMENT_ORANGE);
   g_found.waves_sent = m.waves_sent;
@@ -460,6 +487,10 @@ void world_frame(benchmark::State& state) {
   const findings& f = bench_session_findings(g_found, "ZVK_BENCH_WORLD_FRAME_SESSION_FD", "^world_frame/", run_here);
   if (!f.ok || f.frames < static_cast<int32_t>(TIMED)) {
     state.SkipWithError("the demo session did not run");
+    return;
+  }
+  if (!f.wave_profile) {
+    state.SkipWithError("the bench's reinforcement profile was not read");
     return;
   }
   if (f.hub_hooks_timed != HUB_HOOK_COUNT || f.actions_timed == 0) {

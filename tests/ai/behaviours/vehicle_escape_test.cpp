@@ -27,10 +27,7 @@ class vehicle_escape_test : public vehicle_scene::vehicle_mesh_scene {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     vehicle_mesh_scene::SetUp();
-    character_vehicle_services& seats = character_vehicle_services_get();
-    seats.vehicle_get_seat_index = vehicle_answer_seat_index;
-    seats.vehicle_get_occupant = vehicle_answer_occupant;
-    seats.vehicle_get_driver = vehicle_answer_driver;
+    vehicle_scene::seats_answered_by_the_game();
   }
   void TearDown() override {
     character_vehicle_services_reset();

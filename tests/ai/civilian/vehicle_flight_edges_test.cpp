@@ -39,11 +39,7 @@ class flight_edges : public vehicle_scene::vehicle_mesh_scene {
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
   void SetUp() override {
     vehicle_mesh_scene::SetUp();
-    // Who sits where, from the cars' occupancy slots, as the game answers it.
-    character_vehicle_services& seats = character_vehicle_services_get();
-    seats.vehicle_get_seat_index = vehicle_answer_seat_index;
-    seats.vehicle_get_occupant = vehicle_answer_occupant;
-    seats.vehicle_get_driver = vehicle_answer_driver;
+    vehicle_scene::seats_answered_by_the_game();
     driver_ = planner_owner();
     car_ = car({0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(driver_ && car_);

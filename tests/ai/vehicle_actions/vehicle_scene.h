@@ -17,11 +17,13 @@
 #include "ai/vehicle_use_rules.h"
 #include "base/message.h"
 #include "characters/npc.h"
+#include "characters/vehicle_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
+#include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
@@ -172,5 +174,14 @@ class vehicle_mesh_scene : public vehicle_scene_test {
   }
   std::unique_ptr<nav_test_zone> mesh_;
 };
+
+// Who sits where, from the cars' occupancy slots, as the game answers it (reset by
+// character_vehicle_services_reset).
+inline void seats_answered_by_the_game() {
+  character_vehicle_services& seats = character_vehicle_services_get();
+  seats.vehicle_get_seat_index = vehicle_answer_seat_index;
+  seats.vehicle_get_occupant = vehicle_answer_occupant;
+  seats.vehicle_get_driver = vehicle_answer_driver;
+}
 
 }  // namespace vehicle_scene

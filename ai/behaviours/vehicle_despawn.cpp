@@ -84,12 +84,6 @@ int leaving_cost(ai_step_context& step, ai_world_state& candidate, npc* n, vehic
   return cost;
 }
 
-// The driver's turret, when he took one, aims and fires as he drives.
-void escape_turret_work(npc* n, vehicle* v) {
-  if (turret* t = vehicle_get_turret(v, vehicle_task_seat_key(n, v)))
-    npc_vehicle_turret_update(n, t, v, false, nullptr, false, vector3{0.0f, 0.0f, 0.0f});
-}
-
 // A last driver hostile to the character makes the car his for 30 s after he left it.
 bool held_by_hostile_driver(npc* n, const vehicle* v) {
   human* driver = human_from_handle(v->driver_handle);
@@ -391,7 +385,8 @@ int default_escape_player_action::update(npc* n) {
   vehicle* v = driven_vehicle(n);
   const player* p = local_player_get();
   if (!v || !p) return AI_STATUS_FAILED;
-  escape_turret_work(n, v);
+  // The turret he took on enter, if any, aims and fires as he drives.
+  npc_operate_vehicle_turret(n, v, false, nullptr, false, vector3{0.0f, 0.0f, 0.0f});
   ai_scripted_state& c = n->ai_info->custom;
   const int result = c.no_route ? 2 : drive(n, v, c.point, false, ESCAPE_POINT_ARRIVAL);
   if (escape_point_due(timestamp_elapsed(c.action_timer), c.no_route, result, v->position, c.point))

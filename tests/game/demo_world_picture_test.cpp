@@ -1,13 +1,14 @@
 // The world scene on screen: the game run in this process on the GL device of an X server in a
 // small window at 30 frames a second, "-script demo_world_script.txt -input demo_world.txt" with the
 // ambient population on, and the demo camera held north-east of the building site, high, looking
-// south-west over it, with the tower on the left, the house on the right and the road behind them. An observer records
-// the camera, the torso bones of the pedestrians and the soldiers and the reinforcement car's body, and ends each run
-// itself (under GL the frames differ from run to run); every probe is projected through the
-// recorded camera. At the start the pedestrians' torsos show the civilians' blue shirts and a guard
-// at the tower shows the soldiers' red; once the reinforcement car has stopped its body shows the
-// car's red where the road showed before; after the player has walked away the places where the
-// pedestrians stood at the start show the ground again.
+// south-west over it, with the tower on the left, the house on the right and the road behind
+// them (the car's case holds a camera of its own over the field east of the house). An observer
+// records the camera, the torso bones of the pedestrians and the soldiers and the reinforcement
+// car's body, and ends each run itself (under GL the frames differ from run to run); every probe
+// is projected through the recorded camera. At the start the pedestrians' torsos show the
+// civilians' blue shirts and a guard at the tower shows the soldiers' red; once the reinforcement
+// car has stopped its body shows the car's red where the ground showed before; after the player
+// has walked away the places where the pedestrians stood at the start show the ground again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,9 +253,10 @@ TEST_F(demo_world_picture, at_the_start_the_pedestrians_walk_the_site_and_the_gu
   EXPECT_GE(red, 1) << "a guard at the tower is drawn in the soldiers' red";
 }
 
-// The reinforcement car that stops on the road: the road at its stopping place before it came
-// (the start run) and its red body there once it has stopped. Its run lasts until the car has
-// come (some 1300 frames), so the case is a suite of its own that runs alone, not in a slice.
+// The reinforcement car that stops by the site, where it leaves the road to chase the player: the
+// ground at its stopping place before it came (the start run) and its red body there once it has
+// stopped. Its run lasts until the car has come (some 850 frames), so the case is a suite of its
+// own that runs alone, not in a slice.
 class demo_world_car_picture : public demo_world_picture {};
 
 TEST_F(demo_world_car_picture, the_reinforcement_car_stops_by_the_site_in_its_red) {

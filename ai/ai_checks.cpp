@@ -33,7 +33,7 @@
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
-#include "weapons/activity_services.h"
+#include "services/activity_services.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -47,11 +47,6 @@
 namespace {
 
 // ---- hooks ----
-
-bool no_activity_alert(const npc*) { return false; }
-
-constexpr ai_check_hooks DEFAULT_HOOKS{.activity_npc_alerted = no_activity_alert};
-ai_check_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr uint8_t OBJECT_SUBTYPE_BUILDING = 1;
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
@@ -138,11 +133,6 @@ float terrain_at(const vector3& p, bool* known) {
 object* resolve(const ai_awareness_entry* e) { return e ? object_from_handle(e->handle) : nullptr; }
 
 }  // namespace
-
-HOOK_TABLE_DEFINE(ai_check_hooks, g_hooks, DEFAULT_HOOKS);
-
-ai_check_hooks& ai_check_hooks_get() { return g_hooks; }
-void ai_check_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 
 // ---- ground, buildings and vision ----
 
@@ -297,7 +287,7 @@ void ai_set_player_ignored(bool ignored) {
 bool ai_npc_alerted(const ai_awareness* a) {
   if (!a || !a->npc) return false;
   if (team_get_attitude(a->npc->team, TEAM_VIZ) > ATTITUDE_NONE && alert_level() >= 1) return true;
-  return g_hooks.activity_npc_alerted(a->npc);
+  return activity_services_get().activity_npc_alerted(a->npc);
 }
 
 // ---- the clear line ----
@@ -339,7 +329,7 @@ int ai_engage_block_reason(const ai_awareness* a, const human* h) {
   bool on_rail = false, no_attack_slot = false;
   if (!multi_match_active() && attitude_to_viz(n->team) == ATTITUDE_ALLIED && is_local_player(h)) {
     // The vehicle rail is the activities' (asked through the slot the weapons read it by).
-    if (weapons_activity_services_get().vehicle_rail_riding())
+    if (activity_services_get().vehicle_rail_riding())
       on_rail = true;
     else
       no_attack_slot = !ai_request_attack_slot(n);

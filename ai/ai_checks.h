@@ -111,11 +111,3 @@ vector3 vector3_divided_by(const vector3& v, float s);
 // Hands the human a searcher spotted to that searcher's search (ai/search/search_groups.cpp): the
 // group hunting it moves to where it was seen; a stale id or another human does nothing.
 void ai_search_hand_off(int32_t search, human* h);
-// What the checks ask of the subsystems above the AI's checks.
-struct ai_check_hooks {
-  // MINIMAL: the activity framework's alert test for a character is not built: no activity
-  // counts the NPC as alerted (false).
-  bool (*activity_npc_alerted)(const npc* n);
-};
-ai_check_hooks& ai_check_hooks_get();
-void ai_check_hooks_reset();

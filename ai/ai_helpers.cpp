@@ -8,12 +8,12 @@
 #include "ai/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"
-#include "characters/audio_services.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_squads.h"
 #include "characters/teams.h"
+#include "services/audio_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/guard_node.h"
@@ -400,7 +400,7 @@ bool object_is_null_or_dead(object* o) { return !o || o->is_dead(); }
 bool random_percent(int percent) { return percent >= static_cast<int>(random_uint() % 100u); }
 
 void ai_say(human* h, const char* line) {
-  const int id = character_audio_services_get().voice_line_find(line);
+  const int id = audio_services_get().voice_line_find(line);
   if (id >= 0) human_play_voice_line(id, h, nullptr, nullptr, 3, false, false);
 }
 

@@ -29,6 +29,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/vehicle_services.h"
+#include "services/multiplayer_services.h"
 #include "world/team_refresh.h"
 #include "world/world.h"
 
@@ -49,7 +50,7 @@ void watched_step(const char* name, void (*step)()) {
   if (g_step_watch) g_step_watch(name, false);
 }
 
-bool ai_may_run() { return !multi_match_active() || ai_planner_services_get().session_npc_flag(); }
+bool ai_may_run() { return !multi_match_active() || multiplayer_services_get().session_npc_flag(); }
 
 // An inactive vehicle, or a seat of type 4, takes the character's AI away for the frame.
 bool skips_for_vehicle(npc* n) {

@@ -12,10 +12,12 @@
 #include "ai/behaviours/terrorize.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
+#include "ai/campaign/campaign_services.h"
 #include "ai/campaign/civilians_join.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/progression.h"
 #include "ai/campaign/reinforcement_tables.h"
+#include "ai/campaign/viz_reinforcements.h"
 #include "ai/civilian/action_node_actions.h"
 #include "ai/civilian/ambient_console.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
@@ -41,20 +43,18 @@ bool ai_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  campaign_services_stand_ins_register();
+  viz_reinforcement_sources_stand_ins_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
       HOOK_TABLE(ai_planner_services),
       HOOK_TABLE(ai_move_hooks),
-      HOOK_TABLE(ai_check_hooks),
       HOOK_TABLE(ai_stuck_hooks),
-      HOOK_TABLE(ai_perception_hooks),
-      HOOK_TABLE(ai_activity_services),
       HOOK_TABLE(ambient_population_hooks),
       HOOK_TABLE(campaign_services),
       HOOK_TABLE(viz_reinforcement_sources),
       HOOK_TABLE(reinforcement_placement_hooks),
-      HOOK_TABLE(squad_action_hooks),
       HOOK_TABLE(behaviour_hooks),
   };
   // clang-format on

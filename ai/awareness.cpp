@@ -17,9 +17,9 @@
 #include "characters/human_damage.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
 #include "characters/world_state_services.h"
+#include "services/script_services.h"
 #include "world/level_objects/safehouse.h"
 #include "world/world.h"
 
@@ -690,7 +690,7 @@ bool ai_awareness_ff_add(ai_awareness* a, human* victim, human* shooter, float a
   const float threshold = t.player_friendly_fire_threshold;
   amount = amount <= 0.0f ? threshold : std::min(amount, threshold / 3.0f);
   if (character_world_state_services_get().alert_level_get() != 0) return false;
-  if (character_script_services_get().mission_running()) {
+  if (script_services_get().mission_running()) {
     const bool victim_vururedo = victim && victim->team == TEAM_VURUREDO;
     const bool shooter_vururedo = shooter && shooter->team == TEAM_VURUREDO;
     if (!victim_vururedo || shooter_vururedo) return false;

@@ -2,9 +2,10 @@
 // What the combat and civilian behaviours ask of the folders above the AI (multiplayer modes,
 // activities, audio, the interface): one table, whose defaults are the neutral answers of a
 // single-player game with nothing of theirs running; the game installs the owners' answers.
-// The activities' claim test is ai_activity_services' activity_any_claims.
+// The activities' claim test is activity_services' activity_any_claims.
 
 #include "base/vector.h"
+#include "services/activity_services.h"
 #include "world/object_handle.h"
 
 class npc;
@@ -18,30 +19,11 @@ struct behaviour_hooks {
   // ---- multiplayer modes ----
   // A multiplayer game whose current mode has teams (default: not one).
   bool (*multi_mode_is_team_mode)();
-  // ---- activities ----
-  // MINIMAL: the activities are not built: no demolition runs (no target, radius 0, no centre,
-  // no exit point) until they install theirs.
-  // The target building of the running demolition activity, or null.
-  object* (*demolition_activity_target)();
-  // The radius of its area (0 when none runs), and the object at the area's centre (or null).
-  float (*demolition_area_radius)();
-  object* (*demolition_area_centre)();
-  // A point in the cell of the activity's escape point nearest the position (horizontally); false
-  // when no demolition runs or its escape point has no cell.
-  bool (*demolition_area_exit_point)(vector3* out, const vector3& position);
   // Takes the NPC out of the player's ally squad when it is in it (default: nothing to leave).
   void (*npc_leave_player_squad)(npc* n);
   // ---- audio ----
   // Queues a radio line by name spoken by the character (default: nothing is heard).
   void (*radio_line_from_character)(const char* line, object_handle speaker, int priority);
-  // MINIMAL: the activities are not built: no raid is current, nobody defends one and it has no
-  // object (a test installs its own).
-  bool (*activity_is_current)(int activity);
-  bool (*raid_npc_is_defender)(const npc* n);
-  bool (*raid_get_object_position)(vector3* out);
-  // MINIMAL: the activities are not built: none is active (true) until they install theirs.
-  // No modal activity is current and neither raid nor house arrest is in its states 1 to 3.
-  bool (*activity_none_active)();
   // ---- audio ----
   // A voice line drawn from those registered in the group, -1 none (default: none).
   int (*voice_line_group_choose)(int group);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/action_registry.h"
-#include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
@@ -26,8 +25,9 @@
 #include "characters/human_render.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "vehicles/vehicle.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -121,7 +121,7 @@ bool in_cover_step(const npc* n) {
 }
 
 bool npc_damage_between_npcs_off() {
-  bool (*enabled)() = character_script_services_get().npc_combat_damage_enabled;
+  bool (*enabled)() = script_services_get().npc_combat_damage_enabled;
   return enabled && !enabled();
 }
 
@@ -286,7 +286,7 @@ bool melee_safe_position_before(ai_goal_context& c, npc* n) {
 // ---- finding the target ----
 
 int flush_out_evaluate(npc* n, const ai_world_state& current) {
-  if (ai_npc_is_civilian(n) || in_cover_step(n) || ai_activity_services_get().house_arrest_lists_npc(n)) return -1;
+  if (ai_npc_is_civilian(n) || in_cover_step(n) || activity_services_get().house_arrest_lists_npc(n)) return -1;
   human* t = ai_npc_target(n);
   if (!t || ai_npc_truce_with(n, t) || ai_target_known(current) || ai_npc_current_goal_is(n, "acquire_target_goal"))
     return -1;
@@ -345,7 +345,7 @@ int defensive_combat_evaluate(npc* n, const ai_world_state&) {
     const int block = ai_engage_block_reason(ai_npc_awareness(n), t);
     if (block != 0 && block != 1) return -1;
     const int area = ai_target_vs_squad_area(n, t);
-    if (ai_activity_services_get().house_arrest_lists_npc(n) || area == 2) return AI_PRIORITY_DEFENSIVE_OUTSIDE;
+    if (activity_services_get().house_arrest_lists_npc(n) || area == 2) return AI_PRIORITY_DEFENSIVE_OUTSIDE;
     return area == 1 ? AI_PRIORITY_DEFENSIVE : -1;
   }
   return ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED) ? AI_PRIORITY_DEFENSIVE_TRACKED : -1;
@@ -354,7 +354,7 @@ int defensive_combat_evaluate(npc* n, const ai_world_state&) {
 bool defensive_combat_before(ai_goal_context& c, npc* n) {
   npc_ai_info* info = info_of(n);
   human* t = located_target(n);
-  const bool raid = ai_activity_services_get().defensive_raid_defender(n);
+  const bool raid = activity_services_get().defensive_raid_defender(n);
   if (!info || (!t && !raid)) return false;
   object* squad_target = ai_squad_target(info);
   if (!squad_target) return false;
@@ -372,7 +372,7 @@ bool defensive_combat_before(ai_goal_context& c, npc* n) {
 
 void defensive_combat_found(npc* n, const ai_goal_context& c) {
   npc_ai_info* info = info_of(n);
-  if (info && ai_activity_services_get().defensive_raid_defender(n)) {
+  if (info && activity_services_get().defensive_raid_defender(n)) {
     info->goal_memory.defensive_position = c.destination;
     info->goal_memory.has_defensive_position = true;
   } else {
@@ -498,7 +498,7 @@ bool vehicle_target_allows(npc* n, human* t, int band, const weapon_info* wi) {
 
 int advance_evaluate(npc* n, const ai_world_state& current) {
   npc_ai_info* info = info_of(n);
-  if (!info || ai_npc_is_civilian(n) || ai_activity_services_get().house_arrest_lists_npc(n)) return -1;
+  if (!info || ai_npc_is_civilian(n) || activity_services_get().house_arrest_lists_npc(n)) return -1;
   object* w = npc_get_firearm(n);
   combat_target_info record;
   record.owner = n;
@@ -660,7 +660,7 @@ int retreat_evaluate(npc* n, const ai_world_state&) {
     if (!target) return -1;
     bool answer = true;
     if (ai_npc_flag_get(n, AI_NF_ACTIVITY_AREA) &&
-        ai_activity_services_get().activity_any_claims(n, n->position, &answer, margin)) {
+        activity_services_get().activity_any_claims(n, n->position, &answer, margin)) {
       if (!answer) return -1;
     } else {
       const float r = (target->type == BOUNDING_BOX_TYPE ? 0.0f : RETREAT_REACH) + margin;
@@ -672,7 +672,7 @@ int retreat_evaluate(npc* n, const ai_world_state&) {
     return -1;
   int priority = ai_npc_alerted(ai_npc_awareness(n)) ? AI_PRIORITY_RETREAT_ALERT : AI_PRIORITY_RETREAT;
   if (ai_npc_flag_get(n, AI_NF_ACTIVITY_TRACKED) && !multi_match_active() &&
-      ai_activity_services_get().raid_member_npc(n) && !rides(n))
+      activity_services_get().raid_member_npc(n) && !rides(n))
     priority = AI_PRIORITY_RETREAT_RAID;
   const bool orders_clear = ai_position_clear_of_squad_target(info, o->position, 0.0f);
   if (orders_clear && (!target || ai_position_clear_of_squad_target(info, target->position, 0.0f))) return -1;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_confrontations.h"
 #include "ai/ai_helpers.h"
@@ -36,6 +35,7 @@
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "physics/casts.h"
+#include "services/activity_services.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
@@ -172,9 +172,8 @@ void safehouse_found(npc* n, const ai_goal_context&) { ai_npc_flag_set(n, AI_NF_
 
 // The building piece of the running raid when the character stands in its demolition area.
 object* demolition_area_building(const npc* n) {
-  const ai_activity_services& activities = ai_activity_services_get();
-  if (!n || !activities.raid_demolition_area_contains(n->position)) return nullptr;
-  return activities.raid_building_piece();
+  if (!n || !activity_services_get().raid_demolition_area_contains(n->position)) return nullptr;
+  return activity_services_get().raid_building_piece();
 }
 int demolition_evaluate(npc* n, const ai_world_state&) { return demolition_area_building(n) ? 7100 : -1; }
 bool demolition_before(ai_goal_context& c, npc* n) {
@@ -288,8 +287,7 @@ int restricted_evaluate(npc* n, const ai_world_state&) {
 }
 
 bool courier_of_running_chase(const npc* n) {
-  const ai_activity_services& activities = ai_activity_services_get();
-  return activities.courier_chase_active() && activities.courier_chase_is_courier_vehicle(n);
+  return activity_services_get().courier_chase_active() && activity_services_get().courier_chase_is_courier_vehicle(n);
 }
 
 object* vehicle_to_flee(npc* n) {

@@ -1,6 +1,5 @@
 #include "ai/duty_goals.h"
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_despawn.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_moods.h"
@@ -22,6 +21,7 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/activity_services.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/bounding_box.h"
@@ -356,7 +356,7 @@ int ai_patrol_path_evaluate(npc* n, const ai_world_state&) {
   const object_patrol* patrol = patrol_from_object(ai_squad_patrol(n->ai_info));
   if (!patrol) return NA;
   if ((patrol->patrol_flags & PATROL_LEADER_ONLY) && (!has_squad(n) || leads_squad(n))) return AI_PRI_PATROL_LEADER;
-  if (!n->is_dead() && ai_activity_services_get().courier_chase_is_courier_vehicle(n)) return AI_PRI_PATROL_COURIER;
+  if (!n->is_dead() && activity_services_get().courier_chase_is_courier_vehicle(n)) return AI_PRI_PATROL_COURIER;
   return AI_PRI_PATROL;
 }
 
@@ -441,7 +441,7 @@ bool recent_fact(const npc* n, int kind) {
 int ai_reinforcement_evaluate(npc* n, const ai_world_state& current) {
   if (!n || !n->ai_info) return NA;
   const bool in_vehicle = own_vehicle(n) != nullptr;
-  if (ai_activity_services_get().raid_lists_squad(n) && flag(n, AI_NF_ACTIVITY_TRACKED) && !flag(n, AI_NF_RAID_EXEMPT))
+  if (activity_services_get().raid_lists_squad(n) && flag(n, AI_NF_ACTIVITY_TRACKED) && !flag(n, AI_NF_RAID_EXEMPT))
     return in_vehicle ? AI_PRI_REINFORCE_VEHICLE : AI_PRI_REINFORCE;
   // Arrived and in contact, the squad fights where it came to; the goal takes it on again only
   // when the orders have moved on more than 40 m since.

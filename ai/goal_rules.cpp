@@ -9,10 +9,10 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
 #include "app/match_state.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "services/multiplayer_services.h"
 #include "world/alert_notes.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -83,7 +83,7 @@ bool trait(const npc* n, uint16_t t) {
 
 bool match_without_teams() {
   if (!multi_match_active()) return false;
-  bool (*team_mode)() = character_multi_services_get().multi_mode_is_team_mode;
+  bool (*team_mode)() = multiplayer_services_get().multi_mode_is_team_mode;
   return !(team_mode && team_mode());
 }
 

@@ -21,6 +21,7 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
+#include "services/audio_services.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -119,7 +120,7 @@ object* ahead_candidate(ai_awareness* a, const vector3& facing) {
     if (h && h->is_player && !recent(a, h->handle)) return h;
   }
   if (object* o = first_in_cone(a, AI_AW_UNFRIENDLY, facing)) return o;
-  object* speaker = ai_perception_hooks_get().pa_loudspeaker();
+  object* speaker = audio_services_get().pa_loudspeaker();
   if (speaker && !recent(a, speaker->handle) && ai_look_in_cone(a, speaker, facing)) return speaker;
   for (int kind : {AI_AW_CLOSEST_ALLY, AI_AW_CLOSEST_FRIENDLY, AI_AW_VEHICLE})
     if (object* o = first_in_cone(a, kind, facing)) return o;

@@ -17,7 +17,6 @@
 #include "ai/target_acquisition.h"
 #include "base/hook_table.h"
 #include "base/random.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"
@@ -33,6 +32,8 @@
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "weapons/projectile.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"
@@ -101,18 +102,9 @@ int weapon_class_of(const weapon_info* info) { return info ? info->weapon_class 
 
 ai_corpse_shout_log g_corpse_shouts;
 
-bool no_raid(object*) { return false; }
-object* no_loudspeaker() { return nullptr; }
-constexpr ai_perception_hooks DEFAULTS{.raid_targets_building = no_raid, .pa_loudspeaker = no_loudspeaker};
-ai_perception_hooks g_hooks = DEFAULTS;
-
-bool ai_raid_targets_building(object* building) { return g_hooks.raid_targets_building(building); }
+bool ai_raid_targets_building(object* building) { return activity_services_get().raid_targets_building(building); }
 
 }  // namespace
-
-HOOK_TABLE_DEFINE(ai_perception_hooks, g_hooks, DEFAULTS);
-ai_perception_hooks& ai_perception_hooks_get() { return g_hooks; }
-void ai_perception_hooks_reset() { g_hooks = DEFAULTS; }
 
 // ---- corpses ----
 

@@ -120,15 +120,6 @@ int32_t ai_goal_age(const ai_planner_state* planner);
 // Fills a shot for the weapon code: origin, the end along the direction, no target, the weapon.
 void fire_request_init(shot_record* request, const vector3& origin, const vector3& direction, const weapon_info* info);
 
-// What perception and the looks ask of the subsystems above the AI; the game installs them.
-struct ai_perception_hooks {
-  // MINIMAL: the activities are not built: no running raid lists a building among its targets.
-  bool (*raid_targets_building)(object* building);
-  // MINIMAL: the public address draws no line yet: no loudspeaker plays one.
-  object* (*pa_loudspeaker)();
-};
-ai_perception_hooks& ai_perception_hooks_get();
-void ai_perception_hooks_reset();
 // The building's state value: 0 intact.
 int ai_building_state(object* mover);
 

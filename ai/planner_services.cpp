@@ -5,9 +5,8 @@
 namespace {
 
 void no_icon(object_handle) {}
-bool no_session() { return false; }
 
-constexpr ai_planner_services DEFAULTS{.map_icon_remove = no_icon, .session_npc_flag = no_session};
+constexpr ai_planner_services DEFAULTS{.map_icon_remove = no_icon};
 ai_planner_services g_services = DEFAULTS;
 
 }  // namespace

@@ -8,9 +8,6 @@
 struct ai_planner_services {
   // MINIMAL: the map: no icon is removed until the map installs its removal.
   void (*map_icon_remove)(object_handle owner);
-  // MINIMAL: the multiplayer session: no session simulates non-player characters (false), so in a
-  // match their AI does not run.
-  bool (*session_npc_flag)();
 };
 ai_planner_services& ai_planner_services_get();
 void ai_planner_services_reset();

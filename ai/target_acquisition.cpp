@@ -20,12 +20,12 @@
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "physics/casts.h"
 #include "physics/vehicle_contact.h"
+#include "services/script_services.h"
 #include "weapons/item.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -90,7 +90,7 @@ float fov_low() { return ai_tweaks_get().ai_fov_length_low; }
 // 10 x distance over the low view range (an unset range scores every distance as far).
 float band_score(float d) { return fov_low() > 0.0f ? 10.0f * d / fov_low() : INF; }
 
-bool mission_runs() { return character_script_services_get().mission_running(); }
+bool mission_runs() { return script_services_get().mission_running(); }
 
 bool protected_now(const human* h) { return human_is_protected_character(h) && !mission_runs(); }
 

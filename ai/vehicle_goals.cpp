@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "ai/action_registry.h"
-#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
 #include "ai/civilian/vehicle_use.h"
@@ -26,6 +25,7 @@
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
@@ -152,8 +152,8 @@ void ai_man_flyer_plan_found(npc* n, const ai_goal_context& context) {
 // ---- the vehicle rail ----
 
 int ai_drive_on_rail_evaluate(npc* n, const ai_world_state&) {
-  if (!ai_activity_services_get().vrail_running()) return NA;
-  return ai_activity_services_get().vrail_is_ride_squad_member(n) ? AI_PRI_DRIVE_ON_RAIL : NA;
+  if (!activity_services_get().vrail_running()) return NA;
+  return activity_services_get().vrail_is_ride_squad_member(n) ? AI_PRI_DRIVE_ON_RAIL : NA;
 }
 
 bool ai_drive_on_rail_before_planning(ai_goal_context& context, npc* n) {
@@ -162,10 +162,10 @@ bool ai_drive_on_rail_before_planning(ai_goal_context& context, npc* n) {
   if (!v) v = squad_vehicle(n);
   if (!npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_DRIVE)) return false;
   context.vehicle = v;
-  switch (ai_activity_services_get().vrail_state()) {
+  switch (activity_services_get().vrail_state()) {
     case 0: context.destination = context.patrol->position; return true;
     case 1: context.destination = n->position; return true;
-    default: return ai_activity_services_get().vrail_start_position(&context.destination);
+    default: return activity_services_get().vrail_start_position(&context.destination);
   }
 }
 
@@ -273,7 +273,7 @@ void visit_passenger(npc* other, void* user) {
 
 object* rail_vehicle() {
   object_handle h = OBJECT_HANDLE_NONE;
-  return ai_activity_services_get().vrail_vehicle_handle(&h) ? ai_vehicle_from_handle(h) : nullptr;
+  return activity_services_get().vrail_vehicle_handle(&h) ? ai_vehicle_from_handle(h) : nullptr;
 }
 
 human* needed_driver(object* v) {
@@ -283,7 +283,7 @@ human* needed_driver(object* v) {
       if (human* h = ai_vehicle_occupant(v, seat)) return h;
   if (v == rail_vehicle()) {
     object_handle squad = OBJECT_HANDLE_NONE;
-    const object_squad* s = ai_activity_services_get().vrail_squad_handle(&squad) ? squad_from_handle(squad) : nullptr;
+    const object_squad* s = activity_services_get().vrail_squad_handle(&squad) ? squad_from_handle(squad) : nullptr;
     if (s && s->member_count > 0) return human_from_handle(s->members[0]);
   }
   return nullptr;
@@ -412,12 +412,12 @@ vector3 chase_point(const human* target, object** target_vehicle) {
 
 int ai_chase_target_evaluate(npc* n, const ai_world_state& current) {
   if (!n || !n->ai_info || flag(n, AI_NF_NO_CHASE) || ai_npc_is_civilian(n) ||
-      ai_activity_services_get().house_arrest_lists_npc(n))
+      activity_services_get().house_arrest_lists_npc(n))
     return NA;
   if (courier_case(n)) {
     if (npc_target_is_close_player(n)) return NA;
-    if (!multi_match_active() && ai_activity_services_get().courier_chase_active()) {
-      if (!ai_activity_services_get().courier_chase_target()) return NA;
+    if (!multi_match_active() && activity_services_get().courier_chase_active()) {
+      if (!activity_services_get().courier_chase_target()) return NA;
       return n->status.turret != OBJECT_HANDLE_NONE && !riding(n) ? AI_PRI_CHASE_NEAR : AI_PRI_CHASE_COURIER;
     }
     return AI_PRI_CHASE_COURIER;
@@ -444,8 +444,8 @@ int ai_chase_target_evaluate(npc* n, const ai_world_state& current) {
 bool ai_chase_target_before_planning(ai_goal_context& context, npc* n) {
   if (!n || !n->ai_info) return false;
   if (courier_case(n)) {
-    context.target = !multi_match_active() && ai_activity_services_get().courier_chase_active()
-                         ? ai_activity_services_get().courier_chase_target()
+    context.target = !multi_match_active() && activity_services_get().courier_chase_active()
+                         ? activity_services_get().courier_chase_target()
                          : local_player_get();
     return true;
   }

@@ -22,8 +22,6 @@ bool app_register() {
       HOOK_TABLE(render_glue_hooks),
       HOOK_TABLE(telemetry_hooks),
       HOOK_TABLE(upgrade_hooks),
-      HOOK_TABLE(app_audio_services),
-      HOOK_TABLE(app_interface_services),
   };
   // clang-format on
   calendar_tweaks_register();

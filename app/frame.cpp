@@ -2,12 +2,12 @@
 
 #include "app/game_state.h"
 #include "app/input_script.h"
-#include "app/interface_services.h"
 #include "app/render_glue.h"
 #include "app/save.h"
 #include "app/system_event.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void frame_run() {
   input_script_frame();
   g_hooks.controls_update();
   game_state_process(GAME_STATE_PROCESS);
-  app_interface_services_get().videos_update();
+  interface_services_get().videos_update();
   g_hooks.controller_reset();
   g_hooks.render_handoff();
 }

@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-#include "app/audio_services.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/message.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ std::atomic<int> g_gameplay_pause{0};
 void stop_game_time(bool music) {
   g_hooks.play_time_suspend();
   g_hooks.game_clock_pause();
-  app_audio_services_get().sounds_pause(music);
+  audio_services_get().sounds_pause(music);
 }
 
 void start_game_time(bool music) {
   g_hooks.play_time_resume();
   g_hooks.game_clock_resume();
-  app_audio_services_get().sounds_resume(music);
+  audio_services_get().sounds_resume(music);
 }
 
 // Raises a counter; true when it left 0.

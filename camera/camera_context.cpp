@@ -1,12 +1,10 @@
 #include "camera/camera_context.h"
 
 #include "base/hook_table.h"
-#include "camera/audio_services.h"
+#include "services/audio_services.h"
 #include "world/object.h"
 
 namespace {
-
-int g_foley_plays = 0;
 
 bool not_watching() { return false; }
 object_handle local_player_target(bool) { return local_player_handle(); }
@@ -20,14 +18,6 @@ camera_context_hooks g_hooks = DEFAULT_HOOKS;
 }  // namespace
 
 HOOK_TABLE_DEFINE(camera_context_hooks, g_hooks, DEFAULT_HOOKS);
-int camera_audio_stand_in_shake_foley(const char*, float) {
-  ++g_foley_plays;
-  return -1;
-}
 
 camera_context_hooks& camera_context_hooks_get() { return g_hooks; }
-void camera_context_hooks_reset() {
-  g_hooks = defaults();
-  g_foley_plays = 0;
-}
-int camera_foley_plays() { return g_foley_plays; }
+void camera_context_hooks_reset() { g_hooks = defaults(); }

@@ -3,10 +3,13 @@
 // target and the turret the local player operates. The game installs them; each default answers
 // as if that subsystem had nothing running. The interface's modal screens and cinematics, the
 // match's camera lock and team flag and the shake foley answer through the camera's services
-// tables (camera_ui_services, camera_multi_services, camera_audio_services).
+// tables (interface_services, multiplayer_services, audio_services).
 
 #include "base/matrix.h"
 #include "base/vector.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/object_handle.h"
 
 // One frame of the cinematic camera track: the field of view in radians, the position and the
@@ -39,5 +42,3 @@ struct camera_context_hooks {
 };
 camera_context_hooks& camera_context_hooks_get();
 void camera_context_hooks_reset();
-// Shake foley plays asked of the camera's stand-in for the audio (for tests).
-int camera_foley_plays();

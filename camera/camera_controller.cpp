@@ -11,11 +11,11 @@
 #include "camera/camera_shake.h"
 #include "camera/camera_views.h"
 #include "camera/demo_camera.h"
-#include "camera/multi_services.h"
 #include "render/assets/time_of_day.h"
 #include "render/core/frustum.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
+#include "services/multiplayer_services.h"
 #include "world/camera_position.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -152,7 +152,7 @@ void camera_reset_to_player() {
   view_params_reset(c.view_control);
   camera_modes_reset();
   // The on-foot camera follows the player; with nothing to follow the camera stays at the origin.
-  if (!camera_multi_services_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE)
+  if (!multiplayer_services_get().multi_camera_locked() && c.target_handle != OBJECT_HANDLE_NONE)
     camera_enter_on_foot_mode(true);
   camera_shake_clear_slots();
   camera_update(0.0f);

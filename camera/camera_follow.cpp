@@ -10,10 +10,10 @@
 #include "camera/camera_probe.h"
 #include "camera/camera_subject.h"
 #include "camera/camera_views.h"
-#include "camera/multi_services.h"
 #include "camera/vehicle_services.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 
 namespace {
@@ -312,7 +312,7 @@ void follow_camera_update(float frame_time, bool first_call) {
 
 vector3 follow_pivot_point(float pitch) {
   const object* target = camera_target();
-  if (camera_multi_services_get().multi_camera_locked() || !target) return vector3{};
+  if (multiplayer_services_get().multi_camera_locked() || !target) return vector3{};
   const follow_camera_settings& r = current();
   camera_vehicle_state v;
   vector3 pivot;

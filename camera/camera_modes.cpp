@@ -9,7 +9,7 @@
 #include "camera/camera_on_foot.h"
 #include "camera/camera_probe.h"
 #include "camera/camera_satellite.h"
-#include "camera/ui_services.h"
+#include "services/interface_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -34,8 +34,7 @@ void animated_update(float, bool) {
   }
   // A playing cinematic's multi-shot track answers with its current shot.
   camera_track_frame frame = *c.anim_source;
-  const camera_ui_services& ui = camera_ui_services_get();
-  if (ui.cinematic_playing()) ui.cinematic_frame(&frame);
+  if (interface_services_get().cinematic_playing()) interface_services_get().cinematic_frame(&frame);
   c.desired_fov = frame.fov_radians * 57.2957763671875f;
   c.desired_position = vector3_rotated(frame.position, c.anim_offset_rotation) + c.anim_offset_translation;
   matrix33_multiply(c.desired_orientation, frame.orientation, c.anim_offset_rotation);

@@ -9,6 +9,7 @@
 #include "camera/camera_views.h"
 #include "camera/controls/control_actions.h"
 #include "camera/demo_camera.h"
+#include "camera/multiplayer_stand_ins.h"
 #include "camera/player_actions.h"
 #include "camera/player_movement.h"
 
@@ -16,6 +17,7 @@ bool camera_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  camera_multiplayer_stand_ins_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
@@ -23,12 +25,7 @@ bool camera_register() {
       HOOK_TABLE(satellite_services),
       HOOK_TABLE(camera_subject_hooks),
       HOOK_TABLE(player_dispatch_hooks),
-      HOOK_TABLE(camera_activity_services),
       HOOK_TABLE(camera_ai_services),
-      HOOK_TABLE(camera_audio_services),
-      HOOK_TABLE(camera_multi_services),
-      HOOK_TABLE(camera_script_services),
-      HOOK_TABLE(camera_ui_services),
       HOOK_TABLE(camera_vehicle_services),
   };
   // clang-format on

@@ -16,17 +16,12 @@
 #include "base/hook_table.h"
 #include "base/math_scalar.h"
 #include "base/mouse.h"
-#include "camera/activity_services.h"
 #include "camera/ai_services.h"
-#include "camera/audio_services.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_probe.h"
 #include "camera/controls/control_actions.h"
-#include "camera/multi_services.h"
 #include "camera/player_dispatch_hooks.h"
-#include "camera/script_services.h"
-#include "camera/ui_services.h"
 #include "characters/human_damage.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
@@ -39,6 +34,11 @@
 #include "render/core/camera.h"
 #include "render/core/rl_context.h"
 #include "render/device/rl_device.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/world.h"
 #include "world/world_zone.h"
 
@@ -57,8 +57,6 @@ satellite_camera_state g_state;
 satellite_tweaks g_tweaks;
 
 // ---- services and their defaults ----
-int g_sounds_played = 0;
-const char* g_last_sound = "";
 
 int32_t no_weapon(const char*) { return -1; }
 bool no_projectile(int32_t, const vector3&, const matrix33&, const vector3&) { return false; }
@@ -123,13 +121,13 @@ void set_heading(float heading) {
 
 void seek_sound_start() {
   if (g_state.seek_sound_on) return;
-  camera_audio_services_get().sound_play("AVMG_zoom_to_convoy");
+  audio_services_get().sound_play("AVMG_zoom_to_convoy");
   g_state.seek_sound_on = true;
 }
 
 void seek_sound_stop() {
   if (!g_state.seek_sound_on) return;
-  camera_audio_services_get().sound_play("AVMG_stop_zoom_to_convoy");
+  audio_services_get().sound_play("AVMG_stop_zoom_to_convoy");
   g_state.seek_sound_on = false;
 }
 
@@ -170,18 +168,18 @@ void exit_outside_mission() {
   g_state.exit_requested = false;
   g_state.active = false;
   ai_ignore_off();
-  camera_activity_services_get().activities_resume(SUSPEND_REASON);
+  activity_services_get().activities_resume(SUSPEND_REASON);
   g_services.checkpoint_at(g_state.saved_position, g_state.saved_orientation);
   clock_restore();
-  camera_ui_services_get().hud_remove_highlights();
+  interface_services_get().hud_remove_highlights();
 }
 
 void restore_player(player* p) {
   p->set_transform(g_state.saved_position, g_state.saved_orientation, true);
   camera_mode_pop(CAMERA_MODE_SATELLITE);
-  camera_ui_services_get().hud_set_overlay_mode(0);
+  interface_services_get().hud_set_overlay_mode(0);
   clock_restore();
-  camera_ui_services_get().hud_remove_highlights();
+  interface_services_get().hud_remove_highlights();
   ai_ignore_off();
   // MINIMAL: the player's collision filter is not re-applied: the start does not take its body out
   // of the world (the player walks on a character proxy, not an object body).
@@ -189,13 +187,13 @@ void restore_player(player* p) {
   park(p, 0);
   human_set_render_flag_a(true, p);
   human_set_render_flag_b(true, p);
-  camera_activity_services_get().activities_resume(SUSPEND_REASON);
+  activity_services_get().activities_resume(SUSPEND_REASON);
 }
 
 // True when the exit ran (or is flying back) and the frame's update ends.
 bool update_exit(player* p, float dt) {
   if (!g_state.exit_requested) return false;
-  if (camera_script_services_get().current_mission() < 0) {
+  if (script_services_get().current_mission() < 0) {
     exit_outside_mission();
     return true;
   }
@@ -256,7 +254,7 @@ vector3 update_motion(const object* target, const vector3& offset0, float dt, bo
       const bool scripted = !g_state.seek_by_player;
       g_state.seeking = false;
       *direct = true;
-      if (scripted) camera_script_services_get().script_event(SATELLITE_SEEK_ARRIVED_EVENT, g_state.satellite_target);
+      if (scripted) script_services_get().script_event(SATELLITE_SEEK_ARRIVED_EVENT, g_state.satellite_target);
     }
     return {a.x + d.x, d.y, a.z + d.z};
   }
@@ -293,16 +291,16 @@ vector3 update_velocity(const vector3& motion, float dt, bool direct) {
 void update_move_sound() {
   const float input_sq = g_state.input[0] * g_state.input[0] + g_state.input[1] * g_state.input[1];
   if (!g_state.seeking && input_sq >= 1.0f) {
-    if (g_state.move_sound < 0) g_state.move_sound = camera_audio_services_get().sound_loop_start("Map_scroll");
+    if (g_state.move_sound < 0) g_state.move_sound = audio_services_get().sound_loop_start("Map_scroll");
   } else if (g_state.move_sound >= 0) {
-    camera_audio_services_get().sound_release(g_state.move_sound, 100);
+    audio_services_get().sound_release(g_state.move_sound, 100);
     g_state.move_sound = -1;
   }
 }
 
 void fly(player* p, float dt, bool first_call) {
   camera_controller& cam = camera_record();
-  camera_ui_services_get().hud_set_overlay_mode(1);
+  interface_services_get().hud_set_overlay_mode(1);
   object* target = target_object();
   const float h0 = g_state.height;
   const float gap = g_tweaks.height - h0;
@@ -363,21 +361,11 @@ void source_command() { satellite_set_weapon_source(handle_argument()); }
 }  // namespace
 
 HOOK_TABLE_DEFINE(satellite_services, g_services, DEFAULT_SERVICES);
-void camera_audio_stand_in_sound_play(const char* name) {
-  ++g_sounds_played;
-  g_last_sound = name;
-}
 
 satellite_camera_state& satellite_camera_get() { return g_state; }
 satellite_tweaks& satellite_tweaks_get() { return g_tweaks; }
 satellite_services& satellite_services_get() { return g_services; }
-void satellite_services_reset() {
-  g_services = DEFAULT_SERVICES;
-  g_sounds_played = 0;
-  g_last_sound = "";
-}
-int satellite_sounds_played() { return g_sounds_played; }
-const char* satellite_last_sound() { return g_last_sound; }
+void satellite_services_reset() { g_services = DEFAULT_SERVICES; }
 
 void satellite_camera_init() {
   g_state.weapon_index = g_services.weapon_index("satellite_rpg");
@@ -416,9 +404,9 @@ void satellite_camera_start() {
   g_state.satellite_target = OBJECT_HANDLE_NONE;
   g_state.exit_requested = g_state.disconnect = g_state.seek_sound_on = false;
   g_state.active = true;
-  camera_ui_services_get().hud_set_overlay_mode(1);
+  interface_services_get().hud_set_overlay_mode(1);
   satellite_camera_set_range(-1.0f);
-  camera_activity_services_get().activities_suspend(SUSPEND_REASON);
+  activity_services_get().activities_suspend(SUSPEND_REASON);
 }
 
 void satellite_camera_enter() { camera_record().desired_fov = g_tweaks.fov_deg; }
@@ -442,7 +430,7 @@ void satellite_camera_update(float frame_time, bool first_call) {
 void satellite_camera_read_input() {
   player* p = local_player_get();
   const bool locked = p && (p->human_flags[0] & HUMAN_F_CONTROLS_LOCKED) != 0;
-  const bool match_waits = multi_match_active() && camera_multi_services_get().match_state() != 2;
+  const bool match_waits = multi_match_active() && multiplayer_services_get().match_state() != 2;
   if (match_waits || locked || scripted_seek()) {
     g_state.input[0] = g_state.input[1] = 0.0f;
     return;
@@ -465,7 +453,7 @@ void satellite_camera_fire() {
       g_state.weapon_index < 0) {
     return;
   }
-  camera_audio_services_get().sound_play("OBJ_ARTILLERY_GUN_FIRE_FAR_01");
+  audio_services_get().sound_play("OBJ_ARTILLERY_GUN_FIRE_FAR_01");
   const camera_controller& cam = camera_record();
   vector3 aim = cam.position + cam.orientation.forward * AIM_RAY;
   physics_ray_hit hit;
@@ -531,8 +519,7 @@ void satellite_camera_get_hud_info(satellite_hud_info* out) {
     return;
   }
   out->enemy_in_sight = enemy_in_sight();
-  if (out->enemy_in_sight && !g_state.enemy_in_sight_before)
-    camera_audio_services_get().sound_play("AVMG_target_enemy");
+  if (out->enemy_in_sight && !g_state.enemy_in_sight_before) audio_services_get().sound_play("AVMG_target_enemy");
   g_state.enemy_in_sight_before = out->enemy_in_sight;
   out->reloading = !timestamp_elapsed(g_state.refire_timer);
   out->can_fire = !scripted_seek();

@@ -76,9 +76,6 @@ struct satellite_services {
 };
 satellite_services& satellite_services_get();
 void satellite_services_reset();
-// The one-shots played by the default sound hook, newest last (tests).
-int satellite_sounds_played();
-const char* satellite_last_sound();
 
 // Once at start-up: the weapon record "satellite_rpg"; installs the mode's callbacks.
 void satellite_camera_init();

@@ -13,14 +13,14 @@
 #include "base/random.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "camera/audio_services.h"
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
-#include "camera/multi_services.h"
-#include "camera/ui_services.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/table_fields.h"
 
 namespace {
@@ -147,7 +147,7 @@ bool table_check(const xml_node* table, const char* label) {
 bool shakes_allowed() {
   const int mode = camera_record().mode;
   const bool mode_takes_shakes = mode == 0 || mode == 7 || mode == 8 || mode == CAMERA_MODE_ON_FOOT;
-  return mode_takes_shakes || game_is_party_mode() || camera_multi_services_get().multi_local_team3();
+  return mode_takes_shakes || game_is_party_mode() || multiplayer_services_get().multi_local_team3();
 }
 
 // Largest magnitude wins.
@@ -316,10 +316,8 @@ void apply_wander(const combined& c) {
 
 void send_vibration(const combined& c) {
   float strong = std::max(c.strong, 0.0f), weak = std::max(c.weak, 0.0f);
-  const camera_ui_services& ui = camera_ui_services_get();
-  const camera_multi_services& multi = camera_multi_services_get();
-  if (ui.modal_screen_count() > 0 || (strong < SMALL && weak < SMALL) ||
-      (game_is_multiplayer() && multi.multi_local_team3()))
+  if (interface_services_get().modal_screen_count() > 0 || (strong < SMALL && weak < SMALL) ||
+      (game_is_multiplayer() && multiplayer_services_get().multi_local_team3()))
     strong = weak = 0.0f;
   g_state.output.strong = strong;
   g_state.output.weak = weak;
@@ -388,9 +386,8 @@ bool camera_shake_start(const camera_shake* shake, float intensity) {
   if (!free_slot) return false;
   *free_slot = {shake, 0.0f, intensity};
   auto* record = const_cast<camera_shake*>(shake);
-  const camera_audio_services& audio = camera_audio_services_get();
-  if (record->foley[0] && !audio.foley_playing(record->foley_instance))
-    record->foley_instance = audio.shake_foley_play(record->foley, intensity);
+  if (record->foley[0] && !audio_services_get().foley_playing(record->foley_instance))
+    record->foley_instance = audio_services_get().shake_foley_play(record->foley, intensity);
   return true;
 }
 

@@ -7,11 +7,11 @@
 #include "camera/camera_modes.h"
 #include "camera/camera_on_foot.h"
 #include "camera/controls/control_actions.h"
-#include "camera/multi_services.h"
 #include "camera/player_movement.h"
 #include "camera/vehicle_services.h"
 #include "characters/human.h"
 #include "characters/player.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -74,7 +74,7 @@ void onlooker_context_enter() {
   camera_mode_reset_base();
   camera_record().follow.settings = ONLOOKER_FOLLOW_SETTINGS;
   camera_start_blend(ONLOOKER_BLEND_SECONDS, true);
-  if (camera_multi_services_get().watchable(g_state.watched))
+  if (multiplayer_services_get().watchable(g_state.watched))
     onlooker_watch(g_state.watched);
   else
     onlooker_next_target(false);
@@ -103,9 +103,9 @@ void onlooker_watch(object_handle handle) {
   g_state.death_timer = timestamp{};
 }
 
-void onlooker_next_target(bool force) { step(camera_multi_services_get().next_teammate(), force); }
+void onlooker_next_target(bool force) { step(multiplayer_services_get().next_teammate(), force); }
 
-void onlooker_prev_target() { step(camera_multi_services_get().prev_teammate(), false); }
+void onlooker_prev_target() { step(multiplayer_services_get().prev_teammate(), false); }
 
 object_handle onlooker_choose_target(bool force) {
   onlooker_next_target(force);

@@ -3,10 +3,11 @@
 // camera instead of a character. It follows one living teammate, steps to the next or previous one
 // on request, moves on by itself 3 s after the followed player dies (at once when it is removed),
 // and lets the view orbit the followed player freely or lock to that player's aim (camera flag 8).
-// The match's round robin answers through camera_multi_services, a seated player's target through
+// The match's round robin answers through multiplayer_services, a seated player's target through
 // camera_vehicle_services.
 
 #include "base/timestamp.h"
+#include "services/multiplayer_services.h"
 #include "world/object_handle.h"
 
 class player;

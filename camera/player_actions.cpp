@@ -12,11 +12,9 @@
 #include "camera/camera_views.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
-#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
-#include "camera/ui_services.h"
 #include "camera/vehicle_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/equipment_services.h"
@@ -34,6 +32,8 @@
 #include "characters/player_interaction.h"
 #include "characters/player_life.h"
 #include "characters/player_steering.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/weapon_records.h"
 
 namespace {
@@ -87,9 +87,9 @@ void weapon_menu(player* p) {
                        control_action_repeat(0, ba::wm_left) || control_action_repeat(0, ba::wm_right));
   (void)p;
   if (pressed(ba::weapon_menu))
-    camera_ui_services_get().inventory_open(INVENTORY_BUTTON_FORM);
+    interface_services_get().inventory_open(INVENTORY_BUTTON_FORM);
   else if (std::fabs(wheel) > 0.3f || repeat)
-    camera_ui_services_get().inventory_open(INVENTORY_SCROLL_FORM);
+    interface_services_get().inventory_open(INVENTORY_SCROLL_FORM);
 }
 
 // Items 3 to 5; false when the update ends here.
@@ -124,7 +124,7 @@ bool context_and_seats(player* p) {
 
 void backpack_and_charges(player* p) {
   const uint32_t general = p->control_masks.general_mask;
-  if ((general & GENERAL_BACKPACK) && pressed(ba::use_backpack)) camera_multi_services_get().backpack_activate(p);
+  if ((general & GENERAL_BACKPACK) && pressed(ba::use_backpack)) multiplayer_services_get().backpack_activate(p);
   if ((general & GENERAL_DETONATE) && pressed(ba::of_detonate) && hooks().detonate_remote_charges(p)) {
     p->player_flags |= PLAYER_CONTROL_DETONATED;
     // The gesture only on foot with the detonator in hand and nothing carried.
@@ -192,7 +192,7 @@ void jump_and_thrust(player* p) {
   if (party != -1 && party != 7) return;
   bool thrust = false;
   const bool owns_jump_pack = game_is_plain_single_player() && party == -1 && upgrade_jetpack_enabled();
-  if (camera_multi_services_get().backpack_allows_thrust(p) || owns_jump_pack) {
+  if (multiplayer_services_get().backpack_allows_thrust(p) || owns_jump_pack) {
     thrust = held(ba::jump);
     const bool in_air = p->move_mode == HUMAN_MODE_TAKE_OFF || p->move_mode == HUMAN_MODE_AIRBORNE;
     if ((in_air || game_is_multiplayer() || game_is_party_mode()) && held(ba::use_backpack) &&
@@ -373,7 +373,7 @@ bool context_action_pressed(player* p) {
     return true;
   }
   if (game_is_multiplayer()) player_controls_suspended = 1;
-  camera_ui_services_get().confirm_box("MENU_WARNING", "MENU_RS_CANCEL_MESSAGE", "MENU_CANCEL", "MENU_ACCEPT",
+  interface_services_get().confirm_box("MENU_WARNING", "MENU_RS_CANCEL_MESSAGE", "MENU_CANCEL", "MENU_ACCEPT",
                                        [](int result) {
                                          player* local = local_player_get();
                                          if (result == 0 && local) camera_vehicle_services_get().leave(local);

@@ -4,12 +4,10 @@
 #include "base/gamepad.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_actions.h"
-#include "camera/multi_services.h"
 #include "camera/onlooker.h"
 #include "camera/player_actions.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
-#include "camera/ui_services.h"
 #include "camera/vehicle_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover_turrets.h"
@@ -18,6 +16,8 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/weapon_records.h"
 
@@ -95,7 +95,7 @@ void weapon_bits(player* p, player_control_masks& m) {
 }
 
 void backpack_lock(const player* p, player_control_masks& m) {
-  if (camera_multi_services_get().backpack_locks_controls(p)) m = {0x41, 0x12, 0, 0, 0};
+  if (multiplayer_services_get().backpack_locks_controls(p)) m = {0x41, 0x12, 0, 0, 0};
 }
 
 void masks_standing(player* p, player_control_masks& m) {
@@ -225,7 +225,7 @@ void control_context_switch() {
   control_context_requested = 0;
   player_look_clear();
   // A modal screen, or options that allow no vibration, keep the pad still.
-  if (camera_ui_services_get().modal_screen_count() > 0 || !gamepad_vibration_enabled())
+  if (interface_services_get().modal_screen_count() > 0 || !gamepad_vibration_enabled())
     gamepad_set_vibration(0, 0.0f, 0.0f);
   control_context_row_get(control_context_current).update();
 }
@@ -248,7 +248,7 @@ bool player_switching_weapons(const player* p) {
 }
 
 bool player_look_blocked(const player* p) {
-  if (multiplayer() && camera_multi_services_get().match_state() != 2) return true;
+  if (multiplayer() && multiplayer_services_get().match_state() != 2) return true;
   return p && (p->human_flags[0] & HUMAN_F0_CONTROLS_LOCKED);
 }
 
@@ -317,11 +317,9 @@ void player_controls_frame_end() {
 }
 
 void player_controls_update() {
-  const camera_ui_services& ui = camera_ui_services_get();
-  const camera_multi_services& multi = camera_multi_services_get();
-  if (ui.modal_screen_count() > 0 || multi.multi_camera_locked()) return;
+  if (interface_services_get().modal_screen_count() > 0 || multiplayer_services_get().multi_camera_locked()) return;
   player* p = local_player_get();
-  const int mode = ui.ui_control_mode();
+  const int mode = interface_services_get().ui_control_mode();
   player_dispatch_state& s = g_state;
   s.ended = false;
   if (!p || player_controls_suspended) {
@@ -331,10 +329,11 @@ void player_controls_update() {
   }
   player_controls_fill_masks(p, mode);
   s.move = !p->is_dead();
-  s.look = !multi.backpack_locks_look(p);
+  s.look = !multiplayer_services_get().backpack_locks_look(p);
   s.fired0 = s.fired1 = false;
-  if (multi.hud_modal_active()) control_state_consume_all(0);
-  const bool blocked = ui.cinematic_playing() || (p->player_flags & (PLAYER_CONTROL_BLOCK_A | PLAYER_CONTROL_BLOCK_B));
+  if (multiplayer_services_get().hud_modal_active()) control_state_consume_all(0);
+  const bool blocked = interface_services_get().cinematic_playing() ||
+                       (p->player_flags & (PLAYER_CONTROL_BLOCK_A | PLAYER_CONTROL_BLOCK_B));
   if (blocked) s.move = s.look = false;
   if (!blocked && !(p->human_flags[0] & HUMAN_F0_CONTROLS_LOCKED)) {
     player_action_groups(p);

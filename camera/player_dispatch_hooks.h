@@ -2,7 +2,7 @@
 // What the player control dispatch asks of the weapons above the camera: the held weapon's
 // projectile row, remote charges, the equipped item and turrets. The game installs them; each
 // default answers as if the weapons had nothing running. The interface, the multiplayer game and
-// the vehicles answer through their services tables (camera_ui_services, camera_multi_services,
+// the vehicles answer through their services tables (interface_services, multiplayer_services,
 // camera_vehicle_services).
 
 #include <cstdint>

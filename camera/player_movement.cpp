@@ -10,7 +10,6 @@
 #include "camera/camera_follow.h"
 #include "camera/camera_modes.h"
 #include "camera/camera_satellite.h"
-#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/vehicle_services.h"
@@ -21,6 +20,7 @@
 #include "characters/player.h"
 #include "characters/player_controls.h"
 #include "characters/player_cover.h"
+#include "services/multiplayer_services.h"
 
 float stick_steer = 0.0f, stick_drive = 0.0f, stick_throttle = 0.0f;
 float stick_memory[3] = {};
@@ -208,7 +208,7 @@ void route_look(float x, float y, bool vehicle, float steer_look_factor) {
 
 void player_look_input_default() {
   const player* p = local_player_get();
-  if (p && camera_multi_services_get().backpack_locks_look(p)) return;
+  if (p && multiplayer_services_get().backpack_locks_look(p)) return;
   float x = 0.0f, y = 0.0f;
   stick_read_curved(control_axis_action::cam_rotate, control_axis_action::cam_elevate, &x, &y);
   route_look(x, y, false, 1.0f);
@@ -258,7 +258,7 @@ void player_move_input(bool stop) {
   const vector3 forward = flat_unit(c.desired_orientation.forward);
   const vector3 right = flat_unit(c.desired_orientation.right);
   const bool sprinting = (p->player_flags & PLAYER_CONTROL_SPRINT) != 0;
-  if (camera_multi_services_get().backpack_forces_run(p)) {
+  if (multiplayer_services_get().backpack_forces_run(p)) {
     x = 0.0f, y = 1.0f;
   } else if (sprinting && x == 0.0f && y == 0.0f) {
     // The sprint goes on straight ahead.

@@ -19,11 +19,11 @@
 #include "base/xtbl.h"
 #include "characters/anim_player.h"
 #include "characters/anim_rig_registry.h"
-#include "characters/audio_services.h"
 #include "characters/character_containers.h"
 #include "characters/character_services.h"
 #include "characters/footsteps.h"
-#include "characters/multi_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/team.h"
 
@@ -135,7 +135,7 @@ bool read_personas(character_info* info, const xml_node* record, mempool_base* p
       msg_set("Attribute \"%s\" contains no text.", "Persona");
       continue;
     }
-    voice_persona* persona = character_audio_services_get().voice_persona_find(p->text);
+    voice_persona* persona = audio_services_get().voice_persona_find(p->text);
     if (!persona || count == CHARACTER_PERSONAS_MAX) continue;
     bool listed = false;
     for (int i = 0; i < count && !listed; ++i) listed = found[i] == persona;
@@ -298,7 +298,7 @@ void tested_values(int32_t stored_hit_points, int32_t stored_knock_down, int32_t
   *knock_down = stored_knock_down;
   if (!multi_match_active()) return;
   int32_t class_hit_points = 0, class_knock_down = 0;
-  if (character_multi_services_get().multi_class_values("Engineer", &class_hit_points, &class_knock_down)) {
+  if (multiplayer_services_get().multi_class_values("Engineer", &class_hit_points, &class_knock_down)) {
     *hit_points = class_hit_points;
     *knock_down = class_knock_down;
   }
@@ -542,7 +542,6 @@ const char* origin_district_name(int index) {
 
 voice_persona* persona_list_pick(voice_persona* const* list, int count) {
   if (!list || count <= 0) return nullptr;
-  const character_audio_services& audio = character_audio_services_get();
   voice_persona* candidates[CHARACTER_PERSONAS_MAX];
   int n = count < CHARACTER_PERSONAS_MAX ? count : CHARACTER_PERSONAS_MAX;
   memcpy(candidates, list, sizeof(voice_persona*) * n);
@@ -551,14 +550,15 @@ voice_persona* persona_list_pick(voice_persona* const* list, int count) {
     const int pick = n == 1 ? 0 : random_int_range(0, n - 1);
     voice_persona* persona = candidates[pick];
     candidates[pick] = candidates[--n];
-    if (audio.voice_persona_data_ready(persona) || (audio.voice_persona_flags(persona) & PERSONA_ALWAYS_ACCEPTED) ||
-        audio.voice_persona_loaded_count() < PERSONAS_RESIDENT_LIMIT) {
-      audio.voice_persona_request(persona);
+    if (audio_services_get().voice_persona_data_ready(persona) ||
+        (audio_services_get().voice_persona_flags(persona) & PERSONA_ALWAYS_ACCEPTED) ||
+        audio_services_get().voice_persona_loaded_count() < PERSONAS_RESIDENT_LIMIT) {
+      audio_services_get().voice_persona_request(persona);
       return persona;
     }
   }
   voice_persona* persona = list[all == 1 ? 0 : random_int_range(0, all - 1)];
-  audio.voice_persona_request(persona);
+  audio_services_get().voice_persona_request(persona);
   return persona;
 }
 
@@ -573,7 +573,7 @@ voice_persona* character_pick_persona(const character_info* info, bool need_80, 
   for (int b = 0; b < 4; ++b) {
     if (!needs[b]) continue;
     for (int i = 0; i < n;) {
-      if (character_audio_services_get().voice_persona_flags(list[i]) & bits[b])
+      if (audio_services_get().voice_persona_flags(list[i]) & bits[b])
         ++i;
       else
         list[i] = list[--n];

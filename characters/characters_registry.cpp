@@ -9,11 +9,13 @@
 #include "characters/character_tweaks.h"
 #include "characters/footsteps.h"
 #include "characters/melee.h"
+#include "characters/multiplayer_stand_ins.h"
 
 bool characters_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  character_multiplayer_stand_ins_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
@@ -51,13 +53,8 @@ bool characters_register() {
       HOOK_TABLE(progress_hooks),
       HOOK_TABLE(player_resupply_hooks),
       HOOK_TABLE(stimulus_hooks),
-      HOOK_TABLE(character_activity_services),
       HOOK_TABLE(character_ai_services),
-      HOOK_TABLE(character_audio_services),
       HOOK_TABLE(character_level_object_services),
-      HOOK_TABLE(character_multi_services),
-      HOOK_TABLE(character_script_services),
-      HOOK_TABLE(character_ui_services),
       HOOK_TABLE(character_vehicle_services),
       HOOK_TABLE(character_world_state_services),
   };

@@ -12,8 +12,8 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
+#include "services/audio_services.h"
 #include "world/materials.h"
 
 namespace {
@@ -48,7 +48,7 @@ int material_row(const char* text) {
 int32_t foley_of(const xml_node* element, const char* name) {
   const char* text = xtbl_get_text(element, name);
   if (!text || !text[0]) return -1;
-  return character_audio_services_get().foley_find(text);
+  return audio_services_get().foley_find(text);
 }
 
 // The effect named by the child `name`, -1 when it is missing (with a message), has no text or

@@ -4,11 +4,11 @@
 
 #include "base/frame_timer.h"
 #include "characters/anim_player.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
-#include "characters/script_services.h"
 #include "characters/vehicle_services.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
+#include "services/script_services.h"
 #include "world/object_pool.h"
 
 namespace {
@@ -96,12 +96,10 @@ void human_on_destroy(human* h) {
   if (!h) return;
   h->object::on_destroy();
   character_vehicle_services& vehicles = character_vehicle_services_get();
-  character_audio_services& audio = character_audio_services_get();
-  character_script_services& script = character_script_services_get();
-  script.script_raise_event(SCRIPT_EVENT_HUMAN_DESTROYED, h->handle, OBJECT_HANDLE_NONE);
+  script_services_get().script_raise_event(SCRIPT_EVENT_HUMAN_DESTROYED, h->handle, OBJECT_HANDLE_NONE);
   if (h->vehicle_handle != OBJECT_HANDLE_NONE) vehicles.human_release_vehicle_seat(h);
   if (h->voice_sound != -1) {
-    audio.sound_stop(h->voice_sound);
+    audio_services_get().sound_stop(h->voice_sound);
     h->voice_sound = -1;
   }
 }

@@ -12,7 +12,6 @@
 #include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/path_following.h"
-#include "characters/ui_services.h"
 #include "physics/casts.h"
 #include "physics/character_phantom.h"
 #include "physics/character_proxy.h"
@@ -20,6 +19,7 @@
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "platform/physics/kit_character.h"
+#include "services/interface_services.h"
 #include "world/world.h"
 
 namespace {
@@ -135,7 +135,7 @@ void return_from_cheap_move(human* h) {
 }
 
 bool gravity_applies(const human* h) {
-  if (character_ui_services_get().cutscene_playing()) return false;
+  if (interface_services_get().cutscene_playing()) return false;
   const object* under = object_from_handle(h->standing.object);
   const bool on_ladder_object = under && under->type == OBJECT_TYPE_LADDER;
   return !(on_ladder_object && vector3_is_zero(h->root_motion_velocity));

@@ -11,9 +11,7 @@
 #include "base/clock.h"
 #include "base/hook_table.h"
 #include "base/random.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
@@ -29,13 +27,16 @@
 #include "characters/human_services.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/ladder.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -107,16 +108,15 @@ float scaled_amount(human* victim, player* victim_player, float amount, int kind
 
 // Step 7's one exception: the "Good timing" award of a rhino backpack.
 void good_timing(player* victim_player, object* attacker, float amount, float hit_points) {
-  if (!victim_player || !game_is_multiplayer() || !character_multi_services_get().backpack_has_rhino(victim_player))
-    return;
+  if (!victim_player || !game_is_multiplayer() || !multiplayer_services_get().backpack_has_rhino(victim_player)) return;
   if (!is_player(attacker) || !objects_are_hostile(attacker, victim_player)) return;
   if (amount >= GOOD_TIMING_MIN_AMOUNT && amount >= hit_points)
-    character_multi_services_get().xp_award_good_timing(victim_player);
+    multiplayer_services_get().xp_award_good_timing(victim_player);
 }
 
 // Step 10: the immunities of missions, shared vehicles and action states.
 bool immune(human* victim, player* victim_player, float amount, int kind) {
-  if (character_script_services_get().current_mission_flags() == MISSION_FLAGS_NO_DAMAGE) return true;
+  if (script_services_get().current_mission_flags() == MISSION_FLAGS_NO_DAMAGE) return true;
   if (!(amount > 0.0f) || kind == HUMAN_HIT_PERIODIC) return false;
   if (human_shares_vehicle_with_player(victim)) return true;
   if (!victim_player) return false;
@@ -226,8 +226,7 @@ bool human_is_story_character(const human* h) {
 }
 
 bool human_is_protected_character(const human* h) {
-  return game_is_plain_single_player() && human_is_story_character(h) &&
-         !character_script_services_get().mission_running();
+  return game_is_plain_single_player() && human_is_story_character(h) && !script_services_get().mission_running();
 }
 
 bool npc_dies_at_once(const npc* n) {
@@ -257,11 +256,10 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
   player* attacker_player = player_of(attacker);
   // 3. The host refuses the hits of a lagging attacker.
   if (game_is_multiplayer() && is_host() && attacker_player &&
-      character_multi_services_get().attacker_lagging(attacker_player))
+      multiplayer_services_get().attacker_lagging(attacker_player))
     return 0.0f;
   // 4.
-  const float factor =
-      victim_player ? character_multi_services_get().backpack_damage_taken_factor(victim_player) : 1.0f;
+  const float factor = victim_player ? multiplayer_services_get().backpack_damage_taken_factor(victim_player) : 1.0f;
   // 5.
   amount = scaled_amount(victim, victim_player, amount, kind);
   // 6. A player's hit marks the victim; some story characters complain.
@@ -286,9 +284,8 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
       if (amount > 0.0f && react) human_broadcast_death(victim, attacker, weapon, kind, silent);
       return 0.0f;
     }
-    if (!character_multi_services_get().match_in_play()) return 0.0f;
-    if (attacker && objects_are_allied(attacker, victim) && !character_multi_services_get().friendly_fire())
-      return 0.0f;
+    if (!multiplayer_services_get().match_in_play()) return 0.0f;
+    if (attacker && objects_are_allied(attacker, victim) && !multiplayer_services_get().friendly_fire()) return 0.0f;
   }
   // 10.
   if (immune(victim, victim_player, amount, kind)) return 0.0f;
@@ -302,7 +299,7 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
   } else {
     damage = amount * factor;
     if (attacker_player && weapon && kind != HUMAN_HIT_EXPLOSION)
-      damage *= character_multi_services_get().backpack_direct_damage_factor(attacker_player);
+      damage *= multiplayer_services_get().backpack_direct_damage_factor(attacker_player);
   }
   // 12.
   const float previous = victim->hit_points;
@@ -336,7 +333,7 @@ float human_apply_damage(human* victim, object* attacker, float amount, int kind
     human_on_killed(victim, attacker, kind, weapon, source);
   } else if (victim_npc) {
     character_ai_services_get().npc_ai_on_damaged(victim_npc, attacker, damage, weapon);
-    character_activity_services_get().activity_notify_damage(victim, attacker ? attacker : source, damage,
+    activity_services_get().character_activity_notify_damage(victim, attacker ? attacker : source, damage,
                                                              static_cast<int32_t>(previous));
   }
   // 18.
@@ -354,14 +351,14 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   g_hooks.weapon_stop_grinder_effects(victim);
   // 3.
   if (game_is_party_mode()) {
-    character_multi_services_get().party_on_player_killed(victim, attacker);
+    multiplayer_services_get().party_on_player_killed(victim, attacker);
     return;
   }
   // 4.
   if (game_is_multiplayer() && victim_player && attacker_player)
-    character_multi_services_get().multi_mode_on_player_killed(victim_player, attacker_player);
+    multiplayer_services_get().multi_mode_on_player_killed(victim_player, attacker_player);
   if ((!game_is_multiplayer() || is_host()) && victim_player)
-    character_multi_services_get().backpack_on_owner_killed(victim_player);
+    multiplayer_services_get().backpack_on_owner_killed(victim_player);
   // 5.
   record_death(victim, attacker);
   // 6.
@@ -378,7 +375,7 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   if (!victim_player) alert_on_death(victim);
   npc* victim_npc = npc_of(victim);
   if (victim_npc && !(victim_npc->npc_flags[1] & NPC_F1_KILL_PENDING))
-    character_activity_services_get().activity_notify_kill(victim, attacker ? attacker : source);
+    activity_services_get().character_activity_notify_kill(victim, attacker ? attacker : source);
   // 8. A turret's gunner leaves it; the turret waits before it is used again.
   if (victim->status.turret != OBJECT_HANDLE_NONE) {
     if (object* turret = object_from_handle(victim->status.turret))
@@ -392,7 +389,7 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   if (victim->human_flags[1] & HUMAN_F1_ON_LADDER) human_ladder_detach(victim);
   human_render_clear_first_flag(victim);
   if (victim->movement_state == HUMAN_ACTION_STATE_DRIVING)
-    character_vehicle_services_get().vehicle_map_icon_remove(victim->vehicle_handle);
+    interface_services_get().vehicle_map_icon_remove(victim->vehicle_handle);
   // 11. The pilot of a walker takes the walker with it.
   if (object* walker = character_vehicle_services_get().walker_piloted(victim))
     character_vehicle_services_get().vehicle_queue_damage(walker, attacker, weapon, HUMAN_HIT_EXPLOSION,
@@ -402,11 +399,10 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   kill_statistics(victim, attacker, weapon);
   // 13.
   if (attacker_player)
-    character_script_services_get().script_raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle,
-                                                       OBJECT_HANDLE_NONE);
+    script_services_get().script_raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle, OBJECT_HANDLE_NONE);
   // 14.
   if (victim->ladder.foley != -1) {
-    character_audio_services_get().sound_stop(victim->ladder.foley);
+    audio_services_get().sound_stop(victim->ladder.foley);
     victim->ladder.foley = -1;
   }
   // 15.
@@ -419,7 +415,7 @@ bool human_take_hit(human* victim, object* attacker, const weapon_info* weapon, 
   human* attacker_human = human_of(attacker);
   if (attacker && (!victim || (attacker_human && (attacker_human->human_flags[0] & HUMAN_F0_NO_DAMAGE_DEALT))))
     amount = 0.0f;
-  if (npc_of(victim) && npc_of(attacker) && !character_script_services_get().npc_combat_damage_enabled()) amount = 0.0f;
+  if (npc_of(victim) && npc_of(attacker) && !script_services_get().npc_combat_damage_enabled()) amount = 0.0f;
   if (!victim) return false;
   // 2. An npc with a weapon restarts its aim re-acquire period.
   if (npc* n = npc_of(victim)) {
@@ -445,7 +441,7 @@ bool human_take_hit(human* victim, object* attacker, const weapon_info* weapon, 
   }
   // 4.
   if (game_is_multiplayer() && attacker && objects_are_allied(attacker, victim) &&
-      !character_multi_services_get().friendly_fire())
+      !multiplayer_services_get().friendly_fire())
     return false;
   return amount > 0.0f;
 }
@@ -491,8 +487,8 @@ void human_regen_delay_start(human* h) {
   if (is_player(h)) {
     float factor = 1.0f;
     if (multi_match_active())
-      factor = character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
-    else if (!character_script_services_get().mission_or_activity_running())
+      factor = multiplayer_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
+    else if (!script_services_get().mission_or_activity_running())
       factor = human_pass_services_get().difficulty_regen_delay_factor();
     delay = HUMAN_REGEN_DELAY_PLAYER_MS * factor;
   }

@@ -3,7 +3,6 @@
 #include "app/match_state.h"
 #include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_collision.h"
@@ -17,8 +16,9 @@
 #include "characters/human_weapons.h"
 #include "characters/level_object_services.h"
 #include "characters/npc.h"
-#include "characters/script_services.h"
 #include "characters/vehicle_services.h"
+#include "services/audio_services.h"
+#include "services/script_services.h"
 #include "world/object_hierarchy.h"
 #include "world/object_moved.h"
 #include "world/world.h"
@@ -40,9 +40,9 @@ object* vehicle_object(object_handle handle) {
 // Steps 1 to 5 of the death: music, foley, cover, prop, vehicle seat, path.
 void death_leave_everything(human* h) {
   if (!multi_match_active() && !is_npc(h))
-    character_audio_services_get().music_stop_for_death(DEATH_MUSIC_FADE_MS, DEATH_MUSIC_HOLD_MS);
+    audio_services_get().music_stop_for_death(DEATH_MUSIC_FADE_MS, DEATH_MUSIC_HOLD_MS);
   if (h->ladder.foley >= 0) {
-    if (character_audio_services_get().ladder_foley_stop(h->ladder.foley)) timestamp_set(h->voice_idle_timer, 0);
+    if (audio_services_get().ladder_foley_stop(h->ladder.foley)) timestamp_set(h->voice_idle_timer, 0);
     h->ladder.foley = -1;
   }
   human_movement_hooks_get().leave_cover(h);
@@ -64,7 +64,7 @@ void death_tell_others(human* h) {
     }
   }
   if (is_player(h)) return;
-  character_script_services_get().script_raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
+  script_services_get().script_raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
   character_ai_services_get().nav_obstacle_unregister(h);
 }
 

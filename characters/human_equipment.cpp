@@ -17,13 +17,13 @@
 #include "characters/human_movement.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
-#include "characters/ui_services.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/materials.h"
 #include "world/object_attach.h"
@@ -122,12 +122,12 @@ void take_new_weapon(human* h, object* weapon, const weapon_row_view& view) {
   }
   if (is_player(h) && view.name) {
     if (h->is_local_player && strcmp(view.name, "rail_driver") == 0)
-      character_ui_services_get().hud_sight_set_mode(SIGHT_RAIL_DRIVER);
+      interface_services_get().hud_sight_set_mode(SIGHT_RAIL_DRIVER);
     if (h->is_local_player && strcmp(view.name, "sniper_rifle") == 0)
-      character_ui_services_get().hud_sight_set_mode(SIGHT_SNIPER);
-    if (character_ui_services_get().ovl_inventory_is_open()) character_ui_services_get().ovl_inventory_refresh();
+      interface_services_get().hud_sight_set_mode(SIGHT_SNIPER);
+    if (interface_services_get().ovl_inventory_is_open()) interface_services_get().ovl_inventory_refresh();
   }
-  if (is_player(h)) character_multi_services_get().backpack_weapon_changed(h);
+  if (is_player(h)) multiplayer_services_get().backpack_weapon_changed(h);
 }
 
 // A player's locomotion tree takes its speed at once when its weapon changes.
@@ -153,11 +153,11 @@ void finish_switch(human* h) {
       const char* name = h->equipped_entry && h->equipped_entry->info ? h->equipped_entry->info->name : nullptr;
       if (name && !multi_match_active() && !multi_party_mode_active()) {
         if (strcmp(name, "propane_tank") == 0 || strcmp(name, "hydrogen_tank") == 0)
-          character_ui_services_get().tool_tip_show("Hydrogen_Tanks");
+          interface_services_get().character_tool_tip_show("Hydrogen_Tanks");
         else if (strcmp(name, "thermobaric_rockets") == 0)
-          character_ui_services_get().tool_tip_show("Thermobaric_Rocket");
+          interface_services_get().character_tool_tip_show("Thermobaric_Rocket");
         else if (strcmp(name, "rpg_launcher") == 0 && svc().upgrade_rocket_count() > 1)
-          character_ui_services_get().tool_tip_show("Multi_Rockets");
+          interface_services_get().character_tool_tip_show("Multi_Rockets");
       }
     }
   }
@@ -180,7 +180,7 @@ bool switch_waits(human* h, const anim_controller* c) {
 // The cases that switch without animation. A human without an animation controller has no
 // action to wait for and counts among them.
 bool switch_without_animation(const human* h, const anim_controller* c) {
-  return h->vehicle_handle != OBJECT_HANDLE_NONE || character_ui_services_get().cutscene_playing() ||
+  return h->vehicle_handle != OBJECT_HANDLE_NONE || interface_services_get().cutscene_playing() ||
          (h->human_flags[0] & HUMAN_F0_SWITCH_AT_ONCE) || !c;
 }
 
@@ -309,7 +309,7 @@ void human_set_equipped_entry(human* h, inventory_entry* entry) {
   use_weapon_anim_group(h, view);
   refresh_locomotion_tree(h);
   if (is_player(h) && multi_match_active() && !multi_party_mode_active())
-    character_multi_services_get().multi_weapon_slot_set(h, entry ? entry->slot : REPLICATED_BARE_HANDS);
+    multiplayer_services_get().multi_weapon_slot_set(h, entry ? entry->slot : REPLICATED_BARE_HANDS);
 }
 
 void human_update_equipment(human* h) {

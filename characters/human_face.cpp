@@ -5,12 +5,12 @@
 #include "base/frame_timer.h"
 #include "base/random.h"
 #include "characters/anim/anim_instance.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_instance.h"
 #include "characters/human_voice.h"
-#include "characters/ui_services.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -72,15 +72,15 @@ void lips_off(human_face_block* face) {
 bool start_when_playing(human* h, human_face_block* face) {
   int sound = h->voice_sound;
   if (sound < 0 && h->voice.radio_message != 0)
-    sound = character_ui_services_get().radio_message_sound(h->voice.radio_message);
+    sound = interface_services_get().radio_message_sound(h->voice.radio_message);
   if (sound < 0) {
     face->flags &= ~FACE_LIP_SYNC_START;
     return false;
   }
-  if (character_audio_services_get().foley_get_state(sound) != FACE_SOUND_PLAYING) return false;
+  if (audio_services_get().foley_get_state(sound) != FACE_SOUND_PLAYING) return false;
   face->position = 0;
   face->expression_strength = random_float_range(EXPRESSION_STRENGTH_MIN, EXPRESSION_STRENGTH_MAX);
-  const int32_t length = character_audio_services_get().sound_length_ms(sound);
+  const int32_t length = audio_services_get().sound_length_ms(sound);
   face->line_duration = length >= 0 ? length : FACE_DEFAULT_LINE_MS;
   timestamp_set(face->lip_sync_clock, -FACE_LIP_SYNC_LEAD_MS);
   face->flags &= ~FACE_LIP_SYNC_START;
@@ -226,8 +226,7 @@ void human_lip_sync_update(human* h, human_face_block* face) {
   if (!h || !face || !h->voice.persona) return;
   lip_sync_record record;
   lip_view v;
-  if (face->lip_sync_id < 0 ||
-      !character_audio_services_get().lip_sync_data(h->voice.persona, face->lip_sync_id, &record) ||
+  if (face->lip_sync_id < 0 || !audio_services_get().lip_sync_data(h->voice.persona, face->lip_sync_id, &record) ||
       !view_of(record, &v)) {
     lips_off(face);
     return;

@@ -9,7 +9,6 @@
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/footsteps.h"
 #include "characters/human.h"
@@ -20,6 +19,7 @@
 #include "characters/teams.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
+#include "services/audio_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -174,7 +174,7 @@ void human_step_foot(human* h, int foot) {
   const footstep_set* set = h->info ? h->info->footsteps : nullptr;
   if (!set) return;
   const int foley = h->running ? set->run_foley : set->walk_foley;
-  if (foley != -1) character_audio_services_get().foley_play_at(foley, h);
+  if (foley != -1) audio_services_get().foley_play_at(foley, h);
   const int material = g_hooks.ground_material(h);
   if (material < 0) return;
   const int32_t effect = footstep_step_effect(set, material, foot, 0, h->running ? FOOTSTEP_RUNNING : FOOTSTEP_WALKING);

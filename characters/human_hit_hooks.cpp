@@ -4,11 +4,11 @@
 
 #include "base/hook_table.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_hits.h"
 #include "characters/human_impacts.h"
-#include "characters/ui_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "world/world.h"
 
 namespace {
@@ -58,12 +58,6 @@ human_hit_hooks g_hooks = DEFAULTS;
 }  // namespace
 
 HOOK_TABLE_DEFINE(human_hit_hooks, g_hooks, DEFAULTS);
-void human_audio_stand_in_vehicle_hit_sound(human*, const vector3&, float, bool) { ++g_calls.vehicle_hit_sounds; }
-
-void human_ui_stand_in_hit_indicator(const vector3&, float strength) {
-  ++g_calls.hit_indicators;
-  g_calls.last_indicator_strength = strength;
-}
 
 void human_ai_stand_in_knock_down(human* h, const vector3& impulse, const vector3& spin, bool) {
   ++g_calls.ai_knock_downs;

@@ -61,11 +61,8 @@ struct human_hit_calls {
   int blood_effects = 0;
   int blood_decals = 0;
   int impact_effects = 0;
-  int vehicle_hit_sounds = 0;
   int camera_shakes = 0;
   const char* last_shake = nullptr;
-  int hit_indicators = 0;
-  float last_indicator_strength = 0.0f;
   int ai_knock_downs = 0;
   int ai_flinches = 0;
 };

@@ -23,11 +23,11 @@
 #include "characters/human_vehicle.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "physics/ragdoll_impulses.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/explosion_info.h"
 #include "world/object_hierarchy.h"
 #include "world/player_services.h"
@@ -422,7 +422,7 @@ void human_fire_nano_rifle_hit(human* h, bool killed, bool forced, const vector3
 void human_show_hit_indicator(human* h, const vector3* from, const vector3* direction, float damage) {
   if (!h || (h->is_local_player && h->is_dead())) return;
   vector3 d = direction ? *direction : (from ? h->position - *from : vector3{});
-  character_ui_services_get().hud_hit_indicator_add(d, damage / HUMAN_HIT_INDICATOR_SCALE);
+  interface_services_get().character_hud_hit_indicator_add(d, damage / HUMAN_HIT_INDICATOR_SCALE);
 }
 
 // ---- queries ----
@@ -473,7 +473,7 @@ bool object_is_held_by_human(object* obj, const human* h) {
 
 bool human_can_damage(const human* a, const human* b) {
   if (!a || !b || (a->human_flags[0] & HUMAN_F0_NO_DAMAGE_DEALT)) return false;
-  return !(is_npc(a) && is_npc(b) && !character_script_services_get().npc_combat_damage_enabled());
+  return !(is_npc(a) && is_npc(b) && !script_services_get().npc_combat_damage_enabled());
 }
 
 bool human_shot_passes_through(const human_hit_record& hit, object* attacker) {

@@ -8,10 +8,8 @@
 #include "base/geometry.h"
 #include "base/math_scalar.h"
 #include "base/random.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
@@ -23,13 +21,15 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_vehicle.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_impulses.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 
@@ -121,10 +121,9 @@ void vehicle_push(human* h, object* vehicle, const vector3& normal, const vector
 object_handle vehicle_ragdoll_cause(object* vehicle) {
   if (!vehicle) return OBJECT_HANDLE_NONE;
   const character_vehicle_services& vehicles = character_vehicle_services_get();
-  const character_activity_services& activities = character_activity_services_get();
   const object_handle last = vehicles.vehicle_last_driver(vehicle);
-  if (activities.vehicle_is_activity_vehicle(vehicle)) return last;
-  if (activities.activity_relevant_object(vehicle)) return local_player_handle();
+  if (activity_services_get().vehicle_is_activity_vehicle(vehicle)) return last;
+  if (activity_services_get().activity_relevant_object(vehicle)) return local_player_handle();
   return last == local_player_handle() ? OBJECT_HANDLE_NONE : last;
 }
 
@@ -135,7 +134,6 @@ void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, con
   // 1.
   if (!h || !vehicle || vehicle->type != OBJECT_TYPE_VEHICLE || seat_left_side(h)) return;
   const character_vehicle_services& vehicles = character_vehicle_services_get();
-  const character_audio_services& audio = character_audio_services_get();
   const character_tweak_values& t = g_character_tweaks;
   human* driver = vehicles.vehicle_get_driver(vehicle);
   float energy = vector3_length_squared(vehicles.vehicle_velocity(vehicle));
@@ -172,7 +170,7 @@ void human_hit_by_vehicle(object_handle human_handle, const vector3& normal, con
   }
   // 8.
   if (speed > t.human_vehicle_collision_speed_low || run_over)
-    audio.vehicle_hit_sound(h, point, std::clamp(energy / HUMAN_RUN_OVER_ENERGY, 0.33f, 1.0f), run_over);
+    audio_services_get().vehicle_hit_sound(h, point, std::clamp(energy / HUMAN_RUN_OVER_ENERGY, 0.33f, 1.0f), run_over);
   // 9.
   const float flinch = t.human_vehicle_collision_flinch_vehicle_speed;
   if (energy > flinch * flinch && h->ragdoll_state == HUMAN_RAGDOLL_NONE && !h->is_dead() &&
@@ -224,7 +222,7 @@ float human_hit_by_object(const vector3& relative_velocity, human* h, object* ob
   // 2. Only the host computes in a match (a client's own hits are the multiplayer layer's).
   if (multi_match_active() && !multi_is_host()) return 0.0f;
   float factor = 1.0f;
-  if (is_player(h)) factor = character_multi_services_get().backpack_damage_taken_factor(static_cast<const player*>(h));
+  if (is_player(h)) factor = multiplayer_services_get().backpack_damage_taken_factor(static_cast<const player*>(h));
   const character_tweak_values& t = g_character_tweaks;
   // 3.
   const float speed = std::min(std::sqrt(speed_squared), t.character_collision_damage_speed_max);

@@ -9,17 +9,17 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/footsteps.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_damage.h"
 #include "characters/human_movement.h"
-#include "characters/multi_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -192,7 +192,7 @@ void human_apply_fall_damage(human* h) {
   float damage = (h->landing_speed - safe) / (fatal - safe) * static_cast<float>(h->max_hit_points);
   if (!is_player(h) || !h->is_local_player) return;
   if (game_is_multiplayer()) {
-    character_multi_services_get().send_self_damage(h, damage, HUMAN_SELF_DAMAGE_FALL);
+    multiplayer_services_get().send_self_damage(h, damage, HUMAN_SELF_DAMAGE_FALL);
   } else if (game_is_party_mode()) {
     // MINIMAL: the weapon row "mp_killzone_cliff_suicide" is not passed until weapon objects exist.
     human_apply_damage(h, nullptr, damage, 0, nullptr, 1);
@@ -225,6 +225,6 @@ void human_land(human* h) {
   else
     land_unrecorded(h);
   h->human_state_flags &= ~HUMAN_STATE_AIRBORNE;
-  character_audio_services_get().play_landing_sound(h);
+  audio_services_get().play_landing_sound(h);
   landing_effect(h);
 }

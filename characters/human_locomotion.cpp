@@ -7,7 +7,6 @@
 #include "base/clock.h"
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_playback.h"
@@ -20,10 +19,8 @@
 #include "characters/human_anim.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
-#include "characters/script_services.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
@@ -34,6 +31,9 @@
 #include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
 #include "render/assets/cloth.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/object_moved.h"
 #include "world/world.h"
 
@@ -86,7 +86,7 @@ vector3 frame_root_translation(const human* h) {
 }
 
 bool integration_stops(const human* h) {
-  if (character_ui_services_get().cutscene_playing()) return true;
+  if (interface_services_get().cutscene_playing()) return true;
   if (is_player(h) && h->ragdoll_state != HUMAN_RAGDOLL_NONE &&
       !(h->ragdoll_state == HUMAN_RAGDOLL_REQUESTED && !(h->human_flags[2] & HUMAN_F2_RAGDOLL_BLEND)))
     return true;
@@ -415,7 +415,7 @@ void human_vehicle_contact_with(human* h, object* vehicle) {
   const object_handle local = local_player_handle();
   const vehicle_contact_state* contact = vehicle_contact_state_of(vehicle);
   const object_handle driver = contact ? contact->driver : OBJECT_HANDLE_NONE;
-  if (character_activity_services_get().vehicle_counts_for_activity(vehicle))
+  if (activity_services_get().vehicle_counts_for_activity(vehicle))
     blame = local;
   else if (driver != local)
     blame = driver;

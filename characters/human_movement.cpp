@@ -15,11 +15,11 @@
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
-#include "characters/multi_services.h"
 #include "characters/vehicle_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -151,8 +151,8 @@ void long_fall_step(human* h) {
   h->human_state_flags |= HUMAN_STATE_AIRBORNE;
   human_apply_air_drag(h);
   h->human_state_flags |= HUMAN_STATE_LONG_FALL | HUMAN_STATE_LONG_FALL_2;
-  float limit = game_is_multiplayer() ? character_multi_services_get().online_speed_limit()
-                                      : (h->info ? h->info->max_speed : 0.0f);
+  float limit =
+      game_is_multiplayer() ? multiplayer_services_get().online_speed_limit() : (h->info ? h->info->max_speed : 0.0f);
   h->desired_speed = std::min(vector3_length_xz(h->velocity), limit);
   if (h->ragdoll_duration < RAGDOLL_REQUEST_MIN) g_hooks.request_ragdoll(h, 1.0f, 0.1f, true);
 }
@@ -366,14 +366,14 @@ void human_apply_air_drag(human* h) {
 float human_get_safe_fall_speed(const human* h, bool jumping_variant) {
   if (!h) return 0.0f;
   const character_tweak_values& t = g_character_tweaks;
-  if (is_player(h)) return t.player_safe_fall_speed * character_multi_services_get().backpack_jump_factor(h);
+  if (is_player(h)) return t.player_safe_fall_speed * multiplayer_services_get().backpack_jump_factor(h);
   return jumping_variant && jumping(h) ? t.npc_safe_jumping_fall_speed : t.npc_safe_fall_speed;
 }
 
 float human_get_fatal_fall_speed(const human* h, bool jumping_variant) {
   if (!h) return 0.0f;
   const character_tweak_values& t = g_character_tweaks;
-  if (is_player(h)) return t.player_fatal_fall_speed * character_multi_services_get().backpack_jump_factor(h);
+  if (is_player(h)) return t.player_fatal_fall_speed * multiplayer_services_get().backpack_jump_factor(h);
   return jumping_variant && jumping(h) ? t.npc_fatal_jumping_fall_speed : t.npc_fatal_fall_speed;
 }
 

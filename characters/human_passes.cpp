@@ -37,16 +37,16 @@
 #include "characters/human_weapons.h"
 #include "characters/limb_ik.h"
 #include "characters/melee.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/npc_update.h"
 #include "characters/player.h"
 #include "characters/player_respawn.h"
 #include "characters/player_update.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/camera_position.h"
 #include "world/district_control.h"
 #include "world/districts.h"
@@ -281,23 +281,23 @@ void bounds_step(human* h) {
 float player_gain_factor(player* p, human* h, float gain, float frame_time) {
   if (multi_match_active()) {
     human_regen_match_options options;
-    character_multi_services_get().regen_match_options(&options);
+    multiplayer_services_get().regen_match_options(&options);
     gain *= options.percentage / 100.0f;
-    if (multi_mode_current() == MATCH_KIND_TEAMS) gain *= character_multi_services_get().team_regen_factor(p);
-    return gain * character_multi_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
+    if (multi_mode_current() == MATCH_KIND_TEAMS) gain *= multiplayer_services_get().team_regen_factor(p);
+    return gain * multiplayer_services_get().multi_rubberband_factor(REGEN_STATISTIC, static_cast<int>(h->handle));
   }
   if (!h->is_local_player && h->handle != local_player_handle()) return gain;
-  if (character_ui_services_get().instant_regen())
+  if (interface_services_get().instant_regen())
     return HUMAN_REGEN_PLAYER_PER_SECOND * INSTANT_REGEN_FACTOR * frame_time;
-  gain *= character_ui_services_get().difficulty_regen_gain_factor();
+  gain *= interface_services_get().difficulty_regen_gain_factor();
   if (player_has_upgrade_bit(p, UPGRADE_REGEN_BIT)) gain *= UPGRADE_REGEN_FACTOR;
   return gain;
 }
 
 void send_close_call(player* p) {
   human_regen_match_options options;
-  character_multi_services_get().regen_match_options(&options);
-  const uint32_t id = character_multi_services_get().network_handle(p);
+  multiplayer_services_get().regen_match_options(&options);
+  const uint32_t id = multiplayer_services_get().network_handle(p);
   const int header = options.long_headers ? LONG_HEADER_BYTES : 1;
   uint8_t bytes[3 + LONG_HEADER_BYTES + 3 + 4 + EVENT_TAIL_BYTES];
   int at = 0;
@@ -311,7 +311,7 @@ void send_close_call(player* p) {
   bytes[at++] = 1;
   for (int shift = 24; shift >= 0; shift -= 8) bytes[at++] = static_cast<uint8_t>(id >> shift);
   for (int i = 0; i < EVENT_TAIL_BYTES; ++i) bytes[at++] = 0xff;
-  character_multi_services_get().send_to_all(bytes, at);
+  multiplayer_services_get().send_to_all(bytes, at);
 }
 
 void close_call_step(player* p, human* h) {
@@ -319,12 +319,12 @@ void close_call_step(player* p, human* h) {
   player* attacker = player_from_handle(h->status.last_attacker);
   if (!attacker || attacker == p) return;
   human_regen_match_options options;
-  character_multi_services_get().regen_match_options(&options);
+  multiplayer_services_get().regen_match_options(&options);
   if (!options.records_close_calls) return;
   if (h->regen_start_hit_points / static_cast<float>(h->max_hit_points) >= options.close_call_fraction) return;
   if (!timestamp_valid(h->regen_event_timer) || timestamp_elapsed(h->regen_event_timer)) {
     timestamp_set(h->regen_event_timer, options.event_interval_ms);
-    character_multi_services_get().player_event_record(p, HUMAN_PLAYER_EVENT_CLOSE_CALL);
+    multiplayer_services_get().player_event_record(p, HUMAN_PLAYER_EVENT_CLOSE_CALL);
     if (multi_is_host()) send_close_call(p);
   }
   h->status.damage_taken = 0.0f;
@@ -392,7 +392,7 @@ void human_think_update(human* h, float frame_time) {
   h->previous_position = h->position;
   h->previous_equipped_entry = h->equipped_entry;
   float cutscene_time = 0.0f;
-  h->think_time += character_ui_services_get().cutscene_frame_time(&cutscene_time) ? cutscene_time : frame_time;
+  h->think_time += interface_services_get().cutscene_frame_time(&cutscene_time) ? cutscene_time : frame_time;
   if (h->is_dead()) {
     think_dead(h);
     if (h->human_flags[3] & HUMAN_F3_DESTROY_DEAD) {

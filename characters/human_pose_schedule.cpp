@@ -15,8 +15,8 @@
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
-#include "characters/ui_services.h"
 #include "render/scene/render_world.h"
+#include "services/interface_services.h"
 #include "world/object.h"
 
 namespace {
@@ -56,7 +56,7 @@ int player_of(const human* h) {
   return c ? c->player : -1;
 }
 
-bool cutscene() { return character_ui_services_get().cutscene_playing(); }
+bool cutscene() { return interface_services_get().cutscene_playing(); }
 
 // Step 3: whether the human is hidden, and whether it is important and on screen.
 bool hidden_test(human* h, float d, bool* important, bool* on_screen) {

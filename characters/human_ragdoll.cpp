@@ -1,7 +1,6 @@
 #include "characters/human_ragdoll.h"
 #include "base/frame_timer.h"
 #include "characters/human_locomotion.h"
-#include "characters/script_services.h"
 #include "physics/rigid_body.h"
 #include "world/object_moved.h"
 
@@ -28,7 +27,6 @@
 #include "characters/human_vehicle.h"
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_resupply.h"
@@ -41,6 +39,8 @@
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_pose.h"
 #include "physics/ragdoll_slots.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/ladder.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -230,7 +230,7 @@ void pinned_damage(human* h, object* pinning) {
 bool no_spot_found(human* h, vector3* spot) {
   const float loss = h->max_hit_points * HUMAN_PINNED_LOSS;
   if (multi_match_active() && !multi_party_mode_active()) {
-    if (h->is_local_player) character_multi_services_get().send_self_damage(h, loss, -1);
+    if (h->is_local_player) multiplayer_services_get().send_self_damage(h, loss, -1);
     return false;
   }
   g_hooks.apply_damage(h, h, loss, HIT_KIND_OBJECT, nullptr);
@@ -394,7 +394,7 @@ void sync_running_ragdoll(human* h) {
   }
   const bool local = (h->is_local_player || h->handle == local_player_handle());
   if (ragdoll_is_moving(h->ragdoll_slot) || (multi_match_active() && !local)) return;
-  if (character_script_services_get().mission_or_activity_running()) return;
+  if (script_services_get().mission_or_activity_running()) return;
   if (h->is_dead() && !local) {
     if (!h->is_being_destroyed()) object_destroy(h, &world_main(), false);
   } else {
@@ -412,14 +412,14 @@ void human_ragdoll_hooks_reset() { g_hooks = DEFAULTS; }
 bool human_is_immune_to_ragdoll(const human* h) {
   if (!h) return true;
   if (const_cast<human*>(h)->is_dead() || live_ragdoll(h)) return false;
-  if (is_player(h) && character_multi_services_get().backpack_prevents_knock_down(h)) return true;
+  if (is_player(h) && multiplayer_services_get().backpack_prevents_knock_down(h)) return true;
   if (h->movement_state == HUMAN_ACTION_NO_KNOCK_DOWN) return true;
   return !multi_match_active() && h->immune;
 }
 
 bool human_enter_ragdoll(human* h, bool force, int cause) {
   if (!h) return false;
-  if (is_player(h)) character_multi_services_get().backpack_knock_down(h);
+  if (is_player(h)) multiplayer_services_get().backpack_knock_down(h);
   if (!multi_match_active()) {
     if (human_is_immune_to_ragdoll(h)) return false;
   } else if (!force && (!h->is_local_player || human_is_immune_to_ragdoll(h))) {

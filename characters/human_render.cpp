@@ -19,12 +19,12 @@
 #include "characters/player.h"
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
 #include "physics/contact_listeners.h"
 #include "render/resources/scene_entity.h"
 #include "render/resources/skin_instance.h"
 #include "render/scene/render_world.h"
+#include "services/script_services.h"
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/object_moved.h"
@@ -225,7 +225,7 @@ void human_update_render(human* h) {
   instance_values(h, s);
   ri.mesh_lod = drawn ? skin_lod_for_distance(distance) : 0;
   if (!drawn && (h->human_flags[0] & HUMAN_F0_DRAWN))
-    character_script_services_get().script_raise_event(SCRIPT_EVENT_HUMAN_NOT_DRAWN, h->handle, OBJECT_HANDLE_NONE);
+    script_services_get().script_raise_event(SCRIPT_EVENT_HUMAN_NOT_DRAWN, h->handle, OBJECT_HANDLE_NONE);
   h->human_flags[0] = drawn ? h->human_flags[0] | HUMAN_F0_DRAWN : h->human_flags[0] & ~HUMAN_F0_DRAWN;
   if (!r->rig || !r->anim || !r->anim->has_skin || !drawn) {
     human_set_weapon_alpha(h, s.alpha);

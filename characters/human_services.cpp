@@ -29,13 +29,13 @@
 #include "characters/human_queries.h"
 #include "characters/human_vehicle.h"
 #include "characters/human_weapons.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/standing_spot.h"
 #include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "platform/physics/kit_system.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
 #include "world/level_objects/action_node.h"
@@ -276,7 +276,7 @@ void human_start_jump(human* h, bool animated, bool leap) {
     h->loco.jump_speed = HUMAN_JUMP_SPEED;
     h->loco.jump_flag = (animated || leap) ? 0 : 1;
     if (is_player(h)) {
-      h->loco.jump_speed *= character_multi_services_get().backpack_jump_factor(h);
+      h->loco.jump_speed *= multiplayer_services_get().backpack_jump_factor(h);
       if ((game_is_plain_single_player() || game_is_party_mode()) && cheat_is_on(CHEAT_SUPER_SPRINTING) &&
           cheat_is_on(CHEAT_SUPER_JETPACK))
         h->loco.jump_speed =

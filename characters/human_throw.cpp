@@ -26,10 +26,10 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/inventory.h"
-#include "characters/multi_services.h"
 #include "characters/stimuli.h"
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/object.h"
 #include "world/object_attach.h"
@@ -362,7 +362,7 @@ bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool r
   if (!is_player(h) && !velocity) return false;
   const weapon_info* row = row_of(weapon);
   // MINIMAL: weapon handling keeps no aiming counter yet, so a firing human is not told apart.
-  if (!character_multi_services_get().weapon_use_allowed(h, row, THROW_USE_KIND)) return false;
+  if (!multiplayer_services_get().weapon_use_allowed(h, row, THROW_USE_KIND)) return false;
   if (!equip().weapon_has_ammo(weapon)) return false;
   if (group_plays(h, HUMAN_GROUP_HELD_ACTION) || group_plays(h, HUMAN_GROUP_AIR_MELEE) ||
       group_plays(h, HUMAN_GROUP_NO_LANDING))

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/random.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
-#include "characters/ui_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ bool speaking(const human* h) {
 }
 
 bool sound_finished(int sound) {
-  const int state = character_audio_services_get().foley_get_state(sound);
+  const int state = audio_services_get().foley_get_state(sound);
   return state == AUDIO_STATE_IDLE || state == AUDIO_STATE_INVALID || state == AUDIO_STATE_NOT_STARTED;
 }
 
@@ -162,7 +162,7 @@ void end_line(human* h) {
 
 void follow(human* h) {
   if (h->voice_sound == -1 || (h->human_flags[3] & HUMAN_F3_VOICE_NON_POSITIONAL)) return;
-  character_audio_services_get().foley_set_position(h->voice_sound, is_local_player(h) ? vector3{} : human_eye(h));
+  audio_services_get().foley_set_position(h->voice_sound, is_local_player(h) ? vector3{} : human_eye(h));
 }
 
 }  // namespace
@@ -175,14 +175,14 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   if (!h || !h->voice.persona || line < 0) return VOICE_REFUSED;
   voice_persona* persona = h->voice.persona;
   voice_line_entry entry;
-  if (!character_audio_services_get().line_entry(line, persona, &entry) || !entry.enabled) return VOICE_REFUSED;
+  if (!audio_services_get().line_entry(line, persona, &entry) || !entry.enabled) return VOICE_REFUSED;
   // 2.
   if (!force && entry.chance < 100 && random_int_range(0, 99) >= entry.chance) return VOICE_SKIPPED_BY_CHANCE;
   // 3.
-  if (!character_audio_services_get().persona_has_line(persona, line)) return VOICE_NO_SUCH_LINE;
+  if (!audio_services_get().persona_has_line(persona, line)) return VOICE_NO_SUCH_LINE;
   // 4.
   if (force) {
-    character_audio_services_get().line_reset_repeat(line);
+    audio_services_get().line_reset_repeat(line);
   } else if (speaking(h)) {
     const int current = h->voice_priority;
     if (entry.priority < current || (entry.priority == current && entry.priority < VOICE_PRIORITY_INTERRUPTS_EQUAL))
@@ -193,9 +193,8 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   if (!no_delay && entry.delay_range_ms > 0)
     delay = random_int_range(entry.min_delay_ms, std::max<int32_t>(entry.min_delay_ms, entry.delay_range_ms));
   // 6.
-  if (!character_audio_services_get().line_entry(line, persona, &entry))
-    return character_audio_services_get().persona_status(persona);
-  const int verdict = character_audio_services_get().line_can_play(line, persona, delay);
+  if (!audio_services_get().line_entry(line, persona, &entry)) return audio_services_get().persona_status(persona);
+  const int verdict = audio_services_get().line_can_play(line, persona, delay);
   if (verdict != 0) return verdict;
   // 7.
   const int old_priority = h->voice_priority;
@@ -208,7 +207,7 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   timestamp_set(h->voice.start_delay, delay);
   h->voice.callback = callback;
   h->voice.callback_data = callback_data;
-  if (character_audio_services_get().line_is_radio(line) || is_local_player(h))
+  if (audio_services_get().line_is_radio(line) || is_local_player(h))
     h->human_flags[3] |= HUMAN_F3_VOICE_NON_POSITIONAL;
   const vector3 eye = human_eye(h);
   const vector3* position = is_local_player(h) ? nullptr : &eye;
@@ -216,8 +215,8 @@ int human_play_voice_action(human* h, int line, voice_line_callback callback, vo
   int sound = -1;
   uint16_t radio = 0;
   int mouth = -1;
-  if (!character_audio_services_get().line_play(line, persona, position, kind, &sound, delay > 0, flag_a, flag_b,
-                                                is_local_player(h) ? nullptr : h, &radio, &mouth)) {
+  if (!audio_services_get().line_play(line, persona, position, kind, &sound, delay > 0, flag_a, flag_b,
+                                      is_local_player(h) ? nullptr : h, &radio, &mouth)) {
     h->voice_priority = old_priority;
     timestamp_set(h->voice.idle_time, 0);
     return VOICE_REFUSED;
@@ -232,7 +231,7 @@ int human_play_voice_line(int id, human* h, voice_line_callback callback, void* 
                           bool no_delay) {
   const char* name = voice_line_name(id);
   if (!name || !h) return VOICE_REFUSED;
-  const int line = character_audio_services_get().voice_line_find(name);
+  const int line = audio_services_get().voice_line_find(name);
   if (line < 0) return VOICE_REFUSED;
   return human_play_voice_action(h, line, callback, callback_data, kind, force, no_delay, true, true);
 }
@@ -241,8 +240,8 @@ bool human_stop_voice_line(int priority, human* h) {
   if (!h) return false;
   if (priority != VOICE_PRIORITY_FORCE && priority < h->voice_priority) return false;
   if (h->info && (h->info->flags3 & CHARACTER3_TALKS_UNTIL_DEATH) && !h->is_dead()) return false;
-  if (h->voice.radio_message != 0) character_ui_services_get().radio_message_end(h->voice.radio_message);
-  if (h->voice_sound != -1) character_audio_services_get().foley_stop(h->voice_sound);
+  if (h->voice.radio_message != 0) interface_services_get().radio_message_end(h->voice.radio_message);
+  if (h->voice_sound != -1) audio_services_get().foley_stop(h->voice_sound);
   h->voice_sound = -1;
   h->voice.radio_message = 0;
   h->human_flags[3] &= ~HUMAN_F3_VOICE_NON_POSITIONAL;
@@ -272,9 +271,9 @@ int human_update_voice(human* h) {
       return 0;
     }
     if (h->voice_sound != -1 && h->voice.radio_message == 0) {
-      const int state = character_audio_services_get().foley_get_state(h->voice_sound);
+      const int state = audio_services_get().foley_get_state(h->voice_sound);
       if (state == AUDIO_STATE_PAUSED)
-        character_audio_services_get().foley_resume(h->voice_sound);
+        audio_services_get().foley_resume(h->voice_sound);
       else if (sound_finished(h->voice_sound))
         h->voice_sound = -1;
       else
@@ -286,7 +285,7 @@ int human_update_voice(human* h) {
   }
   // 2. The line plays.
   if (h->voice.radio_message != 0) {
-    if (!character_ui_services_get().radio_message_playing(h->voice.radio_message)) {
+    if (!interface_services_get().radio_message_playing(h->voice.radio_message)) {
       timestamp_set(h->voice.idle_time, 0);
       h->voice.radio_message = 0;
       h->voice.speaking = false;
@@ -302,8 +301,8 @@ int human_update_voice(human* h) {
     h->voice_sound = -1;
     return 0;
   }
-  if (character_audio_services_get().foley_get_state(h->voice_sound) == AUDIO_STATE_PAUSED)
-    character_audio_services_get().foley_resume(h->voice_sound);
+  if (audio_services_get().foley_get_state(h->voice_sound) == AUDIO_STATE_PAUSED)
+    audio_services_get().foley_resume(h->voice_sound);
   follow(h);
   return 0;
 }
@@ -316,14 +315,14 @@ int human_get_voice_line_progress(const human* h) {
 int human_get_voice_sound(const human* h) {
   if (!h) return -1;
   if (h->voice_sound != -1) return h->voice_sound;
-  return h->voice.radio_message != 0 ? character_ui_services_get().radio_message_sound(h->voice.radio_message) : -1;
+  return h->voice.radio_message != 0 ? interface_services_get().radio_message_sound(h->voice.radio_message) : -1;
 }
 
 void human_stop_voice_sound(human* h) {
   if (!h) return;
   const int sound = h->voice_sound;
   h->voice_sound = -1;
-  if (sound != -1) character_audio_services_get().foley_stop(sound);
+  if (sound != -1) audio_services_get().foley_stop(sound);
   if (sound == -1 || sound_finished(sound)) timestamp_set(h->voice.idle_time, 0);
 }
 
@@ -331,19 +330,18 @@ void human_play_vehicle_hit_sound(const vector3& position, human* h, float inten
   if (!h || (h->human_flags[3] & HUMAN_F3_NO_VEHICLE_HIT_SOUNDS)) return;
   int id;
   if (run_over) {
-    id = character_audio_services_get().sound_id_find("MOV_BODY_CAR_CRUNCH");
+    id = audio_services_get().sound_id_find("MOV_BODY_CAR_CRUNCH");
     timestamp_set(h->voice.collision_timer, -VEHICLE_CRUNCH_TIMER_BACK_MS);
   } else {
     const timestamp& t = h->voice.collision_timer;
     if (timestamp_valid(t) && timestamp_time_since(t) < VEHICLE_HIT_SOUND_GAP_MS) return;
-    id = character_audio_services_get().sound_id_find("MOV_BODY_CAR_HIT");
+    id = audio_services_get().sound_id_find("MOV_BODY_CAR_HIT");
     timestamp_set(h->voice.collision_timer, 0);
   }
   if (id < 0) return;
-  const int sound = character_audio_services_get().foley_play_3d(id, position);
+  const int sound = audio_services_get().foley_play_3d(id, position);
   if (sound >= 0)
-    character_audio_services_get().foley_set_volume(sound, std::clamp(intensity, 0.0f, 1.0f),
-                                                    VEHICLE_HIT_VOLUME_RAMP_MS);
+    audio_services_get().foley_set_volume(sound, std::clamp(intensity, 0.0f, 1.0f), VEHICLE_HIT_VOLUME_RAMP_MS);
 }
 
 void humans_update_voice() {

@@ -5,15 +5,16 @@
 // speaker. Also the body sounds of humans hit by vehicles.
 //
 // The persona banks, the line records with their repeat rules and the playback belong to the
-// audio system, which the game installs through character_audio_services; the radio messages
-// belong to the HUD (character_ui_services).
+// audio system, which the game installs through audio_services; the radio messages
+// belong to the HUD (interface_services).
 
 #include <cstdint>
 
 #include "base/timestamp.h"
 #include "base/vector.h"
-#include "characters/audio_services.h"
 #include "characters/human_voice_state.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 
 class human;
 class object;

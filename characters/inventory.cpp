@@ -12,12 +12,12 @@
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_weapons.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "physics/body_actions.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/world.h"
@@ -83,8 +83,8 @@ int ring_entries(const human* h, inventory_entry** out) {
 // handicap.
 float ammo_factor(const human* h) {
   float factor = 1.0f;
-  if (is_player(h)) factor = character_multi_services_get().backpack_ammo_factor(h);
-  if (in_match()) factor *= character_multi_services_get().multi_rubberband_factor(RUBBERBAND_AMMO, 0);
+  if (is_player(h)) factor = multiplayer_services_get().backpack_ammo_factor(h);
+  if (in_match()) factor *= multiplayer_services_get().multi_rubberband_factor(RUBBERBAND_AMMO, 0);
   return factor;
 }
 
@@ -94,7 +94,7 @@ void keep_out_of_zone_state(const human* h, object* weapon) {
 }
 
 void raise_weapon_event(int event, const weapon_row_view& view) {
-  character_script_services_get().script_raise_event(event, static_cast<uint32_t>(view.index), OBJECT_HANDLE_NONE);
+  script_services_get().script_raise_event(event, static_cast<uint32_t>(view.index), OBJECT_HANDLE_NONE);
 }
 
 // Hangs the weapon on the human's rig point named by the row's Attachment_prop.
@@ -133,7 +133,7 @@ void add_to_held(human* h, inventory_entry* held, int32_t count, int32_t ammo) {
   if (!weapon) return;
   svc().weapon_add_ammo(weapon, static_cast<int32_t>(static_cast<float>(ammo) * factor));
   keep_out_of_zone_state(h, weapon);
-  if (is_player(h) && is_host()) character_multi_services_get().multi_inventory_slot_ammo_changed(h, held->slot);
+  if (is_player(h) && is_host()) multiplayer_services_get().multi_inventory_slot_ammo_changed(h, held->slot);
 }
 
 bool slot_used(const human* h, int32_t slot) {
@@ -146,7 +146,7 @@ void tell_local_player(human* h, inventory_entry* e, const weapon_row_view& view
   if (!h->is_local_player) return;
   if (raise_event) raise_weapon_event(SCRIPT_EVENT_WEAPON_ADDED, view);
   repair_stale_equipped(h);
-  if (open_overlay) character_ui_services_get().ovl_inventory_open(OVERLAY_AUTOMATIC, 1.0f);
+  if (open_overlay) interface_services_get().ovl_inventory_open(OVERLAY_AUTOMATIC, 1.0f);
   if (human_get_weapon(h) && inventory_count(h) == 2) h->previous_inventory_entry = e;
 }
 
@@ -219,10 +219,10 @@ inventory_entry* inventory_add_weapon(human* h, const inventory_item_info* item,
   }
   attach_at_prop(h, e, weapon, view);
   if (is_player(h))
-    ammo = static_cast<int32_t>(static_cast<float>(ammo) * character_multi_services_get().backpack_ammo_factor(h));
+    ammo = static_cast<int32_t>(static_cast<float>(ammo) * multiplayer_services_get().backpack_ammo_factor(h));
   if (ammo >= 0) load_rounds(weapon, ammo);
   keep_out_of_zone_state(h, weapon);
-  if (is_player(h) && is_host()) character_multi_services_get().multi_inventory_slot_added(h, e->slot);
+  if (is_player(h) && is_host()) multiplayer_services_get().multi_inventory_slot_added(h, e->slot);
   inventory_link_entry(h, e);
   tell_local_player(h, e, view, raise_event, open_overlay);
   return e;
@@ -271,7 +271,7 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
     }
     if (held == h->equipped_entry && (view.flags & WEAPON_ROW_DRAW_PROJECTILE_IN_OPPOSITE_HAND))
       if (object* prop = object_from_handle(h->off_hand_item_handle)) svc().item_set_held(prop, h, true);
-    if (is_player(h) && is_host()) character_multi_services_get().multi_inventory_slot_ammo_changed(h, held->slot);
+    if (is_player(h) && is_host()) multiplayer_services_get().multi_inventory_slot_ammo_changed(h, held->slot);
     return held;
   }
   // A respawning pick-up stays where it is: a fresh weapon of its row is added instead.
@@ -295,11 +295,11 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
   inventory_link_entry(h, e);
   attach_at_prop(h, e, item, view);
   if (is_player(h)) {
-    float factor = character_multi_services_get().backpack_ammo_factor(h);
+    float factor = multiplayer_services_get().backpack_ammo_factor(h);
     weapon_rounds rounds = svc().weapon_get_rounds(item);
     svc().weapon_set_clip_ammo(item, static_cast<int32_t>(static_cast<float>(rounds.loaded) * factor));
     svc().weapon_set_reserve_ammo(item, static_cast<int32_t>(static_cast<float>(rounds.reserve) * factor));
-    if (is_host()) character_multi_services_get().multi_inventory_slot_added(h, e->slot);
+    if (is_host()) multiplayer_services_get().multi_inventory_slot_added(h, e->slot);
   }
   tell_local_player(h, e, view, true, !(view.flags & WEAPON_ROW_NON_INVENTORY));
   return e;
@@ -328,7 +328,7 @@ bool inventory_use_ammo(human* h, inventory_entry* entry, int32_t amount) {
     if (weapon->body != BODY_NONE) physkit_body_set_constant_acceleration(weapon->body, vector3{0.0f, -9.8f, 0.0f});
     svc().item_set_fade(weapon, 1.0f);
   }
-  if (is_player(h) && is_host()) character_multi_services_get().multi_inventory_slot_removed(h, entry->slot);
+  if (is_player(h) && is_host()) multiplayer_services_get().multi_inventory_slot_removed(h, entry->slot);
   return_to_pool(entry);
   return true;
 }
@@ -336,7 +336,7 @@ bool inventory_use_ammo(human* h, inventory_entry* entry, int32_t amount) {
 void inventory_remove_entry(human* h, inventory_entry* entry, bool allow_on_client, bool keep_selection) {
   if (!h || !entry || !entry->info) return;
   if (is_client() && !allow_on_client) return;
-  if (is_player(h) && is_host()) character_multi_services_get().multi_inventory_slot_removed(h, entry->slot);
+  if (is_player(h) && is_host()) multiplayer_services_get().multi_inventory_slot_removed(h, entry->slot);
   if (h->previous_inventory_entry_2 == entry) h->previous_inventory_entry_2 = nullptr;
   if (h->equipped_entry == entry) {
     if (!keep_selection && h->previous_inventory_entry != entry) {

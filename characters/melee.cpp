@@ -37,13 +37,13 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/human_weapons.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/player_cover.h"
 #include "characters/player_life.h"
 #include "characters/teams.h"
 #include "destruction/material_effect_requests.h"
 #include "physics/casts.h"
+#include "services/multiplayer_services.h"
 #include "world/materials.h"
 #include "world/object.h"
 #include "world/world.h"
@@ -820,10 +820,10 @@ bool melee_attack_prepare(human* h, object* weapon, const weapon_row_view& view)
   const bool cover_melee = h->is_local_player && h->movement_state == HUMAN_ACTION_STATE_COVER &&
                            human_has_melee_weapon(h) && !(view.flags & WEAPON_ROW_DISABLE_PLAYER_COVER);
   if (h->ragdoll_state != 0 && h->ragdoll_state != 4) return false;
-  if (multi_party_mode_active() && (character_multi_services_get().party_mode_state() != PARTY_MODE_MELEE ||
-                                    view.ammo_type != WEAPON_ROW_AMMO_MELEE))
+  if (multi_party_mode_active() &&
+      (multiplayer_services_get().party_mode_state() != PARTY_MODE_MELEE || view.ammo_type != WEAPON_ROW_AMMO_MELEE))
     return false;
-  if (multi_match_active() && !character_multi_services_get().multi_mode_weapon_allowed(
+  if (multi_match_active() && !multiplayer_services_get().multi_mode_weapon_allowed(
                                   h, equipment_services_get().weapon_row_of(weapon), MELEE_USE))
     return false;
   anim_controller* c = human_anim_controller(h);

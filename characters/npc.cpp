@@ -10,9 +10,9 @@
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/character_table.h"
-#include "characters/multi_services.h"
-#include "characters/ui_services.h"
 #include "characters/world_state_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/object_pool.h"
 #include "world/prop_block.h"
 #include "world/world.h"
@@ -109,7 +109,7 @@ void npc::detach_all() {
     character_ai_services_get().npc_ai_info_free(ai_info);
     ai_info = nullptr;
   }
-  if (npc_flags[2] & NPC_F2_MAP_ICON) character_ui_services_get().map_icon_remove(handle);
+  if (npc_flags[2] & NPC_F2_MAP_ICON) interface_services_get().map_icon_remove(handle);
   human::detach_all();
 }
 

@@ -5,9 +5,9 @@
 #include "characters/human_equipment.h"
 #include "characters/human_instance.h"
 #include "characters/inventory.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/world_state_services.h"
+#include "services/multiplayer_services.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -50,7 +50,7 @@ bool npc::serialize_prop_block(prop_block* block, bool read) {
     return false;
   }
   character_ai_services_get().ai_npc_init(ai_info, this);
-  if (multi_match_active() && multi_is_host()) character_multi_services_get().multi_object_register(this);
+  if (multi_match_active() && multi_is_host()) multiplayer_services_get().character_multi_object_register(this);
   if (npc_flags[0] & NPC_F0_TEAM_FROM_TABLE) set_team(info->team);
   // Kept out of zone states, which also marks the body as one that may be cleared away after death.
   // The world's remove-on-stream-out bit is left alone: it would destroy the character again while

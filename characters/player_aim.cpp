@@ -16,8 +16,8 @@
 #include "characters/player.h"
 #include "characters/player_cover.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
+#include "services/interface_services.h"
 #include "world/human_actor.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -309,7 +309,7 @@ void player_update_aim_target() {
 
 void player_apply_aim_assist() {
   player* p = player_from_handle(local_player_handle());
-  if (!p || !character_ui_services_get().assist_option()) return;
+  if (!p || !interface_services_get().assist_option()) return;
   const human* target = human_from_handle(g_assist.target);
   // MINIMAL: the multiplayer backpacks are not built; none switches the assist off.
   if (!target || (p->player_flags & PLAYER_F_SPRINTING)) return;

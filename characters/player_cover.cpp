@@ -19,9 +19,9 @@
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
-#include "characters/ui_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
+#include "services/interface_services.h"
 #include "world/inventory_items.h"
 #include "world/materials.h"
 #include "world/mover_rules.h"
@@ -662,7 +662,7 @@ bool player_cover_probe(const human* h, float height, float lateral, vector3* ou
 }
 
 void player_update_cover_detection(player* p) {
-  if (!p || game_is_multiplayer() || game_is_party_mode() || character_ui_services_get().cover_disabled()) return;
+  if (!p || game_is_multiplayer() || game_is_party_mode() || interface_services_get().cover_disabled()) return;
   player_cover_state& c = p->cover;
   dive_update(p);
   arm_entry(p);

@@ -10,6 +10,7 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "characters/player_cover_state.h"
+#include "services/interface_services.h"
 
 class human;
 class object;
@@ -37,7 +38,7 @@ constexpr int32_t COVER_REENTRY_MS = 300;
 constexpr int32_t COVER_DIVE_MS = 2000;
 
 // What the cover asks of the controls, the camera and the weapons. The game installs them. The
-// options menu answers through character_ui_services.
+// options menu answers through interface_services.
 struct player_cover_hooks {
   // The "cover" action was pressed this frame; "jump" and "sprint" are held.
   bool (*cover_pressed)(const player* p);

@@ -12,8 +12,8 @@
 #include "base/hook_table.h"
 #include "characters/player.h"
 #include "characters/player_metrics.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ void player_on_mining_find(player_meta_data* block, object_handle piece) {
   if (!block || !game_is_plain_single_player()) return;
   if (block->mining_finds >= FINDS_MINING_MAX) return;
   ++block->mining_finds;
-  character_ui_services_get().hud_count_message("HM_MINING_FOUND", block->mining_finds);
+  interface_services_get().hud_count_message("HM_MINING_FOUND", block->mining_finds);
   stat_increment(STAT_MINING_FINDS);
   record_find(FINDS_KIND_MINING, piece);
-  character_ui_services_get().tool_tip_show("Mining");
+  interface_services_get().character_tool_tip_show("Mining");
 }
 
 void player_on_supply_crate_find(player_meta_data* block, object_handle piece) {
@@ -74,8 +74,8 @@ void player_on_supply_crate_find(player_meta_data* block, object_handle piece) {
   const bool totems = g_hooks.crates_are_totems();
   if (block->crate_finds >= (totems ? FINDS_TOTEMS_MAX : FINDS_CRATES_MAX)) return;
   ++block->crate_finds;
-  character_ui_services_get().hud_count_message(totems ? "HM_WAR_TOTEMS_DESTROYED" : "HM_SUPPLY_CRATE_FOUND",
-                                                block->crate_finds);
+  interface_services_get().hud_count_message(totems ? "HM_WAR_TOTEMS_DESTROYED" : "HM_SUPPLY_CRATE_FOUND",
+                                             block->crate_finds);
   record_find(FINDS_KIND_CRATE, piece);
   stat_increment(STAT_CRATE_FINDS);
 }
@@ -95,7 +95,7 @@ void player_update_play_statistics(player* p) {
   int level = difficulty_level();
   level = level < 0 ? 0 : level > 3 ? 3 : level;
   if (level > 0) stat_update(STAT_PLAY_TIME_DIFFICULTY_1 + level - 1, dt);
-  if (character_script_services_get().mission_running()) {
+  if (script_services_get().mission_running()) {
     stat_update(STAT_TIME_IN_MISSION, dt);
   } else if (game_activity_running()) {
     stat_update(STAT_TIME_IN_ACTIVITY, dt);

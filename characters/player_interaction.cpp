@@ -4,7 +4,6 @@
 
 #include "app/gameflow.h"
 #include "base/hook_table.h"
-#include "characters/activity_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
@@ -14,9 +13,10 @@
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_resupply.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
 #include "world/level_objects/action_node.h"
@@ -140,14 +140,14 @@ void run_activity_finders(player* p) {
                                       INTERACTION_KIND_ACTIVITY_E};
   for (int32_t kind : KINDS) {
     interaction_candidate c;
-    if (character_activity_services_get().activity_candidate(p, kind, &c)) offer(p, c);
+    if (activity_services_get().activity_candidate(p, kind, &c)) offer(p, c);
   }
 }
 
 void show_prompt(player* p, const interaction_candidate& before) {
   const interaction_candidate& now = p->interaction;
   if (now.target == before.target && now.prompt == before.prompt && now.action == before.action) return;
-  character_ui_services_get().prompt(now.action ? now.prompt : 0, now.action ? now.target : OBJECT_HANDLE_NONE);
+  interface_services_get().prompt(now.action ? now.prompt : 0, now.action ? now.target : OBJECT_HANDLE_NONE);
 }
 
 // Steps 1 to 6 of the update; the slot is left as the frame decides.
@@ -329,14 +329,14 @@ bool player_find_mission_start(player* p, interaction_candidate* out) {
   if (game_is_multiplayer() || !on_foot(p)) return false;
   float d2 = 0.0f;
   object* marker = nearest_mission_start(p, &d2);
-  if (!marker || character_script_services_get().missions_blocked()) return false;
+  if (!marker || script_services_get().missions_blocked()) return false;
   fill(out, marker->handle, INTERACTION_KIND_MISSION, PROMPT_MISSION, 1.0f, d2, player_start_mission);
   return true;
 }
 
 bool player_find_safehouse(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
-  if (game_is_multiplayer() || !on_foot(p) || character_script_services_get().mission_running()) return false;
+  if (game_is_multiplayer() || !on_foot(p) || script_services_get().mission_running()) return false;
   const object_safehouse* house = safehouse_nearest(p->position);
   const float d2 = house ? vector3_distance_squared(house->position, p->position) : 0.0f;
   if (!house || d2 > INTERACTION_SAFEHOUSE_RANGE * INTERACTION_SAFEHOUSE_RANGE) return false;
@@ -413,18 +413,18 @@ bool player_pickup_weapon(player* p, bool execute) {
 
 bool player_start_mission(player* p, bool execute) {
   object_mission_start_node* marker = mission_start_node_from_object(target_of(p));
-  if (game_is_multiplayer() || character_script_services_get().mission_running() || !on_foot(p) || !marker ||
+  if (game_is_multiplayer() || script_services_get().mission_running() || !on_foot(p) || !marker ||
       !mission_start_node_is_available(marker))
     return false;
   if (!execute) return true;
-  character_script_services_get().mission_start(marker);
+  script_services_get().mission_start(marker);
   return true;
 }
 
 bool player_enter_safehouse(player* p, bool execute) {
   object* house = target_of(p);
   if (!house || house->type != SAFEHOUSE_TYPE) return false;
-  return !execute || character_ui_services_get().safehouse_open();
+  return !execute || interface_services_get().safehouse_open();
 }
 
 bool player_enter_vehicle(player* p, bool execute) {

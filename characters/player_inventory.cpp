@@ -7,7 +7,6 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/timestamp.h"
-#include "characters/activity_services.h"
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
@@ -16,7 +15,8 @@
 #include "characters/inventory.h"
 #include "characters/player.h"
 #include "characters/player_cover.h"
-#include "characters/ui_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -259,7 +259,7 @@ void player_select_melee(player* p) {
   inventory_entry* hammer = sledgehammer_of(p);
   if (!hammer || hammer == p->equipped_entry) return;
   player_select_weapon(p, hammer);
-  if (p->is_local_player) character_ui_services_get().weapon_changed();
+  if (p->is_local_player) interface_services_get().weapon_changed();
 }
 
 bool player_replace_hammer(player* p, const char* hammer) {
@@ -375,7 +375,7 @@ bool player_inventory_apply(player* p, const player_saved_inventory& inventory, 
 
 bool player_inventory_save(player* p, cfile* file) {
   if (!file) return false;
-  if (p && p->hit_points > 0.0f && character_activity_services_get().inventory_aside())
+  if (p && p->hit_points > 0.0f && activity_services_get().inventory_aside())
     return player_inventory_copy_snapshot(p, file);
   static player_saved_inventory inventory;  // main thread only
   inventory.count = 0;

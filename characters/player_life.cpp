@@ -11,7 +11,6 @@
 #include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"
-#include "characters/audio_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
@@ -20,8 +19,9 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
 #include "physics/character_proxy.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -53,12 +53,10 @@ bool is_local(const player* p) { return p && (p->is_local_player || p->handle ==
 
 bool on_ground(const player* p) { return p->controller && (p->controller->flags & CHARACTER_SUPPORTED) != 0; }
 
-int32_t play(const char* name, const player* p) {
-  return character_audio_services_get().game_sound_play(name, p, is_local(p));
-}
+int32_t play(const char* name, const player* p) { return audio_services_get().game_sound_play(name, p, is_local(p)); }
 
 void replace_sound(player* p, int32_t sound) {
-  if (p->jetpack_sound >= 0) character_audio_services_get().game_sound_stop(p->jetpack_sound, 0);
+  if (p->jetpack_sound >= 0) audio_services_get().game_sound_stop(p->jetpack_sound, 0);
   p->jetpack_sound = sound;
 }
 
@@ -79,7 +77,7 @@ void end_thrust(player* p) {
   p->jetpack_flags &= ~JETPACK_THRUSTING;
   if (p->jetpack_effect != OBJECT_HANDLE_NONE) g_hooks.effect_stop(p->jetpack_effect);
   p->jetpack_effect = OBJECT_HANDLE_NONE;
-  if (p->jetpack_sound >= 0) character_audio_services_get().game_sound_stop(p->jetpack_sound, JETPACK_FADE_MS);
+  if (p->jetpack_sound >= 0) audio_services_get().game_sound_stop(p->jetpack_sound, JETPACK_FADE_MS);
   p->jetpack_sound = play(is_local(p) ? "Release_PC" : "Release_NPC", p);
 }
 
@@ -136,12 +134,12 @@ bool zoom_allowed(player* p, int mode) {
 // Step 4 of a change for the local player: weapons, the scope view and the camera.
 void local_zoom_change(player* p, int previous, int mode, int argument) {
   if (previous == PLAYER_ZOOM_SCOPE && mode != PLAYER_ZOOM_SCOPE) {
-    character_ui_services_get().weapons_fade(p, 1.0f);
+    interface_services_get().weapons_fade(p, 1.0f);
     g_hooks.scope_view(false);
     if (g_scope_view && g_scope_views > 0) --g_scope_views;
     g_scope_view = false;
   } else if (mode == PLAYER_ZOOM_SCOPE && previous != PLAYER_ZOOM_SCOPE) {
-    character_ui_services_get().weapons_fade(p, 0.0f);
+    interface_services_get().weapons_fade(p, 0.0f);
     // MINIMAL: the rail driver's view and the humans' render refresh of penetrating weapons are not
     // built; every scope sets the scope view.
     g_hooks.scope_view(true);
@@ -215,7 +213,7 @@ void player_stop_radiation() {
   p->player_flags &= ~PLAYER_F_RADIATED;
   p->radiation_level = 0.0f;
   p->radiation_timer = timestamp{};
-  if (p->radiation_sound >= 0) character_audio_services_get().game_sound_stop(p->radiation_sound, 0);
+  if (p->radiation_sound >= 0) audio_services_get().game_sound_stop(p->radiation_sound, 0);
   p->radiation_sound = -1;
   play("Radiation_kill", p);
 }

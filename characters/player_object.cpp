@@ -1,5 +1,4 @@
 #include "app/gameflow.h"
-#include "characters/activity_services.h"
 #include "characters/character_table.h"
 #include "characters/human_instance.h"
 #include "characters/human_movement.h"
@@ -8,6 +7,7 @@
 #include "characters/player_pool.h"
 #include "characters/player_progress.h"
 #include "characters/player_squads.h"
+#include "services/activity_services.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 
@@ -143,5 +143,5 @@ void player::detach_all() { detach_player(this); }
 void player::release() { player_pool_release(this); }
 
 bool player::hit_timer_expired() {
-  return human::hit_timer_expired() && !character_activity_services_get().activity_vetoes_hit_timer(this);
+  return human::hit_timer_expired() && !activity_services_get().activity_vetoes_hit_timer(this);
 }

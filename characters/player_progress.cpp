@@ -15,10 +15,10 @@
 #include "base/hash.h"
 #include "base/hook_table.h"
 #include "base/message.h"
-#include "characters/audio_services.h"
 #include "characters/player.h"
 #include "characters/player_metrics.h"
-#include "characters/script_services.h"
+#include "services/audio_services.h"
+#include "services/script_services.h"
 #include "world/level/level_start.h"
 #include "world/object.h"
 
@@ -133,8 +133,8 @@ void purchase_effects(player_meta_data* block, int index, int level, const upgra
   }
   if (price != 0) {
     metrics_upgrade_bought(index, level);
-    character_audio_services_get().ally_voice_line(level > 1 || row.voice_line < 0 ? PROGRESS_VOICE_LINE_DEFAULT
-                                                                                   : row.voice_line);
+    audio_services_get().ally_voice_line(level > 1 || row.voice_line < 0 ? PROGRESS_VOICE_LINE_DEFAULT
+                                                                         : row.voice_line);
   }
   if (index >= UPGRADE_SLEDGEHAMMER && index < UPGRADE_SLEDGEHAMMER + 3) hammer_bought(block, index);
   player* p = local();
@@ -404,7 +404,7 @@ void progress_block_track_district(player_meta_data* block) {
 
 bool upgrade_check_mission_unlock() {
   const bool pending = g_mission_check_pending;
-  if (pending) character_script_services_get().district_mission_available("Zuz");
+  if (pending) script_services_get().district_mission_available("Zuz");
   g_mission_check_pending = false;
   return pending;
 }

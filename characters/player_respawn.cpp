@@ -3,7 +3,6 @@
 #include "app/game_state.h"
 #include "app/gameflow.h"
 #include "base/timestamp.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
@@ -13,6 +12,7 @@
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
+#include "services/audio_services.h"
 #include "world/level_objects/safehouse.h"
 #include "world/world.h"
 
@@ -20,9 +20,7 @@ namespace {
 
 player* local() { return player_from_handle(local_player_handle()); }
 bool is_local(const player* p) { return p && (p->is_local_player || p->handle == local_player_handle()); }
-int32_t play(const char* name, const player* p) {
-  return character_audio_services_get().game_sound_play(name, p, is_local(p));
-}
+int32_t play(const char* name, const player* p) { return audio_services_get().game_sound_play(name, p, is_local(p)); }
 
 // The player start nearest to the point within the search reach, or null.
 const object* nearest_player_start(const vector3& point) {

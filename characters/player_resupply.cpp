@@ -17,8 +17,8 @@
 #include "characters/level_object_services.h"
 #include "characters/player.h"
 #include "characters/player_cover.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/district_control.h"
 #include "world/interaction_objects.h"
 #include "world/inventory_items.h"
@@ -165,7 +165,7 @@ int player_resupply_restock(player* p) {
     const int32_t restock = e->info ? g_hooks.row_restock(e) : 0;
     object* weapon = weapon_of(e);
     if (restock != 0 && weapon) {
-      character_script_services_get().script_event_5(e);
+      script_services_get().script_event_5(e);
       const int32_t max_rounds = g_hooks.max_rounds(e);
       const weapon_rounds rounds = equipment_services_get().weapon_get_rounds(weapon);
       // MINIMAL: projectiles: a thrown weapon's rounds out in the world are not counted.
@@ -182,7 +182,7 @@ int player_resupply_restock(player* p) {
     }
     if (e->next == p->inventory) break;
   }
-  if (count > 0) character_ui_services_get().restock_shown(listed, amounts, count);
+  if (count > 0) interface_services_get().restock_shown(listed, amounts, count);
   return restocked;
 }
 

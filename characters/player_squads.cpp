@@ -8,9 +8,9 @@
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_hooks.h"
@@ -27,7 +27,7 @@ const char* default_name(int which) { return which == 0 ? "an ally" : "someone";
 
 // The member leaves the squad object and the AI record forgets it.
 void leave(object_squad* s, npc* member) {
-  character_ui_services_get().squad_icon_remove(member->handle);
+  interface_services_get().squad_icon_remove(member->handle);
   squad_remove_member(s, member->handle);
   squad_object_hooks_get().set_ai_squad(member->handle, OBJECT_HANDLE_NONE);
   character_ai_services_get().awareness_reset(member);
@@ -47,7 +47,7 @@ void add(player* p, npc* member, int which) {
   ally_squad_refresh_map_icons(which);
   member->set_team(p->team);
   member->npc_flags[1] &= ~MEMBER_FLAGS;
-  character_script_services_get().script_event_joined(member->handle);
+  script_services_get().script_event_joined(member->handle);
 }
 
 // The member leaves the squad; a dismissed one also forgets the distance check's marks.
@@ -171,7 +171,7 @@ void player_ally_squad_remove_second(player* p, npc* member) { remove(p, member,
 
 void player_ally_died(player* p, npc* member) {
   if (!p || !member) return;
-  character_ui_services_get().squad_icon_remove(member->handle);
+  interface_services_get().squad_icon_remove(member->handle);
   ally_format_message(member, "%s has just died!", "An ally");
   const object_squad* first = player_ally_squad(0);
   if (first && first->member_count > 0) ally_squad_refresh_map_icons(0);
@@ -181,13 +181,13 @@ void ally_squad_refresh_map_icons(int which) {
   const object_squad* s = player_ally_squad(which);
   if (!s) return;
   for (int i = 0; i < s->member_count; ++i) {
-    character_ui_services_get().squad_icon_remove(s->members[i]);
-    character_ui_services_get().squad_icon_request(s->members[i]);
+    interface_services_get().squad_icon_remove(s->members[i]);
+    interface_services_get().squad_icon_request(s->members[i]);
   }
 }
 
 void player_ally_squad_refresh_icons_second(player*, object_handle character) {
-  character_ui_services_get().squad_icon_remove(character);
+  interface_services_get().squad_icon_remove(character);
   const object_squad* second = player_ally_squad(1);
   if (second && second->member_count > 0) ally_squad_refresh_map_icons(1);
 }

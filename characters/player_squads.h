@@ -3,10 +3,12 @@
 // activities (the second) who join when recruited, follow the player, and drop out when they die,
 // are left far behind or are dismissed; with the distance check's warnings and messages and the
 // members' map icons. The map, the script events and the AI answer through their services tables
-// (character_ui_services, character_script_services, character_ai_services).
+// (interface_services, script_services, character_ai_services).
 
 #include <cstdint>
 
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/object_handle.h"
 
 class npc;

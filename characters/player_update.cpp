@@ -26,9 +26,9 @@
 #include "characters/player_respawn.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
-#include "characters/ui_services.h"
 #include "physics/character_proxy.h"
 #include "physics/ragdoll_slots.h"
+#include "services/interface_services.h"
 #include "world/districts.h"
 #include "world/level_objects/bomb_tag_node.h"
 #include "world/world.h"
@@ -128,7 +128,7 @@ void side_seat_update(player* p) {
 void district_update(player* p) {
   const uint32_t district = district_handle_at(p->position);
   if (district == p->message_district) return;
-  character_ui_services_get().district_message(district);
+  interface_services_get().district_message(district);
   p->message_district = district;
   progress_block_track_district(&p->meta);
 }

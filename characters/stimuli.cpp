@@ -5,14 +5,14 @@
 #include <thread>
 
 #include "base/hook_table.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "world/object.h"
 #include "world/world.h"
 
@@ -132,7 +132,7 @@ size_t npc_sound_info_block_size(int32_t kind) {
 void npc_sound_info::broadcast(int sound) {
   if (!object_from_handle(source)) return;
   float radius = 0.0f;
-  if (sound != NPC_SOUND_NO_SOUND) radius = character_audio_services_get().sound_audible_distance(sound);
+  if (sound != NPC_SOUND_NO_SOUND) radius = audio_services_get().sound_audible_distance(sound);
   if (!(radius > 0.0f)) radius = default_radius();
   broadcast_context c{this, {}, radius * radius};
   get_position(&c.position);
@@ -250,7 +250,7 @@ bool npc_sound_info_building_damage::can_hear(npc* listener) {
   object* building = npc_sound_info_building_of(this);
   if (!building) return false;
   if (human_team_attitude_is_allied(listener, object_get_team(building))) return true;
-  if (character_activity_services_get().is_activity_target(building)) return true;
+  if (activity_services_get().is_activity_target(building)) return true;
   if (character_ai_services_get().squad_target_object(listener) == building) return true;
   return character_ai_services_get().target_mover_in_reach(listener, building, BUILDING_REACH);
 }

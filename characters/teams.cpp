@@ -5,11 +5,11 @@
 #include "characters/ai_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "destruction/object_mover.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/spawn_region.h"
 
@@ -55,7 +55,7 @@ attitude_table g_attitudes;
 
 bool team_in_range(int team) { return static_cast<uint32_t>(team) < TEAM_COUNT; }
 
-bool free_for_all() { return multi_match_active() && !character_multi_services_get().multi_mode_is_team_mode(); }
+bool free_for_all() { return multi_match_active() && !multiplayer_services_get().multi_mode_is_team_mode(); }
 
 // The attitude between the teams of two objects; null or identical objects are allied.
 int objects_attitude(const object* a, const object* b) {
@@ -100,10 +100,10 @@ const char16_t* team_get_display_name(int team) {
   if (!team_in_range(team)) return u"None";
   const char16_t* text = nullptr;
   if (multi_match_active() && team == TEAM_CIVILIAN) {
-    text = character_ui_services_get().loc_text_by_name("MENU_NEUTRAL", nullptr);
+    text = interface_services_get().character_loc_text_by_name("MENU_NEUTRAL", nullptr);
   } else {
     const uint32_t id = teams().teams[team].display_checksum.value;
-    if (!id || !character_ui_services_get().loc_text_by_hash(id, &text)) text = nullptr;
+    if (!id || !interface_services_get().character_loc_text_by_hash(id, &text)) text = nullptr;
   }
   return text ? text : u"!!Null team name";
 }

@@ -27,7 +27,6 @@ int no_vehicle_team(object*) { return -1; }
 int no_object_team(const object*) { return -1; }
 object* no_walker(human*) { return nullptr; }
 void no_vehicle_damage(object*, object*, const weapon_info*, int, const vector3&, const vector3&, float, int32_t) {}
-void no_icon(object_handle) {}
 bool not_a_vehicle(const object*, player_aim_vehicle*) { return false; }
 object_handle none_near(player*, bool* may_enter) {
   *may_enter = false;
@@ -65,7 +64,6 @@ constexpr character_vehicle_services DEFAULTS{.vehicle_get_seat_index = no_seat_
                                               .vehicle_object_team = no_object_team,
                                               .walker_piloted = no_walker,
                                               .vehicle_queue_damage = no_vehicle_damage,
-                                              .vehicle_map_icon_remove = no_icon,
                                               .vehicle_state = not_a_vehicle,
                                               .vehicle_near = none_near,
                                               .vehicle_enter = refuse_vehicle,

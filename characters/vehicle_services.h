@@ -80,7 +80,6 @@ struct character_vehicle_services {
   // Damage a human passes on to a vehicle, and a wrecked vehicle's map icon; nothing by default.
   void (*vehicle_queue_damage)(object* vehicle, object* attacker, const weapon_info* weapon, int kind,
                                const vector3& position, const vector3& up, float value, int32_t amount);
-  void (*vehicle_map_icon_remove)(object_handle vehicle);
   // ---- the player ----
   // The vehicle's seats, state and occupants for the aim (false: not a vehicle).
   bool (*vehicle_state)(const object* vehicle, player_aim_vehicle* out);

@@ -8,16 +8,16 @@
 #include "app/telemetry.h"
 #include "base/hook_table.h"
 #include "base/sync.h"
-#include "destruction/activity_services.h"
 #include "destruction/ai_services.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/dynamic_links.h"
-#include "destruction/script_services.h"
 #include "destruction/vehicle_services.h"
 #include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/materials.h"
@@ -98,10 +98,9 @@ object* local_player() { return object_from_handle(local_player_handle()); }
 
 void smoke_check(zvk_mover* m) {
   building_runtime* r = building_runtime_of(m);
-  if (!r || multi_match_active() || destruction_activity_services_get().override_active() || r->smoke_effect >= 0)
-    return;
+  if (!r || multi_match_active() || activity_services_get().override_active() || r->smoke_effect >= 0) return;
   if (!m->is_dead() || !(m->zvk_flags & ZVK_SMOKE_PLUME)) return;
-  if ((building_importance(m) >= 2 && m->team == 1) || destruction_script_services_get().objective_member(m))
+  if ((building_importance(m) >= 2 && m->team == 1) || script_services_get().objective_member(m))
     r->smoke_effect = g_hooks.smoke_create(m->position);
 }
 
@@ -135,7 +134,7 @@ void building_set_dead(zvk_mover* m, bool on) {
   m->zvk_flags = on ? (m->zvk_flags | ZVK_DEAD) : (m->zvk_flags & ~ZVK_DEAD);
   if (on) {
     g_hooks.mover_event(m, 1);
-    destruction_activity_services_get().activity_damage(m, 0.0f, m->damage_percent);
+    activity_services_get().destruction_activity_damage(m, 0.0f, m->damage_percent);
   }
   for_zvk_children(m, [&](zvk_mover* c) { building_set_destroyed(c, on); });
   smoke_check(m);
@@ -143,8 +142,8 @@ void building_set_dead(zvk_mover* m, bool on) {
 
 void building_set_destroyed(zvk_mover* m, bool on) {
   building_set_dead(m, on);
-  if (!on || (destruction_activity_services_get().activity_state4() && !(m->zvk_flags & ZVK_MINING))) return;
-  const bool plain_game = !multi_match_active() && !destruction_activity_services_get().override_active();
+  if (!on || (activity_services_get().activity_state4() && !(m->zvk_flags & ZVK_MINING))) return;
+  const bool plain_game = !multi_match_active() && !activity_services_get().override_active();
   if (!zvk_parent(m) && m->parent_handle == OBJECT_HANDLE_NONE && !(m->zvk_flags & ZVK_NO_TELEMETRY) && plain_game &&
       m->team == 1 && m->control > 0.0f && !credited(m)) {
     const int importance = building_importance(m);
@@ -218,13 +217,13 @@ void building_damage_update(zvk_mover* m) {
     building_set_fully_destroyed(m, false);
   }
   g_hooks.mover_event(m, 2);
-  destruction_activity_services_get().activity_damage(m, delta_damage, old_damage);
+  activity_services_get().destruction_activity_damage(m, delta_damage, old_damage);
   const destroyable_state* s = m->shape->state;
   for (uint32_t g = 0; s && g < m->shape->base->group_count; ++g) s->groups[g].flags &= ~GROUP_STATE_DETACHED;
 }
 
 bool building_is_protected(const zvk_mover* m) {
-  if (multi_match_active() || destruction_activity_services_get().override_active()) return false;
+  if (multi_match_active() || activity_services_get().override_active()) return false;
   if (!(m->zvk_flags & (ZVK_MINING | ZVK_SUPPLY_CRATE))) return false;
   const object* player = local_player();
   return player && vector3_distance_squared(player->position, m->position) > BUILDING_PROTECT_DISTANCE_SQUARED;
@@ -317,8 +316,8 @@ void shatter(zvk_mover* m, int piece, const vector3& point, const vector3& direc
 bool building_take_hit(zvk_mover* m, object_handle attacker, float damage, const vector3* point,
                        const vector3* direction, int kind, int piece) {
   if (!m || piece < 0) return true;
-  if (destruction_activity_services_get().activity_state4())
-    destruction_activity_services_get().activity_damage(m, damage, m->damage_percent);
+  if (activity_services_get().activity_state4())
+    activity_services_get().destruction_activity_damage(m, damage, m->damage_percent);
   if (building_is_protected(m) && attacker != local_player_handle()) return true;
   if (!m->shape || static_cast<uint32_t>(piece) >= m->shape->base->piece_count) return true;
   const destroyable_piece& data = m->shape->base->pieces[piece];

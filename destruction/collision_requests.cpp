@@ -19,6 +19,7 @@
 #include "physics/contact_listeners.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 
 namespace {
@@ -200,8 +201,7 @@ bool building_contact_hook(const building_contact_event& e) {
   object* target = e.owner[side];
   object* other = e.owner[1 - side];
   if (multi_match_active() && other->type == TYPE_VEHICLE &&
-      !(destruction_vehicle_services_get().vehicle_contact_ok &&
-        destruction_vehicle_services_get().vehicle_contact_ok(other)) &&
+      !(multiplayer_services_get().vehicle_contact_ok && multiplayer_services_get().vehicle_contact_ok(other)) &&
       !destruction_network_hooks_get().vehicle_damage_allowed()) {
     return true;
   }

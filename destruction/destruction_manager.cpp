@@ -9,7 +9,6 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "destruction/activity_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -19,6 +18,7 @@
 #include "physics/physics_world.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/activity_services.h"
 #include "world/nav_hooks.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -96,7 +96,7 @@ void stress_timer_step(zvk_mover* m, building_runtime* r) {
     return;
   stress_level_decay(m);
   r->stress_timer = timestamp{};
-  if (!destruction_activity_services_get().override_active() && m->mtype == 0 && !m->is_being_destroyed())
+  if (!activity_services_get().override_active() && m->mtype == 0 && !m->is_being_destroyed())
     stress_register(m, false, false);
 }
 

@@ -8,7 +8,7 @@
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
-#include "destruction/multiplayer_services.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ void destruction_request_report(const destruction_request& request) {
   if (!destruction_is_network_host()) return;
   if (!network().frame_is_open()) network().frame_open();
   network().frame_append(request.kind);
-  if (destruction_multiplayer_services_get().report) destruction_multiplayer_services_get().report(request);
+  if (multiplayer_services_get().report) multiplayer_services_get().report(request);
 }
 
 destruction_network_pass destruction_network_prepare() {

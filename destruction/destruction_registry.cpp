@@ -37,12 +37,8 @@ bool destruction_register() {
       HOOK_TABLE(shape_cutter_hooks),
       HOOK_TABLE(stress_hooks),
       HOOK_TABLE(zvk_mover_hooks),
-      HOOK_TABLE(destruction_activity_services),
       HOOK_TABLE(destruction_ai_services),
-      HOOK_TABLE(destruction_audio_services),
       HOOK_TABLE(destruction_level_object_services),
-      HOOK_TABLE(destruction_multiplayer_services),
-      HOOK_TABLE(destruction_script_services),
       HOOK_TABLE(destruction_vehicle_services),
       HOOK_TABLE(destruction_world_state_services),
   };

@@ -8,8 +8,8 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
-#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
+#include "services/multiplayer_services.h"
 #include "world/explosion_info.h"
 #include "world/world.h"
 
@@ -151,8 +151,7 @@ bool explosion_create(const explosion_info* info, object* source, object* owner,
     }
   }
   if (queued) {
-    if (multi_match_active() && info)
-      destruction_multiplayer_services_get().spectator_note(position, info->knockdown_radius);
+    if (multi_match_active() && info) multiplayer_services_get().spectator_note(position, info->knockdown_radius);
     return true;
   }
   if (!instead.effect || (info && info->effect_count > 0)) main_thread_do(instead, source);

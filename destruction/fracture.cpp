@@ -20,11 +20,11 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/general_mover.h"
 #include "destruction/level_object_services.h"
-#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "world/camera_position.h"
 #include "world/materials.h"
 #include "world/object_stream.h"
@@ -543,7 +543,7 @@ bool fracture_classify(fracture_entry* e) {
       removals = std::max(budget.removals - removed, 0);
       allowed = budget.allowed;
     } else {
-      removals = destruction_multiplayer_services_get().received_removals(b);
+      removals = multiplayer_services_get().received_removals(b);
     }
     for (int i = 0; i < bcount && allowed > 0; ++i, --allowed) {
       fracture_fragment& f = e->fragments[small_many[i]];
@@ -738,7 +738,7 @@ void fracture_create_objects(fracture_entry* e) {
     mover->mover_flags |= MOVER_DEBRIS;
     mover->destruct_uid = g_serial.fetch_add(1);
     if (multi_match_active() && !destruction_keep_fragments()) {
-      destruction_multiplayer_services_get().network_removal(mover);
+      multiplayer_services_get().network_removal(mover);
       g_hooks.destroy_object(mover);
       f.object = nullptr;
       continue;
@@ -839,7 +839,7 @@ void fracture_finish(fracture_entry* e) {
   if (shape->total_mass < 1.0f || shape->owned_count == 0 || (b->mtype != 0 && shape->owned_count == 1)) {
     if (networked) {
       list_add(g_frame.removed, &g_frame.removed_count, b->handle);
-      destruction_multiplayer_services_get().network_removal(b);
+      multiplayer_services_get().network_removal(b);
     }
     e->removed = true;
     g_hooks.destroy_object(b);

@@ -12,14 +12,14 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/random.h"
-#include "destruction/activity_services.h"
 #include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
-#include "destruction/script_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
@@ -528,7 +528,7 @@ uint8_t general_mover::get_hit_material(uint32_t shape_key_hit, int hint, body_h
 }
 
 bool general_mover::take_hit_debris(object_handle attacker, float damage, int kind, int piece_hit) {
-  if (destruction_script_services_get().script_point_damage(this, damage, kind, piece_hit)) return true;
+  if (script_services_get().script_point_damage(this, damage, kind, piece_hit)) return true;
   const float mass = get_mass();
   if (mass > 0.0f) level_object_state_damage(state, float_to_int_saturated(damage * 200.0f / mass), kind, false);
   bool breaks = false;
@@ -568,7 +568,7 @@ bool general_mover::take_hit(object_handle attacker, float damage, const vector3
         gm_flags |= GM_PREFIX_RUNNING;
       }
     }
-    destruction_activity_services_get().general_mover_destroyed(this, attacker);
+    activity_services_get().general_mover_destroyed(this, attacker);
   }
   if (state->dislodge_hitpoints < 1) gm_flags |= GM_DISLODGE;
   timestamp_set(last_hit, 0);

@@ -6,13 +6,13 @@
 
 #include "base/math_scalar.h"
 #include "base/random.h"
-#include "destruction/audio_services.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/level_object_services.h"
 #include "destruction/machine_handlers.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
+#include "services/audio_services.h"
 #include "world/human_actor.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -390,7 +390,7 @@ int machine_engine_end(object_mover* m, int, float) {
 }
 
 int machine_speaker_event(object_mover* m, int event, float value) {
-  destruction_audio_services_get().speaker_event(m, event, value);
+  audio_services_get().speaker_event(m, event, value);
   return 0;
 }
 

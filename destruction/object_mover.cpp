@@ -7,10 +7,10 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "destruction/ai_services.h"
-#include "destruction/audio_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/machine_movers.h"
+#include "services/audio_services.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
@@ -191,7 +191,7 @@ bool object_mover_serialize(object_mover* mover, prop_block* block, bool read) {
   if (prop_block_get_value(pk_dynamic_object.hash, block, &dynamic, 1) && dynamic)
     mover->mover_flags |= MOVER_DYNAMIC_OBJECT;
   if (mover->mover_props && (mover->mover_props->chunk_flags & GAMEPLAY_KIOSK) && !(mover->mover_flags & MOVER_DEBRIS))
-    destruction_audio_services_get().speaker_add(mover->handle);
+    audio_services_get().speaker_add(mover->handle);
   mover->reference_point = 0xffff;
   if (!read_level_state(mover, block)) return false;
   machine_mover_handlers_choose(mover);

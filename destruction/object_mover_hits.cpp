@@ -5,13 +5,13 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/random.h"
-#include "destruction/activity_services.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
 #include "physics/rigid_body.h"
 #include "render/assets/time_of_day.h"
+#include "services/activity_services.h"
 #include "world/districts.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
@@ -77,7 +77,7 @@ bool object_mover_hit_by_projectile(object_mover* mover, object_handle attacker,
                                     const vector3& direction, int piece, int weapon_kind, const vector3& impulse) {
   if (weapon_kind == WEAPON_KIND_EXPLOSIVE && is_general(mover)) object_mover_detonate(mover);
   const bool taken = mover->take_hit(attacker, damage, &point, &direction, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, piece);
-  destruction_activity_services_get().activity_hit(mover, attacker, HIT_KIND_BULLET);
+  activity_services_get().activity_hit(mover, attacker, HIT_KIND_BULLET);
   if (mover->body != BODY_NONE) {
     const uint8_t motion = physkit_body_get_motion_type(mover->body);
     if (motion != 6 && motion != 7) physkit_body_apply_point_impulse(mover->body, impulse, point);
@@ -107,7 +107,7 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   if (!explosion) return;
   if (is_general(mover) && (explosion->kind == WEAPON_KIND_EXPLOSIVE || (explosion->flags & EXPLOSION_DETONATES)))
     object_mover_detonate(mover);
-  destruction_activity_services_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
+  activity_services_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
   if (!(mover->mover_flags & MOVER_DEBRIS))
     script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
   const bool reached = script_point_explosion_damage(mover, explosion, position, attacker);
@@ -137,8 +137,7 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
 
 void object_mover_district_checks(object_mover* mover) {
   const uint32_t district = district_handle_at(mover->position);
-  if (mover->team == 1 && district != DISTRICT_NONE &&
-      destruction_activity_services_get().district_liberated(district)) {
+  if (mover->team == 1 && district != DISTRICT_NONE && activity_services_get().district_liberated(district)) {
     mover->team = -1;
     mover->control = 0.0f;
   }
@@ -156,6 +155,5 @@ void object_mover_destroyed_bookkeeping(object_mover* mover) {
   w.credited_movers.insert(mover->handle);
   if (mover->control <= 0.0f) return;
   // MINIMAL: the salvage telemetry record of modes 2 and 3 is not written (telemetry is not built).
-  destruction_activity_services_get().district_control_lose(district_handle_at(mover->position), mover->control,
-                                                            mode < 2);
+  activity_services_get().district_control_lose(district_handle_at(mover->position), mover->control, mode < 2);
 }

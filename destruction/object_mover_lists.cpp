@@ -4,8 +4,8 @@
 
 #include "app/match_state.h"
 #include "base/locked_pool.h"
-#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
+#include "services/multiplayer_services.h"
 #include "world/level_object_state.h"
 #include "world/script_hooks.h"
 #include "world/world.h"
@@ -257,7 +257,7 @@ void reference_points_clear() {
 }
 
 void object_mover_remove(object_mover* mover) {
-  destruction_multiplayer_services_get().game_mode_removed(mover);
+  multiplayer_services_get().game_mode_removed(mover);
   script_points_release(mover);
   level_object_state_free(mover->level_state);
   mover->level_state = nullptr;

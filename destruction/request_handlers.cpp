@@ -12,16 +12,16 @@
 #include "base/matrix.h"
 #include "base/random.h"
 #include "base/sync.h"
-#include "destruction/activity_services.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/debris_budget.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destroyable_tree.h"
 #include "destruction/fracture.h"
-#include "destruction/multiplayer_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/physics_hooks.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
+#include "services/multiplayer_services.h"
 #include "world/camera_position.h"
 #include "world/materials.h"
 #include "world/world.h"
@@ -139,7 +139,7 @@ zvk_mover* handler_target(const destruction_request& r, bool need_shape, bool re
   zvk_mover* b = destruction_building(r.target);
   if (!b) return nullptr;
   if (r.cause != OBJECT_HANDLE_NONE && handle_is_player(r.cause))
-    destruction_activity_services_get().note_damager(b, r.cause, repair);
+    activity_services_get().note_damager(b, r.cause, repair);
   if (need_shape && (!b->shape || !b->shape->state)) return nullptr;
   return b;
 }
@@ -542,7 +542,7 @@ void destruction_handle_simple(destruction_request& r) {
   r.hit_piece = piece_collision_damage(b, r.piece, r.position, r.direction, r.amount.damage, DESTRUCTION_COLLISION,
                                        (r.flags & REQUEST_STRONG) != 0);
   auto* state = static_cast<destroyable_piece_state*>(r.hit_piece);
-  if (state && (state->flags & PIECE_STATE_QUEUED)) destruction_activity_services_get().activity_notify_damage(b);
+  if (state && (state->flags & PIECE_STATE_QUEUED)) activity_services_get().destruction_activity_notify_damage(b);
 }
 
 void destruction_handle_complex(destruction_request& r) {
@@ -557,7 +557,7 @@ void destruction_handle_complex(destruction_request& r) {
   for (void* hit : {r.hit_piece, r.hit_piece_b}) {
     auto* state = static_cast<destroyable_piece_state*>(hit);
     if (state && (state->flags & PIECE_STATE_QUEUED)) {
-      destruction_activity_services_get().activity_notify_damage(a);
+      activity_services_get().destruction_activity_notify_damage(a);
       break;
     }
   }
@@ -581,7 +581,7 @@ void destruction_handle_shatter(destruction_request& r) {
 void destruction_handle_cut(destruction_request& r) {
   zvk_mover* b = handler_target(r, true);
   if (!b || g_hooks.building_is_protected(b, r.cause)) return;
-  destruction_activity_services_get().activity_mark_relevant(r.cause, b->handle);
+  activity_services_get().activity_mark_relevant(r.cause, b->handle);
   explosion_params info;
   const bool has_info = g_hooks.explosion(r.info, &info);
   const float radius = r.amount.radius;
@@ -706,7 +706,7 @@ void destruction_handle_repair(destruction_request& r) {
 void destruction_handle_network_destroy(destruction_request& r) {
   object* o = r.target == OBJECT_HANDLE_NONE ? nullptr : g_hooks.resolve(r.target);
   if (!o || o->type != 2 || o->subtype != 1 || o->is_being_destroyed()) return;
-  destruction_multiplayer_services_get().network_removal(o);
+  multiplayer_services_get().network_removal(o);
   g_hooks.destroy_object(o);
 }
 

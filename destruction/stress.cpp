@@ -17,7 +17,6 @@
 #include "base/text.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
-#include "destruction/activity_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
@@ -26,6 +25,7 @@
 #include "destruction/dynamic_links.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
+#include "services/activity_services.h"
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
 #include "world/world.h"
@@ -761,8 +761,7 @@ void stress_reset() {
 }
 
 bool stress_register(zvk_mover* m, bool forced, bool by_distance) {
-  if (destruction_activity_services_get().stress_forbidden() || !m || m->is_being_destroyed() || !m->shape)
-    return false;
+  if (activity_services_get().stress_forbidden() || !m || m->is_being_destroyed() || !m->shape) return false;
   if (m->mtype != 0 && !forced) return false;
   critical_section_guard guard(&st().lock);
   const int ring = ring_of(m);
@@ -815,7 +814,7 @@ bool stress_unregister(zvk_mover* m) {
 bool stress_is_registered(zvk_mover* m) { return m && in_family_registered(m, 0); }
 
 void stress_update() {
-  if (destruction_activity_services_get().stress_forbidden()) return;
+  if (activity_services_get().stress_forbidden()) return;
   critical_section_guard guard(&st().lock);
   // A building that lost its shape (streamed out) mid-pass ends its pass.
   if (st().current && !st().current->shape) finish(false);

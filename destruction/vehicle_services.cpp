@@ -6,7 +6,7 @@ namespace {
 
 bool no_attacker(object_handle) { return false; }
 
-constexpr destruction_vehicle_services DEFAULTS{no_attacker, nullptr, nullptr, nullptr};
+constexpr destruction_vehicle_services DEFAULTS{no_attacker, nullptr, nullptr};
 destruction_vehicle_services g_services = DEFAULTS;
 
 }  // namespace

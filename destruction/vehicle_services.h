@@ -14,9 +14,6 @@ struct destruction_vehicle_services {
   bool (*attacker_counts_vehicle_hit)(object_handle attacker);
   // A vehicle's data flag 0x4 (marked for building damage).
   bool (*vehicle_marked)(object* vehicle);
-  // Networked match: the vehicle passes the contact test (its root's owner byte 1 and its property
-  // 5 between 4 and 24); one that does not makes no damage unless the match allows vehicle damage.
-  bool (*vehicle_contact_ok)(object* vehicle);
   // The building's class excludes the vehicle's touching part (a walker's excluded part, or another
   // vehicle's part of kind 0x2F): the request is marked invalid.
   bool (*vehicle_part_excluded)(object* building, object* vehicle, uint32_t key);

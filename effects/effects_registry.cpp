@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "effects/activity_stand_ins.h"
 #include "effects/decals.h"
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
@@ -16,6 +17,7 @@ bool effects_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  effects_activity_stand_ins_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
@@ -24,10 +26,8 @@ bool effects_register() {
       HOOK_TABLE(effect_sound_hooks),
       HOOK_TABLE(explosion_hooks),
       HOOK_TABLE(vfx_template_hooks),
-      HOOK_TABLE(effects_activity_services),
       HOOK_TABLE(effects_ai_services),
       HOOK_TABLE(effects_level_object_services),
-      HOOK_TABLE(effects_multiplayer_services),
       HOOK_TABLE(effects_vehicle_services),
       HOOK_TABLE(matfx_stream_set),
       HOOK_TABLE(vfx_object_hooks),

@@ -15,18 +15,18 @@
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
 #include "destruction/shape_cutter.h"
-#include "effects/activity_services.h"
 #include "effects/ai_services.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
 #include "effects/level_object_services.h"
-#include "effects/multiplayer_services.h"
 #include "effects/object_effect.h"
 #include "effects/vehicle_services.h"
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/salvage.h"
@@ -180,7 +180,7 @@ int objects_in_reach(const vector3& position, float r, object* excluded, object_
 }
 
 float reach_factor(object* owner) {
-  return is_player(owner) ? effects_multiplayer_services_get().backpack_factor(owner) : 1.0f;
+  return is_player(owner) ? multiplayer_services_get().backpack_factor(owner) : 1.0f;
 }
 
 // The hit point and its distance for a boxed object; `inside` when the centre is in its box.
@@ -269,7 +269,7 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   ++g_applied;
   g_last_applied_position = position;
   if (multi_match_active() && multi_is_host()) g_hooks.send(info, source, owner, position, orientation, weapon);
-  if (!multi_match_active()) effects_activity_services_get().activities_notify(owner);
+  if (!multi_match_active()) activity_services_get().activities_notify(owner);
   turrets_note_explosion(position);
   shake_camera(info, position);
   const uint32_t span = EXPLOSION_SPACING_MAX_MS - EXPLOSION_SPACING_MIN_MS + 1;
@@ -321,7 +321,7 @@ void explosion_hit_humans(object* source, object* owner_human, int32_t weapon, c
       g_credited = p2->handle;
     }
   }
-  const bool claimed = effects_activity_services_get().raid_claims(info, position);
+  const bool claimed = activity_services_get().raid_claims(info, position);
   for (int i = 0; i < human_count(); ++i) {
     human_actor* h = human_at(i);
     if (!h || h == source || h->is_being_destroyed() || h->hit_points <= 0.0f) continue;

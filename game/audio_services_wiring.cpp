@@ -1,12 +1,10 @@
 #include "game/audio_services_wiring.h"
 
-#include "app/audio_services.h"
 #include "audio/audiolib.h"
 #include "audio/foley_loops.h"
 #include "audio/voice_lines.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
-#include "destruction/audio_services.h"
+#include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
 
 namespace {
@@ -38,39 +36,38 @@ void radio_line(int line, human* speaker, int priority) {
 
 }  // namespace
 
-// MINIMAL: audio is not built; every slot of destruction_audio_services, app_audio_services keeps its default
+// MINIMAL: audio is not built; the other slots of audio_services keep their defaults
 // (each named in its header) until they land and install theirs here.
 bool audio_services_wiring_install() {
-  character_audio_services& audio = character_audio_services_get();
-  audio.foley_find = audiolib_foley_find;
-  audio.foley_get_id = audiolib_foley_get_id;
-  audio.sound_id_find = audio_foley_id;
-  audio.foley_play_at_object = foley_at_object;
-  audio.foley_play_at = step_sound;
-  audio.foley_play_3d = foley_play;
-  audio.foley_get_state = audiolib_foley_get_state;
-  audio.foley_stop = foley_stop;
-  audio.foley_resume = audiolib_foley_resume;
-  audio.foley_set_position = audio_sound_set_position;
-  audio.foley_set_volume = audiolib_foley_set_volume;
-  audio.sound_stop = audiolib_sound_stop;
-  audio.sound_audible_distance = audible_distance;
-  audio.voice_line_find = voice_line_find;
-  audio.voice_line_count = line_count;
-  audio.line_entry = voice_line_entry_of;
-  audio.persona_has_line = voice_persona_find_line;
-  audio.persona_status = voice_persona_status;
-  audio.line_reset_repeat = voice_line_reset_repeat;
-  audio.line_can_play = voice_line_can_play;
-  audio.line_is_radio = voice_line_is_radio;
-  audio.voice_line_is_radio_for = line_is_radio_for;
-  audio.line_play = voice_line_play;
-  audio.radio_line_request = radio_line;
-  audio.voice_persona_kind = persona_kind;
+  audio_services_get().foley_find = audiolib_foley_find;
+  audio_services_get().foley_get_id = audiolib_foley_get_id;
+  audio_services_get().sound_id_find = audio_foley_id;
+  audio_services_get().foley_play_at_object = foley_at_object;
+  audio_services_get().foley_play_at = step_sound;
+  audio_services_get().foley_play_3d = foley_play;
+  audio_services_get().foley_get_state = audiolib_foley_get_state;
+  audio_services_get().foley_stop = foley_stop;
+  audio_services_get().foley_resume = audiolib_foley_resume;
+  audio_services_get().foley_set_position = audio_sound_set_position;
+  audio_services_get().foley_set_volume = audiolib_foley_set_volume;
+  audio_services_get().sound_stop = audiolib_sound_stop;
+  audio_services_get().sound_audible_distance = audible_distance;
+  audio_services_get().voice_line_find = voice_line_find;
+  audio_services_get().voice_line_count = line_count;
+  audio_services_get().line_entry = voice_line_entry_of;
+  audio_services_get().persona_has_line = voice_persona_find_line;
+  audio_services_get().persona_status = voice_persona_status;
+  audio_services_get().line_reset_repeat = voice_line_reset_repeat;
+  audio_services_get().line_can_play = voice_line_can_play;
+  audio_services_get().line_is_radio = voice_line_is_radio;
+  audio_services_get().voice_line_is_radio_for = line_is_radio_for;
+  audio_services_get().line_play = voice_line_play;
+  audio_services_get().radio_line_request = radio_line;
+  audio_services_get().voice_persona_kind = persona_kind;
   // The vehicle tables' sound names, as the foley sounds that play them know them (interned ids);
   // their engine sounds and wave banks wait for the audio.
   vehicle_audio_hooks_get().foley_get_id = vehicle_foley_id;
   // MINIMAL: the camera's questions (the shake foley, the satellite view's sounds) have no answers
-  // yet; camera_audio_services keeps its counting stand-ins.
+  // yet; their slots of audio_services keep their silent defaults.
   return true;
 }

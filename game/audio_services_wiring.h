@@ -2,8 +2,7 @@
 // Fills every services table the folders below declare for the audio: one installer for
 // all their questions, so that when the audio land this is the one place that changes.
 //
-// Installs what the characters and the camera ask of the audio (character_audio_services,
-// camera_audio_services): what exists of it today, the foley library, the game audio table's
-// sounds, the voice lines and personas.
+// Installs what the characters and the camera ask of the audio (audio_services): what exists of it today, the foley
+// library, the game audio table's sounds, the voice lines and personas.
 
 bool audio_services_wiring_install();

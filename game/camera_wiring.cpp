@@ -11,10 +11,10 @@
 #include "camera/camera_subject.h"
 #include "camera/camera_views.h"
 #include "camera/demo_camera.h"
-#include "camera/multi_services.h"
-#include "camera/ui_services.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/camera_hooks.h"
 
 namespace {
@@ -64,17 +64,17 @@ bool camera_wiring_register() {
 }
 
 void cinematic_camera_pass(float frame_time) {
-  if (camera_ui_services_get().cinematic_playing()) camera_update(frame_time);
+  if (interface_services_get().cinematic_playing()) camera_update(frame_time);
 }
 
 // The running mode reads look input unless the match locks the camera or a modal screen is open.
 void camera_look_input_pass(float) {
-  if (!camera_multi_services_get().multi_camera_locked() && camera_ui_services_get().modal_screen_count() == 0)
+  if (!multiplayer_services_get().multi_camera_locked() && interface_services_get().modal_screen_count() == 0)
     camera_mode_input();
 }
 
 void gameplay_camera_pass(float frame_time) {
-  if (!camera_ui_services_get().cinematic_playing()) camera_update(frame_time);
+  if (!interface_services_get().cinematic_playing()) camera_update(frame_time);
 }
 
 void camera_publish_pass(float) {

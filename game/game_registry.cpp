@@ -11,6 +11,7 @@
 #include "game/controls_wiring.h"
 #include "physics/physics_registry.h"
 #include "render/render_registry.h"
+#include "services/services_registry.h"
 #include "ui/ui_registry.h"
 #include "vehicles/vehicles_registry.h"
 #include "weapons/weapons_registry.h"
@@ -38,6 +39,7 @@ bool game_register() {
       physics_register,
       world_register,
       app_register,
+      services_register,
       ui_register,
       render_register,
       anim_library_hooks_register,

@@ -2,9 +2,8 @@
 // Fills every services table the folders below declare for the user interface (its HUD, map, menus and front end): one
 // installer for all their questions, so that when the user interface lands this is the one place that changes.
 //
-// Installs what the characters and the camera ask of the interface (character_ui_services,
-// camera_ui_services): what exists of it today, the HUD's messages, prompts, sight and tool tips,
-// the inventory overlay, the map's icons, the control mode, the confirmation box and the context
-// action's key name.
+// Installs what the characters and the camera ask of the interface (interface_services): what exists of it today, the
+// HUD's messages, prompts, sight and tool tips, the inventory overlay, the map's icons, the control mode, the
+// confirmation box and the context action's key name.
 
 bool interface_services_wiring_install();

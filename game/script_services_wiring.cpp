@@ -1,10 +1,8 @@
 #include "game/script_services_wiring.h"
 
 #include "app/mission_flow.h"
-#include "camera/script_services.h"
-#include "characters/script_services.h"
-#include "destruction/script_services.h"
 #include "script/script_events.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -16,11 +14,11 @@ bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
 
 }  // namespace
 
-// MINIMAL: the mission scripts are not built; every slot of destruction_script_services keeps its default (each
+// MINIMAL: the mission scripts are not built; every slot of script_services keeps its default (each
 // named in its header) until they land and install theirs here.
 bool script_services_wiring_install() {
-  character_script_services_get().script_raise_event = script_raise_event;
-  character_script_services_get().mission_or_activity_running = mission_or_activity_running;
-  camera_script_services_get().script_event = object_event;
+  script_services_get().script_raise_event = script_raise_event;
+  script_services_get().mission_or_activity_running = mission_or_activity_running;
+  script_services_get().script_event = object_event;
   return true;
 }

@@ -3,7 +3,7 @@
 // all their questions, so that when the mission scripts land this is the one place that changes.
 //
 // Installs what the characters and the camera ask of the mission scripts
-// (character_script_services, camera_script_services): what exists of them today, the script
+// (script_services): what exists of them today, the script
 // events.
 
 bool script_services_wiring_install();

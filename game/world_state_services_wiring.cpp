@@ -26,10 +26,10 @@
 #include "characters/human.h"
 #include "characters/player_life.h"
 #include "characters/world_state_services.h"
-#include "destruction/activity_services.h"
 #include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
 #include "script/script_events.h"
+#include "services/activity_services.h"
 #include "ui/hud_messages.h"
 #include "vehicles/vehicle.h"
 #include "weapons/world_state_services.h"
@@ -329,7 +329,7 @@ bool world_state_services_wiring_install() {
   destruction_world_state_services& buildings = destruction_world_state_services_get();
   buildings.tracker_update = building_tracked;
   buildings.structure_register = alert_structure_register;
-  destruction_activity_services_get().district_control_lose = control_lost;
+  activity_services_get().district_control_lose = control_lost;
   player_life_hooks_get().morale_on_death = morale_player_died;
 
   campaign_services& services = campaign_services_get();

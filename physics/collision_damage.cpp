@@ -7,7 +7,6 @@
 #include "base/float_int.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"
-#include "physics/activity_services.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
@@ -17,6 +16,7 @@
 #include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
 #include "platform/physics/kit_body.h"
+#include "services/activity_services.h"
 #include "world/level_object_state.h"
 #include "world/materials.h"
 #include "world/world.h"
@@ -581,7 +581,7 @@ void object_damage_from_collision(object* other, uint32_t shape_key, const colli
 void vehicle_collision_damage(object* v, object* o, const vector3& position, const vector3& normal,
                               const vector3& relative_velocity, float energy, const contact_record& record) {
   const vehicle_contact_state* self = vehicle_contact_state_of(v);
-  physics_activity_services_get().activity_notify_damage(v, o, 200, self ? self->hit_points : 0);
+  activity_services_get().physics_activity_notify_damage(v, o, 200, self ? self->hit_points : 0);
   if (energy < g_physics_tweaks.vehicle_collision_damage_threshold) {
     const bool walker_hit = is_walker(o) && energy >= g_physics_tweaks.vehicle_walker_collision_damage_threshold;
     bool player_driven = false;

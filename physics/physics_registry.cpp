@@ -21,7 +21,6 @@ bool physics_register() {
       HOOK_TABLE(weapon_services),
       HOOK_TABLE(thrown_item_hooks),
       HOOK_TABLE(physics_vehicle_services),
-      HOOK_TABLE(physics_activity_services),
   };
   // clang-format on
   physics_tweaks_register();

@@ -25,7 +25,6 @@ bool render_register() {
       HOOK_TABLE(hud_render_hooks),
       HOOK_TABLE(rl_scene_hooks),
       HOOK_TABLE(rl_scene_renderer_hooks),
-      HOOK_TABLE(render_interface_services),
       HOOK_TABLE(rl_factory_steps),
   };
   // clang-format on

@@ -19,6 +19,7 @@
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/mesh.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_hooks.h"
@@ -289,7 +290,7 @@ void vehicle::on_destroy() {
   veh_flags |= VEH_F_BEING_DESTROYED;
   hooks.dead_riders_despawn(this);
   hooks.debris_destroy(this);
-  hooks.voice_lines_cancel(this);
+  audio_services_get().voice_lines_cancel(this);
   stop_engine(false, true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/hash.h"
 #include "base/hook_table.h"
+#include "services/audio_services.h"
 
 const char* const VEHICLE_AUDIO_ENGINE_SOUND_NAMES[VEHICLE_AUDIO_ENGINE_SOUNDS] = {
     "VEH_ENGINE_CAR", "VEH_ENGINE_TRUCK", "VEH_ENGINE_TANK", "VEH_ENGINE_WALKER"};
@@ -12,15 +13,15 @@ const char* const VEHICLE_AUDIO_WAVEBANK_NAMES[VEHICLE_AUDIO_WAVEBANKS] = {"veh_
 
 namespace {
 
-// The wave bank of each stand-in engine sound.
-constexpr int ENGINE_SOUND_WAVEBANK[VEHICLE_AUDIO_ENGINE_SOUNDS] = {0, 1, 1, 2};
-
 int name_index(const char* name, const char* const* names, int count) {
   if (!name) return -1;
   for (int i = 0; i < count; ++i)
     if (strcasecmp(names[i], name) == 0) return i;
   return -1;
 }
+
+// The wave bank of each stand-in engine sound.
+constexpr int ENGINE_SOUND_WAVEBANK[VEHICLE_AUDIO_ENGINE_SOUNDS] = {0, 1, 1, 2};
 
 // MINIMAL: the audio subsystem's foley table is not built; a name's id is its checksum, as
 // audio/audiolib.h answers today, and an empty name has none.
@@ -32,19 +33,6 @@ int foley_get_id(const char* name, int* id) {
   if (id) *id = static_cast<int>(name_crc(name) & 0x7fffffffu);
   return 0;
 }
-
-// MINIMAL: the audio subsystem's engine sounds are not built; a small list stands in.
-int engine_sound_find(const char* name) {
-  return name_index(name, VEHICLE_AUDIO_ENGINE_SOUND_NAMES, VEHICLE_AUDIO_ENGINE_SOUNDS);
-}
-
-// MINIMAL: the audio subsystem's engine sounds are not built; each stand-in names its wave bank.
-int engine_sound_wavebank(int engine_sound) {
-  return engine_sound >= 0 && engine_sound < VEHICLE_AUDIO_ENGINE_SOUNDS ? ENGINE_SOUND_WAVEBANK[engine_sound] : -1;
-}
-
-// MINIMAL: the audio subsystem's wave banks are not built; a small list stands in.
-int wavebank_find(const char* name) { return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS); }
 
 vehicle_audio_record g_record;
 
@@ -92,6 +80,26 @@ bool foley_playing(int instance) {
 }
 void alr_release(int, int32_t) { ++g_record.alr_releases; }
 
+// MINIMAL: the audio library's listener is installed by the game; without it there is none.
+bool listener_position(vector3*) { return false; }
+
+constexpr vehicle_audio_hooks DEFAULTS{foley_get_id, foley_play,    foley_set_volume, foley_set_position, foley_release,
+                                       foley_stop,   foley_playing, alr_release,      listener_position};
+vehicle_audio_hooks g_hooks = DEFAULTS;
+
+// MINIMAL: the audio subsystem's engine sounds are not built; a small list stands in.
+int engine_sound_find(const char* name) {
+  return name_index(name, VEHICLE_AUDIO_ENGINE_SOUND_NAMES, VEHICLE_AUDIO_ENGINE_SOUNDS);
+}
+
+// MINIMAL: the audio subsystem's engine sounds are not built; each stand-in names its wave bank.
+int engine_sound_wavebank(int engine_sound) {
+  return engine_sound >= 0 && engine_sound < VEHICLE_AUDIO_ENGINE_SOUNDS ? ENGINE_SOUND_WAVEBANK[engine_sound] : -1;
+}
+
+// MINIMAL: the audio subsystem's wave banks are not built; a small list stands in.
+int wavebank_find(const char* name) { return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS); }
+
 // MINIMAL: the audio subsystem's engine sounds are not built; one recorded engine loop stands in
 // (handle 0) for every vehicle.
 int engine_start(int sound, const vector3*) {
@@ -101,6 +109,7 @@ int engine_start(int sound, const vector3*) {
   ++g_record.engine_starts;
   return 0;
 }
+
 void engine_set_params(int handle, float speed, float rpm, float load, float damage) {
   if (handle < 0) return;
   g_record.engine_speed = speed;
@@ -108,29 +117,22 @@ void engine_set_params(int handle, float speed, float rpm, float load, float dam
   g_record.engine_load = load;
   g_record.engine_damage = damage;
 }
-void engine_set_position(int, const vector3&) {}
+
 bool engine_playing(int handle) { return handle >= 0 && g_record.engine_running; }
+
 void engine_restart(int handle) {
   if (handle >= 0) ++g_record.engine_restarts;
 }
+
 void engine_fade_out(int handle) {
   if (handle >= 0) ++g_record.engine_fades;
 }
+
 void engine_stop(int handle) {
   if (handle < 0) return;
   g_record.engine_running = false;
   ++g_record.engine_stops;
 }
-
-// MINIMAL: the audio library's listener is installed by the game; without it there is none.
-bool listener_position(vector3*) { return false; }
-
-constexpr vehicle_audio_hooks DEFAULTS{foley_get_id,      engine_sound_find,   engine_sound_wavebank, wavebank_find,
-                                       foley_play,        foley_set_volume,    foley_set_position,    foley_release,
-                                       foley_stop,        foley_playing,       alr_release,           engine_start,
-                                       engine_set_params, engine_set_position, engine_playing,        engine_restart,
-                                       engine_fade_out,   engine_stop,         listener_position};
-vehicle_audio_hooks g_hooks = DEFAULTS;
 
 }  // namespace
 
@@ -145,4 +147,16 @@ int vehicle_audio_playing_count(int foley) {
   int n = 0;
   for (const vehicle_audio_instance& r : g_record.foley) n += r.playing && r.sound == foley;
   return n;
+}
+
+void vehicle_audio_hooks_stand_ins_register() {
+  HOOK_STAND_IN(audio_services, engine_sound_find, engine_sound_find);
+  HOOK_STAND_IN(audio_services, engine_sound_wavebank, engine_sound_wavebank);
+  HOOK_STAND_IN(audio_services, wavebank_find, wavebank_find);
+  HOOK_STAND_IN(audio_services, engine_start, engine_start);
+  HOOK_STAND_IN(audio_services, engine_set_params, engine_set_params);
+  HOOK_STAND_IN(audio_services, engine_playing, engine_playing);
+  HOOK_STAND_IN(audio_services, engine_restart, engine_restart);
+  HOOK_STAND_IN(audio_services, engine_fade_out, engine_fade_out);
+  HOOK_STAND_IN(audio_services, engine_stop, engine_stop);
 }

@@ -11,12 +11,6 @@
 struct vehicle_audio_hooks {
   // The foley id of a name: 0 and the id, else non-zero with -1 (unknown, empty or null name).
   int (*foley_get_id)(const char* name, int* id);
-  // The engine sound of a name, -1 when unknown.
-  int (*engine_sound_find)(const char* name);
-  // The wave bank an engine sound plays from, -1 for none.
-  int (*engine_sound_wavebank)(int engine_sound);
-  // The wave bank of a name, -1 when unknown.
-  int (*wavebank_find)(const char* name);
   // ---- foley sounds: an instance, or -1 ----
   // Plays the foley at the position, or heard everywhere when the position is null.
   int (*foley_play)(int foley, const vector3* position);
@@ -28,14 +22,6 @@ struct vehicle_audio_hooks {
   bool (*foley_playing)(int instance);
   // Releases an attack-loop-release sound over the time.
   void (*alr_release)(int instance, int32_t ms);
-  // ---- the engine loop: a handle, or -1 ----
-  int (*engine_start)(int sound, const vector3* position);
-  void (*engine_set_params)(int handle, float speed, float rpm, float load, float damage);
-  void (*engine_set_position)(int handle, const vector3& position);
-  bool (*engine_playing)(int handle);
-  void (*engine_restart)(int handle);
-  void (*engine_fade_out)(int handle);
-  void (*engine_stop)(int handle);
   // The listener's position while the audio library runs; false otherwise.
   bool (*listener_position)(vector3* out);
 };
@@ -72,3 +58,7 @@ vehicle_audio_record& vehicle_audio_record_get();
 void vehicle_audio_record_clear();
 // The foley instances of a sound that the stand-ins play now.
 int vehicle_audio_playing_count(int foley);
+
+// Makes this file's recording stand-ins the defaults of the audio slots they answer, until
+// those subsystems land (called from the folder's registration).
+void vehicle_audio_hooks_stand_ins_register();

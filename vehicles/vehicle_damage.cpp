@@ -19,6 +19,10 @@
 #include "destruction/explosion_requests.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "vehicles/flyer/flyer_damage.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info_record.h"
@@ -208,9 +212,9 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
     if (!player_rides && (!attacker || damage_is_npc(attacker)))
       amount = vehicle_damage_scale(amount, g_vehicle_tweaks.damage_multiplier_npc_vehicle);
     human* driver = vehicle_get_occupant(v, 0);
-    if (damage_is_npc(driver) && hooks.courier_chase_runner(driver)) {
+    if (damage_is_npc(driver) && activity_services_get().courier_chase_runner(driver)) {
       if (!player || responsible_human(attacker) != player) return false;
-      hooks.courier_chase_hit(driver);
+      activity_services_get().courier_chase_hit(driver);
     }
   }
   // 7. A walker's melee: its first attack deals five times, its third thirty times the amount.
@@ -279,7 +283,7 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   if (position && amount > 0) break_lights(v, *position, radius);
   if (amount > 0) {
     if (position) hooks.add_dent(kind, v, parts, part_count, *position, radius, amount);
-    hooks.activity_notify_damage(v, amount, before);
+    activity_services_get().vehicle_activity_notify_damage(v, amount, before);
     hooks.stats_note_damage(v, amount);
   }
   return true;
@@ -344,7 +348,7 @@ bool vehicle_take_bullet_hit(vehicle* v, object* attacker, float amount, const v
   if (nano_weapon(weapon)) vehicle_nano_hit(v, v->is_dead(), attacker, hit);
   human* player = damage_local_player();
   if (player && !player->is_dead() && human_is_in_vehicle(player, v))
-    vehicle_damage_hooks_get().hud_hit_indicator_add(direction, amount / HIT_INDICATOR_DIVISOR);
+    interface_services_get().vehicle_hud_hit_indicator_add(direction, amount / HIT_INDICATOR_DIVISOR);
   return taken;
 }
 
@@ -360,7 +364,7 @@ bool vehicle_take_melee_hit(vehicle* v, object* attacker, float amount, const ve
   if (!v->ignore_impulses) physkit_body_apply_point_impulse(v->body, impulse, position);
   human* player = damage_local_player();
   if (player && !player->is_dead() && human_is_in_vehicle(player, v))
-    vehicle_damage_hooks_get().hud_hit_indicator_add(direction, amount / HIT_INDICATOR_DIVISOR);
+    interface_services_get().vehicle_hud_hit_indicator_add(direction, amount / HIT_INDICATOR_DIVISOR);
   return true;
 }
 
@@ -370,7 +374,7 @@ void vehicle_take_explosion_hit(vehicle* v, object* attacker, const explosion_in
   if (!v) return;
   // 1. Game mode 4 may spare a vehicle with a player inside from what another vehicle blew up.
   if (multi_match_active() && multi_mode_current() == 4 && attacker && attacker->type == OBJECT_TYPE_VEHICLE &&
-      attacker != v && vehicle_has_player_occupant(v) && vehicle_damage_hooks_get().mode_spares_player_vehicles())
+      attacker != v && vehicle_has_player_occupant(v) && multiplayer_services_get().mode_spares_player_vehicles())
     return;
   if (info && (info->flags & EXPLOSION_FLAG_WEAKEN)) {
     vehicle_explode(v, attacker, false, weapon, false);
@@ -586,7 +590,7 @@ void blow_up(vehicle* v, object* killer, const weapon_info* weapon) {
     const int32_t weapon_row = bomb ? -1 : weapon_info_index(weapon);
     if (!damage_on_client())
       explosion_create(info, v, bomb ? nullptr : killer, position, &direction, weapon_row, false, orientation);
-    if (multi_match_active()) vehicle_damage_hooks_get().spectator_note_explosion(position, info->radius);
+    if (multi_match_active()) multiplayer_services_get().spectator_note_explosion(position, info->radius);
   }
   const float factor = bomb ? random_float_range(0.8f, 1.3f) : random_float_range(0.5f, 1.0f);
   if (v->body != BODY_NONE) physkit_body_apply_point_impulse(v->body, push * (factor * GRAVITY), position);
@@ -653,7 +657,7 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   // here; the body is woken.
   if (v->body != BODY_NONE) physkit_body_activate(v->body);
   // 14.
-  hooks.activity_notify_kill(v);
+  activity_services_get().vehicle_activity_notify_kill(v);
   timestamp_set(v->contact_mute_time, CONTACT_MUTE_MS);
   vehicle_object_hooks_get().tire_tracks_release(v);
   // 15. Script events.
@@ -773,7 +777,7 @@ void vehicles_cap_wrecks() {
     }
   }
   const int kept =
-      vehicle_population_hooks_get().avoid_despawning_requested() ? VEHICLE_WRECKS_KEPT_PLAYER : VEHICLE_WRECKS_KEPT;
+      script_services_get().avoid_despawning_requested() ? VEHICLE_WRECKS_KEPT_PLAYER : VEHICLE_WRECKS_KEPT;
   if (wrecks <= kept) return;
   vehicle_begin_removal(farthest_off ? farthest_off : farthest, VEHICLE_WRECK_REMOVAL_MS, false);
 }

@@ -2,6 +2,8 @@
 
 #include "base/hook_table.h"
 #include "render/scene/render_world.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -14,13 +16,6 @@ void part_apply_damage(vehicle*, int, object*, int32_t, int, const vector3&, con
 void part_leave(vehicle*, int, bool, bool, bool) {}
 // The default until the game installs the dents: no dent.
 void add_dent(int, vehicle*, const int*, int, const vector3&, float, int32_t) {}
-// MINIMAL: the activities subsystem is not built: damage and kills are counted; nobody runs a
-// courier chase and no vehicle has a destruction value.
-void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_damage; }
-void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
-bool courier_chase_runner(object*) { return false; }
-void courier_chase_hit(object*) {}
-float destruction_value(vehicle*) { return 0.0f; }
 // MINIMAL: the AI record's vehicle flags (bail out, vehicle destroyed, exempt from the entry test)
 // are not built: bail-outs and destroyed notices are counted and nobody is exempt. Without the AI
 // no squad has orders (kind 0).
@@ -34,43 +29,38 @@ void script_event(int event, object_handle, object_handle, float) {
   ++g_notes.script_events;
   g_notes.last_script_event = event;
 }
-// MINIMAL: the interface subsystem's hit indicator is not built: hits are counted.
-void hud_hit_indicator_add(const vector3&, float) { ++g_notes.hud_hits; }
-// MINIMAL: the multiplayer subsystem's spectator camera is not built: nothing is noted.
-void spectator_note_explosion(const vector3&, float) {}
 // MINIMAL: the statistics of the application shell are not built: destroyed vehicles are counted.
 void stats_note_damage(vehicle*, int32_t) {}
 void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
 
 // MINIMAL: the AI record's "attacked" timer of a flyer's pilot is not kept: attacks are counted.
 void ai_pilot_attacked(object*) { ++g_notes.pilot_attacks; }
-// MINIMAL: the multiplayer modes subsystem is not built: no mode spares player vehicles.
-bool mode_spares_player_vehicles() { return false; }
 
 constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,
                                         part_leave,
                                         add_dent,
-                                        activity_notify_damage,
-                                        activity_notify_kill,
-                                        courier_chase_runner,
-                                        courier_chase_hit,
-                                        destruction_value,
                                         ai_bail_out,
                                         ai_vehicle_destroyed,
                                         ai_entry_exempt,
                                         ai_entry_exempt_clear,
                                         npc_squad_orders_kind,
                                         script_event,
-                                        hud_hit_indicator_add,
-                                        spectator_note_explosion,
                                         stats_note_damage,
                                         stats_note_destroyed,
-                                        ai_pilot_attacked,
-                                        mode_spares_player_vehicles};
+                                        ai_pilot_attacked};
 vehicle_damage_hooks g_hooks = DEFAULTS;
 
 constexpr vehicle_wreck_view VIEW_DEFAULTS{camera_lod_distance, camera_frustum_test_box};
 vehicle_wreck_view g_view = VIEW_DEFAULTS;
+
+// MINIMAL: the interface subsystem's hit indicator is not built: hits are counted.
+void hud_hit_indicator_add(const vector3&, float) { ++g_notes.hud_hits; }
+
+// MINIMAL: the activities subsystem is not built: damage and kills are counted; nobody runs a
+// courier chase and no vehicle has a destruction value.
+void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_damage; }
+
+void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
 
 }  // namespace
 
@@ -83,3 +73,9 @@ vehicle_damage_notes& vehicle_damage_notes_get() { return g_notes; }
 void vehicle_damage_notes_clear() { g_notes = vehicle_damage_notes{}; }
 vehicle_wreck_view& vehicle_wreck_view_get() { return g_view; }
 void vehicle_wreck_view_reset() { g_view = VIEW_DEFAULTS; }
+
+void vehicle_damage_hooks_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, vehicle_hud_hit_indicator_add, hud_hit_indicator_add);
+  HOOK_STAND_IN(activity_services, vehicle_activity_notify_damage, activity_notify_damage);
+  HOOK_STAND_IN(activity_services, vehicle_activity_notify_kill, activity_notify_kill);
+}

@@ -25,14 +25,6 @@ struct vehicle_damage_hooks {
   // The dent of a hit of the kind at the position, with the parts within its radius.
   void (*add_dent)(int kind, vehicle* v, const int* parts, int part_count, const vector3& position, float radius,
                    int32_t amount);
-  // ---- activities ----
-  void (*activity_notify_damage)(vehicle* v, int32_t amount, int32_t hit_points_before);
-  void (*activity_notify_kill)(vehicle* v);
-  // Whether the human is a non-player on a courier-chase run, and the chase's "hit" flag.
-  bool (*courier_chase_runner)(object* human);
-  void (*courier_chase_hit)(object* human);
-  // The destruction value the statistics add for the vehicle.
-  float (*destruction_value)(vehicle* v);
   // ---- the AI ----
   // A seated non-player is told to bail out (its vehicle burns).
   void (*ai_bail_out)(object* human);
@@ -45,15 +37,10 @@ struct vehicle_damage_hooks {
   int (*npc_squad_orders_kind)(object* human);
   // ---- mission scripts, interface, multiplayer, statistics ----
   void (*script_event)(int event, object_handle a, object_handle b, float value);
-  void (*hud_hit_indicator_add)(const vector3& direction, float amount);
-  void (*spectator_note_explosion)(const vector3& position, float strength);
   void (*stats_note_damage)(vehicle* v, int32_t amount);
   void (*stats_note_destroyed)(vehicle* v);
   // A flyer's non-player pilot was hurt: its AI's "attacked" timer runs 5000 ms.
   void (*ai_pilot_attacked)(object* human);
-  // The match's game mode 4 option under which a vehicle with a player inside ignores explosions
-  // that another vehicle caused.
-  bool (*mode_spares_player_vehicles)();
 };
 vehicle_damage_hooks& vehicle_damage_hooks_get();
 void vehicle_damage_hooks_reset();
@@ -80,3 +67,7 @@ struct vehicle_wreck_view {
 };
 vehicle_wreck_view& vehicle_wreck_view_get();
 void vehicle_wreck_view_reset();
+
+// Makes this file's recording stand-ins the defaults of the activities and interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void vehicle_damage_hooks_stand_ins_register();

@@ -61,7 +61,7 @@ bool not_playing(int32_t) { return false; }
 
 constexpr vehicle_object_hooks OBJECT_DEFAULTS{nothing, nothing,      nothing, nothing, nothing, nothing,
                                                nothing, no_occupants, nothing, nothing, nothing, no_sound,
-                                               no_stop, not_playing,  nothing, nothing, nothing, nothing};
+                                               no_stop, not_playing,  nothing, nothing, nothing};
 vehicle_object_hooks g_object = OBJECT_DEFAULTS;
 
 }  // namespace

@@ -71,7 +71,6 @@ struct vehicle_object_hooks {
   void (*shake_engine_start)(vehicle* v);
   // Dead characters attached to the vehicle despawn; radio lines keyed to it are cancelled.
   void (*dead_riders_despawn)(vehicle* v);
-  void (*voice_lines_cancel)(vehicle* v);
   // The occupants are brought to their seats at once when the vehicle is set somewhere (a teleport).
   void (*occupants_reseat_teleport)(vehicle* v);
 };

@@ -30,11 +30,7 @@ bool vehicle_resident_check(int spawn_resource) {
 
 bool spawn_resource_keep(int) { return true; }
 
-// MINIMAL: the mission scripts subsystem is not built; no script asks to keep the player's vehicles.
-bool avoid_despawning_requested() { return false; }
-
-constexpr vehicle_population_hooks DEFAULTS{spawn_resource_register, vehicle_resident_check, spawn_resource_keep,
-                                            avoid_despawning_requested};
+constexpr vehicle_population_hooks DEFAULTS{spawn_resource_register, vehicle_resident_check, spawn_resource_keep};
 vehicle_population_hooks g_hooks = DEFAULTS;
 
 }  // namespace

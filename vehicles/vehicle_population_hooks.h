@@ -16,8 +16,6 @@ struct vehicle_population_hooks {
   // that it is only dropped once no vehicle of it is left. False when it cannot be kept (full
   // lists, the sets locked for a mission); true without the population.
   bool (*spawn_resource_keep)(int spawn_resource);
-  // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
-  bool (*avoid_despawning_requested)();
 };
 vehicle_population_hooks& vehicle_population_hooks_get();
 void vehicle_population_hooks_reset();

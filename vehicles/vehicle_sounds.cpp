@@ -10,6 +10,7 @@
 #include "physics/rigid_body.h"
 #include "render/scene/game_camera.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
@@ -125,7 +126,7 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
   float rpm = automobile_engine_sound_rpm(car);
   const float load = automobile_engine_load(car);
   if (loop != -1) {
-    audio().engine_set_position(loop, car->position);
+    audio_services_get().engine_set_position(loop, car->position);
     if (!i->trying_to_reverse()) {
       // The kit counts gears from 0: its gear 0 is the first.
       const int gear = i->transmission_output().current_gear;
@@ -136,7 +137,7 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
     vehicle_drive_state state;
     state.request = VEHICLE_DRIVE_SPEED;
     vehicle_get_drive_state(car->handle, &state);
-    audio().engine_set_params(loop, state.speed, rpm, load, dmg);
+    audio_services_get().engine_set_params(loop, state.speed, rpm, load, dmg);
   }
   // Peel-out.
   if (row.engine_peel != -1) {
@@ -268,15 +269,15 @@ int32_t vehicle_engine_sounds_start(vehicle* v, bool restart) {
   int32_t loop = v->started_engine_sound;
   if (restart) {
     audio().foley_play(row.engine_start, nullptr);
-    if (loop != -1 && audio().engine_playing(loop)) {
-      audio().engine_restart(loop);
+    if (loop != -1 && audio_services_get().engine_playing(loop)) {
+      audio_services_get().engine_restart(loop);
     } else {
-      loop = audio().engine_start(row.foley_engine, nullptr);
+      loop = audio_services_get().engine_start(row.foley_engine, nullptr);
     }
   } else {
     audio().foley_play(row.engine_start, &v->position);
-    if (loop == -1 || !audio().engine_playing(loop))
-      loop = audio().engine_start(row.foley_engine, local_inside(v) ? nullptr : &v->position);
+    if (loop == -1 || !audio_services_get().engine_playing(loop))
+      loop = audio_services_get().engine_start(row.foley_engine, local_inside(v) ? nullptr : &v->position);
   }
   v->started_engine_sound = loop;
   timestamp_set(v->engine_start_time, VEHICLE_ENGINE_START_MS);
@@ -286,7 +287,7 @@ int32_t vehicle_engine_sounds_start(vehicle* v, bool restart) {
 void vehicle_engine_sounds_stop(vehicle* v, bool immediate, bool silent) {
   if (!v) return;
   const int32_t loop = v->engine_sound != -1 ? v->engine_sound : v->started_engine_sound;
-  if (!immediate) audio().engine_fade_out(loop);
+  if (!immediate) audio_services_get().engine_fade_out(loop);
   if (automobile* car = automobile_from_object(v)) {
     if (car->horn_sound != -1) audio().alr_release(car->horn_sound, HORN_RELEASE_MS);
     car->horn_sound = -1;
@@ -295,13 +296,13 @@ void vehicle_engine_sounds_stop(vehicle* v, bool immediate, bool silent) {
   }
   v->veh_flags &= ~VEH_F_HORN_PLAYING;
   if (immediate) {
-    audio().engine_stop(loop);
+    audio_services_get().engine_stop(loop);
     if (!silent && v->info) audio().foley_play(v->info->engine_off, &v->position);
   }
   v->engine_start_time = timestamp{};
 }
 
-bool vehicle_engine_sound_playing(int32_t sound) { return sound != -1 && audio().engine_playing(sound); }
+bool vehicle_engine_sound_playing(int32_t sound) { return sound != -1 && audio_services_get().engine_playing(sound); }
 
 // ---- the running engine ----
 
@@ -357,8 +358,8 @@ void vehicle_engine_sound_update(vehicle* v, float frame_time) {
                    : v->subtype == VEHICLE_SUBTYPE_WALKER ? vehicle_engine_feed_walker(v, frame_time, &feed)
                                                           : false;
   if (!fed || v->engine_sound == -1) return;
-  audio().engine_set_position(v->engine_sound, v->position);
-  audio().engine_set_params(v->engine_sound, feed.speed, feed.rpm, feed.load, dmg);
+  audio_services_get().engine_set_position(v->engine_sound, v->position);
+  audio_services_get().engine_set_params(v->engine_sound, feed.speed, feed.rpm, feed.load, dmg);
 }
 
 // ---- landings ----

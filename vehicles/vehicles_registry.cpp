@@ -4,11 +4,14 @@
 
 #include "base/hook_table.h"
 #include "vehicles/automobile/automobile.h"
+#include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/interaction/occupant_dispatch.h"
 #include "vehicles/tables/vehicle_table_check.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/tire_tracks.h"
+#include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_contact_sounds.h"
+#include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_sounds.h"
@@ -30,6 +33,9 @@ bool vehicles_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  vehicle_damage_hooks_stand_ins_register();
+  vehicle_audio_hooks_stand_ins_register();
+  vehicle_boarding_hooks_stand_ins_register();
   vehicle_tweaks_register();
   vehicle_occupant_tables_install();
   // The folder's hook tables, one a line (base/hook_table.h).
@@ -42,7 +48,7 @@ bool vehicles_register() {
       HOOK_TABLE(vehicle_interaction_hooks),
       HOOK_TABLE(vehicle_boarding_hooks),
       HOOK_TABLE(vehicle_cover_queries),
-      HOOK_TABLE(automobile_hooks), HOOK_TABLE(walker_hooks),
+      HOOK_TABLE(automobile_hooks),
       HOOK_TABLE(automobile_input_hooks),
       HOOK_TABLE(vehicle_damage_hooks),
       HOOK_TABLE(vehicle_wreck_view),

@@ -21,10 +21,10 @@
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
-#include "weapons/activity_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "weapons/ai_services.h"
-#include "weapons/interface_services.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
@@ -256,7 +256,7 @@ void strike_character(weapon* w, human* wielder, human* h, const weapon_arc& arc
     camera_shake_start(w->winfo->player_hit_camera_shake, 1.0f);
   const object_handle local = weapon_services_table_get().local_player();
   if (wielder->handle == local && !(h->handle == local && h->is_dead()))
-    weapons_interface_services_get().hud_hit_indicator(damage / 50.0f);
+    interface_services_get().hud_hit_indicator(damage / 50.0f);
   if (h->is_dead() || human_is_ragdolled(h)) {
     if (multiplayer()) return;
     human_enter_ragdoll(h, true, 0);
@@ -311,13 +311,13 @@ bool arc_search_replaces(int32_t old_priority, int32_t new_priority, bool forced
 }
 
 bool arc_welder_friendly_fire() {
-  if (weapons_activity_services_get().activity_running()) return true;
-  if (multiplayer()) return weapons_multiplayer_services_get().match_friendly_fire();
+  if (activity_services_get().activity_running()) return true;
+  if (multiplayer()) return multiplayer_services_get().match_friendly_fire();
   return !player_upgrade_enabled("arc_welder_smart");
 }
 
 int arc_welder_arc_count() {
-  if (multiplayer() || weapons_activity_services_get().activity_running()) return WEAPON_ARCS;
+  if (multiplayer() || activity_services_get().activity_running()) return WEAPON_ARCS;
   return player_upgrade_enabled("arc_welder_3rd_arc") ? WEAPON_ARCS : WEAPON_ARCS - 1;
 }
 

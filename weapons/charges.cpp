@@ -16,16 +16,16 @@
 #include "characters/human_queries.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "destruction/destruction_queue.h"
 #include "physics/casts.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
-#include "weapons/activity_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "weapons/ai_services.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -123,7 +123,7 @@ bool mine_triggered_by(projectile* p, object* owner, human* h) {
 }
 
 void pull_human(projectile* p, human* h, const vector3& q, float k) {
-  if (!multiplayer() && !weapons_multiplayer_services_get().party_mode() &&
+  if (!multiplayer() && !multiplayer_services_get().party_mode() &&
       ((h->info && (h->info->flags & CHARACTER_PULL_EXEMPT)) || (h->human_flags[0] & HUMAN_F0_PULL_EXEMPT)))
     return;
   const float dist = vector3_distance(h->position, q);
@@ -284,7 +284,7 @@ bool player_detonate_remote_charges(object_handle owner) {
   human* h = is_human(o) && o->subtype == OBJECT_SUBTYPE_PLAYER ? human_of(o) : nullptr;
   if (h) after_detonation_command(h, scheduled);
   if (scheduled) {
-    character_script_services_get().script_raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
+    script_services_get().script_raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
     if (is_local_player(o)) timestamp_set(g_grace, CHARGE_GRACE_MS);
   }
   return result;
@@ -309,7 +309,7 @@ charge_answer charge_rule(object_handle human_handle, object** o_out, weapon** w
   if (!bomb && !weapon_has_ammo(w)) return charge_answer::refused;
   int max = g_services.player_max_charges();
   if (o->subtype == OBJECT_SUBTYPE_PLAYER)
-    max = static_cast<int>(static_cast<float>(max) * weapons_multiplayer_services_get().backpack_charge_factor(o));
+    max = static_cast<int>(static_cast<float>(max) * multiplayer_services_get().backpack_charge_factor(o));
   int charges = 0, mines = 0;
   projectiles_count_owned(human_handle, &charges, nullptr, &mines);
   const int used = charges + (multiplayer() ? mines : 0);
@@ -339,12 +339,13 @@ bool human_may_place_charge(object_handle human_handle) {
 
 void remote_charge_show_hints(object* o, const weapon_info* row) {
   if (multiplayer() || !row || !is_local_player(o)) return;
-  character_ui_services& ui = character_ui_services_get();
-  if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE) ui.tool_tip_show("Remote_Charge_Detonate");
-  if (weapons_activity_services_get().activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
+  if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE)
+    interface_services_get().character_tool_tip_show("Remote_Charge_Detonate");
+  if (activity_services_get().activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
   human* h = human_of(o);
   weapon* w = h ? weapon_in_use(h) : nullptr;
-  if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW) ui.tool_tip_show("RC_Ammo");
+  if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW)
+    interface_services_get().character_tool_tip_show("RC_Ammo");
 }
 
 void charge_grace_reset() { g_grace = timestamp(); }
@@ -445,7 +446,7 @@ void singularity_bomb_pull(projectile* p, float ox, float oy, float oz, float k)
   const vector3 q = p->start_position + vector3{ox, oy, oz};
   object_handle found[OBJECT_QUERY_SPHERE_SHAPE_CAPACITY];
   const int n = object_query_sphere_shape(p->start_position, SINGULARITY_RADIUS, found);
-  const bool party = weapons_multiplayer_services_get().party_mode();
+  const bool party = multiplayer_services_get().party_mode();
   const float full = party ? g_weapon_tweaks.sb_full_falloff_wc : g_weapon_tweaks.sb_full_falloff;
   const float initial = party ? g_weapon_tweaks.sb_initial_falloff_wc : g_weapon_tweaks.sb_initial_falloff;
   for (int i = 0; i < n; ++i) {

@@ -10,9 +10,9 @@
 #include "characters/human_damage.h"
 #include "destruction/building_damage.h"
 #include "destruction/explosion_requests.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/vehicle_services.h"
 #include "weapons/weapon_table.h"
@@ -237,9 +237,9 @@ void weapon_process_hit(object* shooter, const shot_record& hit) {
   if (!hit_is_character(target) || damage > 0.0f) weapon_hit_effects(shooter, hit, damage);
   weapon_apply_hit(shooter, hit, damage);
   if (!g_hit_hooks.multiplayer() || !object_is_local_player(shooter)) return;
-  if (hit.hit_flags & SHOT_HIT_REPORTS) weapons_multiplayer_services_get().send_bullet_hit(shooter, hit, damage);
+  if (hit.hit_flags & SHOT_HIT_REPORTS) multiplayer_services_get().send_bullet_hit(shooter, hit, damage);
   if (object_is_player(target) && (hit.hit_flags & SHOT_HIT_COUNTS))
-    weapons_multiplayer_services_get().stats_hit(shooter, hit.info);
+    multiplayer_services_get().stats_hit(shooter, hit.info);
 }
 
 void weapon_hit_effects(object* shooter, const shot_record& hit, float damage) {

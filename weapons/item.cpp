@@ -17,11 +17,11 @@
 #include "physics/rigid_body.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/resources/mesh.h"
-#include "weapons/activity_services.h"
-#include "weapons/interface_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item_render.h"
 #include "weapons/item_table.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -213,7 +213,7 @@ void stream_in(item* it) {
   create_props(it);
   if (it->flags2 & ITEM2_AMMO_BOX) {
     it->flags2 |= ITEM2_AMMO_ICON;
-    weapons_interface_services_get().map_icon_add(it->handle, AMMO_BOX_ICON);
+    interface_services_get().weapons_map_icon_add(it->handle, AMMO_BOX_ICON);
   }
   if (!(it->flags & ITEM_NO_BODY)) item_create_physics_body(it);
   // An item streaming in on another character takes that character's tint flag.
@@ -242,7 +242,7 @@ void stream_out(item* it) {
   it->flags2 &= ~ITEM2_HIGH_RES;
   it->render_created = false;
   item_remove_physics_body(it);
-  if (it->flags2 & ITEM2_AMMO_ICON) weapons_interface_services_get().map_icon_remove(it->handle);
+  if (it->flags2 & ITEM2_AMMO_ICON) interface_services_get().weapons_map_icon_remove(it->handle);
   it->flags2 &= ~ITEM2_AMMO_ICON;
 }
 
@@ -479,7 +479,7 @@ bool item::take_bullet_hit(float damage, const vector3& point, const vector3& im
   bool damaged = false;
   if (damage_flags & ITEM_DAMAGE_BY_BULLETS) {
     damaged = take_damage(damage, ITEM_DAMAGE_BULLET, point, impulse, attacker, false);
-    weapons_activity_services_get().activity_damage(this, attacker, damage);
+    activity_services_get().weapons_activity_damage(this, attacker, damage);
   }
   push(this, impulse, point);
   return damaged;
@@ -498,7 +498,7 @@ bool item::take_melee_hit(float damage, const vector3& point, const vector3& for
 }
 
 bool item::take_damage(float amount, int, const vector3&, const vector3&, object_handle, bool forced) {
-  if (weapons_multiplayer_services_get().is_client() && !forced) return true;
+  if (multiplayer_services_get().is_client() && !forced) return true;
   if (hitpoints <= 0) return false;
   int32_t taken = amount >= static_cast<float>(hitpoints) ? hitpoints : static_cast<int32_t>(amount);
   if (taken < 0) taken = 0;
@@ -668,7 +668,7 @@ float item_get_render_radius(const item* it) {
 }
 
 void item_add_hit_material_effect(item* it, int row, int32_t duration_ms) {
-  if (!it || !it->render_created || weapons_multiplayer_services_get().is_client()) return;
+  if (!it || !it->render_created || multiplayer_services_get().is_client()) return;
   if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
   it->material_effect = g_services.material_effect_add(it, row, duration_ms, it->shadow);
 }
@@ -683,9 +683,9 @@ void item_apply_explosion(item* it, const vector3& impulse, float damage, object
 
 void item_explode(item* it) {
   if (!it || !it->info) return;
-  if (it->flags2 & ITEM2_AMMO_ICON) weapons_interface_services_get().map_icon_remove(it->handle);
+  if (it->flags2 & ITEM2_AMMO_ICON) interface_services_get().weapons_map_icon_remove(it->handle);
   it->flags2 &= ~ITEM2_AMMO_ICON;
-  if (!weapons_multiplayer_services_get().is_client()) {
+  if (!multiplayer_services_get().is_client()) {
     object_mark_moved(it, true);
     object_destroy(it, &world_main(), false);
   }

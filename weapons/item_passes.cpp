@@ -9,11 +9,11 @@
 #include "characters/anim/anim_jobs.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item.h"
 #include "weapons/item_render.h"
 #include "weapons/item_table.h"
 #include "weapons/item_touch.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/camera_position.h"
@@ -32,7 +32,7 @@ int g_cleaned = 0;
 bool g_jobs_running = false;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
-bool authority() { return !multiplayer() || !weapons_multiplayer_services_get().is_client(); }
+bool authority() { return !multiplayer() || !multiplayer_services_get().is_client(); }
 
 void clean_up(item* it) {
   if (it->is_being_destroyed()) return;

@@ -15,10 +15,10 @@
 #include "characters/inventory.h"
 #include "characters/player.h"
 #include "physics/casts.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/level_object_services.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/salvage.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -50,7 +50,7 @@ constexpr item_touch_services DEFAULTS{keep_local_cash, no_money, no_message, no
 item_touch_services g_services = DEFAULTS;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
-bool client() { return multiplayer() && weapons_multiplayer_services_get().is_client(); }
+bool client() { return multiplayer() && multiplayer_services_get().is_client(); }
 bool is_local(const object* c) { return c && c->handle == weapon_services_table_get().local_player(); }
 float arg1(const item* it) { return it->touch_arg1 != 0.0f ? it->touch_arg1 : it->info->touch_arg1; }
 float arg2(const item* it) { return it->touch_arg2 != 0.0f ? it->touch_arg2 : it->info->touch_arg2; }
@@ -208,7 +208,7 @@ bool give_health_percent(object* c, item* it, touch_out*) {
 
 bool give_backpack(object* c, item* it, touch_out*) {
   if (!player_from_handle(c->handle) || it->subtype != ITEM_SUBTYPE_BACKPACK || it->is_owned()) return false;
-  return weapons_multiplayer_services_get().backpack_pickup(c, it);
+  return multiplayer_services_get().backpack_pickup(c, it);
 }
 
 bool increase_tech_level(object* c, item* it, touch_out*) {
@@ -221,7 +221,7 @@ bool increase_tech_level(object* c, item* it, touch_out*) {
 bool blast_from_the_past(object* c, item* it, touch_out*) {
   return is_local(c) && weapons_level_object_services_get().vehicle_bomb(c, it);
 }
-bool bagman_flag(object* c, item* it, touch_out*) { return weapons_multiplayer_services_get().flag_pickup(c, it); }
+bool bagman_flag(object* c, item* it, touch_out*) { return multiplayer_services_get().flag_pickup(c, it); }
 
 bool fuel_cell(object* c, item* it, touch_out*) {
   if (!is_local(c)) return false;
@@ -269,7 +269,7 @@ bool weapon_blocked(object* character, item* it) {
 // Hides the spent item until its respawn time, or takes it out of the world.
 void after_consumed(item* it) {
   const bool weapon = weapon_from_object(it) != nullptr;
-  const int32_t delay = multiplayer() ? weapons_multiplayer_services_get().respawn_time(it->info->respawn_delay, weapon)
+  const int32_t delay = multiplayer() ? multiplayer_services_get().respawn_time(it->info->respawn_delay, weapon)
                                       : it->info->respawn_delay;
   if (((it->flags & ITEM_RESPAWNS) && delay != -1) || client()) {
     item_set_hidden(it, true);
@@ -317,7 +317,7 @@ bool item_touch_test(object* character, item* it) {
 
 bool item_touch(object* character, item* it) {
   if (!character || !it || !it->info || it->info->touch_script < 0 || it->is_being_destroyed()) return false;
-  if (multiplayer() && !weapons_multiplayer_services_get().match_allows_touch()) return false;
+  if (multiplayer() && !multiplayer_services_get().match_allows_touch()) return false;
   if (character->is_being_destroyed()) return false;
   touch_out out;
   const bool consumed = SCRIPTS[it->info->touch_script](character, it, &out);

@@ -12,10 +12,10 @@
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "weapons/charges.h"
 #include "weapons/item_table.h"
 #include "weapons/level_object_services.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
@@ -276,7 +276,7 @@ bool projectile::stream_in_out(bool in) {
   if (vector3_length_squared(target_position) > PATH_TARGET_MIN_SQUARED &&
       has_projectile_flag(this, WEAPON_PROJECTILE_USE_CLOUD_SPLINE))
     build_cloud_path(this);
-  if (multiplayer() && multi_is_host()) weapons_multiplayer_services_get().replication_register(this);
+  if (multiplayer() && multi_is_host()) multiplayer_services_get().replication_register(this);
   return true;
 }
 

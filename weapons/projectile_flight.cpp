@@ -6,7 +6,7 @@
 #include "app/match_state.h"
 #include "characters/anim/anim_controller.h"
 #include "physics/rigid_body.h"
-#include "weapons/activity_services.h"
+#include "services/activity_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/charges.h"
 #include "weapons/exotic_rounds.h"
@@ -125,7 +125,7 @@ void propel(projectile* p, int steps) {
   vector3 v = physkit_body_get_linear_velocity(p->body);
   const bool propelled = (p->pflags & PROJECTILE_F_PROPELLED) && !(p->pflags & PROJECTILE_F_PROPULSION_OVER);
   const bool air_bomb =
-      !propelled && has_flag(p, WEAPON_PROJECTILE_AIR_BOMB) && weapons_activity_services_get().air_strike_run_active();
+      !propelled && has_flag(p, WEAPON_PROJECTILE_AIR_BOMB) && activity_services_get().air_strike_run_active();
   if (!propelled && !air_bomb) return;
   for (int i = 0; i < steps; ++i) {
     const float speed = vector3_length(v);

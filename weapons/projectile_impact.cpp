@@ -16,10 +16,10 @@
 #include "physics/casts.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "weapons/exotic_rounds.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/vehicle_services.h"
@@ -61,7 +61,7 @@ object* owner_human(const projectile* p) {
 // Objects a match counts hits on: host-owned ones, building movers and the terrain.
 bool counts_online(object* o) {
   return is_mover(o, MOVER_SUBTYPE_BUILDING) || (o && o->type == OBJECT_TYPE_ZONE_ID) ||
-         (o && weapons_multiplayer_services_get().host_owned(o));
+         (o && multiplayer_services_get().host_owned(o));
 }
 
 // The ray of the line-of-sight test passes the projectile and every human.

@@ -12,7 +12,6 @@
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/stimuli.h"
 #include "characters/teams.h"
@@ -22,6 +21,7 @@
 #include "physics/collision_filter.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "weapons/charges.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
@@ -169,7 +169,7 @@ void raise_charge_placed(projectile* p) {
 }
 
 bool attachments_forbidden(human* h) {
-  const bool party = character_multi_services_get().party_mode_state() >= 0;
+  const bool party = multiplayer_services_get().party_mode_state() >= 0;
   if (multiplayer() || party) return false;
   return (h->info && (h->info->flags & CHARACTER_NO_ATTACHMENTS)) || human_is_protected_character(h);
 }

@@ -12,7 +12,7 @@
 #include "base/xtbl.h"
 #include "camera/camera_modes.h"
 #include "physics/rigid_body.h"
-#include "weapons/activity_services.h"
+#include "services/activity_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
@@ -169,9 +169,8 @@ void salvage_throw_building_piece(object* at, const vector3& impulse) {
 }
 
 bool salvage_spawning_allowed() {
-  return !multi_match_active() && !multi_party_mode_active() &&
-         !weapons_activity_services_get().activity_suppresses() && !camera_mode_is_active(CAMERA_MODE_SATELLITE) &&
-         !weapons_activity_services_get().vehicle_rail_riding() &&
+  return !multi_match_active() && !multi_party_mode_active() && !activity_services_get().activity_suppresses() &&
+         !camera_mode_is_active(CAMERA_MODE_SATELLITE) && !activity_services_get().vehicle_rail_riding() &&
          !named_switch_get(named_game_switches(), "Disable_salvage", false);
 }
 

@@ -17,7 +17,7 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "physics/rigid_body.h"
-#include "weapons/multiplayer_services.h"
+#include "services/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
@@ -319,7 +319,7 @@ void turrets_note_explosion(const vector3& position) {
 }
 
 void turret_start_autofire(turret* t, int32_t period_ms) {
-  if (!t || turret_is_driver_operated(t) || weapons_multiplayer_services_get().is_multiplayer()) return;
+  if (!t || turret_is_driver_operated(t) || multiplayer_services_get().is_multiplayer()) return;
   weapon* primary = weapon_from_handle(t->primary_weapon);
   t->autofire_on = 1;
   t->autofire_period = period_ms;
@@ -581,7 +581,7 @@ void turret_pre_update(turret* t) {
       turret_release_turning_sound(t);
       aim = false;
     }
-  } else if (!weapons_multiplayer_services_get().is_client()) {
+  } else if (!multiplayer_services_get().is_client()) {
     turret_autoaim_update(t);
     if (has(t, TURRET_AUTOMATED) && weapon_refire_ready(primary) && (t->state_flags & TURRET_S_TARGET) &&
         turret_can_aim_at(t, t->aim_point))
@@ -593,7 +593,7 @@ void turret_pre_update(turret* t) {
     // MINIMAL: no match runs: the turret's replication record is not sent.
     turret_rig_apply_angles(rig);
   }
-  if (weapons_multiplayer_services_get().party_mode())
+  if (multiplayer_services_get().party_mode())
     for (object_handle h : {t->primary_weapon, t->secondary_weapon})
       if (weapon* w = weapon_from_handle(h)) weapon_set_heat(w, 0.0f);
   if (has(t, TURRET_LINK_OVERHEATS)) link_overheats(t);

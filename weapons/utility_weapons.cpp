@@ -25,9 +25,9 @@
 #include "physics/casts.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/item_table.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -124,7 +124,7 @@ void tool_damage(weapon* w, object* victim_object, float amount, bool shake) {
   object* holder = holder_of(w);
   if (!victim || victim_object == holder) return;
   if (multiplayer() && holder && player_from_handle(holder->handle) &&
-      !weapons_multiplayer_services_get().team_may_damage(holder, victim))
+      !multiplayer_services_get().team_may_damage(holder, victim))
     return;
   human_apply_damage(victim, holder, amount, TOOL_DAMAGE_KIND, w->winfo, w, true, false);
   if (shake && is_local_player(victim) && !victim->is_dead()) {
@@ -271,8 +271,8 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
                                     player_holder ? holder->handle : OBJECT_HANDLE_NONE);
   }
   object* players[REPAIR_PLAYERS_MAX];
-  const int n = weapons_multiplayer_services_get().players_in_sphere(point, g_weapon_tweaks.repair_radius, players,
-                                                                     REPAIR_PLAYERS_MAX);
+  const int n =
+      multiplayer_services_get().players_in_sphere(point, g_weapon_tweaks.repair_radius, players, REPAIR_PLAYERS_MAX);
   for (int i = 0; i < n; ++i) tool_damage(w, players[i], w->winfo->far_damage.player, true);
 }
 
@@ -346,7 +346,7 @@ void weapon_carried_character_collision(weapon* w, object* character, const vect
   const float speed = vector3_length(velocity);
   if (speed > CARRIED_DAMAGE_SPEED) weapon_carried_impact_damage(w, character, point, -velocity, speed / 10.0f);
   if (!h) return;
-  const bool authority = !multiplayer() || !weapons_multiplayer_services_get().is_client();
+  const bool authority = !multiplayer() || !multiplayer_services_get().is_client();
   if (w->winfo->fuse_time == 0 && has_projectile_flag(w, WEAPON_PROJECTILE_DETONATE_ON_IMPACT)) {
     if (!authority || is_local_player(h) || human_action_is_playing(h, CARRIED_SKIP_ACTION)) return;
     const vector3 back = speed > 0.0f ? velocity * (-1.0f / speed) : vector3{};
@@ -455,7 +455,7 @@ bool weapon_detonate(weapon* w) {
   const object_handle owner = holder ? holder->handle : OBJECT_HANDLE_NONE;
   const vector3 position = w->position;
   const vector3 up = w->orientation.up;
-  const bool client = multiplayer() && weapons_multiplayer_services_get().is_client();
+  const bool client = multiplayer() && multiplayer_services_get().is_client();
   if (!client) object_destroy(w, &world_main(), false);
   const explosion_info* info = row->ai_explosion && !player_holder ? row->ai_explosion : row->explosion;
   matrix33 orientation;

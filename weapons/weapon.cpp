@@ -11,9 +11,9 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_controller.h"
-#include "weapons/interface_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item_table.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
 #include "weapons/utility_weapons.h"
@@ -184,7 +184,7 @@ bool backpack_of(const weapon* w, float* ammo_factor, float* refire_factor, bool
   *ammo_factor = *refire_factor = 1.0f;
   *unlimited = false;
   object* player = player_holder(w);
-  return player && weapons_multiplayer_services_get().backpack_factors(player, ammo_factor, refire_factor, unlimited);
+  return player && multiplayer_services_get().backpack_factors(player, ammo_factor, refire_factor, unlimited);
 }
 
 int32_t scaled(int32_t rounds, float factor) { return static_cast<int32_t>(float(rounds) * factor); }
@@ -656,7 +656,7 @@ void weapon_begin_reload(weapon* w, int32_t duration_ms) {
   // A player's weapon in a match reloads at the rate that makes its holder's reload last as long.
   float rate = 1.0f;
   if (object* player = player_holder(w); player && g_services.is_multiplayer() && duration_ms > 0) {
-    const int32_t length = weapons_multiplayer_services_get().holder_reload_length(player);
+    const int32_t length = multiplayer_services_get().holder_reload_length(player);
     if (length > 0) rate = float(length) / float(duration_ms);
   }
   g_services.play_action(w, WEAPON_ACTION_RELOAD, rate);
@@ -804,7 +804,7 @@ void weapon_fire_effects(weapon* w) {
 
 void weapon_player_recoil(weapon* w, float fraction) {
   const int zoom = g_services.player_zoom_mode();
-  if (zoom == 3 && weapons_interface_services_get().scope_sway_option())
+  if (zoom == 3 && interface_services_get().scope_sway_option())
     timestamp_set(g_scope_sway_timer, WEAPON_SCOPE_SWAY_MS);
   if (w->turret != OBJECT_HANDLE_NONE || w->winfo->recoil_kick <= 0.0f) return;
   const float kick = zoom == 0 || zoom == 1 ? w->winfo->recoil_kick : w->winfo->recoil_kick * RECOIL_HALF;

@@ -13,9 +13,9 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "physics/casts.h"
+#include "services/multiplayer_services.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/turret.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
@@ -256,7 +256,7 @@ uint8_t hit_flags(object* shooter, const shot_record& hit, bool single) {
   if (!weapon_services_table_get().is_multiplayer()) return 0;
   object* target = object_from_handle(hit.hit_object);
   const bool local = shooter && shooter->handle == local_player();
-  const bool valid = weapons_multiplayer_services_get().hit_valid_target(shooter, target);
+  const bool valid = multiplayer_services_get().hit_valid_target(shooter, target);
   uint8_t flags = 0;
   if (local) flags |= SHOT_HIT_LOCAL_SHOOTER;
   if (single) flags |= SHOT_HIT_SINGLE;
@@ -366,10 +366,10 @@ void round_events(weapon* w, object* player) {
   weapon_services_table& services = weapon_services_table_get();
   const int ammo = w->winfo->ammo_type;
   if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN)
-    weapons_multiplayer_services_get().weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
+    multiplayer_services_get().weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
   // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
   if (services.is_multiplayer() && player->handle == local_player())
-    weapons_multiplayer_services_get().stats_weapon_fired(player);
+    multiplayer_services_get().stats_weapon_fired(player);
   services.script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
 }
 
@@ -447,7 +447,7 @@ void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3*
     return;
   }
   if (holder->handle != local_player()) {
-    weapons_multiplayer_services_get().remote_player_fire_ray(holder, w, start, direction);
+    multiplayer_services_get().remote_player_fire_ray(holder, w, start, direction);
     vector3_normalize_safe(*direction);
     return;
   }

@@ -6,6 +6,7 @@
 #include "weapons/aim_drift.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/item_table.h"
+#include "weapons/multiplayer_stand_ins.h"
 #include "weapons/salvage.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon_table.h"
@@ -15,6 +16,7 @@ bool weapons_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  weapons_multiplayer_stand_ins_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
@@ -29,11 +31,8 @@ bool weapons_register() {
       HOOK_TABLE(weapon_fire_services),
       HOOK_TABLE(utility_weapon_services),
       HOOK_TABLE(weapon_services_table),
-      HOOK_TABLE(weapons_activity_services),
       HOOK_TABLE(weapons_ai_services),
-      HOOK_TABLE(weapons_interface_services),
       HOOK_TABLE(weapons_level_object_services),
-      HOOK_TABLE(weapons_multiplayer_services),
       HOOK_TABLE(weapons_vehicle_services),
       HOOK_TABLE(weapons_world_state_services),
   };

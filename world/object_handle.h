@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-using object_handle = uint32_t;
-constexpr object_handle OBJECT_HANDLE_NONE = 0xffffffffu;
+#include "base/object_handle.h"
 
 constexpr int ZONE_SERIALS = 7280;
 constexpr uint32_t HANDLE_RUNTIME_MARK = 0x00ff0000u;

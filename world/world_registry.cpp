@@ -7,10 +7,14 @@
 #include "world/inventory_items.h"
 #include "world/level_objects.h"
 #include "world/level_objects/action_node_types.h"
+#include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/activity_tables.h"
 #include "world/level_objects/convoy.h"
+#include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/level_region_hooks.h"
 #include "world/level_objects/roadblock_tables.h"
 #include "world/level_objects/squad_definitions.h"
+#include "world/level_objects/squad_hooks.h"
 #include "world/materials.h"
 #include "world/territories.h"
 #include "world/world_tables.h"
@@ -19,6 +23,10 @@ bool world_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  activity_hooks_stand_ins_register();
+  level_area_hooks_stand_ins_register();
+  level_region_hooks_stand_ins_register();
+  squad_object_hooks_stand_ins_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

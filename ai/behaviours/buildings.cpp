@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_building_hosts.h"
 #include "ai/ai_checks.h"
 #include "ai/goal_rules.h"
@@ -16,6 +15,7 @@
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
+#include "services/activity_services.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -58,7 +58,7 @@ void refresh_during_search(npc* n) {
 }
 
 bool in_demolition_area(const vector3& position) {
-  return ai_activity_services_get().raid_demolition_area_contains(position);
+  return activity_services_get().raid_demolition_area_contains(position);
 }
 
 object* building_in_reach(npc* n) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ai/action_registry.h"
-#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/alert_shouts.h"
 #include "ai/behaviours/custom_behaviour.h"
@@ -21,7 +20,6 @@
 #include "base/timestamp.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
-#include "characters/audio_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_queries.h"
 #include "characters/human_voice.h"
@@ -29,6 +27,8 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
@@ -67,7 +67,7 @@ int radio_anim() {
 }
 
 bool radio_line_playing(const npc* n) {
-  const int line = character_audio_services_get().voice_line_find(voice_line_name(CHECK_IN_LINE));
+  const int line = audio_services_get().voice_line_find(voice_line_name(CHECK_IN_LINE));
   return line >= 0 && n->voice_line_id == line;
 }
 
@@ -129,8 +129,7 @@ float convoy_lead_speed(float configured, const vector3* squads, int count, bool
 
 int default_patrol_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (!n || !goal.patrol) return -1;
-  if (ai_activity_services_get().courier_chase_active() &&
-      ai_activity_services_get().courier_chase_is_courier_vehicle(n))
+  if (activity_services_get().courier_chase_active() && activity_services_get().courier_chase_is_courier_vehicle(n))
     return -1;
   return PATROL_COST;
 }
@@ -198,8 +197,7 @@ int patrol_check_in_action::base_cost(npc* n, const ai_goal_context& goal) {
   npc_ai_info* info = n ? n->ai_info : nullptr;
   if (!info || !goal.patrol) return -1;
   if (n->team != TEAM_VIZ && !teams_are_allied(n->team, TEAM_VIZ)) return -1;
-  if (ai_activity_services_get().courier_chase_active() &&
-      ai_activity_services_get().courier_chase_is_courier_vehicle(n))
+  if (activity_services_get().courier_chase_active() && activity_services_get().courier_chase_is_courier_vehicle(n))
     return -1;
   const object_patrol* patrol = patrol_from_object(goal.patrol);
   if (!patrol || (patrol->patrol_flags & PATROL_NO_CHECK_IN)) return -1;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_despawn.h"
 #include "ai/ai_helpers.h"
 #include "ai/awareness.h"
@@ -23,6 +22,7 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/vehicle_contact.h"
+#include "services/activity_services.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
@@ -113,7 +113,7 @@ void escape_aim(npc* n, vehicle* v, const player* p) {
 
 vehicle* escape_vehicle_choice(npc* n) {
   if (!n || !n->ai_info) return nullptr;
-  if (ai_activity_services_get().courier_chase_is_courier_vehicle(n))
+  if (activity_services_get().courier_chase_is_courier_vehicle(n))
     return vehicle_from_object(squad_get_vehicle(ai_get_squad(n->ai_info)));
   const ai_awareness* known = &n->ai_info->awareness;
   for (ai_awareness_entry* e = ai_awareness_head(known, AI_AW_VEHICLE); e; e = ai_awareness_next_entry(known, e)) {
@@ -361,7 +361,7 @@ int escape_on_road_player_action::update(npc* n) {
 
 int default_escape_player_action::plan_cost(ai_step_context& step, ai_world_state& candidate, npc* n,
                                             const ai_goal_context& goal, const ai_plan_node*) {
-  const bool courier = n && ai_activity_services_get().courier_chase_is_courier_vehicle(n);
+  const bool courier = n && activity_services_get().courier_chase_is_courier_vehicle(n);
   if (!courier && (!goal.target || goal.target != local_player_get())) return -1;
   vehicle* v = escape_vehicle_choice(n);
   if (!v || is_flyer(v)) return -1;

@@ -1,6 +1,5 @@
 #include "ai/behaviours/vehicle_rail.h"
 
-#include "ai/ai_activity_services.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
@@ -8,7 +7,8 @@
 #include "ai/world_state.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/patrol.h"
 
@@ -28,7 +28,7 @@ bool drives(const human* h, object* v) {
 
 object* vrail_vehicle() {
   object_handle h = OBJECT_HANDLE_NONE;
-  return ai_activity_services_get().vrail_vehicle_handle(&h) ? ai_vehicle_from_handle(h) : nullptr;
+  return activity_services_get().vrail_vehicle_handle(&h) ? ai_vehicle_from_handle(h) : nullptr;
 }
 
 // ---- vrail enter ----
@@ -55,7 +55,7 @@ int drive_on_rail_wait_action::plan_cost(ai_step_context& step, ai_world_state& 
   object* v = own_vehicle(n);
   if (!v) v = goal.vehicle;
   if (!v || v != vrail_vehicle() || !npc_can_use_vehicle_seat(vehicle_from_object(v), n, VEHICLE_ROLE_DRIVE)) return -1;
-  if (!character_script_services_get().mission_running() &&
+  if (!script_services_get().mission_running() &&
       vector3_distance_squared(v->position, goal.destination) > VRAIL_NEAR_GOAL_SQUARED)
     ai_world_state_set(needed, WS_AT_VEHICLE_DESTINATION);
   step.objects[0] = v->handle;
@@ -102,7 +102,7 @@ int drive_on_rail_rule::plan_cost(ai_step_context&, ai_world_state& needed, npc*
   object* v = ai_vehicle_from_handle(p->vehicle_handle);
   if (!drives(n, v)) return -1;
   if (v != vrail_vehicle()) ai_world_state_set(needed, WS_AT_VEHICLE);
-  return ai_activity_services_get().vrail_state() == VRAIL_DRIVE_STAGE ? VRAIL_DRIVE_COST : -1;
+  return activity_services_get().vrail_state() == VRAIL_DRIVE_STAGE ? VRAIL_DRIVE_COST : -1;
 }
 
 // ---- the two chase rewrites ----

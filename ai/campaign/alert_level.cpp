@@ -22,8 +22,10 @@
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/script_services.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
@@ -191,10 +193,9 @@ bool player_holds_alert(const player* p) {
 }
 
 void apply_net_change(float net, const player* p) {
-  campaign_services& services = campaign_services_get();
-  if (services.activities_hold_alert()) return;
+  if (activity_services_get().activities_hold_alert()) return;
   if (net < 0.0f && player_holds_alert(p)) net = 0.0f;
-  if (net < 0.0f && services.activity_ratchet_alert()) return;
+  if (net < 0.0f && activity_services_get().activity_ratchet_alert()) return;
   if (net != 0.0f) alert_value_set(g_state.value + net);
 }
 
@@ -293,12 +294,12 @@ void alert_level_set(int level) {
   if (!level_valid(level) || level == g_state.level) return;
   const int old = g_state.level;
   campaign_services& services = campaign_services_get();
-  services.foley_play(level == 3 ? "Alert_changed_to_red" : "Alert_changed");
+  audio_services_get().foley_play(level == 3 ? "Alert_changed_to_red" : "Alert_changed");
   g_state.previous_level = old;
   g_state.level = level;
   g_state.highest_level = std::max(g_state.highest_level, level);
   timestamp_set(g_state.level_changed_time, 0);
-  if (game_is_plain_single_player() && character_script_services_get().current_mission_flags() != MISSION_FLAGS_QUIET &&
+  if (game_is_plain_single_player() && script_services_get().current_mission_flags() != MISSION_FLAGS_QUIET &&
       !services.player_in_safehouse() && level != 0)
     services.tool_tip_request("Yellow_Alert", 0);
   services.script_event_values(ALERT_SCRIPT_EVENT, static_cast<float>(level), static_cast<float>(old));

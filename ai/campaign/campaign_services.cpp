@@ -5,15 +5,12 @@
 #include "base/hook_table.h"
 #include "base/text.h"
 #include "base/wide_text.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
 campaign_notices g_notices;
-
-void record_foley(const char* name) {
-  ++g_notices.foleys;
-  str_ncopy(g_notices.last_foley, name ? name : "", sizeof g_notices.last_foley);
-}
 
 void record_tool_tip(const char* name, int32_t delay_ms) {
   ++g_notices.tool_tips;
@@ -21,11 +18,29 @@ void record_tool_tip(const char* name, int32_t delay_ms) {
   g_notices.last_tool_tip_delay = delay_ms;
 }
 
-bool no_tool_tip_showing(const char*) { return false; }
-
 void record_message(const char* name, const char*) {
   ++g_notices.hud_messages;
   str_ncopy(g_notices.last_message, name ? name : "", sizeof g_notices.last_message);
+}
+
+void record_text(const char16_t* text) {
+  ++g_notices.text_messages;
+  wide_to_ansi(g_notices.last_text, CAMPAIGN_NOTICE_TEXT, text);
+}
+
+bool not_inside() { return false; }
+
+constexpr campaign_services DEFAULTS{.tool_tip_request = record_tool_tip,
+                                     .script_event_values = campaign_notice_event,
+                                     .hud_message = record_message,
+                                     .hud_text_message = record_text,
+                                     .player_in_safehouse = not_inside,
+                                     .player_in_restricted_area = not_inside};
+campaign_services g_services = DEFAULTS;
+
+void record_foley(const char* name) {
+  ++g_notices.foleys;
+  str_ncopy(g_notices.last_foley, name ? name : "", sizeof g_notices.last_foley);
 }
 
 void record_meter(uint32_t district, float new_fraction, float old_fraction, float amount) {
@@ -44,43 +59,15 @@ void record_control(int32_t whole, float ratio, int32_t amount, float change, ui
   g_notices.control_change = change;
 }
 
-void record_text(const char16_t* text) {
-  ++g_notices.text_messages;
-  wide_to_ansi(g_notices.last_text, CAMPAIGN_NOTICE_TEXT, text);
-}
-
 void record_map_icon(uint32_t owner) {
   ++g_notices.map_icons;
   g_notices.last_map_icon = owner;
 }
 
-bool no_activity() { return false; }
-bool no_activity_of(int) { return false; }
-bool not_inside() { return false; }
-
 void record_marker(const vector3& at) {
   ++g_notices.minimap_markers;
   g_notices.last_marker = at;
 }
-
-constexpr campaign_services DEFAULTS{
-    .foley_play = record_foley,
-    .tool_tip_request = record_tool_tip,
-    .tool_tip_is_active = no_tool_tip_showing,
-    .script_event_values = campaign_notice_event,
-    .hud_message = record_message,
-    .hud_morale_meter = record_meter,
-    .hud_control_display = record_control,
-    .hud_text_message = record_text,
-    .map_icon_append = record_map_icon,
-    .activities_hold_alert = no_activity,
-    .activity_ratchet_alert = no_activity,
-    .activity_type_running = no_activity_of,
-    .player_in_safehouse = not_inside,
-    .player_in_restricted_area = not_inside,
-    .minimap_marker = record_marker,
-};
-campaign_services g_services = DEFAULTS;
 
 }  // namespace
 
@@ -98,4 +85,12 @@ void campaign_notice_event(int event, float a, float b) {
   g_notices.last_event_values[0] = a;
   g_notices.last_event_values[1] = b;
   if (event >= 0 && event < static_cast<int>(std::size(g_notices.events_by_id))) ++g_notices.events_by_id[event];
+}
+
+void campaign_services_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, campaign_minimap_marker, record_marker);
+  HOOK_STAND_IN(audio_services, foley_play, record_foley);
+  HOOK_STAND_IN(interface_services, hud_morale_meter, record_meter);
+  HOOK_STAND_IN(interface_services, hud_control_display, record_control);
+  HOOK_STAND_IN(interface_services, map_icon_append, record_map_icon);
 }

@@ -12,32 +12,18 @@ constexpr int CAMPAIGN_NOTICE_NAME = 48;
 constexpr int CAMPAIGN_NOTICE_TEXT = 128;
 
 struct campaign_services {
-  // MINIMAL: the audio subsystem's foley table is not built: the foley is recorded by name.
-  void (*foley_play)(const char* name);
   // MINIMAL: the HUD's tool tips are not built: a request is recorded, none is ever showing.
   void (*tool_tip_request)(const char* name, int32_t delay_ms);
-  bool (*tool_tip_is_active)(const char* name);
   // A mission-script event with two values (the levels, or the old and new fractions).
   void (*script_event_values)(int event, float a, float b);
   // MINIMAL: the HUD is not built: the message, the morale meter and the control display are
   // recorded with their values.
   void (*hud_message)(const char* name, const char* icon);
-  void (*hud_morale_meter)(uint32_t district, float new_fraction, float old_fraction, float amount);
-  void (*hud_control_display)(int32_t whole, float ratio, int32_t amount, float change, uint32_t district);
   // A HUD message of ready wide text for the default duration (recorded narrowed by default).
   void (*hud_text_message)(const char16_t* text);
-  // MINIMAL: the map is not built: an object's map icon is recorded (counted), none is drawn.
-  void (*map_icon_append)(uint32_t owner);
-  // MINIMAL: the activities are not built: none holds or ratchets the alert, none of the raid
-  // (types 8, 9) or house-arrest (type 10) activities runs.
-  bool (*activities_hold_alert)();
-  bool (*activity_ratchet_alert)();
-  bool (*activity_type_running)(int type);
   // Whether the local player is inside a safehouse (the default: never).
   bool (*player_in_safehouse)();
   bool (*player_in_restricted_area)();
-  // MINIMAL: the minimap is not built: a marker asked for this frame is counted with its place.
-  void (*minimap_marker)(const vector3& at);
 };
 campaign_services& campaign_services_get();
 void campaign_services_reset();
@@ -74,3 +60,7 @@ campaign_notices& campaign_notices_get();
 void campaign_notices_clear();
 // Records a script event as the default does (the game's forwarder records too, for the exit line).
 void campaign_notice_event(int event, float a, float b);
+
+// Makes this file's recording stand-ins the defaults of the audio and interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void campaign_services_stand_ins_register();

@@ -21,9 +21,10 @@
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/districts.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
@@ -97,7 +98,7 @@ bool join(npc* c, human* attacker) {
     g_state.joined[g_state.joined_count++] = c->handle;
     ++g_counts.joined;
   }
-  campaign_services_get().map_icon_append(c->handle);
+  interface_services_get().map_icon_append(c->handle);
   // MINIMAL: the characters keep no fighter appearance, persistent-chase or behaviour bits: the
   // convert keeps its looks and nothing more is cleared.
   return true;
@@ -134,8 +135,8 @@ bool joined_fighter_threatened() {
 }
 
 bool raid_running() {
-  const campaign_services& s = campaign_services_get();
-  return s.activity_type_running(ACTIVITY_OFFENSIVE_RAID) || s.activity_type_running(ACTIVITY_DEFENSIVE_RAID);
+  return activity_services_get().activity_type_running(ACTIVITY_OFFENSIVE_RAID) ||
+         activity_services_get().activity_type_running(ACTIVITY_DEFENSIVE_RAID);
 }
 
 struct candidate_scan {
@@ -160,7 +161,8 @@ void show_joined(int count) {
   s.hud_text_message(text);
   ++g_counts.messages;
   g_counts.last_message_count = count;
-  if (!s.tool_tip_is_active("Korrid_Action_Complete")) s.tool_tip_request("Korrid_Joined", KORRID_JOINED_TIP_DELAY_MS);
+  if (!interface_services_get().tool_tip_is_active("Korrid_Action_Complete"))
+    s.tool_tip_request("Korrid_Joined", KORRID_JOINED_TIP_DELAY_MS);
 }
 
 void assist(const player* p, npc* attacker) {
@@ -306,8 +308,8 @@ bool korrid_can_join(human* c) {
 
 bool korrid_join_try(human* c, human* other, float p) {
   npc* n = ai_npc_of(c);
-  if (!n || game_is_multiplayer() || character_script_services_get().mission_running()) return false;
-  if (!behaviour_hooks_get().activity_none_active() || alert_level_get() > 0) return false;
+  if (!n || game_is_multiplayer() || script_services_get().mission_running()) return false;
+  if (!activity_services_get().activity_none_active() || alert_level_get() > 0) return false;
   if (timestamp_valid(g_state.calm_timer) && !timestamp_elapsed(g_state.calm_timer)) return false;
   if (p >= 0.0f) {
     if (n->ai_marks.flags & HUMAN_AI_ASKED_TO_JOIN) return false;
@@ -337,7 +339,7 @@ int32_t korrid_conversion_on_killing(human* killer, const vector3& centre, float
 }
 
 bool korrid_draft_mode_start() {
-  if (!character_script_services_get().mission_running()) {
+  if (!script_services_get().mission_running()) {
     msg_set("mission_draft_mode: only while a mission runs");
     return false;
   }
@@ -350,7 +352,9 @@ void korrid_mission_end() { g_state.draft_mode = false; }
 void korrid_assist_suppress() { g_state.assist_suppressed = true; }
 
 int korrid_assist_message(char16_t* out, int capacity, int count) {
-  const character_ui_services& ui = character_ui_services_get();
-  if (count == 1) return wstring_copy_bounded(out, ui.loc_text_by_name("HM_KORRID_ASSIST", u""), capacity);
-  return wide_insert_count(out, capacity, ui.loc_text_by_name("HM_KORRIDS_ASSIST", u""), count);
+  if (count == 1)
+    return wstring_copy_bounded(out, interface_services_get().character_loc_text_by_name("HM_KORRID_ASSIST", u""),
+                                capacity);
+  return wide_insert_count(out, capacity, interface_services_get().character_loc_text_by_name("HM_KORRIDS_ASSIST", u""),
+                           count);
 }

@@ -16,8 +16,11 @@
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/object.h"
@@ -86,7 +89,7 @@ bool meter_allows(uint32_t district) {
 }
 
 void meter_show(uint32_t district, float new_fraction, float old_fraction, float amount) {
-  if (meter_allows(district)) campaign_services_get().hud_morale_meter(district, new_fraction, old_fraction, amount);
+  if (meter_allows(district)) interface_services_get().hud_morale_meter(district, new_fraction, old_fraction, amount);
 }
 
 float scaled_morale(float amount) {
@@ -106,7 +109,7 @@ void player_killed(human* victim) {
   campaign_services& services = campaign_services_get();
   const uint32_t here = player_district();
   if (victim->human_flags[0] & HUMAN_F0_HOSTAGE) {
-    if (!services.activity_type_running(ACTIVITY_HOUSE_ARREST))
+    if (!activity_services_get().activity_type_running(ACTIVITY_HOUSE_ARREST))
       morale_change(-HOUSE_ARREST_BETRAYAL_MORALE, here, "HM_TRUST_BETRAYED", SKULL_ICON);
   } else if (victim->team == TEAM_CIVILIAN) {
     morale_change(g_tweaks.player_killed_civilian, here, "HM_TRUST_BETRAYED", SKULL_ICON);
@@ -120,8 +123,8 @@ void player_killed(human* victim) {
 
 void viz_killed(human* victim) {
   campaign_services& services = campaign_services_get();
-  if (services.activity_type_running(ACTIVITY_OFFENSIVE_RAID) ||
-      services.activity_type_running(ACTIVITY_DEFENSIVE_RAID))
+  if (activity_services_get().activity_type_running(ACTIVITY_OFFENSIVE_RAID) ||
+      activity_services_get().activity_type_running(ACTIVITY_DEFENSIVE_RAID))
     return;
   if (distance_to_player(victim) >= g_tweaks.max_morale_lost_dist) return;
   const uint32_t here = player_district();
@@ -204,7 +207,7 @@ void morale_change(float amount, uint32_t district, const char* message, const c
   const float new_fraction = district_morale_fraction(d);
   log_change(METRICS_EVENT_MORALE, static_cast<int32_t>(std::lround(record->morale)));
   services.script_event_values(delta > 0.0f ? MORALE_EVENT_RAISED : MORALE_EVENT_LOWERED, old_fraction, new_fraction);
-  if (delta > 0.0f && !services.tool_tip_is_active("Korrid_Action_Complete") && !game_is_party_mode())
+  if (delta > 0.0f && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete") && !game_is_party_mode())
     services.tool_tip_request("Morale", TIP_MORALE_DELAY_MS);
   meter_show(d, new_fraction, old_fraction, s);
 }
@@ -262,7 +265,7 @@ void viz_control_change(float amount, uint32_t district, const char* message, co
   const float delta = std::clamp(control + s, 0.0f, std::max(record->control_max, 0.0f)) - control;
   const int32_t shown = static_cast<int32_t>(s);
   if (delta == 0.0f) {
-    services.hud_control_display(viz_control_whole(d), district_viz_control_ratio(d), shown, 0.0f, d);
+    interface_services_get().hud_control_display(viz_control_whole(d), district_viz_control_ratio(d), shown, 0.0f, d);
     return;
   }
   const float old_ratio = district_viz_control_ratio(d);
@@ -272,14 +275,14 @@ void viz_control_change(float amount, uint32_t district, const char* message, co
   log_change(METRICS_EVENT_CONTROL, static_cast<int32_t>(std::lround(new_ratio * 100.0f)));
   services.script_event_values(MORALE_EVENT_CONTROL, old_ratio, new_ratio);
   if (!meter_allows(d)) return;
-  if (record->control < CONTROL_TIP_BELOW && !services.tool_tip_is_active("Korrid_Action_Complete"))
+  if (record->control < CONTROL_TIP_BELOW && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete"))
     services.tool_tip_request("VIZ_Control", TIP_CONTROL_DELAY_MS);
-  services.hud_control_display(viz_control_whole(d), new_ratio, shown, new_ratio - old_ratio, d);
+  interface_services_get().hud_control_display(viz_control_whole(d), new_ratio, shown, new_ratio - old_ratio, d);
 }
 
 void morale_note_killing(human* victim, human* killer) {
   if (game_is_multiplayer() || !victim || !killer || object_is_player(victim)) return;
-  if (character_script_services_get().current_mission_flags() == MISSION_FLAGS_NO_MORALE) return;
+  if (script_services_get().current_mission_flags() == MISSION_FLAGS_NO_MORALE) return;
   // A victim driving a fodder vehicle at the player counts for nothing.
   const npc* n = npc_from_handle(victim->handle);
   const ai_planner_state* plan = n && n->ai_info ? &n->ai_info->planner : nullptr;
@@ -292,13 +295,13 @@ void morale_note_killing(human* victim, human* killer) {
 }
 
 void morale_propaganda_destroyed() {
-  campaign_services_get().foley_play("Propeganda");
+  audio_services_get().foley_play("Propeganda");
   morale_change(g_tweaks.propaganda_destroyed, DISTRICT_NONE, "HM_PROPAGANDA_DESTROYED",
                 "ui_hud_diversion_icon_propaganda");
 }
 
 void morale_player_died() {
-  if (character_script_services_get().mission_running()) return;
+  if (script_services_get().mission_running()) return;
   // MINIMAL: the activities do not say whether they excuse deaths: none does.
   morale_change(difficulty_value(DIFFICULTY_MORALE_PLAYER_DEATH), DISTRICT_NONE, nullptr, nullptr);
 }

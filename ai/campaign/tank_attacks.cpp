@@ -12,6 +12,7 @@
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "services/interface_services.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/spawn_region.h"
@@ -135,7 +136,7 @@ void draw_markers() {
     object* v = s ? object_from_handle(s->vehicle) : nullptr;
     if (!valid(v) || v->type != OBJECT_TYPE_VEHICLE || v->is_dead()) continue;
     g_markers[g_marker_count++] = v->handle;
-    campaign_services_get().minimap_marker(v->position);
+    interface_services_get().campaign_minimap_marker(v->position);
   }
 }
 

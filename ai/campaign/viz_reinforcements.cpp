@@ -26,6 +26,8 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "physics/queries.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
@@ -44,9 +46,9 @@ namespace {
 
 bool mission_now() { return progression_sources_get().mission_running(); }
 bool raid_now() {
-  const campaign_services& c = campaign_services_get();
-  return c.activity_type_running && (c.activity_type_running(REINFORCEMENT_RAID_DEFENSIVE) ||
-                                     c.activity_type_running(REINFORCEMENT_RAID_OFFENSIVE));
+  return activity_services_get().activity_type_running &&
+         (activity_services_get().activity_type_running(REINFORCEMENT_RAID_DEFENSIVE) ||
+          activity_services_get().activity_type_running(REINFORCEMENT_RAID_OFFENSIVE));
 }
 // A player standing in a walkable cell is on the mesh (his own point); else the nearest border
 // point of the loaded walkable cells.
@@ -85,13 +87,10 @@ constexpr const char* MARKER_SWITCH = "debug_minimap_markers";
 named_switch g_marker_switch = {MARKER_SWITCH, false, false};
 bool markers_on() { return named_switch_get(named_game_switches(), MARKER_SWITCH, false); }
 int g_markers = 0;
-// MINIMAL: the minimap is not built: a marker is counted.
-void count_marker(const vector3&) { ++g_markers; }
 
-constexpr viz_reinforcement_sources DEFAULT_SOURCES{
-    alert_level_get,  viz_progression_get, mission_now,  raid_now,   difficulty_level,
-    border_point_all, first_witness,       holds_player, markers_on, count_marker,
-};
+constexpr viz_reinforcement_sources DEFAULT_SOURCES{alert_level_get, viz_progression_get, mission_now,
+                                                    raid_now,        difficulty_level,    border_point_all,
+                                                    first_witness,   holds_player,        markers_on};
 viz_reinforcement_sources g_sources = DEFAULT_SOURCES;
 
 void no_caches() {}
@@ -525,6 +524,9 @@ void managers_init() {
   g_managers[REINFORCEMENT_RED].reservation_group = 16;
 }
 
+// MINIMAL: the minimap is not built: a marker is counted.
+void count_marker(const vector3&) { ++g_markers; }
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(viz_reinforcement_sources, g_sources, DEFAULT_SOURCES);
@@ -623,7 +625,7 @@ void reinforcement_markers_draw() {
       object_squad* squad = s.squad_info >= 0 ? squad_from_handle(s.tracker.squad) : nullptr;
       if (!squad) continue;
       if (squad->squad_flags & SQUAD_VIRTUAL) {
-        g_sources.minimap_marker(squad->position);
+        interface_services_get().viz_minimap_marker(squad->position);
         continue;
       }
       object_handle seen[REINFORCEMENT_MARKER_VEHICLES];
@@ -633,7 +635,7 @@ void reinforcement_markers_draw() {
         const vehicle* v = member ? vehicle_from_handle(member->vehicle_handle) : nullptr;
         if (!v || std::find(seen, seen + n, v->handle) != seen + n) continue;
         seen[n++] = v->handle;
-        g_sources.minimap_marker(v->position);
+        interface_services_get().viz_minimap_marker(v->position);
       }
     }
 }
@@ -651,3 +653,7 @@ bool team_allied_to_viz(int team) {
 }
 
 int reinforcement_markers_drawn() { return g_markers; }
+
+void viz_reinforcement_sources_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, viz_minimap_marker, count_marker);
+}

@@ -98,7 +98,6 @@ struct viz_reinforcement_sources {
   bool (*witness_holds_player)(object_handle character);
   // The debug minimap-marker switch, and a marker at a place.
   bool (*debug_markers)();
-  void (*minimap_marker)(const vector3& at);
 };
 viz_reinforcement_sources& viz_reinforcement_sources_get();
 void viz_reinforcement_sources_reset();
@@ -138,3 +137,7 @@ struct reinforcement_placement_hooks {
   void (*caches_clear)();
 };
 reinforcement_placement_hooks& reinforcement_placement_hooks_get();
+
+// Makes this file's recording stand-ins the defaults of the interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void viz_reinforcement_sources_stand_ins_register();

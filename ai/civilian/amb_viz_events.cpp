@@ -19,7 +19,8 @@
 #include "characters/anim/anim_files_table.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "weapons/item_table.h"
@@ -120,10 +121,7 @@ object_handle player_handle() {
   return p ? p->handle : OBJECT_HANDLE_NONE;
 }
 
-bool mission_running() {
-  const character_script_services& s = character_script_services_get();
-  return s.mission_running && s.mission_running();
-}
+bool mission_running() { return script_services_get().mission_running && script_services_get().mission_running(); }
 
 // The look-direction matrix of the horizontal part of a direction (+z when it has none).
 matrix33 heading_of(const vector3& direction) {
@@ -378,8 +376,7 @@ void amb_viz_reset() {
 
 bool amb_viz_start_allowed() {
   if (alert_level_get() > 0 || player_in_safehouse()) return false;
-  const behaviour_hooks& hooks = behaviour_hooks_get();
-  if (hooks.activity_none_active && !hooks.activity_none_active()) return false;
+  if (activity_services_get().activity_none_active && !activity_services_get().activity_none_active()) return false;
   vector3 player;
   if (!player_at(&player)) return false;
   const uint32_t district = district_handle_at(player);

@@ -22,7 +22,6 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/anim/anim_controller.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
@@ -31,6 +30,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "services/audio_services.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/spatial_index.h"
@@ -158,7 +158,7 @@ bool ambient_speaking(const npc* n) { return n && n->voice_line_id >= 0 && !time
 
 int ambient_line_index(int id) {
   const char* name = voice_line_name(id);
-  return name ? character_audio_services_get().voice_line_find(name) : -1;
+  return name ? audio_services_get().voice_line_find(name) : -1;
 }
 
 int ambient_morale_line(npc* n, int base_id) {

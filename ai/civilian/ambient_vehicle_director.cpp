@@ -17,8 +17,8 @@
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "physics/vehicle_contact.h"
+#include "services/script_services.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/navpoint.h"
@@ -391,8 +391,7 @@ bool ambient_vehicle_event_running() {
 void ambient_vehicle_next_event_arm() { timestamp_set(g_director.next_event_timer, AMBIENT_NEXT_EVENT_MS); }
 
 void ambient_vehicle_director_update() {
-  const character_script_services& script = character_script_services_get();
-  const bool mission = script.mission_running && script.mission_running();
+  const bool mission = script_services_get().mission_running && script_services_get().mission_running();
   if (alert_level_get() > 0 || mission) {
     if (g_director.event_kind != -1) cancel();
     return;

@@ -21,16 +21,16 @@
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/anim/anim_controller.h"
-#include "characters/audio_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "weapons/activity_services.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/script_services.h"
 #include "world/districts.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/path_road.h"
@@ -150,9 +150,9 @@ bool pedestrian_pause_due(npc* n) {
 }
 
 bool ambient_panic_conditions() {
-  const bool strike = weapons_activity_services_get().air_strike_run_active();
+  const bool strike = activity_services_get().air_strike_run_active();
   const int level = alert_level_get();
-  const int flags = character_script_services_get().current_mission_flags();
+  const int flags = script_services_get().current_mission_flags();
   return strike || level >= 3 || (level >= 1 && flags == MISSION_FLAGS_PANIC);
 }
 
@@ -216,8 +216,8 @@ void pedestrian_action_plan_found(npc* n) {
 int pedestrian_panicked_evaluate(npc* n) {
   if (!pedestrian_is_ambient(n) || !ambient_panic_conditions()) return AI_GOAL_NOT_APPLYING;
   if (pedestrian_has_leader(n)) return AI_GOAL_NOT_APPLYING;
-  if (character_script_services_get().current_mission_flags() == MISSION_FLAGS_PANIC ||
-      weapons_activity_services_get().air_strike_run_active())
+  if (script_services_get().current_mission_flags() == MISSION_FLAGS_PANIC ||
+      activity_services_get().air_strike_run_active())
     return PEDESTRIAN_PANIC_PRIORITY;
   return holds_prop(n) ? PEDESTRIAN_PANIC_PROP_PRIORITY : PEDESTRIAN_PANIC_CALM_PRIORITY;
 }
@@ -435,7 +435,7 @@ int wander_panicked_action::enter(npc* n, const ai_action* previous) {
   if (!info) return AI_STATUS_FAILED;
   if (previous == this) return AI_STATUS_DONE;
   if (n->voice.persona) {
-    const int line = character_audio_services_get().voice_line_find("voc_panic");
+    const int line = audio_services_get().voice_line_find("voc_panic");
     if (line >= 0)
       human_play_voice_action(n, line, nullptr, nullptr, VOICE_PRIORITY_CHATTER, false, false, false, false);
   }

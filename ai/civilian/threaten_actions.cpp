@@ -22,7 +22,6 @@
 #include "base/timestamp.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_cover.h"
@@ -32,6 +31,7 @@
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "services/audio_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
 #include "world/human_actor.h"
@@ -347,7 +347,7 @@ const char* taunt_choose(npc* soldier) {
 }
 
 namespace {
-int taunt_line() { return character_audio_services_get().voice_line_find(TAUNT_LINE); }
+int taunt_line() { return audio_services_get().voice_line_find(TAUNT_LINE); }
 }  // namespace
 
 bool ai_mark_beatdown_target(npc* soldier, human* civilian) {
@@ -558,10 +558,9 @@ int taunt_player_action::exit(npc* n, const ai_action* next) {
 int taunt_civilian_action::base_cost(npc* n, const ai_goal_context&) {
   const voice_persona* persona = n ? n->voice.persona : nullptr;
   if (!persona) return -1;
-  const character_audio_services& audio = character_audio_services_get();
-  const int line = audio.voice_line_find(TAUNT_LINE);
-  if (line < 0 || !audio.persona_has_line(persona, line)) return -1;
-  return audio.line_can_play(line, persona, 0) == 0 ? COST_TAUNT_CIVILIAN : -1;
+  const int line = audio_services_get().voice_line_find(TAUNT_LINE);
+  if (line < 0 || !audio_services_get().persona_has_line(persona, line)) return -1;
+  return audio_services_get().line_can_play(line, persona, 0) == 0 ? COST_TAUNT_CIVILIAN : -1;
 }
 
 int taunt_civilian_action::enter(npc* n, const ai_action* previous) {

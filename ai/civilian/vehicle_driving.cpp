@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_tweaks.h"
 #include "ai/aim_checks.h"
 #include "ai/civilian/vehicle_use.h"
@@ -25,6 +24,7 @@
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 #include "physics/queries.h"
+#include "services/activity_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -376,8 +376,8 @@ bool npc_route_may_cross_disabled_cells(const npc_ai_info* info) {
 bool vehicle_route_failures_ignored(const vehicle* v) {
   if (!v) return false;
   object_handle rail = OBJECT_HANDLE_NONE;
-  ai_activity_services& s = ai_activity_services_get();
-  if (s.vrail_running && s.vrail_running() && s.vrail_vehicle_handle && s.vrail_vehicle_handle(&rail) &&
+  if (activity_services_get().vrail_running && activity_services_get().vrail_running() &&
+      activity_services_get().vrail_vehicle_handle && activity_services_get().vrail_vehicle_handle(&rail) &&
       rail == v->handle)
     return true;
   const human* first = vehicle_get_next_occupant(v, 0);

@@ -31,6 +31,7 @@
 #include "characters/human_vehicle.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "services/activity_services.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/path_road.h"
 #include "world/nav_mesh_records.h"
@@ -345,21 +346,20 @@ int leave_demolition_area_action::enter(npc* n, const ai_action* previous) {
   npc_ai_info* info = info_of(n);
   if (!info) return AI_STATUS_FAILED;
   if (previous == this) return AI_STATUS_DONE;
-  const behaviour_hooks& hooks = behaviour_hooks_get();
-  object* target = hooks.demolition_activity_target();
+  object* target = activity_services_get().demolition_activity_target();
   if (!target) return AI_STATUS_FAILED;
   ai_awareness_set_target(&info->awareness, target->handle, -1, AI_LOOK_OBJECT, AI_AIM_AUTOMATIC, -1);
-  return hooks.demolition_area_exit_point(&info->flee.destination, n->position) ? AI_STATUS_DONE : AI_STATUS_FAILED;
+  return activity_services_get().demolition_area_exit_point(&info->flee.destination, n->position) ? AI_STATUS_DONE
+                                                                                                  : AI_STATUS_FAILED;
 }
 
 int leave_demolition_area_action::update(npc* n) {
   npc_ai_info* info = info_of(n);
   if (!info) return AI_STATUS_FAILED;
   if (ai_move_to(info, info->flee.destination, MOVE_RUN, STANCE_STANDING, 1, nullptr) >= 3) return AI_STATUS_FAILED;
-  const behaviour_hooks& hooks = behaviour_hooks_get();
-  const object* centre = hooks.demolition_area_centre();
+  const object* centre = activity_services_get().demolition_area_centre();
   const vector3 c = centre ? centre->position : vector3{0.0f, 0.0f, 0.0f};
-  const float radius = hooks.demolition_area_radius();
+  const float radius = activity_services_get().demolition_area_radius();
   const float dx = n->position.x - c.x;
   const float dz = n->position.z - c.z;
   return dx * dx + dz * dz > radius * radius ? AI_STATUS_DONE : AI_STATUS_RUNNING;

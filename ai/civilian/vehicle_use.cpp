@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/amb_viz_record.h"
@@ -20,6 +19,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
 #include "vehicles/interaction/entering.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
@@ -117,8 +117,9 @@ bool event_member(const npc* n) { return amb_viz_member(n); }
 
 object_handle rail_vehicle() {
   object_handle h = OBJECT_HANDLE_NONE;
-  ai_activity_services& s = ai_activity_services_get();
-  if (s.vrail_running && s.vrail_running() && s.vrail_vehicle_handle && s.vrail_vehicle_handle(&h)) return h;
+  if (activity_services_get().vrail_running && activity_services_get().vrail_running() &&
+      activity_services_get().vrail_vehicle_handle && activity_services_get().vrail_vehicle_handle(&h))
+    return h;
   return OBJECT_HANDLE_NONE;
 }
 
@@ -126,15 +127,15 @@ object_handle rail_vehicle() {
 human* rail_ride_driver(const vehicle* v) {
   if (rail_vehicle() != v->handle) return nullptr;
   object_handle squad = OBJECT_HANDLE_NONE;
-  ai_activity_services& s = ai_activity_services_get();
-  if (!s.vrail_squad_handle || !s.vrail_squad_handle(&squad)) return nullptr;
+  if (!activity_services_get().vrail_squad_handle || !activity_services_get().vrail_squad_handle(&squad))
+    return nullptr;
   object_squad* sq = squad_from_handle(squad);
   return sq && sq->member_count > 0 ? human_from_handle(sq->members[0]) : nullptr;
 }
 
 bool rail_ride_member(const human* h) {
-  ai_activity_services& s = ai_activity_services_get();
-  return h && s.vrail_is_ride_squad_member && s.vrail_is_ride_squad_member(h);
+  return h && activity_services_get().vrail_is_ride_squad_member &&
+         activity_services_get().vrail_is_ride_squad_member(h);
 }
 
 // Steps 6 and 7 of the rule book.
@@ -511,9 +512,10 @@ bool near_bound_object(const npc* n, const vehicle* v) {
   if (!bound) return true;
   if (human_of(bound)) return vector3_distance_squared(v->position, bound->position) <= VEHICLE_TURRET_GUARD_HUMAN_SQ;
   if (npc_flag(n, NPC_F2_CLAIMED_AREA)) {
-    ai_activity_services& s = ai_activity_services_get();
     bool answer = true;
-    if (s.activity_any_claims && s.activity_any_claims(n, v->position, &answer, 0.0f)) return answer;
+    if (activity_services_get().activity_any_claims &&
+        activity_services_get().activity_any_claims(n, v->position, &answer, 0.0f))
+      return answer;
   }
   const float reach = bound->type == OBJECT_TYPE_BOUNDING_BOX_NODE ? 0.0f : VEHICLE_TURRET_GUARD_OBJECT;
   return object_box_distance_squared(v->position, bound) <= reach * reach;

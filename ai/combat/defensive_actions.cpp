@@ -22,7 +22,6 @@
 #include "ai/world_state.h"
 #include "app/gameflow.h"
 #include "base/timestamp.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"
@@ -33,6 +32,8 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/cover_node.h"
@@ -130,10 +131,10 @@ bool alert_target_known(npc* n) {
          (ai_awareness_find_entry(a, h, AI_AW_ENEMY_EXISTS) || ai_awareness_find_entry(a, h, AI_AW_ENEMY_LOCATION));
 }
 
-bool is_raid_defender(const npc* n) { return behaviour_hooks_get().raid_npc_is_defender(n); }
+bool is_raid_defender(const npc* n) { return activity_services_get().raid_npc_is_defender(n); }
 
 int raid_start_line() {
-  static const int id = character_audio_services_get().voice_line_find(RAID_START_LINE);
+  static const int id = audio_services_get().voice_line_find(RAID_START_LINE);
   return id;
 }
 
@@ -330,10 +331,10 @@ prepare_raid_action::prepare_raid_action()
 int prepare_raid_action::plan_cost(ai_step_context& step, ai_world_state& needed, npc* n, const ai_goal_context& goal,
                                    const ai_plan_node*) {
   if (!n || !n->ai_info || game_is_multiplayer()) return -1;
-  const behaviour_hooks& hooks = behaviour_hooks_get();
-  if (!hooks.activity_is_current(ACTIVITY_RAID_OFFENSIVE) && !hooks.activity_is_current(ACTIVITY_RAID_DEFENSIVE))
+  if (!activity_services_get().activity_is_current(ACTIVITY_RAID_OFFENSIVE) &&
+      !activity_services_get().activity_is_current(ACTIVITY_RAID_DEFENSIVE))
     return -1;
-  if (riot_shield(n) || !hooks.raid_npc_is_defender(n)) return -1;
+  if (riot_shield(n) || !activity_services_get().raid_npc_is_defender(n)) return -1;
   if (!goal.target && !goal.escort_object) return -1;
   const vector3 threat = goal.destination;
   if (cover_node* node = current_node(n)) {
@@ -342,7 +343,7 @@ int prepare_raid_action::plan_cost(ai_step_context& step, ai_world_state& needed
   }
   add_cover_bits(needed);
   raid_cover_record raid{n, threat, {}};
-  if (!hooks.raid_get_object_position(&raid.raid_object)) return -1;
+  if (!activity_services_get().raid_get_object_position(&raid.raid_object)) return -1;
   object_handle near[RAID_CANDIDATES_MAX];
   const int found = ai_collect_cover_nodes_near(threat, RAID_CANDIDATE_RADIUS, near, RAID_CANDIDATES_MAX);
   scored_cover_entry entries[SCORED_COVER_MAX];

@@ -25,8 +25,8 @@
 #include "characters/inventory.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
+#include "services/script_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -36,7 +36,7 @@
 namespace {
 
 bool mission_runs() {
-  bool (*running)() = character_script_services_get().mission_running;
+  bool (*running)() = script_services_get().mission_running;
   return running && running();
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/driving/avoidance.h"
@@ -18,6 +17,7 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
 #include "vehicles/ai_drive_record.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
@@ -76,16 +76,17 @@ bool on_drive_by(const npc* d) {
 }
 
 bool ride_squad(const npc* d) {
-  const ai_activity_services& s = ai_activity_services_get();
-  return d && s.vrail_is_ride_squad_member && s.vrail_is_ride_squad_member(d);
+  return d && activity_services_get().vrail_is_ride_squad_member &&
+         activity_services_get().vrail_is_ride_squad_member(d);
 }
 
 // A driver who has right of way over the traffic: the rail's ride squad, the courier of the
 // courier chase, a convoy's driver and one bringing reinforcements.
 bool priority_driver(const npc* d) {
   if (!d) return false;
-  const ai_activity_services& s = ai_activity_services_get();
-  if (ride_squad(d) || (s.courier_chase_is_courier_vehicle && s.courier_chase_is_courier_vehicle(d))) return true;
+  if (ride_squad(d) || (activity_services_get().courier_chase_is_courier_vehicle &&
+                        activity_services_get().courier_chase_is_courier_vehicle(d)))
+    return true;
   const orders* o = ai_get_squad_orders(d->ai_info);
   if (o && o->kind == ORDERS_KIND_CONVOY) return true;
   const ai_goal* goal = d->ai_info ? d->ai_info->planner.current_goal : nullptr;
@@ -94,9 +95,10 @@ bool priority_driver(const npc* d) {
 
 // The rail is at a stage where its ride keeps to its own way (0, 3 or 4).
 bool rail_stage_test() {
-  const ai_activity_services& s = ai_activity_services_get();
-  if (!s.vrail_running || !s.vrail_running() || !s.vrail_state) return false;
-  const int stage = s.vrail_state();
+  if (!activity_services_get().vrail_running || !activity_services_get().vrail_running() ||
+      !activity_services_get().vrail_state)
+    return false;
+  const int stage = activity_services_get().vrail_state();
   return stage == 0 || stage == 3 || stage == 4;
 }
 

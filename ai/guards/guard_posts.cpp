@@ -26,6 +26,7 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/queries.h"
+#include "services/activity_services.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/guard_node.h"
 #include "world/level_objects/orders.h"
@@ -157,8 +158,8 @@ void guard_sector_range(const guard_node* node, int* left, int* right) {
 bool guard_stays_alert(npc* n) {
   if (!n) return false;
   if (n->team == TEAM_VURUREDO) return true;
-  const behaviour_hooks& hooks = behaviour_hooks_get();
-  if (hooks.activity_is_current(ACTIVITY_RAID_OFFENSIVE) || hooks.activity_is_current(ACTIVITY_RAID_DEFENSIVE))
+  if (activity_services_get().activity_is_current(ACTIVITY_RAID_OFFENSIVE) ||
+      activity_services_get().activity_is_current(ACTIVITY_RAID_DEFENSIVE))
     return true;
   return n->is_alert();
 }

@@ -11,8 +11,8 @@
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "physics/vehicle_contact.h"
+#include "services/script_services.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
@@ -48,7 +48,7 @@ bool despawn_requested(const npc* n) { return (n->npc_flags[2] & NPC_F2_DESPAWN_
 bool car_removing(const vehicle* v) { return v && (v->veh_flags & (VEH_F_REMOVING | VEH_F_BEING_DESTROYED)); }
 bool kept(const object* o) { return !(o->flags_d & OBJECT_D_DESPAWNABLE); }
 bool mission_character(const npc* n) {
-  return character_script_services_get().mission_running() && ambient_population_hooks_get().mission_character(n);
+  return script_services_get().mission_running() && script_services_get().mission_character(n);
 }
 
 // The character has been out of view for at least `ms` (its visibility is tested now).
@@ -278,9 +278,9 @@ void ambient_cull_stale_npcs() {
 
 void ambient_cull_empty_cars() {
   const object_handle last = player_last_car();
-  const bool keep_driven = character_script_services_get().mission_running() &&
-                           vehicle_population_hooks_get().avoid_despawning_requested &&
-                           vehicle_population_hooks_get().avoid_despawning_requested();
+  const bool keep_driven = script_services_get().mission_running() &&
+                           script_services_get().avoid_despawning_requested &&
+                           script_services_get().avoid_despawning_requested();
   const object_handle me = player_handle();
   for_each_automobile([&](vehicle* v) {
     if (!ambient_car_is_member(v) || car_removing(v) || v->handle == last || v->is_dead()) return;

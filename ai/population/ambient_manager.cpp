@@ -22,7 +22,7 @@
 #include "base/profile_zone.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
-#include "characters/script_services.h"
+#include "services/script_services.h"
 #include "vehicles/vehicle.h"
 #include "world/player_services.h"
 #include "world/world.h"
@@ -30,7 +30,7 @@
 namespace {
 
 bool single_player() { return !multi_match_active() && !multi_party_mode_active(); }
-bool mission_running() { return character_script_services_get().mission_running(); }
+bool mission_running() { return script_services_get().mission_running(); }
 
 constexpr ambient_population_services DEFAULT_SERVICES{single_player,
                                                        mission_running,

@@ -24,6 +24,7 @@
 #include "characters/character_table.h"
 #include "characters/human_services.h"
 #include "characters/npc.h"
+#include "services/activity_services.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_state.h"
 #include "world/level_objects/navpoint.h"
@@ -44,8 +45,8 @@ int world_npc_count() {
 }
 
 bool raid_current() {
-  const behaviour_hooks& h = behaviour_hooks_get();
-  return h.activity_is_current(ACTIVITY_RAID_OFFENSIVE) || h.activity_is_current(ACTIVITY_RAID_DEFENSIVE);
+  return activity_services_get().activity_is_current(ACTIVITY_RAID_OFFENSIVE) ||
+         activity_services_get().activity_is_current(ACTIVITY_RAID_DEFENSIVE);
 }
 
 void game_camera(ambient_camera_view* out) {

@@ -22,9 +22,6 @@ namespace {
 
 mt_random_generator g_random{AMBIENT_RANDOM_SEED};
 
-bool never() { return false; }
-bool no_mission_character(const npc*) { return false; }
-
 // The manager's current types for pedestrians and drivers.
 int current_types(const character_info** out, int capacity) {
   const fixed_array<const character_info*>& types = ambient_current_types();
@@ -36,7 +33,7 @@ int current_types(const character_info** out, int capacity) {
 
 // MINIMAL: the activities' raids and the missions' own characters are not built: no raid runs,
 // no character is a mission's.
-constexpr ambient_population_hooks DEFAULT_HOOKS{ambient_vehicles_disabled, current_types, never, no_mission_character};
+constexpr ambient_population_hooks DEFAULT_HOOKS{ambient_vehicles_disabled, current_types};
 ambient_population_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

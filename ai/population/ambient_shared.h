@@ -46,10 +46,6 @@ struct ambient_population_hooks {
   bool (*vehicles_disabled)();
   // The manager's current character types for pedestrians and drivers (at most `capacity`); the count.
   int (*current_character_types)(const character_info** out, int capacity);
-  // An activity of kind 8 or 9 (a raid) is current: the spawners stop.
-  bool (*raid_activity_current)();
-  // The running mission counts the character as one of its own.
-  bool (*mission_character)(const npc* n);
 };
 ambient_population_hooks& ambient_population_hooks_get();
 void ambient_population_hooks_reset();

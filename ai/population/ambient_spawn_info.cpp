@@ -17,7 +17,7 @@
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
-#include "characters/script_services.h"
+#include "services/script_services.h"
 #include "world/districts.h"
 #include "world/object.h"
 #include "world/territories.h"
@@ -113,7 +113,7 @@ bool read_record(const xml_node* e, ambient_spawn_info* r, table_problems* probl
 
 int target_of(bool vehicles, const lock_pair& lock, const ambient_spawn_info* r) {
   if (!r) return 0;
-  const bool mission = character_script_services_get().mission_running();
+  const bool mission = script_services_get().mission_running();
   if (mission && lock.alert >= 0 && lock.alert <= 3 && lock.density >= 0 && lock.density <= 3)
     return ambient_target_cell(vehicles, lock.alert, lock.density);
   int alert = alert_level_get();

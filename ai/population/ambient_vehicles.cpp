@@ -22,8 +22,9 @@
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "physics/vehicle_contact.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
@@ -194,8 +195,8 @@ ambient_vehicle_outcome spawn(const ambient_spawn_info* record, const ambient_ro
 
 bool stopped() {
   const ambient_population_hooks& hooks = ambient_population_hooks_get();
-  return hooks.raid_activity_current() || hooks.vehicles_disabled() || npc_count() > AMBIENT_VEH_NPCS_MAX ||
-         automobile_count() > AMBIENT_VEH_AUTOMOBILES_MAX;
+  return activity_services_get().raid_activity_current() || hooks.vehicles_disabled() ||
+         npc_count() > AMBIENT_VEH_NPCS_MAX || automobile_count() > AMBIENT_VEH_AUTOMOBILES_MAX;
 }
 
 ambient_vehicle_outcome pass_body() {
@@ -252,7 +253,7 @@ void ambient_vehicles_reset() {
 const ambient_vehicle_stats& ambient_vehicles_stats() { return g_state.stats; }
 
 bool ambient_vehicle_fewer_occupants() {
-  return alert_level_get() >= 2 || character_script_services_get().mission_or_activity_running();
+  return alert_level_get() >= 2 || script_services_get().mission_or_activity_running();
 }
 
 int ambient_vehicle_occupants(int seats, int npcs, bool fewer, float draw) {

@@ -30,6 +30,7 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/vehicle_contact.h"
+#include "services/activity_services.h"
 #include "world/object_hierarchy.h"
 
 namespace {
@@ -243,7 +244,7 @@ int taunt_exit(npc* n) {
 
 // MINIMAL: the raid activities are not built: the raid area is the raid object's position with a
 // radius of 0 and its approach point is that position.
-bool raid_area(vector3* centre) { return behaviour_hooks_get().raid_get_object_position(centre); }
+bool raid_area(vector3* centre) { return activity_services_get().raid_get_object_position(centre); }
 constexpr float RAID_AREA_RADIUS = 0.0f;
 
 float horizontal_sq(const vector3& a, const vector3& b) {
@@ -334,8 +335,8 @@ int catch_breath_action::exit(npc*, const ai_action*) { return AI_STATUS_DONE; }
 
 int react_to_enemy_action::base_cost(npc* n, const ai_goal_context&) {
   if (!info_of(n) || rides(n) || on_turret(n)) return -1;
-  const behaviour_hooks& hooks = behaviour_hooks_get();
-  if (hooks.activity_is_current(ACTIVITY_RAID_DEFENSIVE) || hooks.activity_is_current(ACTIVITY_RAID_OFFENSIVE))
+  if (activity_services_get().activity_is_current(ACTIVITY_RAID_DEFENSIVE) ||
+      activity_services_get().activity_is_current(ACTIVITY_RAID_OFFENSIVE))
     return -1;
   return pending(n, REACT_ENEMY_SPOTTED | REACT_TO_ENEMY | REACT_FIRST_SIGHT) ? ENEMY_REACT_COST : -1;
 }

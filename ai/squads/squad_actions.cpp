@@ -30,6 +30,7 @@
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/level_objects/convoy.h"
@@ -55,10 +56,6 @@ constexpr float CATCH_UP_RANGE = 20.0f;
 constexpr int HUMAN_STATE_SEARCHING = 9;
 
 bool g_follower_flag = false;
-
-object* no_bodyguard(npc*) { return nullptr; }
-constexpr squad_action_hooks DEFAULT_SQUAD_ACTION_HOOKS{no_bodyguard};
-squad_action_hooks g_hooks = DEFAULT_SQUAD_ACTION_HOOKS;
 
 npc_ai_info* info_of(npc* n) { return n ? n->ai_info : nullptr; }
 
@@ -116,12 +113,6 @@ int mount_seat_turret(npc* n) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(squad_action_hooks, g_hooks, DEFAULT_SQUAD_ACTION_HOOKS);
-
-squad_action_hooks& squad_action_hooks_get() { return g_hooks; }
-
-void squad_action_hooks_reset() { g_hooks = DEFAULT_SQUAD_ACTION_HOOKS; }
-
 follower_flag_scope::follower_flag_scope(bool raise) : raised_(raise) {
   if (raised_) {
     g_follower_flag = true;
@@ -165,7 +156,7 @@ bool squad_members_aboard(object_handle squad) {
 }
 
 int bodyguard_decision(npc* n) {
-  object* guard = squad_action_hooks_get().nearest_bodyguard(n);
+  object* guard = activity_services_get().nearest_bodyguard(n);
   if (!guard || dist_sq(guard, n) >= BODYGUARD_FAR_SQUARED) return FAILED;
   vehicle* v = ridden(n);
   if (!v) return dist_sq(guard, n) <= BODYGUARD_NEAR_SQUARED ? DONE : RUNNING;
@@ -181,7 +172,7 @@ int bodyguard_decision(npc* n) {
 
 int bodyguard_wait_state(const npc* n) {
   npc* protectee = const_cast<npc*>(n);
-  const object* guard = n ? squad_action_hooks_get().nearest_bodyguard(protectee) : nullptr;
+  const object* guard = n ? activity_services_get().nearest_bodyguard(protectee) : nullptr;
   if (!guard || dist_sq(guard, n) >= BODYGUARD_FAR_SQUARED) return 0;
   const vehicle* v = ridden(n);
   if (!v) return dist_sq(guard, n) <= BODYGUARD_NEAR_SQUARED ? 1 : 2;

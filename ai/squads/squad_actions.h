@@ -10,15 +10,6 @@ class npc;
 class object;
 class vehicle;
 
-// What the squad actions ask of behaviours that are not built here.
-struct squad_action_hooks {
-  // The nearest bodyguard of a protected NPC (assassination activities), null when none.
-  // MINIMAL: the assassination activities are not built: nobody has a bodyguard.
-  object* (*nearest_bodyguard)(npc* n);
-};
-squad_action_hooks& squad_action_hooks_get();
-void squad_action_hooks_reset();
-
 // The program-wide follower flag: while it is raised the path searches also use cells closed to
 // non-player characters. Held by a scope that lowers it on every way out.
 class follower_flag_scope {

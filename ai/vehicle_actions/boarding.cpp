@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/action_registry.h"
-#include "ai/ai_activity_services.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/vehicle_driving.h"
@@ -23,6 +22,7 @@
 #include "characters/vehicle_services.h"
 #include "physics/queries.h"
 #include "physics/vehicle_contact.h"
+#include "services/activity_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/interaction/boarding_common.h"
@@ -112,8 +112,8 @@ bool arrived_at(const npc* n, vehicle* v) {
 }
 
 bool ride_squad_member(const npc* n) {
-  const ai_activity_services& s = ai_activity_services_get();
-  return s.vrail_running && s.vrail_running() && s.vrail_is_ride_squad_member && s.vrail_is_ride_squad_member(n);
+  return activity_services_get().vrail_running && activity_services_get().vrail_running() &&
+         activity_services_get().vrail_is_ride_squad_member && activity_services_get().vrail_is_ride_squad_member(n);
 }
 
 bool follows_player(const npc* n) {

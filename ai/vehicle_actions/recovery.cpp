@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_activity_services.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
@@ -21,6 +20,7 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "physics/queries.h"
+#include "services/activity_services.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_mover_navpoint.h"
@@ -367,9 +367,10 @@ namespace {
 
 // A vehicle-rail ride is on and its vehicle is within 20 m.
 bool rail_ride_near(const vehicle* v) {
-  ai_activity_services& s = ai_activity_services_get();
   object_handle rail = OBJECT_HANDLE_NONE;
-  if (!s.vrail_running || !s.vrail_running() || !s.vrail_vehicle_handle || !s.vrail_vehicle_handle(&rail)) return false;
+  if (!activity_services_get().vrail_running || !activity_services_get().vrail_running() ||
+      !activity_services_get().vrail_vehicle_handle || !activity_services_get().vrail_vehicle_handle(&rail))
+    return false;
   const object* o = object_from_handle(rail);
   return o && vector3_distance_squared(o->position, v->position) <= PULL_OFF_RAIL_NEAR_SQUARED;
 }

@@ -9,13 +9,13 @@
 #include "base/gamepad.h"
 #include "base/keyboard.h"
 #include "camera/controls/control_presets.h"
-#include "camera/ui_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
 // The interface's localised text of a string id (the id itself without a text service).
 const char* localized(const char* id) {
-  const auto text = camera_ui_services_get().localized;
+  const auto text = interface_services_get().localized;
   return text ? text(id) : id;
 }
 

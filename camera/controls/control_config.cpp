@@ -9,7 +9,7 @@
 #include "base/keyboard.h"
 #include "base/message.h"
 #include "camera/controls/control_presets.h"
-#include "camera/ui_services.h"
+#include "services/interface_services.h"
 
 using ba = control_button_action;
 using aa = control_axis_action;
@@ -186,7 +186,7 @@ bool control_config_load(const uint8_t* block, size_t size) {
   if (!control_config_parse(block, size, &scheme, &table)) return false;
   *control_custom_bindings() = table;
   control_config_set_startup_scheme(scheme);
-  camera_ui_services_get().context_key_name_refresh();
+  interface_services_get().context_key_name_refresh();
   return true;
 }
 

@@ -9,12 +9,12 @@
 #include "base/window.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
-#include "camera/multi_services.h"
-#include "camera/ui_services.h"
 #include "characters/human.h"
 #include "characters/human_queries.h"
 #include "platform/window.h"
 #include "render/core/rl_context.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 
 namespace {
@@ -166,7 +166,7 @@ void controls_update() {
   mouse_frame_update();
   // The display and the system stay awake while the player uses any input.
   if (input_seen()) os_set_execution_state(OS_ES_DISPLAY_REQUIRED | OS_ES_SYSTEM_REQUIRED);
-  g_blocked = input_guide_open() || camera_multi_services_get().match_stalled();
+  g_blocked = input_guide_open() || multiplayer_services_get().match_stalled();
   control_state_read_input(0);
   if (g_blocked) control_state_clear(0);
 }
@@ -178,7 +178,7 @@ bool controls_init() {
   g_pad_connected = gamepad_is_connected(0);
   control_config_set_startup_scheme(CONTROL_SCHEME_KEYBOARD);
   *control_custom_bindings() = *live;
-  camera_ui_services_get().context_key_name_refresh();
+  interface_services_get().context_key_name_refresh();
   control_action_names_init();
   return true;
 }

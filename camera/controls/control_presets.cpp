@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "base/gamepad.h"
-#include "camera/ui_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ control_bindings* control_custom_bindings() { return &g_custom; }
 void control_config_refresh() {
   g_uses_pad = control_scheme_uses_pad();
   g_uses_xinput_pad = g_uses_pad && gamepad_uses_xinput_layout();
-  camera_ui_services_get().context_key_name_refresh();
+  interface_services_get().context_key_name_refresh();
 }
 
 void control_config_set_preset(int scheme) {

@@ -10,7 +10,7 @@
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_table_strings.h"
-#include "characters/audio_services.h"
+#include "services/audio_services.h"
 
 const char* const PROP_TRIGGER_TYPE_NAMES[PROP_TRIGGER_TYPE_COUNT] = {
     "ammo",      "clip",     "accessory1", "scope",    "silencer",       "code-designated",
@@ -158,7 +158,7 @@ bool read_sound(anim_foley_sound& s, const xml_node* record, table_problems& pro
   s.foley_id = -1;
   if (const char* foley = xtbl_get_text(record, "Foley")) {
     int id = -1;
-    int code = character_audio_services_get().foley_get_id(foley, &id);
+    int code = audio_services_get().foley_get_id(foley, &id);
     if (code == 0) s.foley_id = id;
     if (code == -109) {
       msg_set("The foley sound \"%s\" is not known", foley);
@@ -172,7 +172,7 @@ bool read_voice(anim_voice_trigger& v, const xml_node* record, table_problems& p
   if (!read_frame(&v.frame, record, INT32_MIN / ANIM_TICKS_PER_FRAME, INT32_MAX / ANIM_TICKS_PER_FRAME, problems))
     return false;
   const char* line = xtbl_get_text(record, "Line");
-  v.line = line ? character_audio_services_get().voice_line_find(line) : -1;
+  v.line = line ? audio_services_get().voice_line_find(line) : -1;
   return true;
 }
 

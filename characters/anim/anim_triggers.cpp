@@ -7,12 +7,12 @@
 #include "characters/anim/anim_playback.h"
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/anim_trigger_tables.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "characters/human_voice.h"
-#include "characters/multi_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -55,17 +55,17 @@ human* human_owner(object* owner) { return owner && owner->type == OBJECT_TYPE_H
 // Foley sounds are silent in a match of kind below 2 and while the party mode is between rounds.
 bool foley_allowed() {
   if (multi_match_active() && multi_mode_current() < MATCH_KIND_FOLEY_MIN) return false;
-  const int party = character_multi_services_get().party_mode_state();
+  const int party = multiplayer_services_get().party_mode_state();
   return party == -1 || party == PARTY_STATE_IDLE || party == PARTY_STATE_PLAYING;
 }
 
 void speak(human* h, int32_t line) {
   const bool package = (line & VOICE_LINE_PACKAGE_BIT) != 0;
-  if ((line & ~VOICE_LINE_PACKAGE_BIT) >= character_audio_services_get().voice_line_count(package)) return;
-  const int kind = character_audio_services_get().voice_persona_kind(h);
+  if ((line & ~VOICE_LINE_PACKAGE_BIT) >= audio_services_get().voice_line_count(package)) return;
+  const int kind = audio_services_get().voice_persona_kind(h);
   if (kind < 0 || kind > 2) return;
-  if (character_audio_services_get().voice_line_is_radio_for(line, kind)) {
-    character_audio_services_get().radio_line_request(line, h, VOICE_TRIGGER_PRIORITY);
+  if (audio_services_get().voice_line_is_radio_for(line, kind)) {
+    audio_services_get().radio_line_request(line, h, VOICE_TRIGGER_PRIORITY);
     return;
   }
   human_play_voice_action(h, line, nullptr, nullptr, 1, false, false, true, true);
@@ -77,8 +77,8 @@ void fire_row_audio(const anim_action_info* row, const play_times& t, object* ow
   if (foley) {
     for (int i = 0; i < row->foley_count; ++i)
       if (passed(t, row->foley_sounds[i].frame))
-        character_audio_services_get().foley_play_at_object(row->foley_sounds[i].foley_id,
-                                                            owner ? owner->handle : OBJECT_HANDLE_NONE);
+        audio_services_get().foley_play_at_object(row->foley_sounds[i].foley_id,
+                                                  owner ? owner->handle : OBJECT_HANDLE_NONE);
   }
   human* h = human_owner(owner);
   if (!h) return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "services/audio_services.h"
 #include "world/object_handle.h"
 
 class human;
@@ -23,7 +24,7 @@ constexpr int PROP_TRIGGER_TYPE_CODE_DESIGNATED = 5;
 
 // What the triggers ask of the weapons and items above the animation. The game installs each
 // entry; the defaults know no item. The sounds and voice lines go through
-// character_audio_services.
+// audio_services.
 struct anim_trigger_services {
   // The prop trigger type of an item (-1 for none or an object that is not an item).
   int (*item_prop_type)(object* item);

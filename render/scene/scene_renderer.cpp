@@ -17,7 +17,6 @@
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
 #include "render/core/rl_state_word.h"
-#include "render/interface_services.h"
 #include "render/resources/compound_mesh_instance.h"
 #include "render/resources/deformable_mesh_instance.h"
 #include "render/resources/dyn_texture.h"
@@ -34,6 +33,7 @@
 #include "render/scene/sky_draw.h"
 #include "render/scene/visibility.h"
 #include "render/scene/visibility_queries.h"
+#include "services/interface_services.h"
 
 uint32_t rl_outline_colours[RL_OUTLINE_COLOUR_COUNT];
 int32_t rl_outline_colour_count = 0;
@@ -498,8 +498,8 @@ void overlay_pass(rl_scene_renderer* r, rl_scene_frame& frame, rl_device* device
   if (frame.scene == nullptr || frame.scene->overlay.enabled == 0) return;
   bind_target(device, frame.output, frame.output_depth, r->full_size[0], r->full_size[1]);
   clear_bound(nullptr, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
-  const render_interface_services& ui = render_interface_services_get();
-  if (frame.scene->overlay.flag != 0 && ui.overlay_entities != nullptr) ui.overlay_entities(r, frame);
+  if (frame.scene->overlay.flag != 0 && interface_services_get().overlay_entities != nullptr)
+    interface_services_get().overlay_entities(r, frame);
   clear_bound(nullptr, RL_CLEAR_DEPTH | RL_CLEAR_STENCIL);
 }
 

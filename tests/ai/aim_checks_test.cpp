@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/look_state.h"
-#include "characters/audio_services.h"
+#include "services/audio_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/weapons/item_rows.h"
 
@@ -142,7 +142,7 @@ TEST_F(aim_test, a_shot_into_the_targets_vehicle_hits_and_a_real_one_into_a_frie
   t_->vehicle_handle = vehicle->handle;
   npc* friend_in_way = make_npc({0.0f, 0.0f, 10.0f}, "guard");
   voice_lines_asked().clear();
-  character_audio_services_get().voice_line_find = [](const char* name) {
+  audio_services_get().voice_line_find = [](const char* name) {
     voice_lines_asked().push_back(name);
     return -1;
   };

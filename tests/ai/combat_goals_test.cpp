@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ai/action_registry.h"
-#include "ai/ai_activity_services.h"
 #include "ai/combat/combat_target.h"
 #include "ai/danger_goals.h"
 #include "ai/goal_rules.h"
@@ -22,6 +21,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human_equipment.h"
 #include "physics/physics_world.h"
+#include "services/activity_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "tests/weapons/weapon_rows.h"
@@ -67,7 +67,7 @@ class combat_goal_test : public behaviour_bed::armed_test {
   void TearDown() override {
     for (int32_t id : orders_) orders_free_by_id(id);
     squad_tables_clear();
-    ai_activity_services_reset();
+    activity_services_reset();
     for (npc* n : {soldier_, target_}) {
       if (!n) continue;
       n->inventory = n->equipped_entry = nullptr;
@@ -381,12 +381,11 @@ TEST_F(combat_goal_test, retreat_asks_the_activities_about_raids_and_claimed_pos
   ASSERT_TRUE(goal_scene::scene_piece_class());
   ASSERT_NE(defend_piece({30.0f, 0.0f, 0.0f}), nullptr);
   EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT);
-  ai_activity_services& activities = ai_activity_services_get();
-  activities.raid_member_npc = [](const npc*) { return true; };
+  activity_services_get().raid_member_npc = [](const npc*) { return true; };
   EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT) << "not tracked";
   ai_npc_flag_set(soldier_, AI_NF_ACTIVITY_TRACKED, true);
   EXPECT_EQ(rate("retreat_defensive_perimeter_goal", {}), AI_PRIORITY_RETREAT_RAID);
-  activities.activity_any_claims = [](const npc*, const vector3&, bool* answer, float) {
+  activity_services_get().activity_any_claims = [](const npc*, const vector3&, bool* answer, float) {
     *answer = false;
     return true;
   };

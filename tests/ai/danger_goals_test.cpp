@@ -5,10 +5,8 @@
 
 #include <vector>
 
-#include "ai/ai_activity_services.h"
 #include "ai/perception.h"
 #include "base/random.h"
-#include "characters/audio_services.h"
 #include "characters/human_ai_marks.h"
 #include "characters/human_queries.h"
 #include "characters/player.h"
@@ -16,6 +14,8 @@
 #include "characters/world_state_services.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/danger_scene_fixture.h"
 #include "tests/ai/projectile_test_body.h"
@@ -52,7 +52,7 @@ class danger_test : public goal_scene_test {
     weapon_table_hooks_get().explosion_vehicle_damage_max = [](const explosion_info*) { return 100.0f; };
     g_lines_looked_up = 0;
     g_alert_level = 0;
-    character_audio_services_get().voice_line_find = [](const char*) {
+    audio_services_get().voice_line_find = [](const char*) {
       ++g_lines_looked_up;
       return -1;
     };
@@ -427,13 +427,13 @@ TEST_F(danger_test, the_vehicle_thrown_weapon_charge_and_raid_goals_apply_in_the
   static vector3 g_area_centre;
   g_piece = shooter;
   g_area_centre = n->position;
-  ai_activity_services_get().raid_building_piece = [] { return g_piece; };
-  ai_activity_services_get().raid_demolition_area_contains = [](const vector3& at) {
+  activity_services_get().raid_building_piece = [] { return g_piece; };
+  activity_services_get().raid_demolition_area_contains = [](const vector3& at) {
     return vector3_distance_squared(at, g_area_centre) < 25.0f;
   };
   EXPECT_EQ(rate(n, "leave_demolition_area_goal"), 7100);
   EXPECT_EQ(rate(shooter, "leave_demolition_area_goal"), -1) << "outside the area";
-  ai_activity_services_reset();
+  activity_services_reset();
 }
 
 TEST_F(danger_test, a_projectile_stuck_to_a_character_is_noted_and_rates_the_attached_projectile_goal) {

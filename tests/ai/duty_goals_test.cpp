@@ -23,6 +23,7 @@
 #include "app/mission_flow.h"
 #include "base/clock.h"
 #include "base/random.h"
+#include "services/activity_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "world/level_objects/patrol.h"
@@ -313,7 +314,7 @@ class duty_goal_table_test : public duty_goals_test {
     npc* n = flagged(AI_NF_VIP);
     static npc* g_guard = nullptr;
     g_guard = guy({distance, 0, 0});
-    squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return g_guard; };
+    activity_services_get().nearest_bodyguard = [](npc*) -> object* { return g_guard; };
     return n;
   }
   // An escorted character 20 m away seated in a real car of `seats` seats (driver's key 0), the
@@ -493,7 +494,7 @@ const goal_case DUTY_CASES[] = {
      }},
     {"patrol_path_goal", "in the vehicle of a running courier chase", 70000,
      [](table& t) {
-       ai_activity_services_get().courier_chase_is_courier_vehicle = [](const human*) { return true; };
+       activity_services_get().courier_chase_is_courier_vehicle = [](const human*) { return true; };
        table& s = t;
        npc* n = s.guy();
        s.squad(ORDERS_KIND_PATROL, {s.guy({1, 0, 0}), n}, s.patrol(0));
@@ -538,7 +539,7 @@ const goal_case DUTY_CASES[] = {
      }},
     {"reinforcement_goal", "a tracked member of a raid's squad, on foot", 4200,
      [](table& t) {
-       ai_activity_services_get().raid_lists_squad = [](const npc*) { return true; };
+       activity_services_get().raid_lists_squad = [](const npc*) { return true; };
        npc* n = t.in_squad(ORDERS_KIND_DEFAULT);
        ai_npc_flag_set(n, AI_NF_ACTIVITY_TRACKED, true);
        return n;
@@ -643,7 +644,7 @@ class duty_goal_cases : public duty_goal_table_test, public ::testing::WithParam
  protected:
   void TearDown() override {
     missions_clear();
-    squad_action_hooks_reset();
+    activity_services_reset();
     duty_goal_table_test::TearDown();
   }
 };

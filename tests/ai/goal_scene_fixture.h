@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ai/ai_activity_services.h"
 #include "ai/civilian/amb_viz_events.h"
 #include "ai/duty_goals.h"
 #include "ai/duty_services.h"
@@ -19,6 +18,7 @@
 #include "base/xtbl.h"
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
+#include "services/activity_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/squad_scene.h"
@@ -159,7 +159,7 @@ class goal_scene_test : public awareness_testing::awareness_test {
     amb_viz_clear();
     squad_tables_clear();
     squad_object_hooks_reset();
-    ai_activity_services_reset();
+    activity_services_reset();
     awareness_test::TearDown();
   }
 

@@ -20,6 +20,7 @@
 #include "ai/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "game/road_network_wiring.h"
+#include "services/activity_services.h"
 #include "tests/ai/convoy_scene.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -340,8 +341,8 @@ const goal_case VEHICLE_CASES[] = {
      nothing},
     {"drive_on_rail_goal", "a member of the running rail's ride squad", 90200,
      [](table& t) {
-       ai_activity_services_get().vrail_running = [] { return true; };
-       ai_activity_services_get().vrail_is_ride_squad_member = [](const human*) { return true; };
+       activity_services_get().vrail_running = [] { return true; };
+       activity_services_get().vrail_is_ride_squad_member = [](const human*) { return true; };
        return t.driver();
      },
      nothing},
@@ -485,7 +486,7 @@ const goal_case VEHICLE_CASES[] = {
      target_known},
     {"chase_target_goal", "a target 100 m away, under house arrest", -1,
      [](table& t) {
-       ai_activity_services_get().house_arrest_lists_npc = [](const npc*) { return true; };
+       activity_services_get().house_arrest_lists_npc = [](const npc*) { return true; };
        npc* n = t.guy();
        t.target(n, t.guy({0, 0, 100}, 0));
        return n;

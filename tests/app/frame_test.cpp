@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/interface_services.h"
 #include "base/frame_timer.h"
+#include "services/interface_services.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -25,7 +25,7 @@ class frame_order : public ::testing::Test {
     hooks.input_capture = [](bool on) { g_steps.push_back(on ? "capture" : "release"); };
     hooks.metrics_send = [] { g_steps.push_back("metrics"); };
     hooks.controls_update = [] { g_steps.push_back("controls"); };
-    app_interface_services_get().videos_update = [] { g_steps.push_back("videos"); };
+    interface_services_get().videos_update = [] { g_steps.push_back("videos"); };
     hooks.controller_reset = [] { g_steps.push_back("controller"); };
     hooks.render_handoff = [] { g_steps.push_back("handoff top " + std::to_string(game_state_top())); };
     game_state_register_all();
@@ -33,7 +33,7 @@ class frame_order : public ::testing::Test {
   }
   void TearDown() override {
     shell_test::reset_shell();
-    app_interface_services_reset();
+    interface_services_reset();
   }
 };
 

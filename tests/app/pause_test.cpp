@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_services.h"
+#include "services/audio_services.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -20,12 +20,12 @@ class pause_counters : public ::testing::Test {
     hooks.play_time_resume = [] { g_calls += "T+"; };
     hooks.game_clock_pause = [] { g_calls += "C-"; };
     hooks.game_clock_resume = [] { g_calls += "C+"; };
-    app_audio_services_get().sounds_pause = [](bool music) { g_calls += music ? "SM-" : "S-"; };
-    app_audio_services_get().sounds_resume = [](bool music) { g_calls += music ? "SM+" : "S+"; };
+    audio_services_get().sounds_pause = [](bool music) { g_calls += music ? "SM-" : "S-"; };
+    audio_services_get().sounds_resume = [](bool music) { g_calls += music ? "SM+" : "S+"; };
   }
   void TearDown() override {
     shell_test::reset_shell();
-    app_audio_services_reset();
+    audio_services_reset();
   }
 };
 

@@ -8,17 +8,27 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "camera/activity_services.h"
 #include "camera/ai_services.h"
-#include "camera/audio_services.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
-#include "camera/script_services.h"
-#include "camera/ui_services.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 
 namespace {
 
 void advance_ms(int ms) { game_clock_advance(static_cast<int64_t>(ms) * 1000, static_cast<int64_t>(ms) * 1000); }
+
+// The one-shots the satellite view asks the audio to play, newest last.
+int g_sounds_played = 0;
+const char* g_last_sound = "";
+int satellite_sounds_played() { return g_sounds_played; }
+const char* satellite_last_sound() { return g_last_sound; }
+void record_sound(const char* name) {
+  ++g_sounds_played;
+  g_last_sound = name;
+}
 
 class camera_satellite_test : public ::testing::Test {
  protected:
@@ -27,11 +37,11 @@ class camera_satellite_test : public ::testing::Test {
     advance_ms(1000);
     camera_record_clear();
     satellite_services_reset();
-    camera_activity_services_reset();
+    activity_services_reset();
     camera_ai_services_reset();
-    camera_audio_services_reset();
-    camera_script_services_reset();
-    camera_ui_services_reset();
+    audio_services_reset();
+    script_services_reset();
+    interface_services_reset();
     satellite_camera_get() = satellite_camera_state{};
     satellite_services_get().weapon_index = [](const char* name) {
       return strcmp(name, "satellite_rpg") == 0 ? 3 : -1;
@@ -42,15 +52,18 @@ class camera_satellite_test : public ::testing::Test {
       return true;
     };
     shots = 0;
+    g_sounds_played = 0;
+    g_last_sound = "";
+    audio_services_get().sound_play = record_sound;
   }
   void TearDown() override {
     camera_mode_pop_if_present(CAMERA_MODE_SATELLITE);
     satellite_services_reset();
-    camera_activity_services_reset();
+    activity_services_reset();
     camera_ai_services_reset();
-    camera_audio_services_reset();
-    camera_script_services_reset();
-    camera_ui_services_reset();
+    audio_services_reset();
+    script_services_reset();
+    interface_services_reset();
     satellite_camera_get() = satellite_camera_state{};
     camera_record_clear();
     game_clock_reset();

@@ -8,13 +8,13 @@
 
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "camera/audio_services.h"
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
-#include "camera/multi_services.h"
-#include "camera/ui_services.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/build_paths.h"
 #include "tests/camera/shake_record.h"
 
@@ -27,9 +27,9 @@ class camera_shake_test : public ::testing::Test {
   void SetUp() override {
     camera_record_clear();
     camera_context_hooks_reset();
-    camera_audio_services_reset();
-    camera_multi_services_reset();
-    camera_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     std::string records;
     for (const char* name : {"a", "b", "c", "d", "e", "f", "shard_impact_nearby", "shard_impact_strong"})
       records += camera_shake_test_record(name);
@@ -39,9 +39,9 @@ class camera_shake_test : public ::testing::Test {
     camera_shake_table_clear();
     camera_record_clear();
     camera_context_hooks_reset();
-    camera_audio_services_reset();
-    camera_multi_services_reset();
-    camera_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
   }
 
   static int running() {

@@ -7,17 +7,17 @@
 
 #include "app/gameflow.h"
 #include "camera/camera_controller.h"
-#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/player_dispatch_hooks.h"
 #include "camera/player_movement.h"
-#include "camera/ui_services.h"
 #include "camera/vehicle_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_classes.h"
 #include "characters/player.h"
 #include "physics/character_proxy.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/camera/controls/controls_fixture.h"
 #include "world/object_classes.h"
 #include "world/object_type_registry.h"
@@ -41,8 +41,8 @@ class dispatch_test : public controls_fixture {
     camera_record_clear();
     player_dispatch_reset();
     player_dispatch_hooks_reset();
-    camera_multi_services_reset();
-    camera_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     camera_vehicle_services_reset();
     g_vehicle = recorded_vehicle{};
     ASSERT_TRUE(human_classes_install());
@@ -67,8 +67,8 @@ class dispatch_test : public controls_fixture {
     player_set_local(nullptr);
     if (p_) p_->release();
     player_dispatch_hooks_reset();
-    camera_multi_services_reset();
-    camera_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     camera_vehicle_services_reset();
     player_dispatch_reset();
     gameflow_reset();

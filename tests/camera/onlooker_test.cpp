@@ -12,7 +12,6 @@
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/controls/control_actions.h"
-#include "camera/multi_services.h"
 #include "camera/player_controls.h"
 #include "camera/vehicle_services.h"
 #include "characters/player.h"
@@ -20,6 +19,7 @@
 #include "game/onlooker_wiring.h"
 #include "multi/multi_watch.h"
 #include "physics/physics_world.h"
+#include "services/multiplayer_services.h"
 #include "tests/world/world_fixture.h"
 #include "world/world.h"
 
@@ -56,7 +56,7 @@ class onlooker_test : public world_test {
     local_->movement_state = 11;
   }
   void TearDown() override {
-    camera_multi_services_reset();
+    multiplayer_services_reset();
     camera_vehicle_services_reset();
     camera_context_hooks_get() = saved_camera_;
     player_set_local(nullptr);

@@ -9,7 +9,6 @@
 #include "base/mouse.h"
 #include "camera/camera_context.h"
 #include "camera/controls/control_presets.h"
-#include "camera/ui_services.h"
 #include "camera/vehicle_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_cover.h"
@@ -17,6 +16,7 @@
 #include "characters/human_weapons.h"
 #include "characters/player_life.h"
 #include "characters/player_steering.h"
+#include "services/interface_services.h"
 #include "tests/camera/dispatch_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/inventory_items.h"
@@ -55,7 +55,7 @@ TEST_F(player_actions, a_rail_vehicle_asks_before_the_player_leaves) {
   g_vehicle.seat.rail = true;
   static int s_boxes;
   s_boxes = 0;
-  camera_ui_services_get().confirm_box = [](const char* title, const char*, const char* b0, const char* b1,
+  interface_services_get().confirm_box = [](const char* title, const char*, const char* b0, const char* b1,
                                             void (*result)(int)) {
     ++s_boxes;
     EXPECT_STREQ(title, "MENU_WARNING");
@@ -271,10 +271,10 @@ TEST_F(player_actions, a_modal_screen_stops_the_pads_vibration) {
   gamepad_set_vibration(0, 1.0f, 1.0f);
   step();
   EXPECT_EQ(s_rumble[0], 65535) << "no modal screen: the pad keeps vibrating";
-  const camera_ui_services saved = camera_ui_services_get();
-  camera_ui_services_get().modal_screen_count = [] { return 1; };
+  const interface_services saved = interface_services_get();
+  interface_services_get().modal_screen_count = [] { return 1; };
   step();
-  camera_ui_services_get() = saved;
+  interface_services_get() = saved;
   EXPECT_EQ(s_rumble[0], 0);
   EXPECT_EQ(s_rumble[1], 0);
 }

@@ -4,8 +4,8 @@
 
 #include "camera/camera_modes.h"
 #include "camera/controls/control_config.h"
-#include "camera/ui_services.h"
 #include "characters/human_movement.h"
+#include "services/interface_services.h"
 #include "tests/camera/dispatch_fixture.h"
 
 namespace {
@@ -79,7 +79,7 @@ TEST_F(player_controls, a_driver_gets_the_vehicle_group_and_a_request_takes_it_o
 // Control mode 1 fills no mask: the crouch press and the movement keys do nothing.
 TEST_F(player_controls, control_mode_1_lets_no_action_act) {
   g_ui_mode = 1;
-  camera_ui_services_get().ui_control_mode = [] { return g_ui_mode; };
+  interface_services_get().ui_control_mode = [] { return g_ui_mode; };
   key(KEY_C, true);
   key(KEY_W, true);
   step();
@@ -129,13 +129,13 @@ TEST_F(player_controls, a_frame_without_controls_keeps_nothing_from_the_last_fra
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     player_controls_suspended = 0;
-    camera_ui_services_reset();
+    interface_services_reset();
     step();
     ASSERT_NE(p_->control_masks.group_mask, 0u);
     ASSERT_EQ(p_->control_requests[0], CONTROL_REQUEST_HANDBRAKE);
     player_controls_frame_end();
     player_controls_suspended = r.suspended ? 1 : 0;
-    if (r.modal) camera_ui_services_get().modal_screen_count = [] { return 1; };
+    if (r.modal) interface_services_get().modal_screen_count = [] { return 1; };
     step();
     EXPECT_EQ(p_->control_masks.group_mask | p_->control_masks.general_mask | p_->control_masks.foot_mask |
                   p_->control_masks.vehicle_mask | p_->control_masks.extra_mask,
@@ -143,7 +143,7 @@ TEST_F(player_controls, a_frame_without_controls_keeps_nothing_from_the_last_fra
     EXPECT_EQ(p_->control_requests[0], 0u);
   }
   player_controls_suspended = 0;
-  camera_ui_services_reset();
+  interface_services_reset();
 }
 
 TEST_F(player_controls, the_switch_enters_the_requested_context_once) {

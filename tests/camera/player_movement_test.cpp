@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "camera/multi_services.h"
 #include "characters/human_movement.h"
+#include "services/multiplayer_services.h"
 #include "tests/camera/dispatch_fixture.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(player_movement, released_vehicle_sticks_fade_to_zero_within_a_few_frames
 
 TEST_F(player_movement, before_a_match_runs_every_movement_and_look_value_is_zero) {
   game_mode_set_bits(GAME_MODE_MP_HOST);
-  camera_multi_services_get().match_state = [] { return 1; };
+  multiplayer_services_get().match_state = [] { return 1; };
   key(KEY_W, true);
   mouse_post_move(0, 0, 40, 0);
   step();
@@ -149,7 +149,7 @@ TEST_F(player_movement, before_a_match_runs_every_movement_and_look_value_is_zer
   EXPECT_EQ(stick_drive, 0.0f);
   EXPECT_EQ(player_look_last().rotate, 0.0f);
   // The match runs: the same keys move.
-  camera_multi_services_get().match_state = [] { return 2; };
+  multiplayer_services_get().match_state = [] { return 2; };
   step();
   EXPECT_FLOAT_EQ(stick_drive, 1.0f);
 }

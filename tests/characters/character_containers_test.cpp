@@ -25,15 +25,15 @@
 #include "characters/ai_services.h"
 #include "characters/anim/rig_instances.h"
 #include "characters/anim_rig_registry.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
-#include "characters/multi_services.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "render/assets/mesh_libraries.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/build_paths.h"
 #include "tools/asset_desc.h"
 #include "tools/asset_file_writer.h"
@@ -80,10 +80,10 @@ class character_containers_test : public ::testing::Test {
     anim_rig_instance_maps_clear();
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
   }
@@ -282,10 +282,10 @@ class container_callbacks_test : public ::testing::Test {
     anim_rig_instance_maps_clear();
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
   }

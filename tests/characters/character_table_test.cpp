@@ -16,15 +16,15 @@
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/anim_rig_registry.h"
-#include "characters/audio_services.h"
 #include "characters/character_containers.h"
 #include "characters/character_services.h"
 #include "characters/footsteps.h"
-#include "characters/multi_services.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tools/asset_file_writer.h"
 
 namespace {
@@ -75,24 +75,25 @@ class character_table_test : public ::testing::Test {
     g_multi_match = multi_match_state{};
     character_tables_clear();
     anim_rigs_clear();
-    character_audio_services& audio = character_audio_services_get();
-    audio.voice_persona_find = [](const char* name) -> voice_persona* {
+    audio_services_get().voice_persona_find = [](const char* name) -> voice_persona* {
       for (persona_stub& p : g_personas)
         if (std::string(p.name) == name) return reinterpret_cast<voice_persona*>(&p);
       return nullptr;
     };
-    audio.voice_persona_flags = [](const voice_persona* p) { return reinterpret_cast<const persona_stub*>(p)->flags; };
-    audio.voice_persona_data_ready = [](const voice_persona*) { return true; };
+    audio_services_get().voice_persona_flags = [](const voice_persona* p) {
+      return reinterpret_cast<const persona_stub*>(p)->flags;
+    };
+    audio_services_get().voice_persona_data_ready = [](const voice_persona*) { return true; };
   }
   void TearDown() override {
     character_tables_clear();
     anim_rigs_clear();
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
     g_multi_match = multi_match_state{};
@@ -177,7 +178,7 @@ TEST_F(character_table_test, a_damaged_number_keeps_the_default_and_is_noted_wit
 
 TEST_F(character_table_test, in_a_match_the_engineer_class_decides_the_hit_point_default) {
   g_multi_match.network_mode = 1;
-  character_multi_services_get().multi_class_values = [](const char* name, int32_t* hit_points, int32_t* knock_down) {
+  multiplayer_services_get().multi_class_values = [](const char* name, int32_t* hit_points, int32_t* knock_down) {
     *hit_points = std::string(name) == "Engineer" ? 150 : 0;
     *knock_down = 1;
     return true;

@@ -15,9 +15,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/xtbl.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_classes.h"
@@ -26,16 +24,18 @@
 #include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/human_voice.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/stimuli.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "render/scene/render_world.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"
 #include "world/object.h"
@@ -68,17 +68,17 @@ class damage_world_test : public ::testing::Test {
   void SetUp() override {
     npc_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     character_world_state_services_reset();
     human_pass_services_reset();
-    character_script_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     human_pass_table_reset();
     human_damage_hooks_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     stimulus_hooks_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     footstep_hooks_reset();
     npc_sound_info_queue_clear();
     human_kills_clear();
@@ -120,17 +120,17 @@ class damage_world_test : public ::testing::Test {
     character_tables_clear();
     npc_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     character_world_state_services_reset();
     human_pass_services_reset();
-    character_script_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     human_pass_table_reset();
     human_damage_hooks_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     stimulus_hooks_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     footstep_hooks_reset();
     camera_view_reset();
     g_multi_match = multi_match_state{};

@@ -19,7 +19,6 @@
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
 #include "characters/anim/anim_files_table.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/equipment_services.h"
@@ -28,12 +27,13 @@
 #include "characters/human_classes.h"
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "tests/characters/demo_anim_set.h"
 #include "tests/world/node_types_fixture.h"
@@ -98,12 +98,12 @@ class equipment_test : public anim_controller_test {
     g_fakes = &fakes_;
     g_multi_match = multi_match_state{};
     equipment_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_script_services_reset();
+    audio_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
     ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
@@ -148,12 +148,12 @@ class equipment_test : public anim_controller_test {
     world_release(fakes_.w);
     character_tables_clear();
     equipment_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_script_services_reset();
+    audio_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
     inventory_entry_pool_init();

@@ -13,13 +13,13 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
-#include "characters/multi_services.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/materials.h"
 
 namespace {
@@ -46,17 +46,17 @@ class footsteps_test : public ::testing::Test {
     t.default_material_id = MATERIAL_DEFAULT;
     t.default_material = &materials_[0];
     character_services_get().effect_find_index = effect_number;
-    character_audio_services_get().foley_find = foley_number;
+    audio_services_get().foley_find = foley_number;
   }
   void TearDown() override {
     footsteps_clear();
     materials_main() = saved_;
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
   }

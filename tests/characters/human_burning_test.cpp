@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "render/core/frustum.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/camera_position.h"
 
@@ -25,10 +25,10 @@ class human_burning : public damage_world_test {
   void SetUp() override {
     damage_world_test::SetUp();
     human_hit_hooks_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     burning_init();
   }

@@ -7,14 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/human_impacts.h"
 #include "characters/human_pending_steps.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {
@@ -73,8 +73,8 @@ TEST_F(human_damage, the_rules_of_an_applied_hit) {
        HUMAN_HIT_BULLET, 1.0f},
       {"a dead human takes nothing", nullptr, false, 0.0f, 10.0f, HUMAN_HIT_BULLET, 0.0f},
       {"nothing while the mission forbids damage",
-       [](npc*, player*) { character_script_services_get().current_mission_flags = [] { return int32_t{8}; }; }, false,
-       50.0f, 10.0f, HUMAN_HIT_BULLET, 0.0f},
+       [](npc*, player*) { script_services_get().current_mission_flags = [] { return int32_t{8}; }; }, false, 50.0f,
+       10.0f, HUMAN_HIT_BULLET, 0.0f},
   };
   npc* guard = make_npc({3.0f, 0.0f, 0.0f});
   player* p = make_player();
@@ -84,10 +84,10 @@ TEST_F(human_damage, the_rules_of_an_applied_hit) {
     difficulty_reset();
     ASSERT_TRUE(difficulty_set_level(DIFFICULTY_CUSTOM));
     human_damage_hooks_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     guard->human_flags[0] = 0;
     guard->npc_flags[1] = 0;

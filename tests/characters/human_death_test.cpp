@@ -6,14 +6,14 @@
 #include "app/match_state.h"
 #include "base/random.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/human_death.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "characters/level_object_services.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "physics/ragdoll_slots.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/human_movement_fixture.h"
 #include "world/object_moved.h"
 
@@ -25,9 +25,9 @@ class human_death_test : public human_movement_test {
     human_movement_test::SetUp();
     human_ragdoll_hooks_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
+    multiplayer_services_reset();
     human_query_hooks_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     character_level_object_services_reset();
     saved_match_ = g_multi_match;
     static const char* const states_named[] = {"stand", "walk"};
@@ -50,9 +50,9 @@ class human_death_test : public human_movement_test {
     g_multi_match = saved_match_;
     human_ragdoll_hooks_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
+    multiplayer_services_reset();
     human_query_hooks_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     character_level_object_services_reset();
     ragdoll_pool_reset();
     objects_moved_clear();

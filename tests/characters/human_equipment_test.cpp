@@ -12,9 +12,9 @@
 #include "base/message.h"
 #include "characters/anim_player.h"
 #include "characters/human_movement.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/characters/equipment_fixture.h"
 
@@ -322,12 +322,11 @@ void record_interface() {
   g_draws = 0;
   g_replicated = -1;
   equipment_services& s = equipment_services_get();
-  character_ui_services& ui = character_ui_services_get();
-  ui.hud_sight_set_mode = [](int mode) { g_sight = mode; };
-  ui.tool_tip_show = [](const char* name) { g_tip = name; };
+  interface_services_get().hud_sight_set_mode = [](int mode) { g_sight = mode; };
+  interface_services_get().character_tool_tip_show = [](const char* name) { g_tip = name; };
   s.upgrade_rocket_count = [] { return g_rockets; };
   s.weapon_draw = [](object*) { ++g_draws; };
-  character_multi_services_get().multi_weapon_slot_set = [](const human*, int slot) { g_replicated = slot; };
+  multiplayer_services_get().multi_weapon_slot_set = [](const human*, int slot) { g_replicated = slot; };
 }
 
 // What the local player's equip tells the interface: the rail driver's and the sniper rifle's

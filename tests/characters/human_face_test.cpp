@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "characters/audio_services.h"
 #include "characters/human_voice.h"
-#include "characters/ui_services.h"
 #include "render/scene/game_camera.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "tests/characters/human_instance_fixture.h"
 
 namespace {
@@ -97,11 +97,11 @@ class lip_sync : public ::testing::Test {
  protected:
   void SetUp() override {
     clock_set_stepped_source();
-    character_audio_services_reset();
-    character_ui_services_reset();
-    character_audio_services_get().lip_sync_data = test_record;
-    character_audio_services_get().sound_length_ms = test_length;
-    character_audio_services_get().foley_get_state = test_state;
+    audio_services_reset();
+    interface_services_reset();
+    audio_services_get().lip_sync_data = test_record;
+    audio_services_get().sound_length_ms = test_length;
+    audio_services_get().foley_get_state = test_state;
     g_sound_state = FACE_SOUND_PLAYING;
     human_face_init(&face_);
     h_.voice.persona = reinterpret_cast<voice_persona*>(&persona_);
@@ -110,8 +110,8 @@ class lip_sync : public ::testing::Test {
     face_.flags |= FACE_LIP_SYNC_START;
   }
   void TearDown() override {
-    character_audio_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    interface_services_reset();
   }
   // Starts the line (the clock begins 50 ms in), then moves it to `ms` into the line.
   void at(int ms) {

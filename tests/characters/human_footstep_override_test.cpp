@@ -10,12 +10,12 @@
 
 #include "characters/ai_services.h"
 #include "characters/anim/anim_lib.h"
-#include "characters/audio_services.h"
 #include "characters/footsteps.h"
 #include "characters/human_anim.h"
 #include "characters/human_footsteps.h"
 #include "characters/player.h"
 #include "characters/stimuli.h"
+#include "services/audio_services.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {
@@ -43,9 +43,9 @@ class footstep_override : public equipment_test {
     g_sounds = g_locomotion_reads = 0;
     footstep_hooks_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     footstep_hooks& f = footstep_hooks_get();
-    character_audio_services_get().foley_play_at = [](int, const human*) { ++g_sounds; };
+    audio_services_get().foley_play_at = [](int, const human*) { ++g_sounds; };
     f.ground_material = [](const human*) { return -1; };
     f.locomotion_markers = [](const human*, human_foot_markers* m) {
       ++g_locomotion_reads;
@@ -63,7 +63,7 @@ class footstep_override : public equipment_test {
     for (human* h : animated_) human_anim_attach(h, nullptr);
     footstep_hooks_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     npc_sound_info_queue_clear();
     local_player_set_handle(OBJECT_HANDLE_NONE);
     equipment_test::TearDown();

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "characters/audio_services.h"
 #include "characters/footsteps.h"
 #include "characters/player.h"
+#include "services/audio_services.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {
@@ -33,11 +33,10 @@ class footsteps_broadcast : public damage_world_test {
     damage_world_test::SetUp();
     g_sounds = g_effects = g_lines = 0;
     footstep_hooks& f = footstep_hooks_get();
-    character_audio_services& audio = character_audio_services_get();
-    audio.foley_play_at = [](int, const human*) { ++g_sounds; };
+    audio_services_get().foley_play_at = [](int, const human*) { ++g_sounds; };
     f.effect_create_owned = [](int32_t, human*) { ++g_effects; };
     f.ground_material = [](const human*) { return 0; };
-    audio.voice_line_find = [](const char*) {
+    audio_services_get().voice_line_find = [](const char*) {
       ++g_lines;
       return -1;
     };

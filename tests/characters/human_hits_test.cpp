@@ -9,18 +9,18 @@
 
 #include <cmath>
 
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/equipment_services.h"
 #include "characters/human_hit_hooks.h"
 #include "characters/human_vehicle.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "render/core/frustum.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/explosion_info.h"
 #include "world/object_hierarchy.h"
@@ -36,23 +36,23 @@ class human_hits : public damage_world_test {
   void SetUp() override {
     damage_world_test::SetUp();
     human_hit_hooks_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     team_attitudes_reset();
   }
   void TearDown() override {
     human_hit_hooks_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     human_weapon_services_reset();
     equipment_services_reset();
-    character_multi_services_reset();
+    multiplayer_services_reset();
     team_attitudes_reset();
     local_player_set_vehicle(OBJECT_HANDLE_NONE);
     damage_world_test::TearDown();

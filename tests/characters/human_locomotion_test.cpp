@@ -8,12 +8,12 @@
 
 #include <cmath>
 
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "tests/characters/human_movement_fixture.h"
 #include "world/object.h"
 
@@ -27,10 +27,10 @@ class locomotion : public human_movement_test {
   void SetUp() override {
     human_movement_test::SetUp();
     human_locomotion_services_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     character_ai_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     load({controller_clip("m\\stand.anim"), controller_clip("m\\walk.anim", 60, 3, 3, "", WALK_ROOT_Z)},
          default_group(set_id("State", "stand", "m\\stand.anim") + set_id("State", "walk", "m\\walk.anim")));
@@ -38,10 +38,10 @@ class locomotion : public human_movement_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     human_locomotion_services_reset();
-    character_activity_services_reset();
+    activity_services_reset();
     character_ai_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     human_movement_test::TearDown();
   }

@@ -12,7 +12,6 @@
 #include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
-#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
@@ -20,9 +19,10 @@
 #include "characters/human_classes.h"
 #include "characters/human_damage.h"
 #include "characters/human_movement.h"
-#include "characters/multi_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/anim/anim_controller_fixture.h"
 #include "world/human_actor.h"
 #include "world/object_classes.h"
@@ -47,8 +47,8 @@ class human_movement_test : public anim_controller_test {
     g_character_tweaks.npc_safe_jumping_fall_speed = TEST_NPC_JUMP_SAFE;
     g_character_tweaks.npc_fatal_jumping_fall_speed = TEST_NPC_JUMP_FATAL;
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     character_vehicle_services_reset();
     human_base_state_hooks_reset();
     character_ai_services_reset();
@@ -65,8 +65,8 @@ class human_movement_test : public anim_controller_test {
     }
     humans_clear();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     character_vehicle_services_reset();
     human_base_state_hooks_reset();
     character_ai_services_reset();

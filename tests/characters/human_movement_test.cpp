@@ -13,7 +13,7 @@
 #include "app/gameflow.h"
 #include "base/frame_timer.h"
 #include "characters/human_landing.h"
-#include "characters/multi_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/human_movement_fixture.h"
 
 namespace {
@@ -62,7 +62,7 @@ class movement : public human_movement_test {
       g_calls.camera_blend = blend;
       ++g_calls.camera_returns;
     };
-    character_multi_services_get().send_self_damage = [](human*, float damage, int cause) {
+    multiplayer_services_get().send_self_damage = [](human*, float damage, int cause) {
       ++g_calls.self_damage_count;
       g_calls.self_damage = damage;
       g_calls.self_damage_cause = cause;
@@ -319,7 +319,7 @@ TEST_F(movement, fall_speeds_by_kind_of_human_and_jump) {
   EXPECT_FLOAT_EQ(human_get_safe_fall_speed(n, true), TEST_NPC_JUMP_SAFE);
   EXPECT_FLOAT_EQ(human_get_fatal_fall_speed(n, true), TEST_NPC_JUMP_FATAL);
   EXPECT_FLOAT_EQ(human_get_fatal_fall_speed(n, false), TEST_NPC_FATAL);
-  character_multi_services_get().backpack_jump_factor = [](const human*) { return 2.0f; };
+  multiplayer_services_get().backpack_jump_factor = [](const human*) { return 2.0f; };
   EXPECT_FLOAT_EQ(human_get_safe_fall_speed(p, false), 2.0f * TEST_PLAYER_SAFE);
 }
 

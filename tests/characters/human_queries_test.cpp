@@ -9,7 +9,6 @@
 
 #include "base/random.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_classes.h"
 #include "characters/human_pending_steps.h"
@@ -19,6 +18,7 @@
 #include "characters/level_object_services.h"
 #include "characters/vehicle_services.h"
 #include "render/assets/mesh_libraries.h"
+#include "services/audio_services.h"
 #include "tests/world/world_fixture.h"
 #include "world/object_hierarchy.h"
 
@@ -42,7 +42,7 @@ class human_queries_test : public world_test {
     character_vehicle_services_reset();
     human_query_hooks_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     character_level_object_services_reset();
     world_test::TearDown();
   }

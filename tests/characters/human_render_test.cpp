@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/human_passes.h"
 #include "characters/inventory.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/player_progress.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "render/resources/scene_entity.h"
 #include "render/scene/game_camera.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/characters/human_instance_fixture.h"
 
 namespace {
@@ -48,18 +48,16 @@ class human_render : public human_instance_test {
     game_camera().field_of_view = 45.0f;  // distances without a field-of-view correction
     game_camera().eye_flag = false;
     g_events.clear();
-    character_script_services_get().script_raise_event = [](int event, uint32_t, uint32_t) {
-      g_events.push_back(event);
-    };
+    script_services_get().script_raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
   }
   void TearDown() override {
     game_camera() = saved_camera_;
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
     human_render_hooks_reset();

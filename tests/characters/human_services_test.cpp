@@ -14,18 +14,18 @@
 #include "app/metrics.h"
 #include "base/clock.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_collision.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
 #include "characters/vehicle_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/base/scratch_dir.h"
 #include "world/inventory_items.h"
 
@@ -41,8 +41,8 @@ class human_services_test : public testing::Test {
     character_ai_services_reset();
     character_vehicle_services_reset();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     for (human* h : {static_cast<human*>(&n_), static_cast<human*>(&p_)}) {
       h->type = OBJECT_TYPE_HUMAN;
       h->hit_points = 100.0f;
@@ -58,8 +58,8 @@ class human_services_test : public testing::Test {
     character_ai_services_reset();
     character_vehicle_services_reset();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     metrics_close();
     metrics_flush();
     metrics_mode = METRICS_OFF;

@@ -15,19 +15,19 @@
 #include "characters/ai_services.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/character_table.h"
 #include "characters/human_classes.h"
 #include "characters/human_instance.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "physics/human_proxy_state.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/human_actor.h"
@@ -58,9 +58,7 @@ class human_test : public ::testing::Test {
   void SetUp() override {
     g_calls = service_calls{};
     character_vehicle_services& vehicles = character_vehicle_services_get();
-    character_audio_services& audio = character_audio_services_get();
-    character_script_services& script = character_script_services_get();
-    script.script_raise_event = [](int event, uint32_t a, uint32_t) {
+    script_services_get().script_raise_event = [](int event, uint32_t a, uint32_t) {
       g_calls.events.push_back(event);
       g_calls.event_handles.push_back(a);
     };
@@ -68,15 +66,15 @@ class human_test : public ::testing::Test {
       ++g_calls.seats;
       g_calls.in_play_at_seat = human_from_handle(h->handle) == h;
     };
-    audio.sound_stop = [](int32_t sound) { g_calls.sounds.push_back(sound); };
+    audio_services_get().sound_stop = [](int32_t sound) { g_calls.sounds.push_back(sound); };
   }
   void TearDown() override {
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
     camera_view_reset();

@@ -13,7 +13,6 @@
 #include "characters/ai_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_equipment.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
@@ -21,6 +20,7 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {
@@ -59,7 +59,7 @@ class human_throw : public equipment_test {
     g_has_camera = false;
     throw_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
+    multiplayer_services_reset();
     throw_services& s = throw_services_get();
     s.launch = [](human*, object* weapon, const vector3& at, const matrix33&, const vector3& v) {
       g_launches.push_back({weapon->handle, at, v});
@@ -100,7 +100,7 @@ class human_throw : public equipment_test {
     for (human* h : animated_) human_anim_attach(h, nullptr);
     throw_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
+    multiplayer_services_reset();
     equipment_test::TearDown();
   }
 

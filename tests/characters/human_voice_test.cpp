@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "characters/audio_services.h"
+#include "services/audio_services.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {
@@ -34,24 +34,27 @@ class voice_lines : public damage_world_test {
     for (voice_line_entry& e : g_entries) e = voice_line_entry{0, 0, 100, 5, true};
     g_next_sound = g_hit_sounds = g_crunches = 0;
     for (bool& b : g_playing) b = false;
-    character_audio_services& audio = character_audio_services_get();
-    audio.voice_line_find = line_of;
-    audio.line_entry = [](int line, const voice_persona*, voice_line_entry* out) {
+    audio_services_get().voice_line_find = line_of;
+    audio_services_get().line_entry = [](int line, const voice_persona*, voice_line_entry* out) {
       *out = g_entries[line];
       return true;
     };
-    audio.persona_has_line = [](const voice_persona*, int) { return true; };
-    audio.line_play = [](int, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
-                         int*) {
+    audio_services_get().persona_has_line = [](const voice_persona*, int) { return true; };
+    audio_services_get().line_play = [](int, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*,
+                                        uint16_t*, int*) {
       *sound = g_next_sound % 64;
       g_playing[*sound] = true;
       ++g_next_sound;
       return true;
     };
-    audio.foley_get_state = [](int sound) -> int { return g_playing[sound] ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
-    audio.foley_stop = [](int sound) { g_playing[sound] = false; };
-    audio.sound_id_find = [](const char* name) { return strcmp(name, "MOV_BODY_CAR_CRUNCH") == 0 ? 2 : 1; };
-    audio.foley_play_3d = [](int id, const vector3&) {
+    audio_services_get().foley_get_state = [](int sound) -> int {
+      return g_playing[sound] ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE;
+    };
+    audio_services_get().foley_stop = [](int sound) { g_playing[sound] = false; };
+    audio_services_get().sound_id_find = [](const char* name) {
+      return strcmp(name, "MOV_BODY_CAR_CRUNCH") == 0 ? 2 : 1;
+    };
+    audio_services_get().foley_play_3d = [](int id, const vector3&) {
       (id == 2 ? g_crunches : g_hit_sounds)++;
       return 0;
     };
@@ -129,7 +132,7 @@ TEST_F(voice_lines, refusals_give_their_codes) {
   for (int id : ids) EXPECT_EQ(human_play_voice_line(id, h, nullptr, nullptr, -1, false, true), VOICE_REFUSED) << id;
   g_entries[40].enabled = false;
   EXPECT_EQ(human_play_voice_line(40, h, nullptr, nullptr, -1, false, true), VOICE_REFUSED) << "disabled";
-  character_audio_services_get().persona_has_line = [](const voice_persona*, int) { return false; };
+  audio_services_get().persona_has_line = [](const voice_persona*, int) { return false; };
   EXPECT_EQ(human_play_voice_line(41, h, nullptr, nullptr, -1, false, true), VOICE_NO_SUCH_LINE);
   h->voice.persona = nullptr;
   EXPECT_EQ(human_play_voice_line(41, h, nullptr, nullptr, -1, false, true), VOICE_REFUSED) << "no persona";

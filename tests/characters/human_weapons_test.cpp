@@ -10,15 +10,15 @@
 #include "base/clock.h"
 
 #include "characters/anim/anim_names.h"
-#include "characters/audio_services.h"
 #include "characters/human_base_state.h"
 #include "characters/human_look.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
-#include "characters/multi_services.h"
 #include "characters/player.h"
 #include "characters/vehicle_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "weapons/weapon_holding.h"
 
@@ -59,8 +59,8 @@ class human_weapons_test : public equipment_test {
     g_zoom = 0;
     human_weapon_services_reset();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     character_vehicle_services_reset();
     human_movement_hooks_get().player_zoom_mode = [](const human*) { return g_zoom; };
     human_weapon_services& s = human_weapon_services_get();
@@ -123,8 +123,8 @@ class human_weapons_test : public equipment_test {
   void TearDown() override {
     human_weapon_services_reset();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     character_vehicle_services_reset();
     g_fire = nullptr;
     equipment_test::TearDown();

@@ -22,14 +22,14 @@
 #include "characters/human_damage.h"
 #include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
-#include "characters/multi_services.h"
 #include "characters/npc_update.h"
 #include "characters/player.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "render/scene/render_world.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/characters/demo_anim_set.h"
 #include "world/camera_position.h"
 #include "world/object_classes.h"
@@ -55,11 +55,11 @@ class npc_test : public ::testing::Test {
   void SetUp() override {
     npc_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     character_world_state_services_reset();
     human_pass_services_reset();
-    character_script_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     human_pass_table_reset();
     npc_visibility_clear();
@@ -93,11 +93,11 @@ class npc_test : public ::testing::Test {
     character_tables_clear();
     npc_services_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     character_world_state_services_reset();
     human_pass_services_reset();
-    character_script_services_reset();
+    script_services_reset();
     character_vehicle_services_reset();
     human_pass_table_reset();
     npc_visibility_clear();
@@ -392,7 +392,7 @@ TEST_F(npc_test, the_regeneration_delay) {
   human_regen_delay_start(ph);
   EXPECT_EQ(timestamp_time_left(ph->regen_timer), 8250);
   EXPECT_FLOAT_EQ(ph->regen_start_hit_points, 42.0f);
-  character_script_services_get().mission_or_activity_running = []() { return true; };
+  script_services_get().mission_or_activity_running = []() { return true; };
   human_regen_delay_start(ph);
   EXPECT_EQ(timestamp_time_left(ph->regen_timer), HUMAN_REGEN_DELAY_PLAYER_MS);
 }
@@ -407,14 +407,13 @@ TEST_F(npc_test, a_host_sends_the_close_call_event) {
   human* ph = human_of(p);
   g_multi_match.network_mode = 1;
   g_multi_match.host = 1;
-  character_multi_services& multi = character_multi_services_get();
-  multi.regen_match_options = [](human_regen_match_options* out) {
+  multiplayer_services_get().regen_match_options = [](human_regen_match_options* out) {
     *out = human_regen_match_options{};
     out->close_call_fraction = 0.25f;
     out->records_close_calls = true;
   };
-  multi.network_handle = [](const player*) -> uint32_t { return 0x01020304u; };
-  multi.send_to_all = [](const uint8_t* bytes, int count) { g_sent.assign(bytes, bytes + count); };
+  multiplayer_services_get().network_handle = [](const player*) -> uint32_t { return 0x01020304u; };
+  multiplayer_services_get().send_to_all = [](const uint8_t* bytes, int count) { g_sent.assign(bytes, bytes + count); };
   g_sent.clear();
   ph->max_hit_points = 100;
   ph->regen_cap = 100.0f;

@@ -6,12 +6,12 @@
 
 #include "base/clock.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/vehicle_services.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ class path_following_test : public testing::Test {
     game_clock_reset();
     character_ai_services_reset();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     character_vehicle_services_reset();
     // No short cuts: each test walks the waypoints it lays.
     character_ai_services_get().nav_straight_reachable = [](const human*, const vector3&, const vector3&) {
@@ -38,8 +38,8 @@ class path_following_test : public testing::Test {
   void TearDown() override {
     character_ai_services_reset();
     human_movement_hooks_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
     character_vehicle_services_reset();
   }
 

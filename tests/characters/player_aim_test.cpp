@@ -12,8 +12,8 @@
 #include "characters/human_weapons.h"
 #include "characters/player.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
+#include "services/interface_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -38,7 +38,7 @@ class player_aim_test : public equipment_test {
     g_stage = &stage_;
     player_aim_reset();
     player_aim_hooks_reset();
-    character_ui_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     human_weapon_services_reset();
     team_attitudes_reset();
@@ -76,7 +76,7 @@ class player_aim_test : public equipment_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     player_aim_hooks_reset();
-    character_ui_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     human_weapon_services_reset();
     team_attitudes_reset();

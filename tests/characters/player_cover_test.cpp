@@ -9,18 +9,18 @@
 #include <cmath>
 #include <vector>
 
-#include "characters/activity_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/human_equipment.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/body_handle.h"
 #include "world/materials.h"
@@ -43,7 +43,7 @@ class player_cover : public equipment_test {
     if (!physics_world_get()) GTEST_SKIP() << "no physics world in this process";
     player_hooks_get().camera_forward = [] { return g_camera_forward; };
     player_cover_hooks_reset();
-    character_ui_services_reset();
+    interface_services_reset();
     g_camera_forward = {0.0f, 0.0f, 1.0f};
     g_character_tweaks.mp_player_cover_use_button = false;
     p_ = make_player();
@@ -55,8 +55,8 @@ class player_cover : public equipment_test {
   void TearDown() override {
     for (kit_object_id id : walls_) remove(id);
     player_hooks_reset();
-    character_activity_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    interface_services_reset();
     player_cover_hooks_reset();
     equipment_test::TearDown();
   }

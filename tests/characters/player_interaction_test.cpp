@@ -10,13 +10,13 @@
 #include "base/clock.h"
 
 #include "characters/action_node_claims.h"
-#include "characters/activity_services.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
 #include "characters/player_resupply.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/interaction_objects.h"
 #include "world/ladder.h"
@@ -39,13 +39,13 @@ class player_interaction : public equipment_test {
     g_prompt = -1;
     g_prompt_target = g_vehicle = g_turret = OBJECT_HANDLE_NONE;
     player_interaction_hooks_reset();
-    character_activity_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     player_interaction_hooks& hooks = player_interaction_hooks_get();
     character_vehicle_services& vehicles = character_vehicle_services_get();
-    character_ui_services_get().prompt = [](int32_t style, object_handle target) {
+    interface_services_get().prompt = [](int32_t style, object_handle target) {
       g_prompt = style;
       g_prompt_target = target;
     };
@@ -64,9 +64,9 @@ class player_interaction : public equipment_test {
   void TearDown() override {
     interaction_objects_clear();
     player_interaction_hooks_reset();
-    character_activity_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     equipment_test::TearDown();
   }
@@ -114,7 +114,7 @@ TEST_F(player_interaction, a_mission_marker_is_found_up_to_three_metres_unless_i
   object* marker = place("object_mission_start_node", {0.0f, 0.0f, 3.0f}, 0);
   static object_handle started;
   started = OBJECT_HANDLE_NONE;
-  character_script_services_get().mission_start = [](object* at) { started = at ? at->handle : OBJECT_HANDLE_NONE; };
+  script_services_get().mission_start = [](object* at) { started = at ? at->handle : OBJECT_HANDLE_NONE; };
   search();
   EXPECT_EQ(p_->interaction.target, marker->handle);
   EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_MISSION);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/cfile.h"
-#include "characters/activity_services.h"
 #include "characters/human_weapons.h"
 #include "characters/player.h"
-#include "characters/ui_services.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {
@@ -24,8 +24,8 @@ class player_inventory_test : public equipment_test {
   void SetUp() override {
     equipment_test::SetUp();
     player_inventory_hooks_reset();
-    character_activity_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    interface_services_reset();
     human_weapon_services_reset();
     human_weapon_services_get().pickup_allowed = [](object*) { return true; };
     player_inventory_hooks_get().item_by_name = [](const char* name) -> const inventory_item_info* {
@@ -40,8 +40,8 @@ class player_inventory_test : public equipment_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     player_inventory_hooks_reset();
-    character_activity_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    interface_services_reset();
     human_weapon_services_reset();
     equipment_test::TearDown();
   }
@@ -209,7 +209,7 @@ TEST_F(player_inventory_test, the_snapshot_is_copied_while_the_inventory_is_asid
   ASSERT_TRUE(player_inventory_take_snapshot(p_));
   const std::vector<uint8_t> before = saved();
   inventory_clear(p_, false, false);
-  character_activity_services_get().inventory_aside = [] { return true; };
+  activity_services_get().inventory_aside = [] { return true; };
   EXPECT_EQ(saved(), before) << "the snapshot is written in place of the empty inventory";
   // A damaged snapshot is refused, not written.
   p_->inventory_snapshot[0] = 0x7f;

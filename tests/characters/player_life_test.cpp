@@ -12,15 +12,15 @@
 #include "app/game_state.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
-#include "characters/activity_services.h"
-#include "characters/audio_services.h"
 #include "characters/human_damage.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_respawn.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "tests/characters/equipment_fixture.h"
 
 namespace {
@@ -35,11 +35,10 @@ class player_life_test : public equipment_test {
     equipment_test::SetUp();
     g_sounds = &sounds_;
     player_life_hooks_reset();
-    character_activity_services_reset();
-    character_audio_services_reset();
-    character_ui_services_reset();
-    character_audio_services& audio = character_audio_services_get();
-    audio.game_sound_play = [](const char* name, const player*, bool) {
+    activity_services_reset();
+    audio_services_reset();
+    interface_services_reset();
+    audio_services_get().game_sound_play = [](const char* name, const player*, bool) {
       g_sounds->push_back(name);
       return static_cast<int32_t>(g_sounds->size());
     };
@@ -53,9 +52,9 @@ class player_life_test : public equipment_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     player_life_hooks_reset();
-    character_activity_services_reset();
-    character_audio_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    audio_services_reset();
+    interface_services_reset();
     frame_timer_reset();
     g_sounds = nullptr;
     equipment_test::TearDown();

@@ -15,12 +15,12 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "characters/audio_services.h"
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_progress.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "tests/app/metrics_log.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/app/table_fixture.h"
@@ -65,10 +65,10 @@ class player_progress_test : public human_movement_test {
     human_movement_test::SetUp();
     shell_test::reset_shell();
     progress_hooks_reset();
-    character_audio_services_reset();
-    character_script_services_reset();
+    audio_services_reset();
+    script_services_reset();
     finds_hooks_reset();
-    character_ui_services_reset();
+    interface_services_reset();
     g_attached.clear();
     g_has_armour = false;
     progress_hooks_get().attach_item = [](player*, const char* item, int) {
@@ -80,10 +80,10 @@ class player_progress_test : public human_movement_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     progress_hooks_reset();
-    character_audio_services_reset();
-    character_script_services_reset();
+    audio_services_reset();
+    script_services_reset();
     finds_hooks_reset();
-    character_ui_services_reset();
+    interface_services_reset();
     shell_test::reset_shell();
     human_movement_test::TearDown();
   }

@@ -11,9 +11,9 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_squads.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
@@ -33,7 +33,7 @@ class player_squads_test : public damage_testing::damage_world_test {
     squad_object_hooks_reset();
     script_hooks_reset();
     g_joined = 0;
-    character_script_services_get().script_event_joined = [](object_handle) { ++g_joined; };
+    script_services_get().script_event_joined = [](object_handle) { ++g_joined; };
     squad_object_hooks& hooks = squad_object_hooks_get();
     hooks.player_ally_squads = player_ally_squads_of;
     hooks.ally_member_lost = player_ally_member_lost;

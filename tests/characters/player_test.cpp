@@ -13,7 +13,6 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "characters/activity_services.h"
 #include "characters/anim/anim_pose.h"
 #include "characters/anim_player.h"
 #include "characters/character_table.h"
@@ -24,8 +23,9 @@
 #include "characters/player_sections.h"
 #include "characters/player_steering.h"
 #include "characters/player_update.h"
-#include "characters/ui_services.h"
 #include "physics/character_proxy.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "tests/app/metrics_log.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/characters/human_movement_fixture.h"
@@ -67,8 +67,8 @@ class player_test : public human_movement_test {
   void SetUp() override {
     human_movement_test::SetUp();
     player_hooks_reset();
-    character_activity_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    interface_services_reset();
     info_ = character_info{};
     info_.max_speed = WALK_SPEED;
     info_.name = "test_player";
@@ -82,8 +82,8 @@ class player_test : public human_movement_test {
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     player_hooks_reset();
-    character_activity_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    interface_services_reset();
     frame_timer_reset();
     human_movement_test::TearDown();
   }
@@ -110,7 +110,7 @@ TEST_F(player_test, the_class_overrides_and_the_progress_block) {
   timestamp_set(p->status.hit_timer, 0);
   advance_ms(1);
   EXPECT_TRUE(p->hit_timer_expired());
-  character_activity_services_get().activity_vetoes_hit_timer = [](const player*) { return true; };
+  activity_services_get().activity_vetoes_hit_timer = [](const player*) { return true; };
   EXPECT_FALSE(p->hit_timer_expired());
   // The play time stops at its maximum.
   p->meta.play_time_ms = PLAYER_PLAY_TIME_MAX - 5;
@@ -385,7 +385,7 @@ TEST_F(player_test, no_district_message_for_the_district_the_player_was_created_
   player* p = make_walker();
   static int messages;
   messages = 0;
-  character_ui_services_get().district_message = [](uint32_t) { ++messages; };
+  interface_services_get().district_message = [](uint32_t) { ++messages; };
   p->message_district = district_handle_at(p->position);
   for (int i = 0; i < 5; ++i) player_update_status(p, frame_time_step());
   EXPECT_EQ(messages, 0);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_tweaks.h"
 #include "characters/player.h"
+#include "services/audio_services.h"
 #include "tests/characters/damage_fixture.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST_F(stimuli, a_radius_of_exactly_the_distance_to_the_eye_point_reaches_the_li
   npc_sound_info_pain(victim, attacker, nullptr).broadcast(NPC_SOUND_NO_SOUND);
   EXPECT_EQ(g_heard.pain.size(), 1u);
   // A playing sound's audible distance replaces the class's radius.
-  character_audio_services_get().sound_audible_distance = [](int) { return 16.0f; };
+  audio_services_get().sound_audible_distance = [](int) { return 16.0f; };
   npc_sound_info_pain(victim, attacker, nullptr).broadcast(3);
   EXPECT_EQ(g_heard.pain.size(), 2u);
 }

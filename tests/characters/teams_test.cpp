@@ -9,15 +9,15 @@
 
 #include "app/match_state.h"
 #include "characters/ai_services.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ class teams_test : public ::testing::Test {
     team_attitudes_reset();
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
   }
@@ -54,7 +54,7 @@ TEST_F(teams_test, unknown_teams_are_neutral_and_a_match_without_teams_is_hostil
   g_multi_match.network_mode = 1;
   EXPECT_EQ(team_get_attitude(1, 1), ATTITUDE_HOSTILE);
   EXPECT_EQ(team_get_attitude(-1, 0), ATTITUDE_NONE) << "the range check comes first";
-  character_multi_services_get().multi_mode_is_team_mode = [] { return true; };
+  multiplayer_services_get().multi_mode_is_team_mode = [] { return true; };
   EXPECT_EQ(team_get_attitude(1, 1), ATTITUDE_ALLIED);
 }
 
@@ -113,21 +113,21 @@ TEST_F(teams_test, display_names_come_from_the_localized_text_or_the_null_name) 
   for (const row& r : rows) {
     character_services_reset();
     character_ai_services_reset();
-    character_audio_services_reset();
-    character_multi_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    audio_services_reset();
+    multiplayer_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
     character_world_state_services_reset();
     if (r.with_table) {
-      character_ui_services_get().loc_text_by_hash = viz_text_by_hash;
-      character_ui_services_get().loc_text_by_name = neutral_text_by_name;
+      interface_services_get().character_loc_text_by_hash = viz_text_by_hash;
+      interface_services_get().character_loc_text_by_name = neutral_text_by_name;
     }
     g_multi_match.network_mode = r.match ? 1 : 0;
     EXPECT_EQ(std::u16string(team_get_display_name(r.team)), std::u16string(r.expected))
         << "team " << r.team << " match " << r.match << " table " << r.with_table;
   }
-  character_ui_services_get().loc_text_by_name = [](const char*, const char16_t* fallback) { return fallback; };
+  interface_services_get().character_loc_text_by_name = [](const char*, const char16_t* fallback) { return fallback; };
   g_multi_match.network_mode = 1;
   EXPECT_EQ(std::u16string(team_get_display_name(2)), u"!!Null team name") << "a match's neutral without text";
 }

@@ -7,7 +7,7 @@
 
 #include "app/match_state.h"
 #include "base/message.h"
-#include "destruction/multiplayer_services.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 
 namespace {
@@ -44,9 +44,7 @@ class destruction_queue_test : public ::testing::Test {
     hooks.piece_count = [](object* o) { return o->handle == 12 ? -1 : 100; };  // 12 is not streamed in
     hooks.motion_type = [](object* o) { return o->handle == 11 ? 1 : 0; };     // 11 is dynamic
     hooks.link_count = [](object*) { return 50; };
-    destruction_multiplayer_services_get().report = [](const destruction_request& r) {
-      queue_world::reported.push_back(r);
-    };
+    multiplayer_services_get().report = [](const destruction_request& r) { queue_world::reported.push_back(r); };
     hooks.round_state = [] { return queue_world::round; };
     hooks.sender_is_host = [] { return queue_world::sender_host; };
     destruction_queue_hooks_install(&hooks);
@@ -57,7 +55,7 @@ class destruction_queue_test : public ::testing::Test {
   void TearDown() override {
     for (int k = 0; k < DESTRUCTION_KIND_COUNT; ++k) destruction_handler_set(k, nullptr);
     destruction_queue_hooks_install(nullptr);
-    destruction_multiplayer_services_reset();
+    multiplayer_services_reset();
     destruction_queue_reset();
     g_multi_match = multi_match_state{};
   }

@@ -14,11 +14,11 @@
 #include "base/random.h"
 #include "destruction/chunk_build.h"
 #include "destruction/destroyable_shape.h"
-#include "destruction/script_services.h"
 #include "destruction/zvk_mover.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_types.h"
+#include "services/script_services.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/explosion_info.h"
 #include "world/level_object_state.h"
@@ -54,7 +54,7 @@ class general_mover_test : public destroyable_test {
     level_object_states_refill();
     g_seen = record{};
     general_mover_hooks_reset();
-    destruction_script_services_reset();
+    script_services_reset();
     general_mover_hooks& h = general_mover_hooks_get();
     h.destroy_object = [](object* obj) { g_seen.destroyed.push_back(obj); };
     h.effect_play = [](int32_t row, const vector3& at, const matrix33&, object_handle, bool) {
@@ -74,7 +74,7 @@ class general_mover_test : public destroyable_test {
     movers_.clear();
     buildings_.clear();
     general_mover_hooks_reset();
-    destruction_script_services_reset();
+    script_services_reset();
     EXPECT_EQ(general_mover_count(), 0) << "movers left on the state pass";
     EXPECT_EQ(level_object_states_free_count(), LEVEL_OBJECT_STATES) << "level-object states left behind";
     destroyable_test::TearDown();
@@ -483,7 +483,7 @@ TEST_F(general_mover_test, script_points_that_take_a_debris_hit_spare_its_own_po
   zvk_mover* b = building();
   general_mover* m = debris(b, 1, 0x7701);
   ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
-  destruction_script_services_get().script_point_damage = [](general_mover*, float, int, int) { return true; };
+  script_services_get().script_point_damage = [](general_mover*, float, int, int) { return true; };
   m->take_hit(OBJECT_HANDLE_NONE, 100.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
   EXPECT_EQ(m->state->hitpoints, GENERAL_MOVER_DEBRIS_HITPOINTS);
   ASSERT_TRUE(m->stream_in_out(false));

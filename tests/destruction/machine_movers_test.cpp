@@ -7,12 +7,12 @@
 #include "base/clock.h"
 #include "characters/human.h"
 #include "characters/npc.h"
-#include "destruction/audio_services.h"
 #include "destruction/chunk_file.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/level_object_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
+#include "services/audio_services.h"
 #include "tests/world/world_fixture.h"
 #include "world/gameplay_properties.h"
 #include "world/human_actor.h"
@@ -100,7 +100,7 @@ class machine_movers_test : public world_test {
     states.clear();
     machine_mover_hooks_reset();
     destruction_level_object_services_reset();
-    destruction_audio_services_reset();
+    audio_services_reset();
     machine_mover_entries_clear();
     machine_mover_hooks& h = machine_mover_hooks_get();
     h.level_state = [](object_mover* m) -> level_object_state* {
@@ -127,7 +127,7 @@ class machine_movers_test : public world_test {
     machine_mover_entries_clear();
     machine_mover_hooks_reset();
     destruction_level_object_services_reset();
-    destruction_audio_services_reset();
+    audio_services_reset();
     world_test::TearDown();
   }
 

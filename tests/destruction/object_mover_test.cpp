@@ -12,7 +12,6 @@
 
 #include "base/clock.h"
 #include "base/message.h"
-#include "destruction/activity_services.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -21,6 +20,7 @@
 #include "game/effects_wiring.h"
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
+#include "services/activity_services.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "tests/effects/effect_fixture.h"
 #include "world/districts.h"
@@ -86,7 +86,7 @@ class object_mover_test : public effect_world_over<destroyable_test> {
     ASSERT_TRUE(tables("", visual("plain"), numbered_effect_rows())) << thread_scratch_text();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
-    destruction_activity_services_reset();
+    activity_services_reset();
     zvk_mover_hooks_get().delete_object = [](object*) {};
     zvk_mover_hooks_get().attachment_release = [](zvk_mover*, int index) { g_released_attachments.push_back(index); };
     g_released_attachments.clear();
@@ -119,7 +119,7 @@ class object_mover_test : public effect_world_over<destroyable_test> {
     destruction_queue_reset();
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
-    destruction_activity_services_reset();
+    activity_services_reset();
     script_hooks_reset();
     effect_world_over::TearDown();
   }
@@ -515,7 +515,7 @@ namespace {
 std::vector<float> g_control_lost;
 
 TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_its_district_control) {
-  destruction_activity_services_get().district_control_lose = [](uint32_t, float amount, bool with_message) {
+  activity_services_get().district_control_lose = [](uint32_t, float amount, bool with_message) {
     g_control_lost.push_back(with_message ? -amount : amount);
   };
   g_control_lost.clear();
@@ -536,7 +536,7 @@ TEST_F(object_mover_test, a_destroyed_team_one_mover_is_credited_once_and_costs_
   object_mover_district_checks(&m);
   EXPECT_EQ(m.control, 1.0f);
   // A liberated district frees a team-1 mover.
-  destruction_activity_services_get().district_liberated = [](uint32_t district) { return district == 0x99; };
+  activity_services_get().district_liberated = [](uint32_t district) { return district == 0x99; };
   district_stand_in_add(0x99, "liberated", true);
   object_mover_district_checks(&m);
   district_stand_in_clear();

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "characters/audio_services.h"
 #include "characters/human_face.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
-#include "characters/ui_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
@@ -29,9 +29,9 @@ void run(const uint8_t* data, size_t size) {
   // A copy of exactly the bytes given, so that a read past them is seen.
   g_bytes.assign(data, data + size);
   clock_set_stepped_source();
-  character_audio_services_get().lip_sync_data = record;
-  character_audio_services_get().sound_length_ms = length;
-  character_audio_services_get().foley_get_state = playing;
+  audio_services_get().lip_sync_data = record;
+  audio_services_get().sound_length_ms = length;
+  audio_services_get().foley_get_state = playing;
   static int persona = 0;
   npc h;
   h.voice.persona = reinterpret_cast<voice_persona*>(&persona);
@@ -46,8 +46,8 @@ void run(const uint8_t* data, size_t size) {
       if (!(c.weight >= 0.0f && c.weight <= 1.0f)) __builtin_trap();
     game_clock_advance(33333, 33333);
   }
-  character_audio_services_reset();
-  character_ui_services_reset();
+  audio_services_reset();
+  interface_services_reset();
 }
 
 void seeds(fuzz_seed_list& out) {

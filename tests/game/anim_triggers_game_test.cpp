@@ -10,10 +10,10 @@
 #include "characters/anim/anim_tables.h"
 #include "characters/anim/anim_trigger_tables.h"
 #include "characters/anim_player.h"
-#include "characters/audio_services.h"
 #include "characters/human_anim.h"
 #include "characters/human_instance.h"
 #include "characters/npc.h"
+#include "services/audio_services.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
 #include "weapons/item.h"
@@ -149,7 +149,7 @@ void before_think(float) {
   n->move_direction = {0.0f, 0.0f, 1.0f};
   n->desired_speed = 3.0f;
   if (g_frame == PATCH_FRAME) {
-    character_audio_services_get().foley_play_at_object = hear_object_sound;
+    audio_services_get().foley_play_at_object = hear_object_sound;
     patch(n);
   }
   g_sounds_before = g_heard_sounds.count;

@@ -3,10 +3,10 @@
 // run clips, each step playing the character's footstep sound at the player; running makes the
 // footstep noise that non-player characters hear, at most every 500 ms.
 #include "app/input_script.h"
-#include "characters/audio_services.h"
 #include "characters/human_footsteps.h"
 #include "characters/player.h"
 #include "characters/stimuli.h"
+#include "services/audio_services.h"
 #include "tests/game/demo_game.h"
 
 namespace {
@@ -36,9 +36,8 @@ void counted_sound(int foley, const human* h) {
 void observe(float) {
   const int frame = static_cast<int>(input_script_frame_number()) - 1;
   if (!g_demo.notes[NOTE_HOOKED]) {
-    character_audio_services& audio = character_audio_services_get();
-    g_sound = audio.foley_play_at;
-    audio.foley_play_at = counted_sound;
+    g_sound = audio_services_get().foley_play_at;
+    audio_services_get().foley_play_at = counted_sound;
     g_demo.notes[NOTE_HOOKED] = 1;
     g_demo.notes[NOTE_LAST_FOOT] = -1;
     g_demo.notes[NOTE_LAST_NOISE] = -1000;

@@ -19,7 +19,6 @@
 #include <string>
 #include <utility>
 
-#include "ai/ai_activity_services.h"
 #include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
@@ -30,31 +29,22 @@
 #include "ai/population/ambient_shared.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/stuck_checks.h"
-#include "app/audio_services.h"
 #include "app/frame.h"
-#include "app/interface_services.h"
 #include "app/level_flow.h"
 #include "app/pause.h"
 #include "app/render_glue.h"
 #include "base/hook_table.h"
-#include "camera/activity_services.h"
 #include "camera/ai_services.h"
-#include "camera/audio_services.h"
 #include "camera/camera_context.h"
 #include "camera/camera_satellite.h"
 #include "camera/camera_subject.h"
 #include "camera/controls/binding_prompts.h"
 #include "camera/controls/control_actions.h"
-#include "camera/multi_services.h"
 #include "camera/onlooker.h"
 #include "camera/player_dispatch_hooks.h"
-#include "camera/script_services.h"
-#include "camera/ui_services.h"
 #include "camera/vehicle_services.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/anim/anim_triggers.h"
-#include "characters/audio_services.h"
 #include "characters/character_services.h"
 #include "characters/equipment_services.h"
 #include "characters/human_base_state.h"
@@ -78,7 +68,6 @@
 #include "characters/human_weapons.h"
 #include "characters/level_object_services.h"
 #include "characters/melee.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"
@@ -93,14 +82,10 @@
 #include "characters/player_progress.h"
 #include "characters/player_resupply.h"
 #include "characters/player_squads.h"
-#include "characters/script_services.h"
 #include "characters/stimuli.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
-#include "destruction/activity_services.h"
 #include "destruction/ai_services.h"
-#include "destruction/audio_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -115,16 +100,13 @@
 #include "destruction/machine_movers.h"
 #include "destruction/material_effect_requests.h"
 #include "destruction/mover_fader.h"
-#include "destruction/multiplayer_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
-#include "destruction/script_services.h"
 #include "destruction/shape_cutter.h"
 #include "destruction/stress.h"
 #include "destruction/vehicle_services.h"
 #include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
-#include "effects/activity_services.h"
 #include "effects/ai_services.h"
 #include "effects/ambient_weather.h"
 #include "effects/decals.h"
@@ -132,11 +114,9 @@
 #include "effects/explosions.h"
 #include "effects/level_object_services.h"
 #include "effects/matfx_table.h"
-#include "effects/multiplayer_services.h"
 #include "effects/vehicle_services.h"
 #include "effects/vfx/effect_template.h"
 #include "effects/weather.h"
-#include "physics/activity_services.h"
 #include "physics/character_hooks.h"
 #include "physics/collision_damage.h"
 #include "physics/physics_kit_view.h"
@@ -145,9 +125,13 @@
 #include "render/assets/cloth_owner.h"
 #include "render/core/rl_factory.h"
 #include "render/core/rl_renderer.h"
-#include "render/interface_services.h"
 #include "render/resources/material_effect.h"
 #include "render/scene/scene_renderer.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/automobile/automobile.h"
@@ -161,18 +145,14 @@
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_population_hooks.h"
 #include "vehicles/vehicle_update.h"
-#include "vehicles/walker/walker_hooks.h"
-#include "weapons/activity_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/arc_welder.h"
 #include "weapons/charges.h"
 #include "weapons/hit_processing.h"
-#include "weapons/interface_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/item_touch.h"
 #include "weapons/level_object_services.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/salvage.h"
 #include "weapons/turret.h"
@@ -203,11 +183,13 @@ constexpr uint32_t FRAMES = 120;
 
 // Every hook table in the tree, by its registered name.
 const char* const TABLES[] = {
+    "activity_services",
+    "audio_services",
+    "interface_services",
+    "multiplayer_services",
+    "script_services",
     "activity_hooks",
-    "ai_activity_services",
-    "ai_check_hooks",
     "ai_move_hooks",
-    "ai_perception_hooks",
     "ai_planner_services",
     "ai_stuck_hooks",
     "ambient_population_hooks",
@@ -218,29 +200,18 @@ const char* const TABLES[] = {
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",
-    "camera_activity_services",
     "camera_ai_services",
-    "camera_audio_services",
     "camera_context_hooks",
     "camera_hooks",
-    "camera_multi_services",
-    "camera_script_services",
     "camera_subject_hooks",
-    "camera_ui_services",
     "camera_vehicle_services",
     "campaign_services",
     "viz_reinforcement_sources",
     "reinforcement_placement_hooks",
-    "squad_action_hooks",
-    "character_activity_services",
     "character_ai_services",
-    "character_audio_services",
     "character_hooks",
     "character_level_object_services",
-    "character_multi_services",
-    "character_script_services",
     "character_services",
-    "character_ui_services",
     "character_vehicle_services",
     "character_world_state_services",
     "charge_services",
@@ -369,28 +340,15 @@ const char* const TABLES[] = {
     "world_startup_hooks",
     "weapons_vehicle_services",
     "weapons_ai_services",
-    "weapons_activity_services",
-    "weapons_interface_services",
     "weapons_level_object_services",
     "weapons_world_state_services",
-    "weapons_multiplayer_services",
     "destruction_vehicle_services",
     "destruction_ai_services",
-    "destruction_activity_services",
-    "destruction_audio_services",
     "destruction_level_object_services",
     "destruction_world_state_services",
-    "destruction_multiplayer_services",
-    "destruction_script_services",
-    "effects_activity_services",
     "effects_vehicle_services",
     "effects_level_object_services",
     "effects_ai_services",
-    "effects_multiplayer_services",
-    "app_audio_services",
-    "app_interface_services",
-    "render_interface_services",
-    "physics_activity_services",
     "physics_vehicle_services",
     "matfx_stream_set",
     "vfx_object_hooks",
@@ -407,7 +365,6 @@ const char* const TABLES[] = {
     "vehicle_object_hooks",
     "vehicle_population_hooks",
     "automobile_hooks",
-    "walker_hooks",
     "automobile_input_hooks",
     "vehicle_wreck_view",
     "vehicle_update_hooks",
@@ -419,41 +376,43 @@ constexpr const char* IMPLEMENTATION = "the default is the implementation";
 #define MISSING(piece) "missing: " piece
 constexpr const char* MISSING_PREFIX = "missing: ";
 
-// The subsystems a waiting slot may name, in the order they are built. Each batch that lands one
-// flips its line; a slot that still names it then fails until its install lands with it.
+// The subsystems a waiting slot may name, in the order they are built, with the one table the rest
+// of the game asks each later one through (services/). Each batch that lands one flips its line; a
+// slot that still names it then fails until its install lands with it.
 struct subsystem {
   const char* name;
   bool landed;
+  const char* interface;  // the services table of a subsystem not landed yet
 };
 const subsystem SUBSYSTEMS[] = {
-    {"the base library", true},
-    {"the application shell", true},
-    {"the world model", true},
-    {"the physics world", true},
-    {"the destruction subsystem", true},
-    {"the render subsystem", true},
-    {"the characters subsystem", true},
-    {"the animation subsystem", true},
-    {"the camera and player controls subsystem", true},
-    {"the camera subsystem", true},
-    {"the weapons subsystem", true},
-    {"the effects subsystem", true},
-    {"the vehicles subsystem", true},
-    {"the level objects subsystem", true},
-    {"the navigation mesh subsystem", true},
-    {"the AI subsystem", true},
-    {"the world state subsystem", true},
-    {"the mission scripts subsystem", false},
-    {"the activities subsystem", false},
-    {"the audio subsystem", false},
-    {"the user-interface subsystem", false},
-    {"the HUD subsystem", false},
-    {"the map subsystem", false},
-    {"the front end and menus subsystem", false},
-    {"the multiplayer networking subsystem", false},
-    {"the multiplayer lobby subsystem", false},
-    {"the multiplayer modes subsystem", false},
-    {"the multiplayer shell subsystem", false},
+    {"the base library", true, nullptr},
+    {"the application shell", true, nullptr},
+    {"the world model", true, nullptr},
+    {"the physics world", true, nullptr},
+    {"the destruction subsystem", true, nullptr},
+    {"the render subsystem", true, nullptr},
+    {"the characters subsystem", true, nullptr},
+    {"the animation subsystem", true, nullptr},
+    {"the camera and player controls subsystem", true, nullptr},
+    {"the camera subsystem", true, nullptr},
+    {"the weapons subsystem", true, nullptr},
+    {"the effects subsystem", true, nullptr},
+    {"the vehicles subsystem", true, nullptr},
+    {"the level objects subsystem", true, nullptr},
+    {"the navigation mesh subsystem", true, nullptr},
+    {"the AI subsystem", true, nullptr},
+    {"the world state subsystem", true, nullptr},
+    {"the mission scripts subsystem", false, "script_services"},
+    {"the activities subsystem", false, "activity_services"},
+    {"the audio subsystem", false, "audio_services"},
+    {"the user-interface subsystem", false, "interface_services"},
+    {"the HUD subsystem", false, "interface_services"},
+    {"the map subsystem", false, "interface_services"},
+    {"the front end and menus subsystem", false, "interface_services"},
+    {"the multiplayer networking subsystem", false, "multiplayer_services"},
+    {"the multiplayer lobby subsystem", false, "multiplayer_services"},
+    {"the multiplayer modes subsystem", false, "multiplayer_services"},
+    {"the multiplayer shell subsystem", false, "multiplayer_services"},
 };
 
 // Why a reason is refused, or null when it is one the list allows.
@@ -464,6 +423,22 @@ const char* reason_refused(const char* reason) {
   for (const subsystem& s : SUBSYSTEMS)
     if (std::strcmp(reason, s.name) == 0) return s.landed ? "names a subsystem that has landed" : nullptr;
   return "names no subsystem of the list";
+}
+
+// The services table a slot waiting for `reason` must live in, or null when the reason names no
+// later subsystem.
+const char* interface_of(const char* reason) {
+  for (const subsystem& s : SUBSYSTEMS)
+    if (std::strcmp(reason, s.name) == 0) return s.interface;
+  return nullptr;
+}
+
+// Why a waiting slot of `table` is in the wrong place, or null: what waits on a later subsystem
+// lives in that subsystem's one services table, nowhere else.
+const char* placement_refused(const char* table, const char* reason) {
+  const char* interface = interface_of(reason);
+  if (!interface || std::strcmp(table, interface) == 0) return nullptr;
+  return "waits on a later subsystem outside its services table";
 }
 
 struct expected_default {
@@ -522,75 +497,75 @@ const expected_default EXPECTED_DEFAULTS[] = {
      MISSING("the release of a human caught under a vehicle")},
     {SLOT(character_vehicle_services, vehicle_class), MISSING("the vehicle rows' passenger class and armour flag")},
     {SLOT(character_vehicle_services, vehicle_armored), MISSING("the vehicle rows' passenger class and armour flag")},
-    {SLOT(character_vehicle_services, vehicle_map_icon_remove), "the map subsystem"},
+    {SLOT(interface_services, vehicle_map_icon_remove), "the map subsystem"},
     {SLOT(character_ai_services, npc_thrown),
      MISSING("the AI record's request to hear of a projectile its character threw")},
-    {SLOT(character_audio_services, ladder_foley_stop), "the audio subsystem"},
-    {SLOT(character_audio_services, sound_length_ms), "the audio subsystem"},
-    {SLOT(character_audio_services, game_sound_play), "the audio subsystem"},
-    {SLOT(character_audio_services, game_sound_stop), "the audio subsystem"},
-    {SLOT(character_audio_services, vehicle_hit_sound), "the audio subsystem"},
-    {SLOT(character_audio_services, play_landing_sound), "the audio subsystem"},
-    {SLOT(character_audio_services, music_stop_for_death), "the audio subsystem"},
-    {SLOT(character_audio_services, ally_voice_line), "the audio subsystem"},
-    {SLOT(character_audio_services, lip_sync_data), "the audio subsystem"},
-    {SLOT(character_audio_services, voice_persona_find), "the audio subsystem"},
-    {SLOT(character_audio_services, voice_persona_flags), "the audio subsystem"},
-    {SLOT(character_audio_services, voice_persona_data_ready), "the audio subsystem"},
-    {SLOT(character_audio_services, voice_persona_loaded_count), "the audio subsystem"},
-    {SLOT(character_audio_services, voice_persona_request), "the audio subsystem"},
-    {SLOT(character_ui_services, loc_text_by_hash), "the user-interface subsystem"},
-    {SLOT(character_ui_services, loc_text_by_name), "the user-interface subsystem"},
-    {SLOT(character_ui_services, district_message), "the HUD subsystem"},
-    {SLOT(character_ui_services, hud_hit_indicator_add), "the HUD subsystem"},
-    {SLOT(character_ui_services, weapon_changed), "the HUD subsystem"},
-    {SLOT(character_ui_services, weapons_fade), "the HUD subsystem"},
-    {SLOT(character_ui_services, restock_shown), "the HUD subsystem"},
-    {SLOT(character_ui_services, radio_message_playing), "the HUD subsystem"},
-    {SLOT(character_ui_services, radio_message_end), "the HUD subsystem"},
-    {SLOT(character_ui_services, radio_message_sound), "the HUD subsystem"},
-    {SLOT(character_ui_services, safehouse_open), "the HUD subsystem"},
-    {SLOT(character_ui_services, squad_icon_request), "the map subsystem"},
-    {SLOT(character_ui_services, squad_icon_remove), "the map subsystem"},
-    {SLOT(character_ui_services, cutscene_playing), "the front end and menus subsystem"},
-    {SLOT(character_ui_services, cutscene_frame_time), "the front end and menus subsystem"},
-    {SLOT(character_ui_services, assist_option), "the front end and menus subsystem"},
-    {SLOT(character_ui_services, cover_disabled), "the front end and menus subsystem"},
-    {SLOT(character_ui_services, difficulty_regen_gain_factor), "the front end and menus subsystem"},
-    {SLOT(character_ui_services, instant_regen), "the front end and menus subsystem"},
-    {SLOT(character_multi_services, multi_object_register), "the multiplayer networking subsystem"},
-    {SLOT(character_multi_services, network_handle), "the multiplayer networking subsystem"},
-    {SLOT(character_multi_services, attacker_lagging), "the multiplayer networking subsystem"},
-    {SLOT(character_multi_services, match_in_play), "the multiplayer lobby subsystem"},
-    {SLOT(character_multi_services, friendly_fire), "the multiplayer lobby subsystem"},
-    {SLOT(character_multi_services, multi_class_values), "the multiplayer lobby subsystem"},
-    {SLOT(character_multi_services, multi_rubberband_factor), "the multiplayer lobby subsystem"},
-    {SLOT(character_multi_services, online_speed_limit), "the multiplayer lobby subsystem"},
-    {SLOT(character_multi_services, regen_match_options), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, team_regen_factor), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, player_event_record), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, weapon_use_allowed), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, party_mode_state), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, party_on_player_killed), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, multi_mode_on_player_killed), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, xp_award_good_timing), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, multi_backpack_ability_active), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_ammo_factor), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_damage_taken_factor), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_direct_damage_factor), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_has_rhino), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_on_owner_killed), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_knock_down), "the multiplayer modes subsystem"},
-    {SLOT(character_multi_services, backpack_prevents_knock_down), "the multiplayer modes subsystem"},
-    {SLOT(campaign_services, foley_play), "the audio subsystem"},
-    {SLOT(campaign_services, tool_tip_is_active), "the user-interface subsystem"},
-    {SLOT(campaign_services, hud_morale_meter), "the HUD subsystem"},
-    {SLOT(campaign_services, hud_control_display), "the HUD subsystem"},
-    {SLOT(campaign_services, map_icon_append), "the map subsystem"},
-    {SLOT(campaign_services, activities_hold_alert), "the activities subsystem"},
-    {SLOT(campaign_services, activity_ratchet_alert), "the activities subsystem"},
-    {SLOT(campaign_services, activity_type_running), "the activities subsystem"},
-    {SLOT(campaign_services, minimap_marker), "the map subsystem"},
+    {SLOT(audio_services, ladder_foley_stop), "the audio subsystem"},
+    {SLOT(audio_services, sound_length_ms), "the audio subsystem"},
+    {SLOT(audio_services, game_sound_play), "the audio subsystem"},
+    {SLOT(audio_services, game_sound_stop), "the audio subsystem"},
+    {SLOT(audio_services, vehicle_hit_sound), "the audio subsystem"},
+    {SLOT(audio_services, play_landing_sound), "the audio subsystem"},
+    {SLOT(audio_services, music_stop_for_death), "the audio subsystem"},
+    {SLOT(audio_services, ally_voice_line), "the audio subsystem"},
+    {SLOT(audio_services, lip_sync_data), "the audio subsystem"},
+    {SLOT(audio_services, voice_persona_find), "the audio subsystem"},
+    {SLOT(audio_services, voice_persona_flags), "the audio subsystem"},
+    {SLOT(audio_services, voice_persona_data_ready), "the audio subsystem"},
+    {SLOT(audio_services, voice_persona_loaded_count), "the audio subsystem"},
+    {SLOT(audio_services, voice_persona_request), "the audio subsystem"},
+    {SLOT(interface_services, character_loc_text_by_hash), "the user-interface subsystem"},
+    {SLOT(interface_services, character_loc_text_by_name), "the user-interface subsystem"},
+    {SLOT(interface_services, district_message), "the HUD subsystem"},
+    {SLOT(interface_services, character_hud_hit_indicator_add), "the HUD subsystem"},
+    {SLOT(interface_services, weapon_changed), "the HUD subsystem"},
+    {SLOT(interface_services, weapons_fade), "the HUD subsystem"},
+    {SLOT(interface_services, restock_shown), "the HUD subsystem"},
+    {SLOT(interface_services, radio_message_playing), "the HUD subsystem"},
+    {SLOT(interface_services, radio_message_end), "the HUD subsystem"},
+    {SLOT(interface_services, radio_message_sound), "the HUD subsystem"},
+    {SLOT(interface_services, safehouse_open), "the HUD subsystem"},
+    {SLOT(interface_services, squad_icon_request), "the map subsystem"},
+    {SLOT(interface_services, squad_icon_remove), "the map subsystem"},
+    {SLOT(interface_services, cutscene_playing), "the front end and menus subsystem"},
+    {SLOT(interface_services, cutscene_frame_time), "the front end and menus subsystem"},
+    {SLOT(interface_services, assist_option), "the front end and menus subsystem"},
+    {SLOT(interface_services, cover_disabled), "the front end and menus subsystem"},
+    {SLOT(interface_services, difficulty_regen_gain_factor), "the front end and menus subsystem"},
+    {SLOT(interface_services, instant_regen), "the front end and menus subsystem"},
+    {SLOT(multiplayer_services, character_multi_object_register), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, network_handle), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, attacker_lagging), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, match_in_play), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, friendly_fire), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, multi_class_values), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, multi_rubberband_factor), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, online_speed_limit), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, regen_match_options), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, team_regen_factor), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, player_event_record), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, weapon_use_allowed), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, party_mode_state), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, party_on_player_killed), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, multi_mode_on_player_killed), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, xp_award_good_timing), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, multi_backpack_ability_active), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_ammo_factor), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_damage_taken_factor), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_direct_damage_factor), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_has_rhino), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_on_owner_killed), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_knock_down), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_prevents_knock_down), "the multiplayer modes subsystem"},
+    {SLOT(audio_services, foley_play), "the audio subsystem"},
+    {SLOT(interface_services, tool_tip_is_active), "the user-interface subsystem"},
+    {SLOT(interface_services, hud_morale_meter), "the HUD subsystem"},
+    {SLOT(interface_services, hud_control_display), "the HUD subsystem"},
+    {SLOT(interface_services, map_icon_append), "the map subsystem"},
+    {SLOT(activity_services, activities_hold_alert), "the activities subsystem"},
+    {SLOT(activity_services, activity_ratchet_alert), "the activities subsystem"},
+    {SLOT(activity_services, activity_type_running), "the activities subsystem"},
+    {SLOT(interface_services, campaign_minimap_marker), "the map subsystem"},
     // The orange and red managers' questions: the defaults ask the world state, the navigation and
     // the characters themselves; the wave's marker waits for the minimap.
     {SLOT(viz_reinforcement_sources, alert_level), IMPLEMENTATION},
@@ -602,96 +577,96 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(viz_reinforcement_sources, witness_find), IMPLEMENTATION},
     {SLOT(viz_reinforcement_sources, witness_holds_player), IMPLEMENTATION},
     {SLOT(viz_reinforcement_sources, debug_markers), IMPLEMENTATION},
-    {SLOT(viz_reinforcement_sources, minimap_marker), "the map subsystem"},
-    {SLOT(squad_action_hooks, nearest_bodyguard), "the activities subsystem"},
-    {SLOT(character_script_services, script_event_5), "the mission scripts subsystem"},
-    {SLOT(character_script_services, script_event_joined), "the mission scripts subsystem"},
-    {SLOT(character_script_services, mission_running), "the mission scripts subsystem"},
-    {SLOT(character_script_services, missions_blocked), "the mission scripts subsystem"},
-    {SLOT(character_script_services, current_mission_flags), "the mission scripts subsystem"},
-    {SLOT(character_script_services, npc_combat_damage_enabled), "the mission scripts subsystem"},
-    {SLOT(character_script_services, mission_start), "the mission scripts subsystem"},
-    {SLOT(character_script_services, district_mission_available), "the mission scripts subsystem"},
-    {SLOT(character_activity_services, activity_notify_damage), "the activities subsystem"},
-    {SLOT(character_activity_services, activity_notify_kill), "the activities subsystem"},
-    {SLOT(character_activity_services, vehicle_is_activity_vehicle), "the activities subsystem"},
-    {SLOT(character_activity_services, activity_relevant_object), "the activities subsystem"},
-    {SLOT(character_activity_services, vehicle_counts_for_activity), "the activities subsystem"},
-    {SLOT(character_activity_services, is_activity_target), "the activities subsystem"},
-    {SLOT(character_activity_services, activity_vetoes_hit_timer), "the activities subsystem"},
-    {SLOT(character_activity_services, inventory_aside), "the activities subsystem"},
-    {SLOT(character_activity_services, activity_excuses_death), "the activities subsystem"},
-    {SLOT(character_activity_services, activity_candidate), "the activities subsystem"},
-    {SLOT(character_activity_services, activity_start), "the activities subsystem"},
-    {SLOT(camera_ui_services, modal_screen_count), "the user-interface subsystem"},
-    {SLOT(camera_ui_services, localized), "the user-interface subsystem"},
-    {SLOT(camera_ui_services, hud_set_overlay_mode), "the HUD subsystem"},
-    {SLOT(camera_ui_services, hud_remove_highlights), "the HUD subsystem"},
-    {SLOT(camera_ui_services, cinematic_playing), "the front end and menus subsystem"},
-    {SLOT(camera_ui_services, cinematic_frame), "the front end and menus subsystem"},
-    {SLOT(ai_planner_services, session_npc_flag), "the multiplayer networking subsystem"},
-    {SLOT(ai_check_hooks, activity_npc_alerted), "the activities subsystem"},
+    {SLOT(interface_services, viz_minimap_marker), "the map subsystem"},
+    {SLOT(activity_services, nearest_bodyguard), "the activities subsystem"},
+    {SLOT(script_services, script_event_5), "the mission scripts subsystem"},
+    {SLOT(script_services, script_event_joined), "the mission scripts subsystem"},
+    {SLOT(script_services, mission_running), "the mission scripts subsystem"},
+    {SLOT(script_services, missions_blocked), "the mission scripts subsystem"},
+    {SLOT(script_services, current_mission_flags), "the mission scripts subsystem"},
+    {SLOT(script_services, npc_combat_damage_enabled), "the mission scripts subsystem"},
+    {SLOT(script_services, mission_start), "the mission scripts subsystem"},
+    {SLOT(script_services, district_mission_available), "the mission scripts subsystem"},
+    {SLOT(activity_services, character_activity_notify_damage), "the activities subsystem"},
+    {SLOT(activity_services, character_activity_notify_kill), "the activities subsystem"},
+    {SLOT(activity_services, vehicle_is_activity_vehicle), "the activities subsystem"},
+    {SLOT(activity_services, activity_relevant_object), "the activities subsystem"},
+    {SLOT(activity_services, vehicle_counts_for_activity), "the activities subsystem"},
+    {SLOT(activity_services, is_activity_target), "the activities subsystem"},
+    {SLOT(activity_services, activity_vetoes_hit_timer), "the activities subsystem"},
+    {SLOT(activity_services, inventory_aside), "the activities subsystem"},
+    {SLOT(activity_services, activity_excuses_death), "the activities subsystem"},
+    {SLOT(activity_services, activity_candidate), "the activities subsystem"},
+    {SLOT(activity_services, activity_start), "the activities subsystem"},
+    {SLOT(interface_services, modal_screen_count), "the user-interface subsystem"},
+    {SLOT(interface_services, localized), "the user-interface subsystem"},
+    {SLOT(interface_services, hud_set_overlay_mode), "the HUD subsystem"},
+    {SLOT(interface_services, hud_remove_highlights), "the HUD subsystem"},
+    {SLOT(interface_services, cinematic_playing), "the front end and menus subsystem"},
+    {SLOT(interface_services, cinematic_frame), "the front end and menus subsystem"},
+    {SLOT(multiplayer_services, session_npc_flag), "the multiplayer networking subsystem"},
+    {SLOT(activity_services, activity_npc_alerted), "the activities subsystem"},
     {SLOT(ai_move_hooks, in_restricted_area),
      MISSING("the pedestrian routes' way round restricted areas (refused at the edge, routed strollers stall)")},
-    {SLOT(ai_perception_hooks, raid_targets_building), "the activities subsystem"},
-    {SLOT(ai_perception_hooks, pa_loudspeaker), "the audio subsystem"},
-    {SLOT(ai_activity_services, activity_any_claims), "the activities subsystem"},
+    {SLOT(activity_services, raid_targets_building), "the activities subsystem"},
+    {SLOT(audio_services, pa_loudspeaker), "the audio subsystem"},
+    {SLOT(activity_services, activity_any_claims), "the activities subsystem"},
     // The ambient manager's own switch and current types.
     {SLOT(ambient_population_hooks, vehicles_disabled), IMPLEMENTATION},
     {SLOT(ambient_population_hooks, current_character_types), IMPLEMENTATION},
-    {SLOT(ambient_population_hooks, raid_activity_current), "the activities subsystem"},
-    {SLOT(ambient_population_hooks, mission_character), "the mission scripts subsystem"},
-    {SLOT(ai_activity_services, raid_building_piece), "the activities subsystem"},
-    {SLOT(ai_activity_services, raid_demolition_area_contains), "the activities subsystem"},
-    {SLOT(ai_activity_services, raid_lists_squad), "the activities subsystem"},
-    {SLOT(ai_activity_services, raid_member_npc), "the activities subsystem"},
-    {SLOT(ai_activity_services, raid_target_query), "the activities subsystem"},
-    {SLOT(ai_activity_services, defensive_raid_defender), "the activities subsystem"},
-    {SLOT(behaviour_hooks, activity_is_current), "the activities subsystem"},
-    {SLOT(behaviour_hooks, raid_npc_is_defender), "the activities subsystem"},
-    {SLOT(behaviour_hooks, raid_get_object_position), "the activities subsystem"},
-    {SLOT(behaviour_hooks, activity_none_active), "the activities subsystem"},
-    {SLOT(ai_activity_services, house_arrest_lists_npc), "the activities subsystem"},
-    {SLOT(ai_activity_services, courier_chase_active), "the activities subsystem"},
-    {SLOT(ai_activity_services, courier_chase_is_courier_vehicle), "the activities subsystem"},
-    {SLOT(ai_activity_services, courier_chase_speed), "the activities subsystem"},
-    {SLOT(ai_activity_services, courier_chase_target), "the activities subsystem"},
-    {SLOT(ai_activity_services, vrail_running), "the activities subsystem"},
-    {SLOT(ai_activity_services, vrail_state), "the activities subsystem"},
-    {SLOT(ai_activity_services, vrail_squad_handle), "the activities subsystem"},
-    {SLOT(ai_activity_services, vrail_vehicle_handle), "the activities subsystem"},
-    {SLOT(ai_activity_services, vrail_is_ride_squad_member), "the activities subsystem"},
-    {SLOT(ai_activity_services, vrail_start_position), "the activities subsystem"},
-    {SLOT(behaviour_hooks, demolition_activity_target), "the activities subsystem"},
-    {SLOT(behaviour_hooks, demolition_area_radius), "the activities subsystem"},
-    {SLOT(behaviour_hooks, demolition_area_centre), "the activities subsystem"},
-    {SLOT(behaviour_hooks, demolition_area_exit_point), "the activities subsystem"},
-    {SLOT(camera_multi_services, multi_camera_locked), "the multiplayer networking subsystem"},
-    {SLOT(camera_multi_services, multi_local_team3), "the multiplayer networking subsystem"},
-    {SLOT(camera_multi_services, hud_modal_active), "the multiplayer shell subsystem"},
-    {SLOT(camera_multi_services, backpack_locks_controls), "the multiplayer modes subsystem"},
-    {SLOT(camera_multi_services, backpack_locks_look), "the multiplayer modes subsystem"},
-    {SLOT(camera_multi_services, backpack_forces_run), "the multiplayer modes subsystem"},
-    {SLOT(camera_multi_services, backpack_allows_thrust), "the multiplayer modes subsystem"},
-    {SLOT(camera_multi_services, backpack_activate), "the multiplayer modes subsystem"},
-    {SLOT(camera_audio_services, shake_foley_play), "the audio subsystem"},
-    {SLOT(camera_audio_services, foley_playing), "the audio subsystem"},
-    {SLOT(camera_audio_services, sound_play), "the audio subsystem"},
-    {SLOT(camera_audio_services, sound_loop_start), "the audio subsystem"},
-    {SLOT(camera_audio_services, sound_release), "the audio subsystem"},
-    {SLOT(camera_script_services, current_mission), "the mission scripts subsystem"},
-    {SLOT(camera_activity_services, activities_suspend), "the activities subsystem"},
-    {SLOT(camera_activity_services, activities_resume), "the activities subsystem"},
+    {SLOT(activity_services, raid_activity_current), "the activities subsystem"},
+    {SLOT(script_services, mission_character), "the mission scripts subsystem"},
+    {SLOT(activity_services, raid_building_piece), "the activities subsystem"},
+    {SLOT(activity_services, raid_demolition_area_contains), "the activities subsystem"},
+    {SLOT(activity_services, raid_lists_squad), "the activities subsystem"},
+    {SLOT(activity_services, raid_member_npc), "the activities subsystem"},
+    {SLOT(activity_services, raid_target_query), "the activities subsystem"},
+    {SLOT(activity_services, defensive_raid_defender), "the activities subsystem"},
+    {SLOT(activity_services, activity_is_current), "the activities subsystem"},
+    {SLOT(activity_services, raid_npc_is_defender), "the activities subsystem"},
+    {SLOT(activity_services, raid_get_object_position), "the activities subsystem"},
+    {SLOT(activity_services, activity_none_active), "the activities subsystem"},
+    {SLOT(activity_services, house_arrest_lists_npc), "the activities subsystem"},
+    {SLOT(activity_services, courier_chase_active), "the activities subsystem"},
+    {SLOT(activity_services, courier_chase_is_courier_vehicle), "the activities subsystem"},
+    {SLOT(activity_services, courier_chase_speed), "the activities subsystem"},
+    {SLOT(activity_services, courier_chase_target), "the activities subsystem"},
+    {SLOT(activity_services, vrail_running), "the activities subsystem"},
+    {SLOT(activity_services, vrail_state), "the activities subsystem"},
+    {SLOT(activity_services, vrail_squad_handle), "the activities subsystem"},
+    {SLOT(activity_services, vrail_vehicle_handle), "the activities subsystem"},
+    {SLOT(activity_services, vrail_is_ride_squad_member), "the activities subsystem"},
+    {SLOT(activity_services, vrail_start_position), "the activities subsystem"},
+    {SLOT(activity_services, demolition_activity_target), "the activities subsystem"},
+    {SLOT(activity_services, demolition_area_radius), "the activities subsystem"},
+    {SLOT(activity_services, demolition_area_centre), "the activities subsystem"},
+    {SLOT(activity_services, demolition_area_exit_point), "the activities subsystem"},
+    {SLOT(multiplayer_services, multi_camera_locked), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, multi_local_team3), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, hud_modal_active), "the multiplayer shell subsystem"},
+    {SLOT(multiplayer_services, backpack_locks_controls), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_locks_look), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_forces_run), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_allows_thrust), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_activate), "the multiplayer modes subsystem"},
+    {SLOT(audio_services, shake_foley_play), "the audio subsystem"},
+    {SLOT(audio_services, foley_playing), "the audio subsystem"},
+    {SLOT(audio_services, sound_play), "the audio subsystem"},
+    {SLOT(audio_services, sound_loop_start), "the audio subsystem"},
+    {SLOT(audio_services, sound_release), "the audio subsystem"},
+    {SLOT(script_services, current_mission), "the mission scripts subsystem"},
+    {SLOT(activity_services, activities_suspend), "the activities subsystem"},
+    {SLOT(activity_services, activities_resume), "the activities subsystem"},
     {SLOT(ambient_weather_hooks, terrain_height), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, ground_material), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, camera_transform), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, player_transform), IMPLEMENTATION},
-    {SLOT(destruction_activity_services, override_active), "the activities subsystem"},
-    {SLOT(destruction_activity_services, activity_state4), "the activities subsystem"},
-    {SLOT(destruction_activity_services, activity_damage), "the activities subsystem"},
+    {SLOT(activity_services, override_active), "the activities subsystem"},
+    {SLOT(activity_services, activity_state4), "the activities subsystem"},
+    {SLOT(activity_services, destruction_activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
     {SLOT(building_damage_hooks, smoke_create), MISSING("the effects' smoke of a damaged building")},
-    {SLOT(destruction_script_services, objective_member), "the mission scripts subsystem"},
+    {SLOT(script_services, objective_member), "the mission scripts subsystem"},
     {SLOT(camera_subject_hooks, body_contains),
      MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera "
              "fade has no field to keep it)")},
@@ -707,20 +682,20 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_ragdoll_hooks, apply_damage), IMPLEMENTATION},
     {SLOT(human_ragdoll_hooks, ragdoll_moving), IMPLEMENTATION},
     {SLOT(charge_services, player_max_charges), MISSING("an upgrade row for the number of placed charges")},
-    {SLOT(weapons_multiplayer_services, backpack_charge_factor), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_charge_factor), "the multiplayer modes subsystem"},
     {SLOT(charge_services, mine_safety), MISSING("an upgrade row for mine safety")},
-    {SLOT(weapons_activity_services, activity_type), "the activities subsystem"},
-    {SLOT(weapons_multiplayer_services, party_mode), "the multiplayer modes subsystem"},
+    {SLOT(activity_services, activity_type), "the activities subsystem"},
+    {SLOT(multiplayer_services, party_mode), "the multiplayer modes subsystem"},
     {SLOT(cloth_owner_hooks, player_on_own_turret),
      MISSING("the characters' answer whether the player operates its own turret")},
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), MISSING("the characters' player character mode")},
     {SLOT(collision_damage_hooks, debris_impact_effect), MISSING("the effects' impact effect of colliding debris")},
-    {SLOT(physics_activity_services, activity_notify_damage), "the activities subsystem"},
+    {SLOT(activity_services, physics_activity_notify_damage), "the activities subsystem"},
     {SLOT(collision_damage_hooks, resolve), IMPLEMENTATION},
     {SLOT(collision_request_hooks, joined), IMPLEMENTATION},
     {SLOT(destruction_vehicle_services, vehicle_marked),
      MISSING("the vehicles' data flags (0x4: marked for building damage)")},
-    {SLOT(destruction_vehicle_services, vehicle_contact_ok), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, vehicle_contact_ok), "the multiplayer networking subsystem"},
     {SLOT(destruction_vehicle_services, vehicle_part_excluded),
      MISSING("the building classes' excluded vehicle parts")},
     {SLOT(debris_budget_hooks, list_count), IMPLEMENTATION},
@@ -736,37 +711,37 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destroyable_shape_hooks, is_general_mover), IMPLEMENTATION},
     {SLOT(destroyable_shape_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, resolve), IMPLEMENTATION},
-    {SLOT(destruction_activity_services, activity_notify_damage), "the activities subsystem"},
-    {SLOT(destruction_activity_services, activity_mark_relevant), "the activities subsystem"},
-    {SLOT(destruction_activity_services, note_damager), "the activities subsystem"},
+    {SLOT(activity_services, destruction_activity_notify_damage), "the activities subsystem"},
+    {SLOT(activity_services, activity_mark_relevant), "the activities subsystem"},
+    {SLOT(activity_services, note_damager), "the activities subsystem"},
     {SLOT(destruction_handler_hooks, impulse_reference_mass),
      MISSING("the effects' reference mass of a blast's push on pieces")},
     {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, frame), IMPLEMENTATION},
-    {SLOT(destruction_multiplayer_services, network_removal), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, network_removal), "the multiplayer networking subsystem"},
     {SLOT(destruction_manager_hooks, settle_check), MISSING("the building render model's out-of-view settle")},
     {SLOT(destruction_manager_hooks, settle_clear), MISSING("the building render model's out-of-view settle")},
     {SLOT(destruction_manager_hooks, nav_blocker_create), IMPLEMENTATION},
     {SLOT(destruction_manager_hooks, nav_blocker_refresh), IMPLEMENTATION},
     {SLOT(destruction_manager_hooks, nav_blocker_free), IMPLEMENTATION},
     {SLOT(destruction_queue_hooks, resolve), IMPLEMENTATION},
-    {SLOT(destruction_multiplayer_services, report), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, report), "the multiplayer networking subsystem"},
     {SLOT(destruction_queue_hooks, fracture_building), IMPLEMENTATION},
     {SLOT(dynamic_links_hooks, contacts), IMPLEMENTATION},
     {SLOT(dynamic_links_hooks, set_motion), IMPLEMENTATION},
     {SLOT(fracture_hooks, take_movers), IMPLEMENTATION},
     {SLOT(fracture_hooks, create_building), IMPLEMENTATION},
     {SLOT(fracture_hooks, destroy_object), IMPLEMENTATION},
-    {SLOT(destruction_multiplayer_services, received_removals), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, received_removals), "the multiplayer networking subsystem"},
     {SLOT(fracture_hooks, crumble_piece), MISSING("the effects' crumble of a building piece")},
     {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
-    {SLOT(app_interface_services, videos_update), "the front end and menus subsystem"},
+    {SLOT(interface_services, videos_update), "the front end and menus subsystem"},
     {SLOT(satellite_services, checkpoint_at),
      MISSING("the satellite view's exit through the world's checkpoint reload (the view puts the player back itself)")},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
-    {SLOT(destruction_script_services, script_point_damage), "the mission scripts subsystem"},
-    {SLOT(destruction_activity_services, general_mover_destroyed), "the activities subsystem"},
+    {SLOT(script_services, script_point_damage), "the mission scripts subsystem"},
+    {SLOT(activity_services, general_mover_destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(human_base_state_hooks, no_ammo_pose),
      MISSING("the no-ammunition pose test (weapon set 3 with its target out of sight)")},
@@ -812,8 +787,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(hit_processing_hooks, shield_disintegrate),
      MISSING("the shield items' disintegration and the characters' shield drop")},
     {SLOT(hit_processing_hooks, player_nano_rifle_factor), MISSING("the gameplay tables' nano-rifle damage factor")},
-    {SLOT(weapons_multiplayer_services, send_bullet_hit), "the multiplayer networking subsystem"},
-    {SLOT(weapons_multiplayer_services, stats_hit), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, send_bullet_hit), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, stats_hit), "the multiplayer networking subsystem"},
     {SLOT(human_pass_services, items_follow_owner), MISSING("the inventory items' follow of their owner every frame")},
     {SLOT(human_pass_services, difficulty_regen_delay_factor), IMPLEMENTATION},
     {SLOT(human_locomotion_services, weapon_speed_factor),
@@ -844,50 +819,50 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_destroy), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_intensity), MISSING("the effects' intensity parameter of a machine's effect")},
     {SLOT(constraint_object_hooks, item_mount_broken), MISSING("the items' mount records")},
-    {SLOT(debris_hooks, impact_foley), "the audio subsystem"},
-    {SLOT(activity_hooks, activity_find), "the activities subsystem"},
-    {SLOT(activity_hooks, record_find), "the activities subsystem"},
-    {SLOT(activity_hooks, none_active), "the activities subsystem"},
+    {SLOT(audio_services, impact_foley), "the audio subsystem"},
+    {SLOT(activity_services, activity_find), "the activities subsystem"},
+    {SLOT(activity_services, record_find), "the activities subsystem"},
+    {SLOT(activity_services, none_active), "the activities subsystem"},
     {SLOT(activity_hooks, mission_running), MISSING("the mission runtime")},
-    {SLOT(activity_hooks, override_on), "the activities subsystem"},
-    {SLOT(activity_hooks, delivery_register), "the activities subsystem"},
-    {SLOT(activity_hooks, demolitions_master_state), "the activities subsystem"},
-    {SLOT(activity_hooks, car_bomb_running), "the activities subsystem"},
-    {SLOT(activity_hooks, car_bomb_accepted), "the activities subsystem"},
-    {SLOT(activity_hooks, loc_text_by_name), "the HUD subsystem"},
-    {SLOT(activity_hooks, handbook_unlock), "the HUD subsystem"},
-    {SLOT(activity_hooks, handbook_request), "the HUD subsystem"},
-    {SLOT(activity_hooks, foley), "the audio subsystem"},
-    {SLOT(activity_hooks, map_icon_add), "the map subsystem"},
-    {SLOT(activity_hooks, map_icon_remove), "the map subsystem"},
-    {SLOT(activity_hooks, minimap_mark), "the map subsystem"},
+    {SLOT(activity_services, override_on), "the activities subsystem"},
+    {SLOT(activity_services, delivery_register), "the activities subsystem"},
+    {SLOT(activity_services, demolitions_master_state), "the activities subsystem"},
+    {SLOT(activity_services, car_bomb_running), "the activities subsystem"},
+    {SLOT(activity_services, car_bomb_accepted), "the activities subsystem"},
+    {SLOT(interface_services, activity_loc_text_by_name), "the HUD subsystem"},
+    {SLOT(interface_services, handbook_unlock), "the HUD subsystem"},
+    {SLOT(interface_services, handbook_request), "the HUD subsystem"},
+    {SLOT(audio_services, foley), "the audio subsystem"},
+    {SLOT(interface_services, activity_map_icon_add), "the map subsystem"},
+    {SLOT(interface_services, activity_map_icon_remove), "the map subsystem"},
+    {SLOT(interface_services, minimap_mark), "the map subsystem"},
     {SLOT(activity_hooks, district_freed), MISSING("the districts' freed flag")},
     {SLOT(level_area_hooks, mark_ambusher), MISSING("the characters' ambusher flag")},
-    {SLOT(level_area_hooks, mission_or_modal_running), "the activities subsystem"},
-    {SLOT(level_area_hooks, convoy_is_current), "the activities subsystem"},
-    {SLOT(level_area_hooks, convoy_arrived), "the activities subsystem"},
-    {SLOT(level_area_hooks, convoy_member_left), "the activities subsystem"},
-    {SLOT(level_area_hooks, map_icon_remove), "the map subsystem"},
-    {SLOT(level_area_hooks, voice_line_play), "the audio subsystem"},
+    {SLOT(activity_services, mission_or_modal_running), "the activities subsystem"},
+    {SLOT(activity_services, convoy_is_current), "the activities subsystem"},
+    {SLOT(activity_services, convoy_arrived), "the activities subsystem"},
+    {SLOT(activity_services, convoy_member_left), "the activities subsystem"},
+    {SLOT(interface_services, area_map_icon_remove), "the map subsystem"},
+    {SLOT(audio_services, voice_line_play), "the audio subsystem"},
     {SLOT(level_object_hooks, mover_damaged_fraction), MISSING("the destruction's initial strength of a mover")},
     {SLOT(level_region_hooks, npc_give_up_pursuit), MISSING("the characters' give-up-pursuit flag")},
     {SLOT(level_region_hooks, spawn_node_switch), IMPLEMENTATION},
     {SLOT(level_region_hooks, vehicle_node_respawn), IMPLEMENTATION},
-    {SLOT(level_region_hooks, hud_messages_allowed), "the HUD subsystem"},
-    {SLOT(level_region_hooks, hud_message_hide), "the HUD subsystem"},
-    {SLOT(level_region_hooks, tool_tip_show), "the HUD subsystem"},
-    {SLOT(level_region_hooks, target_marker_add), "the HUD subsystem"},
-    {SLOT(level_region_hooks, target_marker_remove), "the HUD subsystem"},
-    {SLOT(level_region_hooks, map_icon_add), "the map subsystem"},
-    {SLOT(level_region_hooks, map_icon_remove), "the map subsystem"},
-    {SLOT(level_region_hooks, fog_lifted), "the map subsystem"},
-    {SLOT(level_region_hooks, loc_text_by_hash), "the user-interface subsystem"},
-    {SLOT(level_region_hooks, team_mode), "the multiplayer modes subsystem"},
+    {SLOT(interface_services, hud_messages_allowed), "the HUD subsystem"},
+    {SLOT(interface_services, hud_message_hide), "the HUD subsystem"},
+    {SLOT(interface_services, region_tool_tip_show), "the HUD subsystem"},
+    {SLOT(interface_services, region_target_marker_add), "the HUD subsystem"},
+    {SLOT(interface_services, region_target_marker_remove), "the HUD subsystem"},
+    {SLOT(interface_services, region_map_icon_add), "the map subsystem"},
+    {SLOT(interface_services, region_map_icon_remove), "the map subsystem"},
+    {SLOT(interface_services, fog_lifted), "the map subsystem"},
+    {SLOT(interface_services, region_loc_text_by_hash), "the user-interface subsystem"},
+    {SLOT(multiplayer_services, team_mode), "the multiplayer modes subsystem"},
     {SLOT(level_placed_hooks, turret_spawned_by_node), MISSING("the turrets' spawned-by-node flag")},
     {SLOT(level_node_hooks, hotspot_effect_start), MISSING("the effects' object effect that marks a node")},
     {SLOT(level_node_hooks, hotspot_effect_stop), MISSING("the effects' object effect that marks a node")},
-    {SLOT(level_node_hooks, target_marker_add), "the HUD subsystem"},
-    {SLOT(level_node_hooks, target_marker_remove), "the HUD subsystem"},
+    {SLOT(interface_services, node_target_marker_add), "the HUD subsystem"},
+    {SLOT(interface_services, node_target_marker_remove), "the HUD subsystem"},
     {SLOT(spawn_node_hooks, vehicle_mark_spawned), MISSING("the vehicles' spawned flags")},
     {SLOT(spawn_node_hooks, player_mission_vehicle), MISSING("the player's mission vehicle")},
     {SLOT(spawn_node_hooks, npcs_reset_spawn_bookkeeping), MISSING("the npcs' despawn flags, timer and counter")},
@@ -898,17 +873,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(squad_object_hooks, mark_leader), MISSING("the npcs' leader flag")},
     {SLOT(squad_object_hooks, vehicle_set_flag),
      MISSING("the vehicles' data flags (priority target, released, not usable)")},
-    {SLOT(squad_object_hooks, map_icon_add), "the map subsystem"},
-    {SLOT(squad_object_hooks, map_icon_remove), "the map subsystem"},
-    {SLOT(squad_object_hooks, objective_icon_add), "the HUD subsystem"},
-    {SLOT(squad_object_hooks, objective_icon_remove), "the HUD subsystem"},
-    {SLOT(squad_object_hooks, tracked_squad_destroyed), "the activities subsystem"},
+    {SLOT(interface_services, squad_map_icon_add), "the map subsystem"},
+    {SLOT(interface_services, squad_map_icon_remove), "the map subsystem"},
+    {SLOT(interface_services, objective_icon_add), "the HUD subsystem"},
+    {SLOT(interface_services, objective_icon_remove), "the HUD subsystem"},
+    {SLOT(activity_services, tracked_squad_destroyed), "the activities subsystem"},
     {SLOT(vehicle_cover_queries, terrain_height), IMPLEMENTATION},
-    {SLOT(vehicle_damage_hooks, activity_notify_damage), "the activities subsystem"},
-    {SLOT(vehicle_damage_hooks, activity_notify_kill), "the activities subsystem"},
-    {SLOT(vehicle_damage_hooks, courier_chase_runner), "the activities subsystem"},
-    {SLOT(vehicle_damage_hooks, courier_chase_hit), "the activities subsystem"},
-    {SLOT(vehicle_damage_hooks, destruction_value), "the activities subsystem"},
+    {SLOT(activity_services, vehicle_activity_notify_damage), "the activities subsystem"},
+    {SLOT(activity_services, vehicle_activity_notify_kill), "the activities subsystem"},
+    {SLOT(activity_services, courier_chase_runner), "the activities subsystem"},
+    {SLOT(activity_services, courier_chase_hit), "the activities subsystem"},
+    {SLOT(activity_services, destruction_value), "the activities subsystem"},
     {SLOT(vehicle_damage_hooks, ai_bail_out), MISSING("the AI record's bail-out flag of a burning vehicle's riders")},
     {SLOT(vehicle_damage_hooks, ai_vehicle_destroyed),
      MISSING("the AI record's vehicle-destroyed flag and its 2000 ms reaction timer")},
@@ -916,12 +891,12 @@ const expected_default EXPECTED_DEFAULTS[] = {
      MISSING("the AI record's flag that exempts an unfriendly occupant from the entry test")},
     {SLOT(vehicle_damage_hooks, ai_entry_exempt_clear),
      MISSING("the AI record's flag that exempts an unfriendly occupant from the entry test")},
-    {SLOT(vehicle_damage_hooks, hud_hit_indicator_add), "the HUD subsystem"},
-    {SLOT(vehicle_damage_hooks, spectator_note_explosion), "the multiplayer lobby subsystem"},
+    {SLOT(interface_services, vehicle_hud_hit_indicator_add), "the HUD subsystem"},
+    {SLOT(multiplayer_services, spectator_note_explosion), "the multiplayer lobby subsystem"},
     {SLOT(vehicle_damage_hooks, stats_note_damage), MISSING("the application shell's statistics")},
     {SLOT(vehicle_damage_hooks, stats_note_destroyed), MISSING("the application shell's statistics")},
     {SLOT(vehicle_damage_hooks, ai_pilot_attacked), MISSING("the AI record's attacked timer of a flyer's pilot")},
-    {SLOT(vehicle_damage_hooks, mode_spares_player_vehicles), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, mode_spares_player_vehicles), "the multiplayer modes subsystem"},
     {SLOT(vehicle_wreck_view, camera_distance), IMPLEMENTATION},
     {SLOT(vehicle_wreck_view, box_visible), IMPLEMENTATION},
     {SLOT(vehicle_cover_queries, spot_blocked), IMPLEMENTATION},
@@ -936,7 +911,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, body_linear_velocity), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_angular_velocity), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_activate), IMPLEMENTATION},
-    {SLOT(destruction_audio_services, speaker_event), "the audio subsystem"},
+    {SLOT(audio_services, speaker_event), "the audio subsystem"},
     {SLOT(machine_mover_hooks, grinder_impact), MISSING("the effects' grinder impact on a character")},
     {SLOT(material_effect_hooks, object_effect), MISSING("the effects' material effect of an object's impact")},
     {SLOT(material_effect_hooks, object_impact_threshold),
@@ -946,18 +921,18 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(mover_fader_hooks, owner_from_handle), IMPLEMENTATION},
     {SLOT(npc_services, weapon_aim), MISSING("the weapon in use as the aim drift reads it")},
-    {SLOT(destruction_activity_services, activity_hit), "the activities subsystem"},
-    {SLOT(destruction_multiplayer_services, game_mode_removed), "the multiplayer networking subsystem"},
+    {SLOT(activity_services, activity_hit), "the activities subsystem"},
+    {SLOT(multiplayer_services, game_mode_removed), "the multiplayer networking subsystem"},
     {SLOT(object_mover_hooks, explosion_lost), MISSING("the effects' explosion of a mover that loses its last piece")},
-    {SLOT(destruction_audio_services, speaker_add), "the audio subsystem"},
-    {SLOT(destruction_activity_services, district_liberated), "the activities subsystem"},
+    {SLOT(audio_services, speaker_add), "the audio subsystem"},
+    {SLOT(activity_services, district_liberated), "the activities subsystem"},
     {SLOT(object_mover_hooks, is_night), IMPLEMENTATION},
     {SLOT(pause_hooks, play_time_suspend), IMPLEMENTATION},
     {SLOT(pause_hooks, play_time_resume), IMPLEMENTATION},
     {SLOT(pause_hooks, game_clock_pause), IMPLEMENTATION},
     {SLOT(pause_hooks, game_clock_resume), IMPLEMENTATION},
-    {SLOT(app_audio_services, sounds_pause), "the audio subsystem"},
-    {SLOT(app_audio_services, sounds_resume), "the audio subsystem"},
+    {SLOT(audio_services, sounds_pause), "the audio subsystem"},
+    {SLOT(audio_services, sounds_resume), "the audio subsystem"},
     {SLOT(physics_kit_view, memory_statistics), IMPLEMENTATION},
     {SLOT(physics_kit_view, memory_can_provide), IMPLEMENTATION},
     {SLOT(physics_kit_view, island_count), IMPLEMENTATION},
@@ -976,59 +951,59 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(rl_reset_hooks, create_compositor_targets), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
-    {SLOT(render_interface_services, overlay_entities), "the user-interface subsystem"},
-    {SLOT(effects_activity_services, activities_notify), "the activities subsystem"},
-    {SLOT(effects_activity_services, raid_claims), "the activities subsystem"},
+    {SLOT(interface_services, overlay_entities), "the user-interface subsystem"},
+    {SLOT(activity_services, activities_notify), "the activities subsystem"},
+    {SLOT(activity_services, raid_claims), "the activities subsystem"},
     {SLOT(explosion_hooks, foliage_disturb), MISSING("the undergrowth's disturbance queue")},
-    {SLOT(effects_multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},
     {SLOT(explosion_hooks, nano_rifle), MISSING("the weapon table's nano-rifle class")},
-    {SLOT(destruction_multiplayer_services, spectator_note), "the multiplayer networking subsystem"},
-    {SLOT(weapons_activity_services, activity_suppresses), "the activities subsystem"},
-    {SLOT(weapons_activity_services, vehicle_rail_riding), "the activities subsystem"},
+    {SLOT(multiplayer_services, spectator_note), "the multiplayer networking subsystem"},
+    {SLOT(activity_services, activity_suppresses), "the activities subsystem"},
+    {SLOT(activity_services, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
-    {SLOT(destruction_activity_services, stress_forbidden), "the activities subsystem"},
+    {SLOT(activity_services, stress_forbidden), "the activities subsystem"},
     {SLOT(stress_hooks, shake), IMPLEMENTATION},
     {SLOT(stress_hooks, random_range), IMPLEMENTATION},
     // physics/thrown_items.h and physics/projectile_contact.h both name the weapon subtype: by number.
     {"thrown_item_hooks", 0, "thrower_bonus", MISSING("the weapons' thrower bonus of a thrown item")},
-    {SLOT(weapons_interface_services, map_icon_add), "the map subsystem"},
-    {SLOT(weapons_interface_services, map_icon_remove), "the map subsystem"},
-    {SLOT(weapons_activity_services, activity_damage), "the activities subsystem"},
-    {SLOT(weapons_multiplayer_services, is_client), "the multiplayer networking subsystem"},
+    {SLOT(interface_services, weapons_map_icon_add), "the map subsystem"},
+    {SLOT(interface_services, weapons_map_icon_remove), "the map subsystem"},
+    {SLOT(activity_services, weapons_activity_damage), "the activities subsystem"},
+    {SLOT(multiplayer_services, is_client), "the multiplayer networking subsystem"},
     {SLOT(weapons_vehicle_services, door), MISSING("the turrets' door records on a vehicle's door parts")},
     {SLOT(turret_services_table, effect_on_tag), MISSING("the effects' effect row placed on a vehicle's tag")},
-    {SLOT(weapons_multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
-    {SLOT(weapons_multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
-    {SLOT(weapons_multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
     {SLOT(utility_weapon_services, effect_set_particles),
      MISSING("the particle engine's count and size from game code")},
     {SLOT(item_touch_services, add_cash), MISSING("the characters' cash")},
-    {SLOT(weapons_multiplayer_services, match_allows_touch), "the multiplayer lobby subsystem"},
-    {SLOT(weapons_multiplayer_services, respawn_time), "the multiplayer lobby subsystem"},
-    {SLOT(weapons_multiplayer_services, backpack_pickup), "the multiplayer modes subsystem"},
-    {SLOT(weapons_multiplayer_services, flag_pickup), "the multiplayer modes subsystem"},
-    {SLOT(weapons_interface_services, hud_hit_indicator), "the HUD subsystem"},
-    {SLOT(weapons_activity_services, activity_running), "the activities subsystem"},
-    {SLOT(weapons_multiplayer_services, match_friendly_fire), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, match_allows_touch), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, respawn_time), "the multiplayer lobby subsystem"},
+    {SLOT(multiplayer_services, backpack_pickup), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, flag_pickup), "the multiplayer modes subsystem"},
+    {SLOT(interface_services, hud_hit_indicator), "the HUD subsystem"},
+    {SLOT(activity_services, activity_running), "the activities subsystem"},
+    {SLOT(multiplayer_services, match_friendly_fire), "the multiplayer lobby subsystem"},
     // The default walks the world's living characters.
     {SLOT(weapons_ai_services, humans_in_sphere), IMPLEMENTATION},
-    {SLOT(weapons_multiplayer_services, players_in_sphere), "the multiplayer modes subsystem"},
-    {SLOT(weapons_multiplayer_services, team_may_damage), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, players_in_sphere), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, team_may_damage), "the multiplayer modes subsystem"},
     {SLOT(utility_weapon_services, push_camera_by_damage), MISSING("the characters' camera push by a hit")},
-    {SLOT(weapons_activity_services, air_strike_run_active), "the activities subsystem"},
-    {SLOT(weapons_multiplayer_services, replication_register), "the multiplayer networking subsystem"},
+    {SLOT(activity_services, air_strike_run_active), "the activities subsystem"},
+    {SLOT(multiplayer_services, replication_register), "the multiplayer networking subsystem"},
     {SLOT(projectile_services, rocket_count), MISSING("an upgrade row for rockets per launch")},
-    {SLOT(weapons_multiplayer_services, host_owned), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, host_owned), "the multiplayer networking subsystem"},
     {SLOT(weapon_services_table, unlimited_reserves), MISSING("the game flow's unlimited reserves")},
     {SLOT(weapon_services_table, ammo_upgrade_enabled), MISSING("the game flow's ammunition upgrades")},
     {SLOT(weapon_services_table, holder_unlimited_ammo), MISSING("the character rows' unlimited-ammunition flag")},
-    {SLOT(weapons_multiplayer_services, backpack_factors), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, backpack_factors), "the multiplayer modes subsystem"},
     {SLOT(weapon_services_table, play_action), IMPLEMENTATION},
-    {SLOT(weapons_multiplayer_services, holder_reload_length), "the multiplayer modes subsystem"},
-    {SLOT(weapons_multiplayer_services, weapon_event), "the multiplayer modes subsystem"},
-    {SLOT(weapons_multiplayer_services, stats_weapon_fired), "the multiplayer modes subsystem"},
-    {SLOT(weapons_interface_services, scope_sway_option), "the front end and menus subsystem"},
+    {SLOT(multiplayer_services, holder_reload_length), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, weapon_event), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, stats_weapon_fired), "the multiplayer modes subsystem"},
+    {SLOT(interface_services, scope_sway_option), "the front end and menus subsystem"},
     {SLOT(world_hooks, container_request), IMPLEMENTATION},
     {SLOT(world_hooks, container_release), IMPLEMENTATION},
     {SLOT(world_hooks, container_state), IMPLEMENTATION},
@@ -1042,37 +1017,37 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_ai_hooks, drive_update_road_position), MISSING("the driving record's position on its road path")},
     {SLOT(vehicle_ai_hooks, drive_update_claims), MISSING("the driving record's road claims and their release")},
     {SLOT(vehicle_ai_hooks, nav_refresh_moved), MISSING("the vehicles' remembered navigation cell")},
-    {SLOT(vehicle_interaction_hooks, target_marker_add), "the user-interface subsystem"},
-    {SLOT(vehicle_interaction_hooks, target_marker_remove), "the user-interface subsystem"},
-    {SLOT(vehicle_boarding_hooks, show_tool_tip), "the user-interface subsystem"},
-    {SLOT(vehicle_boarding_hooks, hud_vehicle_flags_clear), "the HUD subsystem"},
-    {SLOT(vehicle_boarding_hooks, car_bomb_seated), "the activities subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_sound_find), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_sound_wavebank), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, wavebank_find), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_start), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_set_params), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_set_position), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_playing), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_restart), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_fade_out), "the audio subsystem"},
-    {SLOT(vehicle_audio_hooks, engine_stop), "the audio subsystem"},
+    {SLOT(interface_services, vehicle_target_marker_add), "the user-interface subsystem"},
+    {SLOT(interface_services, vehicle_target_marker_remove), "the user-interface subsystem"},
+    {SLOT(interface_services, show_tool_tip), "the user-interface subsystem"},
+    {SLOT(interface_services, hud_vehicle_flags_clear), "the HUD subsystem"},
+    {SLOT(activity_services, car_bomb_seated), "the activities subsystem"},
+    {SLOT(audio_services, engine_sound_find), "the audio subsystem"},
+    {SLOT(audio_services, engine_sound_wavebank), "the audio subsystem"},
+    {SLOT(audio_services, wavebank_find), "the audio subsystem"},
+    {SLOT(audio_services, engine_start), "the audio subsystem"},
+    {SLOT(audio_services, engine_set_params), "the audio subsystem"},
+    {SLOT(audio_services, engine_set_position), "the audio subsystem"},
+    {SLOT(audio_services, engine_playing), "the audio subsystem"},
+    {SLOT(audio_services, engine_restart), "the audio subsystem"},
+    {SLOT(audio_services, engine_fade_out), "the audio subsystem"},
+    {SLOT(audio_services, engine_stop), "the audio subsystem"},
     {SLOT(vehicle_contact_hooks, material_impact), MISSING("the destruction's material events of vehicle contacts")},
     {SLOT(vehicle_contact_hooks, material_scrape), MISSING("the destruction's material events of vehicle contacts")},
-    {SLOT(automobile_hooks, multi_object_register), "the multiplayer networking subsystem"},
-    {SLOT(walker_hooks, multi_object_register), "the multiplayer networking subsystem"},
-    {SLOT(walker_hooks, multi_exchange), "the multiplayer networking subsystem"},
-    {SLOT(walker_hooks, exchange_attack_counts), "the multiplayer networking subsystem"},
-    {SLOT(automobile_input_hooks, voice_line), "the audio subsystem"},
-    {SLOT(automobile_input_hooks, multi_step), "the multiplayer networking subsystem"},
-    {SLOT(automobile_input_hooks, multi_driver_is_remote), "the multiplayer networking subsystem"},
-    {SLOT(automobile_input_hooks, multi_apply_input), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, automobile_multi_object_register), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, walker_multi_object_register), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, multi_exchange), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, exchange_attack_counts), "the multiplayer networking subsystem"},
+    {SLOT(audio_services, voice_line), "the audio subsystem"},
+    {SLOT(multiplayer_services, multi_step), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, multi_driver_is_remote), "the multiplayer networking subsystem"},
+    {SLOT(multiplayer_services, multi_apply_input), "the multiplayer networking subsystem"},
     {SLOT(automobile_input_hooks, ai_drive_step), IMPLEMENTATION},
     {SLOT(automobile_input_hooks, set_door_bodies_collide), IMPLEMENTATION},
     {SLOT(automobile_input_hooks, camera_vehicle_value), MISSING("the camera's vehicle value")},
     {SLOT(vehicle_object_hooks, dead_riders_despawn), MISSING("the despawn of dead characters attached to a vehicle")},
-    {SLOT(vehicle_object_hooks, voice_lines_cancel), "the audio subsystem"},
-    {SLOT(vehicle_population_hooks, avoid_despawning_requested), "the mission scripts subsystem"},
+    {SLOT(audio_services, voice_lines_cancel), "the audio subsystem"},
+    {SLOT(script_services, avoid_despawning_requested), "the mission scripts subsystem"},
     {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},
     {SLOT(throw_services, play_sound), MISSING("the weapon rows' throw and release sounds")},
     {SLOT(throw_services, weapon_used), MISSING("the weapon-use count of a player's throw")},
@@ -1211,12 +1186,32 @@ TEST_F(hook_tables, after_the_wiring_and_a_run_every_default_slot_is_listed_with
     EXPECT_TRUE(listed.insert({d.table, d.slot}).second) << d.table << "." << d.field << " is listed twice";
     const char* refused = reason_refused(d.reason);
     EXPECT_EQ(refused, nullptr) << d.table << "." << d.field << ": the reason \"" << d.reason << "\" " << refused;
+    const char* misplaced = placement_refused(d.table, d.reason);
+    EXPECT_EQ(misplaced, nullptr) << d.table << "." << d.field << " " << misplaced << " ("
+                                  << interface_of(d.reason) << ")";
     EXPECT_EQ(found.count({d.table, d.slot}), 1u)
         << d.table << "." << d.field << " is installed: its listed default went stale";
   }
   for (const auto& [table, slot] : found)
     EXPECT_EQ(listed.count({table, slot}), 1u)
         << table << " slot " << slot << " holds its default and is not listed: the game's wiring misses its install";
+
+  // Per services table, the slots still at their defaults: what each later subsystem must fill.
+  for (const subsystem& s : SUBSYSTEMS) {
+    if (!s.interface) continue;
+    bool shown = false;
+    for (const subsystem& before : SUBSYSTEMS)
+      if (&before < &s && before.interface && std::strcmp(before.interface, s.interface) == 0) shown = true;
+    if (shown) continue;
+    int waiting = 0;
+    const hook_table_record* table = hook_table_find(s.interface);
+    ASSERT_NE(table, nullptr) << s.interface << " is not registered";
+    for (const expected_default& d : EXPECTED_DEFAULTS)
+      if (std::strcmp(d.table, s.interface) == 0) ++waiting;
+    std::printf("%s: %d of %d slots wait at their defaults\n", s.interface, waiting, hook_table_slots(*table));
+    for (const expected_default& d : EXPECTED_DEFAULTS)
+      if (std::strcmp(d.table, s.interface) == 0) std::printf("  %s (%s)\n", d.field, d.reason);
+  }
 
   // Per table, the function the game installed in each slot, so a reader can tell a stub.
   FILE* slots = std::fopen(g_slots_file.c_str(), "r");
@@ -1252,6 +1247,27 @@ TEST(hook_table_reasons, only_the_implementation_a_missing_piece_or_a_subsystem_
                {"the vehicles subsystem", false},
                {"the level objects subsystem", false}};
   for (const auto& c : cases) EXPECT_EQ(reason_refused(c.reason) == nullptr, c.allowed) << c.reason;
+}
+
+TEST(hook_table_reasons, a_slot_waiting_on_a_later_subsystem_lives_only_in_its_services_table) {
+  const struct {
+    const char* table;
+    const char* reason;
+    bool allowed;
+  } cases[] = {{"audio_services", "the audio subsystem", true},
+               {"character_audio_services", "the audio subsystem", false},
+               {"interface_services", "the map subsystem", true},
+               {"interface_services", "the HUD subsystem", true},
+               {"level_region_hooks", "the HUD subsystem", false},
+               {"audio_services", "the map subsystem", false},
+               {"multiplayer_services", "the multiplayer lobby subsystem", true},
+               {"weapons_multiplayer_services", "the multiplayer modes subsystem", false},
+               {"activity_services", "the activities subsystem", true},
+               {"script_services", "the activities subsystem", false},
+               {"vehicle_damage_hooks", IMPLEMENTATION, true},
+               {"fracture_hooks", "missing: the crumbling of a piece", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(placement_refused(c.table, c.reason) == nullptr, c.allowed) << c.table << ": " << c.reason;
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "ai/stuck_checks.h"
 #include "base/clock.h"
 #include "base/frame_timer.h"
-#include "characters/activity_services.h"
 #include "characters/ai_services.h"
 #include "characters/human_controller_pass.h"
 #include "characters/human_instance.h"
@@ -23,14 +22,15 @@
 #include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
-#include "characters/script_services.h"
-#include "characters/ui_services.h"
 #include "characters/vehicle_services.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "tests/characters/human_movement_fixture.h"
 #include "tests/physics/physics_fixture.h"
 #include "world/object_hierarchy.h"
@@ -50,9 +50,9 @@ class controller_world : public human_movement_test {
     human_controller_counters_reset();
     character_ai_services_reset();
     human_locomotion_services_reset();
-    character_activity_services_reset();
-    character_script_services_reset();
-    character_ui_services_reset();
+    activity_services_reset();
+    script_services_reset();
+    interface_services_reset();
     character_vehicle_services_reset();
   }
   void TearDown() override {

@@ -13,7 +13,6 @@
 #include "characters/ai_services.h"
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/human_collision.h"
 #include "characters/human_impacts.h"
@@ -23,12 +22,10 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_services.h"
 #include "characters/human_voice.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/standing_spot.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "game/physics_wiring.h"
 #include "physics/character_proxy.h"
 #include "physics/collision_filter.h"
@@ -41,6 +38,9 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/world/world_fixture.h"
@@ -74,7 +74,7 @@ class human_ragdoll_kit_test : public physics_test {
     ragdoll_pool_reset();
     human_ragdoll_hooks_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
+    multiplayer_services_reset();
     g_multi_match.network_mode = 0;
     matrix43 pose[ANIM_TEST_HUMAN_BONES];
     anim_test_human_rig(&rig_, pose);
@@ -89,9 +89,9 @@ class human_ragdoll_kit_test : public physics_test {
     humans_clear();
     human_ragdoll_hooks_reset();
     character_ai_services_reset();
-    character_multi_services_reset();
-    character_audio_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    audio_services_reset();
+    interface_services_reset();
     object_body_hooks_install(body_hooks_);
     if (listeners_joined_) physics_listeners_unregister(physics_world_get());
     listeners_joined_ = false;
@@ -489,25 +489,26 @@ scream_record g_scream;
 // A body falling fast screams "voc_thrown" once: the line is not started again while it plays.
 TEST_F(human_ragdoll_kit_test, a_falling_body_screams_once_while_the_line_plays) {
   g_scream = {};
-  character_audio_services& audio = character_audio_services_get();
-  audio.voice_line_find = [](const char* name) {
+  audio_services_get().voice_line_find = [](const char* name) {
     return std::string(name) == voice_line_name(VOICE_LINE_THROWN) ? 126 : -1;
   };
-  audio.line_entry = [](int, const voice_persona*, voice_line_entry* out) {
+  audio_services_get().line_entry = [](int, const voice_persona*, voice_line_entry* out) {
     *out = voice_line_entry{0, 0, 100, 5, true};
     return true;
   };
-  audio.persona_has_line = [](const voice_persona*, int) { return true; };
-  audio.line_play = [](int line, voice_persona*, const vector3*, int, int* sound, bool, bool, bool, object*, uint16_t*,
-                       int*) {
+  audio_services_get().persona_has_line = [](const voice_persona*, int) { return true; };
+  audio_services_get().line_play = [](int line, voice_persona*, const vector3*, int, int* sound, bool, bool, bool,
+                                      object*, uint16_t*, int*) {
     ++g_scream.plays;
     g_scream.last_line = line;
     g_scream.playing = true;
     *sound = 1;
     return true;
   };
-  audio.foley_get_state = [](int) -> int { return g_scream.playing ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE; };
-  audio.foley_stop = [](int) { g_scream.playing = false; };
+  audio_services_get().foley_get_state = [](int) -> int {
+    return g_scream.playing ? AUDIO_STATE_PLAYING : AUDIO_STATE_IDLE;
+  };
+  audio_services_get().foley_stop = [](int) { g_scream.playing = false; };
   int persona = 0;
   human* h = make(OBJECT_SUBTYPE_NPC, {50.0f, 500.0f, 50.0f});
   h->voice.persona = reinterpret_cast<voice_persona*>(&persona);

@@ -14,7 +14,7 @@ namespace {
 bool every_file_exists(const char*) { return true; }
 bool no_walk_files(const char* name) { return strncmp(name, "walk", 4) != 0; }
 
-std::string vehicle(const std::string& mesh, const std::string& interaction) {
+std::string vehicle_xml(const std::string& mesh, const std::string& interaction) {
   return "<Vehicle><Name>v</Name><Mesh_Name><Filename>" + mesh + "</Filename></Mesh_Name>" +
          (interaction.empty() ? "" : "<Vehicle_Interaction>" + interaction + "</Vehicle_Interaction>") +
          "<Foley><Wavebank>bank</Wavebank></Foley></Vehicle>";
@@ -37,12 +37,12 @@ std::string animation(const std::string& file) { return "<Animation><Filename>" 
 TEST(vehicle_containers_test, meshes_are_listed_once_and_a_package_skips_the_base_meshes) {
   auto base = std::make_unique<vehicle_parse_info_list>();
   auto own = std::make_unique<vehicle_parse_info_list>();
-  with_table(table(vehicle("car.cmesh", "car") + vehicle("CAR.cmesh", "") + vehicle("van.cmesh", "")),
+  with_table(table(vehicle_xml("car.cmesh", "car") + vehicle_xml("CAR.cmesh", "") + vehicle_xml("van.cmesh", "")),
              [&](const xml_node* t) { EXPECT_TRUE(vehicle_parse_infos_read(t, base.get(), nullptr)); });
   ASSERT_EQ(base->count, 2);
   EXPECT_STREQ(base->items[0].interaction, "car");
   EXPECT_STREQ(base->items[0].wavebank, "bank");
-  with_table(table(vehicle("van.cmesh", "") + vehicle("bus.cmesh", "")),
+  with_table(table(vehicle_xml("van.cmesh", "") + vehicle_xml("bus.cmesh", "")),
              [&](const xml_node* t) { EXPECT_TRUE(vehicle_parse_infos_read(t, own.get(), base.get())); });
   ASSERT_EQ(own->count, 1);
   EXPECT_STREQ(own->items[0].mesh, "bus.cmesh");
@@ -79,7 +79,7 @@ TEST(vehicle_containers_test, every_full_table_refuses_with_a_message_naming_the
   EXPECT_NE(strstr(thread_message_buffer(), "\"a50.anim_pc\""), nullptr) << thread_message_buffer();
 
   std::string meshes;
-  for (int i = 0; i <= VEHICLE_CONTAINER_MESH_MAX; ++i) meshes += vehicle("m" + std::to_string(i) + ".cmesh", "");
+  for (int i = 0; i <= VEHICLE_CONTAINER_MESH_MAX; ++i) meshes += vehicle_xml("m" + std::to_string(i) + ".cmesh", "");
   auto list = std::make_unique<vehicle_parse_info_list>();
   with_table(table(meshes), [&](const xml_node* t) { EXPECT_FALSE(vehicle_parse_infos_read(t, list.get(), nullptr)); });
   EXPECT_NE(strstr(thread_message_buffer(), "\"m100.cmesh\""), nullptr) << thread_message_buffer();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "effects/effect_tables.h"
+#include "services/audio_services.h"
 #include "tests/vehicles/vehicle_table_fixture.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "world/team.h"
@@ -108,9 +109,9 @@ TEST_F(vehicle_info_test, a_foley_section_clears_the_engine_sounds_it_does_not_s
   EXPECT_EQ(v_.horn, foley("VEH_HORN_CARS"));
   EXPECT_EQ(v_.gear_grind, foley("VEH_GRIND_JEEP"));
   // "Wavebank" is read before "Engine": the bank is that of the group's engine sound.
-  EXPECT_EQ(v_.foley_engine, vehicle_audio_hooks_get().engine_sound_find("VEH_ENGINE_WALKER"));
-  EXPECT_EQ(v_.wavebank, vehicle_audio_hooks_get().engine_sound_wavebank(t_->groups[0].foley_engine));
-  EXPECT_NE(v_.wavebank, vehicle_audio_hooks_get().engine_sound_wavebank(v_.foley_engine));
+  EXPECT_EQ(v_.foley_engine, audio_services_get().engine_sound_find("VEH_ENGINE_WALKER"));
+  EXPECT_EQ(v_.wavebank, audio_services_get().engine_sound_wavebank(t_->groups[0].foley_engine));
+  EXPECT_NE(v_.wavebank, audio_services_get().engine_sound_wavebank(v_.foley_engine));
 }
 
 TEST_F(vehicle_info_test, units_convert_in_vehicles_after_inheriting_and_stay_in_groups) {

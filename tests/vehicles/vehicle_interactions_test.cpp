@@ -37,14 +37,14 @@ std::string waypoint(const char* name, const char* seat, const char* node_flags,
   return text + "<Node_Type>" + node_flags + "</Node_Type><Attributes>" + attributes + "</Attributes></Waypoint>";
 }
 
-std::string vehicle(const char* name, const std::string& waypoints, const std::string& transitions = "") {
+std::string interaction_vehicle(const char* name, const std::string& waypoints, const std::string& transitions = "") {
   return std::string("<Vehicle><Name>") + name +
          "</Name><Anim_Set>none</Anim_Set><Vehicle_Interaction_Flags><Flag>Player_prompt_only_at_entry</Flag>"
          "</Vehicle_Interaction_Flags><Waypoints>" +
          waypoints + "</Waypoints><Waypoint_transitions>" + transitions + "</Waypoint_transitions></Vehicle>";
 }
 
-std::string plain_vehicle(const char* name) { return vehicle(name, waypoint("a", nullptr, "", "")); }
+std::string plain_vehicle(const char* name) { return interaction_vehicle(name, waypoint("a", nullptr, "", "")); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ TEST(vehicle_interactions_test, waypoints_take_seats_node_types_and_exact_attrib
       waypoint("rear", "passenger_2", "<Flag>exit node</Flag>", "<Flag>short range</Flag>") +
       waypoint("out", "no_such_seat", "<Flag>Enter Node</Flag><Flag>Exit Dive</Flag><Flag>Bogus</Flag>",
                "<Flag>Last Choice</Flag><Flag>Eject on Explosion</Flag>");
-  ASSERT_TRUE(f->read(vehicle("car", points), -1));
+  ASSERT_TRUE(f->read(interaction_vehicle("car", points), -1));
   ASSERT_EQ(f->table.count, 1);
   const vehicle_interaction_info* car = vehicle_interaction_find_in(&f->table, "CAR");
   ASSERT_NE(car, nullptr);
@@ -79,7 +79,7 @@ TEST(vehicle_interactions_test, waypoints_take_seats_node_types_and_exact_attrib
 
 TEST(vehicle_interactions_test, a_table_without_seats_has_no_seat_count) {
   auto f = std::make_unique<interaction_fixture>();
-  ASSERT_TRUE(f->read(vehicle("bike", waypoint("a", nullptr, "<Flag>Enter Node</Flag>", "")), -1));
+  ASSERT_TRUE(f->read(interaction_vehicle("bike", waypoint("a", nullptr, "<Flag>Enter Node</Flag>", "")), -1));
   EXPECT_EQ(f->table.records[0].seat_count, 0);
   EXPECT_EQ(f->table.records[0].waypoints[0].node_flags, VEHICLE_NODE_ENTER);
 }
@@ -94,7 +94,7 @@ TEST(vehicle_interactions_test, transitions_resolve_waypoints_by_name_and_read_t
       "</Interaction></Interactions></Waypoint_transition>"
       "<Waypoint_transition><Name>nowhere</Name><Destination>door</Destination><Interactions/>"
       "</Waypoint_transition>";
-  ASSERT_TRUE(f->read(vehicle("car", points, moves), -1));
+  ASSERT_TRUE(f->read(interaction_vehicle("car", points, moves), -1));
   const vehicle_interaction_info& car = f->table.records[0];
   ASSERT_EQ(car.transition_count, 2);
   const vehicle_interaction_transition& in = car.transitions[0];
@@ -142,7 +142,7 @@ TEST(vehicle_interactions_test, oversized_records_are_refused_and_the_rest_read)
   std::string many;
   for (int i = 0; i <= VEHICLE_INTERACTION_WAYPOINT_MAX; ++i)
     many += waypoint(("w" + std::to_string(i)).c_str(), nullptr, "", "");
-  EXPECT_FALSE(f->read(vehicle("huge", many) + plain_vehicle("after"), -1));
+  EXPECT_FALSE(f->read(interaction_vehicle("huge", many) + plain_vehicle("after"), -1));
   EXPECT_EQ(f->table.count, 1);
   EXPECT_NE(vehicle_interaction_find_in(&f->table, "after"), nullptr);
 
@@ -152,7 +152,7 @@ TEST(vehicle_interactions_test, oversized_records_are_refused_and_the_rest_read)
   std::string half;
   for (int i = 0; i < 20; ++i) half += waypoint(("w" + std::to_string(i)).c_str(), nullptr, "", "");
   std::string records;
-  for (int i = 0; i < 10; ++i) records += vehicle(("v" + std::to_string(i)).c_str(), half);
+  for (int i = 0; i < 10; ++i) records += interaction_vehicle(("v" + std::to_string(i)).c_str(), half);
   EXPECT_FALSE(small->read(records, -1));
   EXPECT_GT(small->table.count, 0);
   EXPECT_LT(small->table.count, 10);

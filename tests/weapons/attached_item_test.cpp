@@ -10,14 +10,14 @@
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "characters/inventory.h"
-#include "characters/multi_services.h"
 #include "characters/npc.h"
-#include "characters/ui_services.h"
 #include "game/equipment_wiring.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/item.h"
@@ -45,8 +45,8 @@ class attached_item_test : public world_test {
     xtbl_close(parsed);
     zone_ = zone("terr_07_07");
     equipment_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     ASSERT_TRUE(equipment_wiring_install());
     inventory_entry_pool_init();
     holder_.handle = 0x7123;
@@ -54,8 +54,8 @@ class attached_item_test : public world_test {
   }
   void TearDown() override {
     equipment_services_reset();
-    character_multi_services_reset();
-    character_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     inventory_entry_pool_init();
     world_test::TearDown();
     physics_entity_remove_flush();

@@ -23,6 +23,7 @@
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "render/assets/mesh_libraries.h"
+#include "services/multiplayer_services.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
@@ -30,7 +31,6 @@
 #include "weapons/exotic_rounds.h"
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
@@ -118,7 +118,7 @@ class charges_test : public world_test {
     zone_ = zone("terr_07_07");
     projectile_services_reset();
     charge_services_reset();
-    weapons_multiplayer_services_reset();
+    multiplayer_services_reset();
     charge_grace_reset();
     projectile_steps_reset();
     explosion_discard_requests();
@@ -142,7 +142,7 @@ class charges_test : public world_test {
     explosion_discard_requests();
     explosion_table_stand_in(nullptr, 0);
     charge_services_reset();
-    weapons_multiplayer_services_reset();
+    multiplayer_services_reset();
     equipment_services_get() = saved_equipment_;
     weapon_table_main_clear();
   }
@@ -448,7 +448,7 @@ TEST_F(charges_test, the_pull_mass_factor_needs_a_falloff_range_and_spares_heavy
 
 TEST_F(charges_test, the_charge_limit_takes_the_backpack_factor_and_the_grace_after_a_detonation) {
   charge_services_get().player_max_charges = four_charges;
-  weapons_multiplayer_services_get().backpack_charge_factor = backpack_and_a_half;
+  multiplayer_services_get().backpack_charge_factor = backpack_and_a_half;
   equipment_services_get().weapon_row_of = row_of_weapon;
   object* player = create("player", {0, 0, 0}, zone_);
   ASSERT_NE(player, nullptr) << message();
@@ -479,7 +479,7 @@ TEST_F(charges_test, the_charge_limit_takes_the_backpack_factor_and_the_grace_af
 // as the throw's own test does at the limit.
 TEST_F(charges_test, the_masks_charge_test_keeps_the_held_charge_where_the_throws_test_lets_it_go) {
   charge_services_get().player_max_charges = four_charges;
-  weapons_multiplayer_services_get().backpack_charge_factor = backpack_and_a_half;
+  multiplayer_services_get().backpack_charge_factor = backpack_and_a_half;
   equipment_services_get().weapon_row_of = row_of_weapon;
   object* player = create("player", {0, 0, 0}, zone_);
   ASSERT_NE(player, nullptr) << message();

@@ -28,11 +28,11 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/multiplayer_services.h"
 #include "tests/base/test_files.h"
 #include "tests/characters/demo_anim_set.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"
@@ -179,7 +179,7 @@ class projectile_test : public world_test {
     materials_main().default_material_id = 0;
     zone_ = zone("terr_07_07");
     projectile_services_reset();
-    weapons_multiplayer_services_reset();
+    multiplayer_services_reset();
     g_rockets = 1;
     projectile_services_get().rocket_count = rocket_count;
     projectile_steps_reset();
@@ -198,7 +198,7 @@ class projectile_test : public world_test {
     explosion_table_stand_in(nullptr, 0);
     materials_main() = saved_materials_;
     projectile_services_reset();
-    weapons_multiplayer_services_reset();
+    multiplayer_services_reset();
     weapon_table_main_clear();
   }
 
@@ -754,7 +754,7 @@ TEST_F(projectile_test, a_match_hosts_rocket_kills_the_human_it_strikes_directly
   weapon_services_table& services = weapon_services_table_get();
   const weapon_services_table saved_services = services;
   services.is_multiplayer = [] { return true; };
-  weapons_multiplayer_services_get().host_owned = [](object*) { return true; };
+  multiplayer_services_get().host_owned = [](object*) { return true; };
   const struct {
     bool host;
     bool killed;

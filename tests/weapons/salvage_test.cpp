@@ -15,9 +15,9 @@
 #include "camera/camera_modes.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "weapons/activity_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/script_hooks.h"
@@ -65,7 +65,7 @@ class salvage_test : public world_test {
     xtbl_close(parsed);
     zone("terr_07_07");  // holds the spawning point (-10, 2, 10)
     salvage_table_reset();
-    weapons_activity_services_reset();
+    activity_services_reset();
     salvage_pieces_forget();
   }
 
@@ -74,7 +74,7 @@ class salvage_test : public world_test {
     world_test::TearDown();
     physics_entity_remove_flush();
     salvage_table_reset();
-    weapons_activity_services_reset();
+    activity_services_reset();
     item_table_main_clear();
   }
 };
@@ -145,13 +145,13 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
   EXPECT_TRUE(salvage_spawning_allowed());
   const struct {
     const char* what;
-    bool (*weapons_activity_services::*hook)();
-  } hooks[] = {{"activity", &weapons_activity_services::activity_suppresses},
-               {"vehicle rail", &weapons_activity_services::vehicle_rail_riding}};
+    bool (*activity_services::*hook)();
+  } hooks[] = {{"activity", &activity_services::activity_suppresses},
+               {"vehicle rail", &activity_services::vehicle_rail_riding}};
   for (const auto& h : hooks) {
-    weapons_activity_services_get().*h.hook = yes;
+    activity_services_get().*h.hook = yes;
     EXPECT_FALSE(salvage_spawning_allowed()) << h.what;
-    weapons_activity_services_reset();
+    activity_services_reset();
   }
   g_multi_match.network_mode = 1;
   EXPECT_FALSE(salvage_spawning_allowed()) << "match";

@@ -23,10 +23,10 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/multiplayer_services.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
@@ -166,7 +166,7 @@ class weapon_fire_test : public world_test {
     ASSERT_TRUE(weapon_rows_load(ROWS)) << message();
     zone_ = zone("terr_07_07");
     weapon_services_table_reset();
-    weapons_multiplayer_services_reset();
+    multiplayer_services_reset();
     weapon_fire_services_reset();
     weapon_fire_services_get().tracer_start = record_tracer;
     weapon_fire_services_get().strike_stimulus = record_strike;
@@ -191,7 +191,7 @@ class weapon_fire_test : public world_test {
     }
     bodies_.clear();
     weapon_services_table_reset();
-    weapons_multiplayer_services_reset();
+    multiplayer_services_reset();
     weapon_fire_services_reset();
     world_test::TearDown();
     physics_entity_remove_flush();
@@ -397,7 +397,7 @@ int record_sphere(const vector3& centre, float radius, object**, int) {
 
 TEST_F(weapon_fire_test, a_repair_round_reaches_the_tweak_tables_range_and_radius) {
   const weapon_tweak_values saved = g_weapon_tweaks;
-  weapons_multiplayer_services_get().players_in_sphere = record_sphere;
+  multiplayer_services_get().players_in_sphere = record_sphere;
   weapon* w = make("repair_tool", {3.0f, 1.0f, 4.0f});
   ASSERT_NE(w, nullptr) << message();
   const struct {
@@ -609,7 +609,7 @@ TEST_F(weapon_fire_test, a_players_round_restarts_its_weapon_use_and_tells_the_g
   weapon_services_table& services = weapon_services_table_get();
   services.is_player = is_test_player;
   services.player_weapon_used = record_use;
-  weapons_multiplayer_services_get().weapon_event = record_event;
+  multiplayer_services_get().weapon_event = record_event;
   services.script_event = record_script;
   shot_target* shooter = target(HUMAN, {-20.0f, 1.0f, 0.0f});
   ASSERT_NE(shooter, nullptr);

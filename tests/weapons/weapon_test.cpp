@@ -14,12 +14,12 @@
 
 #include "camera/camera_controller.h"
 #include "physics/physics_world.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/grinder.h"
-#include "weapons/interface_services.h"
 #include "weapons/item.h"
-#include "weapons/multiplayer_services.h"
 #include "weapons/weapon_holding.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
@@ -91,11 +91,11 @@ void install_flow() {
   s.activity_running = flow_activity;
   s.unlimited_ammo_setting = flow_unlimited;
   s.is_multiplayer = flow_match;
-  weapons_multiplayer_services_get().backpack_factors = flow_backpack;
+  multiplayer_services_get().backpack_factors = flow_backpack;
   s.play_action = flow_action;
-  weapons_multiplayer_services_get().holder_reload_length = flow_reload_length;
+  multiplayer_services_get().holder_reload_length = flow_reload_length;
   s.player_zoom_mode = flow_zoom;
-  weapons_interface_services_get().scope_sway_option = flow_sway;
+  interface_services_get().scope_sway_option = flow_sway;
   s.tool_tip = flow_tip;
   s.sound_prepare = flow_prepare;
 }
@@ -109,16 +109,16 @@ class weapon_test : public world_test {
     ASSERT_TRUE(weapon_rows_load(ROWS)) << message();
     zone_ = zone("terr_07_07");
     weapon_services_table_reset();
-    weapons_multiplayer_services_reset();
-    weapons_interface_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     g_local_player = g_player_holder = OBJECT_HANDLE_NONE;
     weapon_services_table_get().local_player = test_local_player;
     install_flow();
   }
   void TearDown() override {
     weapon_services_table_reset();
-    weapons_multiplayer_services_reset();
-    weapons_interface_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     world_test::TearDown();
     physics_entity_remove_flush();
     weapon_table_main_clear();

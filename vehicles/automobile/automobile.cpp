@@ -10,6 +10,7 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "render/resources/mesh.h"
+#include "services/multiplayer_services.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/automobile/wheels.h"
@@ -38,12 +39,10 @@ constexpr float WRECK_MASS_SHARE = 0.6f;
 constexpr float GRAVITY = 9.8f;
 constexpr uint8_t STANDING_SUBTYPE = 1;
 
-// MINIMAL: the multiplayer networking subsystem is not built: nothing registers for replication.
-void no_registration(object*, int) {}
 // The default until the game installs the vehicles' camera shakes: an up-shift shakes nothing.
 void no_shake(automobile*) {}
 
-constexpr automobile_hooks DEFAULTS{no_registration, no_shake};
+constexpr automobile_hooks DEFAULTS{no_shake};
 automobile_hooks g_hooks = DEFAULTS;
 
 float diagonal(const matrix33& m, int axis) { return axis == 0 ? m.right.x : axis == 1 ? m.up.y : m.forward.z; }
@@ -377,7 +376,7 @@ bool automobile::serialize_prop_block(prop_block* block, bool read) {
   reset_fields();
   if (multi_match_active() && multi_is_host()) {
     replication |= REPLICATION_REPLICATED;
-    g_hooks.multi_object_register(this, AUTOMOBILE_REPLICATION_CLASS);
+    multiplayer_services_get().automobile_multi_object_register(this, AUTOMOBILE_REPLICATION_CLASS);
   }
   return true;
 }

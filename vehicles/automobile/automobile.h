@@ -131,8 +131,6 @@ class automobile : public vehicle {
 
 // What the automobile asks of the subsystems above it.
 struct automobile_hooks {
-  // Registers the object with the match's replication in the class given.
-  void (*multi_object_register)(object* obj, int replication_class);
   // The camera shake of an up-shift of the automobile the camera follows.
   void (*shake_gear_shift)(automobile* car);
 };

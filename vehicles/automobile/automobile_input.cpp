@@ -15,6 +15,8 @@
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "services/audio_services.h"
+#include "services/multiplayer_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/drive_train.h"
 #include "vehicles/automobile/wheels.h"
@@ -78,13 +80,6 @@ constexpr float PI = 3.14159265f;
 int no_horn_play(int, const vector3&, const vector3&) { return -1; }
 void no_horn_position(int, const vector3&) {}
 void no_horn_release(int, int32_t) {}
-// MINIMAL: the radio voice-line queue of the audio is not built: no line is queued.
-void no_voice_line(object*, int) {}
-// MINIMAL: the multiplayer networking subsystem is not built: no automobile is stepped for a match,
-// no driver is remote and no replicated input is applied.
-void no_multi_step(automobile*) {}
-bool no_remote_driver(automobile*) { return false; }
-void no_multi_input(automobile*) {}
 // A car without a player driver takes the vehicles' AI driving step (whose operations the AI's
 // driving layer fills).
 void ai_drive(automobile* car, float) { vehicle_ai_drive_step(car); }
@@ -102,9 +97,8 @@ void door_bodies_collide(automobile* car, bool on) {
 // MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
 void no_camera_value(float) {}
 
-constexpr automobile_input_hooks DEFAULTS{no_horn_play,        no_horn_position, no_horn_release, no_voice_line,
-                                          no_multi_step,       no_remote_driver, no_multi_input,  ai_drive,
-                                          door_bodies_collide, no_camera_value};
+constexpr automobile_input_hooks DEFAULTS{no_horn_play, no_horn_position,    no_horn_release,
+                                          ai_drive,     door_bodies_collide, no_camera_value};
 automobile_input_hooks g_hooks = DEFAULTS;
 
 hk_custom_vehicle_instance* instance_of(const automobile* car) {
@@ -654,7 +648,7 @@ void automobile_stop_horn(object_handle handle) {
 
 void automobile_voice_line(object_handle handle, int line) {
   automobile* car = automobile_from_handle(handle);
-  if (car && !car->is_dead()) g_hooks.voice_line(car, line);
+  if (car && !car->is_dead()) audio_services_get().voice_line(car, line);
 }
 
 // ---- the steps ----
@@ -664,8 +658,9 @@ void automobile_pre_physics(automobile* car, float dt) {
   if (!i || car->body == BODY_NONE) return;
   g_frame_time = dt;
   if (multi_match_active()) {
-    g_hooks.multi_step(car);
-    if (multi_is_host() && g_hooks.multi_driver_is_remote(car)) g_hooks.multi_apply_input(car);
+    multiplayer_services_get().multi_step(car);
+    if (multi_is_host() && multiplayer_services_get().multi_driver_is_remote(car))
+      multiplayer_services_get().multi_apply_input(car);
   }
   // The speed cap.
   vector3 v = chassis_velocity(car);

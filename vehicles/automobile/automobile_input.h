@@ -111,13 +111,6 @@ struct automobile_input_hooks {
   int (*horn_play)(int sound, const vector3& position, const vector3& direction);
   void (*horn_set_position)(int handle, const vector3& position);
   void (*horn_release)(int handle, int32_t ms);
-  // Queues a voice line on the radio voice-line queue.
-  void (*voice_line)(object* vehicle, int line);
-  // The match's per-frame step of an automobile, whether its driver is a remote player, and the
-  // driver's replicated input applied through the setters.
-  void (*multi_step)(automobile* car);
-  bool (*multi_driver_is_remote)(automobile* car);
-  void (*multi_apply_input)(automobile* car);
   // The AI's driving step of a vehicle without a player driver.
   void (*ai_drive_step)(automobile* car, float dt);
   // The door bodies collide with the world (their own filter) or not (the layer below 6 mph).

@@ -12,12 +12,6 @@ class vehicle;
 struct vehicle_boarding_hooks {
   // Raises a script event about two objects (event 43: {character, vehicle}).
   void (*script_event)(int event, object_handle first, object_handle second);
-  // MINIMAL: the interface's tool tips are not built: the hint name is only recorded.
-  void (*show_tool_tip)(const char* name);
-  // MINIMAL: the HUD's vehicle flags are not built: they are only recorded.
-  void (*hud_vehicle_flags_clear)();
-  // MINIMAL: the activities' car-bomb record on seating is not built: nothing is recorded.
-  void (*car_bomb_seated)(vehicle* v, human* h);
   // The AI's replan request and its stay-in-vehicle flag (by default nothing replans and nobody is
   // flagged to stay).
   void (*ai_replan)(human* h);
@@ -37,3 +31,7 @@ struct vehicle_boarding_record {
   int replans = 0;
 };
 vehicle_boarding_record& vehicle_boarding_record_get();
+
+// Makes this file's recording stand-ins the defaults of the interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void vehicle_boarding_hooks_stand_ins_register();

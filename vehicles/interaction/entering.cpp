@@ -14,6 +14,7 @@
 #include "characters/human_ragdoll.h"
 #include "characters/human_weapons.h"
 #include "characters/teams.h"
+#include "services/interface_services.h"
 #include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/interaction/interaction_paths.h"
@@ -107,7 +108,7 @@ bool start_way_in(vehicle_interaction_state* state, int index, human* h, uint8_t
       return true;
     }
     vehicle_occupant_set_action(state, index, OCCUPANT_ACTION_APPROACH);
-    if (boarding_is_local_player(h)) vehicle_interaction_hooks_get().target_marker_remove(v->handle);
+    if (boarding_is_local_player(h)) interface_services_get().vehicle_target_marker_remove(v->handle);
     return true;
   }
   o.request_flags |= REQUEST_FORCED;

@@ -6,11 +6,8 @@ namespace {
 
 void no_foley(int, const vector3&) {}
 void no_script_event(int, object_handle) {}
-// MINIMAL: the interface's target markers are not built: no marker is placed or removed.
-void no_marker(object_handle, int, const vector3&, float) {}
-void no_marker_removal(object_handle) {}
 
-constexpr vehicle_interaction_hooks INTERACTION_HOOK_DEFAULTS{no_foley, no_script_event, no_marker, no_marker_removal};
+constexpr vehicle_interaction_hooks INTERACTION_HOOK_DEFAULTS{no_foley, no_script_event};
 vehicle_interaction_hooks g_interaction_hooks = INTERACTION_HOOK_DEFAULTS;
 
 }  // namespace

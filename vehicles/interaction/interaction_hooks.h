@@ -11,9 +11,6 @@ struct vehicle_interaction_hooks {
   void (*foley_play_3d)(int foley, const vector3& position);
   // Raises a script event about the vehicle.
   void (*script_event)(int event, object_handle vehicle);
-  // A target marker of the size at a waypoint of the vehicle (its index), and their removal.
-  void (*target_marker_add)(object_handle vehicle, int waypoint, const vector3& position, float size);
-  void (*target_marker_remove)(object_handle vehicle);
 };
 vehicle_interaction_hooks& vehicle_interaction_hooks_get();
 void vehicle_interaction_hooks_reset();

@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "characters/human.h"
 #include "physics/rigid_body.h"
+#include "services/interface_services.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_tables.h"
@@ -398,7 +399,7 @@ void interaction_outer_node_markers(vehicle* v, float size) {
     vector3 position;
     matrix33 orientation;
     interaction_waypoint_transform(info, v, i, &position, &orientation);
-    vehicle_interaction_hooks_get().target_marker_add(v->handle, i, position, size);
+    interface_services_get().vehicle_target_marker_add(v->handle, i, position, size);
   }
 }
 

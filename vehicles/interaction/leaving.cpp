@@ -19,6 +19,7 @@
 #include "characters/path_following.h"
 #include "characters/standing_spot.h"
 #include "physics/casts.h"
+#include "services/interface_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/interaction/boarding_common.h"
@@ -284,7 +285,7 @@ void finish_start(vehicle_interaction_state* state, int index) {
   if (boarding_is_local_player(h)) {
     if (automobile* car = automobile_from_object(v); car && v->model_present)
       automobile_set_ai_handling(car, true, false);
-    vehicle_boarding_hooks_get().hud_vehicle_flags_clear();
+    interface_services_get().hud_vehicle_flags_clear();
     local_player_set_vehicle(OBJECT_HANDLE_NONE);
   }
   h->vehicle_ride.carried = false;

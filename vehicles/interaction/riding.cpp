@@ -20,6 +20,8 @@
 #include "characters/path_following.h"
 #include "physics/character_proxy.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/boarding_common.h"
 #include "vehicles/interaction/boarding_hooks.h"
@@ -103,7 +105,7 @@ void seat_driver(vehicle* v, human* h) {
   if (!v->is_dead()) v->start_engine(local);
   v->driver_handle = h->handle;
   if (local) {
-    if (const char* hint = driver_hint(v)) vehicle_boarding_hooks_get().show_tool_tip(hint);
+    if (const char* hint = driver_hint(v)) interface_services_get().show_tool_tip(hint);
   }
   v->driver_team = h->team;
   v->driver_left_time = timestamp{};
@@ -131,7 +133,7 @@ void seat_character_state(vehicle_interaction_state* state, int index, human* h,
   if (boarding_is_local_player(h)) {
     if (automobile* car = automobile_from_object(v)) automobile_set_ai_handling(car, seat != 0, true);
     local_player_set_vehicle(v->handle);
-    vehicle_boarding_hooks_get().car_bomb_seated(v, h);
+    activity_services_get().car_bomb_seated(v, h);
     vehicle_boarding_hooks_get().player_vehicle_entered(h, v);
   }
   const bool in_cover = !object_is_player(h) && !h->is_dead() && h->movement_state == HUMAN_ACTION_STATE_COVER;

@@ -6,6 +6,7 @@
 #include "base/xtbl.h"
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
+#include "services/audio_services.h"
 #include "vehicles/tables/vehicle_info_fields.h"
 #include "vehicles/tables/vehicle_table_fields.h"
 #include "vehicles/vehicle_audio_hooks.h"
@@ -53,8 +54,8 @@ void defaults_foleys(const vehicle_field_reader& reader, const xml_node* foleys,
   if (const char* name = defaults_name(reader, foleys, "Engine_Start", false))
     values->engine_start = defaults_foley_id(name);
   if (const char* name = defaults_name(reader, foleys, "Engine", false))
-    values->foley_engine = vehicle_audio_hooks_get().engine_sound_find(name);
-  int bank = vehicle_audio_hooks_get().engine_sound_wavebank(values->foley_engine);
+    values->foley_engine = audio_services_get().engine_sound_find(name);
+  int bank = audio_services_get().engine_sound_wavebank(values->foley_engine);
   values->wavebank = bank >= 0 && bank < VEHICLE_WAVEBANK_NONE ? static_cast<uint16_t>(bank) : VEHICLE_WAVEBANK_NONE;
   for (const vehicle_id_field& field : VEHICLE_FOLEY_FIELDS)
     values->*field.field = defaults_foley_id(defaults_name(reader, foleys, field.element, field.optional));

@@ -16,6 +16,7 @@
 #include "characters/footsteps.h"
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
+#include "services/audio_services.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
 #include "vehicles/tables/vehicle_info_fields.h"
@@ -445,12 +446,11 @@ bool vehicle_info_read_foley(const record_parse& p) {
   vehicle_info* rec = p.rec;
   const vehicle_info& base = *p.base;
   const xml_node* foley = xtbl_find(p.element, "Foley");
-  vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
   if (!foley) {
     rec->engine_start = base.engine_start;
     for (const vehicle_id_field& field : VEHICLE_FOLEY_FIELDS) rec->*field.field = base.*field.field;
     rec->foley_engine = p.defaults->values.foley_engine;
-    rec->wavebank = wavebank_of(audio.engine_sound_wavebank(rec->foley_engine));
+    rec->wavebank = wavebank_of(audio_services_get().engine_sound_wavebank(rec->foley_engine));
     return true;
   }
   int32_t start = foley_id(p, foley, "Engine_Start");
@@ -458,9 +458,10 @@ bool vehicle_info_read_foley(const record_parse& p) {
   // "Wavebank" comes before "Engine": without one, the bank is the inherited engine sound's.
   rec->foley_engine = base.foley_engine;
   const char* bank = vehicle_field_text(foley, "Wavebank");
-  rec->wavebank = wavebank_of(bank ? audio.wavebank_find(bank) : audio.engine_sound_wavebank(rec->foley_engine));
+  rec->wavebank = wavebank_of(bank ? audio_services_get().wavebank_find(bank)
+                                   : audio_services_get().engine_sound_wavebank(rec->foley_engine));
   if (const char* engine = bounded_name(p, foley, "Engine", FOLEY_NAME_MAX))
-    rec->foley_engine = audio.engine_sound_find(engine);
+    rec->foley_engine = audio_services_get().engine_sound_find(engine);
   for (const vehicle_id_field& field : VEHICLE_FOLEY_FIELDS) {
     int32_t id = foley_id(p, foley, field.element);
     bool stated = xtbl_find(foley, field.element) != nullptr;

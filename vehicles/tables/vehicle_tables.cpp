@@ -14,6 +14,7 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "physics/character_proxy.h"
+#include "services/script_services.h"
 #include "vehicles/tables/vehicle_containers.h"
 #include "vehicles/tables/vehicle_cover.h"
 #include "vehicles/tables/vehicle_defaults.h"
@@ -516,7 +517,7 @@ bool vehicle_is_min_jetter(const vehicle_info* record) {
 bool vehicle_is_raider(const vehicle_info* record) { return is_record_of(record, 3, "raider", &data().raider); }
 
 bool vehicle_is_kept_player_vehicle(uint32_t driver_handle) {
-  return mission_flow.running_mission >= 0 && vehicle_population_hooks_get().avoid_despawning_requested() &&
+  return mission_flow.running_mission >= 0 && script_services_get().avoid_despawning_requested() &&
          local_player_handle() != OBJECT_HANDLE_NONE && driver_handle == local_player_handle();
 }
 

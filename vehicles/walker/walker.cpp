@@ -19,11 +19,11 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "render/assets/decal_library.h"
+#include "services/multiplayer_services.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_physics_helpers.h"
 #include "vehicles/walker/walker_damage.h"
-#include "vehicles/walker/walker_hooks.h"
 #include "vehicles/walker/walker_legs.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -162,7 +162,7 @@ bool walker::serialize_prop_block(prop_block* block, bool read) {
   timestamp_set(landing_timer, 0);
   if (multi_match_active() && multi_is_host()) {
     replication |= REPLICATION_REPLICATED;
-    walker_hooks_get().multi_object_register(this, WALKER_REPLICATION_CLASS);
+    multiplayer_services_get().walker_multi_object_register(this, WALKER_REPLICATION_CLASS);
   }
   return true;
 }

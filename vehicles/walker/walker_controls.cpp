@@ -19,6 +19,7 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/multiplayer_services.h"
 #include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/interaction/entering.h"
 #include "vehicles/interaction/leaving.h"
@@ -26,7 +27,6 @@
 #include "vehicles/vehicle_state.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_console.h"
-#include "vehicles/walker/walker_hooks.h"
 #include "world/object_attach.h"
 #include "world/world.h"
 
@@ -204,7 +204,7 @@ bool melee_refused(const walker* w) {
 void count_attack(walker* w, int which) {
   if (!multi_match_active()) return;
   ++w->attack_counts[which];
-  walker_hooks_get().exchange_attack_counts(w);
+  multiplayer_services_get().exchange_attack_counts(w);
 }
 
 void block_on_attack_slot(walker* w) {

@@ -13,10 +13,10 @@
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
-#include "vehicles/walker/walker_hooks.h"
 #include "vehicles/walker/walker_legs.h"
 #include "vehicles/walker/walker_locomotion.h"
 #include "world/object_attach.h"
@@ -183,7 +183,7 @@ void walker_pre_physics_update(walker* w, float dt) {
   if (!w || !w->model_active || dt <= 0.0f) return;
   // The rig advances first (the vehicles' rig step, for walkers).
   walker_update_rig(w, dt);
-  if (multi_match_active()) walker_hooks_get().multi_exchange(w);
+  if (multi_match_active()) multiplayer_services_get().multi_exchange(w);
   knock_down(w);
   // A console stick drives a walker whose controls gave no input this frame.
   float forward = 0.0f, side = 0.0f;

@@ -18,6 +18,7 @@
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
 #include "render/assets/decal_library.h"
+#include "services/interface_services.h"
 #include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tire_tracks.h"
@@ -358,9 +359,9 @@ void walker_locomotion_step(walker* w, float dt) {
   // 4.
   if (steps_local_driver(w) && !walker_action_plays(w, WALKER_ANIM_CROUCH_TO_STAND)) {
     if (w->is_mini)
-      vehicle_boarding_hooks_get().show_tool_tip("Light_Walker");
+      interface_services_get().show_tool_tip("Light_Walker");
     else if (w->walker_kind == WALKER_KIND_FLAMER)
-      vehicle_boarding_hooks_get().show_tool_tip("Combat_Walker");
+      interface_services_get().show_tool_tip("Combat_Walker");
   }
   // 5.
   turn_step(w, dt);

@@ -6,6 +6,7 @@
 #include "base/byte_stream.h"
 #include "base/geometry.h"
 #include "base/random.h"
+#include "services/interface_services.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/spawn_nodes.h"
@@ -402,8 +403,8 @@ void action_node_create_hotspot(action_node* node) {
         ref->position + ref->orientation.right * o.x + ref->orientation.up * o.y + ref->orientation.forward * o.z;
     const vector3 d = world - node->position;
     const matrix33& m = node->orientation;
-    node->hotspot = hooks.target_marker_add(node->handle,
-                                            {vector3_dot(d, m.right), vector3_dot(d, m.up), vector3_dot(d, m.forward)});
+    node->hotspot = interface_services_get().node_target_marker_add(
+        node->handle, {vector3_dot(d, m.right), vector3_dot(d, m.up), vector3_dot(d, m.forward)});
     return;
   }
   if (type->hotspot_effect < 0) return;
@@ -417,7 +418,7 @@ void action_node_remove_hotspot(action_node* node) {
   if (!node || node->hotspot == OBJECT_HANDLE_NONE) return;
   level_node_hooks& hooks = level_node_hooks_get();
   if (node->node_type && (node->node_type->flags & ANT_GROUND_MARKER_HIGHLIGHT))
-    hooks.target_marker_remove(node->hotspot);
+    interface_services_get().node_target_marker_remove(node->hotspot);
   else
     hooks.hotspot_effect_stop(node->hotspot);
   node->hotspot = OBJECT_HANDLE_NONE;

@@ -5,6 +5,8 @@
 
 #include "app/mission_flow.h"
 #include "base/hook_table.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "world/level_objects/activity_stand_ins.h"
 #include "world/world.h"
 
@@ -12,49 +14,15 @@ namespace {
 
 activity_hooks_record g_record;
 
-// MINIMAL: the activities (subsystem 24) are not built: their registry and tables are the
-// stand-in tables of activity_stand_ins.h, no activity runs, the override is off and the delivery
-// registrations are counted.
-int32_t stand_in_activity(const char* name) { return activity_stand_in_find(name); }
-const activity_record* stand_in_record(int32_t table, const char* name) {
-  return activity_stand_in_record(table, name);
-}
-bool none_active() { return true; }
 // MINIMAL: the mission runtime is not built: a mission runs while the mission flow names one.
 bool no_mission() { return mission_flow.running_mission >= 0; }
-bool override_off() { return false; }
-void count_delivery(object_handle, bool on) { g_record.delivery_registered += on ? 1 : -1; }
-int32_t demolitions_idle() { return 0; }
-bool car_bomb_idle() { return false; }
-bool car_bomb_accepted() { return true; }
-// MINIMAL: the HUD and the localised texts (subsystem 27) are not built: a text is its own name, messages and tool
-// tips are recorded, the handbook unlocks every entry once and requests are counted.
-const char* text_is_name(const char* name, const char* fallback) { return fallback ? fallback : name; }
 void record_message(const char* text, float) { activity_record_message(text); }
 void record_tool_tip(const char* name) { activity_record_tool_tip(name); }
 constexpr int HANDBOOK_ENTRIES = 256;
 bool g_unlocked[HANDBOOK_ENTRIES] = {};
-bool unlock_entry(int32_t id) {
-  if (id < 0 || id >= HANDBOOK_ENTRIES || g_unlocked[id]) return false;
-  g_unlocked[id] = true;
-  return true;
-}
-void count_handbook() { ++g_record.handbook_requests; }
-// MINIMAL: foley sounds are the audio subsystem's: dropped.
-void no_foley(const char*) {}
-// MINIMAL: the map's icons and the minimap (subsystem 28) are not built: counted; every object
-// joins the marked set once.
-void count_icon(object_handle, int32_t) { ++g_record.map_icons_added; }
-void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
 constexpr int MARKED_MAX = 64;
 object_handle g_marked[MARKED_MAX];
 int g_marked_count = 0;
-bool mark_once(object_handle h) {
-  for (int i = 0; i < g_marked_count; ++i)
-    if (g_marked[i] == h) return false;
-  if (g_marked_count < MARKED_MAX) g_marked[g_marked_count++] = h;
-  return true;
-}
 // MINIMAL: the effects are not built here: markers and lights are counted, none is made.
 object_handle count_marker(int32_t, const vector3&, const matrix33&, object_handle) {
   ++g_record.markers_made;
@@ -71,13 +39,9 @@ void no_arm(object_handle) {}
 // MINIMAL: districts keep no freed flag yet (world/districts.h): none is freed.
 bool not_freed(const vector3&) { return false; }
 
-constexpr activity_hooks DEFAULT_HOOKS = {
-    stand_in_activity, stand_in_record,    none_active,   no_mission,        override_off,
-    count_delivery,    demolitions_idle,   car_bomb_idle, car_bomb_accepted, text_is_name,
-    record_message,    record_tool_tip,    unlock_entry,  count_handbook,    no_foley,
-    count_icon,        count_icon_removal, mark_once,     count_marker,      count_stop,
-    no_light,          no_player,          no_pick_up,    unarmed,           no_arm,
-    not_freed};
+constexpr activity_hooks DEFAULT_HOOKS = {no_mission, record_message, record_tool_tip, count_marker,
+                                          count_stop, no_light,       no_player,       no_pick_up,
+                                          unarmed,    no_arm,         not_freed};
 activity_hooks g_hooks = DEFAULT_HOOKS;
 
 void push(char (*texts)[64], int* count, const char* text) {
@@ -88,6 +52,38 @@ void push(char (*texts)[64], int* count, const char* text) {
   snprintf(texts[*count], sizeof texts[0], "%s", text ? text : "");
   ++*count;
 }
+
+// MINIMAL: the activities (subsystem 24) are not built: their registry and tables are the
+// stand-in tables of activity_stand_ins.h, no activity runs, the override is off and the delivery
+// registrations are counted.
+int32_t stand_in_activity(const char* name) { return activity_stand_in_find(name); }
+
+const activity_record* stand_in_record(int32_t table, const char* name) {
+  return activity_stand_in_record(table, name);
+}
+
+void count_delivery(object_handle, bool on) { g_record.delivery_registered += on ? 1 : -1; }
+
+bool unlock_entry(int32_t id) {
+  if (id < 0 || id >= HANDBOOK_ENTRIES || g_unlocked[id]) return false;
+  g_unlocked[id] = true;
+  return true;
+}
+
+void count_handbook() { ++g_record.handbook_requests; }
+
+// MINIMAL: the map's icons and the minimap (subsystem 28) are not built: counted; every object
+// joins the marked set once.
+void count_icon(object_handle, int32_t) { ++g_record.map_icons_added; }
+
+bool mark_once(object_handle h) {
+  for (int i = 0; i < g_marked_count; ++i)
+    if (g_marked[i] == h) return false;
+  if (g_marked_count < MARKED_MAX) g_marked[g_marked_count++] = h;
+  return true;
+}
+
+void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
 
 }  // namespace
 
@@ -117,4 +113,15 @@ void activity_record_tool_tip(const char* name) {
     --g_record.tool_tip_count;
   }
   snprintf(g_record.tool_tips[g_record.tool_tip_count++], sizeof g_record.tool_tips[0], "%s", name ? name : "");
+}
+
+void activity_hooks_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, activity_map_icon_remove, count_icon_removal);
+  HOOK_STAND_IN(activity_services, activity_find, stand_in_activity);
+  HOOK_STAND_IN(activity_services, record_find, stand_in_record);
+  HOOK_STAND_IN(activity_services, delivery_register, count_delivery);
+  HOOK_STAND_IN(interface_services, handbook_unlock, unlock_entry);
+  HOOK_STAND_IN(interface_services, handbook_request, count_handbook);
+  HOOK_STAND_IN(interface_services, activity_map_icon_add, count_icon);
+  HOOK_STAND_IN(interface_services, minimap_mark, mark_once);
 }

@@ -41,37 +41,10 @@ struct activity_player_view {
 };
 
 struct activity_hooks {
-  // ---- the activities ----
-  // The registry index of an activity name, -1 unknown.
-  int32_t (*activity_find)(const char* name);
-  // A record of a table by name (any case), null unknown.
-  const activity_record* (*record_find)(int32_t table, const char* name);
-  bool (*none_active)();
   bool (*mission_running)();
-  // The world's activity override switch.
-  bool (*override_on)();
-  // A delivery node that is not a start node joins (on) or leaves the delivery activity.
-  void (*delivery_register)(object_handle node, bool on);
-  // The demolitions master activity's state (4: running).
-  int32_t (*demolitions_master_state)();
-  // The car-bomb activity runs; the current activity accepts the car bomb.
-  bool (*car_bomb_running)();
-  bool (*car_bomb_accepted)();
-  // ---- the interface ----
-  // The localised text of a string id; the fallback (or the name) when none.
-  const char* (*loc_text_by_name)(const char* name, const char* fallback);
   // A message on the secondary HUD list for a time.
   void (*secondary_message)(const char* text, float seconds);
   void (*tool_tip)(const char* name);
-  // Unlocks the handbook entry; true when it was locked.
-  bool (*handbook_unlock)(int32_t id);
-  void (*handbook_request)();
-  void (*foley)(const char* name);
-  // ---- the map ----
-  void (*map_icon_add)(object_handle object, int32_t kind);
-  void (*map_icon_remove)(object_handle object);
-  // Adds the object to the minimap's marked set; false when it is there already.
-  bool (*minimap_mark)(object_handle object);
   // ---- the effects ----
   // A marker effect at a transform hung from `parent` (none: free); its handle, none when refused.
   object_handle (*marker_create)(int32_t kind, const vector3& position, const matrix33& orientation,
@@ -114,3 +87,7 @@ activity_hooks_record& activity_hooks_record_get();
 // Notes a message or tool tip in the record (the installed hooks of the game note them too).
 void activity_record_message(const char* text);
 void activity_record_tool_tip(const char* name);
+
+// Makes this file's recording stand-ins the defaults of the activities and interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void activity_hooks_stand_ins_register();

@@ -3,6 +3,7 @@
 #include "app/difficulty.h"
 #include "app/mission_flow.h"
 #include "base/message.h"
+#include "services/activity_services.h"
 #include "world/districts.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/activity_tables.h"
@@ -59,7 +60,7 @@ void read_name(const prop_block* block, const prop_key& key, char* out, size_t s
 // The activity a house arrest node's record belongs to: its base data's, else "house_arrest".
 int32_t house_arrest_activity(const object_house_arrest_node* h) {
   const char* name = h->record && h->record->base_activity_data ? h->record->base_activity_data : "house_arrest";
-  return activity_hooks_get().activity_find(name);
+  return activity_services_get().activity_find(name);
 }
 
 // The start node of a spawn's activity: a raid node, then a house arrest node, then an area
@@ -193,7 +194,7 @@ bool object_activity_spawn::serialize_prop_block(prop_block* block, bool read) {
   if (!read) return true;
   char name[64];
   read_name(block, pk_activity_type, name, sizeof name);
-  activity = activity_hooks_get().activity_find(name);
+  activity = activity_services_get().activity_find(name);
   if (activity < 0) {
     msg_set("activity spawn 0x%08x: no activity \"%s\"", handle, name);
     return false;
@@ -245,7 +246,7 @@ bool object_air_strike_defense_node::serialize_prop_block(prop_block* block, boo
   if (!read) return level_object_write_string(block, pk_air_strike_defense_type, record ? record->name : "");
   char name[64];
   read_name(block, pk_air_strike_defense_type, name, sizeof name);
-  record = activity_hooks_get().record_find(ACTIVITY_TABLE_AIR_STRIKE_DEFENSE, name);
+  record = activity_services_get().record_find(ACTIVITY_TABLE_AIR_STRIKE_DEFENSE, name);
   if (!record) {
     msg_set("air strike defense node 0x%08x: no air strike defense \"%s\"", handle, name);
     return false;
@@ -267,7 +268,7 @@ bool object_area_defense_node::serialize_prop_block(prop_block* block, bool read
            level_object_write_bool(block, pk_area_defense_completed, completed);
   char name[64];
   read_name(block, pk_area_defense_type, name, sizeof name);
-  record = activity_hooks_get().record_find(ACTIVITY_TABLE_AREA_DEFENSE, name);
+  record = activity_services_get().record_find(ACTIVITY_TABLE_AREA_DEFENSE, name);
   completed = read_flag(block, pk_area_defense_completed);
   marker = OBJECT_HANDLE_NONE;
   return true;
@@ -334,7 +335,7 @@ bool object_delivery_node::serialize_prop_block(prop_block* block, bool read) {
            prop_block_set_value(block, pk_delivery_flags.hash, &flags, 1) &&
            level_object_write_i32(block, pk_best_time, best_time);
   const delivery_fields f = read_delivery(block);
-  record = activity_hooks_get().record_find(ACTIVITY_TABLE_DELIVERY, f.type);
+  record = activity_services_get().record_find(ACTIVITY_TABLE_DELIVERY, f.type);
   if (!record) {
     msg_set("delivery node 0x%08x: no delivery \"%s\"", handle, f.type);
     return false;
@@ -351,7 +352,7 @@ bool object_delivery_node::stream_in_out(bool in) {
   if (start_node)
     flags &= static_cast<uint8_t>(~DELIVERY_ACTIVITY_FLAG);
   else
-    activity_hooks_get().delivery_register(handle, in);
+    activity_services_get().delivery_register(handle, in);
   return in || object::stream_in_out(false);
 }
 
@@ -416,7 +417,7 @@ bool object_demolitions_master_node::serialize_prop_block(prop_block* block, boo
   record = r;
   marker = OBJECT_HANDLE_NONE;
   // While the activity runs its record keeps the progress it has.
-  if (activity_hooks_get().demolitions_master_state() != DEMOLITIONS_MASTER_RUNNING) {
+  if (activity_services_get().demolitions_master_state() != DEMOLITIONS_MASTER_RUNNING) {
     const dm_progress p = read_dm_progress(block);
     r->best_time = p.best_time;
     r->complete = p.complete;

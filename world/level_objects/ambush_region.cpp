@@ -6,6 +6,8 @@
 #include "app/calendar.h"
 #include "app/match_state.h"
 #include "base/random.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
@@ -270,7 +272,7 @@ void ambush_regions_update_pass() {
   if (multi_match_active()) return;
   const object* player = object_from_handle(local_player_handle());
   if (!player) return;
-  const bool blocked = level_area_hooks_get().mission_or_modal_running();
+  const bool blocked = activity_services_get().mission_or_modal_running();
   const world& w = world_main();
   const world_object_list& list = w.type_lists[AMBUSH_REGION_TYPE];
   for (int i = 0; i < list.count; ++i)
@@ -346,7 +348,7 @@ void ambush_region_update_squads(vururedo_ambush_region* r) {
   }
   if (!running) {
     r->ambush_flags &= ~AMBUSH_RUNNING;
-    if ((r->ambush_flags & AMBUSH_HAS_KIND3) && !level_area_hooks_get().mission_or_modal_running())
+    if ((r->ambush_flags & AMBUSH_HAS_KIND3) && !activity_services_get().mission_or_modal_running())
       for (int group : RESERVATION_GROUPS) level_area_hooks_get().reservation_release(RESERVATION_OWNER, group);
   }
   if ((r->ambush_flags & (AMBUSH_HAS_KIND3 | AMBUSH_MIXED)) == AMBUSH_HAS_KIND3 && voice_node)
@@ -394,7 +396,7 @@ void ambush_region_play_voice(object_squad_spawn_node* node) {
   vector3 at = speaker->position;
   const float d = std::sqrt(vector3_distance_squared(at, player->position));
   if (d > AMBUSH_VOICE_DISTANCE) at = player->position + (at - player->position) * (AMBUSH_VOICE_DISTANCE / d);
-  if (level_area_hooks_get().voice_line_play(speaker->handle, AMBUSH_VOICE_KIND, at)) g_voice_played = true;
+  if (audio_services_get().voice_line_play(speaker->handle, AMBUSH_VOICE_KIND, at)) g_voice_played = true;
 }
 
 bool ambush_region_class_install() {

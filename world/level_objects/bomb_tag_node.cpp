@@ -7,6 +7,9 @@
 #include "app/statistics.h"
 #include "app/telemetry.h"
 #include "base/message.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/object_type_registry.h"
@@ -63,7 +66,7 @@ void text_with_count(char* out, size_t size, const char* text, int count) {
 
 void show(const char* id, int count = -1) {
   activity_hooks& hooks = activity_hooks_get();
-  const char* text = hooks.loc_text_by_name(id, nullptr);
+  const char* text = interface_services_get().activity_loc_text_by_name(id, nullptr);
   char message[128];
   if (count >= 0)
     text_with_count(message, sizeof message, text ? text : id, count);
@@ -143,7 +146,7 @@ int bftp_node_count_found_tags() {
 
 void bftp_node_show_on_map(object_bftp_node* node) {
   if (!node || node->tag_node || node->on_map) return;
-  activity_hooks_get().map_icon_add(node->handle, BFTP_MAP_ICON_KIND);
+  interface_services_get().activity_map_icon_add(node->handle, BFTP_MAP_ICON_KIND);
   node->on_map = true;
 }
 
@@ -188,7 +191,7 @@ void bftp_node_enable_pair_bomb(object_bftp_node* tag) {
 void bftp_node_mark_collected(object_bftp_node* node) {
   if (!node) return;
   node->flags |= BFTP_COLLECTED;
-  if (!game_is_multiplayer()) activity_hooks_get().handbook_unlock(node->pair_number);
+  if (!game_is_multiplayer()) interface_services_get().handbook_unlock(node->pair_number);
 }
 
 void bftp_node_on_tag_found(object_handle player, object_bftp_node* node) {
@@ -207,17 +210,17 @@ void bftp_node_on_tag_found(object_handle player, object_bftp_node* node) {
     else
       show("HM_BFTP_TAGS_FOUND", 3 - n);
   }
-  hooks.foley("bftp_tag_found");
+  audio_services_get().foley("bftp_tag_found");
   destroy_first_child(node);
   stat_increment(BFTP_TAG_STAT);
   metrics(0, node->position);
-  hooks.handbook_request();
+  interface_services_get().handbook_request();
 }
 
 bool bftp_node_on_bomb_picked_up(object_handle player, object_handle bomb) {
   activity_hooks& hooks = activity_hooks_get();
-  if (!local(player) || hooks.car_bomb_running()) return false;
-  if (!game_is_multiplayer() && !hooks.car_bomb_accepted()) return false;
+  if (!local(player) || activity_services_get().car_bomb_running()) return false;
+  if (!game_is_multiplayer() && !activity_services_get().car_bomb_accepted()) return false;
   object_bftp_node* spot = bftp_node_find_by_bomb(bomb);
   if (!spot || spot->tag_node) return false;
   activity_player_view view;
@@ -231,9 +234,9 @@ bool bftp_node_on_bomb_picked_up(object_handle player, object_handle bomb) {
   }
   bftp_node_mark_collected(spot);
   hooks.car_arm(view.car);
-  if (spot->on_map) hooks.map_icon_remove(spot->handle);
+  if (spot->on_map) interface_services_get().activity_map_icon_remove(spot->handle);
   spot->on_map = false;
-  hooks.foley("bftp_bomb_loaded");
+  audio_services_get().foley("bftp_bomb_loaded");
   g_armed_pair = spot->pair_number;
   metrics(1, spot->position);
   hooks.tool_tip("Blast");

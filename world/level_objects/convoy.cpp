@@ -13,6 +13,8 @@
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/navpoint.h"
@@ -336,8 +338,7 @@ bool update_convoy(object_convoy* c) {
     rejoin_when_none_present(c);
   }
   if (c->route_index >= c->route_count) {
-    level_area_hooks& hooks = level_area_hooks_get();
-    if (hooks.convoy_is_current(c->handle)) hooks.convoy_arrived(c->handle);
+    if (activity_services_get().convoy_is_current(c->handle)) activity_services_get().convoy_arrived(c->handle);
     destroy_convoy(c);
     return false;
   }
@@ -561,7 +562,7 @@ bool object_convoy::serialize_prop_block(prop_block* block, bool read) {
 }
 
 void object_convoy::detach_all() {
-  level_area_hooks_get().map_icon_remove(handle);
+  interface_services_get().area_map_icon_remove(handle);
   orders_drop_target(handle);
   world& w = world_main();
   for (convoy_member& m : members) {
@@ -773,7 +774,7 @@ void convoy_member_left(object_handle squad, object_convoy* c) {
       level_area_hooks& hooks = level_area_hooks_get();
       if (c->order_group >= 0) hooks.order_group_release(c->order_group);
       c->order_group = -1;
-      hooks.convoy_member_left(c->handle, squad);
+      activity_services_get().convoy_member_left(c->handle, squad);
     }
     return;
   }

@@ -11,6 +11,7 @@
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
 #include "world/camera_position.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/object_type_registry.h"
@@ -25,12 +26,10 @@ void no_point_impulse(body_handle, const vector3&, const vector3&) {}
 void no_angular_impulse(body_handle, const vector3&) {}
 bool moves(body_handle) { return true; }
 void no_shape_reference(kit_shape*, bool) {}
-// MINIMAL: the audio subsystem's impact foleys are not built: a debris impact plays nothing.
-void no_foley(int32_t, const vector3&, float) {}
 bool no_view(vector3*) { return false; }
 
 constexpr debris_hooks DEFAULT_HOOKS = {no_body, no_remove,          no_point_impulse, no_angular_impulse,
-                                        moves,   no_shape_reference, no_foley,         no_view};
+                                        moves,   no_shape_reference, no_view};
 debris_hooks g_hooks = DEFAULT_HOOKS;
 
 constexpr level_object_class_info CLASS_INFO = {"object_debris", DEBRIS_TYPE, DEBRIS_CAPACITY,
@@ -298,7 +297,7 @@ void debris_impact_sound(object_debris* d, const vector3& point, float speed) {
   if (timestamp_valid(d->impact_sound) && !timestamp_elapsed(d->impact_sound)) return;
   const float volume = std::fmin(1.0f, std::fmax(0.0f, (speed - 2.5f) / (30.0f - 2.5f)));
   if (volume <= 0.0f) return;
-  g_hooks.impact_foley(d->info.foley_id, point, volume);
+  audio_services_get().impact_foley(d->info.foley_id, point, volume);
   ++d->impact_sounds;
   timestamp_set(d->impact_sound, DEBRIS_IMPACT_REARM_MS);
 }

@@ -174,7 +174,6 @@ struct debris_hooks {
   // Fixed and keyframed bodies take no hits.
   bool (*body_moves)(body_handle body);
   void (*shape_reference)(kit_shape* shape, bool add);
-  void (*impact_foley)(int32_t foley, const vector3& point, float volume);
   // The camera's forward direction; false without a view.
   bool (*camera_forward)(vector3* out);
 };

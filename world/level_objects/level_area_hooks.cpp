@@ -1,6 +1,9 @@
 #include "world/level_objects/level_area_hooks.h"
 
 #include "base/hook_table.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -81,33 +84,29 @@ void group_release(int32_t id) {
   if (order_group* g = group_of(id)) *g = order_group{};
 }
 
-// MINIMAL: missions and modal activities are not built: none runs.
-bool nothing_running() { return false; }
-// MINIMAL: the convoy activity is not built: every convoy counts as its current one; notices are
-// counted.
-bool every_current(object_handle) { return true; }
+// Without the population every reservation group has room and a release changes nothing.
+int room_left(int, int) { return 1; }
+bool make_room(int, int) { return true; }
+void release_nothing(int, int) {}
+
+constexpr level_area_hooks DEFAULT_HOOKS = {
+    no_ambient_humans,  no_npc_removal,  no_character,  no_ambusher,        neutral,       no_vehicle,   can_enter,
+    no_vehicle_removal, no_vehicle_made, knows_nothing, count_known_target, record_follow, group_leader, group_contains,
+    group_release,      room_left,       make_room,     release_nothing};
+level_area_hooks g_hooks = DEFAULT_HOOKS;
+
 void count_arrival(object_handle) { ++g_record.convoys_arrived; }
+
 void count_member_left(object_handle, object_handle) { ++g_record.members_left; }
-// MINIMAL: the map's icons are not built: removals are counted.
-void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
+
 // MINIMAL: voice lines are played by the audio subsystem: the line is counted as started.
 bool count_voice(object_handle, int, const vector3&) {
   ++g_record.voice_lines;
   return true;
 }
 
-// Without the population every reservation group has room and a release changes nothing.
-int room_left(int, int) { return 1; }
-bool make_room(int, int) { return true; }
-void release_nothing(int, int) {}
-
-constexpr level_area_hooks DEFAULT_HOOKS = {no_ambient_humans, no_npc_removal, no_character,       no_ambusher,
-                                            neutral,           no_vehicle,     can_enter,          no_vehicle_removal,
-                                            no_vehicle_made,   knows_nothing,  count_known_target, record_follow,
-                                            group_leader,      group_contains, group_release,      nothing_running,
-                                            every_current,     count_arrival,  count_member_left,  count_icon_removal,
-                                            count_voice,       room_left,      make_room,          release_nothing};
-level_area_hooks g_hooks = DEFAULT_HOOKS;
+// MINIMAL: the map's icons are not built: removals are counted.
+void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
 
 }  // namespace
 
@@ -121,3 +120,10 @@ void level_area_hooks_reset() {
   g_next_order = 1;
 }
 level_area_record& level_area_record_get() { return g_record; }
+
+void level_area_hooks_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, area_map_icon_remove, count_icon_removal);
+  HOOK_STAND_IN(activity_services, convoy_arrived, count_arrival);
+  HOOK_STAND_IN(activity_services, convoy_member_left, count_member_left);
+  HOOK_STAND_IN(audio_services, voice_line_play, count_voice);
+}

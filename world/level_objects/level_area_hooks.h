@@ -82,17 +82,6 @@ struct level_area_hooks {
   object_handle (*order_group_leader)(int32_t group);
   bool (*order_group_contains)(int32_t group, object_handle squad);
   void (*order_group_release)(int32_t group);
-  // ---- the activities ----
-  // A mission runs or a modal activity is active.
-  bool (*mission_or_modal_running)();
-  // The convoy is the convoy activity's current one; it arrived; a member left it.
-  bool (*convoy_is_current)(object_handle convoy);
-  void (*convoy_arrived)(object_handle convoy);
-  void (*convoy_member_left)(object_handle convoy, object_handle squad);
-  // ---- the map and the voice ----
-  void (*map_icon_remove)(object_handle object);
-  // Plays the speaker's voice line of `kind` at the point; false when it does not start.
-  bool (*voice_line_play)(object_handle speaker, int kind, const vector3& at);
   // ---- the population ----
   // Room left for `owner` in a spawn reservation group (0 none); whether the owner may take room
   // there; the owner lets go of the group and its types.
@@ -115,3 +104,7 @@ struct level_area_record {
   int known_targets = 0;
 };
 level_area_record& level_area_record_get();
+
+// Makes this file's recording stand-ins the defaults of the activities and audio slots they answer, until
+// those subsystems land (called from the folder's registration).
+void level_area_hooks_stand_ins_register();

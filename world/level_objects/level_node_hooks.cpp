@@ -31,8 +31,6 @@ bool guard_spot_allowed(object_handle, const vector3&) { return true; }
 bool no_npc_near(object_handle, const vector3&, float) { return false; }
 object_handle no_effect(int32_t, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
 void no_stop(object_handle) {}
-// MINIMAL: the HUD's target markers are not built: no node gets a marker.
-object_handle no_marker(object_handle, const vector3&) { return OBJECT_HANDLE_NONE; }
 // Without the population's ambient props no prop is made.
 object_handle no_prop(const char*, const vector3&, const matrix33&) { return OBJECT_HANDLE_NONE; }
 void no_event(int, object_handle, object_handle, int) {}
@@ -40,7 +38,7 @@ void no_event(int, object_handle, object_handle, int) {}
 constexpr level_node_hooks DEFAULT_HOOKS = {
     no_name,       no_name,        no_name,    no_effect_row, no_user,       no_release,       no_human,
     no_cover_user, no_cover_leave, no_terrain, no_mesh_point, no_nav_object, claim_guard_node, guard_spot_allowed,
-    no_npc_near,   no_effect,      no_stop,    no_marker,     no_stop,       no_prop,          no_event};
+    no_npc_near,   no_effect,      no_stop,    no_prop,       no_event};
 level_node_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -59,9 +59,6 @@ struct level_node_hooks {
   // A hotspot effect at a transform (its object handle, -1 none) and its stop.
   object_handle (*hotspot_effect_start)(int32_t effect_row, const vector3& position, const matrix33& orientation);
   void (*hotspot_effect_stop)(object_handle effect);
-  // A target marker on a node at an offset in its frame (its handle, -1 none) and its removal.
-  object_handle (*target_marker_add)(object_handle node, const vector3& offset);
-  void (*target_marker_remove)(object_handle marker);
   // An ambient prop of a type at a transform (its item handle, -1 none).
   object_handle (*ambient_prop_create)(const char* prop_type, const vector3& position, const matrix33& orientation);
   // Script event `event` with the node, the human and a value.

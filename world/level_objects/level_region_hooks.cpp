@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/hook_table.h"
+#include "services/interface_services.h"
 #include "world/human_actor.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/world.h"
@@ -54,49 +55,42 @@ void node_respawn(object_handle node) {
   if (object_vehicle_spawn_node* v = vehicle_spawn_node_from_object(object_from_handle(node)))
     vehicle_spawn_node_spawn(v);
 }
-// MINIMAL: the HUD's messages with fades: recorded only.
-bool messages_allowed() { return true; }
 int32_t record_message(const char* text, float) {
   snprintf(g_record.last_hud_text, sizeof g_record.last_hud_text, "%s", text ? text : "");
   return ++g_record.hud_messages;
 }
+// Without the population's behaviour lists no list is known.
+int32_t no_behavior_list(const char*) { return -1; }
+
+constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,    actor_kill,       no_wreck,        record_give_up,
+                                              record_forget, record_explosion, no_weapon,       node_switch,
+                                              node_respawn,  record_message,   no_behavior_list};
+level_region_hooks g_hooks = DEFAULT_HOOKS;
+
 void record_hide(int32_t, float) { ++g_record.hud_hidden; }
+
 // MINIMAL: the HUD's tool tips: recorded only.
 void record_tool_tip(const char*, int32_t) { ++g_record.tool_tips; }
+
 // MINIMAL: the HUD's target markers: counted, no effect object.
 object_handle record_marker(object_handle object, int32_t) {
   ++g_record.markers;
   ++g_record.markers_added;
   return object;
 }
-void record_marker_remove(object_handle) { --g_record.markers; }
+
 // MINIMAL: the map's icons: counted.
 void record_icon(object_handle, int32_t, bool) {
   ++g_record.map_icons;
   ++g_record.map_icons_added;
 }
-void record_icon_remove(object_handle) { --g_record.map_icons; }
+
 // MINIMAL: the map's fog of war: a bit tests lift.
 bool fog(const vector3&) { return g_record.fog_lifted; }
-// MINIMAL: the localised strings: the hash as text, as the character services answer.
-const char* hash_text(uint32_t hash) {
-  static char text[16];
-  snprintf(text, sizeof text, "%08x", hash);
-  return text;
-}
-// MINIMAL: the multiplayer game modes: no team mode.
-bool no_team_mode() { return false; }
-// Without the population's behaviour lists no list is known.
-int32_t no_behavior_list(const char*) { return -1; }
 
-constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,       actor_kill,         no_wreck,
-                                              record_give_up,   record_forget,      record_explosion,
-                                              no_weapon,        node_switch,        node_respawn,
-                                              messages_allowed, record_message,     record_hide,
-                                              record_tool_tip,  record_marker,      record_marker_remove,
-                                              record_icon,      record_icon_remove, fog,
-                                              hash_text,        no_team_mode,       no_behavior_list};
-level_region_hooks g_hooks = DEFAULT_HOOKS;
+void record_marker_remove(object_handle) { --g_record.markers; }
+
+void record_icon_remove(object_handle) { --g_record.map_icons; }
 
 }  // namespace
 
@@ -108,3 +102,13 @@ void level_region_hooks_reset() {
   g_record = region_hook_record{};
 }
 region_hook_record& region_hook_record_get() { return g_record; }
+
+void level_region_hooks_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, region_map_icon_remove, record_icon_remove);
+  HOOK_STAND_IN(interface_services, region_target_marker_remove, record_marker_remove);
+  HOOK_STAND_IN(interface_services, hud_message_hide, record_hide);
+  HOOK_STAND_IN(interface_services, region_tool_tip_show, record_tool_tip);
+  HOOK_STAND_IN(interface_services, region_target_marker_add, record_marker);
+  HOOK_STAND_IN(interface_services, region_map_icon_add, record_icon);
+  HOOK_STAND_IN(interface_services, fog_lifted, fog);
+}

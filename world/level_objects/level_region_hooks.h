@@ -49,21 +49,7 @@ struct level_region_hooks {
   void (*spawn_node_switch)(object_handle node, bool off);
   // Spawns the vehicle of a vehicle spawn node, or keeps it (safehouse respawns).
   void (*vehicle_node_respawn)(object_handle node);
-  // ---- the interface ----
-  bool (*hud_messages_allowed)();
   int32_t (*hud_message_show)(const char* text, float seconds);
-  void (*hud_message_hide)(int32_t message, float fade_seconds);
-  void (*tool_tip_show)(const char* name, int32_t milliseconds);
-  object_handle (*target_marker_add)(object_handle object, int32_t kind);
-  void (*target_marker_remove)(object_handle object);
-  void (*map_icon_add)(object_handle object, int32_t kind, bool priority);
-  void (*map_icon_remove)(object_handle object);
-  // Whether the full-screen map's fog of war is lifted at the point.
-  bool (*fog_lifted)(const vector3& at);
-  // The localised text of a string id hash.
-  const char* (*loc_text_by_hash)(uint32_t hash);
-  // A multiplayer match whose game mode is a team mode.
-  bool (*team_mode)();
   // ---- the population ----
   // The index of the ambient behaviour list of a name, -1 when none.
   int32_t (*ambient_behavior_find)(const char* name);
@@ -90,3 +76,7 @@ struct region_hook_record {
   bool fog_lifted = false;  // what the fog default answers
 };
 region_hook_record& region_hook_record_get();
+
+// Makes this file's recording stand-ins the defaults of the interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void level_region_hooks_stand_ins_register();

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/hash.h"
 #include "base/message.h"
+#include "services/interface_services.h"
 #include "world/alert_notes.h"
 #include "world/districts.h"
 #include "world/human_actor.h"
@@ -115,12 +116,12 @@ void switch_contents(object_safehouse* s, bool off) {
 
 void icon_show(object_safehouse* s) {
   if (s->icon_shown) return;
-  level_region_hooks_get().map_icon_add(s->handle, SAFEHOUSE_ICON_KIND, true);
+  interface_services_get().region_map_icon_add(s->handle, SAFEHOUSE_ICON_KIND, true);
   s->icon_shown = true;
 }
 void icon_hide(object_safehouse* s) {
   if (!s->icon_shown) return;
-  level_region_hooks_get().map_icon_remove(s->handle);
+  interface_services_get().region_map_icon_remove(s->handle);
   s->icon_shown = false;
 }
 
@@ -240,21 +241,21 @@ void player_inside(object_safehouse* s, bool entered, const object* player) {
     record_entry(player->position);
   }
   g_player_in_safehouse = floor == 0;
-  if (hooks.hud_messages_allowed() && !s->message_shown) {
-    s->message_id = hooks.hud_message_show(hooks.loc_text_by_hash(s->name_id), SAFEHOUSE_MESSAGE_SECONDS);
+  if (interface_services_get().hud_messages_allowed() && !s->message_shown) {
+    s->message_id =
+        hooks.hud_message_show(interface_services_get().region_loc_text_by_hash(s->name_id), SAFEHOUSE_MESSAGE_SECONDS);
     s->message_shown = true;
   }
-  if (g_respawned) hooks.tool_tip_show("Safehouse_Respawn", SAFEHOUSE_RESPAWN_TIP_MS);
+  if (g_respawned) interface_services_get().region_tool_tip_show("Safehouse_Respawn", SAFEHOUSE_RESPAWN_TIP_MS);
 }
 
 void player_outside(object_safehouse* s) {
-  level_region_hooks& hooks = level_region_hooks_get();
-  if (hooks.hud_messages_allowed() && s->message_shown) {
-    hooks.hud_message_hide(s->message_id, SAFEHOUSE_MESSAGE_FADE);
+  if (interface_services_get().hud_messages_allowed() && s->message_shown) {
+    interface_services_get().hud_message_hide(s->message_id, SAFEHOUSE_MESSAGE_FADE);
     s->message_shown = false;
     s->message_id = -1;
   }
-  if (!s->visible && hooks.fog_lifted(s->position)) s->visible = true;
+  if (!s->visible && interface_services_get().fog_lifted(s->position)) s->visible = true;
 }
 
 }  // namespace

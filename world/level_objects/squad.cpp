@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/message.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_object_frame.h"
@@ -62,11 +64,10 @@ void each_living_member(const object_squad* s, F&& f) {
 }
 
 void remove_icon_of(const object_squad* s, object_handle on) {
-  squad_object_hooks& hooks = squad_object_hooks_get();
   if (s->objective_row >= 0)
-    hooks.objective_icon_remove(on, s->objective_row);
+    interface_services_get().objective_icon_remove(on, s->objective_row);
   else if (s->map_icon_type >= 0)
-    hooks.map_icon_remove(on);
+    interface_services_get().squad_map_icon_remove(on);
 }
 
 void drop_both_orders(object_squad* s) {
@@ -213,7 +214,7 @@ void object_squad::detach_all() {
 
 void object_squad::on_destroy() {
   object::on_destroy();
-  if (human_flags[0] & 0x6000u) squad_object_hooks_get().tracked_squad_destroyed(handle);
+  if (human_flags[0] & 0x6000u) activity_services_get().tracked_squad_destroyed(handle);
   squad_abandon_vehicle(this);
 }
 
@@ -328,12 +329,11 @@ bool npc_in_player_ally_squad(object_handle character) {
 // ---- members ----
 
 void squad_show_icon(const object_squad* s, object_handle on) {
-  squad_object_hooks& hooks = squad_object_hooks_get();
   if (s->objective_row >= 0)
-    hooks.objective_icon_add(on, s->map_icon_type, s->objective_row);
+    interface_services_get().objective_icon_add(on, s->map_icon_type, s->objective_row);
   else if (s->map_icon_type >= 0)
-    hooks.map_icon_add(on, s->map_icon_type, (s->squad_flags & SQUAD_ICON_MODE_1) != 0,
-                       (s->squad_flags & SQUAD_ICON_MODE_2) != 0);
+    interface_services_get().squad_map_icon_add(on, s->map_icon_type, (s->squad_flags & SQUAD_ICON_MODE_1) != 0,
+                                                (s->squad_flags & SQUAD_ICON_MODE_2) != 0);
 }
 
 bool squad_add_member(object_squad* s, object_handle character) {
@@ -535,13 +535,13 @@ void squad_clear_vehicle(object_squad* s, bool drop_group) {
 }
 
 void squad_remove_member_icons(object_squad* s) {
-  if (s) each_living_member(s, [](object_handle m) { squad_object_hooks_get().map_icon_remove(m); });
+  if (s) each_living_member(s, [](object_handle m) { interface_services_get().squad_map_icon_remove(m); });
 }
 
 void squad_remove_objective_icons(object_squad* s) {
   if (!s) return;
   const int32_t row = s->objective_row;
-  each_living_member(s, [row](object_handle m) { squad_object_hooks_get().objective_icon_remove(m, row); });
+  each_living_member(s, [row](object_handle m) { interface_services_get().objective_icon_remove(m, row); });
 }
 
 namespace {

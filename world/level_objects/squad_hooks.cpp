@@ -1,6 +1,8 @@
 #include "world/level_objects/squad_hooks.h"
 
 #include "base/hook_table.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -26,19 +28,6 @@ void no_vehicle_flag(object_handle, uint32_t, bool) {}
 void no_restore(object_handle, const int32_t[5]) {}
 void no_scale(object_handle, float) {}
 bool no_seat(object_handle, object_handle, int32_t) { return false; }
-// MINIMAL: the map and the objectives: icons are only recorded.
-void icon_add(object_handle o, int32_t, bool, bool) {
-  ++g_record.map_icons_added;
-  g_record.last_icon_object = o;
-}
-void icon_remove(object_handle) { ++g_record.map_icons_removed; }
-void objective_add(object_handle o, int32_t, int32_t) {
-  ++g_record.objective_icons_added;
-  g_record.last_icon_object = o;
-}
-void objective_remove(object_handle, int32_t) {}
-// MINIMAL: activities: the tracked-squad notice is only recorded.
-void tracked_destroyed(object_handle) { ++g_record.tracked_destroyed; }
 object_handle make_npc(const char* character, const vector3& position, const matrix33& orientation) {
   world& w = world_main();
   prop_block block;
@@ -52,12 +41,27 @@ object_handle make_npc(const char* character, const vector3& position, const mat
 // Without the AI's road search there is no road route.
 bool no_route(const vector3&, const vector3&, vector3*, int, int*) { return false; }
 
-const squad_object_hooks DEFAULTS = {no_member,    no_team,         no_squad,      no_npc_call,      no_npc_call,
-                                     no_npc_call,  no_release,      no_ally_lost,  no_ally_squads,   no_vehicle,
-                                     sees_nothing, no_vehicle_flag, no_restore,    no_scale,         no_seat,
-                                     icon_add,     icon_remove,     objective_add, objective_remove, tracked_destroyed,
+const squad_object_hooks DEFAULTS = {no_member,    no_team,         no_squad,     no_npc_call,    no_npc_call,
+                                     no_npc_call,  no_release,      no_ally_lost, no_ally_squads, no_vehicle,
+                                     sees_nothing, no_vehicle_flag, no_restore,   no_scale,       no_seat,
                                      make_npc,     no_route};
 squad_object_hooks g_hooks = DEFAULTS;
+
+// MINIMAL: the map and the objectives: icons are only recorded.
+void icon_add(object_handle o, int32_t, bool, bool) {
+  ++g_record.map_icons_added;
+  g_record.last_icon_object = o;
+}
+
+void objective_add(object_handle o, int32_t, int32_t) {
+  ++g_record.objective_icons_added;
+  g_record.last_icon_object = o;
+}
+
+// MINIMAL: activities: the tracked-squad notice is only recorded.
+void tracked_destroyed(object_handle) { ++g_record.tracked_destroyed; }
+
+void icon_remove(object_handle) { ++g_record.map_icons_removed; }
 
 }  // namespace
 
@@ -69,3 +73,10 @@ void squad_object_hooks_reset() {
   g_record = squad_hooks_record{};
 }
 squad_hooks_record& squad_hooks_record_get() { return g_record; }
+
+void squad_object_hooks_stand_ins_register() {
+  HOOK_STAND_IN(interface_services, squad_map_icon_remove, icon_remove);
+  HOOK_STAND_IN(interface_services, squad_map_icon_add, icon_add);
+  HOOK_STAND_IN(interface_services, objective_icon_add, objective_add);
+  HOOK_STAND_IN(activity_services, tracked_squad_destroyed, tracked_destroyed);
+}

@@ -69,12 +69,6 @@ struct squad_object_hooks {
   void (*vehicle_scale_hit_points)(object_handle vehicle, float factor);
   // Seats the npc in the vehicle's seat key at once (0 the driver); false when it cannot sit there.
   bool (*seat_member)(object_handle npc, object_handle vehicle, int32_t seat);
-  // ---- map, objectives and activities ----
-  void (*map_icon_add)(object_handle object, int32_t kind, bool mode_1, bool mode_2);
-  void (*map_icon_remove)(object_handle object);
-  void (*objective_icon_add)(object_handle object, int32_t kind, int32_t row);
-  void (*objective_icon_remove)(object_handle object, int32_t row);
-  void (*tracked_squad_destroyed)(object_handle squad);
   // ---- the population ----
   // A character of the entry at the transform (its handle, none when it cannot be made); the
   // default creates an "npc" object at once.
@@ -95,3 +89,7 @@ struct squad_hooks_record {
   object_handle last_icon_object = OBJECT_HANDLE_NONE;
 };
 squad_hooks_record& squad_hooks_record_get();
+
+// Makes this file's recording stand-ins the defaults of the activities and interface slots they answer, until
+// those subsystems land (called from the folder's registration).
+void squad_object_hooks_stand_ins_register();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/random.h"
+#include "services/interface_services.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/navpoint.h"
@@ -33,10 +34,10 @@ float horizontal_distance_squared(const vector3& a, const vector3& b) {
   return dx * dx + dz * dz;
 }
 
-const object* player() { return object_from_handle(local_player_handle()); }
+const object* local_player_object() { return object_from_handle(local_player_handle()); }
 
 bool player_within(const vector3& p, float range) {
-  const object* pl = player();
+  const object* pl = local_player_object();
   return pl && distance_squared(pl->position, p) <= range * range;
 }
 
@@ -208,7 +209,7 @@ int squad_move_toward(object_squad* s, const vector3& point, float arrival_radiu
 
 void squad_place_ahead_of_player(object_squad* s, float dt) {
   if (!(s->npc_flags[2] & 0x1u)) return;
-  const object* pl = player();
+  const object* pl = local_player_object();
   const orders* o = orders_of(s);
   if (!pl || (s->npc_flags[2] & 0x2u)) {
     const object* target = o ? object_from_handle(o->target) : nullptr;
@@ -512,9 +513,9 @@ bool squad_despawn_members(object_squad* s) {
     squad_member_view v;
     if (!hooks.member(m, &v) || !v.alive || v.being_destroyed) continue;
     if (s->objective_row >= 0)
-      hooks.objective_icon_remove(m, s->objective_row);
+      interface_services_get().objective_icon_remove(m, s->objective_row);
     else
-      hooks.map_icon_remove(m);
+      interface_services_get().squad_map_icon_remove(m);
     hooks.set_ai_squad(m, OBJECT_HANDLE_NONE);
     object_destroy_by_handle(m, &w, false);
   }

@@ -3,6 +3,8 @@
 #include "app/gameflow.h"
 #include "app/mission_flow.h"
 #include "base/message.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_object_frame.h"
@@ -174,14 +176,14 @@ bool object_mission_start_node::stream_in_out(bool in) {
 }
 
 void object_mission_start_node::detach_all() {
-  if (shown) activity_hooks_get().map_icon_remove(handle);
+  if (shown) interface_services_get().activity_map_icon_remove(handle);
   shown = false;
   drop_marker(this);
   object::detach_all();
 }
 
 bool mission_start_node_is_available(const object_mission_start_node* node) {
-  if (!node || !node->enabled || mission_running() || !activity_hooks_get().none_active()) return false;
+  if (!node || !node->enabled || mission_running() || !activity_services_get().none_active()) return false;
   const mission_record* m = mission_at(node->mission);
   if (!m || (m->flags & MISSION_FLAG_DONE)) return false;
   return (m->flags & MISSION_FLAG_UNLOCKED) || mission_unlock_all;
@@ -190,7 +192,7 @@ bool mission_start_node_is_available(const object_mission_start_node* node) {
 void mission_start_node_activate(object_mission_start_node* node) {
   if (!mission_start_node_is_available(node) || node->autostart) return;
   if (!node->shown) {
-    activity_hooks_get().map_icon_add(node->handle, MISSION_START_ICON_KIND);
+    interface_services_get().activity_map_icon_add(node->handle, MISSION_START_ICON_KIND);
     node->shown = true;
   }
   make_marker(node);
@@ -199,7 +201,7 @@ void mission_start_node_activate(object_mission_start_node* node) {
 
 void mission_start_node_deactivate(object_mission_start_node* node) {
   if (!node) return;
-  if (node->shown) activity_hooks_get().map_icon_remove(node->handle);
+  if (node->shown) interface_services_get().activity_map_icon_remove(node->handle);
   node->shown = false;
   stop_marker(node);
   set_dependents(node, false);
@@ -220,7 +222,7 @@ void mission_start_nodes_deactivate_all() {
 void mission_start_nodes_clear_switch() { g_switch = SWITCH_NONE; }
 
 void mission_start_nodes_frame() {
-  if (!mission_running() && activity_hooks_get().none_active())
+  if (!mission_running() && activity_services_get().none_active())
     mission_start_nodes_activate_all();
   else
     mission_start_nodes_deactivate_all();
@@ -317,12 +319,12 @@ bool object_raid_node::serialize_prop_block(prop_block* block, bool read) {
     msg_set("raid node 0x%08x: no \"raid_type\"", handle);
     return false;
   }
-  raid_type = activity_hooks_get().record_find(ACTIVITY_TABLE_RAID, name);
+  raid_type = activity_services_get().record_find(ACTIVITY_TABLE_RAID, name);
   if (!raid_type) {
     msg_set("raid node 0x%08x: no raid \"%s\"", handle, name);
     return false;
   }
-  activity_hooks_get().minimap_mark(handle);
+  interface_services_get().minimap_mark(handle);
   bool done = false;
   completed = level_object_read_bool(block, pk_activity_completed, &done) && done ? START_NODE_COMPLETED : 0;
   return true;
@@ -340,7 +342,7 @@ bool raid_node_is_available(const object_raid_node* node) {
   if (!node) return false;
   const int alert = alert_level();
   if (alert == 2 || alert == 3) return false;
-  if (activity_hooks_get().override_on()) return true;
+  if (activity_services_get().override_on()) return true;
   return freed_or_completed(node, node->completed);
 }
 
@@ -367,7 +369,7 @@ bool object_riding_shotgun_node::serialize_prop_block(prop_block* block, bool re
            level_object_write_bool(block, pk_riding_shotgun_completed, (completed & START_NODE_COMPLETED) != 0);
   char name[64] = "";
   level_object_read_string(block, pk_riding_shotgun_type, name, sizeof name);
-  riding_shotgun_type = activity_hooks_get().record_find(ACTIVITY_TABLE_VEHICLE_RAIL, name);
+  riding_shotgun_type = activity_services_get().record_find(ACTIVITY_TABLE_VEHICLE_RAIL, name);
   bool done = false;
   completed = level_object_read_bool(block, pk_riding_shotgun_completed, &done) && done ? START_NODE_COMPLETED : 0;
   marker_effect = OBJECT_HANDLE_NONE;
@@ -376,7 +378,7 @@ bool object_riding_shotgun_node::serialize_prop_block(prop_block* block, bool re
 
 bool riding_shotgun_node_is_available(const object_riding_shotgun_node* node) {
   if (!node) return false;
-  if (activity_hooks_get().override_on()) return true;
+  if (activity_services_get().override_on()) return true;
   return freed_or_completed(node, node->completed);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/match_state.h"
 #include "base/message.h"
+#include "services/activity_services.h"
 #include "world/effect_hooks.h"
 #include "world/human_actor.h"
 #include "world/level_objects/activity_hooks.h"
@@ -101,7 +102,7 @@ bool takes_part(const trigger_region* r) {
   if (!r->enabled) return false;
   activity_hooks& activities = activity_hooks_get();
   if ((r->trigger_flags & TRIGGER_NOT_IN_MISSION) && activities.mission_running()) return false;
-  return !(r->trigger_flags & TRIGGER_NOT_IN_ACTIVITY) || activities.none_active();
+  return !(r->trigger_flags & TRIGGER_NOT_IN_ACTIVITY) || activity_services_get().none_active();
 }
 
 const explosion_info* mine_explosion() {

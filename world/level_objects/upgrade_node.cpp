@@ -4,6 +4,7 @@
 
 #include "app/match_state.h"
 #include "base/message.h"
+#include "services/interface_services.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_region_hooks.h"
 #include "world/prop_keys.h"
@@ -27,13 +28,13 @@ int32_t read_type(const prop_block* block) {
 
 void marker_add(object_upgrade_node* node) {
   if (node->has_marker) return;
-  level_region_hooks_get().target_marker_add(node->handle, UPGRADE_NODE_MARKER_KIND);
+  interface_services_get().region_target_marker_add(node->handle, UPGRADE_NODE_MARKER_KIND);
   node->has_marker = true;
 }
 
 void marker_remove(object_upgrade_node* node) {
   if (!node->has_marker) return;
-  level_region_hooks_get().target_marker_remove(node->handle);
+  interface_services_get().region_target_marker_remove(node->handle);
   node->has_marker = false;
 }
 

@@ -10,6 +10,7 @@
 #include "app/match_state.h"
 #include "characters/character_services.h"
 #include "characters/teams.h"
+#include "services/multiplayer_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
@@ -22,7 +23,7 @@ class helpers_test : public behaviour_bed::armed_test {
  protected:
   void TearDown() override {
     g_multi_match.network_mode = 0;
-    character_multi_services_reset();
+    multiplayer_services_reset();
     armed_test::TearDown();
   }
 };

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_activity_services.h"
 #include "ai/goal_rules.h"
 #include "ai/goal_table.h"
 #include "ai/navpoint_search.h"
 #include "characters/npc.h"
+#include "services/activity_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/world/level_objects/road_fixture.h"
 
@@ -53,10 +53,10 @@ TEST_F(leave_test, a_character_on_the_mesh_leaves_for_free_except_for_the_goals_
 
 TEST(leave_speed, the_walk_out_runs_inside_an_active_demolition_area) {
   EXPECT_EQ(leave_building_speed({0, 0, 0}), BUILDING_WALK);
-  ai_activity_services_get().raid_demolition_area_contains = [](const vector3& p) { return p.x < 10.0f; };
+  activity_services_get().raid_demolition_area_contains = [](const vector3& p) { return p.x < 10.0f; };
   EXPECT_EQ(leave_building_speed({0, 0, 0}), BUILDING_RUN);
   EXPECT_EQ(leave_building_speed({20, 0, 0}), BUILDING_WALK);
-  ai_activity_services_reset();
+  activity_services_reset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/world_state.h"
+#include "services/activity_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "world/level_objects/patrol.h"
@@ -33,10 +34,9 @@ class vehicle_rail_test : public goal_scene::goal_scene_test {
     ASSERT_TRUE(rail_ && other_ && driver_);
     g_rail = rail_->handle;
     g_stage = 0;
-    ai_activity_services& a = ai_activity_services_get();
-    a.vrail_running = [] { return true; };
-    a.vrail_state = [] { return g_stage; };
-    a.vrail_vehicle_handle = [](object_handle* out) {
+    activity_services_get().vrail_running = [] { return true; };
+    activity_services_get().vrail_state = [] { return g_stage; };
+    activity_services_get().vrail_vehicle_handle = [](object_handle* out) {
       *out = g_rail;
       return true;
     };

@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "services/activity_services.h"
 
 namespace alert_level_cases {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(alert_level_test, decay_waits_for_its_delay_then_ramps) {
 }
 
 TEST_F(alert_level_test, an_activity_hold_freezes_the_value_and_drops_the_gain) {
-  campaign_services_get().activities_hold_alert = holding;
+  activity_services_get().activities_hold_alert = holding;
   g_hold = true;
   alert_value_set(150.0f);
   for (int s = 0; s < 30; ++s) {

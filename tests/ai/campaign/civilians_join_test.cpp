@@ -15,10 +15,11 @@
 #include "app/gameflow.h"
 #include "base/random.h"
 #include "characters/human_damage.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
-#include "characters/ui_services.h"
 #include "game/civilians_join_wiring.h"
+#include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/squad_scene.h"
 #include "world/districts.h"
@@ -52,10 +53,10 @@ class civilians_join_test : public awareness_test {
     morale_world_reset();
     district_stand_in_clear();
     ASSERT_TRUE(district_stand_in_add(HARBOUR, "harbour", true));
-    saved_ui_ = character_ui_services_get();
-    character_ui_services_get().loc_text_by_name = fixture_text;
-    saved_script_ = character_script_services_get();
-    character_script_services_get().mission_running = mission_running;
+    saved_ui_ = interface_services_get();
+    interface_services_get().character_loc_text_by_name = fixture_text;
+    saved_script_ = script_services_get();
+    script_services_get().mission_running = mission_running;
     g_mission = false;
     korrid_assist_reset();
     korrid_assist_state_get().conversion_by_reaction = false;
@@ -66,8 +67,8 @@ class civilians_join_test : public awareness_test {
     set_morale(1.0f);
   }
   void TearDown() override {
-    character_ui_services_get() = saved_ui_;
-    character_script_services_get() = saved_script_;
+    interface_services_get() = saved_ui_;
+    script_services_get() = saved_script_;
     game_mode_set_bits(0);
     district_stand_in_clear();
     campaign_services_reset();
@@ -96,8 +97,8 @@ class civilians_join_test : public awareness_test {
   }
 
   player* player_ = nullptr;
-  character_ui_services saved_ui_;
-  character_script_services saved_script_;
+  interface_services saved_ui_;
+  script_services saved_script_;
 };
 
 TEST_F(civilians_join_test, the_limit_follows_the_morale_by_tenths) {
@@ -372,7 +373,7 @@ TEST_F(civilians_join_test, what_holds_the_assist_back) {
   korrid_assist_update();
   EXPECT_FALSE(joined(c)) << "nobody joins while the player drives";
   player_->vehicle_handle = OBJECT_HANDLE_NONE;
-  campaign_services_get().activity_type_running = [](int type) { return type == 9; };
+  activity_services_get().activity_type_running = [](int type) { return type == 9; };
   korrid_assist_update();
   EXPECT_FALSE(joined(c)) << "nor during the offensive raid";
   campaign_services_reset();

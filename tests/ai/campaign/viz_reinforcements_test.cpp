@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "services/interface_services.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,8 +78,9 @@ class viz_reinforcements_test : public squad_world {
     g_player = player_;
     g_markers_on = false;
     g_markers = 0;
-    viz_reinforcement_sources_get() = {alert,  progression, no_mission, raid,    normal_difficulty,
-                                       border, witness,     holds,      markers, marker};
+    viz_reinforcement_sources_get() = {alert,  progression, no_mission, raid,   normal_difficulty,
+                                       border, witness,     holds,      markers};
+    interface_services_get().viz_minimap_marker = marker;
     reinforcement_table_sources_get().mission_running = no_mission;
     // A walkable grid of 10 m squares 220 m about the player.
     const float x = centre_.x, z = centre_.z;

@@ -18,8 +18,8 @@
 #include "ai/road_spawn_points.h"
 #include "app/gameflow.h"
 #include "base/xtbl.h"
-#include "characters/script_services.h"
 #include "render/scene/render_world.h"
+#include "services/script_services.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "world/districts.h"
 #include "world/level_objects/level_area_hooks.h"
@@ -86,7 +86,7 @@ class amb_viz_bed : public ambient_vehicle_testing::ambient_vehicle_bed {
     road_spawn_points_clear();
     camera_view_clear();
     level_area_hooks_reset();
-    character_script_services_reset();
+    script_services_reset();
     behaviour_hooks_reset();
     gameflow_reset();
     alert_state_edit().level = 0;

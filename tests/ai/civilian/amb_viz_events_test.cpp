@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/ai/civilian/amb_viz_bed.h"
 #include "world/level_objects/path_road.h"
 
@@ -76,7 +78,8 @@ TEST_F(amb_viz_events_test, the_start_conditions) {
   } cases[] = {
       {"a calm world", [](uint32_t) {}, true},
       {"alert level 1", [](uint32_t) { alert_state_edit().level = 1; }, false},
-      {"an activity runs", [](uint32_t) { behaviour_hooks_get().activity_none_active = [] { return false; }; }, false},
+      {"an activity runs", [](uint32_t) { activity_services_get().activity_none_active = [] { return false; }; },
+       false},
       {"a liberated district", [](uint32_t d) { district_stand_in_set_liberated(d, true); }, false},
   };
   for (const condition& c : cases) {
@@ -95,7 +98,7 @@ TEST_F(amb_viz_events_test, nothing_is_attempted_in_a_multiplayer_or_party_game_
   } cases[] = {
       {"multiplayer", [] { game_mode_set_bits(GAME_MODE_MP_HOST); }},
       {"party", [] { game_mode_set_bits(GAME_MODE_PARTY); }},
-      {"mission", [] { character_script_services_get().mission_running = [] { return true; }; }},
+      {"mission", [] { script_services_get().mission_running = [] { return true; }; }},
       {"switched off", [] { amb_viz_set_enabled(false); }},
   };
   advance_ms(AMB_VIZ_FIRST_POLL_MS + 100);
@@ -104,7 +107,7 @@ TEST_F(amb_viz_events_test, nothing_is_attempted_in_a_multiplayer_or_party_game_
     amb_viz_update();
     EXPECT_EQ(timestamp_time_left(amb_viz_event_get().poll_timer), -100) << c.name << ": the poll timer stays due";
     gameflow_reset();
-    character_script_services_reset();
+    script_services_reset();
     amb_viz_set_enabled(true);
   }
   amb_viz_update();

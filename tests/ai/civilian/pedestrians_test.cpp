@@ -20,15 +20,15 @@
 #include "ai/planner.h"
 #include "base/random.h"
 #include "characters/human.h"
-#include "characters/script_services.h"
 #include "characters/teams.h"
 #include "game/road_network_wiring.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/carried_prop.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/off_screen_view.h"
 #include "tests/world/level_objects/road_fixture.h"
-#include "weapons/activity_services.h"
 #include "world/ambient_population.h"
 #include "world/spatial_index.h"
 
@@ -69,8 +69,8 @@ class pedestrian_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     carried_prop_kinds_clear();
-    character_script_services_reset();
-    weapons_activity_services_reset();
+    script_services_reset();
+    activity_services_reset();
     alert_state_edit().level = 0;
     pedestrian_state_reset();
     navpoint_regions_clear();
@@ -186,7 +186,7 @@ TEST_F(pedestrian_test, the_panicked_goal_rates_by_the_mission_the_alert_and_the
     int rating;
   };
   static int flags = 0;
-  character_script_services_get().current_mission_flags = [] { return int32_t{flags}; };
+  script_services_get().current_mission_flags = [] { return int32_t{flags}; };
   const cases rows[] = {
       {1, 6, nullptr, 5950}, {3, 0, nullptr, 120}, {3, 0, "clipboard", 105}, {2, 0, nullptr, -1}, {0, 6, nullptr, -1}};
   for (const cases& c : rows) {
@@ -197,7 +197,7 @@ TEST_F(pedestrian_test, the_panicked_goal_rates_by_the_mission_the_alert_and_the
         << c.level << " " << c.mission_flags << " " << (c.prop ? c.prop : "no prop");
   }
   alert_state_edit().level = 0;
-  weapons_activity_services_get().air_strike_run_active = [] { return true; };
+  activity_services_get().air_strike_run_active = [] { return true; };
   EXPECT_EQ(pedestrian_panicked_evaluate(walker), 5950) << "an air strike panics at any alert level";
 }
 

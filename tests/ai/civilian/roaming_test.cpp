@@ -19,8 +19,8 @@
 #include "ai/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"
-#include "characters/audio_services.h"
 #include "characters/teams.h"
+#include "services/audio_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "world/ambient_population.h"
@@ -143,7 +143,7 @@ TEST_F(roaming_test, a_car_held_up_behind_a_person_names_him_and_its_driver_honk
   ASSERT_TRUE(timestamp_valid(r.blocked_timer) && !timestamp_elapsed(r.blocked_timer));
   ASSERT_EQ(r.blockers[0], walker->handle);
   lines_said().clear();
-  character_audio_services_get().voice_line_find = [](const char* name) {
+  audio_services_get().voice_line_find = [](const char* name) {
     lines_said().push_back(name);
     return -1;
   };
@@ -160,7 +160,7 @@ TEST_F(roaming_test, a_car_held_up_behind_a_person_names_him_and_its_driver_honk
   EXPECT_FALSE(timestamp_valid(r.blocked_timer));
   EXPECT_EQ(r.blockers[0], OBJECT_HANDLE_NONE);
   EXPECT_FALSE(s.reacted_to_blocking);
-  character_audio_services_reset();
+  audio_services_reset();
 }
 
 TEST(roam_road_end, a_cruise_drives_to_the_far_end_of_a_two_way_road) {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/awareness.h"
-#include "characters/audio_services.h"
 #include "characters/player.h"
+#include "services/audio_services.h"
 #include "tests/ai/civilian/threat_bed.h"
 
 namespace threaten_actions_cases {
@@ -147,18 +147,19 @@ TEST_F(threaten_test, taunt_costs_by_team_voice_line_gait_and_cool_down) {
   EXPECT_LT(taunt_civilian->base_cost(s, goal), 0) << "no voice";
   // A persona whose lines the audio answers for: the taunt line (7) when it has it.
   static bool has_taunt = false;
-  character_audio_services& audio = character_audio_services_get();
-  const character_audio_services saved = audio;
-  audio.voice_line_find = [](const char* name) { return std::string(name) == "amb_pat_civ_taunt" ? 7 : -1; };
-  audio.persona_has_line = [](const voice_persona*, int line) { return has_taunt && line == 7; };
-  audio.line_can_play = [](int, const voice_persona*, int32_t) { return 0; };
+  const audio_services saved = audio_services_get();
+  audio_services_get().voice_line_find = [](const char* name) {
+    return std::string(name) == "amb_pat_civ_taunt" ? 7 : -1;
+  };
+  audio_services_get().persona_has_line = [](const voice_persona*, int line) { return has_taunt && line == 7; };
+  audio_services_get().line_can_play = [](int, const voice_persona*, int32_t) { return 0; };
   alignas(8) static unsigned char persona[64];
   s->voice.persona = reinterpret_cast<voice_persona*>(persona);
   EXPECT_LT(taunt_civilian->base_cost(s, goal), 0) << "no taunt line in the persona";
   has_taunt = true;
   EXPECT_EQ(taunt_civilian->base_cost(s, goal), 2000);
   s->voice.persona = nullptr;
-  audio = saved;
+  audio_services_get() = saved;
 
   ai_action* taunt_enemy = const_cast<ai_action*>(action_named("taunt_enemy_running_action"));
   npc* enemy = thinker({0.0f, 0.0f, 6.0f});

@@ -17,6 +17,7 @@
 #include "characters/npc.h"
 #include "characters/player_squads.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/nav_fixture.h"
 #include "vehicles/vehicle.h"
@@ -145,11 +146,10 @@ class demolition_test : public behaviour_bed::armed_test {
     ASSERT_TRUE(runner_ && target_);
     g_target = target_;
     g_exit = origin_ + vector3{0.0f, 0.0f, -16.0f};
-    behaviour_hooks& h = behaviour_hooks_get();
-    h.demolition_activity_target = [] { return g_target; };
-    h.demolition_area_centre = [] { return g_target; };
-    h.demolition_area_radius = [] { return 10.0f; };
-    h.demolition_area_exit_point = [](vector3* out, const vector3&) {
+    activity_services_get().demolition_activity_target = [] { return g_target; };
+    activity_services_get().demolition_area_centre = [] { return g_target; };
+    activity_services_get().demolition_area_radius = [] { return 10.0f; };
+    activity_services_get().demolition_area_exit_point = [](vector3* out, const vector3&) {
       *out = g_exit;
       return true;
     };

@@ -13,7 +13,7 @@
 #include "ai/combat/combat_target.h"
 #include "ai/look_state.h"
 #include "base/random.h"
-#include "characters/audio_services.h"
+#include "services/audio_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "weapons/weapon_table.h"
@@ -235,7 +235,7 @@ std::vector<std::string>& lines_said() {
 
 TEST_F(attack_test, a_fresh_attack_says_its_entry_line_and_a_replan_into_it_says_none) {
   lines_said().clear();
-  character_audio_services_get().voice_line_find = [](const char* name) {
+  audio_services_get().voice_line_find = [](const char* name) {
     lines_said().push_back(name);
     return -1;
   };
@@ -249,7 +249,7 @@ TEST_F(attack_test, a_fresh_attack_says_its_entry_line_and_a_replan_into_it_says
   ASSERT_EQ(attack_->enter(soldier_, attack_), AI_STATUS_DONE);
   EXPECT_TRUE(lines_said().empty()) << "a re-plan into the attack says no new line";
   tweaks = saved;
-  character_audio_services_reset();
+  audio_services_reset();
 }
 
 using behaviour_bed::soldier_test;

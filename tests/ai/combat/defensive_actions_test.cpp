@@ -13,6 +13,7 @@
 #include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
 #include "characters/human_movement.h"
+#include "services/activity_services.h"
 #include "tests/ai/combat/cover_scene.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/cover_node.h"
@@ -60,10 +61,9 @@ class defensive_test : public soldier_test {
   static inline vector3 raid_object;
   void raid_running(const vector3& object) {
     raid_object = object;
-    behaviour_hooks& h = behaviour_hooks_get();
-    h.activity_is_current = [](int activity) { return activity == ACTIVITY_RAID_DEFENSIVE; };
-    h.raid_npc_is_defender = [](const npc*) { return true; };
-    h.raid_get_object_position = [](vector3* out) {
+    activity_services_get().activity_is_current = [](int activity) { return activity == ACTIVITY_RAID_DEFENSIVE; };
+    activity_services_get().raid_npc_is_defender = [](const npc*) { return true; };
+    activity_services_get().raid_get_object_position = [](vector3* out) {
       *out = raid_object;
       return true;
     };

@@ -13,7 +13,7 @@
 #include "characters/character_table.h"
 #include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
-#include "characters/script_services.h"
+#include "services/script_services.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/inventory_items.h"
 
@@ -28,7 +28,7 @@ class weapon_actions_test : public behaviour_bed::soldier_test {
   void SetUp() override {
     soldier_test::SetUp();
     g_mission = false;
-    character_script_services_get().mission_running = mission_running;
+    script_services_get().mission_running = mission_running;
   }
   void TearDown() override {
     static_cast<human_actor*>(soldier_)->anim.controller = nullptr;

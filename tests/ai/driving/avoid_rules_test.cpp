@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "ai/action_registry.h"
-#include "ai/ai_activity_services.h"
 #include "ai/awareness.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/junctions.h"
@@ -22,6 +21,7 @@
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/real_ai_records.h"
@@ -377,9 +377,8 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
       goal_scenes::squad_scene_create(w_, zone_, {-300, 0, -300}, ORDERS_KIND_CONVOY, {}, nullptr, &orders);
   ASSERT_NE(column, nullptr);
 
-  ai_activity_services& activities = ai_activity_services_get();
-  activities.vrail_is_ride_squad_member = [](const human* h) { return h && h == g_ride_squad; };
-  activities.courier_chase_is_courier_vehicle = [](const human* h) { return h && h == g_courier; };
+  activity_services_get().vrail_is_ride_squad_member = [](const human* h) { return h && h == g_ride_squad; };
+  activity_services_get().courier_chase_is_courier_vehicle = [](const human* h) { return h && h == g_courier; };
   vehicle* other = bare_vehicle_testing::bare_car_create(w_, zone_, {-300, 0, -300});
   npc* theirs = static_cast<npc*>(person({-300, 0, -290}));
   ASSERT_TRUE(other && theirs && theirs->ai_info);
@@ -447,7 +446,7 @@ TEST_F(avoid_rules_test, ambient_traffic_makes_way_for_priority_drivers_and_conv
   EXPECT_EQ(theirs->ai_info->planner.flags, 0);
   EXPECT_NE(other->ai_drive.manoeuvre_flags & AI_MANOEUVRE_ALARMED, 0);
   g_courier = nullptr;
-  ai_activity_services_reset();
+  activity_services_reset();
   orders_free_by_id(column->orders);
   squad_tables_clear();
   ai_goal_table_release();

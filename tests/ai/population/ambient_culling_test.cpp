@@ -12,6 +12,7 @@
 #include "ai/population/ambient_viewer.h"
 #include "ai/population/spawn_helpers.h"
 #include "characters/human_ai_marks.h"
+#include "services/script_services.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
 #include "vehicles/vehicle_damage.h"
@@ -369,8 +370,8 @@ TEST_F(ambient_culling_test, the_hard_cap_spares_the_players_own_and_destroys_no
 }
 
 TEST_F(ambient_culling_test, the_may_vanish_tests_keep_mission_characters_near_the_player) {
-  ambient_population_hooks_get().mission_character = [](const npc*) { return true; };
-  character_script_services_get().mission_running = [] { return true; };
+  script_services_get().mission_character = [](const npc*) { return true; };
+  script_services_get().mission_running = [] { return true; };
   npc* on_foot = member({0.0f, 0.0f, -110.0f}, 60, 60);
   npc* far_on_foot = member({0.0f, 0.0f, -125.0f}, 60, 60);
   ASSERT_TRUE(on_foot && far_on_foot);
@@ -379,7 +380,7 @@ TEST_F(ambient_culling_test, the_may_vanish_tests_keep_mission_characters_near_t
   vehicle* v = parked({0.0f, 0.0f, -200.0f});
   ASSERT_NE(v, nullptr);
   EXPECT_FALSE(ambient_car_may_vanish(v, far_on_foot->ai_info)) << "260 m for a mission character in a car";
-  character_script_services_reset();
+  script_services_reset();
   EXPECT_TRUE(ambient_car_may_vanish(v, far_on_foot->ai_info));
 }
 

@@ -13,7 +13,7 @@
 #include "app/table_check.h"
 #include "base/xtbl.h"
 #include "characters/character_table.h"
-#include "characters/script_services.h"
+#include "services/script_services.h"
 #include "tests/ai/population/table_text.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/tables/vehicle_info_record.h"
@@ -73,15 +73,15 @@ class ambient_spawn_info_test : public world_test {
     });
     ambient_spawn_info_clear();
     read(RECORDS, [](const xml_node* t) { ambient_spawn_info_read(t, -1); });
-    saved_mission_ = character_script_services_get().mission_running;
-    character_script_services_get().mission_running = mission_running;
+    saved_mission_ = script_services_get().mission_running;
+    script_services_get().mission_running = mission_running;
     g_mission = false;
     clock_reset();
     alert_state_edit().level = 0;
     ambient_spawn_locks_reset();
   }
   void TearDown() override {
-    character_script_services_get().mission_running = saved_mission_;
+    script_services_get().mission_running = saved_mission_;
     alert_state_edit().level = 0;
     clock_reset();
     district_stand_in_clear();

@@ -18,7 +18,8 @@
 #include "ai/population/spawn_helpers.h"
 #include "ai/road_spawn_points.h"
 #include "base/xtbl.h"
-#include "characters/script_services.h"
+#include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/population/ambient_view.h"
 #include "tests/ai/population/table_text.h"
@@ -120,15 +121,14 @@ TEST_F(ambient_vehicles_test, at_alert_2_a_four_seat_car_gets_one_occupant) {
   const row rows[] = {{0, false, 3}, {1, false, 3}, {2, false, 1}, {3, false, 1}, {0, true, 1}};
   for (const row& r : rows) {
     alert_state_edit().level = r.alert;
-    character_script_services_get().mission_or_activity_running =
-        r.mission ? [] { return true; } : [] { return false; };
+    script_services_get().mission_or_activity_running = r.mission ? [] { return true; } : [] { return false; };
     int most = 0;
     for (float draw : {0.0f, 0.4f, 0.7f, 0.99f})
       most = std::max(most, ambient_vehicle_occupants(4, 10, ambient_vehicle_fewer_occupants(), draw));
     EXPECT_EQ(most, r.most) << "alert " << r.alert << ", mission " << r.mission;
   }
   alert_state_edit().level = 0;
-  character_script_services_reset();
+  script_services_reset();
 }
 
 TEST_F(ambient_vehicles_test, the_last_eight_roads_are_remembered) {
@@ -291,7 +291,7 @@ TEST_F(ambient_vehicle_pass_test, the_pass_stops_at_its_gates_before_placing_any
   ambient_population_hooks_get().vehicles_disabled = [] { return true; };
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_STOPPED);
   ambient_population_hooks_reset();
-  ambient_population_hooks_get().raid_activity_current = [] { return true; };
+  activity_services_get().raid_activity_current = [] { return true; };
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_STOPPED);
   ambient_population_hooks_reset();
   strcpy(district_record(7)->ambient_spawn_info, "");
@@ -310,7 +310,7 @@ TEST_F(ambient_vehicle_pass_test, ten_ambient_cars_about_means_no_new_car) {
   }
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_AT_TARGET);
   // A mission's lock raises the target to its highest, 10.
-  character_script_services_get().mission_running = [] { return true; };
+  script_services_get().mission_running = [] { return true; };
   for (int i = 4; i < 10; ++i) {
     cars.push_back(parked({-240.0f + 3.0f * static_cast<float>(i), 0.0f, -240.0f}));
     ASSERT_TRUE(cars.back() && ambient_car_mark(cars.back()));
@@ -320,7 +320,7 @@ TEST_F(ambient_vehicle_pass_test, ten_ambient_cars_about_means_no_new_car) {
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_SURPLUS_REMOVED);
   world_run_pending(w_, PENDING_DELETE);
   EXPECT_EQ(vehicles(), 9) << "one removed, none placed";
-  character_script_services_reset();
+  script_services_reset();
   ambient_spawn_locks_reset();
 }
 

@@ -26,6 +26,7 @@
 #include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "game/road_network_wiring.h"
+#include "services/activity_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/convoy_scene.h"
@@ -49,11 +50,11 @@ class squad_actions_test : public squad_car_testing::squad_car_test {
   void SetUp() override {
     squad_car_test::SetUp();
     follow_groups_reset();
-    squad_action_hooks_reset();
+    activity_services_reset();
   }
   void TearDown() override {
     follow_groups_reset();
-    squad_action_hooks_reset();
+    activity_services_reset();
     squad_car_test::TearDown();
   }
 };
@@ -289,7 +290,7 @@ TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at
   npc* protectee = thinker();
   static npc* guard = nullptr;
   guard = thinker({36.0f, 0.0f, 0.0f});
-  squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return guard; };
+  activity_services_get().nearest_bodyguard = [](npc*) -> object* { return guard; };
   wait_for_bodyguards_action action;
   struct {
     float distance;
@@ -302,7 +303,7 @@ TEST_F(squad_actions_test, waiting_for_bodyguards_fails_at_36_m_and_completes_at
     advance_ms(1600);
     EXPECT_EQ(action.update(protectee), c.status) << c.distance;
   }
-  squad_action_hooks_reset();
+  activity_services_reset();
   advance_ms(1600);
   EXPECT_EQ(action.update(protectee), AI_STATUS_FAILED) << "no bodyguard";
 }
@@ -314,7 +315,7 @@ TEST_F(squad_actions_test, the_bodyguard_wait_state_follows_the_distance_on_foot
   static npc* guard = nullptr;
   guard = thinker({36.0f, 0.0f, 0.0f});
   EXPECT_EQ(bodyguard_wait_state(protectee), 0) << "no bodyguard";
-  squad_action_hooks_get().nearest_bodyguard = [](npc*) -> object* { return guard; };
+  activity_services_get().nearest_bodyguard = [](npc*) -> object* { return guard; };
   const struct {
     float distance;
     int state;
@@ -330,7 +331,7 @@ TEST_F(squad_actions_test, the_bodyguard_wait_state_follows_the_distance_on_foot
   guard->vehicle_handle = car->handle;
   EXPECT_EQ(bodyguard_wait_state(protectee), 1) << "he rides it too";
   guard->vehicle_handle = protectee->vehicle_handle = OBJECT_HANDLE_NONE;
-  squad_action_hooks_reset();
+  activity_services_reset();
 }
 
 // The convoy's second squad drives behind the first; once the first has left and its own squad

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "camera/multi_services.h"
-#include "camera/ui_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "tests/camera/controls/controls_fixture.h"
 
 namespace {
@@ -151,10 +151,10 @@ TEST_F(control_actions, blocked_input_reads_as_nothing_for_the_frame) {
   EXPECT_EQ(control_action_get_value(0, axis::cam_rotate), 0.0f);
   // A stalled match blocks the same way.
   input_set_guide_open(false);
-  camera_multi_services_get().match_stalled = [] { return true; };
+  multiplayer_services_get().match_stalled = [] { return true; };
   frame();
   EXPECT_FALSE(control_action_is_down(0, button::jump));
-  camera_multi_services_reset();
+  multiplayer_services_reset();
   frame();
   EXPECT_TRUE(control_action_is_down(0, button::jump));
   EXPECT_FLOAT_EQ(control_move_get_value(0), 1.0f);

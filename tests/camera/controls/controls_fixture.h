@@ -13,8 +13,8 @@
 #include "base/mouse.h"
 #include "camera/controls/control_actions.h"
 #include "camera/controls/control_presets.h"
-#include "camera/multi_services.h"
-#include "camera/ui_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 
 class controls_fixture : public ::testing::Test {
  protected:
@@ -26,8 +26,8 @@ class controls_fixture : public ::testing::Test {
     keyboard_reset();
     mouse_reset();
     input_set_guide_open(false);
-    camera_multi_services_reset();
-    camera_ui_services_reset();
+    multiplayer_services_reset();
+    interface_services_reset();
     gamepad_enable_vibration(true);
     control_state_clear(0);
     ASSERT_TRUE(controls_init());

@@ -14,7 +14,7 @@
 #include "base/xtbl.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_lib.h"
-#include "characters/audio_services.h"
+#include "services/audio_services.h"
 #include "tests/characters/anim/anim_table_fixture.h"
 
 namespace {
@@ -53,7 +53,7 @@ class anim_trigger_test : public testing::Test {
   void SetUp() override { anim_trigger_tables_clear(); }
   void TearDown() override {
     anim_trigger_tables_clear();
-    character_audio_services_reset();
+    audio_services_reset();
   }
 };
 
@@ -163,8 +163,8 @@ int known_foley(const char* name, int* id) {
 int line_of(const char* name) { return strcmp(name, "hello") == 0 ? 0x8003 : -1; }
 
 TEST_F(anim_trigger_test, foley_sounds_and_voice_lines_take_their_ids_from_audio) {
-  character_audio_services_get().foley_get_id = known_foley;
-  character_audio_services_get().voice_line_find = line_of;
+  audio_services_get().foley_get_id = known_foley;
+  audio_services_get().voice_line_find = line_of;
   anim_action_info row = read_record(
       "<Anim_file><Sounds><Sound><Frame>15</Frame><Looping>True</Looping><Foley>steps</Foley></Sound>"
       "<Sound><Frame>-3</Frame></Sound><Sound><Frame>1</Frame><Foley>unknown</Foley></Sound>"

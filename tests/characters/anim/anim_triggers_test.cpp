@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "characters/anim/anim_trigger_tables.h"
-#include "characters/audio_services.h"
+#include "services/audio_services.h"
 #include "tests/characters/equipment_fixture.h"
 #include "world/object_attach.h"
 
@@ -43,12 +43,12 @@ class anim_triggers : public equipment_test {
   void SetUp() override {
     equipment_test::SetUp();
     g_log = &log_;
-    character_audio_services_get().foley_get_id = [](const char*, int* id) {
+    audio_services_get().foley_get_id = [](const char*, int* id) {
       *id = FOLEY_ID;
       return 0;
     };
     anim_trigger_services& s = anim_trigger_services_get();
-    character_audio_services_get().foley_play_at_object = [](int id, object_handle owner) {
+    audio_services_get().foley_play_at_object = [](int id, object_handle owner) {
       if (id == FOLEY_ID) g_log->foley_owners.push_back(owner);
     };
     s.item_prop_type = [](object* obj) { return obj && obj->handle == g_log->prop ? GRENADE_PROP : -1; };
@@ -57,7 +57,7 @@ class anim_triggers : public equipment_test {
   }
   void TearDown() override {
     anim_trigger_services_reset();
-    character_audio_services_reset();
+    audio_services_reset();
     g_log = nullptr;
     equipment_test::TearDown();
   }

@@ -6,11 +6,11 @@
 
 #include "characters/anim/anim_lib.h"
 #include "characters/anim_player.h"
-#include "characters/audio_services.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/ragdoll_slots.h"
+#include "services/audio_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "vehicles/automobile/automobile_input.h"
@@ -39,7 +39,7 @@ class automobile_run_over_test : public automobile_test {
     matrix43 pose[ANIM_TEST_HUMAN_BONES];
     anim_test_human_rig(&rig_, pose);
     g_run_overs = 0;
-    character_audio_services_get().vehicle_hit_sound = [](human*, const vector3&, float, bool run_over) {
+    audio_services_get().vehicle_hit_sound = [](human*, const vector3&, float, bool run_over) {
       if (run_over) ++g_run_overs;
     };
   }
@@ -48,7 +48,7 @@ class automobile_run_over_test : public automobile_test {
     physics_entity_remove_flush();
     for (auto& h : humans_) human_unregister(h->obj.get());
     humans_.clear();
-    character_audio_services_reset();
+    audio_services_reset();
     automobile_test::TearDown();
   }
 

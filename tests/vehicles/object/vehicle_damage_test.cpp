@@ -17,6 +17,7 @@
 #include "characters/teams.h"
 #include "destruction/explosion_requests.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "tests/camera/shake_record.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
@@ -291,7 +292,7 @@ TEST_F(vehicle_damage, mode_four_spares_a_players_vehicle_from_another_vehicles_
   vehicle* bomber = car_with(5000, {10.0f, 0.6f, 0.0f});
   ASSERT_TRUE(v && empty && bomber);
   seated(v, "player", 1);
-  vehicle_damage_hooks_get().mode_spares_player_vehicles = [] { return true; };
+  multiplayer_services_get().mode_spares_player_vehicles = [] { return true; };
   const multi_match_state saved = g_multi_match;
   explosion_info blast;
   blast.player_veh_mult = 1.0f;

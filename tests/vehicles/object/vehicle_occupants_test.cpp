@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "characters/human.h"
 #include "characters/player.h"
+#include "services/interface_services.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
@@ -26,7 +27,9 @@ class vehicle_occupants : public vehicle_interaction_test {
     g_markers.clear();
     g_events.clear();
     vehicle_interaction_hooks& hooks = vehicle_interaction_hooks_get();
-    hooks.target_marker_add = [](object_handle, int waypoint, const vector3&, float) { g_markers.push_back(waypoint); };
+    interface_services_get().vehicle_target_marker_add = [](object_handle, int waypoint, const vector3&, float) {
+      g_markers.push_back(waypoint);
+    };
     hooks.script_event = [](int event, object_handle vehicle) { g_events.emplace_back(event, vehicle); };
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include "app/calendar.h"
 #include "base/random.h"
 #include "base/xtbl.h"
+#include "services/activity_services.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/level_area_hooks.h"
@@ -24,7 +25,7 @@ class ambush_region_test : public road_world {
     g_events.clear();
     g_mission = false;
     script_hooks_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
-    level_area_hooks_get().mission_or_modal_running = [] { return g_mission; };
+    activity_services_get().mission_or_modal_running = [] { return g_mission; };
     squad_tables_clear();
     xml_node* t = xtbl_open_text(
         "<root><Table><Squads><Name>amb</Name><team_name>Vururedo</team_name><member_count>2</member_count></Squads></"

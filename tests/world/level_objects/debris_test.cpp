@@ -8,6 +8,7 @@
 #include "render/resources/destroyable_model_instance.h"
 #include "render/resources/mesh.h"
 #include "render/scene/render_world.h"
+#include "services/audio_services.h"
 #include "tests/world/world_fixture.h"
 #include "world/level_objects/debris.h"
 #include "world/object_classes.h"
@@ -141,7 +142,7 @@ TEST_F(debris_test, only_a_strong_push_past_2200_per_kilogram_cuts_the_lifetime_
 
 TEST_F(debris_test, impact_sounds_follow_the_speed_and_rearm_after_100_ms) {
   static float volume = -1.0f;
-  debris_hooks_get().impact_foley = [](int32_t, const vector3&, float v) { volume = v; };
+  audio_services_get().impact_foley = [](int32_t, const vector3&, float v) { volume = v; };
   debris_create_info info;
   info.position = PLACE;
   info.foley_id = 3;

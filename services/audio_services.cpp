@@ -1,0 +1,196 @@
+#include "services/audio_services.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+// MINIMAL: foley sounds are the audio subsystem's: dropped.
+void no_foley(const char*) {}
+
+object* no_loudspeaker() { return nullptr; }
+
+void no_op_music(bool) {}
+
+// MINIMAL: the radio voice-line queue of the audio is not built: no line is queued.
+void no_voice_line(object*, int) {}
+
+bool foley_not_playing(int) { return false; }
+
+int32_t no_loop(const char*) { return -1; }
+
+void no_release(int32_t, int32_t) {}
+
+int no_foley_character(const char*) { return -1; }
+
+int no_foley_id(const char*, int*) { return -1; }
+
+void no_foley_at_object(int, object_handle) {}
+
+void no_foley_at(int, const human*) {}
+
+int no_foley_play(int, const vector3&) { return -1; }
+
+int invalid_state(int) { return AUDIO_STATE_INVALID; }
+
+void no_sound(int) {}
+
+void no_move(int, const vector3&) {}
+
+void no_volume(int, float, int32_t) {}
+
+void no_sound_stop(int32_t) {}
+
+bool no_ladder_foley(int32_t) { return false; }
+
+int32_t no_length(int) { return -1; }
+
+float no_distance(int) { return 0.0f; }
+
+int32_t no_game_sound(const char*, const player*, bool) { return -1; }
+
+void no_game_sound_stop(int32_t, int32_t) {}
+
+void no_landing_sound(human*) {}
+
+void no_music(int, int) {}
+
+int no_lines(bool) { return 0; }
+
+bool no_entry(int, const voice_persona*, voice_line_entry*) { return false; }
+
+bool lacks_line(const voice_persona*, int) { return false; }
+
+int status_refused(const voice_persona*) { return VOICE_NO_SUCH_LINE; }
+
+void no_reset(int) {}
+
+int can_play(int, const voice_persona*, int32_t) { return 0; }
+
+bool not_radio(int) { return false; }
+
+bool not_radio_for(int, int) { return false; }
+
+bool no_play(int, voice_persona*, const vector3*, int, int*, bool, bool, bool, object*, uint16_t*, int*) {
+  return false;
+}
+
+void no_radio(int, human*, int) {}
+
+void no_line(int) {}
+
+bool no_lip_sync(const voice_persona*, int32_t, lip_sync_record*) { return false; }
+
+int no_persona_kind(const human*) { return -1; }
+
+voice_persona* no_persona(const char*) { return nullptr; }
+
+uint32_t no_persona_flags(const voice_persona*) { return 0; }
+
+bool no_persona_data(const voice_persona*) { return false; }
+
+int no_personas_loaded() { return 0; }
+
+void no_persona_request(voice_persona*) {}
+
+// MINIMAL: the audio subsystem's impact foleys are not built: a debris impact plays nothing.
+void no_foley_debris(int32_t, const vector3&, float) {}
+
+void no_speaker(object_mover*, int, float) {}
+
+bool speaker_refused(object_handle) { return false; }
+
+void engine_set_position(int, const vector3&) {}
+
+// Until the turrets, occupants, damage, cover, tracks and engine sounds of the vehicles land,
+// each of these does nothing (those later pieces install theirs).
+void nothing(vehicle*) {}
+
+void waiting_foley_play(const char*) {}
+bool waiting_voice_line_play(object_handle, int, const vector3&) { return false; }
+int waiting_engine_sound_find(const char*) { return 0; }
+int waiting_engine_sound_wavebank(int) { return 0; }
+int waiting_wavebank_find(const char*) { return 0; }
+int waiting_engine_start(int, const vector3*) { return 0; }
+void waiting_engine_set_params(int, float, float, float, float) {}
+bool waiting_engine_playing(int) { return false; }
+void waiting_engine_restart(int) {}
+void waiting_engine_fade_out(int) {}
+void waiting_engine_stop(int) {}
+int no_shake_foley(const char*, float) { return -1; }
+void no_named_sound(const char*) {}
+void no_vehicle_hit_sound(human*, const vector3&, float, bool) {}
+constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
+                                 .foley_play = waiting_foley_play,
+                                 .sounds_pause = no_op_music,
+                                 .sounds_resume = no_op_music,
+                                 .shake_foley_play = no_shake_foley,
+                                 .foley_playing = foley_not_playing,
+                                 .sound_play = no_named_sound,
+                                 .sound_loop_start = no_loop,
+                                 .sound_release = no_release,
+                                 .foley_find = no_foley_character,
+                                 .foley_get_id = no_foley_id,
+                                 .sound_id_find = no_foley_character,
+                                 .foley_play_at_object = no_foley_at_object,
+                                 .foley_play_at = no_foley_at,
+                                 .foley_play_3d = no_foley_play,
+                                 .foley_get_state = invalid_state,
+                                 .foley_stop = no_sound,
+                                 .foley_resume = no_sound,
+                                 .foley_set_position = no_move,
+                                 .foley_set_volume = no_volume,
+                                 .sound_stop = no_sound_stop,
+                                 .ladder_foley_stop = no_ladder_foley,
+                                 .sound_length_ms = no_length,
+                                 .sound_audible_distance = no_distance,
+                                 .game_sound_play = no_game_sound,
+                                 .game_sound_stop = no_game_sound_stop,
+                                 .vehicle_hit_sound = no_vehicle_hit_sound,
+                                 .play_landing_sound = no_landing_sound,
+                                 .music_stop_for_death = no_music,
+                                 .voice_line_find = no_foley_character,
+                                 .voice_line_count = no_lines,
+                                 .line_entry = no_entry,
+                                 .persona_has_line = lacks_line,
+                                 .persona_status = status_refused,
+                                 .line_reset_repeat = no_reset,
+                                 .line_can_play = can_play,
+                                 .line_is_radio = not_radio,
+                                 .voice_line_is_radio_for = not_radio_for,
+                                 .line_play = no_play,
+                                 .radio_line_request = no_radio,
+                                 .ally_voice_line = no_line,
+                                 .lip_sync_data = no_lip_sync,
+                                 .voice_persona_kind = no_persona_kind,
+                                 .voice_persona_find = no_persona,
+                                 .voice_persona_flags = no_persona_flags,
+                                 .voice_persona_data_ready = no_persona_data,
+                                 .voice_persona_loaded_count = no_personas_loaded,
+                                 .voice_persona_request = no_persona_request,
+                                 .speaker_event = no_speaker,
+                                 .speaker_add = speaker_refused,
+                                 .voice_line = no_voice_line,
+                                 .engine_sound_find = waiting_engine_sound_find,
+                                 .engine_sound_wavebank = waiting_engine_sound_wavebank,
+                                 .wavebank_find = waiting_wavebank_find,
+                                 .engine_start = waiting_engine_start,
+                                 .engine_set_params = waiting_engine_set_params,
+                                 .engine_set_position = engine_set_position,
+                                 .engine_playing = waiting_engine_playing,
+                                 .engine_restart = waiting_engine_restart,
+                                 .engine_fade_out = waiting_engine_fade_out,
+                                 .engine_stop = waiting_engine_stop,
+                                 .voice_lines_cancel = nothing,
+                                 .foley = no_foley,
+                                 .impact_foley = no_foley_debris,
+                                 .voice_line_play = waiting_voice_line_play};
+audio_services g_defaults = WAITING;
+audio_services g_services = WAITING;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(audio_services, g_services, g_defaults);
+
+audio_services& audio_services_get() { return g_services; }
+audio_services& audio_services_defaults() { return g_defaults; }
+void audio_services_reset() { g_services = g_defaults; }

@@ -1,0 +1,61 @@
+#include "services/script_services.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+bool no_mission_character(const npc*) { return false; }
+
+void no_event(int, object_handle) {}
+
+int32_t no_mission() { return -1; }
+
+void no_event_character(int, uint32_t, uint32_t) {}
+
+void no_restock_event(const inventory_entry*) {}
+
+void no_joined_event(object_handle) {}
+
+bool no() { return false; }
+
+int32_t no_mission_flags() { return 0; }
+
+bool combat_damage_on() { return true; }
+
+void no_mission_start(object*) {}
+
+bool no_district_mission(const char*) { return false; }
+
+bool no_member(zvk_mover*) { return false; }
+
+bool script_points_none(general_mover*, float, int, int) { return false; }
+
+// MINIMAL: the mission scripts subsystem is not built; no script asks to keep the player's vehicles.
+bool avoid_despawning_requested() { return false; }
+
+constexpr script_services WAITING{.mission_character = no_mission_character,
+                                  .script_event = no_event,
+                                  .current_mission = no_mission,
+                                  .script_raise_event = no_event_character,
+                                  .script_event_5 = no_restock_event,
+                                  .script_event_joined = no_joined_event,
+                                  .mission_running = no,
+                                  .mission_or_activity_running = no,
+                                  .missions_blocked = no,
+                                  .current_mission_flags = no_mission_flags,
+                                  .npc_combat_damage_enabled = combat_damage_on,
+                                  .mission_start = no_mission_start,
+                                  .district_mission_available = no_district_mission,
+                                  .objective_member = no_member,
+                                  .script_point_damage = script_points_none,
+                                  .avoid_despawning_requested = avoid_despawning_requested};
+script_services g_defaults = WAITING;
+script_services g_services = WAITING;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(script_services, g_services, g_defaults);
+
+script_services& script_services_get() { return g_services; }
+script_services& script_services_defaults() { return g_defaults; }
+void script_services_reset() { g_services = g_defaults; }

@@ -1,0 +1,58 @@
+#pragma once
+// Every question the rest of the game asks of the mission scripts: one table, filled by that
+// subsystem and installed by the game in one place. Each slot has a default that stands in until
+// the subsystem lands. The parameters are base types, handles and records declared here only, so
+// any folder above the base library may include this header.
+
+#include <cstdint>
+
+#include "base/object_handle.h"
+#include "base/vector.h"
+
+class general_mover;
+struct inventory_entry;
+class npc;
+class object;
+class zvk_mover;
+
+struct script_services {
+  // ---- asked by the AI ----
+  // The running mission counts the character as one of its own.
+  bool (*mission_character)(const npc* n);
+  // ---- asked by the camera and controls ----
+  // Raises a script event with an object argument (goes nowhere by default).
+  void (*script_event)(int event, object_handle object);
+  // MINIMAL: the current mission index, -1 outside a mission; no mission runs.
+  int32_t (*current_mission)();
+  // ---- asked by the characters ----
+  // Raises a mission-script event with up to two handles.
+  void (*script_raise_event)(int event, uint32_t handle_a, uint32_t handle_b);
+  // MINIMAL: script event 5 with a restocked weapon's row, and event 31 with a character that
+  // joined the player's squad, go nowhere.
+  void (*script_event_5)(const inventory_entry* e);
+  void (*script_event_joined)(object_handle member);
+  // MINIMAL: no mission runs, none with an activity, none is blocked by the alert; the running
+  // mission's flags are 0 and it keeps the non-player characters' combat damage on.
+  bool (*mission_running)();
+  bool (*mission_or_activity_running)();
+  bool (*missions_blocked)();
+  int32_t (*current_mission_flags)();
+  bool (*npc_combat_damage_enabled)();
+  // MINIMAL: the mission runtime is not built: starting a mission at its start node does nothing.
+  void (*mission_start)(object* marker);
+  // MINIMAL: whether the mission of a district has become available (and announced); none has.
+  bool (*district_mission_available)(const char* district);
+  // ---- asked by destruction ----
+  // Shown objectives name the building.
+  bool (*objective_member)(zvk_mover* mover);
+  // The mover's script points take the hit (true: they did, the mover's own state keeps its points).
+  bool (*script_point_damage)(general_mover* mover, float damage, int kind, int piece);
+  // ---- asked by the vehicles ----
+  // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
+  bool (*avoid_despawning_requested)();
+};
+script_services& script_services_get();
+// The defaults the live table returns to: the waiting answers, and the stand-ins the lower folders
+// keep for some of them (HOOK_STAND_IN, base/hook_table.h).
+script_services& script_services_defaults();
+void script_services_reset();

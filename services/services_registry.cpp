@@ -1,0 +1,22 @@
+#include "services/services_registry.h"
+
+#include <iterator>
+
+#include "base/hook_table.h"
+
+bool services_register() {
+  static bool registered = false;
+  if (registered) return true;
+  registered = true;
+  // The folder's hook tables, one a line (base/hook_table.h).
+  // clang-format off
+  const hook_table_record tables[] = {
+      HOOK_TABLE(activity_services),
+      HOOK_TABLE(audio_services),
+      HOOK_TABLE(interface_services),
+      HOOK_TABLE(multiplayer_services),
+      HOOK_TABLE(script_services),
+  };
+  // clang-format on
+  return hook_tables_register(tables, static_cast<int>(std::size(tables)));
+}

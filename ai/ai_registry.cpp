@@ -43,8 +43,8 @@ bool ai_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
-  campaign_services_stand_ins_register();
-  viz_reinforcement_sources_stand_ins_register();
+  campaign_services_stand_ins(false);
+  viz_reinforcement_sources_stand_ins(false);
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -58,17 +58,18 @@ constexpr hook_table_record hook_table_of(const char* name, const table_type& li
 
 // A stand-in that a lower folder keeps for a slot of a later subsystem's table (a recorder its
 // tests read, an answer from its own state) becomes that slot's default until the subsystem lands:
-// the defaults table takes it, and the live table too while the slot still holds its default. The
-// folder calls it from its registration:
-//   HOOK_STAND_IN(interface_services, fog_lifted, fog);
+// the defaults table takes it, and the live table too while the slot still holds its default, or
+// always when `reset` (the folder's own table reset puts its stand-ins back). The folder calls it
+// from its registration and its reset:
+//   HOOK_STAND_IN(interface_services, fog_lifted, fog, reset);
 template <typename table_type, typename function_type>
 void hook_table_stand_in(table_type& live, table_type& defaults, function_type table_type::*slot,
-                         function_type function) {
-  if (live.*slot == defaults.*slot) live.*slot = function;
+                         function_type function, bool reset) {
+  if (reset || live.*slot == defaults.*slot) live.*slot = function;
   defaults.*slot = function;
 }
-#define HOOK_STAND_IN(table_type, slot, function) \
-  hook_table_stand_in(table_type##_get(), table_type##_defaults(), &table_type::slot, function)
+#define HOOK_STAND_IN(table_type, slot, function, reset) \
+  hook_table_stand_in(table_type##_get(), table_type##_defaults(), &table_type::slot, function, reset)
 
 // Registers every table of a list; false when one was refused (the others still register), with
 // the reason of the last refusal in the message buffer.

@@ -17,7 +17,7 @@ bool camera_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
-  camera_multiplayer_stand_ins_register();
+  camera_multiplayer_stand_ins(false);
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -15,8 +15,8 @@ object_handle local_player() { return local_player_handle(); }
 
 }  // namespace
 
-void camera_multiplayer_stand_ins_register() {
-  HOOK_STAND_IN(multiplayer_services, watchable, living_player);
-  HOOK_STAND_IN(multiplayer_services, next_teammate, local_player);
-  HOOK_STAND_IN(multiplayer_services, prev_teammate, local_player);
+void camera_multiplayer_stand_ins(bool reset) {
+  HOOK_STAND_IN(multiplayer_services, watchable, living_player, reset);
+  HOOK_STAND_IN(multiplayer_services, next_teammate, local_player, reset);
+  HOOK_STAND_IN(multiplayer_services, prev_teammate, local_player, reset);
 }

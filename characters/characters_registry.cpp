@@ -15,7 +15,7 @@ bool characters_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
-  character_multiplayer_stand_ins_register();
+  character_multiplayer_stand_ins(false);
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -10,6 +10,6 @@ uint32_t handle_as_network_handle(const player* p) { return reinterpret_cast<con
 
 }  // namespace
 
-void character_multiplayer_stand_ins_register() {
-  HOOK_STAND_IN(multiplayer_services, network_handle, handle_as_network_handle);
+void character_multiplayer_stand_ins(bool reset) {
+  HOOK_STAND_IN(multiplayer_services, network_handle, handle_as_network_handle, reset);
 }

@@ -10,4 +10,6 @@ void note_activities(object*) { ++explosion_service_calls_get().activities; }
 
 }  // namespace
 
-void effects_activity_stand_ins_register() { HOOK_STAND_IN(activity_services, activities_notify, note_activities); }
+void effects_activity_stand_ins(bool reset) {
+  HOOK_STAND_IN(activity_services, activities_notify, note_activities, reset);
+}

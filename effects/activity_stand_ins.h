@@ -1,5 +1,5 @@
 #pragma once
 
 // Makes this file's recording stand-ins the defaults of the activities slots they answer, until
-// those subsystems land (called from the folder's registration).
-void effects_activity_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void effects_activity_stand_ins(bool reset);

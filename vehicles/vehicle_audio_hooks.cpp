@@ -139,7 +139,10 @@ void engine_stop(int handle) {
 HOOK_TABLE_DEFINE(vehicle_audio_hooks, g_hooks, DEFAULTS);
 
 vehicle_audio_hooks& vehicle_audio_hooks_get() { return g_hooks; }
-void vehicle_audio_hooks_reset() { g_hooks = DEFAULTS; }
+void vehicle_audio_hooks_reset() {
+  g_hooks = DEFAULTS;
+  vehicle_audio_hooks_stand_ins(true);
+}
 
 vehicle_audio_record& vehicle_audio_record_get() { return g_record; }
 void vehicle_audio_record_clear() { g_record = vehicle_audio_record{}; }
@@ -149,14 +152,14 @@ int vehicle_audio_playing_count(int foley) {
   return n;
 }
 
-void vehicle_audio_hooks_stand_ins_register() {
-  HOOK_STAND_IN(audio_services, engine_sound_find, engine_sound_find);
-  HOOK_STAND_IN(audio_services, engine_sound_wavebank, engine_sound_wavebank);
-  HOOK_STAND_IN(audio_services, wavebank_find, wavebank_find);
-  HOOK_STAND_IN(audio_services, engine_start, engine_start);
-  HOOK_STAND_IN(audio_services, engine_set_params, engine_set_params);
-  HOOK_STAND_IN(audio_services, engine_playing, engine_playing);
-  HOOK_STAND_IN(audio_services, engine_restart, engine_restart);
-  HOOK_STAND_IN(audio_services, engine_fade_out, engine_fade_out);
-  HOOK_STAND_IN(audio_services, engine_stop, engine_stop);
+void vehicle_audio_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(audio_services, engine_sound_find, engine_sound_find, reset);
+  HOOK_STAND_IN(audio_services, engine_sound_wavebank, engine_sound_wavebank, reset);
+  HOOK_STAND_IN(audio_services, wavebank_find, wavebank_find, reset);
+  HOOK_STAND_IN(audio_services, engine_start, engine_start, reset);
+  HOOK_STAND_IN(audio_services, engine_set_params, engine_set_params, reset);
+  HOOK_STAND_IN(audio_services, engine_playing, engine_playing, reset);
+  HOOK_STAND_IN(audio_services, engine_restart, engine_restart, reset);
+  HOOK_STAND_IN(audio_services, engine_fade_out, engine_fade_out, reset);
+  HOOK_STAND_IN(audio_services, engine_stop, engine_stop, reset);
 }

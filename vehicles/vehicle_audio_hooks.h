@@ -60,5 +60,5 @@ void vehicle_audio_record_clear();
 int vehicle_audio_playing_count(int foley);
 
 // Makes this file's recording stand-ins the defaults of the audio slots they answer, until
-// those subsystems land (called from the folder's registration).
-void vehicle_audio_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void vehicle_audio_hooks_stand_ins(bool reset);

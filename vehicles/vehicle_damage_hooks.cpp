@@ -68,14 +68,17 @@ HOOK_TABLE_DEFINE(vehicle_damage_hooks, g_hooks, DEFAULTS);
 HOOK_TABLE_DEFINE(vehicle_wreck_view, g_view, VIEW_DEFAULTS);
 
 vehicle_damage_hooks& vehicle_damage_hooks_get() { return g_hooks; }
-void vehicle_damage_hooks_reset() { g_hooks = DEFAULTS; }
+void vehicle_damage_hooks_reset() {
+  g_hooks = DEFAULTS;
+  vehicle_damage_hooks_stand_ins(true);
+}
 vehicle_damage_notes& vehicle_damage_notes_get() { return g_notes; }
 void vehicle_damage_notes_clear() { g_notes = vehicle_damage_notes{}; }
 vehicle_wreck_view& vehicle_wreck_view_get() { return g_view; }
 void vehicle_wreck_view_reset() { g_view = VIEW_DEFAULTS; }
 
-void vehicle_damage_hooks_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, vehicle_hud_hit_indicator_add, hud_hit_indicator_add);
-  HOOK_STAND_IN(activity_services, vehicle_activity_notify_damage, activity_notify_damage);
-  HOOK_STAND_IN(activity_services, vehicle_activity_notify_kill, activity_notify_kill);
+void vehicle_damage_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, vehicle_hud_hit_indicator_add, hud_hit_indicator_add, reset);
+  HOOK_STAND_IN(activity_services, vehicle_activity_notify_damage, activity_notify_damage, reset);
+  HOOK_STAND_IN(activity_services, vehicle_activity_notify_kill, activity_notify_kill, reset);
 }

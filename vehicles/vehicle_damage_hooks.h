@@ -69,5 +69,5 @@ vehicle_wreck_view& vehicle_wreck_view_get();
 void vehicle_wreck_view_reset();
 
 // Makes this file's recording stand-ins the defaults of the activities and interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void vehicle_damage_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void vehicle_damage_hooks_stand_ins(bool reset);

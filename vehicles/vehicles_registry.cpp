@@ -33,9 +33,9 @@ bool vehicles_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
-  vehicle_damage_hooks_stand_ins_register();
-  vehicle_audio_hooks_stand_ins_register();
-  vehicle_boarding_hooks_stand_ins_register();
+  vehicle_damage_hooks_stand_ins(false);
+  vehicle_audio_hooks_stand_ins(false);
+  vehicle_boarding_hooks_stand_ins(false);
   vehicle_tweaks_register();
   vehicle_occupant_tables_install();
   // The folder's hook tables, one a line (base/hook_table.h).

@@ -12,6 +12,6 @@ int players_in_sphere_default(const vector3& c, float r, object** out, int max) 
 
 }  // namespace
 
-void weapons_multiplayer_stand_ins_register() {
-  HOOK_STAND_IN(multiplayer_services, players_in_sphere, players_in_sphere_default);
+void weapons_multiplayer_stand_ins(bool reset) {
+  HOOK_STAND_IN(multiplayer_services, players_in_sphere, players_in_sphere_default, reset);
 }

@@ -16,7 +16,7 @@ bool weapons_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
-  weapons_multiplayer_stand_ins_register();
+  weapons_multiplayer_stand_ins(false);
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -23,10 +23,10 @@ bool world_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
-  activity_hooks_stand_ins_register();
-  level_area_hooks_stand_ins_register();
-  level_region_hooks_stand_ins_register();
-  squad_object_hooks_stand_ins_register();
+  activity_hooks_stand_ins(false);
+  level_area_hooks_stand_ins(false);
+  level_region_hooks_stand_ins(false);
+  squad_object_hooks_stand_ins(false);
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

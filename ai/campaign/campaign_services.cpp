@@ -74,7 +74,10 @@ void record_marker(const vector3& at) {
 HOOK_TABLE_DEFINE(campaign_services, g_services, DEFAULTS);
 
 campaign_services& campaign_services_get() { return g_services; }
-void campaign_services_reset() { g_services = DEFAULTS; }
+void campaign_services_reset() {
+  g_services = DEFAULTS;
+  campaign_services_stand_ins(true);
+}
 
 campaign_notices& campaign_notices_get() { return g_notices; }
 void campaign_notices_clear() { g_notices = campaign_notices{}; }
@@ -87,10 +90,10 @@ void campaign_notice_event(int event, float a, float b) {
   if (event >= 0 && event < static_cast<int>(std::size(g_notices.events_by_id))) ++g_notices.events_by_id[event];
 }
 
-void campaign_services_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, campaign_minimap_marker, record_marker);
-  HOOK_STAND_IN(audio_services, foley_play, record_foley);
-  HOOK_STAND_IN(interface_services, hud_morale_meter, record_meter);
-  HOOK_STAND_IN(interface_services, hud_control_display, record_control);
-  HOOK_STAND_IN(interface_services, map_icon_append, record_map_icon);
+void campaign_services_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, campaign_minimap_marker, record_marker, reset);
+  HOOK_STAND_IN(audio_services, foley_play, record_foley, reset);
+  HOOK_STAND_IN(interface_services, hud_morale_meter, record_meter, reset);
+  HOOK_STAND_IN(interface_services, hud_control_display, record_control, reset);
+  HOOK_STAND_IN(interface_services, map_icon_append, record_map_icon, reset);
 }

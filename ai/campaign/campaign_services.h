@@ -62,5 +62,5 @@ void campaign_notices_clear();
 void campaign_notice_event(int event, float a, float b);
 
 // Makes this file's recording stand-ins the defaults of the audio and interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void campaign_services_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void campaign_services_stand_ins(bool reset);

@@ -533,7 +533,10 @@ HOOK_TABLE_DEFINE(viz_reinforcement_sources, g_sources, DEFAULT_SOURCES);
 HOOK_TABLE_DEFINE(reinforcement_placement_hooks, g_placement_hooks, DEFAULT_PLACEMENT_HOOKS);
 
 viz_reinforcement_sources& viz_reinforcement_sources_get() { return g_sources; }
-void viz_reinforcement_sources_reset() { g_sources = DEFAULT_SOURCES; }
+void viz_reinforcement_sources_reset() {
+  g_sources = DEFAULT_SOURCES;
+  viz_reinforcement_sources_stand_ins(true);
+}
 reinforcement_placement_hooks& reinforcement_placement_hooks_get() { return g_placement_hooks; }
 
 bool player_reinforcement_point(vector3* out) {
@@ -654,6 +657,6 @@ bool team_allied_to_viz(int team) {
 
 int reinforcement_markers_drawn() { return g_markers; }
 
-void viz_reinforcement_sources_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, viz_minimap_marker, count_marker);
+void viz_reinforcement_sources_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, viz_minimap_marker, count_marker, reset);
 }

@@ -139,5 +139,5 @@ struct reinforcement_placement_hooks {
 reinforcement_placement_hooks& reinforcement_placement_hooks_get();
 
 // Makes this file's recording stand-ins the defaults of the interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void viz_reinforcement_sources_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void viz_reinforcement_sources_stand_ins(bool reset);

@@ -28,10 +28,13 @@ void record_hud_clear() { ++g_record.hud_clears; }
 HOOK_TABLE_DEFINE(vehicle_boarding_hooks, g_boarding_hooks, BOARDING_HOOK_DEFAULTS);
 
 vehicle_boarding_hooks& vehicle_boarding_hooks_get() { return g_boarding_hooks; }
-void vehicle_boarding_hooks_reset() { g_boarding_hooks = BOARDING_HOOK_DEFAULTS; }
+void vehicle_boarding_hooks_reset() {
+  g_boarding_hooks = BOARDING_HOOK_DEFAULTS;
+  vehicle_boarding_hooks_stand_ins(true);
+}
 vehicle_boarding_record& vehicle_boarding_record_get() { return g_record; }
 
-void vehicle_boarding_hooks_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, show_tool_tip, record_tool_tip);
-  HOOK_STAND_IN(interface_services, hud_vehicle_flags_clear, record_hud_clear);
+void vehicle_boarding_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, show_tool_tip, record_tool_tip, reset);
+  HOOK_STAND_IN(interface_services, hud_vehicle_flags_clear, record_hud_clear, reset);
 }

@@ -33,5 +33,5 @@ struct vehicle_boarding_record {
 vehicle_boarding_record& vehicle_boarding_record_get();
 
 // Makes this file's recording stand-ins the defaults of the interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void vehicle_boarding_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void vehicle_boarding_hooks_stand_ins(bool reset);

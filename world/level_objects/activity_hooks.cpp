@@ -91,6 +91,7 @@ HOOK_TABLE_DEFINE(activity_hooks, g_hooks, DEFAULT_HOOKS);
 
 activity_hooks& activity_hooks_get() { return g_hooks; }
 void activity_hooks_reset() {
+  activity_hooks_stand_ins(true);
   g_hooks = DEFAULT_HOOKS;
   g_record = activity_hooks_record{};
   for (bool& u : g_unlocked) u = false;
@@ -115,13 +116,13 @@ void activity_record_tool_tip(const char* name) {
   snprintf(g_record.tool_tips[g_record.tool_tip_count++], sizeof g_record.tool_tips[0], "%s", name ? name : "");
 }
 
-void activity_hooks_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, activity_map_icon_remove, count_icon_removal);
-  HOOK_STAND_IN(activity_services, activity_find, stand_in_activity);
-  HOOK_STAND_IN(activity_services, record_find, stand_in_record);
-  HOOK_STAND_IN(activity_services, delivery_register, count_delivery);
-  HOOK_STAND_IN(interface_services, handbook_unlock, unlock_entry);
-  HOOK_STAND_IN(interface_services, handbook_request, count_handbook);
-  HOOK_STAND_IN(interface_services, activity_map_icon_add, count_icon);
-  HOOK_STAND_IN(interface_services, minimap_mark, mark_once);
+void activity_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, activity_map_icon_remove, count_icon_removal, reset);
+  HOOK_STAND_IN(activity_services, activity_find, stand_in_activity, reset);
+  HOOK_STAND_IN(activity_services, record_find, stand_in_record, reset);
+  HOOK_STAND_IN(activity_services, delivery_register, count_delivery, reset);
+  HOOK_STAND_IN(interface_services, handbook_unlock, unlock_entry, reset);
+  HOOK_STAND_IN(interface_services, handbook_request, count_handbook, reset);
+  HOOK_STAND_IN(interface_services, activity_map_icon_add, count_icon, reset);
+  HOOK_STAND_IN(interface_services, minimap_mark, mark_once, reset);
 }

@@ -89,5 +89,5 @@ void activity_record_message(const char* text);
 void activity_record_tool_tip(const char* name);
 
 // Makes this file's recording stand-ins the defaults of the activities and interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void activity_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void activity_hooks_stand_ins(bool reset);

@@ -114,6 +114,7 @@ HOOK_TABLE_DEFINE(level_area_hooks, g_hooks, DEFAULT_HOOKS);
 
 level_area_hooks& level_area_hooks_get() { return g_hooks; }
 void level_area_hooks_reset() {
+  level_area_hooks_stand_ins(true);
   g_hooks = DEFAULT_HOOKS;
   g_record = level_area_record{};
   for (order_group& g : g_groups) g = order_group{};
@@ -121,9 +122,9 @@ void level_area_hooks_reset() {
 }
 level_area_record& level_area_record_get() { return g_record; }
 
-void level_area_hooks_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, area_map_icon_remove, count_icon_removal);
-  HOOK_STAND_IN(activity_services, convoy_arrived, count_arrival);
-  HOOK_STAND_IN(activity_services, convoy_member_left, count_member_left);
-  HOOK_STAND_IN(audio_services, voice_line_play, count_voice);
+void level_area_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, area_map_icon_remove, count_icon_removal, reset);
+  HOOK_STAND_IN(activity_services, convoy_arrived, count_arrival, reset);
+  HOOK_STAND_IN(activity_services, convoy_member_left, count_member_left, reset);
+  HOOK_STAND_IN(audio_services, voice_line_play, count_voice, reset);
 }

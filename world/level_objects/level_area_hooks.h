@@ -106,5 +106,5 @@ struct level_area_record {
 level_area_record& level_area_record_get();
 
 // Makes this file's recording stand-ins the defaults of the activities and audio slots they answer, until
-// those subsystems land (called from the folder's registration).
-void level_area_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void level_area_hooks_stand_ins(bool reset);

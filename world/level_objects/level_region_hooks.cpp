@@ -98,17 +98,18 @@ HOOK_TABLE_DEFINE(level_region_hooks, g_hooks, DEFAULT_HOOKS);
 
 level_region_hooks& level_region_hooks_get() { return g_hooks; }
 void level_region_hooks_reset() {
+  level_region_hooks_stand_ins(true);
   g_hooks = DEFAULT_HOOKS;
   g_record = region_hook_record{};
 }
 region_hook_record& region_hook_record_get() { return g_record; }
 
-void level_region_hooks_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, region_map_icon_remove, record_icon_remove);
-  HOOK_STAND_IN(interface_services, region_target_marker_remove, record_marker_remove);
-  HOOK_STAND_IN(interface_services, hud_message_hide, record_hide);
-  HOOK_STAND_IN(interface_services, region_tool_tip_show, record_tool_tip);
-  HOOK_STAND_IN(interface_services, region_target_marker_add, record_marker);
-  HOOK_STAND_IN(interface_services, region_map_icon_add, record_icon);
-  HOOK_STAND_IN(interface_services, fog_lifted, fog);
+void level_region_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, region_map_icon_remove, record_icon_remove, reset);
+  HOOK_STAND_IN(interface_services, region_target_marker_remove, record_marker_remove, reset);
+  HOOK_STAND_IN(interface_services, hud_message_hide, record_hide, reset);
+  HOOK_STAND_IN(interface_services, region_tool_tip_show, record_tool_tip, reset);
+  HOOK_STAND_IN(interface_services, region_target_marker_add, record_marker, reset);
+  HOOK_STAND_IN(interface_services, region_map_icon_add, record_icon, reset);
+  HOOK_STAND_IN(interface_services, fog_lifted, fog, reset);
 }

@@ -78,5 +78,5 @@ struct region_hook_record {
 region_hook_record& region_hook_record_get();
 
 // Makes this file's recording stand-ins the defaults of the interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void level_region_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void level_region_hooks_stand_ins(bool reset);

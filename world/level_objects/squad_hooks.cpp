@@ -69,14 +69,15 @@ HOOK_TABLE_DEFINE(squad_object_hooks, g_hooks, DEFAULTS);
 
 squad_object_hooks& squad_object_hooks_get() { return g_hooks; }
 void squad_object_hooks_reset() {
+  squad_object_hooks_stand_ins(true);
   g_hooks = DEFAULTS;
   g_record = squad_hooks_record{};
 }
 squad_hooks_record& squad_hooks_record_get() { return g_record; }
 
-void squad_object_hooks_stand_ins_register() {
-  HOOK_STAND_IN(interface_services, squad_map_icon_remove, icon_remove);
-  HOOK_STAND_IN(interface_services, squad_map_icon_add, icon_add);
-  HOOK_STAND_IN(interface_services, objective_icon_add, objective_add);
-  HOOK_STAND_IN(activity_services, tracked_squad_destroyed, tracked_destroyed);
+void squad_object_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, squad_map_icon_remove, icon_remove, reset);
+  HOOK_STAND_IN(interface_services, squad_map_icon_add, icon_add, reset);
+  HOOK_STAND_IN(interface_services, objective_icon_add, objective_add, reset);
+  HOOK_STAND_IN(activity_services, tracked_squad_destroyed, tracked_destroyed, reset);
 }

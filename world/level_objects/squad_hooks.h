@@ -91,5 +91,5 @@ struct squad_hooks_record {
 squad_hooks_record& squad_hooks_record_get();
 
 // Makes this file's recording stand-ins the defaults of the activities and interface slots they answer, until
-// those subsystems land (called from the folder's registration).
-void squad_object_hooks_stand_ins_register();
+// those subsystems land (called from the folder's registration, and with `reset` from its table's reset).
+void squad_object_hooks_stand_ins(bool reset);

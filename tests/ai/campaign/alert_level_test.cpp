@@ -52,6 +52,7 @@ class alert_level_test : public ::testing::Test {
     game_mode_set_bits(0);
     difficulty_reset();
     campaign_services_reset();
+    activity_services_get().activities_hold_alert = activity_services_defaults().activities_hold_alert;
     campaign_notices_clear();
     alert_level_reset_tables();
     alert_structures_clear();
@@ -62,6 +63,7 @@ class alert_level_test : public ::testing::Test {
   void TearDown() override {
     game_mode_set_bits(0);
     campaign_services_reset();
+    activity_services_get().activities_hold_alert = activity_services_defaults().activities_hold_alert;
     alert_level_reset_tables();
   }
   // One tick after `ms` of game time.

@@ -49,6 +49,7 @@ class civilians_join_test : public awareness_test {
   void SetUp() override {
     awareness_test::SetUp();
     campaign_services_reset();
+    activity_services_get().activity_type_running = activity_services_defaults().activity_type_running;
     campaign_notices_clear();
     morale_world_reset();
     district_stand_in_clear();
@@ -72,6 +73,7 @@ class civilians_join_test : public awareness_test {
     game_mode_set_bits(0);
     district_stand_in_clear();
     campaign_services_reset();
+    activity_services_get().activity_type_running = activity_services_defaults().activity_type_running;
     awareness_test::TearDown();
   }
   static void set_morale(float fraction) {
@@ -377,6 +379,7 @@ TEST_F(civilians_join_test, what_holds_the_assist_back) {
   korrid_assist_update();
   EXPECT_FALSE(joined(c)) << "nor during the offensive raid";
   campaign_services_reset();
+  activity_services_get().activity_type_running = activity_services_defaults().activity_type_running;
   korrid_assist_suppress();
   korrid_assist_update();
   EXPECT_FALSE(joined(c)) << "nor while an activity holds the assist back";

@@ -92,6 +92,7 @@ class viz_reinforcements_test : public squad_world {
     reinforcement_tables_clear();
     reinforcement_table_sources_reset();
     viz_reinforcement_sources_reset();
+    interface_services_get().viz_minimap_marker = interface_services_defaults().viz_minimap_marker;
     grid_.reset();
     nav_zones_clear();
     squad_world::TearDown();

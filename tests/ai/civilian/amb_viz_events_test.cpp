@@ -87,6 +87,7 @@ TEST_F(amb_viz_events_test, the_start_conditions) {
     EXPECT_EQ(amb_viz_start_allowed(), c.allowed) << c.name;
     alert_state_edit().level = 0;
     behaviour_hooks_reset();
+    activity_services_get().activity_none_active = activity_services_defaults().activity_none_active;
     district_stand_in_set_liberated(district, false);
   }
 }

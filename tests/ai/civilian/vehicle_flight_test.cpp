@@ -156,6 +156,10 @@ class demolition_test : public behaviour_bed::armed_test {
   }
   void TearDown() override {
     behaviour_hooks_reset();
+    activity_services_get().demolition_activity_target = activity_services_defaults().demolition_activity_target;
+    activity_services_get().demolition_area_radius = activity_services_defaults().demolition_area_radius;
+    activity_services_get().demolition_area_centre = activity_services_defaults().demolition_area_centre;
+    activity_services_get().demolition_area_exit_point = activity_services_defaults().demolition_area_exit_point;
     ai_action_registry_release();
     armed_test::TearDown();
   }
@@ -181,6 +185,10 @@ TEST_F(demolition_test, on_foot_the_step_runs_until_the_npc_is_outside_the_radiu
   EXPECT_EQ(leave->update(runner_), AI_STATUS_DONE);
   // No demolition running: the entry fails.
   behaviour_hooks_reset();
+  activity_services_get().demolition_activity_target = activity_services_defaults().demolition_activity_target;
+  activity_services_get().demolition_area_radius = activity_services_defaults().demolition_area_radius;
+  activity_services_get().demolition_area_centre = activity_services_defaults().demolition_area_centre;
+  activity_services_get().demolition_area_exit_point = activity_services_defaults().demolition_area_exit_point;
   EXPECT_EQ(leave->enter(runner_, nullptr), AI_STATUS_FAILED);
 }
 

@@ -34,6 +34,9 @@ class defensive_test : public soldier_test {
   void TearDown() override {
     ai_goal_table_release();
     behaviour_hooks_reset();
+    activity_services_get().activity_is_current = activity_services_defaults().activity_is_current;
+    activity_services_get().raid_npc_is_defender = activity_services_defaults().raid_npc_is_defender;
+    activity_services_get().raid_get_object_position = activity_services_defaults().raid_get_object_position;
     soldier_test::TearDown();
   }
   // A node `offset` from the origin facing +z, protecting and firing 90 degrees each way.

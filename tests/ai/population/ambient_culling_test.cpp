@@ -38,6 +38,7 @@ class ambient_culling_test : public ambient_vehicle_testing::ambient_vehicle_bed
     advance_ms(100000);
     ambient_culling_reset();
     ambient_population_hooks_reset();
+    script_services_get().mission_character = script_services_defaults().mission_character;
     ambient_viewer_reset();
     // The viewer and the player stand at the origin, looking along +z.
     ambient_viewer_take(0, origin_, matrix33{}, origin_, {0.0f, 0.0f, 0.0f});
@@ -51,6 +52,7 @@ class ambient_culling_test : public ambient_vehicle_testing::ambient_vehicle_bed
   void TearDown() override {
     ambient_culling_reset();
     ambient_population_hooks_reset();
+    script_services_get().mission_character = script_services_defaults().mission_character;
     ambient_viewer_reset();
     camera_view_clear();
     spawn_node_hooks_reset();

@@ -57,6 +57,7 @@ class ambient_vehicles_test : public ambient_vehicle_testing::ambient_vehicle_be
     ambient_vehicle_bed::SetUp();
     ambient_vehicles_reset();
     ambient_population_hooks_reset();
+    activity_services_get().raid_activity_current = activity_services_defaults().raid_activity_current;
     ambient_viewer_reset();
     stand({0.0f, 0.0f, 0.0f});
   }
@@ -272,6 +273,7 @@ class ambient_vehicle_pass_test : public ambient_vehicles_test {
     spawn_groups_clear();
     spawn_group_sources_reset();
     ambient_population_hooks_reset();
+    activity_services_get().raid_activity_current = activity_services_defaults().raid_activity_current;
     g_bed = nullptr;
     ambient_vehicles_test::TearDown();
   }
@@ -291,9 +293,11 @@ TEST_F(ambient_vehicle_pass_test, the_pass_stops_at_its_gates_before_placing_any
   ambient_population_hooks_get().vehicles_disabled = [] { return true; };
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_STOPPED);
   ambient_population_hooks_reset();
+  activity_services_get().raid_activity_current = activity_services_defaults().raid_activity_current;
   activity_services_get().raid_activity_current = [] { return true; };
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_STOPPED);
   ambient_population_hooks_reset();
+  activity_services_get().raid_activity_current = activity_services_defaults().raid_activity_current;
   strcpy(district_record(7)->ambient_spawn_info, "");
   EXPECT_EQ(ambient_vehicles_pass(), AMBIENT_VEH_NO_DISTRICT);
   EXPECT_EQ(vehicles(), 0);

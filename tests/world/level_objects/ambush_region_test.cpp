@@ -41,6 +41,7 @@ class ambush_region_test : public road_world {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     script_hooks_reset();
     level_area_hooks_reset();
+    activity_services_get().mission_or_modal_running = activity_services_defaults().mission_or_modal_running;
     road_world::TearDown();
     squad_tables_clear();
   }

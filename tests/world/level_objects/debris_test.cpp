@@ -24,10 +24,12 @@ class debris_test : public world_test {
     world_test::SetUp();
     game_clock_reset();
     debris_hooks_reset();
+    audio_services_get().impact_foley = audio_services_defaults().impact_foley;
     zone_ = zone("terr_07_07");
   }
   void TearDown() override {
     debris_hooks_reset();
+    audio_services_get().impact_foley = audio_services_defaults().impact_foley;
     world_test::TearDown();
   }
   object_debris* piece(uint8_t kept, float mass = 2.0f) {

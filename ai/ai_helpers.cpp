@@ -94,6 +94,11 @@ object* ai_get_squad_leader_or_player(const npc_ai_info* info, bool allow_player
   return target && target->type == OBJECT_TYPE_HUMAN && target->subtype == OBJECT_SUBTYPE_PLAYER ? target : nullptr;
 }
 
+bool ai_led_by_local_player(const npc* n) {
+  const object* leader = n ? ai_get_squad_leader_or_player(n->ai_info, true) : nullptr;
+  return leader && leader->handle == local_player_handle();
+}
+
 bool ai_follows_leader_or_player(const npc* n) {
   const npc_ai_info* info = n ? n->ai_info : nullptr;
   const object* leader = ai_get_squad_leader_or_player(info, true);

@@ -51,6 +51,8 @@ bool ai_guard_spot_allowed(const npc_ai_info* info, const vector3& point);
 object* ai_squad_target(const npc_ai_info* info);
 // The squad's leader; with `allow_player`, the player that a kind-1 squad follows when it has none.
 object* ai_get_squad_leader_or_player(const npc_ai_info* info, bool allow_player);
+// The local player leads the npc's squad (its leader, or the player its defend orders follow).
+bool ai_led_by_local_player(const npc* n);
 // The npc leads its squad or follows a leader or player other than itself (the stuck checks and
 // route planning ask).
 bool ai_follows_leader_or_player(const npc* n);

@@ -19,7 +19,6 @@
 #include "ai/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner.h"
-#include "ai/planner_services.h"
 #include "ai/search/search_groups.h"
 #include "ai/squad_slots.h"
 #include "ai/squads/follow_groups.h"

@@ -48,7 +48,6 @@ bool ai_register() {
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
-      HOOK_TABLE(ai_planner_services),
       HOOK_TABLE(ai_move_hooks),
       HOOK_TABLE(ai_stuck_hooks),
       HOOK_TABLE(ambient_population_hooks),

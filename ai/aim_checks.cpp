@@ -23,7 +23,6 @@
 #include "characters/vehicle_services.h"
 #include "physics/casts.h"
 #include "physics/vehicle_contact.h"
-#include "services/audio_services.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"

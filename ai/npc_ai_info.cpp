@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/ai_questions.h"
-#include "ai/planner_services.h"
 #include "ai/planner_types.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
@@ -26,6 +25,7 @@
 #include "weapons/turret_fire.h"
 #include "weapons/weapon.h"
 #include "world/level_objects/squad.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -386,7 +386,7 @@ void ai_npc_reset(npc_ai_info* info) {
   ai_planner_reset(&info->planner);
   npc_ai_info_reset_fields(info);
   ai_awareness_reset(&info->awareness);
-  if (n && (n->npc_flags[2] & NPC_F2_MAP_ICON)) ai_planner_services_get().map_icon_remove(n->handle);
+  if (n && (n->npc_flags[2] & NPC_F2_MAP_ICON)) interface_services_get().ai_map_icon_remove(n->handle);
   info->reset_done = true;
 }
 

@@ -33,7 +33,6 @@
 #include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
 #include "services/activity_services.h"
-#include "services/audio_services.h"
 #include "weapons/projectile.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret.h"

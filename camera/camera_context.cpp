@@ -1,7 +1,6 @@
 #include "camera/camera_context.h"
 
 #include "base/hook_table.h"
-#include "services/audio_services.h"
 #include "world/object.h"
 
 namespace {

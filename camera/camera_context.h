@@ -7,9 +7,6 @@
 
 #include "base/matrix.h"
 #include "base/vector.h"
-#include "services/audio_services.h"
-#include "services/interface_services.h"
-#include "services/multiplayer_services.h"
 #include "world/object_handle.h"
 
 // One frame of the cinematic camera track: the field of view in radians, the position and the

@@ -7,7 +7,6 @@
 // camera_vehicle_services.
 
 #include "base/timestamp.h"
-#include "services/multiplayer_services.h"
 #include "world/object_handle.h"
 
 class player;

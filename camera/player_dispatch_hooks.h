@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+
 class object;
 class player;
 

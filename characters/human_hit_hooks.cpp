@@ -7,8 +7,6 @@
 #include "characters/human.h"
 #include "characters/human_hits.h"
 #include "characters/human_impacts.h"
-#include "services/audio_services.h"
-#include "services/interface_services.h"
 #include "world/world.h"
 
 namespace {

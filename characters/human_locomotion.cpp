@@ -33,7 +33,6 @@
 #include "render/assets/cloth.h"
 #include "services/activity_services.h"
 #include "services/interface_services.h"
-#include "services/script_services.h"
 #include "world/object_moved.h"
 #include "world/world.h"
 

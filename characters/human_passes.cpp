@@ -46,7 +46,6 @@
 #include "characters/vehicle_services.h"
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
-#include "services/script_services.h"
 #include "world/camera_position.h"
 #include "world/district_control.h"
 #include "world/districts.h"

@@ -25,7 +25,6 @@
 #include "physics/ragdoll_impulses.h"
 #include "render/assets/mesh_libraries.h"
 #include "services/audio_services.h"
-#include "services/script_services.h"
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/object_moved.h"

@@ -14,7 +14,6 @@
 #include "base/vector.h"
 #include "characters/human_voice_state.h"
 #include "services/audio_services.h"
-#include "services/interface_services.h"
 
 class human;
 class object;

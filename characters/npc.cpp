@@ -12,7 +12,6 @@
 #include "characters/character_table.h"
 #include "characters/world_state_services.h"
 #include "services/interface_services.h"
-#include "services/multiplayer_services.h"
 #include "world/object_pool.h"
 #include "world/prop_block.h"
 #include "world/world.h"

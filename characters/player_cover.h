@@ -10,7 +10,6 @@
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "characters/player_cover_state.h"
-#include "services/interface_services.h"
 
 class human;
 class object;

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "services/interface_services.h"
-#include "services/script_services.h"
 #include "world/object_handle.h"
 
 class npc;

@@ -22,6 +22,8 @@
 #include "world/gameplay_properties.h"
 #include "world/materials.h"
 #include "world/world.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -37,12 +39,10 @@ void telemetry(int kind, zvk_mover* m) {
                          player ? player->position.z : 0.0f};
   telemetry_salvage(telemetry_object_name(m->name_index), seen);
 }
-void no_hud(zvk_mover*, int) {}
 void hud_propaganda(zvk_mover* m) { hud_propaganda_destroyed(m->handle); }
 // The local player's salvage record is the characters'; until they install theirs, reports go
 // nowhere.
 void player_report(zvk_mover*, bool) {}
-void no_mass(zvk_mover*, float) {}
 int32_t no_smoke(const vector3&) { return -1; }
 void no_stimulus(zvk_mover*, const vector3&, object_handle, float) {}
 int32_t no_play_time(int) { return -1; }  // no local player
@@ -52,7 +52,7 @@ int32_t no_play_time(int) { return -1; }  // no local player
 // script subsystem); attacker_counts_vehicle_hit (the vehicles subsystem); tracker_update (the world state subsystem:
 // its default reports to the world's building-tracker stand-in) stand in until those install theirs.
 building_damage_hooks defaults() {
-  return {no_event, telemetry, no_hud, hud_propaganda, player_report, no_mass, no_smoke, no_stimulus, no_play_time};
+  return {no_event, telemetry, hud_propaganda, player_report, no_smoke, no_stimulus, no_play_time};
 }
 const building_damage_hooks DEFAULT_HOOKS = defaults();
 building_damage_hooks g_hooks = DEFAULT_HOOKS;
@@ -147,7 +147,7 @@ void building_set_destroyed(zvk_mover* m, bool on) {
   if (!zvk_parent(m) && m->parent_handle == OBJECT_HANDLE_NONE && !(m->zvk_flags & ZVK_NO_TELEMETRY) && plain_game &&
       m->team == 1 && m->control > 0.0f && !credited(m)) {
     const int importance = building_importance(m);
-    if (importance >= 2) g_hooks.hud_destroyed(m, importance);
+    if (importance >= 2) interface_services_get().hud_destroyed(m, importance);
   }
   if (local_player()) {
     if (m->zvk_flags & ZVK_MINING) g_hooks.player_report(m, true);
@@ -189,7 +189,7 @@ void building_damage_update(zvk_mover* m) {
     family_sum(m, &reference, 0);
     delta_mass = m->current_mass - reference;
   }
-  if (delta_mass != 0.0f && multi_match_active()) g_hooks.network_mass(m, delta_mass);
+  if (delta_mass != 0.0f && multi_match_active()) multiplayer_services_get().network_mass(m, delta_mass);
   if ((m->mover_flags & MOVER_DEBRIS) || !m->shape) return;
   if (m->objective_index >= 0) {
     if (building_importance(m) <= 0) {

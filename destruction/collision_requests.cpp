@@ -202,7 +202,7 @@ bool building_contact_hook(const building_contact_event& e) {
   object* other = e.owner[1 - side];
   if (multi_match_active() && other->type == TYPE_VEHICLE &&
       !(multiplayer_services_get().vehicle_contact_ok && multiplayer_services_get().vehicle_contact_ok(other)) &&
-      !destruction_network_hooks_get().vehicle_damage_allowed()) {
+      !multiplayer_services_get().vehicle_damage_allowed()) {
     return true;
   }
   int piece = g_hooks.piece_of ? g_hooks.piece_of(target, e.key[side]) : -1;
@@ -228,7 +228,7 @@ bool building_contact_hook(const building_contact_event& e) {
   // A request that took its first part of this contact carries both transforms for the network.
   bool merged = destruction_queue_count() == before;
   if (multi_match_active() && merged && r->contact_shape == e.shape[1 - side] && r->part_keys[0] == key) {
-    destruction_network_hooks_get().frame_transforms(target, other);
+    multiplayer_services_get().frame_transforms(target, other);
   }
   // Kinds 3 and 4 keep the contact in the target's frame.
   r->raw_position = e.position;

@@ -12,6 +12,7 @@
 #include "destruction/destruction_queue_internal.h"
 #include "world/object.h"
 #include "world/world.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -55,11 +56,10 @@ destruction_request* destruction_queue_claim() {
 
 void destruction_request_finalise(destruction_request* r) {
   if (multi_match_active() && !destruction_is_network_client()) {
-    const destruction_network_hooks& network = destruction_network_hooks_get();
-    network.quantize_event(r->raw_position, &r->position);
-    network.quantize_event(r->raw_direction, &r->direction);
-    network.quantize_event(r->raw_position_b, &r->position_b);
-    network.quantize_event(r->raw_direction_b, &r->direction_b);
+    multiplayer_services_get().quantize_event(r->raw_position, &r->position);
+    multiplayer_services_get().quantize_event(r->raw_direction, &r->direction);
+    multiplayer_services_get().quantize_event(r->raw_position_b, &r->position_b);
+    multiplayer_services_get().quantize_event(r->raw_direction_b, &r->direction_b);
     return;
   }
   r->position = r->raw_position;

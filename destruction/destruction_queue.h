@@ -109,11 +109,6 @@ struct destruction_queue_hooks {
   // The fracture pass over the buildings whose pieces changed.
   // The fracture pass over the buildings it takes from the active-mover queue; the number taken.
   int (*fracture_pass)() = nullptr;
-  // Networked match: the round state (0 before the round, 1 running) and the sender role of a
-  // replayed request (true: it came from the host); null: the round runs and the sender is the host
-  // (the network layer installs its own).
-  int (*round_state)() = nullptr;
-  bool (*sender_is_host)() = nullptr;
   // This is the last physics substep of the frame.
   bool (*last_substep)() = nullptr;
   // The building's motion type (0 fixed); repairs are refused for others (null: unknown).

@@ -12,6 +12,7 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_queue_internal.h"
 #include "physics/queries.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 #include "world/spatial_index.h"
 
@@ -30,8 +31,7 @@ bool optional_piece_in(object* building, int piece) { return piece == -1 || dest
 // Kinds 8 and 11 change the match for everybody: a replayed one must come from the host.
 bool from_host(bool from_network, const char* what) {
   if (!from_network || !multi_match_active()) return true;
-  const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
-  if (!hooks.sender_is_host || hooks.sender_is_host()) return true;
+  if (multiplayer_services_get().sender_is_host()) return true;
   msg_set("A %s came from a machine that is not the host", what);
   return false;
 }
@@ -334,7 +334,7 @@ bool destruction_queue_add_link_broken(object_handle target, const int32_t* indi
   }
   flags &= REQUEST_PIECE_ENTRIES;
   uint16_t net_handle = multi_match_active() && !destruction_is_network_client()
-                            ? destruction_network_hooks_get().network_handle(building)
+                            ? multiplayer_services_get().destruction_network_handle(building)
                             : 0;
   critical_section_guard guard(destruction_queue_lock());
   // One index at a time: a merged record that fills up continues in a new one.

@@ -43,13 +43,8 @@ void history_forget(int kept) {
   h.total -= forget;
 }
 
-const destruction_network_hooks& network() { return destruction_network_hooks_get(); }
-
-// The match's round state (0 before the round, 1 running); running unless the queue's hook says.
-int round_state() {
-  const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
-  return hooks.round_state ? hooks.round_state() : 1;
-}
+// The match's round state (0 before the round, 1 running).
+int round_state() { return multiplayer_services_get().round_state(); }
 
 bool last_substep() {
   const destruction_queue_hooks& hooks = destruction_queue_hooks_get();
@@ -105,8 +100,9 @@ void fracture_step() {
   }
   if (hooks.fracture_pass) listed += hooks.fracture_pass();
   // The empty marker tells the other machines a fracture happened in a frame without records.
-  if (listed > 0 && destruction_is_network_host() && !network().frame_is_open()) {
-    const destruction_frame_lists lists = network().frame_lists();
+  if (listed > 0 && destruction_is_network_host() && !multiplayer_services_get().frame_is_open()) {
+    destruction_frame_lists lists;
+    multiplayer_services_get().frame_lists(&lists);
     if (!lists.new_general_movers && !lists.new_building_movers && !lists.removed_buildings) {
       destruction_request marker;
       marker.kind = DESTRUCTION_SHARDIFY;
@@ -123,21 +119,21 @@ void destruction_history_reset() { g_history = history_ring{}; }
 
 void destruction_request_report(const destruction_request& request) {
   if (!destruction_is_network_host()) return;
-  if (!network().frame_is_open()) network().frame_open();
-  network().frame_append(request.kind);
+  if (!multiplayer_services_get().frame_is_open()) multiplayer_services_get().frame_open();
+  multiplayer_services_get().frame_append(request.kind);
   if (multiplayer_services_get().report) multiplayer_services_get().report(request);
 }
 
 destruction_network_pass destruction_network_prepare() {
   destruction_network_pass pass;
   destruction_queue_storage& q = destruction_queue_storage_get();
-  network().frame_lists_clear();
+  multiplayer_services_get().frame_lists_clear();
   bool authority = destruction_is_authority();
   if (authority && round_state() == 0) {
     pass.stop = true;
     return pass;
   }
-  pass.frame_ready = !authority && network().frame_due();
+  pass.frame_ready = !authority && multiplayer_services_get().frame_due();
   for (int i = 0; i < q.count; ++i) destruction_request_validate(q.records[i]);
   bool last = last_substep() || multi_host_migration_state() != 0;
   if (authority) destruction_queue_sort();
@@ -155,22 +151,23 @@ destruction_network_pass destruction_network_prepare() {
   if (history_present()) history_record(pass.number);
   if (authority && last && repair_seen) repairs_last(q.records + skip, head);
   cut_rest(skip + head, round_state() == 1 ? 30 : 15, last);
-  if (authority) network().frame_clear_open();
+  if (authority) multiplayer_services_get().frame_clear_open();
   return pass;
 }
 
 void destruction_network_finish(int handled, bool frame_ready) {
   destruction_queue_storage& q = destruction_queue_storage_get();
   for (int i = 0; i < q.count; ++i) q.records[i].contact_shape = nullptr;
-  const destruction_frame_lists lists = network().frame_lists();
+  destruction_frame_lists lists;
+  multiplayer_services_get().frame_lists(&lists);
   bool lists_used =
       lists.new_general_movers || lists.new_building_movers || lists.removed_buildings || lists.removal_counts;
   if (!destruction_is_authority()) {
-    if (lists_used || frame_ready) network().frame_finish_received();
+    if (lists_used || frame_ready) multiplayer_services_get().frame_finish_received();
     q.count = 0;
     return;
   }
-  if (lists_used || network().frame_is_open()) network().frame_send();
+  if (lists_used || multiplayer_services_get().frame_is_open()) multiplayer_services_get().frame_send();
   int end = handled;
   int kept = 0;
   for (int i = handled - 1; i >= 0; --i) {

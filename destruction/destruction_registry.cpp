@@ -21,7 +21,6 @@ bool destruction_register() {
       HOOK_TABLE(debris_budget_hooks),
       HOOK_TABLE(destroyable_shape_hooks),
       HOOK_TABLE(destruction_manager_hooks),
-      HOOK_TABLE(destruction_network_hooks),
       HOOK_TABLE(destruction_queue_hooks),
       HOOK_TABLE(dynamic_links_hooks),
       HOOK_TABLE(effect_record_hooks),

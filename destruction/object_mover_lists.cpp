@@ -7,8 +7,8 @@
 #include "destruction/object_mover.h"
 #include "services/multiplayer_services.h"
 #include "world/level_object_state.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ void raise_events(locked_pool_of<event_node, 128>& pool, int event, uint32_t fla
     }
     if (mover) {
       if (event == SCRIPT_EVENT_MOVER_DAMAGED)
-        script_hooks_get().raise_event_value(event, mover->handle, mover->get_damage_percent());
+        script_services_get().raise_event_value(event, mover->handle, mover->get_damage_percent());
       else
-        script_hooks_get().raise_event(event, mover->handle, OBJECT_HANDLE_NONE);
+        script_services_get().raise_event(event, mover->handle, OBJECT_HANDLE_NONE);
       mover->mover_flags &= ~flag;
     }
     node = pool.free(node);

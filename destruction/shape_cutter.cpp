@@ -12,9 +12,9 @@
 #include "world/explosion_info.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ void shatter_building(shape_cutter* c, zvk_mover* mover, const explosion_info* i
     }
   }
   if (!(mover->mover_flags & MOVER_DEBRIS))
-    script_hooks_get().raise_event(SCRIPT_EVENT_BUILDING_EXPLODED, c->owner, mover->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_BUILDING_EXPLODED, c->owner, mover->handle);
 }
 
 // The definition's explosion over the sphere: once at full damage, or one pulse of a pulsed cutter.

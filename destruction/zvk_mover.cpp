@@ -24,8 +24,8 @@
 #include "world/object_stream.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -342,7 +342,7 @@ bool zvk_mover::stream_in_out(bool in) {
   if (mtype != 0 && !(mover_flags & MOVER_WORLD_ANCHORS) && nav_obstacle == -1)
     nav_obstacle = destruction_ai_services_get().nav_obstacle_add(this);
   decal_list_apply(this);
-  script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, handle, OBJECT_HANDLE_NONE);
   if (zvk_flags & ZVK_STRESS_QUEUED) {
     zvk_flags &= ~ZVK_STRESS_QUEUED;
     if (mtype == 0 && !is_being_destroyed() && shape) zvk_mover_hooks_get().stress_queue(this);

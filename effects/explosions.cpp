@@ -58,13 +58,6 @@ int g_applied = 0;
 vector3 g_last_applied_position{0.0f, 0.0f, 0.0f};
 int g_effect_requests = 0;
 
-// MINIMAL: the multiplayer subsystem installs the backpack factor (the game installs the
-// sending of message 84), the activities subsystem their notice and raid claims, the vehicles
-// subsystem the vehicle hit and the local player's seat, the level objects the debris hit, the
-// characters subsystem the human explosion hit, the AI subsystem the startle reaction, the world's
-// undergrowth the disturbance, the weapon table the nano rifle; until then each default records
-// its call and does nothing more. The game installs the blast decal; its default only records.
-void no_send(const explosion_info*, object*, object*, const vector3&, const matrix33&, int32_t) {}
 void note_human(object*, object*, int32_t, const vector3&, const explosion_info*, object*) { ++g_calls.human_hits; }
 const destruction_material* note_decal(const vector3&, float) {
   ++g_calls.decals;
@@ -73,7 +66,7 @@ const destruction_material* note_decal(const vector3&, float) {
 void note_foliage(const vector3&, float, bool) { ++g_calls.foliage; }
 bool not_nano(int32_t) { return false; }
 
-const explosion_hooks DEFAULT_HOOKS{no_send, note_human, note_decal, note_foliage, not_nano};
+const explosion_hooks DEFAULT_HOOKS{note_human, note_decal, note_foliage, not_nano};
 explosion_hooks g_hooks = DEFAULT_HOOKS;
 
 // The spacing between explosions of different sources and owners.
@@ -268,7 +261,7 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   if (!info || beyond_streaming(info, position)) return;
   ++g_applied;
   g_last_applied_position = position;
-  if (multi_match_active() && multi_is_host()) g_hooks.send(info, source, owner, position, orientation, weapon);
+  if (multi_match_active() && multi_is_host()) multiplayer_services_get().send(info, source, owner, position, orientation, weapon);
   if (!multi_match_active()) activity_services_get().activities_notify(owner);
   turrets_note_explosion(position);
   shake_camera(info, position);

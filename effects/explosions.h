@@ -67,9 +67,6 @@ void explosion_reset();
 
 // What the subsystems above give the explosions; the defaults record their calls.
 struct explosion_hooks {
-  // Match host: the applied explosion goes to the other players.
-  void (*send)(const explosion_info* info, object* source, object* owner, const vector3& position,
-               const matrix33& orientation, int32_t weapon);
   // Single player: the running activities hear the owner caused an explosion; a raid claims it.
   void (*human_hit)(object* human, object* owner_human, int32_t weapon, const vector3& position,
                     const explosion_info* info, object* owner);

@@ -11,6 +11,7 @@
 #include "characters/player.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
+#include "services/interface_services.h"
 #include "ui/hud_messages.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/tables/vehicle_info.h"
@@ -103,11 +104,6 @@ object_handle light_on(object_handle on, const char* effect, const char* tag) {
   return effect_create_on_object_by_index(on, row, host->find_tag(tag), true, OBJECT_HANDLE_NONE, 1.0f);
 }
 
-// The bomb's touch script: the character's car takes the bomb.
-bool vehicle_bomb(object* character, item* it) {
-  return character && it && bftp_node_on_bomb_picked_up(character->handle, it->handle);
-}
-
 bool tables_step() {
   if (!activity_stand_ins_load()) debug_printf("activity stand-ins: %s\n", thread_scratch_text());
   if (!courier_table_load()) debug_printf("courier table: %s\n", thread_scratch_text());
@@ -150,8 +146,8 @@ void unlocked() {
 
 void activity_nodes_wiring_install_hooks() {
   activity_hooks& hooks = activity_hooks_get();
-  hooks.secondary_message = shown_message;
-  hooks.tool_tip = shown_tool_tip;
+  interface_services_get().secondary_message = shown_message;
+  interface_services_get().activity_tool_tip = shown_tool_tip;
   hooks.marker_create = marker;
   hooks.effect_stop = stop_effect;
   hooks.light_attach = light_on;
@@ -159,7 +155,6 @@ void activity_nodes_wiring_install_hooks() {
   hooks.item_pick_up = pick_up;
   hooks.car_bomb_armed = car_armed;
   hooks.car_arm = arm_car;
-  weapons_level_object_services_get().vehicle_bomb = vehicle_bomb;
   mission_unlock_listener = unlocked;
 }
 

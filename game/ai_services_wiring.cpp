@@ -1,38 +1,82 @@
 #include "game/ai_services_wiring.h"
 
 #include "ai/ai_building_hosts.h"
+#include "ai/ai_checks.h"
+#include "ai/ai_helpers.h"
 #include "ai/ai_npc.h"
+#include "ai/ai_questions.h"
 #include "ai/ai_script_services.h"
+#include "ai/awareness.h"
+#include "ai/awareness_checks.h"
 #include "ai/behaviours/terrorize.h"
+#include "ai/campaign/squad_progression.h"
 #include "ai/combat/melee_actions.h"
+#include "ai/confrontation_goals.h"
+#include "ai/danger_goals.h"
+#include "ai/los_table.h"
+#include "ai/movement_requests.h"
 #include "ai/nav_avoidance.h"
 #include "ai/nav_detour_draw.h"
 #include "ai/nav_detour_queries.h"
 #include "ai/nav_helpers.h"
 #include "ai/nav_level_queries.h"
+#include "ai/nav_obstacles.h"
 #include "ai/nav_path_repair.h"
 #include "ai/nav_point_queries.h"
+#include "ai/nav_repair_queue.h"
 #include "ai/nav_services.h"
 #include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner_services.h"
+#include "ai/planner.h"
+#include "ai/reactions/investigation.h"
+#include "ai/road_path_search.h"
 #include "ai/search/search_groups.h"
+#include "ai/stimulus_reactions.h"
 #include "ai/stuck_checks.h"
+#include "ai/target_acquisition.h"
+#include "ai/turn_arcs.h"
+#include "ai/vehicle_path.h"
 #include "app/gameplay_tables.h"
+#include "app/mission_flow.h"
+#include "camera/ai_services.h"
 #include "characters/ai_services.h"
+#include "characters/character_table.h"
+#include "characters/human.h"
+#include "characters/human_look.h"
 #include "characters/npc.h"
+#include "characters/player_squads.h"
+#include "characters/teams.h"
 #include "destruction/ai_services.h"
+#include "destruction/destroyed_volumes.h"
+#include "destruction/zvk_mover.h"
 #include "effects/ai_services.h"
+#include "effects/ambient_weather.h"
+#include "game/nav_repair_wiring.h"
 #include "ui/map_icons.h"
+#include "vehicles/interaction/boarding_common.h"
+#include "vehicles/interaction/entering.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_damage_hooks.h"
+#include "vehicles/vehicle_hooks.h"
 #include "weapons/ai_services.h"
+#include "weapons/weapon_fire.h"
+#include "world/alert_notes.h"
+#include "world/level_objects/guard_node.h"
+#include "world/level_objects/level_area_hooks.h"
+#include "world/level_objects/level_node_hooks.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
+#include "world/level_objects/squad_hooks.h"
+#include "world/object.h"
+#include "world/player_services.h"
+#include "world/world.h"
 
 namespace {
 
 void init_ai(npc_ai_info* info, npc* n) { ai_npc_init(info, n); }
 
 npc* npc_of(object* obj) { return ai_npc_of(obj); }
-
-void remove_icon(object_handle owner) { map_icon_remove(owner); }
 
 bool level_reset(int) {
   ai_level_reset();
@@ -74,6 +118,56 @@ void npc_hit_reaction(human* h) {
   if (n && n->ai_info && ai_reaction_eligibility(n->ai_info) != 0) ai_start_reaction_without_animation(n->ai_info, -1);
 }
 
+void explosion_react(object* listener, object* owner, const vector3& position, const explosion_info* info) {
+  if (ai_awareness* a = ai_awareness_of(ai_npc_of(listener))) react_to_explosion(a, info, position, owner);
+}
+
+// A character aims while its look state's aim mode is 2 or its aiming bit is set.
+bool npc_aims(const human* h) {
+  const ai_awareness* a = ai_awareness_of(h);
+  return ai_look_aims(a) || (h && (h->human_flags[1] & HUMAN_F1_AIMING));
+}
+
+int32_t mover_add(object_mover* mover) { return mover_nav_obstacle_register(mover); }
+
+void building_add(zvk_mover* mover) { mover_nav_obstacle_register(mover); }
+
+void human_register(human* h) {
+  if (h->nav_obstacle == NAV_OBSTACLE_NONE) h->nav_obstacle = nav_obstacle_register(h->handle, -1);
+}
+
+void human_unregister(human* h) {
+  nav_obstacle_unregister(h->nav_obstacle);
+  h->nav_obstacle = NAV_OBSTACLE_NONE;
+}
+
+void human_drop_detour(human* h) { nav_obstacle_drop_detour(h->nav_obstacle); }
+
+void building_dropped(zvk_mover* mover) { nav_repair_object_removed(mover); }
+
+void volume_finished(int32_t volume) { nav_repair_enqueue(volume); }
+
+object* squad_target_of(npc* listener) { return ai_get_squad_target_object(listener ? listener->ai_info : nullptr); }
+
+// A member rides with the player when both sit in the same vehicle.
+bool rides_with_player(const npc* member) {
+  return member && member->vehicle_handle != OBJECT_HANDLE_NONE &&
+         member->vehicle_handle == local_player_vehicle_handle();
+}
+
+// A member leaving the player's squad forgets what it was aware of.
+void awareness_reset(npc* member) {
+  if (member && member->ai_info) ai_awareness_reset(&member->ai_info->awareness);
+}
+
+bool follows_leader(object* o) {
+  return ai_follows_leader_or_player(npc_from_handle(o ? o->handle : OBJECT_HANDLE_NONE));
+}
+
+bool escorted_by_player(const human* h) {
+  return ai_led_by_local_player(h && h->subtype == OBJECT_SUBTYPE_NPC ? static_cast<const npc*>(h) : nullptr);
+}
+
 }  // namespace
 
 // Searches still running when the world is left give their points, groups and participants back.
@@ -109,7 +203,6 @@ bool ai_services_wiring_install() {
   // A terrorizer's shots kill civilians outright.
   character_ai_services_get().npc_terrorizing = terrorize_running;
   // The multiplayer session's NPC flag keeps its default until the session layer lands.
-  ai_planner_services_get().map_icon_remove = remove_icon;
   character_ai_services& ai = character_ai_services_get();
   ai.ai_pre_pass = ai_pre_pass;
   ai.ai_npc_check_replan = ai_npc_check_replan;
@@ -139,5 +232,28 @@ bool ai_services_wiring_install() {
   if (!ai_script_console_register()) return false;
   // The listeners' reactions, the AI's checks and the camera's question are installed by
   // game/alerts_wiring.cpp.
+  effects_ai_services_get().ai_react = explosion_react;
+  camera_ai_services_get().ai_ignore_player_set = ai_set_player_ignored;
+  character_ai_services_get().npc_aims = npc_aims;
+  character_ai_services_get().npc_cowering = ai_npc_cowering;
+  character_ai_services_get().projectile_attached = ai_projectile_attached;
+  destruction_ai_services_get().nav_obstacle_add = mover_add;
+  destruction_ai_services_get().nav_obstacle_remove = nav_obstacle_unregister;
+  destruction_ai_services_get().building_nav_obstacle_add = building_add;
+  character_ai_services_get().nav_obstacle_register = human_register;
+  character_ai_services_get().nav_obstacle_unregister = human_unregister;
+  character_ai_services_get().nav_detour_release = human_drop_detour;
+  destruction_ai_services_get().nav_drop = building_dropped;
+  destruction_ai_services_get().nav_repair_enqueue = volume_finished;
+  destruction_ai_services_get().ai_register = nav_repair_building_registered;
+  character_ai_services_get().ai_squad_target_object = ai_get_squad_target_object;
+  character_ai_services_get().squad_target_object = squad_target_of;
+  character_ai_services_get().weapon_ammo_is_attack_type = weapon_info_ammo_is_attack_type;
+  character_ai_services_get().rides_with_player = rides_with_player;
+  character_ai_services_get().awareness_reset = awareness_reset;
+  weapons_ai_services_get().follows_leader_or_player = follows_leader;
+  character_ai_services_get().npc_is_escorted_by_player = escorted_by_player;
+  character_ai_services_get().nav_lay_arc_turn = human_plan_turn_arc;
+  character_ai_services_get().nav_arc_steer_point = human_turn_arc_lookahead;
   return true;
 }

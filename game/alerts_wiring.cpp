@@ -22,10 +22,6 @@
 
 namespace {
 
-void explosion_react(object* listener, object* owner, const vector3& position, const explosion_info* info) {
-  if (ai_awareness* a = ai_awareness_of(ai_npc_of(listener))) react_to_explosion(a, info, position, owner);
-}
-
 // A round flew past a character: a strike at the character's own position.
 void round_flyby(object* character, object_handle shooter) {
   ai_awareness* a = ai_awareness_of(ai_npc_of(character));
@@ -43,9 +39,7 @@ bool world_load(int) {
 
 bool alerts_wiring_install() {
   ai_reaction_listeners_fill(&character_ai_services_get());
-  effects_ai_services_get().ai_react = explosion_react;
   weapon_fire_services_get().flyby_notice = round_flyby;
-  camera_ai_services_get().ai_ignore_player_set = ai_set_player_ignored;
   ambient_weather_hooks_get().collect_objects = ai_collect_objects_in_sphere_objects;
   return gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ai alert shouts", world_load);
 }

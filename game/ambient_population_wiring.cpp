@@ -86,8 +86,6 @@ object_handle node_prop_create(const char* prop_type, const vector3& position, c
   return made ? made->handle : OBJECT_HANDLE_NONE;
 }
 
-bool behavior_choose(human* h, int list) { return ambient_behavior_apply(h, list); }
-
 // An npc by handle ("0x..." or decimal), else the first npc of the character type of that name.
 npc* npc_named(const char* text) {
   if (!text) return nullptr;
@@ -240,11 +238,6 @@ void ambient_population_exit_line() {
 }
 
 bool ambient_population_wiring_install() {
-  character_world_state_services& characters = character_world_state_services_get();
-  characters.ambient_prop_states = ambient_prop_states;
-  characters.ambient_prop_attach = ambient_prop_attach;
-  characters.ambient_prop_drop = ambient_prop_drop;
-  characters.ambient_behavior_choose = behavior_choose;
   level_node_hooks_get().ambient_prop_create = node_prop_create;
   level_region_hooks_get().ambient_behavior_find = ambient_behavior_find;
   static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "ambient spawn info", package_load) &&

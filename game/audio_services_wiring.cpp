@@ -2,6 +2,7 @@
 
 #include "audio/audiolib.h"
 #include "audio/foley_loops.h"
+#include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
 #include "characters/human.h"
 #include "services/audio_services.h"
@@ -32,6 +33,56 @@ int persona_kind(const human* speaker) { return speaker ? voice_persona_kind(spe
 bool line_is_radio_for(int line, int) { return voice_line_is_radio(line); }
 void radio_line(int line, human* speaker, int priority) {
   radio_line_request_from_character(line, speaker ? speaker->handle : OBJECT_HANDLE_NONE, priority);
+}
+
+// A radio line named by the behaviours, spoken by the character.
+void radio_line_by_name(const char* line, object_handle speaker, int priority) {
+  const int id = voice_line_find(line);
+  if (id >= 0) radio_line_request_from_character(id, speaker, priority);
+}
+
+// ---- the vehicles' foley sounds over the audio's stand-ins ----
+constexpr float VEHICLE_FOLEY_VOLUME = 1.0f;
+int vehicle_foley_play(int foley, const vector3* position) {
+  return foley < 0 ? -1
+                   : audio_sound_play(foley, position ? *position : audio_listener_position(), VEHICLE_FOLEY_VOLUME);
+}
+
+// ---- the horn ----
+constexpr float HORN_VOLUME = 1.0f;
+int horn_play(int sound, const vector3& position, const vector3&) {
+  return sound < 0 ? -1 : audio_alr_play(sound, position, HORN_VOLUME);
+}
+
+void horn_set_position(int handle, const vector3& position) { audio_sound_set_position(handle, position); }
+
+void horn_release(int handle, int32_t ms) { audio_sound_stop(handle, ms); }
+
+int loop_play(int sound, const vector3& position) { return audio_alr_play(sound, position, 1.0f); }
+
+void loop_release(int instance) { audio_sound_stop(instance, 100); }
+
+// MINIMAL: the audio library plays a cue at once: the door cues' start delays are not kept.
+int sound_play(int sound, const vector3& position, int32_t) { return audio_sound_play(sound, position, 1.0f); }
+
+int32_t sound_length(int sound) {
+  int32_t length = 0;
+  return audiolib_sound_length(sound, &length) == 0 ? length : 0;
+}
+
+void foley_release(int instance, const vector3& position) {
+  audio_sound_set_position(instance, position);
+  audio_sound_stop(instance, 0);
+}
+
+bool listener_position(vector3* out) {
+  *out = audio_listener_position();
+  return true;
+}
+
+void flyby_sound(const vector3& point) {
+  static const int sound = audiolib_foley_find("WEP_ROUND_FLYBY");
+  if (sound >= 0) audiolib_foley_play_3d(sound, point);
 }
 
 }  // namespace
@@ -66,8 +117,37 @@ bool audio_services_wiring_install() {
   audio_services_get().voice_persona_kind = persona_kind;
   // The vehicle tables' sound names, as the foley sounds that play them know them (interned ids);
   // their engine sounds and wave banks wait for the audio.
-  vehicle_audio_hooks_get().foley_get_id = vehicle_foley_id;
+  audio_services_get().vehicle_foley_get_id = vehicle_foley_id;
   // MINIMAL: the camera's questions (the shake foley, the satellite view's sounds) have no answers
   // yet; their slots of audio_services keep their silent defaults.
+  audio_services_get().horn_play = horn_play;
+  audio_services_get().horn_set_position = horn_set_position;
+  audio_services_get().horn_release = horn_release;
+  audio_services_get().radio_line_from_character = radio_line_by_name;
+  audio_services_get().voice_line_group_choose = voice_line_group_choose;
+  audio_services_get().public_address_speaking = pa_speaker_active;
+  audio_services_get().cloth_listener_position = audio_listener_position;
+  audio_services_get().cloth_foley_play_3d = audiolib_foley_play_3d;
+  audio_services_get().loop_play = loop_play;
+  audio_services_get().sound_move = audio_sound_set_position;
+  audio_services_get().loop_release = loop_release;
+  audio_services_get().turret_sound_play = sound_play;
+  audio_services_get().turret_sound_length_ms = sound_length;
+  audio_services_get().turret_foley_play = foley_play;
+  audio_services_get().vehicle_foley_play = vehicle_foley_play;
+  audio_services_get().foley_set_volume = audiolib_foley_set_volume;
+  audio_services_get().foley_set_position = audio_sound_set_position;
+  audio_services_get().foley_release = foley_release;
+  audio_services_get().vehicle_foley_stop = audio_sound_stop;
+  audio_services_get().vehicle_foley_playing = audio_sound_is_playing;
+  audio_services_get().alr_release = audio_sound_stop;
+  audio_services_get().vehicle_listener_position = listener_position;
+  audio_services_get().sound_prepare = audio_sound_play_once;
+  audio_services_get().weapon_sound_play = audio_sound_play;
+  audio_services_get().alr_play = audio_alr_play;
+  audio_services_get().sound_set_position = audio_sound_set_position;
+  audio_services_get().weapon_sound_stop = audio_sound_stop;
+  audio_services_get().flyby_sound = flyby_sound;
+  audio_services_get().foley_find = audiolib_foley_find;
   return true;
 }

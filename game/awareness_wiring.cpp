@@ -15,12 +15,6 @@ namespace {
 
 constexpr uint32_t BUILDING_WIDE_REACH = 0x10;  // the building's flag bit 4: a reach of 15 m
 
-// A character aims while its look state's aim mode is 2 or its aiming bit is set.
-bool npc_aims(const human* h) {
-  const ai_awareness* a = ai_awareness_of(h);
-  return ai_look_aims(a) || (h && (h->human_flags[1] & HUMAN_F1_AIMING));
-}
-
 // The first "building" fact marked unsafe: its object's box and reach.
 bool unsafe_building(const npc_ai_info* info, vector3* bbox_min, vector3* bbox_max, bool* wide) {
   if (!info) return false;
@@ -49,7 +43,6 @@ void awareness_frame_pass(float) {
 bool awareness_wiring_install() {
   ai_awareness_pool_init();
   ai_los_tables_init();
-  character_ai_services_get().npc_aims = npc_aims;
   ai_move_hooks_get().unsafe_building = unsafe_building;
   return gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ai pair table", world_left);
 }

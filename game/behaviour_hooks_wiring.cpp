@@ -23,21 +23,11 @@ void leave_player_squad(npc* n) {
   n->npc_flags[0] &= ~NPC_F0_IN_PLAYER_SQUAD;
 }
 
-void radio_line(const char* line, object_handle speaker, int priority) {
-  const int id = voice_line_find(line);
-  if (id >= 0) radio_line_request_from_character(id, speaker, priority);
-}
-
 }  // namespace
 
 bool behaviour_hooks_wiring_install() {
   behaviour_hooks& hooks = behaviour_hooks_get();
-  hooks.multi_mode_is_team_mode = multi_mode_is_team_mode;
   hooks.npc_leave_player_squad = leave_player_squad;
-  hooks.radio_line_from_character = radio_line;
-  hooks.voice_line_group_choose = voice_line_group_choose;
-  hooks.public_address_speaking = pa_speaker_active;
-  hooks.hud_message_end = hud_message_end;
   return console_find("set_global_vehicle_driver_panic") ||
          console_command_create("set_global_vehicle_driver_panic", "set_global_vehicle_driver_panic 0|1", 0,
                                 driver_panic_command);

@@ -13,18 +13,9 @@
 
 namespace {
 
-constexpr int NARROW_MESSAGE_CAPACITY = 256;
-
 void convert_on_kill(object* killer, const vector3& centre, float radius, float chance) {
   human* h = killer && killer->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(killer) : nullptr;
   korrid_conversion_on_killing(h, centre, radius, chance);
-}
-
-// MINIMAL: the HUD shows narrow text: the wide message is narrowed for it.
-void text_message(const char16_t* text) {
-  char narrow[NARROW_MESSAGE_CAPACITY];
-  wide_to_ansi(narrow, NARROW_MESSAGE_CAPACITY, text);
-  hud_message_show(narrow);
 }
 
 bool world_load(int) {
@@ -43,7 +34,6 @@ void draft_mode_command() { korrid_draft_mode_start(); }
 
 bool civilians_join_wiring_install() {
   world_state_event_hooks_get().civilians_convert_on_kill = convert_on_kill;
-  campaign_services_get().hud_text_message = text_message;
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "civilians joining", world_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "civilians joining", frame) &&
                            console_command_create("mission_draft_mode", "mission_draft_mode", 0, draft_mode_command);

@@ -21,8 +21,5 @@ bool danger_goals_wiring_install() {
   if (!world_hook) return false;
   ai_confrontation_goals_install();
   ai_danger_goals_install();
-  character_ai_services& ai = character_ai_services_get();
-  ai.npc_cowering = ai_npc_cowering;
-  ai.projectile_attached = ai_projectile_attached;
   return true;
 }

@@ -49,12 +49,12 @@
 #include "physics/rigid_body.h"
 #include "physics/vehicle_contact.h"
 #include "render/scene/render_world.h"
+#include "services/script_services.h"
 #include "ui/hud_messages.h"
 #include "world/level/level_start.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
 #include "world/object_hierarchy.h"
-#include "world/script_hooks.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
 
@@ -256,7 +256,7 @@ void general_links_release(general_mover* mover) { dynamic_links_remove_mover(mo
 // debris piece when the fracture pass makes it.)
 void general_streamed_in(general_mover* mover) {
   if (mover->nav_obstacle == -1) mover->nav_obstacle = destruction_ai_services_get().nav_obstacle_add(mover);
-  script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, mover->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, mover->handle, OBJECT_HANDLE_NONE);
 }
 
 // The mover base's detonation fader and fast test are the general mover's.
@@ -424,12 +424,6 @@ bool destruction_step() {
   return destruction_manager_install() && machine_world_install() && destruction_console_register();
 }
 
-// The HUD names a destroyed building by its chunk; the match's score counts it by handle.
-void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
-void network_mass(zvk_mover* m, float delta_mass) { multi_destruction_score_add(m->handle, delta_mass); }
-
-destruction_frame_lists frame_lists() { return multi_destruction_frame_lists(); }
-
 // The level released at shut-down keeps no fader or effect record: what still fades gives its
 // drawing instance back while the render world can take it.
 void destruction_shutdown() { effects_clear(); }
@@ -438,31 +432,12 @@ void destruction_shutdown() { effects_clear(); }
 
 bool destruction_wiring_install() {
   building_damage_hooks& damage = building_damage_hooks_get();
-  damage.hud_destroyed = hud_destroyed;
   damage.hud_propaganda = hud_propaganda;
-  damage.network_mass = network_mass;
   building_stimuli_hooks& stimuli = building_stimuli_hooks_get();
   stimuli.damage_raise = npc_sound_info_building_damage_raise;
   stimuli.collapse_raise = npc_sound_info_building_collapse_raise;
   stimuli.stress_raise = npc_sound_info_stress_raise;
   stimuli.sound_clear = npc_sound_info_queue_clear;
-  destruction_network_hooks& network = destruction_network_hooks_get();
-  network.frame_is_open = multi_destruction_frame_is_open;
-  network.frame_open = multi_destruction_frame_open;
-  network.frame_append = multi_destruction_frame_append;
-  network.frame_clear_open = multi_destruction_frame_clear_open;
-  network.frame_send = multi_destruction_frame_send;
-  network.frame_lists = frame_lists;
-  network.frame_lists_clear = multi_destruction_frame_lists_clear;
-  network.frame_due = multi_destruction_frame_due;
-  network.frame_finish_received = multi_destruction_frame_finish_received;
-  network.quantize_event = multi_destruction_quantize_event;
-  network.network_handle = multi_network_handle;
-  network.frame_transforms = multi_destruction_frame_transforms;
-  network.vehicle_damage_allowed = multi_vehicle_damage_allowed;
-  destruction_queue_hooks& queue = destruction_queue_hooks_get();
-  queue.round_state = multi_round_state;
-  queue.sender_is_host = multi_sender_is_host;
   return true;
 }
 

@@ -66,7 +66,6 @@ bool explosion_wiring_install() {
   f.salvage_spawn = salvage_throw_building_piece;
   explosion_request_hooks_get().first_effect = first_effect;
   explosion_request_hooks_get().gauss_bullet = weapon_info_is_gauss_bullet;
-  explosion_hooks_get().send = explosion_send;
   explosion_hooks_get().blast_decal_place = blast_decal_place;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;

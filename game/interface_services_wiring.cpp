@@ -2,16 +2,24 @@
 
 #include <cstdio>
 
+#include "base/wide_text.h"
+#include "destruction/zvk_mover.h"
 #include "services/interface_services.h"
 #include "ui/control_key_name.h"
+#include "ui/front_end_start.h"
+#include "ui/hud_draw.h"
 #include "ui/hud_messages.h"
 #include "ui/hud_sight.h"
+#include "ui/input_tags.h"
 #include "ui/inventory_overlay.h"
 #include "ui/map_icons.h"
 #include "ui/message_box.h"
 #include "ui/ui_control_mode.h"
 
 namespace {
+
+// The HUD shows narrow text: a wide message is narrowed into this many bytes.
+constexpr int NARROW_MESSAGE_CAPACITY = 256;
 
 // MINIMAL: the localised texts are not built; the message is the text's key and the count.
 void hud_count_message(const char* key, int32_t count) {
@@ -23,6 +31,29 @@ void hud_count_message(const char* key, int32_t count) {
 void show_prompt(int32_t style, object_handle target) { hud_interaction_prompt(style, target); }
 
 void inventory_open(int form) { ovl_inventory_open(form, 1.0f); }
+
+void remove_icon(object_handle owner) { map_icon_remove(owner); }
+
+// MINIMAL: the HUD shows narrow text: the wide message is narrowed for it.
+void text_message(const char16_t* text) {
+  char narrow[NARROW_MESSAGE_CAPACITY];
+  wide_to_ansi(narrow, NARROW_MESSAGE_CAPACITY, text);
+  hud_message_show(narrow);
+}
+
+// The HUD names a destroyed building by its chunk; the match's score counts it by handle.
+void hud_destroyed(zvk_mover* m, int importance) { hud_building_destroyed_message(m->chunk_name, importance); }
+
+int32_t region_hud_message(const char* text, float seconds) {
+  hud_message_timed(text, seconds, false);
+  return 1;
+}
+
+void message(const char* text, float seconds, bool secondary) { hud_message_timed(text, seconds, secondary); }
+
+void hud_message(const char* name, const char*) { hud_message_show(name); }
+
+void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 
 }  // namespace
 
@@ -41,5 +72,20 @@ bool interface_services_wiring_install() {
   interface_services_get().inventory_open = inventory_open;
   interface_services_get().confirm_box = message_box_confirm;
   interface_services_get().context_key_name_refresh = control_context_key_name;
+  interface_services_get().ai_map_icon_remove = remove_icon;
+  interface_services_get().hud_message_end = hud_message_end;
+  interface_services_get().hud_text_message = text_message;
+  interface_services_get().hud_destroyed = hud_destroyed;
+  interface_services_get().hud_message_show = region_hud_message;
+  interface_services_get().overlay_rects_refresh = hud_overlay_rects_refresh;
+  interface_services_get().money_message = hud_money_message;
+  interface_services_get().message = message;
+  interface_services_get().pickup_icon = hud_pickup_icon;
+  interface_services_get().item_tool_tip = hud_tool_tip;
+  interface_services_get().weapon_tool_tip = hud_tool_tip;
+  interface_services_get().hud_message = hud_message;
+  interface_services_get().tool_tip_request = tool_tip;
+  interface_services_get().replace_input_tags = text_replace_input_tags;
+  interface_services_get().front_end_register = front_end_start_register;
   return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+
 // Fills every services table the folders below declare for the user interface (its HUD, map, menus and front end): one
 // installer for all their questions, so that when the user interface lands this is the one place that changes.
 //

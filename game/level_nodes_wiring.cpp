@@ -15,12 +15,12 @@
 #include "characters/teams.h"
 #include "effects/effect_tables.h"
 #include "physics/queries.h"
+#include "services/script_services.h"
 #include "vehicles/vehicle_cover_nodes.h"
 #include "vehicles/vehicle_hooks.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/level_node_hooks.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -93,13 +93,9 @@ bool other_npc_near(object_handle npc, const vector3& point, float limit_squared
 }
 
 void node_event(int event, object_handle node, object_handle human_handle, int value) {
-  script_hooks_get().raise_event_value(event, node, static_cast<float>(value));
+  script_services_get().raise_event_value(event, node, static_cast<float>(value));
   (void)human_handle;
 }
-
-// The characters' questions.
-void cover_note_death(object* node, human*) { cover_node_on_hit(cover_node_from_object(node)); }
-bool node_use_can_start(player*, object* node) { return action_node_usable(action_node_from_object(node)); }
 
 bool types_step() {
   if (!action_node_types_reset_and_load())
@@ -132,9 +128,6 @@ void level_nodes_wiring_install_hooks() {
   hooks.npc_other_near = other_npc_near;
   hooks.nav_object_remove = nav_detour_node_links_drop;
   hooks.script_event = node_event;
-  character_level_object_services& characters = character_level_object_services_get();
-  characters.cover_node_note_death = cover_note_death;
-  characters.node_use_can_start = node_use_can_start;
   vehicle_object_hooks_get().cover_nodes_destroy = vehicle_cover_nodes_destroy;
 }
 

@@ -1,17 +1,53 @@
 #include "game/level_object_services_wiring.h"
 
+#include "ai/nav_blocked_links.h"
+#include "ai/nav_level_queries.h"
+#include "app/gameplay_tables.h"
+#include "app/mission_flow.h"
+#include "app/startup.h"
+#include "base/message.h"
 #include "base/timestamp.h"
 #include "camera/camera_controller.h"
+#include "characters/action_node_claims.h"
+#include "characters/anim/anim_names.h"
+#include "characters/anim/anim_trigger_tables.h"
+#include "characters/human.h"
+#include "characters/human_cover.h"
+#include "characters/human_queries.h"
 #include "characters/level_object_services.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "destruction/level_object_services.h"
 #include "destruction/zvk_mover.h"
+#include "effects/effect_tables.h"
 #include "effects/level_object_services.h"
+#include "effects/object_effect.h"
+#include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_shape.h"
+#include "ui/hud_messages.h"
+#include "vehicles/automobile/automobile.h"
+#include "vehicles/tables/vehicle_info.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_cover_nodes.h"
+#include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_hooks.h"
+#include "weapons/item.h"
+#include "weapons/item_table.h"
+#include "weapons/item_touch.h"
 #include "weapons/level_object_services.h"
+#include "world/level_objects/action_node.h"
+#include "world/level_objects/activity_hooks.h"
+#include "world/level_objects/activity_nodes.h"
+#include "world/level_objects/activity_stand_ins.h"
+#include "world/level_objects/activity_tables.h"
+#include "world/level_objects/bomb_tag_node.h"
 #include "world/level_objects/constraint.h"
+#include "world/level_objects/cover_node.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/level_node_hooks.h"
+#include "world/level_objects/start_nodes.h"
+#include "world/world.h"
 
 namespace {
 
@@ -81,6 +117,16 @@ void debris_hit(object* o, const vector3& push, const vector3& turn, bool from_e
   if (object_debris* d = debris_from_object(o)) debris_push(d, push, d->position, turn, from_elsewhere);
 }
 
+// The bomb's touch script: the character's car takes the bomb.
+bool vehicle_bomb(object* character, item* it) {
+  return character && it && bftp_node_on_bomb_picked_up(character->handle, it->handle);
+}
+
+// The characters' questions.
+void cover_note_death(object* node, human*) { cover_node_on_hit(cover_node_from_object(node)); }
+
+bool node_use_can_start(player*, object* node) { return action_node_usable(action_node_from_object(node)); }
+
 }  // namespace
 
 bool level_object_services_wiring_install() {
@@ -102,5 +148,8 @@ bool level_object_services_wiring_install() {
   debris.camera_forward = camera_forward;
   effects_level_object_services_get().debris_hit = debris_hit;
   weapons_level_object_services_get().lock_on_target = held_lock_on_target;
+  weapons_level_object_services_get().vehicle_bomb = vehicle_bomb;
+  character_level_object_services_get().cover_node_note_death = cover_note_death;
+  character_level_object_services_get().node_use_can_start = node_use_can_start;
   return true;
 }

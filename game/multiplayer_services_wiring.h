@@ -1,4 +1,5 @@
 #pragma once
+
 // Fills every services table the folders below declare for multiplayer matches (networking, lobby, modes and shell):
 // one installer for all their questions, so that when multiplayer matches land this is the one place that changes.
 //

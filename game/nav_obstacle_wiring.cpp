@@ -13,9 +13,6 @@ namespace {
 
 int32_t vehicle_register(object_handle vehicle, int part) { return nav_obstacle_register(vehicle, part); }
 
-int32_t mover_add(object_mover* mover) { return mover_nav_obstacle_register(mover); }
-void building_add(zvk_mover* mover) { mover_nav_obstacle_register(mover); }
-
 void human_register(human* h) {
   if (h->nav_obstacle == NAV_OBSTACLE_NONE) h->nav_obstacle = nav_obstacle_register(h->handle, -1);
 }
@@ -23,7 +20,6 @@ void human_unregister(human* h) {
   nav_obstacle_unregister(h->nav_obstacle);
   h->nav_obstacle = NAV_OBSTACLE_NONE;
 }
-void human_drop_detour(human* h) { nav_obstacle_drop_detour(h->nav_obstacle); }
 
 // A movement request toward a human takes the human's obstacle away for the request and registers
 // the human anew after it.
@@ -41,14 +37,6 @@ bool nav_obstacle_wiring_install() {
   vehicle_ai_hooks& vehicles = vehicle_ai_hooks_get();
   vehicles.nav_obstacle_register = vehicle_register;
   vehicles.nav_obstacle_unregister = nav_obstacle_unregister;
-  destruction_ai_services& destruction = destruction_ai_services_get();
-  destruction.nav_obstacle_add = mover_add;
-  destruction.nav_obstacle_remove = nav_obstacle_unregister;
-  destruction.building_nav_obstacle_add = building_add;
-  character_ai_services& characters = character_ai_services_get();
-  characters.nav_obstacle_register = human_register;
-  characters.nav_obstacle_unregister = human_unregister;
-  characters.nav_detour_release = human_drop_detour;
   ai_move_hooks& moves = ai_move_hooks_get();
   moves.obstacle_unregister = target_unregister;
   moves.obstacle_register = target_register;

@@ -15,9 +15,6 @@ bool repair_reset(int) {
   return true;
 }
 
-void building_dropped(zvk_mover* mover) { nav_repair_object_removed(mover); }
-void volume_finished(int32_t volume) { nav_repair_enqueue(volume); }
-
 }  // namespace
 
 void nav_repair_building_registered(zvk_mover* mover, bool in) {
@@ -29,9 +26,5 @@ bool nav_repair_wiring_install() {
   static const bool start_hook = gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "navigation repair reset", repair_reset);
   static const bool end_hook = gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "navigation repair clear", repair_reset);
   if (!start_hook || !end_hook) return false;
-  destruction_ai_services& destruction = destruction_ai_services_get();
-  destruction.nav_drop = building_dropped;
-  destruction.nav_repair_enqueue = volume_finished;
-  destruction.ai_register = nav_repair_building_registered;
   return true;
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-uint32_t next_client_serial() { return static_cast<uint32_t>(multi_next_client_serial()); }
-
 bool detonate_mid_air(player* p, object* weapon_object) {
   const weapon* w = weapon_from_object(weapon_object);
   return p && w && player_detonate_mid_air(p->handle, w->winfo);
@@ -21,9 +19,6 @@ bool may_place_charge(const player* p) { return p && human_may_place_charge(p->h
 }  // namespace
 
 bool projectile_wiring_install() {
-  projectile_services& s = projectile_services_get();
-  s.created_by_client = multi_projectile_created_by_client;
-  s.next_client_serial = next_client_serial;
   player_dispatch_hooks& hooks = player_dispatch_hooks_get();
   hooks.detonate_mid_air = detonate_mid_air;
   hooks.may_place_charge = may_place_charge;

@@ -53,11 +53,6 @@ bool region_explosion(const explosion_info* row, const vector3& at, int32_t weap
 
 int32_t region_weapon_index(const char* name) { return weapon_info_index_by_name(name); }
 
-int32_t region_hud_message(const char* text, float seconds) {
-  hud_message_timed(text, seconds, false);
-  return 1;
-}
-
 bool regions_world_load(int) {
   safehouses_world_load();
   return true;
@@ -78,7 +73,6 @@ void region_wiring_install_hooks() {
   hooks.ai_forget = region_ai_forget;
   hooks.explosion_queue = region_explosion;
   hooks.weapon_index = region_weapon_index;
-  hooks.hud_message_show = region_hud_message;
 }
 
 bool region_wiring_install() {

@@ -31,7 +31,6 @@
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_owner.h"
-#include "render/assets/cloth_sound.h"
 #include "render/assets/mesh_libraries.h"
 #include "render/assets/rig_library.h"
 #include "render/assets/time_of_day.h"
@@ -233,10 +232,6 @@ bool render_wiring_install() {
   owner.player_in_vehicle_seat = human_local_player_in_vehicle_seat;
   owner.flap_sound = item_cloth_flap_sound;
   cloth_owner_install(owner);
-  cloth_sound_hooks& sound = cloth_sound_hooks_get();
-  sound.listener_position = audio_listener_position;
-  sound.foley_play_3d = audiolib_foley_play_3d;
-  hud_render_hooks_get().overlay_rects_refresh = hud_overlay_rects_refresh;
   for (game_render_callback& overlay : g_overlays)
     if (!overlay.linked && !game_overlay_callback_add(&overlay)) return false;
   return true;

@@ -149,28 +149,7 @@ bool guard_spot_allowed(object_handle npc_handle, const vector3& point) {
   return ai_guard_spot_allowed(ai_of(npc_handle), point);
 }
 
-object* squad_target_of(npc* listener) { return ai_get_squad_target_object(listener ? listener->ai_info : nullptr); }
-
-bool follows_leader(object* o) {
-  return ai_follows_leader_or_player(npc_from_handle(o ? o->handle : OBJECT_HANDLE_NONE));
-}
-
-// A member rides with the player when both sit in the same vehicle.
-bool rides_with_player(const npc* member) {
-  return member && member->vehicle_handle != OBJECT_HANDLE_NONE &&
-         member->vehicle_handle == local_player_vehicle_handle();
-}
-
-// A character whose squad the local player leads (its leader, or the player its defend orders
-// follow).
-bool led_by_local_player(const npc* n) {
-  const object* leader = n ? ai_get_squad_leader_or_player(n->ai_info, true) : nullptr;
-  return leader && leader->handle == local_player_handle();
-}
-bool escorted_by_player(const human* h) {
-  return led_by_local_player(h && h->subtype == OBJECT_SUBTYPE_NPC ? static_cast<const npc*>(h) : nullptr);
-}
-bool follows_player(object_handle handle) { return led_by_local_player(npc_from_handle(handle)); }
+bool follows_player(object_handle handle) { return ai_led_by_local_player(npc_from_handle(handle)); }
 
 // The kind of the orders the character's squad follows (0 without a squad or orders).
 int squad_orders_kind(object* o) { return ai_squad_kind(ai_of(o ? o->handle : OBJECT_HANDLE_NONE)); }
@@ -184,11 +163,6 @@ void add_known_target(object_handle handle, object_handle target) {
   npc_ai_info* info = ai_of(handle);
   human* t = human_from_handle(target);
   if (info && t) ai_engage_enemy(&info->awareness, t);
-}
-
-// A member leaving the player's squad forgets what it was aware of.
-void awareness_reset(npc* member) {
-  if (member && member->ai_info) ai_awareness_reset(&member->ai_info->awareness);
 }
 
 }  // namespace
@@ -220,14 +194,6 @@ void squad_wiring_install_hooks() {
   level_node_hooks_get().ai_guard_spot_allowed = guard_spot_allowed;
   ai_move_hooks_get().squad_guards_human = ai_squad_guards_human;
   ai_stuck_hooks_get().follows_leader_or_player = ai_follows_leader_or_player;
-  character_ai_services& c = character_ai_services_get();
-  c.ai_squad_target_object = ai_get_squad_target_object;
-  c.squad_target_object = squad_target_of;
-  c.weapon_ammo_is_attack_type = weapon_info_ammo_is_attack_type;
-  c.rides_with_player = rides_with_player;
-  c.awareness_reset = awareness_reset;
-  weapons_ai_services_get().follows_leader_or_player = follows_leader;
-  c.npc_is_escorted_by_player = escorted_by_player;
   vehicle_ai_hooks_get().ai_follows_player = follows_player;
   vehicle_damage_hooks_get().npc_squad_orders_kind = squad_orders_kind;
   level_area_hooks_get().ai_knows_enemy = knows_enemy;

@@ -39,9 +39,6 @@ int building_motion(object* o) {
   return o && o->type == OBJECT_TYPE_MOVER && o->subtype == 1 ? static_cast<zvk_mover*>(o)->mtype : -1;
 }
 
-void message(const char* text, float seconds, bool secondary) { hud_message_timed(text, seconds, secondary); }
-void script_event(int kind, uint32_t handle) { script_raise_event(kind, handle, OBJECT_HANDLE_NONE); }
-
 }  // namespace
 
 bool utility_weapons_wiring_install() {
@@ -51,11 +48,5 @@ bool utility_weapons_wiring_install() {
   s.effect_advance = effect_advance;
   weapon_services_get().weapon_handle_contact = weapon_contact;
   destruction_queue_hooks_get().motion_type = building_motion;
-  item_touch_services& t = item_touch_services_get();
-  t.money_message = hud_money_message;
-  t.message = message;
-  t.pickup_icon = hud_pickup_icon;
-  t.tool_tip = hud_tool_tip;
-  t.script_event = script_event;
   return true;
 }

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr float FOLEY_VOLUME = 1.0f;
-
 decal_hooks g_previous_decals;
 
 // A decal on a vehicle goes on the part's own instance, else on the vehicle's.
@@ -42,26 +40,9 @@ int32_t place_on_other(object* obj, const decal_request* request, int piece) {
   return rl_decal_create(request, &group, instance) ? group : -1;
 }
 
-// ---- the foley sounds over the audio's stand-ins ----
-int foley_play(int foley, const vector3* position) {
-  return foley < 0 ? -1 : audio_sound_play(foley, position ? *position : audio_listener_position(), FOLEY_VOLUME);
-}
-void foley_release(int instance, const vector3& position) {
-  audio_sound_set_position(instance, position);
-  audio_sound_stop(instance, 0);
-}
-bool listener_position(vector3* out) {
-  *out = audio_listener_position();
-  return true;
-}
-
 // The tyre tracks and sounds of a vehicle leaving the world.
 void tire_tracks_release(vehicle* v) {
   if (automobile* car = automobile_from_object(v)) automobile_physics_clear_effects(car);
-}
-
-void speed_shake(const object* v, float amount) {
-  vehicle_shake_speed(vehicle_from_object(const_cast<object*>(v)), amount);
 }
 
 bool tire_tracks_step() {
@@ -85,8 +66,6 @@ bool tire_tracks_world_left(int) {
 
 bool vehicle_periphery_wiring_install() {
   vehicle_damage_hooks_get().add_dent = vehicle_add_dent;
-  physics_vehicle_services_get().collision_response = vehicle_collision_response;
-  camera_vehicle_services_get().vehicle_speed_shake = speed_shake;
   automobile_hooks_get().shake_gear_shift = [](automobile* car) { vehicle_shake_gear_shift(car); };
   vehicle_object_hooks& object = vehicle_object_hooks_get();
   object.engine_sounds_start = vehicle_engine_sounds_start;
@@ -98,15 +77,6 @@ bool vehicle_periphery_wiring_install() {
   update.lights_update = vehicle_lights_update;
   update.passby_check = vehicle_passby_check;
   update.tire_tracks_fade = tire_tracks_fade;
-  vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
-  audio.foley_play = foley_play;
-  audio.foley_set_volume = audiolib_foley_set_volume;
-  audio.foley_set_position = audio_sound_set_position;
-  audio.foley_release = foley_release;
-  audio.foley_stop = audio_sound_stop;
-  audio.foley_playing = audio_sound_is_playing;
-  audio.alr_release = audio_sound_stop;
-  audio.listener_position = listener_position;
   // A second install in one process keeps the first's fallback rather than calling itself.
   if (decal_hooks_get().place_on_other != place_on_other) g_previous_decals = decal_hooks_get();
   decal_hooks hooks = decal_hooks_get();

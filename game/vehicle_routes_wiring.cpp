@@ -19,9 +19,6 @@ bool vehicle_routes_wiring_install() {
   vehicle_ai_hooks_get().path_release = vehicle_route_release;
   // A walker turning onto its path walks an arc of radius 1 and steers a sixteenth of a turn ahead
   // on it.
-  character_ai_services& ai = character_ai_services_get();
-  ai.nav_lay_arc_turn = human_plan_turn_arc;
-  ai.nav_arc_steer_point = human_turn_arc_lookahead;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "vehicle routes", routes_world_load);
   return world_hook;
 }

@@ -28,8 +28,6 @@ float hostile_spread_factor(object* holder) { return teams_spread_factor(holder)
 
 bool zone_loaded(const vector3& position) { return zone_is_loaded_at(&world_main(), position); }
 
-void script_event(int event, object_handle handle) { script_raise_event(event, handle, OBJECT_HANDLE_NONE); }
-
 int local_zoom_mode() {
   const player* p = local_player_get();
   return p ? p->zoom_mode : 0;
@@ -59,11 +57,8 @@ void weapon_use_wiring_install_hooks() {
   services.player_weapon_used = player_weapon_used;
   services.hostile_spread_factor = hostile_spread_factor;
   services.zone_loaded = zone_loaded;
-  services.script_event = script_event;
   services.player_zoom_mode = local_zoom_mode;
   services.player_in_scope = local_in_scope;
-  services.tool_tip = hud_tool_tip;
-  services.sound_prepare = audio_sound_play_once;
   weapon_fire_services& fire = weapon_fire_services_get();
   fire.set_last_hit = set_last_hit;
   fire.tracer_start_curved = tracer_start_curved;

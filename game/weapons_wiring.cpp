@@ -117,10 +117,6 @@ void firearm_stimulus(object_handle holder, const weapon_info* info) {
 void strike_stimulus(object_handle shooter, const weapon_info* info, const vector3& point) {
   weapon_queue_bullet_strike_stimulus(object_from_handle(shooter), info, point);
 }
-void flyby_sound(const vector3& point) {
-  static const int sound = audiolib_foley_find("WEP_ROUND_FLYBY");
-  if (sound >= 0) audiolib_foley_play_3d(sound, point);
-}
 
 void install_weapon_services() {
   weapon_services_table& services = weapon_services_table_get();
@@ -130,19 +126,12 @@ void install_weapon_services() {
   services.effect_detach = effect_detach;
   services.material_effect_add = material_effect_add;
   services.material_effect_remove = material_effect_remove;
-  services.sound_play = audio_sound_play;
-  services.alr_play = audio_alr_play;
-  services.sound_set_position = audio_sound_set_position;
-  services.sound_stop = audio_sound_stop;
   services.firearm_stimulus = firearm_stimulus;
   services.is_multiplayer = game_is_multiplayer;
-  services.restriction_word = multi_weapon_restriction_word;
   weapon_fire_services& fire = weapon_fire_services_get();
   fire.strike_stimulus = strike_stimulus;
   fire.flyby_notice = npc_notice_round_flyby;
-  fire.flyby_sound = flyby_sound;
   fire.tracer_start = tracer_start;
-  fire.send_shot = multi_send_shot;
   fire.piece_shoot_through = weapon_shot_through_building_piece;
 }
 
@@ -168,7 +157,6 @@ void install_turret_services() {
   physics.turret_collision_damage = turret_collision;
   physics.find_parent_turret = parent_turret;
   turret_services_table& services = turret_services_get();
-  services.script_event = script_raise_event;
   services.operator_dismount = turret_operator_leaves;
 }
 
@@ -182,7 +170,6 @@ bool startup_step_present(const char* name) {
 
 bool weapons_wiring_install_hooks() {
   item_table_hooks& table = item_table_hooks_get();
-  table.foley_find = audiolib_foley_find;
   table.prop_type_find = prop_trigger_type_from_name;
   table.request_containers = item_containers_request;
   table.material_effect_find = material_effect_find;
@@ -199,7 +186,6 @@ bool weapons_wiring_install_hooks() {
   physics.projectile_mover_pass_test = projectile_mover_pass_test;
   thrown_item_hooks_get().record_of = item_physics_record;
   weapon_table_hooks& weapons = weapon_table_hooks_get();
-  weapons.foley_find = audiolib_foley_find;
   weapons.effect_find = effect_find_index;
   weapons.material_effect_find = material_effect_find;
   upgrade_hooks_get().weapon_index = weapon_info_index_by_name;

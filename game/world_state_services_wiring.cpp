@@ -11,32 +11,56 @@
 
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
+#include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/campaign_services.h"
+#include "ai/campaign/civilians_join.h"
 #include "ai/campaign/continuous_support.h"
+#include "ai/campaign/loadouts.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/campaign/progression.h"
+#include "ai/campaign/squad_progression.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
+#include "ai/population/ambient_behaviours.h"
+#include "ai/population/ambient_manager.h"
+#include "ai/population/ambient_props.h"
+#include "ai/population/ambient_spawn_info.h"
+#include "ai/population/ambient_viewer.h"
+#include "ai/population/navpoint_regions.h"
+#include "ai/population/spawn_groups.h"
+#include "ai/population/spawn_policies.h"
+#include "ai/population/spawn_request_counts.h"
 #include "ai/population/spawn_reservations.h"
+#include "ai/population/spawn_resources.h"
+#include "ai/population/spawn_types.h"
 #include "ai/population/squad_upkeep.h"
+#include "app/content.h"
 #include "app/gameplay_tables.h"
+#include "app/mission_flow.h"
+#include "app/startup.h"
 #include "base/console.h"
 #include "base/message.h"
+#include "base/timestamp.h"
+#include "characters/character_table.h"
 #include "characters/human.h"
+#include "characters/npc.h"
 #include "characters/player_life.h"
 #include "characters/world_state_services.h"
 #include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
+#include "game/population_wiring.h"
 #include "script/script_events.h"
-#include "services/activity_services.h"
 #include "ui/hud_messages.h"
+#include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
 #include "weapons/world_state_services.h"
 #include "world/alert_notes.h"
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"
+#include "world/level_objects/level_node_hooks.h"
+#include "world/level_objects/level_region_hooks.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/restricted_area.h"
@@ -48,9 +72,6 @@
 #include "world/world_state_events.h"
 
 namespace {
-
-constexpr const char* CONTROL_LOST_MESSAGE = "HM_VIZ_PROPERTY_DESTROYED";
-constexpr const char* CONTROL_LOST_ICON = "ui_hud_diversion_icon_viz_low";
 
 human* human_of_object_or_null(object* o) {
   return o && o->type == OBJECT_TYPE_HUMAN ? static_cast<human*>(o) : nullptr;
@@ -90,17 +111,6 @@ void building_tracked(zvk_mover* m, float damage, bool remove) {
   else
     alert_structure_damaged(m, damage);
 }
-
-void control_lost(uint32_t district, float amount, bool with_message) {
-  viz_control_change(-amount, district, with_message ? CONTROL_LOST_MESSAGE : nullptr, CONTROL_LOST_ICON);
-}
-
-void script_event(int event, float a, float b) {
-  campaign_notice_event(event, a, b);
-  script_raise_event_values(event, a, b);
-}
-void hud_message(const char* name, const char*) { hud_message_show(name); }
-void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 
 // ---- the hub's calls ----
 
@@ -299,6 +309,8 @@ bool commands_register() {
   return true;
 }
 
+bool behavior_choose(human* h, int list) { return ambient_behavior_apply(h, list); }
+
 }  // namespace
 
 bool world_state_services_wiring_install() {
@@ -329,13 +341,9 @@ bool world_state_services_wiring_install() {
   destruction_world_state_services& buildings = destruction_world_state_services_get();
   buildings.tracker_update = building_tracked;
   buildings.structure_register = alert_structure_register;
-  activity_services_get().district_control_lose = control_lost;
   player_life_hooks_get().morale_on_death = morale_player_died;
 
   campaign_services& services = campaign_services_get();
-  services.script_event_values = script_event;
-  services.hud_message = hud_message;
-  services.tool_tip_request = tool_tip;
   services.player_in_safehouse = player_in_safehouse;
   services.player_in_restricted_area = player_in_restricted_area;
 
@@ -348,6 +356,10 @@ bool world_state_services_wiring_install() {
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "world state pools", world_left) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
+  character_world_state_services_get().ambient_prop_states = ambient_prop_states;
+  character_world_state_services_get().ambient_prop_attach = ambient_prop_attach;
+  character_world_state_services_get().ambient_prop_drop = ambient_prop_drop;
+  character_world_state_services_get().ambient_behavior_choose = behavior_choose;
   return once;
 }
 

@@ -39,7 +39,6 @@
 #include "world/level/world_startup.h"
 #include "world/nav_hooks.h"
 #include "world/object_body_hooks.h"
-#include "world/script_hooks.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
@@ -116,12 +115,6 @@ void install_characters() {
 }
 
 void install_later_subsystems() {
-  script_hooks& script = script_hooks_get();
-  script.raise_event = script_raise_event;
-  script.raise_event_value = script_raise_event_value;
-  script.load_file = script_load_file;
-  script.state_save = script_state_save;
-  script.state_load = script_state_load;
   nav_hooks& nav = nav_hooks_get();
   nav.mover_detours_rebuild = object_mover_nav_detours_rebuild;
   nav.mesh_prepare = nav_mesh_prepare;
@@ -131,9 +124,7 @@ void install_later_subsystems() {
   nav.blocker_create = blocker_create;
   nav.blocker_refresh = blocker_refresh;
   nav.blocker_free = blocker_free;
-  inventory_item_hooks_get().replace_input_tags = text_replace_input_tags;
   saved_world_message_box_install(message_box_show);
-  world_startup_hooks_get().front_end_register = front_end_start_register;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "world/camera_hooks.h"
 #include "world/mover_rules.h"
 #include "world/object.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     float strength = character_hooks_get().object_impact_strength(h, obj, point, n, w);
     if (controller) upper_touch = upper_body_touch(controller, h, me, obj, point, &strength);
     if (rules && rules->contact_event)
-      script_hooks_get().raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
+      script_services_get().raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
     // 4. The human's reaction.
     bool counts = !multi_match_active() || object_is_local_player(me);
     bool protected_npc = me->subtype == OBJECT_SUBTYPE_NPC && h->protected_npc;

@@ -10,7 +10,7 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
 #include "world/object.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 const float RAGDOLL_SHOT_FACTOR[12] = {0.5f, 2.0f, 5.0f, 5.0f, 2.0f, 2.0f, 0.8f, 0.8f, 0.01f, 0.01f, 0.125f, 0.125f};
 
@@ -359,6 +359,6 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
                                       fastest + 0.5f * static_cast<float>(points), c.other);
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
     // MINIMAL: the hit-by-object handling of the human is not built; the script hears of it.
-    script_hooks_get().raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
+    script_services_get().raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
   }
 }

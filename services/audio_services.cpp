@@ -119,6 +119,34 @@ void waiting_engine_stop(int) {}
 int no_shake_foley(const char*, float) { return -1; }
 void no_named_sound(const char*) {}
 void no_vehicle_hit_sound(human*, const vector3&, float, bool) {}
+// MINIMAL: the audio library's listener is installed by the game; without it there is none.
+bool listener_position(vector3*) { return false; }
+// MINIMAL: the audio's attack-loop-release sounds are installed by the game; without them the horn
+// plays nothing but keeps its time and flags.
+int no_horn_play(int, const vector3&, const vector3&) { return -1; }
+void no_horn_position(int, const vector3&) {}
+void no_horn_release(int, int32_t) {}
+void no_radio_line(const char*, object_handle, int) {}
+int no_line_2(int) { return -1; }
+bool no_announcement() { return false; }
+vector3 no_listener() { return {}; }
+void no_foley_2(int, const vector3&) {}
+int no_loop_2(int, const vector3&) { return -1; }
+void no_release_2(int) {}
+int no_sound_2(int, const vector3&, int32_t) { return -1; }
+int32_t no_length_2(int) { return 0; }
+void no_foley_turret(const char*, const vector3&) {}
+void no_prepare(int, uint32_t) {}
+int no_sound_weapon(int, const vector3&, float) { return -1; }
+void no_sound_move(int, const vector3&) {}
+void no_sound_stop_2(int, int) {}
+void no_flyby_sound(const vector3&) {}
+int waiting_vehicle_foley_get_id(const char*, int*) { return 0; }
+int waiting_vehicle_foley_play(int, const vector3*) { return 0; }
+void waiting_foley_release(int, const vector3&) {}
+void waiting_vehicle_foley_stop(int, int32_t) {}
+bool waiting_vehicle_foley_playing(int) { return false; }
+void waiting_alr_release(int, int32_t) {}
 constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .foley_play = waiting_foley_play,
                                  .sounds_pause = no_op_music,
@@ -183,7 +211,34 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .voice_lines_cancel = nothing,
                                  .foley = no_foley,
                                  .impact_foley = no_foley_debris,
-                                 .voice_line_play = waiting_voice_line_play};
+                                 .voice_line_play = waiting_voice_line_play,
+.radio_line_from_character = no_radio_line,
+.voice_line_group_choose = no_line_2,
+.public_address_speaking = no_announcement,
+.cloth_listener_position = no_listener,
+.cloth_foley_play_3d = no_foley_2,
+.vehicle_foley_get_id = waiting_vehicle_foley_get_id,
+.vehicle_foley_play = waiting_vehicle_foley_play,
+.foley_release = waiting_foley_release,
+.vehicle_foley_stop = waiting_vehicle_foley_stop,
+.vehicle_foley_playing = waiting_vehicle_foley_playing,
+.alr_release = waiting_alr_release,
+.vehicle_listener_position = listener_position,
+.horn_play = no_horn_play,
+.horn_set_position = no_horn_position,
+.horn_release = no_horn_release,
+.loop_play = no_loop_2,
+.sound_move = no_move,
+.loop_release = no_release_2,
+.turret_sound_play = no_sound_2,
+.turret_sound_length_ms = no_length_2,
+.turret_foley_play = no_foley_turret,
+.weapon_sound_play = no_sound_weapon,
+.alr_play = no_sound_weapon,
+.sound_set_position = no_sound_move,
+.weapon_sound_stop = no_sound_stop_2,
+.sound_prepare = no_prepare,
+.flyby_sound = no_flyby_sound};
 audio_services g_defaults = WAITING;
 audio_services g_services = WAITING;
 

@@ -150,6 +150,51 @@ struct audio_services {
   void (*impact_foley)(int32_t foley, const vector3& point, float volume);
   // Plays the speaker's voice line of `kind` at the point; false when it does not start.
   bool (*voice_line_play)(object_handle speaker, int kind, const vector3& at);
+  // ---- asked by the AI, answered today by a stand-in ----
+  // Queues a radio line by name spoken by the character (default: nothing is heard).
+  void (*radio_line_from_character)(const char* line, object_handle speaker, int priority);
+  // A voice line drawn from those registered in the group, -1 none (default: none).
+  int (*voice_line_group_choose)(int group);
+  // Whether the public-address speaker talks (default: no).
+  bool (*public_address_speaking)();
+  // ---- asked by the renderer, answered today by a stand-in ----
+  // The audio's listener and foley player.
+  vector3 (*cloth_listener_position)();
+  void (*cloth_foley_play_3d)(int sound_id, const vector3& position);
+  // ---- asked by the vehicles, answered today by a stand-in ----
+  // The foley id of a name: 0 and the id, else non-zero with -1 (unknown, empty or null name).
+  int (*vehicle_foley_get_id)(const char* name, int* id);
+  // Plays the foley at the position, or heard everywhere when the position is null.
+  int (*vehicle_foley_play)(int foley, const vector3* position);
+  // Lets a playing sound end by itself (its tail plays at the position).
+  void (*foley_release)(int instance, const vector3& position);
+  void (*vehicle_foley_stop)(int instance, int32_t fade_ms);
+  bool (*vehicle_foley_playing)(int instance);
+  // Releases an attack-loop-release sound over the time.
+  void (*alr_release)(int instance, int32_t ms);
+  // The listener's position while the audio library runs; false otherwise.
+  bool (*vehicle_listener_position)(vector3* out);
+  // The horn's attack-loop-release sound: play (a handle or -1), move, release over ms.
+  int (*horn_play)(int sound, const vector3& position, const vector3& direction);
+  void (*horn_set_position)(int handle, const vector3& position);
+  void (*horn_release)(int handle, int32_t ms);
+  // ---- asked by the weapons, answered today by a stand-in ----
+  // The audio library's loops and cues: the defaults play nothing (-1).
+  int (*loop_play)(int sound, const vector3& position);
+  void (*sound_move)(int instance, const vector3& position);
+  void (*loop_release)(int instance);
+  int (*turret_sound_play)(int sound, const vector3& position, int32_t delay_ms);
+  int32_t (*turret_sound_length_ms)(int sound);
+  void (*turret_foley_play)(const char* name, const vector3& position);
+  // Sounds (none by default): one-shots, attack-loop-release loops, position and release.
+  int (*weapon_sound_play)(int sound, const vector3& position, float volume);
+  int (*alr_play)(int sound, const vector3& position, float volume);
+  void (*sound_set_position)(int instance, const vector3& position);
+  void (*weapon_sound_stop)(int instance, int fade_ms);
+  // A sound played once with flags (256 prepares it); nothing by default.
+  void (*sound_prepare)(int sound, uint32_t flags);
+  // The local player's fly-by sound at a point (nothing by default).
+  void (*flyby_sound)(const vector3& point);
 };
 audio_services& audio_services_get();
 // The defaults the live table returns to: the waiting answers, and the stand-ins the lower folders

@@ -1,5 +1,7 @@
 #include "services/interface_services.h"
 
+#include <cstdio>
+
 #include "base/hook_table.h"
 
 namespace {
@@ -130,6 +132,21 @@ void waiting_activity_map_icon_remove(object_handle) {}
 void waiting_area_map_icon_remove(object_handle) {}
 void waiting_region_map_icon_remove(object_handle) {}
 void waiting_squad_map_icon_remove(object_handle) {}
+void no_subtitle(uint32_t) {}
+void no_hud(zvk_mover*, int) {}
+void waiting_overlay_rects(hud_overlay_rects&) {}
+void no_money(float, float) {}
+void no_message_2(const char*, float, bool) {}
+void no_icon_item(const char*, int, int, bool) {}
+void no_tip(const char*) {}
+void tags_kept(char*, size_t) {}
+bool no_front_end(bool (*)()) { return true; }
+void waiting_secondary_message(const char*, float) {}
+void waiting_activity_tool_tip(const char*) {}
+void waiting_hud_text_message(const char16_t*) {}
+int32_t waiting_hud_message_show(const char*, float) { return 0; }
+void waiting_hud_message(const char*, const char*) {}
+void waiting_tool_tip_request(const char*, int32_t) {}
 constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .hud_morale_meter = waiting_hud_morale_meter,
                                      .hud_control_display = waiting_hud_control_display,
@@ -206,7 +223,24 @@ constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .activity_map_icon_remove = waiting_activity_map_icon_remove,
                                      .area_map_icon_remove = waiting_area_map_icon_remove,
                                      .region_map_icon_remove = waiting_region_map_icon_remove,
-                                     .squad_map_icon_remove = waiting_squad_map_icon_remove};
+                                     .squad_map_icon_remove = waiting_squad_map_icon_remove,
+                                     .ai_map_icon_remove = no_icon,
+                                     .hud_message_end = no_subtitle,
+                                     .tool_tip_request = waiting_tool_tip_request,
+                                     .hud_message = waiting_hud_message,
+                                     .hud_text_message = waiting_hud_text_message,
+                                     .hud_destroyed = no_hud,
+                                     .overlay_rects_refresh = waiting_overlay_rects,
+                                     .money_message = no_money,
+                                     .message = no_message_2,
+                                     .pickup_icon = no_icon_item,
+                                     .item_tool_tip = no_tip,
+                                     .weapon_tool_tip = no_tip,
+                                     .secondary_message = waiting_secondary_message,
+                                     .activity_tool_tip = waiting_activity_tool_tip,
+                                     .hud_message_show = waiting_hud_message_show,
+                                     .replace_input_tags = tags_kept,
+                                     .front_end_register = no_front_end};
 interface_services g_defaults = WAITING;
 interface_services g_services = WAITING;
 

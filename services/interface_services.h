@@ -16,6 +16,8 @@ class player;
 class rl_scene_renderer;
 struct rl_scene_frame;
 class vehicle;
+struct hud_overlay_rects;
+class zvk_mover;
 
 struct interface_services {
   // ---- asked by the AI ----
@@ -157,6 +159,45 @@ struct interface_services {
   void (*region_map_icon_remove)(object_handle object);
   // Removes a squad member's map icon.
   void (*squad_map_icon_remove)(object_handle object);
+  // ---- asked by the AI, answered today by a stand-in ----
+  // MINIMAL: the map: no icon is removed until the map installs its removal.
+  void (*ai_map_icon_remove)(object_handle owner);
+  // Ends the subtitle of the speaker's voice line (default: none is shown).
+  void (*hud_message_end)(uint32_t speaker);
+  // MINIMAL: the HUD's tool tips are not built: a request is recorded, none is ever showing.
+  void (*tool_tip_request)(const char* name, int32_t delay_ms);
+  // MINIMAL: the HUD is not built: the message, the morale meter and the control display are
+  // recorded with their values.
+  void (*hud_message)(const char* name, const char* icon);
+  // A HUD message of ready wide text for the default duration (recorded narrowed by default).
+  void (*hud_text_message)(const char16_t* text);
+  // ---- asked by destruction, answered today by a stand-in ----
+  void (*hud_destroyed)(zvk_mover* mover, int importance);
+  // ---- asked by the renderer, answered today by a stand-in ----
+  // The interface's HUD documents' rectangles.
+  void (*overlay_rects_refresh)(hud_overlay_rects& out);
+  // ---- asked by the weapons, answered today by a stand-in ----
+  // A money message of the amount, summed with the one still shown. Dropped by default.
+  void (*money_message)(float amount, float seconds);
+  // A plain message for a time (the secondary list when asked). Dropped by default.
+  void (*message)(const char* text, float seconds, bool secondary);
+  // A pick-up icon with the amount gained and the total (-1 none), `full` marking a full reserve.
+  // Dropped by default.
+  void (*pickup_icon)(const char* icon, int amount, int total, bool full);
+  // A tool tip by name. Dropped by default.
+  void (*item_tool_tip)(const char* name);
+  // A tool tip by name (nothing by default).
+  void (*weapon_tool_tip)(const char* name);
+  // ---- asked by the world and its level objects, answered today by a stand-in ----
+  // A message on the secondary HUD list for a time.
+  void (*secondary_message)(const char* text, float seconds);
+  void (*activity_tool_tip)(const char* name);
+  int32_t (*hud_message_show)(const char* text, float seconds);
+  // The interface's glyph codes.
+  void (*replace_input_tags)(char* text, size_t size);
+  // The interface's front end; by default state 0 keeps the shell's
+  // placeholder and nothing starts a level (true).
+  bool (*front_end_register)(bool (*start_level)());
 };
 interface_services& interface_services_get();
 // The defaults the live table returns to: the waiting answers, and the stand-ins the lower folders

@@ -136,6 +136,28 @@ object_handle waiting_next_teammate() { return OBJECT_HANDLE_NONE; }
 object_handle waiting_prev_teammate() { return OBJECT_HANDLE_NONE; }
 uint32_t waiting_network_handle(const player*) { return 0; }
 int waiting_players_in_sphere(const vector3&, float, object**, int) { return 0; }
+void no_mass(zvk_mover*, float) {}
+bool no_frame() { return false; }
+void nothing() {}
+void copy_raw(const vector3& raw, vector3* used) { *used = raw; }
+uint16_t no_network_handle(const object*) { return 0; }
+void no_transforms(const object*, const object*) {}
+bool vehicles_allowed() { return true; }
+// MINIMAL: the multiplayer subsystem installs the backpack factor (the game installs the
+// sending of message 84), the activities subsystem their notice and raid claims, the vehicles
+// subsystem the vehicle hit and the local player's seat, the level objects the debris hit, the
+// characters subsystem the human explosion hit, the AI subsystem the startle reaction, the world's
+// undergrowth the disturbance, the weapon table the nano rifle; until then each default records
+// its call and does nothing more. The game installs the blast decal; its default only records.
+void no_send(const explosion_info*, object*, object*, const vector3&, const matrix33&, int32_t) {}
+bool host_creates(const weapon_info*) { return false; }
+uint32_t no_serial() { return 0xffffffffu; }
+uint16_t no_restrictions() { return 0; }
+void no_send_weapon(object_handle, const shot_record&) {}
+void waiting_frame_append(int) {}
+void waiting_frame_lists(destruction_frame_lists*) {}
+int round_runs() { return 1; }
+bool from_the_host() { return true; }
 constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
                                        .match_state = match_runs,
                                        .match_stalled = no,
@@ -222,7 +244,28 @@ constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
                                        .stats_weapon_fired = no_stats,
                                        .send_bullet_hit = hit_send_nothing,
                                        .stats_hit = hit_count_nothing,
-                                       .team_mode = no_team_mode};
+                                       .team_mode = no_team_mode,
+                                       .network_mass = no_mass,
+                                       .frame_is_open = no_frame,
+                                       .frame_open = nothing,
+                                       .frame_append = waiting_frame_append,
+                                       .frame_clear_open = nothing,
+                                       .frame_send = nothing,
+                                       .round_state = round_runs,
+                                       .sender_is_host = from_the_host,
+                                       .frame_lists = waiting_frame_lists,
+                                       .frame_lists_clear = nothing,
+                                       .frame_due = no_frame,
+                                       .frame_finish_received = nothing,
+                                       .quantize_event = copy_raw,
+                                       .destruction_network_handle = no_network_handle,
+                                       .frame_transforms = no_transforms,
+                                       .vehicle_damage_allowed = vehicles_allowed,
+                                       .send = no_send,
+                                       .next_client_serial = no_serial,
+                                       .created_by_client = host_creates,
+                                       .restriction_word = no_restrictions,
+                                       .send_shot = no_send_weapon};
 multiplayer_services g_defaults = WAITING;
 multiplayer_services g_services = WAITING;
 

@@ -24,6 +24,9 @@ class walker;
 class weapon;
 struct weapon_info;
 class zvk_mover;
+struct destruction_frame_lists;
+struct explosion_info;
+struct matrix33;
 
 // The match options regeneration reads (the defaults: no match).
 struct human_regen_match_options {
@@ -207,6 +210,45 @@ struct multiplayer_services {
   // ---- asked by the world and its level objects ----
   // A multiplayer match whose game mode is a team mode.
   bool (*team_mode)();
+  // ---- asked by destruction, answered today by a stand-in ----
+  void (*network_mass)(zvk_mover* mover, float delta_mass);  // the other players and the score
+  // The network layer installs its destruction frames.
+  // The sending side: whether a frame is open; open one (the next frame number); append a handled
+  // request of a kind to it; close it unsent; complete it with the lists and send it.
+  bool (*frame_is_open)();
+  void (*frame_open)();
+  void (*frame_append)(int kind);
+  void (*frame_clear_open)();
+  void (*frame_send)();
+  // The match's round state (0 before the round, 1 running) and the sender role of a replayed
+  // destruction request (true: it came from the host); by default the round runs and the sender is
+  // the host.
+  int (*round_state)();
+  bool (*sender_is_host)();
+  void (*frame_lists)(destruction_frame_lists* out);
+  void (*frame_lists_clear)();
+  // The receiving side: a received frame is due for this pass; finishing it gives the new objects
+  // the identities the authority gave them.
+  bool (*frame_due)();
+  void (*frame_finish_received)();
+  void (*quantize_event)(const vector3& raw, vector3* used);
+  uint16_t (*destruction_network_handle)(const object* obj);
+  void (*frame_transforms)(const object* a, const object* b);
+  bool (*vehicle_damage_allowed)();
+  // ---- asked by the effects, answered today by a stand-in ----
+  // Match host: the applied explosion goes to the other players.
+  void (*send)(const explosion_info* info, object* source, object* owner, const vector3& position,
+               const matrix33& orientation, int32_t weapon);
+  // ---- asked by the weapons, answered today by a stand-in ----
+  // The next client serial for a projectile a client creates (the multiplayer layer's); by
+  // default none (-1).
+  uint32_t (*next_client_serial)();
+  // Whether, in a match, the shooter's own machine creates the projectile of the weapon row (else
+  // the host does). The multiplayer layer installs its list; by default the host creates every one.
+  bool (*created_by_client)(const weapon_info* row);
+  uint16_t (*restriction_word)();
+  // The multiplayer layer sends the shot message; nothing by default.
+  void (*send_shot)(object_handle shooter, const shot_record& shot);
 };
 multiplayer_services& multiplayer_services_get();
 // The defaults the live table returns to: the waiting answers, and the stand-ins the lower folders

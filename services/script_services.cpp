@@ -33,6 +33,14 @@ bool script_points_none(general_mover*, float, int, int) { return false; }
 // MINIMAL: the mission scripts subsystem is not built; no script asks to keep the player's vehicles.
 bool avoid_despawning_requested() { return false; }
 
+void no_event_2(int, uint32_t, uint32_t) {}
+void no_event_item(int, uint32_t) {}
+void no_script(int, object_handle) {}
+void no_event_value(int, uint32_t, float) {}
+bool no_scripts(const char*) { return true; }
+bool empty_state(cfile*) { return true; }
+void waiting_vehicle_script_event(int, object_handle, object_handle, float) {}
+void waiting_script_event_values(int, float, float) {}
 constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .script_event = no_event,
                                   .current_mission = no_mission,
@@ -48,7 +56,17 @@ constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .district_mission_available = no_district_mission,
                                   .objective_member = no_member,
                                   .script_point_damage = script_points_none,
-                                  .avoid_despawning_requested = avoid_despawning_requested};
+                                  .avoid_despawning_requested = avoid_despawning_requested,
+.script_event_values = waiting_script_event_values,
+.vehicle_script_event = waiting_vehicle_script_event,
+.turret_script_event = no_event_2,
+.item_script_event = no_event_item,
+.weapon_script_event = no_script,
+.raise_event = no_event_2,
+.raise_event_value = no_event_value,
+.load_file = no_scripts,
+.state_save = empty_state,
+.state_load = empty_state};
 script_services g_defaults = WAITING;
 script_services g_services = WAITING;
 

@@ -14,6 +14,8 @@ struct inventory_entry;
 class npc;
 class object;
 class zvk_mover;
+class cfile;
+class item;
 
 struct script_services {
   // ---- asked by the AI ----
@@ -50,6 +52,27 @@ struct script_services {
   // ---- asked by the vehicles ----
   // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
   bool (*avoid_despawning_requested)();
+  // ---- asked by the AI, answered today by a stand-in ----
+  // A mission-script event with two values (the levels, or the old and new fractions).
+  void (*script_event_values)(int event, float a, float b);
+  // ---- asked by the vehicles, answered today by a stand-in ----
+  void (*vehicle_script_event)(int event, object_handle a, object_handle b, float value);
+  // ---- asked by the weapons, answered today by a stand-in ----
+  // A script event with two handles (nothing by default).
+  void (*turret_script_event)(int event, uint32_t handle_a, uint32_t handle_b);
+  // A mission-script event of a kind with the item's handle. Dropped by default.
+  void (*item_script_event)(int kind, uint32_t item);
+  // A mission-script event with an object (none by default).
+  void (*weapon_script_event)(int event, object_handle handle);
+  // ---- asked by the world and its level objects, answered today by a stand-in ----
+  // The script subsystem's events, loader and saved state.
+  void (*raise_event)(int event, uint32_t handle_a, uint32_t handle_b);
+  // An event about one object with a value (a mover's damage fraction).
+  void (*raise_event_value)(int event, uint32_t handle, float value);
+  // Loads every script of the territory; false with a reason when it cannot.
+  bool (*load_file)(const char* territory);
+  bool (*state_save)(cfile* file);
+  bool (*state_load)(cfile* file);
 };
 script_services& script_services_get();
 // The defaults the live table returns to: the waiting answers, and the stand-ins the lower folders

@@ -3,6 +3,11 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "services/activity_services.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
+#include "services/script_services.h"
 
 bool services_register() {
   static bool registered = false;

@@ -19,6 +19,7 @@
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void effect_check(object_handle& handle) {
 }
 
 bool impact_slot_free(const automobile_contact_slot& s) {
-  return !vehicle_audio_hooks_get().foley_playing(s.sound) && s.effect == OBJECT_HANDLE_NONE;
+  return !audio_services_get().vehicle_foley_playing(s.sound) && s.effect == OBJECT_HANDLE_NONE;
 }
 bool scrape_slot_free(const automobile_contact_slot& s) { return s.sound == -1 && s.effect == OBJECT_HANDLE_NONE; }
 
@@ -88,7 +89,7 @@ bool play_impact(automobile* car, int part, object* other, const vector3& positi
                     : (car->veh_flags & VEH_F_DESTROYED) != 0 ? row.corpse_impact
                     : high                                    ? row.high_impact
                                                               : row.low_impact;
-  slot->sound = vehicle_audio_hooks_get().foley_play(sound, &position);
+  slot->sound = audio_services_get().vehicle_foley_play(sound, &position);
   slot->position = vector3_unrotated(position - car->position, car->orientation);
   slot->normal = vector3_unrotated(normal, car->orientation);
   slot->other = other ? other->handle : OBJECT_HANDLE_NONE;
@@ -122,7 +123,7 @@ void play_scrape(automobile* car, int part, object* other, const vector3& positi
   if (sliding <= 0.0f) return;
   automobile_contact_slot& slot = car->scrape_slots[index];
   const vehicle_info& row = *car->info;
-  slot.sound = vehicle_audio_hooks_get().foley_play(row.scraping, &position);
+  slot.sound = audio_services_get().vehicle_foley_play(row.scraping, &position);
   if (row.scrape_effect >= 0) {
     const vector3 a = body_of(car) != BODY_NONE ? physkit_body_get_point_velocity(body_of(car), position) : vector3{};
     const vector3 b =
@@ -199,9 +200,8 @@ float vehicle_contact_sliding_speed(object* v, object* other, const vector3& pos
 
 void vehicle_contact_slot_stop(automobile_contact_slot* slot) {
   if (!slot) return;
-  vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
-  if (slot->sound != -1 && audio.foley_playing(slot->sound))
-    audio.foley_stop(slot->sound, VEHICLE_CONTACT_STOP_FADE_MS);
+  if (slot->sound != -1 && audio_services_get().vehicle_foley_playing(slot->sound))
+    audio_services_get().vehicle_foley_stop(slot->sound, VEHICLE_CONTACT_STOP_FADE_MS);
   if (object_effect* e = vehicle_effect_alive(slot->effect) ? object_effect_from_handle(slot->effect) : nullptr)
     object_effect_stop(e, 1);
   *slot = automobile_contact_slot{};
@@ -209,16 +209,15 @@ void vehicle_contact_slot_stop(automobile_contact_slot* slot) {
 
 void vehicle_contact_slots_update(automobile* car) {
   if (!car) return;
-  vehicle_audio_hooks& audio = vehicle_audio_hooks_get();
   for (automobile_contact_slot& s : car->impact_slots) {
-    if (s.sound != -1 && audio.foley_playing(s.sound))
-      audio.foley_set_position(s.sound, vector3_to_world(s.position, car->position, car->orientation));
+    if (s.sound != -1 && audio_services_get().vehicle_foley_playing(s.sound))
+      audio_services_get().foley_set_position(s.sound, vector3_to_world(s.position, car->position, car->orientation));
     effect_check(s.effect);
   }
   for (int i = 0; i < AUTOMOBILE_CONTACT_SLOTS; ++i) {
     automobile_contact_slot& s = car->scrape_slots[i];
     if (scrape_slot_free(s)) continue;
-    if (s.sound != -1 && !audio.foley_playing(s.sound)) s.sound = -1;
+    if (s.sound != -1 && !audio_services_get().vehicle_foley_playing(s.sound)) s.sound = -1;
     effect_check(s.effect);
     object* other = s.other == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(s.other);
     // The contact ended (the physics layer emptied its slot) or the other has gone.
@@ -239,8 +238,8 @@ void vehicle_contact_slots_update(automobile* car) {
                          0.0f, 1.0f)
             : 0.0f;
     if (s.sound != -1) {
-      audio.foley_set_position(s.sound, position);
-      audio.foley_set_volume(s.sound, volume, VEHICLE_CONTACT_VOLUME_RAMP_MS);
+      audio_services_get().foley_set_position(s.sound, position);
+      audio_services_get().foley_set_volume(s.sound, volume, VEHICLE_CONTACT_VOLUME_RAMP_MS);
     }
     if (object_effect* e = object_effect_from_handle(s.effect)) {
       object_effect_set_param(e, 0, speed);

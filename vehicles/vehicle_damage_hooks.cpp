@@ -4,6 +4,7 @@
 #include "render/scene/render_world.h"
 #include "services/activity_services.h"
 #include "services/interface_services.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ void ai_vehicle_destroyed(object*) { ++g_notes.destroyed_notices; }
 bool ai_entry_exempt(object*) { return false; }
 void ai_entry_exempt_clear(object*) {}
 int npc_squad_orders_kind(object*) { return 0; }
-// The default until the game installs the script events: counted (the last kept).
-void script_event(int event, object_handle, object_handle, float) {
-  ++g_notes.script_events;
-  g_notes.last_script_event = event;
-}
 // MINIMAL: the statistics of the application shell are not built: destroyed vehicles are counted.
 void stats_note_damage(vehicle*, int32_t) {}
 void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
@@ -44,7 +40,6 @@ constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,
                                         ai_entry_exempt,
                                         ai_entry_exempt_clear,
                                         npc_squad_orders_kind,
-                                        script_event,
                                         stats_note_damage,
                                         stats_note_destroyed,
                                         ai_pilot_attacked};
@@ -62,6 +57,12 @@ void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_dam
 
 void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
 
+// The default until the game installs the script events: counted (the last kept).
+void script_event(int event, object_handle, object_handle, float) {
+  ++g_notes.script_events;
+  g_notes.last_script_event = event;
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(vehicle_damage_hooks, g_hooks, DEFAULTS);
@@ -78,6 +79,7 @@ vehicle_wreck_view& vehicle_wreck_view_get() { return g_view; }
 void vehicle_wreck_view_reset() { g_view = VIEW_DEFAULTS; }
 
 void vehicle_damage_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(script_services, vehicle_script_event, script_event, reset);
   HOOK_STAND_IN(interface_services, vehicle_hud_hit_indicator_add, hud_hit_indicator_add, reset);
   HOOK_STAND_IN(activity_services, vehicle_activity_notify_damage, activity_notify_damage, reset);
   HOOK_STAND_IN(activity_services, vehicle_activity_notify_kill, activity_notify_kill, reset);

@@ -35,8 +35,6 @@ struct vehicle_damage_hooks {
   void (*ai_entry_exempt_clear)(object* human);
   // The kind of the orders the character's squad follows (0 none).
   int (*npc_squad_orders_kind)(object* human);
-  // ---- mission scripts, interface, multiplayer, statistics ----
-  void (*script_event)(int event, object_handle a, object_handle b, float value);
   void (*stats_note_damage)(vehicle* v, int32_t amount);
   void (*stats_note_destroyed)(vehicle* v);
   // A flyer's non-player pilot was hurt: its AI's "attacked" timer runs 5000 ms.

@@ -55,7 +55,6 @@ constexpr int WHEEL_EFFECT_SLOTS[] = {AUTOMOBILE_WHEEL_ROLLING_EFFECT, AUTOMOBIL
 constexpr int WHEEL_SOUND_SLOTS[] = {AUTOMOBILE_WHEEL_SKID_SOUND, AUTOMOBILE_WHEEL_PEEL_SOUND,
                                      AUTOMOBILE_WHEEL_BRAKE_SOUND};
 
-vehicle_audio_hooks& audio() { return vehicle_audio_hooks_get(); }
 
 hk_custom_vehicle_instance* instance_of(automobile* car) {
   return car && car->physics_built ? car->physics.instance : nullptr;
@@ -71,7 +70,7 @@ float safe_ratio(float numerator, float divisor, float bound) {
 bool local_inside(const vehicle* v) { return vehicle_contains_local_player(v); }
 
 int play_at(int foley, const vehicle* v, bool positional) {
-  return audio().foley_play(foley, positional ? &v->position : nullptr);
+  return audio_services_get().vehicle_foley_play(foley, positional ? &v->position : nullptr);
 }
 
 bool trying_to_reverse(automobile* car) {
@@ -86,17 +85,17 @@ int32_t tyre_fade(automobile* car) {
 // The looping tyre sound of a slot: started when empty, else its volume; stopped with a fade.
 void tyre_sound(automobile* car, int32_t* slot, bool on, int foley, float volume, const vector3& position) {
   if (!on) {
-    if (*slot != -1) audio().foley_stop(*slot, tyre_fade(car));
+    if (*slot != -1) audio_services_get().vehicle_foley_stop(*slot, tyre_fade(car));
     *slot = -1;
     return;
   }
   const bool positional = !local_inside(car);
   if (*slot == -1) {
-    *slot = audio().foley_play(foley, positional ? &position : nullptr);
+    *slot = audio_services_get().vehicle_foley_play(foley, positional ? &position : nullptr);
   } else {
-    audio().foley_set_volume(*slot, volume, TYRE_VOLUME_RAMP_MS);
+    audio_services_get().foley_set_volume(*slot, volume, TYRE_VOLUME_RAMP_MS);
   }
-  if (*slot != -1 && positional) audio().foley_set_position(*slot, position);
+  if (*slot != -1 && positional) audio_services_get().foley_set_position(*slot, position);
 }
 
 void stop_sound(automobile* car, int32_t* slot) { tyre_sound(car, slot, false, -1, 0.0f, vector3{}); }
@@ -149,15 +148,15 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
             u >= t.automobile_engine_peel_min_accelerator && vector3_dot(v, v) < t.automobile_engine_peel_max_speed_sq)
           car->peel_sound = play_at(row.engine_peel, car, !local);
       } else if (!local) {
-        audio().foley_set_position(car->peel_sound, car->position);
+        audio_services_get().foley_set_position(car->peel_sound, car->position);
       }
     } else if (car->peel_sound != -1) {
-      audio().foley_stop(car->peel_sound, PEEL_STOP_FADE_MS);
+      audio_services_get().vehicle_foley_stop(car->peel_sound, PEEL_STOP_FADE_MS);
       car->peel_sound = -1;
     }
   }
   // The gear shift sound, one per up-shift.
-  if (car->gear_sound == -1 || !audio().foley_playing(car->gear_sound)) {
+  if (car->gear_sound == -1 || !audio_services_get().vehicle_foley_playing(car->gear_sound)) {
     if (car->upshift_pending) {
       car->upshift_pending = 0;
       car->gear_sound = play_at(row.gear_shift, car, !local);
@@ -165,7 +164,7 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
       car->gear_sound = -1;
     }
   } else if (!local) {
-    audio().foley_set_position(car->gear_sound, car->position);
+    audio_services_get().foley_set_position(car->gear_sound, car->position);
     car->upshift_pending = 0;
   }
 }
@@ -268,14 +267,14 @@ int32_t vehicle_engine_sounds_start(vehicle* v, bool restart) {
   const vehicle_info& row = *v->info;
   int32_t loop = v->started_engine_sound;
   if (restart) {
-    audio().foley_play(row.engine_start, nullptr);
+    audio_services_get().vehicle_foley_play(row.engine_start, nullptr);
     if (loop != -1 && audio_services_get().engine_playing(loop)) {
       audio_services_get().engine_restart(loop);
     } else {
       loop = audio_services_get().engine_start(row.foley_engine, nullptr);
     }
   } else {
-    audio().foley_play(row.engine_start, &v->position);
+    audio_services_get().vehicle_foley_play(row.engine_start, &v->position);
     if (loop == -1 || !audio_services_get().engine_playing(loop))
       loop = audio_services_get().engine_start(row.foley_engine, local_inside(v) ? nullptr : &v->position);
   }
@@ -289,15 +288,15 @@ void vehicle_engine_sounds_stop(vehicle* v, bool immediate, bool silent) {
   const int32_t loop = v->engine_sound != -1 ? v->engine_sound : v->started_engine_sound;
   if (!immediate) audio_services_get().engine_fade_out(loop);
   if (automobile* car = automobile_from_object(v)) {
-    if (car->horn_sound != -1) audio().alr_release(car->horn_sound, HORN_RELEASE_MS);
+    if (car->horn_sound != -1) audio_services_get().alr_release(car->horn_sound, HORN_RELEASE_MS);
     car->horn_sound = -1;
-    if (car->peel_sound != -1) audio().foley_release(car->peel_sound, car->position);
+    if (car->peel_sound != -1) audio_services_get().foley_release(car->peel_sound, car->position);
     car->peel_sound = -1;
   }
   v->veh_flags &= ~VEH_F_HORN_PLAYING;
   if (immediate) {
     audio_services_get().engine_stop(loop);
-    if (!silent && v->info) audio().foley_play(v->info->engine_off, &v->position);
+    if (!silent && v->info) audio_services_get().vehicle_foley_play(v->info->engine_off, &v->position);
   }
   v->engine_start_time = timestamp{};
 }
@@ -379,15 +378,15 @@ void automobile_landing_sounds(automobile* car, float frame_time) {
     float volume = -1.0f;
     if (p >= t.vehicle_chassis_minimum_impact_high && car->linear_velocity.y <= 0.0f) {
       volume = std::clamp(safe_ratio(p, t.vehicle_chassis_maximum_impact_high, 1.0f), LAND_HIGH_MIN_VOLUME, 1.0f);
-      car->land_sound = audio().foley_play(car->info->chassis_land_high, &car->position);
+      car->land_sound = audio_services_get().vehicle_foley_play(car->info->chassis_land_high, &car->position);
       vehicle_shake_jump_land(car, volume);
     } else if (p >= t.vehicle_chassis_minimum_impact_low) {
       volume = std::clamp(safe_ratio(p, t.vehicle_chassis_minimum_impact_high, 1.0f), LAND_LOW_MIN_VOLUME, 1.0f);
-      car->land_sound = audio().foley_play(car->info->chassis_land_low, &car->position);
+      car->land_sound = audio_services_get().vehicle_foley_play(car->info->chassis_land_low, &car->position);
       vehicle_shake_jump_land_soft(car, volume);
     }
     if (volume >= 0.0f) {
-      if (car->land_sound != -1) audio().foley_set_volume(car->land_sound, volume, VOLUME_RAMP_MS);
+      if (car->land_sound != -1) audio_services_get().foley_set_volume(car->land_sound, volume, VOLUME_RAMP_MS);
       timestamp_set(car->landing_sound_time, VEHICLE_LANDING_REPEAT_MS);
     }
   }
@@ -400,7 +399,7 @@ void vehicle_passby_check(vehicle* v) {
   if (!v || !v->info || v->info->pass_by == -1) return;
   const player* p = local_player_get();
   vector3 listener;
-  if (!audio().listener_position(&listener)) listener = p ? p->position : game_camera().position;
+  if (!audio_services_get().vehicle_listener_position(&listener)) listener = p ? p->position : game_camera().position;
   if (v->subtype == VEHICLE_SUBTYPE_FLYER) {
     const float rise = v->position.y - listener.y;
     listener.y += std::clamp(rise, -FLYER_LISTENER_RISE, FLYER_LISTENER_RISE);
@@ -423,8 +422,8 @@ void vehicle_passby_check(vehicle* v) {
   if (v->passby_sound == -1) {
     if (passed && d < VEHICLE_PASSBY_RANGE_SQ && vector3_dot(relative, relative) > VEHICLE_PASSBY_SPEED_SQ &&
         !vehicle_update_hooks_get().player_has_vehicle(v))
-      v->passby_sound = audio().foley_play(v->info->pass_by, &v->position);
-  } else if (d > VEHICLE_PASSBY_RANGE_SQ && !audio().foley_playing(v->passby_sound)) {
+      v->passby_sound = audio_services_get().vehicle_foley_play(v->info->pass_by, &v->position);
+  } else if (d > VEHICLE_PASSBY_RANGE_SQ && !audio_services_get().vehicle_foley_playing(v->passby_sound)) {
     v->passby_sound = -1;
   }
 }
@@ -507,7 +506,7 @@ void automobile_tyre_effects(automobile* car) {
     int32_t& brake_sound = s.handles[AUTOMOBILE_WHEEL_BRAKE_SOUND];
     tyre_sound(car, &brake_sound, touching && braking, brake_foley, 1.0f, point);
     if (brake_sound != -1) {
-      audio().foley_set_volume(brake_sound,
+      audio_services_get().foley_set_volume(brake_sound,
                                std::clamp(safe_ratio(-slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f, 1.0f),
                                VOLUME_RAMP_MS);
       brake_slip = std::max(brake_slip, std::fabs(slip));

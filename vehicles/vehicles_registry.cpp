@@ -41,7 +41,6 @@ bool vehicles_register() {
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {
-      HOOK_TABLE(vehicle_audio_hooks),
       HOOK_TABLE(vehicle_population_hooks),
       HOOK_TABLE(vehicle_ai_hooks),
       HOOK_TABLE(vehicle_object_hooks),

@@ -31,6 +31,7 @@
 #include "weapons/weapon_table.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void update_sounds(weapon* w, human* h, bool held, bool connected) {
       local ? w->winfo->fire_sound : (w->winfo->npc_fire_sound_count > 0 ? w->winfo->npc_fire_sounds[0] : -1);
   const int hit_sound = local ? w->winfo->special_sound : fire_sound;
   auto release = [&](int* instance) {
-    if (*instance >= 0) s.sound_stop(*instance, ARC_LOOP_RELEASE_MS);
+    if (*instance >= 0) audio_services_get().weapon_sound_stop(*instance, ARC_LOOP_RELEASE_MS);
     *instance = -1;
   };
   if (!held) {
@@ -130,11 +131,11 @@ void update_sounds(weapon* w, human* h, bool held, bool connected) {
     if (timestamp_elapsed(w->hit_loop_timer)) release(&w->sound_instance);
   } else if (connected) {
     release(&w->loop_sound);
-    if (w->sound_instance < 0 && hit_sound >= 0) w->sound_instance = s.alr_play(hit_sound, h->position, 1.0f);
+    if (w->sound_instance < 0 && hit_sound >= 0) w->sound_instance = audio_services_get().alr_play(hit_sound, h->position, 1.0f);
     timestamp_set(w->hit_loop_timer, ARC_HIT_LOOP_MS);
   } else {
     if (timestamp_elapsed(w->hit_loop_timer)) release(&w->sound_instance);
-    if (w->loop_sound < 0 && fire_sound >= 0) w->loop_sound = s.alr_play(fire_sound, h->position, 1.0f);
+    if (w->loop_sound < 0 && fire_sound >= 0) w->loop_sound = audio_services_get().alr_play(fire_sound, h->position, 1.0f);
   }
 }
 
@@ -381,8 +382,7 @@ void arc_welder_apply_damage(weapon* w, const shot_record*) {
 
 void arc_welder_release_sounds(weapon* w) {
   if (!w) return;
-  weapon_services_table& s = weapon_services_table_get();
-  if (w->loop_sound >= 0) s.sound_stop(w->loop_sound, ARC_LOOP_RELEASE_MS);
-  if (w->sound_instance >= 0) s.sound_stop(w->sound_instance, ARC_LOOP_RELEASE_MS);
+  if (w->loop_sound >= 0) audio_services_get().weapon_sound_stop(w->loop_sound, ARC_LOOP_RELEASE_MS);
+  if (w->sound_instance >= 0) audio_services_get().weapon_sound_stop(w->sound_instance, ARC_LOOP_RELEASE_MS);
   w->loop_sound = w->sound_instance = -1;
 }

@@ -34,6 +34,7 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/human_actor.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -356,11 +357,10 @@ void proximity_mine_update(projectile* p) {
     g_vehicle_radius_squared = g_weapon_tweaks.proxy_mine_vehicle_radius * g_weapon_tweaks.proxy_mine_vehicle_radius;
     g_radii_squared = true;
   }
-  weapon_services_table& s = weapon_services_table_get();
   if (timestamp_valid(p->arm_timer)) {
     if (timestamp_elapsed(p->arm_timer)) {
       p->arm_timer = timestamp();
-      p->flight_sound = s.sound_play(p->winfo->secondary_sound, p->position, 1.0f);
+      p->flight_sound = audio_services_get().weapon_sound_play(p->winfo->secondary_sound, p->position, 1.0f);
     }
     return;
   }
@@ -380,7 +380,7 @@ void proximity_mine_update(projectile* p) {
     const vector3 at = vehicle ? vehicle->position : h->position;
     const float r2 = vehicle ? g_vehicle_radius_squared : g_mine_radius_squared;
     if (vector3_distance_squared(at, p->position) > r2 || !mine_triggered_by(p, owner, h)) continue;
-    p->flight_sound = s.sound_play(p->winfo->special_sound, p->position, 1.0f);
+    p->flight_sound = audio_services_get().weapon_sound_play(p->winfo->special_sound, p->position, 1.0f);
     timestamp_set(p->detonate_timer, static_cast<int32_t>(proximity_mine_delay(vehicle)));
     p->detonator = p->owner;
     return;

@@ -11,6 +11,7 @@
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/weapon_records.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ constexpr int32_t GRINDER_ALERT_MS = 2000;
 
 void stop_sound(int* instance, int fade_ms) {
   if (*instance < 0) return;
-  weapon_services_table_get().sound_stop(*instance, fade_ms);
+  audio_services_get().weapon_sound_stop(*instance, fade_ms);
   *instance = -1;
 }
 
 int play_at_weapon(weapon* w, int sound) {
   if (sound < 0) return -1;
-  return weapon_services_table_get().alr_play(sound, w->position, 1.0f);
+  return audio_services_get().alr_play(sound, w->position, 1.0f);
 }
 
 void stop_effect(object_handle* effect) {

@@ -17,6 +17,7 @@
 #include "world/effect_hooks.h"
 #include "world/inventory_items.h"
 #include "world/table_fields.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ constexpr int CATEGORY_COUNT = sizeof CATEGORY_NAMES / sizeof CATEGORY_NAMES[0];
 int no_id(const char*) { return -1; }
 void no_containers(item_info*, item_load_kind) {}
 
-const item_table_hooks DEFAULT_HOOKS{no_id, no_id, no_id, no_containers};
+const item_table_hooks DEFAULT_HOOKS{no_id, no_id, no_containers};
 item_table_hooks g_hooks = DEFAULT_HOOKS;
 
 // A pooled copy of `text` (null, noted, when the pool is full).
@@ -119,7 +120,7 @@ const char* file_child(const xml_node* record, const char* name, bool required, 
 int32_t read_foley(const xml_node* record, const char* field, const char* row_name, const char* what) {
   const char* name = table_text(record, field);
   if (!name) return -1;
-  int id = g_hooks.foley_find(name);
+  int id = audio_services_get().foley_find(name);
   if (id < 0 && what) {
     msg_set("Item is referencing a foley that can't be found for %s: %s - %s", what, row_name, name);
     debug_printf("%s\n", thread_scratch_text());

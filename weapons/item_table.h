@@ -171,8 +171,6 @@ const item_info* item_table_find(const item_table& table, const char* name);
 
 // What the item table asks of the subsystems above it.
 struct item_table_hooks {
-  // A foley id by name, -1 for none (the audio's foley names; none by default).
-  int (*foley_find)(const char* name);
   // A material-effect row by name, -1 for none (the effects' table; none by default).
   int (*material_effect_find)(const char* name);
   // A prop trigger type by name, -1 for none (the animation tables' list, installed by the game).

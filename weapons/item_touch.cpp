@@ -27,6 +27,9 @@
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -40,13 +43,8 @@ int g_destroyed = 0;
 void keep_local_cash(object* character, float amount) {
   if (character && character->handle == weapon_services_table_get().local_player()) g_cash += amount;
 }
-void no_money(float, float) {}
-void no_message(const char*, float, bool) {}
-void no_icon(const char*, int, int, bool) {}
-void no_tip(const char*) {}
-void no_event(int, uint32_t) {}
 
-constexpr item_touch_services DEFAULTS{keep_local_cash, no_money, no_message, no_icon, no_tip, no_event};
+constexpr item_touch_services DEFAULTS{keep_local_cash};
 item_touch_services g_services = DEFAULTS;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer(); }
@@ -99,7 +97,7 @@ bool give_weapon(human* h, item* it, weapon* w, touch_out* out) {
     if (weapon_ammo_is_free(carried) && (carried->magazine_rounds >= weapon_get_magazine_size(carried) || tool))
       return false;
     if (carried->reserve_rounds >= weapon_get_max_rounds(carried) - carried->magazine_rounds) {
-      if (is_local(h) && !(it->flags & ITEM_TOUCHED)) g_services.pickup_icon(row->icon_name, 0, -1, true);
+      if (is_local(h) && !(it->flags & ITEM_TOUCHED)) interface_services_get().pickup_icon(row->icon_name, 0, -1, true);
       return false;
     }
   }
@@ -109,7 +107,7 @@ bool give_weapon(human* h, item* it, weapon* w, touch_out* out) {
   if (is_local(h)) {
     const int32_t after = carried_rounds(h, row->inventory_item, &carried);
     const int32_t gained = before >= 0 ? after - before : after;
-    g_services.pickup_icon(row->icon_name, gained, gained == item_rounds ? -1 : after, false);
+    interface_services_get().pickup_icon(row->icon_name, gained, gained == item_rounds ? -1 : after, false);
   }
   const bool spent = w->owner == OBJECT_HANDLE_NONE && w->magazine_rounds + w->reserve_rounds == 0;
   return !(spent && !(it->flags & ITEM_RESPAWNS));
@@ -142,7 +140,7 @@ bool give_item_safehouse(object* c, item* it, touch_out* out) {
   w->magazine_rounds = weapon_get_magazine_size(w);
   w->reserve_rounds = std::max(0, weapon_get_max_rounds(w) - w->magazine_rounds);
   const int32_t gained = w->magazine_rounds + w->reserve_rounds - before;
-  if (gained != 0) g_services.pickup_icon(w->winfo->icon_name, gained, w->magazine_rounds + w->reserve_rounds, false);
+  if (gained != 0) interface_services_get().pickup_icon(w->winfo->icon_name, gained, w->magazine_rounds + w->reserve_rounds, false);
   return true;
 }
 
@@ -159,19 +157,19 @@ bool give_salvage(object* c, item* it, touch_out*) {
   }
   if (material == 0 && random_int_range(0, 3) == 0) ++amount;
   // MINIMAL: the metrics log is not built; the pick-up is not recorded there.
-  g_services.tool_tip("Salvage");
+  interface_services_get().item_tool_tip("Salvage");
   meta->salvage = std::min(SALVAGE_CAP, meta->salvage + amount);
-  g_services.pickup_icon("ui_hud_icon_salvage", amount, meta->salvage, false);
+  interface_services_get().pickup_icon("ui_hud_icon_salvage", amount, meta->salvage, false);
   const uint32_t handle = it->handle;
   destroy_item(it);
-  g_services.script_event(SCRIPT_EVENT_SALVAGE, handle);
+  script_services_get().item_script_event(SCRIPT_EVENT_SALVAGE, handle);
   return true;
 }
 
 void give_cash(object* c, item* it, float amount) {
   g_services.add_cash(c, amount);
   if (!is_local(c)) return;
-  g_services.money_message(amount, TOUCH_MESSAGE_SECONDS);
+  interface_services_get().money_message(amount, TOUCH_MESSAGE_SECONDS);
   if (!client()) destroy_item(it);
 }
 
@@ -193,7 +191,7 @@ bool give_full_health(object* c, item* it, touch_out*) {
   human* h = human_of(c);
   if (!h || h->hit_points >= full_health(h)) return false;
   h->hit_points = full_health(h);
-  if (is_local(c)) g_services.message("You now have full health", TOUCH_MESSAGE_SECONDS, true);
+  if (is_local(c)) interface_services_get().message("You now have full health", TOUCH_MESSAGE_SECONDS, true);
   if (!client()) destroy_item(it);
   return true;
 }
@@ -202,7 +200,7 @@ bool give_health_percent(object* c, item* it, touch_out*) {
   human* h = human_of(c);
   if (!h || h->hit_points >= full_health(h)) return false;
   h->hit_points = std::min(full_health(h), h->hit_points + full_health(h) * arg1(it) * 0.01f);
-  if (is_local(c)) g_services.message("Your health has increased", TOUCH_MESSAGE_SECONDS, false);
+  if (is_local(c)) interface_services_get().message("Your health has increased", TOUCH_MESSAGE_SECONDS, false);
   return true;
 }
 
@@ -233,7 +231,7 @@ bool fuel_cell(object* c, item* it, touch_out*) {
       // MINIMAL: the localised text table is not built; the text's key carries the count.
       char text[64];
       str_snprintf(text, sizeof text, "HM_FUEL_CELLS_FOUND %d", count);
-      g_services.message(text, 3.0f, false);
+      interface_services_get().message(text, 3.0f, false);
     }
   }
   destroy_item(it);
@@ -325,7 +323,7 @@ bool item_touch(object* character, item* it) {
   if (it->is_being_destroyed()) {
     if (consumed && is_local(character)) {
       const int32_t sound = out.second_sound ? it->info->touch_sound_2 : it->info->touch_sound;
-      if (sound >= 0) weapon_services_table_get().sound_play(sound, it->position, 1.0f);
+      if (sound >= 0) audio_services_get().weapon_sound_play(sound, it->position, 1.0f);
     }
     return out.prompt;
   }
@@ -333,7 +331,7 @@ bool item_touch(object* character, item* it) {
   if (consumed) after_consumed(it);
   if (consumed && is_local(character)) {
     const int32_t sound = out.second_sound ? it->info->touch_sound_2 : it->info->touch_sound;
-    if (sound >= 0) weapon_services_table_get().sound_play(sound, character->position, 1.0f);
+    if (sound >= 0) audio_services_get().weapon_sound_play(sound, character->position, 1.0f);
   }
   return out.prompt;
 }

@@ -40,17 +40,6 @@ struct item_touch_services {
   // A character's cash. MINIMAL: the characters keep no cash yet; the default keeps the local
   // player's here and no one else's.
   void (*add_cash)(object* character, float amount);
-  // A money message of the amount, summed with the one still shown. Dropped by default.
-  void (*money_message)(float amount, float seconds);
-  // A plain message for a time (the secondary list when asked). Dropped by default.
-  void (*message)(const char* text, float seconds, bool secondary);
-  // A pick-up icon with the amount gained and the total (-1 none), `full` marking a full reserve.
-  // Dropped by default.
-  void (*pickup_icon)(const char* icon, int amount, int total, bool full);
-  // A tool tip by name. Dropped by default.
-  void (*tool_tip)(const char* name);
-  // A mission-script event of a kind with the item's handle. Dropped by default.
-  void (*script_event)(int kind, uint32_t item);
 };
 item_touch_services& item_touch_services_get();
 void item_touch_services_reset();

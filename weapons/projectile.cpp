@@ -28,6 +28,7 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -36,13 +37,11 @@ constexpr float GRAVITY_CHANGE_MIN_SQUARED = 1e-6f;
 constexpr int32_t LOCK_ON_HELD_MS = 2000;
 constexpr uint16_t PROJECTILE_LAYER = 16;
 
-uint32_t no_serial() { return 0xffffffffu; }
 int one_rocket() { return 1; }
-bool host_creates(const weapon_info*) { return false; }
 
 // The game installs the match layer's serials and creation rule over these defaults. MINIMAL: the
 // default of rocket_count stands in (no upgrade row gives rockets per launch).
-const projectile_services DEFAULT_SERVICES{no_serial, one_rocket, host_creates};
+const projectile_services DEFAULT_SERVICES{one_rocket};
 projectile_services g_services = DEFAULT_SERVICES;
 
 object_class_pool<projectile, PROJECTILE_POOL_SIZE> g_pool("projectile pool");
@@ -232,7 +231,7 @@ bool projectile::read_projectile_props(prop_block* block) {
     wobble = r * winfo->inaccurate_flight;
   }
   if (winfo->projectile_model && winfo->projectile_sound >= 0)
-    flight_sound = weapon_services_table_get().alr_play(winfo->projectile_sound, position, 1.0f);
+    flight_sound = audio_services_get().alr_play(winfo->projectile_sound, position, 1.0f);
   net_clock_mark = 0;
   constraint = OBJECT_HANDLE_NONE;
   net_word = 0;
@@ -284,7 +283,7 @@ void projectile::detach_all() {
   remote_charge_list_remove(this);
   if (object* held_by = object_from_handle(constraint)) object_destroy(held_by, &world_main(), false);
   constraint = OBJECT_HANDLE_NONE;
-  if (flight_sound >= 0) weapon_services_table_get().sound_stop(flight_sound, 0);
+  if (flight_sound >= 0) audio_services_get().weapon_sound_stop(flight_sound, 0);
   flight_sound = -1;
   projectile_stop_effects(this, true, true);
   item::detach_all();

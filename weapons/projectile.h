@@ -166,15 +166,9 @@ bool projectile_authority();
 
 // What projectiles ask of the subsystems above the weapons. Every entry has a default.
 struct projectile_services {
-  // The next client serial for a projectile a client creates (the multiplayer layer's); by
-  // default none (-1).
-  uint32_t (*next_client_serial)();
   // The local player's rocket-count upgrade (rockets per launch). MINIMAL: the player's upgrades
   // install it; one rocket until then.
   int (*rocket_count)();
-  // Whether, in a match, the shooter's own machine creates the projectile of the weapon row (else
-  // the host does). The multiplayer layer installs its list; by default the host creates every one.
-  bool (*created_by_client)(const weapon_info* row);
 };
 projectile_services& projectile_services_get();
 void projectile_services_reset();

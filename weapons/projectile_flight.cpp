@@ -18,6 +18,7 @@
 #include "world/human_actor.h"
 #include "world/world.h"
 #include "world/world_box.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void grenade_warning(projectile* p) {
   if (static_cast<float>(projectile_age_ms(p)) <
       static_cast<float>(p->winfo->fuse_time) - p->winfo->time_until_prop_expire)
     return;
-  weapon_services_table_get().sound_play(p->winfo->special_sound, p->position, 1.0f);
+  audio_services_get().weapon_sound_play(p->winfo->special_sound, p->position, 1.0f);
   p->pflags |= PROJECTILE_F_PROPELLED;
 }
 
@@ -359,7 +360,7 @@ void projectile_process(projectile* p, int steps) {
   if (!(p->pflags & PROJECTILE_F_NO_BODY) && p->body == BODY_NONE && !p->is_being_destroyed())
     item_create_physics_body(p);
   if (p->pflags & PROJECTILE_F_RESTORE_OWNER) projectile_restore_owner_filter(p);
-  if (p->flight_sound >= 0) weapon_services_table_get().sound_set_position(p->flight_sound, p->position);
+  if (p->flight_sound >= 0) audio_services_get().sound_set_position(p->flight_sound, p->position);
   projectile_update_fade(p);
   if (p->pflags & PROJECTILE_F_ROCKET_FLIGHT) rocket_flight_update(p, steps);
   if (is_class(p, WEAPON_CLASS_GRINDER) || is_class(p, WEAPON_CLASS_HARPOON)) blade_lifetime_update(p);

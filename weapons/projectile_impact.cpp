@@ -31,6 +31,7 @@
 #include "world/materials.h"
 #include "world/object_moved.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void play_impact_sound(projectile* p, const contact_record& c) {
   if (has_flag(p, WEAPON_PROJECTILE_ATTACH_TO_GROUND) && !projectile_is_stuck(p)) return;
   // MINIMAL: the audio reports whether the last impact sound still plays; until then a new one
   // starts at every hard contact.
-  p->spare[0] = weapon_services_table_get().sound_play(sound, c.points[0].position, 1.0f);
+  p->spare[0] = audio_services_get().weapon_sound_play(sound, c.points[0].position, 1.0f);
 }
 
 void grenade_fuse_start(projectile* p) {

@@ -34,6 +34,7 @@
 #include "world/object_type_registry.h"
 #include "world/property_helpers.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ void projectile_on_stuck(projectile* p) {
 
 void projectile_restart_stuck_effects(projectile* p) {
   weapon_services_table& s = weapon_services_table_get();
-  if (p->flight_sound >= 0) s.sound_stop(p->flight_sound, 0);
+  if (p->flight_sound >= 0) audio_services_get().weapon_sound_stop(p->flight_sound, 0);
   p->flight_sound = -1;
   projectile_stop_effects(p, true, false);
   // A remote charge with a character instance shows its armed pose.

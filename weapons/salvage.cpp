@@ -17,8 +17,8 @@
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ item* salvage_spawn_piece(int material, const vector3& position, const matrix33&
   timestamp_set(piece->deletion_timer, SALVAGE_LIFETIME_MS);
   piece_list& list = pieces();
   if (list.count < ITEM_POOL_SIZE) list.handles[list.count++] = piece->handle;
-  script_hooks_get().raise_event(SALVAGE_SPAWN_EVENT, piece->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SALVAGE_SPAWN_EVENT, piece->handle, OBJECT_HANDLE_NONE);
   return piece;
 }
 

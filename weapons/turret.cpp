@@ -18,6 +18,7 @@
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -31,19 +32,11 @@ constexpr uint8_t OBJECT_A_TURRET_OWNED = OBJECT_A_NOT_IN_ZONE_STATE;
 constexpr float OPERATOR_BACK = 1.2f;
 constexpr float STATIONARY_OPERATOR_DOWN = 0.86f;
 
-void no_event(int, uint32_t, uint32_t) {}
 void no_dismount(object*) {}
 void no_turret_step(turret*) {}
-int no_loop(int, const vector3&) { return -1; }
-void no_move(int, const vector3&) {}
-void no_release(int) {}
-int no_sound(int, const vector3&, int32_t) { return -1; }
-int32_t no_length(int) { return 0; }
-void no_foley(const char*, const vector3&) {}
 void no_effect(int, object*, int) {}
 
-const turret_services_table DEFAULT_SERVICES{no_event,   no_dismount, no_turret_step, no_turret_step, no_loop,  no_move,
-                                             no_release, no_sound,    no_length,      no_foley,       no_effect};
+const turret_services_table DEFAULT_SERVICES{no_dismount, no_turret_step, no_turret_step, no_effect};
 turret_services_table g_services = DEFAULT_SERVICES;
 
 object_class_pool<turret, TURRET_POOL_SIZE> g_pool("turret pool");
@@ -401,7 +394,7 @@ void turret_kill(turret* t, const vector3* push, const vector3*) {
   destroy_weapon(t, t->primary_weapon);
   destroy_weapon(t, t->secondary_weapon);
   object_destroy(t, &world_main(), false);
-  g_services.script_event(TURRET_DEATH_EVENT, handle, OBJECT_HANDLE_NONE);
+  script_services_get().turret_script_event(TURRET_DEATH_EVENT, handle, OBJECT_HANDLE_NONE);
 }
 
 void turret_apply_damage(turret* t, uint32_t amount, const vector3* push, const vector3* second) {

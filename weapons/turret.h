@@ -41,21 +41,12 @@ enum turret_tag : int {
 // What the turret asks of higher subsystems; the game installs them.
 class turret;
 struct turret_services_table {
-  // A script event with two handles (nothing by default).
-  void (*script_event)(int event, uint32_t handle_a, uint32_t handle_b);
   // The operator leaves its turret (nothing by default).
   void (*operator_dismount)(object* human);
   // The turret's weapons take its firing hooks at stream-in (none by default).
   void (*weapons_streamed_in)(turret* t);
   // The turning sound stops (nothing by default).
   void (*turning_sound_release)(turret* t);
-  // The audio library's loops and cues: the defaults play nothing (-1).
-  int (*loop_play)(int sound, const vector3& position);
-  void (*sound_move)(int instance, const vector3& position);
-  void (*loop_release)(int instance);
-  int (*sound_play)(int sound, const vector3& position, int32_t delay_ms);
-  int32_t (*sound_length_ms)(int sound);
-  void (*foley_play)(const char* name, const vector3& position);
   // MINIMAL: the effects: an effect row on a vehicle's tag (none by default).
   void (*effect_on_tag)(int effect, object* vehicle, int tag);
 };

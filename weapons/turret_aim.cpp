@@ -23,6 +23,7 @@
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -358,22 +359,21 @@ void turret_apply_player_input_over(turret* t, float stick_x, float stick_y, flo
 
 void turret_update_turning_sound(turret* t, float yaw_change, float frame_time) {
   if (!t || !t->info || t->info->turning_sound < 0) return;
-  const turret_services_table& s = turret_services_get();
   const float degrees = (t->flags & TURRET_F_ON_VEHICLE) ? g_weapon_tweaks.turret_vehicle_turning_sound_min_delta
                                                          : g_weapon_tweaks.turret_turning_sound_min_delta;
   const float threshold = degrees * DEGREES * frame_time;
   if (t->turning_sound < 0 && std::fabs(yaw_change) >= threshold) {
-    t->turning_sound = s.loop_play(t->info->turning_sound, t->position);
+    t->turning_sound = audio_services_get().loop_play(t->info->turning_sound, t->position);
   } else if (t->turning_sound >= 0 && std::fabs(yaw_change) <= SOUND_STOP_SHARE * threshold) {
     turret_release_turning_sound(t);
   } else if (t->turning_sound >= 0) {
-    s.sound_move(t->turning_sound, t->position);
+    audio_services_get().sound_move(t->turning_sound, t->position);
   }
 }
 
 void turret_release_turning_sound(turret* t) {
   if (!t || t->turning_sound < 0) return;
-  turret_services_get().loop_release(t->turning_sound);
+  audio_services_get().loop_release(t->turning_sound);
   t->turning_sound = -1;
 }
 

@@ -31,6 +31,7 @@
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -95,14 +96,13 @@ int mount_part(const turret_rig* rig, int kind) {
 // A door cue: at the door for one, else (count + 3) / 4 times (at most 4) at the turret, spaced.
 void play_door_cue(turret* t, int sound, int count, const vector3& door, int32_t spacing) {
   if (sound < 0 || count == 0) return;
-  const turret_services_table& s = turret_services_get();
   if (count == 1) {
-    s.sound_play(sound, door, 0);
+    audio_services_get().turret_sound_play(sound, door, 0);
     return;
   }
   const int plays = std::min((count + 3) / 4, DOOR_SOUNDS_MAX);
   for (int i = 0; i < plays; ++i)
-    s.sound_play(sound, t->position,
+    audio_services_get().turret_sound_play(sound, t->position,
                  static_cast<int32_t>(random_float_range(-DOOR_SOUND_JITTER_MS, DOOR_SOUND_JITTER_MS)) + spacing * i);
 }
 
@@ -145,11 +145,10 @@ void run_autofire(turret* t, weapon* primary) {
   if (std::fabs(rig->yaw - t->autofire_yaw) > 0.1f || std::fabs(rig->pitch - t->autofire_pitch) > 0.1f ||
       !timestamp_elapsed(t->autofire_timer))
     return;
-  const turret_services_table& s = turret_services_get();
   if (!t->prefix_played && t->info->firing_prefix_sound >= 0) {
-    s.sound_play(t->info->firing_prefix_sound, t->position, 0);
+    audio_services_get().turret_sound_play(t->info->firing_prefix_sound, t->position, 0);
     // A prefix under 300 ms gives a timer that has run out: the shot follows next frame.
-    timestamp_set(t->autofire_timer, std::max(s.sound_length_ms(t->info->firing_prefix_sound) - PREFIX_LEAD_MS, 0));
+    timestamp_set(t->autofire_timer, std::max(audio_services_get().turret_sound_length_ms(t->info->firing_prefix_sound) - PREFIX_LEAD_MS, 0));
     t->prefix_played = 1;
     return;
   }
@@ -157,7 +156,7 @@ void run_autofire(turret* t, weapon* primary) {
   fire_now(t, primary);
   turret_autofire_next_target(t);
   if (has(t, TURRET_GUN_OF_ZADUZUV) && primary->winfo && primary->winfo->reload_sound >= 0)
-    s.sound_play(primary->winfo->reload_sound, t->position, 0);
+    audio_services_get().turret_sound_play(primary->winfo->reload_sound, t->position, 0);
 }
 
 // Step 5: the offset of the muzzle from the base, kept once per row.
@@ -333,7 +332,7 @@ void turret_stop_autofire(turret* t) {
   t->autofire_on = 0;
   t->autofire_timer = timestamp{};
   if (has(t, TURRET_GUN_OF_ZADUZUV)) {
-    turret_services_get().foley_play("OBJ_ARTILLERY_GUN_DTH_01", t->position);
+    audio_services_get().turret_foley_play("OBJ_ARTILLERY_GUN_DTH_01", t->position);
     turret_release_turning_sound(t);
   }
 }

@@ -9,6 +9,7 @@
 #include "base/xtbl.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon_table.h"
+#include "services/audio_services.h"
 
 const char* const TURRET_FLAG_NAMES[TURRET_FLAG_NAME_COUNT] = {"Transform to Tag",
                                                                "Maintain Constraint Stability",
@@ -76,7 +77,7 @@ void read_degrees(float* out, const xml_node* element, const char* name) {
 
 int foley(const xml_node* element, const char* name) {
   const char* text = xtbl_get_text(element, name);
-  return text ? weapon_table_hooks_get().foley_find(text) : -1;
+  return text ? audio_services_get().foley_find(text) : -1;
 }
 
 int effect(const xml_node* element, const char* name) {

@@ -37,6 +37,7 @@
 #include "world/inventory_items.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -240,8 +241,8 @@ bool weapon_plant_charge(projectile* p, const vector3& from, const vector3& to) 
       p->winfo->weapon_class == WEAPON_CLASS_SINGULARITY_BOMB ? "WEP_SINGULARITY_ARM" : "WEP_CHARGE_PLANT";
   static int plant_sound = -2, arm_sound = -2;
   int& id = p->winfo->weapon_class == WEAPON_CLASS_SINGULARITY_BOMB ? arm_sound : plant_sound;
-  if (id == -2) id = weapon_table_hooks_get().foley_find(sound);
-  if (id >= 0) p->flight_sound = weapon_services_table_get().sound_play(id, hit.position, 1.0f);
+  if (id == -2) id = audio_services_get().foley_find(sound);
+  if (id >= 0) p->flight_sound = audio_services_get().weapon_sound_play(id, hit.position, 1.0f);
   const matrix33 orientation = p->winfo->weapon_class == WEAPON_CLASS_SINGULARITY_BOMB ? matrix33() : p->orientation;
   p->set_transform(hit.position, orientation, true);
   if (p->body != BODY_NONE) {
@@ -265,7 +266,7 @@ void weapon_repair_fire(weapon* w, const vector3& point) {
   if (!w || !w->winfo) return;
   object* holder = holder_of(w);
   const bool player_holder = holder && player_from_handle(holder->handle);
-  if (!multiplayer() || weapon_services_table_get().restriction_word() == 0) {
+  if (!multiplayer() || multiplayer_services_get().restriction_word() == 0) {
     const int amount = static_cast<int>(w->winfo->refire_delay * 1000.0f);
     destruction_queue_repair_sphere(point, g_weapon_tweaks.repair_radius, amount,
                                     player_holder ? holder->handle : OBJECT_HANDLE_NONE);
@@ -379,7 +380,7 @@ void weapon_carried_body_collision(weapon* w, object* other, const vector3& poin
   }
   const int sound = w->info ? w->info->collision_sound : -1;
   if (sound >= 0 && impulse > CARRIED_SOUND_IMPULSE && w->sound_instance < 0)
-    weapon_services_table_get().sound_play(sound, point, 1.0f);
+    audio_services_get().weapon_sound_play(sound, point, 1.0f);
 }
 
 bool weapon_carried_hit_detonates(float impulse_sum, float vehicle_speed_squared) {

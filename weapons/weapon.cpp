@@ -25,6 +25,7 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -60,54 +61,18 @@ int32_t item_material_effect(const void* instance, int row, int32_t duration_ms,
   return item_services_get().material_effect_add(instance, row, duration_ms, flags);
 }
 void item_material_effect_remove(int32_t handle) { item_services_get().material_effect_remove(handle); }
-int no_sound(int, const vector3&, float) { return -1; }
-void no_sound_move(int, const vector3&) {}
-void no_sound_stop(int, int) {}
 void no_stimulus(object_handle, const weapon_info*) {}
 bool single_player() { return false; }
-uint16_t no_restrictions() { return 0; }
 bool off() { return false; }
 bool no_upgrade(const weapon_info*) { return false; }
 bool own_action(weapon* w, int action, float rate) { return w && weapon_controller_play(w->anim, action, rate); }
 void no_use(object*, weapon*) {}
-void no_script(int, object_handle) {}
 int no_zoom() { return 0; }
-void no_tip(const char*) {}
-void no_prepare(int, uint32_t) {}
 
 // Defaults for weapons without their neighbours; the game installs the characters', effects',
 // sounds', stimuli's and match layer's own. MINIMAL: the defaults of unlimited_reserves,
 // ammo_upgrade_enabled and holder_unlimited_ammo stand in (see the table).
-const weapon_services_table DEFAULT_SERVICES{no_player,
-                                             no,
-                                             row_spread,
-                                             plain_spread,
-                                             not_scoped,
-                                             loaded,
-                                             no_effect,
-                                             no_stop,
-                                             no_param,
-                                             no_stop,
-                                             item_material_effect,
-                                             item_material_effect_remove,
-                                             no_sound,
-                                             no_sound,
-                                             no_sound_move,
-                                             no_sound_stop,
-                                             no_stimulus,
-                                             single_player,
-                                             no_restrictions,
-                                             off,
-                                             off,
-                                             off,
-                                             no_upgrade,
-                                             no,
-                                             own_action,
-                                             no_use,
-                                             no_script,
-                                             no_zoom,
-                                             no_tip,
-                                             no_prepare};
+const weapon_services_table DEFAULT_SERVICES{no_player, no, row_spread, plain_spread, not_scoped, loaded, no_effect, no_stop, no_param, no_stop, item_material_effect, item_material_effect_remove, no_stimulus, single_player, off, off, off, no_upgrade, no, own_action, no_use, no_zoom};
 weapon_services_table g_services = DEFAULT_SERVICES;
 timestamp g_scope_sway_timer;
 
@@ -219,7 +184,7 @@ void start_looping_effects(weapon* w) {
     vector3 muzzle;
     matrix33 orientation;
     weapon_get_muzzle_transform(w, &muzzle, &orientation);
-    if (sound >= 0) w->loop_sound = g_services.alr_play(sound, muzzle, 1.0f);
+    if (sound >= 0) w->loop_sound = audio_services_get().alr_play(sound, muzzle, 1.0f);
   }
   if (weapon_muzzle_flash_visible(w) && w->muzzle_flash == OBJECT_HANDLE_NONE)
     w->muzzle_flash =
@@ -238,7 +203,7 @@ void start_shot_effects(weapon* w) {
     const int index = weapon_pick_npc_fire_sound(w, -1);
     if (index >= 0) sound = w->winfo->npc_fire_sounds[index];
   }
-  if (sound >= 0) g_services.sound_play(sound, muzzle, 1.0f);
+  if (sound >= 0) audio_services_get().weapon_sound_play(sound, muzzle, 1.0f);
   const bool looping = (w->winfo->flags & WEAPON_LOOPING_EFFECTS) != 0;
   if (weapon_muzzle_flash_visible(w) && !(looping && w->muzzle_flash != OBJECT_HANDLE_NONE)) {
     stop_effect(w->muzzle_flash);
@@ -367,7 +332,7 @@ bool weapon::serialize_prop_block(prop_block* block, bool read) {
 bool weapon::read_weapon_props(prop_block* block) {
   const weapon_info* row = row_of(block);
   if (!row) return false;
-  if (g_services.is_multiplayer() && weapon_restricted(row, g_services.restriction_word())) {
+  if (g_services.is_multiplayer() && weapon_restricted(row, multiplayer_services_get().restriction_word())) {
     msg_set("weapon: %s is restricted in this match", row->name);
     return false;
   }
@@ -441,7 +406,7 @@ bool weapon::stream_in_out(bool in) {
 
 void weapon::detach_all() {
   item::detach_all();
-  if (loop_sound >= 0) g_services.sound_stop(loop_sound, LOOP_FADE_MS);
+  if (loop_sound >= 0) audio_services_get().weapon_sound_stop(loop_sound, LOOP_FADE_MS);
   loop_sound = -1;
   stop_effect(muzzle_flash);
   if (muzzle_smoke != OBJECT_HANDLE_NONE) g_services.effect_detach(muzzle_smoke);
@@ -449,7 +414,7 @@ void weapon::detach_all() {
   stop_effect(overheat_effect);
   stop_effect(tool_effect);
   stop_effect(tool_effect_2);
-  if (sound_instance >= 0) g_services.sound_stop(sound_instance, 0);
+  if (sound_instance >= 0) audio_services_get().weapon_sound_stop(sound_instance, 0);
   sound_instance = -1;
   weapon_stop_effects(this);
 }
@@ -674,7 +639,7 @@ void weapon_finish_reload(weapon* w) {
   // The first pistol's last reserve rounds point the player to where more are found.
   if (w->reserve_rounds == 0 && holder && g_services.is_player(holder) && !g_services.is_multiplayer() &&
       w->winfo->name && strcasecmp(w->winfo->name, "viz_pistol") == 0)
-    g_services.tool_tip("VIZ_Ammo");
+    interface_services_get().weapon_tool_tip("VIZ_Ammo");
 }
 
 void weapon_scale_dropped_ammo_with(weapon* w, float random_factor, float ammo_factor) {
@@ -706,7 +671,7 @@ void weapon_set_heat(weapon* w, float level) {
 }
 
 void weapon_play_no_ammo_sound(const weapon* w) {
-  if (w && w->winfo && w->winfo->no_ammo_sound >= 0) g_services.sound_play(w->winfo->no_ammo_sound, w->position, 1.0f);
+  if (w && w->winfo && w->winfo->no_ammo_sound >= 0) audio_services_get().weapon_sound_play(w->winfo->no_ammo_sound, w->position, 1.0f);
 }
 
 bool weapon_muzzle_flash_visible(const weapon* w) {
@@ -772,7 +737,7 @@ void weapon_stop_muzzle_smoke(weapon* w) {
 
 void weapon_stop_looping_effects(weapon* w, bool force) {
   if (w->loop_sound >= 0 && (force || !is_class(w, WEAPON_CLASS_ARC_WELDER))) {
-    g_services.sound_stop(w->loop_sound, LOOP_FADE_MS);
+    audio_services_get().weapon_sound_stop(w->loop_sound, LOOP_FADE_MS);
     w->loop_sound = -1;
   }
   stop_effect(w->muzzle_flash);
@@ -836,7 +801,7 @@ void weapon::prepare_sounds() {
   if (!winfo) return;
   for (const int sound : {winfo->fire_sound, winfo->secondary_sound, winfo->reload_sound, winfo->no_ammo_sound,
                           winfo->special_sound, winfo->upgrade_sound})
-    if (sound >= 0) g_services.sound_prepare(sound, WEAPON_SOUND_PREPARE);
+    if (sound >= 0) audio_services_get().sound_prepare(sound, WEAPON_SOUND_PREPARE);
 }
 
 // ---- per-frame passes ----
@@ -879,7 +844,7 @@ void weapon_update(weapon* w, float frame_time) {
     vector3 muzzle;
     matrix33 orientation;
     if (weapon_get_muzzle_transform(w, &muzzle, &orientation))
-      g_services.sound_set_position(w->loop_sound >= 0 ? w->loop_sound : w->sound_instance, muzzle);
+      audio_services_get().sound_set_position(w->loop_sound >= 0 ? w->loop_sound : w->sound_instance, muzzle);
   }
   w->flash_level = std::max(0.0f, w->flash_level - FLASH_FALL_PER_SECOND * frame_time);
   update_smoke(w, frame_time);

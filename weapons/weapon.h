@@ -268,16 +268,10 @@ struct weapon_services_table {
   // Material effects on the weapon's render instance (the items' service by default).
   int32_t (*material_effect_add)(const void* instance, int row, int32_t duration_ms, uint32_t flags);
   void (*material_effect_remove)(int32_t handle);
-  // Sounds (none by default): one-shots, attack-loop-release loops, position and release.
-  int (*sound_play)(int sound, const vector3& position, float volume);
-  int (*alr_play)(int sound, const vector3& position, float volume);
-  void (*sound_set_position)(int instance, const vector3& position);
-  void (*sound_stop)(int instance, int fade_ms);
   // The firearm stimulus (holder, weapon row) for the AI; dropped by default.
   void (*firearm_stimulus)(object_handle holder, const weapon_info* row);
   // Whether a match runs and its restriction word (the multiplayer layer's); by default no match.
   bool (*is_multiplayer)();
-  uint16_t (*restriction_word)();
   // Ammunition settings of the game flow: the unlimited-ammunition setting (single player's cheat,
   // a match's or the party's option), the unlimited reserves, a running activity and the local
   // player's ammunition upgrade of a weapon row; none of them is on by default. MINIMAL: the game
@@ -294,15 +288,9 @@ struct weapon_services_table {
   bool (*play_action)(weapon* w, int action, float rate);
   // A player's round: its weapon-use timer restarts; an empty weapon in the scope leaves it.
   void (*player_weapon_used)(object* player, weapon* w);
-  // A mission-script event with an object (none by default).
-  void (*script_event)(int event, object_handle handle);
   // The local player's zoom mode (0 without a player) and the scope sway option. MINIMAL: the
   // options menu has no scope sway option yet; off.
   int (*player_zoom_mode)();
-  // A tool tip by name (nothing by default).
-  void (*tool_tip)(const char* name);
-  // A sound played once with flags (256 prepares it); nothing by default.
-  void (*sound_prepare)(int sound, uint32_t flags);
 };
 weapon_services_table& weapon_services_table_get();
 void weapon_services_table_reset();

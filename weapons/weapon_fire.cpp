@@ -25,6 +25,8 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/script_services.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -101,17 +103,13 @@ void no_target(object*, object_handle, int32_t) {}
 bool no_shoot_through(object*, int32_t, const vector3&, const vector3&, vector3*) { return false; }
 void no_strike(object_handle, const weapon_info*, const vector3&) {}
 void no_notice(object*, object_handle) {}
-void no_flyby_sound(const vector3&) {}
 void no_tracer(int, const vector3&, const vector3&, object_handle, int) {}
-void no_send(object_handle, const shot_record&) {}
 void no_curve(int, const vector3&, const vector3&, const vector3&, const vector3&, object_handle, int) {}
 bool no_scope(object*) { return false; }
 
 // Defaults for shots without their neighbours; the game installs the characters', AI's, effects'
 // and match layer's own.
-const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials,     no_shot,   hostile,   no_last_hit,
-                                            no_target,     no_shoot_through, no_strike, no_notice, no_flyby_sound,
-                                            no_tracer,     no_send,          no_curve,  no_scope};
+const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials, no_shot, hostile, no_last_hit, no_target, no_shoot_through, no_strike, no_notice, no_tracer, no_curve, no_scope};
 weapon_fire_services g_services = DEFAULT_SERVICES;
 weapon_fire_tweaks g_tweaks;
 timestamp g_flyby_sound_timer;
@@ -317,7 +315,7 @@ void draw_single_tracer(weapon* w, object* shooter, vector3 start) {
 
 void send_if_due(weapon* w, object* shooter) {
   if (!weapon_shot_should_send(w->winfo, shooter, w->shot)) return;
-  g_services.send_shot(shooter->handle, w->shot);
+  multiplayer_services_get().send_shot(shooter->handle, w->shot);
 }
 
 // The pellet directions of one round: the spread direction, or a ring (even spread) or random
@@ -370,7 +368,7 @@ void round_events(weapon* w, object* player) {
   // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
   if (services.is_multiplayer() && player->handle == local_player())
     multiplayer_services_get().stats_weapon_fired(player);
-  services.script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
+  script_services_get().weapon_script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
 }
 
 }  // namespace
@@ -751,7 +749,7 @@ void weapon_flyby_check(const vector3& start, const vector3& end, object* shoote
       g_services.flyby_notice(obj, shooter ? shooter->handle : OBJECT_HANDLE_NONE);
     } else if (obj->handle == player &&
                (!timestamp_valid(g_flyby_sound_timer) || timestamp_elapsed(g_flyby_sound_timer))) {
-      g_services.flyby_sound(closest);
+      audio_services_get().flyby_sound(closest);
       timestamp_set(g_flyby_sound_timer, FLYBY_SOUND_MS);
     }
   }

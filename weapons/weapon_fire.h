@@ -85,12 +85,8 @@ struct weapon_fire_services {
   // The AI's bullet-strike stimulus and fly-by notice; dropped by default.
   void (*strike_stimulus)(object_handle shooter, const weapon_info* info, const vector3& point);
   void (*flyby_notice)(object* character, object_handle shooter);
-  // The local player's fly-by sound at a point (nothing by default).
-  void (*flyby_sound)(const vector3& point);
   // The tracers (effects) draw the streak; nothing by default.
   void (*tracer_start)(int effect, const vector3& start, const vector3& end, object_handle owner, int kind);
-  // The multiplayer layer sends the shot message; nothing by default.
-  void (*send_shot)(object_handle shooter, const shot_record& shot);
   // The curved streak through two control points (effects); nothing by default.
   void (*tracer_start_curved)(int effect, const vector3& start, const vector3& first, const vector3& second,
                               const vector3& end, object_handle owner, int kind);

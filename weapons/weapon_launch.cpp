@@ -15,6 +15,7 @@
 #include "world/human_actor.h"
 #include "world/object_attach.h"
 #include "world/world.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -61,13 +62,12 @@ void pay_for_volley(weapon* w, object* holder, projectile* p) {
 bool weapon_projectile_created_here(const weapon_info* row, object_handle holder, uint32_t* nonce) {
   *nonce = PROJECTILE_NONCE_NONE;
   if (!weapon_services_table_get().is_multiplayer()) return true;
-  const projectile_services& services = projectile_services_get();
-  if (!services.created_by_client(row)) return multi_is_host();
+  if (!multiplayer_services_get().created_by_client(row)) return multi_is_host();
   // No character holds it (a mounted launcher): no player's machine can be the shooter's, so the
   // host creates it.
   if (holder == OBJECT_HANDLE_NONE) return multi_is_host();
   if (holder != weapon_services_table_get().local_player()) return false;
-  if (!multi_is_host()) *nonce = services.next_client_serial();
+  if (!multi_is_host()) *nonce = multiplayer_services_get().next_client_serial();
   return true;
 }
 

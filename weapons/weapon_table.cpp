@@ -26,6 +26,7 @@
 #include "world/materials.h"
 #include "world/table_fields.h"
 #include "world/team.h"
+#include "services/audio_services.h"
 
 const char* const WEAPON_FLAG_NAMES[WEAPON_FLAG_COUNT] = {"armor piercing",
                                                           "can fine aim",
@@ -99,7 +100,7 @@ int no_row(const char*) { return -1; }
 float no_vehicle_damage(const explosion_info*) { return 0.0f; }
 
 // The defaults find nothing: the game installs the lookups of the tables the rows name.
-const weapon_table_hooks DEFAULT_HOOKS{no_row, no_row, no_row, no_row, no_vehicle_damage};
+const weapon_table_hooks DEFAULT_HOOKS{no_row, no_row, no_row, no_vehicle_damage};
 weapon_table_hooks g_hooks = DEFAULT_HOOKS;
 
 // One record being read: the pass decides what an absent element means.
@@ -290,7 +291,7 @@ void read_npc_fire_sounds(record_reader& r, const xml_node* npc) {
   row.npc_fire_sound_count = 0;
   for (const xml_node* child = npc->child; child; child = child->next) {
     if (row.npc_fire_sound_count == WEAPON_NPC_FIRE_SOUNDS_MAX) break;
-    const int id = child->text ? g_hooks.foley_find(child->text) : -1;
+    const int id = child->text ? audio_services_get().foley_find(child->text) : -1;
     if (id >= 0) row.npc_fire_sounds[row.npc_fire_sound_count++] = id;
   }
 }
@@ -306,7 +307,7 @@ void read_sounds(record_reader& r) {
                 {&row.upgrade_sound, "Upgrade_Sound"}, {&row.reload_sound, "Reload_Sound"},
                 {&row.no_ammo_sound, "No_Ammo_Sound"}, {&row.special_sound, "Special_Sound"},
                 {&row.flyby_sound, "Flyby_Sound"}};
-  for (const auto& f : foleys) read_row_name(r, f.field, sounds, f.name, g_hooks.foley_find);
+  for (const auto& f : foleys) read_row_name(r, f.field, sounds, f.name, audio_services_get().foley_find);
   read_int(r, &row.reload_sound_delay, sounds, "Reload_Sound_Delay");
   read_float(r, &row.sound_radius, sounds, "Sound_Radius");
   if (const xml_node* npc = xtbl_find(sounds, "NPC_Fire_Sounds")) read_npc_fire_sounds(r, npc);
@@ -500,7 +501,7 @@ void read_projectile_values(record_reader& r, weapon_info& next, const xml_node*
   if (xtbl_find(group, "Fuse_Time"))
     next.fuse_distance = static_cast<float>(static_cast<uint16_t>(next.fuse_time)) * next.start_speed / 1000.0f;
   read_float(r, &next.gravity, group, "Gravity");
-  read_row_name(r, &next.projectile_sound, group, "Sound", g_hooks.foley_find);
+  read_row_name(r, &next.projectile_sound, group, "Sound", audio_services_get().foley_find);
   constexpr const char* EFFECTS[WEAPON_ATTACHED_EFFECTS] = {"Attached_Effect", "Attached_Effect2", "Attached_Effect3",
                                                             "Attached_Effect4"};
   for (int i = 0; i < WEAPON_ATTACHED_EFFECTS; ++i)

@@ -285,8 +285,6 @@ void weapon_table_link_inventory_items(weapon_table& table, int first, table_pro
 
 // What the weapon table asks of the subsystems above it; every entry has a default.
 struct weapon_table_hooks {
-  // A foley id by name, -1 for none. Default: none.
-  int (*foley_find)(const char* name);
   // An effect row by name, -1 for none. Default: none.
   int (*effect_find)(const char* name);
   // A material effect row by name, -1 for none.

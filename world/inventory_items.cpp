@@ -17,6 +17,7 @@
 #include "world/table_fields.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ constexpr const char* USE_SCRIPTS[] = {"none"};
 constexpr uint8_t TYPE_ITEM = 1;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
 
-void tags_kept(char*, size_t) {}
-const inventory_item_hooks DEFAULT_HOOKS{tags_kept};
-inventory_item_hooks g_hooks = DEFAULT_HOOKS;
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {
@@ -58,7 +56,7 @@ bool read_description(inventory_item_table& table, inventory_item_info& item, co
   if (!text || !text[0]) return true;
   char buffer[INVENTORY_ITEM_TEXT_SIZE];
   str_ncopy(buffer, text, sizeof buffer);
-  g_hooks.replace_input_tags(buffer, sizeof buffer);
+  interface_services_get().replace_input_tags(buffer, sizeof buffer);
   item.description = keep(table, buffer, xtbl_find(record, "Description"), problems);
   return item.description != nullptr;
 }
@@ -135,8 +133,6 @@ inventory_entry* ring_find(const human_actor* h, Test test) {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(inventory_item_hooks, g_hooks, DEFAULT_HOOKS);
-
 bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, table_problems& problems) {
   for (const xml_node* record = xml_find_child(parsed, "Inventory_Item"); record;
        record = xml_find_next(parsed, record, "Inventory_Item")) {
@@ -154,8 +150,6 @@ bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, t
   return true;
 }
 
-inventory_item_hooks& inventory_item_hooks_get() { return g_hooks; }
-void inventory_item_hooks_reset() { g_hooks = inventory_item_hooks{tags_kept}; }
 
 const inventory_item_info* inventory_item_table_find(const inventory_item_table& table, const char* name) {
   if (!name) return nullptr;

@@ -72,14 +72,6 @@ struct inventory_item_table {
 // are noted (the game reads on; the table check refuses). False only when the texts do not fit.
 bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, table_problems& problems);
 
-// What reading a description asks of the interface: its input tags ("INT_..." names of controls)
-// replaced by the controls' glyphs, within `size` bytes. The default leaves the text as it is.
-struct inventory_item_hooks {
-  // The interface's glyph codes.
-  void (*replace_input_tags)(char* text, size_t size);
-};
-inventory_item_hooks& inventory_item_hooks_get();
-void inventory_item_hooks_reset();
 const inventory_item_info* inventory_item_table_find(const inventory_item_table& table, const char* name);
 
 // The program's table: the base table for -1, else the package's "dlc%02d_items_inventory.xtbl"

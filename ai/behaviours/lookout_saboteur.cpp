@@ -15,7 +15,6 @@
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
-#include "ai/planner_services.h"
 #include "characters/anim/anim_names.h"
 #include "characters/human_movement.h"
 #include "characters/human_throw.h"
@@ -25,6 +24,7 @@
 #include "world/inventory_items.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/world.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void bomb_check(npc* n) {
   if (kind_of(n) == CUSTOM_KIND_PLANT_BOMB) ++g_planted;
   custom_behaviour_clear(info);
   if (n->npc_flags[2] & NPC_F2_MAP_ICON) {
-    ai_planner_services_get().map_icon_remove(n->handle);
+    interface_services_get().ai_map_icon_remove(n->handle);
     n->npc_flags[2] &= ~NPC_F2_MAP_ICON;
   }
   scripted_mark(n, SCRIPTED_MARK_SABOTEUR, false);

@@ -28,6 +28,7 @@
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/squad.h"
 #include "world/nav_mesh_records.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ int coot_ramble_action::update(npc* n) {
   ai_scripted_state& c = n->ai_info->custom;
   if (c.line < 0) {
     if (!timestamp_elapsed(c.timer)) return AI_STATUS_RUNNING;
-    c.line = behaviour_hooks_get().voice_line_group_choose(STORY_RAMBLE_GROUP);
+    c.line = audio_services_get().voice_line_group_choose(STORY_RAMBLE_GROUP);
     if (c.line < 0) return AI_STATUS_FAILED;
     human_play_voice_action(n, c.line, nullptr, nullptr, STORY_RAMBLE_PRIORITY, false, false, false, false);
     return AI_STATUS_RUNNING;

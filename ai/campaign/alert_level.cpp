@@ -31,6 +31,7 @@
 #include "weapons/projectile.h"
 #include "world/level_objects/orders.h"
 #include "world/world.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -301,8 +302,8 @@ void alert_level_set(int level) {
   timestamp_set(g_state.level_changed_time, 0);
   if (game_is_plain_single_player() && script_services_get().current_mission_flags() != MISSION_FLAGS_QUIET &&
       !services.player_in_safehouse() && level != 0)
-    services.tool_tip_request("Yellow_Alert", 0);
-  services.script_event_values(ALERT_SCRIPT_EVENT, static_cast<float>(level), static_cast<float>(old));
+    interface_services_get().tool_tip_request("Yellow_Alert", 0);
+  script_services_get().script_event_values(ALERT_SCRIPT_EVENT, static_cast<float>(level), static_cast<float>(old));
   if (level == 0) green_reset();
   if (level > old) {
     g_state.decay_restart = true;

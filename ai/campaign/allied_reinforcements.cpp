@@ -17,6 +17,7 @@
 #include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/squad_spawn_service.h"
 #include "world/world.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void korrid_reinforcement_update(object_squad* squad, int32_t alert_level) {
   const player* p = local_player_get();
   if (g_state.message_shown || !p) return;
   if (vector3_distance_squared(squad_place(squad), p->position) >= ALLIED_MESSAGE_SQUARED) return;
-  campaign_services_get().hud_message(g_sources.active_package() == 1 ? ALLIED_MESSAGE_PACKAGE : ALLIED_MESSAGE,
+  interface_services_get().hud_message(g_sources.active_package() == 1 ? ALLIED_MESSAGE_PACKAGE : ALLIED_MESSAGE,
                                       nullptr);
   g_state.message_shown = true;
   ++g_state.messages;

@@ -7,35 +7,15 @@
 #include "base/wide_text.h"
 #include "services/audio_services.h"
 #include "services/interface_services.h"
+#include "services/script_services.h"
 
 namespace {
 
 campaign_notices g_notices;
 
-void record_tool_tip(const char* name, int32_t delay_ms) {
-  ++g_notices.tool_tips;
-  str_ncopy(g_notices.last_tool_tip, name ? name : "", sizeof g_notices.last_tool_tip);
-  g_notices.last_tool_tip_delay = delay_ms;
-}
-
-void record_message(const char* name, const char*) {
-  ++g_notices.hud_messages;
-  str_ncopy(g_notices.last_message, name ? name : "", sizeof g_notices.last_message);
-}
-
-void record_text(const char16_t* text) {
-  ++g_notices.text_messages;
-  wide_to_ansi(g_notices.last_text, CAMPAIGN_NOTICE_TEXT, text);
-}
-
 bool not_inside() { return false; }
 
-constexpr campaign_services DEFAULTS{.tool_tip_request = record_tool_tip,
-                                     .script_event_values = campaign_notice_event,
-                                     .hud_message = record_message,
-                                     .hud_text_message = record_text,
-                                     .player_in_safehouse = not_inside,
-                                     .player_in_restricted_area = not_inside};
+constexpr campaign_services DEFAULTS{.player_in_safehouse = not_inside, .player_in_restricted_area = not_inside};
 campaign_services g_services = DEFAULTS;
 
 void record_foley(const char* name) {
@@ -69,6 +49,22 @@ void record_marker(const vector3& at) {
   g_notices.last_marker = at;
 }
 
+void record_text(const char16_t* text) {
+  ++g_notices.text_messages;
+  wide_to_ansi(g_notices.last_text, CAMPAIGN_NOTICE_TEXT, text);
+}
+
+void record_message(const char* name, const char*) {
+  ++g_notices.hud_messages;
+  str_ncopy(g_notices.last_message, name ? name : "", sizeof g_notices.last_message);
+}
+
+void record_tool_tip(const char* name, int32_t delay_ms) {
+  ++g_notices.tool_tips;
+  str_ncopy(g_notices.last_tool_tip, name ? name : "", sizeof g_notices.last_tool_tip);
+  g_notices.last_tool_tip_delay = delay_ms;
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(campaign_services, g_services, DEFAULTS);
@@ -91,6 +87,10 @@ void campaign_notice_event(int event, float a, float b) {
 }
 
 void campaign_services_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, hud_text_message, record_text, reset);
+  HOOK_STAND_IN(script_services, script_event_values, campaign_notice_event, reset);
+  HOOK_STAND_IN(interface_services, hud_message, record_message, reset);
+  HOOK_STAND_IN(interface_services, tool_tip_request, record_tool_tip, reset);
   HOOK_STAND_IN(interface_services, campaign_minimap_marker, record_marker, reset);
   HOOK_STAND_IN(audio_services, foley_play, record_foley, reset);
   HOOK_STAND_IN(interface_services, hud_morale_meter, record_meter, reset);

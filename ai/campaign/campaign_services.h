@@ -12,15 +12,6 @@ constexpr int CAMPAIGN_NOTICE_NAME = 48;
 constexpr int CAMPAIGN_NOTICE_TEXT = 128;
 
 struct campaign_services {
-  // MINIMAL: the HUD's tool tips are not built: a request is recorded, none is ever showing.
-  void (*tool_tip_request)(const char* name, int32_t delay_ms);
-  // A mission-script event with two values (the levels, or the old and new fractions).
-  void (*script_event_values)(int event, float a, float b);
-  // MINIMAL: the HUD is not built: the message, the morale meter and the control display are
-  // recorded with their values.
-  void (*hud_message)(const char* name, const char* icon);
-  // A HUD message of ready wide text for the default duration (recorded narrowed by default).
-  void (*hud_text_message)(const char16_t* text);
   // Whether the local player is inside a safehouse (the default: never).
   bool (*player_in_safehouse)();
   bool (*player_in_restricted_area)();

@@ -157,12 +157,11 @@ void candidate_one(npc* n, void* user) {
 void show_joined(int count) {
   char16_t text[KORRID_MESSAGE_CAPACITY];
   korrid_assist_message(text, KORRID_MESSAGE_CAPACITY, count);
-  campaign_services& s = campaign_services_get();
-  s.hud_text_message(text);
+  interface_services_get().hud_text_message(text);
   ++g_counts.messages;
   g_counts.last_message_count = count;
   if (!interface_services_get().tool_tip_is_active("Korrid_Action_Complete"))
-    s.tool_tip_request("Korrid_Joined", KORRID_JOINED_TIP_DELAY_MS);
+    interface_services_get().tool_tip_request("Korrid_Joined", KORRID_JOINED_TIP_DELAY_MS);
 }
 
 void assist(const player* p, npc* attacker) {

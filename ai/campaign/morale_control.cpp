@@ -106,14 +106,13 @@ float distance_to_player(const human* h) {
 }
 
 void player_killed(human* victim) {
-  campaign_services& services = campaign_services_get();
   const uint32_t here = player_district();
   if (victim->human_flags[0] & HUMAN_F0_HOSTAGE) {
     if (!activity_services_get().activity_type_running(ACTIVITY_HOUSE_ARREST))
       morale_change(-HOUSE_ARREST_BETRAYAL_MORALE, here, "HM_TRUST_BETRAYED", SKULL_ICON);
   } else if (victim->team == TEAM_CIVILIAN) {
     morale_change(g_tweaks.player_killed_civilian, here, "HM_TRUST_BETRAYED", SKULL_ICON);
-    services.tool_tip_request("Civilian_Death", TIP_DEATH_DELAY_MS);
+    interface_services_get().tool_tip_request("Civilian_Death", TIP_DEATH_DELAY_MS);
   } else if (victim->team == TEAM_KORID) {
     const bool raid = (victim->human_flags[0] & HUMAN_F0_RAID_MEMBER) != 0;
     morale_change(raid ? g_tweaks.player_killed_korid_raid : g_tweaks.player_killed_korid, here, "HM_TRUST_BETRAYED",
@@ -122,7 +121,6 @@ void player_killed(human* victim) {
 }
 
 void viz_killed(human* victim) {
-  campaign_services& services = campaign_services_get();
   if (activity_services_get().activity_type_running(ACTIVITY_OFFENSIVE_RAID) ||
       activity_services_get().activity_type_running(ACTIVITY_DEFENSIVE_RAID))
     return;
@@ -130,7 +128,7 @@ void viz_killed(human* victim) {
   const uint32_t here = player_district();
   if (victim->team == TEAM_CIVILIAN) {
     morale_change(g_tweaks.viz_killed_civilian, here, "HM_CIVILIAN_KILLED", SKULL_ICON);
-    services.tool_tip_request("Civilian_Death", TIP_DEATH_DELAY_MS);
+    interface_services_get().tool_tip_request("Civilian_Death", TIP_DEATH_DELAY_MS);
   } else if (victim->team == TEAM_KORID) {
     morale_change(g_tweaks.viz_killed_korid, here, "HM_KORRID_KILLED", SKULL_ICON);
   }
@@ -190,8 +188,7 @@ float district_morale_fraction(uint32_t district) {
 
 void morale_change(float amount, uint32_t district, const char* message, const char* icon) {
   if (district_morale_disabled()) return;
-  campaign_services& services = campaign_services_get();
-  if (message) services.hud_message(message, icon);
+  if (message) interface_services_get().hud_message(message, icon);
   const uint32_t d = resolve(district);
   const district_info* record = record_of(d);
   if (amount == 0.0f || !record) return;
@@ -206,9 +203,9 @@ void morale_change(float amount, uint32_t district, const char* message, const c
   district_set_morale(d, base + delta);
   const float new_fraction = district_morale_fraction(d);
   log_change(METRICS_EVENT_MORALE, static_cast<int32_t>(std::lround(record->morale)));
-  services.script_event_values(delta > 0.0f ? MORALE_EVENT_RAISED : MORALE_EVENT_LOWERED, old_fraction, new_fraction);
+  script_services_get().script_event_values(delta > 0.0f ? MORALE_EVENT_RAISED : MORALE_EVENT_LOWERED, old_fraction, new_fraction);
   if (delta > 0.0f && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete") && !game_is_party_mode())
-    services.tool_tip_request("Morale", TIP_MORALE_DELAY_MS);
+    interface_services_get().tool_tip_request("Morale", TIP_MORALE_DELAY_MS);
   meter_show(d, new_fraction, old_fraction, s);
 }
 
@@ -260,7 +257,6 @@ void viz_control_change(float amount, uint32_t district, const char* message, co
   const uint32_t d = resolve(district);
   const district_info* record = record_of(d);
   if (!record) return;
-  campaign_services& services = campaign_services_get();
   const float control = record->control;
   const float delta = std::clamp(control + s, 0.0f, std::max(record->control_max, 0.0f)) - control;
   const int32_t shown = static_cast<int32_t>(s);
@@ -269,14 +265,14 @@ void viz_control_change(float amount, uint32_t district, const char* message, co
     return;
   }
   const float old_ratio = district_viz_control_ratio(d);
-  if (message) services.hud_message(message, icon);
+  if (message) interface_services_get().hud_message(message, icon);
   district_set_viz_control(d, control + delta);
   const float new_ratio = district_viz_control_ratio(d);
   log_change(METRICS_EVENT_CONTROL, static_cast<int32_t>(std::lround(new_ratio * 100.0f)));
-  services.script_event_values(MORALE_EVENT_CONTROL, old_ratio, new_ratio);
+  script_services_get().script_event_values(MORALE_EVENT_CONTROL, old_ratio, new_ratio);
   if (!meter_allows(d)) return;
   if (record->control < CONTROL_TIP_BELOW && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete"))
-    services.tool_tip_request("VIZ_Control", TIP_CONTROL_DELAY_MS);
+    interface_services_get().tool_tip_request("VIZ_Control", TIP_CONTROL_DELAY_MS);
   interface_services_get().hud_control_display(viz_control_whole(d), new_ratio, shown, new_ratio - old_ratio, d);
 }
 

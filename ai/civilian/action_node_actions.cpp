@@ -34,6 +34,7 @@
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void action_node_chatter(action_node* node, npc* n) {
   timestamp& line_timer = ambient_chatter_timer(CHATTER_AMBIENT_LINE);
   if (!ai_timer_running(line_timer)) {
     timestamp_set_random(line_timer, LINE_MIN_MS, LINE_MAX_MS);
-    const int line = behaviour_hooks_get().voice_line_group_choose(VOICE_GROUP_AMBIENT);
+    const int line = audio_services_get().voice_line_group_choose(VOICE_GROUP_AMBIENT);
     if (line >= 0) {
       info->pedestrian.line = -1;
       if (human_play_voice_action(n, line, nullptr, nullptr, VOICE_PRIORITY_AMBIENT, false, false, false, false) > 0)

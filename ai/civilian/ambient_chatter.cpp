@@ -34,6 +34,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/spatial_index.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int say(npc* n, int id) {
 
 // The tests shared by the mutter and the ambient line, before the "60 while running" rule.
 bool self_talk_possible(npc* n) {
-  return alert_level_get() <= 0 && !behaviour_hooks_get().public_address_speaking() && !rides(n) && !holds_prop(n) &&
+  return alert_level_get() <= 0 && !audio_services_get().public_address_speaking() && !rides(n) && !holds_prop(n) &&
          !player_follower(n);
 }
 // The tests after it: not speaking, the timer free, the player friendly and near, not recent.
@@ -169,7 +170,7 @@ int ambient_morale_line(npc* n, int base_id) {
 void voice_line_cut(npc* n, int line) {
   if (!n || !plays_line(n, line) || n->voice_priority > VOICE_PRIORITY_CUTTABLE) return;
   if (n->info && (n->info->flags3 & CHARACTER3_TALKS_UNTIL_DEATH) && !n->is_dead()) return;
-  behaviour_hooks_get().hud_message_end(n->handle);
+  interface_services_get().hud_message_end(n->handle);
   human_stop_voice_line(VOICE_PRIORITY_FORCE, n);
 }
 
@@ -360,7 +361,7 @@ int say_ambient_line_action::enter(npc* n, const ai_action* previous) {
   if (previous == this) return AI_STATUS_DONE;
   if (ambient_speaking(n) || running(CHATTER_AMBIENT_LINE)) return AI_STATUS_FAILED;
   timestamp_set_random(g_timers[CHATTER_AMBIENT_LINE], LINE_MIN_MS, LINE_MAX_MS);
-  const int line = behaviour_hooks_get().voice_line_group_choose(VOICE_GROUP_AMBIENT);
+  const int line = audio_services_get().voice_line_group_choose(VOICE_GROUP_AMBIENT);
   if (line < 0) return AI_STATUS_FAILED;
   if (human_play_voice_action(n, line, nullptr, nullptr, VOICE_PRIORITY_AMBIENT, false, false, false, false) <= 0)
     return AI_STATUS_FAILED;

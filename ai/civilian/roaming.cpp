@@ -33,6 +33,7 @@
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/world.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ vehicle* driven_vehicle(const npc* n) {
   return v && v->driver_handle == n->handle ? v : nullptr;
 }
 
-bool team_mode_ok() { return !game_is_multiplayer() || behaviour_hooks_get().multi_mode_is_team_mode(); }
+bool team_mode_ok() { return !game_is_multiplayer() || multiplayer_services_get().multi_mode_is_team_mode(); }
 
 // The distance of the point from the segment a-b (horizontal).
 float distance_to_segment_xz(const vector3& p, const vector3& a, const vector3& b) {

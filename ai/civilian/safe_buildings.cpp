@@ -32,6 +32,7 @@
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -436,7 +437,7 @@ int go_into_safehouse_action::update(npc* n) {
   ai_set_look_state(&info->awareness, AI_LOOK_ALERT, AI_AIM_LOOK, -1);
   if (n->npc_flags[0] & NPC_F0_IN_PLAYER_SQUAD) behaviour_hooks_get().npc_leave_player_squad(n);
   if (n->team != TEAM_VURUREDO && !npc_refuge_flag(n, AI_REFUGE_THANKED)) {
-    behaviour_hooks_get().radio_line_from_character(THANKS_LINE, n->handle, 2);
+    audio_services_get().radio_line_from_character(THANKS_LINE, n->handle, 2);
     npc_refuge_flag_set(n, AI_REFUGE_THANKED, true);
     // MINIMAL: the voice banks keep no per-line hold yet: the greeting and morale lines of the
     // persona are not held for SAFEHOUSE_LINES_HOLD_MS.

@@ -1,5 +1,7 @@
 #include "ai/civilian/threaten_actions.h"
 
+#include <algorithm>
+
 #include "ai/action_registry.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"

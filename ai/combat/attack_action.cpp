@@ -30,7 +30,6 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
-#include "services/audio_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/population.h"

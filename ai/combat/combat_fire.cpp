@@ -45,6 +45,7 @@
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ bool combat_target_worth_engaging(const combat_target_info& info) {
   if (a && info.target && ai_awareness_find_entry(a, info.target->handle, AI_AW_SHOULD_ENGAGE_ENEMY)) return true;
   if (!info.owner || !human_team_attitude_is_allied(info.owner, TEAM_VIZ)) return false;
   // In multiplayer the sides hold only in a mode with teams.
-  if (game_is_multiplayer() && !behaviour_hooks_get().multi_mode_is_team_mode()) return false;
+  if (game_is_multiplayer() && !multiplayer_services_get().multi_mode_is_team_mode()) return false;
   int (*level)() = character_world_state_services_get().alert_level_get;
   return level && level() >= ALERT_LEVEL_HIGH;
 }

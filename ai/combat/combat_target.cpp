@@ -18,8 +18,8 @@
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/object.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ float planar_cross(float ax, float az, float bx, float bz) { return ax * bz - az
 
 void combat_raise_target_event(object* target, human* viewer) {
   if (!target || !viewer) return;
-  void (*raise)(int, uint32_t, uint32_t) = script_hooks_get().raise_event;
+  void (*raise)(int, uint32_t, uint32_t) = script_services_get().raise_event;
   if (!raise) return;
   const player* local = local_player_get();
   if (local && target == static_cast<const object*>(local)) raise(COMBAT_EVENT_TARGETS_PLAYER, viewer->handle, 0);

@@ -39,6 +39,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/world.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ bool goal_is(const ai_goal_context& goal, const char* class_name) {
 }
 
 bool allied_with_player_side(const npc* n) {
-  if (game_is_multiplayer() && !behaviour_hooks_get().multi_mode_is_team_mode()) return false;
+  if (game_is_multiplayer() && !multiplayer_services_get().multi_mode_is_team_mode()) return false;
   return teams_are_allied(n->team, TEAM_VIZ);
 }
 

@@ -42,6 +42,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ void accompany_found(npc* n, const ai_goal_context& c) {
 
 int mine_evaluate(npc* n, const ai_world_state&) {
   if (!info_of(n) || n->team < 0 || n->team >= TEAM_COUNT) return -1;
-  if (game_is_multiplayer() && !behaviour_hooks_get().multi_mode_is_team_mode()) return -1;
+  if (game_is_multiplayer() && !multiplayer_services_get().multi_mode_is_team_mode()) return -1;
   if (team_get_attitude(n->team, TEAM_VIZ) <= ATTITUDE_NONE || ai_npc_alerted(awareness_of(n))) return -1;
   return nearest_mine_sq(n) >= 0.0f ? INVESTIGATE_MINE_PRIORITY : -1;
 }

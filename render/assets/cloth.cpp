@@ -18,8 +18,8 @@
 #include "render/assets/cloth_instance.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_owner.h"
-#include "render/assets/cloth_sound.h"
 #include "render/scene/effect_hooks.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -177,9 +177,8 @@ void flap_sound(cloth_instance* c, const object* owner, int32_t frame_ms) {
   vector3 item;
   int sound = cloth_owner_flap_sound(owner, &item);
   if (sound < 0 || c->flap_timer_ms > 0 || c->wind_speed <= 50.0f) return;
-  const cloth_sound_hooks& audio = cloth_sound_hooks_get();
-  if (vector3_distance_squared(audio.listener_position(), item) >= 100.0f) return;
-  audio.foley_play_3d(sound, item);
+  if (vector3_distance_squared(audio_services_get().cloth_listener_position(), item) >= 100.0f) return;
+  audio_services_get().cloth_foley_play_3d(sound, item);
   c->flap_timer_ms = random_int_range(3000, 5000);
 }
 

@@ -21,10 +21,6 @@ struct hud_overlay_rects {
   float rects[2][4] = {};
 };
 
-// What the render world asks of the HUD; the default leaves the rectangles empty.
-struct hud_render_hooks {
-  // The interface's HUD documents' rectangles.
-  void (*overlay_rects_refresh)(hud_overlay_rects& out);
-};
-hud_render_hooks& hud_render_hooks_get();
-void hud_render_hooks_reset();
+// Makes the empty overlay rectangles the default of interface_services.overlay_rects_refresh until
+// the HUD lands (called from the folder's registration).
+void hud_render_stand_ins(bool reset);

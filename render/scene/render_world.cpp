@@ -35,6 +35,7 @@
 #include "render/scene/terrain_renderer.h"
 #include "render/scene/visibility_queries.h"
 #include "render/shadows/shadow_system.h"
+#include "services/interface_services.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ void copy_environment(rl_scene* scene, const rl_camera* camera) {
   rl_scene_overlay& overlay = scene->overlay;
   if (effects.override_active) {
     hud_overlay_rects rects;
-    hud_render_hooks_get().overlay_rects_refresh(rects);
+    interface_services_get().overlay_rects_refresh(rects);
     overlay.enabled = 1;
     overlay.flag = effects.override_flag;
     overlay.first = 40.0f;

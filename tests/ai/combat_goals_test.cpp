@@ -30,7 +30,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace combat_goals_cases {
 namespace {
@@ -308,7 +308,7 @@ TEST_F(combat_goal_test, kill_enemy_needs_a_known_living_engageable_target) {
   ASSERT_TRUE((goal("kill_enemy_goal"))->before_planning(c, soldier_));
   static std::vector<std::pair<int, uint32_t>> raised;
   raised.clear();
-  script_hooks_get().raise_event = [](int event, uint32_t a, uint32_t) { raised.emplace_back(event, a); };
+  script_services_get().raise_event = [](int event, uint32_t a, uint32_t) { raised.emplace_back(event, a); };
   goal("kill_enemy_goal")->on_plan_found(soldier_, c);
   EXPECT_EQ(aw(soldier_)->look.target_handle, target_->handle);
   EXPECT_TRUE(raised.empty()) << "not the local player";
@@ -320,7 +320,7 @@ TEST_F(combat_goal_test, kill_enemy_needs_a_known_living_engageable_target) {
   ASSERT_EQ(raised.size(), 1u);
   EXPECT_EQ(raised[0].first, COMBAT_EVENT_TARGETS_PLAYER);
   EXPECT_EQ(raised[0].second, soldier_->handle);
-  script_hooks_reset();
+  script_services_reset();
 }
 
 TEST_F(combat_goal_test, acquire_target_looks_for_a_located_target_not_yet_acquired) {

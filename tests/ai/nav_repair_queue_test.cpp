@@ -10,7 +10,7 @@
 #include "base/clock.h"
 #include "destruction/destroyed_volumes.h"
 #include "tests/world/level_objects/road_fixture.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace nav_repair_cases {
 namespace {
@@ -41,14 +41,14 @@ class nav_repair_test : public road_world {
     nav_repair_queue_clear();
     destroyed_volumes_clear();
     g_event_38 = 0;
-    script_hooks_get().raise_event = [](int event, uint32_t a, uint32_t) {
+    script_services_get().raise_event = [](int event, uint32_t a, uint32_t) {
       if (event == SCRIPT_EVENT_NEAREST_ROAD_BECOMES_BLOCKED) ++g_event_38, g_event_handle = a;
     };
   }
   void TearDown() override {
     nav_repair_queue_clear();
     destroyed_volumes_clear();
-    script_hooks_reset();
+    script_services_reset();
     road_world::TearDown();
   }
   // A volume of the box at the world origin, unturned, queued.

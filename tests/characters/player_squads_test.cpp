@@ -12,13 +12,11 @@
 #include "characters/player.h"
 #include "characters/player_squads.h"
 #include "characters/teams.h"
-#include "services/interface_services.h"
 #include "services/script_services.h"
 #include "tests/characters/damage_fixture.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/squad_hooks.h"
-#include "world/script_hooks.h"
 
 namespace {
 
@@ -31,7 +29,7 @@ class player_squads_test : public damage_testing::damage_world_test {
   void SetUp() override {
     damage_testing::damage_world_test::SetUp();
     squad_object_hooks_reset();
-    script_hooks_reset();
+    script_services_reset();
     g_joined = 0;
     script_services_get().script_event_joined = [](object_handle) { ++g_joined; };
     squad_object_hooks& hooks = squad_object_hooks_get();
@@ -64,7 +62,7 @@ class player_squads_test : public damage_testing::damage_world_test {
     player_set_local(nullptr);
     squad_tables_clear();
     squad_object_hooks_reset();
-    script_hooks_reset();
+    script_services_reset();
     damage_testing::damage_world_test::TearDown();
   }
   // An allied character `distance` metres from the player.

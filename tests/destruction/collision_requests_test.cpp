@@ -12,6 +12,7 @@
 #include "physics/contact_listeners.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"
+#include "services/multiplayer_services.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(collision_requests_test, a_building_key_naming_no_piece_and_an_unchecked_
   truck.handle = 23;
   g_multi_match.network_mode = 1;
   g_multi_match.host = 1;
-  destruction_network_hooks_get().vehicle_damage_allowed = multi_vehicle_damage_allowed;
+  multiplayer_services_get().vehicle_damage_allowed = multi_vehicle_damage_allowed;
   g_destruction_frames.vehicle_damage_allowed = false;
   EXPECT_TRUE(building_contact_hook(contact(&building_, &truck, 5, 7)));
   EXPECT_EQ(destruction_queue_count(), 0);
@@ -158,7 +159,7 @@ TEST_F(collision_requests_test, a_building_key_naming_no_piece_and_an_unchecked_
   EXPECT_EQ(destruction_queue_count(), 1);
   g_multi_match = multi_match_state{};
   destruction_frames_reset();
-  destruction_network_hooks_reset();
+  multiplayer_services_reset();
 }
 
 TEST_F(collision_requests_test, the_contact_is_kept_in_the_building_frame) {

@@ -12,7 +12,9 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "game/destruction_wiring.h"
+#include "game/multiplayer_services_wiring.h"
 #include "multi/destruction_frames.h"
+#include "services/multiplayer_services.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"
 
@@ -33,7 +35,8 @@ class building_object : public object {
 };
 
 void install_queue_hooks() {
-  destruction_wiring_install();  // the network layer's recording stand-in, as the game wires it
+  destruction_wiring_install();
+  multiplayer_services_wiring_install();  // the network layer's recording stand-in, as the game wires it
   destruction_queue_hooks hooks;
   hooks.resolve = [](object_handle h) {
     auto it = pass_world::objects.find(h);
@@ -42,7 +45,7 @@ void install_queue_hooks() {
   hooks.piece_count = [](object*) { return 100; };
   hooks.link_count = [](object*) { return 50; };
   hooks.motion_type = [](object*) { return 0; };
-  hooks.round_state = [] { return pass_world::round; };
+  multiplayer_services_get().round_state = [] { return pass_world::round; };
   hooks.last_substep = [] { return pass_world::last; };
   hooks.fracture_pass = [] {
     ++pass_world::fractured;
@@ -62,7 +65,7 @@ void networked(bool host) {
 void clear_queue_hooks() {
   for (int k = 0; k < DESTRUCTION_KIND_COUNT; ++k) destruction_handler_set(k, nullptr);
   destruction_queue_hooks_install(nullptr);
-  destruction_network_hooks_reset();
+  multiplayer_services_reset();
   g_multi_match = multi_match_state{};
   destruction_queue_reset();
   destruction_frames_reset();

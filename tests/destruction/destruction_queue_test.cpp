@@ -45,8 +45,8 @@ class destruction_queue_test : public ::testing::Test {
     hooks.motion_type = [](object* o) { return o->handle == 11 ? 1 : 0; };     // 11 is dynamic
     hooks.link_count = [](object*) { return 50; };
     multiplayer_services_get().report = [](const destruction_request& r) { queue_world::reported.push_back(r); };
-    hooks.round_state = [] { return queue_world::round; };
-    hooks.sender_is_host = [] { return queue_world::sender_host; };
+    multiplayer_services_get().round_state = [] { return queue_world::round; };
+    multiplayer_services_get().sender_is_host = [] { return queue_world::sender_host; };
     destruction_queue_hooks_install(&hooks);
     for (int k = 0; k < DESTRUCTION_KIND_COUNT; ++k) {
       destruction_handler_set(k, [](destruction_request& r) { queue_world::handled_kinds.push_back(r.kind); });

@@ -33,8 +33,8 @@
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ class object_mover_test : public effect_world_over<destroyable_test> {
     level_object_states_refill();
     script_point_updates_install();
     game_clock_reset();
-    script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
-    script_hooks_get().raise_event_value = script_raise_event_value;
+    script_services_get().raise_event = script_raise_event;  // the scripts' recording stand-in
+    script_services_get().raise_event_value = script_raise_event_value;
     script_events_clear();
     explosion_discard_requests();
     destruction_queue_reset();
@@ -120,7 +120,7 @@ class object_mover_test : public effect_world_over<destroyable_test> {
     zvk_mover_hooks_reset();
     object_mover_hooks_reset();
     activity_services_reset();
-    script_hooks_reset();
+    script_services_reset();
     effect_world_over::TearDown();
   }
 

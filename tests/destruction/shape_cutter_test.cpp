@@ -16,8 +16,8 @@
 #include "world/object_classes.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class shape_cutter_test : public ::testing::Test {
     shape_cutter_hooks_get().delete_object = record_delete;
     shape_cutter_reset();
     destruction_queue_reset();
-    script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
+    script_services_get().raise_event = script_raise_event;  // the scripts' recording stand-in
     script_events_clear();
     g_in_range.clear();
     g_deleted.clear();
@@ -71,7 +71,7 @@ class shape_cutter_test : public ::testing::Test {
     world_effect_hooks_get() = world_hooks_;  // the binary's installed hooks
     destruction_queue_reset();
     shape_cutter_hooks_reset();
-    script_hooks_reset();
+    script_services_reset();
   }
   static void advance_ms(int ms) { game_clock_advance(int64_t{ms} * 1000, int64_t{ms} * 1000); }
   // A cutter read from a block with the explosion definition id (and an outer radius when > 0).

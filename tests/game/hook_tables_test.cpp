@@ -25,7 +25,6 @@
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/movement_requests.h"
 #include "ai/perception.h"
-#include "ai/planner_services.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/stuck_checks.h"
@@ -190,7 +189,6 @@ const char* const TABLES[] = {
     "script_services",
     "activity_hooks",
     "ai_move_hooks",
-    "ai_planner_services",
     "ai_stuck_hooks",
     "ambient_population_hooks",
     "ambient_weather_hooks",
@@ -216,7 +214,6 @@ const char* const TABLES[] = {
     "character_world_state_services",
     "charge_services",
     "cloth_owner_hooks",
-    "cloth_sound_hooks",
     "collision_damage_hooks",
     "collision_request_hooks",
     "constraint_object_hooks",
@@ -228,7 +225,6 @@ const char* const TABLES[] = {
     "destroyable_shape_hooks",
     "destruction_handler_hooks",
     "destruction_manager_hooks",
-    "destruction_network_hooks",
     "destruction_queue_hooks",
     "dynamic_links_hooks",
     "effect_record_hooks",
@@ -244,7 +240,6 @@ const char* const TABLES[] = {
     "general_mover_hooks",
     "general_mover_vehicle_queries",
     "hit_processing_hooks",
-    "hud_render_hooks",
     "human_actor_hooks",
     "human_base_state_hooks",
     "human_damage_hooks",
@@ -262,7 +257,6 @@ const char* const TABLES[] = {
     "human_turret_hooks",
     "human_weapon_services",
     "impact_effect_hooks",
-    "inventory_item_hooks",
     "item_services",
     "item_table_hooks",
     "item_touch_services",
@@ -311,7 +305,6 @@ const char* const TABLES[] = {
     "rl_scene_renderer_hooks",
     "satellite_services",
     "saved_world_player",
-    "script_hooks",
     "squad_definition_hooks",
     "squad_object_hooks",
     "shape_cutter_hooks",
@@ -337,7 +330,6 @@ const char* const TABLES[] = {
     "world_hooks",
     "world_alert_hooks",
     "world_state_event_hooks",
-    "world_startup_hooks",
     "weapons_vehicle_services",
     "weapons_ai_services",
     "weapons_level_object_services",
@@ -357,7 +349,6 @@ const char* const TABLES[] = {
     "rl_factory_steps",
     "zvk_mover_hooks",
     "vehicle_ai_hooks",
-    "vehicle_audio_hooks",
     "vehicle_interaction_hooks",
     "vehicle_boarding_hooks",
     "vehicle_cover_queries",

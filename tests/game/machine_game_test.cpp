@@ -13,7 +13,7 @@
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void grind(float) {
       g_touched[which] = h->handle;
       g_demo.notes[NOTE_HEALTH_BEFORE + which] = static_cast<int32_t>(h->hit_points);
       // The touch as the physics layer's contact raises it: the blade, then the human.
-      script_hooks_get().raise_event(MACHINE_EVENT_TOUCH, g_blade, h->handle);
+      script_services_get().raise_event(MACHINE_EVENT_TOUCH, g_blade, h->handle);
     }
     if (frame > TOUCH_FRAME[which]) note_human(which);
   }

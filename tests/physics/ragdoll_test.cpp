@@ -27,7 +27,7 @@
 #include "script/script_events.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ class ragdoll_test : public physics_test {
     ragdoll_pool_init();
     ragdoll_pool_reset();
     g_multi_match.network_mode = 0;
-    script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
+    script_services_get().raise_event = script_raise_event;  // the scripts' recording stand-in
     matrix43 pose[ANIM_TEST_HUMAN_BONES];
     anim_test_human_rig(&rig_, pose);
   }
@@ -75,7 +75,7 @@ class ragdoll_test : public physics_test {
     physics_entity_remove_flush();
     humans_clear();
     g_multi_match.network_mode = 0;
-    script_hooks_reset();
+    script_services_reset();
     physics_test::TearDown();
   }
 

@@ -37,7 +37,7 @@ std::string minimal(const char* name = "jeep", const std::string& more = "") {
 
 int foley(const char* name) {
   int id = -1;
-  vehicle_audio_hooks_get().foley_get_id(name, &id);
+  audio_services_get().vehicle_foley_get_id(name, &id);
   return id;
 }
 

@@ -4,12 +4,13 @@
 #include "tests/vehicles/vehicle_table_fixture.h"
 #include "vehicles/tables/wheel_surface_effects.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "services/audio_services.h"
 
 namespace {
 
 int foley(const char* name) {
   int id = -1;
-  vehicle_audio_hooks_get().foley_get_id(name, &id);
+  audio_services_get().vehicle_foley_get_id(name, &id);
   return id;
 }
 

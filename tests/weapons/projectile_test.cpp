@@ -541,8 +541,8 @@ TEST_F(projectile_test, in_a_match_only_one_machine_creates_a_launched_projectil
   const multi_match_state saved_match = g_multi_match;
   services.local_player = [] { return LOCAL_PLAYER; };
   services.is_multiplayer = [] { return g_multi_match.network_mode != 0; };
-  projectile_services_get().created_by_client = multi_projectile_created_by_client;
-  projectile_services_get().next_client_serial = [] { return static_cast<uint32_t>(multi_next_client_serial()); };
+  multiplayer_services_get().created_by_client = multi_projectile_created_by_client;
+  multiplayer_services_get().next_client_serial = [] { return static_cast<uint32_t>(multi_next_client_serial()); };
   multi_local_client_number_set(3);
   const struct {
     bool match, host;

@@ -20,7 +20,7 @@
 #include "tests/world/world_fixture.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
 uint32_t g_spawned = 0;
 TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
   ASSERT_TRUE(salvage_read(material("metal", "10", "scrap_a") + material("Ore", "12", "rock")));
-  script_hooks_get().raise_event = [](int, uint32_t piece, uint32_t) { g_spawned = piece; };
+  script_services_get().raise_event = [](int, uint32_t piece, uint32_t) { g_spawned = piece; };
   item* source = salvage_spawn_piece(1, {-10.0f, 2.0f, 10.0f}, matrix33());
   ASSERT_NE(source, nullptr) << message();
   EXPECT_EQ(source->salvage_material, 1);
@@ -192,7 +192,7 @@ TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
   g_spawned = 0;
   salvage_throw_building_piece(nullptr, push);
   EXPECT_EQ(g_spawned, 0u);
-  script_hooks_reset();
+  script_services_reset();
 }
 
 }  // namespace

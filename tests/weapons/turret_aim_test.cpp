@@ -12,6 +12,7 @@
 #include "characters/human_movement.h"
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/weapon_tweaks.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -183,8 +184,8 @@ TEST_F(turret_aim_test, the_turning_sound_starts_at_the_tweak_speed_and_stops_be
   turret* t = make("one");
   ASSERT_TRUE(t && t->rig);
   g_loops = 0;
-  turret_services_get().loop_play = start_loop;
-  turret_services_get().loop_release = stop_loop;
+  audio_services_get().loop_play = start_loop;
+  audio_services_get().loop_release = stop_loop;
   const float saved = g_weapon_tweaks.turret_turning_sound_min_delta;
   g_weapon_tweaks.turret_turning_sound_min_delta = 30.0f;
   const float threshold = 30.0f * 0.017453f * FRAME;

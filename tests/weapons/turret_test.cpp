@@ -18,6 +18,7 @@
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "world/prop_keys.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class turret_test : public world_test {
     zone_ = zone("terr_07_07");
     g_events.clear();
     turret_services_reset();
-    turret_services_get().script_event = record_event;
+    script_services_get().turret_script_event = record_event;
   }
   void TearDown() override {
     turret_services_reset();

@@ -20,6 +20,7 @@
 #include "weapons/item_table.h"
 #include "world/explosion_info.h"
 #include "world/inventory_items.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class weapon_table_test : public ::testing::Test {
   void SetUp() override {
     weapon_table_clear(*table_);
     weapon_table_hooks_reset();
-    weapon_table_hooks_get().foley_find = test_foley;
+    audio_services_get().foley_find = test_foley;
     ASSERT_TRUE(item_rows_load({"rocket", "grenade"}));
   }
   void TearDown() override {

@@ -24,6 +24,7 @@
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/weapon_records.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ void install_flow() {
   multiplayer_services_get().holder_reload_length = flow_reload_length;
   s.player_zoom_mode = flow_zoom;
   interface_services_get().scope_sway_option = flow_sway;
-  s.tool_tip = flow_tip;
-  s.sound_prepare = flow_prepare;
+  interface_services_get().weapon_tool_tip = flow_tip;
+  audio_services_get().sound_prepare = flow_prepare;
 }
 
 class weapon_test : public world_test {
@@ -536,7 +537,7 @@ int loop_effect_row(const char* name) { return std::string(name) == "flash" ? 3 
 }  // namespace
 
 TEST_F(weapon_test, a_looping_weapons_fire_loop_starts_once_stops_and_starts_again) {
-  weapon_table_hooks_get().foley_find = loop_foley;
+  audio_services_get().foley_find = loop_foley;
   weapon_table_hooks_get().effect_find = loop_effect_row;
   const std::string sounds =
       "<Sounds><Fire_Sound>gun_loop</Fire_Sound></Sounds><Visuals><Muzzle_Flash>flash"
@@ -547,11 +548,11 @@ TEST_F(weapon_test, a_looping_weapons_fire_loop_starts_once_stops_and_starts_aga
   weapon_table_hooks_reset();
   ASSERT_TRUE(loaded) << message();
   weapon_services_table& s = weapon_services_table_get();
-  s.alr_play = [](int sound, const vector3&, float) {
+  audio_services_get().alr_play = [](int sound, const vector3&, float) {
     g_loop.plays.push_back(sound);
     return LOOP_SOUND_INSTANCE;
   };
-  s.sound_stop = [](int instance, int) { g_loop.stops.push_back(instance); };
+  audio_services_get().weapon_sound_stop = [](int instance, int) { g_loop.stops.push_back(instance); };
   s.effect_create = [](object_handle, int row, int, bool looping) {
     g_loop.flashes.push_back(looping && row == 3);
     return LOOP_FLASH;
@@ -615,7 +616,7 @@ TEST_F(weapon_test, letting_go_stops_the_loop_only_of_an_automatic_looping_weapo
       weapon_record("single_looper", 21, "<Flags><Flag>looping effects</Flag></Flags>") +
       weapon_record("auto_plain", 22, "<Trigger_Type>automatic</Trigger_Type>")))
       << message();
-  weapon_services_table_get().sound_stop = [](int instance, int) { g_stopped_sounds.push_back(instance); };
+  audio_services_get().weapon_sound_stop = [](int instance, int) { g_stopped_sounds.push_back(instance); };
   constexpr int LOOP = 7;
   const struct {
     const char* row;

@@ -10,7 +10,7 @@
 #include "script/script_events.h"
 #include "tests/world/building_zone_fixture.h"
 #include "world/explosion_info.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST_F(building_zone_test, zone_buildings_stream_in_with_fixed_bodies_that_rays_
 TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_placed_buildings) {
   ASSERT_NO_FATAL_FAILURE(stream_zone_in());
   zvk_mover** b = buildings_;
-  script_hooks_get().raise_event = script_raise_event;  // the scripts' recording stand-in
-  script_hooks_get().raise_event_value = script_raise_event_value;
+  script_services_get().raise_event = script_raise_event;  // the scripts' recording stand-in
+  script_services_get().raise_event_value = script_raise_event_value;
   script_events_clear();
   b[1]->damage_percent = 0.4f;
   ASSERT_TRUE(object_mover_queue_damage_event(b[1]));
@@ -78,7 +78,7 @@ TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_
   EXPECT_FALSE(b[1]->mover_flags & MOVER_DAMAGE_EVENT_QUEUED);
   EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
   EXPECT_EQ(script_last_event_handle(0), b[2]->handle);
-  script_hooks_reset();
+  script_services_reset();
 
   destruction_queue_reset();
   const explosion_info blast{"blast", 0, 0, 5.0f, 100.0f, 1000.0f};

@@ -75,11 +75,6 @@ constexpr float METRES_PER_KM = 1000.0f;
 constexpr float KMH_PER_MPS = 3.6f;
 constexpr float PI = 3.14159265f;
 
-// MINIMAL: the audio's attack-loop-release sounds are installed by the game; without them the horn
-// plays nothing but keeps its time and flags.
-int no_horn_play(int, const vector3&, const vector3&) { return -1; }
-void no_horn_position(int, const vector3&) {}
-void no_horn_release(int, int32_t) {}
 // A car without a player driver takes the vehicles' AI driving step (whose operations the AI's
 // driving layer fills).
 void ai_drive(automobile* car, float) { vehicle_ai_drive_step(car); }
@@ -97,8 +92,7 @@ void door_bodies_collide(automobile* car, bool on) {
 // MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
 void no_camera_value(float) {}
 
-constexpr automobile_input_hooks DEFAULTS{no_horn_play, no_horn_position,    no_horn_release,
-                                          ai_drive,     door_bodies_collide, no_camera_value};
+constexpr automobile_input_hooks DEFAULTS{ai_drive, door_bodies_collide, no_camera_value};
 automobile_input_hooks g_hooks = DEFAULTS;
 
 hk_custom_vehicle_instance* instance_of(const automobile* car) {
@@ -632,7 +626,7 @@ void automobile_update_default_input(automobile* car) {
 void automobile_honk_horn(object_handle handle) {
   automobile* car = automobile_from_handle(handle);
   if (!instance_of(car) || car->horn_sound != -1 || timestamp_valid(car->horn_time)) return;
-  car->horn_sound = g_hooks.horn_play(car->info ? car->info->horn : -1, horn_position(car), car->orientation.forward);
+  car->horn_sound = audio_services_get().horn_play(car->info ? car->info->horn : -1, horn_position(car), car->orientation.forward);
   car->veh_flags |= VEH_F_HORN | VEH_F_HORN_PLAYING;
   timestamp_set(car->horn_time, AUTOMOBILE_HORN_MS);
 }
@@ -640,7 +634,7 @@ void automobile_honk_horn(object_handle handle) {
 void automobile_stop_horn(object_handle handle) {
   automobile* car = automobile_from_handle(handle);
   if (!instance_of(car)) return;
-  if (car->horn_sound != -1) g_hooks.horn_release(car->horn_sound, AUTOMOBILE_HORN_RELEASE_MS);
+  if (car->horn_sound != -1) audio_services_get().horn_release(car->horn_sound, AUTOMOBILE_HORN_RELEASE_MS);
   car->veh_flags &= ~(VEH_F_HORN | VEH_F_HORN_PLAYING);
   car->horn_sound = -1;
   car->horn_time = timestamp{};
@@ -693,7 +687,7 @@ void automobile_pre_physics(automobile* car, float dt) {
   }
   if (!driver || !is_player(driver)) g_hooks.ai_drive_step(car, dt);
   // The horn follows the car and ends after its time.
-  if (car->horn_sound != -1) g_hooks.horn_set_position(car->horn_sound, horn_position(car));
+  if (car->horn_sound != -1) audio_services_get().horn_set_position(car->horn_sound, horn_position(car));
   if (timestamp_valid(car->horn_time) && timestamp_elapsed(car->horn_time)) {
     car->horn_time = timestamp{};
     automobile_stop_horn(car->handle);

@@ -107,10 +107,6 @@ extern float g_automobile_no_handbrake_friction_factor;
 
 // What the automobile's driving asks of the subsystems above it.
 struct automobile_input_hooks {
-  // The horn's attack-loop-release sound: play (a handle or -1), move, release over ms.
-  int (*horn_play)(int sound, const vector3& position, const vector3& direction);
-  void (*horn_set_position)(int handle, const vector3& position);
-  void (*horn_release)(int handle, int32_t ms);
   // The AI's driving step of a vehicle without a player driver.
   void (*ai_drive_step)(automobile* car, float dt);
   // The door bodies collide with the world (their own filter) or not (the layer below 6 mph).

@@ -7,7 +7,7 @@
 #include "world/object_handle.h"
 
 struct vehicle_interaction_hooks {
-  // Plays the foley (an id of vehicle_audio_hooks::foley_get_id) at the position; -1 plays nothing.
+  // Plays the foley (an id of audio_services::foley_get_id) at the position; -1 plays nothing.
   void (*foley_play_3d)(int foley, const vector3& position);
   // Raises a script event about the vehicle.
   void (*script_event)(int event, object_handle vehicle);

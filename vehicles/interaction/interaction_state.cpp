@@ -19,6 +19,7 @@
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -432,7 +433,7 @@ bool vehicle_door_use_open(vehicle_interaction_state* state, const vehicle_inter
   if (!(door->flags & VEHICLE_PART_DETACHED)) {
     vehicle_door_open(door, v, seconds);
     int foley = -1;
-    if (door->door_hinge_value < DOOR_FOLEY_BELOW && vehicle_audio_hooks_get().foley_get_id("Door_open", &foley) == 0)
+    if (door->door_hinge_value < DOOR_FOLEY_BELOW && audio_services_get().vehicle_foley_get_id("Door_open", &foley) == 0)
       vehicle_interaction_hooks_get().foley_play_3d(foley, v->position);
   }
   vehicle_door_use& use = state->door_uses[k];

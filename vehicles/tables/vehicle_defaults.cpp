@@ -46,7 +46,7 @@ const char* defaults_name(const vehicle_field_reader& reader, const xml_node* se
 
 int defaults_foley_id(const char* name) {
   int id = -1;
-  if (!name || vehicle_audio_hooks_get().foley_get_id(name, &id) != 0) return -1;
+  if (!name || audio_services_get().vehicle_foley_get_id(name, &id) != 0) return -1;
   return id;
 }
 

@@ -438,7 +438,7 @@ uint16_t wavebank_of(int bank) {
 int32_t foley_id(const record_parse& p, const xml_node* foley, const char* element) {
   const char* name = bounded_name(p, foley, element, FOLEY_NAME_MAX);
   int id = -1;
-  if (!name || vehicle_audio_hooks_get().foley_get_id(name, &id) != 0) return -1;
+  if (!name || audio_services_get().vehicle_foley_get_id(name, &id) != 0) return -1;
   return id;
 }
 

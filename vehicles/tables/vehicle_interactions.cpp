@@ -10,6 +10,7 @@
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_tables.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "services/audio_services.h"
 
 const char* const VEHICLE_SEAT_NAMES[VEHICLE_SEAT_NAME_COUNT] = {
     "driver",      "passenger_1", "passenger_2", "passenger_3", "passenger_4", "passenger_5",
@@ -84,7 +85,7 @@ int interaction_seat_index(const char* text) {
 int interaction_foley(const xml_node* element, const char* name) {
   const char* text = xtbl_get_text(element, name);
   int id = -1;
-  if (!text || vehicle_audio_hooks_get().foley_get_id(text, &id) != 0) return -1;
+  if (!text || audio_services_get().vehicle_foley_get_id(text, &id) != 0) return -1;
   return id;
 }
 

@@ -3,6 +3,7 @@
 #include "base/xtbl.h"
 #include "effects/effect_tables.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr surface_field SURFACE_FIELDS[] = {
 
 int32_t surface_foley_id(const char* name) {
   int id = -1;
-  return vehicle_audio_hooks_get().foley_get_id(name, &id) == 0 ? id : -1;
+  return audio_services_get().vehicle_foley_get_id(name, &id) == 0 ? id : -1;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ bool walker::stream_in_out(bool in) {
 void walker::on_destroy() {
   vehicle::on_destroy();
   vehicle_effect_stop(thruster_effect);
-  if (thrust_sound != -1) vehicle_audio_hooks_get().foley_stop(thrust_sound, 0);
+  if (thrust_sound != -1) audio_services_get().vehicle_foley_stop(thrust_sound, 0);
   thrust_sound = -1;
 }
 
@@ -250,7 +251,7 @@ void walker::class_post_physics(float dt) { walker_post_physics_update(this, dt)
 void walker_on_destroyed(walker* w) {
   if (!w) return;
   vehicle_effect_stop(w->thruster_effect);
-  if (w->thrust_sound != -1) vehicle_audio_hooks_get().foley_stop(w->thrust_sound, 0);
+  if (w->thrust_sound != -1) audio_services_get().vehicle_foley_stop(w->thrust_sound, 0);
   w->thrust_sound = -1;
   if (kit_world* world = physics_world_get()) {
     vehicle_antigravity_remove(world, w->chassis_antigravity);

@@ -31,6 +31,7 @@
 #include "vehicles/walker/walker_legs.h"
 #include "weapons/weapon_table.h"
 #include "world/world.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -91,10 +92,9 @@ bool not_self(object* obj, void* self) { return obj != self; }
 
 // Step 2, part of it: the thruster effect and the sound.
 void thrust_sound_start(walker* w) {
-  vehicle_audio_hooks& a = vehicle_audio_hooks_get();
-  if (w->thrust_sound != -1 && a.foley_playing(w->thrust_sound)) return;
+  if (w->thrust_sound != -1 && audio_services_get().vehicle_foley_playing(w->thrust_sound)) return;
   int foley = -1;
-  if (a.foley_get_id(THRUST_FOLEY, &foley) == 0 && foley >= 0) w->thrust_sound = a.foley_play(foley, &w->position);
+  if (audio_services_get().vehicle_foley_get_id(THRUST_FOLEY, &foley) == 0 && foley >= 0) w->thrust_sound = audio_services_get().vehicle_foley_play(foley, &w->position);
 }
 
 // Step 2; false when a take-off waits for the landing timer (the rest of the step is skipped).
@@ -338,7 +338,7 @@ float walker_lost_ground_vertical(float wanted_y, float dt) {
 
 void walker_thrust_sound_check(walker* w) {
   if (!timestamp_valid(w->thrust_sound_timer) || !timestamp_elapsed(w->thrust_sound_timer)) return;
-  if (w->thrust_sound != -1) vehicle_audio_hooks_get().foley_stop(w->thrust_sound, 0);
+  if (w->thrust_sound != -1) audio_services_get().vehicle_foley_stop(w->thrust_sound, 0);
   w->thrust_sound = -1;
   w->thrust_sound_timer = timestamp{};
 }

@@ -37,7 +37,6 @@
 #include "world/level_objects/start_nodes.h"
 #include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
-#include "world/script_hooks.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
@@ -47,6 +46,7 @@
 #include "world/zone_left_out.h"
 #include "world/zone_objects.h"
 #include "world/zone_state.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
   if (!districts_level_start(g_level.territory))
     debug_printf("level start: the districts are not the territory table's: %s\n", thread_scratch_text());
   if (from_zone_name && !in_match() && !(level_flags() & LEVEL_FLAG_WITHOUT_SCRIPTS) &&
-      !script_hooks_get().load_file(g_level.territory))
+      !script_services_get().load_file(g_level.territory))
     return close_save(w), nullptr;
   static char zones[ZONE_FILE_NAMES_MAX][64];
   const int count = level_zone_names(zone_name, zones);

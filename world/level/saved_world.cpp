@@ -25,11 +25,11 @@
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "world/object_hierarchy.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
 #include "world/zone_state.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ alignas(16) uint8_t g_fallback[2 * SAVED_WORLD_SLOT_CAPACITY];
 bool nothing_saved(cfile*) { return true; }
 bool nothing_loaded(cfile*) { return true; }
 // Section 3's body is the script system's state.
-bool script_state_save(cfile* file) { return script_hooks_get().state_save(file); }
-bool script_state_load(cfile* file) { return script_hooks_get().state_load(file); }
+bool script_state_save(cfile* file) { return script_services_get().state_save(file); }
+bool script_state_load(cfile* file) { return script_services_get().state_load(file); }
 // Section 2: the mission flow writes the whole section, the mission to resume first (the running
 // mission only for a mission checkpoint, which goes to slot 1). On load the world keeps that first
 // word as the mission flow's resume field and the mission flow reads the rest.

@@ -19,12 +19,10 @@
 #include "world/world_tables.h"
 #include "world/world_update.h"
 #include "world/zone_files.h"
+#include "services/interface_services.h"
 
 namespace {
 
-bool no_front_end(bool (*)()) { return true; }
-const world_startup_hooks DEFAULT_HOOKS{no_front_end};
-world_startup_hooks g_hooks = DEFAULT_HOOKS;
 
 // The front end's start: the level the last-level file named, when it named one.
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
@@ -49,8 +47,6 @@ void game_end_step() {
 
 }  // namespace
 
-HOOK_TABLE_DEFINE(world_startup_hooks, g_hooks, DEFAULT_HOOKS);
-
 bool world_startup_step() {
   if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() && world_update_register() &&
         saved_world_init() && level_start_register()))
@@ -73,11 +69,9 @@ bool world_startup_step() {
   // The game ends after its level.
   if (!shutdown_hook_insert_before("render world", "game", game_end_step) && !shutdown_hook_add("game", game_end_step))
     return false;
-  return world_startup_hooks_get().front_end_register(start_last_level);
+  return interface_services_get().front_end_register(start_last_level);
 }
 
-world_startup_hooks& world_startup_hooks_get() { return g_hooks; }
-void world_startup_hooks_reset() { g_hooks = world_startup_hooks{no_front_end}; }
 
 bool world_startup_register() {
   return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register() &&

@@ -16,8 +16,6 @@ activity_hooks_record g_record;
 
 // MINIMAL: the mission runtime is not built: a mission runs while the mission flow names one.
 bool no_mission() { return mission_flow.running_mission >= 0; }
-void record_message(const char* text, float) { activity_record_message(text); }
-void record_tool_tip(const char* name) { activity_record_tool_tip(name); }
 constexpr int HANDBOOK_ENTRIES = 256;
 bool g_unlocked[HANDBOOK_ENTRIES] = {};
 constexpr int MARKED_MAX = 64;
@@ -39,9 +37,7 @@ void no_arm(object_handle) {}
 // MINIMAL: districts keep no freed flag yet (world/districts.h): none is freed.
 bool not_freed(const vector3&) { return false; }
 
-constexpr activity_hooks DEFAULT_HOOKS = {no_mission, record_message, record_tool_tip, count_marker,
-                                          count_stop, no_light,       no_player,       no_pick_up,
-                                          unarmed,    no_arm,         not_freed};
+constexpr activity_hooks DEFAULT_HOOKS = {no_mission, count_marker, count_stop, no_light, no_player, no_pick_up, unarmed, no_arm, not_freed};
 activity_hooks g_hooks = DEFAULT_HOOKS;
 
 void push(char (*texts)[64], int* count, const char* text) {
@@ -85,6 +81,10 @@ bool mark_once(object_handle h) {
 
 void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
 
+void record_message(const char* text, float) { activity_record_message(text); }
+
+void record_tool_tip(const char* name) { activity_record_tool_tip(name); }
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(activity_hooks, g_hooks, DEFAULT_HOOKS);
@@ -117,6 +117,8 @@ void activity_record_tool_tip(const char* name) {
 }
 
 void activity_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, secondary_message, record_message, reset);
+  HOOK_STAND_IN(interface_services, activity_tool_tip, record_tool_tip, reset);
   HOOK_STAND_IN(interface_services, activity_map_icon_remove, count_icon_removal, reset);
   HOOK_STAND_IN(activity_services, activity_find, stand_in_activity, reset);
   HOOK_STAND_IN(activity_services, record_find, stand_in_record, reset);

@@ -42,9 +42,6 @@ struct activity_player_view {
 
 struct activity_hooks {
   bool (*mission_running)();
-  // A message on the secondary HUD list for a time.
-  void (*secondary_message)(const char* text, float seconds);
-  void (*tool_tip)(const char* name);
   // ---- the effects ----
   // A marker effect at a transform hung from `parent` (none: free); its handle, none when refused.
   object_handle (*marker_create)(int32_t kind, const vector3& position, const matrix33& orientation,

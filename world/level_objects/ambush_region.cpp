@@ -15,8 +15,8 @@
 #include "world/level_objects/squad.h"
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ float distance_squared_to_box(const bbox& b, const vector3& p) {
 }
 
 void raise(int event, const object* player, const vururedo_ambush_region* r) {
-  script_hooks_get().raise_event(event, player->handle, r->handle);
+  script_services_get().raise_event(event, player->handle, r->handle);
 }
 
 bool mover_disables(vururedo_ambush_region* r) {

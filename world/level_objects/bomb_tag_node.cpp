@@ -65,14 +65,13 @@ void text_with_count(char* out, size_t size, const char* text, int count) {
 }
 
 void show(const char* id, int count = -1) {
-  activity_hooks& hooks = activity_hooks_get();
   const char* text = interface_services_get().activity_loc_text_by_name(id, nullptr);
   char message[128];
   if (count >= 0)
     text_with_count(message, sizeof message, text ? text : id, count);
   else
     snprintf(message, sizeof message, "%s", text ? text : id);
-  hooks.secondary_message(message, BFTP_MESSAGE_SECONDS);
+  interface_services_get().secondary_message(message, BFTP_MESSAGE_SECONDS);
 }
 
 void metrics(uint8_t kind, const vector3& at) {
@@ -196,15 +195,14 @@ void bftp_node_mark_collected(object_bftp_node* node) {
 
 void bftp_node_on_tag_found(object_handle player, object_bftp_node* node) {
   if (!node || !node->tag_node || collected(node) || !local(player)) return;
-  activity_hooks& hooks = activity_hooks_get();
   bftp_node_mark_collected(node);
   const int n = bftp_node_count_found_tags() % 3;
   if (n == 0) {
-    hooks.tool_tip("MOAB_Located");
+    interface_services_get().activity_tool_tip("MOAB_Located");
     bftp_node_enable_pair_bomb(node);
     show("HM_BFTP_SPAWN_BOMB");
   } else {
-    hooks.tool_tip("Blast_from_the_Past");
+    interface_services_get().activity_tool_tip("Blast_from_the_Past");
     if (n == 2)
       show("HM_BFTP_TAG_FOUND");
     else
@@ -239,7 +237,7 @@ bool bftp_node_on_bomb_picked_up(object_handle player, object_handle bomb) {
   audio_services_get().foley("bftp_bomb_loaded");
   g_armed_pair = spot->pair_number;
   metrics(1, spot->position);
-  hooks.tool_tip("Blast");
+  interface_services_get().activity_tool_tip("Blast");
   destroy_handle(&spot->bomb);
   destroy_handle(&spot->light);
   return true;

@@ -55,16 +55,10 @@ void node_respawn(object_handle node) {
   if (object_vehicle_spawn_node* v = vehicle_spawn_node_from_object(object_from_handle(node)))
     vehicle_spawn_node_spawn(v);
 }
-int32_t record_message(const char* text, float) {
-  snprintf(g_record.last_hud_text, sizeof g_record.last_hud_text, "%s", text ? text : "");
-  return ++g_record.hud_messages;
-}
 // Without the population's behaviour lists no list is known.
 int32_t no_behavior_list(const char*) { return -1; }
 
-constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,    actor_kill,       no_wreck,        record_give_up,
-                                              record_forget, record_explosion, no_weapon,       node_switch,
-                                              node_respawn,  record_message,   no_behavior_list};
+constexpr level_region_hooks DEFAULT_HOOKS = {actor_view, actor_kill, no_wreck, record_give_up, record_forget, record_explosion, no_weapon, node_switch, node_respawn, no_behavior_list};
 level_region_hooks g_hooks = DEFAULT_HOOKS;
 
 void record_hide(int32_t, float) { ++g_record.hud_hidden; }
@@ -92,6 +86,11 @@ void record_marker_remove(object_handle) { --g_record.markers; }
 
 void record_icon_remove(object_handle) { --g_record.map_icons; }
 
+int32_t record_message(const char* text, float) {
+  snprintf(g_record.last_hud_text, sizeof g_record.last_hud_text, "%s", text ? text : "");
+  return ++g_record.hud_messages;
+}
+
 }  // namespace
 
 HOOK_TABLE_DEFINE(level_region_hooks, g_hooks, DEFAULT_HOOKS);
@@ -105,6 +104,7 @@ void level_region_hooks_reset() {
 region_hook_record& region_hook_record_get() { return g_record; }
 
 void level_region_hooks_stand_ins(bool reset) {
+  HOOK_STAND_IN(interface_services, hud_message_show, record_message, reset);
   HOOK_STAND_IN(interface_services, region_map_icon_remove, record_icon_remove, reset);
   HOOK_STAND_IN(interface_services, region_target_marker_remove, record_marker_remove, reset);
   HOOK_STAND_IN(interface_services, hud_message_hide, record_hide, reset);

@@ -49,7 +49,6 @@ struct level_region_hooks {
   void (*spawn_node_switch)(object_handle node, bool off);
   // Spawns the vehicle of a vehicle spawn node, or keeps it (safehouse respawns).
   void (*vehicle_node_respawn)(object_handle node);
-  int32_t (*hud_message_show)(const char* text, float seconds);
   // ---- the population ----
   // The index of the ambient behaviour list of a name, -1 when none.
   int32_t (*ambient_behavior_find)(const char* name);

@@ -233,7 +233,6 @@ void player_hidden(const object_safehouse* s, const object* player) {
 int alert_floor() { return world_alert_floor_level(); }
 
 void player_inside(object_safehouse* s, bool entered, const object* player) {
-  level_region_hooks& hooks = level_region_hooks_get();
   const int floor = alert_floor();
   if (alert_level() > floor) world_alert_set_to_level(floor);
   if (entered) {
@@ -243,7 +242,7 @@ void player_inside(object_safehouse* s, bool entered, const object* player) {
   g_player_in_safehouse = floor == 0;
   if (interface_services_get().hud_messages_allowed() && !s->message_shown) {
     s->message_id =
-        hooks.hud_message_show(interface_services_get().region_loc_text_by_hash(s->name_id), SAFEHOUSE_MESSAGE_SECONDS);
+        interface_services_get().hud_message_show(interface_services_get().region_loc_text_by_hash(s->name_id), SAFEHOUSE_MESSAGE_SECONDS);
     s->message_shown = true;
   }
   if (g_respawned) interface_services_get().region_tool_tip_show("Safehouse_Respawn", SAFEHOUSE_RESPAWN_TIP_MS);

@@ -11,8 +11,8 @@
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/player_services.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void move_along_patrol(object_squad* s, float dt) {
   const float d =
       air ? horizontal_distance_squared(s->position, point->position) : distance_squared(s->position, point->position);
   if (d <= PATROL_RADIUS * PATROL_RADIUS) {
-    script_hooks_get().raise_event(SQUAD_EVENT_PATROL_POINT, s->handle, s->patrol_point);
+    script_services_get().raise_event(SQUAD_EVENT_PATROL_POINT, s->handle, s->patrol_point);
     patrol_target current{patrol->handle, s->patrol_point, s->patrol_link_flags}, next;
     patrol_advance(patrol, &next, current, s->position);
     s->patrol_point = next.to;
@@ -445,7 +445,7 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
   // The icons go on the members (squad_add_member showed them) and leave the squad object.
   // MINIMAL: weapons: the members' fire-sound variants are not chosen; vehicles: only a drive-by
   // squad's crew starts seated, the others board through their AI.
-  script_hooks_get().raise_event(SQUAD_EVENT_SPAWNED, s->node_handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SQUAD_EVENT_SPAWNED, s->node_handle, OBJECT_HANDLE_NONE);
   return true;
 }
 
@@ -527,7 +527,7 @@ bool squad_despawn_members(object_squad* s) {
     squad_show_icon(s, s->handle);
   else
     squad_destroy(s);
-  script_hooks_get().raise_event(SQUAD_EVENT_DESPAWNED, s->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SQUAD_EVENT_DESPAWNED, s->handle, OBJECT_HANDLE_NONE);
   return true;
 }
 

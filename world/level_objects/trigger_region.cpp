@@ -14,8 +14,8 @@
 #include "world/level_objects/level_region_hooks.h"
 #include "world/level_objects/region_shapes.h"
 #include "world/prop_keys.h"
-#include "world/script_hooks.h"
 #include "world/world.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ void test_human(const trigger_region* r, object_handle human) {
   const bool before = !match && contains_at(r, r->previous_position, view.previous_position);
   const bool kills = r->region_type == TRIGGER_REGION_KILL_HUMAN;
   if (now && !before) {
-    script_hooks_get().raise_event(EVENT_TRIGGER_REGION_ENTER, human, r->handle);
+    script_services_get().raise_event(EVENT_TRIGGER_REGION_ENTER, human, r->handle);
     if (kills && view.alive && (!match || multi_is_host())) kill_entering(r, human, view);
   }
   // A player standing in a kill region dies there every frame, unless something protects him.
@@ -145,7 +145,7 @@ void test_human(const trigger_region* r, object_handle human) {
     region_human again;
     if (hooks.human_view(human, &again) && again.alive) hooks.human_kill(human, -1);
   }
-  if (before && !now) script_hooks_get().raise_event(EVENT_TRIGGER_REGION_LEAVE, human, r->handle);
+  if (before && !now) script_services_get().raise_event(EVENT_TRIGGER_REGION_LEAVE, human, r->handle);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "ai/npc_ai_info.h"
 #include "ai/plan_search.h"
 #include "ai/planner.h"
-#include "ai/planner_services.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "tests/ai/behaviour_bed.h"
@@ -22,6 +21,7 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
+#include "services/interface_services.h"
 
 namespace lookout_cases {
 namespace {
@@ -30,7 +30,7 @@ class lookout_test : public behaviour_bed::thinker_test {
  protected:
   void TearDown() override {
     population_spawn_hooks_reset();
-    ai_planner_services_reset();
+    interface_services_reset();
     thinker_test::TearDown();
   }
   object* make(const char* type, vector3 at) {
@@ -166,7 +166,7 @@ TEST_F(saboteur_test, a_bomb_taken_mid_walk_clears_the_assignment) {
 object_handle g_icon_removed = OBJECT_HANDLE_NONE;
 
 TEST_F(saboteur_test, a_planted_bomb_clears_the_assignment_the_mark_and_the_map_icon) {
-  ai_planner_services_get().map_icon_remove = [](object_handle owner) { g_icon_removed = owner; };
+  interface_services_get().ai_map_icon_remove = [](object_handle owner) { g_icon_removed = owner; };
   g_icon_removed = OBJECT_HANDLE_NONE;
   n_->npc_flags[2] |= NPC_F2_MAP_ICON;
   ai_action* plant = action("saboteur_bomb_action");

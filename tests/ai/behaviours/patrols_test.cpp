@@ -19,7 +19,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/object_names.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace patrol_cases {
 namespace {
@@ -66,14 +66,14 @@ class patrol_scene : public behaviour_bed::soldier_test {
     ASSERT_NE(squad_, nullptr);
     for (npc* n : {soldier_, member_}) n->ai_info->duty.patrol = patrol_->handle;
     events().clear();
-    script_hooks_get().raise_event = [](int event, uint32_t a, uint32_t b) {
+    script_services_get().raise_event = [](int event, uint32_t a, uint32_t b) {
       if (event == PATROL_NODE_EVENT) events().push_back({a, b});
     };
     g_control = 1.0f;
     character_world_state_services_get().district_control_ratio = [](const human*) { return g_control; };
   }
   void TearDown() override {
-    script_hooks_reset();
+    script_services_reset();
     squad_object_hooks_reset();
     character_world_state_services_reset();
     for (int32_t id : orders_made_) orders_free_by_id(id);

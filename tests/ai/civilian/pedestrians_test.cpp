@@ -31,6 +31,7 @@
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/ambient_population.h"
 #include "world/spatial_index.h"
+#include "services/interface_services.h"
 
 namespace pedestrian_cases {
 namespace {
@@ -372,7 +373,7 @@ TEST_F(pedestrian_test, a_yell_needs_a_car_faster_than_2_m_s_with_a_driver) {
 TEST_F(pedestrian_test, a_cut_line_stops_and_ends_its_subtitle_only_at_priority_4_or_lower) {
   static int ends = 0;
   ends = 0;
-  behaviour_hooks_get().hud_message_end = [](uint32_t) { ++ends; };
+  interface_services_get().hud_message_end = [](uint32_t) { ++ends; };
   struct cases {
     int priority;
     bool cut;

@@ -25,6 +25,7 @@
 #include "world/nav_mesh_records.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
+#include "services/audio_services.h"
 
 namespace vehicle_flight_cases {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(demolition_test, the_safehouse_thanks_once_never_from_a_vururedo_and_arri
   house->visible = true;
   static int thanks = 0;
   thanks = 0;
-  behaviour_hooks_get().radio_line_from_character = [](const char* line, object_handle, int priority) {
+  audio_services_get().radio_line_from_character = [](const char* line, object_handle, int priority) {
     thanks += std::string(line) == "act_ha_00A_thanks" && priority == 2;
   };
   static int left_squad = 0;

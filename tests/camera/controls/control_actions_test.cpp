@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "tests/camera/controls/controls_fixture.h"
 

@@ -20,11 +20,11 @@
 #include "render/assets/cloth.h"
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_owner.h"
-#include "render/assets/cloth_sound.h"
 #include "render/scene/effect_hooks.h"
 #include "tests/build_paths.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tools/cloth_sim_writer.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ struct cloth_fixture : testing::Test {
     cloth_set_enabled(true);
     cloth_set_calm(false);
     weather_set_wind_speed(0.0f);
-    cloth_sound_hooks_get().listener_position = audio_listener_position;
-    cloth_sound_hooks_get().foley_play_3d = hear_flap;
+    audio_services_get().cloth_listener_position = audio_listener_position;
+    audio_services_get().cloth_foley_play_3d = hear_flap;
     render_effect_hooks_get().wind_speed = weather_wind_speed;
     g_flaps = flap_sounds{};
     cloth_sims_clear();
@@ -98,7 +98,7 @@ struct cloth_fixture : testing::Test {
     for (cloth_instance* c : made) cloth_instance_release(c);
     cloth_sims_clear();
     weather_set_wind_speed(0.0f);
-    cloth_sound_hooks_reset();
+    audio_services_reset();
     render_effect_hooks_reset();
   }
 

@@ -13,6 +13,7 @@
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_state.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -242,9 +243,8 @@ TEST_F(automobile_input_test, a_swinging_door_collides_with_its_own_filter_from_
 
 TEST_F(automobile_input_test, the_horn_plays_once_for_5000_ms_and_is_released) {
   g_recorded = recorded{};
-  automobile_input_hooks& hooks = automobile_input_hooks_get();
-  hooks.horn_play = [](int, const vector3&, const vector3&) { return ++g_recorded.horn_plays; };
-  hooks.horn_release = [](int, int32_t ms) {
+  audio_services_get().horn_play = [](int, const vector3&, const vector3&) { return ++g_recorded.horn_plays; };
+  audio_services_get().horn_release = [](int, int32_t ms) {
     EXPECT_EQ(ms, 100);
     ++g_recorded.horn_releases;
   };

@@ -15,6 +15,7 @@
 #include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/object_classes.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -25,14 +26,14 @@ class vehicle_contact_sounds : public automobile_test {
  protected:
   void SetUp() override {
     automobile_test::SetUp();
-    saved_audio_ = vehicle_audio_hooks_get();
-    vehicle_audio_hooks_reset();
+    saved_audio_ = audio_services_get();
+    vehicle_audio_reset();
     vehicle_audio_record_clear();
     vehicle_contact_hooks_reset();
     game_clock_reset();
   }
   void TearDown() override {
-    vehicle_audio_hooks_get() = saved_audio_;
+    audio_services_get() = saved_audio_;
     vehicle_audio_record_clear();
     automobile_test::TearDown();
   }
@@ -52,7 +53,7 @@ class vehicle_contact_sounds : public automobile_test {
     vehicle_contact_sound(a, part, nullptr, a->position, UP, 0, speed, 0.0f, false);
     return vehicle_audio_record_get().foley_plays > before ? vehicle_audio_record_get().last_foley : -1;
   }
-  vehicle_audio_hooks saved_audio_{};
+  audio_services saved_audio_{};
 };
 
 TEST_F(vehicle_contact_sounds, impacts_by_speed_slots_and_state) {
@@ -76,10 +77,10 @@ TEST_F(vehicle_contact_sounds, impacts_by_speed_slots_and_state) {
   for (automobile_contact_slot& s : a->impact_slots) vehicle_contact_slot_stop(&s);
   for (int i = 0; i < AUTOMOBILE_CONTACT_SLOTS; ++i) EXPECT_EQ(impact(a, 5.0f), LOW);
   EXPECT_EQ(impact(a, 5.0f), -1);
-  vehicle_audio_hooks_get().foley_stop(a->impact_slots[0].sound, 0);
+  audio_services_get().vehicle_foley_stop(a->impact_slots[0].sound, 0);
   EXPECT_EQ(impact(a, 5.0f), LOW) << "a slot whose sound ended is free again";
   // A new impact waits 250 ms after the last one.
-  vehicle_audio_hooks_get().foley_stop(a->impact_slots[0].sound, 0);
+  audio_services_get().vehicle_foley_stop(a->impact_slots[0].sound, 0);
   vehicle_contact_sound(a, -1, nullptr, a->position, UP, 0, 5.0f, 0.0f, false);
   EXPECT_EQ(vehicle_audio_playing_count(LOW), 3) << "the repeat timer holds it back";
   game_clock_advance(250000, 250000);

@@ -10,6 +10,7 @@
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_sounds.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -19,21 +20,21 @@ class vehicle_sounds : public automobile_test {
  protected:
   void SetUp() override {
     automobile_test::SetUp();
-    saved_audio_ = vehicle_audio_hooks_get();
+    saved_audio_ = audio_services_get();
     saved_tweaks_ = g_vehicle_tweaks;
-    vehicle_audio_hooks_reset();
+    vehicle_audio_reset();
     vehicle_audio_record_clear();
     game_clock_reset();
   }
   void TearDown() override {
-    vehicle_audio_hooks_get() = saved_audio_;
+    audio_services_get() = saved_audio_;
     g_vehicle_tweaks = saved_tweaks_;
     vehicle_audio_record_clear();
     game_camera() = game_camera_record{};
     automobile_test::TearDown();
   }
   static void advance_ms(int64_t ms) { game_clock_advance(ms * 1000, ms * 1000); }
-  vehicle_audio_hooks saved_audio_{};
+  audio_services saved_audio_{};
   vehicle_tweak_values saved_tweaks_{};
 };
 
@@ -126,7 +127,7 @@ TEST_F(vehicle_sounds, five_seconds_at_rest_stop_the_tyre_sounds_once_and_motion
   ASSERT_NE(a, nullptr);
   physkit_body_set_linear_velocity(a->body, vector3{});
   int32_t& skid = a->wheel_states[0].handles[AUTOMOBILE_WHEEL_SKID_SOUND];
-  skid = vehicle_audio_hooks_get().foley_play(7, &a->position);
+  skid = audio_services_get().vehicle_foley_play(7, &a->position);
   automobile_tyre_effects(a);
   advance_ms(4990);
   automobile_tyre_effects(a);

@@ -45,6 +45,7 @@ class vehicle_damage : public vehicle_interaction_test {
     g_vehicle_tweaks.damage_multiplier_npc_vehicle = 1.0f;
     vehicle_damage_counts_clear();
     vehicle_damage_notes_clear();
+    vehicle_damage_hooks_reset();  // the recording stand-ins, in place of the game's script events
     vehicle_wreck_view& view = vehicle_wreck_view_get();
     view.camera_distance = distance_from_origin;
     view.box_visible = on_screen;

@@ -9,6 +9,7 @@
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_locomotion.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -127,17 +128,17 @@ TEST(walker_thrust_sound, it_stops_250_ms_after_the_last_thrusting_step) {
   vehicle_audio_record_clear();
   walker w;
   int foley = -1;
-  ASSERT_EQ(vehicle_audio_hooks_get().foley_get_id("walker_thrust", &foley), 0);
-  w.thrust_sound = vehicle_audio_hooks_get().foley_play(foley, nullptr);
+  ASSERT_EQ(audio_services_get().vehicle_foley_get_id("walker_thrust", &foley), 0);
+  w.thrust_sound = audio_services_get().vehicle_foley_play(foley, nullptr);
   ASSERT_NE(w.thrust_sound, -1);
   timestamp_set(w.thrust_sound_timer, 250);  // the last thrusting step
   game_clock_advance(240000, 240000);
   walker_thrust_sound_check(&w);
-  EXPECT_TRUE(vehicle_audio_hooks_get().foley_playing(w.thrust_sound)) << "240 ms on";
+  EXPECT_TRUE(audio_services_get().vehicle_foley_playing(w.thrust_sound)) << "240 ms on";
   const int sound = w.thrust_sound;
   game_clock_advance(20000, 20000);
   walker_thrust_sound_check(&w);
-  EXPECT_FALSE(vehicle_audio_hooks_get().foley_playing(sound)) << "260 ms on";
+  EXPECT_FALSE(audio_services_get().vehicle_foley_playing(sound)) << "260 ms on";
   EXPECT_EQ(w.thrust_sound, -1);
   EXPECT_FALSE(timestamp_valid(w.thrust_sound_timer));
 }

@@ -33,11 +33,11 @@
 #include "world/level_objects/zone_object.h"
 #include "world/object_classes.h"
 #include "world/player_services.h"
-#include "world/script_hooks.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
 #include "world/zone_files.h"
 #include "world/zone_grid.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -397,11 +397,11 @@ TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_o
 TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
   const vector3 c = zone_center_from_name("terr_08_08");
   make_zone("terr_08_08", "0x880000", c.x, c.z);
-  script_hooks_get().load_file = script_load_file;  // the scripts' loader, as the game wires it
+  script_services_get().load_file = script_load_file;  // the scripts' loader, as the game wires it
   ASSERT_TRUE(world_request_level_load("terr_08_08", w_, true, false, -1));
   game_state_queue_clear();
   EXPECT_FALSE(level_start());
-  script_hooks_reset();
+  script_services_reset();
   EXPECT_NE(std::string(message()).find("no mission scripts"), std::string::npos) << message();
   world_release();
   EXPECT_EQ(w_->loaded_zone_count, 0);

@@ -11,7 +11,7 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class ambush_region_test : public road_world {
     road_world::SetUp();
     g_events.clear();
     g_mission = false;
-    script_hooks_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
+    script_services_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
     activity_services_get().mission_or_modal_running = [] { return g_mission; };
     squad_tables_clear();
     xml_node* t = xtbl_open_text(
@@ -39,7 +39,7 @@ class ambush_region_test : public road_world {
   }
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
-    script_hooks_reset();
+    script_services_reset();
     level_area_hooks_reset();
     activity_services_get().mission_or_modal_running = activity_services_defaults().mission_or_modal_running;
     road_world::TearDown();

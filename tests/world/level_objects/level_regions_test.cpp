@@ -24,7 +24,7 @@
 #include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/trigger_region.h"
 #include "world/level_objects/upgrade_node.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ class level_regions_test : public road_world {
     g_member_alive.clear();
     g_multi_match = multi_match_state();
     safehouses_world_load();
-    script_hooks_get().raise_event = [](int event, uint32_t a, uint32_t) { g_events.push_back({event, a}); };
+    script_services_get().raise_event = [](int event, uint32_t a, uint32_t) { g_events.push_back({event, a}); };
     activity_hooks_get().mission_running = [] { return g_mission; };
     level_region_hooks_get().human_view = view_of;
     level_area_hooks_get().character_info = character_of;
@@ -93,7 +93,7 @@ class level_regions_test : public road_world {
     local_player_set_handle(OBJECT_HANDLE_NONE);
     g_multi_match = multi_match_state();
     metrics_mode = METRICS_OFF;
-    script_hooks_reset();
+    script_services_reset();
     activity_hooks_reset();
     level_region_hooks_reset();
     level_area_hooks_reset();

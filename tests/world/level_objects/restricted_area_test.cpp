@@ -7,7 +7,7 @@
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/restricted_area.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -31,13 +31,13 @@ class restricted_area_test : public road_world {
     road_world::SetUp();
     restricted_areas_world_load();
     g_events.clear();
-    script_hooks_get().raise_event = record_event;
+    script_services_get().raise_event = record_event;
     player_ = probe({0, 0, -100}, zone_);
     local_player_set_handle(player_->handle);
   }
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
-    script_hooks_reset();
+    script_services_reset();
     level_area_hooks_reset();
     road_world::TearDown();
   }

@@ -13,7 +13,7 @@
 #include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/squad_life.h"
 #include "world/player_services.h"
-#include "world/script_hooks.h"
+#include "services/script_services.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class squad_test : public road_world {
     g_zone = zone_;
     g_vehicle = squad_vehicle_view{};
     g_vehicle_seen = false;
-    script_hooks_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
+    script_services_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
     activity_hooks_get().mission_running = [] { return g_mission; };
     squad_object_hooks& h = squad_object_hooks_get();
     h.member = [](object_handle m, squad_member_view* out) {
@@ -95,7 +95,7 @@ class squad_test : public road_world {
   }
   void TearDown() override {
     local_player_set_handle(OBJECT_HANDLE_NONE);
-    script_hooks_reset();
+    script_services_reset();
     activity_hooks_reset();
     squad_object_hooks_reset();
     squad_definition_hooks_reset();

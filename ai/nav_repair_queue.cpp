@@ -11,6 +11,7 @@
 #include "base/sync.h"
 #include "destruction/destroyed_volumes.h"
 #include "destruction/object_mover.h"
+#include "services/script_services.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/cover_node.h"
 #include "world/level_objects/guard_node.h"
@@ -19,7 +20,6 @@
 #include "world/level_objects/path_road.h"
 #include "world/object_attach.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "characters/human_voice.h"
 #include "characters/human_weapons.h"
 #include "characters/npc.h"
+#include "services/interface_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_fire.h"
 #include "weapons/weapon.h"
 #include "world/level_objects/squad.h"
-#include "services/interface_services.h"
 
 namespace {
 

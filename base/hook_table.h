@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 constexpr int HOOK_TABLE_CAPACITY = 256;
 
 struct hook_table_record {

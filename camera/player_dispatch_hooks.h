@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-
 class object;
 class player;
 

@@ -399,7 +399,7 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   kill_statistics(victim, attacker, weapon);
   // 13.
   if (attacker_player)
-    script_services_get().script_raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle, OBJECT_HANDLE_NONE);
+    script_services_get().raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle, OBJECT_HANDLE_NONE);
   // 14.
   if (victim->ladder.foley != -1) {
     audio_services_get().sound_stop(victim->ladder.foley);

@@ -64,7 +64,7 @@ void death_tell_others(human* h) {
     }
   }
   if (is_player(h)) return;
-  script_services_get().script_raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
   character_ai_services_get().nav_obstacle_unregister(h);
 }
 

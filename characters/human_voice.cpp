@@ -162,7 +162,7 @@ void end_line(human* h) {
 
 void follow(human* h) {
   if (h->voice_sound == -1 || (h->human_flags[3] & HUMAN_F3_VOICE_NON_POSITIONAL)) return;
-  audio_services_get().foley_set_position(h->voice_sound, is_local_player(h) ? vector3{} : human_eye(h));
+  audio_services_get().sound_set_position(h->voice_sound, is_local_player(h) ? vector3{} : human_eye(h));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void keep_out_of_zone_state(const human* h, object* weapon) {
 }
 
 void raise_weapon_event(int event, const weapon_row_view& view) {
-  script_services_get().script_raise_event(event, static_cast<uint32_t>(view.index), OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(event, static_cast<uint32_t>(view.index), OBJECT_HANDLE_NONE);
 }
 
 // Hangs the weapon on the human's rig point named by the row's Attachment_prop.

@@ -17,13 +17,13 @@
 #include "destruction/world_state_services.h"
 #include "destruction/zvk_mover.h"
 #include "services/activity_services.h"
+#include "services/interface_services.h"
+#include "services/multiplayer_services.h"
 #include "services/script_services.h"
 #include "world/building_tracker.h"
 #include "world/gameplay_properties.h"
 #include "world/materials.h"
 #include "world/world.h"
-#include "services/interface_services.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

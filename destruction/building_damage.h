@@ -80,7 +80,7 @@ struct building_damage_hooks {
                       int event);  // object_mover hooks: 0 destroyed, 1 death, 2 post-damage, 3 fully destroyed
   void (*telemetry)(int kind, zvk_mover* mover);
   void (*hud_propaganda)(zvk_mover* mover);
-  void (*player_report)(zvk_mover* mover, bool mining);      // mining, else supply crate
+  void (*player_report)(zvk_mover* mover, bool mining);  // mining, else supply crate
   int32_t (*smoke_create)(const vector3& position);
   void (*damage_stimulus)(zvk_mover* mover, const vector3& position, object_handle attacker, float damage);
   int32_t (*player_play_time)(int mark);  // 0 the local player's play time, 1 its second mark (-1 none)

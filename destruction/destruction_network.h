@@ -17,4 +17,3 @@ struct destruction_frame_lists {
   int removed_buildings = 0;
   int removal_counts = 0;
 };
-

@@ -10,9 +10,9 @@
 #include "base/sync.h"
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue_internal.h"
+#include "services/multiplayer_services.h"
 #include "world/object.h"
 #include "world/world.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "physics/rigid_body.h"
 #include "render/assets/time_of_day.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "world/districts.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
@@ -20,7 +21,6 @@
 #include "world/level_objects.h"
 #include "world/object_stream.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "base/locked_pool.h"
 #include "destruction/object_mover.h"
 #include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "world/level_object_state.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
+#include "services/script_services.h"
 #include "world/effect_hooks.h"
 #include "world/explosion_info.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

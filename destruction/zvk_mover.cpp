@@ -17,6 +17,7 @@
 #include "physics/physics_memory.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "services/script_services.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
 #include "world/materials.h"
@@ -25,7 +26,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -261,7 +261,8 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   if (!info || beyond_streaming(info, position)) return;
   ++g_applied;
   g_last_applied_position = position;
-  if (multi_match_active() && multi_is_host()) multiplayer_services_get().send(info, source, owner, position, orientation, weapon);
+  if (multi_match_active() && multi_is_host())
+    multiplayer_services_get().send(info, source, owner, position, orientation, weapon);
   if (!multi_match_active()) activity_services_get().activities_notify(owner);
   turrets_note_explosion(position);
   shake_camera(info, position);

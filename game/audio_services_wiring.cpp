@@ -99,7 +99,7 @@ bool audio_services_wiring_install() {
   audio_services_get().foley_get_state = audiolib_foley_get_state;
   audio_services_get().foley_stop = foley_stop;
   audio_services_get().foley_resume = audiolib_foley_resume;
-  audio_services_get().foley_set_position = audio_sound_set_position;
+  audio_services_get().sound_set_position = audio_sound_set_position;
   audio_services_get().foley_set_volume = audiolib_foley_set_volume;
   audio_services_get().sound_stop = audiolib_sound_stop;
   audio_services_get().sound_audible_distance = audible_distance;
@@ -129,14 +129,11 @@ bool audio_services_wiring_install() {
   audio_services_get().cloth_listener_position = audio_listener_position;
   audio_services_get().cloth_foley_play_3d = audiolib_foley_play_3d;
   audio_services_get().loop_play = loop_play;
-  audio_services_get().sound_move = audio_sound_set_position;
   audio_services_get().loop_release = loop_release;
   audio_services_get().turret_sound_play = sound_play;
   audio_services_get().turret_sound_length_ms = sound_length;
   audio_services_get().turret_foley_play = foley_play;
   audio_services_get().vehicle_foley_play = vehicle_foley_play;
-  audio_services_get().foley_set_volume = audiolib_foley_set_volume;
-  audio_services_get().foley_set_position = audio_sound_set_position;
   audio_services_get().foley_release = foley_release;
   audio_services_get().vehicle_foley_stop = audio_sound_stop;
   audio_services_get().vehicle_foley_playing = audio_sound_is_playing;
@@ -145,9 +142,7 @@ bool audio_services_wiring_install() {
   audio_services_get().sound_prepare = audio_sound_play_once;
   audio_services_get().weapon_sound_play = audio_sound_play;
   audio_services_get().alr_play = audio_alr_play;
-  audio_services_get().sound_set_position = audio_sound_set_position;
   audio_services_get().weapon_sound_stop = audio_sound_stop;
   audio_services_get().flyby_sound = flyby_sound;
-  audio_services_get().foley_find = audiolib_foley_find;
   return true;
 }

@@ -81,8 +81,7 @@ bool interface_services_wiring_install() {
   interface_services_get().money_message = hud_money_message;
   interface_services_get().message = message;
   interface_services_get().pickup_icon = hud_pickup_icon;
-  interface_services_get().item_tool_tip = hud_tool_tip;
-  interface_services_get().weapon_tool_tip = hud_tool_tip;
+  interface_services_get().tool_tip = hud_tool_tip;
   interface_services_get().hud_message = hud_message;
   interface_services_get().tool_tip_request = tool_tip;
   interface_services_get().replace_input_tags = text_replace_input_tags;

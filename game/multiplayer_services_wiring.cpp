@@ -48,7 +48,6 @@ bool multiplayer_services_wiring_install() {
   multiplayer_services_get().watchable = multi_is_watchable_player;
   multiplayer_services_get().next_teammate = next_teammate;
   multiplayer_services_get().prev_teammate = prev_teammate;
-  multiplayer_services_get().multi_mode_is_team_mode = multi_mode_is_team_mode;
   multiplayer_services_get().network_mass = network_mass;
   multiplayer_services_get().frame_is_open = multi_destruction_frame_is_open;
   multiplayer_services_get().frame_open = multi_destruction_frame_open;

@@ -16,8 +16,6 @@ bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
 
 void script_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
 
-void script_event(int event, object_handle handle) { script_raise_event(event, handle, OBJECT_HANDLE_NONE); }
-
 void script_event(int event, float a, float b) {
   campaign_notice_event(event, a, b);
   script_raise_event_values(event, a, b);
@@ -28,15 +26,11 @@ void script_event(int event, float a, float b) {
 // MINIMAL: the mission scripts are not built; every slot of script_services keeps its default (each
 // named in its header) until they land and install theirs here.
 bool script_services_wiring_install() {
-  script_services_get().script_raise_event = script_raise_event;
-  script_services_get().mission_or_activity_running = mission_or_activity_running;
-  script_services_get().script_event = object_event;
-  script_services_get().item_script_event = script_event;
-  script_services_get().vehicle_script_event = script_event;
-  script_services_get().weapon_script_event = script_event;
-  script_services_get().turret_script_event = script_raise_event;
-  script_services_get().script_event_values = script_event;
   script_services_get().raise_event = script_raise_event;
+  script_services_get().mission_or_activity_running = mission_or_activity_running;
+  script_services_get().raise_object_event = object_event;
+  script_services_get().vehicle_script_event = script_event;
+  script_services_get().script_event_values = script_event;
   script_services_get().raise_event_value = script_raise_event_value;
   script_services_get().load_file = script_load_file;
   script_services_get().state_save = script_state_save;

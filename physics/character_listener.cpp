@@ -13,10 +13,10 @@
 #include "physics/thrown_items.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
+#include "services/script_services.h"
 #include "world/camera_hooks.h"
 #include "world/mover_rules.h"
 #include "world/object.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"
-#include "world/object.h"
 #include "services/script_services.h"
+#include "world/object.h"
 
 const float RAGDOLL_SHOT_FACTOR[12] = {0.5f, 2.0f, 5.0f, 5.0f, 2.0f, 2.0f, 0.8f, 0.8f, 0.01f, 0.01f, 0.125f, 0.125f};
 

@@ -72,7 +72,6 @@ struct audio_services {
   int (*foley_get_state)(int sound);
   void (*foley_stop)(int sound);
   void (*foley_resume)(int sound);
-  void (*foley_set_position)(int sound, const vector3& position);
   void (*foley_set_volume)(int sound, float volume, int32_t ramp_ms);
   // Stops a playing sound by its handle.
   void (*sound_stop)(int32_t sound);
@@ -181,7 +180,6 @@ struct audio_services {
   // ---- asked by the weapons, answered today by a stand-in ----
   // The audio library's loops and cues: the defaults play nothing (-1).
   int (*loop_play)(int sound, const vector3& position);
-  void (*sound_move)(int instance, const vector3& position);
   void (*loop_release)(int instance);
   int (*turret_sound_play)(int sound, const vector3& position, int32_t delay_ms);
   int32_t (*turret_sound_length_ms)(int sound);
@@ -189,6 +187,7 @@ struct audio_services {
   // Sounds (none by default): one-shots, attack-loop-release loops, position and release.
   int (*weapon_sound_play)(int sound, const vector3& position, float volume);
   int (*alr_play)(int sound, const vector3& position, float volume);
+  // Moves a playing sound instance (the weapons', the vehicles' foley and the turrets' sounds).
   void (*sound_set_position)(int instance, const vector3& position);
   void (*weapon_sound_stop)(int instance, int fade_ms);
   // A sound played once with flags (256 prepares it); nothing by default.

@@ -185,9 +185,7 @@ struct interface_services {
   // Dropped by default.
   void (*pickup_icon)(const char* icon, int amount, int total, bool full);
   // A tool tip by name. Dropped by default.
-  void (*item_tool_tip)(const char* name);
-  // A tool tip by name (nothing by default).
-  void (*weapon_tool_tip)(const char* name);
+  void (*tool_tip)(const char* name);
   // ---- asked by the world and its level objects, answered today by a stand-in ----
   // A message on the secondary HUD list for a time.
   void (*secondary_message)(const char* text, float seconds);

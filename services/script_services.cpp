@@ -10,8 +10,6 @@ void no_event(int, object_handle) {}
 
 int32_t no_mission() { return -1; }
 
-void no_event_character(int, uint32_t, uint32_t) {}
-
 void no_restock_event(const inventory_entry*) {}
 
 void no_joined_event(object_handle) {}
@@ -34,17 +32,13 @@ bool script_points_none(general_mover*, float, int, int) { return false; }
 bool avoid_despawning_requested() { return false; }
 
 void no_event_2(int, uint32_t, uint32_t) {}
-void no_event_item(int, uint32_t) {}
-void no_script(int, object_handle) {}
 void no_event_value(int, uint32_t, float) {}
 bool no_scripts(const char*) { return true; }
 bool empty_state(cfile*) { return true; }
 void waiting_vehicle_script_event(int, object_handle, object_handle, float) {}
 void waiting_script_event_values(int, float, float) {}
 constexpr script_services WAITING{.mission_character = no_mission_character,
-                                  .script_event = no_event,
                                   .current_mission = no_mission,
-                                  .script_raise_event = no_event_character,
                                   .script_event_5 = no_restock_event,
                                   .script_event_joined = no_joined_event,
                                   .mission_running = no,
@@ -57,16 +51,14 @@ constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .objective_member = no_member,
                                   .script_point_damage = script_points_none,
                                   .avoid_despawning_requested = avoid_despawning_requested,
-.script_event_values = waiting_script_event_values,
-.vehicle_script_event = waiting_vehicle_script_event,
-.turret_script_event = no_event_2,
-.item_script_event = no_event_item,
-.weapon_script_event = no_script,
-.raise_event = no_event_2,
-.raise_event_value = no_event_value,
-.load_file = no_scripts,
-.state_save = empty_state,
-.state_load = empty_state};
+                                  .script_event_values = waiting_script_event_values,
+                                  .vehicle_script_event = waiting_vehicle_script_event,
+                                  .raise_event_value = no_event_value,
+                                  .load_file = no_scripts,
+                                  .state_save = empty_state,
+                                  .state_load = empty_state,
+                                  .raise_event = no_event_2,
+                                  .raise_object_event = no_event};
 script_services g_defaults = WAITING;
 script_services g_services = WAITING;
 

@@ -21,14 +21,8 @@ struct script_services {
   // ---- asked by the AI ----
   // The running mission counts the character as one of its own.
   bool (*mission_character)(const npc* n);
-  // ---- asked by the camera and controls ----
-  // Raises a script event with an object argument (goes nowhere by default).
-  void (*script_event)(int event, object_handle object);
   // MINIMAL: the current mission index, -1 outside a mission; no mission runs.
   int32_t (*current_mission)();
-  // ---- asked by the characters ----
-  // Raises a mission-script event with up to two handles.
-  void (*script_raise_event)(int event, uint32_t handle_a, uint32_t handle_b);
   // MINIMAL: script event 5 with a restocked weapon's row, and event 31 with a character that
   // joined the player's squad, go nowhere.
   void (*script_event_5)(const inventory_entry* e);
@@ -57,22 +51,19 @@ struct script_services {
   void (*script_event_values)(int event, float a, float b);
   // ---- asked by the vehicles, answered today by a stand-in ----
   void (*vehicle_script_event)(int event, object_handle a, object_handle b, float value);
-  // ---- asked by the weapons, answered today by a stand-in ----
-  // A script event with two handles (nothing by default).
-  void (*turret_script_event)(int event, uint32_t handle_a, uint32_t handle_b);
-  // A mission-script event of a kind with the item's handle. Dropped by default.
-  void (*item_script_event)(int kind, uint32_t item);
-  // A mission-script event with an object (none by default).
-  void (*weapon_script_event)(int event, object_handle handle);
-  // ---- asked by the world and its level objects, answered today by a stand-in ----
-  // The script subsystem's events, loader and saved state.
-  void (*raise_event)(int event, uint32_t handle_a, uint32_t handle_b);
   // An event about one object with a value (a mover's damage fraction).
   void (*raise_event_value)(int event, uint32_t handle, float value);
   // Loads every script of the territory; false with a reason when it cannot.
   bool (*load_file)(const char* territory);
   bool (*state_save)(cfile* file);
   bool (*state_load)(cfile* file);
+  // ---- raised by every folder ----
+  // A mission-script event with up to two objects (the characters, the weapons, the world's level
+  // objects, destruction, physics and the AI raise them); nothing by default.
+  void (*raise_event)(int event, uint32_t handle_a, uint32_t handle_b);
+  // A mission-script event with one object (the camera, the weapons and their pick-ups); nothing
+  // by default.
+  void (*raise_object_event)(int event, object_handle object);
 };
 script_services& script_services_get();
 // The defaults the live table returns to: the waiting answers, and the stand-ins the lower folders

@@ -149,7 +149,7 @@ void vehicle_audio_hooks_stand_ins(bool reset) {
   HOOK_STAND_IN(audio_services, vehicle_foley_get_id, foley_get_id, reset);
   HOOK_STAND_IN(audio_services, vehicle_foley_play, foley_play, reset);
   HOOK_STAND_IN(audio_services, foley_set_volume, foley_set_volume, reset);
-  HOOK_STAND_IN(audio_services, foley_set_position, foley_set_position, reset);
+  HOOK_STAND_IN(audio_services, sound_set_position, foley_set_position, reset);
   HOOK_STAND_IN(audio_services, foley_release, foley_release, reset);
   HOOK_STAND_IN(audio_services, vehicle_foley_stop, foley_stop, reset);
   HOOK_STAND_IN(audio_services, vehicle_foley_playing, foley_playing, reset);

@@ -8,7 +8,6 @@
 
 #include "base/vector.h"
 
-
 // The stand-ins' engine sounds and wave banks, for tables and tests that name them.
 constexpr int VEHICLE_AUDIO_ENGINE_SOUNDS = 4;
 extern const char* const VEHICLE_AUDIO_ENGINE_SOUND_NAMES[VEHICLE_AUDIO_ENGINE_SOUNDS];

@@ -11,6 +11,7 @@
 #include "characters/player.h"
 #include "effects/object_effect.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle.h"
@@ -19,7 +20,6 @@
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ void vehicle_contact_slots_update(automobile* car) {
   if (!car) return;
   for (automobile_contact_slot& s : car->impact_slots) {
     if (s.sound != -1 && audio_services_get().vehicle_foley_playing(s.sound))
-      audio_services_get().foley_set_position(s.sound, vector3_to_world(s.position, car->position, car->orientation));
+      audio_services_get().sound_set_position(s.sound, vector3_to_world(s.position, car->position, car->orientation));
     effect_check(s.effect);
   }
   for (int i = 0; i < AUTOMOBILE_CONTACT_SLOTS; ++i) {
@@ -238,7 +238,7 @@ void vehicle_contact_slots_update(automobile* car) {
                          0.0f, 1.0f)
             : 0.0f;
     if (s.sound != -1) {
-      audio_services_get().foley_set_position(s.sound, position);
+      audio_services_get().sound_set_position(s.sound, position);
       audio_services_get().foley_set_volume(s.sound, volume, VEHICLE_CONTACT_VOLUME_RAMP_MS);
     }
     if (object_effect* e = object_effect_from_handle(s.effect)) {

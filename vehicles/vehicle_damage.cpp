@@ -309,7 +309,7 @@ bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const
           ? std::clamp(static_cast<float>(v->hit_points) / static_cast<float>(v->max_hit_points), 0.0f, 1.0f)
           : 0.0f;
   script_services_get().vehicle_script_event(VEHICLE_EVENT_DAMAGED, v->handle,
-                                          culprit ? culprit->handle : OBJECT_HANDLE_NONE, ratio);
+                                             culprit ? culprit->handle : OBJECT_HANDLE_NONE, ratio);
   // 16.6 Thresholds.
   if (v->hit_points > vehicle_smoke_threshold(v)) return true;
   const bool special = nano_weapon(weapon);
@@ -664,9 +664,10 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   human* player = damage_local_player();
   if (player && culprit == player) {
     script_services_get().vehicle_script_event(VEHICLE_EVENT_KILLED_BY_PLAYER, v->handle, OBJECT_HANDLE_NONE,
-                       static_cast<float>(vehicle_get_team(v)));
+                                               static_cast<float>(vehicle_get_team(v)));
     if (object* ride = human_get_vehicle(player))
-      script_services_get().vehicle_script_event(VEHICLE_EVENT_PLAYER_VEHICLE_KILL, ride->handle, OBJECT_HANDLE_NONE, 0.0f);
+      script_services_get().vehicle_script_event(VEHICLE_EVENT_PLAYER_VEHICLE_KILL, ride->handle, OBJECT_HANDLE_NONE,
+                                                 0.0f);
   }
   script_services_get().vehicle_script_event(VEHICLE_EVENT_DESTROYED, v->handle, OBJECT_HANDLE_NONE, 0.0f);
   if (nano_weapon(weapon)) vehicle_nano_hit(v, true, killer, vector3{});

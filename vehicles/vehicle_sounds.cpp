@@ -55,7 +55,6 @@ constexpr int WHEEL_EFFECT_SLOTS[] = {AUTOMOBILE_WHEEL_ROLLING_EFFECT, AUTOMOBIL
 constexpr int WHEEL_SOUND_SLOTS[] = {AUTOMOBILE_WHEEL_SKID_SOUND, AUTOMOBILE_WHEEL_PEEL_SOUND,
                                      AUTOMOBILE_WHEEL_BRAKE_SOUND};
 
-
 hk_custom_vehicle_instance* instance_of(automobile* car) {
   return car && car->physics_built ? car->physics.instance : nullptr;
 }
@@ -95,7 +94,7 @@ void tyre_sound(automobile* car, int32_t* slot, bool on, int foley, float volume
   } else {
     audio_services_get().foley_set_volume(*slot, volume, TYRE_VOLUME_RAMP_MS);
   }
-  if (*slot != -1 && positional) audio_services_get().foley_set_position(*slot, position);
+  if (*slot != -1 && positional) audio_services_get().sound_set_position(*slot, position);
 }
 
 void stop_sound(automobile* car, int32_t* slot) { tyre_sound(car, slot, false, -1, 0.0f, vector3{}); }
@@ -148,7 +147,7 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
             u >= t.automobile_engine_peel_min_accelerator && vector3_dot(v, v) < t.automobile_engine_peel_max_speed_sq)
           car->peel_sound = play_at(row.engine_peel, car, !local);
       } else if (!local) {
-        audio_services_get().foley_set_position(car->peel_sound, car->position);
+        audio_services_get().sound_set_position(car->peel_sound, car->position);
       }
     } else if (car->peel_sound != -1) {
       audio_services_get().vehicle_foley_stop(car->peel_sound, PEEL_STOP_FADE_MS);
@@ -164,7 +163,7 @@ void automobile_engine_update(automobile* car, int32_t loop, float dmg) {
       car->gear_sound = -1;
     }
   } else if (!local) {
-    audio_services_get().foley_set_position(car->gear_sound, car->position);
+    audio_services_get().sound_set_position(car->gear_sound, car->position);
     car->upshift_pending = 0;
   }
 }
@@ -506,9 +505,9 @@ void automobile_tyre_effects(automobile* car) {
     int32_t& brake_sound = s.handles[AUTOMOBILE_WHEEL_BRAKE_SOUND];
     tyre_sound(car, &brake_sound, touching && braking, brake_foley, 1.0f, point);
     if (brake_sound != -1) {
-      audio_services_get().foley_set_volume(brake_sound,
-                               std::clamp(safe_ratio(-slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f, 1.0f),
-                               VOLUME_RAMP_MS);
+      audio_services_get().foley_set_volume(
+          brake_sound, std::clamp(safe_ratio(-slip, t.automobile_brake_max_volume_velocity, 1.0f), 0.0f, 1.0f),
+          VOLUME_RAMP_MS);
       brake_slip = std::max(brake_slip, std::fabs(slip));
     }
     if (surface && surface->has_tint) {

@@ -22,6 +22,7 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_types.h"
 #include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/ai_services.h"
@@ -31,7 +32,6 @@
 #include "weapons/weapon_table.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -131,11 +131,13 @@ void update_sounds(weapon* w, human* h, bool held, bool connected) {
     if (timestamp_elapsed(w->hit_loop_timer)) release(&w->sound_instance);
   } else if (connected) {
     release(&w->loop_sound);
-    if (w->sound_instance < 0 && hit_sound >= 0) w->sound_instance = audio_services_get().alr_play(hit_sound, h->position, 1.0f);
+    if (w->sound_instance < 0 && hit_sound >= 0)
+      w->sound_instance = audio_services_get().alr_play(hit_sound, h->position, 1.0f);
     timestamp_set(w->hit_loop_timer, ARC_HIT_LOOP_MS);
   } else {
     if (timestamp_elapsed(w->hit_loop_timer)) release(&w->sound_instance);
-    if (w->loop_sound < 0 && fire_sound >= 0) w->loop_sound = audio_services_get().alr_play(fire_sound, h->position, 1.0f);
+    if (w->loop_sound < 0 && fire_sound >= 0)
+      w->loop_sound = audio_services_get().alr_play(fire_sound, h->position, 1.0f);
   }
 }
 

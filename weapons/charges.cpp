@@ -22,6 +22,7 @@
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "services/script_services.h"
@@ -34,7 +35,6 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/human_actor.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -285,7 +285,7 @@ bool player_detonate_remote_charges(object_handle owner) {
   human* h = is_human(o) && o->subtype == OBJECT_SUBTYPE_PLAYER ? human_of(o) : nullptr;
   if (h) after_detonation_command(h, scheduled);
   if (scheduled) {
-    script_services_get().script_raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
+    script_services_get().raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
     if (is_local_player(o)) timestamp_set(g_grace, CHARGE_GRACE_MS);
   }
   return result;

@@ -7,11 +7,11 @@
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
+#include "services/audio_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/weapon_records.h"
-#include "services/audio_services.h"
 
 namespace {
 

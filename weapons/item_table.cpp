@@ -13,11 +13,11 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
+#include "services/audio_services.h"
 #include "weapons/item_containers.h"
 #include "world/effect_hooks.h"
 #include "world/inventory_items.h"
 #include "world/table_fields.h"
-#include "services/audio_services.h"
 
 namespace {
 

@@ -15,7 +15,10 @@
 #include "characters/inventory.h"
 #include "characters/player.h"
 #include "physics/casts.h"
+#include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "weapons/level_object_services.h"
@@ -27,9 +30,6 @@
 #include "world/object_attach.h"
 #include "world/object_moved.h"
 #include "world/world.h"
-#include "services/audio_services.h"
-#include "services/interface_services.h"
-#include "services/script_services.h"
 
 namespace {
 
@@ -140,7 +140,8 @@ bool give_item_safehouse(object* c, item* it, touch_out* out) {
   w->magazine_rounds = weapon_get_magazine_size(w);
   w->reserve_rounds = std::max(0, weapon_get_max_rounds(w) - w->magazine_rounds);
   const int32_t gained = w->magazine_rounds + w->reserve_rounds - before;
-  if (gained != 0) interface_services_get().pickup_icon(w->winfo->icon_name, gained, w->magazine_rounds + w->reserve_rounds, false);
+  if (gained != 0)
+    interface_services_get().pickup_icon(w->winfo->icon_name, gained, w->magazine_rounds + w->reserve_rounds, false);
   return true;
 }
 
@@ -157,12 +158,12 @@ bool give_salvage(object* c, item* it, touch_out*) {
   }
   if (material == 0 && random_int_range(0, 3) == 0) ++amount;
   // MINIMAL: the metrics log is not built; the pick-up is not recorded there.
-  interface_services_get().item_tool_tip("Salvage");
+  interface_services_get().tool_tip("Salvage");
   meta->salvage = std::min(SALVAGE_CAP, meta->salvage + amount);
   interface_services_get().pickup_icon("ui_hud_icon_salvage", amount, meta->salvage, false);
   const uint32_t handle = it->handle;
   destroy_item(it);
-  script_services_get().item_script_event(SCRIPT_EVENT_SALVAGE, handle);
+  script_services_get().raise_object_event(SCRIPT_EVENT_SALVAGE, handle);
   return true;
 }
 

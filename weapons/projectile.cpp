@@ -12,6 +12,7 @@
 #include "physics/collision_filter.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/charges.h"
 #include "weapons/item_table.h"
@@ -28,7 +29,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "characters/anim/anim_controller.h"
 #include "physics/rigid_body.h"
 #include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/charges.h"
 #include "weapons/exotic_rounds.h"
@@ -18,7 +19,6 @@
 #include "world/human_actor.h"
 #include "world/world.h"
 #include "world/world_box.h"
-#include "services/audio_services.h"
 
 namespace {
 

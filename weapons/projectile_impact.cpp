@@ -16,6 +16,7 @@
 #include "physics/casts.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/exotic_rounds.h"
 #include "weapons/hit_processing.h"
@@ -31,7 +32,6 @@
 #include "world/materials.h"
 #include "world/object_moved.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

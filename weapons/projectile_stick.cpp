@@ -21,6 +21,7 @@
 #include "physics/collision_filter.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/charges.h"
 #include "weapons/projectile.h"
@@ -34,7 +35,6 @@
 #include "world/object_type_registry.h"
 #include "world/property_helpers.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "camera/camera_modes.h"
 #include "physics/rigid_body.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

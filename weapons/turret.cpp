@@ -6,6 +6,7 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "destruction/building_damage.h"
+#include "services/script_services.h"
 #include "weapons/item_table.h"
 #include "weapons/shot_record.h"
 #include "weapons/turret_rig.h"
@@ -18,7 +19,6 @@
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 
@@ -394,7 +394,7 @@ void turret_kill(turret* t, const vector3* push, const vector3*) {
   destroy_weapon(t, t->primary_weapon);
   destroy_weapon(t, t->secondary_weapon);
   object_destroy(t, &world_main(), false);
-  script_services_get().turret_script_event(TURRET_DEATH_EVENT, handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(TURRET_DEATH_EVENT, handle, OBJECT_HANDLE_NONE);
 }
 
 void turret_apply_damage(turret* t, uint32_t amount, const vector3* push, const vector3* second) {

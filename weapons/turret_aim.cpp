@@ -15,6 +15,7 @@
 #include "characters/human_services.h"
 #include "characters/player.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
@@ -23,7 +24,6 @@
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -367,7 +367,7 @@ void turret_update_turning_sound(turret* t, float yaw_change, float frame_time) 
   } else if (t->turning_sound >= 0 && std::fabs(yaw_change) <= SOUND_STOP_SHARE * threshold) {
     turret_release_turning_sound(t);
   } else if (t->turning_sound >= 0) {
-    audio_services_get().sound_move(t->turning_sound, t->position);
+    audio_services_get().sound_set_position(t->turning_sound, t->position);
   }
 }
 

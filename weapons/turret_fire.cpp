@@ -17,6 +17,7 @@
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
@@ -31,7 +32,6 @@
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -102,8 +102,9 @@ void play_door_cue(turret* t, int sound, int count, const vector3& door, int32_t
   }
   const int plays = std::min((count + 3) / 4, DOOR_SOUNDS_MAX);
   for (int i = 0; i < plays; ++i)
-    audio_services_get().turret_sound_play(sound, t->position,
-                 static_cast<int32_t>(random_float_range(-DOOR_SOUND_JITTER_MS, DOOR_SOUND_JITTER_MS)) + spacing * i);
+    audio_services_get().turret_sound_play(
+        sound, t->position,
+        static_cast<int32_t>(random_float_range(-DOOR_SOUND_JITTER_MS, DOOR_SOUND_JITTER_MS)) + spacing * i);
 }
 
 void close_part_doors(object* vehicle, int part, bool sound, turret* t) {
@@ -148,7 +149,9 @@ void run_autofire(turret* t, weapon* primary) {
   if (!t->prefix_played && t->info->firing_prefix_sound >= 0) {
     audio_services_get().turret_sound_play(t->info->firing_prefix_sound, t->position, 0);
     // A prefix under 300 ms gives a timer that has run out: the shot follows next frame.
-    timestamp_set(t->autofire_timer, std::max(audio_services_get().turret_sound_length_ms(t->info->firing_prefix_sound) - PREFIX_LEAD_MS, 0));
+    timestamp_set(
+        t->autofire_timer,
+        std::max(audio_services_get().turret_sound_length_ms(t->info->firing_prefix_sound) - PREFIX_LEAD_MS, 0));
     t->prefix_played = 1;
     return;
   }

@@ -7,9 +7,9 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
+#include "services/audio_services.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon_table.h"
-#include "services/audio_services.h"
 
 const char* const TURRET_FLAG_NAMES[TURRET_FLAG_NAME_COUNT] = {"Transform to Tag",
                                                                "Maintain Constraint Stability",

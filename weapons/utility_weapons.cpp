@@ -25,6 +25,7 @@
 #include "physics/casts.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/item_table.h"
@@ -37,7 +38,6 @@
 #include "world/inventory_items.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

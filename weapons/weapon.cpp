@@ -11,6 +11,7 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_controller.h"
+#include "services/audio_services.h"
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/item_table.h"
@@ -25,7 +26,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -72,7 +72,28 @@ int no_zoom() { return 0; }
 // Defaults for weapons without their neighbours; the game installs the characters', effects',
 // sounds', stimuli's and match layer's own. MINIMAL: the defaults of unlimited_reserves,
 // ammo_upgrade_enabled and holder_unlimited_ammo stand in (see the table).
-const weapon_services_table DEFAULT_SERVICES{no_player, no, row_spread, plain_spread, not_scoped, loaded, no_effect, no_stop, no_param, no_stop, item_material_effect, item_material_effect_remove, no_stimulus, single_player, off, off, off, no_upgrade, no, own_action, no_use, no_zoom};
+const weapon_services_table DEFAULT_SERVICES{no_player,
+                                             no,
+                                             row_spread,
+                                             plain_spread,
+                                             not_scoped,
+                                             loaded,
+                                             no_effect,
+                                             no_stop,
+                                             no_param,
+                                             no_stop,
+                                             item_material_effect,
+                                             item_material_effect_remove,
+                                             no_stimulus,
+                                             single_player,
+                                             off,
+                                             off,
+                                             off,
+                                             no_upgrade,
+                                             no,
+                                             own_action,
+                                             no_use,
+                                             no_zoom};
 weapon_services_table g_services = DEFAULT_SERVICES;
 timestamp g_scope_sway_timer;
 
@@ -639,7 +660,7 @@ void weapon_finish_reload(weapon* w) {
   // The first pistol's last reserve rounds point the player to where more are found.
   if (w->reserve_rounds == 0 && holder && g_services.is_player(holder) && !g_services.is_multiplayer() &&
       w->winfo->name && strcasecmp(w->winfo->name, "viz_pistol") == 0)
-    interface_services_get().weapon_tool_tip("VIZ_Ammo");
+    interface_services_get().tool_tip("VIZ_Ammo");
 }
 
 void weapon_scale_dropped_ammo_with(weapon* w, float random_factor, float ammo_factor) {
@@ -671,7 +692,8 @@ void weapon_set_heat(weapon* w, float level) {
 }
 
 void weapon_play_no_ammo_sound(const weapon* w) {
-  if (w && w->winfo && w->winfo->no_ammo_sound >= 0) audio_services_get().weapon_sound_play(w->winfo->no_ammo_sound, w->position, 1.0f);
+  if (w && w->winfo && w->winfo->no_ammo_sound >= 0)
+    audio_services_get().weapon_sound_play(w->winfo->no_ammo_sound, w->position, 1.0f);
 }
 
 bool weapon_muzzle_flash_visible(const weapon* w) {

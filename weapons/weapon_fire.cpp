@@ -13,7 +13,9 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/zvk_mover.h"
 #include "physics/casts.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "weapons/arc_welder.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
@@ -25,8 +27,6 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/script_services.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -109,7 +109,9 @@ bool no_scope(object*) { return false; }
 
 // Defaults for shots without their neighbours; the game installs the characters', AI's, effects'
 // and match layer's own.
-const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials, no_shot, hostile, no_last_hit, no_target, no_shoot_through, no_strike, no_notice, no_tracer, no_curve, no_scope};
+const weapon_fire_services DEFAULT_SERVICES{box_bone_test, no_materials, no_shot,          hostile,
+                                            no_last_hit,   no_target,    no_shoot_through, no_strike,
+                                            no_notice,     no_tracer,    no_curve,         no_scope};
 weapon_fire_services g_services = DEFAULT_SERVICES;
 weapon_fire_tweaks g_tweaks;
 timestamp g_flyby_sound_timer;
@@ -368,7 +370,7 @@ void round_events(weapon* w, object* player) {
   // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
   if (services.is_multiplayer() && player->handle == local_player())
     multiplayer_services_get().stats_weapon_fired(player);
-  script_services_get().weapon_script_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
+  script_services_get().raise_object_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "physics/rigid_body.h"
+#include "services/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
@@ -15,7 +16,6 @@
 #include "world/human_actor.h"
 #include "world/object_attach.h"
 #include "world/world.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

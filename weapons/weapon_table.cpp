@@ -18,6 +18,7 @@
 #include "base/xtbl.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_names.h"
+#include "services/audio_services.h"
 #include "weapons/aim_drift.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/item_table.h"
@@ -26,7 +27,6 @@
 #include "world/materials.h"
 #include "world/table_fields.h"
 #include "world/team.h"
-#include "services/audio_services.h"
 
 const char* const WEAPON_FLAG_NAMES[WEAPON_FLAG_COUNT] = {"armor piercing",
                                                           "can fine aim",

@@ -12,12 +12,12 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/xtbl.h"
+#include "services/interface_services.h"
 #include "world/human_actor.h"
 #include "world/object.h"
 #include "world/table_fields.h"
 #include "world/weapon_records.h"
 #include "world/world.h"
-#include "services/interface_services.h"
 
 namespace {
 
@@ -25,7 +25,6 @@ constexpr const char* TABLE_FILE = "items_inventory.xtbl";
 constexpr const char* USE_SCRIPTS[] = {"none"};
 constexpr uint8_t TYPE_ITEM = 1;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
-
 
 // A copy of the text in the table's arena; null (noted) when it does not fit.
 const char* keep(inventory_item_table& table, const char* text, const xml_node* node, table_problems& problems) {
@@ -149,7 +148,6 @@ bool inventory_items_read(inventory_item_table& table, const xml_node* parsed, t
   }
   return true;
 }
-
 
 const inventory_item_info* inventory_item_table_find(const inventory_item_table& table, const char* name) {
   if (!name) return nullptr;

@@ -20,11 +20,11 @@
 #include "characters/human_throw.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "services/interface_services.h"
 #include "weapons/weapon.h"
 #include "world/inventory_items.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/world.h"
-#include "services/interface_services.h"
 
 namespace {
 

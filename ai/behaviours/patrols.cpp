@@ -29,6 +29,7 @@
 #include "characters/world_state_services.h"
 #include "services/activity_services.h"
 #include "services/audio_services.h"
+#include "services/script_services.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
@@ -36,7 +37,6 @@
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/squad.h"
-#include "services/script_services.h"
 
 namespace {
 

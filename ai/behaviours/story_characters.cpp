@@ -21,6 +21,7 @@
 #include "characters/human_voice.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "services/audio_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/interaction/leaving.h"
@@ -28,7 +29,6 @@
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/squad.h"
 #include "world/nav_mesh_records.h"
-#include "services/audio_services.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include "characters/teams.h"
 #include "services/activity_services.h"
 #include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "services/script_services.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "world/level_objects/orders.h"
 #include "world/world.h"
-#include "services/interface_services.h"
 
 namespace {
 

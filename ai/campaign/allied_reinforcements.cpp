@@ -8,6 +8,7 @@
 #include "app/content.h"
 #include "characters/human.h"
 #include "characters/player.h"
+#include "services/interface_services.h"
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/level_objects/orders.h"
@@ -17,7 +18,6 @@
 #include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/squad_spawn_service.h"
 #include "world/world.h"
-#include "services/interface_services.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ void korrid_reinforcement_update(object_squad* squad, int32_t alert_level) {
   if (g_state.message_shown || !p) return;
   if (vector3_distance_squared(squad_place(squad), p->position) >= ALLIED_MESSAGE_SQUARED) return;
   interface_services_get().hud_message(g_sources.active_package() == 1 ? ALLIED_MESSAGE_PACKAGE : ALLIED_MESSAGE,
-                                      nullptr);
+                                       nullptr);
   g_state.message_shown = true;
   ++g_state.messages;
 }

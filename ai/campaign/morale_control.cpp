@@ -203,7 +203,8 @@ void morale_change(float amount, uint32_t district, const char* message, const c
   district_set_morale(d, base + delta);
   const float new_fraction = district_morale_fraction(d);
   log_change(METRICS_EVENT_MORALE, static_cast<int32_t>(std::lround(record->morale)));
-  script_services_get().script_event_values(delta > 0.0f ? MORALE_EVENT_RAISED : MORALE_EVENT_LOWERED, old_fraction, new_fraction);
+  script_services_get().script_event_values(delta > 0.0f ? MORALE_EVENT_RAISED : MORALE_EVENT_LOWERED, old_fraction,
+                                            new_fraction);
   if (delta > 0.0f && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete") && !game_is_party_mode())
     interface_services_get().tool_tip_request("Morale", TIP_MORALE_DELAY_MS);
   meter_show(d, new_fraction, old_fraction, s);

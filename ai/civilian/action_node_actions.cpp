@@ -30,11 +30,11 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"
+#include "services/audio_services.h"
 #include "weapons/weapon.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/spatial_index.h"
-#include "services/interface_services.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "services/multiplayer_services.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/vehicle.h"
@@ -33,7 +34,6 @@
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/world.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "characters/player_squads.h"
 #include "characters/teams.h"
 #include "destruction/zvk_mover.h"
+#include "services/audio_services.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/safehouse.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

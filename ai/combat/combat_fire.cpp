@@ -35,6 +35,7 @@
 #include "characters/world_state_services.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
+#include "services/multiplayer_services.h"
 #include "weapons/firing_patterns.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
@@ -45,7 +46,6 @@
 #include "world/object.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "characters/human_equipment.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "services/script_services.h"
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/weapon.h"
@@ -19,7 +20,6 @@
 #include "world/inventory_items.h"
 #include "world/object.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -33,13 +33,13 @@
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/teams.h"
+#include "services/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object.h"
 #include "world/world.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

@@ -38,11 +38,11 @@
 #include "characters/player.h"
 #include "characters/teams.h"
 #include "physics/queries.h"
+#include "services/multiplayer_services.h"
 #include "weapons/projectile.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

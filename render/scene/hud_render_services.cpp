@@ -17,5 +17,4 @@ hud_screen_tint_values& hud_screen_tint() {
   return values;
 }
 
-
 void hud_render_stand_ins(bool reset) { HOOK_STAND_IN(interface_services, overlay_rects_refresh, no_rects, reset); }

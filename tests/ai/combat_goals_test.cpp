@@ -22,6 +22,7 @@
 #include "characters/human_equipment.h"
 #include "physics/physics_world.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/goal_scene_fixture.h"
 #include "tests/weapons/weapon_rows.h"
@@ -30,7 +31,6 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/prop_keys.h"
-#include "services/script_services.h"
 
 namespace combat_goals_cases {
 namespace {

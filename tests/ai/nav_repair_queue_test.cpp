@@ -9,8 +9,8 @@
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "destruction/destroyed_volumes.h"
-#include "tests/world/level_objects/road_fixture.h"
 #include "services/script_services.h"
+#include "tests/world/level_objects/road_fixture.h"
 
 namespace nav_repair_cases {
 namespace {

@@ -48,7 +48,7 @@ class human_render : public human_instance_test {
     game_camera().field_of_view = 45.0f;  // distances without a field-of-view correction
     game_camera().eye_flag = false;
     g_events.clear();
-    script_services_get().script_raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
+    script_services_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
   }
   void TearDown() override {
     game_camera() = saved_camera_;

@@ -58,7 +58,7 @@ class human_test : public ::testing::Test {
   void SetUp() override {
     g_calls = service_calls{};
     character_vehicle_services& vehicles = character_vehicle_services_get();
-    script_services_get().script_raise_event = [](int event, uint32_t a, uint32_t) {
+    script_services_get().raise_event = [](int event, uint32_t a, uint32_t) {
       g_calls.events.push_back(event);
       g_calls.event_handles.push_back(a);
     };

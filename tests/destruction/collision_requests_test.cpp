@@ -10,9 +10,9 @@
 #include "destruction/zvk_mover.h"
 #include "multi/destruction_frames.h"
 #include "physics/contact_listeners.h"
+#include "services/multiplayer_services.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "world/object.h"
-#include "services/multiplayer_services.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "physics/rigid_body.h"
 #include "script/script_events.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "tests/effects/effect_fixture.h"
 #include "world/districts.h"
@@ -34,7 +35,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "destruction/zvk_mover.h"
 #include "effects/explosion_table.h"
 #include "script/script_events.h"
+#include "services/script_services.h"
 #include "world/effect_hooks.h"
 #include "world/object_classes.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 // frames): a slot that still holds its default is listed here with its reason, either that the
 // default is the real code or the subsystem (not built yet) that will install it, as the MINIMAL
 // note at that default says. Any other default slot is an install the game's wiring forgot; a
-// listed slot that is installed means the list went stale.
+// listed slot that is installed means the list went stale. A slot that waits on a later subsystem
+// lives in that subsystem's one services table (services/), and the run prints what each of those
+// tables still waits for.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -1178,8 +1180,8 @@ TEST_F(hook_tables, after_the_wiring_and_a_run_every_default_slot_is_listed_with
     const char* refused = reason_refused(d.reason);
     EXPECT_EQ(refused, nullptr) << d.table << "." << d.field << ": the reason \"" << d.reason << "\" " << refused;
     const char* misplaced = placement_refused(d.table, d.reason);
-    EXPECT_EQ(misplaced, nullptr) << d.table << "." << d.field << " " << misplaced << " ("
-                                  << interface_of(d.reason) << ")";
+    EXPECT_EQ(misplaced, nullptr) << d.table << "." << d.field << " " << misplaced << " (" << interface_of(d.reason)
+                                  << ")";
     EXPECT_EQ(found.count({d.table, d.slot}), 1u)
         << d.table << "." << d.field << " is installed: its listed default went stale";
   }

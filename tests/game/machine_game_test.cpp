@@ -8,12 +8,12 @@
 #include "destruction/general_mover.h"
 #include "destruction/level_object_services.h"
 #include "destruction/machine_movers.h"
+#include "services/script_services.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_constraint.h"
 #include "script/script_events.h"
+#include "services/script_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
-#include "services/script_services.h"
 
 namespace {
 

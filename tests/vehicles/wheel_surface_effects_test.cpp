@@ -1,10 +1,10 @@
 #include <string>
 
 #include "effects/effect_tables.h"
+#include "services/audio_services.h"
 #include "tests/vehicles/vehicle_table_fixture.h"
 #include "vehicles/tables/wheel_surface_effects.h"
 #include "vehicles/vehicle_audio_hooks.h"
-#include "services/audio_services.h"
 
 namespace {
 

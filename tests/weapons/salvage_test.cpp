@@ -16,11 +16,11 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/app/table_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
-#include "services/script_services.h"
 
 namespace {
 

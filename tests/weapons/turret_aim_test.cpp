@@ -10,9 +10,9 @@
 #include "camera/controls/control_presets.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
+#include "services/audio_services.h"
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/weapon_tweaks.h"
-#include "services/audio_services.h"
 
 namespace {
 

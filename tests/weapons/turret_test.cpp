@@ -11,6 +11,7 @@
 #include "base/xtbl.h"
 #include "destruction/building_damage.h"
 #include "physics/physics_world.h"
+#include "services/script_services.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
@@ -18,7 +19,6 @@
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "world/prop_keys.h"
-#include "services/script_services.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class turret_test : public world_test {
     zone_ = zone("terr_07_07");
     g_events.clear();
     turret_services_reset();
-    script_services_get().turret_script_event = record_event;
+    script_services_get().raise_event = record_event;
   }
   void TearDown() override {
     turret_services_reset();

@@ -24,6 +24,7 @@
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
 #include "services/multiplayer_services.h"
+#include "services/script_services.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
@@ -32,7 +33,6 @@
 #include "weapons/weapon.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_classes.h"
-#include "services/script_services.h"
 
 namespace {
 
@@ -611,7 +611,7 @@ TEST_F(weapon_fire_test, a_players_round_restarts_its_weapon_use_and_tells_the_g
   services.is_player = is_test_player;
   services.player_weapon_used = record_use;
   multiplayer_services_get().weapon_event = record_event;
-  script_services_get().weapon_script_event = record_script;
+  script_services_get().raise_object_event = record_script;
   shot_target* shooter = target(HUMAN, {-20.0f, 1.0f, 0.0f});
   ASSERT_NE(shooter, nullptr);
   const struct {

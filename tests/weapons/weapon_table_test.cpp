@@ -15,12 +15,12 @@
 #include "base/hash.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "services/audio_services.h"
 #include "tests/app/table_fixture.h"
 #include "tests/weapons/item_rows.h"
 #include "weapons/item_table.h"
 #include "world/explosion_info.h"
 #include "world/inventory_items.h"
-#include "services/audio_services.h"
 
 namespace {
 

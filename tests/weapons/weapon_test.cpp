@@ -14,6 +14,7 @@
 
 #include "camera/camera_controller.h"
 #include "physics/physics_world.h"
+#include "services/audio_services.h"
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "tests/weapons/weapon_rows.h"
@@ -24,7 +25,6 @@
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/weapon_records.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void install_flow() {
   multiplayer_services_get().holder_reload_length = flow_reload_length;
   s.player_zoom_mode = flow_zoom;
   interface_services_get().scope_sway_option = flow_sway;
-  interface_services_get().weapon_tool_tip = flow_tip;
+  interface_services_get().tool_tip = flow_tip;
   audio_services_get().sound_prepare = flow_prepare;
 }
 

@@ -8,9 +8,9 @@
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_query.h"
 #include "script/script_events.h"
+#include "services/script_services.h"
 #include "tests/world/building_zone_fixture.h"
 #include "world/explosion_info.h"
-#include "services/script_services.h"
 
 namespace {
 

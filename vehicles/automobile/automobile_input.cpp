@@ -626,7 +626,8 @@ void automobile_update_default_input(automobile* car) {
 void automobile_honk_horn(object_handle handle) {
   automobile* car = automobile_from_handle(handle);
   if (!instance_of(car) || car->horn_sound != -1 || timestamp_valid(car->horn_time)) return;
-  car->horn_sound = audio_services_get().horn_play(car->info ? car->info->horn : -1, horn_position(car), car->orientation.forward);
+  car->horn_sound =
+      audio_services_get().horn_play(car->info ? car->info->horn : -1, horn_position(car), car->orientation.forward);
   car->veh_flags |= VEH_F_HORN | VEH_F_HORN_PLAYING;
   timestamp_set(car->horn_time, AUTOMOBILE_HORN_MS);
 }

@@ -10,6 +10,7 @@
 #include "base/random.h"
 #include "characters/human.h"
 #include "physics/rigid_body.h"
+#include "services/audio_services.h"
 #include "services/interface_services.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/tables/vehicle_info.h"
@@ -19,7 +20,6 @@
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -433,7 +433,8 @@ bool vehicle_door_use_open(vehicle_interaction_state* state, const vehicle_inter
   if (!(door->flags & VEHICLE_PART_DETACHED)) {
     vehicle_door_open(door, v, seconds);
     int foley = -1;
-    if (door->door_hinge_value < DOOR_FOLEY_BELOW && audio_services_get().vehicle_foley_get_id("Door_open", &foley) == 0)
+    if (door->door_hinge_value < DOOR_FOLEY_BELOW &&
+        audio_services_get().vehicle_foley_get_id("Door_open", &foley) == 0)
       vehicle_interaction_hooks_get().foley_play_3d(foley, v->position);
   }
   vehicle_door_use& use = state->door_uses[k];

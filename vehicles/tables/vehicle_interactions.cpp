@@ -9,8 +9,8 @@
 #include "base/xtbl.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_tables.h"
-#include "vehicles/vehicle_audio_hooks.h"
 #include "services/audio_services.h"
+#include "vehicles/vehicle_audio_hooks.h"
 
 const char* const VEHICLE_SEAT_NAMES[VEHICLE_SEAT_NAME_COUNT] = {
     "driver",      "passenger_1", "passenger_2", "passenger_3", "passenger_4", "passenger_5",

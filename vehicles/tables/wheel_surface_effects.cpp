@@ -2,8 +2,8 @@
 
 #include "base/xtbl.h"
 #include "effects/effect_tables.h"
-#include "vehicles/vehicle_audio_hooks.h"
 #include "services/audio_services.h"
+#include "vehicles/vehicle_audio_hooks.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "render/assets/decal_library.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"
@@ -28,7 +29,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 

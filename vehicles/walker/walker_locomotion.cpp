@@ -18,6 +18,7 @@
 #include "physics/casts.h"
 #include "physics/rigid_body.h"
 #include "render/assets/decal_library.h"
+#include "services/audio_services.h"
 #include "services/interface_services.h"
 #include "vehicles/interaction/boarding_hooks.h"
 #include "vehicles/tables/vehicle_info.h"
@@ -31,7 +32,6 @@
 #include "vehicles/walker/walker_legs.h"
 #include "weapons/weapon_table.h"
 #include "world/world.h"
-#include "services/audio_services.h"
 
 namespace {
 
@@ -94,7 +94,8 @@ bool not_self(object* obj, void* self) { return obj != self; }
 void thrust_sound_start(walker* w) {
   if (w->thrust_sound != -1 && audio_services_get().vehicle_foley_playing(w->thrust_sound)) return;
   int foley = -1;
-  if (audio_services_get().vehicle_foley_get_id(THRUST_FOLEY, &foley) == 0 && foley >= 0) w->thrust_sound = audio_services_get().vehicle_foley_play(foley, &w->position);
+  if (audio_services_get().vehicle_foley_get_id(THRUST_FOLEY, &foley) == 0 && foley >= 0)
+    w->thrust_sound = audio_services_get().vehicle_foley_play(foley, &w->position);
 }
 
 // Step 2; false when a take-off waits for the landing timer (the rest of the step is skipped).

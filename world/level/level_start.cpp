@@ -28,6 +28,7 @@
 #include "base/say_once.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "services/script_services.h"
 #include "world/camera_hooks.h"
 #include "world/camera_position.h"
 #include "world/districts.h"
@@ -46,7 +47,6 @@
 #include "world/zone_left_out.h"
 #include "world/zone_objects.h"
 #include "world/zone_state.h"
-#include "services/script_services.h"
 
 namespace {
 

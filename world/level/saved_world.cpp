@@ -24,12 +24,12 @@
 #include "base/message.h"
 #include "base/text.h"
 #include "base/whole_file.h"
+#include "services/script_services.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
 #include "world/world_update.h"
 #include "world/zone_state.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "render/assets/time_of_day.h"
+#include "services/interface_services.h"
 #include "world/camera_hooks.h"
 #include "world/level/demo_scene.h"
 #include "world/level/foliage.h"
@@ -19,10 +20,8 @@
 #include "world/world_tables.h"
 #include "world/world_update.h"
 #include "world/zone_files.h"
-#include "services/interface_services.h"
 
 namespace {
-
 
 // The front end's start: the level the last-level file named, when it named one.
 // MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
@@ -71,7 +70,6 @@ bool world_startup_step() {
     return false;
   return interface_services_get().front_end_register(start_last_level);
 }
-
 
 bool world_startup_register() {
   return startup_hook_replace(STARTUP_SECOND_INIT, "objects", world_startup_step) && world_tables_startup_register() &&

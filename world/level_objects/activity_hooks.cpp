@@ -37,7 +37,8 @@ void no_arm(object_handle) {}
 // MINIMAL: districts keep no freed flag yet (world/districts.h): none is freed.
 bool not_freed(const vector3&) { return false; }
 
-constexpr activity_hooks DEFAULT_HOOKS = {no_mission, count_marker, count_stop, no_light, no_player, no_pick_up, unarmed, no_arm, not_freed};
+constexpr activity_hooks DEFAULT_HOOKS = {no_mission, count_marker, count_stop, no_light, no_player,
+                                          no_pick_up, unarmed,      no_arm,     not_freed};
 activity_hooks g_hooks = DEFAULT_HOOKS;
 
 void push(char (*texts)[64], int* count, const char* text) {

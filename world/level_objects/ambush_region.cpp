@@ -8,6 +8,7 @@
 #include "base/random.h"
 #include "services/activity_services.h"
 #include "services/audio_services.h"
+#include "services/script_services.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_object_hooks.h"
@@ -16,7 +17,6 @@
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

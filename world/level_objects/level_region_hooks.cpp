@@ -58,7 +58,9 @@ void node_respawn(object_handle node) {
 // Without the population's behaviour lists no list is known.
 int32_t no_behavior_list(const char*) { return -1; }
 
-constexpr level_region_hooks DEFAULT_HOOKS = {actor_view, actor_kill, no_wreck, record_give_up, record_forget, record_explosion, no_weapon, node_switch, node_respawn, no_behavior_list};
+constexpr level_region_hooks DEFAULT_HOOKS = {actor_view,    actor_kill,       no_wreck,  record_give_up,
+                                              record_forget, record_explosion, no_weapon, node_switch,
+                                              node_respawn,  no_behavior_list};
 level_region_hooks g_hooks = DEFAULT_HOOKS;
 
 void record_hide(int32_t, float) { ++g_record.hud_hidden; }

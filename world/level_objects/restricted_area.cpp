@@ -6,12 +6,12 @@
 #include "app/match_state.h"
 #include "base/console.h"
 #include "base/message.h"
+#include "services/script_services.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/object_names.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void update_for_player(object_restricted_area* a, const object* player) {
   debug_printf("restricted area %s: the player %s (%d areas hold him)\n", name ? name : "",
                inside ? "enters" : "leaves", g_player_count);
   script_services_get().raise_event(inside ? EVENT_PLAYER_ENTER_RESTRICTED_AREA : EVENT_PLAYER_EXIT_RESTRICTED_AREA,
-                                 a->handle, player->handle);
+                                    a->handle, player->handle);
 }
 
 template <typename F>

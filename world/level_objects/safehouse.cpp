@@ -241,8 +241,8 @@ void player_inside(object_safehouse* s, bool entered, const object* player) {
   }
   g_player_in_safehouse = floor == 0;
   if (interface_services_get().hud_messages_allowed() && !s->message_shown) {
-    s->message_id =
-        interface_services_get().hud_message_show(interface_services_get().region_loc_text_by_hash(s->name_id), SAFEHOUSE_MESSAGE_SECONDS);
+    s->message_id = interface_services_get().hud_message_show(
+        interface_services_get().region_loc_text_by_hash(s->name_id), SAFEHOUSE_MESSAGE_SECONDS);
     s->message_shown = true;
   }
   if (g_respawned) interface_services_get().region_tool_tip_show("Safehouse_Respawn", SAFEHOUSE_RESPAWN_TIP_MS);

@@ -5,6 +5,7 @@
 #include "base/message.h"
 #include "services/activity_services.h"
 #include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_object_frame.h"
@@ -14,7 +15,6 @@
 #include "world/player_services.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "base/random.h"
 #include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/navpoint.h"
@@ -12,7 +13,6 @@
 #include "world/level_objects/squad.h"
 #include "world/player_services.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "app/match_state.h"
 #include "base/message.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "world/effect_hooks.h"
 #include "world/human_actor.h"
 #include "world/level_objects/activity_hooks.h"
@@ -15,7 +16,6 @@
 #include "world/level_objects/region_shapes.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/script_services.h"
 
 namespace {
 

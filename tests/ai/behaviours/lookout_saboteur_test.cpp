@@ -14,6 +14,7 @@
 #include "ai/planner.h"
 #include "characters/npc.h"
 #include "characters/player.h"
+#include "services/interface_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "world/inventory_items.h"
 #include "world/level_objects/population.h"
@@ -21,7 +22,6 @@
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
-#include "services/interface_services.h"
 
 namespace lookout_cases {
 namespace {

@@ -14,12 +14,12 @@
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/world_state_services.h"
+#include "services/script_services.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "tests/ai/squad_scene.h"
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/object_names.h"
-#include "services/script_services.h"
 
 namespace patrol_cases {
 namespace {

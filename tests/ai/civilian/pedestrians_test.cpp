@@ -23,6 +23,7 @@
 #include "characters/teams.h"
 #include "game/road_network_wiring.h"
 #include "services/activity_services.h"
+#include "services/interface_services.h"
 #include "services/script_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/carried_prop.h"
@@ -31,7 +32,6 @@
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/ambient_population.h"
 #include "world/spatial_index.h"
-#include "services/interface_services.h"
 
 namespace pedestrian_cases {
 namespace {

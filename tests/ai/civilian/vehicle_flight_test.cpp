@@ -18,6 +18,7 @@
 #include "characters/player_squads.h"
 #include "characters/teams.h"
 #include "services/activity_services.h"
+#include "services/audio_services.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/nav_fixture.h"
 #include "vehicles/vehicle.h"
@@ -25,7 +26,6 @@
 #include "world/nav_mesh_records.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
-#include "services/audio_services.h"
 
 namespace vehicle_flight_cases {
 namespace {

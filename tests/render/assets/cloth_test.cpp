@@ -21,10 +21,10 @@
 #include "render/assets/cloth_library.h"
 #include "render/assets/cloth_owner.h"
 #include "render/scene/effect_hooks.h"
+#include "services/audio_services.h"
 #include "tests/build_paths.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tools/cloth_sim_writer.h"
-#include "services/audio_services.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "physics/collision_filter.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "services/audio_services.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/automobile/wheels.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_state.h"
-#include "services/audio_services.h"
 
 namespace {
 

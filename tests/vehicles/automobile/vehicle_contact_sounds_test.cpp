@@ -7,6 +7,7 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "characters/human.h"
+#include "services/audio_services.h"
 #include "tests/camera/shake_record.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
@@ -15,7 +16,6 @@
 #include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_occupants.h"
 #include "world/object_classes.h"
-#include "services/audio_services.h"
 
 namespace {
 

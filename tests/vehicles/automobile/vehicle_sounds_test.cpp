@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "render/scene/game_camera.h"
+#include "services/audio_services.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_sounds.h"
-#include "services/audio_services.h"
 
 namespace {
 

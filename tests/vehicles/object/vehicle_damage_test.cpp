@@ -56,7 +56,8 @@ class vehicle_damage : public vehicle_interaction_test {
     g_vehicle_tweaks.damage_multiplier_npc_vehicle = saved_multiplier_;
     vehicle_wreck_view_reset();
     vehicle_damage_hooks_reset();
-    multiplayer_services_get().mode_spares_player_vehicles = multiplayer_services_defaults().mode_spares_player_vehicles;
+    multiplayer_services_get().mode_spares_player_vehicles =
+        multiplayer_services_defaults().mode_spares_player_vehicles;
     vehicle_ai_hooks_reset();
     local_player_set_handle(OBJECT_HANDLE_NONE);
     vehicle_interaction_test::TearDown();

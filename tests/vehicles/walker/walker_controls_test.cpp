@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "base/clock.h"
+#include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_controls.h"
 #include "vehicles/walker/walker_locomotion.h"
-#include "services/audio_services.h"
 
 namespace {
 

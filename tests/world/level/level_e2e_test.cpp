@@ -18,6 +18,7 @@
 #include "physics/shape_registry.h"
 #include "render/terrain/rl_instance.h"
 #include "script/script_load.h"
+#include "services/script_services.h"
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/build_paths.h"
@@ -37,7 +38,6 @@
 #include "world/world_update.h"
 #include "world/zone_files.h"
 #include "world/zone_grid.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "services/activity_services.h"
+#include "services/script_services.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/metrics.h"
 #include "base/xtbl.h"
 #include "characters/npc.h"
+#include "services/script_services.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/human_actor.h"
@@ -24,7 +25,6 @@
 #include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/trigger_region.h"
 #include "world/level_objects/upgrade_node.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "services/script_services.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/restricted_area.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/xtbl.h"
+#include "services/script_services.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_area_hooks.h"
@@ -13,7 +14,6 @@
 #include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/squad_life.h"
 #include "world/player_services.h"
-#include "services/script_services.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "base/message.h"
 #include "base/sync.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
 #include "physics/queries.h"
 #include "services/script_services.h"
@@ -107,6 +108,22 @@ void shatter_building(shape_cutter* c, zvk_mover* mover, const explosion_info* i
     script_services_get().raise_event(SCRIPT_EVENT_BUILDING_EXPLODED, c->owner, mover->handle);
 }
 
+// The explosion on one object: a mover takes the mover base's explosion rules (a building an
+// explosion request, anything else its damage and push), scaled for a pulse; objects of other
+// types go to the hook.
+void explosion_hit(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
+                   float damage_scale, float impulse_scale) {
+  auto* mover = target && target->type == OBJECT_TYPE_MOVER ? dynamic_cast<object_mover*>(target) : nullptr;
+  if (!mover) return g_hooks.explosion_hit(target, info, owner, centre, damage_scale, impulse_scale);
+  if (!info) return;
+  explosion_info scaled = *info;
+  scaled.damage *= damage_scale;
+  scaled.impulse *= impulse_scale;
+  const bool whole = damage_scale == 1.0f && impulse_scale == 1.0f;
+  const vector3 direction = vector3_normalized_safe(target->position - centre);
+  object_mover_apply_explosion(mover, owner, whole ? info : &scaled, centre, direction);
+}
+
 // The definition's explosion over the sphere: once at full damage, or one pulse of a pulsed cutter.
 void explode(shape_cutter* c, const explosion_info* info, float radius, bool pulse) {
   object* found[SHAPE_CUTTER_QUERY_MAX];
@@ -123,12 +140,12 @@ void explode(shape_cutter* c, const explosion_info* info, float radius, bool pul
         continue;
       }
       if (mover->mtype == 0) {
-        g_hooks.explosion_hit(o, info, c->owner, c->position, damage_scale, impulse_scale);
+        explosion_hit(o, info, c->owner, c->position, damage_scale, impulse_scale);
         shatter_building(c, mover, info);
         continue;
       }
     }
-    g_hooks.explosion_hit(o, info, c->owner, c->position, damage_scale, impulse_scale);
+    explosion_hit(o, info, c->owner, c->position, damage_scale, impulse_scale);
   }
   g_hooks.explosion_effects(info, pulse ? OBJECT_HANDLE_NONE : c->owner, c->position);
 }

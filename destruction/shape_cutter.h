@@ -56,8 +56,8 @@ class shape_cutter : public object {
 struct shape_cutter_hooks {
   // Objects whose boxes meet the sphere (type -1: any); default: the object spatial index.
   int (*objects_in_sphere)(const vector3& centre, float radius, int type, object** out, int capacity);
-  // The explosion's damage and impulse (scaled) applied to one object of a type the cutter does
-  // not handle itself; default: nothing (the game installs the explosions' hit of such objects).
+  // The explosion's damage and impulse (scaled) applied to one object that is not a mover (the
+  // cutter applies the movers' itself); default: nothing.
   void (*explosion_hit)(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
                         float damage_scale, float impulse_scale);
   // The explosion's effects; default: nothing (the game installs the explosion's effects).

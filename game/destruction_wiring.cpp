@@ -153,21 +153,6 @@ void slice_building(zvk_mover* building, const vector3& local_point) {
 
 // ---- shape cutters ----
 
-// The cutter's explosion on a mover: the mover base's explosion rules (a building takes an
-// explosion request, anything else its damage and push), scaled for a pulse.
-// MINIMAL: items, vehicles, level objects and turrets are not built: only movers are hit.
-void cutter_explosion_hit(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
-                          float damage_scale, float impulse_scale) {
-  auto* mover = target && target->type == OBJECT_TYPE_MOVER ? dynamic_cast<object_mover*>(target) : nullptr;
-  if (!mover || !info) return;
-  explosion_info scaled = *info;
-  scaled.damage *= damage_scale;
-  scaled.impulse *= impulse_scale;
-  const bool whole = damage_scale == 1.0f && impulse_scale == 1.0f;
-  const vector3 direction = vector3_normalized_safe(target->position - centre);
-  object_mover_apply_explosion(mover, owner, whole ? info : &scaled, centre, direction);
-}
-
 // ---- the queue and the shapes ----
 
 // Repairs wait for the last physics substep of the frame.
@@ -410,7 +395,6 @@ void install_hooks() {
   sh.size_class = stress_size_class;
   sh.material_effect = stress_effect;
   destruction_manager_hooks_get().building_slice = slice_building;
-  shape_cutter_hooks_get().explosion_hit = cutter_explosion_hit;
   shape_cutter_hooks_get().game_state_two = game_state_two;
   install_mover_services();
 }

@@ -13,14 +13,13 @@
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/spawn_node_hooks.h"
 #include "world/level_objects/spawn_nodes.h"
+#include "world/object_hierarchy.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
 namespace {
-
-constexpr uint8_t VEHICLE_OBJECT_TYPE = 3;
 
 // The player's last vehicle: the one the local player rides, else the last one seen or given.
 object_handle g_last_vehicle = OBJECT_HANDLE_NONE;
@@ -38,7 +37,7 @@ bool vehicle_view(object_handle handle, spawn_vehicle_view* out) {
 
 int vehicles_near(const vector3& at, float radius, object_handle* out, int capacity) {
   const world& w = world_main();
-  const world_object_list& list = w.type_lists[VEHICLE_OBJECT_TYPE];
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_VEHICLE];
   int n = 0;
   for (int i = 0; i < list.count && n < capacity; ++i) {
     const object* o = w.objects[list.items[i]];

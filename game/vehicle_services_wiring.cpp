@@ -37,6 +37,7 @@
 #include "vehicles/interaction/entering.h"
 #include "vehicles/interaction/interaction_hooks.h"
 #include "vehicles/interaction/leaving.h"
+#include "vehicles/interaction/player_boarding.h"
 #include "vehicles/interaction/riding.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info.h"
@@ -101,25 +102,6 @@ bool aimed_vehicle_state(const object* target, player_aim_vehicle* out) {
 }
 
 // ---- boarding ----
-constexpr float PLAYER_VEHICLE_RANGE = 2.0f;  // the vehicle's box within 2 m of the player's centre
-constexpr int32_t PLAYER_ENTRY_MOVE_LOCK_MS = 400;
-
-// The vehicle the player rides in a seat (role 4) and its occupant, null when on foot.
-vehicle* seated_vehicle(const human* h, const vehicle_occupant** out) {
-  vehicle* v = h ? vehicle_from_handle(h->vehicle_handle) : nullptr;
-  const int index = v ? vehicle_get_seat_index(h, &v->interaction) : -1;
-  if (index < 0 || v->interaction.occupants[index].seat < 0) return nullptr;
-  *out = &v->interaction.occupants[index];
-  return v;
-}
-
-// The hijack rule: a non-player driver of the seat the player asks for makes room.
-void player_takes_over(vehicle* v) {
-  human* driver = human_from_handle(v->seat_occupants[0]);
-  if (!driver || object_is_player(driver)) return;
-  v->veh_flags |= VEH_F_PLAYER_TAKEOVER;
-  vehicle_boarding_hooks_get().ai_replan(driver);
-}
 
 int32_t dispatch_kind(const vehicle* v) {
   if (v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE) return DISPATCH_VEHICLE_AUTOMOBILE;
@@ -192,37 +174,6 @@ bool wheel_speeds(const object* v, float* first, float* second) {
   return true;
 }
 
-object_handle player_vehicle_near(player* p, bool* may_enter) {
-  *may_enter = false;
-  if (!p || p->vehicle_handle != OBJECT_HANDLE_NONE) return OBJECT_HANDLE_NONE;
-  vector3 centre;
-  human_get_center_point(p, &centre);
-  vehicle* v = vehicle_from_handle(vehicle_find_nearest_reachable(centre, PLAYER_VEHICLE_RANGE));
-  if (!v || v->is_dead()) return OBJECT_HANDLE_NONE;
-  *may_enter = vehicle_can_be_entered(v, p, false, false, nullptr);
-  return v->handle;
-}
-
-bool player_vehicle_enter(player* p, object_handle handle, bool push, bool execute) {
-  vehicle* v = vehicle_from_handle(handle);
-  // MINIMAL: pushing a vehicle that may not be entered is not built: the push form is refused.
-  if (p && p->vehicle_handle != OBJECT_HANDLE_NONE) {
-    // In a vehicle the same action leaves it.
-    if (timestamp_valid(p->move_lock_timer) && !timestamp_elapsed(p->move_lock_timer)) return false;
-    return !execute || human_exit_vehicle(nullptr, p) >= 0;
-  }
-  if (!p || !v || push) return false;
-  if (!vehicle_can_be_entered(v, p, false, false, nullptr)) return false;
-  if (!execute) return true;
-  player_takes_over(v);
-  timestamp_set(p->move_lock_timer, PLAYER_ENTRY_MOVE_LOCK_MS);
-  const vehicle_enter_request request{-1, -1, -1, 0};
-  if (!human_enter_vehicle_request(&request, v, p)) return false;
-  p->vehicle_entry_state = 1;
-  p->vehicle_entry_target = v->handle;
-  return true;
-}
-
 // The walker's mount is the one offer to a seated player.
 // MINIMAL: missions offer no switch target vehicle yet, so there is never a vehicle to switch to.
 bool player_vehicle_switch_candidate(player* p, interaction_candidate* out) { return walker_mount_candidate(p, out); }
@@ -236,17 +187,10 @@ void human_knock_down(human* h, int cause) { human_eject_from_vehicle(h, cause);
 
 bool rides_real_seat(const human* h) { return h && h->vehicle_seat_key >= 0; }
 
-// An exposed seat shows its rider: the waypoint is "Last Choice" or "Eject on Explosion".
-bool seat_shows_rider(const human* h) {
-  const vehicle_occupant* o = nullptr;
-  vehicle* v = seated_vehicle(h, &o);
-  return v && !boarding_seat_covered(boarding_waypoint(v, interaction_find_seat_waypoint(o->seat, v)));
-}
-
 bool player_vehicle_view(const player* p, dispatch_vehicle_view* out) {
   *out = dispatch_vehicle_view{};
   const vehicle_occupant* o = nullptr;
-  vehicle* v = seated_vehicle(p, &o);
+  vehicle* v = vehicle_seated_in(p, &o);
   if (!v || o->role != OCCUPANT_SEATED) return false;
   out->vehicle = v;
   out->kind = dispatch_kind(v);
@@ -264,20 +208,6 @@ bool player_vehicle_view(const player* p, dispatch_vehicle_view* out) {
 }
 
 void player_leave(player* p) { human_exit_vehicle(nullptr, p); }
-
-// The next seat key after the player's that the vehicle has, round to the driver's.
-void player_change_seat(player* p) {
-  const vehicle_occupant* o = nullptr;
-  vehicle* v = seated_vehicle(p, &o);
-  const vehicle_interaction_info* info = vehicle_interaction_info_of(v);
-  if (!v || !info || info->seat_count < 2 || p->movement_state == HUMAN_ACTION_STATE_LEAVING) return;
-  for (int step = 1; step < info->seat_count; ++step) {
-    const int seat = (o->seat + step) % info->seat_count;
-    if (interaction_find_seat_waypoint(seat, v) < 0 || v->seat_occupants[seat] != OBJECT_HANDLE_NONE) continue;
-    const vehicle_enter_request request{seat, 0, -1, 0};
-    if (human_enter_vehicle(p, v, &request)) return;
-  }
-}
 
 bool followed_vehicle_state(const object* target, camera_vehicle_state* out) {
   vehicle* v = vehicle_from_object(const_cast<object*>(target));
@@ -319,7 +249,7 @@ bool followed_vehicle_state(const object* target, camera_vehicle_state* out) {
 // gunner turns with his turret, so the camera keeps his heading).
 bool player_vehicle_target(const player* p, object_handle* target) {
   const vehicle_occupant* o = nullptr;
-  vehicle* v = seated_vehicle(p, &o);
+  vehicle* v = vehicle_seated_in(p, &o);
   if (!v) return false;
   *target = o->seat != 0 && vehicle_get_turret(v, o->seat) ? p->handle : v->handle;
   return true;
@@ -465,16 +395,16 @@ bool vehicle_services_wiring_install() {
   character_vehicle_services_get().vehicle_has_wheels = has_wheels;
   character_vehicle_services_get().vehicle_wheel_contact_low = wheel_contact_low;
   character_vehicle_services_get().vehicle_wheel_speeds = wheel_speeds;
-  character_vehicle_services_get().vehicle_near = player_vehicle_near;
-  character_vehicle_services_get().vehicle_enter = player_vehicle_enter;
+  character_vehicle_services_get().vehicle_near = vehicle_player_near;
+  character_vehicle_services_get().vehicle_enter = vehicle_player_enter;
   character_vehicle_services_get().vehicle_switch_candidate = player_vehicle_switch_candidate;
   character_vehicle_services_get().exit_vehicle = human_exit;
   character_vehicle_services_get().human_vehicle_knock_down = human_knock_down;
   character_vehicle_services_get().rides_real_seat = rides_real_seat;
-  character_vehicle_services_get().seat_shows_rider = seat_shows_rider;
+  character_vehicle_services_get().seat_shows_rider = vehicle_seat_shows_rider;
   camera_vehicle_services_get().vehicle_view = player_vehicle_view;
   camera_vehicle_services_get().leave = player_leave;
-  camera_vehicle_services_get().change_seat = player_change_seat;
+  camera_vehicle_services_get().change_seat = vehicle_player_change_seat;
   camera_vehicle_services_get().vehicle_state = followed_vehicle_state;
   camera_vehicle_services_get().vehicle_target = player_vehicle_target;
   weapons_vehicle_services_get().holder_vehicle_recoil = holder_vehicle_recoil;

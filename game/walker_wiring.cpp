@@ -14,27 +14,10 @@
 namespace {
 
 constexpr int32_t PROMPT_VEHICLE = 4;
-// How far a vehicle may stand for the walker to mount it (the player aims at it; the walker walks
-// the rest while it climbs on).
-constexpr float MOUNT_REACH = 20.0f;
-
-// The walker the player drives, when it may mount something: not mounting and not riding already.
-walker* free_walker_of(player* p) {
-  walker* w = walker_from_object(p ? human_get_vehicle(p) : nullptr);
-  if (!w || w->driver_handle != p->handle || !w->model_active) return nullptr;
-  return (w->walker_flags & WALKER_MOUNTING) || w->parent_handle != OBJECT_HANDLE_NONE ? nullptr : w;
-}
-
-// A vehicle the walker may mount: another live vehicle within reach.
-vehicle* mountable(walker* w, object_handle target) {
-  vehicle* v = vehicle_from_handle(target);
-  if (!v || v == w || v->is_dead()) return nullptr;
-  return vector3_distance(v->position, w->position) <= MOUNT_REACH ? v : nullptr;
-}
 
 bool player_mount_walker(player* p, bool execute) {
-  walker* w = free_walker_of(p);
-  vehicle* v = w ? mountable(w, p->interaction.target) : nullptr;
+  walker* w = walker_free_to_mount(p);
+  vehicle* v = walker_mountable(w, p->interaction.target);
   if (!v) return false;
   return !execute || walker_mount(w, v);
 }
@@ -43,8 +26,8 @@ bool player_mount_walker(player* p, bool execute) {
 
 bool walker_mount_candidate(player* p, interaction_candidate* out) {
   interaction_slot_clear(out);
-  walker* w = free_walker_of(p);
-  vehicle* v = w ? mountable(w, p->aim_target) : nullptr;
+  walker* w = walker_free_to_mount(p);
+  vehicle* v = walker_mountable(w, p->aim_target);
   if (!v) return false;
   *out = {v->handle,
           INTERACTION_KIND_ANY,

@@ -954,6 +954,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, activity_suppresses), "the activities subsystem"},
     {SLOT(activity_services, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
+    {SLOT(shape_cutter_hooks, explosion_hit),
+     MISSING("the cutter's explosion on items, vehicles, level objects and turrets")},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
     {SLOT(activity_services, stress_forbidden), "the activities subsystem"},
     {SLOT(stress_hooks, shake), IMPLEMENTATION},

@@ -13,6 +13,7 @@
 #include "characters/anim/anim_lib.h"
 #include "characters/anim/anim_playback.h"
 #include "characters/human.h"
+#include "characters/human_queries.h"
 #include "physics/body_actions.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
@@ -31,6 +32,9 @@
 #include "world/world.h"
 
 namespace {
+
+// How far a vehicle may stand for the walker to mount it.
+constexpr float MOUNT_REACH = 20.0f;
 
 constexpr float CONTROL_BLEND = 0.3f;
 constexpr uint32_t CONTROL_PLAY_FLAGS = 32;
@@ -426,6 +430,18 @@ void walker_reset_controls(walker* w, int mode, int reason) {
 void walker_take_driving_stance(vehicle* v) {
   // A flamer's standing pose is mode 1, the others' mode 2.
   if (walker* w = walker_from_object(v)) walker_reset_controls(w, w->walker_kind == WALKER_KIND_FLAMER ? 1 : 2, 0);
+}
+
+walker* walker_free_to_mount(const human* driver) {
+  walker* w = walker_from_object(driver ? human_get_vehicle(driver) : nullptr);
+  if (!w || w->driver_handle != driver->handle || !w->model_active) return nullptr;
+  return (w->walker_flags & WALKER_MOUNTING) || w->parent_handle != OBJECT_HANDLE_NONE ? nullptr : w;
+}
+
+vehicle* walker_mountable(const walker* w, object_handle target) {
+  vehicle* v = vehicle_from_handle(target);
+  if (!w || !v || v == w || v->is_dead()) return nullptr;
+  return vector3_distance(v->position, w->position) <= MOUNT_REACH ? v : nullptr;
 }
 
 bool walker_mount(walker* w, vehicle* v) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "base/matrix.h"
+#include "base/object_handle.h"
 
+class human;
 class vehicle;
 class walker;
 
@@ -28,6 +30,12 @@ void walker_reset_controls(walker* w, int mode, int reason);
 // (nothing for other vehicles).
 void walker_take_driving_stance(vehicle* v);
 
+// The walker the human drives when it may mount something: not mounting and not riding already;
+// null otherwise.
+walker* walker_free_to_mount(const human* driver);
+// A vehicle the walker may mount: another live vehicle within its reach (20 m: the driver aims at
+// it, the walker walks the rest while it climbs on); null otherwise.
+vehicle* walker_mountable(const walker* w, object_handle target);
 // The walker climbs onto the vehicle and rides on it; false when either is missing or the walker
 // mounts already.
 bool walker_mount(walker* w, vehicle* v);

@@ -354,6 +354,28 @@ TEST_F(walker_test, a_mounting_walker_becomes_the_vehicles_child_and_leaving_end
   }
 }
 
+TEST_F(walker_test, the_walker_may_mount_another_live_vehicle_within_20_m_only) {
+  walker* w = streamed();
+  ASSERT_NE(w, nullptr);
+  vehicle* car = vehicle_from_object(make("automobile", "test_car", w->position + vector3{0.0f, 0.0f, 14.0f}));
+  ASSERT_NE(car, nullptr) << message();
+  frame(2);
+  const vector3 from = w->position;
+  const struct {
+    float distance;
+    bool mountable;
+  } cases[] = {{0.0f, true}, {19.9f, true}, {20.0f, true}, {20.1f, false}, {60.0f, false}};
+  for (const auto& c : cases) {
+    car->position = from + vector3{c.distance, 0.0f, 0.0f};
+    EXPECT_EQ(walker_mountable(w, car->handle) == car, c.mountable) << c.distance << " m";
+  }
+  car->position = from;
+  EXPECT_EQ(walker_mountable(w, w->handle), nullptr) << "never itself";
+  EXPECT_EQ(walker_mountable(w, OBJECT_HANDLE_NONE), nullptr);
+  EXPECT_EQ(walker_mountable(nullptr, car->handle), nullptr);
+  EXPECT_EQ(walker_free_to_mount(nullptr), nullptr) << "nobody drives";
+}
+
 TEST_F(walker_test, a_flamer_refuses_every_button_and_a_charging_walker_every_blow) {
   walker* w = streamed();
   ASSERT_NE(w, nullptr);

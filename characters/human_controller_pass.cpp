@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "characters/ai_services.h"
 #include "characters/anim/anim_controller.h"
@@ -307,6 +308,14 @@ void apply_one(const human_controller_entry& e) {
 }  // namespace
 
 human_controller_counters& human_controller_counters_get() { return g_counters; }
+
+void human_controllers_exit_line() {
+  const human_controller_counters& controllers = g_counters;
+  if (controllers.frames_over_capacity > 0 || controllers.frames_at_round_cap > 0)
+    printf("zvk: character controllers: %d frames left humans beyond %d unmoved, %d frames needed all %d rounds\n",
+           controllers.frames_over_capacity, HUMAN_CONTROLLERS_MAX, controllers.frames_at_round_cap,
+           HUMAN_CONTROLLER_ROUNDS_MAX);
+}
 void human_controller_counters_reset() { g_counters = human_controller_counters{}; }
 
 int humans_gather_controllers(human* const* humans, int count, float dt, human_controller_entry* out) {

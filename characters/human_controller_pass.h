@@ -52,6 +52,8 @@ struct human_controller_counters {
   int64_t cheap_moves = 0;
 };
 human_controller_counters& human_controller_counters_get();
+// The exit summary's line of the character controllers' limits, only when a frame met them.
+void human_controllers_exit_line();
 void human_controller_counters_reset();
 
 // The three steps over a list of humans (the pass walks the world's humans).

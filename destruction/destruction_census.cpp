@@ -1,5 +1,6 @@
 #include "destruction/destruction_census.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/geometry.h"
@@ -143,3 +144,14 @@ const building_census* destruction_census_kept(int* count) {
 }
 
 void destruction_census_clear() { g_kept_count = 0; }
+
+void destruction_census_exit_lines() {
+  int count = 0;
+  const building_census* census = destruction_census_kept(&count);
+  for (int i = 0; i < count; ++i) {
+    const building_census& c = census[i];
+    printf(
+        "zvk: building %s: %u pieces = %u intact + %u in %u parts + %u on piece movers + %u removed; %u unaccounted\n",
+        c.name, c.pieces, c.intact, c.in_parts, c.parts, c.on_movers, c.removed, c.unaccounted);
+  }
+}

@@ -31,4 +31,6 @@ int destruction_census_take(world* w, building_census* out, int capacity);
 // The census kept from the last level release (for the exit line), and its count.
 void destruction_census_keep(world* w);
 const building_census* destruction_census_kept(int* count);
+// The exit summary's lines of the kept census: where every piece of each broken building went.
+void destruction_census_exit_lines();
 void destruction_census_clear();

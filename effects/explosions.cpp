@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/match_state.h"
 #include "base/geometry.h"
@@ -34,6 +35,7 @@
 #include "weapons/turret_fire.h"
 #include "world/explosion_info.h"
 #include "world/human_actor.h"
+#include "world/level/level_start.h"
 #include "world/materials.h"
 #include "world/object_hierarchy.h"
 #include "world/object_stream.h"
@@ -443,6 +445,13 @@ explosion_hooks& explosion_hooks_get() { return g_hooks; }
 void explosion_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
 explosion_service_calls& explosion_service_calls_get() { return g_calls; }
 int explosion_applied_count() { return g_applied; }
+
+void explosions_exit_line() {
+  // The explosion requests are applied every frame and dropped when the level goes.
+  if (level_state().objects_at_release >= 0)
+    printf("zvk: explosions: %d run, %d waiting after the level's release\n", explosion_applied_count(),
+           explosion_requests_waiting());
+}
 
 bool explosion_last_applied_position(vector3* out) {
   if (!out || g_applied == 0) return false;

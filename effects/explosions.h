@@ -93,6 +93,8 @@ struct explosion_service_calls {
 explosion_service_calls& explosion_service_calls_get();
 // Explosions applied since the start, and effect creations asked for.
 int explosion_applied_count();
+// The exit summary's line after a level ran: the explosions applied and those left waiting.
+void explosions_exit_line();
 // Where the last applied explosion went off; false before the first.
 bool explosion_last_applied_position(vector3* out);
 int explosion_effect_requests();

@@ -1,6 +1,7 @@
 #include "physics/physics_world.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/gameplay.h"
 #include "app/match_state.h"
@@ -157,6 +158,10 @@ kit_world* physics_world_get() { return g_state.world; }
 bool physics_world_in_step() { return physics_in_step != 0; }
 uint32_t physics_world_step_count() { return g_state.steps; }
 bool physics_world_was_created() { return g_state.made; }
+
+void physics_world_exit_line() {
+  if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
+}
 
 // ---- life cycle ----
 

@@ -69,6 +69,8 @@ bool physics_world_startup_step();
 // Steps taken since start-up; whether a world was made (it may be shut down again since).
 uint32_t physics_world_step_count();
 bool physics_world_was_created();
+// The exit summary's line when the run made a physics world: how often it stepped.
+void physics_world_exit_line();
 
 // ---- membership (none reports failure) ----
 // Deferred: appended to the pending list (flushed first when full); else added or removed now.

@@ -852,4 +852,11 @@ bool vehicle_damage_console_register() {
 }
 
 const vehicle_damage_counts& vehicle_damage_counts_get() { return g_counts; }
+
+void vehicle_damage_exit_line() {
+  const vehicle_damage_counts& damage = g_counts;
+  if (damage.hits > 0 || damage.fires > 0)
+    printf("zvk: vehicle damage: %d hits, %d started smoking, %d caught fire, %d exploded, %d wrecks removed\n",
+           damage.hits, damage.smoking, damage.fires, damage.explosions, damage.wrecks_removed);
+}
 void vehicle_damage_counts_clear() { g_counts = vehicle_damage_counts{}; }

@@ -118,4 +118,6 @@ struct vehicle_damage_counts {
   int wrecks_removed = 0;
 };
 const vehicle_damage_counts& vehicle_damage_counts_get();
+// The exit summary's line of what vehicle damage did, only when a vehicle was hit or set on fire.
+void vehicle_damage_exit_line();
 void vehicle_damage_counts_clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/match_state.h"
@@ -471,6 +472,15 @@ void break_tread(vehicle* v, const vehicle_part& segment, int kind, bool disinte
 }  // namespace
 
 const vehicle_part_counts& vehicle_part_counts_get() { return g_counts; }
+
+void vehicle_parts_exit_line(int debris_left) {
+  const vehicle_part_counts& parts = g_counts;
+  if (parts.detached > 0 || parts.shattered > 0)
+    printf(
+        "zvk: vehicle parts: %d detached, %d shattered, %d debris pieces made, %d tread chunks, %d debris pieces "
+        "left\n",
+        parts.detached, parts.shattered, parts.debris_made, parts.tread_chunks, debris_left);
+}
 void vehicle_part_counts_clear() { g_counts = vehicle_part_counts{}; }
 int vehicle_part_queue_count() { return g_queue_count; }
 

@@ -76,4 +76,7 @@ struct vehicle_part_counts {
   int swinging = 0;
 };
 const vehicle_part_counts& vehicle_part_counts_get();
+// The exit summary's line of what broke off the vehicles, and how many of the debris pieces (all
+// debris, `debris_left`) are still in the world; only when something broke off.
+void vehicle_parts_exit_line(int debris_left);
 void vehicle_part_counts_clear();

@@ -196,3 +196,5 @@ struct automobile_drive_report {
   int32_t fewest_touching = -1;  // the fewest wheels on the ground in a frame while it drove
 };
 const automobile_drive_report& automobile_drive_report_get();
+// The exit summary's line of the automobile the console drove, as the level went.
+void automobile_drive_exit_line();

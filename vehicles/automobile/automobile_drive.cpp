@@ -159,3 +159,15 @@ void automobiles_drive_report_pass(float) {
 }
 
 const automobile_drive_report& automobile_drive_report_get() { return g_report; }
+
+void automobile_drive_exit_line() {
+  const automobile_drive_report& drive = g_report;
+  if (drive.driven)
+    printf(
+        "zvk: drive: %s at (%.3f, %.3f, %.3f), %.2f m from its start (farthest %.2f m), top speed %.2f m/s, speed "
+        "%.2f m/s at the end, %d of %d wheels on the ground (at least %d while driven), up %.3f, turned %.1f "
+        "degrees\n",
+        drive.name, drive.last.x, drive.last.y, drive.last.z,
+        std::sqrt(vector3_dot(drive.last - drive.start, drive.last - drive.start)), drive.farthest, drive.top_speed,
+        drive.speed, drive.wheels_touching, drive.wheel_count, drive.fewest_touching, drive.up_y, drive.turned);
+}

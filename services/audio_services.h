@@ -85,7 +85,7 @@ struct audio_services {
   // sound's handle, -1 none. Its stop with a fade.
   int32_t (*game_sound_play)(const char* name, const player* p, bool local);
   void (*game_sound_stop)(int32_t sound, int32_t fade_ms);
-  // The vehicle-hit sound (intensity 0.33..1); the characters count it by default.
+  // The vehicle-hit sound (intensity 0.33..1); none by default.
   void (*vehicle_hit_sound)(human* h, const vector3& position, float intensity, bool run_over);
   // A human's landing sound (none by default).
   void (*play_landing_sound)(human* h);
